@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the normal and the sanitizer configurations
+# and runs the whole test suite in both.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+tools/setup/deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+for preset in default asan; do
+  echo "=== configure and build: $preset"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== test: $preset"
+  ctest --preset "$preset" -j "$jobs"
+done
