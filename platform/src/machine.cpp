@@ -179,6 +179,11 @@ bool set_machine_fact(std::string_view key, std::string_view value) {
   return ok;
 }
 
+std::string current_user_name() {
+  auto name = machine_fact("UserName");
+  return name && !name->empty() ? *name : std::string("User");
+}
+
 // ---------------------------------------------------------------- text
 
 std::string to_utf8(std::u16string_view s) {

@@ -66,6 +66,17 @@ VPLAT_API std::optional<std::filesystem::path> map_path(std::u16string_view wind
 // for a host path outside the root.
 VPLAT_API std::optional<std::u16string> windows_path_of(const std::filesystem::path& host_path);
 
+// The machine's current user (fact "UserName", default "User"): the owner of
+// HKEY_CURRENT_USER, GetUserNameW's answer and the owner of spool jobs.
+VPLAT_API std::string current_user_name();
+
+// Text in the machine's ANSI code page (fact "ACP": 1252 by default, 932 or
+// 65001 selectable) to UTF-16 and back, for the stand-in's own use (INI files,
+// ANSI file names). Bytes or characters that the code page cannot carry
+// become '?' / U+FFFD; *lossy tells when that happened.
+VPLAT_API std::u16string ansi_to_utf16(std::string_view s);
+VPLAT_API std::string utf16_to_ansi(std::u16string_view s, bool* lossy = nullptr);
+
 // UTF-8 <-> UTF-16 conversion for the stand-in's own use (not the platform's
 // code-page functions). Unpaired surrogates and bad UTF-8 become U+FFFD.
 VPLAT_API std::string to_utf8(std::u16string_view s);
