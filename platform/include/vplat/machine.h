@@ -7,6 +7,7 @@
 // stand-in parts, by tools and by tests; deliverables never include it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -52,6 +53,9 @@ VPLAT_API bool db_transaction(const std::function<bool()>& body);
 // the parts that read them choose their defaults.
 VPLAT_API std::optional<std::string> machine_fact(std::string_view key);
 VPLAT_API bool set_machine_fact(std::string_view key, std::string_view value);
+// A number that changes whenever a machine is opened or closed or a fact is
+// set, so that parts caching facts know when to read them again.
+VPLAT_API std::uint64_t machine_generation();
 
 // Maps a Windows path as a deliverable gives it (drive letter, '\' or '/',
 // "." and ".." components) to the host path inside the machine root.
