@@ -154,21 +154,23 @@ class Formatter {
       case 'X': unsigned_number(s, 16, true); break;
       case 'o': unsigned_number(s, 8, false); break;
       case 'p': pointer(s); break;
-      case 'c': character(s, own_width(s)); break;
-      case 'C': character(s, !own_width(s) || s.wide_hint); break;
-      case 's': text(s, own_width(s)); break;
-      case 'S': text(s, !own_width(s) || s.wide_hint); break;
+      case 'c': character(s, wide_argument(s, false)); break;
+      case 'C': character(s, wide_argument(s, true)); break;
+      case 's': text(s, wide_argument(s, false)); break;
+      case 'S': text(s, wide_argument(s, true)); break;
       case '%': out_ += C('%'); break;
       default: out_ += type; break;
     }
     return p + 1;
   }
 
-  // Whether %c / %s take text of the function's own width (before 'h'/'l').
-  bool own_width(const Spec& s) const {
-    if (s.narrow_hint) return !kWide;
-    if (s.wide_hint) return kWide;
-    return true;
+  // Whether %c / %s (%C / %S: `other`) take a wide argument: 'h' says
+  // narrow, 'l' and 'w' wide; otherwise the function's own width, or the
+  // other one for the capital letters.
+  bool wide_argument(const Spec& s, bool other) const {
+    if (s.narrow_hint) return false;
+    if (s.wide_hint) return true;
+    return other ? !kWide : kWide;
   }
 
   unsigned long long fetch_unsigned(Size size) {

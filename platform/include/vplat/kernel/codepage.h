@@ -78,4 +78,9 @@ VPLAT_API BOOL WINAPI IsDBCSLeadByteEx(UINT code_page, BYTE test_char);
 // that does not convert; at most `count` units are written, terminator
 // included when it fits.
 VPLAT_API std::size_t mbstowcs(WCHAR* out, const char* in, std::size_t count);
+// The size query with a literal null, which would otherwise also match the
+// host's wchar_t form.
+inline std::size_t mbstowcs(std::nullptr_t, const char* in, std::size_t count) {
+  return mbstowcs(static_cast<WCHAR*>(nullptr), in, count);
+}
 VPLAT_API std::size_t wcstombs(char* out, const WCHAR* in, std::size_t count);
