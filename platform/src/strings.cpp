@@ -36,7 +36,7 @@ C* copy_n(C* dst, const C* src, int max_length) {
 
 int compare_w(LPCWSTR a, LPCWSTR b, DWORD flags) {
   if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
-  const int r = CompareStringW(GetThreadLocale(), flags, a, -1, b, -1);
+  const int r = CompareStringW(LOCALE_USER_DEFAULT, flags, a, -1, b, -1);
   return r == 0 ? 0 : r - CSTR_EQUAL;
 }
 
