@@ -472,6 +472,8 @@ SIZE_T WINAPI HeapSize(HANDLE heap, DWORD, LPCVOID mem) {
 
 HANDLE WINAPI GetProcessHeap() { return &process_heap(); }
 
+BOOL WINAPI IsBadWritePtr(LPVOID address, UINT_PTR bytes) { return (!address && bytes != 0) ? TRUE : FALSE; }
+
 }  // extern "C"
 
 namespace vplat {

@@ -1,7 +1,11 @@
 // The lstr family, MulDiv and the C run time's string helpers on WCHAR.
+#include <locale.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "kernel_internal.h"
@@ -317,4 +321,19 @@ ULONG wcstoul(const WCHAR* s, WCHAR** end, int base) {
   }
   const auto v = static_cast<ULONG>(p.magnitude);
   return p.negative ? static_cast<ULONG>(0u - v) : v;
+}
+
+double wcstod(const WCHAR* s, WCHAR** end) {
+  if (end) *end = const_cast<WCHAR*>(s);
+  if (!s) return 0.0;
+  // Only ASCII can belong to a number: convert that leading run and let the
+  // C library read it in the "C" locale's form.
+  std::string ascii;
+  for (const WCHAR* p = s; *p && *p < 0x80; ++p) ascii += static_cast<char>(*p);
+  locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+  char* stop = nullptr;
+  const double v = c_locale ? strtod_l(ascii.c_str(), &stop, c_locale) : std::strtod(ascii.c_str(), &stop);
+  if (c_locale) freelocale(c_locale);
+  if (end) *end = const_cast<WCHAR*>(s) + (stop - ascii.c_str());
+  return v;
 }

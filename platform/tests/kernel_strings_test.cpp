@@ -196,3 +196,18 @@ TEST(CrtStrings, NarrowSplitPathKnowsDoubleByteCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CrtStrings, FloatingPointParsing) {
+  WCHAR* end = nullptr;
+  const WCHAR* text = u"  210.5mm";
+  EXPECT_DOUBLE_EQ(wcstod(text, &end), 210.5);
+  EXPECT_EQ(end, text + 7);
+  EXPECT_DOUBLE_EQ(wcstod(u"-8.27\u00A0in", nullptr), -8.27);
+  const WCHAR* none = u"mm";
+  EXPECT_EQ(wcstod(none, &end), 0.0);
+  EXPECT_EQ(end, none);
+}
+
+}  // namespace

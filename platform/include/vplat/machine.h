@@ -76,8 +76,10 @@ VPLAT_API std::string current_user_name();
 
 // Text in the machine's ANSI code page (fact "ACP": 1252 by default, 932 or
 // 65001 selectable) to UTF-16 and back, for the stand-in's own use (INI files,
-// ANSI file names). Bytes or characters that the code page cannot carry
-// become '?' / U+FFFD; *lossy tells when that happened.
+// ANSI file names). Bytes that form no character become the code page's
+// default character (U+30FB in 932, U+FFFD in UTF-8), as MultiByteToWideChar
+// makes them; characters the code page cannot carry become '?' without any
+// best-fit mapping, and *lossy tells when that happened.
 VPLAT_API std::u16string ansi_to_utf16(std::string_view s);
 VPLAT_API std::string utf16_to_ansi(std::u16string_view s, bool* lossy = nullptr);
 

@@ -81,4 +81,9 @@ VPLAT_API SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID mem);
 // The process's default heap (growable).
 VPLAT_API HANDLE WINAPI GetProcessHeap();
 
+// Whether `bytes` bytes at `address` cannot be written. The host cannot tell,
+// so only a null address with a non-zero size is answered TRUE; the platform
+// itself advises against relying on this call.
+VPLAT_API BOOL WINAPI IsBadWritePtr(LPVOID address, UINT_PTR bytes);
+
 }  // extern "C"

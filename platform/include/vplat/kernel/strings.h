@@ -110,3 +110,6 @@ VPLAT_API const WCHAR* wcsstr(const WCHAR* s, const WCHAR* find);
 VPLAT_API WCHAR* wcsstr(WCHAR* s, const WCHAR* find);
 VPLAT_API LONG wcstol(const WCHAR* s, WCHAR** end, int base);
 VPLAT_API ULONG wcstoul(const WCHAR* s, WCHAR** end, int base);
+// A decimal (or hexadecimal, "inf", "nan") floating-point number, '.' as the
+// decimal point, as the "%f" scan form reads it.
+VPLAT_API double wcstod(const WCHAR* s, WCHAR** end);
