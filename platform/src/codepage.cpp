@@ -1,7 +1,6 @@
 // The code-page calls: MultiByteToWideChar, WideCharToMultiByte, the code
 // page facts, lead bytes, the C run time's mbstowcs/wcstombs and the
 // stand-in's own ANSI helpers.
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -22,22 +21,25 @@ struct CodePageFacts {
 };
 
 // The code page facts, read again only when the machine's facts change
-// (lead-byte tests run once per byte).
+// (lead-byte tests run once per byte). The facts are read without holding
+// the cache's lock, which the machine's own lock must never wait behind.
 CodePageFacts code_page_facts() {
   static std::mutex m;
   static CodePageFacts cached;
   const std::uint64_t gen = machine_generation();
-  std::lock_guard g(m);
-  if (cached.generation != gen) {
-    CodePageFacts f;
-    f.generation = gen;
-    const auto acp = static_cast<UINT>(fact_number(fact::kAnsiCodePage, 1252));
-    f.acp = (acp == 932 || acp == CP_UTF8) ? acp : 1252;
-    const auto oem = static_cast<UINT>(fact_number(fact::kOemCodePage, f.acp == 932 ? 932 : 437));
-    f.oemcp = (oem == 437 || oem == 932 || oem == 1252 || oem == CP_UTF8) ? oem : 437;
-    cached = f;
+  {
+    std::lock_guard g(m);
+    if (cached.generation == gen) return cached;
   }
-  return cached;
+  CodePageFacts f;
+  f.generation = gen;
+  const auto acp = static_cast<UINT>(fact_number(fact::kAnsiCodePage, 1252));
+  f.acp = (acp == 932 || acp == CP_UTF8) ? acp : 1252;
+  const auto oem = static_cast<UINT>(fact_number(fact::kOemCodePage, f.acp == 932 ? 932 : 437));
+  f.oemcp = (oem == 437 || oem == 932 || oem == 1252 || oem == CP_UTF8) ? oem : 437;
+  std::lock_guard g(m);
+  cached = f;
+  return f;
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ int main() {
       const unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
       row.push_back(convert(cd, in, 2));
     }
-    std::printf("    // lead 0x%02X\n    {\n", lead);
+    std::printf("    {  // lead 0x%02X\n", lead);
     print_row(row);
     std::printf("    },\n");
   }
