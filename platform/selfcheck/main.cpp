@@ -91,8 +91,14 @@ void list_data(HANDLE h) {
     if (EnumPrinterDataW(h, i, name.data(), name_size, &got_name, &type, data.data(), data_size, &got_data) !=
         ERROR_SUCCESS)
       break;
-    std::printf("    data %s: type %u, %u bytes\n", vplat::to_utf8(vplat::wview(name.data())).c_str(),
+    std::printf("    data %s: type %u, %u bytes", vplat::to_utf8(vplat::wview(name.data())).c_str(),
                 static_cast<unsigned>(type), static_cast<unsigned>(got_data));
+    if (type == REG_DWORD && got_data == 4) {
+      DWORD v = 0;
+      std::memcpy(&v, data.data(), 4);
+      std::printf(", value %u", static_cast<unsigned>(v));
+    }
+    std::printf("\n");
   }
 }
 
