@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+#include "vorldata/setting_ids.h"
+
 namespace vorl {
 namespace {
 
@@ -115,8 +117,8 @@ constexpr std::array<std::uint16_t, 9> kLinkedCodeMap = {0, 3, 4, 3, 2, 1, 1, 4,
 
 bool column_of(std::uint16_t id, Column& c) {
   switch (id) {
-    case 320: c = Column::Staple; return true;
-    case 341: c = Column::Punch; return true;
+    case to_u16(DDMID::StaplePosition): c = Column::Staple; return true;
+    case to_u16(DDMID::PunchPosition): c = Column::Punch; return true;
     default: return false;
   }
 }
