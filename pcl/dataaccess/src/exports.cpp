@@ -1,6 +1,7 @@
 // Exported entry points of vorldata. The functions keep no state: everything
 // lives in the buffers the caller passes.
 #include "vorldata/dma_exports.h"
+#include "vplat/modules.h"
 
 #include "setting_access.h"
 
@@ -16,6 +17,9 @@ VPLAT_EXPORT WORD dma_SetValue(WORD wFuncID, DEVMODEW* pDevmode, void* pRecord, 
 
 // Nothing to set up or tear down.
 VPLAT_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+#ifdef VPLAT_DLL_ENTRY
+VPLAT_DLL_ENTRY(DllMain)
+#endif
 
 // Compile-time check that the exports match the types their callers bind.
 static_assert(sizeof(PFN_dma_GetValue{&dma_GetValue}) == sizeof(void*));
