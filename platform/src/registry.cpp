@@ -53,12 +53,6 @@ sql::Schema& schema() {
   return s;
 }
 
-std::int64_t now_filetime() {
-  using namespace std::chrono;
-  const auto ticks = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
-  return ticks + 116444736000000000LL;
-}
-
 // ---------------------------------------------------------------- handles
 
 struct OpenKey {
@@ -106,14 +100,14 @@ bool key_exists(sqlite3* db, std::int64_t id) {
 
 bool touch_key(sqlite3* db, std::int64_t id) {
   sql::Stmt st(db, "UPDATE reg_keys SET written = ?2 WHERE id = ?1");
-  st.bind(1, id).bind(2, now_filetime());
+  st.bind(1, id).bind(2, sql::filetime_now());
   return st.run();
 }
 
 // Creates `name` below `parent` (inside the caller's transaction).
 std::optional<std::int64_t> create_child(sqlite3* db, std::int64_t parent, std::u16string_view name) {
   sql::Stmt st(db, "INSERT INTO reg_keys (parent, name, folded, written) VALUES (?1, ?2, ?3, ?4)");
-  st.bind(1, parent).bind_blob(2, sql::le16(name)).bind_blob(3, sql::folded16(name)).bind(4, now_filetime());
+  st.bind(1, parent).bind_blob(2, sql::le16(name)).bind_blob(3, sql::folded16(name)).bind(4, sql::filetime_now());
   if (!st.run()) return std::nullopt;
   const std::int64_t id = sql::last_rowid(db);
   if (parent != 0 && !touch_key(db, parent)) return std::nullopt;
@@ -170,6 +164,28 @@ Target resolve(sqlite3* db, HKEY h) {
   }
   if (!id) return Target{0, 0, ERROR_CANTOPEN};
   return Target{*id, KEY_ALL_ACCESS, ERROR_SUCCESS};
+}
+
+// The common start of a call on a key: the machine's lock held, its database,
+// and the key of the handle, which must carry the rights `need`.
+struct KeyCall {
+  std::unique_lock<std::recursive_mutex> lock{machine_db_lock()};
+  sqlite3* db = nullptr;
+  Target t;
+  LSTATUS error = ERROR_SUCCESS;
+};
+
+KeyCall begin_call(HKEY h, REGSAM need) {
+  KeyCall c;
+  c.db = schema().db();
+  if (!c.db) {
+    c.error = ERROR_CANTOPEN;
+    return c;
+  }
+  c.t = resolve(c.db, h);
+  c.error = c.t.error;
+  if (!c.error && (c.t.access & need) != need) c.error = ERROR_ACCESS_DENIED;
+  return c;
 }
 
 // The names of a key path; empty components ("a\\b", a trailing '\') are skipped.
@@ -232,11 +248,10 @@ std::u16string name_of(LPCSTR name) { return name ? ansi_to_utf16(name) : std::u
 LSTATUS open_key(HKEY hKey, const std::u16string* sub, REGSAM sam, PHKEY out) {
   if (!out) return ERROR_INVALID_PARAMETER;
   *out = nullptr;
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
+  const KeyCall c = begin_call(hKey, 0);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   std::int64_t id = t.id;
   for (std::u16string_view name : split_path(sub ? std::u16string_view(*sub) : std::u16string_view())) {
     auto child = find_child(db, id, name);
@@ -254,11 +269,10 @@ LSTATUS create_key(HKEY hKey, const std::u16string* sub, REGSAM sam, PHKEY out, 
   const auto names = split_path(*sub);
   for (std::u16string_view name : names)
     if (name.size() > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
+  const KeyCall c = begin_call(hKey, 0);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   LSTATUS error = ERROR_SUCCESS;
   std::int64_t id = t.id;
   bool created = false;
@@ -287,12 +301,10 @@ LSTATUS create_key(HKEY hKey, const std::u16string* sub, REGSAM sam, PHKEY out, 
 
 LSTATUS query_value(HKEY hKey, std::u16string_view name, LPDWORD lpReserved, Value& out) {
   if (lpReserved) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  const KeyCall c = begin_call(hKey, KEY_QUERY_VALUE);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   auto v = read_value(db, t.id, name);
   if (!v) return ERROR_FILE_NOT_FOUND;
   out = std::move(*v);
@@ -302,12 +314,10 @@ LSTATUS query_value(HKEY hKey, std::u16string_view name, LPDWORD lpReserved, Val
 LSTATUS set_value(HKEY hKey, std::u16string_view name, DWORD type, std::span<const std::uint8_t> data) {
   if (name.size() > kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
   if (data.size() > 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
-  if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  const KeyCall c = begin_call(hKey, KEY_SET_VALUE);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   const bool ok = db_transaction([&] {
     // An existing value keeps its place in the enumeration and its name's case.
     sql::Stmt up(db, "UPDATE reg_values SET type = ?3, data = ?4 WHERE key = ?1 AND folded = ?2");
@@ -437,12 +447,10 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
                              LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   REG_FAIL_POINT("RegEnumKeyExW");
   if (lpReserved) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
-  if (!(t.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  const KeyCall c = begin_call(hKey, KEY_ENUMERATE_SUB_KEYS);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   sql::Stmt st(db, "SELECT name, written FROM reg_keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
   st.bind(1, t.id).bind(2, dwIndex);
   if (!st.row()) return ERROR_NO_MORE_ITEMS;
@@ -456,12 +464,10 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
                              LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   REG_FAIL_POINT("RegEnumValueW");
   if (lpReserved) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  const KeyCall c = begin_call(hKey, KEY_QUERY_VALUE);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   sql::Stmt st(db, "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
   st.bind(1, t.id).bind(2, dwIndex);
   if (!st.row()) return ERROR_NO_MORE_ITEMS;
@@ -475,12 +481,10 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
                                 LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
   REG_FAIL_POINT("RegQueryInfoKeyW");
   if (lpReserved) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
-  if (!(t.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  const KeyCall c = begin_call(hKey, KEY_QUERY_VALUE);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   sql::Stmt keys(db, "SELECT COUNT(*), IFNULL(MAX(LENGTH(name)), 0) FROM reg_keys WHERE parent = ?1");
   keys.bind(1, t.id);
   sql::Stmt values(db,
@@ -505,12 +509,10 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
 
 LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   REG_FAIL_POINT("RegDeleteValueW");
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
-  if (!(t.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  const KeyCall c = begin_call(hKey, KEY_SET_VALUE);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   bool found = false;
   const bool ok = db_transaction([&] {
     sql::Stmt st(db, "DELETE FROM reg_values WHERE key = ?1 AND folded = ?2");
@@ -526,12 +528,11 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   REG_FAIL_POINT("RegDeleteKeyW");
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(machine_db_lock());
-  sqlite3* db = schema().db();
-  if (!db) return ERROR_CANTOPEN;
   // The rights of hKey play no part: a subkey is deleted by its path.
-  const Target t = resolve(db, hKey);
-  if (t.error) return t.error;
+  const KeyCall c = begin_call(hKey, 0);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
   std::int64_t id = t.id;
   for (std::u16string_view name : split_path(wview(lpSubKey))) {
     auto child = find_child(db, id, name);

@@ -90,10 +90,6 @@ std::map<ULONG_PTR, std::unique_ptr<PrinterHandle>>& handles() {
   return m;
 }
 
-bool fail(DWORD error) {
-  SetLastError(error);
-  return false;
-}
 
 // Generic rights as the printer's own; no request at all means "use".
 ACCESS_MASK printer_rights_of(ACCESS_MASK desired, ACCESS_MASK granted) {
@@ -345,31 +341,31 @@ BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
 }  // extern "C"
 
 namespace vplat {
+namespace {
 
-bool set_printer_access(std::u16string_view printer, std::string_view user, ACCESS_MASK rights) {
+// Runs one statement on the rights of `user` on `printer` ("?1" the printer,
+// "?2" the user, "?3" the rights); false when the printer is unknown.
+bool change_access(std::u16string_view printer, std::string_view user, const char* statement, ACCESS_MASK rights) {
   std::lock_guard g(machine_db_lock());
   sqlite3* d = spl::db();
-  if (!d) return false;
-  const auto id = printer_id(d, printer);
+  const auto id = d ? printer_id(d, printer) : std::nullopt;
   if (!id) return false;
   return db_transaction([&] {
-    sql::Stmt q(d, "INSERT OR REPLACE INTO spl_access (printer, user, rights) VALUES (?1, ?2, ?3)");
+    sql::Stmt q(d, statement);
     q.bind(1, *id).bind_blob(2, sql::folded16(from_utf8(user))).bind(3, rights);
     return q.run();
   });
 }
 
+}  // namespace
+
+bool set_printer_access(std::u16string_view printer, std::string_view user, ACCESS_MASK rights) {
+  return change_access(printer, user, "INSERT OR REPLACE INTO spl_access (printer, user, rights) VALUES (?1, ?2, ?3)",
+                       rights);
+}
+
 bool clear_printer_access(std::u16string_view printer, std::string_view user) {
-  std::lock_guard g(machine_db_lock());
-  sqlite3* d = spl::db();
-  if (!d) return false;
-  const auto id = printer_id(d, printer);
-  if (!id) return false;
-  return db_transaction([&] {
-    sql::Stmt q(d, "DELETE FROM spl_access WHERE printer = ?1 AND user = ?2");
-    q.bind(1, *id).bind_blob(2, sql::folded16(from_utf8(user)));
-    return q.run();
-  });
+  return change_access(printer, user, "DELETE FROM spl_access WHERE printer = ?1 AND user = ?2", 0);
 }
 
 }  // namespace vplat

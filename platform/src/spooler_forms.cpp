@@ -186,10 +186,6 @@ void fill_form(Packer& p, std::size_t offset, const Form& f) {
   p.put(offset, i);
 }
 
-BOOL fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 // A form's size is positive and its imageable area lies inside it.
 bool sound_size(const FORM_INFO_1W& f) {

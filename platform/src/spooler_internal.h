@@ -27,6 +27,12 @@ constexpr std::u16string_view kDriverDataKey = u"PrinterDriverData";
 // caller holds machine_db_lock().
 sqlite3* db();
 
+// Sets the last error and answers FALSE, as the spooler's calls fail.
+inline BOOL fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
 // ---------------------------------------------------------------- handles
 
 // A spool file being written, closed with its owner.

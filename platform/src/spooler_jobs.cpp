@@ -19,15 +19,6 @@ namespace fs = std::filesystem;
 namespace vplat::spl {
 namespace {
 
-BOOL fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
-std::int64_t now_filetime() {
-  using namespace std::chrono;
-  return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 + 116444736000000000LL;
-}
 
 // FILETIME ticks (UTC) as the calendar time the platform reports.
 SYSTEMTIME system_time_of(std::int64_t ticks) {
@@ -171,7 +162,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
       q.bind_null(6);
     else
       q.bind_blob(6, devmode);
-    q.bind(7, now_filetime());
+    q.bind(7, sql::filetime_now());
     if (!q.run()) return false;
     id = sql::last_rowid(d);
     spool_file = spool_path_of(id);

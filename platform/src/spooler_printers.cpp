@@ -13,10 +13,6 @@ namespace fs = std::filesystem;
 namespace vplat::spl {
 namespace {
 
-BOOL fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
 
 HANDLE no_handle(DWORD error) {
   SetLastError(error);

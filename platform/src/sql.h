@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -109,6 +110,12 @@ class Schema {
   sqlite3* done_db_ = nullptr;
   std::filesystem::path done_root_;
 };
+
+// The time stamps the tables keep: FILETIME ticks (100 ns since 1601, UTC).
+inline std::int64_t filetime_now() {
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100 + 116444736000000000LL;
+}
 
 inline std::int64_t last_rowid(sqlite3* db) { return sqlite3_last_insert_rowid(db); }
 
