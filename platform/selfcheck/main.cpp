@@ -67,8 +67,8 @@ bool write_printer_data(HANDLE h) {
   if (DWORD e = SetPrinterDataW(h, w(u"SelfCheckRuns"), REG_DWORD, reinterpret_cast<LPBYTE>(&runs), sizeof runs))
     return failed("SetPrinterDataW", e);
   const char16_t model[] = u"Self-Check Model";
-  if (DWORD e = SetPrinterDataW(h, w(u"Model"), REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(model)),
-                                sizeof model))
+  if (DWORD e =
+          SetPrinterDataW(h, w(u"Model"), REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(model)), sizeof model))
     return failed("SetPrinterDataW", e);
   // Read back through a too-small buffer first, as the drivers do.
   BYTE small[2];

@@ -21,10 +21,9 @@ namespace vplat {
 namespace {
 
 // Registry functions answer their error; they leave the last error alone.
-#define REG_FAIL_POINT(name)                                     \
-  do {                                                           \
-    if (DWORD reg_injected_ = ::vplat::injected_failure(name))   \
-      return static_cast<LSTATUS>(reg_injected_);                \
+#define REG_FAIL_POINT(name)                                                                               \
+  do {                                                                                                     \
+    if (DWORD reg_injected_ = ::vplat::injected_failure(name)) return static_cast<LSTATUS>(reg_injected_); \
   } while (0)
 
 constexpr std::size_t kMaxKeyNameChars = 255;
@@ -424,15 +423,13 @@ LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserve
   return deliver(v, lpType, lpData, lpcbData);
 }
 
-LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
-                              DWORD cbData) {
+LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
   REG_FAIL_POINT("RegSetValueExW");
   if (!lpData && cbData) return ERROR_NOACCESS;
   return set_value(hKey, wview(lpValueName), dwType, std::span<const std::uint8_t>(lpData, lpData ? cbData : 0));
 }
 
-LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
-                              DWORD cbData) {
+LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
   REG_FAIL_POINT("RegSetValueExA");
   if (!lpData && cbData) return ERROR_NOACCESS;
   std::span<const std::uint8_t> data(lpData, lpData ? cbData : 0);
@@ -460,8 +457,8 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
   return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
-                             LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
+                             LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   REG_FAIL_POINT("RegEnumValueW");
   if (lpReserved) return ERROR_INVALID_PARAMETER;
   const KeyCall c = begin_call(hKey, KEY_QUERY_VALUE);
@@ -475,10 +472,10 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
   return deliver(Value{static_cast<DWORD>(st.i64(1)), st.blob(2)}, lpType, lpData, lpcbData);
 }
 
-LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
-                                LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
-                                LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
-                                LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
+LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved, LPDWORD lpcSubKeys,
+                                LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
+                                LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                                PFILETIME lpftLastWriteTime) {
   REG_FAIL_POINT("RegQueryInfoKeyW");
   if (lpReserved) return ERROR_INVALID_PARAMETER;
   const KeyCall c = begin_call(hKey, KEY_QUERY_VALUE);

@@ -90,7 +90,6 @@ std::map<ULONG_PTR, std::unique_ptr<PrinterHandle>>& handles() {
   return m;
 }
 
-
 // Generic rights as the printer's own; no request at all means "use".
 ACCESS_MASK printer_rights_of(ACCESS_MASK desired, ACCESS_MASK granted) {
   if (desired == 0) return PRINTER_ACCESS_USE;

@@ -10,10 +10,9 @@
 namespace vplat::spl {
 namespace {
 
-#define DATA_FAIL_POINT(name)                                   \
-  do {                                                          \
-    if (DWORD data_injected_ = ::vplat::injected_failure(name)) \
-      return data_injected_;                                    \
+#define DATA_FAIL_POINT(name)                                                          \
+  do {                                                                                 \
+    if (DWORD data_injected_ = ::vplat::injected_failure(name)) return data_injected_; \
   } while (0)
 
 struct Value {
@@ -210,8 +209,7 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumV
       p.put(i * sizeof(PRINTER_ENUM_VALUESW), e);
     }
   };
-  if (!pack_into(pEnumValues, cbEnumValues, pcbEnumValues, values.size() * sizeof(PRINTER_ENUM_VALUESW), fill,
-                 &error))
+  if (!pack_into(pEnumValues, cbEnumValues, pcbEnumValues, values.size() * sizeof(PRINTER_ENUM_VALUESW), fill, &error))
     return values.empty() ? ERROR_SUCCESS : ERROR_MORE_DATA;
   *pnEnumValues = static_cast<DWORD>(values.size());
   return ERROR_SUCCESS;

@@ -23,124 +23,124 @@ constexpr LONG mm(LONG v) { return v * 1000; }
 // Row n is DMPAPER value n + 1. The two values that were never given a paper
 // (48 and 49) keep their places under reserved names, with Letter's size.
 constexpr std::array<BuiltinForm, 118> kBuiltinForms{{
-    {u"Letter", inch(8.5), inch(11)},                           // 1
-    {u"Letter Small", inch(8.5), inch(11)},                     // 2
-    {u"Tabloid", inch(11), inch(17)},                           // 3
-    {u"Ledger", inch(17), inch(11)},                            // 4
-    {u"Legal", inch(8.5), inch(14)},                            // 5
-    {u"Statement", inch(5.5), inch(8.5)},                       // 6
-    {u"Executive", inch(7.25), inch(10.5)},                     // 7
-    {u"A3", mm(297), mm(420)},                                  // 8
-    {u"A4", mm(210), mm(297)},                                  // 9
-    {u"A4 Small", mm(210), mm(297)},                            // 10
-    {u"A5", mm(148), mm(210)},                                  // 11
-    {u"B4 (JIS)", mm(257), mm(364)},                            // 12
-    {u"B5 (JIS)", mm(182), mm(257)},                            // 13
-    {u"Folio", inch(8.5), inch(13)},                            // 14
-    {u"Quarto", mm(215), mm(275)},                              // 15
-    {u"10x14", inch(10), inch(14)},                             // 16
-    {u"11x17", inch(11), inch(17)},                             // 17
-    {u"Note", inch(8.5), inch(11)},                             // 18
-    {u"Envelope #9", inch(3.875), inch(8.875)},                 // 19
-    {u"Envelope #10", inch(4.125), inch(9.5)},                  // 20
-    {u"Envelope #11", inch(4.5), inch(10.375)},                 // 21
-    {u"Envelope #12", inch(4.75), inch(11)},                    // 22
-    {u"Envelope #14", inch(5), inch(11.5)},                     // 23
-    {u"C size sheet", inch(17), inch(22)},                      // 24
-    {u"D size sheet", inch(22), inch(34)},                      // 25
-    {u"E size sheet", inch(34), inch(44)},                      // 26
-    {u"Envelope DL", mm(110), mm(220)},                         // 27
-    {u"Envelope C5", mm(162), mm(229)},                         // 28
-    {u"Envelope C3", mm(324), mm(458)},                         // 29
-    {u"Envelope C4", mm(229), mm(324)},                         // 30
-    {u"Envelope C6", mm(114), mm(162)},                         // 31
-    {u"Envelope C65", mm(114), mm(229)},                        // 32
-    {u"Envelope B4", mm(250), mm(353)},                         // 33
-    {u"Envelope B5", mm(176), mm(250)},                         // 34
-    {u"Envelope B6", mm(176), mm(125)},                         // 35
-    {u"Envelope", mm(110), mm(230)},                            // 36
-    {u"Envelope Monarch", inch(3.875), inch(7.5)},              // 37
-    {u"6 3/4 Envelope", inch(3.625), inch(6.5)},                // 38
-    {u"US Std Fanfold", inch(14.875), inch(11)},                // 39
-    {u"German Std Fanfold", inch(8.5), inch(12)},               // 40
-    {u"German Legal Fanfold", inch(8.5), inch(13)},             // 41
-    {u"B4 (ISO)", mm(250), mm(353)},                            // 42
-    {u"Japanese Postcard", mm(100), mm(148)},                   // 43
-    {u"9x11", inch(9), inch(11)},                               // 44
-    {u"10x11", inch(10), inch(11)},                             // 45
-    {u"15x11", inch(15), inch(11)},                             // 46
-    {u"Envelope Invite", mm(220), mm(220)},                     // 47
-    {u"Reserved48", inch(8.5), inch(11)},                       // 48
-    {u"Reserved49", inch(8.5), inch(11)},                       // 49
-    {u"Letter Extra", inch(9.5), inch(12)},                     // 50
-    {u"Legal Extra", inch(9.5), inch(15)},                      // 51
-    {u"Tabloid Extra", inch(11.69), inch(18)},                  // 52
-    {u"A4 Extra", inch(9.27), inch(12.69)},                     // 53
-    {u"Letter Transverse", inch(8.5), inch(11)},                // 54
-    {u"A4 Transverse", mm(210), mm(297)},                       // 55
-    {u"Letter Extra Transverse", inch(9.275), inch(12)},        // 56
-    {u"Super A", mm(227), mm(356)},                             // 57
-    {u"Super B", mm(305), mm(487)},                             // 58
-    {u"Letter Plus", inch(8.5), inch(12.69)},                   // 59
-    {u"A4 Plus", mm(210), mm(330)},                             // 60
-    {u"A5 Transverse", mm(148), mm(210)},                       // 61
-    {u"B5 (JIS) Transverse", mm(182), mm(257)},                 // 62
-    {u"A3 Extra", mm(322), mm(445)},                            // 63
-    {u"A5 Extra", mm(174), mm(235)},                            // 64
-    {u"B5 (ISO) Extra", mm(201), mm(276)},                      // 65
-    {u"A2", mm(420), mm(594)},                                  // 66
-    {u"A3 Transverse", mm(297), mm(420)},                       // 67
-    {u"A3 Extra Transverse", mm(322), mm(445)},                 // 68
-    {u"Japanese Double Postcard", mm(200), mm(148)},            // 69
-    {u"A6", mm(105), mm(148)},                                  // 70
-    {u"Japanese Envelope Kaku #2", mm(240), mm(332)},           // 71
-    {u"Japanese Envelope Kaku #3", mm(216), mm(277)},           // 72
-    {u"Japanese Envelope Chou #3", mm(120), mm(235)},           // 73
-    {u"Japanese Envelope Chou #4", mm(90), mm(205)},            // 74
-    {u"Letter Rotated", inch(11), inch(8.5)},                   // 75
-    {u"A3 Rotated", mm(420), mm(297)},                          // 76
-    {u"A4 Rotated", mm(297), mm(210)},                          // 77
-    {u"A5 Rotated", mm(210), mm(148)},                          // 78
-    {u"B4 (JIS) Rotated", mm(364), mm(257)},                    // 79
-    {u"B5 (JIS) Rotated", mm(257), mm(182)},                    // 80
-    {u"Japanese Postcard Rotated", mm(148), mm(100)},           // 81
-    {u"Double Japan Postcard Rotated", mm(148), mm(200)},       // 82
-    {u"A6 Rotated", mm(148), mm(105)},                          // 83
-    {u"Japan Envelope Kaku #2 Rotated", mm(332), mm(240)},      // 84
-    {u"Japan Envelope Kaku #3 Rotated", mm(277), mm(216)},      // 85
-    {u"Japan Envelope Chou #3 Rotated", mm(235), mm(120)},      // 86
-    {u"Japan Envelope Chou #4 Rotated", mm(205), mm(90)},       // 87
-    {u"B6 (JIS)", mm(128), mm(182)},                            // 88
-    {u"B6 (JIS) Rotated", mm(182), mm(128)},                    // 89
-    {u"12x11", inch(12), inch(11)},                             // 90
-    {u"Japan Envelope You #4", mm(105), mm(235)},               // 91
-    {u"Japan Envelope You #4 Rotated", mm(235), mm(105)},       // 92
-    {u"PRC 16K", mm(146), mm(215)},                             // 93
-    {u"PRC 32K", mm(97), mm(151)},                              // 94
-    {u"PRC 32K(Big)", mm(97), mm(151)},                         // 95
-    {u"PRC Envelope #1", mm(102), mm(165)},                     // 96
-    {u"PRC Envelope #2", mm(102), mm(176)},                     // 97
-    {u"PRC Envelope #3", mm(125), mm(176)},                     // 98
-    {u"PRC Envelope #4", mm(110), mm(208)},                     // 99
-    {u"PRC Envelope #5", mm(110), mm(220)},                     // 100
-    {u"PRC Envelope #6", mm(120), mm(230)},                     // 101
-    {u"PRC Envelope #7", mm(160), mm(230)},                     // 102
-    {u"PRC Envelope #8", mm(120), mm(309)},                     // 103
-    {u"PRC Envelope #9", mm(229), mm(324)},                     // 104
-    {u"PRC Envelope #10", mm(324), mm(458)},                    // 105
-    {u"PRC 16K Rotated", mm(215), mm(146)},                     // 106
-    {u"PRC 32K Rotated", mm(151), mm(97)},                      // 107
-    {u"PRC 32K(Big) Rotated", mm(151), mm(97)},                 // 108
-    {u"PRC Envelope #1 Rotated", mm(165), mm(102)},             // 109
-    {u"PRC Envelope #2 Rotated", mm(176), mm(102)},             // 110
-    {u"PRC Envelope #3 Rotated", mm(176), mm(125)},             // 111
-    {u"PRC Envelope #4 Rotated", mm(208), mm(110)},             // 112
-    {u"PRC Envelope #5 Rotated", mm(220), mm(110)},             // 113
-    {u"PRC Envelope #6 Rotated", mm(230), mm(120)},             // 114
-    {u"PRC Envelope #7 Rotated", mm(230), mm(160)},             // 115
-    {u"PRC Envelope #8 Rotated", mm(309), mm(120)},             // 116
-    {u"PRC Envelope #9 Rotated", mm(324), mm(229)},             // 117
-    {u"PRC Envelope #10 Rotated", mm(458), mm(324)},            // 118
+    {u"Letter", inch(8.5), inch(11)},                       // 1
+    {u"Letter Small", inch(8.5), inch(11)},                 // 2
+    {u"Tabloid", inch(11), inch(17)},                       // 3
+    {u"Ledger", inch(17), inch(11)},                        // 4
+    {u"Legal", inch(8.5), inch(14)},                        // 5
+    {u"Statement", inch(5.5), inch(8.5)},                   // 6
+    {u"Executive", inch(7.25), inch(10.5)},                 // 7
+    {u"A3", mm(297), mm(420)},                              // 8
+    {u"A4", mm(210), mm(297)},                              // 9
+    {u"A4 Small", mm(210), mm(297)},                        // 10
+    {u"A5", mm(148), mm(210)},                              // 11
+    {u"B4 (JIS)", mm(257), mm(364)},                        // 12
+    {u"B5 (JIS)", mm(182), mm(257)},                        // 13
+    {u"Folio", inch(8.5), inch(13)},                        // 14
+    {u"Quarto", mm(215), mm(275)},                          // 15
+    {u"10x14", inch(10), inch(14)},                         // 16
+    {u"11x17", inch(11), inch(17)},                         // 17
+    {u"Note", inch(8.5), inch(11)},                         // 18
+    {u"Envelope #9", inch(3.875), inch(8.875)},             // 19
+    {u"Envelope #10", inch(4.125), inch(9.5)},              // 20
+    {u"Envelope #11", inch(4.5), inch(10.375)},             // 21
+    {u"Envelope #12", inch(4.75), inch(11)},                // 22
+    {u"Envelope #14", inch(5), inch(11.5)},                 // 23
+    {u"C size sheet", inch(17), inch(22)},                  // 24
+    {u"D size sheet", inch(22), inch(34)},                  // 25
+    {u"E size sheet", inch(34), inch(44)},                  // 26
+    {u"Envelope DL", mm(110), mm(220)},                     // 27
+    {u"Envelope C5", mm(162), mm(229)},                     // 28
+    {u"Envelope C3", mm(324), mm(458)},                     // 29
+    {u"Envelope C4", mm(229), mm(324)},                     // 30
+    {u"Envelope C6", mm(114), mm(162)},                     // 31
+    {u"Envelope C65", mm(114), mm(229)},                    // 32
+    {u"Envelope B4", mm(250), mm(353)},                     // 33
+    {u"Envelope B5", mm(176), mm(250)},                     // 34
+    {u"Envelope B6", mm(176), mm(125)},                     // 35
+    {u"Envelope", mm(110), mm(230)},                        // 36
+    {u"Envelope Monarch", inch(3.875), inch(7.5)},          // 37
+    {u"6 3/4 Envelope", inch(3.625), inch(6.5)},            // 38
+    {u"US Std Fanfold", inch(14.875), inch(11)},            // 39
+    {u"German Std Fanfold", inch(8.5), inch(12)},           // 40
+    {u"German Legal Fanfold", inch(8.5), inch(13)},         // 41
+    {u"B4 (ISO)", mm(250), mm(353)},                        // 42
+    {u"Japanese Postcard", mm(100), mm(148)},               // 43
+    {u"9x11", inch(9), inch(11)},                           // 44
+    {u"10x11", inch(10), inch(11)},                         // 45
+    {u"15x11", inch(15), inch(11)},                         // 46
+    {u"Envelope Invite", mm(220), mm(220)},                 // 47
+    {u"Reserved48", inch(8.5), inch(11)},                   // 48
+    {u"Reserved49", inch(8.5), inch(11)},                   // 49
+    {u"Letter Extra", inch(9.5), inch(12)},                 // 50
+    {u"Legal Extra", inch(9.5), inch(15)},                  // 51
+    {u"Tabloid Extra", inch(11.69), inch(18)},              // 52
+    {u"A4 Extra", inch(9.27), inch(12.69)},                 // 53
+    {u"Letter Transverse", inch(8.5), inch(11)},            // 54
+    {u"A4 Transverse", mm(210), mm(297)},                   // 55
+    {u"Letter Extra Transverse", inch(9.275), inch(12)},    // 56
+    {u"Super A", mm(227), mm(356)},                         // 57
+    {u"Super B", mm(305), mm(487)},                         // 58
+    {u"Letter Plus", inch(8.5), inch(12.69)},               // 59
+    {u"A4 Plus", mm(210), mm(330)},                         // 60
+    {u"A5 Transverse", mm(148), mm(210)},                   // 61
+    {u"B5 (JIS) Transverse", mm(182), mm(257)},             // 62
+    {u"A3 Extra", mm(322), mm(445)},                        // 63
+    {u"A5 Extra", mm(174), mm(235)},                        // 64
+    {u"B5 (ISO) Extra", mm(201), mm(276)},                  // 65
+    {u"A2", mm(420), mm(594)},                              // 66
+    {u"A3 Transverse", mm(297), mm(420)},                   // 67
+    {u"A3 Extra Transverse", mm(322), mm(445)},             // 68
+    {u"Japanese Double Postcard", mm(200), mm(148)},        // 69
+    {u"A6", mm(105), mm(148)},                              // 70
+    {u"Japanese Envelope Kaku #2", mm(240), mm(332)},       // 71
+    {u"Japanese Envelope Kaku #3", mm(216), mm(277)},       // 72
+    {u"Japanese Envelope Chou #3", mm(120), mm(235)},       // 73
+    {u"Japanese Envelope Chou #4", mm(90), mm(205)},        // 74
+    {u"Letter Rotated", inch(11), inch(8.5)},               // 75
+    {u"A3 Rotated", mm(420), mm(297)},                      // 76
+    {u"A4 Rotated", mm(297), mm(210)},                      // 77
+    {u"A5 Rotated", mm(210), mm(148)},                      // 78
+    {u"B4 (JIS) Rotated", mm(364), mm(257)},                // 79
+    {u"B5 (JIS) Rotated", mm(257), mm(182)},                // 80
+    {u"Japanese Postcard Rotated", mm(148), mm(100)},       // 81
+    {u"Double Japan Postcard Rotated", mm(148), mm(200)},   // 82
+    {u"A6 Rotated", mm(148), mm(105)},                      // 83
+    {u"Japan Envelope Kaku #2 Rotated", mm(332), mm(240)},  // 84
+    {u"Japan Envelope Kaku #3 Rotated", mm(277), mm(216)},  // 85
+    {u"Japan Envelope Chou #3 Rotated", mm(235), mm(120)},  // 86
+    {u"Japan Envelope Chou #4 Rotated", mm(205), mm(90)},   // 87
+    {u"B6 (JIS)", mm(128), mm(182)},                        // 88
+    {u"B6 (JIS) Rotated", mm(182), mm(128)},                // 89
+    {u"12x11", inch(12), inch(11)},                         // 90
+    {u"Japan Envelope You #4", mm(105), mm(235)},           // 91
+    {u"Japan Envelope You #4 Rotated", mm(235), mm(105)},   // 92
+    {u"PRC 16K", mm(146), mm(215)},                         // 93
+    {u"PRC 32K", mm(97), mm(151)},                          // 94
+    {u"PRC 32K(Big)", mm(97), mm(151)},                     // 95
+    {u"PRC Envelope #1", mm(102), mm(165)},                 // 96
+    {u"PRC Envelope #2", mm(102), mm(176)},                 // 97
+    {u"PRC Envelope #3", mm(125), mm(176)},                 // 98
+    {u"PRC Envelope #4", mm(110), mm(208)},                 // 99
+    {u"PRC Envelope #5", mm(110), mm(220)},                 // 100
+    {u"PRC Envelope #6", mm(120), mm(230)},                 // 101
+    {u"PRC Envelope #7", mm(160), mm(230)},                 // 102
+    {u"PRC Envelope #8", mm(120), mm(309)},                 // 103
+    {u"PRC Envelope #9", mm(229), mm(324)},                 // 104
+    {u"PRC Envelope #10", mm(324), mm(458)},                // 105
+    {u"PRC 16K Rotated", mm(215), mm(146)},                 // 106
+    {u"PRC 32K Rotated", mm(151), mm(97)},                  // 107
+    {u"PRC 32K(Big) Rotated", mm(151), mm(97)},             // 108
+    {u"PRC Envelope #1 Rotated", mm(165), mm(102)},         // 109
+    {u"PRC Envelope #2 Rotated", mm(176), mm(102)},         // 110
+    {u"PRC Envelope #3 Rotated", mm(176), mm(125)},         // 111
+    {u"PRC Envelope #4 Rotated", mm(208), mm(110)},         // 112
+    {u"PRC Envelope #5 Rotated", mm(220), mm(110)},         // 113
+    {u"PRC Envelope #6 Rotated", mm(230), mm(120)},         // 114
+    {u"PRC Envelope #7 Rotated", mm(230), mm(160)},         // 115
+    {u"PRC Envelope #8 Rotated", mm(309), mm(120)},         // 116
+    {u"PRC Envelope #9 Rotated", mm(324), mm(229)},         // 117
+    {u"PRC Envelope #10 Rotated", mm(458), mm(324)},        // 118
 }};
 static_assert(kBuiltinForms.size() == 118, "DMPAPER_LETTER (1) to DMPAPER_PENV_10_ROTATED (118)");
 static_assert(kBuiltinForms[0].cx == 215900 && kBuiltinForms[0].cy == 279400);
@@ -163,11 +163,10 @@ const BuiltinForm* find_builtin(std::u16string_view name) {
 }
 
 std::vector<Form> added_forms(sqlite3* d, std::optional<std::u16string_view> only = std::nullopt) {
-  sql::Stmt q(d,
-              only ? "SELECT name, flags, cx, cy, area_left, area_top, area_right, area_bottom FROM spl_forms "
-                     "WHERE folded = ?1"
-                   : "SELECT name, flags, cx, cy, area_left, area_top, area_right, area_bottom FROM spl_forms "
-                     "ORDER BY id");
+  sql::Stmt q(d, only ? "SELECT name, flags, cx, cy, area_left, area_top, area_right, area_bottom FROM spl_forms "
+                        "WHERE folded = ?1"
+                      : "SELECT name, flags, cx, cy, area_left, area_top, area_right, area_bottom FROM spl_forms "
+                        "ORDER BY id");
   if (only) q.bind_blob(1, sql::folded16(*only));
   std::vector<Form> out;
   while (q.row()) {
@@ -185,7 +184,6 @@ void fill_form(Packer& p, std::size_t offset, const Form& f) {
   i.ImageableArea = f.area;
   p.put(offset, i);
 }
-
 
 // A form's size is positive and its imageable area lies inside it.
 bool sound_size(const FORM_INFO_1W& f) {
@@ -213,8 +211,7 @@ using namespace vplat::spl;
 
 extern "C" {
 
-BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
-                       LPDWORD pcReturned) {
+BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   VPLAT_FAIL_POINT("EnumFormsW", FALSE);
   if (!pcbNeeded || !pcReturned) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 namespace vplat::spl {
 namespace {
 
-
 // FILETIME ticks (UTC) as the calendar time the platform reports.
 SYSTEMTIME system_time_of(std::int64_t ticks) {
   using namespace std::chrono;
@@ -216,7 +215,8 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
   DWORD error = 0;
   PrinterHandle* st = job_handle(hPrinter, error);
   if (!st) return fail(error);
-  const std::size_t done = st->spool.write(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(pBuf), cbBuf));
+  const std::size_t done =
+      st->spool.write(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(pBuf), cbBuf));
   *pcWritten = static_cast<DWORD>(done);
   return done == cbBuf ? TRUE : fail(ERROR_DISK_FULL);
 }

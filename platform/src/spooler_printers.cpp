@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 namespace vplat::spl {
 namespace {
 
-
 HANDLE no_handle(DWORD error) {
   SetLastError(error);
   return nullptr;
@@ -112,8 +111,7 @@ void fill_printer(Packer& p, std::size_t offset, DWORD level, const PrinterRecor
       p.put(offset, i);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -333,8 +331,8 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
   return pack_into(pPrinter, cbBuf, pcbNeeded, fixed, fill, &error) ? TRUE : fail(error);
 }
 
-BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
-                          LPDWORD pcbNeeded, LPDWORD pcReturned) {
+BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                          LPDWORD pcReturned) {
   VPLAT_FAIL_POINT("EnumPrintersW", FALSE);
   if (!pcbNeeded || !pcReturned) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;

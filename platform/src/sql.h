@@ -146,8 +146,7 @@ inline std::vector<std::uint8_t> folded16(std::u16string_view s) {
 inline std::u16string u16_column(const Stmt& st, int col) {
   const std::vector<std::uint8_t> b = st.blob(col);
   std::u16string out(b.size() / 2, u'\0');
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
   return out;
 }
 inline std::optional<std::u16string> opt_u16_column(const Stmt& st, int col) {

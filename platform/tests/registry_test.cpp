@@ -1,5 +1,7 @@
 // The registry: values, sizes, enumeration, deletion, access rights and hives,
 // as the platform documents them.
+#include "vplat/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
-#include "vplat/registry.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(Registry, ValuesKeepTheirTypeAndBytes) {
     DWORD type;
     Bytes data;
   } cases[] = {
-      {u"Sz", REG_SZ, hex("41 00 62 00 00 00")},  // "Ab" with its terminator
+      {u"Sz", REG_SZ, hex("41 00 62 00 00 00")},                    // "Ab" with its terminator
       {u"SzNoTerminator", REG_SZ, hex("41 00 42 00 43 00 44 00")},  // 8 bytes, no terminator
       {u"Expand", REG_EXPAND_SZ, hex("25 00 54 00 25 00 00 00")},
       {u"Multi", REG_MULTI_SZ, hex("61 00 00 00 62 00 00 00 00 00")},  // "a" "b" and the closing NUL
@@ -68,7 +69,7 @@ TEST_F(Registry, ValuesKeepTheirTypeAndBytes) {
       {u"Binary", REG_BINARY, hex("00 FF 10 80 7F")},
       {u"None", REG_NONE, hex("")},
       {u"OddDword", REG_DWORD, hex("01 02 03")},  // stored as given, not checked
-      {u"", REG_SZ, hex("64 00 00 00")},           // the default value
+      {u"", REG_SZ, hex("64 00 00 00")},          // the default value
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(vplat::to_utf8(c.name));
@@ -129,9 +130,9 @@ TEST_F(Registry, ValuesSurviveAReopenOfTheMachine) {
   machine_.reopen();
 
   Key k;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                                         u"SOFTWARE\\hako vimla\\KV RMQ Printer Driver\\TempFile\\C:/X.TMP", 0,
-                                         KEY_READ, &k.h));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\hako vimla\\KV RMQ Printer Driver\\TempFile\\C:/X.TMP", 0,
+                          KEY_READ, &k.h));
   DWORD type = 0;
   Bytes got;
   ASSERT_EQ(ERROR_SUCCESS, get(k, nullptr, type, got));
@@ -170,7 +171,8 @@ TEST_F(Registry, CreateMakesMissingKeysAndTellsWhichHappened) {
 TEST_F(Registry, ValuesEnumerateInTheOrderTheyWereFirstSet) {
   Key k;
   k.h = create(HKEY_CURRENT_USER, u"Software\\Order");
-  for (const char16_t* n : {u"Zeta", u"alpha", u"Mid", u"beta"}) ASSERT_EQ(ERROR_SUCCESS, set(k, n, REG_DWORD, hex("01 00 00 00")));
+  for (const char16_t* n : {u"Zeta", u"alpha", u"Mid", u"beta"})
+    ASSERT_EQ(ERROR_SUCCESS, set(k, n, REG_DWORD, hex("01 00 00 00")));
   // Setting an existing value again (another case, another type) keeps its place and name.
   ASSERT_EQ(ERROR_SUCCESS, set(k, u"ALPHA", REG_BINARY, hex("02")));
   ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueW(k, u"mid"));
@@ -302,8 +304,9 @@ TEST_F(Registry, HandleRightsAreChecked) {
   ASSERT_EQ(ERROR_SUCCESS, set(made, u"DefaultUserName", REG_SZ, hex("41 00 00 00")));
 
   Key reader;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon",
-                                         0, KEY_READ, &reader.h));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0, KEY_READ,
+                          &reader.h));
   EXPECT_EQ(ERROR_ACCESS_DENIED, set(reader, u"DefaultUserName", REG_SZ, hex("42 00 00 00")));
   EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteValueW(reader, u"DefaultUserName"));
   Key sub;
@@ -311,10 +314,11 @@ TEST_F(Registry, HandleRightsAreChecked) {
   EXPECT_EQ(ERROR_ACCESS_DENIED,
             RegCreateKeyExW(reader, u"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub.h, &disposition));
   // Opening an existing subkey needs no right to create.
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft", 0, nullptr, 0, KEY_READ,
-                                           nullptr, &sub.h, &disposition));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft", 0, nullptr, 0, KEY_READ, nullptr,
+                                           &sub.h, &disposition));
   Key sub2;
-  EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(sub, u"Windows NT", 0, nullptr, 0, KEY_READ, nullptr, &sub2.h, &disposition));
+  EXPECT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(sub, u"Windows NT", 0, nullptr, 0, KEY_READ, nullptr, &sub2.h, &disposition));
   EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
 
   Key writer;
@@ -380,8 +384,8 @@ TEST_F(Registry, AnsiFormsConvertNamesAndStrings) {
   EXPECT_BYTES_EQ(hex("63 00 61 00 66 00 E9 00 00 00"), got);
 
   Key a;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvo\\Orvo PostScript Printer Driver", 0,
-                                         KEY_READ, &a.h));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Orvo\\Orvo PostScript Printer Driver", 0, KEY_READ, &a.h));
   DWORD size = 0;
   ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(a, "Label", nullptr, &type, nullptr, &size));
   EXPECT_EQ(5u, size);
@@ -406,8 +410,8 @@ TEST_F(Registry, BadHandlesAndArguments) {
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(bogus));
 
   HKEY h = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                           &h, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr));
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(h));
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(h));
   EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_LOCAL_MACHINE));
@@ -417,8 +421,8 @@ TEST_F(Registry, BadHandlesAndArguments) {
   EXPECT_EQ(ERROR_NOACCESS, RegSetValueExW(k, u"v", 0, REG_BINARY, nullptr, 4));
   const std::u16string long_name(256, u'k');
   Key too_long;
-  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyExW(k, long_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                                     &too_long.h, nullptr));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER,
+            RegCreateKeyExW(k, long_name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &too_long.h, nullptr));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValueW(k, u"never set"));
 }
 

@@ -87,7 +87,8 @@ TEST_F(PrinterData, WritingNeedsAHandleThatAdministers) {
 }
 
 TEST_F(PrinterData, DeletingChunksThenTheirSize) {
-  for (const char16_t* n : {u"TMBInfoSize", u"TMBInfo1", u"TMBInfo2"}) ASSERT_EQ(ERROR_SUCCESS, set(n, REG_BINARY, hex("01")));
+  for (const char16_t* n : {u"TMBInfoSize", u"TMBInfo1", u"TMBInfo2"})
+    ASSERT_EQ(ERROR_SUCCESS, set(n, REG_BINARY, hex("01")));
   EXPECT_EQ(ERROR_SUCCESS, DeletePrinterDataW(admin_, w(u"tmbinfo1")));
   EXPECT_EQ(ERROR_SUCCESS, DeletePrinterDataW(admin_, w(u"TMBInfo2")));
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, DeletePrinterDataW(admin_, w(u"TMBInfo3")));
@@ -112,7 +113,8 @@ TEST_F(PrinterData, EnumerationOrderSizesAndEnd) {
     std::u16string name;
     DWORD type;
     Bytes data;
-  } want[] = {{u"B", REG_BINARY, hex("09")}, {u"Longest Name", REG_BINARY, hex("01 02")}, {u"A", REG_BINARY, Bytes(20, 0x33)}};
+  } want[] = {
+      {u"B", REG_BINARY, hex("09")}, {u"Longest Name", REG_BINARY, hex("01 02")}, {u"A", REG_BINARY, Bytes(20, 0x33)}};
   for (DWORD i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     WCHAR name[13];

@@ -39,11 +39,11 @@ TEST_F(SpoolerTest, SpoolJobIsWrittenByteExactly) {
   const DWORD job = start(p, u"Report.docx");
   ASSERT_NE(0u, job) << GetLastError();
   ASSERT_TRUE(StartPagePrinter(p));
-  ASSERT_TRUE(write(p, hex("1B 25 2D 31 32 33 34 35 58")));       // ESC %-12345X
+  ASSERT_TRUE(write(p, hex("1B 25 2D 31 32 33 34 35 58")));  // ESC %-12345X
   ASSERT_TRUE(write(p, vtest::ascii("@PJL\r\n")));
-  ASSERT_TRUE(write(p, hex("")));                                 // an empty piece changes nothing
+  ASSERT_TRUE(write(p, hex("")));  // an empty piece changes nothing
   ASSERT_TRUE(write(p, hex("29 20 48 50 2D 50 43 4C 20 58 4C 3B 32 3B 31 3B 0D 0A")));  // ") HP-PCL XL;2;1;\r\n"
-  ASSERT_TRUE(write(p, hex("C0 00 F8 86 00 FF 1A 0A 0D 00")));    // binary bytes, NULs and line ends kept
+  ASSERT_TRUE(write(p, hex("C0 00 F8 86 00 FF 1A 0A 0D 00")));  // binary bytes, NULs and line ends kept
   ASSERT_TRUE(EndPagePrinter(p));
   EXPECT_FALSE(vplat::spool_file_of_job(job).has_value());  // not finished yet
   ASSERT_TRUE(EndDocPrinter(p));

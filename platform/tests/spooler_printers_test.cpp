@@ -45,8 +45,8 @@ TEST_F(SpoolerTest, PrinterLevelTwoCarriesTheInstalledPrinter) {
   ASSERT_TRUE(inside(buf, pi->pDevMode, sizeof(DEVMODEW) + 8));
   const BYTE* dm = reinterpret_cast<const BYTE*>(pi->pDevMode);
   EXPECT_BYTES_EQ(devmode_, std::vector<BYTE>(dm, dm + devmode_.size()));
-  for (const WCHAR* s : {pi->pPrinterName, pi->pShareName, pi->pPortName, pi->pDriverName, pi->pComment,
-                         pi->pLocation, pi->pSepFile, pi->pPrintProcessor, pi->pDatatype, pi->pParameters}) {
+  for (const WCHAR* s : {pi->pPrinterName, pi->pShareName, pi->pPortName, pi->pDriverName, pi->pComment, pi->pLocation,
+                         pi->pSepFile, pi->pPrintProcessor, pi->pDatatype, pi->pParameters}) {
     ASSERT_NE(nullptr, s);
     EXPECT_TRUE(inside(buf, s, (std::char_traits<char16_t>::length(s) + 1) * 2));
   }
@@ -156,8 +156,8 @@ TEST_F(SpoolerTest, DriverLevelsNameFilesInTheDriverDirectory) {
   ASSERT_TRUE(inside(buf, deps, expect.size() * 2));
   EXPECT_EQ(expect, std::u16string(deps, expect.size()));
 
-  ASSERT_TRUE(GetPrinterDriverW(p, const_cast<LPWSTR>(u"windows X64"), 2, buf.data(),
-                                static_cast<DWORD>(buf.size()), &needed));
+  ASSERT_TRUE(
+      GetPrinterDriverW(p, const_cast<LPWSTR>(u"windows X64"), 2, buf.data(), static_cast<DWORD>(buf.size()), &needed));
   const auto* two = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
   EXPECT_EQ(dir + u"VORLMDL.DDD", str(two->pDataFile));
   ASSERT_TRUE(GetPrinterDriverW(p, nullptr, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed));
@@ -180,8 +180,12 @@ TEST_F(SpoolerTest, DriverDirectoryAndDriverFiles) {
 
   // A file copied there moves into the version directory when the driver is added.
   std::ofstream(*vplat::map_path(want + u"\\newui.dll")) << "MZ";
-  DRIVER_INFO_2W di{3, const_cast<LPWSTR>(u"Another"), nullptr, const_cast<LPWSTR>(u"vorlgfx.dll"),
-                    const_cast<LPWSTR>(u"vorlmdl.ddd"), const_cast<LPWSTR>(u"newui.dll")};
+  DRIVER_INFO_2W di{3,
+                    const_cast<LPWSTR>(u"Another"),
+                    nullptr,
+                    const_cast<LPWSTR>(u"vorlgfx.dll"),
+                    const_cast<LPWSTR>(u"vorlmdl.ddd"),
+                    const_cast<LPWSTR>(u"newui.dll")};
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
   EXPECT_TRUE(fs::exists(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\newui.dll")));
   EXPECT_FALSE(fs::exists(*vplat::map_path(want + u"\\newui.dll")));
@@ -248,8 +252,8 @@ TEST_F(SpoolerTest, RightsFollowTheUserAndThePrinter) {
     Printer plain(open(0));
     ASSERT_NE(nullptr, plain.h);
     DWORD one = 1;
-    EXPECT_EQ(ERROR_ACCESS_DENIED, SetPrinterDataW(plain, const_cast<LPWSTR>(u"Permission"), REG_DWORD,
-                                                   reinterpret_cast<LPBYTE>(&one), 4));
+    EXPECT_EQ(ERROR_ACCESS_DENIED,
+              SetPrinterDataW(plain, const_cast<LPWSTR>(u"Permission"), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4));
   }
   EXPECT_EQ(nullptr, add_printer(u"Mine", nullptr));
   EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
@@ -260,8 +264,8 @@ TEST_F(SpoolerTest, RightsFollowTheUserAndThePrinter) {
     Printer admin(open(PRINTER_ALL_ACCESS));
     ASSERT_NE(nullptr, admin.h);
     DWORD one = 1;
-    EXPECT_EQ(ERROR_SUCCESS, SetPrinterDataW(admin, const_cast<LPWSTR>(u"Permission"), REG_DWORD,
-                                             reinterpret_cast<LPBYTE>(&one), 4));
+    EXPECT_EQ(ERROR_SUCCESS,
+              SetPrinterDataW(admin, const_cast<LPWSTR>(u"Permission"), REG_DWORD, reinterpret_cast<LPBYTE>(&one), 4));
   }
   ASSERT_TRUE(vplat::set_machine_fact("UserName", "guest"));
   EXPECT_EQ(nullptr, open(PRINTER_ACCESS_ADMINISTER));

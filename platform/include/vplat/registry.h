@@ -57,19 +57,16 @@ extern "C" {
 // itself again). ERROR_FILE_NOT_FOUND when a key of the path is missing.
 VPLAT_API LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
                                        PHKEY phkResult);
-VPLAT_API LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
-                                       PHKEY phkResult);
+VPLAT_API LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 
 // Opens a key, creating it and every missing key above it; the disposition
 // tells whether it was created or existed.
-VPLAT_API LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass,
-                                         DWORD dwOptions, REGSAM samDesired,
-                                         const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
-                                         LPDWORD lpdwDisposition);
-VPLAT_API LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass,
-                                         DWORD dwOptions, REGSAM samDesired,
-                                         const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
-                                         LPDWORD lpdwDisposition);
+VPLAT_API LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
+                                         REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes,
+                                         PHKEY phkResult, LPDWORD lpdwDisposition);
+VPLAT_API LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
+                                         REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes,
+                                         PHKEY phkResult, LPDWORD lpdwDisposition);
 
 VPLAT_API LSTATUS WINAPI RegCloseKey(HKEY hKey);
 
@@ -86,14 +83,13 @@ VPLAT_API LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD
 // the key's default value).
 VPLAT_API LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
                                         const BYTE* lpData, DWORD cbData);
-VPLAT_API LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
-                                        const BYTE* lpData, DWORD cbData);
+VPLAT_API LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
+                                        DWORD cbData);
 
 // Subkeys by index, in the order of their upper-cased names; name sizes in
 // characters, with the terminator on input and without it on output.
-VPLAT_API LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
-                                       LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
-                                       PFILETIME lpftLastWriteTime);
+VPLAT_API LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                                       LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
 
 // Values by index, in the order they were first set.
 VPLAT_API LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
@@ -102,9 +98,8 @@ VPLAT_API LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueN
 // Counts and largest sizes of a key's subkeys and values (every out pointer may be null).
 VPLAT_API LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
                                           LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
-                                          LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
-                                          LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
-                                          PFILETIME lpftLastWriteTime);
+                                          LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
+                                          LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime);
 
 VPLAT_API LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 

@@ -293,8 +293,8 @@ VPLAT_API BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironme
 // ---------------------------------------------------------------- printer data
 // The result is the error code. The plain forms use the key "PrinterDriverData".
 
-VPLAT_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData,
-                                       DWORD nSize, LPDWORD pcbNeeded);
+VPLAT_API DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                                       LPDWORD pcbNeeded);
 VPLAT_API DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType,
                                          LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded);
 VPLAT_API DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
@@ -333,8 +333,7 @@ VPLAT_API BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
 VPLAT_API BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
 // Ends the handle's job and throws it away with its spool file.
 VPLAT_API BOOL WINAPI AbortPrinter(HANDLE hPrinter);
-VPLAT_API BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
-                              LPDWORD pcbNeeded);
+VPLAT_API BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
 
 }  // extern "C"
 
