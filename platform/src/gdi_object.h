@@ -1,7 +1,7 @@
 // The stand-in's graphics objects behind HBITMAP and HICON handles: a small
 // bitmap with its pixels, and icons made of a colour and a mask bitmap. The
 // handle table checks every handle; a deleted handle names nothing again.
-// Internal to the platform library.
+// Internal to the platform library (its tests look at the pixels).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace vplat::gdi {
 // (monochrome: 1 = white, 0 = black, the leftmost pixel in the high bit) or
 // 32 bits per pixel (0xAARRGGBB). Rows are padded to an even byte count, as
 // BITMAP.bmWidthBytes reports.
-class Bitmap {
+class VPLAT_API Bitmap {
  public:
   Bitmap(int width, int height, int bits_pixel);
 
@@ -56,8 +56,8 @@ struct Icon {
 HBITMAP add_bitmap(std::shared_ptr<Bitmap> bitmap);
 HICON add_icon(std::shared_ptr<Icon> icon);
 // The object behind a handle; null when the handle names none of that kind.
-std::shared_ptr<Bitmap> bitmap_of(HGDIOBJ handle);
-std::shared_ptr<Icon> icon_of(HICON handle);
+VPLAT_API std::shared_ptr<Bitmap> bitmap_of(HGDIOBJ handle);
+VPLAT_API std::shared_ptr<Icon> icon_of(HICON handle);
 // Drops an icon from the table whether shared or not (its module unloads).
 void remove_icon(HICON handle);
 

@@ -450,7 +450,8 @@ void set_application_path(std::u16string_view windows_path) {
   std::lock_guard g(loader::lock());
   auto& t = loader::table();
   t.application_path = windows_path;
-  if (t.application) t.application->windows_path = windows_path;
+  if (t.application)
+    t.application->windows_path = windows_path.empty() ? loader::default_application_path() : t.application_path;
 }
 
 long module_reference_count(HMODULE module) {

@@ -22,7 +22,7 @@ VPLAT_API bool install_module(const std::filesystem::path& built, std::u16string
 
 // The Windows path of the running program (GetModuleFileNameW(NULL)); its
 // directory is the application directory of the module search. By default
-// "c:\windows\system32\<program name>.exe".
+// "c:\windows\system32\<program name>.exe", which an empty path restores.
 VPLAT_API std::u16string application_path();
 VPLAT_API void set_application_path(std::u16string_view windows_path);
 
