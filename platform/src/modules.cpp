@@ -174,6 +174,12 @@ struct Located {
 // Finds the file of a module name: a path as it stands, a bare name in the
 // search directories. Sets the last error when there is none.
 std::optional<Located> locate(const std::u16string& name) {
+  // A process started with a machine root named in its environment opens it
+  // on its first load.
+  if (!ensure_machine()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return std::nullopt;
+  }
   std::vector<std::u16string> candidates;
   if (has_directory(name)) {
     candidates.push_back(name);

@@ -143,10 +143,9 @@ std::optional<std::u16string_view> load_string(HINSTANCE module, UINT id) {
 
 using namespace vplat::loader;
 
-extern "C" {
+namespace {
 
-HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
-  VPLAT_FAIL_POINT("FindResourceExW", nullptr);
+HRSRC find_resource_handle(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
   std::lock_guard g(lock());
   Module* m = find(module);
   if (!m) {
@@ -163,9 +162,18 @@ HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD la
   return index ? resource_handle(*m, *index) : nullptr;
 }
 
+}  // namespace
+
+extern "C" {
+
+HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+  VPLAT_FAIL_POINT("FindResourceExW", nullptr);
+  return find_resource_handle(module, type, name, language);
+}
+
 HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
   VPLAT_FAIL_POINT("FindResourceW", nullptr);
-  return FindResourceExW(module, type, name, 0);
+  return find_resource_handle(module, type, name, 0);
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
