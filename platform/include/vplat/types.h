@@ -114,7 +114,9 @@ using HFILE = int;
 using PHANDLE = HANDLE*;
 using PHKEY = HKEY*;
 
-using FARPROC = LONG_PTR (*)();
+// A procedure address of GetProcAddress. Declared without arguments or result
+// so that casting it to the procedure's real type draws no warning.
+using FARPROC = void (*)();
 using PROC = FARPROC;
 
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
