@@ -15,11 +15,9 @@ VPLAT_EXPORT WORD dma_SetValue(WORD wFuncID, DEVMODEW* pDevmode, void* pRecord, 
   return vorl::WriteSettingById(wFuncID, pDevmode, pRecord, type, size, pValue);
 }
 
-// Nothing to set up or tear down.
+// Exported but not named as the module's entry: the library declares no entry
+// point, so the loader calls nothing at attach or detach.
 VPLAT_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
-#ifdef VPLAT_DLL_ENTRY
-VPLAT_DLL_ENTRY(DllMain)
-#endif
 
 // Compile-time check that the exports match the types their callers bind.
 static_assert(sizeof(PFN_dma_GetValue{&dma_GetValue}) == sizeof(void*));
