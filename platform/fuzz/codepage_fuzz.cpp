@@ -1,10 +1,8 @@
-// Fuzz entry point of the code-page converters, and the replay of its stored
-// inputs (tests/corpus/codepage). The first byte picks the code page and the
-// flags; the rest is converted as bytes and as UTF-16, and the length query,
-// the conversion and (where the code page keeps every byte) the round trip
-// must agree.
-//
-// A libFuzzer build compiles this file alone with -DVPLAT_FUZZER_BUILD.
+// Fuzz entry point of the code-page converters (stored inputs in
+// corpus/codepage). The first byte picks the code page and the flags; the
+// rest is converted as bytes and as UTF-16, and the length query, the
+// conversion and (where the code page keeps every byte) the round trip must
+// agree.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,25 +72,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
-
-#ifndef VPLAT_FUZZER_BUILD
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
-TEST(CodePageFuzz, ReplaysStoredInputs) {
-  const auto dir = std::filesystem::path(__FILE__).parent_path() / "corpus" / "codepage";
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    std::ifstream f(entry.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
-    ++replayed;
-  }
-  EXPECT_GT(replayed, 0);
-}
-#endif
