@@ -15,7 +15,7 @@ constexpr std::size_t kWsprintfLimit = 1024;
 
 enum class Size { kDefault, kShort, kLong, kWide64, kPointer };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool zero = false;
   bool alt = false;
@@ -101,7 +101,7 @@ class Formatter {
   }
 
   const C* conversion(const C* p) {
-    Spec s;
+    Directive s;
     for (;; ++p) {
       if (*p == '-') s.left = true;
       else if (*p == '0') s.zero = true;
@@ -167,7 +167,7 @@ class Formatter {
   // Whether %c / %s (%C / %S: `other`) take a wide argument: 'h' says
   // narrow, 'l' and 'w' wide; otherwise the function's own width, or the
   // other one for the capital letters.
-  bool wide_argument(const Spec& s, bool other) const {
+  bool wide_argument(const Directive& s, bool other) const {
     if (s.narrow_hint) return false;
     if (s.wide_hint) return true;
     return other ? !kWide : kWide;
@@ -184,7 +184,7 @@ class Formatter {
     return 0;
   }
 
-  void signed_number(const Spec& s) {
+  void signed_number(const Directive& s) {
     long long v = 0;
     switch (s.size) {
       case Size::kShort: v = static_cast<std::int16_t>(args_.next_int()); break;
@@ -199,7 +199,7 @@ class Formatter {
     number(s, sign, magnitude, 10, false);
   }
 
-  void unsigned_number(const Spec& s, unsigned base, bool upper) {
+  void unsigned_number(const Directive& s, unsigned base, bool upper) {
     const unsigned long long v = fetch_unsigned(s.size);
     std::string prefix;
     if (s.alt && v != 0 && base == 16) prefix = upper ? "0X" : "0x";
@@ -207,13 +207,13 @@ class Formatter {
     number(s, prefix, v, base, upper);
   }
 
-  void pointer(const Spec& s) {
-    Spec p = s;
+  void pointer(const Directive& s) {
+    Directive p = s;
     p.precision = 16;
     number(p, "", reinterpret_cast<std::uintptr_t>(args_.next_pointer()), 16, true);
   }
 
-  void number(const Spec& s, const std::string& prefix, unsigned long long v, unsigned base, bool upper) {
+  void number(const Directive& s, const std::string& prefix, unsigned long long v, unsigned base, bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string body;
     for (unsigned long long x = v; x != 0; x /= base) body.insert(body.begin(), digits[x % base]);
@@ -228,7 +228,7 @@ class Formatter {
   }
 
   // Pads `prefix` + `body` to the width: zeros between them or blanks around.
-  void emit(const Spec& s, const std::string& prefix, const std::string& body, bool zero_pad) {
+  void emit(const Directive& s, const std::string& prefix, const std::string& body, bool zero_pad) {
     const std::size_t len = prefix.size() + body.size();
     const std::size_t pad = static_cast<std::size_t>(s.width) > len ? static_cast<std::size_t>(s.width) - len : 0;
     if (!s.left && !zero_pad) out_.append(pad, C(' '));
@@ -238,7 +238,7 @@ class Formatter {
     if (s.left) out_.append(pad, C(' '));
   }
 
-  void pad_text(const Spec& s, const std::basic_string<C>& t) {
+  void pad_text(const Directive& s, const std::basic_string<C>& t) {
     std::size_t n = t.size();
     if (s.precision >= 0 && n > static_cast<std::size_t>(s.precision)) n = static_cast<std::size_t>(s.precision);
     const std::size_t pad = static_cast<std::size_t>(s.width) > n ? static_cast<std::size_t>(s.width) - n : 0;
@@ -247,7 +247,7 @@ class Formatter {
     if (s.left) out_.append(pad, C(' '));
   }
 
-  void character(const Spec& s, bool wide_arg) {
+  void character(const Directive& s, bool wide_arg) {
     const int v = args_.next_int();
     std::basic_string<C> t;
     if (wide_arg) {
@@ -257,13 +257,13 @@ class Formatter {
       const char n[2] = {static_cast<char>(v), 0};
       t = convert_text<C>(n);
     }
-    Spec plain = s;
+    Directive plain = s;
     plain.precision = -1;
     if (t.empty()) t.assign(1, C(0));  // a NUL character is written as such
     pad_text(plain, t);
   }
 
-  void text(const Spec& s, bool wide_arg) {
+  void text(const Directive& s, bool wide_arg) {
     const void* p = args_.next_pointer();
     if (!p) {
       pad_text(s, convert_text<C>("(null)"));
