@@ -14,6 +14,7 @@
 #include "codepage_data.h"
 #include "kernel_internal.h"
 #include "vplat/kernel.h"
+#include "vplat/machine.h"
 
 namespace vplat::internal {
 namespace {
@@ -194,36 +195,18 @@ bool decode_utf8(std::string_view in, bool strict, std::u16string& out) {
   return true;
 }
 
-void put_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
+// Unpaired surrogates become U+FFFD, or fail the conversion when `strict`.
 bool encode_utf8(std::u16string_view in, bool strict, std::string& out) {
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    char32_t c = in[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      if (strict) return false;
-      c = 0xFFFD;
+  if (strict) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const char16_t c = in[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
+        ++i;
+      else if (c >= 0xD800 && c <= 0xDFFF)
+        return false;
     }
-    put_utf8(c, out);
   }
+  out += vplat::to_utf8(in);
   return true;
 }
 

@@ -172,6 +172,39 @@ bool known_locale(LCID lcid) {
          LANGIDFROMLCID(lcid) == language();
 }
 
+// ---------------------------------------------------------------- names
+
+// How a name call reports: the error for a short buffer and whether the size
+// it answers on success counts the terminator.
+struct NameRules {
+  DWORD short_buffer_error;
+  bool size_with_terminator;
+};
+constexpr NameRules kUserNameRules{ERROR_INSUFFICIENT_BUFFER, true};
+constexpr NameRules kComputerNameRules{ERROR_BUFFER_OVERFLOW, false};
+
+std::u16string computer_name() { return vplat::from_utf8(fact_text(fact::kComputerName, "WORKSTATION")); }
+
+// Copies a name to the caller's buffer of *size units; a short buffer gets
+// the size needed, terminator included.
+template <typename C>
+BOOL answer_name(const std::basic_string<C>& name, C* out, LPDWORD size, const NameRules& rules) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const auto needed = static_cast<DWORD>(name.size() + 1);
+  if (*size < needed || !out) {
+    *size = needed;
+    SetLastError(rules.short_buffer_error);
+    return FALSE;
+  }
+  name.copy(out, name.size());
+  out[name.size()] = 0;
+  *size = rules.size_with_terminator ? needed : needed - 1;
+  return TRUE;
+}
+
 // ---------------------------------------------------------------- debugger
 
 struct DebugLog {
@@ -326,74 +359,22 @@ LCID WINAPI GetThreadLocale() { return MAKELCID(language(), SORT_DEFAULT); }
 
 BOOL WINAPI GetUserNameW(LPWSTR out, LPDWORD size) {
   VPLAT_FAIL_POINT("GetUserNameW", FALSE);
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::u16string name = vplat::from_utf8(vplat::current_user_name());
-  const auto needed = static_cast<DWORD>(name.size() + 1);
-  if (*size < needed || !out) {
-    *size = needed;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  name.copy(out, name.size());
-  out[name.size()] = 0;
-  *size = needed;
-  return TRUE;
+  return answer_name(vplat::from_utf8(vplat::current_user_name()), out, size, kUserNameRules);
 }
 
 BOOL WINAPI GetUserNameA(LPSTR out, LPDWORD size) {
   VPLAT_FAIL_POINT("GetUserNameA", FALSE);
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::string name = vplat::utf16_to_ansi(vplat::from_utf8(vplat::current_user_name()));
-  const auto needed = static_cast<DWORD>(name.size() + 1);
-  if (*size < needed || !out) {
-    *size = needed;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  std::memcpy(out, name.c_str(), needed);
-  *size = needed;
-  return TRUE;
+  return answer_name(vplat::utf16_to_ansi(vplat::from_utf8(vplat::current_user_name())), out, size, kUserNameRules);
 }
 
 BOOL WINAPI GetComputerNameW(LPWSTR out, LPDWORD size) {
   VPLAT_FAIL_POINT("GetComputerNameW", FALSE);
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::u16string name = vplat::from_utf8(fact_text(fact::kComputerName, "WORKSTATION"));
-  if (*size < name.size() + 1 || !out) {
-    *size = static_cast<DWORD>(name.size() + 1);
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return FALSE;
-  }
-  name.copy(out, name.size());
-  out[name.size()] = 0;
-  *size = static_cast<DWORD>(name.size());
-  return TRUE;
+  return answer_name(computer_name(), out, size, kComputerNameRules);
 }
 
 BOOL WINAPI GetComputerNameA(LPSTR out, LPDWORD size) {
   VPLAT_FAIL_POINT("GetComputerNameA", FALSE);
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::string name = vplat::utf16_to_ansi(vplat::from_utf8(fact_text(fact::kComputerName, "WORKSTATION")));
-  if (*size < name.size() + 1 || !out) {
-    *size = static_cast<DWORD>(name.size() + 1);
-    SetLastError(ERROR_BUFFER_OVERFLOW);
-    return FALSE;
-  }
-  std::memcpy(out, name.c_str(), name.size() + 1);
-  *size = static_cast<DWORD>(name.size());
-  return TRUE;
+  return answer_name(vplat::utf16_to_ansi(computer_name()), out, size, kComputerNameRules);
 }
 
 DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
