@@ -88,14 +88,17 @@ XLScaledPoint ScaleXLOffset(const XLPointScale& scale, POINTL point, POINTL prev
           ScaleAxis(std::int64_t{point.y} - previous.y, scale.scale_y)};
 }
 
+namespace {
+// lo <= v <= hi as one unsigned comparison, so that classifying stays free of
+// branches on the path's data.
+constexpr std::uint8_t In(std::int64_t v, std::int64_t lo, std::int64_t hi, std::uint8_t bit) {
+  return static_cast<std::uint64_t>(v - lo) <= static_cast<std::uint64_t>(hi - lo) ? bit : 0;
+}
+}  // namespace
+
 std::uint8_t ClassifyXLCoordinate(std::int64_t v) {
-  if (v >= -32768 && v <= -129) return kXLFitsSInt16;
-  if (v >= -128 && v <= -1) return kXLFitsSByte | kXLFitsSInt16;
-  if (v >= 0 && v <= 127) return kXLFitsUByte | kXLFitsSByte | kXLFitsUInt16 | kXLFitsSInt16;
-  if (v >= 128 && v <= 255) return kXLFitsUByte | kXLFitsUInt16 | kXLFitsSInt16;
-  if (v >= 256 && v <= 32767) return kXLFitsUInt16 | kXLFitsSInt16;
-  if (v >= 32768 && v <= 65535) return kXLFitsUInt16;
-  return 0;
+  return In(v, 0, 255, kXLFitsUByte) | In(v, -128, 127, kXLFitsSByte) | In(v, 0, 65535, kXLFitsUInt16) |
+         In(v, -32768, 32767, kXLFitsSInt16);
 }
 
 XLPointTypeChoice ChooseXLPointType(std::uint8_t class_set) {
