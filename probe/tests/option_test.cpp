@@ -171,6 +171,16 @@ TEST_F(ProbeOptions, AFailedStepKeepsWhatTheStepsBeforeItRead) {
   rmdir(dir.c_str());
 }
 
+TEST_F(ProbeOptions, AValueOfTheWrongTypeFailsTheRefresh) {
+  tlx_testing::AgentConfig config = sample_printer_without("1.3.6.1.2.1.43.8.2.1.13.1.1");
+  config.objects.push_back({"1.3.6.1.2.1.43.8.2.1.13.1.1", "integer", "7"});  // a tray name as a number
+  start(config);
+  ASSERT_EQ(bind(), NTlxResult::eSuccess);
+  EXPECT_EQ(DSQRefreshOptions(h_), NTlxResult::eWrongType);
+  EXPECT_EQ(text("PrinterRomVersion"), kRomVersion);  // the device table before it
+  EXPECT_EQ(integer("MemorySizeInKByte"), 0);         // read after it: not reached
+}
+
 TEST_F(ProbeOptions, TheGetOptionCommunityReachesTheDevice) {
   tlx_testing::AgentConfig config = sample_printer();
   config.community = "lab-2024";

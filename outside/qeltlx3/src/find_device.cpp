@@ -2,6 +2,7 @@
 // broadcast address), answers collected from every device that replies.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -45,7 +46,18 @@ class FindDevice final : public ITlxFindDeviceSnmp {
  public:
   void release() override { delete this; }
 
+  // The operations: no exception leaves the library.
   NTlxResult::ECode set_community(const char* community) override {
+    return guarded([&] { return do_set_community(community); });
+  }
+  NTlxResult::ECode add_oid_string(const char* oid, std::int32_t* index) override {
+    return guarded([&] { return do_add_oid_string(oid, index); });
+  }
+  NTlxResult::ECode send_broad_cast(ITlxResponseList** responses) override {
+    return guarded([&] { return do_send_broad_cast(responses); });
+  }
+
+  NTlxResult::ECode do_set_community(const char* community) {
     if (NTlxResult::ECode f = injected("ITlxFindDeviceSnmp::set_community")) return f;
     if (!community || std::strlen(community) > 255) return NTlxResult::eInvalidArgument;
     community_ = community;
@@ -62,7 +74,7 @@ class FindDevice final : public ITlxFindDeviceSnmp {
     return NTlxResult::eSuccess;
   }
 
-  NTlxResult::ECode add_oid_string(const char* oid, std::int32_t* index) override {
+  NTlxResult::ECode do_add_oid_string(const char* oid, std::int32_t* index) {
     if (NTlxResult::ECode f = injected("ITlxFindDeviceSnmp::add_oid_string")) return f;
     Oid name;
     if (!oid || !parse_oid(oid, name)) return NTlxResult::eInvalidArgument;
@@ -72,7 +84,7 @@ class FindDevice final : public ITlxFindDeviceSnmp {
     return NTlxResult::eSuccess;
   }
 
-  NTlxResult::ECode send_broad_cast(ITlxResponseList** responses) override {
+  NTlxResult::ECode do_send_broad_cast(ITlxResponseList** responses) {
     if (NTlxResult::ECode f = injected("ITlxFindDeviceSnmp::send_broad_cast")) return f;
     if (!responses) return NTlxResult::eInvalidArgument;
     *responses = nullptr;
@@ -87,15 +99,15 @@ class FindDevice final : public ITlxFindDeviceSnmp {
     rc = encode_request(target_->version, community_, PduType::kGetNextRequest, id, objects_, request);
     if (rc != NTlxResult::eSuccess) return rc;
 
-    auto* list = new (std::nothrow) ResponseList();
+    struct Release {
+      void operator()(ResponseList* p) const { p->release(); }
+    };
+    std::unique_ptr<ResponseList, Release> list(new (std::nothrow) ResponseList());
     if (!list) return NTlxResult::eOutOfMemory;
     std::vector<std::uint8_t> datagram;
     for (unsigned attempt = 0; attempt <= target_->retries; ++attempt) {
       rc = endpoint.send(request, &target_->address);
-      if (rc != NTlxResult::eSuccess) {
-        list->release();
-        return rc;
-      }
+      if (rc != NTlxResult::eSuccess) return rc;
       // Every device that hears the request may answer: collect until the
       // time-out of this try.
       const auto deadline = Clock::now() + target_->timeout;
@@ -103,14 +115,11 @@ class FindDevice final : public ITlxFindDeviceSnmp {
         sockaddr_in from{};
         rc = endpoint.receive(deadline, datagram, &from);
         if (rc == NTlxResult::eTimeout) break;
-        if (rc != NTlxResult::eSuccess) {
-          list->release();
-          return rc;
-        }
+        if (rc != NTlxResult::eSuccess) return rc;
         take_answer(datagram, from, id, *list);
       }
     }
-    *responses = list;
+    *responses = list.release();
     return NTlxResult::eSuccess;
   }
 

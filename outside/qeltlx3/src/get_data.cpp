@@ -19,7 +19,27 @@ class GetData final : public ITlxGetData {
  public:
   void release() override { delete this; }
 
+  // The operations: no exception leaves the library.
   NTlxResult::ECode set_community(const char* community) override {
+    return guarded([&] { return do_set_community(community); });
+  }
+  NTlxResult::ECode add_oid_string(const char* oid, std::int32_t flag) override {
+    return guarded([&] { return do_add_oid_string(oid, flag); });
+  }
+  NTlxResult::ECode get_data(ITlxRowSet* rows, const char* first_column) override {
+    return guarded([&] { return do_get_data(rows, first_column); });
+  }
+  NTlxResult::ECode get_data_string(char (&text)[256]) override {
+    return guarded([&] { return do_get_data_string(text); });
+  }
+  NTlxResult::ECode get_data_values(std::int32_t count, ITlxRowSet* rows) override {
+    return guarded([&] { return do_get_data_values(count, rows); });
+  }
+  NTlxResult::ECode get_data_integer(std::int32_t* value) override {
+    return guarded([&] { return do_get_data_integer(value); });
+  }
+
+  NTlxResult::ECode do_set_community(const char* community) {
     if (NTlxResult::ECode f = injected("ITlxGetData::set_community")) return f;
     if (!community || std::strlen(community) > kMaxCommunity) return NTlxResult::eInvalidArgument;
     community_ = community;
@@ -36,7 +56,7 @@ class GetData final : public ITlxGetData {
     return NTlxResult::eSuccess;
   }
 
-  NTlxResult::ECode add_oid_string(const char* oid, std::int32_t flag) override {
+  NTlxResult::ECode do_add_oid_string(const char* oid, std::int32_t flag) {
     if (NTlxResult::ECode f = injected("ITlxGetData::add_oid_string")) return f;
     if (!oid || (flag != eColumn && flag != eSingle)) return NTlxResult::eInvalidArgument;
     Object o;
@@ -47,7 +67,7 @@ class GetData final : public ITlxGetData {
     return NTlxResult::eSuccess;
   }
 
-  NTlxResult::ECode get_data(ITlxRowSet* rows, const char* first_column) override {
+  NTlxResult::ECode do_get_data(ITlxRowSet* rows, const char* first_column) {
     if (NTlxResult::ECode f = injected("ITlxGetData::get_data")) return f;
     RowSet* set = as_row_set(rows);
     Oid first;
@@ -95,7 +115,7 @@ class GetData final : public ITlxGetData {
     return NTlxResult::eSuccess;
   }
 
-  NTlxResult::ECode get_data_string(char (&text)[256]) override {
+  NTlxResult::ECode do_get_data_string(char (&text)[256]) {
     if (NTlxResult::ECode f = injected("ITlxGetData::get_data")) return f;
     if (objects_.size() != 1) return NTlxResult::eInvalidArgument;
     VarBind vb;
@@ -112,7 +132,7 @@ class GetData final : public ITlxGetData {
     return NTlxResult::eSuccess;
   }
 
-  NTlxResult::ECode get_data_values(std::int32_t count, ITlxRowSet* rows) override {
+  NTlxResult::ECode do_get_data_values(std::int32_t count, ITlxRowSet* rows) {
     if (NTlxResult::ECode f = injected("ITlxGetData::get_data")) return f;
     RowSet* set = nullptr;
     if (rows && !(set = as_row_set(rows))) return NTlxResult::eInvalidArgument;
@@ -131,7 +151,7 @@ class GetData final : public ITlxGetData {
     return NTlxResult::eSuccess;
   }
 
-  NTlxResult::ECode get_data_integer(std::int32_t* value) override {
+  NTlxResult::ECode do_get_data_integer(std::int32_t* value) {
     if (NTlxResult::ECode f = injected("ITlxGetData::get_data")) return f;
     if (!value || objects_.size() != 1) return NTlxResult::eInvalidArgument;
     VarBind vb;
