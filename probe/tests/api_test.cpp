@@ -23,9 +23,6 @@ TEST(ProbeApiHandle, InitNeedsItsOutPointerAndUnInitTakesNull) {
 TEST_F(ProbeApi, NullArgumentsAreBadArguments) {
   char buf[256];
   LONG l = 0;
-  ULONG u = 0;
-  SHORT s = 0;
-  DSQStorageInfo storage;
   DSQPrinterInfo printer;
   const struct {
     const char* what;
@@ -57,9 +54,6 @@ TEST_F(ProbeApi, NullArgumentsAreBadArguments) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.got, NTlxResult::eInvalidArgument);
   }
-  (void)u;
-  (void)s;
-  (void)storage;
   EXPECT_EQ(DSQIsSupportedOID(nullptr, "1.3"), -2);
   EXPECT_EQ(DSQGetDeviceNext(h_, nullptr, buf, buf, buf), 0);
 }

@@ -57,6 +57,24 @@ TEST(RequestEncoder, GetNextOfTwoColumnsInVersion2c) {
                   out);
 }
 
+TEST(RequestEncoder, OnlyTheTwoRequestTypesAreEncoded) {
+  const Oid name = oid("1.3.6.1.2.1.1.2.0");
+  const PduType all[] = {PduType::kGetRequest,    PduType::kGetNextRequest, PduType::kResponse,
+                         PduType::kSetRequest,    PduType::kTrapV1,         PduType::kGetBulkRequest,
+                         PduType::kInformRequest, PduType::kTrapV2,         PduType::kReport};
+  for (PduType type : all) {
+    SCOPED_TRACE(static_cast<int>(type));
+    std::vector<std::uint8_t> out;
+    const bool request = type == PduType::kGetRequest || type == PduType::kGetNextRequest;
+    EXPECT_EQ(encode_request(SnmpVersion::kV1, "public", type, 0x01020304, std::span<const Oid>(&name, 1), out),
+              request ? NTlxResult::eSuccess : NTlxResult::eInvalidArgument);
+    if (request) {
+      ASSERT_GT(out.size(), 13u);
+      EXPECT_EQ(out[13], static_cast<std::uint8_t>(type));  // the PDU tag after version and community
+    }
+  }
+}
+
 TEST(RequestEncoder, RefusesAnswersAndEmptyRequests) {
   const Oid name = oid("1.3.6.1.2.1.1.2.0");
   std::vector<std::uint8_t> out;
