@@ -32,7 +32,8 @@ std::vector<std::uint8_t> copy_range(std::span<const std::uint8_t> bytes, std::s
 }
 
 // Lines of a UTF-16LE file; the reader stands after the byte-order mark.
-void read_utf16(vbytes::ByteReader& r, std::span<const std::uint8_t> bytes, std::vector<Line>& lines) {
+void read_utf16(vbytes::ByteReader& r, std::span<const std::uint8_t> bytes, std::vector<Line>& lines,
+                std::vector<std::uint8_t>& trailing) {
   Line cur;
   std::size_t start = r.pos();
   std::uint16_t u = 0;
@@ -52,11 +53,14 @@ void read_utf16(vbytes::ByteReader& r, std::span<const std::uint8_t> bytes, std:
     cur = Line{};
     start = r.pos();
   }
-  if (!cur.text.empty() || start < bytes.size()) {
-    cur.raw_text = copy_range(bytes, start, bytes.size());  // an odd last byte stays with it
+  const std::size_t text_end = bytes.size() - r.remaining();
+  if (start < text_end) {
+    cur.raw_text = copy_range(bytes, start, text_end);
     cur.raw_eol = std::vector<std::uint8_t>{};
     lines.push_back(std::move(cur));
   }
+  // An odd last byte is half a character: it stays at the very end.
+  trailing = copy_range(bytes, text_end, bytes.size());
 }
 
 // Lines of a file in the ANSI code page. Line ends are found byte by byte:
@@ -133,7 +137,7 @@ Document Document::parse(std::span<const std::uint8_t> bytes) {
   if (r.peek_at(0, mark) && mark == kByteOrderMark && r.skip(2)) {
     d.utf16_ = true;
     d.preamble_ = copy_range(bytes, 0, 2);
-    read_utf16(r, bytes, d.lines_);
+    read_utf16(r, bytes, d.lines_, d.trailing_);
   } else {
     read_ansi(r, bytes, d.lines_);
   }
@@ -146,6 +150,7 @@ std::vector<std::uint8_t> Document::serialize() const {
     append(out, line.raw_text ? *line.raw_text : encode(line.text, utf16_));
     append(out, line.raw_eol ? *line.raw_eol : encode(line.eol, utf16_));
   }
+  append(out, trailing_);
   return out;
 }
 

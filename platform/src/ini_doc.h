@@ -48,7 +48,7 @@ struct Entry {
 class Document {
  public:
   // Reads a file's bytes; every read is bounds-checked. An odd last byte of a
-  // UTF-16 file is kept but not read.
+  // UTF-16 file is kept, at the end, but not read.
   static Document parse(std::span<const std::uint8_t> bytes);
   // The bytes to store.
   std::vector<std::uint8_t> serialize() const;
@@ -84,6 +84,7 @@ class Document {
 
   bool utf16_ = false;
   std::vector<std::uint8_t> preamble_;  // the byte-order mark
+  std::vector<std::uint8_t> trailing_;  // an odd last byte of a UTF-16 file
   std::vector<Line> lines_;
 };
 
