@@ -343,4 +343,11 @@ DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lp
   return n;
 }
 
+DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
+  VPLAT_FAIL_POINT("GetShortPathNameW", 0);
+  auto path = resolved(wide(lpszLongPath));
+  if (!path || !existing(*path)) return 0;
+  return fio::copy_text_out(vplat::wview(lpszLongPath), lpszShortPath, cchBuffer);
+}
+
 }  // extern "C"

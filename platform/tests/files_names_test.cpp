@@ -208,6 +208,18 @@ TEST(Directories, CreateAndRemove) {
   EXPECT_FALSE(fs::exists(m.drive_c() / "DEBUG_LOG" / "WIN2000"));
 }
 
+TEST(GetShortPathNameW, ThePathAsGivenWhenItExists) {
+  TempMachine m;
+  fs::create_directories(m.drive_c() / "Long Directory Name");
+  WCHAR buf[MAX_PATH];
+  const std::u16string given = u"c:\\long directory name\\";
+  EXPECT_EQ(GetShortPathNameW(given.c_str(), buf, MAX_PATH), given.size());
+  EXPECT_EQ(std::u16string(buf), given);
+  EXPECT_EQ(GetShortPathNameW(given.c_str(), buf, static_cast<DWORD>(given.size())), given.size() + 1);
+  EXPECT_EQ(GetShortPathNameW(u"c:\\missing\\", buf, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(CurrentDirectory, RelativePathsFollowIt) {
   WCHAR buf[MAX_PATH];
   EXPECT_EQ(GetCurrentDirectoryW(MAX_PATH, buf), 3u);

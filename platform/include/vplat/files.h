@@ -236,6 +236,11 @@ VPLAT_API BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName);
 // (null when the path ends with '\').
 VPLAT_API DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
                                         LPWSTR* lpFilePart);
+// The short (8.3) form of an existing path. The machine's volumes keep no
+// short names, so this is the path as given, as the platform answers on such
+// volumes. A missing path gives ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+// Returns the length without the terminator, or the size needed with it.
+VPLAT_API DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer);
 
 // ---------------------------------------------------------------- find
 
