@@ -45,19 +45,29 @@ std::optional<struct stat> existing(const fio::Resolved& path) {
   return st;
 }
 
-DWORD get_attributes(const std::optional<std::u16string>& name) {
+// An existing entry found by name, or the last error set.
+struct Found {
+  fio::Resolved path;
+  struct stat st;
+};
+std::optional<Found> find_existing(const std::optional<std::u16string>& name) {
   auto path = resolved(name);
-  if (!path) return INVALID_FILE_ATTRIBUTES;
+  if (!path) return std::nullopt;
   auto st = existing(*path);
-  if (!st) return INVALID_FILE_ATTRIBUTES;
-  return fio::attributes_of(path->host, *st);
+  if (!st) return std::nullopt;
+  return Found{std::move(*path), *st};
+}
+
+DWORD get_attributes(const std::optional<std::u16string>& name) {
+  auto found = find_existing(name);
+  return found ? fio::attributes_of(found->path.host, found->st) : INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL delete_file(const std::optional<std::u16string>& name) {
-  auto path = resolved(name);
-  if (!path) return FALSE;
-  auto st = existing(*path);
-  if (!st) return FALSE;
+  auto found = find_existing(name);
+  if (!found) return FALSE;
+  const fio::Resolved* path = &found->path;
+  const struct stat* st = &found->st;
   if (S_ISDIR(st->st_mode) || (fio::attributes_of(path->host, *st) & FILE_ATTRIBUTE_READONLY)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -163,11 +173,9 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  auto path = resolved(wide(lpFileName));
-  if (!path) return FALSE;
-  auto st = existing(*path);
-  if (!st) return FALSE;
-  const fio::EntryFacts facts = fio::entry_facts(path->host, *st);
+  auto found = find_existing(wide(lpFileName));
+  if (!found) return FALSE;
+  const fio::EntryFacts facts = fio::entry_facts(found->path.host, found->st);
   auto* out = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
   out->dwFileAttributes = facts.attributes;
   out->ftCreationTime = facts.created;
@@ -180,12 +188,10 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
 
 BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   VPLAT_FAIL_POINT("SetFileAttributesW", FALSE);
-  auto path = resolved(wide(lpFileName));
-  if (!path) return FALSE;
-  auto st = existing(*path);
-  if (!st) return FALSE;
+  auto found = find_existing(wide(lpFileName));
+  if (!found) return FALSE;
   DWORD error = ERROR_SUCCESS;
-  if (!fio::set_attributes(path->host, *st, dwFileAttributes, &error)) {
+  if (!fio::set_attributes(found->path.host, found->st, dwFileAttributes, &error)) {
     SetLastError(error);
     return FALSE;
   }
@@ -345,8 +351,7 @@ DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lp
 
 DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
   VPLAT_FAIL_POINT("GetShortPathNameW", 0);
-  auto path = resolved(wide(lpszLongPath));
-  if (!path || !existing(*path)) return 0;
+  if (!find_existing(wide(lpszLongPath))) return 0;
   return fio::copy_text_out(vplat::wview(lpszLongPath), lpszShortPath, cchBuffer);
 }
 
