@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <unordered_set>
+#include <optional>
+#include <vector>
 
 #include "file_core.h"
 #include "vplat/fault.h"
@@ -43,6 +44,26 @@ std::u16string hex_upper(unsigned n) {
   return out;
 }
 
+// The number of a name "<lead><hex>.TMP" as this file makes them (upper
+// case already folded; hex without leading zeros); nullopt for other names.
+std::optional<unsigned> number_in(std::u16string_view name, std::u16string_view lead) {
+  if (name.size() <= lead.size() + 4 || name.substr(0, lead.size()) != lead ||
+      name.substr(name.size() - 4) != u".TMP")
+    return std::nullopt;
+  const std::u16string_view digits = name.substr(lead.size(), name.size() - lead.size() - 4);
+  if (digits.size() > 4 || digits[0] == u'0') return std::nullopt;
+  unsigned n = 0;
+  for (char16_t c : digits) {
+    if (c >= u'0' && c <= u'9')
+      n = n * 16 + (c - u'0');
+    else if (c >= u'A' && c <= u'F')
+      n = n * 16 + (c - u'A' + 10);
+    else
+      return std::nullopt;
+  }
+  return n;
+}
+
 // Forms the name and, for unique 0, creates the file. Answers the number used
 // and the name; 0 with the last error set on failure.
 UINT temp_file_name(std::u16string_view dir, std::u16string_view prefix, UINT unique, std::u16string* name) {
@@ -67,16 +88,14 @@ UINT temp_file_name(std::u16string_view dir, std::u16string_view prefix, UINT un
     SetLastError(ERROR_DIRECTORY);
     return 0;
   }
-  // Names are compared without regard to case: read the names in use once,
+  // Names are compared without regard to case: read the numbers in use once,
   // then create the first free one (CREATE_NEW still settles a race).
   const std::u16string lead = vplat::fold_case(prefix.substr(0, 3));
-  std::unordered_set<std::u16string> taken;
+  std::vector<bool> taken(0x10000, false);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir_path->host, ec), end; !ec && it != end; it.increment(ec)) {
-    std::u16string name = vplat::fold_case(vplat::from_utf8(it->path().filename().string()));
-    if (name.size() > lead.size() + 4 && name.compare(0, lead.size(), lead) == 0 &&
-        name.compare(name.size() - 4, 4, u".TMP") == 0)
-      taken.insert(std::move(name));
+    const std::u16string name = vplat::fold_case(vplat::from_utf8(it->path().filename().string()));
+    if (auto n = number_in(name, lead)) taken[*n] = true;
   }
   std::u16string dir_full = dir_path->full;
   if (dir_full.back() != u'\\') dir_full += u'\\';
@@ -84,7 +103,7 @@ UINT temp_file_name(std::u16string_view dir, std::u16string_view prefix, UINT un
   for (unsigned i = 0; i < 0xFFFFu; ++i) {
     const unsigned n = (seed + i) % 0xFFFFu + 1;  // 1 .. 0xFFFF; 0 would read as failure
     const std::u16string leaf = std::u16string(prefix.substr(0, 3)) + hex_upper(n) + u".TMP";
-    if (taken.count(vplat::fold_case(leaf))) continue;
+    if (taken[n]) continue;
     fio::Resolved path;
     path.full = dir_full + leaf;
     path.host = dir_path->host / vplat::to_utf8(leaf);
