@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "file_core.h"
 #include "ini_doc.h"
@@ -15,6 +16,13 @@ namespace ini = vplat::ini;
 namespace {
 
 using Text = std::optional<std::u16string>;
+
+// Profile calls of this process run one at a time, so that two threads
+// writing one file both succeed instead of meeting each other's share mode.
+std::recursive_mutex& profile_lock() {
+  static auto* m = new std::recursive_mutex;
+  return *m;
+}
 
 Text wide(LPCWSTR s) {
   if (!s) return std::nullopt;
@@ -69,6 +77,7 @@ std::u16string_view strip_quotes(std::u16string_view v) {
 }
 
 Answer read_string(const Text& section, const Text& key, const Text& def, const Text& file) {
+  std::lock_guard g(profile_lock());
   Answer fallback;
   if (def) {
     std::u16string_view d = *def;
@@ -90,6 +99,7 @@ Answer read_string(const Text& section, const Text& key, const Text& def, const 
 }
 
 Answer read_section(const Text& section, const Text& file) {
+  std::lock_guard g(profile_lock());
   const auto doc = load(file);
   if (!doc || !section) return Answer{std::u16string(), true, false};
   if (!doc->has_section(*section)) return Answer{std::u16string(), true, false};
@@ -160,6 +170,7 @@ BOOL write_string(const Text& section, const Text& key, const Text& value, const
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  std::lock_guard g(profile_lock());
   DWORD error = ERROR_SUCCESS;
   auto path = profile_path(file, &error);
   if (!path) {

@@ -2,6 +2,8 @@
 // writes checked byte for byte.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "byte_compare.h"
 #include "files_test_util.h"
 #include "temp_machine.h"
@@ -280,6 +282,21 @@ TEST_F(Ini, WriteFailures) {
   vplat::ScopedFailure f("WritePrivateProfileStringW", ERROR_ACCESS_DENIED);
   EXPECT_FALSE(WritePrivateProfileStringW(u"Other", u"a", u"2", u"c:\\drv\\policy.cfg"));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(Ini, WritersOnSeveralThreadsAllSucceed) {
+  auto writer = [](char16_t tag) {
+    for (int i = 0; i < 40; ++i) {
+      const std::u16string key = std::u16string(1, tag) + vplat::from_utf8(std::to_string(i));
+      EXPECT_TRUE(WritePrivateProfileStringW(u"S", key.c_str(), u"v", u"c:\\threads.ini"));
+    }
+  };
+  std::thread a(writer, u'a'), b(writer, u'b');
+  a.join();
+  b.join();
+  WCHAR buf[1024];
+  const DWORD n = GetPrivateProfileStringW(u"S", nullptr, u"", buf, 1024, u"c:\\threads.ini");
+  EXPECT_EQ(std::count(buf, buf + n, u'\0'), 80);
 }
 
 }  // namespace
