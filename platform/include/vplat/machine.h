@@ -28,6 +28,8 @@ inline constexpr std::u16string_view kWindowsDirectory = u"c:\\windows";
 inline constexpr std::u16string_view kSystemDirectory = u"c:\\windows\\system32";
 inline constexpr std::u16string_view kDriverDirectory = u"c:\\windows\\system32\\spool\\drivers\\x64\\3";
 inline constexpr std::u16string_view kSpoolDirectory = u"c:\\windows\\system32\\spool\\printers";
+// The machine's temporary directory (GetTempPathW), shared by every user.
+inline constexpr std::u16string_view kTempDirectory = u"c:\\windows\\temp";
 
 // Opens (creating when missing) the machine at `root`: its drive directories
 // and its database. Closes any machine opened before. False with a reason when
