@@ -43,3 +43,43 @@ function(vorl_compile_model)
     VERBATIM)
   add_custom_target(${M_TARGET} ALL DEPENDS ${outputs})
 endfunction()
+
+# vorl_add_resources(NAME name SOURCE file.json [EMBED_IN target] [OUTPUT file])
+# Compiles a resource source with vorl-rc at build time. With EMBED_IN the
+# resources go into that module (a generated source added to the target);
+# otherwise into a resource module file (OUTPUT, by default <name>.vrs in the
+# current binary directory) made by the target <name>, whose property
+# VORL_RESOURCE_FILE names the file.
+function(vorl_add_resources)
+  cmake_parse_arguments(R "" "NAME;SOURCE;EMBED_IN;OUTPUT" "" ${ARGN})
+  if(NOT R_NAME OR NOT R_SOURCE)
+    message(FATAL_ERROR "vorl_add_resources needs NAME and SOURCE")
+  endif()
+  get_filename_component(source ${R_SOURCE} ABSOLUTE)
+  if(R_EMBED_IN)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${R_NAME}_resources.cpp)
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND vorl-rc ${source} --embed -o ${out} --depfile ${out}.d
+      DEPENDS vorl-rc ${source}
+      DEPFILE ${out}.d
+      COMMENT "Compiling resources ${R_NAME} into ${R_EMBED_IN}"
+      VERBATIM)
+    target_sources(${R_EMBED_IN} PRIVATE ${out})
+  else()
+    if(R_OUTPUT)
+      get_filename_component(out ${R_OUTPUT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_BINARY_DIR})
+    else()
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/${R_NAME}.vrs)
+    endif()
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND vorl-rc ${source} -o ${out} --depfile ${out}.d
+      DEPENDS vorl-rc ${source}
+      DEPFILE ${out}.d
+      COMMENT "Compiling resources ${R_NAME}"
+      VERBATIM)
+    add_custom_target(${R_NAME} ALL DEPENDS ${out})
+    set_target_properties(${R_NAME} PROPERTIES VORL_RESOURCE_FILE ${out})
+  endif()
+endfunction()

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -13,6 +14,8 @@ namespace fs = std::filesystem;
 
 namespace vplat {
 namespace {
+
+std::atomic<std::uint64_t> g_generation{1};
 
 struct Machine {
   fs::path root;
@@ -84,6 +87,7 @@ bool open_machine(const fs::path& root, std::string* error) {
   }
   machine().root = canonical;
   machine().db = db;
+  ++g_generation;
   return true;
 }
 
@@ -99,6 +103,7 @@ void close_machine() {
   std::lock_guard g(lock());
   if (machine().db) sqlite3_close(machine().db);
   machine() = Machine{};
+  ++g_generation;
 }
 
 bool machine_is_open() {
@@ -176,8 +181,11 @@ bool set_machine_fact(std::string_view key, std::string_view value) {
   sqlite3_bind_text(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   const bool ok = sqlite3_step(st) == SQLITE_DONE;
   sqlite3_finalize(st);
+  ++g_generation;
   return ok;
 }
+
+std::uint64_t machine_generation() { return g_generation.load(); }
 
 std::string current_user_name() {
   auto name = machine_fact("UserName");

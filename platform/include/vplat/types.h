@@ -114,7 +114,9 @@ using HFILE = int;
 using PHANDLE = HANDLE*;
 using PHKEY = HKEY*;
 
-using FARPROC = LONG_PTR (*)();
+// A procedure address of GetProcAddress. Declared without arguments or result
+// so that casting it to the procedure's real type draws no warning.
+using FARPROC = void (*)();
 using PROC = FARPROC;
 
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
@@ -305,6 +307,7 @@ constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD GENERIC_EXECUTE = 0x20000000u;
 constexpr DWORD GENERIC_ALL = 0x10000000u;
+constexpr DWORD MAXIMUM_ALLOWED = 0x02000000u;
 constexpr DWORD DELETE = 0x00010000u;
 constexpr DWORD READ_CONTROL = 0x00020000u;
 constexpr DWORD WRITE_DAC = 0x00040000u;

@@ -1,0 +1,222 @@
+// Spool jobs: the bytes written reach the spool file exactly; the job record
+// tells document, owner, pages and size; calls out of order are refused.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "byte_compare.h"
+#include "spooler_fixture.h"
+#include "vplat/fault.h"
+
+namespace {
+
+using namespace spooler_test;
+using vtest::Bytes;
+using vtest::hex;
+
+LPWSTR w(const char16_t* s) { return const_cast<LPWSTR>(s); }
+
+Bytes read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+DWORD start(HANDLE h, const char16_t* doc, const char16_t* datatype = u"RAW") {
+  DOC_INFO_1W di{w(doc), nullptr, w(datatype)};
+  return StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&di));
+}
+
+bool write(HANDLE h, const Bytes& b) {
+  DWORD written = 0;
+  const bool ok = WritePrinter(h, const_cast<BYTE*>(b.data()), static_cast<DWORD>(b.size()), &written);
+  EXPECT_EQ(ok ? b.size() : written, written);
+  return ok;
+}
+
+TEST_F(SpoolerTest, SpoolJobIsWrittenByteExactly) {
+  Printer p(open(0));
+  const DWORD job = start(p, u"Report.docx");
+  ASSERT_NE(0u, job) << GetLastError();
+  ASSERT_TRUE(StartPagePrinter(p));
+  ASSERT_TRUE(write(p, hex("1B 25 2D 31 32 33 34 35 58")));  // ESC %-12345X
+  ASSERT_TRUE(write(p, vtest::ascii("@PJL\r\n")));
+  ASSERT_TRUE(write(p, hex("")));  // an empty piece changes nothing
+  ASSERT_TRUE(write(p, hex("29 20 48 50 2D 50 43 4C 20 58 4C 3B 32 3B 31 3B 0D 0A")));  // ") HP-PCL XL;2;1;\r\n"
+  ASSERT_TRUE(write(p, hex("C0 00 F8 86 00 FF 1A 0A 0D 00")));  // binary bytes, NULs and line ends kept
+  ASSERT_TRUE(EndPagePrinter(p));
+  EXPECT_FALSE(vplat::spool_file_of_job(job).has_value());  // not finished yet
+  ASSERT_TRUE(EndDocPrinter(p));
+
+  const auto file = vplat::spool_file_of_job(job);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(*vplat::map_path(vplat::kSpoolDirectory), file->parent_path());
+  EXPECT_BYTES_EQ(hex("1B 25 2D 31 32 33 34 35 58"
+                      "40 50 4A 4C 0D 0A"
+                      "29 20 48 50 2D 50 43 4C 20 58 4C 3B 32 3B 31 3B 0D 0A"
+                      "C0 00 F8 86 00 FF 1A 0A 0D 00"),
+                  read_file(*file));
+
+  const auto jobs = vplat::spool_jobs(u"vorl colour 5500");
+  ASSERT_EQ(1u, jobs.size());
+  EXPECT_EQ(job, jobs[0].id);
+  EXPECT_EQ(u"Vorl Colour 5500", jobs[0].printer);
+  EXPECT_EQ(u"Report.docx", jobs[0].document);
+  EXPECT_EQ(u"RAW", jobs[0].datatype);
+  EXPECT_TRUE(jobs[0].finished);
+  EXPECT_EQ(1u, jobs[0].pages);
+  EXPECT_EQ(43u, jobs[0].size);
+}
+
+TEST_F(SpoolerTest, JobRecordsWhileSpoolingAndAfter) {
+  ASSERT_TRUE(vplat::set_machine_fact("UserName", "SYSTEM"));
+  ASSERT_TRUE(vplat::set_machine_fact("ComputerName", "PRINTHOST"));
+  // The handle's own DEVMODE travels with its jobs.
+  auto letter = make_devmode(4, DMPAPER_LETTER);
+  PRINTER_DEFAULTSW defaults{w(u"RAW"), reinterpret_cast<LPDEVMODEW>(letter.data()), PRINTER_ACCESS_USE};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(w(kPrinter), &h, &defaults));
+  Printer p(h);
+  Printer other(open(0));
+  ASSERT_NE(0u, start(other, u"first"));
+  const DWORD job = start(p, u"second");
+  ASSERT_NE(0u, job);
+  ASSERT_TRUE(StartPagePrinter(p));
+  ASSERT_TRUE(write(p, Bytes(1000, 0x41)));
+  ASSERT_TRUE(EndPagePrinter(p));
+  ASSERT_TRUE(StartPagePrinter(p));
+
+  DWORD needed = 0;
+  ASSERT_FALSE(GetJobW(p, job, 2, nullptr, 0, &needed));
+  EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError());
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetJobW(p, job, 2, buf.data(), needed, &needed));
+  const auto* j = reinterpret_cast<const JOB_INFO_2W*>(buf.data());
+  EXPECT_EQ(job, j->JobId);
+  EXPECT_EQ(u"Vorl Colour 5500", str(j->pPrinterName));
+  EXPECT_EQ(u"\\\\PRINTHOST", str(j->pMachineName));
+  EXPECT_EQ(u"SYSTEM", str(j->pUserName));
+  EXPECT_EQ(u"second", str(j->pDocument));
+  EXPECT_EQ(u"RAW", str(j->pDatatype));
+  EXPECT_EQ(u"Vorl Colour PCL6", str(j->pDriverName));
+  EXPECT_EQ(JOB_STATUS_SPOOLING, j->Status);
+  EXPECT_EQ(2u, j->Position);
+  EXPECT_EQ(2u, j->TotalPages);
+  EXPECT_EQ(1000u, j->Size);
+  EXPECT_GE(j->Submitted.wYear, 2024);
+  ASSERT_TRUE(inside(buf, j->pDevMode, letter.size()));
+  EXPECT_EQ(DMPAPER_LETTER, j->pDevMode->dmPaperSize);
+  EXPECT_EQ(4, j->pDevMode->dmDriverExtra);
+
+  ASSERT_TRUE(EndPagePrinter(p));
+  ASSERT_TRUE(EndDocPrinter(p));
+  buf.assign(sizeof(JOB_INFO_1W) + 200, 0);
+  ASSERT_TRUE(GetJobW(p, job, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed));
+  const auto* one = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
+  EXPECT_EQ(0u, one->Status);
+  EXPECT_EQ(2u, one->TotalPages);
+  EXPECT_EQ(u"second", str(one->pDocument));
+
+  // A job of the other handle's printer is found; an unknown one is not.
+  EXPECT_FALSE(GetJobW(p, job + 100, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+  EXPECT_FALSE(GetJobW(p, job, 3, buf.data(), static_cast<DWORD>(buf.size()), &needed));
+  EXPECT_EQ(ERROR_INVALID_LEVEL, GetLastError());
+}
+
+TEST_F(SpoolerTest, JobCallsWithoutAJobAreRefused) {
+  Printer p(open(0));
+  DWORD written = 7;
+  BYTE byte = 0;
+  EXPECT_FALSE(WritePrinter(p, &byte, 1, &written));
+  EXPECT_EQ(ERROR_SPL_NO_STARTDOC, GetLastError());
+  EXPECT_EQ(0u, written);
+  struct Case {
+    const char* call;
+    BOOL (*fn)(HANDLE);
+  } cases[] = {{"StartPagePrinter", StartPagePrinter},
+               {"EndPagePrinter", EndPagePrinter},
+               {"EndDocPrinter", EndDocPrinter},
+               {"AbortPrinter", AbortPrinter}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    SetLastError(0);
+    EXPECT_FALSE(c.fn(p));
+    EXPECT_EQ(ERROR_SPL_NO_STARTDOC, GetLastError());
+  }
+}
+
+TEST_F(SpoolerTest, StartDocRefusesWhatItCannotSpool) {
+  Printer p(open(0));
+  EXPECT_EQ(0u, start(p, u"x", u"NT EMF 1.008"));
+  EXPECT_EQ(ERROR_INVALID_DATATYPE, GetLastError());
+  DOC_INFO_1W to_file{w(u"x"), w(u"c:\\out.prn"), w(u"RAW")};
+  EXPECT_EQ(0u, StartDocPrinterW(p, 1, reinterpret_cast<LPBYTE>(&to_file)));
+  EXPECT_EQ(ERROR_NOT_SUPPORTED, GetLastError());
+  EXPECT_EQ(0u, StartDocPrinterW(p, 2, reinterpret_cast<LPBYTE>(&to_file)));
+  EXPECT_EQ(ERROR_INVALID_LEVEL, GetLastError());
+
+  // No datatype given: the printer's, which is RAW.
+  DOC_INFO_1W plain{w(u"x"), nullptr, nullptr};
+  ASSERT_NE(0u, StartDocPrinterW(p, 1, reinterpret_cast<LPBYTE>(&plain)));
+  EXPECT_EQ(0u, StartDocPrinterW(p, 1, reinterpret_cast<LPBYTE>(&plain)));
+  EXPECT_EQ(ERROR_INVALID_PRINTER_STATE, GetLastError());
+  EXPECT_TRUE(EndDocPrinter(p));
+}
+
+TEST_F(SpoolerTest, AbortThrowsTheJobAway) {
+  Printer p(open(0));
+  const DWORD job = start(p, u"draft");
+  ASSERT_TRUE(write(p, hex("01 02 03")));
+  const auto spool_dir = *vplat::map_path(vplat::kSpoolDirectory);
+  ASSERT_FALSE(std::filesystem::is_empty(spool_dir));
+  ASSERT_TRUE(AbortPrinter(p));
+  EXPECT_TRUE(std::filesystem::is_empty(spool_dir));
+  EXPECT_TRUE(vplat::spool_jobs(kPrinter).empty());
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(p, job, 1, nullptr, 0, &needed));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+}
+
+TEST_F(SpoolerTest, ClosingTheHandleKeepsWhatWasWritten) {
+  DWORD job = 0;
+  {
+    Printer p(open(0));
+    job = start(p, u"unfinished");
+    ASSERT_TRUE(write(p, hex("0C")));
+  }
+  const auto file = vplat::spool_file_of_job(job);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_BYTES_EQ(hex("0C"), read_file(*file));
+}
+
+TEST_F(SpoolerTest, FailedWriteWritesNothing) {
+  Printer p(open(0));
+  const DWORD job = start(p, u"doc");
+  {
+    vplat::ScopedFailure f("WritePrinter", ERROR_DISK_FULL, 1);
+    DWORD written = 9;
+    BYTE b[2] = {1, 2};
+    EXPECT_FALSE(WritePrinter(p, b, 2, &written));
+    EXPECT_EQ(ERROR_DISK_FULL, GetLastError());
+  }
+  ASSERT_TRUE(write(p, hex("03")));
+  ASSERT_TRUE(EndDocPrinter(p));
+  EXPECT_BYTES_EQ(hex("03"), read_file(*vplat::spool_file_of_job(job)));
+}
+
+TEST_F(SpoolerTest, DeletingThePrinterRemovesItsSpoolFiles) {
+  {
+    Printer p(open(0));
+    start(p, u"doc");
+    ASSERT_TRUE(write(p, hex("01")));
+    ASSERT_TRUE(EndDocPrinter(p));
+  }
+  const auto spool_dir = *vplat::map_path(vplat::kSpoolDirectory);
+  ASSERT_FALSE(std::filesystem::is_empty(spool_dir));
+  Printer admin(open(PRINTER_ALL_ACCESS));
+  ASSERT_TRUE(DeletePrinter(admin));
+  EXPECT_TRUE(std::filesystem::is_empty(spool_dir));
+}
+
+}  // namespace
