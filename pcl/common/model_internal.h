@@ -79,6 +79,10 @@ struct ModelEntry {
 PclStatus FindKindTable(ModelFile* model, ModelRecordKind kind, std::uint16_t& count, std::size_t& first);
 PclStatus EntryByIndex(ModelFile* model, ModelRecordKind kind, std::uint16_t index, ModelEntry& out);
 PclStatus EntryByKey(ModelFile* model, ModelRecordKind kind, std::uint16_t key, ModelEntry& out);
+// The key of option `n` (1-based) of the kind-3 or kind-4 feature with
+// `feature_key`, read from the feature's body without parsing it.
+PclStatus OptionKey(ModelFile* model, ModelFile* base, ModelRecordKind kind, std::uint16_t feature_key,
+                    std::uint16_t n, std::uint16_t& option_key);
 // The file that holds the body of an entry: the model file for source 2,
 // else the base file; null when that file is not loaded.
 ModelFile* BodyFile(ModelFile* model, ModelFile* base, std::uint8_t source);

@@ -14,7 +14,10 @@ bool IsRecordKind(int kind) {
          kind == KindNumber(ModelRecordKind::kOptionValueCopy);
 }
 
-// The key of option `n` of a kind-3 or kind-4 feature, read from its body.
+}  // namespace
+
+namespace model_detail {
+
 PclStatus OptionKey(ModelFile* model, ModelFile* base, ModelRecordKind kind, std::uint16_t feature_key,
                     std::uint16_t n, std::uint16_t& option_key) {
   ModelEntry e;
@@ -34,10 +37,6 @@ PclStatus OptionKey(ModelFile* model, ModelFile* base, ModelRecordKind kind, std
   body->pos = static_cast<std::uint32_t>(r.pos());
   return kPclOk;
 }
-
-}  // namespace
-
-namespace model_detail {
 
 PclStatus FindKindTable(ModelFile* model, ModelRecordKind kind, std::uint16_t& count, std::size_t& first) {
   count = 0;

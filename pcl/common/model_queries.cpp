@@ -265,12 +265,9 @@ PclStatus ReadModelRecordName(ModelFile* model, ModelFile* base, ModelRecordKind
   PclStatus s;
   if (option != 0) {
     if (kind != K::kOptionFeature && kind != K::kSettingFeature) return kPclBadArgument;
-    ModelRecordPtr feature;
-    s = FindModelRecord(false, model, base, kind, key, 0, feature);
-    if (s != kPclOk) return s;
-    const auto& f = static_cast<const ModelFeatureRecord&>(*feature);
-    if (option > f.options.size()) return kPclNotFound;
-    s = EntryByKey(model, OptionKindOf(f.kind), f.options[option - 1u], e);
+    std::uint16_t option_key = 0;
+    s = OptionKey(model, base, kind, key, option, option_key);
+    if (s == kPclOk) s = EntryByKey(model, OptionKindOf(KindNumber(kind)), option_key, e);
   } else {
     s = EntryByKey(model, kind, key, e);
   }
