@@ -221,7 +221,7 @@ PclStatus LoadDatabase(std::unique_ptr<std::uint8_t[]> model_bytes, std::uint32_
 
 PclStatus LoadModelDatabaseFromBytes(std::span<const std::uint8_t> model_bytes,
                                      std::span<const std::uint8_t> base_bytes, ModelFile* model, ModelFile* base) {
-  if (!model || !base || model == base) return kPclBadArgument;
+  if (!model || !base || model == base || model->loaded || base->loaded) return kPclBadArgument;
   std::unique_ptr<std::uint8_t[]> copy;
   const PclStatus s = CopyBytes(model_bytes, copy);
   if (s != kPclOk) return s;
@@ -234,7 +234,8 @@ PclStatus LoadModelDatabaseFromBytes(std::span<const std::uint8_t> model_bytes,
 }
 
 PclStatus LoadModelDatabaseFiles(const WCHAR* path, ModelFile* model, ModelFile* base) {
-  if (!path || !model || !base || model == base) return kPclBadArgument;
+  // Files already loaded are refused rather than overwritten (and leaked).
+  if (!path || !model || !base || model == base || model->loaded || base->loaded) return kPclBadArgument;
   const std::u16string_view p(path);
   const auto dot = p.rfind(u'.');
   if (dot == std::u16string_view::npos) return kPclBadArgument;

@@ -37,7 +37,8 @@ struct ModelFile {
 inline constexpr std::size_t kModelPathChars = 260;
 
 // Loads the model file at `path` (its extension must be "DDD" in any case) and
-// the base file it names. Both ModelFile objects are given zeroed. On any
+// the base file it names. Both ModelFile objects are given zeroed (a loaded
+// one is refused with status 1). On any
 // failure both are left unloaded. The base file's name must be a plain file
 // name: a name with a directory, a drive or "..", or a joined path of 260
 // characters or more, is refused (status 1).

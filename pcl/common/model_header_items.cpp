@@ -34,30 +34,32 @@ PclStatus FindItem(const ModelFile* f, std::uint8_t id, std::size_t& offset, con
   return kPclNotFound;
 }
 
-PclStatus ItemCount(const ModelFile* f, std::uint8_t id, std::uint16_t& count) {
+// A reader at an item's first element, the element count and the shape.
+PclStatus ItemStart(const ModelFile* f, std::uint8_t id, vbytes::ByteReader& r, std::uint16_t& count,
+                    const ModelItemShape*& shape) {
   count = 0;
   std::size_t offset = 0;
-  const ModelItemShape* shape = nullptr;
   const PclStatus s = FindItem(f, id, offset, shape);
   if (s != kPclOk) return s;
-  if (!shape->counted) {
-    count = 1;
-    return kPclOk;
-  }
-  vbytes::ByteReader r(f->bytes, f->length);
-  return r.peek_at(offset, count) ? kPclOk : kPclBadArgument;
+  r = ReaderAt(f, offset);
+  count = 1;
+  if (shape->counted && !r.u16(count)) return kPclBadArgument;
+  return kPclOk;
+}
+
+PclStatus ItemCount(const ModelFile* f, std::uint8_t id, std::uint16_t& count) {
+  vbytes::ByteReader r;
+  const ModelItemShape* shape = nullptr;
+  return ItemStart(f, id, r, count, shape);
 }
 
 PclStatus ReadItemText(ModelFile* f, std::uint8_t id, std::uint16_t index, ModelText& out, bool allow_references) {
   out = ModelText{};
-  std::size_t offset = 0;
+  vbytes::ByteReader r;
+  std::uint16_t count = 0;
   const ModelItemShape* shape = nullptr;
-  PclStatus s = FindItem(f, id, offset, shape);
-  if (s != kPclOk) return kPclBadArgument;
+  if (ItemStart(f, id, r, count, shape) != kPclOk) return kPclBadArgument;
   if (shape->size != 0) return kPclBadArgument;  // not a text item
-  vbytes::ByteReader r = ReaderAt(f, offset);
-  std::uint16_t count = 1;
-  if (shape->counted && !r.u16(count)) return kPclBadArgument;
   if (index >= count) return kPclBadArgument;
   for (std::uint16_t i = 0; i < index; ++i)
     if (!SkipName(r)) return kPclBadArgument;
@@ -84,13 +86,10 @@ std::uint16_t GetHeaderItemCount(ModelFile* file, std::uint8_t id) {
 PclStatus ReadModelHeaderItem(ModelFile* file, std::uint8_t id, std::uint8_t element_size, std::uint16_t index,
                               void* out) {
   if (!out || element_size == 0) return kPclBadArgument;
-  std::size_t offset = 0;
+  vbytes::ByteReader r;
+  std::uint16_t count = 0;
   const ModelItemShape* shape = nullptr;
-  if (FindItem(file, id, offset, shape) != kPclOk) return kPclBadArgument;
-  vbytes::ByteReader r = ReaderAt(file, offset);
-  std::uint16_t count = 1;
-  if (shape->counted && !r.u16(count)) return kPclBadArgument;
-  if (index >= count) return kPclBadArgument;
+  if (ItemStart(file, id, r, count, shape) != kPclOk || index >= count) return kPclBadArgument;
   if (!r.skip(static_cast<std::size_t>(index) * element_size) || !r.copy(out, element_size)) return kPclBadArgument;
   file->pos = static_cast<std::uint32_t>(r.pos());
   return kPclOk;
@@ -108,12 +107,10 @@ PclStatus ReadModelHeaderArray(ModelFile* file, std::uint8_t id, std::uint8_t el
   count = 0;
   out.clear();
   if (element_size == 0) return kPclBadArgument;
-  std::size_t offset = 0;
+  vbytes::ByteReader r;
+  std::uint16_t n = 0;
   const ModelItemShape* shape = nullptr;
-  if (FindItem(file, id, offset, shape) != kPclOk) return kPclBadArgument;
-  vbytes::ByteReader r = ReaderAt(file, offset);
-  std::uint16_t n = 1;
-  if (shape->counted && !r.u16(n)) return kPclBadArgument;
+  if (ItemStart(file, id, r, n, shape) != kPclOk) return kPclBadArgument;
   std::span<const std::uint8_t> bytes;
   if (!r.bytes(static_cast<std::size_t>(n) * element_size, bytes)) return kPclBadArgument;
   try {

@@ -119,6 +119,9 @@ TEST_F(ModelFileTest, LoadsAFileWrittenByHand) {
   EXPECT_EQ(pair.pair.second.height, 4200);
 
   EXPECT_EQ(GetModelRecord(false, &model_, &base_, ModelRecordKind::kSizePair, 0, rec), kPclBadArgument);
+  // A loaded file is not loaded over.
+  EXPECT_EQ(LoadModelDatabaseFromBytes(bytes, {}, &model_, &base_), kPclBadArgument);
+  EXPECT_NE(model_.loaded, nullptr);
   EXPECT_EQ(GetModelRecord(false, &model_, &base_, ModelRecordKind::kSizePair, 2, rec), kPclNotFound);
   EXPECT_EQ(FindModelRecord(false, &model_, &base_, ModelRecordKind::kSizePair, 6, 0, rec), kPclNotFound);
   EXPECT_EQ(FindModelRecord(false, &model_, &base_, ModelRecordKind::kValueItem, 5, 0, rec), kPclNotFound);
