@@ -75,11 +75,10 @@ void ReleaseModulePaths() {
   ModuleState& s = State();
   if (s.users == 0) return;
   if (--s.users != 0) return;
-  s.module = nullptr;
-  if (s.resource_module) {
-    FreeLibrary(s.resource_module);
-    s.resource_module = nullptr;
-  }
+  if (s.resource_module) FreeLibrary(s.resource_module);
+  // The paths go with the handle: a directory recorded for a module that is
+  // no longer set up would send later loads to a stale place.
+  s = ModuleState{};
 }
 
 void ResetModulePaths() {
@@ -99,7 +98,7 @@ int GetModuleDirectory(WCHAR* buffer, DWORD byte_size) {
 
 bool BuildModuleSiblingPath(HMODULE module, UINT string_id, WCHAR (&out)[MAX_PATH]) {
   out[0] = 0;
-  return module && JoinDirectoryAndString(State().directory, module, string_id, out);
+  return module && State().users > 0 && JoinDirectoryAndString(State().directory, module, string_id, out);
 }
 
 BOOL LoadResourceModule() {

@@ -26,7 +26,7 @@ inline constexpr DWORD kModuleDirectoryBufferBytes = MAX_PATH * sizeof(WCHAR);
 void InitModulePaths(HMODULE module, const WCHAR* path);
 
 // Counts one user less; the release of the last user clears the module handle
-// and frees the resource file when it was loaded.
+// and the paths, and frees the resource file when it was loaded.
 void ReleaseModulePaths();
 
 // At process detach: when there are users, drops them all at once, so the
@@ -54,7 +54,7 @@ HMODULE GetResourceModule();
 BOOL LoadResourceModule();
 
 // Joins the module directory and string `string_id` of `module` into `out`
-// (MAX_PATH characters): false when the directory is not known, the string is
-// missing or the joined path does not fit. Used for the files the module
+// (MAX_PATH characters): false before set-up, when the directory is not known,
+// the string is missing or the joined path does not fit. Used for the files the module
 // finds beside itself by a name in its string table.
 bool BuildModuleSiblingPath(HMODULE module, UINT string_id, WCHAR (&out)[MAX_PATH]);
