@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "module_setup.h"
-#include "setting_values.h"
+#include "settings_records.h"
 #include "settings_records.h"
 #include "vorldata/dma_exports.h"
 

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "country.h"
+#include "utilities.h"
 #include "module_setup.h"
-#include "system_utilities.h"
+#include "utilities.h"
 #include "trace_log.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"

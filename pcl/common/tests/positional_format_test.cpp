@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "positional_format.h"
+#include "text_services.h"
 
 namespace {
 
@@ -71,6 +71,20 @@ TEST(FormatPositional, NullArgumentsWriteNothing) {
   WCHAR out[4];
   EXPECT_EQ(FormatPositionalV(nullptr, 0, u"x"), 0);
   EXPECT_EQ(FormatPositionalV(out, 0, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormatPositional, ListFormTakesOneSlotPerNumberInUse) {
+  const WCHAR* name = u"Tray 2";
+  const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(name), static_cast<ULONG_PTR>(0xFFFFFFF6u)};
+  WCHAR out[64];
+  EXPECT_EQ(FormatPositional(out, 64, u"%2d: %1s", args), 11);
+  EXPECT_EQ(std::u16string(out), u"-10: Tray 2");
+  EXPECT_EQ(FormatPositional(out, 64, u"plain", nullptr), 5);
+  EXPECT_EQ(std::u16string(out), u"plain");
 }
 
 }  // namespace

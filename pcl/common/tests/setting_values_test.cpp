@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "setting_values.h"
+#include "settings_records.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "byte_compare.h"
 #include "common_fixture.h"
 #include "module_setup.h"
-#include "setting_values.h"
+#include "settings_records.h"
 #include "settings_access.h"
 #include "settings_records.h"
 

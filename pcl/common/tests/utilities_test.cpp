@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common_fixture.h"
-#include "country.h"
-#include "system_utilities.h"
-#include "units.h"
+#include "utilities.h"
+#include "utilities.h"
+#include "utilities.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 
