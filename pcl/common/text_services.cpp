@@ -166,17 +166,17 @@ int Write(WCHAR* out, int max_chars, const ParsedFormat& parsed, const ULONG_PTR
 
   std::u16string result;
   for (const Item& item : parsed.items) {
-    std::u16string piece;
+    std::u16string chunk;
     if (!item.placeholder || item.number > parsed.placeholders) {
-      piece = item.text;
+      chunk = item.text;
     } else if (item.letter == u's') {
-      if (const auto* t = reinterpret_cast<const WCHAR*>(slots[item.number])) piece = t;
+      if (const auto* t = reinterpret_cast<const WCHAR*>(slots[item.number])) chunk = t;
     } else if (item.letter == u'd') {
       const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(slots[item.number]));
-      for (char c : std::to_string(value)) piece += static_cast<char16_t>(c);
+      for (char c : std::to_string(value)) chunk += static_cast<char16_t>(c);
     }
-    if (max_chars != 0 && static_cast<long long>(result.size() + piece.size()) >= max_chars) continue;
-    result += piece;
+    if (max_chars != 0 && static_cast<long long>(result.size() + chunk.size()) >= max_chars) continue;
+    result += chunk;
   }
   std::memcpy(out, result.c_str(), (result.size() + 1) * sizeof(WCHAR));
   return static_cast<int>(result.size());
