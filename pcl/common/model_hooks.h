@@ -1,10 +1,9 @@
 // What the model database reader takes from the rest of the common library:
 // the module directory (where the resource modules named by a model lie), the
 // trace log, the user's country for the country-dependent defaults, and the
-// administrator policy of a model. The module set-up of the common library
-// installs these; until it does, the reader finds no resource module (texts
-// given as references read as their inverted form), traces nothing, knows no
-// country (no country rule changes a default) and loads no policy.
+// administrator policy of a model. By default they are the library's module
+// set-up, trace log and country tables; no policy is loaded until a loader is
+// installed. Tests install their own.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +29,7 @@ struct ModelHooks {
   void (*free_policy)(PolicyRecord* policy) = nullptr;
 };
 
-// Installs the hooks (a copy is kept); null restores the defaults.
+// Installs the hooks (a copy is kept); null restores the library's own.
 void SetModelHooks(const ModelHooks* hooks);
 const ModelHooks& GetModelHooks();
 

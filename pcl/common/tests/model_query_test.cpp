@@ -287,6 +287,10 @@ TEST_F(QueryTest, OptionValueCopies) {
 class ContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A user outside the letter-paper countries, whatever the machine says.
+    ModelHooks hooks;
+    hooks.country_paper_region = [] { return 2; };
+    SetModelHooks(&hooks);
     context_ = CreateModelContext();
     ASSERT_NE(context_, nullptr);
     const auto db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x1600, "KV-TEST", ""),
@@ -295,6 +299,7 @@ class ContextTest : public ::testing::Test {
   }
   void TearDown() override {
     if (context_) CloseModelDatabase(context_);
+    SetModelHooks(nullptr);
   }
   ModelContext* context_ = nullptr;
 };
