@@ -37,7 +37,7 @@ enum class Produce : std::uint8_t {
   StampFace,    // its face name in a 64-byte text
   SlotWidth,    // width of the paper that value 9 of setting 8 names
   SlotHeight,
-  SlotName,     // the name of user-defined paper slot (id - first id)
+  SlotName,     // the name of user-defined paper slot (id - first id), in the field's 64 bytes
 };
 
 // How operations 2 and 16 answer.
@@ -125,7 +125,7 @@ constexpr std::array<DescriptorRow, 36> kRows = {{
     Row(0x0701, 0x0701, &kVersion5010, kAll, Produce::None),
     Row(0x1701, 0x1714, nullptr, kAll, Produce::SlotWidth, kValueUShort),
     Row(0x1715, 0x1728, nullptr, kAll, Produce::SlotHeight, kValueUShort),
-    Row(0x1729, 0x173C, nullptr, kAll, Produce::SlotName, kValueText, 30),
+    Row(0x1729, 0x173C, nullptr, kAll, Produce::SlotName, kValueText, 2 * kCustomPaperNameChars),
     Row(0x200A, 0x200A, &kRecordSize, kAll, Produce::None),
     Row(0x200B, 0x200B, nullptr, kAll, Produce::Number, kValueUShort, 0x1010, Check::Equals, 0x1010),
     Row(0x200C, 0x200C, &kVersion5010, kAll, Produce::None),

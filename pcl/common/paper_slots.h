@@ -15,8 +15,11 @@ inline constexpr std::uint16_t kCustomPaperWidthFirst = 0x1701;
 inline constexpr std::uint16_t kCustomPaperHeightFirst = 0x1715;
 inline constexpr std::uint16_t kCustomPaperNameFirst = 0x1729;
 inline constexpr std::uint16_t kNoCustomPaperSlot = 0xFFFF;
-// The characters a slot name holds by default with its terminator (a 30-byte text).
-inline constexpr int kCustomPaperNameChars = 15;
+// The characters of a slot name with its terminator: the name setting's
+// 64-byte field. (The default names are made in it: the resource text of
+// user-defined paper and a two-digit number need more than 14 characters in
+// some languages.)
+inline constexpr int kCustomPaperNameChars = 32;
 
 // True for the paper ids of the slots: 262-266 and 287-301.
 bool IsCustomPaperId(std::uint16_t paper_id);
