@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "setting_reads.h"
 #include "settings_access.h"
 #include "vplat/bytes.h"
 
@@ -64,25 +65,10 @@ const Row* FindRule(std::uint16_t id) {
   return nullptr;
 }
 
-// Reads a governing setting as its 8-byte slot (a number zero-extended).
-bool ReadSlot(std::uint16_t id, void* devmode, void* record, std::uint8_t (&slot)[8]) {
-  std::memset(slot, 0, sizeof slot);
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  return GetSettingValue(id, devmode, record, &type, &size, slot) == kPclOk;
-}
-
-bool Read16(std::uint16_t id, void* devmode, void* record, std::uint16_t& out) {
-  std::uint8_t slot[8];
-  if (!ReadSlot(id, devmode, record, slot)) return false;
-  out = vbytes::load_u16(slot);
-  return true;
-}
-
 // 1 applies, 2 does not, 3 a governing read failed.
 int Setting293Rule(void* devmode, void* record) {
   std::uint16_t v = 0;
-  if (!Read16(kSetting293, devmode, record, v)) return kGoverningReadFailed;
+  if (!ReadSetting16(kSetting293, devmode, record, v)) return kGoverningReadFailed;
   return v == 2 || v == 4 ? kSettingApplies : kSettingDoesNotApply;
 }
 
@@ -92,16 +78,16 @@ int Evaluate(Rule rule, void* devmode, void* record) {
     case Rule::When293Is2Or4:
       return Setting293Rule(devmode, record);
     case Rule::NotGreyAnd293Is2Or4:
-      if (!Read16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
+      if (!ReadSetting16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
       return v == 1 ? kSettingDoesNotApply : Setting293Rule(devmode, record);
     case Rule::NotGrey:
-      if (!Read16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
+      if (!ReadSetting16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
       return v == 1 ? kSettingDoesNotApply : kSettingApplies;
     case Rule::GreyOnly:
-      if (!Read16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
+      if (!ReadSetting16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
       return v == 1 ? kSettingApplies : kSettingDoesNotApply;
     case Rule::When271LowByteIs8:
-      if (!Read16(kSetting271, devmode, record, v)) return kGoverningReadFailed;
+      if (!ReadSetting16(kSetting271, devmode, record, v)) return kGoverningReadFailed;
       return (v & 0xFF) == 8 ? kSettingApplies : kSettingDoesNotApply;
   }
   return kGoverningReadFailed;
@@ -136,15 +122,15 @@ int ReadApplicableValue(std::uint16_t id, void* devmode, void* record, std::uint
   if (!out_type || !out_size || !value) return kApplicableReadFailed;
   if (GetSettingValue(id, devmode, record, out_type, out_size, value) != kPclOk) return kApplicableReadFailed;
 
-  std::uint8_t slot[8];
+  std::uint16_t governing = 0;
   if (id == kSetting346) {
     // A failed read of the resolution leaves the value as read.
-    if (ReadSlot(kPrintQuality, devmode, record, slot) && vbytes::load_u16(slot) != 600)
+    if (ReadSetting16(kPrintQuality, devmode, record, governing) && governing != 600)
       std::memset(value, 0, 4);
     return kApplicableReadOk;
   }
   if (id == kSetting8205) {
-    if (ReadSlot(kSetting336, devmode, record, slot) && vbytes::load_u16(slot) == 1) {
+    if (ReadSetting16(kSetting336, devmode, record, governing) && governing == 1) {
       std::uint8_t fixed[4];
       vbytes::store_u32(fixed, kFixed8205);
       std::memcpy(value, fixed, 4);

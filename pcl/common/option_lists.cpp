@@ -2,6 +2,7 @@
 // model database, and the size texts of paper lists.
 #include "option_lists.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "settings_access.h"
 #include "settings_model_hooks.h"
 #include "settings_records.h"
+#include "setting_reads.h"
 #include "text_services.h"
 #include "utilities.h"
 #include "vplat/bytes.h"
@@ -80,15 +82,6 @@ bool SetEntryValue(OptionList* list, OptionEntry& e, std::uint16_t type, const v
   return true;
 }
 
-bool ReadU16Setting(std::uint16_t id, void* devmode, void* record, std::uint16_t& out) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return false;
-  out = TypedValueToShort(type, slot);
-  return true;
-}
-
 bool ReplaceText(OptionEntry& e, WCHAR* text) {
   if (!text) return false;
   if (e.text) GlobalFree(e.text);
@@ -122,8 +115,8 @@ int AddSizeTexts(OptionList* list, HMODULE resources, void* devmode, void* recor
     WCHAR empty[1] = {0};
     paper.name = empty;
     if (!VariantStringPairFromStore(list->id, &width_id, &height_id) ||
-        !ReadU16Setting(width_id, devmode, record, paper.width) ||
-        !ReadU16Setting(height_id, devmode, record, paper.height) ||
+        !ReadSetting16(width_id, devmode, record, paper.width) ||
+        !ReadSetting16(height_id, devmode, record, paper.height) ||
         !ReplaceText(e, FormatPaperSizeText(resources, devmode, record, &paper, units)))
       ok = 0;
     break;
@@ -298,6 +291,12 @@ int BuildOptionEntries(ModelContext* context, std::uint16_t id, OptionList* list
       if (!GetFeatureOption(context, id, static_cast<std::uint16_t>(i + 1), option, &error) ||
           !GetFeatureOptionFields(option.get(), value, text, type, blob))
         return 0;
+      // A number of the model file is read from a padded copy: its stored
+      // length need not be the width of its type.
+      if (type != kValueText && value) {
+        std::memcpy(slot, option->value.data(), std::min<std::size_t>(option->value.size(), sizeof slot));
+        value = slot;
+      }
     }
     if (list->kind == kOptionListTyped && i == 2) value = nullptr;  // the typed value's own entry
     if (!(e.text = NewGlobalText(TextView(text)))) return 0;

@@ -3,39 +3,10 @@
 
 #include <algorithm>
 
-#include "global_text.h"
 #include "papers_forms.h"
-#include "settings_access.h"
-#include "settings_records.h"
+#include "setting_reads.h"
 #include "text_services.h"
 
-namespace {
-
-bool IsNumberType(std::uint16_t type) {
-  switch (type) {
-    case kValueInt32:
-    case kValueShort:
-    case kValueUShort:
-    case kValueLong:
-    case kValueULong:
-    case kValueByte:
-    case kValueFontLong:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool ReadU16(std::uint16_t id, void* devmode, void* record, std::uint16_t& out) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return false;
-  out = TypedValueToShort(type, slot);
-  return true;
-}
-
-}  // namespace
 
 bool IsCustomPaperId(std::uint16_t paper_id) {
   return (paper_id >= 262 && paper_id <= 266) || (paper_id >= 287 && paper_id <= 301);
@@ -57,7 +28,8 @@ std::uint16_t CustomPaperSlotToId(std::uint16_t slot) {
 
 int FindCustomPaperSlot(const void* value, std::uint16_t type, std::uint16_t* width_id, std::uint16_t* height_id,
                         std::uint16_t* name_id, WCHAR* name, int name_chars) {
-  if (!value || !IsNumberType(type)) return 0;
+  if (!value) return 0;
+  // Any type that is no number reads as 0, which is no slot's paper id.
   const std::int64_t wanted = TypedValueToInt(type, value);
   for (std::uint16_t slot = 0; slot < kCustomPaperSlots; ++slot) {
     if (CustomPaperSlotToId(slot) != wanted) continue;
@@ -76,15 +48,10 @@ int ReadCustomPaperSlot(void* devmode, void* record, const void* value, std::uin
   if (!entry || !name || name_chars <= 0) return 0;
   if (!FindCustomPaperSlot(value, type, &width_id, &height_id, &name_id, nullptr, 0)) return 0;
   std::uint16_t width = 0, height = 0;
-  if (!ReadU16(width_id, devmode, record, width) || !ReadU16(height_id, devmode, record, height)) return 0;
-  WCHAR* text = nullptr;
-  std::uint16_t text_type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(name_id, devmode, record, &text_type, &size, &text) != kPclOk || text_type != kValueText ||
-      !text)
+  std::u16string_view view;
+  if (!ReadSetting16(width_id, devmode, record, width) || !ReadSetting16(height_id, devmode, record, height) ||
+      !ReadSettingText(name_id, devmode, record, view))
     return 0;
-  // The field need not be terminated; its read size bounds the text.
-  const std::u16string_view view = SettingTextView(text, size);
   const std::size_t n = std::min<std::size_t>(view.size(), static_cast<std::size_t>(name_chars - 1));
   std::copy_n(view.begin(), n, name);
   name[n] = 0;

@@ -9,6 +9,7 @@
 #include "paper_slots.h"
 #include "settings_access.h"
 #include "settings_records.h"
+#include "setting_reads.h"
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
@@ -188,18 +189,6 @@ int MatchFormBy(std::uint16_t kind, ModelContext* context, void* devmode, void* 
   return 1;
 }
 
-bool ReadSlotName(std::uint16_t slot, void* devmode, void* record, std::u16string_view& out) {
-  WCHAR* text = nullptr;
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(static_cast<std::uint16_t>(kCustomPaperNameFirst + slot), devmode, record, &type, &size,
-                      &text) != kPclOk ||
-      type != kValueText)
-    return false;
-  out = SettingTextView(text, size);
-  return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- spooler forms
@@ -323,7 +312,7 @@ int IsCustomPaperSlotName(void* devmode, void* record, const WCHAR* text) {
   const std::u16string_view t(text);
   for (std::uint16_t slot = 0; slot < kCustomPaperSlots; ++slot) {
     std::u16string_view name;
-    if (!ReadSlotName(slot, devmode, record, name)) return 0;
+    if (!ReadSettingText(static_cast<std::uint16_t>(kCustomPaperNameFirst + slot), devmode, record, name)) return 0;
     if (t.substr(0, name.size()) == name) return 1;
   }
   return 0;
