@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "handles.h"
 #include "kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
@@ -51,7 +51,7 @@ struct Token {
 std::unique_ptr<Token> current_token() {
   auto t = std::make_unique<Token>();
   const bool system = vplat::equal_nocase(vplat::from_utf8(vplat::current_user_name()), u"SYSTEM");
-  const bool admin = vplat::internal::fact_number(vplat::fact::kIsAdmin, 1) != 0;
+  const bool admin = vplat::internal::user_is_admin();
   if (system) {
     t->user = make_sid(SECURITY_NT_AUTHORITY, {SECURITY_LOCAL_SYSTEM_RID});
   } else {
@@ -69,34 +69,35 @@ std::unique_ptr<Token> current_token() {
   return t;
 }
 
+}  // namespace
+
+namespace vplat::internal {
+
+bool user_is_admin() { return fact_number(fact::kIsAdmin, 1) != 0; }
+
+}  // namespace vplat::internal
+
+namespace {
+
 // ---------------------------------------------------------------- handles
 
-// Token handles. Kept here until the shared handle table can hold them;
-// CloseHandle releases a token through close_token_handle().
-struct TokenTable {
-  std::mutex m;
-  std::unordered_map<HANDLE, std::unique_ptr<Token>> live;
+// A token in the kernel-object handle table, so that CloseHandle closes it.
+struct TokenObject : vplat::handles::Object {
+  explicit TokenObject(std::unique_ptr<Token> t) : Object(vplat::handles::Kind::Token), token(std::move(t)) {}
+  std::unique_ptr<Token> token;
 };
 
-TokenTable& tokens() {
-  static TokenTable t;
-  return t;
-}
-
 HANDLE new_token_handle(std::unique_ptr<Token> token) {
-  TokenTable& t = tokens();
-  std::lock_guard g(t.m);
-  HANDLE h = token.get();
-  t.live.emplace(h, std::move(token));
-  return h;
+  return vplat::handles::insert(std::make_shared<TokenObject>(std::move(token)));
 }
 
-// A copy of the token behind a handle; null when the handle is no token.
-std::unique_ptr<Token> find_token(HANDLE h) {
-  TokenTable& t = tokens();
-  std::lock_guard g(t.m);
-  auto it = t.live.find(h);
-  return it == t.live.end() ? nullptr : std::make_unique<Token>(*it->second);
+// The token behind a handle; null when the handle is no open token. The
+// token is fixed once opened, so a caller may read it while another thread
+// closes the handle.
+std::shared_ptr<const Token> find_token(HANDLE h) {
+  auto object = vplat::handles::find_as<TokenObject>(h, vplat::handles::Kind::Token);
+  if (!object) return nullptr;
+  return std::shared_ptr<const Token>(object, object->token.get());
 }
 
 // SIDs made by AllocateAndInitializeSid, so that FreeSid can tell them.
@@ -145,16 +146,6 @@ BOOL write_token_info(BYTE* out, DWORD size, PDWORD needed, std::size_t header,
 }
 
 }  // namespace
-
-namespace vplat {
-
-bool close_token_handle(HANDLE token) {
-  TokenTable& t = tokens();
-  std::lock_guard g(t.m);
-  return t.live.erase(token) > 0;
-}
-
-}  // namespace vplat
 
 extern "C" {
 
