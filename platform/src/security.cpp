@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -24,7 +25,9 @@ constexpr DWORD kMachineDomain[] = {21, 1004336348, 1177238915, 682003330};
 constexpr DWORD kLocalUserRid = 1001;
 constexpr DWORD kGroupAttributes = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
 
-SidBytes make_sid(const SID_IDENTIFIER_AUTHORITY& authority, std::initializer_list<DWORD> subs) {
+// A SID's bytes: revision, count, the authority (big-endian, as given) and
+// the sub-authorities (little-endian).
+SidBytes make_sid(const SID_IDENTIFIER_AUTHORITY& authority, std::span<const DWORD> subs) {
   SidBytes b(8 + 4 * subs.size());
   b[0] = SID_REVISION;
   b[1] = static_cast<BYTE>(subs.size());
@@ -35,6 +38,10 @@ SidBytes make_sid(const SID_IDENTIFIER_AUTHORITY& authority, std::initializer_li
     off += 4;
   }
   return b;
+}
+
+SidBytes make_sid(const SID_IDENTIFIER_AUTHORITY& authority, std::initializer_list<DWORD> subs) {
+  return make_sid(authority, std::span<const DWORD>(subs.begin(), subs.size()));
 }
 
 struct Group {
@@ -223,11 +230,9 @@ BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE c
     return FALSE;
   }
   const DWORD subs[8] = {sub0, sub1, sub2, sub3, sub4, sub5, sub6, sub7};
-  auto* b = new BYTE[8 + 4 * static_cast<std::size_t>(count)];
-  b[0] = SID_REVISION;
-  b[1] = count;
-  std::memcpy(b + 2, authority->Value, 6);
-  std::memcpy(b + 8, subs, 4 * static_cast<std::size_t>(count));
+  const SidBytes bytes = make_sid(*authority, std::span<const DWORD>(subs, count));
+  auto* b = new BYTE[bytes.size()];
+  std::memcpy(b, bytes.data(), bytes.size());
   {
     SidTable& t = allocated_sids();
     std::lock_guard g(t.m);
