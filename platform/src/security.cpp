@@ -16,6 +16,12 @@
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 
+namespace vplat::internal {
+
+bool user_is_admin() { return fact_number(fact::kIsAdmin, 1) != 0; }
+
+}  // namespace vplat::internal
+
 namespace {
 
 using SidBytes = std::vector<BYTE>;
@@ -55,56 +61,47 @@ struct Token {
   std::vector<Group> groups;
 };
 
-std::unique_ptr<Token> current_token() {
-  auto t = std::make_unique<Token>();
+Token current_token() {
+  Token t;
   const bool system = vplat::equal_nocase(vplat::from_utf8(vplat::current_user_name()), u"SYSTEM");
   const bool admin = vplat::internal::user_is_admin();
   if (system) {
-    t->user = make_sid(SECURITY_NT_AUTHORITY, {SECURITY_LOCAL_SYSTEM_RID});
+    t.user = make_sid(SECURITY_NT_AUTHORITY, {SECURITY_LOCAL_SYSTEM_RID});
   } else {
-    t->user = make_sid(SECURITY_NT_AUTHORITY,
-                       {kMachineDomain[0], kMachineDomain[1], kMachineDomain[2], kMachineDomain[3], kLocalUserRid});
+    t.user = make_sid(SECURITY_NT_AUTHORITY,
+                      {kMachineDomain[0], kMachineDomain[1], kMachineDomain[2], kMachineDomain[3], kLocalUserRid});
   }
-  t->groups.push_back({make_sid(SECURITY_WORLD_SID_AUTHORITY, {SECURITY_WORLD_RID}), kGroupAttributes});
+  t.groups.push_back({make_sid(SECURITY_WORLD_SID_AUTHORITY, {SECURITY_WORLD_RID}), kGroupAttributes});
   if (!system)
-    t->groups.push_back(
+    t.groups.push_back(
         {make_sid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}), kGroupAttributes});
-  t->groups.push_back({make_sid(SECURITY_NT_AUTHORITY, {SECURITY_AUTHENTICATED_USER_RID}), kGroupAttributes});
+  t.groups.push_back({make_sid(SECURITY_NT_AUTHORITY, {SECURITY_AUTHENTICATED_USER_RID}), kGroupAttributes});
   if (admin)
-    t->groups.push_back({make_sid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}),
-                         kGroupAttributes | SE_GROUP_OWNER});
+    t.groups.push_back({make_sid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}),
+                        kGroupAttributes | SE_GROUP_OWNER});
   return t;
 }
-
-}  // namespace
-
-namespace vplat::internal {
-
-bool user_is_admin() { return fact_number(fact::kIsAdmin, 1) != 0; }
-
-}  // namespace vplat::internal
-
-namespace {
 
 // ---------------------------------------------------------------- handles
 
 // A token in the kernel-object handle table, so that CloseHandle closes it.
+// The token is fixed once opened.
 struct TokenObject : vplat::handles::Object {
-  explicit TokenObject(std::unique_ptr<Token> t) : Object(vplat::handles::Kind::Token), token(std::move(t)) {}
-  std::unique_ptr<Token> token;
+  explicit TokenObject(Token t) : Object(vplat::handles::Kind::Token), token(std::move(t)) {}
+  const Token token;
 };
 
-HANDLE new_token_handle(std::unique_ptr<Token> token) {
+HANDLE new_token_handle(Token token) {
   return vplat::handles::insert(std::make_shared<TokenObject>(std::move(token)));
 }
 
 // The token behind a handle; null when the handle is no open token. The
-// token is fixed once opened, so a caller may read it while another thread
-// closes the handle.
+// object stays alive while the caller reads it, even if another thread
+// closes the handle meanwhile.
 std::shared_ptr<const Token> find_token(HANDLE h) {
   auto object = vplat::handles::find_as<TokenObject>(h, vplat::handles::Kind::Token);
   if (!object) return nullptr;
-  return std::shared_ptr<const Token>(object, object->token.get());
+  return std::shared_ptr<const Token>(object, &object->token);
 }
 
 // SIDs made by AllocateAndInitializeSid, so that FreeSid can tell them.
@@ -214,8 +211,8 @@ BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, BOOL* is_member) {
   const auto t = current_token();
   const SidBytes wanted(static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + sid_length(sid));
   *is_member = FALSE;
-  if (wanted == t->user) *is_member = TRUE;
-  for (const Group& g : t->groups)
+  if (wanted == t.user) *is_member = TRUE;
+  for (const Group& g : t.groups)
     if (g.sid == wanted && (g.attributes & SE_GROUP_ENABLED) && !(g.attributes & SE_GROUP_USE_FOR_DENY_ONLY))
       *is_member = TRUE;
   return TRUE;
