@@ -62,6 +62,25 @@ function(vorl_add_benchmark)
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
+# vorl_compile_model(TARGET name SOURCE file.json OUTPUT_DIR dir FILES a.DDD b.DDD [DEPENDS ...])
+# Compiles a printer model source (JSON) with vorl-modelc at build time into
+# OUTPUT_DIR; FILES are the model database files the source makes.
+function(vorl_compile_model)
+  cmake_parse_arguments(M "" "TARGET;SOURCE;OUTPUT_DIR" "FILES;DEPENDS" ${ARGN})
+  set(outputs)
+  foreach(f ${M_FILES})
+    list(APPEND outputs ${M_OUTPUT_DIR}/${f})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${M_OUTPUT_DIR}
+    COMMAND vorl-modelc ${M_SOURCE} ${M_OUTPUT_DIR}
+    DEPENDS vorl-modelc ${M_SOURCE} ${M_DEPENDS}
+    COMMENT "Compiling model database ${M_SOURCE}"
+    VERBATIM)
+  add_custom_target(${M_TARGET} ALL DEPENDS ${outputs})
+endfunction()
+
 # vorl_add_resources(NAME name SOURCE file.json [EMBED_IN target] [OUTPUT file])
 # Compiles a resource source with vorl-rc at build time. With EMBED_IN the
 # resources go into that module (a generated source added to the target);
