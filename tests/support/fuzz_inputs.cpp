@@ -15,7 +15,13 @@ std::vector<StoredInput> stored_inputs(const std::filesystem::path& dir) {
   std::sort(files.begin(), files.end());
   std::vector<StoredInput> out;
   out.reserve(files.size());
-  for (const auto& path : files) out.push_back({path.filename().string(), read_file(path)});
+  for (const auto& path : files) {
+    StoredInput input{path.filename().string(), {}, false};
+    std::ifstream in(path, std::ios::binary);
+    input.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    input.read = !in.fail();
+    out.push_back(std::move(input));
+  }
   return out;
 }
 

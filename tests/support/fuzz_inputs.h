@@ -13,6 +13,7 @@ namespace vtest::fuzz {
 struct StoredInput {
   std::string name;  // the file's name, for SCOPED_TRACE
   Bytes bytes;
+  bool read = false;  // false when the file could not be read whole
 };
 
 // Every regular file of `dir`, in name order, so that a replay runs the same

@@ -23,6 +23,7 @@ TEST(FuzzReplay, StoredInputs) {
   ASSERT_FALSE(inputs.empty()) << "no stored inputs in " << VORL_FUZZ_CORPUS;
   for (const auto& input : inputs) {
     SCOPED_TRACE(input.name);
+    ASSERT_TRUE(input.read) << "cannot read the stored input";
 #ifdef VORL_FUZZ_INPUT_SCOPE
     [[maybe_unused]] VORL_FUZZ_INPUT_SCOPE scope;
 #endif
