@@ -386,12 +386,17 @@ class DeviceFont final : public Font {
   }
 
   gdi::PointD advance(HGLYPH hg) override {
-    USHORT w = 0;
     double len = 0;
-    if (calls_.query_widths && calls_.query_widths(calls_.dhpdev, &fo, QAW_GETWIDTHS, &hg, &w, 1))
-      len = w / 16.0;
-    else
-      len = glyph(hg, false)->fxD / 16.0;
+    if (auto it = widths_.find(hg); it != widths_.end()) {
+      len = it->second;
+    } else {
+      USHORT w = 0;
+      if (calls_.query_widths && calls_.query_widths(calls_.dhpdev, &fo, QAW_GETWIDTHS, &hg, &w, 1))
+        len = w / 16.0;
+      else
+        len = glyph(hg, false)->fxD / 16.0;
+      widths_[hg] = len;
+    }
     const gdi::PointD dir = xform_.m.apply_vector({1, 0});
     const double l = std::hypot(dir.x, dir.y);
     return l > 0 ? gdi::PointD{dir.x / l * len, dir.y / l * len} : gdi::PointD{len, 0};
@@ -415,6 +420,7 @@ class DeviceFont final : public Font {
   Xform xform_;
   FD_GLYPHSET* glyph_set_ = nullptr;
   std::map<HGLYPH, GLYPHDATA> cache_;
+  std::map<HGLYPH, double> widths_;
 };
 
 std::u16string ifi_name(const IFIMETRICS* ifi, PTRDIFF off) {

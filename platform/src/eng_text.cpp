@@ -37,7 +37,8 @@ char16_t byte_to_unicode(unsigned char b, int code_page, int acp) {
 void fill_defs(GlyphRun& r, std::size_t from, std::size_t to, bool bits) {
   for (std::size_t i = from; i < to; ++i) {
     GLYPHDEF& d = r.defs[i];
-    if (bits && !d.pgb && r.font) {
+    // A device font has no bitmaps to give.
+    if (bits && !d.pgb && r.font && !(r.font->fo.flFontType & DEVICE_FONTTYPE)) {
       if (GLYPHDATA* gd = r.font->glyph(r.positions[i].hg, true)) d.pgb = gd->gdf.pgb;
     }
     r.positions[i].pgdf = &d;

@@ -143,7 +143,10 @@ std::optional<TextRun> layout_text(Dc& dc, const RealizedFont& rf, int x, int y,
   const bool horizontal = std::fabs(rf.baseline.y) < 1e-9 && rf.baseline.x > 0;
   run.accel = (horizontal ? SO_HORIZONTAL : 0) | (dx ? 0 : SO_FLAG_DEFAULT_PLACEMENT) |
               ((options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0) | (total.x < 0 ? SO_REVERSED : 0);
-  if (equal && horizontal && adv[0].x == std::round(adv[0].x) && adv[0].x > 0)
+  // A fixed advance is told for fixed-pitch fonts only.
+  const IFIMETRICS* pitch = rf.font->ifi();
+  const bool fixed = pitch && ((pitch->flInfo & FM_INFO_CONSTANT_WIDTH) || (pitch->jWinPitchAndFamily & 3) == FIXED_PITCH);
+  if (equal && fixed && horizontal && adv[0].x == std::round(adv[0].x) && adv[0].x > 0)
     run.char_inc = static_cast<ULONG>(adv[0].x);
   // The cell box of the run.
   const PointD corners[4] = {
