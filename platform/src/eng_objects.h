@@ -128,7 +128,7 @@ class Clip {
 
 // ---------------------------------------------------------------- colour translation and transforms
 
-class Xlate {
+class VPLAT_API Xlate {
  public:
   XLATEOBJ xo{};
   gdi::Palette src, dst;
@@ -142,7 +142,7 @@ class Xlate {
   static Xlate* of(const XLATEOBJ* xo);
 };
 
-class Xform {
+class VPLAT_API Xform {
  public:
   XFORMOBJ xo{};
   gdi::Matrix m;

@@ -25,11 +25,12 @@ constexpr char16_t kCp1252High[32] = {
 
 char16_t byte_to_unicode(unsigned char b, int code_page, int acp) {
   if (b < 0x80) return b;
-  if (code_page == 0 || code_page == acp) {
+  if (code_page == 0) code_page = acp;
+  if (code_page == 1252) return b < 0xA0 ? kCp1252High[b - 0x80] : b;
+  if (code_page == acp) {
     const std::u16string u = ansi_to_utf16(std::string_view(reinterpret_cast<const char*>(&b), 1));
     return u.size() == 1 && u[0] != 0xFFFD ? u[0] : 0;
   }
-  if (code_page == 1252 && b < 0xA0) return kCp1252High[b - 0x80];
   return b;  // Latin-1 for the code pages the engine has no table of
 }
 

@@ -222,8 +222,9 @@ HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2) {
   VPLAT_FAIL_POINT("CreateEllipticRgn", nullptr);
   const RECT r = normalized(RECT{x1, y1, x2, y2});
   DevicePath p;
-  // The ellipse touches the box's right and bottom edges from inside.
-  add_ellipse(p, r.left, r.top, r.right - 1, r.bottom - 1);
+  // The ellipse runs along the pixel edges of the box: a pixel is in when
+  // its centre (half a pixel from its corner) is.
+  add_ellipse(p, r.left - 0.5, r.top - 0.5, r.right - 0.5, r.bottom - 0.5);
   return new_region(Region::from_polygons(p.polygons(0.1), true));
 }
 
