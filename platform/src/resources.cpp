@@ -6,11 +6,8 @@
 #include <cstring>
 
 #include "vplat/fault.h"
+#include "vplat/kernel.h"
 #include "vplat/machine.h"
-
-// The user's UI language comes from the system facts; until they answer, the
-// choice skips that step.
-extern "C" LANGID WINAPI GetUserDefaultUILanguage() __attribute__((weak));
 
 namespace vplat::loader {
 namespace {
@@ -88,7 +85,7 @@ std::optional<std::size_t> find_resource(const Module& m, const rsrc::ResourceKe
   // Neutral first, then the user's language (exact, then its primary
   // language), then English, then whatever the module has.
   if (auto i = with(0)) return i;
-  if (GetUserDefaultUILanguage) {
+  {
     const WORD ui = GetUserDefaultUILanguage();
     if (auto i = with(ui)) return i;
     for (std::size_t i = lo; i < hi; ++i)

@@ -82,7 +82,10 @@ std::string hex_window(std::span<const std::uint8_t> data, std::size_t offset, s
     }
   if (diff == n && expected.size() == actual.size()) return ::testing::AssertionSuccess();
   auto r = ::testing::AssertionFailure();
-  r << "bytes differ at offset " << diff << " (0x" << std::hex << diff << std::dec << "); expected " << expected.size()
+  // AssertionResult streams each piece on its own, so std::hex would not stick.
+  char hex_offset[24];
+  std::snprintf(hex_offset, sizeof hex_offset, "0x%zx", diff);
+  r << "bytes differ at offset " << diff << " (" << hex_offset << "); expected " << expected.size()
     << " bytes, actual " << actual.size() << " bytes\n";
   r << "expected:\n" << hex_window(expected, diff) << "actual:\n" << hex_window(actual, diff);
   return r;

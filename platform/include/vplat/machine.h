@@ -7,6 +7,7 @@
 // stand-in parts, by tools and by tests; deliverables never include it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -27,6 +28,8 @@ inline constexpr std::u16string_view kWindowsDirectory = u"c:\\windows";
 inline constexpr std::u16string_view kSystemDirectory = u"c:\\windows\\system32";
 inline constexpr std::u16string_view kDriverDirectory = u"c:\\windows\\system32\\spool\\drivers\\x64\\3";
 inline constexpr std::u16string_view kSpoolDirectory = u"c:\\windows\\system32\\spool\\printers";
+// The machine's temporary directory (GetTempPathW), shared by every user.
+inline constexpr std::u16string_view kTempDirectory = u"c:\\windows\\temp";
 
 // Opens (creating when missing) the machine at `root`: its drive directories
 // and its database. Closes any machine opened before. False with a reason when
@@ -52,6 +55,9 @@ VPLAT_API bool db_transaction(const std::function<bool()>& body);
 // the parts that read them choose their defaults.
 VPLAT_API std::optional<std::string> machine_fact(std::string_view key);
 VPLAT_API bool set_machine_fact(std::string_view key, std::string_view value);
+// A number that changes whenever a machine is opened or closed or a fact is
+// set, so that parts caching facts know when to read them again.
+VPLAT_API std::uint64_t machine_generation();
 
 // Maps a Windows path as a deliverable gives it (drive letter, '\' or '/',
 // "." and ".." components) to the host path inside the machine root.
@@ -72,8 +78,10 @@ VPLAT_API std::string current_user_name();
 
 // Text in the machine's ANSI code page (fact "ACP": 1252 by default, 932 or
 // 65001 selectable) to UTF-16 and back, for the stand-in's own use (INI files,
-// ANSI file names). Bytes or characters that the code page cannot carry
-// become '?' / U+FFFD; *lossy tells when that happened.
+// ANSI file names). Bytes that form no character become the code page's
+// default character (U+30FB in 932, U+FFFD in UTF-8), as MultiByteToWideChar
+// makes them; characters the code page cannot carry become '?' without any
+// best-fit mapping, and *lossy tells when that happened.
 VPLAT_API std::u16string ansi_to_utf16(std::string_view s);
 VPLAT_API std::string utf16_to_ansi(std::u16string_view s, bool* lossy = nullptr);
 

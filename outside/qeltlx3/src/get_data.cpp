@@ -1,0 +1,189 @@
+// The get-data object: reads single objects and table columns of one device.
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "agent_session.h"
+#include "cells.h"
+#include "transport_internal.h"
+
+namespace tlx {
+namespace {
+
+constexpr std::size_t kMaxObjects = 64;
+constexpr std::size_t kMaxCommunity = 255;
+
+class GetData final : public ITlxGetData {
+ public:
+  void release() override { delete this; }
+
+  // The operations: no exception leaves the library.
+  NTlxResult::ECode set_community(const char* community) override {
+    return guarded([&] { return do_set_community(community); });
+  }
+  NTlxResult::ECode add_oid_string(const char* oid, std::int32_t flag) override {
+    return guarded([&] { return do_add_oid_string(oid, flag); });
+  }
+  NTlxResult::ECode get_data(ITlxRowSet* rows, const char* first_column) override {
+    return guarded([&] { return do_get_data(rows, first_column); });
+  }
+  NTlxResult::ECode get_data_string(char (&text)[256]) override {
+    return guarded([&] { return do_get_data_string(text); });
+  }
+  NTlxResult::ECode get_data_values(std::int32_t count, ITlxRowSet* rows) override {
+    return guarded([&] { return do_get_data_values(count, rows); });
+  }
+  NTlxResult::ECode get_data_integer(std::int32_t* value) override {
+    return guarded([&] { return do_get_data_integer(value); });
+  }
+
+  NTlxResult::ECode do_set_community(const char* community) {
+    if (NTlxResult::ECode f = injected("ITlxGetData::set_community")) return f;
+    if (!community || std::strlen(community) > kMaxCommunity) return NTlxResult::eInvalidArgument;
+    community_ = community;
+    if (session_) session_.emplace(target_, community_);
+    return NTlxResult::eSuccess;
+  }
+
+  NTlxResult::ECode init(const char* address, ITlxNetworkAddress::EProtocol protocol, std::uint16_t port,
+                         std::uint32_t parameter1, std::uint32_t parameter2, std::uint32_t) override {
+    if (NTlxResult::ECode f = injected("ITlxGetData::init")) return f;
+    const NTlxResult::ECode rc = make_target(address, protocol, port, parameter1, parameter2, target_);
+    if (rc != NTlxResult::eSuccess) return rc;
+    session_.emplace(target_, community_);
+    return NTlxResult::eSuccess;
+  }
+
+  NTlxResult::ECode do_add_oid_string(const char* oid, std::int32_t flag) {
+    if (NTlxResult::ECode f = injected("ITlxGetData::add_oid_string")) return f;
+    if (!oid || (flag != eColumn && flag != eSingle)) return NTlxResult::eInvalidArgument;
+    Object o;
+    if (!parse_oid(oid, o.name)) return NTlxResult::eInvalidArgument;
+    if (objects_.size() == kMaxObjects) return NTlxResult::eOutOfRange;
+    o.single = flag == eSingle;
+    objects_.push_back(std::move(o));
+    return NTlxResult::eSuccess;
+  }
+
+  NTlxResult::ECode do_get_data(ITlxRowSet* rows, const char* first_column) {
+    if (NTlxResult::ECode f = injected("ITlxGetData::get_data")) return f;
+    RowSet* set = as_row_set(rows);
+    Oid first;
+    if (!set || !first_column || !parse_oid(first_column, first)) return NTlxResult::eInvalidArgument;
+    if (!session_) return NTlxResult::eNotInitialized;
+    if (objects_.empty()) return NTlxResult::eInvalidArgument;
+    std::optional<std::size_t> lead;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      if (objects_[i].single) return NTlxResult::eInvalidArgument;
+      if (!lead && compare_oid(objects_[i].name, first) == 0) lead = i;
+    }
+    if (!lead) return NTlxResult::eInvalidArgument;
+
+    // Each column is walked on its own and joined to the leading column's rows
+    // by instance, so a column that lacks an instance gives a null cell.
+    std::vector<std::map<Oid, VarBind>> columns(objects_.size());
+    std::vector<VarBind> lead_rows;
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      std::vector<VarBind> found;
+      const NTlxResult::ECode rc = session_->walk(objects_[i].name, found);
+      if (rc != NTlxResult::eSuccess) return rc;
+      if (i == *lead) lead_rows = found;
+      for (VarBind& vb : found) {
+        Oid instance(vb.name.begin() + static_cast<std::ptrdiff_t>(objects_[i].name.size()), vb.name.end());
+        columns[i].emplace(std::move(instance), std::move(vb));
+      }
+    }
+
+    set->clear();
+    auto& out = set->rows();
+    out.reserve(lead_rows.size());
+    const std::size_t lead_len = objects_[*lead].name.size();
+    for (const VarBind& lr : lead_rows) {
+      const Oid instance(lr.name.begin() + static_cast<std::ptrdiff_t>(lead_len), lr.name.end());
+      Row row;
+      for (std::size_t i = 0; i < objects_.size(); ++i) {
+        auto it = columns[i].find(instance);
+        if (it == columns[i].end())
+          row.cells().emplace_back();
+        else
+          row.cells().emplace_back(it->second.name, it->second.value);
+      }
+      out.push_back(std::move(row));
+    }
+    return NTlxResult::eSuccess;
+  }
+
+  NTlxResult::ECode do_get_data_string(char (&text)[256]) {
+    if (NTlxResult::ECode f = injected("ITlxGetData::get_data")) return f;
+    if (objects_.size() != 1) return NTlxResult::eInvalidArgument;
+    VarBind vb;
+    NTlxResult::ECode rc = read(objects_.front(), vb);
+    if (rc != NTlxResult::eSuccess) return rc;
+    const Cell cell(vb.name, vb.value);
+    const char* s = nullptr;
+    std::size_t len = 0;
+    rc = cell.get_text(&s, &len);
+    if (rc != NTlxResult::eSuccess) return rc;
+    len = std::min<std::size_t>(len, sizeof text - 1);
+    std::memcpy(text, s, len);
+    text[len] = '\0';
+    return NTlxResult::eSuccess;
+  }
+
+  NTlxResult::ECode do_get_data_values(std::int32_t count, ITlxRowSet* rows) {
+    if (NTlxResult::ECode f = injected("ITlxGetData::get_data")) return f;
+    RowSet* set = nullptr;
+    if (rows && !(set = as_row_set(rows))) return NTlxResult::eInvalidArgument;
+    if (count <= 0 || static_cast<std::size_t>(count) != objects_.size()) return NTlxResult::eInvalidArgument;
+    Row row;
+    for (const Object& o : objects_) {
+      VarBind vb;
+      const NTlxResult::ECode rc = read(o, vb);
+      if (rc != NTlxResult::eSuccess) return rc;
+      row.cells().emplace_back(vb.name, vb.value);
+    }
+    if (set) {
+      set->clear();
+      set->rows().push_back(std::move(row));
+    }
+    return NTlxResult::eSuccess;
+  }
+
+  NTlxResult::ECode do_get_data_integer(std::int32_t* value) {
+    if (NTlxResult::ECode f = injected("ITlxGetData::get_data")) return f;
+    if (!value || objects_.size() != 1) return NTlxResult::eInvalidArgument;
+    VarBind vb;
+    const NTlxResult::ECode rc = read(objects_.front(), vb);
+    if (rc != NTlxResult::eSuccess) return rc;
+    return Cell(vb.name, vb.value).get_integer(value);
+  }
+
+ private:
+  struct Object {
+    Oid name;
+    bool single = false;
+  };
+
+  NTlxResult::ECode read(const Object& o, VarBind& vb) {
+    if (!session_) return NTlxResult::eNotInitialized;
+    if (o.single) {
+      Oid instance = o.name;
+      instance.push_back(0);
+      return session_->get(instance, vb);
+    }
+    return session_->get_exact_or_first_below(o.name, vb);
+  }
+
+  std::string community_ = "public";
+  Target target_;
+  std::optional<AgentSession> session_;
+  std::vector<Object> objects_;
+};
+
+}  // namespace
+
+ITlxGetData* create_get_data() { return new (std::nothrow) GetData(); }
+
+}  // namespace tlx

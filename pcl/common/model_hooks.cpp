@@ -1,0 +1,53 @@
+// The hooks through which the model database reader reaches the rest of the
+// common library. By default they are the library's own module set-up, trace
+// log and country tables; tests may install others.
+#include "model_hooks.h"
+
+#include "module_setup.h"
+#include "trace_log.h"
+#include "utilities.h"
+#include "vplat/machine.h"
+
+namespace {
+
+bool ModuleDirectoryOfLibrary(std::u16string& out) {
+  WCHAR buffer[kModuleDirectoryBufferBytes / sizeof(WCHAR)] = {};
+  if (!GetModuleDirectory(buffer, sizeof buffer) || buffer[0] == 0) return false;
+  out = vplat::wview(buffer);
+  return true;
+}
+
+void TraceLine(const char* line) {
+  const std::u16string wide = vplat::from_utf8(line ? line : "");
+  TraceWrite(u"%s", wide.c_str());
+}
+
+int CountryPaperRegion() { return GetCountryPaperRegion(1); }
+
+unsigned CountryDefault(std::uint16_t which) {
+  return which == 4358 ? GetCountryDefault4358() : GetCountryDefault4356();
+}
+
+ModelHooks LibraryHooks() {
+  ModelHooks h;
+  h.module_directory = &ModuleDirectoryOfLibrary;
+  h.trace = &TraceLine;
+  h.country_paper_region = &CountryPaperRegion;
+  h.country_default = &CountryDefault;
+  return h;
+}
+
+ModelHooks& Hooks() {
+  static ModelHooks hooks = LibraryHooks();
+  return hooks;
+}
+
+}  // namespace
+
+void SetModelHooks(const ModelHooks* hooks) { Hooks() = hooks ? *hooks : LibraryHooks(); }
+
+const ModelHooks& GetModelHooks() { return Hooks(); }
+
+void ModelTrace(const char* line) {
+  if (Hooks().trace) Hooks().trace(line);
+}

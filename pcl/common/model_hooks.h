@@ -1,0 +1,37 @@
+// What the model database reader takes from the rest of the common library:
+// the module directory (where the resource modules named by a model lie), the
+// trace log, the user's country for the country-dependent defaults, and the
+// administrator policy of a model. By default they are the library's module
+// set-up, trace log and country tables; no policy is loaded until a loader is
+// installed. Tests install their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vplat/types.h"
+
+struct ModelContext;
+struct PolicyRecord;
+
+struct ModelHooks {
+  // The module directory with its trailing '\'; false when it is not known.
+  bool (*module_directory)(std::u16string& out) = nullptr;
+  // One line for the trace log.
+  void (*trace)(const char* line) = nullptr;
+  // 1 when the user's country uses letter paper, else 2.
+  int (*country_paper_region)() = nullptr;
+  // The country table's byte for setting 4356 or 4358 (`which`); 254 when the
+  // country cannot be read.
+  unsigned (*country_default)(std::uint16_t which) = nullptr;
+  // The administrator policy of an opened database, or null; and its release.
+  PolicyRecord* (*load_policy)(ModelContext* context) = nullptr;
+  void (*free_policy)(PolicyRecord* policy) = nullptr;
+};
+
+// Installs the hooks (a copy is kept); null restores the library's own.
+void SetModelHooks(const ModelHooks* hooks);
+const ModelHooks& GetModelHooks();
+
+// Writes a trace line through the hook, when one is installed.
+void ModelTrace(const char* line);

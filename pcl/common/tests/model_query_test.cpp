@@ -1,0 +1,397 @@
+// Queries over small hand-written databases: header items, feature bits, the
+// setting-to-record mapping, options by value, defaults with the country
+// rules, names, option copies and the context forms.
+#include <gtest/gtest.h>
+
+#include "model_context.h"
+#include "model_hooks.h"
+#include "model_test_files.h"
+#include "vplat/bytes.h"
+
+namespace {
+
+using K = ModelRecordKind;
+using mtest::Body;
+using mtest::Bytes;
+using mtest::Inverted;
+using vtest::cat;
+using vtest::hex;
+
+std::map<int, Bytes> ItemsOfTheModel() {
+  return {
+      {5, hex("12")},                   // colour flag 18
+      {7, hex("00")},                   // device flag 0
+      {23, hex("01")},                  // a direct-fax model
+      {26, hex("04 00 40 00")},         // feature word 1: bits 2 and 22
+      {30, Inverted("Software\\Vorl\\")},
+      {36, cat({hex("03 00"), Inverted("dcm.dll"), Inverted("aux.dll"), Inverted("probe.dll")})},
+      {39, hex("01 00  81 00 00 00")},  // feature word 2: bits 32 and 39
+      {14, hex("00 00")},               // a counted item with no elements
+  };
+}
+
+std::vector<Body> Records() {
+  auto option = [](const char* name, std::uint16_t paper, const char* value) {
+    return cat({Inverted(name), hex("0A 00"), hex(paper == 9 ? "09 00" : "01 00"),
+                hex("00 00  02 00 00 00 00 00  02 00 00 00 00 00"), hex(value), hex("00 00")});
+  };
+  return {
+      {K::kSettingFeature, 2, 8, cat({Inverted("Paper Size"), hex(R"(
+           02 01 00 00 00                  # enumeration, default option 1, no size pair
+           06 00 00 00 02 00 01 00 02 00   # options 1 and 2
+           02 00 00 00 00 00   02 00 00 00 00 00
+           01 00                           # blob 1
+         )"), Inverted("")})},
+      {K::kSettingFeatureOption, 2, 1, option("A4", 9, "02 02 00 09 00")},
+      {K::kSettingFeatureOption, 2, 2, option("Letter", 1, "02 02 00 01 00")},
+      // A feature without a default, one whose default is a text, and the
+      // region of the country rule.
+      {K::kSettingFeature, 2, 16, cat({Inverted("Duplex"), hex("02 00 00 00 00  04 00 00 00 01 00 03 00"),
+                                       hex("02 00 00 00 00 00  02 00 00 00 00 00  00 00"), Inverted("")})},
+      {K::kSettingFeatureOption, 2, 3, cat({Inverted("Off"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
+                                            hex("02 02 00 01 00 00 00")})},
+      {K::kSettingFeature, 2, 299, cat({Inverted("Stamp"), hex("02 01 00 00 00  04 00 00 00 01 00 04 00"),
+                                        hex("02 00 00 00 00 00  02 00 00 00 00 00  00 00"), Inverted("")})},
+      {K::kSettingFeatureOption, 2, 4, cat({Inverted("Secret"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
+                                            hex("06 05 00"), hex("AC 9A 9C 8D FF"), hex("00 00")})},
+      {K::kOptionFeature, 2, 0x1104, cat({Inverted("Region"), hex("02 01 00 00 00  04 00 00 00 01 00 05 00"),
+                                          hex("02 00 00 00 00 00  02 00 00 00 00 00  00 00"), Inverted("")})},
+      {K::kOptionFeatureOption, 2, 5, cat({Inverted("Standard"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
+                                           hex("08 01 00 00 00 00")})},
+      {K::kPaper, 2, 9, cat({Inverted("A4"), hex("00 01 00 01 00 01 00 02 00 00 00 00 00 00 07 00")})},
+      {K::kPaper, 2, 1, cat({hex("00 00"), hex("00 01 00 01 00 01 00 00 00 00 00 00 00 00 00 00")})},  // no name
+      {K::kInputTray, 2, 4, cat({Inverted("MP Tray"), hex("01 00 03 00  02 00 00 00 00 00  02 00 00 00 00 00 00"),
+                                 Inverted("")})},
+      {K::kSizePair, 2, 1, hex("34 08 9A 0B 34 08 9A 0B")},
+      {K::kDataBlob, 2, 1, hex("02 00 AA BB")},
+  };
+}
+
+class QueryTest : public mtest::LoadedModel {
+ protected:
+  void SetUp() override {
+    SetModelHooks(nullptr);
+    ASSERT_EQ(Load(mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x1600, "KV-TEST", ""),
+                                 mtest::Items(ItemsOfTheModel()), Records())),
+              kPclOk);
+  }
+  void TearDown() override {
+    SetModelHooks(nullptr);
+    mtest::LoadedModel::TearDown();
+  }
+};
+
+TEST_F(QueryTest, HeaderItems) {
+  EXPECT_EQ(GetHeaderItemCount(&model_, 36), 3);
+  EXPECT_EQ(GetHeaderItemCount(&model_, 14), 0);
+  EXPECT_EQ(GetHeaderItemCount(&model_, 4), 1);
+  EXPECT_EQ(GetHeaderItemCount(&model_, 40), 0);
+  EXPECT_EQ(FindHeaderItem(&model_, 40), nullptr);
+  std::uint8_t b = 0;
+  EXPECT_EQ(ReadModelHeaderItem(&model_, 14, 1, 0, &b), kPclBadArgument);
+
+  ModelText text;
+  ASSERT_EQ(ReadModelStringBySelector(&model_, 8, text), kPclOk);
+  EXPECT_EQ(text.view(), u"probe.dll");
+  EXPECT_EQ(ReadModelStringBySelector(&model_, 13, text), kPclBadArgument);  // item 36 has 3 elements
+  EXPECT_FALSE(text.present());
+  EXPECT_EQ(ReadModelStringBySelector(&model_, 14, text), kPclBadArgument);
+  ASSERT_EQ(ReadModelStringBySelector(&model_, 0, text), kPclOk);  // item 17, no text
+  EXPECT_FALSE(text.present());
+  ASSERT_EQ(ReadModelRegistryPath(&model_, 0, text), kPclOk);
+  EXPECT_EQ(text.view(), u"Software\\Vorl\\");
+  EXPECT_EQ(ReadModelRegistryPath(&model_, 2, text), kPclBadArgument);
+  EXPECT_EQ(ReadModelString(&model_, 4, 0, text), kPclBadArgument);  // not a text item
+  EXPECT_EQ(GetModelString(&model_, 36, 0).view(), u"dcm.dll");
+
+  std::uint16_t count = 0;
+  std::vector<std::uint8_t> array;
+  ASSERT_EQ(ReadModelHeaderArray(&model_, 39, 4, count, array), kPclOk);
+  EXPECT_EQ(count, 1);
+  EXPECT_BYTES_EQ(hex("81 00 00 00"), array);
+}
+
+TEST_F(QueryTest, FeatureBitsAndModelKind) {
+  ModelFeatureBits bits;
+  ASSERT_EQ(ReadModelFeatureBits(&model_, bits), 1);
+  EXPECT_EQ(bits.word[0], 0x400004u);
+  EXPECT_EQ(bits.word[1], 0x81u);
+  EXPECT_EQ(TestFeatureBit(bits, 0xFFFF0027), 1);  // bit 39: bit 7 of word 2
+  EXPECT_EQ(TestFeatureBit(bits, 0xFFFF0021), 0);
+  EXPECT_EQ(TestFeatureBit(bits, 0xFFFF0016), 1);  // bit 22
+  EXPECT_EQ(TestFeatureBit(bits, 0x4), 1);         // a mask of word 1
+  EXPECT_EQ(TestFeatureBit(bits, 0x40000), 0);
+  EXPECT_EQ(HasModelFeature(&model_, 0xFFFF0020), 1);
+  EXPECT_EQ(GetModelKind(&model_), 2);
+
+  // Below revision 0x1600 the second word is not read.
+  Unload();
+  ASSERT_EQ(Load(mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x15FF, "M", ""), mtest::Items(ItemsOfTheModel()),
+                               {})),
+            kPclOk);
+  ASSERT_EQ(ReadModelFeatureBits(&model_, bits), 1);
+  EXPECT_EQ(bits.word[1], 0u);
+}
+
+TEST(ModelQueries, MapSettingToRecordKind) {
+  struct Case {
+    std::uint16_t setting;
+    std::uint16_t value;
+    K kind;
+    std::uint16_t key;
+  };
+  const Case cases[] = {
+      {1, 0, K::kFileHeader, 1},           {259, 0, K::kFileHeader, 259},  {274, 0, K::kSettingFeature, 274},
+      {277, 0, K::kSettingFeature, 274},   {278, 0, K::kSettingFeature, 278}, {285, 0, K::kSettingFeature, 282},
+      {286, 0, K::kSettingFeature, 286},   {0x1001, 0, K::kOptionFeature, 0x1001},
+      {0x1108, 0, K::kOptionFeature, 0x1108}, {0x1109, 0, K::kSettingFeature, 0x1109},
+      {0x8001, 9, K::kPaper, 9},           {0x8002, 4, K::kInputTray, 4}, {0x8003, 2, K::kOutputTray, 2},
+      {0x800B, 13, K::kByteSetting, 13},   {8, 9, K::kSettingFeature, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const ModelSettingTarget t = MapSettingToRecordKind(c.setting, &c.value);
+    EXPECT_EQ(t.kind, c.kind);
+    EXPECT_EQ(t.key, c.key);
+  }
+  EXPECT_EQ(MapSettingToRecordKind(0x8001, nullptr).key, 0);  // no value: key 0
+}
+
+TEST_F(QueryTest, RecordsByValue) {
+  K kind;
+  ModelRecordPtr rec;
+  const std::int16_t letter = 1, a4 = 9, legal = 5;
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 8, &letter, kind, rec), kPclOk);
+  EXPECT_EQ(kind, K::kSettingFeatureOption);
+  EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Letter");
+  EXPECT_EQ(FindModelRecordByValue(false, &model_, &base_, 8, &legal, kind, rec), kPclNotFound);
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 8, nullptr, kind, rec), kPclOk);
+  EXPECT_EQ(kind, K::kSettingFeature);
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 259, nullptr, kind, rec), kPclOk);
+  EXPECT_EQ(kind, K::kFileHeader);
+  EXPECT_EQ(static_cast<const ModelFileHeader&>(*rec).model_name.view(), u"KV-TEST");
+  const std::uint16_t paper = 9;
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 0x8001, &paper, kind, rec), kPclOk);
+  EXPECT_EQ(kind, K::kPaper);
+
+  ModelText text;
+  ASSERT_EQ(GetModelRecordText(&model_, &base_, 0x8001, &paper, text), kPclOk);
+  EXPECT_EQ(text.view(), u"A4");
+  ASSERT_EQ(GetModelRecordText(&model_, &base_, 1, nullptr, text), kPclOk);
+  EXPECT_EQ(text.view(), u"KV-TEST");
+  const std::uint16_t unnamed = 1;
+  EXPECT_EQ(GetModelRecordText(&model_, &base_, 0x8001, &unnamed, text), kPclBadArgument);
+
+  ASSERT_EQ(GetModelRecordByIndex(false, &model_, &base_, 8, 2, kind, rec), kPclOk);
+  EXPECT_EQ(rec->key, 2);
+  ASSERT_EQ(GetModelRecordByIndex(false, &model_, &base_, 0x8001, 2, kind, rec), kPclOk);
+  EXPECT_EQ(kind, K::kPaper);
+  EXPECT_EQ(GetModelRecordByIndex(false, &model_, &base_, 8, 0, kind, rec), kPclBadArgument);
+  EXPECT_EQ(GetModelRecordByIndex(false, &model_, &base_, 259, 1, kind, rec), kPclNotFound);
+
+  ModelRecordPtr option;
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 8, &a4, kind, option), kPclOk);
+  ASSERT_EQ(FollowRecordLink(false, &model_, &base_, option.get(), kind, rec), kPclOk);
+  EXPECT_EQ(kind, K::kPaper);
+  EXPECT_EQ(rec->key, 9);
+  EXPECT_EQ(FollowRecordLink(false, &model_, &base_, rec.get(), kind, option), kPclBadArgument);
+
+  ModelRecordPtr feature;
+  ASSERT_EQ(FindModelRecord(false, &model_, &base_, K::kSettingFeature, 8, 0, feature), kPclOk);
+  ASSERT_EQ(GetFeatureOptionRecord(false, true, &model_, &base_, feature.get(), 0, kind, rec), kPclOk);
+  EXPECT_EQ(rec->key, 1);
+  EXPECT_EQ(GetFeatureOptionRecord(false, false, &model_, &base_, feature.get(), 0, kind, rec), kPclBadArgument);
+  EXPECT_EQ(GetFeatureOptionRecord(false, false, &model_, &base_, feature.get(), 3, kind, rec), kPclNotFound);
+}
+
+TEST_F(QueryTest, DefaultsWalkTheFile) {
+  ModelValue v;
+  ASSERT_EQ(GetDefaultOptionValue(&model_, &base_, 8, v), kPclOk);
+  EXPECT_EQ(v.type, 2);
+  EXPECT_BYTES_EQ(hex("09 00"), v.bytes);
+  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, 16, v), kPclBadArgument);  // no default option
+  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, 7, v), kPclNotFound);     // no feature
+  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, 0x8001, v), kPclBadArgument);
+  ASSERT_EQ(GetDefaultOptionValue(&model_, &base_, 299, v), kPclOk);
+  EXPECT_EQ(v.type, 6);
+  EXPECT_EQ(v.text, u"Secr");
+}
+
+TEST_F(QueryTest, CountryRulesOfTheDefaults) {
+  static int region = 2;
+  static unsigned country = 254;
+  ModelHooks hooks;
+  hooks.country_paper_region = [] { return region; };
+  hooks.country_default = [](std::uint16_t which) { return which == 4356 ? country : 254u; };
+  SetModelHooks(&hooks);
+  struct Case {
+    int region;
+    unsigned country;
+    std::uint16_t setting;
+    const char* value;
+  };
+  const Case cases[] = {
+      {2, 254, 8, "09 00"},  // A4 by default
+      {1, 254, 8, "01 00"},  // letter in a letter-paper country (feature bit 22)
+      {2, 254, 0x1104, "00"},
+      {2, 4, 0x1104, "04"},  // the country's byte (feature bit 32)
+      {2, 0, 0x1104, "00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    region = c.region;
+    country = c.country;
+    ModelValue v;
+    ASSERT_EQ(GetModelSettingDefault(&model_, &base_, c.setting, v), kPclOk);
+    EXPECT_BYTES_EQ(hex(c.value), v.bytes);
+  }
+}
+
+TEST_F(QueryTest, NamesReadWithoutParsing) {
+  ModelText text;
+  ASSERT_EQ(ReadModelRecordName(&model_, &base_, K::kSettingFeature, 8, 2, text), kPclOk);
+  EXPECT_EQ(text.view(), u"Letter");
+  ASSERT_EQ(ReadModelRecordName(&model_, &base_, K::kInputTray, 4, 0, text), kPclOk);
+  EXPECT_EQ(text.view(), u"MP Tray");
+  EXPECT_EQ(ReadModelRecordName(&model_, &base_, K::kPaper, 1, 0, text), kPclNotFound);  // no name
+  EXPECT_EQ(ReadModelRecordName(&model_, &base_, K::kPaper, 0, 0, text), kPclBadArgument);
+  EXPECT_EQ(ReadModelRecordName(&model_, &base_, K::kFirstPassRule, 1, 0, text), kPclBadArgument);
+  EXPECT_EQ(ReadModelRecordName(&model_, &base_, K::kSettingFeature, 8, 3, text), kPclNotFound);
+}
+
+TEST_F(QueryTest, OptionValueCopies) {
+  std::unique_ptr<ModelOptionValueCopy> copy;
+  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, 8, 1, copy), kPclOk);
+  EXPECT_EQ(copy->kind, 523);
+  EXPECT_EQ(copy->name.view(), u"A4");
+  EXPECT_EQ(copy->value_type, 2);
+  EXPECT_BYTES_EQ(hex("09 00"), copy->value);
+  EXPECT_EQ(copy->blob, nullptr);
+  // The feature itself: no value, with its blob.
+  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, 8, 0, copy), kPclOk);
+  EXPECT_EQ(copy->value_type, 0);
+  ASSERT_NE(copy->blob, nullptr);
+  EXPECT_BYTES_EQ(hex("AA BB"), copy->blob->data);
+  // A tray: its key as a u16.
+  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, 0x8002, 1, copy), kPclOk);
+  EXPECT_EQ(copy->value_type, 3);
+  EXPECT_BYTES_EQ(hex("04 00"), copy->value);
+  ModelText name;
+  ModelValue value;
+  ASSERT_EQ(GetOptionValueCopy(&model_, &base_, 299, 1, name, value), kPclOk);
+  EXPECT_EQ(name.view(), u"Secret");
+  EXPECT_EQ(value.text, u"Secr");
+  EXPECT_EQ(GetOptionValueCopy(&model_, &base_, 8, 0, name, value), kPclBadArgument);
+}
+
+class ContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A user outside the letter-paper countries, whatever the machine says.
+    ModelHooks hooks;
+    hooks.country_paper_region = [] { return 2; };
+    SetModelHooks(&hooks);
+    context_ = CreateModelContext();
+    ASSERT_NE(context_, nullptr);
+    const auto db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x1600, "KV-TEST", ""),
+                                  mtest::Items(ItemsOfTheModel()), Records());
+    ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, {}, context_->model, context_->base), kPclOk);
+  }
+  void TearDown() override {
+    if (context_) CloseModelDatabase(context_);
+    SetModelHooks(nullptr);
+  }
+  ModelContext* context_ = nullptr;
+};
+
+TEST_F(ContextTest, Forms) {
+  std::uint16_t error = 99;
+  EXPECT_EQ(GetModelName(context_, &error).view(), u"KV-TEST");
+  EXPECT_EQ(error, kModelUiOk);
+  EXPECT_EQ(GetModelColorItem(context_), 2);  // 18 states colour
+  EXPECT_EQ(GetModelDeviceFlag(context_), 0);
+  EXPECT_EQ(GetModelCopiesLimit(context_), 0);
+
+  std::uint8_t list_kind = 0;
+  std::uint16_t count = 0;
+  const WCHAR* name = nullptr;
+  ModelRecordPtr record;
+  ASSERT_EQ(GetFeatureInfo(context_, 8, list_kind, count, name, record, &error), 1);
+  EXPECT_EQ(list_kind, 2);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(std::u16string_view(name), u"Paper Size");
+  EXPECT_EQ(GetFeatureInfo(context_, 7, list_kind, count, name, record, &error), 0);
+  EXPECT_EQ(error, kModelUiNotFound);
+  EXPECT_EQ(record, nullptr);
+
+  ModelDefault def;
+  ASSERT_EQ(GetModelDefault(context_, 8, def, &error), 1);
+  EXPECT_EQ(def.number, 9);
+  ASSERT_EQ(GetModelDefault(context_, 299, def, &error), 1);
+  EXPECT_EQ(def.text, u"Secr");
+  EXPECT_EQ(FreeFeatureValue(def), 1);
+  EXPECT_EQ(GetModelDefault(context_, 16, def, &error), 0);
+  EXPECT_EQ(error, kModelUiFailed);
+
+  const std::int16_t a4 = 9, legal = 5;
+  EXPECT_EQ(HasModelOptionValue(context_, 8, &a4), 1);
+  EXPECT_EQ(HasModelOptionValue(context_, 8, &legal), 0);
+  K kind;
+  ModelRecordPtr paper = GetLinkedRecordForValue(context_, 8, &a4, kind, &error);
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(kind, K::kPaper);
+  EXPECT_EQ(ReleaseModelRecord(paper), 1);
+  EXPECT_EQ(FreeModelRecordRef(paper), 1);
+
+  std::unique_ptr<ModelOptionValueCopy> option;
+  ASSERT_EQ(GetFeatureOption(context_, 8, 2, option, &error), 1);
+  const void* value = nullptr;
+  const ModelBlobCopy* blob = nullptr;
+  std::uint16_t type = 0;
+  ASSERT_EQ(GetFeatureOptionFields(option.get(), value, name, type, blob), 1);
+  EXPECT_EQ(std::u16string_view(name), u"Letter");
+  EXPECT_EQ(type, 2);
+  EXPECT_EQ(vbytes::load_u16(static_cast<const std::uint8_t*>(value)), 1);
+  EXPECT_EQ(GetFeatureOptionFields(nullptr, value, name, type, blob), 0);
+}
+
+TEST_F(ContextTest, ClosingAModelWithoutBaseFileAnswersFalse) {
+  EXPECT_EQ(CloseModelDatabase(context_), 0);
+  context_ = nullptr;
+  EXPECT_EQ(CloseModelDatabase(nullptr), 0);
+}
+
+// Each database answers by its own revision, whichever was loaded last.
+TEST(ModelRevision, TwoModelsOpenInOneProcess) {
+  const std::vector<Body> bodies = {
+      {K::kPaper, 2, 9, cat({Inverted("A4"), hex("00 01 00 01 00 01 00 02 00 00 00 00 00 00 07 00")})},
+      {K::kSizePair, 2, 1, hex("34 08 9A 0B 34 08 9A 0B")},
+  };
+  ModelFile old_model{}, old_base{}, new_model{}, new_base{};
+  const auto old_db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x500, "OLD", ""), mtest::Items(), bodies);
+  const auto new_db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x1000, "NEW", ""), mtest::Items(), bodies);
+  ASSERT_EQ(LoadModelDatabaseFromBytes(old_db.model, {}, &old_model, &old_base), kPclOk);
+  ASSERT_EQ(LoadModelDatabaseFromBytes(new_db.model, {}, &new_model, &new_base), kPclOk);
+  ModelRecordPtr old_paper, new_paper;
+  ASSERT_EQ(GetModelRecord(false, &old_model, &old_base, K::kPaper, 1, old_paper), kPclOk);
+  ASSERT_EQ(GetModelRecord(false, &new_model, &new_base, K::kPaper, 1, new_paper), kPclOk);
+  std::uint16_t extra = 0;
+  EXPECT_EQ(GetRecordExtraField(old_paper.get(), extra), kPclOk);
+  EXPECT_EQ(extra, 7);
+  // A string table's extra field appears at revision 0x1000: only the newer
+  // database hands it out.
+  ModelStringTableRecord table;
+  table.kind = 22;
+  table.extra = 3;
+  table.file = &old_model;
+  EXPECT_EQ(GetRecordExtraField(&table, extra), kPclBadArgument);
+  table.file = &new_model;
+  EXPECT_EQ(GetRecordExtraField(&table, extra), kPclOk);
+  EXPECT_EQ(extra, 3);
+  old_paper.reset();
+  new_paper.reset();
+  (void)UnloadModelDatabaseFiles(&old_model, &old_base);
+  (void)UnloadModelDatabaseFiles(&new_model, &new_base);
+}
+
+}  // namespace

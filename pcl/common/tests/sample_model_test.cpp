@@ -1,0 +1,264 @@
+// The queries of the model database answered from the compiled sample model:
+// the mapping of settings to records, defaults with the country rules, options
+// by value, papers and trays, header items, and the direct-fax variant.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "model_context.h"
+#include "model_hooks.h"
+#include "model_test_files.h"
+#include "vplat/bytes.h"
+
+namespace {
+
+using K = ModelRecordKind;
+using vtest::Bytes;
+using vtest::hex;
+
+Bytes ReadFile(const std::string& name) {
+  std::ifstream in(std::string(VORL_MODEL_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class SampleQueries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetModelHooks(nullptr);
+    context_ = CreateModelContext();
+    ASSERT_NE(context_, nullptr);
+    ASSERT_EQ(LoadModelDatabaseFromBytes(ReadFile(model_file_), ReadFile(base_file_), context_->model,
+                                         context_->base),
+              kPclOk);
+    model_ = context_->model;
+    base_ = context_->base;
+  }
+  void TearDown() override {
+    SetModelHooks(nullptr);
+    EXPECT_EQ(CloseModelDatabase(context_), 1);
+  }
+  const char* model_file_ = "VORLC35.DDD";
+  const char* base_file_ = "VORLBASE.DDD";
+  ModelContext* context_ = nullptr;
+  ModelFile* model_ = nullptr;
+  ModelFile* base_ = nullptr;
+};
+
+TEST_F(SampleQueries, HeaderFacts) {
+  std::uint16_t error = 0;
+  EXPECT_EQ(GetModelName(context_, &error).view(), u"KV-C3550 PCL6");
+  EXPECT_EQ(GetModelColorItem(context_), 2);
+  EXPECT_EQ(GetModelCopiesLimit(context_), 999);
+  EXPECT_EQ(GetModelDeviceFlag(context_), 1);
+  EXPECT_EQ(GetModelKind(model_), 1);
+  EXPECT_EQ(ReadModelHeaderValue(model_, 16, 2, 0), 35u);
+  EXPECT_EQ(IsOptionMaskClear(model_, base_, 0x1007), 0);  // the duplex unit comes built in
+  EXPECT_EQ(IsOptionMaskClear(model_, base_, 0x1001), 1);
+  EXPECT_EQ(IsOptionMaskClear(model_, base_, 0x1104), 1);
+  EXPECT_EQ(HasModelFeature(model_, 0x40000), 1);        // JOBATTR mode
+  EXPECT_EQ(HasModelFeature(model_, 0xFFFF0020), 1);     // bit 32: region by country
+  EXPECT_EQ(HasModelFeature(model_, 0xFFFF0027), 0);     // bit 39: no UTF-8 PJL
+
+  ModelText text;
+  ASSERT_EQ(ReadModelStringBySelector(model_, 3, text), kPclOk);
+  EXPECT_EQ(text.view(), u"qelpk64.dll");
+  ASSERT_EQ(ReadModelStringBySelector(model_, 4, text), kPclOk);
+  EXPECT_EQ(text.view(), u"qelqce64.dll");
+  ASSERT_EQ(ReadModelStringBySelector(model_, 6, text), kPclOk);
+  EXPECT_EQ(text.view(), u"qeldcm64.dll");
+  ASSERT_EQ(ReadModelRegistryPath(model_, 0, text), kPclOk);
+  EXPECT_EQ(text.view(), u"Software\\Hako Vimla\\KV RMQ Printer Driver\\");
+
+  std::vector<std::uint8_t> image;
+  std::uint16_t width = 0, height = 0;
+  ASSERT_TRUE(GetModelImage(model_, base_, image, width, height));
+  EXPECT_EQ(width, 4);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(image.size(), 40u + 2 * 12);  // the information header and two rows of 4 pixels
+}
+
+TEST_F(SampleQueries, SettingsMapToTheirRecords) {
+  K kind;
+  ModelRecordPtr rec;
+  // A paper size option links to its paper.
+  const std::int16_t a4 = 9;
+  ModelRecordPtr paper = GetLinkedRecordForValue(context_, 8, &a4, kind, nullptr);
+  ASSERT_NE(paper, nullptr);
+  ModelSize size, largest;
+  ASSERT_EQ(GetPaperRecordSize(paper.get(), size), kPclOk);
+  EXPECT_EQ(size.width, 2100);
+  EXPECT_EQ(size.height, 2970);
+  // A user-defined slot: its smallest and largest size.
+  const std::uint16_t slot5 = 287;
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 0x8001, &slot5, kind, rec), kPclOk);
+  ASSERT_EQ(GetPaperRecordSize(rec.get(), size), kPclOk);
+  ASSERT_EQ(GetPaperRecordMaxSize(rec.get(), largest), kPclOk);
+  EXPECT_EQ(size.width, 900);
+  EXPECT_EQ(largest.height, 4572);
+  EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"User Defined 6");
+
+  // Options by value, of every value type the sample uses.
+  const std::int16_t long_edge = 2;
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 16, &long_edge, kind, rec), kPclOk);
+  EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Long Edge");
+  const std::uint32_t installed = 1;
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 0x1007, &installed, kind, rec), kPclOk);
+  EXPECT_EQ(kind, K::kOptionFeatureOption);
+  EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Installed");
+  const std::uint32_t res1200 = 0x04B004B0;
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 14, &res1200, kind, rec), kPclOk);
+  EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"1200 dpi");
+  const std::uint8_t japan = 1;
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 0x1104, &japan, kind, rec), kPclOk);
+  EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Japan");
+  const std::int16_t executive_as_output = 7;
+  EXPECT_EQ(FindModelRecordByValue(false, model_, base_, 262, &executive_as_output, kind, rec), kPclNotFound);
+  const std::int16_t legal_13 = 41;
+  EXPECT_EQ(FindModelRecordByValue(false, model_, base_, 8, &legal_13, kind, rec), kPclNotFound);
+
+  // The colour adjustment settings 274-277 share the feature of 274.
+  std::uint8_t list_kind = 0;
+  std::uint16_t count = 0;
+  const WCHAR* name = nullptr;
+  ASSERT_EQ(GetFeatureInfo(context_, 276, list_kind, count, name, rec, nullptr), 1);
+  EXPECT_EQ(list_kind, 4);
+  EXPECT_EQ(count, 3);
+  ASSERT_EQ(GetFeatureInfo(context_, 8, list_kind, count, name, rec, nullptr), 1);
+  EXPECT_EQ(count, 42);
+  EXPECT_EQ(std::u16string_view(name), u"Paper Size");  // a reference, read as its fallback text
+
+  // Trays: by index through the pseudo setting, and their papers.
+  ASSERT_EQ(GetModelRecordByIndex(false, model_, base_, 0x8002, 6, kind, rec), kPclOk);
+  EXPECT_EQ(rec->key, 11);
+  EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Large Capacity Feeder");
+  std::uint16_t p = 0;
+  ASSERT_EQ(GetAreaEntry(rec.get(), 2, p), kPclOk);
+  EXPECT_EQ(p, 9);
+
+  // Media types through 0x800B and their flag byte.
+  const std::uint16_t transparency = 2;
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 0x800B, &transparency, kind, rec), kPclOk);
+  std::uint8_t flag = 0;
+  ASSERT_EQ(GetKind19RecordByte(rec.get(), flag), kPclOk);
+  EXPECT_EQ(flag, 1);
+
+  // The font substitution table is the first table record.
+  ASSERT_EQ(GetModelRecord(false, model_, base_, K::kTable, 1, rec), kPclOk);
+  const WCHAR* face = nullptr;
+  ASSERT_EQ(GetTableText(rec.get(), 1, face), kPclOk);
+  EXPECT_EQ(std::u16string_view(face), u"Courier New");
+}
+
+TEST_F(SampleQueries, DefaultsFollowTheCountry) {
+  static int region = 2;
+  static unsigned country = 254;
+  ModelHooks hooks;
+  hooks.country_paper_region = [] { return region; };
+  hooks.country_default = [](std::uint16_t which) { return which == 4356 ? country : 1u; };
+  SetModelHooks(&hooks);
+  struct Case {
+    const char* name;
+    int region;
+    unsigned country;
+    std::uint16_t setting;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"A4 by default", 2, 254, 8, 9},
+      {"letter in a letter-paper country", 1, 254, 8, 1},
+      {"original size likewise", 1, 254, 1824, 1},
+      {"other settings keep their default", 1, 254, 16, 1},
+      {"region of the model", 2, 254, 0x1104, 0},
+      {"region of the country", 2, 4, 0x1104, 4},
+      {"Chinese fonts by country", 2, 254, 0x1106, 1},
+      {"colour mode", 2, 254, 270, 2},
+      {"built-in duplex unit", 2, 254, 0x1007, 1},
+      {"range: its minimum", 2, 254, 274, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    region = c.region;
+    country = c.country;
+    ModelDefault def;
+    std::uint16_t error = 0;
+    ASSERT_EQ(GetModelDefault(context_, c.setting, def, &error), 1);
+    EXPECT_EQ(def.number, c.value);
+  }
+  ModelDefault def;
+  std::uint16_t error = 0;
+  EXPECT_EQ(GetModelDefault(context_, 1, def, &error), 0);  // the device name has no feature
+  EXPECT_EQ(error, kModelUiFailed);
+  EXPECT_EQ(GetModelDefault(context_, 300, def, &error), 0);
+  EXPECT_EQ(error, kModelUiNotFound);
+}
+
+TEST_F(SampleQueries, OptionCopiesCarryTheirIcons) {
+  std::unique_ptr<ModelOptionValueCopy> copy;
+  std::uint16_t error = 0;
+  ASSERT_EQ(GetFeatureOption(context_, 16, 2, copy, &error), 1);
+  const void* value = nullptr;
+  const WCHAR* name = nullptr;
+  std::uint16_t type = 0;
+  const ModelBlobCopy* blob = nullptr;
+  ASSERT_EQ(GetFeatureOptionFields(copy.get(), value, name, type, blob), 1);
+  EXPECT_EQ(std::u16string_view(name), u"Long Edge");
+  EXPECT_EQ(type, 2);
+  ASSERT_NE(blob, nullptr);
+  ASSERT_EQ(blob->data.size(), 176u);
+  EXPECT_BYTES_EQ(hex("28 00 00 00  10 00 00 00  20 00 00 00"), std::span(blob->data).first(12));
+  // The presets list: the value names a preset record.
+  ASSERT_EQ(GetFeatureOption(context_, 36888, 2, copy, &error), 1);
+  EXPECT_EQ(copy->name.view(), u"Booklet\rTwo-sided booklet");
+  K kind;
+  ModelRecordPtr preset;
+  ASSERT_EQ(FindModelRecord(false, model_, base_, K::kPreset, vbytes::load_u16(copy->value.data()), 0, preset),
+            kPclOk);
+  std::uint16_t count = 0;
+  ASSERT_EQ(GetPresetCount(preset.get(), count), kPclOk);
+  EXPECT_EQ(count, 2);
+  (void)kind;
+}
+
+TEST_F(SampleQueries, RulesResolveTheirValueArrays) {
+  ModelRecordKind kind;
+  ModelRecordPtr feature;
+  ASSERT_EQ(FindModelRecordByValue(true, model_, base_, 320, nullptr, kind, feature), kPclOk);
+  const auto& staple = static_cast<const ModelFeatureRecord&>(*feature);
+  ASSERT_EQ(staple.first_rules.size(), 2u);
+  ModelRecordPtr rule;
+  ASSERT_EQ(GetModelRecord(true, model_, base_, K::kFirstPassRule, staple.first_rules[1], rule), kPclOk);
+  auto& r = static_cast<ModelRuleRecord&>(*rule);
+  EXPECT_EQ(r.flags & 0xFF, 3);
+  ASSERT_EQ(r.conditions.size(), 1u);
+  ASSERT_EQ(ResolveValueArray(model_, r.conditions[0].operand), kPclOk);
+  EXPECT_EQ(r.conditions[0].operand.count, 4u);
+  EXPECT_EQ(vbytes::load_u16(static_cast<const std::uint8_t*>(r.conditions[0].operand.value) + 6), 37);
+}
+
+class FaxSampleQueries : public SampleQueries {
+ protected:
+  void SetUp() override {
+    model_file_ = "VORLC35F.DDD";
+    base_file_ = "VORLFAXB.DDD";
+    SampleQueries::SetUp();
+  }
+};
+
+TEST_F(FaxSampleQueries, IsADirectFaxModel) {
+  EXPECT_EQ(GetModelKind(model_), 2);
+  EXPECT_EQ(GetModelString(model_, 28, 0).view(), u"VORLFAXC.DAT");
+  EXPECT_EQ(ReadModelHeaderValue(model_, 24, 2, 0), 8u);
+  EXPECT_EQ(HasModelFeature(model_, 0x40000000), 1);
+  ModelDefault def;
+  ASSERT_EQ(GetModelDefault(context_, 1800, def, nullptr), 1);
+  EXPECT_EQ(def.number, 0);
+  // The fax rows follow the printer's rows.
+  EXPECT_EQ(GetModelRecordCount(model_, K::kPjlItem), 16);
+  ModelRecordPtr row;
+  ASSERT_EQ(FindModelRecord(false, model_, base_, K::kPjlItem, 16, 0, row), kPclOk);
+  EXPECT_EQ(static_cast<const ModelPjlItemRecord&>(*row).setting, 1800);
+}
+
+}  // namespace

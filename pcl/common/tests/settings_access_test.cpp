@@ -1,0 +1,166 @@
+// Settings read and written by id through vorldata as the PCL DLLs load it:
+// from the module directory by the name in the module's string table, bound
+// by name on first use, counted, and answering 16 when it is missing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <span>
+
+#include "byte_compare.h"
+#include "common_fixture.h"
+#include "module_setup.h"
+#include "settings_records.h"
+#include "settings_access.h"
+#include "settings_records.h"
+
+namespace {
+
+class SettingsAccessTest : public DriverDirectoryTest {
+ protected:
+  void TearDown() override {
+    while (loads_-- > 0) UnloadDataAccessLibrary();
+    DriverDirectoryTest::TearDown();
+  }
+  int Load() {
+    ++loads_;
+    return LoadDataAccessLibrary(host_);
+  }
+  vtest::Bytes Bytes(std::size_t offset, std::size_t n) const {
+    return vtest::Bytes(block_ + offset, block_ + offset + n);
+  }
+
+  int loads_ = 0;
+  std::uint8_t block_[kSettingsBlockBytes] = {};
+  std::uint8_t record_[kPrinterDataRecordBytes] = {};
+};
+
+// Every access answers 16 and changes nothing.
+void ExpectEveryAccessFails(std::uint8_t* block, std::uint8_t* record) {
+  const vtest::Bytes before(block, block + kSettingsBlockBytes);
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  std::uint8_t value[8] = {};
+  const std::uint16_t three = 3;
+  const WCHAR* text = u"x";
+  EXPECT_EQ(GetSettingValue(0x000C, block, record, &type, &size, value), kPclDataAccessMissing);
+  EXPECT_EQ(GetSettingValue(0x1401, block, record, &type, &size, value), kPclDataAccessMissing);
+  EXPECT_EQ(SetSettingValue(0x000C, block, record, 2, 2, &three), kPclDataAccessMissing);
+  EXPECT_EQ(GetSettingNumber(block, record, 0x000C, 2), 0u);
+  EXPECT_EQ(WriteSettingValue(0x000C, block, record, -1, 2, &three), 0);
+  EXPECT_EQ(WriteSettingValue(0x0703, block, record, -1, kValueText, &text), 0);
+  EXPECT_EQ(WriteSettingValueV(block, record, 0x000C, 2, 3), 0);
+  EXPECT_BYTES_EQ(before, vtest::Bytes(block, block + kSettingsBlockBytes));
+}
+
+TEST_F(SettingsAccessTest, MissingVorldataAnswers16OnEveryAccess) {
+  SetUpHost();
+  EXPECT_EQ(Load(), 0);
+  ExpectEveryAccessFails(block_, record_);
+  // A later load only counts, and the answers stay.
+  EXPECT_EQ(Load(), 1);
+  ExpectEveryAccessFails(block_, record_);
+}
+
+TEST_F(SettingsAccessTest, VorldataWithoutItsEntryPointsAnswers16) {
+  Install(PCL_TEST_HOST, u"vorldata.dll");  // a module, but not the data-access DLL
+  SetUpHost();
+  EXPECT_EQ(Load(), 1);
+  ExpectEveryAccessFails(block_, record_);
+}
+
+TEST_F(SettingsAccessTest, NothingIsLoadedWithoutModuleDirectory) {
+  Install(PCL_TEST_VORLDATA, u"vorldata.dll");
+  Install(PCL_TEST_HOST, u"vorlui.dll");
+  host_ = LoadLibraryW(DriverPath(u"vorlui.dll").c_str());
+  ASSERT_NE(host_, nullptr);
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(GetModuleHandleW(u"vorldata.dll"), nullptr);
+  ExpectEveryAccessFails(block_, record_);
+}
+
+TEST_F(SettingsAccessTest, WritesAndReadsNumbersById) {
+  Install(PCL_TEST_VORLDATA, u"vorldata.dll");
+  SetUpHost();
+  ASSERT_EQ(Load(), 1);
+
+  // Copies (0x000C): dmCopies at DEVMODE byte 86.
+  EXPECT_EQ(WriteSettingValueV(block_, record_, 0x000C, kValueShort, 3), 0);
+  EXPECT_BYTES_EQ(vtest::hex("03 00"), Bytes(86, 2));
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  std::uint8_t value[8] = {};
+  EXPECT_EQ(GetSettingValue(0x000C, block_, record_, &type, &size, value), kPclOk);
+  EXPECT_EQ(type, kValueShort);
+  EXPECT_EQ(size, 2);
+  EXPECT_BYTES_EQ(vtest::hex("03 00 00 00 00 00 00 00"), vtest::Bytes(value, value + 8));
+  EXPECT_EQ(GetSettingNumber(block_, record_, 0x000C, kValueShort), 3u);
+
+  // Setting 439, a byte at DEVMODE byte 1484.
+  EXPECT_EQ(WriteSettingValueV(block_, record_, 439, kValueByte, 1), 0);
+  EXPECT_BYTES_EQ(vtest::hex("00 01 00"), Bytes(1483, 3));
+  EXPECT_EQ(WriteSettingValueV(nullptr, record_, 439, kValueByte, 0), -1);
+  // A type without a width writes nothing.
+  EXPECT_EQ(WriteSettingValueV(block_, record_, 439, kValueText, 0), 0);
+  EXPECT_BYTES_EQ(vtest::hex("01"), Bytes(1484, 1));
+
+  // Setting 264, a byte (DEVMODE byte 300) handed out as an unsigned 16-bit value.
+  block_[300] = 0x2A;
+  EXPECT_EQ(GetSettingNumber(block_, record_, 264, kValueByte), 0u);
+  EXPECT_EQ(GetSettingNumber(block_, record_, 264, kValueUShort), 0x2Au);
+  EXPECT_EQ(GetSettingNumber(block_, record_, 264, 7), 0u);
+  EXPECT_EQ(GetSettingNumber(nullptr, record_, 264, kValueUShort), 0u);
+
+  // Through WriteSettingValue with the size worked out from the type.
+  const std::uint16_t five = 5;
+  EXPECT_EQ(WriteSettingValue(0x000C, block_, record_, -1, kValueShort, &five), 1);
+  EXPECT_BYTES_EQ(vtest::hex("05 00"), Bytes(86, 2));
+  EXPECT_EQ(WriteSettingValue(0x000C, block_, record_, -1, kValueShort, nullptr), 0);
+  EXPECT_EQ(WriteSettingValue(0x0001, block_, record_, 4, kValueShort, &five), 0);  // not the setting's type
+}
+
+TEST_F(SettingsAccessTest, TextsArriveAsPointersIntoTheCallersBuffers) {
+  Install(PCL_TEST_VORLDATA, u"vorldata.dll");
+  SetUpHost();
+  ASSERT_EQ(Load(), 1);
+
+  // 0x0703 lives at byte 4 of the settings extension: byte 1536 of the block.
+  const WCHAR* text = u"ab";
+  EXPECT_EQ(WriteSettingValue(0x0703, block_, record_, -1, kValueText, &text), 1);
+  EXPECT_BYTES_EQ(vtest::hex("61 00 62 00 00 00"), Bytes(1536, 6));
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  void* pointer = nullptr;
+  EXPECT_EQ(GetSettingValue(0x0703, block_, record_, &type, &size, &pointer), kPclOk);
+  EXPECT_EQ(type, kValueText);
+  EXPECT_EQ(pointer, block_ + 1536);
+  EXPECT_EQ(GetSettingNumber(block_, record_, 0x0703, kValueText),
+            reinterpret_cast<std::uintptr_t>(block_ + 1536));
+
+  // 0x1401 lives at byte 18 of the printer's record.
+  EXPECT_EQ(GetSettingValue(0x1401, block_, record_, &type, &size, &pointer), kPclOk);
+  EXPECT_EQ(pointer, record_ + 18);
+  // Without the record vorldata cannot place it.
+  EXPECT_NE(GetSettingValue(0x1401, block_, nullptr, &type, &size, &pointer), kPclOk);
+}
+
+TEST_F(SettingsAccessTest, VorldataStaysLoadedUntilTheLastUnload) {
+  Install(PCL_TEST_VORLDATA, u"vorldata.dll");
+  SetUpHost();
+  ASSERT_EQ(Load(), 1);
+  ASSERT_EQ(Load(), 1);
+  EXPECT_EQ(WriteSettingValueV(block_, record_, 0x000C, kValueShort, 2), 0);
+
+  UnloadDataAccessLibrary();
+  --loads_;
+  EXPECT_NE(GetModuleHandleW(u"vorldata.dll"), nullptr);
+  EXPECT_EQ(GetSettingNumber(block_, record_, 0x000C, kValueShort), 2u);
+
+  UnloadDataAccessLibrary();
+  --loads_;
+  EXPECT_EQ(GetModuleHandleW(u"vorldata.dll"), nullptr);
+  ExpectEveryAccessFails(block_, record_);
+  // An unload too many changes nothing.
+  UnloadDataAccessLibrary();
+}
+
+}  // namespace

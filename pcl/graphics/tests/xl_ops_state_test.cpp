@@ -1,0 +1,342 @@
+// The state cache: repeated setters write nothing, resets and colour-space
+// changes make them write again, failures leave the cache as it was.
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "xl_test_sink.h"
+
+namespace vorlgfx::testing {
+namespace {
+
+using vtest::hex;
+
+const std::uint8_t kGrayPalette3[] = {0, 128, 255};
+const std::uint16_t kDash[] = {3, 5};
+
+XLRasterPattern SmallGrayPattern() {
+  static const std::uint8_t raster[] = {1, 2, 0, 0, 3, 4, 0, 0};
+  XLRasterPattern p;
+  p.color_space = XLColorSpace::Gray;
+  p.mapping = XLColorMapping::Direct;
+  p.depth = XLColorDepth::Bits8;
+  p.source_width = 2;
+  p.source_height = 2;
+  p.dest_width = 4;
+  p.dest_height = 4;
+  p.pattern_id = 7;
+  p.persistence = XLPatternPersistence::Page;
+  p.raster = raster;
+  return p;
+}
+
+struct Setter {
+  const char* what;
+  std::function<int(XLWriter&)> set;
+};
+
+// Every state setter of the graphics state.
+std::vector<Setter> GraphicsSetters() {
+  return {
+      {"ROP", [](XLWriter& w) { return XLSetROP(w, 0xCC); }},
+      {"paint tx", [](XLWriter& w) { return XLSetPaintTxMode(w, XLTxMode::Transparent); }},
+      {"source tx", [](XLWriter& w) { return XLSetSourceTxMode(w, XLTxMode::Opaque); }},
+      {"fill mode", [](XLWriter& w) { return XLSetFillMode(w, XLFillMode::EvenOdd); }},
+      {"line cap", [](XLWriter& w) { return XLSetLineCap(w, XLLineCap::Round); }},
+      {"line join", [](XLWriter& w) { return XLSetLineJoin(w, XLLineJoin::Bevel); }},
+      {"integral miter", [](XLWriter& w) { return XLSetMiterLimit(w, 10.0f); }},
+      {"pen width", [](XLWriter& w) { return XLSetPenWidth(w, 3); }},
+      {"solid line", [](XLWriter& w) { return XLSetLineSolid(w); }},
+      {"clip mode", [](XLWriter& w) { return XLSetClipMode(w, XLFillMode::NonZeroWinding); }},
+      {"clip to page", [](XLWriter& w) { return XLSetClipToPage(w); }},
+      {"colour space", [](XLWriter& w) { return XLSetColorSpace(w, XLColorSpace::RGB); }},
+      {"brush RGB", [](XLWriter& w) { return XLSetBrushRGB(w, 1, 2, 3); }},
+      {"pen gray", [](XLWriter& w) { return XLSetPenGray(w, 9); }},
+      {"brush null", [](XLWriter& w) { return XLSetBrushNull(w); }},
+      {"pen null", [](XLWriter& w) { return XLSetPenNull(w); }},
+      {"brush gray", [](XLWriter& w) { return XLSetBrushGray(w, 40); }},
+      {"pen RGB", [](XLWriter& w) { return XLSetPenRGB(w, 4, 5, 6); }},
+      {"dash", [](XLWriter& w) { return XLSetLineDash(w, kDash, 2); }},
+      {"real miter", [](XLWriter& w) { return XLSetMiterLimit(w, 2.5f); }},
+      {"clip rectangle",
+       [](XLWriter& w) { return XLSetClipRectangle(w, XLClipRegion::Interior, 10, 20, 300, 400); }},
+      {"palette",
+       [](XLWriter& w) { return XLSetColorSpacePalette(w, XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3); }},
+      {"brush pattern", [](XLWriter& w) { return XLSetBrushPattern(w, SmallGrayPattern()); }},
+      {"pen pattern", [](XLWriter& w) { return XLSetPenPattern(w, SmallGrayPattern()); }},
+  };
+}
+
+TEST_F(XLWriterTest, RepeatedSettersWriteNothing) {
+  for (const Setter& s : GraphicsSetters()) {
+    SCOPED_TRACE(s.what);
+    ASSERT_EQ(0, s.set(w()));
+    EXPECT_FALSE(Take().empty());
+    ASSERT_EQ(0, s.set(w()));
+    EXPECT_TRUE(Take().empty());
+  }
+}
+
+TEST_F(XLWriterTest, ResetMakesEverySetterWriteAgain) {
+  const std::vector<Setter> setters = GraphicsSetters();
+  for (const Setter& s : setters) ASSERT_EQ(0, s.set(w()));
+  Take();
+  ResetXLStateCache(w().cache);
+  for (const Setter& s : setters) {
+    SCOPED_TRACE(s.what);
+    ASSERT_EQ(0, s.set(w()));
+    EXPECT_FALSE(Take().empty());
+  }
+}
+
+TEST_F(XLWriterTest, ColourSpaceChangeMakesBrushAndPenWriteAgain) {
+  ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::RGB));
+  ASSERT_EQ(0, XLSetBrushRGB(w(), 10, 20, 30));
+  ASSERT_EQ(0, XLSetPenRGB(w(), 1, 1, 1));
+  EXPECT_BYTES_EQ(hex(R"(
+      C0 02 F8 03 6A               # SetColorSpace RGB
+      C8 C0 03 0A 14 1E F8 0B 63   # SetBrushSource RGBColor
+      C8 C0 03 01 01 01 F8 0B 79   # SetPenSource RGBColor
+  )"),
+                  Take());
+  // The same colour space does not disturb them.
+  ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::RGB));
+  ASSERT_EQ(0, XLSetBrushRGB(w(), 10, 20, 30));
+  EXPECT_TRUE(Take().empty());
+  // Another one does.
+  ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::Gray));
+  ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::RGB));
+  ASSERT_EQ(0, XLSetBrushRGB(w(), 10, 20, 30));
+  ASSERT_EQ(0, XLSetPenRGB(w(), 1, 1, 1));
+  EXPECT_BYTES_EQ(hex("C0 01 F8 03 6A  C0 02 F8 03 6A"
+                      "C8 C0 03 0A 14 1E F8 0B 63  C8 C0 03 01 01 01 F8 0B 79"),
+                  Take());
+}
+
+TEST_F(XLWriterTest, PalettesArePaddedToTheSizeOfTheirColourSpace) {
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3));
+  EXPECT_BYTES_EQ(hex(R"(
+      C0 01 F8 03                                           # ColorSpace gray
+      C0 02 F8 02                                           # PaletteDepth 8 bits
+      C8 C0 10 00 80 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 F8 06   # PaletteData, 16 bytes
+      6A
+  )"),
+                  Take());
+
+  const struct {
+    XLColorSpace cs;
+    std::size_t length, padded;
+  } cases[] = {
+      {XLColorSpace::RGB, 6, 6},    {XLColorSpace::RGB, 7, 48},    {XLColorSpace::RGB, 48, 48},
+      {XLColorSpace::RGB, 49, 768}, {XLColorSpace::RGB, 768, 768}, {XLColorSpace::Gray, 1, 2},
+      {XLColorSpace::Gray, 2, 2},   {XLColorSpace::Gray, 17, 256}, {XLColorSpace::Gray, 256, 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    ResetXLStateCache(w().cache);
+    const std::vector<std::uint8_t> palette(c.length, 0x77);
+    ASSERT_EQ(0, XLSetColorSpacePalette(w(), c.cs, XLColorDepth::Bits8, palette));
+    const vtest::Bytes got = Take();
+    // ColorSpace and PaletteDepth take 8 bytes, then the array header.
+    const vtest::Bytes header =
+        c.padded < 256 ? vtest::Bytes{0xC8, 0xC0, static_cast<std::uint8_t>(c.padded)}
+                       : vtest::Bytes{0xC8, 0xC1, static_cast<std::uint8_t>(c.padded), static_cast<std::uint8_t>(c.padded >> 8)};
+    ASSERT_EQ(8 + header.size() + c.padded + 3, got.size());
+    EXPECT_BYTES_EQ(header, std::span(got).subspan(8, header.size()));
+    const auto body = std::span(got).subspan(8 + header.size(), c.padded);
+    EXPECT_EQ(c.length, static_cast<std::size_t>(std::count(body.begin(), body.end(), 0x77)));
+  }
+}
+
+TEST_F(XLWriterTest, PaletteTooLongFailsBeforeWritingAnything) {
+  const std::vector<std::uint8_t> rgb769(769, 1), gray257(257, 1);
+  EXPECT_EQ(-1, XLSetColorSpacePalette(w(), XLColorSpace::RGB, XLColorDepth::Bits8, rgb769));
+  EXPECT_EQ(-1, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, gray257));
+  EXPECT_TRUE(Take().empty());
+  EXPECT_FALSE(w().failed);  // nothing of an operator went out
+}
+
+TEST_F(XLWriterTest, PaletteAndPlainColourSpaceReplaceEachOther) {
+  ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::Gray));
+  Take();
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3));
+  EXPECT_FALSE(Take().empty());
+  // Same colour space, but the printer holds a palette now.
+  ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::Gray));
+  EXPECT_BYTES_EQ(hex("C0 01 F8 03 6A"), Take());
+  // A different palette of the same length is written.
+  const std::uint8_t other[] = {0, 128, 254};
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3));
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, other));
+  EXPECT_EQ(2u * 30, Take().size());
+}
+
+TEST_F(XLWriterTest, DashesUpToTwentyEntriesAreCachedLongerOnesAlwaysWritten) {
+  ASSERT_EQ(0, XLSetLineDash(w(), kDash, 2));
+  EXPECT_BYTES_EQ(hex("C9 C0 02 03 00 05 00 F8 4A"   // LineDashStyle
+                      "C1 02 00 F8 43"               // DashOffset
+                      "70"),
+                  Take());
+  ASSERT_EQ(0, XLSetLineDash(w(), kDash, 0));  // a new offset
+  EXPECT_BYTES_EQ(hex("C9 C0 02 03 00 05 00 F8 4A 70"), Take());
+  const std::uint16_t other[] = {3, 6};
+  ASSERT_EQ(0, XLSetLineDash(w(), other, 0));
+  EXPECT_FALSE(Take().empty());
+
+  std::vector<std::uint16_t> twenty(20, 4), long25(25, 4);
+  ASSERT_EQ(0, XLSetLineDash(w(), twenty, 0));
+  Take();
+  ASSERT_EQ(0, XLSetLineDash(w(), twenty, 0));
+  EXPECT_TRUE(Take().empty());
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(0, XLSetLineDash(w(), long25, 0));
+    EXPECT_EQ(3u + 50 + 2 + 1, Take().size()) << "call " << k;
+  }
+  // Solid, then the same dash again: written.
+  ASSERT_EQ(0, XLSetLineSolid(w()));
+  EXPECT_BYTES_EQ(hex("C0 00 F8 4E 70"), Take());
+  ASSERT_EQ(0, XLSetLineDash(w(), twenty, 0));
+  EXPECT_FALSE(Take().empty());
+}
+
+TEST_F(XLWriterTest, MiterLimitTakesTheIntegralFormWhenItCan) {
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.0f));
+  EXPECT_BYTES_EQ(hex("C1 0A 00 F8 49 73"), Take());
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.5f));
+  EXPECT_BYTES_EQ(hex("C5 00 00 28 41 F8 49 73"), Take());
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.5f));
+  EXPECT_TRUE(Take().empty());
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.0f));
+  EXPECT_BYTES_EQ(hex("C1 0A 00 F8 49 73"), Take());
+  ASSERT_EQ(0, XLSetMiterLimit(w(), -3.0f));  // integral but negative: real form
+  EXPECT_BYTES_EQ(hex("C5 00 00 40 C0 F8 49 73"), Take());
+  // The largest integral limit after a real one is written, not taken for cached.
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 65535.0f));
+  EXPECT_BYTES_EQ(hex("C1 FF FF F8 49 73"), Take());
+}
+
+TEST_F(XLWriterTest, ClipToPageIsWrittenOnlyWhileAClipIsSet) {
+  // After a reset the clip is unknown: written once.
+  ASSERT_EQ(0, XLSetClipToPage(w()));
+  EXPECT_BYTES_EQ(hex("69"), Take());
+  ASSERT_EQ(0, XLSetPageOrigin(w(), 5, 5));
+  ASSERT_EQ(0, XLSetPageDefaultCTM(w()));
+  Take();
+  ASSERT_EQ(0, XLSetClipToPage(w()));
+  EXPECT_TRUE(Take().empty());
+
+  ASSERT_EQ(0, XLSetClipReplace(w(), XLClipRegion::Interior));
+  EXPECT_BYTES_EQ(hex("C0 00 F8 53 62"), Take());
+  ASSERT_EQ(0, XLSetClipReplace(w(), XLClipRegion::Interior));  // always written
+  EXPECT_BYTES_EQ(hex("C0 00 F8 53 62"), Take());
+  ASSERT_EQ(0, XLSetClipToPage(w()));
+  EXPECT_BYTES_EQ(hex("69"), Take());
+}
+
+TEST_F(XLWriterTest, PageOperatorsMakeASetClipRectangleWriteAgain) {
+  ASSERT_EQ(0, XLSetClipRectangle(w(), XLClipRegion::Interior, 10, 20, 300, 400));
+  EXPECT_BYTES_EQ(hex("C0 00 F8 53"                    // ClipRegion interior
+                      "E3 0A 00 14 00 2C 01 90 01 F8 42"  // BoundingBox (10, 20, 300, 400)
+                      "68"),
+                  Take());
+  ASSERT_EQ(0, XLSetClipRectangle(w(), XLClipRegion::Interior, 10, 20, 300, 400));
+  EXPECT_TRUE(Take().empty());
+  ASSERT_EQ(0, XLSetClipRectangle(w(), XLClipRegion::Exterior, 10, 20, 300, 400));
+  EXPECT_FALSE(Take().empty());
+
+  // A bracket that writes nothing leaves the clip alone...
+  ASSERT_EQ(0, XLRectangle(w(), 0, 0, 10, 10));
+  Take();
+  ASSERT_EQ(0, XLSetClipRectangle(w(), XLClipRegion::Exterior, 10, 20, 300, 400));
+  EXPECT_TRUE(Take().empty());
+  // ...one that writes SetPageScale does not.
+  ASSERT_EQ(0, XLRectangle(w(), 0, 0, 100000, 10));
+  Take();
+  ASSERT_EQ(0, XLSetClipRectangle(w(), XLClipRegion::Exterior, 10, 20, 300, 400));
+  EXPECT_FALSE(Take().empty());
+}
+
+TEST_F(XLWriterTest, WholeBrushPatternOnceAndThenNothing) {
+  ASSERT_EQ(0, XLSetBrushPattern(w(), SmallGrayPattern()));
+  EXPECT_BYTES_EQ(hex(R"(
+      C0 01 F8 03 6A                # SetColorSpace gray
+      C0 00 F8 64                   # ColorMapping direct
+      C0 02 F8 62                   # ColorDepth 8 bits
+      C1 02 00 F8 6C                # SourceWidth 2
+      C1 02 00 F8 6B                # SourceHeight 2
+      D1 04 00 04 00 F8 67          # DestinationSize (4, 4)
+      C3 07 00 F8 69                # PatternDefineID 7
+      C0 01 F8 68                   # PatternPersistence page
+      B3                            # BeginRastPattern
+      C1 00 00 F8 6D                # StartLine 0
+      C1 02 00 F8 63                # BlockHeight 2
+      C0 00 F8 65                   # CompressMode none
+      B4 FB 08 01 02 00 00 03 04 00 00   # ReadRastPattern, 8 bytes
+      B5                            # EndRastPattern
+      C3 07 00 F8 08 63             # SetBrushSource PatternSelectID 7
+  )"),
+                  Take());
+  ASSERT_EQ(0, XLSetBrushPattern(w(), SmallGrayPattern()));
+  EXPECT_TRUE(Take().empty());
+
+  // The pen is its own: same pattern, written for the pen.
+  ASSERT_EQ(0, XLSetPenPattern(w(), SmallGrayPattern()));
+  const vtest::Bytes pen = Take();
+  ASSERT_FALSE(pen.empty());
+  EXPECT_EQ(0x79, pen.back());
+
+  // Another brush in between makes the pattern go out again (colour space cached).
+  ASSERT_EQ(0, XLSetBrushGray(w(), 0));
+  Take();
+  ASSERT_EQ(0, XLSetBrushPattern(w(), SmallGrayPattern()));
+  const vtest::Bytes again = Take();
+  ASSERT_GE(again.size(), 4u);
+  // Straight to BeginRastPattern's ColorMapping: the colour space is in effect.
+  EXPECT_BYTES_EQ(hex("C0 00 F8 64"), std::span(again).first(4));
+}
+
+TEST_F(XLWriterTest, PatternRasterTooLongToCacheIsWrittenEveryTime) {
+  std::vector<std::uint8_t> raster(200 * 4, 0x55);
+  XLRasterPattern p = SmallGrayPattern();
+  p.source_height = 200;
+  p.raster = raster;
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(0, XLSetBrushPattern(w(), p));
+    EXPECT_FALSE(Take().empty()) << "call " << k;
+  }
+}
+
+TEST_F(XLWriterTest, PatternSourceAttributesAppearOnlyWhenSet) {
+  ASSERT_EQ(0, XLSetBrushPatternSource(w(), 3, 0, 0, 0, 8));
+  EXPECT_BYTES_EQ(hex("C3 03 00 F8 08 63"), Take());
+  ASSERT_EQ(0, XLSetPenPatternSource(w(), -1, 0, 5, 16, 8));
+  EXPECT_BYTES_EQ(hex("C3 FF FF F8 08"           // PatternSelectID -1
+                      "D3 00 00 05 00 F8 0C"     // PatternOrigin (0, 5)
+                      "D1 10 00 08 00 F8 0D"     // NewDestinationSize (16, 8)
+                      "79"),
+                  Take());
+  // The pattern behind an id is not cached: the next brush is always written.
+  ASSERT_EQ(0, XLSetBrushPatternSource(w(), 3, 0, 0, 0, 0));
+  Take();
+  ASSERT_EQ(0, XLSetBrushPattern(w(), SmallGrayPattern()));
+  EXPECT_FALSE(Take().empty());
+}
+
+TEST_F(XLWriterTest, FailedSetterLeavesTheCacheSoTheNextJobWritesAgain) {
+  sink_.fail_write = 0;
+  EXPECT_EQ(-1, XLSetROP(w(), 0xCC));
+  EXPECT_EQ(-1, XLSetBrushRGB(w(), 1, 2, 3));
+  XLAttachSink(w(), &sink_);
+  sink_.fail_write = -1;
+  ASSERT_EQ(0, XLSetROP(w(), 0xCC));
+  ASSERT_EQ(0, XLSetBrushRGB(w(), 1, 2, 3));
+  EXPECT_BYTES_EQ(hex("C0 CC F8 2C 7B  C8 C0 03 01 02 03 F8 0B 63"), Take());
+
+  // A failure in the middle of an operator records nothing either.
+  sink_.fail_write = sink_.writes + 2;  // the operator byte of SetFillMode
+  EXPECT_EQ(-1, XLSetFillMode(w(), XLFillMode::EvenOdd));
+  EXPECT_EQ(kXLInvalidByte, w().cache.fill_mode);
+}
+
+}  // namespace
+}  // namespace vorlgfx::testing
