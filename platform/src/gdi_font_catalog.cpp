@@ -187,28 +187,33 @@ FaceChoice choose_face(const LOGFONTW& lf) {
   std::u16string family;
   auto has_family = [&](std::u16string_view name) {
     for (const auto& f : faces)
-      if (equal_nocase(f->family, name) || equal_nocase(f->full_name, name)) return true;
+      if (equal_nocase(f->family, name)) return true;
     return false;
   };
-  if (!asked.empty() && has_family(asked)) family = asked;
-  else if (const char16_t* sub = asked.empty() ? nullptr : substitute_for(asked); sub && has_family(sub))
-    family = sub;
-  else {
-    const BYTE pitch = lf.lfPitchAndFamily & 0x03, fam = lf.lfPitchAndFamily & 0xF0;
-    const char16_t* fallback = u"DejaVu Sans";
-    if (pitch == FIXED_PITCH || fam == FF_MODERN) fallback = u"DejaVu Sans Mono";
-    else if (fam == FF_ROMAN) fallback = u"DejaVu Serif";
-    family = has_family(fallback) ? fallback : faces.front()->family;
+  // A face's full name ("DejaVu Sans Bold") names that face itself.
+  if (!asked.empty() && !has_family(asked)) {
+    for (const auto& f : faces)
+      if (equal_nocase(f->full_name, asked)) choice.face = f;
+  }
+  if (!choice.face) {
+    if (!asked.empty() && has_family(asked)) family = asked;
+    else if (const char16_t* sub = asked.empty() ? nullptr : substitute_for(asked); sub && has_family(sub))
+      family = sub;
+    else {
+      const BYTE pitch = lf.lfPitchAndFamily & 0x03, fam = lf.lfPitchAndFamily & 0xF0;
+      const char16_t* fallback = u"DejaVu Sans";
+      if (pitch == FIXED_PITCH || fam == FF_MODERN) fallback = u"DejaVu Sans Mono";
+      else if (fam == FF_ROMAN) fallback = u"DejaVu Serif";
+      family = has_family(fallback) ? fallback : faces.front()->family;
+    }
   }
   const int want_weight = lf.lfWeight == 0 ? 400 : lf.lfWeight;
   const bool want_italic = lf.lfItalic != 0;
   long best = -1;
-  for (const auto& f : faces) {
-    const bool exact_full = equal_nocase(f->full_name, family);
-    if (!equal_nocase(f->family, family) && !exact_full) continue;
+  for (const auto& f : choice.face ? std::vector<std::shared_ptr<const FontFace>>{} : faces) {
+    if (!equal_nocase(f->family, family)) continue;
     long score = std::abs(f->weight - want_weight) + 100L * std::abs(f->width - 5);
     if (f->italic != want_italic) score += 1000;
-    if (exact_full) score -= 5000;
     if (best < 0 || score < best) {
       best = score;
       choice.face = f;

@@ -63,7 +63,7 @@ TEST_F(PrintTest, WhatTheDriverWritesEndsInTheSpoolJob) {
   DeleteDC(dc);
   const std::string bytes = spooled(static_cast<DWORD>(job));
   EXPECT_EQ("DrvStartDoc doc=\"Spooled\" job=" + std::to_string(job) +
-                "\n"
+                " paper=9 orientation=1 copies=1 collate=0 duplex=0 color=0\n"
                 "DrvStartPage\n"
                 "DrvSendPage\n"
                 "DrvEndDoc fl=0\n",

@@ -32,6 +32,7 @@ struct Pdev {
   LONG dpi = 300;
   SIZEL printable{0, 0};
   bool in_doc = false;
+  std::string settings;  // the DEVMODE's job settings, told again at DrvStartDoc
 };
 
 Pdev* pdev_of(DHPDEV d);

@@ -164,6 +164,9 @@ static DHPDEV APIENTRY RecEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG
        utf8(pwszDeviceName, name_len).c_str(), utf8(pwszLogAddress, port_len).c_str(), cPat, cjCaps, cjDevInfo,
        hDriver ? "yes" : "no", pdm ? pdm->dmSize : -1, pdm ? pdm->dmDriverExtra : -1, pdm ? pdm->dmPaperSize : -1,
        pdm ? pdm->dmCopies : -1, pdm ? pdm->dmOrientation : -1);
+  if (pdm)
+    p->settings = format("paper=%d orientation=%d copies=%d collate=%d duplex=%d color=%d", pdm->dmPaperSize,
+                         pdm->dmOrientation, pdm->dmCopies, pdm->dmCollate, pdm->dmDuplex, pdm->dmColor);
   if (failing(p, "DrvEnablePDEV")) {
     delete p;
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -256,7 +259,7 @@ static BOOL APIENTRY RecStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId
   if (!p) return FALSE;
   p->in_doc = !failing(p, "DrvStartDoc");
   const std::size_t n = std::char_traits<char16_t>::length(pwszDocName ? pwszDocName : u"");
-  note(p, "DrvStartDoc doc=\"%s\" job=%u", utf8(pwszDocName, n).c_str(), dwJobId);
+  note(p, "DrvStartDoc doc=\"%s\" job=%u %s", utf8(pwszDocName, n).c_str(), dwJobId, p->settings.c_str());
   return p->in_doc;
 }
 
