@@ -28,8 +28,10 @@ struct DeviceFont {
 };
 
 DeviceFont& device_font() {
-  static DeviceFont* f = [] {
-    auto* df = new DeviceFont;
+  // A plain static: it goes with the module when the module is unloaded.
+  static DeviceFont font = [] {
+    DeviceFont result;
+    auto* df = &result;
     const std::u16string family = u"VRec Mono", face = u"VRec Mono";
     const std::size_t names = (family.size() + 1 + face.size() + 1) * 2;
     df->ifi.assign((sizeof(IFIMETRICS) + names + 7) / 8 + 1, 0);
@@ -78,9 +80,9 @@ DeviceFont& device_font() {
     gs->cGlyphsSupported = 0x7F - 0x20;
     gs->cRuns = 1;
     gs->awcrun[0] = WCRUN{0x20, 0x7F - 0x20, nullptr};
-    return df;
+    return result;
   }();
-  return *f;
+  return font;
 }
 
 }  // namespace
