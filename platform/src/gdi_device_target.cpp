@@ -9,6 +9,7 @@
 #include "gdi_target.h"
 #include "vplat/gdi/dc.h"
 #include "vplat/gdi_services.h"
+#include "vplat/kernel.h"
 
 namespace vplat::gdi {
 namespace {
@@ -147,7 +148,7 @@ class DeviceTarget final : public Target {
     gr.defs.assign(run.glyphs.size(), GLYPHDEF{});
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) gr.positions[i] = GLYPHPOS{run.glyphs[i], nullptr, run.positions[i]};
     gr.batch = g_text_batch.load();
-    gr.code_page = 1252;
+    gr.code_page = GetACP();
     gr.so.cGlyphs = static_cast<ULONG>(run.glyphs.size());
     gr.so.flAccel = run.accel;
     gr.so.ulCharInc = run.char_inc;
