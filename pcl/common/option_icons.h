@@ -31,7 +31,8 @@ struct IconDibLayout {
 // with the layout.
 bool ValidateIconDib(std::span<const std::uint8_t> dib, IconDibLayout& out);
 
-// Makes the icon (and for an 8-bit picture its palette) of a checked DIB: 1
-// when made.
-int MakeIconFromLayout(std::span<const std::uint8_t> dib, const IconDibLayout& layout, HICON* icon,
+// Makes the icon (and for a 256-colour picture its palette) of a checked DIB
+// on a display device context: 1 when made. Every temporary object is
+// released.
+int MakeIconFromLayout(HMODULE module, std::span<const std::uint8_t> dib, const IconDibLayout& layout, HICON* icon,
                        HPALETTE* palette);
