@@ -93,38 +93,12 @@ class Reader {
   // Little-endian element of the given kind; false when fewer bytes remain.
   bool elem(Elem e, std::int64_t& iv, float& fv) {
     switch (e) {
-      case Elem::UByte: {
-        std::uint8_t v;
-        if (!r_.u8(v)) return false;
-        iv = v;
-        return true;
-      }
-      case Elem::UInt16: {
-        std::uint16_t v;
-        if (!r_.u16(v)) return false;
-        iv = v;
-        return true;
-      }
-      case Elem::UInt32: {
-        std::uint32_t v;
-        if (!r_.u32(v)) return false;
-        iv = v;
-        return true;
-      }
-      case Elem::SInt16: {
-        std::int16_t v;
-        if (!r_.i16(v)) return false;
-        iv = v;
-        return true;
-      }
-      case Elem::SInt32: {
-        std::int32_t v;
-        if (!r_.i32(v)) return false;
-        iv = v;
-        return true;
-      }
-      case Elem::Real32:
-        return r_.f32(fv);
+      case Elem::UByte: return integer<std::uint8_t>(iv);
+      case Elem::UInt16: return integer<std::uint16_t>(iv);
+      case Elem::UInt32: return integer<std::uint32_t>(iv);
+      case Elem::SInt16: return integer<std::int16_t>(iv);
+      case Elem::SInt32: return integer<std::int32_t>(iv);
+      case Elem::Real32: return r_.f32(fv);
     }
     return false;
   }
@@ -133,6 +107,14 @@ class Reader {
   bool take(std::size_t n, std::span<const std::uint8_t>& out) { return r_.bytes(n, out); }
 
  private:
+  template <typename T>
+  bool integer(std::int64_t& iv) {
+    T v;
+    if (!r_.peek_at(r_.pos(), v) || !r_.skip(sizeof v)) return false;
+    iv = v;
+    return true;
+  }
+
   vbytes::ByteReader r_;
   std::size_t base_;
 };
