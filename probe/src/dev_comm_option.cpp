@@ -109,14 +109,11 @@ void CDSQDevCommOption::fill_connection(dsq::DeviceConnection& c) const {
   c.community = community_set_ ? community_ : nullptr;
 }
 
-
 ECode CDSQDevCommOption::refresh_system_attributes() {
   dsq::DeviceConnection device;
   fill_connection(device);
-  dsq::GetDataStep step(device);
   char text[256] = {};
-  ECode rc = step.open({dsq::oid::kSysName}, ITlxGetData::eSingle);
-  if (rc == NTlxResult::eSuccess) rc = step.read_text(text);
+  const ECode rc = dsq::read_text_object(device, dsq::oid::kSysName, ITlxGetData::eSingle, text);
   if (rc == NTlxResult::eSuccess) dsq::copy_text(sys_name_, text);
   return rc;
 }
@@ -258,10 +255,8 @@ ECode CDSQDevCommOption::refresh_media_paths() {
 ECode CDSQDevCommOption::refresh_netware_name() {
   dsq::DeviceConnection device;
   fill_connection(device);
-  dsq::GetDataStep step(device);
   char text[256] = {};
-  ECode rc = step.open({dsq::oid::kNetWareSapUnitName}, ITlxGetData::eColumn);
-  if (rc == NTlxResult::eSuccess) rc = step.read_text(text);
+  const ECode rc = dsq::read_text_object(device, dsq::oid::kNetWareSapUnitName, ITlxGetData::eColumn, text);
   if (rc == NTlxResult::eSuccess) dsq::copy_text(netware_name_, text);
   return rc;
 }

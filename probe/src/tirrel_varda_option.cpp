@@ -24,10 +24,8 @@ ECode CDSQTirrelVardaOption::Init(LONG protocol, const char* address, ULONG para
 ECode CDSQTirrelVardaOption::is_supported_device() {
   dsq::DeviceConnection device;
   fill_connection(device);
-  dsq::GetDataStep step(device);
   char text[256] = {};
-  ECode rc = step.open({dsq::oid::kSysObjectId}, ITlxGetData::eSingle);
-  if (rc == NTlxResult::eSuccess) rc = step.read_text(text);
+  const ECode rc = dsq::read_text_object(device, dsq::oid::kSysObjectId, ITlxGetData::eSingle, text);
   if (rc != NTlxResult::eSuccess) return rc;
   dsq::copy_text(sys_object_id_, text);
   return std::strcmp(sys_object_id_, dsq::kSupportedSysObjectId) == 0 ? NTlxResult::eSuccess
