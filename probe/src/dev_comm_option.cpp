@@ -5,6 +5,7 @@
 #include "address.h"
 #include "fixed_text.h"
 #include "get_data_step.h"
+#include "guarded.h"
 #include "media_size.h"
 #include "probe_oids.h"
 #include "qelprobe3/dsq_option.h"
@@ -93,7 +94,7 @@ ECode CDSQDevCommOption::refresh_options() {
   };
   static_assert(std::size(kSteps) == 8);
   for (Step step : kSteps) {
-    const ECode rc = (this->*step)();
+    const ECode rc = dsq::guarded([this, step] { return (this->*step)(); });
     if (rc != NTlxResult::eSuccess) return rc;
   }
   return NTlxResult::eSuccess;

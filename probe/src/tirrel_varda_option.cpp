@@ -3,6 +3,7 @@
 
 #include "fixed_text.h"
 #include "get_data_step.h"
+#include "guarded.h"
 #include "probe_oids.h"
 #include "qelprobe3/dsq_option.h"
 #include "supported_devices.h"
@@ -18,7 +19,7 @@ ECode CDSQTirrelVardaOption::Init(LONG protocol, const char* address, ULONG para
                                   ULONG parameter3) {
   const ECode rc = CDSQDevCommOption::Init(protocol, address, parameter1, parameter2, parameter3);
   if (rc != NTlxResult::eSuccess) return rc;
-  return is_supported_device();
+  return dsq::guarded([this] { return is_supported_device(); });
 }
 
 ECode CDSQTirrelVardaOption::is_supported_device() {
