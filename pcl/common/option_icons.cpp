@@ -109,11 +109,18 @@ template <typename Handle>
 using UniqueObject = std::unique_ptr<std::remove_pointer_t<Handle>, ObjectDeleter>;
 
 // The icon of a 32-bit colour plane and a 1-bit mask, both top-down, the
-// mask's rows padded to 16 bits. The platform offers no icon creation from
-// planes (CreateIcon, CreateIconIndirect) yet: none is made.
-HICON IconFromPlanes(HMODULE /*module*/, std::uint32_t /*width*/, std::uint32_t /*height*/,
-                     const std::vector<std::uint8_t>& /*mask*/, const std::vector<std::uint8_t>& /*colour*/) {
-  return nullptr;
+// mask's rows padded to 16 bits.
+HICON IconFromPlanes(HMODULE /*module*/, std::uint32_t width, std::uint32_t height,
+                     const std::vector<std::uint8_t>& mask, const std::vector<std::uint8_t>& colour) {
+  const std::size_t mask_stride = ((width + 15) / 16) * 2;
+  if (mask.size() < mask_stride * height || colour.size() < std::size_t{4} * width * height) return nullptr;
+  UniqueObject<HBITMAP> mask_bitmap(
+      CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, 1, mask.data()));
+  UniqueObject<HBITMAP> colour_bitmap(
+      CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, 32, colour.data()));
+  if (!mask_bitmap || !colour_bitmap) return nullptr;
+  ICONINFO info{TRUE, width / 2, height / 2, mask_bitmap.get(), colour_bitmap.get()};
+  return CreateIconIndirect(&info);
 }
 
 }  // namespace

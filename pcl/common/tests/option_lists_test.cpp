@@ -328,4 +328,35 @@ TEST(IconDib, HeadersThatDoNotFitTheirBytesAreRefused) {
   }
 }
 
+TEST(IconDib, TheSampleIconBecomesAnIcon) {
+  HICON icon = nullptr;
+  HPALETTE palette = nullptr;
+  ASSERT_EQ(CreateIconFromDib(nullptr, kDuplexIcon.data(), kDuplexIcon.size(), &icon, &palette), 1);
+  ASSERT_NE(icon, nullptr);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP colour{}, mask{};
+  ASSERT_EQ(GetObjectW(info.hbmColor, sizeof colour, &colour), static_cast<int>(sizeof colour));
+  ASSERT_EQ(GetObjectW(info.hbmMask, sizeof mask, &mask), static_cast<int>(sizeof mask));
+  EXPECT_EQ(colour.bmWidth, 16);
+  EXPECT_EQ(colour.bmHeight, 16);
+  EXPECT_EQ(mask.bmBitsPixel, 1);
+  // Row 2 from the top: the picture is black then white (0x7FFE), the mask
+  // lets the screen through at the edge only (0x8001).
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HGDIOBJ old = SelectObject(dc, info.hbmColor);
+  EXPECT_EQ(GetPixel(dc, 0, 2) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(GetPixel(dc, 1, 2) & 0xFFFFFF, 0xFFFFFFu);
+  SelectObject(dc, info.hbmMask);
+  EXPECT_EQ(GetPixel(dc, 0, 2) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 1, 2) & 0xFFFFFF, 0x000000u);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+  if (palette) DeleteObject(palette);
+}
+
 }  // namespace
