@@ -66,6 +66,8 @@ HANDLE StoreTest::AddPrinter(std::u16string_view name) {
 }
 
 std::u16string StoreTest::UserKey(HANDLE printer, std::u16string_view subkey) {
+  PrinterIdentity made{};
+  EXPECT_EQ(EnsurePrinterId(printer, &made), 1);
   const vtest::Bytes id = PrinterValue(printer, u"PRNID");
   EXPECT_EQ(id.size(), 16u);
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";

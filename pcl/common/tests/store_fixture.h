@@ -29,8 +29,8 @@ class StoreTest : public DriverDirectoryTest {
   static constexpr std::u16string_view kUserBase = u"Software\\Hako Vimla\\KV RMQ Printer Driver\\";
   static constexpr std::u16string_view kMachineBase = u"Software\\Hako Vimla\\KV RMQ Printer Driver\\";
 
-  // The per-user key path of a printer that has an identity, written out
-  // from its stored "PRNID".
+  // The per-user key path of a printer, written out from its stored "PRNID"
+  // (made first when missing).
   static std::u16string UserKey(HANDLE printer, std::u16string_view subkey = {});
 
   // A registry value's bytes and type; empty with type REG_NONE when missing.
