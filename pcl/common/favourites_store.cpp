@@ -22,6 +22,7 @@ namespace {
 constexpr std::uint16_t kSettingColor = 15;
 constexpr std::uint16_t kSettingModelName = 259;
 constexpr std::uint16_t kSettingColorForced = 345;
+constexpr std::size_t kModelNameChars = 32;
 constexpr const WCHAR* kDevmodeValue = u"DEVMODE";
 constexpr const WCHAR* kNameValue = u"Name";
 constexpr const WCHAR* kCommentValue = u"Comment";
@@ -75,11 +76,13 @@ bool ReadFavoriteBlock(HANDLE printer, const std::u16string& subkey, void* setti
   return hooks.convert_settings_block(printer, info->pPrinterName, settings) != 0;
 }
 
-// The model name (setting 259) of a settings block; empty when unreadable.
+// The model name (setting 259) of a settings block, at most its field's 32
+// characters (a stored block need not terminate it); empty when unreadable.
 std::u16string ModelNameOf(void* settings) {
   const auto text = reinterpret_cast<const WCHAR*>(
       static_cast<std::uintptr_t>(GetSettingNumber(settings, nullptr, kSettingModelName, kValueText)));
-  return std::u16string(WideView(text));
+  if (!text) return {};
+  return std::u16string(text, wcsnlen(text, kModelNameChars));
 }
 
 // Applies the entries of preset record `key` to the settings block.
