@@ -6,13 +6,50 @@ function(vorl_add_subdirectory_if_present dir)
   endif()
 endfunction()
 
-# vorl_add_gtest(NAME name SOURCES ... LIBS ...)
-# One test program; its cases are registered with CTest one by one.
+# vorl_add_gtest(NAME name SOURCES ... LIBS ... [TEST_PREFIX prefix])
+# One test program; its cases are registered with CTest one by one (their
+# names led by TEST_PREFIX, when given).
 function(vorl_add_gtest)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vorl_test_support GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_TEST_PREFIX}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# vorl_add_fuzz_replay(NAME name ENTRY source CORPUS dir
+#                      [INPUT_SCOPE type INPUT_SCOPE_HEADER header]
+#                      [SOURCES ...] [LIBS ...])
+# The test program <name>_fuzz_replay, which replays the fuzz entry point in
+# ENTRY (one LLVMFuzzerTestOneInput) over the stored inputs in CORPUS; its
+# cases are named "<name>.FuzzReplay.StoredInputs" and so on. INPUT_SCOPE
+# names a type (declared in INPUT_SCOPE_HEADER) of which an object lives
+# around each input, such as a fresh machine. SOURCES adds tests of the same
+# entry point (the macro VORL_FUZZ_CORPUS names the directory for them too).
+# With VORL_FUZZ and clang, the libFuzzer program <name>_fuzzer is built too.
+function(vorl_add_fuzz_replay)
+  cmake_parse_arguments(F "" "NAME;ENTRY;CORPUS;INPUT_SCOPE;INPUT_SCOPE_HEADER" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_NAME OR NOT F_ENTRY OR NOT F_CORPUS)
+    message(FATAL_ERROR "vorl_add_fuzz_replay needs NAME, ENTRY and CORPUS")
+  endif()
+  if(F_INPUT_SCOPE AND NOT F_INPUT_SCOPE_HEADER)
+    message(FATAL_ERROR "vorl_add_fuzz_replay: INPUT_SCOPE needs INPUT_SCOPE_HEADER")
+  endif()
+  get_filename_component(corpus ${F_CORPUS} ABSOLUTE)
+  set(program ${F_NAME}_fuzz_replay)
+  vorl_add_gtest(NAME ${program} TEST_PREFIX "${F_NAME}."
+                 SOURCES ${PROJECT_SOURCE_DIR}/tests/support/fuzz/fuzz_replay_test.cpp ${F_ENTRY} ${F_SOURCES}
+                 LIBS ${F_LIBS})
+  target_compile_definitions(${program} PRIVATE VORL_FUZZ_CORPUS="${corpus}")
+  if(F_INPUT_SCOPE)
+    target_compile_definitions(${program} PRIVATE VORL_FUZZ_INPUT_SCOPE=${F_INPUT_SCOPE}
+                                                  VORL_FUZZ_INPUT_SCOPE_HEADER="${F_INPUT_SCOPE_HEADER}")
+  endif()
+  if(VORL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${F_NAME}_fuzzer ${F_ENTRY})
+    target_compile_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${F_NAME}_fuzzer PRIVATE ${F_LIBS} vorl_test_support)
+  endif()
 endfunction()
 
 # vorl_add_benchmark(NAME name SOURCES ... LIBS ...)

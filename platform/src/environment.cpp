@@ -17,21 +17,26 @@ std::string upper_ascii(std::string s) {
   return s;
 }
 
-// The value of a variable, or nullopt when the machine has none of that name.
-std::optional<std::u16string> variable(std::u16string_view name) {
+}  // namespace
+
+namespace vplat::internal {
+
+std::optional<std::u16string> environment_variable(std::u16string_view name) {
   const std::string key = upper_ascii(vplat::to_utf8(name));
   if (key.empty() || key.find('=') != std::string::npos) return std::nullopt;
   if (auto v = vplat::machine_fact(std::string(vplat::fact::kEnvironmentPrefix) + key)) return vplat::from_utf8(*v);
-  if (key == "TEMP" || key == "TMP") return std::u16string(u"c:\\windows\\temp");
+  // TMP is TEMP unless set apart, so that one fact moves the temporary
+  // directory for every caller (GetTempPathW reads TMP first).
+  if (key == "TMP") return environment_variable(u"TEMP");
+  if (key == "TEMP") return std::u16string(vplat::kTempDirectory);
   if (key == "SYSTEMROOT" || key == "WINDIR") return std::u16string(vplat::kWindowsDirectory);
   if (key == "SYSTEMDRIVE") return std::u16string(u"c:");
   if (key == "USERNAME") return vplat::from_utf8(vplat::current_user_name());
-  if (key == "COMPUTERNAME")
-    return vplat::from_utf8(vplat::internal::fact_text(vplat::fact::kComputerName, "WORKSTATION"));
+  if (key == "COMPUTERNAME") return vplat::internal::computer_name();
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace vplat::internal
 
 extern "C" {
 
@@ -41,7 +46,7 @@ DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR out, DWORD size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const auto value = variable(vplat::wview(name));
+  const auto value = vplat::internal::environment_variable(vplat::wview(name));
   if (!value) {
     SetLastError(ERROR_ENVVAR_NOT_FOUND);
     return 0;
@@ -73,7 +78,7 @@ DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR in, LPWSTR out, DWORD size) {
       result.append(src.substr(open));
       break;
     }
-    if (const auto value = variable(src.substr(open + 1, close - open - 1))) {
+    if (const auto value = vplat::internal::environment_variable(src.substr(open + 1, close - open - 1))) {
       result.append(*value);
       i = close + 1;
     } else {

@@ -19,6 +19,18 @@ std::string fact_text(std::string_view key, std::string_view fallback);
 // A numeric fact ("0x" for hexadecimal); `fallback` when missing or not a number.
 long long fact_number(std::string_view key, long long fallback);
 
+// The machine's computer name (fact "ComputerName", default "WORKSTATION";
+// an empty fact counts as unset): GetComputerNameW, COMPUTERNAME and the
+// spooler's server name all answer from it.
+std::u16string computer_name();
+// Whether the machine's user is in the Administrators group (fact "IsAdmin",
+// default 1): the token's groups and the spooler's rights answer from it.
+bool user_is_admin();
+
+// The machine's environment variable `name` (any case): its "Env:NAME" fact,
+// else its built-in value; nullopt when the machine has none of that name.
+std::optional<std::u16string> environment_variable(std::u16string_view name);
+
 // ---------------------------------------------------------------- text
 
 // Simple case mapping of one character (Latin, Greek, Cyrillic, full width).

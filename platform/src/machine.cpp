@@ -8,7 +8,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "codepage_tables.h"
 #include "vplat/errors.h"
+#include "vplat/kernel/codepage.h"
 
 namespace fs = std::filesystem;
 
@@ -225,38 +227,11 @@ std::string to_utf8(std::u16string_view s) {
 }
 
 std::u16string from_utf8(std::string_view s) {
+  // The same decoder as MultiByteToWideChar's for UTF-8: U+FFFD for each
+  // maximal ill-formed subpart.
   std::u16string out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    char32_t c = 0xFFFD;
-    std::size_t len = 1;
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-    auto cb = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-    if (b0 < 0x80) {
-      c = b0;
-    } else if (b0 >= 0xC2 && b0 < 0xE0 && cont(1)) {
-      c = ((b0 & 0x1F) << 6) | cb(1);
-      len = 2;
-    } else if (b0 >= 0xE0 && b0 < 0xF0 && cont(1) && cont(2)) {
-      c = ((b0 & 0x0F) << 12) | (cb(1) << 6) | cb(2);
-      len = 3;
-      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    } else if (b0 >= 0xF0 && b0 < 0xF5 && cont(1) && cont(2) && cont(3)) {
-      c = ((b0 & 0x07) << 18) | (cb(1) << 12) | (cb(2) << 6) | cb(3);
-      len = 4;
-      if (c < 0x10000 || c > 0x10FFFF) c = 0xFFFD;
-    }
-    i += len;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
+  internal::decode(CP_UTF8, s, false, out);
   return out;
 }
 

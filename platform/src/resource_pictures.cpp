@@ -30,6 +30,22 @@ std::optional<std::span<const std::uint8_t>> resource_data(const Module& m, rsrc
   return m.resources[*index].data;
 }
 
+// The module and the resource name a picture call gives; nullopt with the
+// last error set when either is missing.
+struct NamedPicture {
+  Module* module;
+  rsrc::ResourceKey key;
+};
+std::optional<NamedPicture> named_picture(HINSTANCE module, LPCWSTR name) {
+  Module* m = find(module);
+  const auto key = name ? key_of(name) : std::nullopt;
+  if (!m || !key) {
+    SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
+    return std::nullopt;
+  }
+  return NamedPicture{m, *key};
+}
+
 // Nearest-neighbour scaling, for pictures asked in another size.
 std::vector<std::uint32_t> scaled(const std::vector<std::uint32_t>& px, int w, int h, int to_w, int to_h) {
   if (w == to_w && h == to_h) return px;
@@ -54,13 +70,11 @@ std::shared_ptr<gdi::Bitmap> bitmap_from(const rsrc::DibImage& img, int to_w, in
 
 HBITMAP load_bitmap(HINSTANCE module, LPCWSTR name, int cx, int cy) {
   std::lock_guard g(lock());
-  Module* m = find(module);
-  const auto key = name ? key_of(name) : std::nullopt;
-  if (!m || !key) {
-    SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  const auto data = resource_data(*m, rsrc::ResourceType::kBitmap, *key);
+  const auto named = named_picture(module, name);
+  if (!named) return nullptr;
+  Module* m = named->module;
+  const rsrc::ResourceKey& key = named->key;
+  const auto data = resource_data(*m, rsrc::ResourceType::kBitmap, key);
   if (!data) return nullptr;
   const auto img = rsrc::decode_dib(*data);
   if (!img) {
@@ -84,13 +98,11 @@ const rsrc::IconDirEntry& best_entry(const std::vector<rsrc::IconDirEntry>& grou
 
 HICON load_icon(HINSTANCE module, LPCWSTR name, int cx, int cy, bool default_size, bool shared) {
   std::lock_guard g(lock());
-  Module* m = find(module);
-  const auto key = name ? key_of(name) : std::nullopt;
-  if (!m || !key) {
-    SetLastError(m ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  const auto group_data = resource_data(*m, rsrc::ResourceType::kGroupIcon, *key);
+  const auto named = named_picture(module, name);
+  if (!named) return nullptr;
+  Module* m = named->module;
+  const rsrc::ResourceKey& key = named->key;
+  const auto group_data = resource_data(*m, rsrc::ResourceType::kGroupIcon, key);
   if (!group_data) return nullptr;
   const auto group = rsrc::parse_icon_group(*group_data);
   if (!group || group->empty()) {
@@ -100,7 +112,7 @@ HICON load_icon(HINSTANCE module, LPCWSTR name, int cx, int cy, bool default_siz
   if (cx <= 0) cx = default_size ? kIconSize : group->front().width;
   if (cy <= 0) cy = default_size ? kIconSize : group->front().height;
 
-  const SharedKey skey{reinterpret_cast<std::uintptr_t>(handle_of(*m)), key->id, key->name, cx, cy};
+  const SharedKey skey{reinterpret_cast<std::uintptr_t>(handle_of(*m)), key.id, key.name, cx, cy};
   if (shared) {
     auto it = shared_icons().find(skey);
     if (it != shared_icons().end()) return it->second;

@@ -5,15 +5,22 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
+#include "handles.h"
 #include "kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
+
+namespace vplat::internal {
+
+bool user_is_admin() { return fact_number(fact::kIsAdmin, 1) != 0; }
+
+}  // namespace vplat::internal
 
 namespace {
 
@@ -24,7 +31,9 @@ constexpr DWORD kMachineDomain[] = {21, 1004336348, 1177238915, 682003330};
 constexpr DWORD kLocalUserRid = 1001;
 constexpr DWORD kGroupAttributes = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
 
-SidBytes make_sid(const SID_IDENTIFIER_AUTHORITY& authority, std::initializer_list<DWORD> subs) {
+// A SID's bytes: revision, count, the authority (big-endian, as given) and
+// the sub-authorities (little-endian).
+SidBytes make_sid(const SID_IDENTIFIER_AUTHORITY& authority, std::span<const DWORD> subs) {
   SidBytes b(8 + 4 * subs.size());
   b[0] = SID_REVISION;
   b[1] = static_cast<BYTE>(subs.size());
@@ -35,6 +44,10 @@ SidBytes make_sid(const SID_IDENTIFIER_AUTHORITY& authority, std::initializer_li
     off += 4;
   }
   return b;
+}
+
+SidBytes make_sid(const SID_IDENTIFIER_AUTHORITY& authority, std::initializer_list<DWORD> subs) {
+  return make_sid(authority, std::span<const DWORD>(subs.begin(), subs.size()));
 }
 
 struct Group {
@@ -48,55 +61,47 @@ struct Token {
   std::vector<Group> groups;
 };
 
-std::unique_ptr<Token> current_token() {
-  auto t = std::make_unique<Token>();
+Token current_token() {
+  Token t;
   const bool system = vplat::equal_nocase(vplat::from_utf8(vplat::current_user_name()), u"SYSTEM");
-  const bool admin = vplat::internal::fact_number(vplat::fact::kIsAdmin, 1) != 0;
+  const bool admin = vplat::internal::user_is_admin();
   if (system) {
-    t->user = make_sid(SECURITY_NT_AUTHORITY, {SECURITY_LOCAL_SYSTEM_RID});
+    t.user = make_sid(SECURITY_NT_AUTHORITY, {SECURITY_LOCAL_SYSTEM_RID});
   } else {
-    t->user = make_sid(SECURITY_NT_AUTHORITY,
-                       {kMachineDomain[0], kMachineDomain[1], kMachineDomain[2], kMachineDomain[3], kLocalUserRid});
+    t.user = make_sid(SECURITY_NT_AUTHORITY,
+                      {kMachineDomain[0], kMachineDomain[1], kMachineDomain[2], kMachineDomain[3], kLocalUserRid});
   }
-  t->groups.push_back({make_sid(SECURITY_WORLD_SID_AUTHORITY, {SECURITY_WORLD_RID}), kGroupAttributes});
+  t.groups.push_back({make_sid(SECURITY_WORLD_SID_AUTHORITY, {SECURITY_WORLD_RID}), kGroupAttributes});
   if (!system)
-    t->groups.push_back(
+    t.groups.push_back(
         {make_sid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}), kGroupAttributes});
-  t->groups.push_back({make_sid(SECURITY_NT_AUTHORITY, {SECURITY_AUTHENTICATED_USER_RID}), kGroupAttributes});
+  t.groups.push_back({make_sid(SECURITY_NT_AUTHORITY, {SECURITY_AUTHENTICATED_USER_RID}), kGroupAttributes});
   if (admin)
-    t->groups.push_back({make_sid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}),
-                         kGroupAttributes | SE_GROUP_OWNER});
+    t.groups.push_back({make_sid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}),
+                        kGroupAttributes | SE_GROUP_OWNER});
   return t;
 }
 
 // ---------------------------------------------------------------- handles
 
-// Token handles. Kept here until the shared handle table can hold them;
-// CloseHandle releases a token through close_token_handle().
-struct TokenTable {
-  std::mutex m;
-  std::unordered_map<HANDLE, std::unique_ptr<Token>> live;
+// A token in the kernel-object handle table, so that CloseHandle closes it.
+// The token is fixed once opened.
+struct TokenObject : vplat::handles::Object {
+  explicit TokenObject(Token t) : Object(vplat::handles::Kind::Token), token(std::move(t)) {}
+  const Token token;
 };
 
-TokenTable& tokens() {
-  static TokenTable t;
-  return t;
+HANDLE new_token_handle(Token token) {
+  return vplat::handles::insert(std::make_shared<TokenObject>(std::move(token)));
 }
 
-HANDLE new_token_handle(std::unique_ptr<Token> token) {
-  TokenTable& t = tokens();
-  std::lock_guard g(t.m);
-  HANDLE h = token.get();
-  t.live.emplace(h, std::move(token));
-  return h;
-}
-
-// A copy of the token behind a handle; null when the handle is no token.
-std::unique_ptr<Token> find_token(HANDLE h) {
-  TokenTable& t = tokens();
-  std::lock_guard g(t.m);
-  auto it = t.live.find(h);
-  return it == t.live.end() ? nullptr : std::make_unique<Token>(*it->second);
+// The token behind a handle; null when the handle is no open token. The
+// object stays alive while the caller reads it, even if another thread
+// closes the handle meanwhile.
+std::shared_ptr<const Token> find_token(HANDLE h) {
+  auto object = vplat::handles::find_as<TokenObject>(h, vplat::handles::Kind::Token);
+  if (!object) return nullptr;
+  return std::shared_ptr<const Token>(object, &object->token);
 }
 
 // SIDs made by AllocateAndInitializeSid, so that FreeSid can tell them.
@@ -145,16 +150,6 @@ BOOL write_token_info(BYTE* out, DWORD size, PDWORD needed, std::size_t header,
 }
 
 }  // namespace
-
-namespace vplat {
-
-bool close_token_handle(HANDLE token) {
-  TokenTable& t = tokens();
-  std::lock_guard g(t.m);
-  return t.live.erase(token) > 0;
-}
-
-}  // namespace vplat
 
 extern "C" {
 
@@ -216,8 +211,8 @@ BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, BOOL* is_member) {
   const auto t = current_token();
   const SidBytes wanted(static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + sid_length(sid));
   *is_member = FALSE;
-  if (wanted == t->user) *is_member = TRUE;
-  for (const Group& g : t->groups)
+  if (wanted == t.user) *is_member = TRUE;
+  for (const Group& g : t.groups)
     if (g.sid == wanted && (g.attributes & SE_GROUP_ENABLED) && !(g.attributes & SE_GROUP_USE_FOR_DENY_ONLY))
       *is_member = TRUE;
   return TRUE;
@@ -232,11 +227,9 @@ BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE c
     return FALSE;
   }
   const DWORD subs[8] = {sub0, sub1, sub2, sub3, sub4, sub5, sub6, sub7};
-  auto* b = new BYTE[8 + 4 * static_cast<std::size_t>(count)];
-  b[0] = SID_REVISION;
-  b[1] = count;
-  std::memcpy(b + 2, authority->Value, 6);
-  std::memcpy(b + 8, subs, 4 * static_cast<std::size_t>(count));
+  const SidBytes bytes = make_sid(*authority, std::span<const DWORD>(subs, count));
+  auto* b = new BYTE[bytes.size()];
+  std::memcpy(b, bytes.data(), bytes.size());
   {
     SidTable& t = allocated_sids();
     std::lock_guard g(t.m);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kernel_internal.h"
 #include "spooler_internal.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -180,23 +181,14 @@ bool remove_handle(HANDLE h) { return handles().erase(reinterpret_cast<ULONG_PTR
 
 // ---------------------------------------------------------------- users
 
-bool current_user_is_admin() {
-  const auto fact = machine_fact("IsAdmin");
-  return !fact || *fact != "0";
-}
-
 ACCESS_MASK granted_rights(sqlite3* d, std::int64_t printer) {
   sql::Stmt q(d, "SELECT rights FROM spl_access WHERE printer = ?1 AND user = ?2");
   q.bind(1, printer).bind_blob(2, sql::folded16(from_utf8(current_user_name())));
   if (q.row()) return static_cast<ACCESS_MASK>(q.i64(0));
-  return current_user_is_admin() ? PRINTER_ALL_ACCESS : PRINTER_READ;
+  return internal::user_is_admin() ? PRINTER_ALL_ACCESS : PRINTER_READ;
 }
 
-std::u16string machine_name() {
-  // The machine's name as its facts give it; the self-check records one.
-  const auto name = machine_fact("ComputerName");
-  return u"\\\\" + from_utf8(name && !name->empty() ? *name : std::string("VORLHOST"));
-}
+std::u16string machine_name() { return u"\\\\" + internal::computer_name(); }
 
 // ---------------------------------------------------------------- records
 
@@ -300,7 +292,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
     // The local print server: administering it (forms) is for administrators.
     constexpr ACCESS_MASK kAdminBits = SERVER_ACCESS_ADMINISTER | PRINTER_ACCESS_ADMINISTER | GENERIC_WRITE |
                                        GENERIC_ALL | WRITE_DAC | WRITE_OWNER | DELETE;
-    if ((desired & kAdminBits) && !current_user_is_admin()) return fail(ERROR_ACCESS_DENIED);
+    if ((desired & kAdminBits) && !internal::user_is_admin()) return fail(ERROR_ACCESS_DENIED);
     st.server = true;
     st.access = desired ? desired : SERVER_ACCESS_ENUMERATE;
   } else {

@@ -4,6 +4,7 @@
 #include <array>
 #include <mutex>
 
+#include "kernel_internal.h"
 #include "spooler_internal.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -199,7 +200,7 @@ DWORD may_change_forms(HANDLE h, DWORD level, const void* form) {
   if (level != 1) return ERROR_INVALID_LEVEL;
   if (!form) return ERROR_INVALID_PARAMETER;
   // Forms belong to the machine: only its administrators change them.
-  if (!current_user_is_admin()) return ERROR_ACCESS_DENIED;
+  if (!internal::user_is_admin()) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }
 

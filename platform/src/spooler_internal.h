@@ -80,8 +80,6 @@ bool end_job(sqlite3* db, PrinterHandle& h);
 
 // ---------------------------------------------------------------- users and machine
 
-// The current user is an administrator unless the machine says otherwise.
-bool current_user_is_admin();
 // The rights of the current user on a printer.
 ACCESS_MASK granted_rights(sqlite3* db, std::int64_t printer);
 // "\\NAME" of this machine, as jobs carry it.

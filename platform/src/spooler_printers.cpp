@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "kernel_internal.h"
 #include "spooler_internal.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -180,7 +181,7 @@ BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
   std::lock_guard g(machine_db_lock());
   sqlite3* d = spl::db();
   if (!d) return fail(RPC_S_SERVER_UNAVAILABLE);
-  if (!current_user_is_admin()) return fail(ERROR_ACCESS_DENIED);
+  if (!internal::user_is_admin()) return fail(ERROR_ACCESS_DENIED);
   if (!in.pName || !*in.pName || !in.pDriverPath || !in.pDataFile || !in.pConfigFile)
     return fail(ERROR_INVALID_PARAMETER);
   if (in.pEnvironment && *in.pEnvironment && !equal_nocase(wview(in.pEnvironment), kEnvironment))
@@ -233,7 +234,7 @@ HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
   std::lock_guard g(machine_db_lock());
   sqlite3* d = spl::db();
   if (!d) return no_handle(RPC_S_SERVER_UNAVAILABLE);
-  if (!current_user_is_admin()) return no_handle(ERROR_ACCESS_DENIED);
+  if (!internal::user_is_admin()) return no_handle(ERROR_ACCESS_DENIED);
 
   PrinterRecord r;
   r.name = wview(in.pPrinterName);

@@ -37,6 +37,11 @@ long long fact_number(std::string_view key, long long fallback) {
   return *end ? fallback : n;
 }
 
+std::u16string computer_name() {
+  const std::string name = fact_text(fact::kComputerName, "");
+  return vplat::from_utf8(name.empty() ? "WORKSTATION" : name);
+}
+
 DWORD thread_id() {
   thread_local const DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
   return id;
@@ -182,8 +187,6 @@ struct NameRules {
 };
 constexpr NameRules kUserNameRules{ERROR_INSUFFICIENT_BUFFER, true};
 constexpr NameRules kComputerNameRules{ERROR_BUFFER_OVERFLOW, false};
-
-std::u16string computer_name() { return vplat::from_utf8(fact_text(fact::kComputerName, "WORKSTATION")); }
 
 // Copies a name to the caller's buffer of *size units; a short buffer gets
 // the size needed, terminator included.
@@ -369,12 +372,12 @@ BOOL WINAPI GetUserNameA(LPSTR out, LPDWORD size) {
 
 BOOL WINAPI GetComputerNameW(LPWSTR out, LPDWORD size) {
   VPLAT_FAIL_POINT("GetComputerNameW", FALSE);
-  return answer_name(computer_name(), out, size, kComputerNameRules);
+  return answer_name(vplat::internal::computer_name(), out, size, kComputerNameRules);
 }
 
 BOOL WINAPI GetComputerNameA(LPSTR out, LPDWORD size) {
   VPLAT_FAIL_POINT("GetComputerNameA", FALSE);
-  return answer_name(vplat::utf16_to_ansi(computer_name()), out, size, kComputerNameRules);
+  return answer_name(vplat::utf16_to_ansi(vplat::internal::computer_name()), out, size, kComputerNameRules);
 }
 
 DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_core.h"
+#include "kernel_internal.h"
 #include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"
@@ -19,13 +20,28 @@ namespace fio = vplat::fileio;
 
 namespace {
 
-// The temporary directory as callers see it, made when missing.
+// The temporary directory as callers see it, chosen as the platform does:
+// the first of TMP, TEMP and USERPROFILE that is set, else the Windows
+// directory; always with a closing backslash. The machine's own temporary
+// directory is made when missing; one that a variable names elsewhere is only
+// named, as on the platform, and must exist for files to be made there.
 std::u16string temp_path() {
-  if (auto host = vplat::map_path(vplat::kTempDirectory)) {
-    std::error_code ec;
-    std::filesystem::create_directories(*host, ec);
+  std::u16string dir;
+  for (std::u16string_view name : {u"TMP", u"TEMP", u"USERPROFILE"}) {
+    if (auto value = vplat::internal::environment_variable(name); value && !value->empty()) {
+      dir = std::move(*value);
+      break;
+    }
   }
-  return std::u16string(vplat::kTempDirectory) + u"\\";
+  if (dir.empty()) dir = vplat::kWindowsDirectory;
+  if (vplat::equal_nocase(dir, vplat::kTempDirectory)) {
+    if (auto host = vplat::map_path(vplat::kTempDirectory)) {
+      std::error_code ec;
+      std::filesystem::create_directories(*host, ec);
+    }
+  }
+  if (dir.back() != u'\\' && dir.back() != u'/') dir += u'\\';
+  return dir;
 }
 
 // Where the search for a free number starts: different in every call and

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "files_test_util.h"
 #include "temp_machine.h"
 #include "vplat/files.h"
+#include "vplat/kernel.h"
 #include "vplat/machine.h"
 
 using namespace files_test;
@@ -33,6 +36,55 @@ TEST(GetTempPathW, TheMachinesTemporaryDirectoryWithABackslash) {
   char abuf[MAX_PATH];
   EXPECT_EQ(GetTempPathA(MAX_PATH, abuf), want.size());
   EXPECT_STREQ(abuf, "c:\\windows\\temp\\");
+}
+
+// GetTempPathW and the TMP and TEMP variables name one directory: TMP, then
+// TEMP, then USERPROFILE (the first that is not empty), then the Windows
+// directory; TMP follows TEMP unless set apart.
+TEST(GetTempPathW, FollowsTheTemporaryVariables) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> facts;
+    const char16_t* want_path;
+    const char16_t* want_tmp;  // the TMP variable; null when empty
+  } cases[] = {
+      {"built in", {}, u"c:\\windows\\temp\\", u"c:\\windows\\temp"},
+      {"TEMP moves TMP", {{"Env:TEMP", "c:\\temp\\anna"}}, u"c:\\temp\\anna\\", u"c:\\temp\\anna"},
+      {"TMP first", {{"Env:TMP", "c:\\tmp"}, {"Env:TEMP", "c:\\temp"}}, u"c:\\tmp\\", u"c:\\tmp"},
+      {"closing backslash kept", {{"Env:TEMP", "c:\\temp\\"}}, u"c:\\temp\\", u"c:\\temp\\"},
+      {"empty TMP skipped", {{"Env:TMP", ""}, {"Env:TEMP", "c:\\temp"}}, u"c:\\temp\\", nullptr},
+      {"profile",
+       {{"Env:TMP", ""}, {"Env:TEMP", ""}, {"Env:USERPROFILE", "c:\\users\\anna"}},
+       u"c:\\users\\anna\\",
+       nullptr},
+      {"Windows directory last", {{"Env:TMP", ""}, {"Env:TEMP", ""}}, u"c:\\windows\\", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TempMachine m;
+    for (const auto& [key, value] : k.facts) ASSERT_TRUE(vplat::set_machine_fact(key, value));
+    WCHAR buf[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, buf), 0u);
+    EXPECT_EQ(std::u16string(buf), k.want_path);
+    const DWORD n = GetEnvironmentVariableW(u"TMP", buf, MAX_PATH);
+    EXPECT_EQ(std::u16string(buf, n), k.want_tmp ? k.want_tmp : u"");
+  }
+}
+
+// Files are made in the directory the variables name, once it exists.
+TEST(GetTempPathW, TemporaryFilesGoWhereTheVariableSays) {
+  TempMachine m;
+  ASSERT_TRUE(vplat::set_machine_fact("Env:TEMP", "c:\\temp"));
+  WCHAR dir[MAX_PATH];
+  ASSERT_EQ(GetTempPathW(MAX_PATH, dir), 8u);
+  WCHAR name[MAX_PATH];
+  EXPECT_EQ(GetTempFileNameW(dir, u"KVP", 0, name), 0u);  // not made for the caller
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  fs::create_directories(m.drive_c() / "temp");
+  const UINT n = GetTempFileNameW(dir, u"KVP", 0, name);
+  ASSERT_NE(n, 0u);
+  EXPECT_EQ(std::u16string(name), u"c:\\temp\\KVP" + hex_of(n) + u".TMP");
+  EXPECT_TRUE(fs::is_regular_file(m.drive_c() / "temp" / vplat::to_utf8(u"KVP" + hex_of(n) + u".TMP")));
 }
 
 TEST(GetTempFileNameW, CreatesUniqueEmptyFilesNamedFromThePrefix) {

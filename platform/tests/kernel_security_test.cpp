@@ -35,7 +35,7 @@ bool in_administrators_group() {
   for (DWORD i = 0; i < groups->GroupCount; ++i)
     if (EqualSid(groups->Groups[i].Sid, admins)) found = true;
   EXPECT_EQ(FreeSid(admins), nullptr);
-  EXPECT_TRUE(vplat::close_token_handle(token));
+  EXPECT_TRUE(CloseHandle(token));
   return found;
 }
 
@@ -74,9 +74,30 @@ TEST(Token, UserSidOfTheSystemAccount) {
                              "00 00 00 00 00 05"    // NT authority, big-endian
                              "12 00 00 00"),        // 18: local system
                   vtest::Bytes(sid, sid + 12));
-  EXPECT_TRUE(vplat::close_token_handle(token));
-  EXPECT_FALSE(vplat::close_token_handle(token));
+  EXPECT_TRUE(CloseHandle(token));
+  EXPECT_FALSE(CloseHandle(token));
   EXPECT_FALSE(GetTokenInformation(token, TokenUser, buf, sizeof buf, &size));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// Tokens live in the one kernel-object table: CloseHandle closes them, and a
+// token and a file handle are never taken for each other.
+TEST(Token, HandlesAreKernelObjects) {
+  TempMachine m;
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  HANDLE file = CreateFileW(u"c:\\token.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  BYTE buf[64];
+  DWORD size = 0;
+  EXPECT_FALSE(GetTokenInformation(file, TokenUser, buf, sizeof buf, &size));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(ReadFile(token, buf, sizeof buf, &size, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_TRUE(CloseHandle(token));
+  EXPECT_FALSE(CloseHandle(token));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
@@ -104,7 +125,7 @@ TEST(Token, RefusedCalls) {
   EXPECT_EQ(FreeSid(everyone), nullptr);
   int not_a_sid = 0;
   EXPECT_EQ(FreeSid(&not_a_sid), &not_a_sid);
-  EXPECT_TRUE(vplat::close_token_handle(token));
+  EXPECT_TRUE(CloseHandle(token));
 }
 
 }  // namespace

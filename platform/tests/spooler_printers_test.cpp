@@ -7,6 +7,7 @@
 #include "byte_compare.h"
 #include "spooler_fixture.h"
 #include "vplat/fault.h"
+#include "vplat/kernel.h"
 
 namespace {
 
@@ -277,6 +278,49 @@ TEST_F(SpoolerTest, RightsFollowTheUserAndThePrinter) {
   ASSERT_TRUE(vplat::clear_printer_access(kPrinter, "guest"));
   Printer again(open(PRINTER_ALL_ACCESS));
   EXPECT_NE(nullptr, again.h);
+}
+
+// The spooler's server name and its administrator test answer as the
+// kernel's GetComputerNameW and the token's Administrators group do.
+TEST_F(SpoolerTest, ServerNameAndAdministratorAreTheKernels) {
+  struct Case {
+    const char* computer;  // null: fact not set
+    const char* admin;     // null: fact not set
+  } cases[] = {
+      {nullptr, nullptr}, {"", "0"}, {"PRINTHOST", "1"}, {"printhost", "0x0"},
+  };
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                       0, &admins));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.computer ? c.computer : "(unset)") + " / " + (c.admin ? c.admin : "(unset)"));
+    if (c.computer) {
+      ASSERT_TRUE(vplat::set_machine_fact("ComputerName", c.computer));
+    }
+    if (c.admin) {
+      ASSERT_TRUE(vplat::set_machine_fact("IsAdmin", c.admin));
+    }
+    WCHAR computer[64];
+    DWORD size = 64;
+    ASSERT_TRUE(GetComputerNameW(computer, &size));
+    if (!c.computer || !*c.computer) {
+      EXPECT_EQ(std::u16string(computer), u"WORKSTATION");
+    }
+    std::u16string server = u"\\\\" + std::u16string(computer);
+    DWORD needed = 0, count = 0;
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_NAME, server.data(), 4, nullptr, 0, &needed, &count));
+    EXPECT_EQ(ERROR_INSUFFICIENT_BUFFER, GetLastError()) << "server name " << vplat::to_utf8(server);
+    std::u16string other = u"\\\\VORLHOST";
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_NAME, other.data(), 4, nullptr, 0, &needed, &count));
+    EXPECT_EQ(ERROR_INVALID_NAME, GetLastError());
+
+    BOOL member = FALSE;
+    ASSERT_TRUE(CheckTokenMembership(nullptr, admins, &member));
+    Printer full(open(PRINTER_ALL_ACCESS));
+    EXPECT_EQ(member != FALSE, full.h != nullptr);
+  }
+  FreeSid(admins);
 }
 
 TEST_F(SpoolerTest, OpenPrinterChecksNameAndDefaults) {

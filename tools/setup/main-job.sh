@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the package and runs the main job.
+# Installs the dependencies, builds the package and runs the main job: the
+# sample document printed through the driver into a job stream file.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 tools/setup/deps.sh
@@ -7,5 +8,9 @@ cmake --preset default
 cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)"
 out_dir=${VORL_OUTPUT_DIR:-$PWD/build/out}
 mkdir -p "$out_dir"
-# Until the print runner exists the stand-in's self-check is the main job.
-build/default/platform/vplat-selfcheck "$out_dir/machine"
+# The PCL XL driver's package once the build makes it, the recording test
+# driver until then.
+package=build/default/packages/pcl.json
+[ -f "$package" ] || package=build/default/packages/recorder.json
+build/default/tools/runner/vorl-print --package "$package" --machine "$out_dir/machine" \
+  --output "$out_dir/sample.prn" testdata/documents/sample.json

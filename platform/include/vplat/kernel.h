@@ -28,9 +28,13 @@ namespace vplat {
 // decimal or "0x" hexadecimal.
 namespace fact {
 // User name (GetUserNameW, USERNAME, the token's user; "SYSTEM" is the
-// system account). Default "User".
+// system account). Default "User". The Winlogon "DefaultUserName" is no fact:
+// it is the registry value under HKEY_LOCAL_MACHINE
+// "SOFTWARE\Microsoft\Windows NT\CurrentVersion\Winlogon", set as any
+// other value.
 inline constexpr std::string_view kUserName = "UserName";
-// Computer name (GetComputerNameW, COMPUTERNAME). Default "WORKSTATION".
+// Computer name (GetComputerNameW, COMPUTERNAME, the spooler's "\\NAME").
+// Default "WORKSTATION".
 inline constexpr std::string_view kComputerName = "ComputerName";
 // ANSI code page: 1252 (default), 932 or 65001.
 inline constexpr std::string_view kAnsiCodePage = "ACP";
@@ -64,11 +68,15 @@ inline constexpr std::string_view kIsoLanguage = "IsoLanguageName";
 inline constexpr std::string_view kIsoCountry = "IsoCountryName";
 // Local time minus UTC in minutes. Default 0.
 inline constexpr std::string_view kTimeZoneOffset = "TimeZoneOffsetMinutes";
-// Whether the user is in the Administrators group: 1 (default) or 0.
+// Whether the user is in the Administrators group (the token's groups, the
+// spooler's rights): 1 (default) or 0.
 inline constexpr std::string_view kIsAdmin = "IsAdmin";
 // An environment variable NAME overrides its built-in value under the fact
-// "Env:NAME". Built in: TEMP and TMP "c:\windows\temp", SystemRoot and windir
-// "c:\windows", SystemDrive "c:", USERNAME and COMPUTERNAME from the facts.
+// "Env:NAME". Built in: TEMP the machine's temporary directory
+// (kTempDirectory), TMP the value of TEMP, SystemRoot and windir "c:\windows",
+// SystemDrive "c:", USERNAME and COMPUTERNAME from the facts. GetTempPathW
+// takes the first of TMP, TEMP and USERPROFILE that is not empty, else the
+// Windows directory.
 inline constexpr std::string_view kEnvironmentPrefix = "Env:";
 }  // namespace fact
 
@@ -101,9 +109,5 @@ VPLAT_API void clear_debug_output();
 
 // Number of global and local memory blocks alive, for leak checks in tests.
 VPLAT_API std::size_t live_global_blocks();
-
-// Releases a token handle of OpenProcessToken; what CloseHandle does for
-// tokens. False for a handle that is not a live token.
-VPLAT_API bool close_token_handle(HANDLE token);
 
 }  // namespace vplat

@@ -9,3 +9,4 @@
 #include "vplat/registry.h"
 #include "vplat/spooler.h"
 #include "vplat/modules.h"
+#include "vplat/gdi.h"

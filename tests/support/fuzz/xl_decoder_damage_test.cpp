@@ -1,14 +1,13 @@
-// Replays the stored inputs of the decoder's fuzz entry point, and
-// deterministic damage of a valid job: every input is decoded or rejected
-// without a fault, and a cut-off job is always rejected.
+// Deterministic damage of a valid stored job, through the decoder's fuzz
+// entry point: every input is decoded or rejected without a fault, and a
+// cut-off job is always rejected.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "byte_compare.h"
+#include "fuzz_inputs.h"
 #include "xl_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -16,26 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace vtest::xl {
 namespace {
 
-Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vtest::fuzz::read_file;
 
-const std::filesystem::path kCorpus = XL_FUZZ_CORPUS_DIR;
-
-TEST(XlDecoderReplay, StoredInputs) {
-  std::size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    const Bytes data = ReadFile(entry.path());
-    EXPECT_EQ(0, LLVMFuzzerTestOneInput(data.data(), data.size()));
-    ++files;
-  }
-  EXPECT_GT(files, 0u);
-}
+const std::filesystem::path kCorpus = VORL_FUZZ_CORPUS;
 
 TEST(XlDecoderReplay, EveryCutOfAValidJobIsRejectedWhereItEnds) {
-  const Bytes job = ReadFile(kCorpus / "job_valid.bin");
+  const Bytes job = read_file(kCorpus / "job_valid.bin");
   ASSERT_TRUE(DecodeJob(job).ok) << DecodeJob(job).error;
   // The last 18 bytes are the closing UEL and "@PJL EOJ" LF; any cut before
   // the UEL is complete leaves an unfinished job.
@@ -47,7 +32,7 @@ TEST(XlDecoderReplay, EveryCutOfAValidJobIsRejectedWhereItEnds) {
 }
 
 TEST(XlDecoderReplay, DamagedBytesAreDecodedOrRejected) {
-  const Bytes job = ReadFile(kCorpus / "job_valid.bin");
+  const Bytes job = read_file(kCorpus / "job_valid.bin");
   for (std::size_t at = 0; at < job.size(); ++at) {
     for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, static_cast<std::uint8_t>(job[at] + 1),
                                static_cast<std::uint8_t>(job[at] ^ 0x80)}) {

@@ -1,0 +1,402 @@
+// Reading print documents from JSON, with the place of every fault named.
+#include "document.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+namespace runner {
+namespace {
+
+using json = nlohmann::json;
+
+// Reads the fields of one JSON object, refusing keys it does not know.
+class Obj {
+ public:
+  Obj(const json& j, std::string path, std::string& error) : j_(j), path_(std::move(path)), error_(error) {
+    if (!j_.is_object()) fail(path_, "must be an object");
+  }
+
+  bool ok() const { return error_.empty(); }
+  bool fail(const std::string& where, const std::string& what) {
+    if (error_.empty()) error_ = where + ": " + what;
+    return false;
+  }
+  std::string at(const std::string& key) const { return path_ + "." + key; }
+  bool has(const std::string& key) {
+    known_.insert(key);
+    return j_.is_object() && j_.contains(key);
+  }
+  const json& get(const std::string& key) { return j_[key]; }
+
+  void number(const std::string& key, double& out, bool required = false, bool positive = false) {
+    if (!has(key)) {
+      if (required) fail(at(key), "is missing");
+      return;
+    }
+    const json& v = j_[key];
+    if (!v.is_number() || !std::isfinite(v.get<double>()) || (positive && v.get<double>() <= 0)) {
+      fail(at(key), positive ? "must be a positive number" : "must be a number");
+      return;
+    }
+    out = v.get<double>();
+  }
+  void text(const std::string& key, std::string& out, bool required = false) {
+    if (!has(key)) {
+      if (required) fail(at(key), "is missing");
+      return;
+    }
+    if (!j_[key].is_string()) fail(at(key), "must be a string");
+    else out = j_[key].get<std::string>();
+  }
+  void choice(const std::string& key, std::string& out, std::initializer_list<const char*> allowed) {
+    std::string v = out;
+    text(key, v);
+    for (const char* a : allowed)
+      if (v == a) {
+        out = v;
+        return;
+      }
+    std::string list;
+    for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
+    fail(at(key), "must be one of " + list);
+  }
+  void flag(const std::string& key, bool& out) {
+    if (!has(key)) return;
+    if (!j_[key].is_boolean()) fail(at(key), "must be true or false");
+    else out = j_[key].get<bool>();
+  }
+  bool colour(const std::string& key, Rgb& out, bool required = false) {
+    if (!has(key)) {
+      if (required) fail(at(key), "is missing");
+      return false;
+    }
+    const json& v = j_[key];
+    if (!v.is_string() || v.get<std::string>().size() != 7 || v.get<std::string>()[0] != '#' ||
+        v.get<std::string>().find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+      return fail(at(key), "must be a colour written #RRGGBB");
+    out = static_cast<Rgb>(std::stoul(v.get<std::string>().substr(1), nullptr, 16));
+    return true;
+  }
+  // Faults any key that no reader asked about.
+  void done() {
+    if (!j_.is_object()) return;
+    for (auto it = j_.begin(); it != j_.end(); ++it)
+      if (!known_.count(it.key())) {
+        fail(at(it.key()), "is not a known field");
+        return;
+      }
+  }
+
+ private:
+  const json& j_;
+  std::string path_;
+  std::string& error_;
+  std::set<std::string> known_;
+};
+
+void read_pen(const json& j, const std::string& path, std::string& error, Pen& pen) {
+  Obj o(j, path, error);
+  o.colour("color", pen.color);
+  o.number("width", pen.width);
+  if (pen.width < 0) o.fail(o.at("width"), "must not be negative");
+  o.choice("style", pen.style, {"solid", "dash", "dot", "dashdot", "dashdotdot", "null"});
+  o.choice("join", pen.join, {"round", "bevel", "miter"});
+  o.choice("cap", pen.cap, {"round", "square", "flat"});
+  o.done();
+}
+
+void read_fill(const json& j, const std::string& path, std::string& error, Fill& fill) {
+  Obj o(j, path, error);
+  o.colour("color", fill.color, true);
+  if (o.has("hatch")) {
+    fill.hatch = "cross";
+    o.choice("hatch", fill.hatch, {"horizontal", "vertical", "fdiagonal", "bdiagonal", "cross", "diagcross"});
+  }
+  Rgb bk = 0xFFFFFF;
+  if (o.colour("background", bk)) fill.background = bk;
+  o.done();
+}
+
+void read_points(Obj& o, const std::string& key, std::vector<std::array<double, 2>>& out, std::size_t min) {
+  if (!o.has(key)) {
+    o.fail(o.at(key), "is missing");
+    return;
+  }
+  const json& v = o.get(key);
+  if (!v.is_array() || v.size() < min) {
+    o.fail(o.at(key), "must be a list of at least " + std::to_string(min) + " points");
+    return;
+  }
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const json& p = v[i];
+    if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
+      o.fail(o.at(key) + "[" + std::to_string(i) + "]", "must be a point [x, y]");
+      return;
+    }
+    out.push_back({p[0].get<double>(), p[1].get<double>()});
+  }
+}
+
+void read_segments(Obj& o, const std::string& key, std::vector<Segment>& out) {
+  if (!o.has(key)) {
+    o.fail(o.at(key), "is missing");
+    return;
+  }
+  const json& v = o.get(key);
+  if (!v.is_array() || v.empty()) {
+    o.fail(o.at(key), "must be a list of steps");
+    return;
+  }
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::string where = o.at(key) + "[" + std::to_string(i) + "]";
+    const json& s = v[i];
+    if (!s.is_array() || s.empty() || !s[0].is_string()) {
+      o.fail(where, "must be a step such as [\"line\", x, y]");
+      return;
+    }
+    Segment seg{s[0].get<std::string>(), {}};
+    const std::size_t need = seg.op == "move" || seg.op == "line" ? 2 : seg.op == "bezier" ? 6 : seg.op == "close" ? 0 : 99;
+    if (need == 99) {
+      o.fail(where, "step must be move, line, bezier or close");
+      return;
+    }
+    if (s.size() != need + 1) {
+      o.fail(where, seg.op + " takes " + std::to_string(need) + " numbers");
+      return;
+    }
+    for (std::size_t k = 1; k < s.size(); ++k) {
+      if (!s[k].is_number()) {
+        o.fail(where, "must hold numbers");
+        return;
+      }
+      seg.v.push_back(s[k].get<double>());
+    }
+    if (i == 0 && seg.op != "move") {
+      o.fail(where, "a path starts with move");
+      return;
+    }
+    out.push_back(std::move(seg));
+  }
+}
+
+std::optional<Item> read_item(const json& j, const std::string& path, std::string& error) {
+  Obj o(j, path, error);
+  std::string type;
+  o.text("type", type, true);
+  if (!o.ok()) return std::nullopt;
+  if (type == "text") {
+    Text t;
+    o.number("x", t.x, true);
+    o.number("y", t.y, true);
+    o.text("text", t.text, true);
+    o.colour("color", t.color);
+    o.choice("align", t.align, {"left", "center", "right"});
+    o.choice("valign", t.valign, {"top", "baseline", "bottom"});
+    Rgb bk = 0;
+    if (o.colour("background", bk)) t.background = bk;
+    if (o.has("font")) {
+      Obj f(o.get("font"), o.at("font"), error);
+      f.text("face", t.font.face);
+      f.number("size", t.font.size, false, true);
+      f.flag("bold", t.font.bold);
+      f.flag("italic", t.font.italic);
+      f.flag("underline", t.font.underline);
+      f.flag("strikeout", t.font.strikeout);
+      f.number("angle", t.font.angle);
+      f.done();
+    }
+    o.done();
+    return o.ok() ? std::optional<Item>(t) : std::nullopt;
+  }
+  if (type == "rect" || type == "ellipse" || type == "line" || type == "polygon" || type == "path") {
+    Shape s;
+    s.kind = type;
+    if (type == "rect" || type == "ellipse") {
+      o.number("x", s.x, true);
+      o.number("y", s.y, true);
+      o.number("w", s.w, true, true);
+      o.number("h", s.h, true, true);
+      if (type == "rect") o.number("radius", s.radius);
+    } else if (type == "path") {
+      read_segments(o, "segments", s.segments);
+    } else {
+      read_points(o, "points", s.points, 2);
+    }
+    if (o.has("pen")) read_pen(o.get("pen"), o.at("pen"), error, s.pen.emplace());
+    if (o.has("fill")) {
+      if (type == "line") o.fail(o.at("fill"), "a line has no fill");
+      else read_fill(o.get("fill"), o.at("fill"), error, s.fill.emplace());
+    }
+    std::string rule = "alternate";
+    o.choice("rule", rule, {"alternate", "winding"});
+    s.winding = rule == "winding";
+    if (!s.pen && !s.fill && o.ok()) s.pen = Pen{};
+    o.done();
+    return o.ok() ? std::optional<Item>(s) : std::nullopt;
+  }
+  if (type == "image") {
+    Image im;
+    std::string file;
+    o.text("file", file, true);
+    im.file = file;
+    o.number("x", im.x, true);
+    o.number("y", im.y, true);
+    double v = 0;
+    if (o.has("w")) {
+      o.number("w", v, true, true);
+      im.w = v;
+    }
+    if (o.has("h")) {
+      o.number("h", v, true, true);
+      im.h = v;
+    }
+    o.done();
+    return o.ok() ? std::optional<Item>(im) : std::nullopt;
+  }
+  if (type == "clip") {
+    Clip c;
+    c.kind = "none";
+    o.choice("shape", c.kind, {"none", "rect", "ellipse", "path"});
+    if (c.kind == "rect" || c.kind == "ellipse") {
+      o.number("x", c.x, true);
+      o.number("y", c.y, true);
+      o.number("w", c.w, true, true);
+      o.number("h", c.h, true, true);
+    } else if (c.kind == "path") {
+      read_segments(o, "segments", c.segments);
+    }
+    o.done();
+    return o.ok() ? std::optional<Item>(c) : std::nullopt;
+  }
+  if (type == "transform") {
+    Transform t;
+    o.flag("reset", t.reset);
+    if (o.has("rotate")) {
+      double deg = 0, ax = 0, ay = 0;
+      o.number("rotate", deg);
+      if (o.has("about")) {
+        const json& a = o.get("about");
+        if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number()) {
+          o.fail(o.at("about"), "must be a point [x, y]");
+        } else {
+          ax = a[0].get<double>();
+          ay = a[1].get<double>();
+        }
+      }
+      // A turn counter-clockwise on the page (y runs down) about (ax, ay).
+      const double r = deg * 3.14159265358979323846 / 180, c = std::cos(r), s = std::sin(r);
+      t.matrix = {c, -s, s, c, ax - ax * c - ay * s, ay + ax * s - ay * c};
+    } else if (o.has("matrix")) {
+      const json& m = o.get("matrix");
+      if (!m.is_array() || m.size() != 6) {
+        o.fail(o.at("matrix"), "must be six numbers m11 m12 m21 m22 dx dy");
+      } else {
+        for (std::size_t i = 0; i < 6; ++i) {
+          if (!m[i].is_number()) {
+            o.fail(o.at("matrix"), "must be six numbers m11 m12 m21 m22 dx dy");
+            break;
+          }
+          t.matrix[i] = m[i].get<double>();
+        }
+      }
+    } else if (!t.reset) {
+      o.fail(path, "a transform needs rotate, matrix or reset");
+    }
+    o.done();
+    return o.ok() ? std::optional<Item>(t) : std::nullopt;
+  }
+  o.fail(o.at("type"), "unknown item type '" + type + "'");
+  return std::nullopt;
+}
+
+std::optional<SettingValue> setting_of(const json& v) {
+  if (v.is_boolean()) return SettingValue(v.get<bool>());
+  if (v.is_number_integer()) return SettingValue(static_cast<long>(v.get<long long>()));
+  if (v.is_string()) return SettingValue(v.get<std::string>());
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Document> parse_document(const std::string& text, const std::filesystem::path& folder,
+                                       std::string& error) {
+  error.clear();
+  const json j = json::parse(text, nullptr, false);
+  if (j.is_discarded()) {
+    error = "document: not valid JSON";
+    return std::nullopt;
+  }
+  Document d;
+  d.folder = folder;
+  Obj o(j, "document", error);
+  o.text("title", d.title);
+  std::string units = "mm";
+  o.choice("units", units, {"mm", "pt", "in"});
+  d.unit_mm = units == "mm" ? 1.0 : units == "pt" ? 25.4 / 72 : 25.4;
+  if (o.has("settings")) {
+    const json& s = o.get("settings");
+    if (!s.is_object()) o.fail(o.at("settings"), "must be an object");
+    else
+      for (auto it = s.begin(); it != s.end(); ++it) {
+        auto v = setting_of(it.value());
+        if (!v) {
+          o.fail(o.at("settings") + "." + it.key(), "must be a string, a whole number or true/false");
+          break;
+        }
+        d.settings[it.key()] = *v;
+      }
+  }
+  if (!o.has("pages") || !o.get("pages").is_array() || o.get("pages").empty()) {
+    o.fail(o.at("pages"), "must be a list of at least one page");
+  } else {
+    const json& pages = o.get("pages");
+    for (std::size_t i = 0; i < pages.size() && o.ok(); ++i) {
+      const std::string pp = "pages[" + std::to_string(i) + "]";
+      Obj page(pages[i], pp, error);
+      Page p;
+      if (page.has("items")) {
+        const json& items = page.get("items");
+        if (!items.is_array()) page.fail(page.at("items"), "must be a list");
+        else
+          for (std::size_t k = 0; k < items.size() && page.ok(); ++k)
+            if (auto item = read_item(items[k], pp + ".items[" + std::to_string(k) + "]", error))
+              p.items.push_back(std::move(*item));
+      }
+      page.done();
+      d.pages.push_back(std::move(p));
+    }
+  }
+  o.done();
+  if (!o.ok()) return std::nullopt;
+  return d;
+}
+
+std::optional<Document> read_document(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + file.string();
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse_document(text.str(), file.parent_path(), error);
+}
+
+std::optional<std::pair<std::string, SettingValue>> parse_setting(const std::string& arg, std::string& error) {
+  const std::size_t eq = arg.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    error = "a setting is written name=value: '" + arg + "'";
+    return std::nullopt;
+  }
+  const std::string name = arg.substr(0, eq), value = arg.substr(eq + 1);
+  if (value == "true" || value == "false") return std::make_pair(name, SettingValue(value == "true"));
+  char* end = nullptr;
+  const long n = std::strtol(value.c_str(), &end, 10);
+  if (!value.empty() && end && *end == 0) return std::make_pair(name, SettingValue(n));
+  return std::make_pair(name, SettingValue(value));
+}
+
+}  // namespace runner

@@ -1,0 +1,19 @@
+// vorl-print: prints a document through a driver package into a machine and
+// writes the job stream to a file.
+#include <unistd.h>
+
+#include <iostream>
+
+#include "runner.h"
+
+int main(int argc, char** argv) {
+  runner::Options options;
+  std::string message;
+  if (!runner::parse_command_line(argc, argv, options, message)) {
+    std::cerr << message << "\n";
+    return 2;
+  }
+  // Progress per page when a person watches.
+  if (isatty(STDERR_FILENO)) options.progress = true;
+  return runner::run(options, std::cout, std::cerr);
+}

@@ -1,0 +1,304 @@
+// Installing driver packages and building the job's DEVMODE.
+#include "package.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+#include "vplat/windows.h"
+
+namespace runner {
+namespace {
+
+using json = nlohmann::json;
+
+std::u16string u16(const std::string& s) { return vplat::from_utf8(s); }
+
+std::u16string in_driver_dir(const std::string& name) {
+  return std::u16string(vplat::kDriverDirectory) + u"\\" + u16(name);
+}
+
+// A file name that stays in the driver directory.
+bool plain_name(const std::string& n) {
+  return !n.empty() && n.find_first_of("/\\:") == std::string::npos && n != "." && n != "..";
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+struct Paper {
+  const char* name;
+  SHORT id;
+};
+constexpr Paper kPapers[] = {{"letter", DMPAPER_LETTER}, {"legal", DMPAPER_LEGAL}, {"a3", DMPAPER_A3},
+                             {"a4", DMPAPER_A4},         {"a5", DMPAPER_A5},       {"b4", DMPAPER_B4},
+                             {"b5", DMPAPER_B5}};
+
+std::optional<long> number_of(const SettingValue& v) {
+  if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+  if (auto n = std::get_if<long>(&v)) return *n;
+  return std::nullopt;
+}
+
+std::optional<std::string> text_of(const SettingValue& v) {
+  if (auto s = std::get_if<std::string>(&v)) return lower(*s);
+  return std::nullopt;
+}
+
+// The data-access context the DLL reads at fixed offsets.
+constexpr std::size_t kContextSize = 544;
+constexpr std::size_t kSettingsBlock = 5368;
+constexpr std::size_t kPrivateRecord = 4472;
+
+}  // namespace
+
+std::optional<Package> read_package(const std::filesystem::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read the driver package " + file.string();
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const json j = json::parse(text.str(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    error = file.string() + ": not a driver package";
+    return std::nullopt;
+  }
+  Package p;
+  auto str = [&](const char* key, std::string& out, bool required) {
+    if (j.contains(key) && j[key].is_string()) out = j[key].get<std::string>();
+    else if (required) error = file.string() + ": " + key + " is missing";
+  };
+  str("driver", p.driver, true);
+  str("printer", p.printer, true);
+  str("port", p.port, false);
+  str("graphics", p.graphics, true);
+  str("ui", p.ui, false);
+  str("data", p.data, true);
+  str("data_access", p.data_access, false);
+  if (j.contains("dependent") && j["dependent"].is_array())
+    for (const auto& d : j["dependent"])
+      if (d.is_string()) p.dependent.push_back(d.get<std::string>());
+  if (j.contains("files") && j["files"].is_array())
+    for (const auto& f : j["files"]) {
+      PackageFile pf;
+      if (!f.is_object() || !f.contains("to") || !f["to"].is_string()) {
+        error = file.string() + ": every file needs \"to\"";
+        break;
+      }
+      pf.to = f["to"].get<std::string>();
+      if (!plain_name(pf.to)) {
+        error = file.string() + ": file name '" + pf.to + "' must be a plain name in the driver directory";
+        break;
+      }
+      if (f.contains("from") && f["from"].is_string()) pf.from = f["from"].get<std::string>();
+      else if (f.contains("text") && f["text"].is_string()) pf.text = f["text"].get<std::string>();
+      else {
+        error = file.string() + ": file " + pf.to + " needs \"from\" or \"text\"";
+        break;
+      }
+      p.files.push_back(std::move(pf));
+    }
+  if (j.contains("settings") && j["settings"].is_object())
+    for (auto it = j["settings"].begin(); it != j["settings"].end(); ++it)
+      if (it.value().is_number_integer()) p.settings[it.key()] = it.value().get<long>();
+  for (const std::string* n : {&p.graphics, &p.ui, &p.data, &p.data_access})
+    if (!n->empty() && !plain_name(*n)) error = file.string() + ": '" + *n + "' must be a plain file name";
+  if (!error.empty()) return std::nullopt;
+  return p;
+}
+
+bool install_package(const Package& p, std::string& error) {
+  for (const PackageFile& f : p.files) {
+    if (!f.from.empty()) {
+      if (!vplat::install_module(f.from, in_driver_dir(f.to), &error)) return false;
+      continue;
+    }
+    const auto host = vplat::map_path(in_driver_dir(f.to));
+    std::ofstream out(host.value_or(""), std::ios::binary);
+    if (!host || !(out << f.text)) {
+      error = "cannot write " + f.to + " into the driver directory";
+      return false;
+    }
+  }
+  std::u16string name = u16(p.driver), env = u"Windows x64", graphics = u16(p.graphics), data = u16(p.data),
+                 ui = u16(p.ui), raw = u"RAW";
+  std::u16string deps;
+  for (const auto& d : p.dependent) deps += u16(d) + u'\0';
+  deps += u'\0';
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = name.data();
+  di.pEnvironment = env.data();
+  di.pDriverPath = graphics.data();
+  di.pDataFile = data.data();
+  di.pConfigFile = ui.empty() ? nullptr : ui.data();
+  di.pDependentFiles = deps.data();
+  di.pDefaultDataType = raw.data();
+  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) {
+    error = "cannot add the driver " + p.driver + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  std::u16string printer = u16(p.printer), port = u16(p.port), processor = u"winprint";
+  HANDLE h = nullptr;
+  if (OpenPrinterW(printer.data(), &h, nullptr)) {
+    ClosePrinter(h);
+    return true;
+  }
+  DEVMODEW dm{};
+  std::memcpy(dm.dmDeviceName, printer.data(), std::min<std::size_t>(printer.size(), CCHDEVICENAME - 1) * 2);
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof dm;
+  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_DUPLEX | DM_COLOR;
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  dm.dmPaperSize = DMPAPER_A4;
+  dm.dmCopies = 1;
+  dm.dmDuplex = DMDUP_SIMPLEX;
+  dm.dmColor = DMCOLOR_COLOR;
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = printer.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = name.data();
+  pi.pPrintProcessor = processor.data();
+  pi.pDatatype = raw.data();
+  pi.pDevMode = &dm;
+  pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL;
+  h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (!h) {
+    error = "cannot add the printer " + p.printer + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  ClosePrinter(h);
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
+                                                     const std::map<std::string, SettingValue>& settings,
+                                                     std::string& error) {
+  std::u16string printer = u16(p.printer);
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(printer.data(), &h, nullptr)) {
+    error = "no printer named " + p.printer;
+    return std::nullopt;
+  }
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  const bool got = needed && GetPrinterW(h, 2, info.data(), needed, &needed);
+  ClosePrinter(h);
+  const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  if (!got || !pi->pDevMode) {
+    error = "the printer " + p.printer + " has no DEVMODE";
+    return std::nullopt;
+  }
+  const std::size_t size = pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra;
+  std::vector<std::uint8_t> dm(std::max(size, sizeof(DEVMODEW)), 0);
+  std::memcpy(dm.data(), pi->pDevMode, size);
+  auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+  auto bad = [&](const std::string& name, const std::string& what) {
+    error = "setting " + name + ": " + what;
+    return std::nullopt;
+  };
+  // The orientation first: the duplex edge depends on it.
+  std::map<std::string, SettingValue> rest;
+  for (const std::string key : {"orientation"})
+    if (auto it = settings.find(key); it != settings.end()) {
+      const auto v = text_of(it->second);
+      if (!v || (*v != "portrait" && *v != "landscape")) return bad(key, "must be portrait or landscape");
+      d->dmOrientation = *v == "portrait" ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+      d->dmFields |= DM_ORIENTATION;
+    }
+  for (const auto& [name, value] : settings) {
+    if (name == "orientation") continue;
+    if (name == "paper") {
+      const auto v = text_of(value);
+      const Paper* found = nullptr;
+      for (const Paper& paper : kPapers)
+        if (v && *v == paper.name) found = &paper;
+      if (!found) return bad(name, "must be one of Letter, Legal, A3, A4, A5, B4, B5");
+      d->dmPaperSize = found->id;
+      d->dmFields |= DM_PAPERSIZE;
+    } else if (name == "copies") {
+      const auto v = number_of(value);
+      if (!v || *v < 1 || *v > 9999) return bad(name, "must be a number from 1 to 9999");
+      d->dmCopies = static_cast<SHORT>(*v);
+      d->dmFields |= DM_COPIES;
+    } else if (name == "collate") {
+      const auto v = std::get_if<bool>(&value);
+      if (!v) return bad(name, "must be true or false");
+      d->dmCollate = *v ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+      d->dmFields |= DM_COLLATE;
+    } else if (name == "duplex") {
+      const auto v = text_of(value);
+      const bool portrait = d->dmOrientation != DMORIENT_LANDSCAPE;
+      if (v && *v == "simplex") d->dmDuplex = DMDUP_SIMPLEX;
+      else if (v && *v == "long-edge") d->dmDuplex = portrait ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+      else if (v && *v == "short-edge") d->dmDuplex = portrait ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+      else return bad(name, "must be simplex, long-edge or short-edge");
+      d->dmFields |= DM_DUPLEX;
+    } else if (name == "color") {
+      const auto v = text_of(value);
+      if (!v || (*v != "color" && *v != "mono")) return bad(name, "must be color or mono");
+      d->dmColor = *v == "color" ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+      d->dmFields |= DM_COLOR;
+    } else if (name == "resolution") {
+      const auto v = number_of(value);
+      if (!v || *v < 72 || *v > 4800) return bad(name, "must be a resolution from 72 to 4800 dots per inch");
+      d->dmPrintQuality = d->dmYResolution = static_cast<SHORT>(*v);
+      d->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+    } else {
+      rest[name] = value;
+    }
+  }
+  if (rest.empty()) return dm;
+
+  // The driver's own settings, by their data-access function ids.
+  for (const auto& [name, value] : rest)
+    if (!p.settings.count(name)) return bad(name, "is not known to the driver " + p.driver);
+  if (p.data_access.empty()) return bad(rest.begin()->first, "the driver has no data-access DLL");
+  if (dm.size() > kSettingsBlock) return bad(rest.begin()->first, "the printer's DEVMODE is too large");
+  HMODULE dll = LoadLibraryW(in_driver_dir(p.data_access).c_str());
+  auto set = dll ? reinterpret_cast<int (*)(void*, int, int)>(GetProcAddress(dll, "DMA_SetValue")) : nullptr;
+  if (!set) {
+    if (dll) FreeLibrary(dll);
+    return bad(rest.begin()->first, "the data-access DLL " + p.data_access + " cannot be used");
+  }
+  std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0), context(kContextSize, 0);
+  std::memcpy(block.data(), dm.data(), dm.size());
+  std::uint8_t* block_ptr = block.data();
+  std::uint8_t* record_ptr = record.data();
+  std::memcpy(context.data() + 528, &block_ptr, sizeof block_ptr);
+  std::memcpy(context.data() + 536, &record_ptr, sizeof record_ptr);
+  for (const auto& [name, value] : rest) {
+    const auto v = number_of(value);
+    if (!v) {
+      FreeLibrary(dll);
+      return bad(name, "must be a whole number or true/false");
+    }
+    const std::vector<std::uint8_t> tail_before(block.begin() + static_cast<long>(dm.size()), block.end());
+    const std::vector<std::uint8_t> record_before = record;
+    const int r = set(context.data(), static_cast<int>(p.settings.at(name)), static_cast<int>(*v));
+    if (r != 1) {
+      FreeLibrary(dll);
+      return bad(name, "the driver refused the value " + std::to_string(*v) + " (answer " + std::to_string(r) + ")");
+    }
+    // Only the DEVMODE travels with the job: a setting kept elsewhere would be lost.
+    if (record != record_before ||
+        !std::equal(tail_before.begin(), tail_before.end(), block.begin() + static_cast<long>(dm.size()))) {
+      FreeLibrary(dll);
+      return bad(name, "is not kept in the DEVMODE and cannot travel with the job");
+    }
+  }
+  FreeLibrary(dll);
+  std::memcpy(dm.data(), block.data(), dm.size());
+  return dm;
+}
+
+}  // namespace runner

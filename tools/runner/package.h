@@ -1,0 +1,49 @@
+// A driver package as the print runner installs it: the files that go into
+// the machine's driver directory, the driver's information, the printer to
+// add, and the driver settings it knows by name. Packages are JSON files
+// (README.md in this folder); the build writes one for each driver it makes.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document.h"
+
+namespace runner {
+
+struct PackageFile {
+  std::filesystem::path from;  // a built file to copy, or
+  std::string text;            // the contents to write
+  std::string to;              // its name in the driver directory
+};
+
+struct Package {
+  std::string driver;       // driver name
+  std::string printer;      // printer to add
+  std::string port = "FILE:";
+  std::string graphics;     // graphics DLL (driver path)
+  std::string ui;           // user-interface DLL (configuration file)
+  std::string data;         // data file
+  std::vector<std::string> dependent;
+  std::vector<PackageFile> files;
+  std::string data_access;  // DLL with DMA_SetValue, for the settings below
+  std::map<std::string, long> settings;  // setting name to its data-access function id
+};
+
+std::optional<Package> read_package(const std::filesystem::path& file, std::string& error);
+
+// Copies the files into the open machine and adds (or updates) the driver;
+// adds the printer when the machine has none of that name.
+bool install_package(const Package& p, std::string& error);
+
+// The printer's DEVMODE with the settings applied: the public fields by name
+// (paper, orientation, copies, collate, duplex, color, resolution), the
+// others through the package's data-access DLL.
+std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
+                                                     const std::map<std::string, SettingValue>& settings,
+                                                     std::string& error);
+
+}  // namespace runner

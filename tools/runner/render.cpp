@@ -1,0 +1,263 @@
+// Drawing a document's pages with GDI calls on a printer DC.
+#include "render.h"
+
+#include <cmath>
+#include <memory>
+
+#include "vplat/gdi.h"
+#include "vplat/gdi_services.h"
+#include "vplat/machine.h"
+
+namespace runner {
+namespace {
+
+COLORREF ref(Rgb c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+// A GDI object deleted at the end of its scope (after it was deselected).
+struct Object {
+  HGDIOBJ h = nullptr;
+  explicit Object(HGDIOBJ o) : h(o) {}
+  ~Object() {
+    if (h) DeleteObject(h);
+  }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+};
+
+class PageDrawer {
+ public:
+  PageDrawer(HDC dc, const Document& doc) : dc_(dc), doc_(doc) {
+    dpi_x_ = GetDeviceCaps(dc, LOGPIXELSX);
+    dpi_y_ = GetDeviceCaps(dc, LOGPIXELSY);
+  }
+
+  // Device pixels of a document length.
+  int px(double v, bool vertical = false) const {
+    return static_cast<int>(std::lround(v * doc_.unit_mm / 25.4 * (vertical ? dpi_y_ : dpi_x_)));
+  }
+  int py(double v) const { return px(v, true); }
+
+  bool draw(const Item& item, std::string& what) {
+    if (auto t = std::get_if<Text>(&item)) return text(*t, what);
+    if (auto s = std::get_if<Shape>(&item)) return shape(*s, what);
+    if (auto i = std::get_if<Image>(&item)) return image(*i, what);
+    if (auto c = std::get_if<Clip>(&item)) return clip(*c, what);
+    return transform(std::get<Transform>(item), what);
+  }
+
+  void reset() {
+    SelectClipRgn(dc_, nullptr);
+    ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY);
+    SetGraphicsMode(dc_, GM_COMPATIBLE);
+  }
+
+ private:
+  bool text(const Text& t, std::string& what) {
+    what = "text";
+    const std::u16string s = vplat::from_utf8(t.text);
+    const int esc = static_cast<int>(std::lround(t.font.angle * 10));
+    Object font(CreateFontW(-static_cast<int>(std::lround(t.font.size * dpi_y_ / 72.0)), 0, esc, esc,
+                            t.font.bold ? FW_BOLD : FW_NORMAL, t.font.italic, t.font.underline, t.font.strikeout,
+                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, vplat::from_utf8(t.font.face).c_str()));
+    if (!font.h) return false;
+    HGDIOBJ old = SelectObject(dc_, font.h);
+    SetTextColor(dc_, ref(t.color));
+    SetBkMode(dc_, t.background ? OPAQUE : TRANSPARENT);
+    if (t.background) SetBkColor(dc_, ref(*t.background));
+    const UINT h = t.align == "center" ? TA_CENTER : t.align == "right" ? TA_RIGHT : TA_LEFT;
+    const UINT v = t.valign == "baseline" ? TA_BASELINE : t.valign == "bottom" ? TA_BOTTOM : TA_TOP;
+    SetTextAlign(dc_, h | v);
+    const BOOL ok = TextOutW(dc_, px(t.x), py(t.y), s.data(), static_cast<int>(s.size()));
+    SelectObject(dc_, old);
+    return ok;
+  }
+
+  HPEN make_pen(const Pen& p) {
+    const DWORD style = p.style == "dash"         ? PS_DASH
+                        : p.style == "dot"        ? PS_DOT
+                        : p.style == "dashdot"    ? PS_DASHDOT
+                        : p.style == "dashdotdot" ? PS_DASHDOTDOT
+                        : p.style == "null"       ? PS_NULL
+                                                  : PS_SOLID;
+    if (p.width <= 0 || style == PS_NULL) return CreatePen(static_cast<int>(style), 0, ref(p.color));
+    const DWORD cap = p.cap == "square" ? PS_ENDCAP_SQUARE : p.cap == "flat" ? PS_ENDCAP_FLAT : PS_ENDCAP_ROUND;
+    const DWORD join = p.join == "bevel" ? PS_JOIN_BEVEL : p.join == "miter" ? PS_JOIN_MITER : PS_JOIN_ROUND;
+    LOGBRUSH lb{BS_SOLID, ref(p.color), 0};
+    return ExtCreatePen(PS_GEOMETRIC | style | cap | join, static_cast<DWORD>(std::max(1, px(p.width))), &lb, 0, nullptr);
+  }
+
+  HBRUSH make_brush(const Fill& f) {
+    if (f.hatch.empty()) return CreateSolidBrush(ref(f.color));
+    const int style = f.hatch == "horizontal"  ? HS_HORIZONTAL
+                      : f.hatch == "vertical"  ? HS_VERTICAL
+                      : f.hatch == "fdiagonal" ? HS_FDIAGONAL
+                      : f.hatch == "bdiagonal" ? HS_BDIAGONAL
+                      : f.hatch == "cross"     ? HS_CROSS
+                                               : HS_DIAGCROSS;
+    return CreateHatchBrush(style, ref(f.color));
+  }
+
+  std::vector<POINT> points(const std::vector<std::array<double, 2>>& pts) const {
+    std::vector<POINT> out;
+    for (const auto& p : pts) out.push_back({px(p[0]), py(p[1])});
+    return out;
+  }
+
+  bool path(const std::vector<Segment>& segments) {
+    if (!BeginPath(dc_)) return false;
+    for (const Segment& s : segments) {
+      if (s.op == "move") MoveToEx(dc_, px(s.v[0]), py(s.v[1]), nullptr);
+      else if (s.op == "line") LineTo(dc_, px(s.v[0]), py(s.v[1]));
+      else if (s.op == "close") CloseFigure(dc_);
+      else {
+        const POINT b[3] = {{px(s.v[0]), py(s.v[1])}, {px(s.v[2]), py(s.v[3])}, {px(s.v[4]), py(s.v[5])}};
+        PolyBezierTo(dc_, b, 3);
+      }
+    }
+    return EndPath(dc_);
+  }
+
+  bool shape(const Shape& s, std::string& what) {
+    what = s.kind;
+    Object pen(s.pen ? static_cast<HGDIOBJ>(make_pen(*s.pen)) : nullptr);
+    Object brush(s.fill ? static_cast<HGDIOBJ>(make_brush(*s.fill)) : nullptr);
+    if ((s.pen && !pen.h) || (s.fill && !brush.h)) return false;
+    HGDIOBJ old_pen = SelectObject(dc_, pen.h ? pen.h : GetStockObject(NULL_PEN));
+    HGDIOBJ old_brush = SelectObject(dc_, brush.h ? brush.h : GetStockObject(NULL_BRUSH));
+    SetBkMode(dc_, s.fill && s.fill->background ? OPAQUE : TRANSPARENT);
+    if (s.fill && s.fill->background) SetBkColor(dc_, ref(*s.fill->background));
+    SetPolyFillMode(dc_, s.winding ? WINDING : ALTERNATE);
+    BOOL ok = FALSE;
+    const int l = px(s.x), t = py(s.y), r = px(s.x + s.w), b = py(s.y + s.h);
+    if (s.kind == "rect") ok = s.radius > 0 ? RoundRect(dc_, l, t, r, b, 2 * px(s.radius), 2 * py(s.radius))
+                                            : Rectangle(dc_, l, t, r, b);
+    else if (s.kind == "ellipse") ok = Ellipse(dc_, l, t, r, b);
+    else if (s.kind == "line") {
+      const auto pts = points(s.points);
+      ok = Polyline(dc_, pts.data(), static_cast<int>(pts.size()));
+    } else if (s.kind == "polygon") {
+      const auto pts = points(s.points);
+      ok = Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+    } else {
+      ok = path(s.segments) && (s.pen && s.fill ? StrokeAndFillPath(dc_) : s.fill ? FillPath(dc_) : StrokePath(dc_));
+    }
+    SelectObject(dc_, old_pen);
+    SelectObject(dc_, old_brush);
+    return ok;
+  }
+
+  bool image(const Image& im, std::string& what) {
+    what = "image " + im.file.string();
+    const auto file = im.file.is_absolute() ? im.file : doc_.folder / im.file;
+    vplat::DibPicture pic;
+    std::string why;
+    if (!vplat::read_png(file, pic, &why)) {
+      what += ": " + why;
+      return false;
+    }
+    // Missing sides: from the other side and the picture's shape, or the
+    // picture's own size at 96 pixels per inch.
+    const double natural_w = pic.width() * 25.4 / 96 / doc_.unit_mm, natural_h = pic.height() * 25.4 / 96 / doc_.unit_mm;
+    double w = im.w.value_or(0), h = im.h.value_or(0);
+    if (!im.w && !im.h) {
+      w = natural_w;
+      h = natural_h;
+    } else if (!im.w) {
+      w = h * pic.width() / pic.height();
+    } else if (!im.h) {
+      h = w * pic.height() / pic.width();
+    }
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = pic.header;
+    return StretchDIBits(dc_, px(im.x), py(im.y), px(w), py(h), 0, 0, pic.width(), pic.height(), pic.bits.data(), &bmi,
+                         DIB_RGB_COLORS, SRCCOPY) > 0;
+  }
+
+  bool clip(const Clip& c, std::string& what) {
+    what = "clip";
+    if (c.kind == "none") return SelectClipRgn(dc_, nullptr) != RGN_ERROR;
+    if (c.kind == "path") return path(c.segments) && SelectClipPath(dc_, RGN_COPY);
+    Object rgn(c.kind == "rect" ? CreateRectRgn(px(c.x), py(c.y), px(c.x + c.w), py(c.y + c.h))
+                                : CreateEllipticRgn(px(c.x), py(c.y), px(c.x + c.w), py(c.y + c.h)));
+    return rgn.h && SelectClipRgn(dc_, static_cast<HRGN>(rgn.h)) != RGN_ERROR;
+  }
+
+  bool transform(const Transform& t, std::string& what) {
+    what = "transform";
+    if (t.reset) {
+      ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY);
+      return true;
+    }
+    SetGraphicsMode(dc_, GM_ADVANCED);
+    const XFORM x{static_cast<FLOAT>(t.matrix[0]), static_cast<FLOAT>(t.matrix[1]), static_cast<FLOAT>(t.matrix[2]),
+                  static_cast<FLOAT>(t.matrix[3]), static_cast<FLOAT>(px(t.matrix[4])),
+                  static_cast<FLOAT>(py(t.matrix[5]))};
+    return SetWorldTransform(dc_, &x);
+  }
+
+  HDC dc_;
+  const Document& doc_;
+  int dpi_x_ = 300, dpi_y_ = 300;
+};
+
+std::string error_text(const std::string& what) {
+  return what + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
+}  // namespace
+
+std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
+                                    const std::vector<std::uint8_t>& devmode, const Progress& progress,
+                                    std::string& error) {
+  const std::u16string name = vplat::from_utf8(printer);
+  HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  if (!dc) {
+    error = error_text("making a DC for " + printer);
+    return std::nullopt;
+  }
+  const std::u16string title = vplat::from_utf8(doc.title.empty() ? "Document" : doc.title);
+  DOCINFOW di{sizeof(DOCINFOW), title.c_str(), nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &di);
+  if (job <= 0) {
+    error = error_text("starting the document");
+    DeleteDC(dc);
+    return std::nullopt;
+  }
+  PageDrawer drawer(dc, doc);
+  for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+    if (progress) progress(p + 1, doc.pages.size());
+    const std::string where = "page " + std::to_string(p + 1);
+    if (StartPage(dc) <= 0) {
+      error = error_text(where + ": starting it");
+      AbortDoc(dc);
+      DeleteDC(dc);
+      return std::nullopt;
+    }
+    drawer.reset();
+    for (std::size_t i = 0; i < doc.pages[p].items.size(); ++i) {
+      std::string what;
+      if (!drawer.draw(doc.pages[p].items[i], what)) {
+        error = error_text(where + ", item " + std::to_string(i + 1) + " (" + what + ")");
+        AbortDoc(dc);
+        DeleteDC(dc);
+        return std::nullopt;
+      }
+    }
+    if (EndPage(dc) <= 0) {
+      error = error_text(where + ": ending it");
+      AbortDoc(dc);
+      DeleteDC(dc);
+      return std::nullopt;
+    }
+  }
+  const int ended = EndDoc(dc);
+  DeleteDC(dc);
+  if (ended <= 0) {
+    error = error_text("ending the document");
+    return std::nullopt;
+  }
+  return static_cast<DWORD>(job);
+}
+
+}  // namespace runner

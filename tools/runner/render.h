@@ -1,0 +1,24 @@
+// Printing a document through the application-side GDI of the stand-in: a
+// printer DC with the job's DEVMODE, one document, a page per page.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document.h"
+#include "vplat/windows.h"
+
+namespace runner {
+
+// Called before each page is printed (1-based page, page count).
+using Progress = std::function<void(std::size_t page, std::size_t pages)>;
+
+// Prints the document on the printer; answers the spool job's id, or
+// nullopt with a message naming the page and item that failed.
+std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
+                                    const std::vector<std::uint8_t>& devmode, const Progress& progress,
+                                    std::string& error);
+
+}  // namespace runner

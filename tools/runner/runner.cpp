@@ -1,0 +1,118 @@
+// The print runner's steps, from the command line to the output file.
+#include "runner.h"
+
+#include <fstream>
+#include <ostream>
+
+#include "package.h"
+#include "render.h"
+#include "vplat/machine.h"
+#include "vplat/spooler.h"
+
+namespace runner {
+
+bool parse_command_line(int argc, char** argv, Options& o, std::string& message) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::filesystem::path& out) {
+      if (i + 1 >= argc) {
+        message = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    if (a == "--package") {
+      if (!value(o.package)) return false;
+    } else if (a == "--machine") {
+      if (!value(o.machine)) return false;
+    } else if (a == "--output" || a == "-o") {
+      if (!value(o.output)) return false;
+    } else if (a == "--set") {
+      if (i + 1 >= argc) {
+        message = "--set needs name=value";
+        return false;
+      }
+      o.settings.push_back(argv[++i]);
+    } else if (a == "--progress") {
+      o.progress = true;
+    } else if (!a.empty() && a[0] == '-') {
+      message = "unknown option " + a;
+      return false;
+    } else if (o.document.empty()) {
+      o.document = a;
+    } else {
+      message = "one document at a time: " + a;
+      return false;
+    }
+  }
+  if (o.document.empty() || o.package.empty() || o.machine.empty() || o.output.empty()) {
+    message = "usage: vorl-print --package PACKAGE.json --machine DIR --output FILE [--set name=value]... "
+              "[--progress] DOCUMENT.json";
+    return false;
+  }
+  return true;
+}
+
+int run(const Options& o, std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto doc = read_document(o.document, error);
+  if (!doc) {
+    err << o.document.string() << ": " << error << "\n";
+    return 2;
+  }
+  for (const std::string& s : o.settings) {
+    auto setting = parse_setting(s, error);
+    if (!setting) {
+      err << error << "\n";
+      return 2;
+    }
+    doc->settings[setting->first] = setting->second;
+  }
+  auto package = read_package(o.package, error);
+  if (!package) {
+    err << error << "\n";
+    return 2;
+  }
+  if (!vplat::open_machine(o.machine, &error)) {
+    err << "cannot open the machine at " << o.machine.string() << ": " << error << "\n";
+    return 1;
+  }
+  if (!install_package(*package, error)) {
+    err << error << "\n";
+    return 1;
+  }
+  auto devmode = job_devmode(*package, doc->settings, error);
+  if (!devmode) {
+    err << error << "\n";
+    return 2;
+  }
+  Progress progress;
+  if (o.progress)
+    progress = [&](std::size_t page, std::size_t pages) {
+      err << "printing page " << page << " of " << pages << "\n" << std::flush;
+    };
+  auto job = print_document(*doc, package->printer, *devmode, progress, error);
+  if (!job) {
+    err << error << "\n";
+    return 1;
+  }
+  const auto spool = vplat::spool_file_of_job(*job);
+  if (!spool) {
+    err << "the spool job " << *job << " was not finished\n";
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::copy_file(*spool, o.output, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    err << "cannot write " << o.output.string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  const auto size = std::filesystem::file_size(o.output, ec);
+  out << "printed " << doc->pages.size() << (doc->pages.size() == 1 ? " page" : " pages") << " of \""
+      << (doc->title.empty() ? "Document" : doc->title) << "\" on \"" << package->printer << "\" (spool job "
+      << *job << "): " << size << " bytes written to " << o.output.string() << "\n";
+  return 0;
+}
+
+}  // namespace runner

@@ -1,0 +1,29 @@
+// The print runner: installs a driver package into a machine, adds its
+// printer, prints a document through the application-side GDI and copies the
+// finished spool job to the output file.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+struct Options {
+  std::filesystem::path package;
+  std::filesystem::path machine;
+  std::filesystem::path output;
+  std::filesystem::path document;
+  std::vector<std::string> settings;  // name=value, over the document's
+  bool progress = false;              // a line per page on `err`
+};
+
+// Exit codes: 0 printed, 1 the job failed, 2 bad input (options, document,
+// package or settings).
+int run(const Options& options, std::ostream& out, std::ostream& err);
+
+// Reads the command line; false with a message for a bad one.
+bool parse_command_line(int argc, char** argv, Options& options, std::string& message);
+
+}  // namespace runner

@@ -1,0 +1,172 @@
+// The print runner from end to end: the sample document printed through the
+// recording driver, the job's settings by name, and its refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "package.h"
+#include "runner.h"
+#include "temp_machine.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+#include "vplat/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vorl_runner_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    options_.package = VORL_RECORDER_PACKAGE;
+    options_.machine = dir_ / "machine";
+    options_.output = dir_ / "job.out";
+    options_.document = VORL_SAMPLE_DOCUMENT;
+  }
+  void TearDown() override {
+    vplat::close_machine();
+    fs::remove_all(dir_);
+  }
+
+  int run() { return runner::run(options_, out_, err_); }
+
+  std::string output() const {
+    std::ifstream in(options_.output, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // The calls the driver wrote into the job, first words only.
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    std::istringstream in(output());
+    for (std::string l; std::getline(in, l);)
+      if (!l.empty() && l[0] != ' ' && l.rfind("DrvQuery", 0) != 0) out.push_back(l.substr(0, l.find(' ')));
+    return out;
+  }
+
+  fs::path dir_;
+  runner::Options options_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(RunnerTest, PrintsTheSampleDocumentThroughTheDriver) {
+  ASSERT_EQ(0, run()) << err_.str();
+  const std::string job = output();
+  // The job's settings reached the device in the DEVMODE.
+  EXPECT_EQ(0u, job.find("DrvStartDoc doc=\"Vorl sample document\" job=1 paper=9 orientation=1 copies=2 collate=1 "
+                         "duplex=2 color=2\n"));
+  const auto c = calls();
+  EXPECT_EQ(3, std::count(c.begin(), c.end(), "DrvStartPage"));
+  EXPECT_EQ(3, std::count(c.begin(), c.end(), "DrvSendPage"));
+  EXPECT_EQ("DrvEndDoc", c.back());
+  // Text in the fonts asked for, pictures, hatches and the ellipse clip.
+  for (const char* piece : {"face=\"DejaVu Serif Bold\"", "face=\"DejaVu Sans Mono\"", "face=\"DejaVu Sans Oblique\"",
+                            "text=\"Turned by thirty degrees\"", "src=bitmap:32bpp:96x48", "DrvRealizeBrush hatch=4",
+                            "DrvRealizeBrush hatch=5", "fill=winding", "clip=complex", "style=1,1"})
+    EXPECT_NE(std::string::npos, job.find(piece)) << piece;
+  EXPECT_NE(std::string::npos, out_.str().find("printed 3 pages of \"Vorl sample document\" on \"Vorl Recording Printer\""));
+}
+
+TEST_F(RunnerTest, PrintingTwiceIntoOneMachineReusesItsPrinter) {
+  ASSERT_EQ(0, run()) << err_.str();
+  vplat::close_machine();
+  options_.settings = {"copies=1", "duplex=simplex", "orientation=landscape"};
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_EQ(0u, output().find("DrvStartDoc doc=\"Vorl sample document\" job=2 paper=9 orientation=2 copies=1 collate=1 "
+                              "duplex=1 color=2\n"));
+}
+
+TEST_F(RunnerTest, ShowsProgressPerPageWhenAsked) {
+  options_.progress = true;
+  ASSERT_EQ(0, run());
+  EXPECT_EQ("printing page 1 of 3\nprinting page 2 of 3\nprinting page 3 of 3\n", err_.str());
+}
+
+TEST_F(RunnerTest, RefusesBadInputWithAMessage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"paper", {"paper=A9"}, "setting paper: must be one of Letter, Legal, A3, A4, A5, B4, B5"},
+      {"copies", {"copies=0"}, "setting copies: must be a number from 1 to 9999"},
+      {"duplex", {"duplex=both"}, "setting duplex: must be simplex, long-edge or short-edge"},
+      {"driver setting", {"nup=2"}, "setting nup: is not known to the driver Vorl Recording Driver"},
+      {"syntax", {"copies"}, "a setting is written name=value: 'copies'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    options_.settings = c.settings;
+    err_.str("");
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(std::string(c.message) + "\n", err_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    vplat::close_machine();
+  }
+  options_.settings.clear();
+  options_.document = dir_ / "missing.json";
+  err_.str("");
+  EXPECT_EQ(2, run());
+  EXPECT_NE(std::string::npos, err_.str().find("cannot read"));
+}
+
+TEST_F(RunnerTest, APictureThatCannotBeReadFailsThePageAndItem) {
+  std::ofstream(dir_ / "doc.json") << R"({"pages": [{}, {"items": [
+      {"type": "text", "x": 1, "y": 1, "text": "a"},
+      {"type": "image", "file": "nothing.png", "x": 0, "y": 0}]}]})";
+  options_.document = dir_ / "doc.json";
+  EXPECT_EQ(1, run());
+  EXPECT_EQ(0u, err_.str().find("page 2, item 2 (image nothing.png: cannot open"));
+}
+
+TEST(RunnerSettings, DriverSettingsGoThroughTheDataAccessDll) {
+  vplat::testing::TempMachine machine;
+  std::string error;
+  ASSERT_TRUE(vplat::install_module(VORL_RUNNER_TEST_DMA,
+                                    std::u16string(vplat::kDriverDirectory) + u"\\testdma.dll", &error));
+  auto p = runner::read_package(VORL_RECORDER_PACKAGE, error);
+  ASSERT_TRUE(p) << error;
+  p->data_access = "testdma.dll";
+  p->settings = {{"booklet", 0x0101}, {"stamp", 0x0701}};
+  ASSERT_TRUE(runner::install_package(*p, error)) << error;
+  // The printer added by the package has a public DEVMODE only: a driver
+  // setting has nowhere to go in it.
+  auto dm = runner::job_devmode(*p, {{"booklet", 3L}}, error);
+  EXPECT_FALSE(dm);
+  EXPECT_EQ("setting booklet: is not kept in the DEVMODE and cannot travel with the job", error);
+  // On a printer whose DEVMODE has a driver part of 16 bytes the setting lands in it.
+  std::vector<BYTE> bigger(sizeof(DEVMODEW) + 16, 0);
+  auto* d = reinterpret_cast<DEVMODEW*>(bigger.data());
+  d->dmSpecVersion = DM_SPECVERSION;
+  d->dmSize = sizeof(DEVMODEW);
+  d->dmDriverExtra = 16;
+  d->dmCopies = 1;
+  std::u16string name = u"Printer With Driver Part", port = u"FILE:", driver = vplat::from_utf8(p->driver);
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = name.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = driver.data();
+  pi.pDevMode = d;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  ASSERT_NE(nullptr, h) << GetLastError();
+  ClosePrinter(h);
+  p->printer = "Printer With Driver Part";
+  dm = runner::job_devmode(*p, {{"booklet", 3L}, {"copies", 2L}}, error);
+  ASSERT_TRUE(dm) << error;
+  EXPECT_EQ(3, (*dm)[220]);
+  EXPECT_EQ(2, reinterpret_cast<const DEVMODEW*>(dm->data())->dmCopies);
+  // A setting the DLL keeps outside the DEVMODE is refused, not lost.
+  EXPECT_FALSE(runner::job_devmode(*p, {{"stamp", 1L}}, error));
+  EXPECT_EQ("setting stamp: is not kept in the DEVMODE and cannot travel with the job", error);
+}
+
+}  // namespace
