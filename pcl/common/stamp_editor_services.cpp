@@ -1,10 +1,9 @@
 // Services of the stamp editor.
 #include "stamp_editor_services.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
-
-#include "vplat/windows.h"
 
 namespace {
 
@@ -38,4 +37,53 @@ bool IsUserAdministrator() {
   for (DWORD i = 0; i < groups->GroupCount; ++i)
     if (EqualSid(group[i].Sid, admins.get())) return true;
   return false;
+}
+
+int CALLBACK EnumTrueTypeFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD font_type, LPARAM list) {
+  auto* names = reinterpret_cast<FontNameList*>(list);
+  if (!names || !font) return 0;
+  if (font_type & TRUETYPE_FONTTYPE) EnumFontFamiliesW(names->dc, font->lfFaceName, AddTrueTypeFaceName, list);
+  return names->ok ? 1 : 0;
+}
+
+int CALLBACK AddTrueTypeFaceName(const LOGFONTW* font, const TEXTMETRICW*, DWORD font_type, LPARAM list) {
+  auto* names = reinterpret_cast<FontNameList*>(list);
+  if (!names || !font) return 0;
+  if (!(font_type & TRUETYPE_FONTTYPE)) return 1;
+  // The enumeration passes an ENUMLOGFONTW behind the LOGFONTW pointer.
+  const WCHAR* full = reinterpret_cast<const ENUMLOGFONTW*>(font)->elfFullName;
+  const std::size_t chars = wcsnlen(full, LF_FULLFACESIZE - 1);
+  for (const FontNameNode* n = names->head; n; n = n->next)
+    if (wcslen(n->name) == chars && std::memcmp(n->name, full, chars * sizeof(WCHAR)) == 0) return 1;
+
+  auto* node = static_cast<FontNameNode*>(GlobalAlloc(GPTR, sizeof(FontNameNode)));
+  auto* name = static_cast<WCHAR*>(GlobalAlloc(GPTR, (chars + 1) * sizeof(WCHAR)));
+  if (!node || !name) {
+    if (node) GlobalFree(node);
+    if (name) GlobalFree(name);
+    names->ok = 0;
+    return 0;
+  }
+  std::memcpy(name, full, chars * sizeof(WCHAR));
+  node->name = name;
+  if (names->tail)
+    names->tail->next = node;
+  else
+    names->head = node;
+  names->tail = node;
+  ++names->count;
+  names->total_bytes += static_cast<std::uint32_t>((chars + 1) * sizeof(WCHAR));
+  return 1;
+}
+
+void FreeFontNameList(FontNameList** owner) {
+  if (!owner || !*owner) return;
+  for (FontNameNode* n = (*owner)->head; n;) {
+    FontNameNode* next = n->next;
+    if (n->name) GlobalFree(n->name);
+    GlobalFree(n);
+    n = next;
+  }
+  GlobalFree(*owner);
+  *owner = nullptr;
 }

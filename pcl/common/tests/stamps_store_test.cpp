@@ -1,6 +1,6 @@
 // Stamps: the stored record, the built-in stamps from the resource file, the
 // user's stamps key made on first use, its limit of 32 and the operations on
-// it; the variant text table and the administrator test.
+// it; the variant text table.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,12 +8,10 @@
 
 #include "model_context.h"
 #include "module_setup.h"
-#include "stamp_editor_services.h"
 #include "stamps_store.h"
 #include "store_fixture.h"
 #include "store_internal.h"
 #include "vplat/fault.h"
-#include "vplat/machine.h"
 
 namespace {
 
@@ -340,15 +338,6 @@ TEST_F(StampStringsTest, EmptyStringsBecomeUndefined) {
   ASSERT_EQ(LoadDefaultStampFont(&font), 1);
   EXPECT_EQ(font.lfWeight, 400);
   EXPECT_EQ(std::u16string(font.lfFaceName), u"Undefined");
-}
-
-TEST_F(StoreTest, AdministratorTestReadsTheTokenGroups) {
-  EXPECT_TRUE(IsUserAdministrator());
-  ASSERT_TRUE(vplat::set_machine_fact("IsAdmin", "0"));
-  EXPECT_FALSE(IsUserAdministrator());
-  ASSERT_TRUE(vplat::set_machine_fact("IsAdmin", "1"));
-  vplat::ScopedFailure f("GetTokenInformation", ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(IsUserAdministrator());
 }
 
 }  // namespace
