@@ -231,10 +231,8 @@ int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* devi
 int WriteFavoritePaperMargin(HANDLE printer, int n, int order_kind, const WCHAR* value_name,
                              const std::int32_t* margins) {
   if (!margins || !value_name) return 0;
-  std::int32_t caller[4];
   std::int32_t stored[4];
-  std::memcpy(caller, margins, sizeof caller);
-  if (TransformMarginOrder(kMarginToStored, order_kind, stored, caller) != kMarginOk) return 0;
+  if (MarginsToStored(order_kind, margins, stored) != kMarginOk) return 0;
   std::uint8_t bytes[kMarginValueBytes];
   for (int i = 0; i < 4; ++i) vbytes::store_u32(bytes + 4 * i, static_cast<std::uint32_t>(stored[i]));
   return WritePrinterUserValue(printer, bytes, sizeof bytes, REG_BINARY, FavoriteSubkey(n, kPaperMarginSubkey).c_str(),

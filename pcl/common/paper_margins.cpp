@@ -51,6 +51,13 @@ std::int16_t TransformMarginOrder(int direction, int kind, std::int32_t* stored,
   return kMarginOk;
 }
 
+std::int16_t MarginsToStored(int kind, const std::int32_t* caller, std::int32_t* stored) {
+  if (!caller) return kMarginBadKind;
+  std::int32_t from[4];
+  std::memcpy(from, caller, sizeof from);
+  return TransformMarginOrder(kMarginToStored, kind, stored, from);
+}
+
 std::int16_t GetDefaultMarginsRaw(std::int32_t* out) {
   if (!out) return kMarginNotFound;
   for (int i = 0; i < 4; ++i) out[i] = kDefaultPaperMargin;
@@ -136,11 +143,8 @@ std::int16_t GetArrayPaperMargins(HANDLE printer, std::uint16_t paper, std::int3
 
 std::int16_t SetPaperMarginInArray(HANDLE printer, std::uint16_t paper, const std::int32_t* caller,
                                    PaperMarginArray* array, int kind) {
-  if (!caller) return kMarginBadKind;
   std::int32_t stored[4];
-  std::int32_t from[4];
-  std::memcpy(from, caller, sizeof from);
-  const std::int16_t t = TransformMarginOrder(kMarginToStored, kind, stored, from);
+  const std::int16_t t = MarginsToStored(kind, caller, stored);
   if (t != kMarginOk) return t;
   return StorePaperMarginInArray(printer, array, paper, stored);
 }
@@ -155,10 +159,8 @@ std::int16_t OpenUserPaperMarginKey(HANDLE printer, const WCHAR* machine_base_pa
   HKEY raw = nullptr;
   const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, user_path.c_str(), 0, KEY_ALL_ACCESS, &raw);
   if (opened == ERROR_FILE_NOT_FOUND) {
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, user_path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &raw, nullptr) != ERROR_SUCCESS)
-      return kMarginCannotCreate;
-    UniqueRegKey made(raw);
+    UniqueRegKey made(CreateUserRegistryKey(user_path));
+    if (!made) return kMarginCannotCreate;
     HKEY raw_seed = nullptr;
     const std::u16string seed_path = MachinePaperMarginPath(machine_base_path);
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, seed_path.c_str(), 0, KEY_READ, &raw_seed) == ERROR_SUCCESS) {
@@ -228,11 +230,8 @@ std::int16_t ReadUserPaperMargins(HANDLE printer, std::uint16_t paper, std::int3
 
 std::int16_t WritePaperMarginHkcu(HANDLE printer, std::uint16_t paper, const std::int32_t* caller,
                                   const WCHAR* machine_base_path, int kind) {
-  if (!caller) return kMarginBadKind;
   std::int32_t stored[4];
-  std::int32_t from[4];
-  std::memcpy(from, caller, sizeof from);
-  const std::int16_t t = TransformMarginOrder(kMarginToStored, kind, stored, from);
+  const std::int16_t t = MarginsToStored(kind, caller, stored);
   if (t != kMarginOk) return t;
   return WritePaperMarginHkcuRaw(printer, machine_base_path, paper, stored);
 }
@@ -249,12 +248,8 @@ std::int16_t ResetPaperMargins(HANDLE printer, int user, const WCHAR* machine_ba
   // Removed whole (seeded defaults may hold subkeys), then made again empty,
   // so a reset key is not seeded again.
   if (!DeleteRegistryTree(HKEY_CURRENT_USER, path.get())) return kMarginCannotCreate;
-  HKEY made = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.get(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &made, nullptr) != ERROR_SUCCESS)
-    return kMarginCannotCreate;
-  RegCloseKey(made);
-  return opened;
+  UniqueRegKey made(CreateUserRegistryKey(path.get()));
+  return made ? opened : kMarginCannotCreate;
 }
 
 std::int16_t LookupPaperMargins(HANDLE printer, std::uint16_t paper, std::int32_t* caller,

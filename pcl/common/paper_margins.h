@@ -47,6 +47,9 @@ struct PaperMarginArray {
 // are their own inverse. -5 for another kind or direction.
 std::int16_t TransformMarginOrder(int direction, int kind, std::int32_t* stored, std::int32_t* caller);
 
+// TransformMarginOrder from the caller's order, leaving `caller` as it is.
+std::int16_t MarginsToStored(int kind, const std::int32_t* caller, std::int32_t* stored);
+
 // The default margins in stored order: 1.
 std::int16_t GetDefaultMarginsRaw(std::int32_t* out);
 // The default margins in the caller's order: the transform's result.

@@ -74,14 +74,6 @@ bool WriteRecord(HKEY key, const WCHAR* value_name, const StampRecord& record) {
   return RegSetValueExW(key, value_name, 0, REG_BINARY, bytes, sizeof bytes) == ERROR_SUCCESS;
 }
 
-HKEY CreateUserKey(const std::u16string& path) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return nullptr;
-  return key;
-}
-
 bool SeedPath(int which, ModelContext* model, std::u16string& out) {
   if (!ReadModelBasePath(model, 0, out)) return false;
   out += which == 0 ? kStampsSubkey : kStampsOthersSubkey;
@@ -122,9 +114,9 @@ int CreateDefaultStamps(HKEY* key, HANDLE printer) {
   std::u16string others_path;
   if (!GetStampsKeyPath(printer, stamps_path, 0) || !GetStampsKeyPath(printer, others_path, 1))
     return kStampMissing;
-  UniqueRegKey stamps(CreateUserKey(stamps_path));
+  UniqueRegKey stamps(CreateUserRegistryKey(stamps_path));
   if (!stamps) return kStampMissing;
-  UniqueRegKey others(CreateUserKey(others_path));
+  UniqueRegKey others(CreateUserRegistryKey(others_path));
   if (!others) {
     stamps.reset();
     RegDeleteKeyW(HKEY_CURRENT_USER, stamps_path.c_str());
@@ -167,7 +159,7 @@ int OpenStampsKey(HKEY* key, HANDLE printer, ModelContext* model) {
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, seed_path.c_str(), 0, KEY_READ, &raw_seed) != ERROR_SUCCESS)
     return CreateDefaultStamps(key, printer) == kStampOk ? kStampOk : kStampKeyFailed;
   UniqueRegKey seed(raw_seed);
-  UniqueRegKey made(CreateUserKey(path));
+  UniqueRegKey made(CreateUserRegistryKey(path));
   if (!made) return kStampKeyFailed;
   if (!CopyRegistryTree(made.get(), seed.get())) {
     // A half-copied key would never be made again.

@@ -14,15 +14,15 @@ namespace {
 // without the terminator.
 constexpr DWORD kTreeNameChars = 259;
 
-HKEY CreateUserKey(const std::u16string& path) {
+}  // namespace
+
+HKEY CreateUserRegistryKey(const std::u16string& path) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                       nullptr, &key, nullptr) != ERROR_SUCCESS)
     return nullptr;
   return key;
 }
-
-}  // namespace
 
 int BuildPrinterUserKeyPath(HANDLE printer, const WCHAR* subkey, bool make_identity, std::u16string& out) {
   out.clear();
@@ -41,7 +41,7 @@ int OpenPrinterUserKey(HANDLE printer, const WCHAR* subkey, HKEY* key) {
   *key = nullptr;
   std::u16string path;
   if (BuildPrinterUserKeyPath(printer, subkey, true, path) != kUserStoreOk) return 0;
-  *key = CreateUserKey(path);
+  *key = CreateUserRegistryKey(path);
   return *key ? 1 : 0;
 }
 

@@ -29,6 +29,10 @@ int BuildPrinterUserKeyPath(HANDLE printer, const WCHAR* subkey, bool make_ident
 // when missing: 1 with an open key the caller closes, else 0.
 int OpenPrinterUserKey(HANDLE printer, const WCHAR* subkey, HKEY* key);
 
+// Opens `path` under HKEY_CURRENT_USER with all access, creating it when
+// missing; null on failure.
+HKEY CreateUserRegistryKey(const std::u16string& path);
+
 // RegDeleteKeyW of the subkey (a key without subkeys): 1 on success.
 int DeletePrinterUserKey(HANDLE printer, const WCHAR* subkey);
 
