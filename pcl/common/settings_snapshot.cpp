@@ -87,20 +87,19 @@ struct StoredParts {
 };
 
 bool ReadStoredParts(HANDLE printer, std::int32_t store, StoredParts& parts) {
+  using Reader = int (*)(HANDLE, void**, DWORD*, const WCHAR*, const WCHAR*);
+  Reader read = nullptr;
+  if (store == kSnapshotInPrinterData) read = ReadChunkedPrinterValue;
+  if (store == kSnapshotInUserRegistry) read = ReadUserRegistryBlob;
+  if (!read) return false;
   void* ndev = nullptr;
+  const bool have_ndev = read(printer, &ndev, &parts.ndev_size, kNdevValue, kNdevSizeValue) != 0;
+  parts.ndev.reset(static_cast<std::uint8_t*>(ndev));
+  if (!have_ndev) return false;
   void* tmb = nullptr;
-  bool ok = false;
-  if (store == kSnapshotInPrinterData) {
-    ok = ReadChunkedPrinterValue(printer, &ndev, &parts.ndev_size, kNdevValue, kNdevSizeValue) &&
-         (parts.ndev.reset(static_cast<std::uint8_t*>(ndev)), true) &&
-         ReadChunkedPrinterValue(printer, &tmb, &parts.tmb_size, kTmbInfoValue, kTmbInfoSizeValue);
-  } else if (store == kSnapshotInUserRegistry) {
-    ok = ReadUserRegistryBlob(printer, &ndev, &parts.ndev_size, kNdevValue, kNdevSizeValue) &&
-         (parts.ndev.reset(static_cast<std::uint8_t*>(ndev)), true) &&
-         ReadUserRegistryBlob(printer, &tmb, &parts.tmb_size, kTmbInfoValue, kTmbInfoSizeValue);
-  }
+  const bool have_tmb = read(printer, &tmb, &parts.tmb_size, kTmbInfoValue, kTmbInfoSizeValue) != 0;
   parts.tmb.reset(static_cast<std::uint8_t*>(tmb));
-  return ok;
+  return have_tmb;
 }
 
 }  // namespace

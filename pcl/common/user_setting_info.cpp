@@ -13,6 +13,7 @@
 #include "store_internal.h"
 #include "user_store.h"
 #include "vplat/bytes.h"
+#include "win_handles.h"
 
 namespace {
 
@@ -170,12 +171,12 @@ int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record) {
   record[kUsiUserInfoFlagOffset] = 0;
   record[kUsiRecordFlagBitOffset] = 0;
 
-  void* stored = AllocSettingsBlock(kRecordKindSettingsBlock);  // larger than the record
+  GlobalPtr<std::uint8_t> stored = GlobalAllocZeroed<std::uint8_t>(kPrinterDataRecordBytes);
+  void* buffer = stored.get();
   std::int32_t size = static_cast<std::int32_t>(kPrinterDataRecordBytes);
-  if (stored && ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData),
-                                       &stored, 1))
-    record[kUsiUserInfoFlagOffset] = GetUserInfoFlag(stored) ? 1 : 0;
-  FreeMemoryIfSet(stored);
+  if (buffer && ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData),
+                                       &buffer, 1))
+    record[kUsiUserInfoFlagOffset] = GetUserInfoFlag(buffer) ? 1 : 0;
   return 1;
 }
 
