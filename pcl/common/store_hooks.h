@@ -1,0 +1,38 @@
+// How the settings stores and the settings model reach each other.
+//
+// The stores take from the settings model the model's default settings (for
+// snapshots of an older layout and for the preset favourites), and from the
+// settings conversion the conversion of a stored SettingsBlock to the current
+// layout (for favourites). The library's own builder of default settings is
+// installed by default; the conversion is built apart and, until it is
+// installed, reading a favourite's settings fails. Tests install their own.
+//
+// The settings model in turn takes the default stamp font, the stamp names
+// and the variant texts from the stamps store through its own hooks
+// (settings_model_hooks.h); InstallStampsStoreHooks gives it the store's
+// functions.
+#pragma once
+
+#include "vplat/types.h"
+
+struct ModelContext;
+
+struct StoreHooks {
+  // Fills the given SettingsBlock (5368 bytes) and, when not null,
+  // PrinterDataRecord with the model's defaults for `printer_name`; non-zero
+  // on success.
+  int (*build_default_settings)(ModelContext* model, void* settings_block, void* record,
+                                const WCHAR* printer_name);
+  // Converts a stored SettingsBlock in place to the current settings layout
+  // for the printer of that name; non-zero on success.
+  int (*convert_settings_block)(HANDLE printer, const WCHAR* printer_name, void* settings_block);
+};
+
+// Installs the hooks (a copy is kept); null restores the library's own.
+void SetStoreHooks(const StoreHooks* hooks);
+const StoreHooks& GetStoreHooks();
+
+// Gives the settings model the stamps store's default stamp font, stamp
+// names and variant texts. The DLL entries of vorlui and vorlgfx call it once
+// the module is set up.
+void InstallStampsStoreHooks();

@@ -1,0 +1,193 @@
+// Favourites: their values in the per-user key, the model test when reading
+// one, the model's presets, the index and the favourites' own paper margins.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "favourites_store.h"
+#include "model_context.h"
+#include "paper_margins.h"
+#include "settings_access.h"
+#include "settings_records.h"
+#include "store_fixture.h"
+#include "store_internal.h"
+
+namespace {
+
+class FavouritesTest : public StoreTest {
+ protected:
+  void SetModelName(std::uint8_t* block, const WCHAR* name) {
+    ASSERT_EQ(WriteSettingValue(259, block, nullptr, -1, kValueText, &name), 1);
+  }
+  std::uint32_t Setting(std::uint8_t* block, std::uint16_t id, std::uint16_t type) {
+    return static_cast<std::uint32_t>(GetSettingNumber(block, nullptr, id, type));
+  }
+  std::u16string Key(int n, std::u16string_view suffix = {}) {
+    std::u16string key = u"Favorite\\UserSel";
+    key += n < 10 ? u"0" : u"";
+    key += static_cast<char16_t>(u'0' + n % 10);
+    if (!suffix.empty()) key += u"\\" + std::u16string(suffix);
+    return UserKey(printer_, key);
+  }
+
+  std::uint8_t block_[kSettingsBlockBytes] = {};
+  std::uint8_t current_[kSettingsBlockBytes] = {};
+};
+
+TEST_F(FavouritesTest, WritesTheGivenPartsAndReadsThemBack) {
+  SetModelName(block_, u"KV-C3550 PCL6");
+  SetModelName(current_, u"KV-C3550 PCL6");
+  const std::uint16_t forced = 1;
+  ASSERT_EQ(WriteSettingValue(345, block_, nullptr, -1, kValueUShort, &forced), 1);
+  const DWORD flag = 1;
+  ASSERT_EQ(WriteFavorite(printer_, 3, block_, u"Mine", u"My settings", &flag), 1);
+
+  DWORD type = 0;
+  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Mine") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(3), u"Name", &type));
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_BYTES_EQ(vtest::hex("01 00 00 00"), RegValue(HKEY_CURRENT_USER, Key(3), u"Flag", &type));
+  EXPECT_EQ(type, REG_DWORD);
+  const vtest::Bytes stored = RegValue(HKEY_CURRENT_USER, Key(3), u"DEVMODE", &type);
+  ASSERT_EQ(stored.size(), kSettingsBlockBytes);
+  EXPECT_BYTES_EQ(vtest::hex("01 00"), vtest::Bytes(stored.begin() + 92, stored.begin() + 94));  // dmColor
+
+  std::uint8_t read[kSettingsBlockBytes] = {};
+  WCHAR name[40] = {};
+  WCHAR comment[256] = {};
+  DWORD read_flag = 0;
+  ASSERT_EQ(ReadFavorite(printer_, current_, nullptr, 3, read, name, 40, comment, 256, &read_flag, 3), 1);
+  EXPECT_BYTES_EQ(stored, vtest::Bytes(read, read + kSettingsBlockBytes));
+  EXPECT_EQ(std::u16string(name), u"Mine");
+  EXPECT_EQ(std::u16string(comment), u"My settings");
+  EXPECT_EQ(read_flag, 1u);
+
+  // A name that does not fit fails the read.
+  EXPECT_EQ(ReadFavorite(printer_, current_, nullptr, 3, nullptr, name, 4, nullptr, 0, nullptr, 3), 0);
+  EXPECT_EQ(ReadFavorite(printer_, current_, nullptr, 3, nullptr, name, 5, nullptr, 0, nullptr, 3), 1);
+  // Null parts are left as they are.
+  ASSERT_EQ(WriteFavorite(printer_, 3, nullptr, u"Renamed", nullptr, nullptr), 1);
+  EXPECT_BYTES_EQ(vtest::hex("01 00 00 00"), RegValue(HKEY_CURRENT_USER, Key(3), u"Flag"));
+  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, Key(3), u"DEVMODE").size(), kSettingsBlockBytes);
+}
+
+TEST_F(FavouritesTest, AUserFavouriteOfAnotherModelIsRefused) {
+  SetModelName(block_, u"Another Model");
+  SetModelName(current_, u"KV-C3550 PCL6");
+  const DWORD flag = 1;
+  ASSERT_EQ(WriteFavorite(printer_, 4, block_, u"Old", u"", &flag), 1);
+  std::uint8_t read[kSettingsBlockBytes] = {};
+  EXPECT_EQ(ReadFavorite(printer_, current_, nullptr, 4, read, nullptr, 0, nullptr, 0, nullptr, 3), 0);
+}
+
+TEST_F(FavouritesTest, APresetOfAnotherModelIsMadeAgainForThisOne) {
+  SetModelName(block_, u"Another Model");
+  SetModelName(current_, u"KV-C3550 PCL6");
+  const DWORD preset = 0;
+  ASSERT_EQ(WriteFavorite(printer_, 2, block_, u"Old preset", u"", &preset), 1);
+  std::uint8_t read[kSettingsBlockBytes] = {};
+  WCHAR name[40] = {};
+  ASSERT_EQ(ReadFavorite(printer_, current_, nullptr, 2, read, name, 40, nullptr, 0, nullptr, 3), 1);
+  EXPECT_EQ(std::u16string(name), u"Booklet");
+  EXPECT_EQ(Setting(read, 16, kValueShort), 2u);  // the booklet preset's duplex
+  EXPECT_BYTES_EQ(vtest::hex("01 00 02 00 00 00"), RegValue(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite"),
+                                                           u"UserIndex"));
+}
+
+TEST_F(FavouritesTest, PresetsComeFromTheModelsPresetList) {
+  UniqueModelContext model(OpenModelDatabase(printer_));
+  ASSERT_TRUE(model);
+  std::array<std::uint16_t, 4> index = {9, 9, 9, 9};
+  std::uint8_t flag = 9;
+  ASSERT_EQ(CreatePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 4), 1);
+  EXPECT_EQ(index, (std::array<std::uint16_t, 4>{1, 2, 0, 9}));
+  EXPECT_EQ(flag, 0);
+  EXPECT_BYTES_EQ(vtest::hex("01 00 02 00 00 00 09 00"),
+                  RegValue(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite"), u"UserIndex"));
+  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Draft") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(1), u"Name"));
+  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Grayscale, two pages per sheet") + u'\0'),
+                  RegValue(HKEY_CURRENT_USER, Key(1), u"Comment"));
+  EXPECT_BYTES_EQ(vtest::hex("00 00 00 00"), RegValue(HKEY_CURRENT_USER, Key(1), u"Flag"));
+  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Two-sided booklet") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(2), u"Comment"));
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, Key(3)));  // the option count is no favourite
+
+  vtest::Bytes draft = RegValue(HKEY_CURRENT_USER, Key(1), u"DEVMODE");
+  ASSERT_EQ(draft.size(), kSettingsBlockBytes);
+  EXPECT_EQ(Setting(draft.data(), 270, kValueUShort), 1u);
+  EXPECT_EQ(Setting(draft.data(), 295, kValueUShort), 2u);
+
+  // The presets and the closing 0 must fit the index.
+  EXPECT_EQ(CreatePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 2), 0);
+}
+
+TEST_F(FavouritesTest, IndexIsAnArrayOfFavouriteNumbers) {
+  const std::uint16_t list[] = {3, 1, 0x102, 0};
+  ASSERT_EQ(WriteFavoriteIndex(printer_, list, 4), 1);
+  EXPECT_BYTES_EQ(vtest::hex("03 00 01 00 02 01 00 00"),
+                  RegValue(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite"), u"UserIndex"));
+  std::uint16_t read[6] = {9, 9, 9, 9, 9, 9};
+  ASSERT_EQ(ReadFavoriteIndex(printer_, read, 6), 1);
+  EXPECT_EQ(read[2], 0x102);
+  EXPECT_EQ(read[4], 0);  // past the stored entries
+  EXPECT_EQ(ReadFavoriteIndex(printer_, read, 3), 0);  // the value does not fit
+  EXPECT_EQ(WriteFavoriteIndex(printer_, nullptr, 4), 1);
+  EXPECT_EQ(ReadFavoriteIndex(printer_, nullptr, 4), 1);
+}
+
+TEST_F(FavouritesTest, FavouriteMarginsAreStoredInTheStoredOrder) {
+  const std::int32_t caller[4] = {1, 2, 3, 4};
+  ASSERT_EQ(WriteFavoritePaperMargin(printer_, 5, 2, u"9", caller), 1);
+  ASSERT_EQ(WriteFavoritePaperMarginCount(printer_, 5, 1), 1);
+  EXPECT_BYTES_EQ(vtest::hex("03 00 00 00 04 00 00 00 01 00 00 00 02 00 00 00"),
+                  RegValue(HKEY_CURRENT_USER, Key(5, u"PaperMargin"), u"9"));
+  EXPECT_EQ(ReadFavoritePaperMarginCount(printer_, 5), 1u);
+  EXPECT_EQ(ReadFavoritePaperMarginCount(printer_, 6), 0u);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(OpenFavoritePaperMarginKey(printer_, &key, 5), 1);
+  std::int32_t read[4] = {};
+  WCHAR name[256] = {};
+  ASSERT_EQ(ReadMarginValueAt(printer_, nullptr, key, 0, 2, name, read), 1);
+  EXPECT_EQ(std::u16string(name), u"9");
+  EXPECT_EQ(std::vector<std::int32_t>(read, read + 4), (std::vector<std::int32_t>{1, 2, 3, 4}));
+  ASSERT_EQ(ReadMarginValue(printer_, nullptr, key, u"9", 1, read), 1);
+  EXPECT_EQ(std::vector<std::int32_t>(read, read + 4), (std::vector<std::int32_t>{3, 4, 2, 1}));
+  EXPECT_EQ(ReadMarginValueAt(printer_, nullptr, key, 1, 2, name, read), 0);  // "Num" is no margins value
+  RegCloseKey(key);
+
+  EXPECT_EQ(DeleteFavoritePaperMargins(printer_, 5), 1);
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, Key(5, u"PaperMargin")));
+}
+
+TEST_F(FavouritesTest, FavouriteMarginsKeepOnlyThePapersThatDiffer) {
+  UniqueModelContext model(OpenModelDatabase(printer_));
+  ASSERT_TRUE(model);
+  // Every paper with the default margins: only "Num" = 0.
+  ASSERT_EQ(WriteFavoritePaperMargin(printer_, 1, 1, u"77", std::array<std::int32_t, 4>{}.data()), 1);
+  ASSERT_EQ(WriteFavoritePaperMargins(printer_, model.get(), 1, 1, 1), 1);
+  EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, Key(1, u"PaperMargin")), std::vector<std::u16string>{u"Num"});
+  EXPECT_BYTES_EQ(vtest::hex("00 00 00 00"), RegValue(HKEY_CURRENT_USER, Key(1, u"PaperMargin"), u"Num"));
+
+  // A user value of A4 (paper 9) and an array entry of A5 (11).
+  const std::u16string base(kMachineBase);
+  const std::int32_t a4[4] = {10, 20, 30, 40};
+  ASSERT_EQ(WritePaperMarginHkcu(printer_, 9, a4, base.c_str(), 1), kMarginOk);
+  std::unique_ptr<PaperMarginArray, decltype(&FreePaperMarginArray)> array(LoadPaperMarginArray(printer_),
+                                                                           &FreePaperMarginArray);
+  const std::int32_t a5[4] = {50, 46, 46, 46};
+  ASSERT_EQ(SetPaperMarginInArray(printer_, 11, a5, array.get(), 1), kMarginOk);
+  ASSERT_EQ(SavePaperMarginArray(printer_, array.get()), kMarginOk);
+
+  ASSERT_EQ(WriteFavoritePaperMargins(printer_, model.get(), 1, 1, 1), 1);
+  EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, Key(1, u"PaperMargin")),
+            (std::vector<std::u16string>{u"9", u"11", u"Num"}));
+  EXPECT_BYTES_EQ(vtest::hex("0A 00 00 00 14 00 00 00 28 00 00 00 1E 00 00 00"),
+                  RegValue(HKEY_CURRENT_USER, Key(1, u"PaperMargin"), u"9"));
+  EXPECT_BYTES_EQ(vtest::hex("02 00 00 00"), RegValue(HKEY_CURRENT_USER, Key(1, u"PaperMargin"), u"Num"));
+
+  // Without the user's margins only the array's entry differs.
+  ASSERT_EQ(WriteFavoritePaperMargins(printer_, model.get(), 0, 1, 1), 1);
+  EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, Key(1, u"PaperMargin")), (std::vector<std::u16string>{u"11", u"Num"}));
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The UserSettingInfo record: extraction from and application to the
+// PrinterDataRecord, defaults, and its two stores.
+#include "user_setting_info.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "chunked_printer_data.h"
+#include "module_setup.h"
+#include "settings_access.h"
+#include "settings_records.h"
+#include "store_internal.h"
+#include "user_store.h"
+#include "vplat/bytes.h"
+#include "win_handles.h"
+
+namespace {
+
+constexpr std::uint16_t kSetting5186 = 5186;
+constexpr std::uint16_t kSetting5187 = 5187;
+// Bit 31 of the record's flag word of settings 0x1001-0x1020.
+constexpr std::uint16_t kRecordFlagBit31 = 0x1020;
+
+constexpr std::uint16_t kTypeText = 6;
+
+// Reads a setting of the PrinterDataRecord into an 8-byte slot.
+bool ReadRecordSetting(void* printer_data, std::uint16_t id, std::uint8_t (&slot)[8]) {
+  std::memset(slot, 0, sizeof slot);
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  return GetSettingValue(id, nullptr, printer_data, &type, &size, slot) == kPclOk;
+}
+
+bool ReadRecordNumber(void* printer_data, std::uint16_t id, std::uint32_t& out) {
+  std::uint8_t slot[8];
+  if (!ReadRecordSetting(printer_data, id, slot)) return false;
+  out = vbytes::load_u32(slot);
+  return true;
+}
+
+// Copies a text into a field of `width` bytes, cut to fit with its
+// terminator; the rest of the field is cleared.
+void PutText(std::uint8_t* field, std::size_t width, const WCHAR* text) {
+  std::memset(field, 0, width);
+  const std::size_t chars = text ? std::min(wcslen(text), width / 2 - 1) : 0;
+  for (std::size_t i = 0; i < chars; ++i) vbytes::store_u16(field + 2 * i, static_cast<std::uint16_t>(text[i]));
+}
+
+void PutNumber(std::uint8_t* field, std::size_t width, std::uint32_t value) {
+  for (std::size_t i = 0; i < width; ++i) field[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+bool ExtractFields(void* printer_data, std::uint8_t* record, std::span<const UserSettingField> list) {
+  for (const UserSettingField& f : UserSettingFieldRows(list)) {
+    std::uint8_t slot[8];
+    if (!ReadRecordSetting(printer_data, f.setting, slot)) return false;
+    if (f.type == kTypeText) {
+      const WCHAR* text = nullptr;
+      std::memcpy(&text, slot, sizeof text);
+      PutText(record + f.offset, f.size, text);
+    } else {
+      PutNumber(record + f.offset, f.size, vbytes::load_u32(slot));
+    }
+  }
+  return true;
+}
+
+// Writes one field of the record into the PrinterDataRecord.
+bool ApplyField(void* printer_data, const std::uint8_t* record, const UserSettingField& f) {
+  if (f.type == kTypeText) {
+    // The stored text may lack its terminator; it is cut to its field.
+    std::vector<WCHAR> text(f.size / 2, u'\0');
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      text[i] = static_cast<WCHAR>(vbytes::load_u16(record + f.offset + 2 * i));
+      if (text[i] == 0) break;
+    }
+    const WCHAR* address = text.data();
+    const auto size = static_cast<std::int32_t>((wcslen(address) + 1) * sizeof(WCHAR));
+    return SetSettingValue(f.setting, nullptr, printer_data, f.type, size, &address) == kPclOk;
+  }
+  std::uint8_t slot[8] = {};
+  std::memcpy(slot, record + f.offset, f.size);
+  return SetSettingValue(f.setting, nullptr, printer_data, f.type, static_cast<std::int32_t>(f.size), slot) ==
+         kPclOk;
+}
+
+void ClearFields(std::uint8_t* record, std::span<const UserSettingField> list) {
+  for (const UserSettingField& f : UserSettingFieldRows(list)) std::memset(record + f.offset, 0, f.size);
+}
+
+void PutFieldNumber(std::uint8_t* record, std::span<const UserSettingField> list, std::uint16_t setting,
+                    std::uint32_t value) {
+  for (const UserSettingField& f : UserSettingFieldRows(list))
+    if (f.setting == setting) PutNumber(record + f.offset, f.size, value);
+}
+
+void PutFieldText(std::uint8_t* record, std::span<const UserSettingField> list, std::uint16_t setting,
+                  const WCHAR* text) {
+  for (const UserSettingField& f : UserSettingFieldRows(list))
+    if (f.setting == setting) PutText(record + f.offset, f.size, text);
+}
+
+// A record of defaults: version 3, the section lengths and the default values.
+void MakeDefaultRecord(HANDLE printer, std::uint8_t* record) {
+  std::memset(record, 0, kUserSettingInfoBytes);
+  vbytes::store_u16(record + kUsiVersionOffset, kUserSettingInfoVersion);
+  vbytes::store_u16(record + kUsiSectionALengthOffset, kUsiSectionALength);
+  vbytes::store_u16(record + kUsiSectionBLengthOffset, kUsiSectionBLength);
+  FillDefaultUserSettingInfo(printer, record);
+}
+
+// The stored record's bytes: 1 when read, 0 when there is none, -1 when the
+// model database cannot be read.
+int ReadStoredBytes(HANDLE printer, int source, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (source != kUserSettingInfoFromPrinterData) {
+    std::uint8_t buffer[kUserSettingInfoBytes] = {};
+    DWORD size = 0;
+    const int s = ReadPrinterUserValueEx(printer, buffer, sizeof buffer, nullptr, kUserSettingInfoValue, &size,
+                                         nullptr);
+    if (s == kUserStoreNoModel) return -1;
+    if (s == kUserStoreOk) {
+      out.assign(buffer, buffer + size);
+      return 1;
+    }
+  }
+  std::int32_t size = 0;
+  void* data = nullptr;
+  if (!ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kUserSettingInfo), &data,
+                              0))
+    return 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out.assign(bytes, bytes + size);
+  GlobalFree(data);
+  return 1;
+}
+
+}  // namespace
+
+int ExtractUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* record) {
+  if (!printer_data || !record) return 0;
+  std::memset(record, 0, kUserSettingInfoBytes);
+  vbytes::store_u16(record + kUsiVersionOffset, kUserSettingInfoVersion);
+  vbytes::store_u16(record + kUsiSectionALengthOffset, kUsiSectionALength);
+  vbytes::store_u16(record + kUsiSectionBLengthOffset, kUsiSectionBLength);
+  if (!ExtractFields(printer_data, record, kUserSettingHeaderFields) ||
+      !ExtractFields(printer_data, record, kUserSettingFieldsA) ||
+      !ExtractFields(printer_data, record, kUserSettingFieldsB))
+    return 0;
+  UniqueModelContext model(OpenModelDatabase(printer));
+  if (!model) return 0;
+  const ModelText name = GetModelName(model.get(), nullptr);
+  if (!name.present()) return 0;
+  PutText(record + kUsiModelNameOffset, kUsiModelNameBytes, name.get());
+  std::uint32_t bit = 0;
+  if (!ReadRecordNumber(printer_data, kRecordFlagBit31, bit)) return 0;
+  record[kUsiRecordFlagBitOffset] = bit ? 1 : 0;
+  return 1;
+}
+
+int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record) {
+  if (!record) return 0;
+  ClearFields(record, kUserSettingFieldsA);
+  ClearFields(record, kUserSettingFieldsB);
+  WCHAR owner[33] = {};
+  if (HMODULE resources = GetResourceModule()) LoadStringW(resources, kDefaultOwnerTextStringId, owner, 33);
+  PutFieldText(record, kUserSettingFieldsB, 5150, owner);
+  PutFieldText(record, kUserSettingFieldsB, 5174, owner);
+  for (std::uint16_t flag : {5169, 5171, 5173}) PutFieldNumber(record, kUserSettingFieldsB, flag, 1);
+  record[kUsiUserInfoFlagOffset] = 0;
+  record[kUsiRecordFlagBitOffset] = 0;
+
+  GlobalPtr<std::uint8_t> stored = GlobalAllocZeroed<std::uint8_t>(kPrinterDataRecordBytes);
+  void* buffer = stored.get();
+  std::int32_t size = static_cast<std::int32_t>(kPrinterDataRecordBytes);
+  if (buffer && ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData),
+                                       &buffer, 1))
+    record[kUsiUserInfoFlagOffset] = GetUserInfoFlag(buffer) ? 1 : 0;
+  return 1;
+}
+
+bool GetUserInfoFlag(void* printer_data) {
+  if (!printer_data) return false;
+  std::uint32_t v5187 = 0;
+  std::uint32_t v5186 = 0;
+  if (!ReadRecordNumber(printer_data, kSetting5187, v5187) || !ReadRecordNumber(printer_data, kSetting5186, v5186))
+    return false;
+  return (v5187 & 0xFF) == 1 || ((v5187 & 0xFF) == 0 && (v5186 & 0xFF) == 1);
+}
+
+int ReadUserSettingInfo(HANDLE printer, std::uint8_t* record, int source) {
+  if (!record) return 0;
+  std::vector<std::uint8_t> stored;
+  const int read = ReadStoredBytes(printer, source, stored);
+  if (read < 0) return 0;
+  MakeDefaultRecord(printer, record);
+  if (read > 0) UpgradeUserSettingInfo(stored, record);
+  return 1;
+}
+
+int WriteUserSettingInfo(HANDLE printer, std::uint8_t* record, int mode) {
+  if (!record) return 0;
+  if (mode == kUserSettingInfoFromPrinterData)
+    return WriteChunkedPrinterData(printer, record, static_cast<std::int32_t>(kUserSettingInfoBytes),
+                                   static_cast<std::int32_t>(PrinterDataBlob::kUserSettingInfo));
+  if (mode != kUserSettingInfoWhole) {
+    std::uint8_t buffer[kUserSettingInfoBytes] = {};
+    DWORD size = 0;
+    const int s =
+        ReadPrinterUserValueEx(printer, buffer, sizeof buffer, nullptr, kUserSettingInfoValue, &size, nullptr);
+    if (s == kUserStoreNoModel) return 0;
+    std::uint8_t stored[kUserSettingInfoBytes];
+    // An older stored layout is first brought to the current one.
+    MakeDefaultRecord(printer, stored);
+    if (s == kUserStoreOk && UpgradeUserSettingInfo(std::span<const std::uint8_t>(buffer, size), stored)) {
+      const bool keep_a = mode == kUserSettingInfoSectionB;
+      const std::size_t length_at = keep_a ? kUsiSectionALengthOffset : kUsiSectionBLengthOffset;
+      const std::size_t start = keep_a ? kUsiSectionAOffset : kUsiSectionBOffset;
+      const std::size_t limit = keep_a ? kUsiSectionALength : kUsiSectionBLength;
+      // The caller's length is bounded by the section, never past the record.
+      const std::size_t length = std::min<std::size_t>(vbytes::load_u16(record + length_at), limit);
+      std::memcpy(record + start, stored + start, length);
+    }
+  }
+  return WritePrinterUserValue(printer, record, kUserSettingInfoBytes, REG_BINARY, nullptr, kUserSettingInfoValue);
+}
+
+int ApplyUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* record, int mode) {
+  if (!printer_data || !record) return 0;
+  const bool apply_a = mode != kUserSettingInfoSectionB;
+  const bool apply_b = mode != kUserSettingInfoSectionA && mode != kUserSettingInfoFromPrinterData;
+  if (apply_a)
+    for (const UserSettingField& f : UserSettingFieldRows(kUserSettingFieldsA))
+      if (!ApplyField(printer_data, record, f)) return 0;
+  if (!apply_b) return 1;
+  for (const UserSettingField& f : UserSettingFieldRows(kUserSettingFieldsB)) {
+    if (f.setting == kSetting5186) {
+      std::uint8_t stored[kUserSettingInfoBytes] = {};
+      const int read = ReadUserSettingInfo(printer, stored, kUserSettingInfoWhole);
+      std::uint32_t bit = 0;
+      if (!ReadRecordNumber(printer_data, kRecordFlagBit31, bit)) return 0;
+      const std::uint8_t bit_byte = bit ? 1 : 0;
+      if (stored[kUsiRecordFlagBitOffset] != bit_byte) {
+        const std::uint8_t flag = GetUserInfoFlag(printer_data) ? 1 : 0;
+        record[kUsiRecordFlagBitOffset] = bit_byte;
+        record[kUsiUserInfoFlagOffset] = flag;
+        if (read) {
+          stored[kUsiRecordFlagBitOffset] = bit_byte;
+          stored[kUsiUserInfoFlagOffset] = flag;
+          WritePrinterUserValue(printer, stored, kUserSettingInfoBytes, REG_BINARY, nullptr, kUserSettingInfoValue);
+        }
+      }
+    }
+    if (!ApplyField(printer_data, record, f)) return 0;
+  }
+  return 1;
+}
