@@ -1,16 +1,21 @@
 // The settings model's hooks into the stamps store.
 #include "settings_model_hooks.h"
 
+#include "stamp_record.h"
+#include "stamps_store.h"
+
 namespace {
 
+constexpr SettingsModelHooks kLibraryHooks{LoadDefaultStampFont, ListStampNames, GetVariantStringPair};
+
 SettingsModelHooks& Hooks() {
-  static SettingsModelHooks hooks;
+  static SettingsModelHooks hooks = kLibraryHooks;
   return hooks;
 }
 
 }  // namespace
 
-void SetSettingsModelHooks(const SettingsModelHooks* hooks) { Hooks() = hooks ? *hooks : SettingsModelHooks{}; }
+void SetSettingsModelHooks(const SettingsModelHooks* hooks) { Hooks() = hooks ? *hooks : kLibraryHooks; }
 
 const SettingsModelHooks& GetSettingsModelHooks() { return Hooks(); }
 

@@ -2,9 +2,8 @@
 // from it: the default stamp font (the default of settings 0x0165 and
 // 0x0166), the names of the printer's stored stamps (the list of setting 298)
 // and the variant text pair of a tray detail list (the size text of value 275
-// in the lists of settings 6145-6154). Until the store installs its
-// functions, these defaults and list parts are not produced. Tests install
-// their own.
+// in the lists of settings 6145-6154). By default they are the library's
+// stamps store; tests install their own.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +25,7 @@ struct SettingsModelHooks {
   int (*get_variant_string_pair)(std::uint16_t first_id, std::uint16_t* out1, std::uint16_t* out2) = nullptr;
 };
 
-// Installs the hooks (a copy is kept); null removes them.
+// Installs the hooks (a copy is kept); null restores the stamps store's.
 void SetSettingsModelHooks(const SettingsModelHooks* hooks);
 const SettingsModelHooks& GetSettingsModelHooks();
 

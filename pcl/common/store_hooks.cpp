@@ -2,9 +2,6 @@
 #include "store_hooks.h"
 
 #include "default_settings.h"
-#include "settings_model_hooks.h"
-#include "stamp_record.h"
-#include "stamps_store.h"
 
 namespace {
 
@@ -20,11 +17,3 @@ StoreHooks& Hooks() {
 void SetStoreHooks(const StoreHooks* hooks) { Hooks() = hooks ? *hooks : kLibraryHooks; }
 
 const StoreHooks& GetStoreHooks() { return Hooks(); }
-
-void InstallStampsStoreHooks() {
-  SettingsModelHooks hooks;
-  hooks.load_default_stamp_font = LoadDefaultStampFont;
-  hooks.list_stamp_names = ListStampNames;
-  hooks.get_variant_string_pair = GetVariantStringPair;
-  SetSettingsModelHooks(&hooks);
-}

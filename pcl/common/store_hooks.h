@@ -9,8 +9,7 @@
 //
 // The settings model in turn takes the default stamp font, the stamp names
 // and the variant texts from the stamps store through its own hooks
-// (settings_model_hooks.h); InstallStampsStoreHooks gives it the store's
-// functions.
+// (settings_model_hooks.h), which default to the store's functions.
 #pragma once
 
 #include "vplat/types.h"
@@ -31,8 +30,3 @@ struct StoreHooks {
 // Installs the hooks (a copy is kept); null restores the library's own.
 void SetStoreHooks(const StoreHooks* hooks);
 const StoreHooks& GetStoreHooks();
-
-// Gives the settings model the stamps store's default stamp font, stamp
-// names and variant texts. The DLL entries of vorlui and vorlgfx call it once
-// the module is set up.
-void InstallStampsStoreHooks();

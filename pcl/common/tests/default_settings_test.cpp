@@ -191,7 +191,8 @@ TEST_F(DefaultSettingsTest, AFailedGroupFailsTheBuild) {
   // Without the stamps store the default stamp font of group 7 cannot be
   // made: that group ends there, the later groups are still filled, and the
   // build answers 0 although the last group succeeded.
-  SetSettingsModelHooks(nullptr);
+  const SettingsModelHooks none;
+  SetSettingsModelHooks(&none);
   EXPECT_EQ(Build(), 0);
   EXPECT_EQ(Number(0x0167), 0u);
   EXPECT_EQ(Text(0x0166), u"");

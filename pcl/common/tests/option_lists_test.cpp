@@ -159,7 +159,8 @@ TEST_F(OptionListTest, StampNamesFromTheStore) {
   for (const WCHAR* v : values) GlobalFree(const_cast<WCHAR*>(v));
 
   // Without the stamps store there is no stamp list.
-  SetSettingsModelHooks(nullptr);
+  const SettingsModelHooks none;
+  SetSettingsModelHooks(&none);
   EXPECT_EQ(Build(298), nullptr);
 }
 

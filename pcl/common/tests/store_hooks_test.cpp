@@ -22,8 +22,8 @@ class WiredStoreTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    SetStoreHooks(nullptr);  // the library's own default settings
-    InstallStampsStoreHooks();
+    SetStoreHooks(nullptr);          // the library's own default settings
+    SetSettingsModelHooks(nullptr);  // and its own stamps store
   }
   void TearDown() override {
     SetSettingsModelHooks(nullptr);
