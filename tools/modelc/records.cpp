@@ -199,7 +199,7 @@ void Builder::put_text_list(Out& o, const json& list, const std::string& where) 
   const std::size_t n = list.is_array() ? list.size() : 0;
   std::vector<Bytes> texts;
   for (std::size_t i = 0; i < n; ++i) texts.push_back(stored_string(list[i], codec_, where));
-  o.u16(static_cast<std::uint16_t>(n));
+  o.u16(u16_size(n, where));
   for (const auto& t : texts) o.u16(static_cast<std::uint16_t>(t.size()));
   for (const auto& t : texts) o.bytes(t);
 }
@@ -239,7 +239,7 @@ void Builder::encode_body(Record& r) {
       put_conditions(o, field(s, "conditions"), *this, w + " conditions");
       o.u8(u8_of(s.value("b1", json(0)), w)).u8(u8_of(s.value("b2", json(0)), w));
       const Bytes data = hex_field(field(s, "hex"), w);
-      o.u16(static_cast<std::uint16_t>(data.size())).bytes(data);
+      o.u16(u16_size(data.size(), w + " data")).bytes(data);
       break;
     }
     case 17: {
@@ -268,7 +268,7 @@ void Builder::encode_body(Record& r) {
       o.u32(u32_of(s.value("skipped", json(0)), w));
       const json& entries = field(s, "entries");
       const std::size_t n = entries.is_array() ? entries.size() : 0;
-      o.u16(static_cast<std::uint16_t>(n));
+      o.u16(u16_size(n, w + " entries"));
       for (std::size_t i = 0; i < n; ++i) {
         const std::string wi = w + " entry " + std::to_string(i + 1);
         o.u16(u16_of(field(entries[i], "setting"), wi));
@@ -372,14 +372,14 @@ void Builder::encode_table(Record& r, Out& o) {
   put_text_list(o, field(s, "texts1"), w + " texts1");
   put_text_list(o, field(s, "texts2"), w + " texts2");
   const Bytes skipped = hex_field(field(s, "skipped"), w + " skipped");
-  o.u16(static_cast<std::uint16_t>(skipped.size())).bytes(skipped);
+  o.u16(u16_size(skipped.size(), w + " skipped")).bytes(skipped);
   const Bytes data = hex_field(field(s, "data"), w + " data");
   o.u32(static_cast<std::uint32_t>(data.size())).bytes(data);
   o.u16(u16_of(s.value("extra", json(0)), w + " extra"));
   if (revision_of(r) >= 0x400) {
     const json& entries = field(s, "entries");
     const std::size_t n = entries.is_array() ? entries.size() : 0;
-    o.u16(static_cast<std::uint16_t>(n));
+    o.u16(u16_size(n, w + " entries"));
     for (std::size_t i = 0; i < n; ++i) put_typed_value(o, entries[i], *this, w + " entry " + std::to_string(i + 1));
   }
 }
@@ -392,7 +392,7 @@ void Builder::encode_picture(Record& r, Out& o) {
   o.u16(values.is_array() && values.size() > 0 ? u16_of(values[0], w) : 0);
   o.u16(values.is_array() && values.size() > 1 ? u16_of(values[1], w) : 0);
   const Bytes skipped = hex_field(field(s, "skipped"), w + " skipped");
-  o.u16(static_cast<std::uint16_t>(skipped.size())).bytes(skipped);
+  o.u16(u16_size(skipped.size(), w + " skipped")).bytes(skipped);
   const Bytes bitmap = hex_field(field(s, "bitmap"), w + " bitmap");
   o.u32(static_cast<std::uint32_t>(bitmap.size())).bytes(bitmap);
 }

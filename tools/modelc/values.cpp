@@ -53,6 +53,11 @@ std::uint32_t u32_of(const json& v, const std::string& where) {
   return static_cast<std::uint32_t>(number(v, 0, 0xFFFFFFFFll, where));
 }
 
+std::uint16_t u16_size(std::size_t n, const std::string& where) {
+  if (n > 0xFFFF) throw CompileError(where + ": " + std::to_string(n) + " is more than a 16-bit count or length holds");
+  return static_cast<std::uint16_t>(n);
+}
+
 Bytes hex_bytes(const std::string& text, const std::string& where) {
   Bytes out;
   int hi = -1;
@@ -123,7 +128,11 @@ Bytes inverted(const std::string& ansi) {
 
 Bytes stored_string(const json& text, const TextCodec& codec, const std::string& where) {
   if (text.is_null()) return {};
-  if (text.is_string()) return inverted(codec.to_ansi(text.get<std::string>(), where));
+  if (text.is_string()) {
+    Bytes b = inverted(codec.to_ansi(text.get<std::string>(), where));
+    u16_size(b.size(), where + " text");
+    return b;
+  }
   if (!text.is_object()) throw CompileError(where + ": a text is a string or an object");
   if (text.contains("hex")) {
     Bytes b = hex_field(field(text, "hex"), where);

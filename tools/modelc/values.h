@@ -18,6 +18,9 @@ std::int64_t number(const json& v, std::int64_t lo, std::int64_t hi, const std::
 std::uint8_t u8_of(const json& v, const std::string& where);
 std::uint16_t u16_of(const json& v, const std::string& where);
 std::uint32_t u32_of(const json& v, const std::string& where);
+// A count or byte length written as a u16; one that does not fit is refused
+// rather than cut.
+std::uint16_t u16_size(std::size_t n, const std::string& where);
 // Bytes from a hex text ("0A ff 10"; blanks ignored).
 Bytes hex_bytes(const std::string& text, const std::string& where);
 // Bytes from a hex field: one text, or a list of texts joined (for long

@@ -10,6 +10,7 @@
 #include "model_hooks.h"
 #include "byte_compare.h"
 #include "model_internal.h"
+#include "model_test_files.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -158,6 +159,26 @@ TEST_F(ModelLoaderTest, MissingModuleOneTurnsReferencesOff) {
   EXPECT_EQ(PaperName(9), u"A4");
   EXPECT_EQ(FeatureName(8), u"Paper Size");
   EXPECT_EQ(vplat::call_count("LoadLibraryExW"), 1u);
+}
+
+// A referenced text is read with a limit of 512 characters: its first 511.
+TEST_F(ModelLoaderTest, ReferencedTextsAreCutAt511Characters) {
+  Install(VORL_TEST_STRINGS1, u"vorlmdl.vrs");
+  UseModules();
+  const vtest::Bytes feature = vtest::hex(R"(
+      06 00 FF 01 00 F1 03 00   # name: "" with module 1, string 1009
+      02 00 00 00 00            # enumeration, no default, no size pair
+      02 00 00 00 00 00   02 00 00 00 00 00   02 00 00 00 00 00   # no options, no rules
+      00 00                     # no blob
+      00 00                     # no second name
+    )");
+  const auto db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x500, "M", ""),
+                                mtest::Items({{35, vtest::cat({vtest::hex("01 00"), mtest::Inverted("vorlmdl.vrs")})}}),
+                                {{K::kSettingFeature, 2, 8, feature}});
+  ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, {}, &model_, &base_), kPclOk);
+  std::u16string digits;
+  for (int i = 0; i < 60; ++i) digits += u"0123456789";
+  EXPECT_EQ(FeatureName(8), digits.substr(0, 511));
 }
 
 // Inverted texts are ANSI in the machine's code page.

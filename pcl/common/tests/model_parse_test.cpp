@@ -107,6 +107,7 @@ std::vector<Body> EveryKind() {
            01 AA AA  00 BB BB  05 CC CC
          )"), 1},  // its entry says base file; value arrays are read from the model file
       {K::kValueArray, 2, 2, hex("00 00 03 02 00 00 00 00 00 02 00 14 00 1B 00")},  // u16 20, 27
+      {K::kValueArray, 2, 3, hex("00 00 0A 04 00 00 00 00 00 00 00")},              // no longs
       {K::kPreset, 2, 1, cat({Inverted("Draft"), hex(R"(
            00 00 00 00   02 00
            0E 01 03 02 00 01 00     # 270: u16 1
@@ -282,6 +283,18 @@ TEST_F(ParseTest, ValueArraysResolveFromTheModelFile) {
   ref.length = 2;
   ref.value = index9;
   EXPECT_EQ(ResolveValueArray(&model_, ref), kPclNotFound);
+
+  // An empty array leaves no value.
+  const std::uint8_t index3[2] = {3, 0};
+  ref = ModelTypedValue{};
+  ref.type = 128;
+  ref.length = 2;
+  ref.value = index3;
+  ref.count = 1;
+  ASSERT_EQ(ResolveValueArray(&model_, ref), kPclOk);
+  EXPECT_EQ(ref.type, 10);
+  EXPECT_EQ(ref.count, 0u);
+  EXPECT_EQ(ref.value, nullptr);
 }
 
 TEST_F(ParseTest, TableWithTextsDataAndEntries) {
@@ -417,6 +430,58 @@ TEST(ModelEntries, ValueTooLongForItsSlotIsRefused) {
   ModelRecordPtr rec;
   EXPECT_EQ(GetModelRecord(false, &model, &base, K::kPreset, 1, rec), kPclBadArgument);
   EXPECT_EQ(rec, nullptr);
+  (void)UnloadModelDatabaseFiles(&model, &base);
+}
+
+// A long (type 10) is four bytes whatever its length says, so the entry behind
+// it begins right after them.
+TEST(ModelEntries, LongReadsFourBytesWhateverItsLength) {
+  const std::vector<Body> bodies = {
+      {K::kPreset, 2, 1, cat({Inverted("P"), hex(R"(
+           00 00 00 00   02 00
+           0E 01  0A 02 00  07 00 00 00   # 270: a long, length 2, four bytes
+           05 00  03 02 00  09 00         # 5: u16 9
+         )")})},
+  };
+  const auto db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x500, "M", ""), mtest::Items(), bodies);
+  ModelFile model{}, base{};
+  ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, {}, &model, &base), kPclOk);
+  ModelRecordPtr rec;
+  ASSERT_EQ(GetModelRecord(false, &model, &base, K::kPreset, 1, rec), kPclOk);
+  std::uint16_t setting = 0, length = 0, type = 0;
+  const void* value = nullptr;
+  ASSERT_EQ(GetPresetEntry(rec.get(), 1, setting, length, type, value), kPclOk);
+  EXPECT_EQ(type, 10);
+  EXPECT_EQ(length, 4);
+  EXPECT_BYTES_EQ(hex("07 00 00 00"), std::span(static_cast<const std::uint8_t*>(value), 4));
+  ASSERT_EQ(GetPresetEntry(rec.get(), 2, setting, length, type, value), kPclOk);
+  EXPECT_EQ(setting, 5);
+  EXPECT_EQ(type, 3);
+  EXPECT_EQ(vbytes::load_u16(static_cast<const std::uint8_t*>(value)), 9);
+  rec.reset();
+  (void)UnloadModelDatabaseFiles(&model, &base);
+}
+
+// Only formats 1 and 2 are bitmap files: another format fails a parse that
+// wants the picture, and parses without it.
+TEST(ModelEntries, PictureOfAnotherFormatHasNoBitmap) {
+  const std::vector<Body> bodies = {
+      {K::kPicture, 2, 1, hex(R"(
+           03 04 00 02 00      # format 3, values 4 and 2
+           00 00               # nothing skipped
+           12 00 00 00  42 4D 12 00 00 00 00 00 00 00 0E 00 00 00  01 02 03 04
+         )")},
+  };
+  const auto db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x500, "M", ""), mtest::Items(), bodies);
+  ModelFile model{}, base{};
+  ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, {}, &model, &base), kPclOk);
+  ModelRecordPtr rec;
+  EXPECT_EQ(GetModelRecord(true, &model, &base, K::kPicture, 1, rec), kPclBadArgument);
+  EXPECT_EQ(rec, nullptr);
+  ASSERT_EQ(GetModelRecord(false, &model, &base, K::kPicture, 1, rec), kPclOk);
+  EXPECT_EQ(static_cast<const ModelPictureRecord&>(*rec).value1, 4);
+  EXPECT_TRUE(static_cast<const ModelPictureRecord&>(*rec).picture.empty());
+  rec.reset();
   (void)UnloadModelDatabaseFiles(&model, &base);
 }
 

@@ -355,6 +355,48 @@ TEST_F(ContextTest, Forms) {
   EXPECT_EQ(GetFeatureOptionFields(nullptr, value, name, type, blob), 0);
 }
 
+// The colour flag (item 5) and the model kind (item 23) as the queries read
+// them; a file cut inside the items has neither.
+TEST(ModelHeaderFacts, ColourFlagAndModelKind) {
+  struct Case {
+    const char* name;
+    std::uint8_t color;
+    std::uint8_t kind;
+    std::uint16_t color_item;
+    int model_kind;
+  };
+  const Case cases[] = {
+      {"not stated; a printer", 0, 0, 0xFFFF, 1},
+      {"monochrome; direct fax", 1, 1, 1, 2},
+      {"colour", 2, 0, 2, 1},
+      {"colour written as 18", 18, 0, 2, 1},
+      {"another value; another kind", 5, 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelContext* context = CreateModelContext();
+    ASSERT_NE(context, nullptr);
+    const auto db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x500, "M", ""),
+                                  mtest::Items({{5, Bytes{c.color}}, {23, Bytes{c.kind}}}), {});
+    ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, {}, context->model, context->base), kPclOk);
+    EXPECT_EQ(GetModelColorItem(context), c.color_item);
+    EXPECT_EQ(GetModelKind(context->model), c.model_kind);
+    CloseModelDatabase(context);
+  }
+  // Items 1-4 take 10 bytes: a file that ends before item 5.
+  ModelContext* context = CreateModelContext();
+  ASSERT_NE(context, nullptr);
+  const auto db = mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x500, "M", ""), mtest::Items(), {});
+  ASSERT_EQ(LoadModelDatabaseFromBytes(std::span(db.model).first(224 + 4 + 10), {}, context->model, context->base),
+            kPclOk);
+  EXPECT_EQ(GetModelColorItem(context), 0xFFFF);
+  EXPECT_EQ(GetModelDeviceFlag(context), -1);
+  EXPECT_EQ(GetModelKind(context->model), 1);
+  CloseModelDatabase(context);
+  EXPECT_EQ(GetModelColorItem(nullptr), 0xFFFF);
+  EXPECT_EQ(GetModelDeviceFlag(nullptr), -1);
+}
+
 TEST_F(ContextTest, ClosingAModelWithoutBaseFileAnswersFalse) {
   EXPECT_EQ(CloseModelDatabase(context_), 0);
   context_ = nullptr;

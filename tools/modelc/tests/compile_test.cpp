@@ -162,6 +162,11 @@ TEST(Compiler, RefusesFaultySources) {
       {"base kinds without a base file", R"("records": {"papers": [{"key": 9, "in": "base"}]})"},
       {"text not in the code page", R"("model_name": "\u4e00")"},
       {"bad hex", R"("records": {"blobs": [{"key": 1, "hex": "0G"}]})"},
+      // Lengths and counts that a u16 cannot hold are refused, not cut.
+      {"text longer than its length field",
+       R"("records": {"papers": [{"key": 9, "name": ")" + std::string(70000, 'x') + R"("}]})"},
+      {"skipped block longer than its length field",
+       R"("records": {"tables": [{"key": 1, "skipped": ")" + std::string(2 * 70000, '0') + R"("}]})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
