@@ -54,12 +54,9 @@ std::optional<std::size_t> ListBytes(const vbytes::ByteReader& r) {
 
 // A UTF-16 text in the system code page; nothing on failure.
 std::optional<std::string> ToAnsi(const std::u16string& text) {
-  if (text.empty()) return std::string();
-  char* ansi = nullptr;
-  int length = 0;
-  if (!WideToMultiByteAlloc(text.c_str(), &ansi, &length, CP_ACP)) return std::nullopt;
-  GlobalPtr<char> owned(ansi);
-  return std::string(ansi, static_cast<std::size_t>(length));
+  std::string ansi;
+  if (!ConvertWideText(CP_ACP, text.c_str(), ansi)) return std::nullopt;
+  return ansi;
 }
 
 // Clears a text that held a secret.

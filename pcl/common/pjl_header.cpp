@@ -60,7 +60,8 @@ int SelectRow(PjlBuild& b, const ModelPjlItemRecord& row) {
   const PjlRowKey key = GetPjlRowKey(row, b.jobattr);
   if (key.sort != PjlKeySort::kNone && IsPjlRepeat(b.memory, key)) return 0;
   if (b.memory.restricted && (row.extra & 1) == 0) {
-    RememberPjlRow(b.memory, key, true);
+    // Left out, and remembered as written so that its alternatives are too.
+    if (key.sort != PjlKeySort::kNone) RememberPjlRow(b.memory, key, true);
     return 0;
   }
   bool applies = false;

@@ -179,16 +179,6 @@ int TrayCode(PjlBuild& b, std::uint32_t& out) {
   return 0;
 }
 
-std::string ToAnsi(const std::u16string& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.pop_back();
-  return out;
-}
-
 int OwnerLine(PjlBuild& b) {
   std::uint32_t account = 0, mode = 0;
   int r = Number(b, id::kAccountMode, account);
@@ -249,7 +239,8 @@ int OwnerLine(PjlBuild& b) {
                                         static_cast<WORD>(tray), buffer, &size, &result);
   } else {
     if (!b.library.owner_from_input) return kPjlJobAttributeFailed;
-    const std::string ansi = ToAnsi(owner);
+    std::string ansi;
+    if (!ConvertWideText(CP_ACP, owner.c_str(), ansi)) return kPjlJobAttributeFailed;
     ok = b.library.owner_from_input(static_cast<WORD>(kind), ansi.c_str(), static_cast<WORD>(job_type),
                                     static_cast<WORD>(tray), buffer, &size, &result);
   }
@@ -281,7 +272,9 @@ int JobAttributeLines(PjlBuild& b) {
 
 int FaxLines(PjlBuild& b) {
   const PjlFaxDestinations& d = *b.info->destinations;
-  const auto count = static_cast<std::uint16_t>(GetApplicableValue(b.devmode(), b.record(), id::kFaxDestinationCount, 0));
+  const std::uint64_t destinations = GetApplicableValue(b.devmode(), b.record(), id::kFaxDestinationCount, 0);
+  if (destinations == kApplicableValueFailed) return kPjlBadJobData;
+  const auto count = static_cast<std::uint16_t>(destinations);
   if (d.first > d.last || d.last >= count) return kPjlBadJobData;
   FaxSenderInfo sender;
   if (!ReadFaxSenderInfo(b.devmode(), b.record(), sender)) return kPjlBadJobData;

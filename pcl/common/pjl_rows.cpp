@@ -36,16 +36,8 @@ int ReadPjlSetting(std::uint16_t id, void* devmode, void* record, PjlSetting& ou
 }
 
 std::int32_t PjlTypeSize(std::uint16_t type) {
-  switch (type) {
-    case kValueInt32:
-    case kValueLong:
-    case kValueULong:
-    case kValueFontLong: return 4;
-    case kValueShort:
-    case kValueUShort: return 2;
-    case kValueByte: return 1;
-    default: return 0;
-  }
+  // Texts and LOGFONTs have no fixed size here.
+  return type == kValueText || type == kValueLogFont ? 0 : GetSettingValueSize(nullptr, type, 0);
 }
 
 // ---------------------------------------------------------------- repeat check
@@ -95,27 +87,21 @@ constexpr std::uint8_t kConnectorOr = 2;
 
 bool EndsGroup(std::uint8_t connector) { return connector == 3 || connector == 4; }
 
-template <typename T>
-bool Test(std::uint8_t op, T setting, T operand) {
+// The operator's test on the order of the setting against the operand
+// (-1, 0 or 1).
+bool Test(std::uint8_t op, int order) {
   switch (op) {
-    case 1: case 7: case 8: case 10: case 11: case 12: return setting == operand;
-    case 2: return setting != operand;
-    case 3: return setting < operand;
-    case 4: return setting <= operand;
-    case 5: return setting > operand;
-    case 6: return setting >= operand;
+    case 1: case 7: case 8: case 10: case 11: case 12: return order == 0;
+    case 2: return order != 0;
+    case 3: return order < 0;
+    case 4: return order <= 0;
+    case 5: return order > 0;
+    case 6: return order >= 0;
     default: return false;
   }
 }
 
 bool IsKnownOperator(std::uint8_t op) { return op >= 1 && op <= 12 && op != 9; }
-
-std::uint32_t Load(const void* p, std::int32_t size) {
-  std::uint32_t v = 0;
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  for (std::int32_t i = size - 1; i >= 0; --i) v = (v << 8) | b[i];
-  return v;
-}
 
 }  // namespace
 
@@ -148,26 +134,15 @@ int ComparePjlCondition(const ModelValueItem& condition, void* devmode, void* re
   // A condition without an operand does not hold.
   if (!operand.has_value()) return 0;
 
-  const std::uint32_t left = static_cast<std::uint32_t>(setting.Number());
-  switch (setting.type) {
-    case kValueText: {
-      const std::u16string text = setting.Text();
-      const std::u16string_view other(static_cast<const WCHAR*>(operand.value));
-      holds = Test<std::u16string_view>(op, text, other);
-      break;
-    }
-    case kValueInt32:
-    case kValueLong:
-    case kValueFontLong:
-      holds = Test(op, static_cast<std::int32_t>(left), static_cast<std::int32_t>(Load(operand.value, 4)));
-      break;
-    case kValueShort:
-      holds = Test(op, static_cast<std::int16_t>(left), static_cast<std::int16_t>(Load(operand.value, 2)));
-      break;
-    default:
-      holds = Test(op, left, Load(operand.value, width));
-      break;
+  if (setting.type == kValueText) {
+    // The field's text, bounded by its size; equal or not.
+    const int order = setting.Text() == std::u16string_view(static_cast<const WCHAR*>(operand.value)) ? 0 : 1;
+    holds = Test(op, order);
+    return 0;
   }
+  const std::int16_t order = CompareTypedValues(setting.type, setting.slot, operand.value);
+  if (order == 2) return kPjlBadOperandType;
+  holds = Test(op, order);
   return 0;
 }
 

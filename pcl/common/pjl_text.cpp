@@ -14,17 +14,6 @@ PjlTextMode CurrentMode() {
   return g_mode;
 }
 
-bool WideTo(UINT code_page, const WCHAR* text, std::string& out) {
-  out.clear();
-  if (text[0] == 0) return true;
-  const int n = WideCharToMultiByte(code_page, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return false;
-  out.resize(static_cast<std::size_t>(n));
-  if (WideCharToMultiByte(code_page, 0, text, -1, out.data(), n, nullptr, nullptr) != n) return false;
-  out.pop_back();  // the terminator
-  return true;
-}
-
 bool AnsiToWide(const char* text, std::u16string& out) {
   out.clear();
   if (text[0] == 0) return true;
@@ -61,6 +50,18 @@ void Neutralise(std::basic_string<Char>& text, bool single_quotes_too) {
 
 }  // namespace
 
+bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out) {
+  out.clear();
+  if (!text) return false;
+  if (text[0] == 0) return true;
+  const int n = WideCharToMultiByte(code_page, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out.resize(static_cast<std::size_t>(n));
+  if (WideCharToMultiByte(code_page, 0, text, -1, out.data(), n, nullptr, nullptr) != n) return false;
+  out.pop_back();  // the terminator
+  return true;
+}
+
 PjlTextMode GetPjlTextMode() { return g_mode; }
 
 void SetPjlTextMode(PjlTextMode mode) { g_mode = mode; }
@@ -91,7 +92,7 @@ int WriteNarrowText(const WCHAR* text, char* out, std::size_t room) {
   if (!text) return kPjlConversionFailed;
   std::string bytes;
   const UINT code_page = CurrentMode() == PjlTextMode::kUtf8 ? CP_UTF8 : CP_ACP;
-  if (!WideTo(code_page, text, bytes)) return kPjlConversionFailed;
+  if (!ConvertWideText(code_page, text, bytes)) return kPjlConversionFailed;
   return Put(bytes, out, room);
 }
 
@@ -100,7 +101,7 @@ int WriteAnsiText(const char* text, char* out, std::size_t room) {
   if (CurrentMode() != PjlTextMode::kUtf8) return Put(text, out, room);
   std::u16string wide;
   std::string bytes;
-  if (!AnsiToWide(text, wide) || !WideTo(CP_UTF8, wide.c_str(), bytes)) return kPjlConversionFailed;
+  if (!AnsiToWide(text, wide) || !ConvertWideText(CP_UTF8, wide.c_str(), bytes)) return kPjlConversionFailed;
   return Put(bytes, out, room);
 }
 

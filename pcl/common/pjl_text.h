@@ -46,6 +46,10 @@ int WriteAnsiText(const char* text, char* out, std::size_t room);
 // WriteNarrowText of the name, then of the value.
 int WriteNameValue(const WCHAR* name, const WCHAR* value, char* out, std::size_t room);
 
+// A UTF-16 text (up to its terminator) in `code_page` (CP_ACP, CP_UTF8, ...)
+// without a terminator; false when it cannot be converted.
+bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out);
+
 // Keeps a text that comes from an application or a user (document, job and
 // user names, fax numbers, owner texts) from ending the PJL line or the
 // quoted string it stands in: every control character (0x00-0x1F, 0x7F)

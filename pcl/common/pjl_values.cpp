@@ -278,22 +278,11 @@ std::size_t WholeCharacters(const std::string& s, std::size_t limit) {
   return i;
 }
 
-bool ToAnsiExact(const WCHAR* text, std::string& out) {
-  out.clear();
-  if (!text || !text[0]) return true;
-  const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return false;
-  out.resize(static_cast<std::size_t>(n));
-  if (WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr) != n) return false;
-  out.pop_back();
-  return true;
-}
-
 }  // namespace
 
 std::string PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed) {
   std::string name;
-  if (!ToAnsiExact(document, name) || name.empty()) return {};
+  if (!ConvertWideText(CP_ACP, document, name) || name.empty()) return {};
   bool any_but_space = false;
   for (std::size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
@@ -321,7 +310,7 @@ std::string PjlUserName() {
   WCHAR buffer[kUserNameLimit + 2] = {};
   DWORD size = static_cast<DWORD>(std::size(buffer));
   std::string name;
-  if (!GetJobUserName(buffer, &size) || !ToAnsiExact(buffer, name)) name.clear();
+  if (!GetJobUserName(buffer, &size) || !ConvertWideText(CP_ACP, buffer, name)) name.clear();
   bool valid = !name.empty();
   bool any_but_space = false;
   for (std::size_t i = 0; valid && i < name.size();) {
