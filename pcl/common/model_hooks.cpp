@@ -1,9 +1,10 @@
 // The hooks through which the model database reader reaches the rest of the
 // common library. By default they are the library's own module set-up, trace
-// log and country tables; tests may install others.
+// log, country tables and administrator policy file; tests may install others.
 #include "model_hooks.h"
 
 #include "module_setup.h"
+#include "policy_file.h"
 #include "trace_log.h"
 #include "utilities.h"
 #include "vplat/machine.h"
@@ -34,6 +35,8 @@ ModelHooks LibraryHooks() {
   h.trace = &TraceLine;
   h.country_paper_region = &CountryPaperRegion;
   h.country_default = &CountryDefault;
+  h.load_policy = &LoadModelPolicy;
+  h.free_policy = [](PolicyRecord* policy) { FreePolicy(policy); };
   return h;
 }
 

@@ -2,8 +2,8 @@
 // the module directory (where the resource modules named by a model lie), the
 // trace log, the user's country for the country-dependent defaults, and the
 // administrator policy of a model. By default they are the library's module
-// set-up, trace log and country tables; no policy is loaded until a loader is
-// installed. Tests install their own.
+// set-up, trace log, country tables and policy file reader. Tests install
+// their own.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "module_setup.h"
 #include "settings_records.h"
-#include "settings_records.h"
+#include "trace_log.h"
 #include "vorldata/dma_exports.h"
 
 namespace {
@@ -80,7 +80,17 @@ PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::ui
   WORD type = 0;
   LONG size = 0;
   WORD store = 0;
-  const PclStatus status = b.get(id, static_cast<DEVMODEW*>(devmode), record, &type, &size, value, &store);
+  PclStatus status = kPclOk;
+  // A fault raised inside vorldata ends this one read, not the process. The
+  // platform has no structured exceptions: what is contained is an exception
+  // thrown through the entry point; an access violation still ends the process.
+  try {
+    status = b.get(id, static_cast<DEVMODEW*>(devmode), record, &type, &size, value, &store);
+  } catch (...) {
+    TraceWrite(u"An exception occurred in dma_GetValue. wFuncID[0x%04x]", static_cast<int>(id));
+    if (out_type) *out_type = kValueInt32;
+    return kPclDataAccessMissing;
+  }
   if (out_type) *out_type = type;
   if (out_size) *out_size = size;
   if (status != kPclOk || !value) return status;

@@ -31,7 +31,9 @@ void UnloadDataAccessLibrary();
 // Reads setting `id`. `value` has room for 8 bytes: a number arrives
 // zero-extended in its exchange width; a text (type 6) or LOGFONTW (type 9)
 // arrives as a pointer to the field inside the caller's buffers. 0, 16 when
-// vorldata or its entry is missing, else vorldata's status.
+// vorldata or its entry is missing, else vorldata's status. An exception
+// thrown inside vorldata is contained: the trace line "An exception occurred
+// in dma_GetValue. wFuncID[0x....]", *out_type 1 and 16.
 PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
                           std::int32_t* out_size, void* value);
 

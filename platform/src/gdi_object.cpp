@@ -291,4 +291,51 @@ BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
   return TRUE;
 }
 
+HICON WINAPI CreateIconIndirect(PICONINFO info) {
+  VPLAT_FAIL_POINT("CreateIconIndirect", nullptr);
+  if (!info || !info->hbmMask) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto mask = bitmap_of(info->hbmMask);
+  auto color = info->hbmColor ? bitmap_of(info->hbmColor) : nullptr;
+  if (!mask || (info->hbmColor && !color) || mask->bits_pixel() != 1) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto icon = std::make_shared<Icon>();
+  if (color) {
+    // A colour icon: mask and picture of the same size.
+    if (color->width() != mask->width() || color->height() != mask->height()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    icon->width = color->width();
+    icon->height = color->height();
+    icon->mask = copy_of(*mask);
+    icon->color = copy_of(*color);
+  } else {
+    // A monochrome icon: the mask bitmap holds the AND mask above the XOR
+    // picture, so it is twice as tall as the icon.
+    if (mask->height() < 2 || mask->height() % 2 != 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    const int h = mask->height() / 2;
+    auto and_part = std::make_shared<Bitmap>(mask->width(), h, 1);
+    auto xor_part = std::make_shared<Bitmap>(mask->width(), h, 1);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < mask->width(); ++x) {
+        and_part->set_pixel(x, y, mask->pixel(x, y));
+        xor_part->set_pixel(x, y, mask->pixel(x, y + h));
+      }
+    icon->width = mask->width();
+    icon->height = h;
+    icon->mask = and_part;
+    icon->color = xor_part;
+  }
+  // The caller keeps its bitmaps; the icon holds copies.
+  return add_icon(icon);
+}
+
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "address.h"
 #include "fixed_text.h"
 #include "get_data_step.h"
+#include "guarded.h"
 #include "media_size.h"
 #include "probe_oids.h"
 #include "qelprobe3/dsq_option.h"
@@ -93,7 +94,7 @@ ECode CDSQDevCommOption::refresh_options() {
   };
   static_assert(std::size(kSteps) == 8);
   for (Step step : kSteps) {
-    const ECode rc = (this->*step)();
+    const ECode rc = dsq::guarded([this, step] { return (this->*step)(); });
     if (rc != NTlxResult::eSuccess) return rc;
   }
   return NTlxResult::eSuccess;
@@ -109,14 +110,11 @@ void CDSQDevCommOption::fill_connection(dsq::DeviceConnection& c) const {
   c.community = community_set_ ? community_ : nullptr;
 }
 
-
 ECode CDSQDevCommOption::refresh_system_attributes() {
   dsq::DeviceConnection device;
   fill_connection(device);
-  dsq::GetDataStep step(device);
   char text[256] = {};
-  ECode rc = step.open({dsq::oid::kSysName}, ITlxGetData::eSingle);
-  if (rc == NTlxResult::eSuccess) rc = step.read_text(text);
+  const ECode rc = dsq::read_text_object(device, dsq::oid::kSysName, ITlxGetData::eSingle, text);
   if (rc == NTlxResult::eSuccess) dsq::copy_text(sys_name_, text);
   return rc;
 }
@@ -258,10 +256,8 @@ ECode CDSQDevCommOption::refresh_media_paths() {
 ECode CDSQDevCommOption::refresh_netware_name() {
   dsq::DeviceConnection device;
   fill_connection(device);
-  dsq::GetDataStep step(device);
   char text[256] = {};
-  ECode rc = step.open({dsq::oid::kNetWareSapUnitName}, ITlxGetData::eColumn);
-  if (rc == NTlxResult::eSuccess) rc = step.read_text(text);
+  const ECode rc = dsq::read_text_object(device, dsq::oid::kNetWareSapUnitName, ITlxGetData::eColumn, text);
   if (rc == NTlxResult::eSuccess) dsq::copy_text(netware_name_, text);
   return rc;
 }

@@ -6,6 +6,7 @@
 
 #include "address.h"
 #include "fixed_text.h"
+#include "guarded.h"
 #include "handle.h"
 
 using NTlxResult::ECode;
@@ -21,17 +22,7 @@ namespace {
 constexpr char kCmdSetCommunityGetOption[] = "CmdSetCommunityGetOption";
 constexpr char kCmdSetCommunityFind[] = "CmdSetCommunityFind";
 
-// No exception leaves an exported function.
-template <typename F>
-ECode guarded(F f) noexcept {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return NTlxResult::eOutOfMemory;
-  } catch (...) {
-    return NTlxResult::eFailure;
-  }
-}
+using dsq::guarded;
 
 // The status queries: -2 without handle or output, -8 without tables.
 template <typename Out, typename F>

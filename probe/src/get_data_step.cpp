@@ -104,6 +104,13 @@ NTlxResult::ECode GetDataStep::walk(const std::function<NTlxResult::ECode(const 
   return NTlxResult::eSuccess;
 }
 
+NTlxResult::ECode read_text_object(const DeviceConnection& device, const std::string& oid, std::int32_t flag,
+                                   char (&text)[256]) {
+  GetDataStep step(device);
+  const NTlxResult::ECode rc = step.open({oid}, flag);
+  return rc == NTlxResult::eSuccess ? step.read_text(text) : rc;
+}
+
 NTlxResult::ECode cell_long(const ITlxRow& row, int column, LONG& out) {
   const ITlxCell* cell = row.get_cell(column);
   out = 0;

@@ -51,6 +51,11 @@ class GetDataStep {
   std::string first_column_;
 };
 
+// One object read as one text, through a get-data object of its own (`flag`
+// as for GetDataStep::open).
+NTlxResult::ECode read_text_object(const DeviceConnection& device, const std::string& oid, std::int32_t flag,
+                                   char (&text)[256]);
+
 // Cell readers for rows of a walk. A missing cell reads as 0 or an empty
 // text; a value of another type is eWrongType.
 NTlxResult::ECode cell_long(const ITlxRow& row, int column, LONG& out);

@@ -5,6 +5,7 @@
 
 #include "probe_oids.h"
 #include "status_tables.h"
+#include "vplat/bytes.h"
 
 namespace dsq {
 namespace {
@@ -62,16 +63,13 @@ LONG device_type_code(const char* oid_text) { return code_of(kDeviceTypes, oid_t
 LONG job_type_code(const char* oid_text) { return code_of(kJobTypes, oid_text); }
 
 DSQDateTime date_and_time(const char* bytes, std::size_t length) {
-  DSQDateTime t{};
-  if (!bytes || length < 7) return t;
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  t.year = static_cast<WORD>((b[0] << 8) | b[1]);
-  t.month = b[2];
-  t.day = b[3];
-  t.hour = b[4];
-  t.minute = b[5];
-  t.second = b[6];
-  return t;
+  if (!bytes) return DSQDateTime{};
+  vbytes::ByteReader r(bytes, length);
+  std::uint16_t year = 0;
+  std::uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!r.u16be(year) || !r.u8(month) || !r.u8(day) || !r.u8(hour) || !r.u8(minute) || !r.u8(second))
+    return DSQDateTime{};
+  return DSQDateTime{year, month, day, hour, minute, second};
 }
 
 }  // namespace dsq

@@ -8,6 +8,7 @@
 #include "fixed_text.h"
 #include "get_data_step.h"
 #include "probe_oids.h"
+#include "vplat/bytes.h"
 
 using NTlxResult::ECode;
 
@@ -157,8 +158,10 @@ ECode CDSQStatusTables::read_printer_status(LONG& status, LONG& error_state) {
     if (c.rc != NTlxResult::eSuccess) return c.rc;
     // The state is a bit string of one or more bytes: at most four are
     // taken, missing ones count as zero.
+    vbytes::ByteReader r(bits, n);
     std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4 && i < n; ++i) v |= std::uint32_t{static_cast<unsigned char>(bits[i])} << (8 * i);
+    std::uint8_t b = 0;
+    for (unsigned i = 0; i < 4 && r.u8(b); ++i) v |= std::uint32_t{b} << (8 * i);
     status = s;
     error_state = static_cast<LONG>(v);
     return NTlxResult::eSuccess;
@@ -249,10 +252,7 @@ ECode CDSQStatusTables::read_localized_text(LONG row, LONG selector, char (&text
   char name[256];
   std::snprintf(name, sizeof name, "%s.%ld.%ld.%ld", oid::kPrivateLocalizedText, static_cast<long>(row),
                 static_cast<long>(selector), static_cast<long>(char_set_[1]));
-  GetDataStep step(connection());
-  ECode rc = step.open({name}, ITlxGetData::eColumn);
-  if (rc == NTlxResult::eSuccess) rc = step.read_text(text);
-  return rc;
+  return read_text_object(connection(), name, ITlxGetData::eColumn, text);
 }
 
 ECode CDSQStatusTables::read_jobs(LONG kind) {

@@ -3,6 +3,7 @@
 
 #include "fixed_text.h"
 #include "get_data_step.h"
+#include "guarded.h"
 #include "probe_oids.h"
 #include "qelprobe3/dsq_option.h"
 #include "supported_devices.h"
@@ -18,16 +19,14 @@ ECode CDSQTirrelVardaOption::Init(LONG protocol, const char* address, ULONG para
                                   ULONG parameter3) {
   const ECode rc = CDSQDevCommOption::Init(protocol, address, parameter1, parameter2, parameter3);
   if (rc != NTlxResult::eSuccess) return rc;
-  return is_supported_device();
+  return dsq::guarded([this] { return is_supported_device(); });
 }
 
 ECode CDSQTirrelVardaOption::is_supported_device() {
   dsq::DeviceConnection device;
   fill_connection(device);
-  dsq::GetDataStep step(device);
   char text[256] = {};
-  ECode rc = step.open({dsq::oid::kSysObjectId}, ITlxGetData::eSingle);
-  if (rc == NTlxResult::eSuccess) rc = step.read_text(text);
+  const ECode rc = dsq::read_text_object(device, dsq::oid::kSysObjectId, ITlxGetData::eSingle, text);
   if (rc != NTlxResult::eSuccess) return rc;
   dsq::copy_text(sys_object_id_, text);
   return std::strcmp(sys_object_id_, dsq::kSupportedSysObjectId) == 0 ? NTlxResult::eSuccess

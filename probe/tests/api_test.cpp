@@ -1,9 +1,17 @@
 // The C API's handle, arguments and commands, without a device.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "process.h"
 #include "qelprobe3/dsq_api.h"
+#include "snmp_agent.h"
+#include "tlx_failure.h"
 #include "vplat/fault.h"
 
 namespace {
@@ -160,6 +168,56 @@ TEST(ProbeApiTransport, OnlyIpIsAvailable) {
   EXPECT_EQ(vplat::call_count("tlx_create_data_gram_socket"), 0u);  // the transport was not asked
   EXPECT_EQ(DSQTransportAvailable(1), 1);
   EXPECT_EQ(vplat::call_count("tlx_create_data_gram_socket"), 1u);
+}
+
+// A failed step of the transport goes to its log as one line with the step's
+// own text and code, and that code is the call's result.
+TEST(ProbeApiTransport, AFailedStepIsLoggedWithItsText) {
+  const std::string dir = tlx_testing::make_temp_dir("qelprobe3-log");
+  ASSERT_FALSE(dir.empty());
+  const std::string log = dir + "/tlx.log";
+  // Nobody listens there: no step that is not made to fail gets an answer.
+  const std::uint32_t parameter2 = std::uint32_t{tlx_testing::free_udp_port()} << 16;
+  const struct {
+    const char* operation;
+    bool search;
+    const char* line;
+  } cases[] = {
+      {"tlx_create_get_data", false, "[DSQ] level 1: tlx_create_get_data() (code -7)"},
+      {"ITlxGetData::init", false, "[DSQ] level 1: pGetData->init() (code -7)"},
+      {"ITlxGetData::add_oid_string", false, "[DSQ] level 1: pGetData->add_oid_string() (code -7)"},
+      {"ITlxGetData::get_data", false, "[DSQ] level 1: pGetData->get_data() (code -7)"},
+      {"tlx_create_find_device_snmp", true, "[DSQ] level 1: tlx_create_find_device_snmp() (code -7)"},
+      {"ITlxFindDeviceSnmp::init", true, "[DSQ] level 1: m_pFindDeviceSnmp->init() (code -7)"},
+      {"ITlxFindDeviceSnmp::add_oid_string", true, "[DSQ] level 1: m_pFindDeviceSnmp->add_oid_string() (code -7)"},
+      {"ITlxFindDeviceSnmp::send_broad_cast", true, "[DSQ] level 1: m_pFindDeviceSnmp->send_broad_cast() (code -7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    std::remove(log.c_str());
+    CDSQHandle* h = nullptr;
+    ASSERT_EQ(DSQInit(&h), NTlxResult::eSuccess);
+    setenv("QELTLX3_LOG_FILE", log.c_str(), 1);
+    {
+      auto f = tlx_testing::fail(c.operation, NTlxResult::eNetwork);
+      LONG count = -1;
+      const NTlxResult::ECode rc = c.search ? DSQFindDeviceSNMP(h, "127.0.0.1", 1, 100, parameter2, &count)
+                                            : DSQInitDevice(h, "127.0.0.1", 1, 100, parameter2);
+      EXPECT_EQ(rc, NTlxResult::eNetwork);
+    }
+    unsetenv("QELTLX3_LOG_FILE");
+    DSQUnInit(h);
+
+    std::ifstream in(log);
+    std::string line, more;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_FALSE(std::getline(in, more)) << more;  // the one failed step only
+    const std::string want = c.line;
+    ASSERT_GE(line.size(), want.size()) << line;
+    EXPECT_EQ(line.substr(line.size() - want.size()), want) << line;
+  }
+  std::remove(log.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace

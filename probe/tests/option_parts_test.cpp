@@ -21,6 +21,12 @@ class OptionParts : public CDSQTirrelVardaOption {
   using CDSQDevCommOption::refresh_paper_size_group_setting;
   void set_rom_version(const char* text) { std::strncpy(rom_version_, text, sizeof rom_version_ - 1); }
   const LONG* version() const { return version_; }
+  LONG hr_device_count() const { return hr_device_count_; }
+  LONG output_tray_count() const { return output_tray_count_; }
+  const OutputTrayRow& output_tray(int i) const { return output_trays_[i]; }
+  bool device105_running() const { return device105_running_ != 0; }
+  bool device108_running() const { return device108_running_ != 0; }
+  bool offset_stacking() const { return offset_stacking_ != 0; }
 };
 
 TEST(OptionParts, MediaSizeFromDimensions) {
@@ -112,6 +118,15 @@ TEST(OptionParts, DeviceIndexesAndPaperSizeGroupFromTheAgent) {
   ASSERT_EQ(o.refresh_options(), NTlxResult::eSuccess);
   for (LONG index : {1, 2, 105, 108}) EXPECT_TRUE(o.has_device_index(index)) << index;
   EXPECT_FALSE(o.has_device_index(3));
+  // Device 105 runs; device 108 is down (status 5).
+  EXPECT_TRUE(o.device105_running());
+  EXPECT_FALSE(o.device108_running());
+  // The first output tray stacks with an offset (3); the rows count from 1.
+  EXPECT_TRUE(o.offset_stacking());
+  ASSERT_EQ(o.output_tray_count(), 2);
+  EXPECT_EQ(o.output_tray(1).number, 2);
+  EXPECT_EQ(o.output_tray(1).type, 4);
+  EXPECT_EQ(o.output_tray(1).offset_stacking, 4);
   EXPECT_EQ(o.parse_version_value(), NTlxResult::eSuccess);
   EXPECT_EQ(o.version()[1], 41);
   EXPECT_EQ(o.refresh_paper_size_group_setting(), NTlxResult::eSuccess);
@@ -122,6 +137,55 @@ TEST(OptionParts, DeviceIndexesAndPaperSizeGroupFromTheAgent) {
   ASSERT_TRUE(why2.empty()) << why2;
   ASSERT_EQ(o.Init(1, "127.0.0.1", 2000, agent.parameter2(), 0), NTlxResult::eSuccess);
   EXPECT_EQ(o.refresh_paper_size_group_setting(), NTlxResult::eNoSuchObject);
+}
+
+TEST(OptionParts, RowsBeyondTheirFieldsAreReadAndNotKept) {
+  // 52 devices, 22 input trays and 22 output trays: more than the 50, 20 and
+  // 20 rows the object keeps.
+  tlx_testing::AgentConfig config = probe_testing::sample_printer();
+  auto add = [&](const std::string& oid, const char* type, const std::string& value) {
+    config.objects.push_back({oid, type, value});
+  };
+  for (int d = 201; d <= 248; ++d) {
+    const std::string n = "." + std::to_string(d);
+    add("1.3.6.1.2.1.25.3.2.1.1" + n, "integer", std::to_string(d));
+    add("1.3.6.1.2.1.25.3.2.1.3" + n, "octet_str", "Unit " + std::to_string(d));
+    add("1.3.6.1.2.1.25.3.2.1.5" + n, "integer", "2");
+  }
+  for (int t = 5; t <= 22; ++t) {
+    const std::string i = ".1." + std::to_string(t);
+    add("1.3.6.1.2.1.43.8.2.1.2" + i, "integer", "4");
+    add("1.3.6.1.2.1.43.8.2.1.13" + i, "octet_str", "Tray " + std::to_string(t));
+  }
+  for (int t = 3; t <= 22; ++t) {
+    const std::string i = ".1." + std::to_string(t);
+    add("1.3.6.1.2.1.43.9.2.1.2" + i, "integer", "3");
+    add("1.3.6.1.2.1.43.9.2.1.24" + i, "integer", "4");
+  }
+  tlx_testing::SnmpAgent agent;
+  const std::string why = agent.start(config);
+  ASSERT_TRUE(why.empty()) << "the test agent (snmpd) could not be started: " << why;
+
+  OptionParts o;
+  ASSERT_EQ(o.Init(1, "127.0.0.1", 2000, agent.parameter2(), 0), NTlxResult::eSuccess);
+  ASSERT_EQ(o.refresh_options(), NTlxResult::eSuccess);
+  EXPECT_EQ(o.hr_device_count(), 50);
+  EXPECT_TRUE(o.has_device_index(246));
+  EXPECT_FALSE(o.has_device_index(247));
+  EXPECT_EQ(o.output_tray_count(), 20);
+  LONG trays = 0, number = 0;
+  ASSERT_EQ(o.get_option("NumberOfInputTray", &trays, 0), NTlxResult::eSuccess);
+  EXPECT_EQ(trays, 20);
+  ASSERT_EQ(o.get_option("InputTrayIndex", &number, 19), NTlxResult::eSuccess);
+  EXPECT_EQ(number, 20);
+  const char* name = nullptr;
+  ASSERT_EQ(o.get_option("InputTrayName", &name, 19), NTlxResult::eSuccess);
+  EXPECT_STREQ(name, "Tray 20");
+  EXPECT_EQ(o.get_option("InputTrayIndex", &number, 20), NTlxResult::eOutOfRange);
+  // The steps after the long tables still ran.
+  bool flag = false;
+  ASSERT_EQ(o.get_option("HardDisk", &flag, 0), NTlxResult::eSuccess);
+  EXPECT_TRUE(flag);
 }
 
 TEST(OptionParts, InitChecksAddressLengthAndProtocol) {

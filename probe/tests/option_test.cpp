@@ -191,6 +191,8 @@ TEST_F(ProbeOptions, TheGetOptionCommunityReachesTheDevice) {
   ASSERT_EQ(DSQCommandString(h_, "CmdSetCommunityFind", "lab-2024"), NTlxResult::eSuccess);
   EXPECT_EQ(bind(300), NTlxResult::eTimeout);
   ASSERT_EQ(DSQCommandString(h_, "CmdSetCommunityGetOption", "lab-2024"), NTlxResult::eSuccess);
+  // An unknown command changes no community.
+  EXPECT_EQ(DSQCommandString(h_, "CmdSetCommunity", "public"), NTlxResult::eUnknown);
   ASSERT_EQ(bind(), NTlxResult::eSuccess);
   ASSERT_EQ(DSQRefreshOptions(h_), NTlxResult::eSuccess);
   EXPECT_EQ(integer("NumberOfInputTray"), 4);

@@ -199,6 +199,7 @@ TEST(DateAndTime, SevenBytesOrMore) {
   EXPECT_EQ(t.hour, 10);
   EXPECT_EQ(t.minute, 30);
   EXPECT_EQ(t.second, 45);
+  EXPECT_EQ(date_and_time(eight, 7).second, 45);  // without the tenths and the zone
   const DSQDateTime s = date_and_time(eight, 6);
   EXPECT_EQ(s.year, 0);
   EXPECT_EQ(s.second, 0);

@@ -1,10 +1,11 @@
 // Tokenizer of the PCL XL binary stream (low-byte-first binding).
 #include "xl_decoder.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+
+#include <vplat/bytes.h>
 
 #include "xl_checker.h"
 
@@ -69,48 +70,53 @@ std::string AttrName(std::uint16_t id) {
   return "attr#" + std::to_string(id);
 }
 
-// A cursor over the input that reports positions with the caller's base.
+// A cursor over the input that reports positions with the caller's base; the
+// bytes themselves are read through the bounds-checked reader.
 class Reader {
  public:
-  Reader(std::span<const std::uint8_t> bytes, std::size_t base) : b_(bytes), base_(base) {}
+  Reader(std::span<const std::uint8_t> bytes, std::size_t base) : r_(bytes), base_(base) {}
 
-  bool at_end() const { return pos_ >= b_.size(); }
-  std::size_t pos() const { return pos_; }
-  std::size_t abs() const { return base_ + pos_; }
-  std::size_t abs(std::size_t local) const { return base_ + local; }
-  std::size_t left() const { return b_.size() - pos_; }
-  std::uint8_t peek() const { return b_[pos_]; }
-  void skip(std::size_t n) { pos_ += n; }
+  bool at_end() const { return r_.at_end(); }
+  std::size_t abs() const { return base_ + r_.pos(); }
+  std::size_t left() const { return r_.remaining(); }
+  // The byte at the cursor; only called when not at the end.
+  std::uint8_t peek() const {
+    std::uint8_t b = 0;
+    (void)r_.peek_at(r_.pos(), b);
+    return b;
+  }
+  bool skip(std::size_t n) { return r_.skip(n); }
   bool starts_with(std::span<const std::uint8_t> s) const {
-    return left() >= s.size() && std::memcmp(b_.data() + pos_, s.data(), s.size()) == 0;
+    return left() >= s.size() && std::memcmp(r_.data().data() + r_.pos(), s.data(), s.size()) == 0;
   }
 
   // Little-endian element of the given kind; false when fewer bytes remain.
   bool elem(Elem e, std::int64_t& iv, float& fv) {
-    const std::size_t n = ElemSize(e);
-    if (left() < n) return false;
-    std::uint32_t u = 0;
-    for (std::size_t k = 0; k < n; ++k) u |= std::uint32_t{b_[pos_ + k]} << (8 * k);
-    pos_ += n;
     switch (e) {
-      case Elem::UByte: case Elem::UInt16: case Elem::UInt32: iv = u; break;
-      case Elem::SInt16: iv = static_cast<std::int16_t>(u); break;
-      case Elem::SInt32: iv = static_cast<std::int32_t>(u); break;
-      case Elem::Real32: fv = std::bit_cast<float>(u); break;
+      case Elem::UByte: return integer<std::uint8_t>(iv);
+      case Elem::UInt16: return integer<std::uint16_t>(iv);
+      case Elem::UInt32: return integer<std::uint32_t>(iv);
+      case Elem::SInt16: return integer<std::int16_t>(iv);
+      case Elem::SInt32: return integer<std::int32_t>(iv);
+      case Elem::Real32: return r_.f32(fv);
     }
+    return false;
+  }
+
+  // `n` bytes, or false when fewer remain.
+  bool take(std::size_t n, std::span<const std::uint8_t>& out) { return r_.bytes(n, out); }
+
+ private:
+  template <typename T>
+  bool integer(std::int64_t& iv) {
+    T v;
+    if (!r_.peek_at(r_.pos(), v) || !r_.skip(sizeof v)) return false;
+    iv = v;
     return true;
   }
 
-  std::span<const std::uint8_t> take(std::size_t n) {
-    auto s = b_.subspan(pos_, n);
-    pos_ += n;
-    return s;
-  }
-
- private:
-  std::span<const std::uint8_t> b_;
+  vbytes::ByteReader r_;
   std::size_t base_;
-  std::size_t pos_ = 0;
 };
 
 struct Failure {
@@ -180,11 +186,11 @@ std::optional<Failure> ReadEmbeddedData(Reader& r, Operation& op) {
   if (!r.elem(is_byte ? Elem::UByte : Elem::UInt32, length, unused)) {
     return Failure{at, std::string("truncated ") + (is_byte ? "dataLengthByte" : "dataLength") + " after " + op.name()};
   }
-  if (static_cast<std::uint64_t>(length) > r.left()) {
+  std::span<const std::uint8_t> data;
+  if (!r.take(static_cast<std::size_t>(length), data)) {
     return Failure{at, "embedded data of " + std::to_string(length) + " bytes after " + op.name() +
                            " runs past the end (" + std::to_string(r.left()) + " left)"};
   }
-  auto data = r.take(static_cast<std::size_t>(length));
   op.has_data = true;
   op.data.assign(data.begin(), data.end());
   return std::nullopt;

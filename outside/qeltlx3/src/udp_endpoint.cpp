@@ -49,7 +49,6 @@ NTlxResult::ECode make_target(const char* address, std::int32_t protocol, std::u
   if (!parse_ipv4(address, t.address.sin_addr)) return NTlxResult::eInvalidArgument;
   const std::uint32_t host = ntohl(t.address.sin_addr.s_addr);
   const bool loopback = (host >> 24) == 127;
-  t.limited_broadcast = host == 0xFFFFFFFFu;
 
   const std::uint32_t wire_version = (parameter2 >> 8) & 0xFF;
   if (wire_version == 0)

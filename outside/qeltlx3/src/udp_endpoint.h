@@ -24,7 +24,6 @@ struct Target {
   SnmpVersion version = SnmpVersion::kV1;
   std::chrono::milliseconds timeout{2000};
   unsigned retries = 0;
-  bool limited_broadcast = false;  // 255.255.255.255
 };
 
 // Checks and reads the arguments of an init operation (see qeltlx3.h for the

@@ -3,10 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "utilities.h"
 #include "module_setup.h"
-#include "utilities.h"
 #include "trace_log.h"
+#include "utilities.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 

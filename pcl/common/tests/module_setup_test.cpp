@@ -76,6 +76,19 @@ TEST_F(ModuleSetupTest, LoadsTheResourceFileOnFirstUseAndFreesItAtTheLastRelease
   EXPECT_EQ(GetModuleHandleW(u"vorlres.vrs"), nullptr);
 }
 
+// The resource file is loaded without running any code of it.
+TEST_F(ModuleSetupTest, ResourceFileIsLoadedWithoutRunningItsEntry) {
+  Install(PCL_TEST_ENTRY_MODULE, u"vorlres.vrs");
+  SetUpHost();
+  const HMODULE resources = GetResourceModule();
+  ASSERT_NE(resources, nullptr);
+  using EntryCallsProc = int (*)();
+  const auto entry_calls =
+      reinterpret_cast<EntryCallsProc>(reinterpret_cast<void (*)()>(GetProcAddress(resources, "EntryCalls")));
+  ASSERT_NE(entry_calls, nullptr);
+  EXPECT_EQ(entry_calls(), 0);
+}
+
 TEST_F(ModuleSetupTest, ResetAtDetachFreesTheResourceFileWhateverTheCount) {
   Install(PCL_TEST_VORLRES, u"vorlres.vrs");
   SetUpHost();

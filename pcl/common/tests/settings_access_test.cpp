@@ -5,13 +5,14 @@
 
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "byte_compare.h"
 #include "common_fixture.h"
 #include "module_setup.h"
-#include "settings_records.h"
 #include "settings_access.h"
 #include "settings_records.h"
+#include "trace_log.h"
 
 namespace {
 
@@ -141,6 +142,35 @@ TEST_F(SettingsAccessTest, TextsArriveAsPointersIntoTheCallersBuffers) {
   EXPECT_EQ(pointer, record_ + 18);
   // Without the record vorldata cannot place it.
   EXPECT_NE(GetSettingValue(0x1401, block_, nullptr, &type, &size, &pointer), kPclOk);
+}
+
+// A read that fails inside vorldata answers 16 with type 1 and leaves a trace
+// line with the id; the module goes on.
+TEST_F(SettingsAccessTest, FaultInsideVorldataIsContainedAndTraced) {
+  Install(PCL_TEST_FAULTING_VORLDATA, u"vorldata.dll");
+  SetUpHost();
+  WriteMachineFile(DriverPath(u"vorl.cfg"), "[DEFAULT]\r\nLog=0x1\r\n");
+  ReloadTraceLogSwitch();
+  ASSERT_EQ(Load(), 1);
+
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  std::uint8_t value[8] = {};
+  EXPECT_EQ(GetSettingValue(0x010F, block_, record_, &type, &size, value), kPclDataAccessMissing);
+  EXPECT_EQ(type, kValueInt32);
+  EXPECT_EQ(GetSettingNumber(block_, record_, 0x1403, kValueUShort), 0u);
+
+  // One line a read, each after the time and id prefix.
+  const std::string log = ReadMachineFile(u"c:\\DEBUG_LOG\\WIN2000\\DDI_PRNUI_TRACE_LOG.txt");
+  const std::string first = "] An exception occurred in dma_GetValue. wFuncID[0x010f]\r\n";
+  const std::string second = "] An exception occurred in dma_GetValue. wFuncID[0x1403]\r\n";
+  const auto first_at = log.find(first);
+  ASSERT_NE(first_at, std::string::npos) << log;
+  EXPECT_TRUE(log.substr(first_at + first.size()).ends_with(second)) << log;
+  EXPECT_EQ(log.find('\n', first_at + first.size()), log.size() - 1) << log;
+  // Writing has no guard and goes through as before.
+  const std::uint16_t three = 3;
+  EXPECT_EQ(SetSettingValue(0x000C, block_, record_, 2, 2, &three), kPclOk);
 }
 
 TEST_F(SettingsAccessTest, VorldataStaysLoadedUntilTheLastUnload) {

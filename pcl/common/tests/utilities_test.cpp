@@ -7,8 +7,6 @@
 
 #include "common_fixture.h"
 #include "utilities.h"
-#include "utilities.h"
-#include "utilities.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

@@ -8,6 +8,7 @@
 
 #include "vorldata/finishing.h"
 #include "vorldata/setting_table.h"
+#include "vplat/bytes.h"
 
 namespace vorl {
 namespace {
@@ -22,18 +23,11 @@ constexpr std::uint32_t kLogFontSize = 92;
 
 std::uint16_t code(DmaStatus s) { return to_u16(s); }
 
-std::uint16_t load16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t load32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-void store16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void store32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using vbytes::load_u16;
+using vbytes::load_u32;
+using vbytes::store_u16;
+using vbytes::store_u32;
+
 void store64(std::uint8_t* p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -57,7 +51,7 @@ bool is_text_like(SettingValueType t) { return t == SettingValueType::Text || t 
 std::uint32_t field_text_units(const std::uint8_t* field, std::uint64_t capacity) {
   const std::uint64_t units = capacity / 2;
   for (std::uint64_t i = 0; i < units; ++i)
-    if (load16(field + 2 * i) == 0) return static_cast<std::uint32_t>(i);
+    if (load_u16(field + 2 * i) == 0) return static_cast<std::uint32_t>(i);
   return units ? static_cast<std::uint32_t>(units - 1) : 0;
 }
 
@@ -69,7 +63,7 @@ std::uint32_t caller_text_bytes(const std::uint8_t* text, std::int64_t limit) {
   for (std::int64_t i = 0; i < units; ++i) {
     std::uint8_t unit[2];
     std::memcpy(unit, text + 2 * i, 2);
-    if (load16(unit) == 0) return static_cast<std::uint32_t>(2 * (i + 1));
+    if (load_u16(unit) == 0) return static_cast<std::uint32_t>(2 * (i + 1));
   }
   return 0;
 }
@@ -77,7 +71,7 @@ std::uint32_t caller_text_bytes(const std::uint8_t* text, std::int64_t limit) {
 // A value given in `width` bytes, as a number (its low 16 bits).
 std::uint16_t given_u16(const void* value, std::uint32_t width) {
   const auto* p = static_cast<const std::uint8_t*>(value);
-  return width >= 2 ? load16(p) : p[0];
+  return width >= 2 ? load_u16(p) : p[0];
 }
 
 // Reads the 16-bit value of a setting with the reading function.
@@ -87,7 +81,7 @@ std::uint16_t read_u16(std::uint16_t id, void* devmode, void* record, std::uint1
   std::uint16_t store = 0;
   std::uint8_t value[8] = {};
   const std::uint16_t status = ReadSettingById(id, devmode, record, &type, &size, value, &store);
-  if (status == 0) out = load16(value);
+  if (status == 0) out = load_u16(value);
   return status;
 }
 
@@ -139,26 +133,26 @@ std::uint16_t ReadSettingById(std::uint16_t id, void* devmode, void* record, std
   // The angle of the first stored font reads only while escapement and
   // orientation agree.
   if (id == to_u16(DDMID::Font1Angle) &&
-      load32(dm + kFont1EscapementOffset) != load32(dm + kFont1OrientationOffset))
+      load_u32(dm + kFont1EscapementOffset) != load_u32(dm + kFont1OrientationOffset))
     return code(DmaStatus::Failed);
 
   std::uint8_t bytes[8] = {};
   std::uint32_t width = f.size;
   if (id == kResolutionPair) {
-    const auto quality = static_cast<std::int16_t>(load16(dm + kPrintQualityOffset));
-    const auto yres = static_cast<std::int16_t>(load16(dm + kYResolutionOffset));
+    const auto quality = static_cast<std::int16_t>(load_u16(dm + kPrintQualityOffset));
+    const auto yres = static_cast<std::int16_t>(load_u16(dm + kYResolutionOffset));
     const std::int64_t pair = std::int64_t{quality} * 65536 + yres;
-    store32(bytes, static_cast<std::uint32_t>(pair));
+    store_u32(bytes, static_cast<std::uint32_t>(pair));
     width = 4;
   } else if (const std::uint32_t mask = lane_mask(id)) {
-    store32(bytes, load32(f.address) & mask);
+    store_u32(bytes, load_u32(f.address) & mask);
     width = 4;
   } else if (is_flag_id(id)) {
     std::uint32_t bit = 0;
     if (!GetFlagMask(id, bit)) return code(DmaStatus::Failed);
-    const bool set = (load32(f.address) & bit) != 0;
+    const bool set = (load_u32(f.address) & bit) != 0;
     const bool on = id == to_u16(DDMID::InvertedFlag) ? !set : set;
-    store32(bytes, on ? 1 : 0);
+    store_u32(bytes, on ? 1 : 0);
     width = 4;
   } else if (is_text_like(f.type)) {
     store64(bytes, f.offset);
@@ -237,7 +231,7 @@ std::uint16_t WriteSettingById(std::uint16_t id, void* devmode, void* record, st
   if (planned != 0) return planned;
   if (linked.id != 0) {
     std::uint8_t linked_value[2];
-    store16(linked_value, linked.value);
+    store_u16(linked_value, linked.value);
     const std::uint16_t linked_status =
         WriteSettingById(linked.id, devmode, record, to_u16(SettingValueType::UShort), 2, linked_value);
     if (linked_status != 0) return linked_status;
@@ -245,15 +239,15 @@ std::uint16_t WriteSettingById(std::uint16_t id, void* devmode, void* record, st
 
   const auto* given = static_cast<const std::uint8_t*>(value);
   if (id == kResolutionPair) {
-    const std::uint32_t pair = load32(given);
-    store16(dm + kPrintQualityOffset, static_cast<std::uint16_t>(pair >> 16));
-    store16(dm + kYResolutionOffset, static_cast<std::uint16_t>(pair));
+    const std::uint32_t pair = load_u32(given);
+    store_u16(dm + kPrintQualityOffset, static_cast<std::uint16_t>(pair >> 16));
+    store_u16(dm + kYResolutionOffset, static_cast<std::uint16_t>(pair));
   } else if (const std::uint32_t mask = lane_mask(id)) {
-    store32(f.address, (load32(f.address) & ~mask) | (load32(given) & mask));
+    store_u32(f.address, (load_u32(f.address) & ~mask) | (load_u32(given) & mask));
   } else if (is_flag_id(id)) {
     const bool set = id == to_u16(DDMID::InvertedFlag) ? (given[0] & 1) == 0 : given[0] != 0;
-    const std::uint32_t word = load32(f.address);
-    store32(f.address, set ? (word | flag_bit) : (word & ~flag_bit));
+    const std::uint32_t word = load_u32(f.address);
+    store_u32(f.address, set ? (word | flag_bit) : (word & ~flag_bit));
   } else {
     std::memcpy(f.address, source, count);
   }

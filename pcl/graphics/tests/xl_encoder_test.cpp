@@ -132,6 +132,11 @@ TEST_F(XLWriterTest, FirstFailureIsRememberedAndLaterWritesNeverReachTheSink) {
   EXPECT_FALSE(w().failed);
   EXPECT_EQ(0, XLPutUByte(w(), 4));
   EXPECT_BYTES_EQ(hex("C0 04"), next.bytes);
+  // Offsets count from the start of the new job's stream.
+  next.fail_write = 1;
+  EXPECT_EQ(-1, XLPutUByte(w(), 5));
+  EXPECT_EQ(2u, w().bytes_written);
+  EXPECT_EQ(2u, w().failed_at);
 }
 
 TEST(XLWriter, WithoutASinkEveryWriteFails) {

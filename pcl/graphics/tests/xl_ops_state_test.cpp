@@ -89,6 +89,43 @@ TEST_F(XLWriterTest, ResetMakesEverySetterWriteAgain) {
   }
 }
 
+// Each setter as it first goes out after a reset, one operator per row.
+TEST_F(XLWriterTest, SettersWriteTheirAttributeAndOperatorBytes) {
+  const struct {
+    const char* what;
+    std::function<int(XLWriter&)> set;
+    const char* bytes;
+  } cases[] = {
+      {"brush null", [](XLWriter& w) { return XLSetBrushNull(w); }, "C0 00 F8 04 63"},
+      {"brush gray", [](XLWriter& w) { return XLSetBrushGray(w, 40); }, "C0 28 F8 09 63"},
+      {"pen null", [](XLWriter& w) { return XLSetPenNull(w); }, "C0 00 F8 05 79"},
+      {"pen gray", [](XLWriter& w) { return XLSetPenGray(w, 9); }, "C0 09 F8 09 79"},
+      {"pen RGB", [](XLWriter& w) { return XLSetPenRGB(w, 4, 5, 6); }, "C8 C0 03 04 05 06 F8 0B 79"},
+      {"colour space", [](XLWriter& w) { return XLSetColorSpace(w, XLColorSpace::Gray); }, "C0 01 F8 03 6A"},
+      {"ROP", [](XLWriter& w) { return XLSetROP(w, 0xCC); }, "C0 CC F8 2C 7B"},
+      {"paint tx", [](XLWriter& w) { return XLSetPaintTxMode(w, XLTxMode::Transparent); }, "C0 01 F8 2D 78"},
+      {"source tx", [](XLWriter& w) { return XLSetSourceTxMode(w, XLTxMode::Opaque); }, "C0 00 F8 2D 7C"},
+      {"fill mode", [](XLWriter& w) { return XLSetFillMode(w, XLFillMode::EvenOdd); }, "C0 01 F8 46 6E"},
+      {"line cap", [](XLWriter& w) { return XLSetLineCap(w, XLLineCap::Round); }, "C0 01 F8 47 71"},
+      {"line join", [](XLWriter& w) { return XLSetLineJoin(w, XLLineJoin::Bevel); }, "C0 02 F8 48 72"},
+      {"pen width", [](XLWriter& w) { return XLSetPenWidth(w, 300); }, "C1 2C 01 F8 4B 7A"},
+      {"clip mode", [](XLWriter& w) { return XLSetClipMode(w, XLFillMode::EvenOdd); }, "C0 01 F8 54 7F"},
+      {"clip to page", [](XLWriter& w) { return XLSetClipToPage(w); }, "69"},
+      {"push", [](XLWriter& w) { return XLPushGS(w); }, "61"},
+      {"pop", [](XLWriter& w) { return XLPopGS(w); }, "60"},
+      {"default CTM", [](XLWriter& w) { return XLSetPageDefaultCTM(w); }, "74"},
+      {"page origin", [](XLWriter& w) { return XLSetPageOrigin(w, -2, 3); }, "D3 FE FF 03 00 F8 2A 75"},
+      {"page scale", [](XLWriter& w) { return XLSetPageScale(w, 2.0f, 0.5f); },
+       "D5 00 00 00 40 00 00 00 3F F8 2B 77"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetXLStateCache(w().cache);
+    ASSERT_EQ(0, c.set(w()));
+    EXPECT_BYTES_EQ(hex(c.bytes), Take());
+  }
+}
+
 TEST_F(XLWriterTest, ColourSpaceChangeMakesBrushAndPenWriteAgain) {
   ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::RGB));
   ASSERT_EQ(0, XLSetBrushRGB(w(), 10, 20, 30));
@@ -293,6 +330,38 @@ TEST_F(XLWriterTest, WholeBrushPatternOnceAndThenNothing) {
   ASSERT_GE(again.size(), 4u);
   // Straight to BeginRastPattern's ColorMapping: the colour space is in effect.
   EXPECT_BYTES_EQ(hex("C0 00 F8 64"), std::span(again).first(4));
+}
+
+TEST_F(XLWriterTest, PatternWithAPaletteMatchesOnlyWithTheSamePalette) {
+  static const std::uint8_t kBlackWhite[] = {0, 0, 0, 255, 255, 255};
+  static const std::uint8_t kBlackGray[] = {0, 0, 0, 128, 128, 128};
+  XLRasterPattern p = SmallGrayPattern();
+  p.color_space = XLColorSpace::RGB;
+  p.mapping = XLColorMapping::Indexed;
+  p.palette = kBlackWhite;
+  ASSERT_EQ(0, XLSetBrushPattern(w(), p));
+  Take();
+  ASSERT_EQ(0, XLSetBrushPattern(w(), p));
+  EXPECT_TRUE(Take().empty());
+
+  // Another palette of the same length: the colour space and the pattern go out again.
+  p.palette = kBlackGray;
+  ASSERT_EQ(0, XLSetBrushPattern(w(), p));
+  const vtest::Bytes other = Take();
+  ASSERT_GE(other.size(), 18u);
+  EXPECT_BYTES_EQ(hex("C0 02 F8 03"    // ColorSpace RGB
+                      "C0 02 F8 02"    // PaletteDepth 8 bits
+                      "C8 C0 06 00 00 00 80 80 80 F8 06"),  // PaletteData
+                  std::span(other).first(19));
+
+  // The same raster without a palette is another pattern.
+  p.palette = {};
+  ASSERT_EQ(0, XLSetBrushPattern(w(), p));
+  const vtest::Bytes plain = Take();
+  ASSERT_GE(plain.size(), 5u);
+  EXPECT_BYTES_EQ(hex("C0 02 F8 03 6A"), std::span(plain).first(5));
+  ASSERT_EQ(0, XLSetBrushPattern(w(), p));
+  EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(XLWriterTest, PatternRasterTooLongToCacheIsWrittenEveryTime) {

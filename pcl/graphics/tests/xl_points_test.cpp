@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "byte_compare.h"
@@ -85,6 +86,7 @@ TEST(XLPointClass, ClassesAtEveryBoundary) {
   } cases[] = {
       {-32769, 0x0}, {-32768, 0x8}, {-129, 0x8}, {-128, 0xA}, {-1, 0xA},   {0, 0xF},     {127, 0xF},
       {128, 0xD},    {255, 0xD},    {256, 0xC},  {32767, 0xC}, {32768, 0x4}, {65535, 0x4}, {65536, 0x0},
+      {INT64_MIN, 0x0}, {INT64_MAX, 0x0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v);

@@ -72,6 +72,7 @@ int XLFailUnencodable(XLWriter& w) {
 
 void XLAttachSink(XLWriter& w, XLByteSink* sink) {
   w.sink = sink;
+  w.bytes_written = 0;
   w.failed = false;
   w.failed_at = 0;
 }

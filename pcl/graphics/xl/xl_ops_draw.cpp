@@ -1,4 +1,4 @@
-// Paths, shapes, raster images and font download.
+// Paths, shapes, raster images and pattern blocks, and font download.
 #include "xl_ops.h"
 
 namespace vorlgfx {
@@ -54,6 +54,23 @@ int BracketedRun(XLWriter& w, const XLPointScale& scale, const XLPointRun& run, 
               : XLLineRun(w, n, run.point_type, run.relative, packed);
   r |= PopXLPointScale(w, scale);
   return r;
+}
+
+// One block of image or pattern rows: its attributes, the operator, then the
+// data length; the rows themselves follow from the caller.
+int RasterBlock(XLWriter& w, std::uint16_t start_line, std::uint16_t block_height, XLCompressMode compress,
+                std::uint8_t pad_multiple, std::uint32_t data_length, XLOperator op) {
+  if (XLPutUInt16(w, start_line) || XLPutAttribute(w, A::StartLine) || XLPutUInt16(w, block_height) ||
+      XLPutAttribute(w, A::BlockHeight) || XLPutUByte(w, Byte(compress)) || XLPutAttribute(w, A::CompressMode)) {
+    return -1;
+  }
+  // 4 is the printer's default multiple.
+  if (pad_multiple != 0 && pad_multiple != 4 &&
+      (XLPutUByte(w, pad_multiple) || XLPutAttribute(w, A::PadBytesMultiple))) {
+    return -1;
+  }
+  if (XLPutOperator(w, op) || XLPutDataLength(w, data_length)) return -1;
+  return 0;
 }
 
 }  // namespace
@@ -142,16 +159,12 @@ int XLBeginImage(XLWriter& w, XLColorMapping mapping, XLColorDepth depth, std::u
 
 int XLReadImage(XLWriter& w, std::uint16_t start_line, std::uint16_t block_height, XLCompressMode compress,
                 std::uint8_t pad_multiple, std::uint32_t data_length) {
-  if (XLPutUInt16(w, start_line) || XLPutAttribute(w, A::StartLine) || XLPutUInt16(w, block_height) ||
-      XLPutAttribute(w, A::BlockHeight) || XLPutUByte(w, Byte(compress)) || XLPutAttribute(w, A::CompressMode)) {
-    return -1;
-  }
-  if (pad_multiple != 0 && pad_multiple != 4 &&
-      (XLPutUByte(w, pad_multiple) || XLPutAttribute(w, A::PadBytesMultiple))) {
-    return -1;
-  }
-  if (XLPutOperator(w, Op::ReadImage) || XLPutDataLength(w, data_length)) return -1;
-  return 0;
+  return RasterBlock(w, start_line, block_height, compress, pad_multiple, data_length, Op::ReadImage);
+}
+
+int XLReadRastPattern(XLWriter& w, std::uint16_t start_line, std::uint16_t block_height, XLCompressMode compress,
+                      std::uint8_t pad_multiple, std::uint32_t data_length) {
+  return RasterBlock(w, start_line, block_height, compress, pad_multiple, data_length, Op::ReadRastPattern);
 }
 
 int XLWriteData(XLWriter& w, std::span<const std::uint8_t> data) { return XLPutRawBytes(w, data); }

@@ -196,20 +196,6 @@ int XLBeginRastPattern(XLWriter& w, XLColorMapping mapping, XLColorDepth depth, 
   return 0;
 }
 
-int XLReadRastPattern(XLWriter& w, std::uint16_t start_line, std::uint16_t block_height, XLCompressMode compress,
-                      std::uint8_t pad_multiple, std::uint32_t data_length) {
-  if (XLPutUInt16(w, start_line) || XLPutAttribute(w, A::StartLine) || XLPutUInt16(w, block_height) ||
-      XLPutAttribute(w, A::BlockHeight) || XLPutUByte(w, Byte(compress)) || XLPutAttribute(w, A::CompressMode)) {
-    return -1;
-  }
-  if (pad_multiple != 0 && pad_multiple != 4 &&
-      (XLPutUByte(w, pad_multiple) || XLPutAttribute(w, A::PadBytesMultiple))) {
-    return -1;
-  }
-  if (XLPutOperator(w, Op::ReadRastPattern) || XLPutDataLength(w, data_length)) return -1;
-  return 0;
-}
-
 int XLReadRastPatternData(XLWriter& w, std::uint16_t start_line, std::uint16_t block_height,
                           XLCompressMode compress, std::uint8_t pad_multiple, std::span<const std::uint8_t> data) {
   if (data.size() > 0xFFFFFFFFu) return XLFailUnencodable(w);

@@ -90,9 +90,12 @@ XLScaledPoint ScaleXLOffset(const XLPointScale& scale, POINTL point, POINTL prev
 
 namespace {
 // lo <= v <= hi as one unsigned comparison, so that classifying stays free of
-// branches on the path's data.
+// branches on the path's data; the subtraction wraps instead of overflowing.
 constexpr std::uint8_t In(std::int64_t v, std::int64_t lo, std::int64_t hi, std::uint8_t bit) {
-  return static_cast<std::uint64_t>(v - lo) <= static_cast<std::uint64_t>(hi - lo) ? bit : 0;
+  return static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(lo) <=
+                 static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo)
+             ? bit
+             : 0;
 }
 }  // namespace
 

@@ -32,13 +32,13 @@ class XLByteSink {
 struct XLWriter {
   XLByteSink* sink = nullptr;
   XLStateCache cache{};             // zero-filled, as with a fresh PDEV
-  std::uint64_t bytes_written = 0;  // bytes accepted by the sink
+  std::uint64_t bytes_written = 0;  // bytes of this job accepted by the sink
   bool failed = false;
   std::uint64_t failed_at = 0;      // stream offset of the first failed write
 };
 
-// Binds the writer to the sink of a new job and clears the failure record;
-// the state cache is left as it is.
+// Binds the writer to the sink of a new job and clears the byte count and the
+// failure record; the state cache is left as it is.
 void XLAttachSink(XLWriter& w, XLByteSink* sink);
 
 // For a value that cannot be encoded (a count or length beyond its field):

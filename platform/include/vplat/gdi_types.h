@@ -417,4 +417,8 @@ VPLAT_API int WINAPI GetObjectW(HANDLE object, int size, LPVOID buffer);
 VPLAT_API BOOL WINAPI DestroyIcon(HICON icon);
 // The hot spot and copies of the mask and colour bitmaps of an icon.
 VPLAT_API BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info);
+// Makes an icon from copies of the mask and colour bitmaps of `info` (the
+// caller keeps and deletes its own). Without a colour bitmap the mask holds
+// the AND mask above the XOR picture, twice the icon's height.
+VPLAT_API HICON WINAPI CreateIconIndirect(PICONINFO info);
 }

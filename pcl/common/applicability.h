@@ -1,0 +1,38 @@
+// Which settings mean something under the current colour and image settings.
+// Some settings apply only under certain values of the governing settings 270
+// (colour mode), 271 and 293; a setting read through these rules reads as
+// zero (a null text for a text setting) when it does not apply. Settings 346
+// and 8205 take a fixed reading from another setting instead. vorlgfx, the PJL
+// job-header builder and vorlui's property sheet read settings this way. The
+// rules are fixed here; they do not come from the model database.
+#pragma once
+
+#include <cstdint>
+
+// Answers of GetSettingApplicability.
+inline constexpr int kSettingApplies = 1;
+inline constexpr int kSettingDoesNotApply = 2;
+inline constexpr int kGoverningReadFailed = 3;
+
+// Answers of ReadApplicableValue.
+inline constexpr int kApplicableReadOk = 0;
+inline constexpr int kApplicableReadFailed = 3;
+
+// The answer of GetApplicableValue on failure: all ones in the low 32 bits,
+// so that a caller taking a 16- or 32-bit value sees -1.
+inline constexpr std::uint64_t kApplicableValueFailed = 0xFFFFFFFFu;
+
+// Whether setting `id` applies under the governing settings read from the
+// DEVMODE (with its settings extension) and the printer's record.
+int GetSettingApplicability(std::uint16_t id, void* devmode, void* record);
+
+// Reads setting `id` into the caller's type, size and 8-byte value slot, then
+// applies the fixed readings and the applicability rules: 0, or 3 when an
+// output is missing, the read fails or a governing setting cannot be read.
+int ReadApplicableValue(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
+                        std::int32_t* out_size, void* value);
+
+// The setting's value after ReadApplicableValue: its bytes at their width in
+// a slot that starts at 0 (no sign extension), or for a text the address of
+// its UTF-16 text; kApplicableValueFailed on failure. `type` is not read.
+std::uint64_t GetApplicableValue(void* devmode, void* record, std::uint16_t id, std::uint16_t type);

@@ -1,0 +1,27 @@
+// The settings model's hooks into the stamps store.
+#include "settings_model_hooks.h"
+
+namespace {
+
+SettingsModelHooks& Hooks() {
+  static SettingsModelHooks hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void SetSettingsModelHooks(const SettingsModelHooks* hooks) { Hooks() = hooks ? *hooks : SettingsModelHooks{}; }
+
+const SettingsModelHooks& GetSettingsModelHooks() { return Hooks(); }
+
+int DefaultStampFontFromStore(LOGFONTW* font) {
+  return Hooks().load_default_stamp_font && font ? Hooks().load_default_stamp_font(font) : 0;
+}
+
+int StampNamesFromStore(HANDLE printer, WCHAR* buffer, DWORD* count, DWORD* size, ModelContext* model) {
+  return Hooks().list_stamp_names ? Hooks().list_stamp_names(printer, buffer, count, size, model) : 0;
+}
+
+int VariantStringPairFromStore(std::uint16_t first_id, std::uint16_t* out1, std::uint16_t* out2) {
+  return Hooks().get_variant_string_pair ? Hooks().get_variant_string_pair(first_id, out1, out2) : 0;
+}

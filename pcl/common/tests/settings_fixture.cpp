@@ -1,0 +1,148 @@
+#include "settings_fixture.h"
+
+#include <cstring>
+
+#include "module_setup.h"
+#include "model_hooks.h"
+#include "settings_access.h"
+#include "settings_model_hooks.h"
+#include "utilities.h"
+#include "vorldata/setting_table.h"
+#include "vplat/bytes.h"
+#include "vplat/machine.h"
+
+namespace {
+
+int FixtureStampFont(LOGFONTW* font) {
+  *font = LOGFONTW{};
+  font->lfHeight = -48;
+  font->lfWeight = 700;
+  font->lfCharSet = 1;
+  font->lfQuality = 2;
+  std::memcpy(font->lfFaceName, u"Arial", sizeof u"Arial");
+  return 1;
+}
+
+int FixtureStampNames(HANDLE, WCHAR* buffer, DWORD* count, DWORD* size, ModelContext*) {
+  const DWORD needed = static_cast<DWORD>(kFixtureStampNamesBytes);
+  const DWORD given = *size;
+  *size = needed;
+  if (count) *count = 2;
+  if (!buffer || given < needed) return 12;
+  std::memcpy(buffer, kFixtureStampNames, needed);
+  return 1;
+}
+
+int FixtureVariantPair(std::uint16_t first, std::uint16_t* out1, std::uint16_t* out2) {
+  if (first < 6145 || first > 6155) return 0;
+  *out1 = static_cast<std::uint16_t>(first + 45);
+  *out2 = static_cast<std::uint16_t>(first + 60);
+  return 1;
+}
+
+std::uint16_t OwnType(std::uint16_t id) {
+  vorl::DmaStatus status;
+  const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
+  EXPECT_NE(row, nullptr) << id;
+  if (!row) return 0;
+  return vorl::to_u16(row->exchange != vorl::SettingValueType::None ? row->exchange : row->type);
+}
+
+}  // namespace
+
+void SettingsModelTest::UseStampStandIn() {
+  SettingsModelHooks hooks;
+  hooks.load_default_stamp_font = &FixtureStampFont;
+  hooks.list_stamp_names = &FixtureStampNames;
+  hooks.get_variant_string_pair = &FixtureVariantPair;
+  SetSettingsModelHooks(&hooks);
+}
+
+void SettingsModelTest::SetUp() {
+  SetModelHooks(nullptr);
+  UseStampStandIn();
+  Install(PCL_TEST_VORLDATA, u"vorldata.dll");
+  Install(PCL_TEST_VORLRES, u"vorlres.vrs");
+  Install(VORL_MODEL_DIR "/VORLC35.DDD", u"VORLC35.DDD");
+  Install(VORL_MODEL_DIR "/VORLBASE.DDD", u"VORLBASE.DDD");
+  SetUpHost();
+  data_access_ = true;
+  ASSERT_EQ(LoadDataAccessLibrary(host_), 1);
+  resources_ = GetResourceModule();
+  ASSERT_NE(resources_, nullptr);
+}
+
+void SettingsModelTest::TearDown() {
+  if (model_) CloseModelDatabase(model_);
+  model_ = nullptr;
+  if (printer_) ClosePrinter(printer_);
+  printer_ = nullptr;
+  if (data_access_) UnloadDataAccessLibrary();
+  SetSettingsModelHooks(nullptr);
+  SetModelHooks(nullptr);
+  DriverDirectoryTest::TearDown();
+}
+
+ModelContext* SettingsModelTest::OpenSample() {
+  if (model_) CloseModelDatabase(model_);
+  model_ = OpenModelDatabaseFile(DriverPath(u"VORLC35.DDD").c_str());
+  EXPECT_NE(model_, nullptr);
+  return model_;
+}
+
+void SettingsModelTest::WritePolicy(std::string_view text) { WriteMachineFile(DriverPath(u"VORLBASE.cfg"), text); }
+
+HANDLE SettingsModelTest::AddSamplePrinter() {
+  DRIVER_INFO_2W driver{3, const_cast<LPWSTR>(u"KV-C3550 PCL6"), const_cast<LPWSTR>(u"Windows x64"),
+                        const_cast<LPWSTR>(u"vorlui.dll"), const_cast<LPWSTR>(u"VORLC35.DDD"),
+                        const_cast<LPWSTR>(u"vorlui.dll")};
+  EXPECT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&driver))) << GetLastError();
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = const_cast<LPWSTR>(u"Office Colour");
+  info.pPortName = const_cast<LPWSTR>(u"FILE:");
+  info.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
+  printer_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  EXPECT_NE(printer_, nullptr);
+  return printer_;
+}
+
+void SettingsModelTest::SetFact(std::string_view key, std::string_view value) {
+  EXPECT_TRUE(vplat::set_machine_fact(key, value));
+  ResetCountryCache();
+  ResetSystemUtilityCache();
+}
+
+std::uint32_t SettingsModelTest::Number(std::uint16_t id) {
+  alignas(8) std::uint8_t slot[8] = {};
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  EXPECT_EQ(GetSettingValue(id, block_.data(), record_.data(), &type, &size, slot), kPclOk) << id;
+  return vbytes::load_u32(slot);
+}
+
+std::u16string SettingsModelTest::Text(std::uint16_t id) {
+  WCHAR* text = nullptr;
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  EXPECT_EQ(GetSettingValue(id, block_.data(), record_.data(), &type, &size, &text), kPclOk) << id;
+  EXPECT_EQ(type, kValueText) << id;
+  return text ? std::u16string(text, static_cast<std::size_t>(size / 2 - 1)) : std::u16string();
+}
+
+void SettingsModelTest::SetNumber(std::uint16_t id, std::uint32_t value) {
+  std::uint8_t bytes[8] = {};
+  vbytes::store_u32(bytes, value);
+  const std::uint16_t type = OwnType(id);
+  EXPECT_EQ(SetSettingValue(id, block_.data(), record_.data(), type, GetSettingValueSize(bytes, type, -1), bytes),
+            kPclOk)
+      << id;
+}
+
+void SettingsModelTest::SetText(std::uint16_t id, std::u16string_view text) {
+  const std::u16string copy(text);
+  const WCHAR* p = copy.c_str();
+  EXPECT_EQ(SetSettingValue(id, block_.data(), record_.data(), kValueText,
+                            static_cast<std::int32_t>((copy.size() + 1) * 2), &p),
+            kPclOk)
+      << id;
+}
