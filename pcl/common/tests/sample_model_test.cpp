@@ -254,10 +254,10 @@ TEST_F(FaxSampleQueries, IsADirectFaxModel) {
   ModelDefault def;
   ASSERT_EQ(GetModelDefault(context_, 1800, def, nullptr), 1);
   EXPECT_EQ(def.number, 0);
-  // The fax rows follow the printer's rows.
-  EXPECT_EQ(GetModelRecordCount(model_, K::kPjlItem), 16);
+  // The fax model has an item table of its own, with the send-time row.
+  EXPECT_EQ(GetModelRecordCount(model_, K::kPjlItem), 11);
   ModelRecordPtr row;
-  ASSERT_EQ(FindModelRecord(false, model_, base_, K::kPjlItem, 16, 0, row), kPclOk);
+  ASSERT_EQ(FindModelRecord(false, model_, base_, K::kPjlItem, 5, 0, row), kPclOk);
   EXPECT_EQ(static_cast<const ModelPjlItemRecord&>(*row).setting, 1800);
 }
 

@@ -1,0 +1,119 @@
+// The inside of the PJL job-header builder, shared by its files (header
+// layout, row selection, values, macro rows) and its tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "job_attribute_library.h"
+#include "model_records.h"
+#include "pjl_header.h"
+#include "pjl_text.h"
+
+// ---------------------------------------------------------------- settings
+
+// One setting as the builder reads it: through the applicability rules, in
+// the type and size the setting access hands it out.
+struct PjlSetting {
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  alignas(8) std::uint8_t slot[8] = {};
+
+  std::uint64_t Number() const;
+  // A text setting's text, bounded by the size read.
+  std::u16string Text() const;
+};
+
+// 0, or kPjlSettingOutOfRange when the setting access answers 1 and
+// kPjlSettingUnreadable for any other failure.
+int ReadPjlSetting(std::uint16_t id, void* devmode, void* record, PjlSetting& out);
+
+// The byte size a value of `type` must have: 4, 2 or 1; 0 for a type without
+// a fixed size.
+std::int32_t PjlTypeSize(std::uint16_t type);
+
+// ---------------------------------------------------------------- rows
+
+// The memory of the row before, one per header.
+struct PjlItemMemory {
+  bool written = false;
+  std::u16string name_key;
+  std::u16string attribute_key;
+  bool restricted = false;  // setting 336 was 1 at the start of the header
+};
+
+// Keys at or above this length are stored empty, with the written flag clear.
+inline constexpr std::size_t kPjlKeyLimit = 128;
+
+enum class PjlKeySort {
+  kName,            // the row's name; equal to repeat
+  kAttributeWhole,  // a value text taken whole; equal to repeat
+  kAttributeCut,    // a value text up to its first '='; found inside the remembered key to repeat
+  kNone,            // a JOBATTR row without '=' in its value text
+};
+
+struct PjlRowKey {
+  PjlKeySort sort = PjlKeySort::kName;
+  std::u16string key;
+};
+
+PjlRowKey GetPjlRowKey(const ModelPjlItemRecord& row, bool jobattr_mode);
+bool IsPjlRepeat(const PjlItemMemory& memory, const PjlRowKey& key);
+void RememberPjlRow(PjlItemMemory& memory, const PjlRowKey& key, bool applies);
+
+// One condition against the settings: holds or not, or a negative result.
+int ComparePjlCondition(const ModelValueItem& condition, void* devmode, void* record, bool& holds);
+// The row's condition groups: 0 with `applies`, or a negative result.
+int EvaluatePjlConditions(const std::vector<ModelValueItem>& conditions, void* devmode, void* record,
+                          bool& applies);
+
+// ---------------------------------------------------------------- building
+
+// The header being built.
+struct PjlBuild {
+  ModelFile* model = nullptr;
+  ModelFile* base = nullptr;
+  PjlJobInfo* info = nullptr;
+  char* out = nullptr;
+  std::size_t capacity = 0;
+  std::size_t pos = 0;
+  std::uint32_t features = 0;  // feature word 1
+  bool jobattr = false;
+  PjlItemMemory memory;
+  JobAttributeLibrary library;
+
+  void* devmode() const { return info->settings; }
+  void* record() const { return info->printer_data; }
+  bool Has(std::uint32_t mask) const { return (features & mask) == mask; }
+
+  // Text writers at the current position; each answers the bytes written or a
+  // negative result.
+  int Wide(std::u16string_view text);
+  int Ansi(std::string_view text);
+  int LineEnd();
+};
+
+// A value written after a row's name: UTF-16 or ANSI text. `text_type` marks a
+// value that JOBATTR mode puts between quotes without a value text.
+struct PjlValue {
+  bool ansi = false;
+  std::u16string wide;
+  std::string narrow;
+  bool text_type = false;
+
+  bool empty() const { return ansi ? narrow.empty() : wide.empty(); }
+};
+
+// The value of a row's value id; 0 or a negative result.
+int GetPjlValue(PjlBuild& b, std::uint16_t id, PjlValue& out);
+
+// The job name made from the document name (value id 0x9026): ANSI, empty
+// when the name is rejected.
+std::string PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed);
+// The user name for value id 8193: ANSI, "UnknownUser" when it cannot stand.
+std::string PjlUserName();
+
+// Writes a macro row's lines; 0 or a negative result.
+int WritePjlMacroRow(PjlBuild& b);

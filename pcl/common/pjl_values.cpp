@@ -1,0 +1,362 @@
+// The values that item rows write after their names: settings formatted by
+// their value type, and the ids the builder computes (copy count, paper
+// keywords, feed edge, job and user names, delayed-print time and others).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "applicability.h"
+#include "model_query.h"
+#include "paper_slots.h"
+#include "pjl_builder.h"
+#include "settings_access.h"
+#include "settings_records.h"
+#include "text_services.h"
+#include "utilities.h"
+
+namespace {
+
+namespace id {
+inline constexpr std::uint16_t kCollate = 18;
+inline constexpr std::uint16_t kCustomPaperSource = 409;
+inline constexpr std::uint16_t kFeed412 = 412;
+inline constexpr std::uint16_t kFeed413 = 413;
+inline constexpr std::uint16_t kJobNameSource = 335;
+inline constexpr std::uint16_t kDelayHour = 451;
+inline constexpr std::uint16_t kDelayMinute = 452;
+inline constexpr std::uint16_t kFaxSendHour = 1801;
+inline constexpr std::uint16_t kFaxSendMinute = 1802;
+inline constexpr std::uint16_t kJobTextSuppressed = 1321;
+inline constexpr std::uint16_t kPageListLast = 1853;
+inline constexpr std::uint16_t kCopyRule4099 = 4099;
+inline constexpr std::uint16_t kCopyRule4123 = 4123;
+inline constexpr std::uint16_t kDeviceVersion = 8205;
+}  // namespace id
+
+constexpr std::uint32_t kCopyRuleVersion = 0x01010903;
+constexpr std::size_t kJobText329Limit = 48;
+constexpr std::size_t kJobNameLimit = 12;
+constexpr std::size_t kJobNameLimitDoubleByte = 24;
+constexpr std::size_t kUserNameLimit = 255;
+
+std::u16string Widen(const char* ascii) {
+  std::u16string out;
+  for (; *ascii; ++ascii) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(*ascii)));
+  return out;
+}
+
+template <typename... Args>
+std::u16string Format(const char* format, Args... args) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return Widen(buffer);
+}
+
+int Text(PjlValue& out, std::u16string text) {
+  NeutralisePjlText(text);
+  out.wide = std::move(text);
+  out.text_type = true;
+  return 0;
+}
+
+int Ansi(PjlValue& out, std::string text) {
+  NeutralisePjlText(text);
+  out.ansi = true;
+  out.narrow = std::move(text);
+  out.text_type = true;
+  return 0;
+}
+
+std::uint64_t Applicable(PjlBuild& b, std::uint16_t setting) {
+  return GetApplicableValue(b.devmode(), b.record(), setting, 0);
+}
+
+// A setting formatted by its value type.
+int FormatSetting(PjlBuild& b, std::uint16_t setting, PjlValue& out) {
+  PjlSetting s;
+  const int read = ReadPjlSetting(setting, b.devmode(), b.record(), s);
+  if (read < 0) return read;
+  if (s.type == 7) return kPjlBadOperandType;
+  const std::int32_t width = PjlTypeSize(s.type);
+  if (width != 0 && s.size != width) return kPjlBadValueSize;
+  const std::uint32_t v = static_cast<std::uint32_t>(s.Number());
+  switch (s.type) {
+    case kValueInt32: out.wide = v == 1 ? u"ON" : u"OFF"; return 0;
+    case kValueShort: out.wide = Format("%hd", static_cast<short>(v)); return 0;
+    case kValueUShort: out.wide = Format("%hu", static_cast<unsigned short>(v)); return 0;
+    // A signed 32-bit member of a stored font is written as the signed 32-bit type is.
+    case kValueLong:
+    case kValueFontLong: out.wide = Format("%ld", static_cast<long>(static_cast<std::int32_t>(v))); return 0;
+    case kValueULong: out.wide = Format("%lu", static_cast<unsigned long>(v)); return 0;
+    case kValueText: return Text(out, s.Text());
+    case kValueByte: out.wide = Format("%hd", static_cast<short>(v & 0xFF)); return 0;
+    default: return kPjlBadValueType;
+  }
+}
+
+int Copies(PjlBuild& b, PjlValue& out) {
+  if (b.Has(pjl_feature::kCopyCountRule) && Applicable(b, id::kCopyRule4099) == 0 &&
+      Applicable(b, id::kCopyRule4123) == 0 &&
+      static_cast<std::uint32_t>(Applicable(b, id::kDeviceVersion)) >= kCopyRuleVersion &&
+      (Applicable(b, id::kCollate) & 0xFFFF) == 1) {
+    out.wide = u"1";
+    return 0;
+  }
+  return FormatSetting(b, pjl_value::kCopies, out);
+}
+
+// The 8-bit text of setting 329, written once: the first header built from
+// the settings carries it and clears it.
+int JobText329(PjlBuild& b, PjlValue& out) {
+  PjlSetting flag;
+  int r = ReadPjlSetting(id::kJobTextSuppressed, b.devmode(), b.record(), flag);
+  if (r < 0) return r;
+  if (flag.Number() != 0) return 0;
+  PjlSetting s;
+  r = ReadPjlSetting(pjl_value::kJobText329, b.devmode(), b.record(), s);
+  if (r < 0) return r;
+  const char* field = nullptr;
+  std::memcpy(&field, s.slot, sizeof field);
+  if (!field) return 0;
+  const std::string text(field, strnlen(field, kJobText329Limit));
+  if (text.empty()) return 0;
+  const WCHAR* empty = u"";
+  if (SetSettingValue(pjl_value::kJobText329, b.devmode(), b.record(), kValueText, 2, &empty) != kPclOk)
+    return kPjlSettingUnreadable;
+  return Ansi(out, text);
+}
+
+int UserDefinedPaper(PjlBuild& b, std::uint16_t paper, PjlValue& out) {
+  PjlSetting source;
+  int r = ReadPjlSetting(id::kCustomPaperSource, b.devmode(), b.record(), source);
+  if (r < 0) return r;
+  std::uint16_t feed_setting = 0;
+  if (source.Number() == 4)
+    feed_setting = id::kFeed412;
+  else if (source.Number() == 264)
+    feed_setting = id::kFeed413;
+  else
+    return kPjlBadJobData;
+  PjlSetting feed;
+  r = ReadPjlSetting(feed_setting, b.devmode(), b.record(), feed);
+  if (r < 0) return kPjlBadJobData;
+
+  WCHAR name[64] = {};
+  if (!MakeUserDefinedPaperName(CustomPaperIdToIndex(paper), name, 64)) return kPjlBadJobData;
+  DWORD needed = 0;
+  GetFormW(b.info->printer, name, 1, nullptr, 0, &needed);
+  if (needed < sizeof(FORM_INFO_1W)) return kPjlBadJobData;
+  std::vector<BYTE> form(needed);
+  if (!GetFormW(b.info->printer, name, 1, form.data(), needed, &needed)) return kPjlBadJobData;
+  FORM_INFO_1W info;
+  std::memcpy(&info, form.data(), sizeof info);
+  const auto millimetres = [](LONG micrometres) {
+    const LONG tenths = (micrometres + 50) / 100;
+    return static_cast<unsigned short>((tenths + 5) / 10);
+  };
+  const unsigned short width = millimetres(info.Size.cx);
+  const unsigned short height = millimetres(info.Size.cy);
+  char text[48];
+  std::snprintf(text, sizeof text, "UNFIXED:%hu:%hu", feed.Number() == 2 ? width : height,
+                feed.Number() == 2 ? height : width);
+  out.wide = Widen(text);
+  return 0;
+}
+
+int PaperKeyword(PjlBuild& b, std::uint16_t setting, PjlValue& out) {
+  PjlSetting s;
+  const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
+  if (r < 0) return r;
+  const auto paper = static_cast<std::uint16_t>(s.Number());
+  if (IsCustomPaperId(paper)) return UserDefinedPaper(b, paper, out);
+  const char16_t* keyword = FindPjlPaperKeyword(paper);
+  if (!keyword) return kPjlBadJobData;
+  out.wide = keyword;
+  return 0;
+}
+
+int FeedEdge(PjlBuild& b, std::uint16_t value_id, PjlValue& out) {
+  std::uint16_t edge = pjl_value::kFeedEdge438;
+  if (value_id == pjl_value::kFeedEdge412) {
+    // A tray that feeds user-defined paper (source 4) takes its edge from 412.
+    for (std::uint16_t tray = 0; tray < 3; ++tray) {
+      PjlSetting on, source;
+      if (ReadPjlSetting(static_cast<std::uint16_t>(404 + tray), b.devmode(), b.record(), on) < 0 ||
+          ReadPjlSetting(static_cast<std::uint16_t>(407 + tray), b.devmode(), b.record(), source) < 0)
+        continue;
+      if (on.Number() == 1 && source.Number() == 4) edge = pjl_value::kFeedEdge412;
+    }
+  }
+  PjlSetting s;
+  const int r = ReadPjlSetting(edge, b.devmode(), b.record(), s);
+  if (r < 0) return r;
+  out.wide = s.Number() == 2 ? u"SEF" : u"LEF";
+  return 0;
+}
+
+int AccountCode(PjlBuild& b, PjlValue& out) {
+  PjlSetting s;
+  const int r = ReadPjlSetting(pjl_value::kAccountCode, b.devmode(), b.record(), s);
+  if (r < 0) return r;
+  std::u16string text = s.Text();
+  text.erase(0, std::min(text.find_first_not_of(u'0'), text.size()));
+  return Text(out, std::move(text));
+}
+
+int JobName(PjlBuild& b, PjlValue& out) {
+  PjlSetting source;
+  const int r = ReadPjlSetting(id::kJobNameSource, b.devmode(), b.record(), source);
+  if (r < 0) return r;
+  if (source.Number() == 1)
+    return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(pjl_feature::kJobNameDoubleByte)));
+  if (source.Number() != 0) return kPjlBadJobNameSource;
+  PjlSetting name;
+  if (ReadPjlSetting(pjl_value::kJobName, b.devmode(), b.record(), name) < 0) return kPjlBadJobData;
+  return Text(out, name.Text());
+}
+
+int PageList(PjlBuild& b, PjlValue& out) {
+  std::set<unsigned short> values;
+  for (std::uint16_t setting = pjl_value::kPageList; setting <= id::kPageListLast; ++setting) {
+    PjlSetting s;
+    const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
+    if (r < 0) return r;
+    const auto v = static_cast<unsigned short>(s.Number());
+    if (v >= 2 && v <= 9998) values.insert(v);
+  }
+  std::u16string text;
+  for (unsigned short v : values) text += text.empty() ? Format("%hu", v) : Format(":%hu", v);
+  out.wide = text;
+  return 0;
+}
+
+int DelayedPrint(PjlBuild& b, PjlValue& out) {
+  PjlSetting hour, minute;
+  int r = ReadPjlSetting(id::kDelayHour, b.devmode(), b.record(), hour);
+  if (r >= 0) r = ReadPjlSetting(id::kDelayMinute, b.devmode(), b.record(), minute);
+  if (r < 0) return r;
+  const int h = static_cast<int>(hour.Number() & 0xFF);
+  const int m = static_cast<int>(minute.Number() & 0xFF);
+  SYSTEMTIME day{};
+  GetLocalTime(&day);
+  if (h * 100 + m < day.wHour * 100 + day.wMinute) {
+    // Tomorrow, with the calendar's own month and year ends.
+    FILETIME ft{};
+    if (!SystemTimeToFileTime(&day, &ft)) return kPjlBadJobData;
+    ULONGLONG t = (ULONGLONG{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+    t += 24ULL * 3600ULL * 10000000ULL;
+    ft.dwLowDateTime = static_cast<DWORD>(t);
+    ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
+    if (!FileTimeToSystemTime(&ft, &day)) return kPjlBadJobData;
+  }
+  out.wide = Format("%04d:%02d:%02d:%02d:%02d", day.wYear, day.wMonth, day.wDay, h, m);
+  return 0;
+}
+
+int FaxSendTime(PjlBuild& b, PjlValue& out) {
+  if ((Applicable(b, pjl_value::kFaxSendTime) & 0xFFFF) == 1) {
+    out.wide = Format("%02d:%02d", static_cast<int>(Applicable(b, id::kFaxSendHour) & 0xFFFF),
+                      static_cast<int>(Applicable(b, id::kFaxSendMinute) & 0xFFFF));
+    return 0;
+  }
+  return FormatSetting(b, pjl_value::kFaxSendTime, out);
+}
+
+bool IsSingleByteNameCharacter(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF); }
+
+// Length of the longest prefix of at most `limit` bytes that does not split
+// a double-byte character.
+std::size_t WholeCharacters(const std::string& s, std::size_t limit) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t step = IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    if (i + step > limit) break;
+    i += step;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed) {
+  std::string name;
+  if (!ConvertWideText(CP_ACP, document, name) || name.empty()) return {};
+  bool any_but_space = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (IsDBCSLeadByte(c) && i + 1 < name.size()) {
+      const unsigned code = (c << 8) | static_cast<unsigned char>(name[i + 1]);
+      if (!double_byte_allowed || code < 0x8140 || code > 0xFCFC) return {};
+      if (code != 0x8140) any_but_space = true;
+      i += 2;
+      continue;
+    }
+    if (!IsSingleByteNameCharacter(c)) return {};
+    if (c != 0x20) any_but_space = true;
+    ++i;
+  }
+  if (!any_but_space) return {};
+  const std::size_t limit = double_byte_allowed ? kJobNameLimitDoubleByte : kJobNameLimit;
+  if (name.size() > limit) {
+    if (!double_byte_allowed) return {};
+    name.resize(WholeCharacters(name, limit));
+  }
+  return name;
+}
+
+std::string PjlUserName() {
+  WCHAR buffer[kUserNameLimit + 2] = {};
+  DWORD size = static_cast<DWORD>(std::size(buffer));
+  std::string name;
+  if (!GetJobUserName(buffer, &size) || !ConvertWideText(CP_ACP, buffer, name)) name.clear();
+  bool valid = !name.empty();
+  bool any_but_space = false;
+  for (std::size_t i = 0; valid && i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (IsDBCSLeadByte(c) && i + 1 < name.size()) {
+      const auto trail = static_cast<unsigned char>(name[i + 1]);
+      valid = c >= 0x81 && c <= 0xFC && trail >= 0x40 && trail <= 0xFC;
+      if (!(c == 0x81 && trail == 0x40)) any_but_space = true;
+      i += 2;
+      continue;
+    }
+    valid = IsSingleByteNameCharacter(c);
+    if (c != 0x20) any_but_space = true;
+    ++i;
+  }
+  if (!valid || !any_but_space) {
+    std::string unknown;
+    for (const char16_t* p = kPjlUnknownUser; *p; ++p) unknown.push_back(static_cast<char>(*p));
+    return unknown;
+  }
+  name.resize(WholeCharacters(name, kUserNameLimit));
+  return name;
+}
+
+int GetPjlValue(PjlBuild& b, std::uint16_t value_id, PjlValue& out) {
+  out = PjlValue{};
+  switch (value_id) {
+    case pjl_value::kCopies: return Copies(b, out);
+    case pjl_value::kJobText329: return JobText329(b, out);
+    case pjl_value::kPaper410:
+    case pjl_value::kPaper411: return PaperKeyword(b, value_id, out);
+    case pjl_value::kFeedEdge412:
+    case pjl_value::kFeedEdge438: return FeedEdge(b, value_id, out);
+    case pjl_value::kAccountCode: return AccountCode(b, out);
+    case pjl_value::kJobName: return JobName(b, out);
+    case pjl_value::kDocumentAsJobName:
+      return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(pjl_feature::kJobNameDoubleByte)));
+    case pjl_value::kPageList: return PageList(b, out);
+    case pjl_value::kUserName: return Ansi(out, PjlUserName());
+    case pjl_value::kIdentityText:
+      if (b.info->text_given != 1) return Ansi(out, {});
+      return Ansi(out, std::string(b.info->job_text, strnlen(b.info->job_text, kPjlJobTextBytes)));
+    case pjl_value::kDelayedPrint: return DelayedPrint(b, out);
+    case pjl_value::kFaxSendTime:
+      if (GetModelKind(b.model) == 2) return FaxSendTime(b, out);
+      return FormatSetting(b, value_id, out);
+    default: return FormatSetting(b, value_id, out);
+  }
+}

@@ -1,0 +1,311 @@
+// Whole PJL job headers of the sample models, compared with the text written
+// out in full: a plain job, a stored job with its user and password, a
+// booklet in grey with duplex and staples, and a fax job with two
+// destinations; texts from applications and users that try to end their line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "byte_compare.h"
+#include "fax_send_list.h"
+#include "pjl_builder.h"
+#include "pjl_fixture.h"
+#include "pjl_text.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+
+namespace {
+
+// The lines the sample writes around the job's own lines.
+const std::string kUel = "\x1B%-12345X";
+const std::string kComments =
+    "@PJL COMMENT DATE=03/14/2026\n"
+    "@PJL COMMENT TIME=09:26:53\n";
+const std::string kLibraryLines =
+    "@PJL SET JOBATTR=\"@HOAD=127.0.0.1\"\n"
+    "@PJL SET JOBATTR=\"@JOOW=5:0:0:ada\\LAB7\"\n"
+    "@PJL SET JOBATTR=\"@HONM=LAB7\"\n";
+
+class PjlHeaderTest : public PjlTest {
+ protected:
+  void SetUp() override {
+    PjlTest::SetUp();
+    LoadModel();
+    PlainJob();
+  }
+};
+
+TEST_F(PjlHeaderTest, PlainJob) {
+  const std::string expected = kUel + kComments +
+      "@PJL COMMENT DNAME=Quarterly report.docx\n"
+      "@PJL JOB MODE=PRINTER\n"
+      "@PJL SET JOBATTR=\"@JOAU=ada\"\n"
+      "@PJL SET JOBATTR=\"@JOBN=Quarterly report.docx\"\n"
+      "@PJL SET JOBATTR=\"@NUPC=0\"\n" + kLibraryLines +
+      "@PJL SET QTY=1\n"
+      "@PJL SET DUPLEX=OFF\n"
+      "@PJL SET RENDERMODE=COLOR\n"
+      "@PJL SET RESOLUTION=600\n"
+      "@PJL SET PAPER=A4\n"
+      "@PJL ENTER LANGUAGE=PCLXL\n";
+  info_.placeholder_offset = 77;
+  EXPECT_EQ(Header(), expected);
+  EXPECT_EQ(info_.placeholder_offset, 77u);  // no booklet/tray line
+  EXPECT_EQ(GetPjlTextMode(), PjlTextMode::kAnsi);
+}
+
+TEST_F(PjlHeaderTest, StoredJobWithUserAndEncodedPassword) {
+  Set(334, 1);  // secure print
+  SetText(338, u"ada01");
+  // The password as the driver stores it: "1234" XOR 4B 9E 25 D3, in Base64.
+  SetText(0x0742, u"eqwW5w==");
+  const std::string expected = kUel + kComments +
+      "@PJL COMMENT DNAME=Quarterly report.docx\n"
+      "@PJL JOB MODE=PRINTER\n"
+      "@PJL SET JOBATTR=\"@JOAU=ada\"\n"
+      "@PJL SET JOBATTR=\"@JOBN=Quarterly report.docx\"\n"
+      "@PJL SET JOBATTR=\"@NUPC=0\"\n" + kLibraryLines +
+      "@PJL SET JOBATTR=\"@USID=ada01\"\n"
+      "@PJL SET JOBATTR=\"@PWEN=eqwW5w==\"\n"
+      "@PJL SET QTY=1\n"
+      "@PJL SET DUPLEX=OFF\n"
+      "@PJL SET RENDERMODE=COLOR\n"
+      "@PJL SET RESOLUTION=600\n"
+      "@PJL SET PAPER=A4\n"
+      "@PJL SET HOLD=ON\n"
+      "@PJL ENTER LANGUAGE=PCLXL\n";
+  EXPECT_EQ(Header(), expected);
+
+  // A sample print names the user but has no password.
+  Set(334, 2);
+  const std::string sample = Header();
+  EXPECT_NE(sample.find("@PJL SET JOBATTR=\"@USID=ada01\"\n"), std::string::npos);
+  EXPECT_EQ(sample.find("@PWEN="), std::string::npos);
+  EXPECT_NE(sample.find("@PJL SET HOLD=ON\n"), std::string::npos);
+}
+
+TEST_F(PjlHeaderTest, GreyBookletWithDuplexStaplesAndOneCopyPerSet) {
+  Set(15, 1);            // grey
+  Set(16, 2);            // duplex, long edge
+  Set(12, 3);            // three copies ...
+  Set(18, 1);            // ... collated
+  Set(8205, 0x01010903); // on a device that collates itself: one copy in the header
+  Set(321, 2);           // booklet
+  Set(446, 1);
+  Set(1328, 1);
+  Set(410, 8);           // A3
+  block_[680] = 2;       // setting 320, staple: right top
+  info_.document_name = u"Brochure.pdf";
+  const std::string spaces(38, ' ');
+  const std::string head = kUel + kComments +
+      "@PJL COMMENT DNAME=Brochure.pdf\n"
+      "@PJL JOB MODE=PRINTER\n"
+      "@PJL SET JOBATTR=\"@JOAU=ada\"\n"
+      "@PJL SET JOBATTR=\"@JOBN=Brochure.pdf\"\n";
+  const std::string expected = head + spaces + "\n" +
+      "@PJL SET JOBATTR=\"@NUPC=1\"\n" + kLibraryLines +
+      "@PJL SET QTY=1\n"
+      "@PJL SET DUPLEX=ON\n"
+      "@PJL SET BINDING=LONGEDGE\n"
+      "@PJL SET RENDERMODE=GRAYSCALE\n"
+      "@PJL SET RESOLUTION=600\n"
+      "@PJL SET PAPER=A3\n"
+      "@PJL SET STAPLE=RIGHTTOP\n"
+      "@PJL ENTER LANGUAGE=PCLXL\n";
+  EXPECT_EQ(Header(), expected);
+  EXPECT_EQ(info_.placeholder_offset, head.size());
+
+  // With the tray number known the line carries it.
+  info_.booklet_tray_number = 12;
+  const std::string numbered = Header();
+  EXPECT_EQ(numbered.substr(head.size(), 28), "@PJL SET JOBATTR=\"@BKTP=12\"\n");
+  EXPECT_EQ(info_.placeholder_offset, 0u);
+
+  // A device that does not collate itself gets the copy count.
+  Set(8205, 0x01010902);
+  EXPECT_NE(Header().find("@PJL SET QTY=3\n"), std::string::npos);
+}
+
+// A FaxSendList of two destinations, written out field by field.
+vtest::Bytes TwoDestinationList() {
+  using vtest::hex;
+  vtest::Bytes list = hex("44 00 46 00 41 00 58 00 30 00 30 00 31 00 00 00");  // "DFAX001"
+  const vtest::Bytes count = hex("02 00");
+  list.insert(list.end(), count.begin(), count.end());
+  list.resize(1442);  // empty sender texts
+  vtest::Bytes entry(742);
+  // Entry 0: dial prefix 1, number, transmission mode 1, option block 4 with
+  // number 12 and the secret "4321".
+  const auto put = [&](std::size_t offset, const vtest::Bytes& b) {
+    std::memcpy(entry.data() + offset, b.data(), b.size());
+  };
+  put(2, hex("30 00 33 00 31 00 32 00 33 00 34 00 35 00 36 00 37 00 38 00"));  // "0312345678"
+  put(260, hex("02 00"));    // the first sender prefix
+  put(262, hex("41 00 64 00 61 00"));  // recipient "Ada"
+  put(510, hex("01 00"));    // transmission mode 1
+  put(512, hex("01 00"));    // option block 4
+  put(514, hex("0C 00"));    // its number 12
+  put(516, hex("34 00 33 00 32 00 31 00"));  // "4321"
+  list.insert(list.end(), entry.begin(), entry.end());
+  // Entry 1: kind 1, the number sent as it stands.
+  entry.assign(742, 0);
+  put(0, hex("01 00"));
+  put(2, hex("30 00 31 00 32 00 33 00"));  // "0123"
+  list.insert(list.end(), entry.begin(), entry.end());
+  return list;
+}
+
+TEST_F(PjlHeaderTest, FaxJobWithTwoDestinations) {
+  LoadModel("VORLC35F.DDD", "VORLFAXB.DDD");
+  PlainJob();
+  Set(380, 2);  // destinations
+  SetText(5141, u"9");
+  Set(5142, 1);
+  SetText(5143, u"0");
+  Set(1800, 1);  // send at 14:05
+  Set(1801, 14);
+  Set(1802, 5);
+  const vtest::Bytes bytes = TwoDestinationList();
+  std::uint16_t count = 0;
+  DWORD list_bytes = 0;
+  void* list = LoadFaxDestinationList(nullptr, 0, static_cast<DWORD>(bytes.size()), bytes.data(), &count,
+                                      &list_bytes);
+  ASSERT_NE(list, nullptr);
+  const PjlFaxDestinations destinations{0, 1, list, list_bytes};
+  info_.destinations = &destinations;
+  info_.document_name = u"Order 77";
+  // "4321" XOR 4B 9E 25 D3 = 7F AD 17 E2, in Base64 "f60X4g==".
+  const std::string expected = kUel + kComments +
+      "@PJL COMMENT DNAME=Order 77\n"
+      "@PJL JOB MODE=FAX\n"
+      "@PJL SET JOBATTR=\"@JOAU=ada\"\n"
+      "@PJL SET JOBATTR=\"@JOBN=Order 77\"\n"
+      "@PJL SET JOBATTR=\"@NUPC=0\"\n" + kLibraryLines +
+      "@PJL SET JOBATTR=\"@FAEN=90312345678{40012f60X4g==}{21}{32}\"\r\n"
+      "@PJL SET JOBATTR=\"@FAEN='0123'\"\r\n"
+      "@PJL SET JOBATTR=\"@FATM=14:05\"\n"
+      "@PJL SET QTY=1\n"
+      "@PJL SET RENDERMODE=COLOR\n"
+      "@PJL SET RESOLUTION=600\n"
+      "@PJL SET PAPER=A4\n"
+      "@PJL ENTER LANGUAGE=PCLXL\n";
+  EXPECT_EQ(Header(), expected);
+
+  // One header per destination: the second names only its own.
+  const PjlFaxDestinations second{1, 1, list, list_bytes};
+  info_.destinations = &second;
+  const std::string one = Header();
+  EXPECT_EQ(one.find("@FAEN=9031"), std::string::npos);
+  EXPECT_NE(one.find("@PJL SET JOBATTR=\"@FAEN='0123'\"\r\n"), std::string::npos);
+
+  // A range past the destinations fails the header.
+  const PjlFaxDestinations past{1, 2, list, list_bytes};
+  info_.destinations = &past;
+  EXPECT_EQ(Build(nullptr), kPjlBadJobData);
+  FreeIfSet(list);
+}
+
+TEST_F(PjlHeaderTest, TextsFromOutsideNeverEndTheirLineOrQuotes) {
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "a\"b"));
+  info_.document_name = u"Q1 \"final\"\r\n\x1B%-12345X@PJL EXIT";
+  Set(5127, 1);  // owner given by the user
+  SetText(5121, u"Bo\"b\r");
+  const std::string expected = kUel + kComments +
+      "@PJL COMMENT DNAME=Q1 'final'   %-12345X@PJL EXIT\n"
+      "@PJL JOB MODE=PRINTER\n"
+      "@PJL SET JOBATTR=\"@JOAU=a'b\"\n"
+      // The document name cannot stand as a job name: its row is left out.
+      "@PJL SET JOBATTR=\"@NUPC=0\"\n"
+      "@PJL SET JOBATTR=\"@HOAD=127.0.0.1\"\n"
+      "@PJL SET JOBATTR=\"@JOOW=5:0:0:Bo'b \"\n"
+      "@PJL SET JOBATTR=\"@HONM=LAB7\"\n"
+      "@PJL SET QTY=1\n"
+      "@PJL SET DUPLEX=OFF\n"
+      "@PJL SET RENDERMODE=COLOR\n"
+      "@PJL SET RESOLUTION=600\n"
+      "@PJL SET PAPER=A4\n"
+      "@PJL ENTER LANGUAGE=PCLXL\n";
+  const std::string header = Header();
+  EXPECT_EQ(header, expected);
+  EXPECT_EQ(header.find('\x1B', 1), std::string::npos);
+  EXPECT_EQ(header.find('\r'), std::string::npos);
+}
+
+TEST_F(PjlHeaderTest, SizeBoundOfTheSamples) {
+  // 1024 + 9 + 20 + 84 + 41 + 37 + 47 + 66 + 66 + 178 + 3 x 13 + 663 + 6 + 5 + 5
+  EXPECT_EQ(GetPjlHeaderMaxSize(&model_, &base_), 2290);
+  LoadModel("VORLC35F.DDD", "VORLFAXB.DDD");
+  // ... + 8 x 300 + 40 for the fax lines
+  EXPECT_EQ(GetPjlHeaderMaxSize(&model_, &base_), 4730);
+}
+
+TEST_F(PjlHeaderTest, AHeaderThatDoesNotFitFailsInsteadOfRunningOver) {
+  std::vector<char> small(100, '\x7F');
+  small.push_back('#');
+  EXPECT_EQ(BuildPjlJobHeader(&model_, &base_, &info_, small.data(), 100), kPjlCopyFailed);
+  EXPECT_EQ(small[100], '#');
+}
+
+TEST_F(PjlHeaderTest, MissingJobAttributeLibrary) {
+  ASSERT_TRUE(DeleteFileW(DriverPath(u"qelpk64.dll").c_str()));
+  EXPECT_EQ(Build(nullptr), kPjlJobAttributeFailed);
+  // Without the library's lines the header needs no library.
+  info_.use_job_attribute_library = 0;
+  const std::string header = Header();
+  EXPECT_EQ(header.find("@NUPC="), std::string::npos);
+  EXPECT_NE(header.find("@PJL SET QTY=1\n"), std::string::npos);
+}
+
+TEST_F(PjlHeaderTest, Setting329GoesIntoTheFirstHeaderOnly) {
+  // An 8-bit text kept in a 49-byte field at DEVMODE byte 693.
+  const char text[] = "ACCT-7\"\n";
+  std::memcpy(block_.data() + 693, text, sizeof text);
+  PjlBuild b;
+  b.model = &model_;
+  b.base = &base_;
+  b.info = &info_;
+  PjlValue value;
+  ASSERT_EQ(GetPjlValue(b, 329, value), 0);
+  EXPECT_TRUE(value.ansi);
+  EXPECT_EQ(value.narrow, "ACCT-7' ");
+  EXPECT_EQ(block_[693], 0);  // cleared once written
+  ASSERT_EQ(GetPjlValue(b, 329, value), 0);
+  EXPECT_TRUE(value.empty());
+}
+
+TEST_F(PjlHeaderTest, Utf8TextModeWritesTheJobModeAndCodeSetFirst) {
+  LoadModel("VORLUTF8.DDD", "VORLUTFB.DDD", PJL_TEST_MODEL_DIR);
+  info_.document_name = u"CAF\u00c9";
+  const std::string header = Header();
+  const std::string expected_head = kUel +
+      "@PJL JOB MODE=PRINTER\n"
+      "@PJL SET STRINGCODESET=UTF8\n" + kComments +
+      "@PJL COMMENT DNAME=CAF\xC3\x89\n"
+      // The job mode row is not written a second time.
+      "@PJL SET JOBATTR=\"@JOAU=ada\"\n"
+      "@PJL SET JOBATTR=\"@JOBN=CAF\xC3\x89\"\n";
+  EXPECT_EQ(header.substr(0, expected_head.size()), expected_head);
+  EXPECT_EQ(GetPjlTextMode(), PjlTextMode::kUtf8);
+
+  // The next header of a model without the bit is ANSI again.
+  LoadModel();
+  const std::string ansi = Header();
+  EXPECT_EQ(ansi.find("STRINGCODESET"), std::string::npos);
+  EXPECT_NE(ansi.find("@PJL COMMENT DNAME=CAF\xC9\n"), std::string::npos);
+  EXPECT_EQ(GetPjlTextMode(), PjlTextMode::kAnsi);
+}
+
+TEST_F(PjlHeaderTest, RestrictedModeWritesOnlyMarkedRows) {
+  Set(336, 1);
+  const std::string expected = kUel + kComments +
+      "@PJL COMMENT DNAME=Quarterly report.docx\n"
+      "@PJL JOB MODE=PRINTER\n"
+      "@PJL SET JOBATTR=\"@JOAU=ada\"\n"
+      "@PJL SET JOBATTR=\"@NUPC=0\"\n" + kLibraryLines +
+      "@PJL SET QTY=1\n"
+      "@PJL ENTER LANGUAGE=PCLXL\n";
+  EXPECT_EQ(Header(), expected);
+}
+
+}  // namespace

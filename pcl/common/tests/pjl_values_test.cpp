@@ -1,0 +1,192 @@
+// The values item rows write: settings formatted by their value type, and
+// the computed values (page list, delayed-print time, job and user names,
+// account code, user-defined paper).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pjl_builder.h"
+#include "model_query.h"
+#include "pjl_fixture.h"
+#include "text_services.h"
+#include "vplat/kernel.h"
+#include "vplat/machine.h"
+
+namespace {
+
+class PjlValueTest : public PjlTest {
+ protected:
+  void SetUp() override {
+    PjlTest::SetUp();
+    LoadModel();
+    b_.model = &model_;
+    b_.base = &base_;
+    b_.info = &info_;
+    ModelFeatureBits bits;
+    ReadModelFeatureBits(&model_, bits);
+    b_.features = bits.word[0];
+  }
+  // The value of an id as UTF-8-free plain bytes (ANSI or ASCII).
+  std::string Value(std::uint16_t id, int expected_result = 0) {
+    PjlValue v;
+    EXPECT_EQ(GetPjlValue(b_, id, v), expected_result) << id;
+    if (v.ansi) return v.narrow;
+    return std::string(v.wide.begin(), v.wide.end());
+  }
+  PjlBuild b_;
+};
+
+TEST_F(PjlValueTest, SettingsByValueType) {
+  struct Case {
+    std::uint16_t id;
+    std::int64_t value;
+    const char* text;
+  };
+  for (const Case& c : {Case{0x1430, 2, "OFF"},          // type 1: only 1 is "ON"
+                        Case{0x1430, 1, "ON"},
+                        Case{12, -3, "-3"},              // type 2
+                        Case{265, 65535, "65535"},       // type 3
+                        Case{0x0721, -70000, "-70000"},  // type 4
+                        Case{0x0175, 4000000000, "4000000000"},  // type 5
+                        Case{0x01B5, 200, "200"},        // type 8
+                        Case{0x0132, -12, "-12"}}) {     // type 10, a member of a stored font
+    SCOPED_TRACE(c.id);
+    Set(c.id, c.value);
+    EXPECT_EQ(Value(c.id), c.text);
+  }
+  SetText(0x0131, u"Ari\"al");
+  PjlValue text;
+  ASSERT_EQ(GetPjlValue(b_, 0x0131, text), 0);
+  EXPECT_TRUE(text.text_type);
+  EXPECT_EQ(text.wide, u"Ari'al");
+  EXPECT_EQ(Value(0x0130, kPjlBadValueType), "");  // a LOGFONTW
+  EXPECT_EQ(Value(0x0300, kPjlSettingOutOfRange), "");
+}
+
+TEST_F(PjlValueTest, PageListTakesDistinctValuesInRange) {
+  const std::int64_t values[] = {5, 3, 5, 0, 1, 9999};
+  for (std::uint16_t i = 0; i < 6; ++i) Set(static_cast<std::uint16_t>(1834 + i), values[i]);
+  EXPECT_EQ(Value(1834), "3:5");
+  Set(1853, 9998);
+  Set(1840, 2);
+  EXPECT_EQ(Value(1834), "2:3:5:9998");
+}
+
+TEST_F(PjlValueTest, DelayedPrintTodayOrTomorrow) {
+  FixClock(2026, 3, 31, 10, 30, 0);
+  Set(451, 10);
+  Set(452, 30);
+  EXPECT_EQ(Value(0x8010), "2026:03:31:10:30");
+  Set(452, 29);  // already past: tomorrow, in the next month
+  EXPECT_EQ(Value(0x8010), "2026:04:01:10:29");
+  FixClock(2026, 12, 31, 23, 59, 0);
+  Set(451, 0);
+  Set(452, 5);
+  EXPECT_EQ(Value(0x8010), "2027:01:01:00:05");
+}
+
+TEST_F(PjlValueTest, DocumentNameAsJobName) {
+  struct Case {
+    std::u16string name;
+    bool double_byte;
+    std::string job;
+  };
+  for (const Case& c : {Case{u"Fourteen chars", false, ""},  // over 12 bytes
+                        Case{u"Fourteen chars", true, "Fourteen chars"},
+                        Case{u"Twelve chars", false, "Twelve chars"},
+                        Case{u"abcdefghijklmnopqrstuvwxyz0123", true, "abcdefghijklmnopqrstuvwx"},
+                        Case{u"    ", true, ""},
+                        Case{u"caf\u00e9", true, ""},       // 0xE9: not a name character
+                        Case{u"\u00c9t\u00c9", false, "\xC9t\xC9"},
+                        Case{u"a\"b", false, "a\"b"}}) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    EXPECT_EQ(PjlJobNameFromDocument(c.name.c_str(), c.double_byte), c.job);
+  }
+}
+
+TEST_F(PjlValueTest, DoubleByteJobNamesAreCutWhole) {
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kAnsiCodePage, "932"));
+  // 23 single bytes, then a double-byte character that would be bytes 24-25.
+  const std::u16string name = std::u16string(23, u'a') + u"\u3042";
+  EXPECT_EQ(PjlJobNameFromDocument(name.c_str(), true), std::string(23, 'a'));
+  EXPECT_EQ(PjlJobNameFromDocument(u"\u3042\u3044", true), "\x82\xA0\x82\xA2");
+  EXPECT_EQ(PjlJobNameFromDocument(u"\u3042", false), "");  // double-byte characters need the bit
+  EXPECT_EQ(PjlJobNameFromDocument(u"\u3000", true), "");   // a double-byte space alone
+}
+
+TEST_F(PjlValueTest, UserNames) {
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "SYSTEM"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t logged_on[] = u"grace";
+  ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ, reinterpret_cast<const BYTE*>(logged_on),
+                           sizeof logged_on),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(PjlUserName(), "grace");
+
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "   "));
+  EXPECT_EQ(PjlUserName(), "UnknownUser");
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "tab\tname"));
+  EXPECT_EQ(PjlUserName(), "UnknownUser");
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, std::string(256, 'x')));
+  EXPECT_EQ(PjlUserName(), std::string(255, 'x'));
+}
+
+TEST_F(PjlValueTest, AccountCodeWithoutLeadingZeros) {
+  SetText(435, u"0042");
+  EXPECT_EQ(Value(435), "42");
+  SetText(435, u"000");
+  EXPECT_EQ(Value(435), "");
+}
+
+TEST_F(PjlValueTest, JobNameSource) {
+  SetText(1831, u"Payroll");
+  EXPECT_EQ(Value(1831), "Payroll");
+  Set(335, 1);  // the document name instead
+  EXPECT_EQ(Value(1831), "Quarterly report.docx");
+  Set(335, 2);
+  EXPECT_EQ(Value(1831, kPjlBadJobNameSource), "");
+}
+
+TEST_F(PjlValueTest, FeedEdgeAndPaperKeywords) {
+  Set(438, 2);
+  EXPECT_EQ(Value(412), "SEF");  // no tray feeds user-defined paper: the edge of 438
+  Set(412, 1);
+  Set(405, 1);
+  Set(408, 4);
+  EXPECT_EQ(Value(412), "LEF");  // tray 2 does: the edge of 412
+  Set(410, 70);
+  EXPECT_EQ(Value(410), "A6");
+  Set(410, 4);  // no keyword
+  EXPECT_EQ(Value(410, kPjlBadJobData), "");
+}
+
+TEST_F(PjlValueTest, UserDefinedPaperFromItsForm) {
+  info_.printer = AddPrinter();
+  ASSERT_NE(info_.printer, nullptr);
+  WCHAR name[64] = {};
+  ASSERT_EQ(MakeUserDefinedPaperName(0, name, 64), 1);
+  FORM_INFO_1W form{};
+  form.Flags = FORM_USER;
+  form.pName = name;
+  form.Size = {210449, 297051};  // rounds to 210 x 297 mm
+  form.ImageableArea = {0, 0, 210449, 297051};
+  ASSERT_TRUE(AddFormW(info_.printer, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+  Set(410, 262);
+  Set(409, 4);   // fed from the tray whose edge is setting 412
+  Set(412, 2);
+  EXPECT_EQ(Value(410), "UNFIXED:210:297");
+  Set(412, 1);
+  EXPECT_EQ(Value(410), "UNFIXED:297:210");
+  Set(409, 7);  // neither source
+  EXPECT_EQ(Value(410, kPjlBadJobData), "");
+  Set(409, 4);
+  Set(410, 263);  // a slot without a form
+  EXPECT_EQ(Value(410, kPjlBadJobData), "");
+}
+
+}  // namespace
