@@ -67,3 +67,28 @@ int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, 
 // holds current settings (copied, converted or defaults), 0 on failure. The
 // settings stores use it for favourites.
 int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, void* settings_block);
+
+// ---------------------------------------------------------------- steps
+
+// The layout version of the base layout of the current family: older
+// DEVMODEs are first converted into it.
+inline constexpr std::uint16_t kDevmodeBaseLayout = 0x5003;
+
+// One step: the defaults with the DEVMODE of `source` (public part up to the
+// smaller dmSize, private part up to the smaller dmDriverExtra) copied over
+// them, the current dmSize, dmDriverExtra and version words put back, then
+// the fix-ups of layouts up to 0x5004. `extension` (empty, or 3836 bytes) is
+// laid over the default extension when it has the current version. 0
+// converted; 2 defaults written when the source was not copied whole or a
+// fix-up failed; -1 when the defaults cannot be built.
+int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const std::uint8_t> extension,
+                          void* target, const WCHAR* printer_name, ModelContext* model);
+
+// The first of two steps, for a source of layout `version` below 0x5003:
+// the defaults, then every row of the old layout table that applies to
+// `version` read from `source`, the base values of dmSize, dmDriverExtra and
+// the version words, and the fix-ups of old layouts. `target` is a whole
+// SettingsBlock. False when the version has no family, a row or fix-up
+// cannot be read or written, or the defaults cannot be built.
+bool ConvertOldDevmodeToBase(std::span<const std::uint8_t> source, std::uint16_t version, void* target,
+                             const WCHAR* printer_name, ModelContext* model);

@@ -113,23 +113,3 @@ const OldLayoutFamily* FindOldLayoutFamily(std::uint16_t version) {
     if (version >= family.first_version && version <= family.last_version) return &family;
   return nullptr;
 }
-
-std::uint32_t OldLayoutValueBytes(const OldLayoutRow& row) {
-  switch (row.type) {
-    case kValueInt32:
-    case kValueLong:
-    case kValueULong:
-    case kValueFontLong:
-      return 4;
-    case kValueShort:
-    case kValueUShort:
-      return 2;
-    case kValueByte:
-      return 1;
-    case kValueText:
-    case kValueLogFont:
-      return row.size;
-    default:
-      return 0;
-  }
-}

@@ -45,8 +45,3 @@ std::span<const OldLayoutFamily> OldLayoutFamilies();
 
 // The family that holds `version`, or null.
 const OldLayoutFamily* FindOldLayoutFamily(std::uint16_t version);
-
-// Bytes a row's value takes: 4 for types 1, 4, 5 and 10; 2 for 2 and 3; 1
-// for 8; the row's size for 6 and 9; 0 for any other type (the row cannot be
-// read).
-std::uint32_t OldLayoutValueBytes(const OldLayoutRow& row);
