@@ -58,6 +58,14 @@ bool WriteSettingTextCut(std::uint16_t id, void* devmode, void* record, std::u16
   return SetSettingValue(id, devmode, record, kValueText, size, &address) == kPclOk;
 }
 
+bool CopySetting(std::uint16_t id, void* from_devmode, void* from_record, void* to_devmode, void* to_record) {
+  alignas(8) std::uint8_t slot[8] = {};
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  if (GetSettingValue(id, from_devmode, from_record, &type, &size, slot) != kPclOk) return false;
+  return SetSettingValue(id, to_devmode, to_record, type, size, slot) == kPclOk;
+}
+
 bool GetDefaultU32(ModelContext* model, std::uint16_t id, std::uint32_t& out) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;

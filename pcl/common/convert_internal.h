@@ -40,6 +40,12 @@ bool WriteSettingNumber(std::uint16_t id, void* devmode, void* record, std::uint
 // Writes a UTF-16 text, cut to what its field holds with a terminator.
 bool WriteSettingTextCut(std::uint16_t id, void* devmode, void* record, std::u16string_view text);
 
+// Gives a setting the value it has in `defaults` (a block or record of
+// freshly built defaults, where a setting without a default is 0): the
+// setting is read from `from_devmode`/`from_record` and written into
+// `to_devmode`/`to_record`.
+bool CopySetting(std::uint16_t id, void* from_devmode, void* from_record, void* to_devmode, void* to_record);
+
 // The model's default of a number setting, zero-extended; false when there is
 // none.
 bool GetDefaultU32(ModelContext* model, std::uint16_t id, std::uint32_t& out);
@@ -47,7 +53,8 @@ bool GetDefaultU32(ModelContext* model, std::uint16_t id, std::uint32_t& out);
 // The model's default of a text setting; false when there is none.
 bool GetDefaultText(ModelContext* model, std::uint16_t id, std::u16string& out);
 
-// The model's device class word (setting 5137's default); 0 when unknown.
+// The model's device class word (setting 5137's default); 0 when the model
+// gives none.
 std::uint16_t GetModelDeviceClass(ModelContext* model);
 
 // Device class family: the high 12 bits of the class word.

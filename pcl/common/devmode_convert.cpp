@@ -113,12 +113,13 @@ bool BringInRecordValues(void* target, const WCHAR* printer_name, ModelContext* 
   return true;
 }
 
-bool RunOneStepFixUps(void* target, std::uint16_t layout, const WCHAR* printer_name, ModelContext* model) {
-  if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x20 && ApplySettingDefault(model, target, 271, nullptr) != 1)
+bool RunOneStepFixUps(void* target, void* defaults, std::uint16_t layout, const WCHAR* printer_name,
+                      ModelContext* model) {
+  if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x20 && !CopySetting(271, defaults, nullptr, target, nullptr))
     return false;
   std::uint32_t v350 = 0;
   if (!ReadSettingU32(350, target, nullptr, v350)) return false;
-  if (v350 == 0 && ApplySettingDefault(model, target, 350, nullptr) != 1) return false;
+  if (v350 == 0 && !CopySetting(350, defaults, nullptr, target, nullptr)) return false;
   if (layout <= kLastLayoutWithoutTrayBits) {
     if (!FoldFlags(target, 454, 1308, 1311) || !FoldFlags(target, 455, 1306, 1309)) return false;
     if (!BringInRecordValues(target, printer_name, model)) return false;
@@ -139,6 +140,7 @@ int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const 
     return WriteDefaults(target, printer_name, model);
 
   auto* out = static_cast<std::uint8_t*>(target);
+  std::vector<std::uint8_t> defaults(out, out + kSettingsBlockBytes);
   const std::size_t pub = std::min<std::size_t>(h.size, kDevmodePublicSize);
   const std::size_t priv = std::min<std::size_t>(h.extra, kDevmodeDriverExtra);
   std::memcpy(out, source.data(), pub);
@@ -151,7 +153,7 @@ int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const 
   if (pub != h.size || priv != h.extra) return WriteDefaults(target, printer_name, model);
 
   KeepExtension(extension, target);
-  if (!RunOneStepFixUps(target, h.layout, printer_name, model)) return WriteDefaults(target, printer_name, model);
+  if (!RunOneStepFixUps(target, defaults.data(), h.layout, printer_name, model)) return WriteDefaults(target, printer_name, model);
   return kConvertedFromOlder;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "convert_internal.h"
 #include "default_settings.h"
@@ -48,9 +49,8 @@ bool Set(void* block, std::uint16_t id, std::uint16_t type, std::uint32_t value)
   return WriteSettingNumber(id, block, nullptr, type, value);
 }
 
-bool Default(ModelContext* model, void* block, std::uint16_t id) {
-  return ApplySettingDefault(model, block, id, nullptr) == 1;
-}
+// The setting as the freshly built defaults have it.
+bool Default(void* defaults, void* block, std::uint16_t id) { return CopySetting(id, defaults, nullptr, block, nullptr); }
 
 // To the nearest multiple of 10; a value too close to the top of 16 bits
 // takes the multiple below.
@@ -91,7 +91,8 @@ bool ReplayRow(const OldDevmode& old, const OldLayoutRow& row, void* block) {
 }
 
 // Settings whose meaning or place changed within the layouts 0x100-0x4007.
-bool FixOldDevmodeSettings(const OldDevmode& old, std::uint16_t v, void* block, ModelContext* model) {
+bool FixOldDevmodeSettings(const OldDevmode& old, std::uint16_t v, void* block, void* defaults,
+                           ModelContext* model) {
   std::uint32_t a = 0;
   if (v == 0x100) {
     if (!old.u16(308, a)) return false;
@@ -136,13 +137,13 @@ bool FixOldDevmodeSettings(const OldDevmode& old, std::uint16_t v, void* block, 
     if (!old.u16(342, a) || !Set(block, 270, kValueUShort, a == 3 ? 0 : a) || !Set(block, 1289, kValueInt32, 0))
       return false;
   }
-  if (v <= 0x4006 && !Default(model, block, 1324)) return false;
+  if (v <= 0x4006 && !Default(defaults, block, 1324)) return false;
   if (v < 0x4000 || v == 0x4003) {
-    if (!Default(model, block, 13)) return false;
+    if (!Default(defaults, block, 13)) return false;
     if (!old.u16(310, a)) return false;
-    if (a == 258 && !Default(model, block, 265)) return false;
+    if (a == 258 && !Default(defaults, block, 265)) return false;
   }
-  if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x10 && !Default(model, block, 1302)) return false;
+  if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x10 && !Default(defaults, block, 1302)) return false;
   return true;
 }
 
@@ -179,6 +180,8 @@ bool ConvertOldDevmodeToBase(std::span<const std::uint8_t> source, std::uint16_t
   const OldLayoutFamily* family = FindOldLayoutFamily(version);
   if (!family || !target) return false;
   if (!BuildDefaultSettings(model, target, nullptr, printer_name)) return false;
+  const auto* built = static_cast<const std::uint8_t*>(target);
+  std::vector<std::uint8_t> defaults(built, built + kSettingsBlockBytes);
   // The base takes the current shape; only its layout version is the base's.
   std::uint32_t size = 0, extra = 0, driver = 0;
   if (!ReadSettingU32(kSizeId, target, nullptr, size) || !ReadSettingU32(kDriverExtraId, target, nullptr, extra) ||
@@ -196,7 +199,7 @@ bool ConvertOldDevmodeToBase(std::span<const std::uint8_t> source, std::uint16_t
     return false;
 
   if (family->first_version == 0x100) {
-    if (!FixOldDevmodeSettings(old, version, target, model)) return false;
+    if (!FixOldDevmodeSettings(old, version, target, defaults.data(), model)) return false;
     if (!FixDevmodeSettings5000(old, version, OldFamily::kFirst, target)) return false;
   } else if (!FixDevmodeSettings5000(old, version, OldFamily::kSecond, target)) {
     return false;

@@ -41,8 +41,9 @@ struct CurrentWords {
 };
 
 bool ReadCurrentWords(ModelContext* model, CurrentWords& c) {
+  c.device_class = GetModelDeviceClass(model);
   return GetDefaultU32(model, kSizeId, c.size) && GetDefaultU32(model, kDriverId, c.driver) &&
-         GetDefaultU32(model, kLayoutId, c.layout) && GetDefaultU32(model, kDeviceClassId, c.device_class);
+         GetDefaultU32(model, kLayoutId, c.layout);
 }
 
 bool Set(void* record, std::uint16_t id, std::uint16_t type, std::uint32_t value) {
@@ -73,6 +74,8 @@ bool MoveSlot(const vbytes::ByteReader& in, int i, std::size_t width_at, std::si
 int RecordOneStep(std::span<const std::uint8_t> source, std::uint32_t source_size, std::uint32_t source_layout,
                   void* target, ModelContext* model, const CurrentWords& current) {
   if (WriteDefaults(target, model) != kDefaultsWritten) return kConvertFailed;
+  const auto* built = static_cast<const std::uint8_t*>(target);
+  std::vector<std::uint8_t> defaults(built, built + kPrinterDataRecordBytes);
   const std::size_t count = std::min<std::size_t>(source_size, kPrinterDataRecordBytes);
   if (source_size > kPrinterDataRecordBytes || !CopyBody(source, count, target)) return WriteDefaults(target, model);
   if (!Set(target, kDriverId, kValueUShort, current.driver) || !Set(target, kLayoutId, kValueUShort, current.layout) ||
@@ -81,7 +84,7 @@ int RecordOneStep(std::span<const std::uint8_t> source, std::uint32_t source_siz
   if (source_layout == 0x5002) {
     std::uint32_t v5158 = 0;
     if (!ReadSettingU32(5158, nullptr, target, v5158)) return WriteDefaults(target, model);
-    if (v5158 == 0 && ApplySettingDefault(model, nullptr, 5158, target) != 1) return WriteDefaults(target, model);
+    if (v5158 == 0 && !CopySetting(5158, nullptr, defaults.data(), nullptr, target)) return WriteDefaults(target, model);
   }
   return kConvertedFromOlder;
 }
@@ -91,6 +94,8 @@ int RecordOneStep(std::span<const std::uint8_t> source, std::uint32_t source_siz
 bool RecordToBase(std::span<const std::uint8_t> source, std::uint32_t source_size, std::uint32_t v, void* base,
                   ModelContext* model, const CurrentWords& current) {
   if (!BuildDefaultSettings(model, nullptr, base, nullptr)) return false;
+  const auto* built = static_cast<const std::uint8_t*>(base);
+  std::vector<std::uint8_t> defaults(built, built + kPrinterDataRecordBytes);
   const vbytes::ByteReader in(source);
   if (v > 0x4005) {
     constexpr std::size_t kOldSlotsAt = 1608;
@@ -118,7 +123,7 @@ bool RecordToBase(std::span<const std::uint8_t> source, std::uint32_t source_siz
     if (v5125 == 0 && !Set(base, 8205, kValueULong, 0x01010501)) return false;
     if (v5125 == 1 && !Set(base, 8205, kValueULong, 0x01010702)) return false;
   }
-  if (v <= 0x4004 && ApplySettingDefault(model, nullptr, 8206, base) != 1) return false;
+  if (v <= 0x4004 && !CopySetting(8206, nullptr, defaults.data(), nullptr, base)) return false;
   if (v < 0x4006) {
     for (int i = 0; i < 5; ++i) {
       const auto u = static_cast<std::size_t>(i);
