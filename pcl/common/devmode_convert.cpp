@@ -2,6 +2,7 @@
 // the one-step conversion with its fix-ups, and the spooler's entry.
 #include "devmode_convert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
