@@ -247,5 +247,13 @@ int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, voi
   if (!model) return 0;
   const auto* stored = static_cast<const std::uint8_t*>(settings_block);
   const std::vector<std::uint8_t> source(stored, stored + kSettingsBlockBytes);
+  // A block of another model stays as it is: the favourites store tells it
+  // by its model name and refuses it or makes the presets again, where the
+  // defaults in its place would pass for the user's own settings.
+  SourceHeader h;
+  std::u16string name;
+  if (ReadSourceHeader(source, h) && GetDefaultText(model.get(), kModelNameId, name) &&
+      !EqualNoCase(First32(h.model_name), First32(name)))
+    return 1;
   return ConvertDevmodeToCurrent(source, settings_block, printer_name, model.get()) >= 0 ? 1 : 0;
 }

@@ -65,7 +65,8 @@ int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, 
 // Converts a stored SettingsBlock (5368 bytes) in place for the printer of
 // that name (its model database is opened through `printer`): 1 when it now
 // holds current settings (copied, converted or defaults), 0 on failure. The
-// settings stores use it for favourites.
+// settings stores use it for favourites, so a block whose model name is
+// another model's is left as it is (1) for the store to judge.
 int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, void* settings_block);
 
 // ---------------------------------------------------------------- steps

@@ -280,6 +280,16 @@ TEST_F(RecordTest, AnOldFavouriteIsConvertedWhenRead) {
   EXPECT_EQ(std::u16string(name), u"Old");
 }
 
+TEST_F(RecordTest, AFavouriteOfAnotherModelIsLeftForTheStoreToRefuse) {
+  vtest::Bytes block = DefaultBlock();
+  PutText(block, 224, u"KV-C9999 PCL6");  // model name of another model
+  const DWORD flag = 1;
+  ASSERT_EQ(WriteFavorite(printer_, 4, block.data(), u"Other", u"", &flag), 1);
+  vtest::Bytes read(kSettingsBlockBytes);
+  vtest::Bytes current = DefaultBlock();
+  EXPECT_EQ(ReadFavorite(printer_, current.data(), nullptr, 4, read.data(), nullptr, 0, nullptr, 0, nullptr, 3), 0);
+}
+
 TEST_F(RecordTest, ACurrentFavouriteComesBackWhole) {
   vtest::Bytes block = DefaultBlock();
   Put16(block, 86, 4);                   // dmCopies
