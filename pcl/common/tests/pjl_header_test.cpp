@@ -232,6 +232,17 @@ TEST_F(PjlHeaderTest, TextsFromOutsideNeverEndTheirLineOrQuotes) {
   EXPECT_EQ(header.find('\r'), std::string::npos);
 }
 
+TEST_F(PjlHeaderTest, FullWidthQuotesAreCaughtAfterTheConversion) {
+  // The system code page writes a full-width quote as a plain one.
+  info_.document_name = u"Memo \uFF02x\uFF02";
+  Set(334, 1);
+  SetText(338, u"a\uFF02\r@b");
+  const std::string header = Header();
+  EXPECT_NE(header.find("@PJL COMMENT DNAME=Memo 'x'\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@JOBN=Memo 'x'\"\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@USID=a' @b\"\n"), std::string::npos) << header;
+}
+
 TEST_F(PjlHeaderTest, SizeBoundOfTheSamples) {
   // 1024 + 9 + 20 + 84 + 41 + 37 + 47 + 66 + 66 + 178 + 3 x 13 + 663 + 6 + 5 + 5
   EXPECT_EQ(GetPjlHeaderMaxSize(&model_, &base_), 2290);
