@@ -95,7 +95,14 @@ int WriteRow(PjlBuild& b, const ModelPjlItemRecord& row) {
   int n = b.Wide(head);
   if (n < 0) return n;
   n = value.ansi ? b.Ansi(value.narrow) : value.text_type ? b.Outside(value.wide) : b.Wide(value.wide);
-  if (n < 0) return n;
+  if (n < 0) {
+    // A value that cannot be converted drops its JOBATTR row with what was
+    // written of it; a full buffer ends the header in any mode.
+    if (!b.jobattr || n == kPjlCopyFailed) return n;
+    b.pos = start;
+    b.out[start] = '\0';
+    return 0;
+  }
   if (quoted && (n = b.Wide(u"\"")) < 0) return n;
   return static_cast<int>(b.pos - start);
 }
