@@ -3,12 +3,14 @@
 #include "devmode_merge.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
 #include "chunked_printer_data.h"
 #include "default_settings.h"
 #include "devmode_sync.h"
+#include "devmode_convert.h"
 #include "devmode_values.h"
 #include "global_text.h"
 #include "model_context.h"
@@ -244,4 +246,30 @@ int MergeResolutionFields(ModelContext* context, void* destination, void* source
                          static_cast<std::int32_t>(static_cast<DWORD>(fields) | kResolutionFields))
              ? 1
              : 0;
+}
+
+PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DEVMODEW* buffer, std::int32_t* size,
+                                       std::int32_t* converted) {
+  if (!printer || !context || !buffer || !size || !converted) return nullptr;
+  auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
+  if (!info) return nullptr;
+  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size, kConvertDevmodeToCurrent);
+  if (r == kDevmodeConverted || r == kDevmodeCopied || r == kDevmodeDefaultsWritten) {
+    *converted = 1;
+    // The buffer holds the DEVMODE alone; the policy is applied to it in a
+    // whole settings block, so that a policy value of the settings extension
+    // cannot be written past the caller's buffer.
+    std::unique_ptr<void, FreeGlobal> block(AllocSettingsBlock(kRecordKindSettingsBlock));
+    if (!block) {
+      FreeMemoryIfSet(info);
+      return nullptr;
+    }
+    if (context->policy) {
+      std::memcpy(block.get(), buffer, kDriverDevmodeBytes);
+      ApplyPolicy(context->policy, block.get(), nullptr, kPolicyApplyEnforced);
+      std::memcpy(buffer, block.get(), kDriverDevmodeBytes);
+    }
+    info->pDevMode = buffer;
+  }
+  return info;
 }

@@ -255,6 +255,36 @@ TEST_F(DevmodeMergeTest, ResolutionByModelOptionOrByPrintQuality) {
   EXPECT_EQ(MergeResolutionFields(model_, block_.data(), source_.data(), record_.data(), 4), 0);
 }
 
+TEST_F(DevmodeMergeTest, RefreshedPrinterDevmodeFollowsThePolicy) {
+  WritePolicy("[KV_C3550_PCL6]\r\nduplex.enforced=1\r\n");  // dmDuplex 2
+  ASSERT_NE(OpenSample(), nullptr);
+  PRINTER_INFO_2W add{};
+  add.pPrinterName = const_cast<LPWSTR>(u"Office Simplex");
+  add.pPortName = const_cast<LPWSTR>(u"FILE:");
+  add.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
+  add.pDevMode = reinterpret_cast<DEVMODEW*>(source_.data());  // the driver's defaults: simplex
+  HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&add));
+  ASSERT_NE(printer, nullptr) << GetLastError();
+
+  // Exactly the DEVMODE's bytes: the policy must not reach past them.
+  std::vector<std::uint8_t> buffer(kDriverDevmodeBytes);
+  auto* dm = reinterpret_cast<DEVMODEW*>(buffer.data());
+  std::int32_t size = static_cast<std::int32_t>(buffer.size());
+  std::int32_t converted = 0;
+  PRINTER_INFO_2W* info = RefreshPrinterDevMode(printer, model_, dm, &size, &converted);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(converted, 1);
+  EXPECT_EQ(info->pDevMode, dm);
+  EXPECT_EQ(std::u16string(info->pPrinterName), u"Office Simplex");
+  EXPECT_BYTES_EQ(hex("02 00"), Bytes(buffer.begin() + 94, buffer.begin() + 96));  // dmDuplex
+  EXPECT_BYTES_EQ(Bytes(source_.begin(), source_.begin() + 94), Bytes(buffer.begin(), buffer.begin() + 94));
+  GlobalFree(info);
+
+  EXPECT_EQ(RefreshPrinterDevMode(printer, model_, dm, &size, nullptr), nullptr);
+  EXPECT_EQ(RefreshPrinterDevMode(nullptr, model_, dm, &size, &converted), nullptr);
+  ClosePrinter(printer);
+}
+
 TEST_F(DevmodeMergeTest, HeaderChecks) {
   EXPECT_EQ(CheckDevmodeHeader(model_, source_.data(), record_.data()), 1);
   EXPECT_EQ(CheckDevmodeHeader(model_, nullptr, record_.data()), 0);
