@@ -9,6 +9,7 @@
 
 #include "convert_internal.h"
 #include "default_settings.h"
+#include "devmode_sync.h"
 #include "printer_data_upgrade.h"
 #include "settings_access.h"
 #include "settings_records.h"
@@ -224,7 +225,12 @@ int ConvertDevModeForPrinter(const WCHAR* printer_name, const DEVMODEW* source, 
   if (!block) return kDevmodeConvertFailed;
   int result = kDevmodeConvertFailed;
   if (mode == kConvertDevmodeDriverDefault) {
-    if (!BuildDefaultSettings(model.get(), block.get(), nullptr, name.c_str())) return kDevmodeConvertFailed;
+    // The paper fields follow the forms this printer has.
+    std::vector<std::uint8_t> record(kPrinterDataRecordBytes);
+    if (!BuildDefaultSettings(model.get(), block.get(), record.data(), name.c_str())) return kDevmodeConvertFailed;
+    UniquePrinter second = OpenPrinterByName(name.c_str(), 0);
+    if (!second || !UpdatePaperSettings(model.get(), second.get(), block.get(), record.data()))
+      return kDevmodeConvertFailed;
     result = kDevmodeDefaultsWritten;
   } else {
     // The source's own header says how long it is; nothing past that is read.
