@@ -1,0 +1,70 @@
+// Pieces of the constraint resolver shared by its source files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "constraint_resolver.h"
+#include "model_query.h"
+
+// A change's value (or a setting's stored value) in the form that
+// CompareSettingValue takes: a number points at its bytes, a text at its
+// characters.
+struct ChangeValue {
+  std::uint16_t type = 0;
+  const void* data = nullptr;
+  alignas(8) std::uint8_t slot[8] = {};
+
+  // The change's own value, or the stored value when it carries none.
+  bool Read(const SettingsContext* context, const ChangeItem* change);
+  // The stored value of a setting: GetSettingValue's status.
+  PclStatus ReadStored(const SettingsContext* context, std::uint16_t id);
+};
+
+// What one walk over a rule list works with.
+struct RuleWalk {
+  std::uint16_t mode;
+  int collect;
+  int pass;
+  HANDLE printer;
+  const SettingsContext* context;
+  const ChangeItem* change;
+  const ModelRecord* record;   // the setting or option record whose list is walked
+  ChangeResult* result;        // collect mode only
+  std::uint16_t* bits;         // the conflict source bits that holding groups add to
+  std::uint16_t** involved;    // optional
+  std::uint16_t* involved_count;
+};
+
+// The conditions of a rule (first pass: the groups; second pass: the trigger
+// against the stored settings): 1 holds, 0 does not, 2 cannot be evaluated.
+int EvaluateConditions(const RuleWalk& walk, ModelRuleRecord* rule);
+
+// Writes a rule's value items in order: 4 written, 3 without items, else the
+// failing status.
+PclStatus ApplyRuleValues(const SettingsContext* context, const ModelRuleRecord* rule, std::uint16_t** list,
+                          std::uint16_t* count);
+
+// Whether any listed setting, evaluated as it is stored, has a conflict of
+// kind 1: 1 yes, 0 no, 2 when an evaluation fails.
+int AnyInvolvedSettingRefused(HANDLE printer, const SettingsContext* context, const std::uint16_t* ids,
+                              std::uint16_t count);
+
+// Owner of a change result.
+struct ResultDeleter {
+  void operator()(ChangeResult* r) const noexcept { FreeChangeResult(r); }
+};
+using ResultPtr = std::unique_ptr<ChangeResult, ResultDeleter>;
+
+// A growable id list with inline room for five entries.
+struct IdList {
+  std::uint16_t inline_ids[kChangeListInline] = {};
+  std::uint16_t* ids = inline_ids;
+  std::uint16_t count = 0;
+
+  IdList() = default;
+  IdList(const IdList&) = delete;
+  IdList& operator=(const IdList&) = delete;
+  ~IdList() { ReleaseIdList(inline_ids, kChangeListInline, &ids, &count); }
+  PclStatus Add(std::uint16_t id) { return AddIdToList(id, kChangeListInline, &ids, &count); }
+};
