@@ -242,7 +242,7 @@ TEST_F(DeviceCapsTest, DevmodeHeaderAndFieldsFromTheJobDevmode) {
     std::int32_t expected;
   } cases[] = {
       {DC_VERSION, 0x0401},  // dmSpecVersion
-      {DC_DRIVER, 0x5010},   // the driver version setting
+      {DC_DRIVER, 0x1010},   // the private part's version word
       {DC_SIZE, 220},
       {DC_EXTRA, 1312},
       {DC_FIELDS, static_cast<std::int32_t>(Number(6))},
@@ -251,8 +251,11 @@ TEST_F(DeviceCapsTest, DevmodeHeaderAndFieldsFromTheJobDevmode) {
     SCOPED_TRACE(c.capability);
     EXPECT_EQ(Ask(c.capability, nullptr), c.expected);
   }
+  // Read from the DEVMODE, not the driver's own values.
   SetNumber(6, DM_ORIENTATION | DM_COPIES);
   EXPECT_EQ(Ask(DC_FIELDS, nullptr), 0x101);
+  SetNumber(258, 0x1234);
+  EXPECT_EQ(Ask(DC_DRIVER, nullptr), 0x1234);
 }
 
 TEST_F(DeviceCapsTest, FieldsSupportedWhenNoDevmodeWasBuilt) {
