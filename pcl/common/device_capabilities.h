@@ -101,3 +101,16 @@ struct OptionNameEntry {
 
 // Frees the names of `count` entries and the list (a global block).
 void FreeOptionNameList(DWORD count, OptionNameEntry* list);
+
+// ---------------------------------------------------------------- the entry's core
+
+// The core of the driver's DrvDeviceCapabilities for one printer: opens its
+// model database, builds the job settings (the printer's DEVMODE converted to
+// the current layout, the printer's upgraded private record, and the caller's
+// DEVMODE merged in when one is given) and answers DispatchDeviceCapability
+// with the flags of what could be had. The caller's DEVMODE is outside data:
+// `devmode_bytes` is the number of bytes it was given with, and a DEVMODE
+// whose own sizes claim more is refused (the settings then count as not
+// built).
+std::int32_t DeviceCapabilitiesForPrinter(HANDLE printer, WORD capability, void* output, const DEVMODEW* devmode,
+                                          std::size_t devmode_bytes);

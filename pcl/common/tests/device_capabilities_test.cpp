@@ -369,6 +369,100 @@ TEST(DeviceCapabilityTable, HoldsTheTwentyFiveIndexesOnce) {
                                                  29, 26, 31, 27, 30, 22}));
 }
 
+// ---------------------------------------------------------------- the entry's core
+
+// A DEVMODE with the public part only: dmSpecVersion 0x0401 (offset 64),
+// dmDriverVersion 0x5010 (66), dmSize 220 (68), dmDriverExtra at 70 as given,
+// dmFields DM_ORIENTATION (72), dmOrientation 2 (76).
+std::vector<std::uint8_t> PublicDevmode(std::uint16_t driver_extra) {
+  std::vector<std::uint8_t> dm(220, 0);
+  const auto put = [&](std::size_t at, const char* bytes) {
+    const auto b = vtest::hex(bytes);
+    std::copy(b.begin(), b.end(), dm.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  put(64, "01 04");  // dmSpecVersion
+  put(66, "10 50");  // dmDriverVersion
+  put(68, "DC 00");  // dmSize
+  put(70, driver_extra ? "20 05" : "00 00");  // dmDriverExtra: 1312 or 0
+  put(72, "01 00 00 00");  // dmFields
+  put(76, "02 00");  // dmOrientation
+  return dm;
+}
+
+// A printer of the sample model whose DEVMODE is the driver's default.
+class DeviceCapsCoreTest : public DeviceCapsTest {
+ protected:
+  void SetUp() override {
+    DeviceCapsTest::SetUp();
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = const_cast<LPWSTR>(u"Office Core");
+    info.pPortName = const_cast<LPWSTR>(u"FILE:");
+    info.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(block_.data());
+    core_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(core_, nullptr) << GetLastError();
+  }
+  void TearDown() override {
+    if (core_) ClosePrinter(core_);
+    DeviceCapsTest::TearDown();
+  }
+  HANDLE core_ = nullptr;
+};
+
+TEST_F(DeviceCapsCoreTest, BuildsTheJobSettingsOfThePrinter) {
+  const struct {
+    WORD capability;
+    std::int32_t expected;
+  } cases[] = {
+      {DC_PAPERS, kSamplePapers}, {DC_BINS, 6}, {DC_VERSION, 0x0401}, {DC_COPIES, 999}, {DC_DUPLEX, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capability);
+    EXPECT_EQ(DeviceCapabilitiesForPrinter(core_, c.capability, nullptr, nullptr, 0), c.expected);
+  }
+  std::vector<std::uint8_t> out(2 * kSamplePapers);
+  ASSERT_EQ(DeviceCapabilitiesForPrinter(core_, DC_PAPERS, out.data(), nullptr, 0), kSamplePapers);
+  EXPECT_EQ(vbytes::load_u16(out.data() + 2 * 6), 9);  // A4
+}
+
+TEST_F(DeviceCapsCoreTest, MergesTheCallersDevmodeOnlyWithinTheBytesGiven) {
+  auto dm = PublicDevmode(0);
+  const auto* given = reinterpret_cast<const DEVMODEW*>(dm.data());
+  EXPECT_EQ(DeviceCapabilitiesForPrinter(core_, DC_PAPERS, nullptr, given, dm.size()), kSamplePapers);
+  EXPECT_EQ(DeviceCapabilitiesForPrinter(core_, DC_VERSION, nullptr, given, dm.size()), 0x0401);
+
+  // The same 220 bytes claiming a private part behind them: refused, so the
+  // job settings count as not built and only the model answers remain.
+  dm = PublicDevmode(1312);
+  given = reinterpret_cast<const DEVMODEW*>(dm.data());
+  EXPECT_EQ(DeviceCapabilitiesForPrinter(core_, DC_PAPERS, nullptr, given, dm.size()), kCapsError);
+  EXPECT_EQ(DeviceCapabilitiesForPrinter(core_, DC_VERSION, nullptr, given, dm.size()), 1280);
+  EXPECT_EQ(DeviceCapabilitiesForPrinter(core_, DC_ENUMRESOLUTIONS, nullptr, given, dm.size()), 2);
+}
+
+// A printer without a DEVMODE of its own (the fixture's) has no job settings.
+TEST_F(DeviceCapsCoreTest, PrinterWithoutItsDevmodeHasNoJobSettings) {
+  EXPECT_EQ(DeviceCapabilitiesForPrinter(printer_, DC_VERSION, nullptr, nullptr, 0), 1280);
+  EXPECT_EQ(DeviceCapabilitiesForPrinter(printer_, DC_PAPERS, nullptr, nullptr, 0), kCapsError);
+  EXPECT_EQ(DeviceCapabilitiesForPrinter(printer_, DC_COPIES, nullptr, nullptr, 0), 999);
+}
+
+TEST_F(DeviceCapsCoreTest, WithoutTheModelDatabaseAnswersTheFallbacks) {
+  CloseModelDatabase(model_);
+  model_ = nullptr;
+  ASSERT_TRUE(DeleteFileW(DriverPath(u"VORLC35.DDD").c_str()));
+  const struct {
+    WORD capability;
+    std::int32_t expected;
+  } cases[] = {
+      {DC_COPIES, 999}, {DC_FIELDS, 0x1FF13}, {DC_VERSION, 1280}, {DC_PAPERS, kCapsError}, {DC_BINS, kCapsError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capability);
+    EXPECT_EQ(DeviceCapabilitiesForPrinter(core_, c.capability, nullptr, nullptr, 0), c.expected);
+  }
+}
+
 // ---------------------------------------------------------------- relatives of the sample
 
 class DeviceCapsVariantTest : public DeviceCapsTest {
