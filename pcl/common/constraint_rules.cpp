@@ -6,6 +6,7 @@
 #include <string>
 
 #include "constraint_internal.h"
+#include "global_text.h"
 #include "model_context.h"
 #include "paper_size_checks.h"
 #include "settings_access.h"
@@ -149,8 +150,16 @@ PclStatus ChangeValue::ReadStored(const SettingsContext* context, std::uint16_t 
   std::int32_t size = 0;
   const PclStatus s = GetSettingValue(id, context->devmode, context->record, &type, &size, slot);
   if (s != kPclOk) return s;
-  data = type == kValueText ? static_cast<const void*>(*reinterpret_cast<WCHAR* const*>(slot)) : slot;
-  return data ? kPclOk : kPclBadArgument;
+  if (type != kValueText) {
+    data = slot;
+    return kPclOk;
+  }
+  const WCHAR* field = nullptr;
+  std::memcpy(&field, slot, sizeof field);
+  if (!field) return kPclBadArgument;
+  text = std::u16string(SettingTextView(field, size));
+  data = text.c_str();
+  return kPclOk;
 }
 
 int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item,

@@ -4,6 +4,7 @@
 
 #include "resolver_fixture.h"
 #include "settings_records.h"
+#include "stamps_store.h"
 
 namespace {
 
@@ -348,4 +349,90 @@ TEST_F(ResolverTest, ResolutionOnCopiesFollowsDependentChanges) {
   EXPECT_EQ(Number(16), 1u);
   EXPECT_EQ(result_->conflict_kind, 1);
   EXPECT_EQ(changed, nullptr);
+}
+
+TEST_F(ResolverTest, ATriggerOfSeveralValuesIsNarrowedToTheChange) {
+  UseResolverModel();
+  Set({{407, 7}, {408, 0}});
+  struct Case {
+    std::uint32_t value;
+    bool fires;
+  } const cases[] = {{8, true}, {16, true}, {5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ClearChangeResult(result_);
+    ASSERT_EQ(Change(kResolveNormal, 389, kValueUShort, c.value, 1), kResolveOk);
+    EXPECT_EQ(Ids(result_->first, result_->first + result_->first_count), c.fires ? Ids{23} : Ids{});
+    EXPECT_EQ(result_->conflict_kind, c.fires ? 9 : 0);
+  }
+}
+
+TEST_F(ResolverTest, StampCommandsCountTheStoredStamps) {
+  SetText(297, u"Draft");
+  Set({{321, 0}});
+  const SettingsContext context = Context();
+  const ChangeItem add{kStampAddCommand, kValueUShort, nullptr};
+  std::uint16_t reason = 0;
+  // The six built-in stamps are stored on first use.
+  EXPECT_EQ(CheckStampLimit(printer_, &context, &add, nullptr, &reason), 3);
+  std::uint16_t* involved = nullptr;
+  ASSERT_EQ(Change(kResolveNormal, kStampAddCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 0);
+  EXPECT_EQ(involved, nullptr);
+  // "Draft" is a stored stamp: the check passes; an unknown name is refused.
+  ASSERT_EQ(Change(kResolveNormal, kStampCheckCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 1);  // a built-in name answers 3, not 1
+  EXPECT_EQ(TakeList(involved), (Ids{296, 297, kStampCheckCommand, 0}));
+
+  for (int i = 0; i < 26; ++i) {
+    StampRecord record{};
+    const std::u16string name = u"User " + std::u16string(1, static_cast<char16_t>(u'A' + i));
+    std::memcpy(record.name, name.data(), name.size() * 2);
+    record.text[0] = u'x';
+    ASSERT_EQ(WriteStamp(printer_, &record, model_), kStampOk);
+  }
+  EXPECT_EQ(CheckStampLimit(printer_, &context, &add, nullptr, &reason), 11);
+  EXPECT_EQ(reason, 3);
+  ASSERT_EQ(Change(kResolveNormal, kStampAddCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 8);
+  EXPECT_EQ(TakeList(involved), (Ids{297, kStampAddCommand, 0}));
+  SetText(297, u"User C");
+  ASSERT_EQ(Change(kResolveNormal, kStampCheckCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 0);
+
+  // With a poster layout a stamp cannot be added.
+  Set({{321, 1}});
+  ASSERT_EQ(Change(kResolveNormal, kStampAddCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 1);
+  EXPECT_EQ(TakeList(involved), (Ids{296, kStampAddCommand, 0}));
+
+  const ChangeItem stamp{272, kValueUShort, nullptr};
+  EXPECT_EQ(CheckStampLimit(printer_, &context, &stamp, nullptr, &reason), 9);
+  const ChangeItem other{16, kValueShort, nullptr};
+  EXPECT_EQ(CheckStampLimit(printer_, &context, &other, nullptr, &reason), 1);
+}
+
+TEST_F(ResolverTest, StampChoiceNotice) {
+  SetText(297, u"Draft");
+  WCHAR* line1 = nullptr;
+  WCHAR* line2 = nullptr;
+  std::uint16_t count = 0;
+  ChangeItem* items = nullptr;
+  ASSERT_EQ(BuildStampChoiceNotice(block_.data(), record_.data(), &line1, &line2, &count, &items), kResolveOk);
+  EXPECT_EQ(std::u16string(line1), u"\n\tStamp : Draft");
+  EXPECT_EQ(std::u16string(line2), u"\n\tStamp : None");
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(items[0].id, 297);
+  EXPECT_EQ(items[1].id, 299);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(items[i].type, kValueText);
+    WCHAR* text = *static_cast<WCHAR**>(items[i].value);
+    EXPECT_EQ(text[0], 0);
+    GlobalFree(text);
+    GlobalFree(items[i].value);
+  }
+  GlobalFree(items);
+  GlobalFree(line1);
+  GlobalFree(line2);
+  EXPECT_EQ(BuildStampChoiceNotice(block_.data(), record_.data(), &line1, nullptr, &count, &items), kResolveFailed);
 }
