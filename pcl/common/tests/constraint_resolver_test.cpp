@@ -436,3 +436,48 @@ TEST_F(ResolverTest, StampChoiceNotice) {
   GlobalFree(line2);
   EXPECT_EQ(BuildStampChoiceNotice(block_.data(), record_.data(), &line1, nullptr, &count, &items), kResolveFailed);
 }
+
+TEST_F(ResolverTest, AFilterLimitsWhatIsEvaluated) {
+  Set({{0x1007, 0}, {8, 9}});
+  std::int16_t duplex = 2;
+  const std::uint16_t other[] = {320, 0};
+  const std::uint16_t own[] = {341, 16, 0};
+  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), other, 16, kValueShort,
+                               &duplex, result_, nullptr, 1),
+            kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 0);
+  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), own, 16, kValueShort,
+                               &duplex, result_, nullptr, 1),
+            kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 1);
+  // The previous result's related settings (0x1007 and 8) let a change through.
+  const std::uint16_t related[] = {8, 0};
+  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), related, 16,
+                               kValueShort, &duplex, result_, nullptr, 1),
+            kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 1);
+}
+
+TEST_F(ResolverTest, RuleListArguments) {
+  const SettingsContext context = Context();
+  std::int16_t duplex = 2;
+  const ChangeItem change{16, kValueShort, &duplex};
+  ModelRecordKind kind{};
+  ModelRecordPtr feature;
+  ASSERT_EQ(FindModelRecordByValue(true, model_->model, model_->base, 16, nullptr, kind, feature), kPclOk);
+  std::uint16_t* list = nullptr;
+  EXPECT_EQ(EvaluateRuleList(0, 1, 0, printer_, &context, &change, nullptr, feature.get(), nullptr, nullptr, nullptr,
+                             nullptr),
+            kResolveFailed);  // collect mode without a result
+  EXPECT_EQ(EvaluateRuleList(0, 0, 0, printer_, &context, &change, result_, feature.get(), nullptr, nullptr, nullptr,
+                             nullptr),
+            kResolveFailed);  // apply mode without a list
+  EXPECT_EQ(EvaluateRuleList(0, 1, 0, printer_, &context, &change, result_, feature.get(), nullptr, nullptr, &list,
+                             nullptr),
+            kResolveFailed);  // a list without its count
+  ModelRecordPtr paper;
+  ASSERT_EQ(FindModelRecord(true, model_->model, model_->base, ModelRecordKind::kPaper, 9, 0, paper), kPclOk);
+  EXPECT_EQ(EvaluateRuleList(0, 1, 0, printer_, &context, &change, result_, paper.get(), nullptr, nullptr, nullptr,
+                             nullptr),
+            kResolveFailed);  // a record that has no rule lists
+}
