@@ -393,15 +393,9 @@ PclStatus EvaluateRuleList(std::uint16_t mode, int collect, int pass, HANDLE pri
     const bool without_values = end == 0;
     for (std::uint32_t i = begin; without_values ? i == 0 : i < end; ++i) {
       int r = EvaluateRule(walk, rule, without_values ? nullptr : OperandElement(trigger, i));
-      if (r != 3 && r != 1) {
-        if (without_values) break;
-        continue;
-      }
+      if (r != 3 && r != 1) continue;
       r = RunActionCheck(mode, context, change, rule, r, walk.bits);
-      if (r != 3 && r != 1) {
-        if (without_values) break;
-        continue;
-      }
+      if (r != 3 && r != 1) continue;
       if (collect) {
         if (AddFiredRuleId(pass, result, key) == kResolveNoMemory) return kResolveNoMemory;
         result->conflict_kind = MergeConflictKind(result->conflict_kind, rule->flags & 0xFF);
