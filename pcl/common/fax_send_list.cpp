@@ -59,6 +59,16 @@ std::optional<std::string> ToAnsi(const std::u16string& text) {
   return ansi;
 }
 
+// A text of the entry or the sender in the system code page, neutralised
+// after the conversion as well: a best-fit mapping can make a quote of
+// another character (a full-width quote).
+std::optional<std::string> ToAnsiNeutral(std::u16string text, bool single_quotes_too = false) {
+  NeutralisePjlText(text, single_quotes_too);
+  auto ansi = ToAnsi(text);
+  if (ansi) NeutralisePjlText(*ansi, single_quotes_too);
+  return ansi;
+}
+
 // Clears a text that held a secret.
 void WipeText(WCHAR* text) {
   volatile WCHAR* p = text;
@@ -87,8 +97,7 @@ bool MakeSecretPart(const std::u16string& stored, bool encode, bool encoded_alre
   if (stored.empty()) return true;
   if (!encode) {
     std::u16string plain = stored;
-    NeutralisePjlText(plain);
-    const auto ansi = ToAnsi(plain);
+    auto ansi = ToAnsiNeutral(plain);
     Wipe(plain);
     if (!ansi) return false;
     out.text = *ansi;
@@ -231,9 +240,7 @@ int BuildFaxAttributeText(int text_kind, const FaxDestination& entry, const FaxS
   int extra = 0;       // the parts of blocks 5 and 6
 
   if (entry.kind == kFaxEntryQuotedNumber) {
-    std::u16string number = entry.number;
-    NeutralisePjlText(number, true);
-    const auto ansi = ToAnsi(number);
+    const auto ansi = ToAnsiNeutral(entry.number, true);
     if (!ansi) return 0;
     value = "'" + *ansi + "'";
     counted = static_cast<int>(value.size());
@@ -244,8 +251,7 @@ int BuildFaxAttributeText(int text_kind, const FaxDestination& entry, const FaxS
     else if (entry.prefix_choice == kFaxPrefixSecond)
       main_text = sender.prefix2;
     main_text += entry.number;
-    NeutralisePjlText(main_text);
-    const auto main_ansi = ToAnsi(main_text);
+    const auto main_ansi = ToAnsiNeutral(main_text);
     if (!main_ansi) return 0;
     value = *main_ansi;
     counted = static_cast<int>(main_ansi->size());
@@ -257,8 +263,7 @@ int BuildFaxAttributeText(int text_kind, const FaxDestination& entry, const FaxS
         *size = -1;
         return 0;
       }
-      NeutralisePjlText(groups);
-      const auto groups_ansi = ToAnsi(groups);
+      const auto groups_ansi = ToAnsiNeutral(groups);
       if (!groups_ansi) return 0;
       const std::string digits = Digits("%d%04d%d", 1, entry.block1_number, entry.block1_switch == 1 ? 1 : 0);
       value += "{" + digits + *groups_ansi + "}";
@@ -284,9 +289,7 @@ int BuildFaxAttributeText(int text_kind, const FaxDestination& entry, const FaxS
     counted += 8;
 
     if (!entry.block5_text.empty()) {
-      std::u16string block5 = entry.block5_text;
-      NeutralisePjlText(block5);
-      const auto ansi = ToAnsi(block5);
+      const auto ansi = ToAnsiNeutral(entry.block5_text);
       if (!ansi) return 0;
       value += "{5" + *ansi + "}";
       extra += 3 + static_cast<int>(ansi->size());

@@ -92,11 +92,14 @@ struct PjlBuild {
   // negative result.
   int Wide(std::u16string_view text);
   int Ansi(std::string_view text);
+  // A text from an application or a user (WriteOutsideText).
+  int Outside(std::u16string_view text);
   int LineEnd();
 };
 
 // A value written after a row's name: UTF-16 or ANSI text. `text_type` marks a
-// value that JOBATTR mode puts between quotes without a value text.
+// value that JOBATTR mode puts between quotes without a value text; such a
+// value comes from an application or a user and is written neutralised.
 struct PjlValue {
   bool ansi = false;
   std::u16string wide;

@@ -18,12 +18,13 @@ std::u16string Widen(const char* ascii) {
   return out;
 }
 
-// A comment line: "@PJL COMMENT ", the tag, the text, LF.
-int Comment(PjlBuild& b, const char16_t* tag, std::u16string_view text) {
-  std::u16string line(kPjlComment);
-  line += tag;
-  line += text;
-  const int r = b.Wide(line);
+// A comment line: "@PJL COMMENT ", the tag, the text, LF. `outside` marks a
+// text from an application.
+int Comment(PjlBuild& b, const char16_t* tag, std::u16string_view text, bool outside = false) {
+  std::u16string head(kPjlComment);
+  head += tag;
+  int r = b.Wide(head);
+  if (r >= 0 && !text.empty()) r = outside ? b.Outside(text) : b.Wide(text);
   return r < 0 ? r : b.LineEnd();
 }
 
@@ -40,9 +41,7 @@ int CommentLines(PjlBuild& b) {
   r = Comment(b, kPjlTime, Widen(text));
   if (r < 0) return r;
   // The document name comes from the application: it must not end the line.
-  std::u16string name(b.info->document_name ? b.info->document_name : u"");
-  NeutralisePjlText(name);
-  return Comment(b, kPjlDocumentName, name);
+  return Comment(b, kPjlDocumentName, b.info->document_name ? b.info->document_name : u"", true);
 }
 
 // Reads row `id`: 1 with the row, 0 when the table has no such row, or a
@@ -95,8 +94,15 @@ int WriteRow(PjlBuild& b, const ModelPjlItemRecord& row) {
   const std::size_t start = b.pos;
   int n = b.Wide(head);
   if (n < 0) return n;
-  n = value.ansi ? b.Ansi(value.narrow) : b.Wide(value.wide);
-  if (n < 0) return n;
+  n = value.ansi ? b.Ansi(value.narrow) : value.text_type ? b.Outside(value.wide) : b.Wide(value.wide);
+  if (n < 0) {
+    // A value that cannot be converted drops its JOBATTR row with what was
+    // written of it; a full buffer ends the header in any mode.
+    if (!b.jobattr || n == kPjlCopyFailed) return n;
+    b.pos = start;
+    b.out[start] = '\0';
+    return 0;
+  }
   if (quoted && (n = b.Wide(u"\"")) < 0) return n;
   return static_cast<int>(b.pos - start);
 }
@@ -178,6 +184,13 @@ int PjlBuild::Wide(std::u16string_view text) {
 int PjlBuild::Ansi(std::string_view text) {
   const std::string terminated(text);
   const int n = WriteAnsiText(terminated.c_str(), out + pos, capacity - pos);
+  if (n > 0) pos += static_cast<std::size_t>(n);
+  return n;
+}
+
+int PjlBuild::Outside(std::u16string_view text) {
+  const std::u16string terminated(text);
+  const int n = WriteOutsideText(terminated.c_str(), out + pos, capacity - pos);
   if (n > 0) pos += static_cast<std::size_t>(n);
   return n;
 }

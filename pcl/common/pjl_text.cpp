@@ -96,6 +96,15 @@ int WriteNarrowText(const WCHAR* text, char* out, std::size_t room) {
   return Put(bytes, out, room);
 }
 
+int WriteOutsideText(const WCHAR* text, char* out, std::size_t room) {
+  if (!text) return kPjlConversionFailed;
+  std::string bytes;
+  const UINT code_page = CurrentMode() == PjlTextMode::kUtf8 ? CP_UTF8 : CP_ACP;
+  if (!ConvertWideText(code_page, text, bytes)) return kPjlConversionFailed;
+  Neutralise(bytes, false);
+  return Put(bytes, out, room);
+}
+
 int WriteAnsiText(const char* text, char* out, std::size_t room) {
   if (!text) return kPjlConversionFailed;
   if (CurrentMode() != PjlTextMode::kUtf8) return Put(text, out, room);

@@ -46,6 +46,12 @@ int WriteAnsiText(const char* text, char* out, std::size_t room);
 // WriteNarrowText of the name, then of the value.
 int WriteNameValue(const WCHAR* name, const WCHAR* value, char* out, std::size_t room);
 
+// A UTF-16 text that comes from an application or a user, in the current
+// mode, neutralised as NeutralisePjlText does after its conversion: the
+// system code page's best-fit mapping can turn another character (a
+// full-width quote) into a quote.
+int WriteOutsideText(const WCHAR* text, char* out, std::size_t room);
+
 // A UTF-16 text (up to its terminator) in `code_page` (CP_ACP, CP_UTF8, ...)
 // without a terminator; false when it cannot be converted.
 bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out);

@@ -2,10 +2,11 @@
 #include "store_hooks.h"
 
 #include "default_settings.h"
+#include "devmode_convert.h"
 
 namespace {
 
-constexpr StoreHooks kLibraryHooks{BuildDefaultSettings, nullptr};
+constexpr StoreHooks kLibraryHooks{BuildDefaultSettings, ConvertSettingsBlockToCurrent};
 
 StoreHooks& Hooks() {
   static StoreHooks hooks = kLibraryHooks;

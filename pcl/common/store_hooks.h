@@ -3,9 +3,8 @@
 // The stores take from the settings model the model's default settings (for
 // snapshots of an older layout and for the preset favourites), and from the
 // settings conversion the conversion of a stored SettingsBlock to the current
-// layout (for favourites). The library's own builder of default settings is
-// installed by default; the conversion is built apart and, until it is
-// installed, reading a favourite's settings fails. Tests install their own.
+// layout (for favourites). The library's own builder of default settings and
+// its own conversion are installed by default; tests install their own.
 //
 // The settings model in turn takes the default stamp font, the stamp names
 // and the variant texts from the stamps store through its own hooks

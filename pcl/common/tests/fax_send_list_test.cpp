@@ -218,6 +218,20 @@ TEST_F(FaxAttributeTest, Parts) {
        "@FANU='01 2 3 '\r\n"},
       {"recipient text with a quote",
        [](FaxDestination& e) { e.block5_text = u"a\"b\n"; }, "@FANU=0312345678{20}{30}{5a'b }\r\n"},
+      // The code page makes plain quotes of full-width ones: they are caught
+      // after the conversion.
+      {"full-width quotes around a quoted number",
+       [](FaxDestination& e) {
+         e.kind = 1;
+         e.number = u"01\uFF072\uFF023";
+       },
+       "@FANU='01 2 3'\r\n"},
+      {"full-width double quote in the number and block 5",
+       [](FaxDestination& e) {
+         e.number = u"03\uFF0212";
+         e.block5_text = u"x\uFF02";
+       },
+       "@FANU=03'12{20}{30}{5x'}\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -127,6 +127,32 @@ TEST_F(PjlHeaderTest, GreyBookletWithDuplexStaplesAndOneCopyPerSet) {
   EXPECT_NE(Header().find("@PJL SET QTY=3\n"), std::string::npos);
 }
 
+TEST_F(PjlHeaderTest, DelayedColourJobWithShortEdgeDuplexAndDualStaples) {
+  Set(12, 2);     // two copies, not collated: the header counts them
+  Set(18, 0);
+  Set(16, 3);     // duplex, short edge
+  Set(334, 4);    // delayed print at 08:00, which has passed today (09:26)
+  Set(451, 8);
+  Set(452, 0);
+  block_[680] = 3;  // setting 320, staple: dual
+  const std::string expected = kUel + kComments +
+      "@PJL COMMENT DNAME=Quarterly report.docx\n"
+      "@PJL JOB MODE=PRINTER\n"
+      "@PJL SET JOBATTR=\"@JOAU=ada\"\n"
+      "@PJL SET JOBATTR=\"@JOBN=Quarterly report.docx\"\n"
+      "@PJL SET JOBATTR=\"@NUPC=0\"\n" + kLibraryLines +
+      "@PJL SET JOBATTR=\"@TIME=2026:03:15:08:00\"\n"
+      "@PJL SET QTY=2\n"
+      "@PJL SET DUPLEX=ON\n"
+      "@PJL SET BINDING=SHORTEDGE\n"
+      "@PJL SET RENDERMODE=COLOR\n"
+      "@PJL SET RESOLUTION=600\n"
+      "@PJL SET PAPER=A4\n"
+      "@PJL SET STAPLE=DUAL\n"
+      "@PJL ENTER LANGUAGE=PCLXL\n";
+  EXPECT_EQ(Header(), expected);
+}
+
 // A FaxSendList of two destinations, written out field by field.
 vtest::Bytes TwoDestinationList() {
   using vtest::hex;
@@ -230,6 +256,17 @@ TEST_F(PjlHeaderTest, TextsFromOutsideNeverEndTheirLineOrQuotes) {
   EXPECT_EQ(header, expected);
   EXPECT_EQ(header.find('\x1B', 1), std::string::npos);
   EXPECT_EQ(header.find('\r'), std::string::npos);
+}
+
+TEST_F(PjlHeaderTest, FullWidthQuotesAreCaughtAfterTheConversion) {
+  // The system code page writes a full-width quote as a plain one.
+  info_.document_name = u"Memo \uFF02x\uFF02";
+  Set(334, 1);
+  SetText(338, u"a\uFF02\r@b");
+  const std::string header = Header();
+  EXPECT_NE(header.find("@PJL COMMENT DNAME=Memo 'x'\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@JOBN=Memo 'x'\"\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET JOBATTR=\"@USID=a' @b\"\n"), std::string::npos) << header;
 }
 
 TEST_F(PjlHeaderTest, SizeBoundOfTheSamples) {

@@ -10,3 +10,4 @@
 #include "vplat/spooler.h"
 #include "vplat/modules.h"
 #include "vplat/gdi.h"
+#include "vplat/message_box.h"

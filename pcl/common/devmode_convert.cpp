@@ -1,0 +1,250 @@
+// DEVMODE conversion: the decision between copy, conversion and defaults,
+// the one-step conversion with its fix-ups, and the spooler's entry.
+#include "devmode_convert.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "convert_internal.h"
+#include "default_settings.h"
+#include "printer_data_upgrade.h"
+#include "settings_access.h"
+#include "settings_records.h"
+#include "store_internal.h"
+#include "win_handles.h"
+
+namespace {
+
+constexpr std::uint16_t kSpecVersionId = 2;
+constexpr std::uint16_t kSizeId = 4;
+constexpr std::uint16_t kDriverExtraId = 5;
+constexpr std::uint16_t kLayoutId = 257;
+constexpr std::uint16_t kDriverId = 258;
+constexpr std::uint16_t kModelNameId = 259;
+constexpr std::uint16_t kExtensionVersionId = 0x0701;
+
+// Public DEVMODE fields that give a DEVMODE's own length.
+constexpr std::size_t kSpecVersionOffset = 64;
+constexpr std::size_t kSizeOffset = 68;
+constexpr std::size_t kDriverExtraOffset = 70;
+// The private part begins with two version words and the model name.
+constexpr std::size_t kModelNameBytes = 64;
+constexpr std::size_t kModelNameChars = 32;
+constexpr std::uint16_t kMinPrivateBytes = 69;
+// Layouts up to this one predate the settings that the fix-ups fill.
+constexpr std::uint16_t kLastLayoutWithoutTrayBits = 0x5004;
+
+// The header words of a source DEVMODE.
+struct SourceHeader {
+  std::uint16_t size = 0;
+  std::uint16_t spec = 0;
+  std::uint16_t extra = 0;
+  std::uint16_t layout = 0;
+  std::uint16_t driver = 0;
+  std::u16string model_name;
+  std::size_t bytes() const { return std::size_t{size} + extra; }
+};
+
+// Reads the header of the DEVMODE at the start of `source`; false when the
+// source is unusable: a read outside it, a private part shorter than 69
+// bytes, or a declared length beyond the bytes given.
+bool ReadSourceHeader(std::span<const std::uint8_t> source, SourceHeader& h) {
+  const vbytes::ByteReader in(source);
+  if (!in.peek_at(kSizeOffset, h.size) || !in.peek_at(kSpecVersionOffset, h.spec) ||
+      !in.peek_at(kDriverExtraOffset, h.extra))
+    return false;
+  if (h.extra < kMinPrivateBytes || h.bytes() > source.size()) return false;
+  return in.peek_at(h.size, h.layout) && in.peek_at(std::size_t{h.size} + 2, h.driver) &&
+         ReadStoredText(in, std::size_t{h.size} + 4, kModelNameBytes, h.model_name);
+}
+
+std::u16string_view First32(std::u16string_view s) { return s.substr(0, std::min(s.size(), kModelNameChars)); }
+
+int WriteDefaults(void* target, const WCHAR* printer_name, ModelContext* model) {
+  return BuildDefaultSettings(model, target, nullptr, printer_name) ? kDefaultsWritten : kConvertFailed;
+}
+
+// Lays a stored settings extension over the target's when it has the
+// current extension version (the target holds the defaults).
+void KeepExtension(std::span<const std::uint8_t> extension, void* target) {
+  if (extension.size() < kDeviceSettingsBlockBytes) return;
+  auto* ext = static_cast<std::uint8_t*>(target) + kDriverDevmodeBytes;
+  std::uint32_t current = 0;
+  if (!ReadSettingU32(kExtensionVersionId, target, nullptr, current)) return;
+  if (static_cast<std::uint32_t>(extension[0] | (extension[1] << 8)) != current) return;
+  std::memcpy(ext, extension.data(), kDeviceSettingsBlockBytes);
+}
+
+// The extension behind the DEVMODE of a stored SettingsBlock; empty when the
+// source holds no more than its DEVMODE.
+std::span<const std::uint8_t> ExtensionBehind(std::span<const std::uint8_t> source, std::size_t devmode_bytes) {
+  if (devmode_bytes > source.size() || source.size() - devmode_bytes < kDeviceSettingsBlockBytes) return {};
+  return source.subspan(devmode_bytes, kDeviceSettingsBlockBytes);
+}
+
+// Bits of the two tray settings that replaced four single flags.
+bool FoldFlags(void* target, std::uint16_t into, std::uint16_t bit0, std::uint16_t bit1) {
+  std::uint32_t a = 0, b = 0;
+  if (!ReadSettingU32(bit0, target, nullptr, a) || !ReadSettingU32(bit1, target, nullptr, b)) return false;
+  const std::uint32_t value = (a == 1 ? 1u : 0u) | (b == 1 ? 2u : 0u);
+  return WriteSettingNumber(into, target, nullptr, kValueByte, value);
+}
+
+// Copies the record settings that moved into the DEVMODE from the printer's
+// upgraded PrinterDataRecord.
+bool BringInRecordValues(void* target, const WCHAR* printer_name, ModelContext* model) {
+  UniquePrinter printer = OpenPrinterByName(printer_name, 0);
+  if (!printer) return false;
+  std::vector<std::uint8_t> record(kPrinterDataRecordBytes);
+  if (UpgradePrinterData(printer.get(), record.data(), model) != 1) return false;
+  struct Move {
+    std::uint16_t from;
+    std::uint16_t to;
+  };
+  static constexpr Move kMoves[] = {{5651, 456}, {5652, 457}, {5649, 1332}, {5648, 1333}, {5650, 1334}};
+  for (const Move& m : kMoves) {
+    alignas(8) std::uint8_t slot[8] = {};
+    std::uint16_t type = 0;
+    std::int32_t size = 0;
+    if (GetSettingValue(m.from, nullptr, record.data(), &type, &size, slot) != kPclOk) return false;
+    if (SetSettingValue(m.to, target, nullptr, type, size, slot) != kPclOk) return false;
+  }
+  return true;
+}
+
+bool RunOneStepFixUps(void* target, void* defaults, std::uint16_t layout, const WCHAR* printer_name,
+                      ModelContext* model) {
+  if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x20 && !CopySetting(271, defaults, nullptr, target, nullptr))
+    return false;
+  std::uint32_t v350 = 0;
+  if (!ReadSettingU32(350, target, nullptr, v350)) return false;
+  if (v350 == 0 && !CopySetting(350, defaults, nullptr, target, nullptr)) return false;
+  if (layout <= kLastLayoutWithoutTrayBits) {
+    if (!FoldFlags(target, 454, 1308, 1311) || !FoldFlags(target, 455, 1306, 1309)) return false;
+    if (!BringInRecordValues(target, printer_name, model)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const std::uint8_t> extension,
+                          void* target, const WCHAR* printer_name, ModelContext* model) {
+  if (!target || !BuildDefaultSettings(model, target, nullptr, printer_name)) return kConvertFailed;
+  SourceHeader h;
+  if (!ReadSourceHeader(source, h)) return kDefaultsWritten;  // the target holds the defaults
+  std::uint32_t size = 0, extra = 0, layout = 0, driver = 0;
+  if (!ReadSettingU32(kSizeId, target, nullptr, size) || !ReadSettingU32(kDriverExtraId, target, nullptr, extra) ||
+      !ReadSettingU32(kLayoutId, target, nullptr, layout) || !ReadSettingU32(kDriverId, target, nullptr, driver))
+    return WriteDefaults(target, printer_name, model);
+
+  auto* out = static_cast<std::uint8_t*>(target);
+  std::vector<std::uint8_t> defaults(out, out + kSettingsBlockBytes);
+  const std::size_t pub = std::min<std::size_t>(h.size, kDevmodePublicSize);
+  const std::size_t priv = std::min<std::size_t>(h.extra, kDevmodeDriverExtra);
+  std::memcpy(out, source.data(), pub);
+  std::memcpy(out + kDevmodePublicSize, source.data() + h.size, priv);
+  if (!WriteSettingNumber(kSizeId, target, nullptr, kValueUShort, size) ||
+      !WriteSettingNumber(kDriverExtraId, target, nullptr, kValueUShort, extra) ||
+      !WriteSettingNumber(kLayoutId, target, nullptr, kValueUShort, layout) ||
+      !WriteSettingNumber(kDriverId, target, nullptr, kValueUShort, driver))
+    return WriteDefaults(target, printer_name, model);
+  if (pub != h.size || priv != h.extra) return WriteDefaults(target, printer_name, model);
+
+  KeepExtension(extension, target);
+  if (!RunOneStepFixUps(target, defaults.data(), h.layout, printer_name, model)) return WriteDefaults(target, printer_name, model);
+  return kConvertedFromOlder;
+}
+
+int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, const WCHAR* printer_name,
+                            ModelContext* model) {
+  if (!target) return kConvertFailed;
+  SourceHeader h;
+  std::uint32_t size = 0, spec = 0, layout = 0, driver = 0;
+  std::u16string name;
+  if (!ReadSourceHeader(source, h) || !GetDefaultU32(model, kSizeId, size) ||
+      !GetDefaultU32(model, kSpecVersionId, spec) || !GetDefaultU32(model, kLayoutId, layout) ||
+      !GetDefaultU32(model, kDriverId, driver) || !GetDefaultText(model, kModelNameId, name))
+    return WriteDefaults(target, printer_name, model);
+
+  if (h.size != size || h.spec != spec || !EqualNoCase(First32(h.model_name), First32(name)) || h.driver > driver)
+    return WriteDefaults(target, printer_name, model);
+
+  const std::span<const std::uint8_t> devmode = source.first(h.bytes());
+  const std::span<const std::uint8_t> extension = ExtensionBehind(source, h.bytes());
+  if (h.driver == driver) {
+    // Only a DEVMODE of the current shape is copied; its length is the
+    // current one whatever it declared, so that it never claims bytes
+    // beyond the 1532 it has.
+    if (h.layout != layout || devmode.size() < kDriverDevmodeBytes) return WriteDefaults(target, printer_name, model);
+    if (WriteDefaults(target, printer_name, model) != kDefaultsWritten) return kConvertFailed;
+    std::memcpy(target, devmode.data(), kDriverDevmodeBytes);
+    std::uint32_t extra = 0;
+    if (!GetDefaultU32(model, kDriverExtraId, extra) ||
+        !WriteSettingNumber(kDriverExtraId, target, nullptr, kValueUShort, extra))
+      return WriteDefaults(target, printer_name, model);
+    KeepExtension(extension, target);
+    return kCopiedUnchanged;
+  }
+  if (h.layout >= kDevmodeBaseLayout) return ConvertDevmodeOneStep(devmode, extension, target, printer_name, model);
+
+  std::vector<std::uint8_t> base(kSettingsBlockBytes);
+  if (!ConvertOldDevmodeToBase(devmode, h.layout, base.data(), printer_name, model))
+    return WriteDefaults(target, printer_name, model);
+  const std::span<const std::uint8_t> base_bytes(base);
+  return ConvertDevmodeOneStep(base_bytes.first(kDriverDevmodeBytes), base_bytes.subspan(kDriverDevmodeBytes),
+                               target, printer_name, model);
+}
+
+int ConvertDevModeForPrinter(const WCHAR* printer_name, const DEVMODEW* source, DEVMODEW* target, LONG* size,
+                             DWORD mode) {
+  if (!size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return kDevmodeConvertFailed;
+  }
+  UniquePrinter printer = OpenPrinterByName(printer_name, 0);
+  std::u16string name;
+  if (!printer || !GetPrinterName(printer.get(), name)) return kDevmodeConvertFailed;
+  UniqueModelContext model(OpenModelDatabase(printer.get()));
+  if (!model) return kDevmodeConvertFailed;
+  if (mode != kConvertDevmodeToCurrent && mode != kConvertDevmodeDriverDefault) return kDevmodeConvertFailed;
+
+  constexpr auto kDevmodeBytes = static_cast<LONG>(kDriverDevmodeBytes);
+  if (*size < kDevmodeBytes) {
+    *size = kDevmodeBytes;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return kDevmodeBufferTooSmall;
+  }
+  *size = kDevmodeBytes;
+  if (!target || (mode == kConvertDevmodeToCurrent && !source)) return kDevmodeConvertFailed;
+
+  GlobalPtr<std::uint8_t> block = GlobalAllocZeroed<std::uint8_t>(kSettingsBlockBytes);
+  if (!block) return kDevmodeConvertFailed;
+  int result = kDevmodeConvertFailed;
+  if (mode == kConvertDevmodeDriverDefault) {
+    if (!BuildDefaultSettings(model.get(), block.get(), nullptr, name.c_str())) return kDevmodeConvertFailed;
+    result = kDevmodeDefaultsWritten;
+  } else {
+    // The source's own header says how long it is; nothing past that is read.
+    const std::size_t length = std::size_t{source->dmSize} + source->dmDriverExtra;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(source), length);
+    switch (ConvertDevmodeToCurrent(bytes, block.get(), name.c_str(), model.get())) {
+      case kConvertedFromOlder: result = kDevmodeConverted; break;
+      case kCopiedUnchanged: result = kDevmodeCopied; break;
+      case kDefaultsWritten: result = kDevmodeDefaultsWritten; break;
+      default: return kDevmodeConvertFailed;
+    }
+  }
+  std::memcpy(target, block.get(), kDriverDevmodeBytes);
+  return result;
+}
+
+int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, void* settings_block) {
+  if (!printer || !settings_block) return 0;
+  UniqueModelContext model(OpenModelDatabase(printer));
+  if (!model) return 0;
+  const auto* stored = static_cast<const std::uint8_t*>(settings_block);
+  const std::vector<std::uint8_t> source(stored, stored + kSettingsBlockBytes);
+  return ConvertDevmodeToCurrent(source, settings_block, printer_name, model.get()) >= 0 ? 1 : 0;
+}

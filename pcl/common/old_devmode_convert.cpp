@@ -1,0 +1,210 @@
+// The first step for DEVMODEs of layouts older than the base layout: the old
+// layout table replayed over the defaults, then the fix-ups of settings whose
+// meaning changed between layouts.
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "convert_internal.h"
+#include "default_settings.h"
+#include "devmode_convert.h"
+#include "old_layout_table.h"
+#include "settings_access.h"
+#include "settings_records.h"
+
+namespace {
+
+constexpr std::uint16_t kDriverVersionId = 3;
+constexpr std::uint16_t kSizeId = 4;
+constexpr std::uint16_t kDriverExtraId = 5;
+constexpr std::uint16_t kLayoutId = 257;
+constexpr std::uint16_t kDriverId = 258;
+
+// Which fix-ups of the 0x5000 family a source takes its values from.
+enum class OldFamily { kFirst = 1, kSecond = 2 };
+
+// Reads of the old DEVMODE by byte offset; any read outside it fails.
+class OldDevmode {
+ public:
+  explicit OldDevmode(std::span<const std::uint8_t> bytes) : in_(bytes) {}
+  bool u8(std::size_t offset, std::uint32_t& out) const { return read<std::uint8_t>(offset, out); }
+  bool u16(std::size_t offset, std::uint32_t& out) const { return read<std::uint16_t>(offset, out); }
+  bool u32(std::size_t offset, std::uint32_t& out) const { return read<std::uint32_t>(offset, out); }
+  const vbytes::ByteReader& reader() const { return in_; }
+
+ private:
+  template <typename T>
+  bool read(std::size_t offset, std::uint32_t& out) const {
+    T v{};
+    if (!in_.peek_at(offset, v)) return false;
+    out = v;
+    return true;
+  }
+  vbytes::ByteReader in_;
+};
+
+bool Set(void* block, std::uint16_t id, std::uint16_t type, std::uint32_t value) {
+  return WriteSettingNumber(id, block, nullptr, type, value);
+}
+
+// The setting as the freshly built defaults have it.
+bool Default(void* defaults, void* block, std::uint16_t id) { return CopySetting(id, defaults, nullptr, block, nullptr); }
+
+// To the nearest multiple of 10; a value too close to the top of 16 bits
+// takes the multiple below.
+std::uint32_t RoundToTen(std::uint32_t x) {
+  const std::uint32_t r = (x + 5) / 10 * 10;
+  return r > 0xFFFF ? r - 10 : r;
+}
+
+bool ReplayRow(const OldDevmode& old, const OldLayoutRow& row, void* block) {
+  std::uint32_t value = 0;
+  switch (row.type) {
+    case kValueInt32:
+    case kValueLong:
+    case kValueULong:
+    case kValueFontLong:
+      return old.u32(row.offset, value) && Set(block, row.id, row.type, value);
+    case kValueShort:
+    case kValueUShort:
+      return old.u16(row.offset, value) && Set(block, row.id, row.type, value);
+    case kValueByte:
+      return old.u8(row.offset, value) && Set(block, row.id, row.type, value);
+    case kValueText: {
+      std::u16string text;
+      return ReadStoredText(old.reader(), row.offset, row.size, text) &&
+             WriteSettingTextCut(row.id, block, nullptr, text);
+    }
+    case kValueLogFont: {
+      LOGFONTW font{};
+      const std::span<const std::uint8_t> all = old.reader().data();
+      if (row.size > sizeof font || row.offset > all.size() || row.size > all.size() - row.offset) return false;
+      std::memcpy(&font, all.data() + row.offset, row.size);
+      const LOGFONTW* address = &font;
+      return SetSettingValue(row.id, block, nullptr, kValueLogFont, sizeof font, &address) == kPclOk;
+    }
+    default:
+      return false;  // a type the table cannot hold
+  }
+}
+
+// Settings whose meaning or place changed within the layouts 0x100-0x4007.
+bool FixOldDevmodeSettings(const OldDevmode& old, std::uint16_t v, void* block, void* defaults,
+                           ModelContext* model) {
+  std::uint32_t a = 0;
+  if (v == 0x100) {
+    if (!old.u16(308, a)) return false;
+    const std::uint32_t position_class = a == 0 ? 1 : a <= 2 ? 2 : a <= 6 ? 4 : 1;
+    if (!Set(block, 295, kValueUShort, position_class)) return false;
+    if (!old.u16(342, a)) return false;
+    if (a == 2 && !Set(block, 270, kValueUShort, 0)) return false;
+  }
+  if (v == 0x2000) {
+    if (!old.u16(1014, a)) return false;
+    if (!Set(block, 296, kValueUShort, a != 0 ? a : 514) || !Set(block, 321, kValueUShort, a != 0 ? 1 : 0))
+      return false;
+  }
+  if (v <= 0x3002) {
+    std::uint32_t b = 0;
+    if (!old.u16(324, a) || !old.u16(326, b)) return false;
+    if (!Set(block, 268, kValueUShort, RoundToTen(a)) || !Set(block, 269, kValueUShort, RoundToTen(b))) return false;
+    if (v >= 0x3000) {
+      if (!old.u16(1364, a) || !Set(block, 324, kValueUShort, RoundToTen(a))) return false;
+    }
+    if (!old.u32(316, a) || !Set(block, 331, kValueUShort, a != 0 ? 1 : 0) || !Set(block, 291, kValueUShort, 0))
+      return false;
+    if (!old.u16(346, a) || !Set(block, 390, kValueUShort, a == 3 || a == 5 ? 0 : a)) return false;
+    if (!old.u16(344, a)) return false;
+    // Only these two old values have a meaning today; any other fails.
+    if (a == 1) {
+      if (!Set(block, 348, kValueUShort, 150)) return false;
+    } else if (a == 8) {
+      if (!Set(block, 348, kValueUShort, 200)) return false;
+    } else {
+      return false;
+    }
+  }
+  if (v >= 0x4000 && v <= 0x4003) {
+    if (!old.u16(88, a)) return false;
+    if (a == 263 && !Set(block, 13, kValueShort, 15)) return false;
+  }
+  if (v < 0x4005) {
+    if (!old.u32(304, a) || !Set(block, 18, kValueShort, a != 0 ? 1 : 0)) return false;
+  }
+  if (v >= 0x4000 && v <= 0x4002) {
+    if (!old.u16(342, a) || !Set(block, 270, kValueUShort, a == 3 ? 0 : a) || !Set(block, 1289, kValueInt32, 0))
+      return false;
+  }
+  if (v <= 0x4006 && !Default(defaults, block, 1324)) return false;
+  if (v < 0x4000 || v == 0x4003) {
+    if (!Default(defaults, block, 13)) return false;
+    if (!old.u16(310, a)) return false;
+    if (a == 258 && !Default(defaults, block, 265)) return false;
+  }
+  if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x10 && !Default(defaults, block, 1302)) return false;
+  return true;
+}
+
+// Settings that the layouts before 0x5002 kept elsewhere; both families run
+// these, each reading its own old places.
+bool FixDevmodeSettings5000(const OldDevmode& old, std::uint16_t v, OldFamily kind, void* block) {
+  if (v <= 0x5000 && !Set(block, kDriverVersionId, kValueUShort, 0x5003)) return false;
+  if (v >= 0x5002) return true;
+  const bool first = kind == OldFamily::kFirst;
+  std::uint32_t a = 0;
+  if (first ? !old.u32(1348, a) : !old.u32(288, a)) return false;
+  const bool on = first ? a != 0 : (a & 0x200) != 0;
+  if (!Set(block, 446, kValueByte, on ? 2 : 0)) return false;
+  if (first ? !old.u16(1352, a) : !old.u8(1203, a)) return false;
+  if (a > 20 && !Set(block, 323, kValueUShort, 20)) return false;
+  if (!old.u16(first ? 312 : 304, a)) return false;
+  std::uint32_t mapped = 0;
+  if (a >= 2 && a <= 11) {
+    mapped = a + 1;
+  } else if (a == 12) {
+    mapped = 1;
+  } else if (a == 15) {
+    mapped = 2;
+  } else {
+    return true;  // any other value leaves the setting as it is
+  }
+  return Set(block, 444, kValueByte, mapped);
+}
+
+}  // namespace
+
+bool ConvertOldDevmodeToBase(std::span<const std::uint8_t> source, std::uint16_t version, void* target,
+                             const WCHAR* printer_name, ModelContext* model) {
+  const OldLayoutFamily* family = FindOldLayoutFamily(version);
+  if (!family || !target) return false;
+  if (!BuildDefaultSettings(model, target, nullptr, printer_name)) return false;
+  const auto* built = static_cast<const std::uint8_t*>(target);
+  std::vector<std::uint8_t> defaults(built, built + kSettingsBlockBytes);
+  // The base takes the current shape; only its layout version is the base's.
+  std::uint32_t size = 0, extra = 0, driver = 0;
+  if (!ReadSettingU32(kSizeId, target, nullptr, size) || !ReadSettingU32(kDriverExtraId, target, nullptr, extra) ||
+      !ReadSettingU32(kDriverId, target, nullptr, driver))
+    return false;
+
+  const OldDevmode old(source);
+  for (const OldLayoutLayer& layer : family->layers) {
+    if (layer.version > version) break;
+    for (const OldLayoutRow& row : layer.rows)
+      if (!ReplayRow(old, row, target)) return false;
+  }
+  if (!Set(target, kSizeId, kValueUShort, size) || !Set(target, kDriverExtraId, kValueUShort, extra) ||
+      !Set(target, kLayoutId, kValueUShort, kDevmodeBaseLayout) || !Set(target, kDriverId, kValueUShort, driver))
+    return false;
+
+  if (family->first_version == 0x100) {
+    if (!FixOldDevmodeSettings(old, version, target, defaults.data(), model)) return false;
+    if (!FixDevmodeSettings5000(old, version, OldFamily::kFirst, target)) return false;
+  } else if (!FixDevmodeSettings5000(old, version, OldFamily::kSecond, target)) {
+    return false;
+  }
+  // The converted settings extension stays in `target`: converting settings
+  // never replaces the printer's saved snapshot.
+  return true;
+}

@@ -1,0 +1,316 @@
+// A caller's DEVMODE merged into the driver's settings of the sample model:
+// the public fields taken (validated or not), the private part taken only
+// with the driver's own header, DEVMODEs cut short or larger than the driver's
+// own, and the trust checks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "byte_compare.h"
+#include "default_settings.h"
+#include "devmode_merge.h"
+#include "devmode_values.h"
+#include "settings_fixture.h"
+#include "vplat/bytes.h"
+#include "vplat/kernel.h"
+
+namespace {
+
+using vtest::Bytes;
+using vtest::hex;
+
+constexpr std::uint16_t kOperationValidate = 2;
+
+class DevmodeMergeTest : public SettingsModelTest {
+ protected:
+  void SetUp() override {
+    SettingsModelTest::SetUp();
+    SetFact(vplat::fact::kCountry, "49");  // A4 country
+    AddSamplePrinter();
+    ASSERT_NE(OpenSample(), nullptr);
+    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    // The caller's DEVMODE starts as the driver's own default DEVMODE.
+    source_.assign(block_.begin(), block_.begin() + kDriverDevmodeBytes);
+  }
+
+  int Merge(const std::vector<std::uint8_t>& source, std::uint16_t operation = kOperationValidate) {
+    return MergeDevmodeSettings(model_, block_.data(), source.data(), source.size(), record_.data(), printer_,
+                                operation);
+  }
+  // A private setting of a caller's DEVMODE, in the setting's own type.
+  void PutSetting(std::vector<std::uint8_t>& dm, std::uint16_t id, std::int32_t value) {
+    ASSERT_GE(dm.size(), kDriverDevmodeBytes);
+    ASSERT_TRUE(WriteSettingInt(id, dm.data(), record_.data(), value)) << id;
+  }
+  static void Put16(std::vector<std::uint8_t>& dm, std::size_t offset, std::uint16_t v) {
+    vbytes::store_u16(dm.data() + offset, v);
+  }
+  static void Put32(std::vector<std::uint8_t>& dm, std::size_t offset, std::uint32_t v) {
+    vbytes::store_u32(dm.data() + offset, v);
+  }
+  Bytes BlockBytes(std::size_t offset, std::size_t n) const {
+    return Bytes(block_.begin() + static_cast<std::ptrdiff_t>(offset),
+                 block_.begin() + static_cast<std::ptrdiff_t>(offset + n));
+  }
+  // The destination's dmFields as they stand.
+  std::uint32_t Fields() const { return vbytes::load_u32(block_.data() + 72); }
+
+  std::vector<std::uint8_t> source_;
+};
+
+TEST_F(DevmodeMergeTest, PublicFieldsAreValidatedTakenAndFlagged) {
+  Put32(block_, 72, 0);  // the destination's dmFields start empty
+  Put32(source_, 72, 0x07009111);  // orientation, scale, copies, duplex, collate, ICM intent, media, dither
+  Put16(source_, 76, 5);           // dmOrientation 5: invalid, skipped
+  Put16(source_, 84, 50);          // dmScale: the private scale flag is clear, not taken
+  Put16(source_, 86, 3);           // dmCopies 3
+  Put16(source_, 94, 2);           // dmDuplex: long edge
+  Put16(source_, 100, 0);          // dmCollate off
+  Put32(source_, 192, 9);          // dmICMIntent 9: invalid, skipped
+  Put32(source_, 196, 0x105);      // dmMediaType: no option of the model, taken all the same
+  Put32(source_, 200, 0x102);      // dmDitherType: taken all the same
+
+  ASSERT_EQ(Merge(source_), 1);
+  const Bytes head = hex(
+      "01 00"    // 76 dmOrientation: still portrait
+      " 09 00"   // 78 dmPaperSize A4
+      " 9A 0B"   // 80 dmPaperLength 2970
+      " 34 08"   // 82 dmPaperWidth 2100
+      " 64 00"   // 84 dmScale: still 100
+      " 03 00"   // 86 dmCopies 3
+      " 07 00"   // 88 dmDefaultSource: auto select
+      " 58 02"   // 90 dmPrintQuality 600
+      " 02 00"   // 92 dmColor: colour, after setting 345
+      " 02 00"   // 94 dmDuplex: long edge
+      " 58 02"   // 96 dmYResolution 600
+      " 02 00"   // 98 dmTTOption: download, after setting 292
+      " 00 00"); // 100 dmCollate off
+  EXPECT_BYTES_EQ(head, BlockBytes(76, head.size()));
+  const Bytes icm = hex(
+      "01 00 00 00"    // 188 dmICMMethod: none, after setting 293
+      " 01 00 00 00"   // 192 dmICMIntent: unchanged
+      " 05 01 00 00"   // 196 dmMediaType 0x105
+      " 02 01 00 00"); // 200 dmDitherType 0x102
+  EXPECT_BYTES_EQ(icm, BlockBytes(188, icm.size()));
+  // Taken fields, DM_COLOR and DM_ICMMETHOD from the mirrored settings; no
+  // DM_ORIENTATION, DM_SCALE or DM_ICMINTENT.
+  EXPECT_EQ(Fields(), 0x06809900u);
+}
+
+TEST_F(DevmodeMergeTest, CopiesZeroLeavesTheDestinationsCopies) {
+  Put16(block_, 86, 2);
+  Put32(block_, 72, Fields() & ~DM_COPIES);
+  Put32(source_, 72, DM_COPIES);
+  Put16(source_, 86, 0);
+  ASSERT_EQ(Merge(source_), 1);
+  EXPECT_BYTES_EQ(hex("02 00"), BlockBytes(86, 2));
+  EXPECT_EQ(Fields() & DM_COPIES, 0u);
+}
+
+TEST_F(DevmodeMergeTest, PrivatePartOnlyWithTheDriversOwnHeader) {
+  const struct {
+    const char* name;
+    std::size_t offset;
+    std::uint16_t value;
+    bool own;
+  } cases[] = {
+      {"own header", 64, 0x0401, true},
+      {"dmSpecVersion 0x0400", 64, 0x0400, false},
+      {"dmSize 156", 68, 156, false},
+      {"dmDriverExtra 1300", 70, 1300, false},
+      {"private version 0x1011", 222, 0x1011, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    std::vector<std::uint8_t> source(block_.begin(), block_.begin() + kDriverDevmodeBytes);
+    Put32(source, 72, DM_COPIES);
+    Put16(source, 86, 4);
+    PutSetting(source, 295, 4);  // pages per sheet, a private setting
+    Put16(source, c.offset, c.value);
+    ASSERT_EQ(Merge(source), 1);
+    EXPECT_EQ(Number(12), 4u);  // the public field in every case
+    EXPECT_EQ(Number(295), c.own ? 4u : 1u);
+  }
+}
+
+TEST_F(DevmodeMergeTest, ScaleOnlyWhenTheCallersScaleFlagIsSet) {
+  for (std::int32_t flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    std::vector<std::uint8_t> source(block_.begin(), block_.begin() + kDriverDevmodeBytes);
+    PutSetting(source, 0x052C, flag);
+    Put32(source, 72, DM_SCALE);
+    Put16(source, 84, 50);
+    ASSERT_EQ(Merge(source), 1);
+    EXPECT_BYTES_EQ(flag ? hex("32 00") : hex("64 00"), BlockBytes(84, 2));
+    // DM_SCALE follows the flag taken with the private part.
+    EXPECT_EQ(Fields() & DM_SCALE, flag ? DM_SCALE : 0u);
+  }
+}
+
+TEST_F(DevmodeMergeTest, ACallersDevmodeIsCheckedAgainstTheBytesGiven) {
+  const Bytes before = block_;
+  const struct {
+    const char* name;
+    std::size_t given;
+    std::uint16_t size, extra;
+  } refused[] = {
+      {"too short to hold dmSize", 71, 220, 0},
+      {"private part cut short", 1531, 220, 1312},
+      {"public part cut short", 219, 220, 0},
+      {"sizes far beyond the bytes", 1532, 0xFFFF, 0xFFFF},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> source(source_);
+    Put16(source, 68, c.size);
+    Put16(source, 70, c.extra);
+    Put32(source, 72, DM_COPIES);
+    Put16(source, 86, 5);
+    source.resize(c.given);  // exactly the bytes given: a read past them is caught
+    EXPECT_EQ(Merge(source), 0);
+    EXPECT_BYTES_EQ(before, block_);
+  }
+}
+
+TEST_F(DevmodeMergeTest, APublicOnlyDevmodeIsReadNoFurtherThanItsEnd) {
+  std::vector<std::uint8_t> source(source_.begin(), source_.begin() + 220);
+  Put16(source, 70, 0);  // dmDriverExtra 0
+  Put32(source, 72, DM_COPIES | DM_PAPERSIZE);
+  Put16(source, 78, 8);  // A3
+  Put16(source, 86, 2);
+  ASSERT_EQ(Merge(source), 1);
+  EXPECT_EQ(Number(12), 2u);
+  EXPECT_EQ(Number(8), 8u);
+  EXPECT_EQ(Text(19), u"A3");
+  // The paper dimensions flag of the caller reads as clear: no length or
+  // width bits.
+  EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
+}
+
+TEST_F(DevmodeMergeTest, BytesBeyondTheStatedSizeAreNotRead) {
+  // The caller's buffer holds the driver's private part with the paper
+  // dimensions flag set, but its DEVMODE says it ends after the public part.
+  for (std::uint16_t extra : {std::uint16_t{1312}, std::uint16_t{0}}) {
+    SCOPED_TRACE(extra);
+    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    std::vector<std::uint8_t> source(block_.begin(), block_.begin() + kDriverDevmodeBytes);
+    PutSetting(source, 0x0533, 1);
+    Put16(source, 70, extra);
+    Put32(source, 72, DM_PAPERSIZE);
+    Put16(source, 78, 8);
+    ASSERT_EQ(Merge(source), 1);
+    EXPECT_EQ(Number(8), 8u);
+    EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), extra ? (DM_PAPERLENGTH | DM_PAPERWIDTH) : 0u);
+  }
+}
+
+TEST_F(DevmodeMergeTest, ALargerDevmodeGivesOnlyItsPublicFields) {
+  std::vector<std::uint8_t> source(source_);
+  source.resize(220 + 2000, 0xEE);
+  Put16(source, 70, 2000);  // dmDriverExtra of another driver
+  Put32(source, 72, DM_COPIES);
+  Put16(source, 86, 6);
+  PutSetting(source, 295, 4);
+  ASSERT_EQ(Merge(source), 1);
+  EXPECT_EQ(Number(12), 6u);
+  EXPECT_EQ(Number(295), 1u);
+}
+
+TEST_F(DevmodeMergeTest, NullArguments) {
+  EXPECT_EQ(MergeDevmodeSettings(model_, block_.data(), nullptr, 0, record_.data(), printer_, 2), 1);
+  EXPECT_EQ(MergeDevmodeSettings(model_, nullptr, source_.data(), source_.size(), record_.data(), printer_, 2), 0);
+  EXPECT_EQ(MergeDevmodeSettings(model_, block_.data(), source_.data(), source_.size(), nullptr, printer_, 2), 0);
+}
+
+TEST_F(DevmodeMergeTest, EnforcedPolicyWinsOverTheCallersValue) {
+  WritePolicy("[KV_C3550_PCL6]\r\nduplex.enforced=1\r\n");  // dmDuplex 2
+  ASSERT_NE(OpenSample(), nullptr);
+  Put32(source_, 72, DM_DUPLEX);
+  Put16(source_, 94, 1);
+  ASSERT_EQ(Merge(source_), 1);
+  EXPECT_BYTES_EQ(hex("02 00"), BlockBytes(94, 2));
+}
+
+TEST_F(DevmodeMergeTest, ResolutionByModelOptionOrByPrintQuality) {
+  Put32(source_, 72, DM_PRINTQUALITY | DM_YRESOLUTION);
+  Put16(source_, 90, 1200);
+  Put16(source_, 96, 1200);
+  ASSERT_EQ(Merge(source_), 1);  // 1200 x 1200 is an option of the model
+  EXPECT_BYTES_EQ(hex("B0 04"), BlockBytes(90, 2));
+  EXPECT_BYTES_EQ(hex("B0 04"), BlockBytes(96, 2));
+
+  Put16(source_, 90, 300);
+  Put16(source_, 96, 300);
+  ASSERT_EQ(Merge(source_), 1);  // 300 x 300 is not: kept
+  EXPECT_BYTES_EQ(hex("B0 04"), BlockBytes(90, 2));
+
+  ASSERT_EQ(Merge(source_, 16), 1);  // operation 16 takes dmPrintQuality as both
+  EXPECT_BYTES_EQ(hex("2C 01"), BlockBytes(90, 2));
+  EXPECT_BYTES_EQ(hex("2C 01"), BlockBytes(96, 2));
+  EXPECT_EQ(Fields() & (DM_PRINTQUALITY | DM_YRESOLUTION), DM_PRINTQUALITY | DM_YRESOLUTION);
+
+  EXPECT_EQ(MergeResolutionFields(model_, block_.data(), source_.data(), record_.data(), 4), 0);
+}
+
+TEST_F(DevmodeMergeTest, RefreshedPrinterDevmodeFollowsThePolicy) {
+  WritePolicy("[KV_C3550_PCL6]\r\nduplex.enforced=1\r\n");  // dmDuplex 2
+  ASSERT_NE(OpenSample(), nullptr);
+  PRINTER_INFO_2W add{};
+  add.pPrinterName = const_cast<LPWSTR>(u"Office Simplex");
+  add.pPortName = const_cast<LPWSTR>(u"FILE:");
+  add.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
+  add.pDevMode = reinterpret_cast<DEVMODEW*>(source_.data());  // the driver's defaults: simplex
+  HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&add));
+  ASSERT_NE(printer, nullptr) << GetLastError();
+
+  // Exactly the DEVMODE's bytes: the policy must not reach past them.
+  std::vector<std::uint8_t> buffer(kDriverDevmodeBytes);
+  auto* dm = reinterpret_cast<DEVMODEW*>(buffer.data());
+  std::int32_t size = static_cast<std::int32_t>(buffer.size());
+  std::int32_t converted = 0;
+  PRINTER_INFO_2W* info = RefreshPrinterDevMode(printer, model_, dm, &size, &converted);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(converted, 1);
+  EXPECT_EQ(info->pDevMode, dm);
+  EXPECT_EQ(std::u16string(info->pPrinterName), u"Office Simplex");
+  EXPECT_BYTES_EQ(hex("02 00"), Bytes(buffer.begin() + 94, buffer.begin() + 96));  // dmDuplex
+  EXPECT_BYTES_EQ(Bytes(source_.begin(), source_.begin() + 94), Bytes(buffer.begin(), buffer.begin() + 94));
+  GlobalFree(info);
+
+  EXPECT_EQ(RefreshPrinterDevMode(printer, model_, dm, &size, nullptr), nullptr);
+  EXPECT_EQ(RefreshPrinterDevMode(nullptr, model_, dm, &size, &converted), nullptr);
+  ClosePrinter(printer);
+}
+
+TEST_F(DevmodeMergeTest, HeaderChecks) {
+  EXPECT_EQ(CheckDevmodeHeader(model_, source_.data(), record_.data()), 1);
+  EXPECT_EQ(CheckDevmodeHeader(model_, nullptr, record_.data()), 0);
+  EXPECT_EQ(CheckQueryPrintValues(source_.data(), source_.size()), 1);
+
+  const struct {
+    const char* name;
+    std::size_t offset;
+    std::uint16_t value;
+    int header, query;
+  } cases[] = {
+      {"dmSize 212", 68, 212, 1, 1},
+      {"dmSize 200", 68, 200, 0, 0},
+      {"dmDriverExtra 0", 70, 0, 0, 0},
+      {"drv version", 222, 0x1011, 0, 0},
+      {"model name", 224, u'X', 0, 1},  // the query check knows no model
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> dm(source_);
+    Put16(dm, c.offset, c.value);
+    EXPECT_EQ(CheckDevmodeHeader(model_, dm.data(), record_.data()), c.header);
+    EXPECT_EQ(CheckQueryPrintValues(dm.data(), dm.size()), c.query);
+  }
+  EXPECT_EQ(CheckQueryPrintValues(source_.data(), 1000), 0);  // cut short
+  EXPECT_EQ(CheckQueryPrintValues(nullptr, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// Repair passes over the sample model's settings: a conflict of the current
+// settings is handed to the caller to repair, and a setting whose repair does
+// not hold is reported in the "Default Set Err" box after its third pass.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "default_settings.h"
+#include "setting_repair.h"
+#include "settings_fixture.h"
+#include "vplat/fault.h"
+#include "vplat/kernel.h"
+#include "vplat/message_box_services.h"
+
+namespace {
+
+class SettingRepairTest : public SettingsModelTest {
+ protected:
+  void SetUp() override {
+    SettingsModelTest::SetUp();
+    SetFact(vplat::fact::kCountry, "49");  // A4 country
+    AddSamplePrinter();
+    ASSERT_NE(OpenSample(), nullptr);
+    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    list_ = AllocDefaultRepairList();
+    ASSERT_NE(list_, nullptr);
+    vplat::clear_message_boxes();
+  }
+  void TearDown() override {
+    GlobalFree(list_);
+    vplat::clear_message_boxes();
+    SettingsModelTest::TearDown();
+  }
+  // One pass; the settings it hands out land in `changes`.
+  int Pass(std::vector<std::uint16_t>& changes) {
+    std::uint16_t* ids = reinterpret_cast<std::uint16_t*>(0x1);  // overwritten by every pass
+    const int r = ResolveSettingDefaults(resources_, printer_, model_, block_.data(), record_.data(), &ids, owner_,
+                                         list_, &last_);
+    changes.clear();
+    for (const std::uint16_t* p = ids; p && *p; ++p) changes.push_back(*p);
+    if (ids) GlobalFree(ids);
+    return r;
+  }
+  // An envelope printed on both sides: the sample's rules want envelopes
+  // one-sided.
+  void MakeEnvelopeConflict() {
+    SetNumber(8, 20);  // Envelope #10
+    SetNumber(16, 2);  // long edge
+  }
+
+  RepairListEntry* list_ = nullptr;
+  std::uint16_t last_ = 0;
+  HWND owner_ = reinterpret_cast<HWND>(0x5A5A);
+};
+
+TEST_F(SettingRepairTest, DefaultsNeedNoRepair) {
+  std::vector<std::uint16_t> changes;
+  EXPECT_EQ(Pass(changes), 1);
+  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(last_, 0);
+  EXPECT_TRUE(vplat::message_boxes().empty());
+}
+
+TEST_F(SettingRepairTest, AConflictIsHandedOutAndRepairedByDefaults) {
+  MakeEnvelopeConflict();
+  std::vector<std::uint16_t> changes;
+  ASSERT_EQ(Pass(changes), 2);
+  EXPECT_EQ(last_, 16);
+  EXPECT_EQ(changes, (std::vector<std::uint16_t>{8, 16}));
+  // The caller puts the settings taking part back to their defaults.
+  for (std::uint16_t id : changes) ASSERT_EQ(ApplySettingDefault(model_, block_.data(), id, record_.data()), 1);
+  EXPECT_EQ(Pass(changes), 1);
+  EXPECT_TRUE(changes.empty());
+  EXPECT_EQ(list_[0].id, 0);
+  EXPECT_TRUE(vplat::message_boxes().empty());
+}
+
+TEST_F(SettingRepairTest, ARepairThatDoesNotHoldIsRecordedThenReported) {
+  MakeEnvelopeConflict();
+  std::vector<std::uint16_t> changes;
+  // The caller's repair does not take: the same setting needs it every pass.
+  ASSERT_EQ(Pass(changes), 2);
+  EXPECT_EQ(list_[0].id, 0);
+  ASSERT_EQ(Pass(changes), 2);  // the second pass in a row: recorded
+  EXPECT_EQ(list_[0].id, 16);
+  EXPECT_EQ(list_[0].flag, 1);
+  EXPECT_TRUE(vplat::message_boxes().empty());
+
+  ASSERT_EQ(Pass(changes), -1);  // recorded and needing repair again
+  EXPECT_TRUE(changes.empty());
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Default Set Err");
+  EXPECT_EQ(boxes[0].text, u"DDMID = 0x10: this setting could not be given a value that the other settings allow.");
+  EXPECT_EQ(boxes[0].type, 0x10u);  // the error icon
+  EXPECT_EQ(boxes[0].owner, owner_);
+
+  // Repaired at last: the flags of a new pass start clear.
+  SetNumber(16, 1);
+  EXPECT_EQ(Pass(changes), 1);
+  EXPECT_EQ(list_[0].flag, 0);
+  EXPECT_EQ(list_[0].id, 16);
+}
+
+TEST_F(SettingRepairTest, ARepairOfAnotherSettingBetweenIsNoRepeat) {
+  MakeEnvelopeConflict();
+  std::vector<std::uint16_t> changes;
+  ASSERT_EQ(Pass(changes), 2);
+  last_ = 7;  // as if another setting had been repaired in between
+  ASSERT_EQ(Pass(changes), 2);
+  EXPECT_EQ(list_[0].id, 0);
+  EXPECT_EQ(last_, 16);
+}
+
+TEST_F(SettingRepairTest, Failures) {
+  std::uint16_t* ids = nullptr;
+  EXPECT_EQ(ResolveSettingDefaults(resources_, printer_, model_, block_.data(), record_.data(), &ids, owner_,
+                                   nullptr, &last_),
+            -1);
+  {
+    vplat::ScopedFailure f("GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(ResolveSettingDefaults(resources_, printer_, model_, block_.data(), record_.data(), &ids, owner_,
+                                     list_, &last_),
+              -1);
+    EXPECT_EQ(ids, nullptr);
+  }
+  // A full repair list leaves no room to record a setting.
+  for (int i = 0; i < kRepairListEntries; ++i) list_[i] = RepairListEntry{static_cast<std::uint16_t>(1000 + i), 0};
+  MakeEnvelopeConflict();
+  last_ = 16;
+  EXPECT_EQ(ResolveSettingDefaults(resources_, printer_, model_, block_.data(), record_.data(), &ids, owner_,
+                                   list_, &last_),
+            -1);
+  EXPECT_EQ(ids, nullptr);
+}
+
+}  // namespace
