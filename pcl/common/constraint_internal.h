@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "constraint_resolver.h"
 #include "model_query.h"
@@ -14,6 +15,7 @@ struct ChangeValue {
   std::uint16_t type = 0;
   const void* data = nullptr;
   alignas(8) std::uint8_t slot[8] = {};
+  std::u16string text;  // a stored text, cut at the end of its field
 
   // The change's own value, or the stored value when it carries none.
   bool Read(const SettingsContext* context, const ChangeItem* change);

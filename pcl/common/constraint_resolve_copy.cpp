@@ -35,41 +35,75 @@ bool SameValue(std::uint16_t id, void* block_a, void* record_a, void* block_b, v
   return std::memcmp(a, b, sizeof a) == 0;
 }
 
-// Judges one setting as stored (with and without its option's rules) and
-// writes the value items of the rules that fired into the work blocks.
-PclStatus JudgeAndApply(HANDLE printer, const SettingsContext& work, std::uint16_t id, ChangeResult* judged,
+// A setting waiting to be judged: its value before and after the write, for
+// numbers; a text is judged as written.
+struct Pending {
+  std::uint16_t id = 0;
+  bool number = false;
+  std::uint16_t before_type = 0;
+  std::uint16_t after_type = 0;
+  alignas(8) std::uint8_t before[8] = {};
+  alignas(8) std::uint8_t after[8] = {};
+};
+
+std::int32_t NumberWidth(std::uint16_t type) {
+  switch (type) {
+    case 1: case 4: case 5: case 10: return 4;
+    case 2: case 3: return 2;
+    case 8: return 1;
+    default: return 0;
+  }
+}
+
+// Reads a number setting; false for texts and failures.
+bool ReadNumberSlot(void* devmode, void* record, std::uint16_t id, std::uint16_t& type, std::uint8_t* slot) {
+  std::int32_t size = 0;
+  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return false;
+  return NumberWidth(type) != 0;
+}
+
+bool WriteNumber(const SettingsContext& work, std::uint16_t id, std::uint16_t type, const std::uint8_t* value) {
+  return SetSettingValue(id, work.devmode, work.record, type, NumberWidth(type), value) == kPclOk;
+}
+
+// Judges one setting's new value against the settings as they were before it
+// was written (so that second-pass rules see the move), with and without its
+// option's rules; then leaves the new value written and writes the value items
+// of the rules that fired.
+PclStatus JudgeAndApply(HANDLE printer, const SettingsContext& work, const Pending& pending, ChangeResult* judged,
                         IdList& written) {
-  ResultPtr scratch(AllocChangeResult());
-  if (!scratch) return kResolveNoMemory;
+  ResultPtr found[2] = {ResultPtr(AllocChangeResult()), ResultPtr(AllocChangeResult())};
+  if (!found[0] || !found[1]) return kResolveNoMemory;
+  if (pending.number && !WriteNumber(work, pending.id, pending.before_type, pending.before)) return kResolveFailed;
   for (int plain = 0; plain < 2; ++plain) {
-    ClearChangeResult(scratch.get());
-    PclStatus s = ApplySettingChange(kResolveNormal, printer, work.model, work.devmode, work.record, nullptr, id, 0,
-                                     nullptr, scratch.get(), nullptr, plain);
+    const PclStatus s = ApplySettingChange(kResolveNormal, printer, work.model, work.devmode, work.record, nullptr,
+                                           pending.id, pending.after_type, pending.number ? pending.after : nullptr,
+                                           found[plain].get(), nullptr, plain);
     if (s != kResolveOk) return s;
-    if (judged && plain == 0) {
-      s = CopyChangeResult(judged, scratch.get());
-      if (s != kResolveOk) return s;
-    } else if (judged) {
-      judged->conflict_kind = MergeConflictKind(judged->conflict_kind, scratch->conflict_kind);
-      judged->conflict_bits |= scratch->conflict_bits;
-      for (std::uint16_t i = 0; i < scratch->first_count; ++i)
-        if (AddFiredRuleId(0, judged, scratch->first[i]) != kResolveOk) return kResolveNoMemory;
-      for (std::uint16_t i = 0; i < scratch->second_count; ++i)
-        if (AddFiredRuleId(1, judged, scratch->second[i]) != kResolveOk) return kResolveNoMemory;
-    }
+  }
+  if (pending.number && !WriteNumber(work, pending.id, pending.after_type, pending.after)) return kResolveFailed;
+  if (judged) {
+    if (CopyChangeResult(judged, found[0].get()) != kResolveOk) return kResolveNoMemory;
+    const ChangeResult& more = *found[1];
+    judged->conflict_kind = MergeConflictKind(judged->conflict_kind, more.conflict_kind);
+    judged->conflict_bits |= more.conflict_bits;
+    for (std::uint16_t i = 0; i < more.first_count; ++i)
+      if (AddFiredRuleId(0, judged, more.first[i]) != kResolveOk) return kResolveNoMemory;
+    for (std::uint16_t i = 0; i < more.second_count; ++i)
+      if (AddFiredRuleId(1, judged, more.second[i]) != kResolveOk) return kResolveNoMemory;
+  }
+  for (const ResultPtr& r : found) {
     for (int pass = 0; pass < 2; ++pass) {
-      const std::uint16_t n = pass == 0 ? scratch->first_count : scratch->second_count;
-      const std::uint16_t* keys = pass == 0 ? scratch->first : scratch->second;
-      if (n == 0) continue;
-      s = ApplyRuleSetsByIds(pass == 0, &work, &written.ids, &written.count, n, keys);
-      if (s == kResolveFailed) return s;
+      const std::uint16_t n = pass == 0 ? r->first_count : r->second_count;
+      const std::uint16_t* keys = pass == 0 ? r->first : r->second;
+      if (n > 0 && ApplyRuleSetsByIds(pass == 0, &work, &written.ids, &written.count, n, keys) == kResolveFailed)
+        return kResolveFailed;
     }
   }
   return kResolveOk;
 }
 
 }  // namespace
-
 PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* settings_block, void* record,
                               std::uint16_t id, std::uint16_t type, const void* value, ChangeResult* result,
                               std::uint16_t** changed, std::uint16_t max_rounds) {
@@ -84,24 +118,31 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
   std::memcpy(rec.get(), record, kPrinterDataRecordBytes);
   const SettingsContext work{model, block.get(), rec.get()};
 
-  std::vector<std::uint16_t> all_changed;
-  if (value) {
+  Pending start;
+  start.id = id;
+  if (value && NumberWidth(type) != 0 && ReadNumberSlot(block.get(), rec.get(), id, start.before_type, start.before)) {
+    start.number = true;
+    start.after_type = type;
+    std::memcpy(start.after, value, static_cast<std::size_t>(NumberWidth(type)));
+  } else if (value) {
     const ChangeItem change{id, type, const_cast<void*>(value)};
     if (SetValueFromChange(&work, &change) != kResolveOk) return kResolveFailed;
   }
-  if (!SameValue(id, block.get(), rec.get(), settings_block, record)) all_changed.push_back(id);
 
   ResultPtr judged(AllocChangeResult());
   if (!judged) return kResolveNoMemory;
-  std::vector<std::uint16_t> queue{id};
+  std::vector<std::uint16_t> all_changed{id};
+  std::vector<Pending> queue{start};
   std::uint32_t rounds = 0;
   bool first = true;
   while (!queue.empty()) {
     if (rounds++ >= max_rounds) return kResolveRuleLoop;
-    const std::uint16_t next = queue.front();
+    const Pending next = queue.front();
     queue.erase(queue.begin());
     std::memcpy(before_block.get(), block.get(), kSettingsBlockBytes);
     std::memcpy(before_rec.get(), rec.get(), kPrinterDataRecordBytes);
+    if (next.number) WriteNumber(SettingsContext{model, before_block.get(), before_rec.get()}, next.id,
+                                 next.after_type, next.after);
     IdList written;
     const PclStatus s = JudgeAndApply(printer, work, next, first ? judged.get() : nullptr, written);
     if (s != kResolveOk) return s;
@@ -111,13 +152,19 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
     for (std::uint16_t i = 0; i < written.count; ++i) {
       const std::uint16_t w = written.ids[i];
       if (SameValue(w, block.get(), rec.get(), before_block.get(), before_rec.get())) continue;
-      queue.push_back(w);
+      Pending p;
+      p.id = w;
+      p.number = ReadNumberSlot(before_block.get(), before_rec.get(), w, p.before_type, p.before) &&
+                 ReadNumberSlot(block.get(), rec.get(), w, p.after_type, p.after);
+      queue.push_back(p);
       bool known = false;
       for (std::uint16_t c : all_changed) known = known || c == w;
       if (!known) all_changed.push_back(w);
     }
   }
 
+  // Settings that a rule wrote back to their first value are no change.
+  std::erase_if(all_changed, [&](std::uint16_t c) { return SameValue(c, block.get(), rec.get(), settings_block, record); });
   GlobalPtr<std::uint16_t> list;
   if (changed && !all_changed.empty()) {
     list.reset(static_cast<std::uint16_t*>(GlobalAlloc(GPTR, (all_changed.size() + 1) * sizeof(std::uint16_t))));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "constraint_internal.h"
+#include "global_text.h"
 #include "model_context.h"
 #include "paper_size_checks.h"
 #include "settings_access.h"
@@ -149,8 +150,16 @@ PclStatus ChangeValue::ReadStored(const SettingsContext* context, std::uint16_t 
   std::int32_t size = 0;
   const PclStatus s = GetSettingValue(id, context->devmode, context->record, &type, &size, slot);
   if (s != kPclOk) return s;
-  data = type == kValueText ? static_cast<const void*>(*reinterpret_cast<WCHAR* const*>(slot)) : slot;
-  return data ? kPclOk : kPclBadArgument;
+  if (type != kValueText) {
+    data = slot;
+    return kPclOk;
+  }
+  const WCHAR* field = nullptr;
+  std::memcpy(&field, slot, sizeof field);
+  if (!field) return kPclBadArgument;
+  text = std::u16string(SettingTextView(field, size));
+  data = text.c_str();
+  return kPclOk;
 }
 
 int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item,
@@ -384,15 +393,9 @@ PclStatus EvaluateRuleList(std::uint16_t mode, int collect, int pass, HANDLE pri
     const bool without_values = end == 0;
     for (std::uint32_t i = begin; without_values ? i == 0 : i < end; ++i) {
       int r = EvaluateRule(walk, rule, without_values ? nullptr : OperandElement(trigger, i));
-      if (r != 3 && r != 1) {
-        if (without_values) break;
-        continue;
-      }
+      if (r != 3 && r != 1) continue;
       r = RunActionCheck(mode, context, change, rule, r, walk.bits);
-      if (r != 3 && r != 1) {
-        if (without_values) break;
-        continue;
-      }
+      if (r != 3 && r != 1) continue;
       if (collect) {
         if (AddFiredRuleId(pass, result, key) == kResolveNoMemory) return kResolveNoMemory;
         result->conflict_kind = MergeConflictKind(result->conflict_kind, rule->flags & 0xFF);

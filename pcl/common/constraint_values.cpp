@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "constraint_resolver.h"
+#include "constraint_internal.h"
 #include "global_text.h"
 #include "model_context.h"
 #include "settings_access.h"
@@ -148,18 +148,11 @@ PclStatus ResolveChangeItemDefault(const SettingsContext* context, ChangeItem* c
 
 PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeItem* change) {
   if (!context || !change) return kResolveFailed;
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(change->id, context->devmode, context->record, &type, &size, slot) != kPclOk)
-    return kResolveFailed;
-  const void* stored = slot;
-  const void* given = change->value;
-  if (type == kValueText) {
-    stored = *reinterpret_cast<WCHAR* const*>(slot);
-    if (given) given = *static_cast<WCHAR* const*>(change->value);
-  }
-  return CompareSettingValue(1, type, stored, change->type, given);
+  ChangeValue stored;
+  if (stored.ReadStored(context, change->id) != kPclOk) return kResolveFailed;
+  ChangeValue given;
+  if (change->value) given.Read(context, change);
+  return CompareSettingValue(1, stored.type, stored.data, change->type, given.data);
 }
 
 int CopyOrReadSettingValue(void* devmode, void* record, std::uint16_t change_id, std::uint16_t wanted_id,
