@@ -115,7 +115,7 @@ FD_GLYPHSET* WINAPI EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars
     if (u == 0 && nFirstChar + i != 0) continue;
     bool seen = false;
     for (const auto& c : chars) seen = seen || c.first == u;
-    if (!seen) chars.push_back({u, static_cast<HGLYPH>(i)});
+    if (!seen) chars.push_back({u, static_cast<HGLYPH>(nFirstChar + i)});
   }
   std::sort(chars.begin(), chars.end());
   std::vector<std::pair<WCHAR, USHORT>> run_list;

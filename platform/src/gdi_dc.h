@@ -62,7 +62,6 @@ struct PrinterJob {
   DWORD job = 0;
   std::u16string doc_name;
   ABORTPROC abort_proc = nullptr;
-  int event_depth = 0;
 };
 
 class Dc {

@@ -137,7 +137,8 @@ std::unique_ptr<Device> Device::enable(std::shared_ptr<Driver> driver, const std
 bool Device::enable_surface() {
   auto enable = driver_->get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
   const HSURF h = enable(dhpdev_);
-  surface_enabled_ = true;
+  // Only a surface the driver made is one it disables again.
+  surface_enabled_ = h != nullptr;
   eng::Surface* s = eng::Surface::of_handle(h);
   if (!s) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -200,14 +201,27 @@ eng::DeviceFontCalls Device::font_calls() const {
           driver_->get<PFN_DrvQueryAdvanceWidths>(INDEX_DrvQueryAdvanceWidths)};
 }
 
-Device::~Device() {
+void Device::font_realized(FONTOBJ* fo) {
+  // This engine keeps glyphs as bitmaps only, which is what printer drivers
+  // answer; the question is asked as the platform asks it.
+  if (auto mode = driver_->get<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode)) mode(dhpdev_, fo);
+}
+
+void Device::drop_fonts() {
   if (auto destroy = driver_->get<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont))
     for (auto& [key, font] : font_cache) destroy(&font->fo);
   font_cache.clear();
+}
+
+Device::~Device() {
+  drop_fonts();
   brush_cache.clear();
-  if (surface_enabled_)
-    if (auto disable = driver_->get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) disable(dhpdev_);
-  if (auto disable = driver_->get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(dhpdev_);
+  // A device whose DrvEnablePDEV failed has no PDEV to disable.
+  if (dhpdev_) {
+    if (surface_enabled_)
+      if (auto disable = driver_->get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) disable(dhpdev_);
+    if (auto disable = driver_->get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(dhpdev_);
+  }
   Devices& d = devices();
   std::lock_guard g(d.m);
   d.by_hdev.erase(hdev_);

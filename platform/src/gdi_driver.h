@@ -71,6 +71,11 @@ class Device {
   const std::vector<std::u16string>& device_fonts();
   IFIMETRICS* device_font_metrics(ULONG iface);
   eng::DeviceFontCalls font_calls() const;
+  // A font newly realized for this device: the engine asks the driver how it
+  // wants the font's glyphs (DrvGetGlyphMode).
+  void font_realized(FONTOBJ* fo);
+  // Drops every realized font of the device, telling the driver of each.
+  void drop_fonts();
 
   // Realized fonts of this device, by key.
   std::map<std::string, std::unique_ptr<eng::Font>> font_cache;

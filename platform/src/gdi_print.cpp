@@ -42,10 +42,7 @@ std::vector<std::uint8_t> devmode_bytes(const DEVMODEW* dm) {
 int event(Dc& dc, int code, ULONG cb_in, PVOID in, ULONG cb_out, PVOID out) {
   PrinterJob& j = *dc.job;
   if (!j.document_event) return DOCUMENTEVENT_UNSUPPORTED;
-  ++j.event_depth;
-  const int r = j.document_event(j.printer, dc.handle, code, cb_in, in, cb_out, out);
-  --j.event_depth;
-  return r;
+  return j.document_event(j.printer, dc.handle, code, cb_in, in, cb_out, out);
 }
 
 SURFOBJ* surface_of(Dc& dc) { return dc.job && dc.job->device ? dc.job->device->surface() : nullptr; }
@@ -331,9 +328,25 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
   j.device = std::move(fresh);
   j.devmode = std::move(devmode);
   dc->target = make_device_target(*j.device);
+  // Inside a document the new device is told of it: it continues the job
+  // the old one handed over.
+  bool continued = true;
+  DWORD start_error = ERROR_SUCCESS;
+  if (j.in_doc)
+    if (auto start = fn<PFN_DrvStartDoc>(*dc, INDEX_DrvStartDoc)) {
+      std::u16string name = j.doc_name;
+      continued = start(surface_of(*dc), name.data(), j.job) != FALSE;
+      if (!continued) start_error = GetLastError();
+    }
   // The UI DLL hands the job to the new device here; the old one goes after.
   event(*dc, DOCUMENTEVENT_RESETDCPOST, sizeof driver_dm, &driver_dm, 0, nullptr);
   old.reset();
+  if (!continued) {
+    // The job now lives in a device that refused it: it cannot go on.
+    AbortDoc(hdc);
+    SetLastError(start_error ? start_error : ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   return hdc;
 }
 

@@ -87,7 +87,11 @@ std::optional<RealizedFont> realize_font(Dc& dc) {
     if (dev_ifi) f = eng::realize_device_font(device->font_calls(), device_face, dev_ifi, m, res, points);
     else f = eng::realize_truetype(choice.face, m, choice.sim_bold, choice.sim_italic, res, points);
     if (!f) return std::nullopt;
-    if (cache.size() > 64) cache.clear();
+    if (cache.size() > 64) {
+      if (device) device->drop_fonts();
+      else cache.clear();
+    }
+    if (device) device->font_realized(&f->fo);
     it = cache.emplace(key, std::move(f)).first;
   }
   rf.font = it->second.get();

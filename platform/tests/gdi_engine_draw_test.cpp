@@ -1,6 +1,7 @@
 // Lines, shapes, paths, clips, brushes and bit-block transfers on a printer
 // DC as the graphics DLL sees them: the PATHOBJ runs, CLIPOBJ kinds and
 // rectangles, the brush realization call-back and the blt sources.
+#include "byte_compare.h"
 #include "gdi_fixture.h"
 
 using namespace gdi_test;
@@ -227,6 +228,45 @@ TEST_F(EngineDrawTest, DibsBecomeCopiesAndStretches) {
   ASSERT_EQ(2, StretchDIBits(dc, 10, 10, 20, 20, 0, 0, 2, 2, bits, bmi, DIB_RGB_COLORS, SRCAND));
   EXPECT_EQ(0u, log().find("DrvStretchBltROP dest=(10,10,30,30) srcrect=(0,0,2,2) src=bitmap:24bpp:2x2:topdown mode=3 "
                            "brush=- rop=0x8888"));
+  DeleteDC(dc);
+}
+
+TEST_F(EngineDrawTest, DibsOfEveryDepthReachTheDeviceWithTheirColourTranslation) {
+  HDC dc = open_page();
+  ASSERT_NE(nullptr, dc);
+  // Two pixels, red then blue, in each depth; the colour table (where there
+  // is one) holds red at 0 and blue at 1.
+  struct Case {
+    const char* name;
+    WORD bits;
+    const char* row;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"1 bit", 1, "40 00 00 00", "1bpp"},          // indexes 0, 1
+      {"4 bits", 4, "01 00 00 00", "4bpp"},         // indexes 0, 1
+      {"8 bits", 8, "00 01 00 00", "8bpp"},         // indexes 0, 1
+      {"16 bits", 16, "00 7C 1F 00", "16bpp"},      // 5-5-5: 0x7C00 red, 0x001F blue
+      {"24 bits", 24, "00 00 FF FF 00 00 00 00", "24bpp"},  // blue, green, red bytes
+      {"32 bits", 32, "00 00 FF 00 FF 00 00 00", "32bpp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD colours[2];
+    } info{{sizeof(BITMAPINFOHEADER), 2, -1, 1, c.bits, BI_RGB, 0, 0, 0, c.bits <= 8 ? 2u : 0u, 0},
+           {{0x00, 0x00, 0xFF, 0}, {0xFF, 0x00, 0x00, 0}}};
+    const std::vector<BYTE> row = vtest::hex(c.row);
+    clear();
+    ASSERT_EQ(1, StretchDIBits(dc, 10, 10, 2, 1, 0, 0, 2, 1, row.data(), reinterpret_cast<const BITMAPINFO*>(&info),
+                               DIB_RGB_COLORS, SRCCOPY));
+    // The device's colour indexes have red in the high byte.
+    EXPECT_EQ((std::vector<std::string>{"DrvCopyBits dest=device:24bpp:2380x3407 src=bitmap:" + std::string(c.format) +
+                                            ":2x1:topdown rect=(10,10,12,11) srcpt=0,0 clip=trivial",
+                                        "  pixels FF0000 0000FF"}),
+              call("DrvCopyBits"));
+  }
   DeleteDC(dc);
 }
 

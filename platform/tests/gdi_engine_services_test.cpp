@@ -170,6 +170,15 @@ TEST(EngineGlyphSets, CodePage1252InUnicodeOrder) {
     }
   EXPECT_TRUE(found);
   EngFreeMem(gs);
+  // A range that does not start at 0 keeps the codes as the handles.
+  gs = EngComputeGlyphSet(1252, 0x41, 3);
+  ASSERT_NE(nullptr, gs);
+  ASSERT_EQ(1u, gs->cRuns);
+  EXPECT_EQ(u'A', gs->awcrun[0].wcLow);
+  ASSERT_EQ(3u, gs->awcrun[0].cGlyphs);
+  EXPECT_EQ((std::vector<HGLYPH>{0x41, 0x42, 0x43}),
+            std::vector<HGLYPH>(gs->awcrun[0].phg, gs->awcrun[0].phg + 3));
+  EngFreeMem(gs);
   EXPECT_EQ(nullptr, EngComputeGlyphSet(0, 200, 100));
 }
 

@@ -124,6 +124,25 @@ TEST_F(EngineTextTest, TurnedTextRunsUpThePage) {
   DeleteDC(dc);
 }
 
+TEST_F(EngineTextTest, TheDriverIsAskedOnceHowItWantsTheGlyphsOfAFont) {
+  HDC dc = open_page();
+  ASSERT_NE(nullptr, dc);
+  SelectObject(dc, font(u"DejaVu Sans", -40));
+  ASSERT_TRUE(TextOutW(dc, 10, 10, u"a", 1));
+  ASSERT_TRUE(TextOutW(dc, 10, 60, u"b", 1));
+  SelectObject(dc, font(u"VRec Mono", -40));
+  ASSERT_TRUE(TextOutW(dc, 10, 110, u"c", 1));
+  std::vector<std::string> asked;
+  for (const auto& line : lines()) {
+    if (line.rfind("DrvGetGlyphMode", 0) == 0) asked.push_back(line);
+    else if (line.rfind("DrvTextOut", 0) == 0) asked.push_back("DrvTextOut");
+  }
+  EXPECT_EQ((std::vector<std::string>{"DrvGetGlyphMode font=truetype", "DrvTextOut", "DrvTextOut",
+                                      "DrvGetGlyphMode font=device:1", "DrvTextOut"}),
+            asked);
+  DeleteDC(dc);
+}
+
 TEST_F(EngineTextTest, OpaqueBackgroundAndUnderline) {
   HDC dc = open_page();
   ASSERT_NE(nullptr, dc);

@@ -105,7 +105,7 @@ class RecorderTest : public ::testing::Test {
       std::istringstream words(l);
       std::string first, second;
       words >> first >> second;
-      if (!with_font_queries && first.rfind("DrvQuery", 0) == 0) continue;
+      if (!with_font_queries && (first.rfind("DrvQuery", 0) == 0 || first == "DrvGetGlyphMode")) continue;
       out.push_back(first == "DrvDocumentEvent" ? second : first);
     }
     return out;

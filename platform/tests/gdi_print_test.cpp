@@ -141,7 +141,8 @@ TEST_F(PrintTest, ResetDcMakesANewDeviceThatTakesTheJobOver) {
   HDC dc = open_dc();
   ASSERT_NE(nullptr, dc);
   DOCINFOW di{sizeof(DOCINFOW), u"Reset", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &di), 0);
+  const int job = StartDocW(dc, &di);
+  ASSERT_GT(job, 0);
   ASSERT_GT(StartPage(dc), 0);
   DEVMODEW landscape = make_devmode(DMPAPER_A4);
   landscape.dmOrientation = DMORIENT_LANDSCAPE;
@@ -150,9 +151,12 @@ TEST_F(PrintTest, ResetDcMakesANewDeviceThatTakesTheJobOver) {
   ASSERT_GT(EndPage(dc), 0);
   clear();
   EXPECT_EQ(dc, ResetDCW(dc, &landscape));
+  // The new device is told of the running document before the UI DLL hands
+  // the job over to it.
   EXPECT_EQ((Calls{"RESETDCPRE", "DrvEnablePDEV", "DrvCompletePDEV", "DrvResetPDEV", "DrvEnableSurface",
-                   "RESETDCPOST", "DrvDisableSurface", "DrvDisablePDEV"}),
+                   "DrvStartDoc", "RESETDCPOST", "DrvDisableSurface", "DrvDisablePDEV"}),
             calls());
+  EXPECT_NE(std::string::npos, log().find("DrvStartDoc doc=\"Reset\" job=" + std::to_string(job)));
   EXPECT_NE(std::string::npos, log().find("orientation=2"));
   // The new device is landscape: its printable area is the turned one.
   EXPECT_GT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
@@ -160,6 +164,65 @@ TEST_F(PrintTest, ResetDcMakesANewDeviceThatTakesTheJobOver) {
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
+}
+
+TEST_F(PrintTest, ResetOutsideADocumentStartsNone) {
+  HDC dc = open_dc();
+  ASSERT_NE(nullptr, dc);
+  clear();
+  DEVMODEW letter = make_devmode(DMPAPER_LETTER);
+  EXPECT_EQ(dc, ResetDCW(dc, &letter));
+  EXPECT_EQ((Calls{"RESETDCPRE", "DrvEnablePDEV", "DrvCompletePDEV", "DrvResetPDEV", "DrvEnableSurface",
+                   "RESETDCPOST", "DrvDisableSurface", "DrvDisablePDEV"}),
+            calls());
+  DeleteDC(dc);
+}
+
+TEST_F(PrintTest, ANewDeviceThatRefusesTheRunningJobEndsIt) {
+  HDC dc = open_dc();
+  ASSERT_NE(nullptr, dc);
+  DOCINFOW di{sizeof(DOCINFOW), u"Refused", nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &di);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc), 0);
+  ASSERT_GT(EndPage(dc), 0);
+  // Devices made from now on refuse the document.
+  vplat::set_machine_fact("vrec.fail", "DrvStartDoc");
+  clear();
+  DEVMODEW landscape = make_devmode(DMPAPER_A4);
+  landscape.dmOrientation = DMORIENT_LANDSCAPE;
+  EXPECT_EQ(nullptr, ResetDCW(dc, &landscape));
+  EXPECT_EQ((Calls{"RESETDCPRE", "DrvEnablePDEV", "DrvCompletePDEV", "DrvResetPDEV", "DrvEnableSurface",
+                   "DrvStartDoc", "RESETDCPOST", "DrvDisableSurface", "DrvDisablePDEV", "ABORTDOC", "DrvEndDoc"}),
+            calls());
+  EXPECT_NE(std::string::npos, log().find("DrvEndDoc fl=1"));
+  // The document is over and its spool job was not finished.
+  EXPECT_EQ(SP_ERROR, EndDoc(dc));
+  for (const auto& j : vplat::spool_jobs(kPrinter)) EXPECT_FALSE(j.finished);
+  DeleteDC(dc);
+}
+
+TEST_F(PrintTest, ADeviceThatCannotBeMadeGivesNoDcAndIsNotDisabled) {
+  struct Case {
+    const char* failing;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"DrvEnablePDEV",
+       {"CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV", "CREATEDCPOST", "DELETEDC", "DrvDisableDriver"}},
+      // No surface: the PDEV is disabled, the surface that was never made is not.
+      {"DrvEnableSurface",
+       {"CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface", "DrvDisablePDEV",
+        "CREATEDCPOST", "DELETEDC", "DrvDisableDriver"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    vplat::set_machine_fact("vrec.fail", c.failing);
+    clear();
+    EXPECT_EQ(nullptr, open_dc());
+    EXPECT_NE(static_cast<DWORD>(ERROR_SUCCESS), GetLastError());
+    EXPECT_EQ(c.calls, calls());
+  }
 }
 
 TEST_F(PrintTest, AFailedStartDocEventStartsNoJob) {

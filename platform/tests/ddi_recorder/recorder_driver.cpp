@@ -240,6 +240,10 @@ static void APIENTRY RecDisablePDEV(DHPDEV dhpdev) {
 static HSURF APIENTRY RecEnableSurface(DHPDEV dhpdev) {
   Pdev* p = pdev_of(dhpdev);
   if (!p) return nullptr;
+  if (failing(p, "DrvEnableSurface")) {
+    note(p, "DrvEnableSurface failed");
+    return nullptr;
+  }
   p->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(p), p->printable, BMF_24BPP);
   const BOOL ok = EngAssociateSurface(p->surface, p->hdev, p->hooks);
   note(p, "DrvEnableSurface size=%dx%d hooks=0x%X associated=%d", p->printable.cx, p->printable.cy,
@@ -352,7 +356,11 @@ static BOOL APIENTRY RecQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iM
   return TRUE;
 }
 
-static ULONG APIENTRY RecGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_GLYPHBITS; }
+static ULONG APIENTRY RecGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
+  note(pdev_of(dhpdev), "DrvGetGlyphMode font=%s",
+       !pfo ? "-" : (pfo->flFontType & DEVICE_FONTTYPE) ? format("device:%u", pfo->iFace).c_str() : "truetype");
+  return FO_GLYPHBITS;
+}
 
 // ---------------------------------------------------------------- driver level
 

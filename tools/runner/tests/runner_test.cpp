@@ -128,6 +128,37 @@ TEST_F(RunnerTest, APictureThatCannotBeReadFailsThePageAndItem) {
   EXPECT_EQ(0u, err_.str().find("page 2, item 2 (image nothing.png: cannot open"));
 }
 
+TEST(RunnerPackages, FileNamesStayInTheDriverDirectory) {
+  const fs::path file = fs::temp_directory_path() / ("vorl_runner_package_" + std::to_string(::getpid()) + ".json");
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"file up a level",
+       R"({"driver": "D", "printer": "P", "graphics": "g.dll", "data": "d.dat",
+           "files": [{"text": "x", "to": "..\\evil.dll"}]})",
+       ": file name '..\\evil.dll' must be a plain name in the driver directory"},
+      {"file with a drive",
+       R"({"driver": "D", "printer": "P", "graphics": "g.dll", "data": "d.dat",
+           "files": [{"text": "x", "to": "c:evil.dll"}]})",
+       ": file name 'c:evil.dll' must be a plain name in the driver directory"},
+      {"graphics DLL in another folder",
+       R"({"driver": "D", "printer": "P", "graphics": "sub/g.dll", "data": "d.dat"})",
+       ": 'sub/g.dll' must be a plain file name"},
+      {"no graphics DLL", R"({"driver": "D", "printer": "P", "data": "d.dat"})", ": graphics is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file) << c.json;
+    std::string error;
+    EXPECT_FALSE(runner::read_package(file, error));
+    EXPECT_EQ(file.string() + c.error, error);
+  }
+  fs::remove(file);
+}
+
 TEST(RunnerSettings, DriverSettingsGoThroughTheDataAccessDll) {
   vplat::testing::TempMachine machine;
   std::string error;
