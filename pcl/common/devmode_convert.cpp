@@ -2,12 +2,14 @@
 // the one-step conversion with its fix-ups, and the spooler's entry.
 #include "devmode_convert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "convert_internal.h"
 #include "default_settings.h"
+#include "devmode_sync.h"
 #include "printer_data_upgrade.h"
 #include "settings_access.h"
 #include "settings_records.h"
@@ -223,7 +225,12 @@ int ConvertDevModeForPrinter(const WCHAR* printer_name, const DEVMODEW* source, 
   if (!block) return kDevmodeConvertFailed;
   int result = kDevmodeConvertFailed;
   if (mode == kConvertDevmodeDriverDefault) {
-    if (!BuildDefaultSettings(model.get(), block.get(), nullptr, name.c_str())) return kDevmodeConvertFailed;
+    // The paper fields follow the forms this printer has.
+    std::vector<std::uint8_t> record(kPrinterDataRecordBytes);
+    if (!BuildDefaultSettings(model.get(), block.get(), record.data(), name.c_str())) return kDevmodeConvertFailed;
+    UniquePrinter second = OpenPrinterByName(name.c_str(), 0);
+    if (!second || !UpdatePaperSettings(model.get(), second.get(), block.get(), record.data()))
+      return kDevmodeConvertFailed;
     result = kDevmodeDefaultsWritten;
   } else {
     // The source's own header says how long it is; nothing past that is read.
@@ -246,5 +253,13 @@ int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, voi
   if (!model) return 0;
   const auto* stored = static_cast<const std::uint8_t*>(settings_block);
   const std::vector<std::uint8_t> source(stored, stored + kSettingsBlockBytes);
+  // A block of another model stays as it is: the favourites store tells it
+  // by its model name and refuses it or makes the presets again, where the
+  // defaults in its place would pass for the user's own settings.
+  SourceHeader h;
+  std::u16string name;
+  if (ReadSourceHeader(source, h) && GetDefaultText(model.get(), kModelNameId, name) &&
+      !EqualNoCase(First32(h.model_name), First32(name)))
+    return 1;
   return ConvertDevmodeToCurrent(source, settings_block, printer_name, model.get()) >= 0 ? 1 : 0;
 }

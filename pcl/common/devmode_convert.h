@@ -35,11 +35,13 @@ inline constexpr int kDevmodeConvertFailed = -2;
 // size of `target`; below 1532 it is set to 1532 with
 // ERROR_INSUFFICIENT_BUFFER and the result is -1, otherwise it becomes 1532.
 // Mode 1 converts `source` into `target`: 1 converted, 2 copied, 3 replaced
-// by the defaults. Mode 4 writes the driver's default DEVMODE: 3. -2 for a
-// printer or model database that cannot be opened, a missing buffer, defaults
-// that cannot be built, or another mode. Converting never writes the
-// printer's stored settings snapshot: the settings extension of a converted
-// old DEVMODE has no place in the 1532 bytes handed back and is dropped.
+// by the defaults. Mode 4 writes the driver's default DEVMODE, its paper
+// fields brought in line with the printer's forms: 3. -2 for a printer or
+// model database that cannot be opened, a missing buffer, defaults that
+// cannot be built or brought in line, or another mode. Converting never
+// writes the printer's stored settings snapshot: the settings extension of a
+// converted old DEVMODE has no place in the 1532 bytes handed back and is
+// dropped.
 int ConvertDevModeForPrinter(const WCHAR* printer_name, const DEVMODEW* source, DEVMODEW* target, LONG* size,
                              DWORD mode);
 
@@ -65,7 +67,8 @@ int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, 
 // Converts a stored SettingsBlock (5368 bytes) in place for the printer of
 // that name (its model database is opened through `printer`): 1 when it now
 // holds current settings (copied, converted or defaults), 0 on failure. The
-// settings stores use it for favourites.
+// settings stores use it for favourites, so a block whose model name is
+// another model's is left as it is (1) for the store to judge.
 int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, void* settings_block);
 
 // ---------------------------------------------------------------- steps

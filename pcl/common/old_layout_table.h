@@ -4,8 +4,9 @@
 // family is a list of layers in ascending order, each with the layout
 // version from which it applies; converting a DEVMODE of layout v replays,
 // in order, every layer of its family whose version is at most v. A row
-// names a setting, the value type it is read in, and its byte offset from
-// the start of the old DEVMODE (with the byte size for texts and fonts).
+// names a setting, the value type it is read in (4 bytes for types 1, 4, 5
+// and 10; 2 for 2 and 3; 1 for 8) and its byte offset from the start of the
+// old DEVMODE, with the byte size for texts and fonts (types 6 and 9).
 //
 // Only the rows whose places are known are in the table; each layer records
 // how many rows the layout it describes had in all. Settings without a row

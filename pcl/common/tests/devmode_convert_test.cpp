@@ -195,6 +195,48 @@ TEST_F(DevmodeConvertTest, Layout3000FixUpsAndTheValuesThatFailThem) {
   }
 }
 
+TEST_F(DevmodeConvertTest, FixUpsOfTheFirstFamilyByLayout) {
+  struct Poke {
+    std::size_t at;
+    std::uint16_t value;
+  };
+  struct Expect {
+    std::uint16_t id;
+    std::uint32_t value;
+  };
+  struct Case {
+    const char* name;
+    std::uint16_t layout;
+    std::vector<Poke> pokes;
+    std::vector<Expect> expect;
+  };
+  const std::uint32_t default_source = Number(DefaultBlock(), 13);
+  const Case cases[] = {
+      // Old position codes at byte 308 become today's classes (setting 295).
+      {"0x100 code 0", 0x100, {{308, 0}}, {{295, 1}}},
+      {"0x100 code 2", 0x100, {{308, 2}}, {{295, 2}}},
+      {"0x100 code 3", 0x100, {{308, 3}}, {{295, 4}}},
+      {"0x100 code 6", 0x100, {{308, 6}}, {{295, 4}}},
+      {"0x100 code 7", 0x100, {{308, 7}}, {{295, 1}}},
+      {"0x100 colour 2 is off", 0x100, {{342, 2}}, {{270, 0}}},
+      {"0x2000 no position", 0x2000, {{1014, 0}}, {{296, 514}, {321, 0}}},
+      {"0x2000 a position", 0x2000, {{1014, 0x0203}}, {{296, 0x0203}, {321, 1}}},
+      {"0x4001 tray 263", 0x4001, {{88, 263}, {342, 3}}, {{13, 15}, {270, 0}, {1289, 0}}},
+      {"0x4002 colour 1", 0x4002, {{342, 1}}, {{270, 1}}},
+      {"0x4003 tray 263 takes the default", 0x4003, {{88, 263}}, {{13, default_source}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vtest::Bytes source = OldDevmode(1200, c.layout, 0x0400);
+    Put16(source, 344, 1);  // the only values layouts up to 0x3002 may hold: 1 or 8
+    for (const Poke& p : c.pokes) Put16(source, p.at, p.value);
+    vtest::Bytes target;
+    ASSERT_EQ(Convert(source, target), kDevmodeConverted);
+    const vtest::Bytes block = AsBlock(target);
+    for (const Expect& e : c.expect) EXPECT_EQ(Number(block, e.id), e.value) << "setting " << e.id;
+  }
+}
+
 TEST_F(DevmodeConvertTest, Layout5001TakesTheSecondFamilysFixUps) {
   vtest::Bytes source = OldDevmode(2600, 0x5001, 0x1000);
   Put32(source, 288, 0x200);      // bit 9: setting 446 becomes 2

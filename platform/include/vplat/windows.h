@@ -4,6 +4,7 @@
 #include "vplat/types.h"
 #include "vplat/errors.h"
 #include "vplat/devmode.h"
+#include "vplat/devcaps.h"
 #include "vplat/kernel.h"
 #include "vplat/files.h"
 #include "vplat/registry.h"
