@@ -7,6 +7,13 @@
 
 #include "constraint_resolver.h"
 #include "model_query.h"
+#include "settings_records.h"
+
+// The width in bytes of a number of a value type (1, 4, 5, 10: 4; 2, 3: 2;
+// 8: 1); 0 for texts, fonts and other types.
+inline std::int32_t NumberWidth(std::uint16_t type) {
+  return type == kValueText || type == kValueLogFont ? 0 : GetSettingValueSize(nullptr, type, 0);
+}
 
 // A change's value (or a setting's stored value) in the form that
 // CompareSettingValue takes: a number points at its bytes, a text at its

@@ -46,15 +46,6 @@ struct Pending {
   alignas(8) std::uint8_t after[8] = {};
 };
 
-std::int32_t NumberWidth(std::uint16_t type) {
-  switch (type) {
-    case 1: case 4: case 5: case 10: return 4;
-    case 2: case 3: return 2;
-    case 8: return 1;
-    default: return 0;
-  }
-}
-
 // Reads a number setting; false for texts and failures.
 bool ReadNumberSlot(void* devmode, void* record, std::uint16_t id, std::uint16_t& type, std::uint8_t* slot) {
   std::int32_t size = 0;

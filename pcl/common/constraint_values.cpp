@@ -45,16 +45,6 @@ PclStatus Order(std::uint8_t op, T a, T b) {
   return r ? kCompareTrue : kCompareFalse;
 }
 
-// The width in bytes of a value of a numeric type; 0 for others.
-std::int32_t NumberWidth(std::uint16_t type) {
-  switch (type) {
-    case 1: case 4: case 5: case 10: return 4;
-    case 2: case 3: return 2;
-    case 8: return 1;
-    default: return 0;
-  }
-}
-
 std::string Decimal(long long v) { return std::to_string(v); }
 
 }  // namespace
