@@ -6,7 +6,12 @@
 #include "model_context.h"
 #include "model_hooks.h"
 #include "model_test_files.h"
+#include "papers_forms.h"
+#include "temp_machine.h"
+#include "utilities.h"
 #include "vplat/bytes.h"
+#include "vplat/kernel.h"
+#include "vplat/machine.h"
 
 namespace {
 
@@ -395,6 +400,20 @@ TEST(ModelHeaderFacts, ColourFlagAndModelKind) {
   CloseModelDatabase(context);
   EXPECT_EQ(GetModelColorItem(nullptr), 0xFFFF);
   EXPECT_EQ(GetModelDeviceFlag(nullptr), -1);
+}
+
+// Item 7 of this model is 0: even where conditional fields are possible, the
+// model gets the unconditional fields and the form name only.
+TEST_F(ContextTest, DevmodeFieldsOfAModelWithoutTheDeviceFlag) {
+  vplat::testing::TempMachine machine;
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kOsVersion, "10.0.19045"));
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kOsPlatformId, "2"));
+  ResetSystemUtilityCache();
+  DWORD mask = 0xFFFFFFFF;
+  EXPECT_EQ(GetSupportedDmFields(context_, &mask, kDmUsageDefaults), 1);
+  EXPECT_EQ(mask, DM_ORIENTATION | DM_PAPERSIZE | DM_SCALE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY |
+                      DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE | DM_FORMNAME);
+  ResetSystemUtilityCache();
 }
 
 TEST_F(ContextTest, ClosingAModelWithoutBaseFileAnswersFalse) {

@@ -3,6 +3,7 @@
 // texts; the accessors; and the check of icon DIBs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -358,6 +359,88 @@ TEST(IconDib, TheSampleIconBecomesAnIcon) {
   DeleteObject(info.hbmMask);
   DestroyIcon(icon);
   if (palette) DeleteObject(palette);
+}
+
+// An 8-bit icon of 4 x 2 pixels whose two rows differ, with a full table of
+// 256 colours (the used-colour count 0 stands for every colour of the depth).
+vtest::Bytes EightBitIcon() {
+  vtest::Bytes dib = vtest::hex(
+      "28 00 00 00"   // header size 40
+      " 04 00 00 00"  // width 4
+      " 04 00 00 00"  // height 4: the picture's 2 rows and the mask's 2
+      " 01 00 08 00"  // one plane, 8 bits a pixel
+      " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"  // no compression, sizes, resolution
+      " 00 00 00 00"  // used colours: 0
+      " 00 00 00 00");
+  dib.resize(dib.size() + 256 * 4, 0);  // the colour table, black but for entries 1 and 255
+  const vtest::Bytes entry1 = vtest::hex("30 20 10 00");    // blue 0x30, green 0x20, red 0x10
+  const vtest::Bytes entry255 = vtest::hex("CC BB AA 00");  // blue 0xCC, green 0xBB, red 0xAA
+  std::copy(entry1.begin(), entry1.end(), dib.begin() + 40 + 1 * 4);
+  std::copy(entry255.begin(), entry255.end(), dib.begin() + 40 + 255 * 4);
+  const vtest::Bytes planes = vtest::hex(
+      "00 00 00 00"    // picture, bottom row: entry 0 four times
+      " 01 FF 00 01"   // picture, top row: entries 1, 255, 0, 1
+      " F0 00 00 00"   // mask, bottom row: all four let the screen through
+      " 50 00 00 00");  // mask, top row: pixels 1 and 3 only
+  dib.insert(dib.end(), planes.begin(), planes.end());
+  return dib;
+}
+
+TEST(IconDib, AFullColourTableBringsItsPaletteAndRowsComeTopDown) {
+  const vtest::Bytes dib = EightBitIcon();
+  ASSERT_EQ(dib.size(), 1080u);
+  HICON icon = nullptr;
+  HPALETTE palette = nullptr;
+  ASSERT_EQ(CreateIconFromDib(nullptr, dib.data(), dib.size(), &icon, &palette), 1);
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(palette, nullptr);
+
+  // The table's blue-green-red entries become red-green-blue with flags 0.
+  PALETTEENTRY entries[256] = {};
+  ASSERT_EQ(GetPaletteEntries(palette, 0, 256, entries), 256u);
+  const struct {
+    int index;
+    PALETTEENTRY entry;
+  } expected[] = {{0, {0, 0, 0, 0}}, {1, {0x10, 0x20, 0x30, 0}}, {255, {0xAA, 0xBB, 0xCC, 0}}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.index);
+    EXPECT_EQ(entries[e.index].peRed, e.entry.peRed);
+    EXPECT_EQ(entries[e.index].peGreen, e.entry.peGreen);
+    EXPECT_EQ(entries[e.index].peBlue, e.entry.peBlue);
+    EXPECT_EQ(entries[e.index].peFlags, 0);
+  }
+
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HGDIOBJ old = SelectObject(dc, info.hbmColor);
+  const COLORREF top[4] = {0x302010, 0xCCBBAA, 0x000000, 0x302010};
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(GetPixel(dc, x, 0) & 0xFFFFFF, top[x]);
+    EXPECT_EQ(GetPixel(dc, x, 1) & 0xFFFFFF, 0x000000u);
+  }
+  SelectObject(dc, info.hbmMask);
+  const COLORREF mask_top[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(GetPixel(dc, x, 0) & 0xFFFFFF, mask_top[x]);
+    EXPECT_EQ(GetPixel(dc, x, 1) & 0xFFFFFF, 0xFFFFFFu);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+  DeleteObject(palette);
+
+  // A picture of fewer colours brings no palette.
+  icon = nullptr;
+  palette = reinterpret_cast<HPALETTE>(1);
+  ASSERT_EQ(CreateIconFromDib(nullptr, kDuplexIcon.data(), kDuplexIcon.size(), &icon, &palette), 1);
+  EXPECT_EQ(palette, nullptr);
+  DestroyIcon(icon);
 }
 
 }  // namespace
