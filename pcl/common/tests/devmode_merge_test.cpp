@@ -26,10 +26,8 @@ class DevmodeMergeTest : public SettingsModelTest {
  protected:
   void SetUp() override {
     SettingsModelTest::SetUp();
-    SetFact(vplat::fact::kCountry, "49");  // A4 country
-    AddSamplePrinter();
-    ASSERT_NE(OpenSample(), nullptr);
-    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    StartWithSampleDefaults();
+    if (HasFatalFailure()) return;
     // The caller's DEVMODE starts as the driver's own default DEVMODE.
     source_.assign(block_.begin(), block_.begin() + kDriverDevmodeBytes);
   }

@@ -22,10 +22,7 @@ class DevmodeSyncTest : public SettingsModelTest {
  protected:
   void SetUp() override {
     SettingsModelTest::SetUp();
-    SetFact(vplat::fact::kCountry, "49");  // A4 country
-    AddSamplePrinter();
-    ASSERT_NE(OpenSample(), nullptr);
-    Reset();
+    StartWithSampleDefaults();
   }
   void Reset() { ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1); }
   Bytes BlockBytes(std::size_t offset, std::size_t n) const {

@@ -19,10 +19,8 @@ class SettingRepairTest : public SettingsModelTest {
  protected:
   void SetUp() override {
     SettingsModelTest::SetUp();
-    SetFact(vplat::fact::kCountry, "49");  // A4 country
-    AddSamplePrinter();
-    ASSERT_NE(OpenSample(), nullptr);
-    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    StartWithSampleDefaults();
+    if (HasFatalFailure()) return;
     list_ = AllocDefaultRepairList();
     ASSERT_NE(list_, nullptr);
     vplat::clear_message_boxes();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "default_settings.h"
 #include "module_setup.h"
 #include "model_hooks.h"
 #include "settings_access.h"
@@ -81,6 +82,13 @@ void SettingsModelTest::TearDown() {
   SetSettingsModelHooks(nullptr);
   SetModelHooks(nullptr);
   DriverDirectoryTest::TearDown();
+}
+
+void SettingsModelTest::StartWithSampleDefaults() {
+  SetFact(vplat::fact::kCountry, "49");
+  AddSamplePrinter();
+  ASSERT_NE(OpenSample(), nullptr);
+  ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
 }
 
 ModelContext* SettingsModelTest::OpenSample() {

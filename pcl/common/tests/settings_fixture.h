@@ -27,6 +27,9 @@ class SettingsModelTest : public DriverDirectoryTest {
   // Adds the sample printer "Office Colour" with the sample model as its data
   // file; closed at tear-down.
   HANDLE AddSamplePrinter();
+  // An A4 country, the sample printer, the sample model open and the
+  // printer's default settings built into block_ and record_.
+  void StartWithSampleDefaults();
   // Installs the stand-in of the stamps store (SetUp does).
   static void UseStampStandIn();
   // Sets a machine fact and forgets the answers cached from the old one.
