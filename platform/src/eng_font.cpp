@@ -13,6 +13,7 @@
 #include <map>
 
 #include "gdi_fonts.h"
+#include "glyph_set.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 
@@ -35,32 +36,6 @@ FWORD fw(long v) { return static_cast<FWORD>(std::clamp<long>(v, -32768, 32767))
 
 // A glyph set of runs of consecutive characters, laid out as the engine
 // hands it out: header, runs, then the handles of every run in run order.
-std::vector<std::uint64_t> build_glyph_set(const std::vector<std::pair<char32_t, HGLYPH>>& chars) {
-  std::vector<std::pair<WCHAR, USHORT>> runs;  // first character, count
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const auto c = static_cast<WCHAR>(chars[i].first);
-    if (!runs.empty() && runs.back().first + runs.back().second == c && runs.back().second < 0xFFFF) ++runs.back().second;
-    else runs.push_back({c, 1});
-  }
-  const std::size_t head = offsetof(FD_GLYPHSET, awcrun) + runs.size() * sizeof(WCRUN);
-  const std::size_t size = head + chars.size() * sizeof(HGLYPH);
-  std::vector<std::uint64_t> block((size + 7) / 8 + 1, 0);
-  auto* gs = reinterpret_cast<FD_GLYPHSET*>(block.data());
-  gs->cjThis = static_cast<ULONG>(size);
-  gs->flAccel = 0;
-  gs->cGlyphsSupported = static_cast<ULONG>(chars.size());
-  gs->cRuns = static_cast<ULONG>(runs.size());
-  auto* handles = reinterpret_cast<HGLYPH*>(reinterpret_cast<std::uint8_t*>(block.data()) + head);
-  std::size_t k = 0;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    gs->awcrun[r].wcLow = runs[r].first;
-    gs->awcrun[r].cGlyphs = runs[r].second;
-    gs->awcrun[r].phg = handles + k;
-    for (USHORT i = 0; i < runs[r].second; ++i, ++k) handles[k] = chars[k].second;
-  }
-  return block;
-}
-
 // Appends a UTF-16 name with its terminator; answers its offset.
 PTRDIFF put_name(std::vector<std::uint8_t>& rec, const std::u16string& s) {
   const auto at = static_cast<PTRDIFF>(rec.size());
@@ -190,7 +165,10 @@ class TrueTypeFont final : public Font {
       FT_UInt gi = 0;
       for (FT_ULong c = FT_Get_First_Char(ft_, &gi); gi != 0; c = FT_Get_Next_Char(ft_, c, &gi))
         if (c <= 0xFFFF) chars.push_back({static_cast<char32_t>(c), gi});
-      glyph_set_ = build_glyph_set(chars);
+      build_glyph_set(chars, 0, [this](std::size_t size) {
+        glyph_set_.assign((size + 7) / 8 + 1, 0);
+        return static_cast<void*>(glyph_set_.data());
+      });
     }
     return reinterpret_cast<FD_GLYPHSET*>(glyph_set_.data());
   }

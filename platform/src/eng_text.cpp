@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "eng_objects.h"
+#include "glyph_set.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/modules.h"
@@ -118,28 +119,9 @@ FD_GLYPHSET* WINAPI EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars
     if (!seen) chars.push_back({u, static_cast<HGLYPH>(nFirstChar + i)});
   }
   std::sort(chars.begin(), chars.end());
-  std::vector<std::pair<WCHAR, USHORT>> run_list;
-  for (const auto& c : chars) {
-    if (!run_list.empty() && run_list.back().first + run_list.back().second == c.first) ++run_list.back().second;
-    else run_list.push_back({c.first, 1});
-  }
-  const std::size_t head = offsetof(FD_GLYPHSET, awcrun) + run_list.size() * sizeof(WCRUN);
-  const std::size_t size = head + chars.size() * sizeof(HGLYPH);
-  auto* gs = static_cast<FD_GLYPHSET*>(EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(size), 0));
-  if (!gs) return nullptr;
-  gs->cjThis = static_cast<ULONG>(size);
-  gs->flAccel = GS_8BIT_HANDLES;
-  gs->cGlyphsSupported = static_cast<ULONG>(chars.size());
-  gs->cRuns = static_cast<ULONG>(run_list.size());
-  auto* handles = reinterpret_cast<HGLYPH*>(reinterpret_cast<std::uint8_t*>(gs) + head);
-  std::size_t k = 0;
-  for (std::size_t r = 0; r < run_list.size(); ++r) {
-    gs->awcrun[r].wcLow = run_list[r].first;
-    gs->awcrun[r].cGlyphs = run_list[r].second;
-    gs->awcrun[r].phg = handles + k;
-    for (USHORT i = 0; i < run_list[r].second; ++i, ++k) handles[k] = chars[k].second;
-  }
-  return gs;
+  return vplat::eng::build_glyph_set(chars, GS_8BIT_HANDLES, [](std::size_t size) {
+    return EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(size), 0);
+  });
 }
 
 PVOID WINAPI EngFindResource(HANDLE h, int iName, int iType, PULONG pulSize) {
