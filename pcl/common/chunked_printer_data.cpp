@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "vplat/bytes.h"
 #include "win_handles.h"
 
 namespace {
@@ -30,7 +31,7 @@ bool ReadSizeValue(HANDLE printer, const WCHAR* size_value, DWORD& size) {
       ERROR_SUCCESS)
     return false;
   if (type != REG_DWORD || needed != sizeof bytes) return false;
-  size = static_cast<DWORD>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (DWORD{bytes[3]} << 24));
+  size = vbytes::load_u32(bytes);
   return true;
 }
 
@@ -65,7 +66,7 @@ int WriteChunkedPrinterValue(HANDLE printer, const void* data, DWORD size, const
   const DWORD chunks = ChunkCount(size);
   if (chunks > kPrinterDataMaxChunks) return 0;
   std::uint8_t size_bytes[4];
-  for (int i = 0; i < 4; ++i) size_bytes[i] = static_cast<std::uint8_t>(size >> (8 * i));
+  vbytes::store_u32(size_bytes, size);
   if (SetPrinterDataW(printer, const_cast<LPWSTR>(size_value), REG_DWORD, size_bytes, sizeof size_bytes) !=
       ERROR_SUCCESS)
     return 0;

@@ -101,7 +101,7 @@ int WriteUserRegistryBlob(HANDLE printer, const void* data, DWORD size, const WC
                           const WCHAR* size_value) {
   if (!value_name || !size_value || (size && !data)) return 0;
   std::uint8_t size_bytes[4];
-  for (int i = 0; i < 4; ++i) size_bytes[i] = static_cast<std::uint8_t>(size >> (8 * i));
+  vbytes::store_u32(size_bytes, size);
   if (!WritePrinterUserValue(printer, size_bytes, sizeof size_bytes, REG_DWORD, nullptr, size_value)) return 0;
   return WritePrinterUserValue(printer, data, size, REG_BINARY, nullptr, value_name);
 }
