@@ -7,6 +7,7 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "module_setup.h"
+#include "setting_reads.h"
 #include "settings_access.h"
 #include "settings_records.h"
 #include "stamps_store.h"
@@ -39,12 +40,9 @@ bool ReadNumber(const SettingsContext* context, std::uint16_t id, std::uint16_t&
 }
 
 bool ReadText(const SettingsContext* context, std::uint16_t id, std::u16string& out) {
-  WCHAR* text = nullptr;
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, context->devmode, context->record, &type, &size, &text) != kPclOk || type != kValueText)
-    return false;
-  out = std::u16string(SettingTextView(text, size));
+  std::u16string_view text;
+  if (!ReadSettingText(id, context->devmode, context->record, text)) return false;
+  out = std::u16string(text);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "constraint_internal.h"
+#include "global_text.h"
 #include "settings_access.h"
 #include "settings_records.h"
 #include "win_handles.h"
@@ -24,7 +25,14 @@ bool SameValue(std::uint16_t id, void* block_a, void* record_a, void* block_b, v
   if (GetSettingValue(id, block_a, record_a, &ta, &sa, a) != kPclOk) return false;
   if (GetSettingValue(id, block_b, record_b, &tb, &sb, b) != kPclOk) return false;
   if (ta != tb) return false;
-  if (ta == kValueText) return CompareTypedValues(kValueText, a, b) == 0;
+  if (ta == kValueText) {
+    // Texts compare within their fields: a field need not hold a terminator.
+    const WCHAR* ta_text = nullptr;
+    const WCHAR* tb_text = nullptr;
+    std::memcpy(&ta_text, a, sizeof ta_text);
+    std::memcpy(&tb_text, b, sizeof tb_text);
+    return ta_text && tb_text && SettingTextView(ta_text, sa) == SettingTextView(tb_text, sb);
+  }
   if (ta == kValueLogFont) {
     const void* fa = nullptr;
     const void* fb = nullptr;

@@ -7,6 +7,7 @@
 
 #include "devmode_values.h"
 #include "global_text.h"
+#include "setting_reads.h"
 
 namespace {
 
@@ -26,15 +27,6 @@ bool NeverCompared(std::uint16_t id) {
 
 // Settings compared only while the record's colour switches are on.
 bool IsColourSwitched(std::uint16_t id) { return id == 270 || id == 271 || id == 345; }
-
-bool TextOf(std::uint16_t id, void* block, void* record, std::u16string_view& out) {
-  SettingRead r;
-  if (!ReadSetting(id, block, record, r) || r.type != kValueText) return false;
-  const WCHAR* text = nullptr;
-  std::memcpy(&text, r.slot, sizeof text);
-  out = SettingTextView(text, r.size);
-  return true;
-}
 
 // 1 equal, 0 different, -1 a read failed.
 int SameValue(std::uint16_t id, void* first, void* second, void* record, bool skip_fonts) {
@@ -58,7 +50,7 @@ bool IsCustomNameLinkedId(std::uint16_t id) { return (id >= 297 && id <= 320) ||
 
 int CompareDevmodes(void* first, void* second, void* record) {
   std::u16string_view name1, name2;
-  if (!TextOf(kCustomName, first, record, name1) || !TextOf(kCustomName, second, record, name2)) return 0;
+  if (!ReadSettingText(kCustomName, first, record, name1) || !ReadSettingText(kCustomName, second, record, name2)) return 0;
   const bool custom_names_count = !name1.empty() || !name2.empty();
 
   for (std::uint16_t n = 0;; ++n) {
