@@ -3,6 +3,7 @@
 #include "devmode_convert.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,9 +28,9 @@ constexpr std::uint16_t kModelNameId = 259;
 constexpr std::uint16_t kExtensionVersionId = 0x0701;
 
 // Public DEVMODE fields that give a DEVMODE's own length.
-constexpr std::size_t kSpecVersionOffset = 64;
-constexpr std::size_t kSizeOffset = 68;
-constexpr std::size_t kDriverExtraOffset = 70;
+constexpr std::size_t kSpecVersionOffset = offsetof(DEVMODEW, dmSpecVersion);
+constexpr std::size_t kSizeOffset = offsetof(DEVMODEW, dmSize);
+constexpr std::size_t kDriverExtraOffset = offsetof(DEVMODEW, dmDriverExtra);
 // The private part begins with two version words and the model name.
 constexpr std::size_t kModelNameBytes = 64;
 constexpr std::size_t kModelNameChars = 32;
