@@ -7,7 +7,7 @@
 
 #include "byte_compare.h"
 #include "vplat/bytes.h"
-#include "gdi_object.h"
+#include "engine/gdi_object.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"

@@ -1,10 +1,10 @@
 // The engine's bit-block transfers (EngBitBlt, EngCopyBits, EngStretchBlt).
-#include "eng_blt.h"
+#include "engine/eng_blt.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "eng_device.h"
+#include "engine/eng_device.h"
 #include "vplat/fault.h"
 #include "vplat/gdi/dc.h"
 

@@ -4,7 +4,7 @@
 // Internal to the platform library.
 #pragma once
 
-#include "eng_objects.h"
+#include "engine/eng_objects.h"
 
 namespace vplat::eng {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "eng_objects.h"
+#include "engine/eng_objects.h"
 #include "vplat/fault.h"
 
 namespace vplat::eng {

@@ -3,7 +3,7 @@
 // Internal to the platform library.
 #pragma once
 
-#include "gdi_palette.h"
+#include "engine/gdi_palette.h"
 #include "vplat/ddi.h"
 
 namespace vplat::eng {

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <map>
 
-#include "gdi_fonts.h"
-#include "glyph_set.h"
+#include "engine/gdi_fonts.h"
+#include "engine/glyph_set.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gdi_geometry.h"
-#include "gdi_palette.h"
-#include "gdi_region.h"
+#include "engine/gdi_geometry.h"
+#include "engine/gdi_palette.h"
+#include "engine/gdi_region.h"
 #include "vplat/ddi.h"
 
 namespace vplat::eng {

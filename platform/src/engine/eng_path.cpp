@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <map>
 
-#include "eng_objects.h"
+#include "engine/eng_objects.h"
 #include "vplat/fault.h"
 #include "vplat/gdi/dc.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <map>
 
-#include "eng_device.h"
-#include "eng_objects.h"
-#include "gdi_object.h"
+#include "engine/eng_device.h"
+#include "engine/eng_objects.h"
+#include "engine/gdi_object.h"
 #include "vplat/fault.h"
 
 namespace vplat::eng {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "eng_objects.h"
-#include "glyph_set.h"
+#include "engine/eng_objects.h"
+#include "engine/glyph_set.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/modules.h"

@@ -1,11 +1,11 @@
 // Loading graphics DLLs and driving their PDEVs; the engine's table of
 // devices (EngAssociateSurface and the blt read-back find them here).
-#include "gdi_driver.h"
+#include "engine/gdi_driver.h"
 
 #include <cstring>
 
-#include "eng_device.h"
-#include "gdi_object.h"
+#include "engine/eng_device.h"
+#include "engine/gdi_object.h"
 #include "vplat/errors.h"
 #include "vplat/machine.h"
 #include "vplat/modules.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "eng_objects.h"
-#include "gdi_fonts.h"
-#include "gdi_palette.h"
+#include "engine/eng_objects.h"
+#include "engine/gdi_fonts.h"
+#include "engine/gdi_palette.h"
 #include "vplat/ddi.h"
 
 namespace vplat::gdi {

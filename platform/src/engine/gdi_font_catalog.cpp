@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "gdi_fonts.h"
+#include "engine/gdi_fonts.h"
 #include "vplat/gdi.h"
 #include "vplat/machine.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "eng_objects.h"
+#include "engine/eng_objects.h"
 #include "vplat/ddi.h"
 
 namespace vplat::gdi {

@@ -1,5 +1,5 @@
 // Transforms, device paths, flattening, wide strokes and scan conversion.
-#include "gdi_geometry.h"
+#include "engine/gdi_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The graphics objects' handle table, bitmap pixels, and the calls that work
 // on any object (DeleteObject, GetObjectW, GetObjectType).
-#include "gdi_object.h"
+#include "engine/gdi_object.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,11 +1,11 @@
 // Palettes of surfaces and bitmap formats, the engine's palette calls and the
 // application's logical palettes.
-#include "gdi_palette.h"
+#include "engine/gdi_palette.h"
 
 #include <cstring>
 #include <memory>
 
-#include "gdi_object.h"
+#include "engine/gdi_object.h"
 #include "vplat/ddi.h"
 #include "vplat/fault.h"
 #include "vplat/gdi.h"

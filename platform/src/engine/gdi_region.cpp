@@ -1,10 +1,10 @@
 // Banded regions and the region calls of the application side.
-#include "gdi_region.h"
+#include "engine/gdi_region.h"
 
 #include <algorithm>
 #include <map>
 
-#include "gdi_object.h"
+#include "engine/gdi_object.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/gdi.h"

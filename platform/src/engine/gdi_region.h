@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "gdi_geometry.h"
+#include "engine/gdi_geometry.h"
 #include "vplat/types.h"
 
 namespace vplat::gdi {

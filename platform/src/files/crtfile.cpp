@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "file_core.h"
+#include "files/file_core.h"
 #include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"

@@ -1,6 +1,6 @@
 // The file core: paths, the current directory, errors, times, attributes and
 // the open files with their share modes.
-#include "file_core.h"
+#include "files/file_core.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>

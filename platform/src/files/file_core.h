@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "handles.h"
+#include "kernel/handles.h"
 #include "vplat/types.h"
 
 namespace vplat::fileio {

@@ -6,8 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "file_core.h"
-#include "handles.h"
+#include "files/file_core.h"
+#include "kernel/handles.h"
 #include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "file_core.h"
-#include "handles.h"
+#include "files/file_core.h"
+#include "kernel/handles.h"
 #include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"

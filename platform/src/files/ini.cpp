@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <mutex>
 
-#include "file_core.h"
-#include "ini_doc.h"
+#include "files/file_core.h"
+#include "files/ini_doc.h"
 #include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"

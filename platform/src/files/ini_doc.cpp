@@ -1,6 +1,6 @@
 // The INI document: reading lines from bytes, finding sections and keys,
 // editing and writing back.
-#include "ini_doc.h"
+#include "files/ini_doc.h"
 
 #include "vplat/bytes.h"
 #include "vplat/machine.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "file_core.h"
-#include "kernel_internal.h"
+#include "files/file_core.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"

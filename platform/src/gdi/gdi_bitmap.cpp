@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "gdi_dc.h"
-#include "gdi_dib.h"
+#include "gdi/gdi_dc.h"
+#include "gdi/gdi_dib.h"
 #include "vplat/fault.h"
 
 namespace vplat::gdi {

@@ -1,5 +1,5 @@
 // Making, saving and deleting DCs, their capabilities and their targets.
-#include "gdi_dc.h"
+#include "gdi/gdi_dc.h"
 
 #include <cmath>
 #include <cstring>

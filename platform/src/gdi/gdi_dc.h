@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "gdi_driver.h"
-#include "gdi_geometry.h"
-#include "gdi_object.h"
-#include "gdi_region.h"
-#include "gdi_target.h"
+#include "engine/gdi_driver.h"
+#include "engine/gdi_geometry.h"
+#include "engine/gdi_object.h"
+#include "engine/gdi_region.h"
+#include "gdi/gdi_target.h"
 #include "vplat/gdi.h"
 #include "vplat/gdi/print.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "eng_blt.h"
-#include "gdi_driver.h"
-#include "gdi_target.h"
+#include "engine/eng_blt.h"
+#include "engine/gdi_driver.h"
+#include "gdi/gdi_target.h"
 #include "vplat/gdi/dc.h"
 #include "vplat/gdi_services.h"
 #include "vplat/kernel.h"

@@ -1,5 +1,5 @@
 // DIB reading into engine bitmaps.
-#include "gdi_dib.h"
+#include "gdi/gdi_dib.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "eng_objects.h"
-#include "gdi_object.h"
+#include "engine/eng_objects.h"
+#include "engine/gdi_object.h"
 
 namespace vplat::gdi {
 

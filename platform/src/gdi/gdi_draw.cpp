@@ -2,7 +2,7 @@
 // turned into device paths and handed to the DC's target.
 #include <cmath>
 
-#include "gdi_dc.h"
+#include "gdi/gdi_dc.h"
 #include "vplat/fault.h"
 
 namespace vplat::gdi {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gdi_dc.h"
+#include "gdi/gdi_dc.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

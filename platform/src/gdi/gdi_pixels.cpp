@@ -1,8 +1,8 @@
 // The pixel target: drawing into a bitmap (memory and window DCs).
 #include <cmath>
 
-#include "gdi_driver.h"
-#include "gdi_target.h"
+#include "engine/gdi_driver.h"
+#include "gdi/gdi_target.h"
 #include "vplat/gdi/dc.h"
 
 namespace vplat::gdi {

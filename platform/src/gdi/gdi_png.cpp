@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "gdi_object.h"
+#include "engine/gdi_object.h"
 #include "vplat/gdi_services.h"
 
 namespace vplat {

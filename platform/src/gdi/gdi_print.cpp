@@ -3,7 +3,7 @@
 // resetting the device between pages, and escapes.
 #include <cstring>
 
-#include "gdi_dc.h"
+#include "gdi/gdi_dc.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/modules.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <utility>
 
-#include "gdi_dc.h"
+#include "gdi/gdi_dc.h"
 #include "vplat/fault.h"
 
 namespace vplat::gdi {

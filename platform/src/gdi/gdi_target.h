@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "eng_objects.h"
-#include "gdi_geometry.h"
-#include "gdi_object.h"
-#include "gdi_palette.h"
-#include "gdi_region.h"
+#include "engine/eng_objects.h"
+#include "engine/gdi_geometry.h"
+#include "engine/gdi_object.h"
+#include "engine/gdi_palette.h"
+#include "engine/gdi_region.h"
 
 namespace vplat::gdi {
 

@@ -1,5 +1,5 @@
 // Font realization, text layout, and the text calls of the application side.
-#include "gdi_text.h"
+#include "gdi/gdi_text.h"
 
 #include <cmath>
 #include <cstdio>

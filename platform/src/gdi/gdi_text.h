@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "gdi_dc.h"
-#include "gdi_fonts.h"
+#include "gdi/gdi_dc.h"
+#include "engine/gdi_fonts.h"
 
 namespace vplat::gdi {
 

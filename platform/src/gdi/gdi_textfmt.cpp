@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gdi_text.h"
+#include "gdi/gdi_text.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "kernel_internal.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

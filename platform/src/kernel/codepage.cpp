@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "codepage_tables.h"
-#include "kernel_internal.h"
+#include "kernel/codepage_tables.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

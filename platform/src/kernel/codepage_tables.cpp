@@ -6,13 +6,13 @@
 // forms in 932, JIS X 0208 over the NEC row 13, the NEC row 13 over the IBM
 // extensions, and those over the NEC-selected IBM extensions, as the
 // platform converts.
-#include "codepage_tables.h"
+#include "kernel/codepage_tables.h"
 
 #include <memory>
 #include <utility>
 
-#include "codepage_data.h"
-#include "kernel_internal.h"
+#include "kernel/codepage_data.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 

@@ -7,7 +7,7 @@
 // letters; other scripts compare by code.
 #include <vector>
 
-#include "kernel_internal.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel_internal.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/kernel.h"
 
 namespace {

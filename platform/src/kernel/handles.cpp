@@ -1,5 +1,5 @@
 // The kernel-object handle table and CloseHandle.
-#include "handles.h"
+#include "kernel/handles.h"
 
 #include <mutex>
 #include <unordered_map>

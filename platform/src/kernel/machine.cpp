@@ -8,7 +8,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "codepage_tables.h"
+#include "kernel/codepage_tables.h"
 #include "vplat/errors.h"
 #include "vplat/kernel/codepage.h"
 

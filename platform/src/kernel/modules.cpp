@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "module_table.h"
+#include "kernel/module_table.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"

@@ -1,6 +1,6 @@
 // Resources of loaded modules: finding them by type, name and language, their
 // data, and strings.
-#include "resources_internal.h"
+#include "kernel/resources_internal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "module_table.h"
+#include "kernel/module_table.h"
 
 namespace vplat::loader {
 

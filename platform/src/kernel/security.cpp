@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "handles.h"
-#include "kernel_internal.h"
+#include "kernel/handles.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "kernel_internal.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

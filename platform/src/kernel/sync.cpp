@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "kernel_internal.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "kernel_internal.h"
+#include "kernel/kernel_internal.h"
 #include "vplat/errors.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sql.h"
+#include "kernel/sql.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "kernel_internal.h"
-#include "spooler_internal.h"
+#include "kernel/kernel_internal.h"
+#include "spooler/spooler_internal.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

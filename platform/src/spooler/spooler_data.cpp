@@ -3,7 +3,7 @@
 // the error code itself.
 #include <mutex>
 
-#include "spooler_internal.h"
+#include "spooler/spooler_internal.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

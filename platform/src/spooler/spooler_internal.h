@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sql.h"
+#include "kernel/sql.h"
 #include "vplat/spooler.h"
 
 namespace vplat::spl {

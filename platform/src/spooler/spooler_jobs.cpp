@@ -10,7 +10,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "spooler_internal.h"
+#include "spooler/spooler_internal.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

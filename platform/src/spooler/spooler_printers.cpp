@@ -4,8 +4,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "kernel_internal.h"
-#include "spooler_internal.h"
+#include "kernel/kernel_internal.h"
+#include "spooler/spooler_internal.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

@@ -2,7 +2,7 @@
 #include <mutex>
 
 #include "vplat/fault.h"
-#include "vplat/message_box.h"
+#include "vplat/user/message_box.h"
 #include "vplat/message_box_services.h"
 #include "vplat/kernel.h"
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <tuple>
 
-#include "gdi_object.h"
-#include "resources_internal.h"
+#include "engine/gdi_object.h"
+#include "kernel/resources_internal.h"
 #include "vplat/fault.h"
 
 namespace vplat::loader {
