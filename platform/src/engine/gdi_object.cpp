@@ -1,5 +1,5 @@
 // The graphics objects' handle table, bitmap pixels, and the calls that work
-// on any object (DeleteObject, GetObjectW, GetObjectType).
+// on any object (DeleteObject, GetObjectW).
 #include "engine/gdi_object.h"
 
 #include <atomic>
@@ -153,9 +153,8 @@ DWORD object_type_of(HGDIOBJ handle) {
 bool remove_object(HGDIOBJ handle) { return erase(handle); }
 void remove_icon(HICON handle) { erase(handle); }
 
-// Defined beside the palettes and DCs.
+// Defined beside the palettes.
 int palette_entry_count(const Palette& p);
-DWORD dc_object_type(const Dc& dc);
 
 }  // namespace vplat::gdi
 
@@ -187,13 +186,6 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
   }
-}
-
-DWORD WINAPI GetObjectType(HGDIOBJ object) {
-  const DWORD kind = object_type_of(object);
-  if (kind == OBJ_DC) return dc_object_type(*dc_of(static_cast<HDC>(object)));
-  if (kind == 0) SetLastError(ERROR_INVALID_HANDLE);
-  return kind;
 }
 
 int WINAPI GetObjectW(HANDLE object, int size, LPVOID buffer) {

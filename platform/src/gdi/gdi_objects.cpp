@@ -1,5 +1,5 @@
 // Pens, brushes, fonts and stock objects; selecting them into DCs; the pen
-// and brush specs the targets draw with.
+// and brush specs the targets draw with; the kind of a handle (GetObjectType).
 #include <cmath>
 #include <cstring>
 
@@ -149,6 +149,14 @@ std::optional<FillSpec> fill_of(const Dc& dc, std::shared_ptr<const Brush> brush
 using namespace vplat::gdi;
 
 extern "C" {
+
+// Here rather than beside the handle table: a DC's kind is the DC's own.
+DWORD WINAPI GetObjectType(HGDIOBJ object) {
+  const DWORD kind = object_type_of(object);
+  if (kind == OBJ_DC) return dc_object_type(*dc_of(static_cast<HDC>(object)));
+  if (kind == 0) SetLastError(ERROR_INVALID_HANDLE);
+  return kind;
+}
 
 HGDIOBJ WINAPI GetStockObject(int i) {
   if (i < 0 || i > DC_PEN) return nullptr;

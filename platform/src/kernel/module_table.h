@@ -53,8 +53,10 @@ Module* find(HMODULE handle);
 Module* find_by_serial(std::uint64_t serial);
 HMODULE handle_of(const Module& m);
 
-// Called by the loader when a module goes: the shared icons loaded from it
-// go with it.
-void release_module_icons(HMODULE handle);
+// Rooms above the loader that keep things a module owns (the shared icons
+// loaded from it) register a call here; the loader makes it with the
+// module's handle when the module goes, holding lock().
+using ModuleGoneCall = void (*)(HMODULE handle);
+void on_module_gone(ModuleGoneCall call);
 
 }  // namespace vplat::loader

@@ -39,6 +39,7 @@ struct Table {
   std::u16string application_path;
   Module* application = nullptr;
   std::vector<Module*> system;
+  std::vector<ModuleGoneCall> gone_calls;
 };
 
 Table& table() {
@@ -295,7 +296,7 @@ Module* open_new(const Located& file, bool datafile_only) {
 
 void unload(Module& m) {
   const HMODULE h = handle_of(m);
-  release_module_icons(h);
+  for (ModuleGoneCall call : table().gone_calls) call(h);
   if (m.dl) dlclose(m.dl);
   table().modules.erase(m.serial);
 }
@@ -405,6 +406,11 @@ Module* by_address(const void* address) {
 }  // namespace
 
 std::recursive_mutex& lock() { return table().m; }
+
+void on_module_gone(ModuleGoneCall call) {
+  std::lock_guard g(lock());
+  table().gone_calls.push_back(call);
+}
 
 Module* find(HMODULE handle) {
   if (!handle) return application();

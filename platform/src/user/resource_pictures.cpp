@@ -16,8 +16,13 @@ constexpr int kIconSize = 32;
 
 // Shared icons by module, resource name and size.
 using SharedKey = std::tuple<std::uintptr_t, std::uint16_t, std::u16string, int, int>;
+void release_module_icons(HMODULE handle);
 std::map<SharedKey, HICON>& shared_icons() {
-  static auto* m = new std::map<SharedKey, HICON>;
+  // The first shared icon asks the loader to tell when a module goes.
+  static auto* m = [] {
+    on_module_gone(&release_module_icons);
+    return new std::map<SharedKey, HICON>;
+  }();
   return *m;
 }
 
@@ -145,8 +150,6 @@ HICON load_icon(HINSTANCE module, LPCWSTR name, int cx, int cy, bool default_siz
   return h;
 }
 
-}  // namespace
-
 void release_module_icons(HMODULE handle) {
   const auto key = reinterpret_cast<std::uintptr_t>(handle);
   auto& icons = shared_icons();
@@ -160,6 +163,7 @@ void release_module_icons(HMODULE handle) {
   }
 }
 
+}  // namespace
 }  // namespace vplat::loader
 
 using namespace vplat::loader;
