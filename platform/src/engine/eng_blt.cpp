@@ -154,7 +154,7 @@ extern "C" {
 BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                       RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
                       ROP4 rop4) {
-  VPLAT_FAIL_POINT("EngBitBlt", FALSE);
+  VPLAT_FAIL_POINT("EngBitBlt", ERROR_INVALID_PARAMETER, FALSE);
   if (!psoTrg || !prclTrg) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -176,7 +176,7 @@ BOOL WINAPI EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOB
 
 BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                         POINTL* pptlSrc) {
-  VPLAT_FAIL_POINT("EngCopyBits", FALSE);
+  VPLAT_FAIL_POINT("EngCopyBits", ERROR_INVALID_PARAMETER, FALSE);
   if (!psoDest || !psoSrc || !prclDest || !pptlSrc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -193,7 +193,7 @@ BOOL WINAPI EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOB
 
 BOOL WINAPI EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                           COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG) {
-  VPLAT_FAIL_POINT("EngStretchBlt", FALSE);
+  VPLAT_FAIL_POINT("EngStretchBlt", ERROR_INVALID_PARAMETER, FALSE);
   if (!psoDest || !psoSrc || !prclDest || !prclSrc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

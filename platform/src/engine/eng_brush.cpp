@@ -77,7 +77,7 @@ using namespace vplat::eng;
 extern "C" {
 
 PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
-  VPLAT_FAIL_POINT("BRUSHOBJ_pvAllocRbrush", nullptr);
+  VPLAT_FAIL_POINT("BRUSHOBJ_pvAllocRbrush", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Brush* b = Brush::of(pbo);
   if (!b || cj == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -91,6 +91,7 @@ PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
 }
 
 PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
+  VPLAT_FAIL_POINT("BRUSHOBJ_pvGetRbrush", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Brush* b = Brush::of(pbo);
   if (!b) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -120,11 +121,13 @@ ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
 }
 
 ULONG* WINAPI XLATEOBJ_piVector(XLATEOBJ* pxlo) {
+  VPLAT_FAIL_POINT("XLATEOBJ_piVector", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Xlate* x = Xlate::of(pxlo);
   return x && !x->table.empty() ? x->table.data() : nullptr;
 }
 
 ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal) {
+  VPLAT_FAIL_POINT("XLATEOBJ_cGetPalette", ERROR_INVALID_PARAMETER, 0);
   Xlate* x = Xlate::of(pxlo);
   if (!x) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -158,6 +161,7 @@ ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG*
 }
 
 ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform) {
+  VPLAT_FAIL_POINT("XFORMOBJ_iGetXform", ERROR_INVALID_PARAMETER, DDI_ERROR);
   Xform* x = Xform::of(pxo);
   if (!x) return DDI_ERROR;
   const vplat::gdi::Matrix& m = x->m;
@@ -169,9 +173,13 @@ ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform) {
   return (m.dx != 0 || m.dy != 0) ? GX_OFFSET : GX_IDENTITY;
 }
 
-ULONG WINAPI XFORMOBJ_iGetFloatObjXform(XFORMOBJ* pxo, FLOATOBJ_XFORM* pfxo) { return XFORMOBJ_iGetXform(pxo, pfxo); }
+ULONG WINAPI XFORMOBJ_iGetFloatObjXform(XFORMOBJ* pxo, FLOATOBJ_XFORM* pfxo) {
+  VPLAT_FAIL_POINT("XFORMOBJ_iGetFloatObjXform", ERROR_INVALID_PARAMETER, DDI_ERROR);
+  return XFORMOBJ_iGetXform(pxo, pfxo);
+}
 
 BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut) {
+  VPLAT_FAIL_POINT("XFORMOBJ_bApplyXform", ERROR_INVALID_PARAMETER, FALSE);
   Xform* x = Xform::of(pxo);
   if (!x || !pvIn || !pvOut || iMode > XF_INV_FXTOL) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -446,6 +446,7 @@ using namespace vplat::eng;
 extern "C" {
 
 ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
+  VPLAT_FAIL_POINT("FONTOBJ_cGetGlyphs", ERROR_NOT_ENOUGH_MEMORY, 0);
   Font* f = Font::of(pfo);
   if (!f || !phg || !ppvGlyph || cGlyph == 0 || (iMode != FO_GLYPHBITS && iMode != FO_HGLYPHS)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -456,17 +457,19 @@ ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH*
 }
 
 IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo) {
+  VPLAT_FAIL_POINT("FONTOBJ_pifi", ERROR_INVALID_PARAMETER, nullptr);
   Font* f = Font::of(pfo);
   return f ? f->ifi() : nullptr;
 }
 
 XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
+  VPLAT_FAIL_POINT("FONTOBJ_pxoGetXform", ERROR_INVALID_PARAMETER, nullptr);
   Font* f = Font::of(pfo);
   return f ? &f->xform()->xo : nullptr;
 }
 
 PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
-  VPLAT_FAIL_POINT("FONTOBJ_pvTrueTypeFontFile", nullptr);
+  VPLAT_FAIL_POINT("FONTOBJ_pvTrueTypeFontFile", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Font* f = Font::of(pfo);
   const auto* bytes = f ? f->file() : nullptr;
   if (pcjFile) *pcjFile = bytes ? static_cast<ULONG>(bytes->size()) : 0;
@@ -490,11 +493,13 @@ void WINAPI FONTOBJ_vGetInfo(FONTOBJ* pfo, ULONG cjSize, FONTINFO* pfi) {
 }
 
 FD_GLYPHSET* WINAPI FONTOBJ_pfdg(FONTOBJ* pfo) {
+  VPLAT_FAIL_POINT("FONTOBJ_pfdg", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Font* f = Font::of(pfo);
   return f ? f->glyph_set() : nullptr;
 }
 
 ULONG WINAPI FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg) {
+  VPLAT_FAIL_POINT("FONTOBJ_cGetAllGlyphHandles", ERROR_NOT_ENOUGH_MEMORY, 0);
   Font* f = Font::of(pfo);
   const FD_GLYPHSET* gs = f ? f->glyph_set() : nullptr;
   if (!gs) return 0;

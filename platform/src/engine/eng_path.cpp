@@ -194,7 +194,7 @@ BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pv) {
 }
 
 PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
-  VPLAT_FAIL_POINT("CLIPOBJ_ppoGetPath", nullptr);
+  VPLAT_FAIL_POINT("CLIPOBJ_ppoGetPath", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Clip* c = Clip::of(pco);
   if (!c) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -159,7 +159,7 @@ using namespace vplat::eng;
 extern "C" {
 
 HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
-  VPLAT_FAIL_POINT("EngCreateDeviceSurface", nullptr);
+  VPLAT_FAIL_POINT("EngCreateDeviceSurface", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (sizl.cx <= 0 || sizl.cy <= 0 || Surface::bits_of(iFormatCompat) == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -175,7 +175,7 @@ HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatComp
 }
 
 HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
-  VPLAT_FAIL_POINT("EngCreateBitmap", nullptr);
+  VPLAT_FAIL_POINT("EngCreateBitmap", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (sizl.cx <= 0 || sizl.cy <= 0 || Surface::bits_of(iFormat) == 0 || sizl.cx > 0x100000 || sizl.cy > 0x100000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -207,7 +207,7 @@ HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl,
 }
 
 BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
-  VPLAT_FAIL_POINT("EngAssociateSurface", FALSE);
+  VPLAT_FAIL_POINT("EngAssociateSurface", ERROR_INVALID_HANDLE, FALSE);
   Surface* s = Surface::of_handle(hsurf);
   const DHPDEV dhpdev = dhpdev_of(hdev);
   if (!s || !dhpdev) {
@@ -223,7 +223,7 @@ BOOL WINAPI EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
 }
 
 BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
-  VPLAT_FAIL_POINT("EngDeleteSurface", FALSE);
+  VPLAT_FAIL_POINT("EngDeleteSurface", ERROR_INVALID_HANDLE, FALSE);
   if (!take_surface(hsurf)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -232,6 +232,7 @@ BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
 }
 
 SURFOBJ* WINAPI EngLockSurface(HSURF hsurf) {
+  VPLAT_FAIL_POINT("EngLockSurface", ERROR_INVALID_HANDLE, nullptr);
   Surface* s = Surface::of_handle(hsurf);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -243,7 +244,7 @@ SURFOBJ* WINAPI EngLockSurface(HSURF hsurf) {
 void WINAPI EngUnlockSurface(SURFOBJ*) {}
 
 BOOL WINAPI EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
-  VPLAT_FAIL_POINT("EngEraseSurface", FALSE);
+  VPLAT_FAIL_POINT("EngEraseSurface", ERROR_INVALID_PARAMETER, FALSE);
   Surface* s = Surface::of(pso);
   if (!s || !prcl || !s->is_bitmap()) {
     SetLastError(ERROR_INVALID_PARAMETER);

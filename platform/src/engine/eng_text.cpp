@@ -83,9 +83,13 @@ void WINAPI STROBJ_vEnumStart(STROBJ* pstro) {
   if (GlyphRun* r = GlyphRun::of(pstro)) r->next = 0;
 }
 
-BOOL WINAPI STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) { return enumerate(pstro, pc, ppgpos, true); }
+BOOL WINAPI STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
+  VPLAT_FAIL_POINT("STROBJ_bEnum", ERROR_INVALID_PARAMETER, static_cast<BOOL>(DDI_ERROR));
+  return enumerate(pstro, pc, ppgpos, true);
+}
 
 BOOL WINAPI STROBJ_bEnumPositionsOnly(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
+  VPLAT_FAIL_POINT("STROBJ_bEnumPositionsOnly", ERROR_INVALID_PARAMETER, static_cast<BOOL>(DDI_ERROR));
   return enumerate(pstro, pc, ppgpos, false);
 }
 
@@ -95,7 +99,7 @@ DWORD WINAPI STROBJ_dwGetCodePage(STROBJ* pstro) {
 }
 
 PVOID WINAPI EngAllocMem(ULONG fl, ULONG cjMemSize, ULONG) {
-  VPLAT_FAIL_POINT("EngAllocMem", nullptr);
+  VPLAT_FAIL_POINT("EngAllocMem", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (cjMemSize == 0) return nullptr;
   return (fl & FL_ZERO_MEMORY) ? std::calloc(1, cjMemSize) : std::malloc(cjMemSize);
 }
@@ -103,7 +107,7 @@ PVOID WINAPI EngAllocMem(ULONG fl, ULONG cjMemSize, ULONG) {
 void WINAPI EngFreeMem(PVOID pv) { std::free(pv); }
 
 FD_GLYPHSET* WINAPI EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars) {
-  VPLAT_FAIL_POINT("EngComputeGlyphSet", nullptr);
+  VPLAT_FAIL_POINT("EngComputeGlyphSet", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (cChars <= 0 || nFirstChar < 0 || nFirstChar + cChars > 256) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -125,7 +129,7 @@ FD_GLYPHSET* WINAPI EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars
 }
 
 PVOID WINAPI EngFindResource(HANDLE h, int iName, int iType, PULONG pulSize) {
-  VPLAT_FAIL_POINT("EngFindResource", nullptr);
+  VPLAT_FAIL_POINT("EngFindResource", ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
   if (pulSize) *pulSize = 0;
   const auto module = static_cast<HMODULE>(h);
   HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(static_cast<WORD>(iName)),

@@ -163,7 +163,7 @@ using namespace vplat::gdi;
 extern "C" {
 
 BOOL WINAPI DeleteObject(HGDIOBJ object) {
-  VPLAT_FAIL_POINT("DeleteObject", FALSE);
+  VPLAT_FAIL_POINT("DeleteObject", ERROR_INVALID_HANDLE, FALSE);
   switch (object_type_of(object)) {
     case OBJ_BITMAP:
       // A bitmap selected into a DC stays until the DC lets it go.
@@ -189,7 +189,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
 }
 
 int WINAPI GetObjectW(HANDLE object, int size, LPVOID buffer) {
-  VPLAT_FAIL_POINT("GetObjectW", 0);
+  VPLAT_FAIL_POINT("GetObjectW", ERROR_INVALID_HANDLE, 0);
   switch (object_type_of(object)) {
     case OBJ_BITMAP: {
       auto bm = bitmap_of(object);
@@ -254,7 +254,7 @@ int WINAPI GetObjectW(HANDLE object, int size, LPVOID buffer) {
 }
 
 BOOL WINAPI DestroyIcon(HICON icon) {
-  VPLAT_FAIL_POINT("DestroyIcon", FALSE);
+  VPLAT_FAIL_POINT("DestroyIcon", ERROR_INVALID_HANDLE, FALSE);
   auto i = icon_of(icon);
   if (!i) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -265,7 +265,7 @@ BOOL WINAPI DestroyIcon(HICON icon) {
 }
 
 BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
-  VPLAT_FAIL_POINT("GetIconInfo", FALSE);
+  VPLAT_FAIL_POINT("GetIconInfo", ERROR_INVALID_HANDLE, FALSE);
   auto i = icon_of(icon);
   if (!i) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -284,7 +284,7 @@ BOOL WINAPI GetIconInfo(HICON icon, PICONINFO info) {
 }
 
 HICON WINAPI CreateIconIndirect(PICONINFO info) {
-  VPLAT_FAIL_POINT("CreateIconIndirect", nullptr);
+  VPLAT_FAIL_POINT("CreateIconIndirect", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (!info || !info->hbmMask) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -157,7 +157,7 @@ extern "C" {
 
 HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
                                  FLONG flBlue) {
-  VPLAT_FAIL_POINT("EngCreatePalette", nullptr);
+  VPLAT_FAIL_POINT("EngCreatePalette", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   auto p = std::make_shared<Palette>();
   switch (iMode) {
     case PAL_INDEXED:
@@ -188,7 +188,7 @@ HPALETTE WINAPI EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, F
 }
 
 BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
-  VPLAT_FAIL_POINT("EngDeletePalette", FALSE);
+  VPLAT_FAIL_POINT("EngDeletePalette", ERROR_INVALID_HANDLE, FALSE);
   if (!palette_of(hpal)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -197,7 +197,7 @@ BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
 }
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal) {
-  VPLAT_FAIL_POINT("CreatePalette", nullptr);
+  VPLAT_FAIL_POINT("CreatePalette", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (!plpal || plpal->palVersion != 0x300 || plpal->palNumEntries == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -212,6 +212,7 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal) {
 }
 
 UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY pPalEntries) {
+  VPLAT_FAIL_POINT("GetPaletteEntries", ERROR_INVALID_HANDLE, 0);
   auto p = palette_of(hpal);
   if (!p) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -205,12 +205,12 @@ HRGN new_region(Region r) { return add_region(std::make_shared<Region>(std::move
 extern "C" {
 
 HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2) {
-  VPLAT_FAIL_POINT("CreateRectRgn", nullptr);
+  VPLAT_FAIL_POINT("CreateRectRgn", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   return new_region(Region(RECT{x1, y1, x2, y2}));
 }
 
 HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect) {
-  VPLAT_FAIL_POINT("CreateRectRgnIndirect", nullptr);
+  VPLAT_FAIL_POINT("CreateRectRgnIndirect", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (!lprect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -219,7 +219,7 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect) {
 }
 
 HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2) {
-  VPLAT_FAIL_POINT("CreateEllipticRgn", nullptr);
+  VPLAT_FAIL_POINT("CreateEllipticRgn", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   const RECT r = normalized(RECT{x1, y1, x2, y2});
   DevicePath p;
   // The ellipse runs along the pixel edges of the box: a pixel is in when
@@ -229,7 +229,7 @@ HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2) {
 }
 
 HRGN WINAPI CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode) {
-  VPLAT_FAIL_POINT("CreatePolygonRgn", nullptr);
+  VPLAT_FAIL_POINT("CreatePolygonRgn", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (!pptl || cPoint < 0 || (iMode != ALTERNATE && iMode != WINDING)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -240,6 +240,7 @@ HRGN WINAPI CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode) {
 }
 
 int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
+  VPLAT_FAIL_POINT("CombineRgn", ERROR_INVALID_HANDLE, RGN_ERROR);
   auto dst = region_of(hrgnDst);
   auto a = region_of(hrgnSrc1);
   auto b = iMode == RGN_COPY ? a : region_of(hrgnSrc2);
@@ -252,6 +253,7 @@ int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode) {
 }
 
 int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
+  VPLAT_FAIL_POINT("OffsetRgn", ERROR_INVALID_HANDLE, RGN_ERROR);
   auto r = region_of(hrgn);
   if (!r) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -262,6 +264,7 @@ int WINAPI OffsetRgn(HRGN hrgn, int x, int y) {
 }
 
 int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc) {
+  VPLAT_FAIL_POINT("GetRgnBox", ERROR_INVALID_HANDLE, RGN_ERROR);
   auto r = region_of(hrgn);
   if (!r || !lprc) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -277,6 +280,7 @@ BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y) {
 }
 
 BOOL WINAPI EqualRgn(HRGN hrgn1, HRGN hrgn2) {
+  VPLAT_FAIL_POINT("EqualRgn", ERROR_INVALID_HANDLE, RGN_ERROR);
   auto a = region_of(hrgn1);
   auto b = region_of(hrgn2);
   if (!a || !b) {
@@ -287,6 +291,7 @@ BOOL WINAPI EqualRgn(HRGN hrgn1, HRGN hrgn2) {
 }
 
 BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom) {
+  VPLAT_FAIL_POINT("SetRectRgn", ERROR_INVALID_HANDLE, FALSE);
   auto r = region_of(hrgn);
   if (!r) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -73,7 +73,7 @@ int stream_seek(void* cookie, off64_t* pos, int whence) {
 int stream_close(void* cookie) {
   auto* s = static_cast<Stream*>(cookie);
   // An injected failure still releases the file, as a failed close does.
-  const DWORD injected = vplat::injected_failure("fclose");
+  const DWORD injected = vplat::injected_failure("fclose", ERROR_WRITE_FAULT);
   delete s;
   if (injected) {
     errno = errno_from_error(injected);
@@ -149,14 +149,14 @@ FILE* fail_stream(DWORD injected) {
 extern "C" {
 
 FILE* _wfopen(const WCHAR* filename, const WCHAR* mode) {
-  if (DWORD injected = vplat::injected_failure("_wfopen")) return fail_stream(injected);
+  VPLAT_FAIL_POINT("_wfopen", ERROR_FILE_NOT_FOUND, fail_stream);
   std::optional<std::u16string> name;
   if (filename) name = std::u16string(vplat::wview(filename));
   return open_stream(name, mode ? vplat::to_utf8(vplat::wview(mode)) : std::string());
 }
 
 FILE* win_fopen(const char* filename, const char* mode) {
-  if (DWORD injected = vplat::injected_failure("win_fopen")) return fail_stream(injected);
+  VPLAT_FAIL_POINT("win_fopen", ERROR_FILE_NOT_FOUND, fail_stream);
   return open_stream(fio::ansi_path(filename), mode ? mode : "");
 }
 

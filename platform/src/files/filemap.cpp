@@ -110,19 +110,19 @@ extern "C" {
 
 HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, DWORD dwMaximumSizeHigh,
                                  DWORD dwMaximumSizeLow, LPCWSTR) {
-  VPLAT_FAIL_POINT("CreateFileMappingW", nullptr);
+  VPLAT_FAIL_POINT("CreateFileMappingW", ERROR_ACCESS_DENIED, nullptr);
   return create_mapping(hFile, flProtect, dwMaximumSizeHigh, dwMaximumSizeLow);
 }
 
 HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, DWORD dwMaximumSizeHigh,
                                  DWORD dwMaximumSizeLow, LPCSTR) {
-  VPLAT_FAIL_POINT("CreateFileMappingA", nullptr);
+  VPLAT_FAIL_POINT("CreateFileMappingA", ERROR_ACCESS_DENIED, nullptr);
   return create_mapping(hFile, flProtect, dwMaximumSizeHigh, dwMaximumSizeLow);
 }
 
 LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
                             DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap) {
-  VPLAT_FAIL_POINT("MapViewOfFile", nullptr);
+  VPLAT_FAIL_POINT("MapViewOfFile", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   auto mapping = vplat::handles::find_as<MappingObject>(hFileMappingObject, vplat::handles::Kind::FileMapping);
   if (!mapping) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -165,7 +165,7 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DW
 }
 
 BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
-  VPLAT_FAIL_POINT("UnmapViewOfFile", FALSE);
+  VPLAT_FAIL_POINT("UnmapViewOfFile", ERROR_INVALID_ADDRESS, FALSE);
   View view;
   {
     std::lock_guard g(views_lock());

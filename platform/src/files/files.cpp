@@ -99,7 +99,7 @@ extern "C" {
 
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
-  VPLAT_FAIL_POINT("CreateFileW", INVALID_HANDLE_VALUE);
+  VPLAT_FAIL_POINT("CreateFileW", ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   std::optional<std::u16string> name;
   if (lpFileName) name = std::u16string(vplat::wview(lpFileName));
   return create_file(name, dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
@@ -107,14 +107,14 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
-  VPLAT_FAIL_POINT("CreateFileA", INVALID_HANDLE_VALUE);
+  VPLAT_FAIL_POINT("CreateFileA", ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   return create_file(fio::ansi_path(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition,
                      dwFlagsAndAttributes);
 }
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
-  VPLAT_FAIL_POINT("ReadFile", FALSE);
+  VPLAT_FAIL_POINT("ReadFile", ERROR_READ_FAULT, FALSE);
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   auto f = file_of(hFile);
   if (!f) return FALSE;
@@ -149,7 +149,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
-  VPLAT_FAIL_POINT("WriteFile", FALSE);
+  VPLAT_FAIL_POINT("WriteFile", ERROR_DISK_FULL, FALSE);
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
   auto f = file_of(hFile);
   if (!f) return FALSE;
@@ -193,7 +193,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
-  VPLAT_FAIL_POINT("SetFilePointer", INVALID_SET_FILE_POINTER);
+  VPLAT_FAIL_POINT("SetFilePointer", ERROR_NEGATIVE_SEEK, INVALID_SET_FILE_POINTER);
   auto f = file_of(hFile);
   if (!f) return INVALID_SET_FILE_POINTER;
   std::int64_t distance = lDistanceToMove;
@@ -222,7 +222,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
 
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                              DWORD dwMoveMethod) {
-  VPLAT_FAIL_POINT("SetFilePointerEx", FALSE);
+  VPLAT_FAIL_POINT("SetFilePointerEx", ERROR_NEGATIVE_SEEK, FALSE);
   auto f = file_of(hFile);
   if (!f) return FALSE;
   std::int64_t target = 0;
@@ -232,7 +232,7 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
 }
 
 BOOL WINAPI SetEndOfFile(HANDLE hFile) {
-  VPLAT_FAIL_POINT("SetEndOfFile", FALSE);
+  VPLAT_FAIL_POINT("SetEndOfFile", ERROR_DISK_FULL, FALSE);
   auto f = file_of(hFile);
   if (!f) return FALSE;
   if (!f->can_write()) {
@@ -261,7 +261,7 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
 }
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
-  VPLAT_FAIL_POINT("FlushFileBuffers", FALSE);
+  VPLAT_FAIL_POINT("FlushFileBuffers", ERROR_WRITE_FAULT, FALSE);
   auto f = file_of(hFile);
   if (!f) return FALSE;
   if (!f->can_write()) {
@@ -276,7 +276,7 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
 }
 
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
-  VPLAT_FAIL_POINT("GetFileSize", INVALID_FILE_SIZE);
+  VPLAT_FAIL_POINT("GetFileSize", ERROR_INVALID_HANDLE, INVALID_FILE_SIZE);
   auto f = file_of(hFile);
   if (!f) return INVALID_FILE_SIZE;
   struct stat st {};
@@ -291,7 +291,7 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
-  VPLAT_FAIL_POINT("GetFileSizeEx", FALSE);
+  VPLAT_FAIL_POINT("GetFileSizeEx", ERROR_INVALID_HANDLE, FALSE);
   auto f = file_of(hFile);
   if (!f) return FALSE;
   if (!lpFileSize) {
@@ -309,7 +309,7 @@ BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
 
 BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
                         LPFILETIME lpLastWriteTime) {
-  VPLAT_FAIL_POINT("GetFileTime", FALSE);
+  VPLAT_FAIL_POINT("GetFileTime", ERROR_INVALID_HANDLE, FALSE);
   auto f = file_of(hFile);
   if (!f) return FALSE;
   struct stat st {};
@@ -325,7 +325,7 @@ BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLa
 
 BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                         const FILETIME* lpLastWriteTime) {
-  VPLAT_FAIL_POINT("SetFileTime", FALSE);
+  VPLAT_FAIL_POINT("SetFileTime", ERROR_INVALID_HANDLE, FALSE);
   auto f = file_of(hFile);
   if (!f) return FALSE;
   if (!(f->access() & FILE_WRITE_ATTRIBUTES)) {

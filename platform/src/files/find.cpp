@@ -140,7 +140,7 @@ void fill(const Entry& e, WIN32_FIND_DATAW* out) {
 extern "C" {
 
 HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
-  VPLAT_FAIL_POINT("FindFirstFileW", INVALID_HANDLE_VALUE);
+  VPLAT_FAIL_POINT("FindFirstFileW", ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
   if (!lpFindFileData) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -213,7 +213,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
 }
 
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
-  VPLAT_FAIL_POINT("FindNextFileW", FALSE);
+  VPLAT_FAIL_POINT("FindNextFileW", ERROR_NO_MORE_FILES, FALSE);
   auto search = vplat::handles::find_as<FindObject>(hFindFile, vplat::handles::Kind::Find);
   if (!search) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -233,7 +233,7 @@ BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
 }
 
 BOOL WINAPI FindClose(HANDLE hFindFile) {
-  VPLAT_FAIL_POINT("FindClose", FALSE);
+  VPLAT_FAIL_POINT("FindClose", ERROR_INVALID_HANDLE, FALSE);
   if (!vplat::handles::remove(hFindFile, vplat::handles::Kind::Find)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

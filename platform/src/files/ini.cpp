@@ -225,53 +225,53 @@ extern "C" {
 
 DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                       LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetPrivateProfileStringW", 0);
+  VPLAT_FAIL_POINT("GetPrivateProfileStringW", ERROR_FILE_NOT_FOUND, 0);
   return answer_wide(read_string(wide(lpAppName), wide(lpKeyName), wide(lpDefault), wide(lpFileName)),
                      lpReturnedString, nSize);
 }
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                       DWORD nSize, LPCSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetPrivateProfileStringA", 0);
+  VPLAT_FAIL_POINT("GetPrivateProfileStringA", ERROR_FILE_NOT_FOUND, 0);
   return answer_ansi(
       read_string(from_ansi(lpAppName), from_ansi(lpKeyName), from_ansi(lpDefault), from_ansi(lpFileName)),
       lpReturnedString, nSize);
 }
 
 UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetPrivateProfileIntW", static_cast<UINT>(nDefault));
+  VPLAT_FAIL_POINT("GetPrivateProfileIntW", ERROR_FILE_NOT_FOUND, static_cast<UINT>(nDefault));
   return read_int(wide(lpAppName), wide(lpKeyName), nDefault, wide(lpFileName));
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetPrivateProfileIntA", static_cast<UINT>(nDefault));
+  VPLAT_FAIL_POINT("GetPrivateProfileIntA", ERROR_FILE_NOT_FOUND, static_cast<UINT>(nDefault));
   return read_int(from_ansi(lpAppName), from_ansi(lpKeyName), nDefault, from_ansi(lpFileName));
 }
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetPrivateProfileSectionW", 0);
+  VPLAT_FAIL_POINT("GetPrivateProfileSectionW", ERROR_FILE_NOT_FOUND, 0);
   return answer_wide(read_section(wide(lpAppName), wide(lpFileName)), lpReturnedString, nSize);
 }
 
 DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetPrivateProfileSectionA", 0);
+  VPLAT_FAIL_POINT("GetPrivateProfileSectionA", ERROR_FILE_NOT_FOUND, 0);
   return answer_ansi(read_section(from_ansi(lpAppName), from_ansi(lpFileName)), lpReturnedString, nSize);
 }
 
 DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetPrivateProfileSectionNamesW", 0);
+  VPLAT_FAIL_POINT("GetPrivateProfileSectionNamesW", ERROR_FILE_NOT_FOUND, 0);
   Answer a = read_string(std::nullopt, std::nullopt, std::nullopt, wide(lpFileName));
   a.list = true;  // a missing file lists nothing
   return answer_wide(a, lpszReturnBuffer, nSize);
 }
 
 BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
-  VPLAT_FAIL_POINT("WritePrivateProfileStringW", FALSE);
+  VPLAT_FAIL_POINT("WritePrivateProfileStringW", ERROR_ACCESS_DENIED, FALSE);
   return write_string(wide(lpAppName), wide(lpKeyName), wide(lpString), wide(lpFileName));
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
-  VPLAT_FAIL_POINT("WritePrivateProfileStringA", FALSE);
+  VPLAT_FAIL_POINT("WritePrivateProfileStringA", ERROR_ACCESS_DENIED, FALSE);
   return write_string(from_ansi(lpAppName), from_ansi(lpKeyName), from_ansi(lpString), from_ansi(lpFileName));
 }
 

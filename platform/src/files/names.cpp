@@ -158,17 +158,17 @@ BOOL create_directory(const std::optional<std::u16string>& name) {
 extern "C" {
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetFileAttributesW", INVALID_FILE_ATTRIBUTES);
+  VPLAT_FAIL_POINT("GetFileAttributesW", ERROR_FILE_NOT_FOUND, INVALID_FILE_ATTRIBUTES);
   return get_attributes(wide(lpFileName));
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
-  VPLAT_FAIL_POINT("GetFileAttributesA", INVALID_FILE_ATTRIBUTES);
+  VPLAT_FAIL_POINT("GetFileAttributesA", ERROR_FILE_NOT_FOUND, INVALID_FILE_ATTRIBUTES);
   return get_attributes(fio::ansi_path(lpFileName));
 }
 
 BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
-  VPLAT_FAIL_POINT("GetFileAttributesExW", FALSE);
+  VPLAT_FAIL_POINT("GetFileAttributesExW", ERROR_FILE_NOT_FOUND, FALSE);
   if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -187,7 +187,7 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
 }
 
 BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
-  VPLAT_FAIL_POINT("SetFileAttributesW", FALSE);
+  VPLAT_FAIL_POINT("SetFileAttributesW", ERROR_ACCESS_DENIED, FALSE);
   auto found = find_existing(wide(lpFileName));
   if (!found) return FALSE;
   DWORD error = ERROR_SUCCESS;
@@ -199,17 +199,17 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
 }
 
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
-  VPLAT_FAIL_POINT("DeleteFileW", FALSE);
+  VPLAT_FAIL_POINT("DeleteFileW", ERROR_ACCESS_DENIED, FALSE);
   return delete_file(wide(lpFileName));
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
-  VPLAT_FAIL_POINT("DeleteFileA", FALSE);
+  VPLAT_FAIL_POINT("DeleteFileA", ERROR_ACCESS_DENIED, FALSE);
   return delete_file(fio::ansi_path(lpFileName));
 }
 
 BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
-  VPLAT_FAIL_POINT("CopyFileW", FALSE);
+  VPLAT_FAIL_POINT("CopyFileW", ERROR_ACCESS_DENIED, FALSE);
   auto src = resolved(wide(lpExistingFileName));
   if (!src) return FALSE;
   auto dst = resolved(wide(lpNewFileName));
@@ -262,27 +262,27 @@ BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bF
 }
 
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  VPLAT_FAIL_POINT("MoveFileW", FALSE);
+  VPLAT_FAIL_POINT("MoveFileW", ERROR_ACCESS_DENIED, FALSE);
   return move_file(lpExistingFileName, lpNewFileName, 0);
 }
 
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  VPLAT_FAIL_POINT("MoveFileExW", FALSE);
+  VPLAT_FAIL_POINT("MoveFileExW", ERROR_ACCESS_DENIED, FALSE);
   return move_file(lpExistingFileName, lpNewFileName, dwFlags);
 }
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
-  VPLAT_FAIL_POINT("CreateDirectoryW", FALSE);
+  VPLAT_FAIL_POINT("CreateDirectoryW", ERROR_ACCESS_DENIED, FALSE);
   return create_directory(wide(lpPathName));
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
-  VPLAT_FAIL_POINT("CreateDirectoryA", FALSE);
+  VPLAT_FAIL_POINT("CreateDirectoryA", ERROR_ACCESS_DENIED, FALSE);
   return create_directory(fio::ansi_path(lpPathName));
 }
 
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
-  VPLAT_FAIL_POINT("RemoveDirectoryW", FALSE);
+  VPLAT_FAIL_POINT("RemoveDirectoryW", ERROR_DIR_NOT_EMPTY, FALSE);
   auto path = resolved(wide(lpPathName));
   if (!path) return FALSE;
   auto st = fio::host_stat(path->host);
@@ -311,13 +311,13 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
 }
 
 DWORD WINAPI GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  VPLAT_FAIL_POINT("GetCurrentDirectoryW", 0);
+  VPLAT_FAIL_POINT("GetCurrentDirectoryW", ERROR_NOT_ENOUGH_MEMORY, 0);
   const std::u16string cwd = fio::current_directory();
   return fio::copy_text_out(std::u16string_view(cwd), lpBuffer, nBufferLength);
 }
 
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
-  VPLAT_FAIL_POINT("SetCurrentDirectoryW", FALSE);
+  VPLAT_FAIL_POINT("SetCurrentDirectoryW", ERROR_PATH_NOT_FOUND, FALSE);
   auto path = resolved(wide(lpPathName));
   if (!path) return FALSE;
   auto st = fio::host_stat(path->host);
@@ -334,7 +334,7 @@ BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
 }
 
 DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart) {
-  VPLAT_FAIL_POINT("GetFullPathNameW", 0);
+  VPLAT_FAIL_POINT("GetFullPathNameW", ERROR_INVALID_NAME, 0);
   std::optional<std::u16string> full;
   if (lpFileName && *lpFileName) full = fio::full_path(vplat::wview(lpFileName), /*clamp=*/true);
   if (!full) {
@@ -350,7 +350,7 @@ DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lp
 }
 
 DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
-  VPLAT_FAIL_POINT("GetShortPathNameW", 0);
+  VPLAT_FAIL_POINT("GetShortPathNameW", ERROR_FILE_NOT_FOUND, 0);
   if (!find_existing(wide(lpszLongPath))) return 0;
   return fio::copy_text_out(vplat::wview(lpszLongPath), lpszShortPath, cchBuffer);
 }

@@ -147,19 +147,19 @@ UINT temp_file_name(std::u16string_view dir, std::u16string_view prefix, UINT un
 extern "C" {
 
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  VPLAT_FAIL_POINT("GetTempPathW", 0);
+  VPLAT_FAIL_POINT("GetTempPathW", ERROR_NOT_ENOUGH_MEMORY, 0);
   const std::u16string path = temp_path();
   return fio::copy_text_out(std::u16string_view(path), lpBuffer, nBufferLength);
 }
 
 DWORD WINAPI GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
-  VPLAT_FAIL_POINT("GetTempPathA", 0);
+  VPLAT_FAIL_POINT("GetTempPathA", ERROR_NOT_ENOUGH_MEMORY, 0);
   const std::string path = vplat::utf16_to_ansi(temp_path());
   return fio::copy_text_out(std::string_view(path), lpBuffer, nBufferLength);
 }
 
 UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName) {
-  VPLAT_FAIL_POINT("GetTempFileNameW", 0);
+  VPLAT_FAIL_POINT("GetTempFileNameW", ERROR_ACCESS_DENIED, 0);
   if (!lpPathName || !lpTempFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -171,7 +171,7 @@ UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
 }
 
 UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
-  VPLAT_FAIL_POINT("GetTempFileNameA", 0);
+  VPLAT_FAIL_POINT("GetTempFileNameA", ERROR_ACCESS_DENIED, 0);
   if (!lpPathName || !lpTempFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -192,12 +192,12 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
 }
 
 UINT WINAPI GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
-  VPLAT_FAIL_POINT("GetWindowsDirectoryW", 0);
+  VPLAT_FAIL_POINT("GetWindowsDirectoryW", ERROR_NOT_ENOUGH_MEMORY, 0);
   return fio::copy_text_out(vplat::kWindowsDirectory, lpBuffer, uSize);
 }
 
 UINT WINAPI GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
-  VPLAT_FAIL_POINT("GetSystemDirectoryW", 0);
+  VPLAT_FAIL_POINT("GetSystemDirectoryW", ERROR_NOT_ENOUGH_MEMORY, 0);
   return fio::copy_text_out(vplat::kSystemDirectory, lpBuffer, uSize);
 }
 

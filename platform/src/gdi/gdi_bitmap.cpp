@@ -88,7 +88,7 @@ namespace eng = vplat::eng;
 extern "C" {
 
 HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
-  VPLAT_FAIL_POINT("CreateBitmap", nullptr);
+  VPLAT_FAIL_POINT("CreateBitmap", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (nWidth < 0 || nHeight < 0 || nWidth > 0x10000 || nHeight > 0x10000 || nPlanes != 1 ||
       (nBitCount != 1 && nBitCount != 24 && nBitCount != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -116,7 +116,7 @@ HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCoun
 }
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
-  VPLAT_FAIL_POINT("CreateCompatibleBitmap", nullptr);
+  VPLAT_FAIL_POINT("CreateCompatibleBitmap", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   auto dc = dc_for(hdc);
   if (!dc || cx < 0 || cy < 0 || cx > 0x10000 || cy > 0x10000) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -128,6 +128,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
 
 int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* lpBits, const BITMAPINFO* lpbmi,
                      UINT ColorUse) {
+  VPLAT_FAIL_POINT("SetDIBits", ERROR_INVALID_HANDLE, 0);
   auto bm = bitmap_of(hbm);
   auto dc = hdc ? dc_of(hdc) : nullptr;
   const Palette* pal = dc && dc->state.palette ? dc->state.palette.get() : nullptr;
@@ -152,7 +153,7 @@ int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const void* 
 
 HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,
                               const BITMAPINFO* pbmi, UINT iUsage) {
-  VPLAT_FAIL_POINT("CreateDIBitmap", nullptr);
+  VPLAT_FAIL_POINT("CreateDIBitmap", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (!pbmih || pbmih->biWidth < 0 || pbmih->biWidth > 0x10000 || std::abs(pbmih->biHeight) > 0x10000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -169,6 +170,7 @@ HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flIn
 }
 
 int WINAPI GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi, UINT) {
+  VPLAT_FAIL_POINT("GetDIBits", ERROR_INVALID_HANDLE, 0);
   auto bm = bitmap_of(hbm);
   if (!bm || !lpbmi || lpbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -220,20 +222,20 @@ int WINAPI GetDIBits(HDC, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, 
 }
 
 BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
-  VPLAT_FAIL_POINT("BitBlt", FALSE);
+  VPLAT_FAIL_POINT("BitBlt", ERROR_INVALID_HANDLE, FALSE);
   return stretch_blt(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop);
 }
 
 BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                        int wSrc, int hSrc, DWORD rop) {
-  VPLAT_FAIL_POINT("StretchBlt", FALSE);
+  VPLAT_FAIL_POINT("StretchBlt", ERROR_INVALID_HANDLE, FALSE);
   return stretch_blt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop);
 }
 
 int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
                          int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
                          DWORD rop) {
-  VPLAT_FAIL_POINT("StretchDIBits", 0);
+  VPLAT_FAIL_POINT("StretchDIBits", ERROR_INVALID_HANDLE, 0);
   auto dc = dc_for(hdc);
   if (!dc) return 0;
   const Palette* pal = dc->state.palette ? dc->state.palette.get() : nullptr;
@@ -257,7 +259,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
 
 int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
                              UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
-  VPLAT_FAIL_POINT("SetDIBitsToDevice", 0);
+  VPLAT_FAIL_POINT("SetDIBitsToDevice", ERROR_INVALID_HANDLE, 0);
   auto dc = dc_for(hdc);
   if (!dc) return 0;
   const Palette* pal = dc->state.palette ? dc->state.palette.get() : nullptr;
@@ -278,7 +280,7 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, in
 }
 
 HBRUSH WINAPI CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage) {
-  VPLAT_FAIL_POINT("CreateDIBPatternBrushPt", nullptr);
+  VPLAT_FAIL_POINT("CreateDIBPatternBrushPt", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   auto d = read_packed_dib(lpPackedDIB, iUsage);
   if (!d || d->width == 0 || d->height == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

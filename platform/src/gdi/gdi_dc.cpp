@@ -142,7 +142,7 @@ using namespace vplat::gdi;
 extern "C" {
 
 HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) {
-  VPLAT_FAIL_POINT("CreateDCW", nullptr);
+  VPLAT_FAIL_POINT("CreateDCW", ERROR_INVALID_PRINTER_NAME, nullptr);
   const std::u16string driver(vplat::wview(pwszDriver));
   if ((vplat::equal_nocase(driver, u"DISPLAY") && !pwszDevice) ||
       (pwszDevice && vplat::equal_nocase(vplat::wview(pwszDevice), u"DISPLAY"))) {
@@ -156,7 +156,7 @@ HDC WINAPI CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR, const DEVM
 }
 
 HDC WINAPI CreateICW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
-  VPLAT_FAIL_POINT("CreateICW", nullptr);
+  VPLAT_FAIL_POINT("CreateICW", ERROR_INVALID_PRINTER_NAME, nullptr);
   if (pwszDevice && !vplat::equal_nocase(vplat::wview(pwszDevice), u"DISPLAY")) {
     return create_printer_dc(pwszDevice, pdm, true);
   }
@@ -164,7 +164,7 @@ HDC WINAPI CreateICW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, co
 }
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
-  VPLAT_FAIL_POINT("CreateCompatibleDC", nullptr);
+  VPLAT_FAIL_POINT("CreateCompatibleDC", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   SIZE res{96, 96};
   if (hdc) {
     auto like = dc_for(hdc);
@@ -186,7 +186,7 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
-  VPLAT_FAIL_POINT("DeleteDC", FALSE);
+  VPLAT_FAIL_POINT("DeleteDC", ERROR_INVALID_HANDLE, FALSE);
   auto dc = dc_for(hdc);
   if (!dc) return FALSE;
   if (dc->kind == DcKind::kPrinter || dc->kind == DcKind::kInfo) delete_printer_dc(*dc);
@@ -201,6 +201,7 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 }
 
 int WINAPI SaveDC(HDC hdc) {
+  VPLAT_FAIL_POINT("SaveDC", ERROR_INVALID_HANDLE, 0);
   auto dc = dc_for(hdc);
   if (!dc) return 0;
   dc->saved.push_back(dc->state);
@@ -208,6 +209,7 @@ int WINAPI SaveDC(HDC hdc) {
 }
 
 BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
+  VPLAT_FAIL_POINT("RestoreDC", ERROR_INVALID_HANDLE, FALSE);
   auto dc = dc_for(hdc);
   if (!dc) return FALSE;
   const int n = static_cast<int>(dc->saved.size());
@@ -222,6 +224,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC) {
 }
 
 int WINAPI GetDeviceCaps(HDC hdc, int index) {
+  VPLAT_FAIL_POINT("GetDeviceCaps", ERROR_INVALID_HANDLE, 0);
   auto dc = dc_for(hdc);
   if (!dc) return 0;
   if (dc->job && dc->job->device) {

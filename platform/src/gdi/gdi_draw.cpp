@@ -168,11 +168,13 @@ using namespace vplat::gdi;
 extern "C" {
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+  VPLAT_FAIL_POINT("LineTo", ERROR_INVALID_HANDLE, FALSE);
   POINT pt{x, y};
   return poly(hdc, &pt, 1, false, false, true, false);
 }
 
 BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
+  VPLAT_FAIL_POINT("Polyline", ERROR_INVALID_HANDLE, FALSE);
   if (cpt < 2) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -180,11 +182,21 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
   return poly(hdc, apt, static_cast<std::size_t>(cpt), false, false, false, false);
 }
 
-BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) { return poly(hdc, apt, cpt, false, false, true, false); }
-BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) { return poly(hdc, apt, cpt, false, false, false, true); }
-BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) { return poly(hdc, apt, cpt, false, false, true, true); }
+BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
+  VPLAT_FAIL_POINT("PolylineTo", ERROR_INVALID_HANDLE, FALSE);
+  return poly(hdc, apt, cpt, false, false, true, false);
+}
+BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
+  VPLAT_FAIL_POINT("PolyBezier", ERROR_INVALID_HANDLE, FALSE);
+  return poly(hdc, apt, cpt, false, false, false, true);
+}
+BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
+  VPLAT_FAIL_POINT("PolyBezierTo", ERROR_INVALID_HANDLE, FALSE);
+  return poly(hdc, apt, cpt, false, false, true, true);
+}
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
+  VPLAT_FAIL_POINT("Polygon", ERROR_INVALID_HANDLE, FALSE);
   if (cpt < 2) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -193,6 +205,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 }
 
 BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
+  VPLAT_FAIL_POINT("PolyPolygon", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [&](Dc& dc) {
     if (!apt || !asz || csz <= 0) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -215,25 +228,30 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  VPLAT_FAIL_POINT("Rectangle", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [&](Dc& dc) { return draw(dc, shape(dc, 0, left, top, right, bottom), true, true); });
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  VPLAT_FAIL_POINT("Ellipse", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [&](Dc& dc) { return draw(dc, shape(dc, 1, left, top, right, bottom), true, true); });
 }
 
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  VPLAT_FAIL_POINT("RoundRect", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [&](Dc& dc) {
     return draw(dc, shape(dc, 2, left, top, right, bottom, std::abs(width), std::abs(height)), true, true);
   });
 }
 
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  VPLAT_FAIL_POINT("PatBlt", ERROR_INVALID_HANDLE, FALSE);
   const RECT r{x, y, x + w, y + h};
   return fill_rect(hdc, &r, nullptr, static_cast<BYTE>((rop >> 16) & 0xFF));
 }
 
 int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  VPLAT_FAIL_POINT("FillRect", ERROR_INVALID_HANDLE, 0);
   auto b = brush_of(hbr);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -243,6 +261,7 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 }
 
 int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
+  VPLAT_FAIL_POINT("FrameRect", ERROR_INVALID_HANDLE, 0);
   auto b = brush_of(hbr);
   if (!b || !lprc) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -260,6 +279,7 @@ int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  VPLAT_FAIL_POINT("SetPixel", ERROR_INVALID_HANDLE, CLR_INVALID);
   auto dc = dc_for(hdc);
   if (!dc || !dc->can_draw()) return CLR_INVALID;
   const PointD p = dev(*dc, x, y);
@@ -274,6 +294,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  VPLAT_FAIL_POINT("GetPixel", ERROR_INVALID_HANDLE, CLR_INVALID);
   auto dc = dc_for(hdc);
   if (!dc || !dc->target) return CLR_INVALID;
   const PointD p = dev(*dc, x, y);
@@ -283,6 +304,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
 // ---------------------------------------------------------------- paths
 
 BOOL WINAPI BeginPath(HDC hdc) {
+  VPLAT_FAIL_POINT("BeginPath", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [](Dc& dc) {
     dc.recording = true;
     dc.path_done = false;
@@ -293,6 +315,7 @@ BOOL WINAPI BeginPath(HDC hdc) {
 }
 
 BOOL WINAPI EndPath(HDC hdc) {
+  VPLAT_FAIL_POINT("EndPath", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [](Dc& dc) {
     if (!dc.recording) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -306,6 +329,7 @@ BOOL WINAPI EndPath(HDC hdc) {
 }
 
 BOOL WINAPI AbortPath(HDC hdc) {
+  VPLAT_FAIL_POINT("AbortPath", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [](Dc& dc) {
     dc.recording = false;
     dc.path_done = false;
@@ -315,6 +339,7 @@ BOOL WINAPI AbortPath(HDC hdc) {
 }
 
 BOOL WINAPI CloseFigure(HDC hdc) {
+  VPLAT_FAIL_POINT("CloseFigure", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [](Dc& dc) {
     if (!dc.recording) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -341,11 +366,21 @@ static BOOL paint_path(HDC hdc, bool stroke, bool fill) {
   });
 }
 
-BOOL WINAPI StrokePath(HDC hdc) { return paint_path(hdc, true, false); }
-BOOL WINAPI FillPath(HDC hdc) { return paint_path(hdc, false, true); }
-BOOL WINAPI StrokeAndFillPath(HDC hdc) { return paint_path(hdc, true, true); }
+BOOL WINAPI StrokePath(HDC hdc) {
+  VPLAT_FAIL_POINT("StrokePath", ERROR_INVALID_HANDLE, FALSE);
+  return paint_path(hdc, true, false);
+}
+BOOL WINAPI FillPath(HDC hdc) {
+  VPLAT_FAIL_POINT("FillPath", ERROR_INVALID_HANDLE, FALSE);
+  return paint_path(hdc, false, true);
+}
+BOOL WINAPI StrokeAndFillPath(HDC hdc) {
+  VPLAT_FAIL_POINT("StrokeAndFillPath", ERROR_INVALID_HANDLE, FALSE);
+  return paint_path(hdc, true, true);
+}
 
 BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
+  VPLAT_FAIL_POINT("SelectClipPath", ERROR_INVALID_HANDLE, FALSE);
   return with_dc(hdc, [&](Dc& dc) {
     if (!dc.path_done || mode < RGN_AND || mode > RGN_COPY) {
       SetLastError(ERROR_INVALID_PARAMETER);

@@ -152,6 +152,7 @@ extern "C" {
 
 // Here rather than beside the handle table: a DC's kind is the DC's own.
 DWORD WINAPI GetObjectType(HGDIOBJ object) {
+  VPLAT_FAIL_POINT("GetObjectType", ERROR_INVALID_HANDLE, 0);
   const DWORD kind = object_type_of(object);
   if (kind == OBJ_DC) return dc_object_type(*dc_of(static_cast<HDC>(object)));
   if (kind == 0) SetLastError(ERROR_INVALID_HANDLE);
@@ -159,12 +160,13 @@ DWORD WINAPI GetObjectType(HGDIOBJ object) {
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {
+  VPLAT_FAIL_POINT("GetStockObject", ERROR_INVALID_PARAMETER, nullptr);
   if (i < 0 || i > DC_PEN) return nullptr;
   return stock().objects[i];
 }
 
 HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
-  VPLAT_FAIL_POINT("CreatePen", nullptr);
+  VPLAT_FAIL_POINT("CreatePen", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   const DWORD style = static_cast<DWORD>(iStyle) & PS_STYLE_MASK;
   if (style > PS_INSIDEFRAME) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -178,6 +180,7 @@ HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color) {
 }
 
 HPEN WINAPI CreatePenIndirect(const LOGPEN* plpen) {
+  VPLAT_FAIL_POINT("CreatePenIndirect", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (!plpen) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -186,7 +189,7 @@ HPEN WINAPI CreatePenIndirect(const LOGPEN* plpen) {
 }
 
 HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle, const DWORD* pstyle) {
-  VPLAT_FAIL_POINT("ExtCreatePen", nullptr);
+  VPLAT_FAIL_POINT("ExtCreatePen", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   const bool geometric = (iPenStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
   const DWORD style = iPenStyle & PS_STYLE_MASK;
   if (!plbrush || (!geometric && cWidth != 1) || (style == PS_USERSTYLE) != (cStyle > 0) ||
@@ -206,7 +209,7 @@ HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush,
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  VPLAT_FAIL_POINT("CreateSolidBrush", nullptr);
+  VPLAT_FAIL_POINT("CreateSolidBrush", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   auto b = std::make_shared<Brush>();
   b->style = BS_SOLID;
   b->color = color & 0xFFFFFF;
@@ -214,7 +217,7 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
 }
 
 HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
-  VPLAT_FAIL_POINT("CreateHatchBrush", nullptr);
+  VPLAT_FAIL_POINT("CreateHatchBrush", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (iHatch < HS_HORIZONTAL || iHatch > HS_DIAGCROSS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -227,7 +230,7 @@ HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color) {
 }
 
 HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
-  VPLAT_FAIL_POINT("CreatePatternBrush", nullptr);
+  VPLAT_FAIL_POINT("CreatePatternBrush", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   auto bm = bitmap_of(hbm);
   if (!bm || bm->width() == 0 || bm->height() == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -242,6 +245,7 @@ HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm) {
 }
 
 HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) {
+  VPLAT_FAIL_POINT("CreateBrushIndirect", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (!plbrush) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -260,7 +264,7 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush) {
 }
 
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
-  VPLAT_FAIL_POINT("CreateFontIndirectW", nullptr);
+  VPLAT_FAIL_POINT("CreateFontIndirectW", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (!lplf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -274,6 +278,7 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
 HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
                          DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
                          DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName) {
+  VPLAT_FAIL_POINT("CreateFontW", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   LOGFONTW lf{};
   lf.lfHeight = cHeight;
   lf.lfWidth = cWidth;
@@ -293,6 +298,7 @@ HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientat
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
+  VPLAT_FAIL_POINT("SelectObject", ERROR_INVALID_HANDLE, nullptr);
   auto dc = dc_for(hdc);
   if (!dc) return nullptr;
   DcState& s = dc->state;
@@ -345,6 +351,7 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
 }
 
 HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
+  VPLAT_FAIL_POINT("GetCurrentObject", ERROR_INVALID_HANDLE, nullptr);
   auto dc = dc_for(hdc);
   if (!dc) return nullptr;
   switch (type) {
@@ -361,6 +368,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
 }
 
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
+  VPLAT_FAIL_POINT("SelectPalette", ERROR_INVALID_HANDLE, nullptr);
   auto dc = dc_for(hdc);
   auto p = palette_of(hPal);
   if (!dc || !p) {
@@ -374,6 +382,7 @@ HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
 }
 
 UINT WINAPI RealizePalette(HDC hdc) {
+  VPLAT_FAIL_POINT("RealizePalette", ERROR_INVALID_HANDLE, GDI_ERROR);
   auto dc = dc_for(hdc);
   return dc ? 0 : GDI_ERROR;
 }

@@ -167,7 +167,7 @@ using namespace vplat::gdi;
 extern "C" {
 
 int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
-  VPLAT_FAIL_POINT("StartDocW", SP_ERROR);
+  VPLAT_FAIL_POINT("StartDocW", ERROR_PRINT_CANCELLED, SP_ERROR);
   auto dc = printer_dc(hdc);
   if (!dc) return SP_ERROR;
   PrinterJob& j = *dc->job;
@@ -203,7 +203,7 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
 }
 
 int WINAPI StartPage(HDC hdc) {
-  VPLAT_FAIL_POINT("StartPage", SP_ERROR);
+  VPLAT_FAIL_POINT("StartPage", ERROR_PRINT_CANCELLED, SP_ERROR);
   auto dc = printer_dc(hdc);
   if (!dc) return SP_ERROR;
   PrinterJob& j = *dc->job;
@@ -223,7 +223,7 @@ int WINAPI StartPage(HDC hdc) {
 }
 
 int WINAPI EndPage(HDC hdc) {
-  VPLAT_FAIL_POINT("EndPage", SP_ERROR);
+  VPLAT_FAIL_POINT("EndPage", ERROR_PRINT_CANCELLED, SP_ERROR);
   auto dc = printer_dc(hdc);
   if (!dc) return SP_ERROR;
   PrinterJob& j = *dc->job;
@@ -247,7 +247,7 @@ int WINAPI EndPage(HDC hdc) {
 }
 
 int WINAPI EndDoc(HDC hdc) {
-  VPLAT_FAIL_POINT("EndDoc", SP_ERROR);
+  VPLAT_FAIL_POINT("EndDoc", ERROR_PRINT_CANCELLED, SP_ERROR);
   auto dc = printer_dc(hdc);
   if (!dc) return SP_ERROR;
   PrinterJob& j = *dc->job;
@@ -272,6 +272,7 @@ int WINAPI EndDoc(HDC hdc) {
 }
 
 int WINAPI AbortDoc(HDC hdc) {
+  VPLAT_FAIL_POINT("AbortDoc", ERROR_INVALID_HANDLE, SP_ERROR);
   auto dc = printer_dc(hdc);
   if (!dc) return SP_ERROR;
   PrinterJob& j = *dc->job;
@@ -289,6 +290,7 @@ int WINAPI AbortDoc(HDC hdc) {
 }
 
 int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc) {
+  VPLAT_FAIL_POINT("SetAbortProc", ERROR_INVALID_HANDLE, SP_ERROR);
   auto dc = printer_dc(hdc);
   if (!dc) return SP_ERROR;
   dc->job->abort_proc = proc;
@@ -296,7 +298,7 @@ int WINAPI SetAbortProc(HDC hdc, ABORTPROC proc) {
 }
 
 HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
-  VPLAT_FAIL_POINT("ResetDCW", nullptr);
+  VPLAT_FAIL_POINT("ResetDCW", ERROR_INVALID_HANDLE, nullptr);
   auto dc = dc_for(hdc);
   if (!dc || !dc->job) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -351,7 +353,7 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
 }
 
 int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
-  VPLAT_FAIL_POINT("ExtEscape", -1);
+  VPLAT_FAIL_POINT("ExtEscape", ERROR_INVALID_HANDLE, -1);
   auto dc = dc_for(hdc);
   if (!dc) return -1;
   if (cjInput < 0 || cjOutput < 0) {
@@ -368,6 +370,7 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
 }
 
 int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut) {
+  VPLAT_FAIL_POINT("Escape", ERROR_INVALID_HANDLE, SP_ERROR);
   switch (iEscape) {
     case NEWFRAME: {
       const int r = EndPage(hdc);

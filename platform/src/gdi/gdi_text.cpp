@@ -229,7 +229,7 @@ extern "C" {
 
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                         const INT* lpDx) {
-  VPLAT_FAIL_POINT("ExtTextOutW", FALSE);
+  VPLAT_FAIL_POINT("ExtTextOutW", ERROR_INVALID_HANDLE, FALSE);
   auto dc = dc_for(hdc);
   if (!dc) return FALSE;
   if (c > 0 && !lpString) {
@@ -274,6 +274,7 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect,
 }
 
 BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+  VPLAT_FAIL_POINT("TextOutW", ERROR_INVALID_HANDLE, FALSE);
   if (c < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -282,11 +283,13 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+  VPLAT_FAIL_POINT("GetTextExtentPoint32W", ERROR_INVALID_HANDLE, FALSE);
   return GetTextExtentExPointW(hdc, lpString, c, 0, nullptr, nullptr, psizl);
 }
 
 BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, INT* lpnFit,
                                   INT* lpnDx, LPSIZE lpSize) {
+  VPLAT_FAIL_POINT("GetTextExtentExPointW", ERROR_INVALID_HANDLE, FALSE);
   auto dc = dc_for(hdc);
   if (!dc) return FALSE;
   if (cchString < 0 || (cchString > 0 && !lpszString) || !lpSize) {
@@ -311,6 +314,7 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, in
 }
 
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
+  VPLAT_FAIL_POINT("GetTextMetricsW", ERROR_INVALID_HANDLE, FALSE);
   auto dc = dc_for(hdc);
   if (!dc || !lptm) return FALSE;
   auto rf = realize_font(*dc);
@@ -349,6 +353,7 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
 }
 
 int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
+  VPLAT_FAIL_POINT("GetTextFaceW", ERROR_INVALID_HANDLE, 0);
   auto dc = dc_for(hdc);
   if (!dc) return 0;
   auto rf = realize_font(*dc);
@@ -363,6 +368,7 @@ int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName) {
 }
 
 BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, INT* lpBuffer) {
+  VPLAT_FAIL_POINT("GetCharWidth32W", ERROR_INVALID_HANDLE, FALSE);
   auto dc = dc_for(hdc);
   if (!dc || !lpBuffer || iLast < iFirst || iLast > 0xFFFF) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -378,6 +384,7 @@ BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, INT* lpBuffer) {
 }
 
 BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT wFirst, UINT wLast, LPABC lpABC) {
+  VPLAT_FAIL_POINT("GetCharABCWidthsW", ERROR_INVALID_HANDLE, FALSE);
   auto dc = dc_for(hdc);
   if (!dc || !lpABC || wLast < wFirst || wLast > 0xFFFF) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -106,6 +106,7 @@ using namespace vplat::gdi;
 extern "C" {
 
 int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
+  VPLAT_FAIL_POINT("DrawTextW", ERROR_INVALID_HANDLE, 0);
   auto dc = dc_for(hdc);
   if (!dc || !lprc || (!lpchText && cchText != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -181,6 +182,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
 }
 
 int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+  VPLAT_FAIL_POINT("EnumFontFamiliesW", ERROR_INVALID_PARAMETER, 0);
   auto dc = dc_for(hdc);
   if (!dc || !lpProc) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -252,6 +254,7 @@ int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, L
 }
 
 BOOL WINAPI TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD dwFlags) {
+  VPLAT_FAIL_POINT("TranslateCharsetInfo", ERROR_INVALID_PARAMETER, FALSE);
   if (!lpCs) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

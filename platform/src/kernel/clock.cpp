@@ -187,7 +187,7 @@ void WINAPI GetSystemTimeAsFileTime(LPFILETIME out) {
 }
 
 BOOL WINAPI FileTimeToSystemTime(const FILETIME* in, LPSYSTEMTIME out) {
-  VPLAT_FAIL_POINT("FileTimeToSystemTime", FALSE);
+  VPLAT_FAIL_POINT("FileTimeToSystemTime", ERROR_INVALID_PARAMETER, FALSE);
   if (!in || !out || join(*in) > kMaxFileTime) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -197,7 +197,7 @@ BOOL WINAPI FileTimeToSystemTime(const FILETIME* in, LPSYSTEMTIME out) {
 }
 
 BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* in, LPFILETIME out) {
-  VPLAT_FAIL_POINT("SystemTimeToFileTime", FALSE);
+  VPLAT_FAIL_POINT("SystemTimeToFileTime", ERROR_INVALID_PARAMETER, FALSE);
   if (!in || !out || !valid(*in)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -207,7 +207,7 @@ BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* in, LPFILETIME out) {
 }
 
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* in, LPFILETIME out) {
-  VPLAT_FAIL_POINT("FileTimeToLocalFileTime", FALSE);
+  VPLAT_FAIL_POINT("FileTimeToLocalFileTime", ERROR_INVALID_PARAMETER, FALSE);
   if (!in || !out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -217,7 +217,7 @@ BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* in, LPFILETIME out) {
 }
 
 BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* in, LPFILETIME out) {
-  VPLAT_FAIL_POINT("LocalFileTimeToFileTime", FALSE);
+  VPLAT_FAIL_POINT("LocalFileTimeToFileTime", ERROR_INVALID_PARAMETER, FALSE);
   if (!in || !out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

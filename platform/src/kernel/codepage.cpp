@@ -118,7 +118,7 @@ int deliver(const std::basic_string<C>& text, C* out, int out_size) {
 extern "C" {
 
 int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR in, int in_length, LPWSTR out, int out_size) {
-  VPLAT_FAIL_POINT("MultiByteToWideChar", 0);
+  VPLAT_FAIL_POINT("MultiByteToWideChar", ERROR_NO_UNICODE_TRANSLATION, 0);
   if (!in || in_length == 0 || in_length < -1 || out_size < 0 || (out_size > 0 && !out) ||
       (out && static_cast<const void*>(in) == static_cast<const void*>(out)))
     return fail(ERROR_INVALID_PARAMETER);
@@ -135,7 +135,7 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR in, int in_le
 
 int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR in, int in_length, LPSTR out, int out_size,
                                LPCSTR default_char, LPBOOL used_default) {
-  VPLAT_FAIL_POINT("WideCharToMultiByte", 0);
+  VPLAT_FAIL_POINT("WideCharToMultiByte", ERROR_INVALID_PARAMETER, 0);
   if (!in || in_length == 0 || in_length < -1 || out_size < 0 || (out_size > 0 && !out) ||
       (out && static_cast<const void*>(in) == static_cast<const void*>(out)))
     return fail(ERROR_INVALID_PARAMETER);
@@ -173,7 +173,7 @@ BOOL WINAPI IsValidCodePage(UINT code_page) {
 }
 
 BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info) {
-  VPLAT_FAIL_POINT("GetCPInfo", FALSE);
+  VPLAT_FAIL_POINT("GetCPInfo", ERROR_INVALID_PARAMETER, FALSE);
   const UINT cp = resolve_code_page(code_page);
   if (!info || cp == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

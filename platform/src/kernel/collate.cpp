@@ -177,7 +177,7 @@ LPWSTR map_case(LPWSTR s, bool upper) {
 extern "C" {
 
 int WINAPI CompareStringW(LCID, DWORD flags, LPCWSTR a, int a_length, LPCWSTR b, int b_length) {
-  VPLAT_FAIL_POINT("CompareStringW", 0);
+  VPLAT_FAIL_POINT("CompareStringW", ERROR_INVALID_PARAMETER, 0);
   if (!a || !b || a_length < -1 || b_length < -1) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

@@ -41,7 +41,7 @@ std::optional<std::u16string> environment_variable(std::u16string_view name) {
 extern "C" {
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR out, DWORD size) {
-  VPLAT_FAIL_POINT("GetEnvironmentVariableW", 0);
+  VPLAT_FAIL_POINT("GetEnvironmentVariableW", ERROR_ENVVAR_NOT_FOUND, 0);
   if (!name || (size > 0 && !out)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -58,7 +58,7 @@ DWORD WINAPI GetEnvironmentVariableW(LPCWSTR name, LPWSTR out, DWORD size) {
 }
 
 DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR in, LPWSTR out, DWORD size) {
-  VPLAT_FAIL_POINT("ExpandEnvironmentStringsW", 0);
+  VPLAT_FAIL_POINT("ExpandEnvironmentStringsW", ERROR_NOT_ENOUGH_MEMORY, 0);
   if (!in || (size > 0 && !out)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

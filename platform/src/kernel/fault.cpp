@@ -11,7 +11,7 @@ namespace vplat {
 namespace {
 
 struct Armed {
-  DWORD error = 0;
+  DWORD error = 0;  // 0: the call's own
   int count = -1;  // < 0: until cleared
   int skip = 0;
 };
@@ -36,7 +36,7 @@ void inject_failure(std::string_view function, DWORD error, int count, int skip)
   if (count == 0)
     s.armed.erase(std::string(function));
   else
-    s.armed[std::string(function)] = Armed{error ? error : ERROR_GEN_FAILURE, count, skip};
+    s.armed[std::string(function)] = Armed{error, count, skip};
   s.active = static_cast<int>(s.armed.size());
 }
 
@@ -54,7 +54,7 @@ void clear_all_failures() {
   s.active = 0;
 }
 
-DWORD injected_failure(const char* function) {
+DWORD injected_failure(const char* function, DWORD own_error) {
   State& s = state();
   std::lock_guard g(s.m);
   ++s.calls[function];
@@ -66,7 +66,7 @@ DWORD injected_failure(const char* function) {
     --a.skip;
     return 0;
   }
-  const DWORD error = a.error;
+  const DWORD error = a.error ? a.error : own_error;
   if (a.count > 0 && --a.count == 0) {
     s.armed.erase(it);
     s.active = static_cast<int>(s.armed.size());

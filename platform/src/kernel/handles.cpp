@@ -77,7 +77,7 @@ std::size_t open_count() {
 }  // namespace vplat::handles
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
-  VPLAT_FAIL_POINT("CloseHandle", FALSE);
+  VPLAT_FAIL_POINT("CloseHandle", ERROR_INVALID_HANDLE, FALSE);
   if (vplat::handles::is_pseudo_handle(hObject)) return TRUE;
   if (!vplat::handles::remove(hObject)) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -289,66 +289,72 @@ Heap* lookup_heap(HANDLE handle) {
 extern "C" {
 
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
-  VPLAT_FAIL_POINT("GlobalAlloc", nullptr);
+  VPLAT_FAIL_POINT("GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   return global_alloc(flags, bytes);
 }
 
 HGLOBAL WINAPI GlobalFree(HGLOBAL mem) {
-  VPLAT_FAIL_POINT("GlobalFree", mem);
+  VPLAT_FAIL_POINT("GlobalFree", ERROR_INVALID_HANDLE, mem);
   return global_free(mem);
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL mem) {
-  VPLAT_FAIL_POINT("GlobalLock", nullptr);
+  VPLAT_FAIL_POINT("GlobalLock", ERROR_INVALID_HANDLE, nullptr);
   return global_lock(mem);
 }
 
-BOOL WINAPI GlobalUnlock(HGLOBAL mem) { return global_unlock(mem); }
+BOOL WINAPI GlobalUnlock(HGLOBAL mem) {
+  VPLAT_FAIL_POINT("GlobalUnlock", ERROR_NOT_LOCKED, FALSE);
+  return global_unlock(mem);
+}
 
 SIZE_T WINAPI GlobalSize(HGLOBAL mem) {
-  VPLAT_FAIL_POINT("GlobalSize", 0);
+  VPLAT_FAIL_POINT("GlobalSize", ERROR_INVALID_HANDLE, 0);
   return global_size(mem);
 }
 
 HGLOBAL WINAPI GlobalHandle(LPCVOID address) {
-  VPLAT_FAIL_POINT("GlobalHandle", nullptr);
+  VPLAT_FAIL_POINT("GlobalHandle", ERROR_INVALID_HANDLE, nullptr);
   return global_handle(address);
 }
 
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
-  VPLAT_FAIL_POINT("GlobalReAlloc", nullptr);
+  VPLAT_FAIL_POINT("GlobalReAlloc", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   return global_realloc(mem, bytes, flags);
 }
 
 HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {
-  VPLAT_FAIL_POINT("LocalAlloc", nullptr);
+  VPLAT_FAIL_POINT("LocalAlloc", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   return global_alloc(flags, bytes);
 }
 
 HLOCAL WINAPI LocalFree(HLOCAL mem) {
-  VPLAT_FAIL_POINT("LocalFree", mem);
+  VPLAT_FAIL_POINT("LocalFree", ERROR_INVALID_HANDLE, mem);
   return global_free(mem);
 }
 
 LPVOID WINAPI LocalLock(HLOCAL mem) {
-  VPLAT_FAIL_POINT("LocalLock", nullptr);
+  VPLAT_FAIL_POINT("LocalLock", ERROR_INVALID_HANDLE, nullptr);
   return global_lock(mem);
 }
 
-BOOL WINAPI LocalUnlock(HLOCAL mem) { return global_unlock(mem); }
+BOOL WINAPI LocalUnlock(HLOCAL mem) {
+  VPLAT_FAIL_POINT("LocalUnlock", ERROR_NOT_LOCKED, FALSE);
+  return global_unlock(mem);
+}
 
 SIZE_T WINAPI LocalSize(HLOCAL mem) {
-  VPLAT_FAIL_POINT("LocalSize", 0);
+  VPLAT_FAIL_POINT("LocalSize", ERROR_INVALID_HANDLE, 0);
   return global_size(mem);
 }
 
 HLOCAL WINAPI LocalReAlloc(HLOCAL mem, SIZE_T bytes, UINT flags) {
-  VPLAT_FAIL_POINT("LocalReAlloc", nullptr);
+  VPLAT_FAIL_POINT("LocalReAlloc", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   return global_realloc(mem, bytes, flags);
 }
 
 HANDLE WINAPI HeapCreate(DWORD, SIZE_T initial_size, SIZE_T maximum_size) {
-  VPLAT_FAIL_POINT("HeapCreate", nullptr);
+  VPLAT_FAIL_POINT("HeapCreate", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   if (maximum_size != 0 && initial_size > maximum_size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -362,7 +368,7 @@ HANDLE WINAPI HeapCreate(DWORD, SIZE_T initial_size, SIZE_T maximum_size) {
 }
 
 BOOL WINAPI HeapDestroy(HANDLE heap) {
-  VPLAT_FAIL_POINT("HeapDestroy", FALSE);
+  VPLAT_FAIL_POINT("HeapDestroy", ERROR_INVALID_HANDLE, FALSE);
   Heap* h = lookup_heap(heap);
   if (!h) return FALSE;
   if (h->process) {
@@ -378,7 +384,7 @@ BOOL WINAPI HeapDestroy(HANDLE heap) {
 }
 
 LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-  VPLAT_FAIL_POINT("HeapAlloc", nullptr);
+  VPLAT_FAIL_POINT("HeapAlloc", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Heap* h = lookup_heap(heap);
   if (!h) return nullptr;
   std::lock_guard g(h->m);
@@ -398,7 +404,7 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
 }
 
 LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes) {
-  VPLAT_FAIL_POINT("HeapReAlloc", nullptr);
+  VPLAT_FAIL_POINT("HeapReAlloc", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   Heap* h = lookup_heap(heap);
   if (!h) return nullptr;
   std::lock_guard g(h->m);
@@ -441,7 +447,7 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes) {
 }
 
 BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID mem) {
-  VPLAT_FAIL_POINT("HeapFree", FALSE);
+  VPLAT_FAIL_POINT("HeapFree", ERROR_INVALID_HANDLE, FALSE);
   Heap* h = lookup_heap(heap);
   if (!h) return FALSE;
   if (!mem) return TRUE;
@@ -458,7 +464,7 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD, LPVOID mem) {
 }
 
 SIZE_T WINAPI HeapSize(HANDLE heap, DWORD, LPCVOID mem) {
-  VPLAT_FAIL_POINT("HeapSize", static_cast<SIZE_T>(-1));
+  VPLAT_FAIL_POINT("HeapSize", ERROR_INVALID_HANDLE, static_cast<SIZE_T>(-1));
   Heap* h = lookup_heap(heap);
   if (!h) return static_cast<SIZE_T>(-1);
   std::lock_guard g(h->m);
@@ -470,7 +476,10 @@ SIZE_T WINAPI HeapSize(HANDLE heap, DWORD, LPCVOID mem) {
   return it->second.size;
 }
 
-HANDLE WINAPI GetProcessHeap() { return &process_heap(); }
+HANDLE WINAPI GetProcessHeap() {
+  VPLAT_FAIL_POINT("GetProcessHeap", ERROR_NOT_ENOUGH_MEMORY, nullptr);
+  return &process_heap();
+}
 
 BOOL WINAPI IsBadWritePtr(LPVOID address, UINT_PTR bytes) { return (!address && bytes != 0) ? TRUE : FALSE; }
 

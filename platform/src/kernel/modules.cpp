@@ -504,7 +504,7 @@ DWORD copy_path(std::basic_string_view<Char> path, Char* out, DWORD size) {
 extern "C" {
 
 HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE file, DWORD flags) {
-  VPLAT_FAIL_POINT("LoadLibraryExW", nullptr);
+  VPLAT_FAIL_POINT("LoadLibraryExW", ERROR_MOD_NOT_FOUND, nullptr);
   if (!file_name || file) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -513,7 +513,7 @@ HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE file, DWORD flags) {
 }
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR file_name) {
-  VPLAT_FAIL_POINT("LoadLibraryW", nullptr);
+  VPLAT_FAIL_POINT("LoadLibraryW", ERROR_MOD_NOT_FOUND, nullptr);
   if (!file_name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -522,7 +522,7 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR file_name) {
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR file_name) {
-  VPLAT_FAIL_POINT("LoadLibraryA", nullptr);
+  VPLAT_FAIL_POINT("LoadLibraryA", ERROR_MOD_NOT_FOUND, nullptr);
   if (!file_name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -531,7 +531,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR file_name) {
 }
 
 HMODULE WINAPI LoadLibraryExA(LPCSTR file_name, HANDLE file, DWORD flags) {
-  VPLAT_FAIL_POINT("LoadLibraryExA", nullptr);
+  VPLAT_FAIL_POINT("LoadLibraryExA", ERROR_MOD_NOT_FOUND, nullptr);
   if (!file_name || file) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -540,12 +540,12 @@ HMODULE WINAPI LoadLibraryExA(LPCSTR file_name, HANDLE file, DWORD flags) {
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
-  VPLAT_FAIL_POINT("FreeLibrary", FALSE);
+  VPLAT_FAIL_POINT("FreeLibrary", ERROR_INVALID_HANDLE, FALSE);
   return free_module(module) ? TRUE : FALSE;
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR proc_name) {
-  VPLAT_FAIL_POINT("GetProcAddress", nullptr);
+  VPLAT_FAIL_POINT("GetProcAddress", ERROR_PROC_NOT_FOUND, nullptr);
   std::lock_guard g(lock());
   Module* m = find(module);
   if (!m) {
@@ -566,7 +566,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR proc_name) {
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size) {
-  VPLAT_FAIL_POINT("GetModuleFileNameW", 0);
+  VPLAT_FAIL_POINT("GetModuleFileNameW", ERROR_MOD_NOT_FOUND, 0);
   std::lock_guard g(lock());
   const Module* m = find(module);
   if (!m) {
@@ -577,7 +577,7 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size) {
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size) {
-  VPLAT_FAIL_POINT("GetModuleFileNameA", 0);
+  VPLAT_FAIL_POINT("GetModuleFileNameA", ERROR_MOD_NOT_FOUND, 0);
   std::lock_guard g(lock());
   const Module* m = find(module);
   if (!m) {
@@ -589,7 +589,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size) {
 }
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR module_name) {
-  VPLAT_FAIL_POINT("GetModuleHandleW", nullptr);
+  VPLAT_FAIL_POINT("GetModuleHandleW", ERROR_MOD_NOT_FOUND, nullptr);
   std::lock_guard g(lock());
   Module* m = module_name ? by_name(vplat::wview(module_name)) : application();
   if (!m) {
@@ -600,7 +600,7 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR module_name) {
 }
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR module_name) {
-  VPLAT_FAIL_POINT("GetModuleHandleA", nullptr);
+  VPLAT_FAIL_POINT("GetModuleHandleA", ERROR_MOD_NOT_FOUND, nullptr);
   std::lock_guard g(lock());
   Module* m = module_name ? by_name(wide(module_name)) : application();
   if (!m) {
@@ -611,7 +611,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR module_name) {
 }
 
 BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR module_name, HMODULE* module) {
-  VPLAT_FAIL_POINT("GetModuleHandleExW", FALSE);
+  VPLAT_FAIL_POINT("GetModuleHandleExW", ERROR_MOD_NOT_FOUND, FALSE);
   constexpr DWORD kKnown = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT |
                            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
   if (!module || (flags & ~kKnown) ||
@@ -640,7 +640,7 @@ BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR module_name, HMODULE* module
 }
 
 BOOL WINAPI DisableThreadLibraryCalls(HMODULE module) {
-  VPLAT_FAIL_POINT("DisableThreadLibraryCalls", FALSE);
+  VPLAT_FAIL_POINT("DisableThreadLibraryCalls", ERROR_INVALID_HANDLE, FALSE);
   std::lock_guard g(lock());
   if (!module || !find(module)) {
     SetLastError(ERROR_INVALID_HANDLE);

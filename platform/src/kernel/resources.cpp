@@ -164,17 +164,17 @@ HRSRC find_resource_handle(HMODULE module, LPCWSTR type, LPCWSTR name, WORD lang
 extern "C" {
 
 HRSRC WINAPI FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
-  VPLAT_FAIL_POINT("FindResourceExW", nullptr);
+  VPLAT_FAIL_POINT("FindResourceExW", ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
   return find_resource_handle(module, type, name, language);
 }
 
 HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
-  VPLAT_FAIL_POINT("FindResourceW", nullptr);
+  VPLAT_FAIL_POINT("FindResourceW", ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
   return find_resource_handle(module, type, name, 0);
 }
 
 HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
-  VPLAT_FAIL_POINT("LoadResource", nullptr);
+  VPLAT_FAIL_POINT("LoadResource", ERROR_INVALID_HANDLE, nullptr);
   std::lock_guard g(lock());
   const auto* e = entry_of(module, resource);
   if (!e) {
@@ -185,12 +185,12 @@ HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
 }
 
 LPVOID WINAPI LockResource(HGLOBAL resource_data) {
-  VPLAT_FAIL_POINT("LockResource", nullptr);
+  VPLAT_FAIL_POINT("LockResource", ERROR_INVALID_HANDLE, nullptr);
   return resource_data;
 }
 
 DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
-  VPLAT_FAIL_POINT("SizeofResource", 0);
+  VPLAT_FAIL_POINT("SizeofResource", ERROR_INVALID_HANDLE, 0);
   std::lock_guard g(lock());
   const auto* e = entry_of(module, resource);
   if (!e) {
@@ -203,7 +203,7 @@ DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
 BOOL WINAPI FreeResource(HGLOBAL) { return FALSE; }
 
 int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int buffer_max) {
-  VPLAT_FAIL_POINT("LoadStringW", 0);
+  VPLAT_FAIL_POINT("LoadStringW", ERROR_RESOURCE_NAME_NOT_FOUND, 0);
   if (!buffer || buffer_max < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -223,7 +223,7 @@ int WINAPI LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int buffer_max)
 }
 
 int WINAPI LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int buffer_max) {
-  VPLAT_FAIL_POINT("LoadStringA", 0);
+  VPLAT_FAIL_POINT("LoadStringA", ERROR_RESOURCE_NAME_NOT_FOUND, 0);
   // The ANSI form has no in-place mode.
   if (!buffer || buffer_max <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -154,7 +154,7 @@ BOOL write_token_info(BYTE* out, DWORD size, PDWORD needed, std::size_t header,
 extern "C" {
 
 BOOL WINAPI OpenProcessToken(HANDLE process, DWORD, PHANDLE token) {
-  VPLAT_FAIL_POINT("OpenProcessToken", FALSE);
+  VPLAT_FAIL_POINT("OpenProcessToken", ERROR_ACCESS_DENIED, FALSE);
   if (!token) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -168,7 +168,7 @@ BOOL WINAPI OpenProcessToken(HANDLE process, DWORD, PHANDLE token) {
 }
 
 BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID out, DWORD size, PDWORD needed) {
-  VPLAT_FAIL_POINT("GetTokenInformation", FALSE);
+  VPLAT_FAIL_POINT("GetTokenInformation", ERROR_INVALID_HANDLE, FALSE);
   const auto t = find_token(token);
   if (!t) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -197,7 +197,7 @@ BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVO
 }
 
 BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, BOOL* is_member) {
-  VPLAT_FAIL_POINT("CheckTokenMembership", FALSE);
+  VPLAT_FAIL_POINT("CheckTokenMembership", ERROR_INVALID_HANDLE, FALSE);
   if (!is_member || !valid_sid(sid)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -221,7 +221,7 @@ BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, BOOL* is_member) {
 BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD sub0, DWORD sub1,
                                      DWORD sub2, DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7,
                                      PSID* sid) {
-  VPLAT_FAIL_POINT("AllocateAndInitializeSid", FALSE);
+  VPLAT_FAIL_POINT("AllocateAndInitializeSid", ERROR_INVALID_PARAMETER, FALSE);
   if (!authority || !sid || count > 8) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -54,7 +54,7 @@ void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
 }
 
 BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spin_count) {
-  VPLAT_FAIL_POINT("InitializeCriticalSectionAndSpinCount", FALSE);
+  VPLAT_FAIL_POINT("InitializeCriticalSectionAndSpinCount", ERROR_NOT_ENOUGH_MEMORY, FALSE);
   if (!cs) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

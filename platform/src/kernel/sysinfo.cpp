@@ -225,12 +225,12 @@ DebugLog& debug_log() {
 extern "C" {
 
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) {
-  VPLAT_FAIL_POINT("GetVersionExW", FALSE);
+  VPLAT_FAIL_POINT("GetVersionExW", ERROR_INVALID_PARAMETER, FALSE);
   return fill_version<OSVERSIONINFOW, OSVERSIONINFOEXW, WCHAR>(info, put_wide);
 }
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
-  VPLAT_FAIL_POINT("GetVersionExA", FALSE);
+  VPLAT_FAIL_POINT("GetVersionExA", ERROR_INVALID_PARAMETER, FALSE);
   return fill_version<OSVERSIONINFOA, OSVERSIONINFOEXA, CHAR>(info, put_ansi);
 }
 
@@ -246,7 +246,7 @@ ULONGLONG WINAPI VerSetConditionMask(ULONGLONG condition_mask, DWORD type_mask, 
 }
 
 BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD type_mask, ULONGLONG condition_mask) {
-  VPLAT_FAIL_POINT("VerifyVersionInfoW", FALSE);
+  VPLAT_FAIL_POINT("VerifyVersionInfoW", ERROR_OLD_WIN_VERSION, FALSE);
   if (!info || type_mask == 0 || (type_mask & ~0xFFu)) {
     SetLastError(ERROR_BAD_ARGUMENTS);
     return FALSE;
@@ -311,7 +311,7 @@ BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD type_mask, ULONGLO
 }
 
 int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR out, int size) {
-  VPLAT_FAIL_POINT("GetLocaleInfoW", 0);
+  VPLAT_FAIL_POINT("GetLocaleInfoW", ERROR_INVALID_PARAMETER, 0);
   if (size < 0 || (size > 0 && !out) || !known_locale(locale)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -334,7 +334,7 @@ int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR out, int size) {
 }
 
 int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR out, int size) {
-  VPLAT_FAIL_POINT("GetLocaleInfoA", 0);
+  VPLAT_FAIL_POINT("GetLocaleInfoA", ERROR_INVALID_PARAMETER, 0);
   WCHAR wide[128];
   if (size < 0 || (size > 0 && !out)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -361,22 +361,22 @@ LCID WINAPI GetSystemDefaultLCID() { return MAKELCID(language(), SORT_DEFAULT); 
 LCID WINAPI GetThreadLocale() { return MAKELCID(language(), SORT_DEFAULT); }
 
 BOOL WINAPI GetUserNameW(LPWSTR out, LPDWORD size) {
-  VPLAT_FAIL_POINT("GetUserNameW", FALSE);
+  VPLAT_FAIL_POINT("GetUserNameW", ERROR_NOT_ENOUGH_MEMORY, FALSE);
   return answer_name(vplat::from_utf8(vplat::current_user_name()), out, size, kUserNameRules);
 }
 
 BOOL WINAPI GetUserNameA(LPSTR out, LPDWORD size) {
-  VPLAT_FAIL_POINT("GetUserNameA", FALSE);
+  VPLAT_FAIL_POINT("GetUserNameA", ERROR_NOT_ENOUGH_MEMORY, FALSE);
   return answer_name(vplat::utf16_to_ansi(vplat::from_utf8(vplat::current_user_name())), out, size, kUserNameRules);
 }
 
 BOOL WINAPI GetComputerNameW(LPWSTR out, LPDWORD size) {
-  VPLAT_FAIL_POINT("GetComputerNameW", FALSE);
+  VPLAT_FAIL_POINT("GetComputerNameW", ERROR_NOT_ENOUGH_MEMORY, FALSE);
   return answer_name(vplat::internal::computer_name(), out, size, kComputerNameRules);
 }
 
 BOOL WINAPI GetComputerNameA(LPSTR out, LPDWORD size) {
-  VPLAT_FAIL_POINT("GetComputerNameA", FALSE);
+  VPLAT_FAIL_POINT("GetComputerNameA", ERROR_NOT_ENOUGH_MEMORY, FALSE);
   return answer_name(vplat::utf16_to_ansi(vplat::internal::computer_name()), out, size, kComputerNameRules);
 }
 

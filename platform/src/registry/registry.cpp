@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 namespace vplat {
 namespace {
 
-// Registry functions answer their error; they leave the last error alone.
-#define REG_FAIL_POINT(name)                                                                               \
-  do {                                                                                                     \
-    if (DWORD reg_injected_ = ::vplat::injected_failure(name)) return static_cast<LSTATUS>(reg_injected_); \
-  } while (0)
-
 constexpr std::size_t kMaxKeyNameChars = 255;
 constexpr std::size_t kMaxValueNameChars = 16383;
 
@@ -368,20 +362,20 @@ using namespace vplat;
 extern "C" {
 
 LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-  REG_FAIL_POINT("RegOpenKeyExW");
+  VPLAT_FAIL_POINT("RegOpenKeyExW", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
   const std::u16string sub = name_of(lpSubKey);
   return open_key(hKey, &sub, samDesired, phkResult);
 }
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-  REG_FAIL_POINT("RegOpenKeyExA");
+  VPLAT_FAIL_POINT("RegOpenKeyExA", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
   const std::u16string sub = name_of(lpSubKey);
   return open_key(hKey, &sub, samDesired, phkResult);
 }
 
 LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
                                const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
-  REG_FAIL_POINT("RegCreateKeyExW");
+  VPLAT_FAIL_POINT("RegCreateKeyExW", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   if (!lpSubKey) return create_key(hKey, nullptr, samDesired, phkResult, lpdwDisposition);
   const std::u16string sub = name_of(lpSubKey);
   return create_key(hKey, &sub, samDesired, phkResult, lpdwDisposition);
@@ -389,14 +383,14 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD
 
 LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
                                const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
-  REG_FAIL_POINT("RegCreateKeyExA");
+  VPLAT_FAIL_POINT("RegCreateKeyExA", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   if (!lpSubKey) return create_key(hKey, nullptr, samDesired, phkResult, lpdwDisposition);
   const std::u16string sub = name_of(lpSubKey);
   return create_key(hKey, &sub, samDesired, phkResult, lpdwDisposition);
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey) {
-  REG_FAIL_POINT("RegCloseKey");
+  VPLAT_FAIL_POINT("RegCloseKey", ERROR_INVALID_HANDLE, ::vplat::kAnswersError);
   if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_CLASSES_ROOT || hKey == HKEY_USERS)
     return ERROR_SUCCESS;
   std::lock_guard g(machine_db_lock());
@@ -405,7 +399,7 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
-  REG_FAIL_POINT("RegQueryValueExW");
+  VPLAT_FAIL_POINT("RegQueryValueExW", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
   Value v;
   if (LSTATUS e = query_value(hKey, wview(lpValueName), lpReserved, v)) return e;
   return deliver(v, lpType, lpData, lpcbData);
@@ -413,7 +407,7 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
 
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                                 LPDWORD lpcbData) {
-  REG_FAIL_POINT("RegQueryValueExA");
+  VPLAT_FAIL_POINT("RegQueryValueExA", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
   Value v;
   if (LSTATUS e = query_value(hKey, name_of(lpValueName), lpReserved, v)) return e;
   if (is_string_type(v.type)) {
@@ -424,13 +418,13 @@ LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserve
 }
 
 LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-  REG_FAIL_POINT("RegSetValueExW");
+  VPLAT_FAIL_POINT("RegSetValueExW", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   if (!lpData && cbData) return ERROR_NOACCESS;
   return set_value(hKey, wview(lpValueName), dwType, std::span<const std::uint8_t>(lpData, lpData ? cbData : 0));
 }
 
 LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-  REG_FAIL_POINT("RegSetValueExA");
+  VPLAT_FAIL_POINT("RegSetValueExA", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   if (!lpData && cbData) return ERROR_NOACCESS;
   std::span<const std::uint8_t> data(lpData, lpData ? cbData : 0);
   if (!is_string_type(dwType)) return set_value(hKey, name_of(lpValueName), dwType, data);
@@ -442,7 +436,7 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
 
 LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
                              LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
-  REG_FAIL_POINT("RegEnumKeyExW");
+  VPLAT_FAIL_POINT("RegEnumKeyExW", ERROR_NO_MORE_ITEMS, ::vplat::kAnswersError);
   if (lpReserved) return ERROR_INVALID_PARAMETER;
   const KeyCall c = begin_call(hKey, KEY_ENUMERATE_SUB_KEYS);
   if (c.error) return c.error;
@@ -459,7 +453,7 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
 
 LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                              LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  REG_FAIL_POINT("RegEnumValueW");
+  VPLAT_FAIL_POINT("RegEnumValueW", ERROR_NO_MORE_ITEMS, ::vplat::kAnswersError);
   if (lpReserved) return ERROR_INVALID_PARAMETER;
   const KeyCall c = begin_call(hKey, KEY_QUERY_VALUE);
   if (c.error) return c.error;
@@ -476,7 +470,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
                                 LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                                 LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                                 PFILETIME lpftLastWriteTime) {
-  REG_FAIL_POINT("RegQueryInfoKeyW");
+  VPLAT_FAIL_POINT("RegQueryInfoKeyW", ERROR_INVALID_HANDLE, ::vplat::kAnswersError);
   if (lpReserved) return ERROR_INVALID_PARAMETER;
   const KeyCall c = begin_call(hKey, KEY_QUERY_VALUE);
   if (c.error) return c.error;
@@ -505,7 +499,7 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
 }
 
 LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  REG_FAIL_POINT("RegDeleteValueW");
+  VPLAT_FAIL_POINT("RegDeleteValueW", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   const KeyCall c = begin_call(hKey, KEY_SET_VALUE);
   if (c.error) return c.error;
   sqlite3* db = c.db;
@@ -523,7 +517,7 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 }
 
 LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
-  REG_FAIL_POINT("RegDeleteKeyW");
+  VPLAT_FAIL_POINT("RegDeleteKeyW", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   // The rights of hKey play no part: a subkey is deleted by its path.
   const KeyCall c = begin_call(hKey, 0);

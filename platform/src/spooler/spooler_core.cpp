@@ -279,7 +279,7 @@ using namespace vplat::spl;
 extern "C" {
 
 BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
-  VPLAT_FAIL_POINT("OpenPrinterW", FALSE);
+  VPLAT_FAIL_POINT("OpenPrinterW", ERROR_INVALID_PRINTER_NAME, FALSE);
   if (!phPrinter) return fail(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;
   std::lock_guard g(machine_db_lock());
@@ -318,7 +318,7 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
 }
 
 BOOL WINAPI ClosePrinter(HANDLE hPrinter) {
-  VPLAT_FAIL_POINT("ClosePrinter", FALSE);
+  VPLAT_FAIL_POINT("ClosePrinter", ERROR_INVALID_HANDLE, FALSE);
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
   // A job still open is ended, not thrown away: what was written is kept.

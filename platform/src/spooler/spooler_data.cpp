@@ -10,11 +10,6 @@
 namespace vplat::spl {
 namespace {
 
-#define DATA_FAIL_POINT(name)                                                          \
-  do {                                                                                 \
-    if (DWORD data_injected_ = ::vplat::injected_failure(name)) return data_injected_; \
-  } while (0)
-
 struct Value {
   std::u16string name;
   DWORD type = 0;
@@ -120,40 +115,40 @@ extern "C" {
 
 DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                              LPDWORD pcbNeeded) {
-  DATA_FAIL_POINT("GetPrinterDataW");
+  VPLAT_FAIL_POINT("GetPrinterDataW", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
   return get_data(hPrinter, kDriverDataKey.data(), pValueName, pType, pData, nSize, pcbNeeded);
 }
 
 DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
                                DWORD nSize, LPDWORD pcbNeeded) {
-  DATA_FAIL_POINT("GetPrinterDataExW");
+  VPLAT_FAIL_POINT("GetPrinterDataExW", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
   return get_data(hPrinter, pKeyName, pValueName, pType, pData, nSize, pcbNeeded);
 }
 
 DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
-  DATA_FAIL_POINT("SetPrinterDataW");
+  VPLAT_FAIL_POINT("SetPrinterDataW", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   return set_data(hPrinter, kDriverDataKey.data(), pValueName, Type, pData, cbData);
 }
 
 DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type, LPBYTE pData,
                                DWORD cbData) {
-  DATA_FAIL_POINT("SetPrinterDataExW");
+  VPLAT_FAIL_POINT("SetPrinterDataExW", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   return set_data(hPrinter, pKeyName, pValueName, Type, pData, cbData);
 }
 
 DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
-  DATA_FAIL_POINT("DeletePrinterDataW");
+  VPLAT_FAIL_POINT("DeletePrinterDataW", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   return delete_data(hPrinter, kDriverDataKey.data(), pValueName);
 }
 
 DWORD WINAPI DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName) {
-  DATA_FAIL_POINT("DeletePrinterDataExW");
+  VPLAT_FAIL_POINT("DeletePrinterDataExW", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
   return delete_data(hPrinter, pKeyName, pValueName);
 }
 
 DWORD WINAPI EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName, DWORD cbValueName,
                               LPDWORD pcbValueName, LPDWORD pType, LPBYTE pData, DWORD cbData, LPDWORD pcbData) {
-  DATA_FAIL_POINT("EnumPrinterDataW");
+  VPLAT_FAIL_POINT("EnumPrinterDataW", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
   if (!pcbValueName || !pcbData) return ERROR_INVALID_PARAMETER;
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
@@ -187,7 +182,7 @@ DWORD WINAPI EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName,
 
 DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
                                 LPDWORD pcbEnumValues, LPDWORD pnEnumValues) {
-  DATA_FAIL_POINT("EnumPrinterDataExW");
+  VPLAT_FAIL_POINT("EnumPrinterDataExW", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
   if (!pcbEnumValues || !pnEnumValues || !pKeyName || !*pKeyName) return ERROR_INVALID_PARAMETER;
   *pcbEnumValues = 0;
   *pnEnumValues = 0;

@@ -213,7 +213,7 @@ using namespace vplat::spl;
 extern "C" {
 
 BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
-  VPLAT_FAIL_POINT("EnumFormsW", FALSE);
+  VPLAT_FAIL_POINT("EnumFormsW", ERROR_INVALID_HANDLE, FALSE);
   if (!pcbNeeded || !pcReturned) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;
   *pcReturned = 0;
@@ -233,7 +233,7 @@ BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, 
 }
 
 BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded) {
-  VPLAT_FAIL_POINT("GetFormW", FALSE);
+  VPLAT_FAIL_POINT("GetFormW", ERROR_INVALID_FORM_NAME, FALSE);
   if (!pcbNeeded || !pFormName) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;
   std::lock_guard g(machine_db_lock());
@@ -253,7 +253,7 @@ BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pFor
 }
 
 BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
-  VPLAT_FAIL_POINT("AddFormW", FALSE);
+  VPLAT_FAIL_POINT("AddFormW", ERROR_ACCESS_DENIED, FALSE);
   std::lock_guard g(machine_db_lock());
   if (DWORD e = may_change_forms(hPrinter, Level, pForm)) return fail(e);
   FORM_INFO_1W in{};
@@ -276,7 +276,7 @@ BOOL WINAPI AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
 }
 
 BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
-  VPLAT_FAIL_POINT("SetFormW", FALSE);
+  VPLAT_FAIL_POINT("SetFormW", ERROR_ACCESS_DENIED, FALSE);
   std::lock_guard g(machine_db_lock());
   if (DWORD e = may_change_forms(hPrinter, Level, pForm)) return fail(e);
   if (!pFormName) return fail(ERROR_INVALID_PARAMETER);
@@ -300,7 +300,7 @@ BOOL WINAPI SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pFor
 }
 
 BOOL WINAPI DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
-  VPLAT_FAIL_POINT("DeleteFormW", FALSE);
+  VPLAT_FAIL_POINT("DeleteFormW", ERROR_ACCESS_DENIED, FALSE);
   std::lock_guard g(machine_db_lock());
   if (DWORD e = may_change_forms(hPrinter, 1, pFormName)) return fail(e);
   if (find_builtin(wview(pFormName))) return fail(ERROR_INVALID_PARAMETER);

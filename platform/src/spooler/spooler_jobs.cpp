@@ -125,7 +125,7 @@ using namespace vplat::spl;
 extern "C" {
 
 DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
-  VPLAT_FAIL_POINT("StartDocPrinterW", 0);
+  VPLAT_FAIL_POINT("StartDocPrinterW", ERROR_ACCESS_DENIED, 0);
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
   PrinterHandle* st = find_handle(hPrinter, error);
@@ -190,7 +190,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
 }
 
 BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
-  VPLAT_FAIL_POINT("StartPagePrinter", FALSE);
+  VPLAT_FAIL_POINT("StartPagePrinter", ERROR_PRINT_CANCELLED, FALSE);
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
   PrinterHandle* st = job_handle(hPrinter, error);
@@ -207,7 +207,7 @@ BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
-  VPLAT_FAIL_POINT("WritePrinter", FALSE);
+  VPLAT_FAIL_POINT("WritePrinter", ERROR_PRINT_CANCELLED, FALSE);
   if (!pcWritten) return fail(ERROR_INVALID_PARAMETER);
   *pcWritten = 0;
   if (!pBuf && cbBuf) return fail(ERROR_INVALID_PARAMETER);
@@ -222,7 +222,7 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
 }
 
 BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
-  VPLAT_FAIL_POINT("EndPagePrinter", FALSE);
+  VPLAT_FAIL_POINT("EndPagePrinter", ERROR_PRINT_CANCELLED, FALSE);
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
   PrinterHandle* st = job_handle(hPrinter, error);
@@ -232,7 +232,7 @@ BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
-  VPLAT_FAIL_POINT("EndDocPrinter", FALSE);
+  VPLAT_FAIL_POINT("EndDocPrinter", ERROR_PRINT_CANCELLED, FALSE);
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
   PrinterHandle* st = job_handle(hPrinter, error);
@@ -241,7 +241,7 @@ BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
-  VPLAT_FAIL_POINT("AbortPrinter", FALSE);
+  VPLAT_FAIL_POINT("AbortPrinter", ERROR_INVALID_HANDLE, FALSE);
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
   PrinterHandle* st = job_handle(hPrinter, error);
@@ -263,7 +263,7 @@ BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
-  VPLAT_FAIL_POINT("GetJobW", FALSE);
+  VPLAT_FAIL_POINT("GetJobW", ERROR_INVALID_HANDLE, FALSE);
   if (!pcbNeeded) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;
   std::lock_guard g(machine_db_lock());

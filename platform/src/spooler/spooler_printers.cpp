@@ -172,7 +172,7 @@ using namespace vplat::spl;
 extern "C" {
 
 BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
-  VPLAT_FAIL_POINT("AddPrinterDriverW", FALSE);
+  VPLAT_FAIL_POINT("AddPrinterDriverW", ERROR_ACCESS_DENIED, FALSE);
   if (pName && *pName) return fail(ERROR_INVALID_NAME);  // only this machine's spooler
   if (Level != 2 && Level != 3) return fail(ERROR_INVALID_LEVEL);
   if (!pDriverInfo) return fail(ERROR_INVALID_PARAMETER);
@@ -225,7 +225,7 @@ BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
 }
 
 HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
-  VPLAT_FAIL_POINT("AddPrinterW", nullptr);
+  VPLAT_FAIL_POINT("AddPrinterW", ERROR_ACCESS_DENIED, nullptr);
   if (pName && *pName) return no_handle(ERROR_INVALID_NAME);
   if (Level != 2) return no_handle(ERROR_INVALID_LEVEL);
   if (!pPrinter) return no_handle(ERROR_INVALID_PARAMETER);
@@ -295,7 +295,7 @@ HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
 }
 
 BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
-  VPLAT_FAIL_POINT("DeletePrinter", FALSE);
+  VPLAT_FAIL_POINT("DeletePrinter", ERROR_ACCESS_DENIED, FALSE);
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
   PrinterHandle* st = find_handle(hPrinter, error);
@@ -315,7 +315,7 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
 }
 
 BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  VPLAT_FAIL_POINT("GetPrinterW", FALSE);
+  VPLAT_FAIL_POINT("GetPrinterW", ERROR_INVALID_HANDLE, FALSE);
   if (!pcbNeeded) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;
   const std::size_t fixed = printer_record_size(Level);
@@ -334,7 +334,7 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
 
 BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                           LPDWORD pcReturned) {
-  VPLAT_FAIL_POINT("EnumPrintersW", FALSE);
+  VPLAT_FAIL_POINT("EnumPrintersW", RPC_S_SERVER_UNAVAILABLE, FALSE);
   if (!pcbNeeded || !pcReturned) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;
   *pcReturned = 0;
@@ -369,7 +369,7 @@ BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinter
 
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                               LPDWORD pcbNeeded) {
-  VPLAT_FAIL_POINT("GetPrinterDriverW", FALSE);
+  VPLAT_FAIL_POINT("GetPrinterDriverW", ERROR_INVALID_HANDLE, FALSE);
   if (!pcbNeeded) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;
   const std::size_t fixed = driver_record_size(Level);
@@ -390,7 +390,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level,
 
 BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
                                        DWORD cbBuf, LPDWORD pcbNeeded) {
-  VPLAT_FAIL_POINT("GetPrinterDriverDirectoryW", FALSE);
+  VPLAT_FAIL_POINT("GetPrinterDriverDirectoryW", ERROR_UNKNOWN_PRINTER_DRIVER, FALSE);
   if (!pcbNeeded) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;
   if (pName && *pName) return fail(ERROR_INVALID_NAME);

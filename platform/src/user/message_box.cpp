@@ -23,7 +23,7 @@ std::u16string text_of(LPCWSTR s) { return s ? std::u16string(s) : std::u16strin
 }  // namespace
 
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  VPLAT_FAIL_POINT("MessageBoxW", 0);
+  VPLAT_FAIL_POINT("MessageBoxW", ERROR_NOT_ENOUGH_MEMORY, 0);
   // The platform puts "Error" in the title bar of a box without a caption.
   vplat::MessageBoxRecord r{owner, text_of(text), caption ? std::u16string(caption) : u"Error", type};
   {

@@ -171,17 +171,17 @@ using namespace vplat::loader;
 extern "C" {
 
 HBITMAP WINAPI LoadBitmapW(HINSTANCE module, LPCWSTR name) {
-  VPLAT_FAIL_POINT("LoadBitmapW", nullptr);
+  VPLAT_FAIL_POINT("LoadBitmapW", ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
   return load_bitmap(module, name, 0, 0);
 }
 
 HICON WINAPI LoadIconW(HINSTANCE module, LPCWSTR name) {
-  VPLAT_FAIL_POINT("LoadIconW", nullptr);
+  VPLAT_FAIL_POINT("LoadIconW", ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
   return load_icon(module, name, 0, 0, true, true);
 }
 
 HANDLE WINAPI LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
-  VPLAT_FAIL_POINT("LoadImageW", nullptr);
+  VPLAT_FAIL_POINT("LoadImageW", ERROR_RESOURCE_NAME_NOT_FOUND, nullptr);
   // Pictures come from module resources only: no files, cursors or colour
   // conversions.
   constexpr UINT kKnown = LR_CREATEDIBSECTION | LR_DEFAULTSIZE | LR_SHARED;

@@ -30,5 +30,7 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
+extern "C" {
 // Records the box and answers IDOK (IDYES for MB_YESNO); 0 when it fails.
 VPLAT_API int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+}
