@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "help.h"
 #include "rooms.h"
 
 namespace {
@@ -19,12 +20,12 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
   std::filesystem::path tree;
   std::vector<std::filesystem::path> include_dirs;
+  if (vorl::tools::asks_for_help(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a == "-h" || a == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
     if (a == "-I" && i + 1 < argc) {
       include_dirs.emplace_back(argv[++i]);
     } else if (!a.empty() && a[0] != '-' && tree.empty()) {
