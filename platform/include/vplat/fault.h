@@ -68,9 +68,9 @@ auto fail_call(DWORD error, F fail) {
 
 }  // namespace vplat
 
-// The first statement of a stand-in call that can fail: when a test armed a
-// failure of `name`, the call fails with `own_error` (or the armed code) the
-// way `how` says: a failure value to return after setting the last error,
+// Starts a stand-in call that can fail: when a test armed a failure of
+// `name`, the call fails with `own_error` (or the armed code) the way `how`
+// says: a failure value to return after setting the last error,
 // vplat::kAnswersError, or a function that takes the error and fails the call.
 #define VPLAT_FAIL_POINT(name, own_error, how)                                    \
   do {                                                                            \
