@@ -120,3 +120,14 @@ function(vorl_add_resources)
     set_target_properties(${R_NAME} PROPERTIES VORL_RESOURCE_FILE ${out})
   endif()
 endfunction()
+
+# vorl_add_usage_tests(program)
+# Tests that the program answers -h and --help with its usage on standard
+# output ("usage: <program> ...") and exit code 0.
+function(vorl_add_usage_tests program)
+  foreach(option -h --help)
+    add_test(NAME ${program}.usage${option}
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} -DOPTION=${option}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckUsage.cmake)
+  endforeach()
+endfunction()

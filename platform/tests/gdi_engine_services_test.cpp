@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "byte_compare.h"
-#include "eng_objects.h"
+#include "engine/eng_objects.h"
 #include "temp_machine.h"
 #include "vplat/ddi.h"
 #include "vplat/gdi.h"

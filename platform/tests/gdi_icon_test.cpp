@@ -1,7 +1,7 @@
 // Icons made from bitmaps: the caller's bitmaps are copied, sizes checked.
 #include <gtest/gtest.h>
 
-#include "gdi_object.h"
+#include "engine/gdi_object.h"
 #include "vplat/windows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "gdi_object.h"
+#include "engine/gdi_object.h"
 #include "temp_machine.h"
 #include "vplat/gdi.h"
 #include "vplat/gdi_services.h"

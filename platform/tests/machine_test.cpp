@@ -117,7 +117,7 @@ TEST(Text, CaseFolding) {
 
 // A stand-in call with a fail point, as the stand-in's functions use it.
 static BOOL sample_call() {
-  VPLAT_FAIL_POINT("SampleCall", FALSE);
+  VPLAT_FAIL_POINT("SampleCall", ERROR_INVALID_FUNCTION, FALSE);
   return TRUE;
 }
 
@@ -137,6 +137,12 @@ TEST(FaultInjection, ArmsCountsAndClears) {
     vplat::ScopedFailure f("SampleCall", ERROR_OUTOFMEMORY);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(sample_call());
   }
+  {
+    // Armed without a code: the call fails with its own.
+    vplat::ScopedFailure f("SampleCall");
+    EXPECT_FALSE(sample_call());
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
+  }
   EXPECT_TRUE(sample_call());
-  EXPECT_EQ(vplat::call_count("SampleCall"), 11u);
+  EXPECT_EQ(vplat::call_count("SampleCall"), 12u);
 }

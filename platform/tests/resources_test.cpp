@@ -7,7 +7,7 @@
 
 #include "byte_compare.h"
 #include "vplat/bytes.h"
-#include "gdi_object.h"
+#include "engine/gdi_object.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -308,7 +308,9 @@ class CompiledResources : public ::testing::Test {
     h_ = LoadLibraryExW(u"c:\\drv\\vorlres.vrs", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(h_, nullptr) << GetLastError();
   }
-  void TearDown() override { FreeLibrary(h_); }
+  void TearDown() override {
+    if (h_) FreeLibrary(h_);
+  }
 
   TempMachine machine_;
   HMODULE h_ = nullptr;
@@ -471,6 +473,19 @@ TEST_F(CompiledResources, IconsAreSharedAndScaledToTheStandardSize) {
   EXPECT_TRUE(GetIconInfo(icon, &info));
   DeleteObject(info.hbmColor);
   DeleteObject(info.hbmMask);
+}
+
+TEST_F(CompiledResources, SharedIconsGoWithTheirModule) {
+  const HICON shared = LoadIconW(h_, MAKEINTRESOURCEW(252));
+  ASSERT_NE(shared, nullptr) << GetLastError();
+  const HICON own = static_cast<HICON>(LoadImageW(h_, MAKEINTRESOURCEW(253), IMAGE_ICON, 0, 0, 0));
+  ASSERT_NE(own, nullptr) << GetLastError();
+  ASSERT_TRUE(FreeLibrary(h_));
+  h_ = nullptr;
+  EXPECT_EQ(vplat::gdi::icon_of(shared), nullptr);
+  // The caller's own icon stays until the caller destroys it.
+  EXPECT_NE(vplat::gdi::icon_of(own), nullptr);
+  EXPECT_TRUE(DestroyIcon(own));
 }
 
 TEST_F(CompiledResources, LoadImageGivesTheCallersOwnIcon) {

@@ -2,12 +2,28 @@
 // Compiles a printer model source into its model database files.
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
+#include "help.h"
 #include "modelc.h"
 
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: vorl-modelc SOURCE.json OUTPUT-DIRECTORY\n"
+    "Compiles a printer model source into its model database file, and its base file when the source\n"
+    "has one, in OUTPUT-DIRECTORY (made when missing).\n"
+    "  -h, --help  print this and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (vorl::tools::asks_for_help(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: vorl-modelc SOURCE.json OUTPUT-DIRECTORY\n";
+    std::cerr << kUsage;
     return 2;
   }
   try {

@@ -7,13 +7,24 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
+#include "help.h"
 #include "rc.h"
 
 namespace {
 
+constexpr std::string_view kUsage =
+    "usage: vorl-rc SOURCE.json -o OUTPUT [--embed] [--depfile FILE]\n"
+    "Compiles a resource source into a resource module file, or into a C++ source that embeds the\n"
+    "resources in a module.\n"
+    "  -o OUTPUT       the file to write\n"
+    "  --embed         write the C++ source instead of the resource file\n"
+    "  --depfile FILE  also write a make rule: OUTPUT and every file the source reads\n"
+    "  -h, --help      print this and exit\n";
+
 int usage() {
-  std::cerr << "usage: vorl-rc SOURCE.json -o OUTPUT [--embed] [--depfile FILE]\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -46,6 +57,10 @@ bool write_file(const std::filesystem::path& path, const void* data, std::size_t
 int main(int argc, char** argv) {
   std::string source, output, depfile;
   bool embed = false;
+  if (vorl::tools::asks_for_help(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-o" && i + 1 < argc) output = argv[++i];

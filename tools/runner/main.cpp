@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     std::cerr << message << "\n";
     return 2;
   }
+  if (options.help) {
+    std::cout << runner::kUsage;
+    return 0;
+  }
   // Progress per page when a person watches.
   if (isatty(STDERR_FILENO)) options.progress = true;
   return runner::run(options, std::cout, std::cerr);

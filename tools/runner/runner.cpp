@@ -4,6 +4,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "help.h"
 #include "package.h"
 #include "render.h"
 #include "vplat/machine.h"
@@ -11,7 +12,24 @@
 
 namespace runner {
 
+const char* const kUsage =
+    "usage: vorl-print --package PACKAGE.json --machine DIR --output FILE [--set name=value]... [--progress]\n"
+    "                  DOCUMENT.json\n"
+    "Prints DOCUMENT.json through a driver package installed into the machine under DIR, and writes the\n"
+    "job stream the driver made to FILE.\n"
+    "  --package PACKAGE.json  the driver package to install and print with\n"
+    "  --machine DIR           the machine's root directory, made when missing\n"
+    "  -o, --output FILE       where the job stream goes\n"
+    "  --set name=value        a job setting over the document's own; may be given more than once\n"
+    "  --progress              write \"printing page N of M\" before each page (on by itself on a terminal)\n"
+    "  -h, --help              print this and exit\n"
+    "Exit codes: 0 printed, 1 the job failed, 2 bad options, document, package or setting.\n";
+
 bool parse_command_line(int argc, char** argv, Options& o, std::string& message) {
+  if (vorl::tools::asks_for_help(argc, argv)) {
+    o.help = true;
+    return true;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::filesystem::path& out) {
@@ -47,8 +65,8 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& message)
     }
   }
   if (o.document.empty() || o.package.empty() || o.machine.empty() || o.output.empty()) {
-    message = "usage: vorl-print --package PACKAGE.json --machine DIR --output FILE [--set name=value]... "
-              "[--progress] DOCUMENT.json";
+    message = kUsage;
+    message.pop_back();  // the caller ends the line
     return false;
   }
   return true;

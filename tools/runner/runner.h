@@ -17,13 +17,19 @@ struct Options {
   std::filesystem::path document;
   std::vector<std::string> settings;  // name=value, over the document's
   bool progress = false;              // a line per page on `err`
+  bool help = false;                  // -h or --help: print kUsage, nothing else
 };
+
+// What the command line takes, for --help and for a command line that lacks
+// something.
+extern const char* const kUsage;
 
 // Exit codes: 0 printed, 1 the job failed, 2 bad input (options, document,
 // package or settings).
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
-// Reads the command line; false with a message for a bad one.
+// Reads the command line; false with a message for a bad one. With -h or
+// --help anywhere it sets `help` and asks for nothing else.
 bool parse_command_line(int argc, char** argv, Options& options, std::string& message);
 
 }  // namespace runner

@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, tests and runs with.
 set -euo pipefail
+case " $* " in
+  *" -h "* | *" --help "*)
+    printf '%s\n' 'usage: tools/setup/deps.sh' \
+      'Installs every Debian package the project builds, tests and runs with (apt-get, as root or' \
+      'through sudo), when one is missing.'
+    exit 0
+    ;;
+esac
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,6 +2,14 @@
 # Installs the dependencies, builds the package and runs the main job: the
 # sample document printed through the driver into a job stream file.
 set -euo pipefail
+case " $* " in
+  *" -h "* | *" --help "*)
+    printf '%s\n' 'usage: tools/setup/main-job.sh' \
+      'Installs the dependencies, builds the package and prints the sample document through the driver' \
+      'into a job stream file under $VORL_OUTPUT_DIR (default build/out).'
+    exit 0
+    ;;
+esac
 cd "$(dirname "$0")/../.."
 tools/setup/deps.sh
 cmake --preset default

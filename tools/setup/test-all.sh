@@ -2,6 +2,14 @@
 # Installs the dependencies, builds the normal and the sanitizer configurations
 # and runs the whole test suite in both.
 set -euo pipefail
+case " $* " in
+  *" -h "* | *" --help "*)
+    printf '%s\n' 'usage: tools/setup/test-all.sh' \
+      'Installs the dependencies, builds the default and the sanitizer configurations and runs the whole' \
+      'test suite in both.'
+    exit 0
+    ;;
+esac
 cd "$(dirname "$0")/../.."
 tools/setup/deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)

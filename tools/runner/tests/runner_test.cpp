@@ -119,6 +119,39 @@ TEST_F(RunnerTest, RefusesBadInputWithAMessage) {
   EXPECT_NE(std::string::npos, err_.str().find("cannot read"));
 }
 
+TEST(RunnerCommandLine, AsksForHelpOrRefusesWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    bool help;
+    const char* message;  // the start of it
+  };
+  const Case cases[] = {
+      {{"--help"}, true, true, ""},
+      {{"-h"}, true, true, ""},
+      // Help wins over what else the line holds, right or wrong.
+      {{"--package", "p.json", "--bogus", "-h"}, true, true, ""},
+      {{"--package", "p.json", "--machine", "m", "-o", "out", "doc.json"}, true, false, ""},
+      {{"--bogus"}, false, false, "unknown option --bogus"},
+      {{"--package"}, false, false, "--package needs a value"},
+      {{"--package", "p.json", "doc.json"}, false, false, "usage: vorl-print --package"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("vorl-print")};
+    std::string line;
+    for (const std::string& a : c.args) {
+      argv.push_back(const_cast<char*>(a.c_str()));
+      line += " " + a;
+    }
+    SCOPED_TRACE(line);
+    runner::Options o;
+    std::string message;
+    EXPECT_EQ(runner::parse_command_line(static_cast<int>(argv.size()), argv.data(), o, message), c.ok);
+    EXPECT_EQ(o.help, c.help);
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+  }
+}
+
 TEST_F(RunnerTest, APictureThatCannotBeReadFailsThePageAndItem) {
   std::ofstream(dir_ / "doc.json") << R"({"pages": [{}, {"items": [
       {"type": "text", "x": 1, "y": 1, "text": "a"},

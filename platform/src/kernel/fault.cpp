@@ -1,0 +1,90 @@
+// Failure injection and call counting for tests.
+#include "vplat/fault.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "vplat/errors.h"
+
+namespace vplat {
+namespace {
+
+struct Armed {
+  DWORD error = 0;  // 0: the call's own
+  int count = -1;  // < 0: until cleared
+  int skip = 0;
+};
+
+struct State {
+  std::mutex m;
+  std::map<std::string, Armed, std::less<>> armed;
+  std::map<std::string, unsigned long, std::less<>> calls;
+  std::atomic<int> active{0};
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+void inject_failure(std::string_view function, DWORD error, int count, int skip) {
+  State& s = state();
+  std::lock_guard g(s.m);
+  if (count == 0)
+    s.armed.erase(std::string(function));
+  else
+    s.armed[std::string(function)] = Armed{error, count, skip};
+  s.active = static_cast<int>(s.armed.size());
+}
+
+void clear_failure(std::string_view function) {
+  State& s = state();
+  std::lock_guard g(s.m);
+  if (auto it = s.armed.find(function); it != s.armed.end()) s.armed.erase(it);
+  s.active = static_cast<int>(s.armed.size());
+}
+
+void clear_all_failures() {
+  State& s = state();
+  std::lock_guard g(s.m);
+  s.armed.clear();
+  s.active = 0;
+}
+
+DWORD injected_failure(const char* function, DWORD own_error) {
+  State& s = state();
+  std::lock_guard g(s.m);
+  ++s.calls[function];
+  if (s.active.load() == 0) return 0;
+  auto it = s.armed.find(std::string_view(function));
+  if (it == s.armed.end()) return 0;
+  Armed& a = it->second;
+  if (a.skip > 0) {
+    --a.skip;
+    return 0;
+  }
+  const DWORD error = a.error ? a.error : own_error;
+  if (a.count > 0 && --a.count == 0) {
+    s.armed.erase(it);
+    s.active = static_cast<int>(s.armed.size());
+  }
+  return error;
+}
+
+unsigned long call_count(std::string_view function) {
+  State& s = state();
+  std::lock_guard g(s.m);
+  auto it = s.calls.find(function);
+  return it == s.calls.end() ? 0 : it->second;
+}
+
+void reset_call_counts() {
+  State& s = state();
+  std::lock_guard g(s.m);
+  s.calls.clear();
+}
+
+}  // namespace vplat

@@ -1,0 +1,350 @@
+// The machine root: its directories, its database and its system facts.
+#include "vplat/machine.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include "kernel/codepage_tables.h"
+#include "vplat/errors.h"
+#include "vplat/kernel/codepage.h"
+
+namespace fs = std::filesystem;
+
+namespace vplat {
+namespace {
+
+std::atomic<std::uint64_t> g_generation{1};
+
+struct Machine {
+  fs::path root;
+  sqlite3* db = nullptr;
+  int tx_depth = 0;
+  bool tx_failed = false;
+};
+
+std::recursive_mutex& lock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+Machine& machine() {
+  static Machine m;
+  return m;
+}
+
+bool exec(sqlite3* db, const char* sql, std::string* error) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+    if (error) *error = msg ? msg : "sqlite error";
+    sqlite3_free(msg);
+    return false;
+  }
+  return true;
+}
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS facts (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+)sql";
+
+}  // namespace
+
+bool open_machine(const fs::path& root, std::string* error) {
+  std::lock_guard g(lock());
+  close_machine();
+  std::error_code ec;
+  fs::create_directories(root / "drive_c", ec);
+  if (ec) {
+    if (error) *error = "cannot create " + (root / "drive_c").string() + ": " + ec.message();
+    return false;
+  }
+  fs::path canonical = fs::canonical(root, ec);
+  if (ec) {
+    if (error) *error = ec.message();
+    return false;
+  }
+  for (std::u16string_view dir : {kSystemDirectory, kDriverDirectory, kSpoolDirectory}) {
+    // c:\windows\... -> drive_c/windows/...
+    std::string rel = to_utf8(dir.substr(3));
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    fs::create_directories(canonical / "drive_c" / rel, ec);
+  }
+  sqlite3* db = nullptr;
+  const fs::path db_path = canonical / "machine.db";
+  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    if (error) *error = "cannot open " + db_path.string() + ": " + (db ? sqlite3_errmsg(db) : "no memory");
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  if (!exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", error) ||
+      !exec(db, kSchema, error)) {
+    sqlite3_close(db);
+    return false;
+  }
+  machine().root = canonical;
+  machine().db = db;
+  ++g_generation;
+  return true;
+}
+
+bool ensure_machine() {
+  std::lock_guard g(lock());
+  if (machine().db) return true;
+  const char* env = std::getenv(kMachineRootEnv);
+  if (!env || !*env) return false;
+  return open_machine(env);
+}
+
+void close_machine() {
+  std::lock_guard g(lock());
+  if (machine().db) sqlite3_close(machine().db);
+  machine() = Machine{};
+  ++g_generation;
+}
+
+bool machine_is_open() {
+  std::lock_guard g(lock());
+  return machine().db != nullptr;
+}
+
+fs::path machine_root() {
+  std::lock_guard g(lock());
+  return machine().root;
+}
+
+sqlite3* machine_db() {
+  std::lock_guard g(lock());
+  ensure_machine();
+  return machine().db;
+}
+
+std::recursive_mutex& machine_db_lock() { return lock(); }
+
+bool db_transaction(const std::function<bool()>& body) {
+  std::lock_guard g(lock());
+  Machine& m = machine();
+  if (!m.db && !ensure_machine()) return false;
+  const bool outer = m.tx_depth == 0;
+  if (outer) {
+    if (!exec(m.db, "BEGIN IMMEDIATE", nullptr)) return false;
+    m.tx_failed = false;
+  }
+  ++m.tx_depth;
+  bool ok = false;
+  try {
+    ok = body();
+  } catch (...) {
+    ok = false;
+  }
+  --m.tx_depth;
+  if (!ok) m.tx_failed = true;
+  if (outer) {
+    if (m.tx_failed) {
+      exec(m.db, "ROLLBACK", nullptr);
+      return false;
+    }
+    return exec(m.db, "COMMIT", nullptr);
+  }
+  return ok;
+}
+
+std::optional<std::string> machine_fact(std::string_view key) {
+  std::lock_guard g(lock());
+  sqlite3* db = machine_db();
+  if (!db) return std::nullopt;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT value FROM facts WHERE key = ?1", -1, &st, nullptr) != SQLITE_OK)
+    return std::nullopt;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  std::optional<std::string> out;
+  if (sqlite3_step(st) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    out = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+  }
+  sqlite3_finalize(st);
+  return out;
+}
+
+bool set_machine_fact(std::string_view key, std::string_view value) {
+  std::lock_guard g(lock());
+  sqlite3* db = machine_db();
+  if (!db) return false;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO facts(key, value) VALUES(?1, ?2)", -1, &st, nullptr) !=
+      SQLITE_OK)
+    return false;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  const bool ok = sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_finalize(st);
+  ++g_generation;
+  return ok;
+}
+
+std::uint64_t machine_generation() { return g_generation.load(); }
+
+std::string current_user_name() {
+  auto name = machine_fact("UserName");
+  return name && !name->empty() ? *name : std::string("User");
+}
+
+// ---------------------------------------------------------------- text
+
+std::string to_utf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string from_utf8(std::string_view s) {
+  // The same decoder as MultiByteToWideChar's for UTF-8: U+FFFD for each
+  // maximal ill-formed subpart.
+  std::u16string out;
+  out.reserve(s.size());
+  internal::decode(CP_UTF8, s, false, out);
+  return out;
+}
+
+namespace {
+char16_t fold(char16_t c) {
+  if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
+  return c;
+}
+}  // namespace
+
+std::u16string fold_case(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) c = fold(c);
+  return out;
+}
+
+bool equal_nocase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- paths
+
+std::optional<fs::path> map_path(std::u16string_view win) {
+  const fs::path root = machine_root();
+  if (root.empty() || win.empty()) return std::nullopt;
+  if (win.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  if (win[0] == u'/') return std::nullopt;  // a host path, never the machine's
+  char16_t drive = u'c';
+  std::u16string_view rest = win;
+  if (win.size() >= 2 && win[1] == u':') {
+    const char16_t d = win[0];
+    if (!((d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z'))) return std::nullopt;
+    drive = static_cast<char16_t>(d | 0x20);
+    rest = win.substr(2);
+  } else if (win.size() >= 2 && (win[0] == u'\\') && (win[1] == u'\\' || win[1] == u'/')) {
+    return std::nullopt;  // UNC and device paths
+  }
+  if (rest.find(u':') != std::u16string_view::npos) return std::nullopt;
+
+  std::vector<std::u16string> parts;
+  std::size_t i = 0;
+  while (i <= rest.size()) {
+    std::size_t j = i;
+    while (j < rest.size() && rest[j] != u'\\' && rest[j] != u'/') ++j;
+    std::u16string_view comp = rest.substr(i, j - i);
+    if (comp.empty() || comp == u".") {
+      // separators repeat and "." stays
+    } else if (comp == u"..") {
+      if (parts.empty()) return std::nullopt;  // above the drive's root
+      parts.pop_back();
+    } else {
+      // The platform drops trailing dots and blanks of a name; a name of only
+      // dots is refused rather than guessed at.
+      std::size_t end = comp.size();
+      while (end > 0 && (comp[end - 1] == u'.' || comp[end - 1] == u' ')) --end;
+      if (end == 0) return std::nullopt;
+      parts.emplace_back(comp.substr(0, end));
+    }
+    i = j + 1;
+  }
+
+  fs::path host = root / (std::string("drive_") + static_cast<char>(drive));
+  bool exists = true;
+  for (const auto& comp : parts) {
+    const std::string name = to_utf8(comp);
+    if (name.find('\0') != std::string::npos) return std::nullopt;
+    if (exists) {
+      std::error_code ec;
+      if (fs::exists(host / name, ec)) {
+        host /= name;
+        continue;
+      }
+      bool found = false;
+      for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::u16string entry = from_utf8(it->path().filename().string());
+        if (equal_nocase(entry, comp)) {
+          host = it->path();
+          found = true;
+          break;
+        }
+      }
+      if (found) continue;
+      exists = false;
+    }
+    host /= name;
+  }
+  return host;
+}
+
+std::optional<std::u16string> windows_path_of(const fs::path& host_path) {
+  const fs::path root = machine_root();
+  if (root.empty()) return std::nullopt;
+  const fs::path norm = host_path.lexically_normal();
+  const fs::path rel = norm.lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+  auto it = rel.begin();
+  const std::string first = it->string();
+  if (first.size() != 7 || first.rfind("drive_", 0) != 0) return std::nullopt;
+  std::u16string out;
+  out += static_cast<char16_t>(first[6]);
+  out += u":";
+  ++it;
+  if (it == rel.end()) return out + u"\\";
+  for (; it != rel.end(); ++it) {
+    if (it->empty()) continue;
+    out += u"\\";
+    out += from_utf8(it->string());
+  }
+  return out;
+}
+
+}  // namespace vplat

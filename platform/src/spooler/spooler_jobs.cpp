@@ -1,0 +1,360 @@
+// Spool jobs: a job started on a printer handle collects the bytes written to
+// it in a spool file of the machine's spool directory; the spooler keeps its
+// record (document, owner, pages, size) until the printer goes.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "spooler/spooler_internal.h"
+#include "vplat/fault.h"
+#include "vplat/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace vplat::spl {
+namespace {
+
+// FILETIME ticks (UTC) as the calendar time the platform reports.
+SYSTEMTIME system_time_of(std::int64_t ticks) {
+  using namespace std::chrono;
+  const std::int64_t unix_ticks = ticks - 116444736000000000LL;
+  const sys_time<milliseconds> t{milliseconds(unix_ticks / 10000)};
+  const sys_days day = floor<days>(t);
+  const year_month_day ymd{day};
+  const hh_mm_ss<milliseconds> hms{t - day};
+  SYSTEMTIME s{};
+  s.wYear = static_cast<WORD>(static_cast<int>(ymd.year()));
+  s.wMonth = static_cast<WORD>(static_cast<unsigned>(ymd.month()));
+  s.wDay = static_cast<WORD>(static_cast<unsigned>(ymd.day()));
+  s.wDayOfWeek = static_cast<WORD>(weekday(day).c_encoding());
+  s.wHour = static_cast<WORD>(hms.hours().count());
+  s.wMinute = static_cast<WORD>(hms.minutes().count());
+  s.wSecond = static_cast<WORD>(hms.seconds().count());
+  s.wMilliseconds = static_cast<WORD>(hms.subseconds().count());
+  return s;
+}
+
+std::u16string spool_path_of(std::int64_t job) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%05lld.SPL", static_cast<long long>(job));
+  return std::u16string(kSpoolDirectory) + u"\\" + from_utf8(name);
+}
+
+struct JobRecord {
+  DWORD id = 0;
+  std::int64_t printer = 0;
+  std::u16string document, user, machine, datatype, spool_file;
+  std::vector<std::uint8_t> devmode;
+  bool finished = false;
+  DWORD pages = 0;
+  std::uint64_t size = 0;
+  std::int64_t submitted = 0;
+  DWORD position = 0;
+};
+
+std::optional<JobRecord> load_job(sqlite3* d, std::int64_t id) {
+  sql::Stmt q(d,
+              "SELECT printer, document, user, machine, datatype, devmode, finished, pages, size, submitted, "
+              "spool_file, (SELECT COUNT(*) FROM spl_jobs o WHERE o.printer = j.printer AND o.id <= j.id) "
+              "FROM spl_jobs j WHERE id = ?1");
+  q.bind(1, id);
+  if (!q.row()) return std::nullopt;
+  JobRecord r;
+  r.id = static_cast<DWORD>(id);
+  r.printer = q.i64(0);
+  r.document = sql::u16_column(q, 1);
+  r.user = sql::u16_column(q, 2);
+  r.machine = sql::u16_column(q, 3);
+  r.datatype = sql::u16_column(q, 4);
+  r.devmode = q.blob(5);
+  r.finished = q.i64(6) != 0;
+  r.pages = static_cast<DWORD>(q.i64(7));
+  r.size = static_cast<std::uint64_t>(q.i64(8));
+  r.submitted = q.i64(9);
+  r.spool_file = sql::u16_column(q, 10);
+  r.position = static_cast<DWORD>(q.i64(11));
+  if (!r.finished) {
+    // Still spooling: its size is what the spool file holds so far.
+    std::error_code ec;
+    if (auto host = map_path(r.spool_file)) {
+      const auto n = fs::file_size(*host, ec);
+      if (!ec) r.size = n;
+    }
+  }
+  return r;
+}
+
+DWORD clamp32(std::uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(v); }
+
+// The common checks of the page and write calls: a printer handle with a job.
+PrinterHandle* job_handle(HANDLE h, DWORD& error) {
+  PrinterHandle* st = find_handle(h, error);
+  if (st && !st->job) {
+    error = ERROR_SPL_NO_STARTDOC;
+    return nullptr;
+  }
+  return st;
+}
+
+}  // namespace
+
+bool end_job(sqlite3* d, PrinterHandle& h) {
+  const bool kept = h.spool.close();
+  std::uint64_t size = 0;
+  if (auto j = load_job(d, h.job)) size = j->size;
+  const bool ok = db_transaction([&] {
+    sql::Stmt q(d, "UPDATE spl_jobs SET finished = 1, size = ?2 WHERE id = ?1");
+    q.bind(1, h.job).bind(2, static_cast<std::int64_t>(size));
+    return q.run();
+  });
+  h.job = 0;
+  h.in_page = false;
+  return kept && ok;
+}
+
+}  // namespace vplat::spl
+
+using namespace vplat;
+using namespace vplat::spl;
+
+extern "C" {
+
+DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  VPLAT_FAIL_POINT("StartDocPrinterW", ERROR_ACCESS_DENIED, 0);
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  PrinterHandle* st = find_handle(hPrinter, error);
+  if (!st) return fail(error);
+  if (!(st->access & PRINTER_ACCESS_USE)) return fail(ERROR_ACCESS_DENIED);
+  if (Level != 1) return fail(ERROR_INVALID_LEVEL);
+  if (!pDocInfo) return fail(ERROR_INVALID_PARAMETER);
+  if (st->job) return fail(ERROR_INVALID_PRINTER_STATE);
+  DOC_INFO_1W doc{};
+  std::memcpy(&doc, pDocInfo, sizeof doc);
+  // Output goes to the printer's queue; printing to a file is not offered.
+  if (doc.pOutputFile && *doc.pOutputFile) return fail(ERROR_NOT_SUPPORTED);
+  sqlite3* d = spl::db();
+  const auto printer = load_printer(d, st->printer);
+  if (!printer) return fail(ERROR_PRINTER_DELETED);
+  std::u16string datatype = doc.pDatatype && *doc.pDatatype ? std::u16string(wview(doc.pDatatype))
+                            : !st->datatype.empty()         ? st->datatype
+                                                            : printer->datatype;
+  if (!equal_nocase(datatype, kRawDatatype)) return fail(ERROR_INVALID_DATATYPE);
+  const std::vector<std::uint8_t>& devmode = st->devmode.empty() ? printer->devmode : st->devmode;
+
+  std::int64_t id = 0;
+  std::u16string spool_file;
+  SpoolFile file;
+  const bool ok = db_transaction([&] {
+    sql::Stmt q(d,
+                "INSERT INTO spl_jobs (printer, document, user, machine, datatype, devmode, finished, pages, size, "
+                "submitted, spool_file) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, 0, ?7, x'')");
+    q.bind(1, st->printer).bind_blob(2, sql::le16(wview(doc.pDocName)));
+    q.bind_blob(3, sql::le16(from_utf8(current_user_name()))).bind_blob(4, sql::le16(machine_name()));
+    q.bind_blob(5, sql::le16(datatype));
+    if (devmode.empty())
+      q.bind_null(6);
+    else
+      q.bind_blob(6, devmode);
+    q.bind(7, sql::filetime_now());
+    if (!q.run()) return false;
+    id = sql::last_rowid(d);
+    spool_file = spool_path_of(id);
+    sql::Stmt path(d, "UPDATE spl_jobs SET spool_file = ?2 WHERE id = ?1");
+    path.bind(1, id).bind_blob(2, sql::le16(spool_file));
+    if (!path.run()) return false;
+    const auto host = map_path(spool_file);
+    if (!host) return false;
+    std::error_code ec;
+    fs::create_directories(host->parent_path(), ec);
+    file = SpoolFile(::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    return file.is_open();
+  });
+  if (!ok) {
+    if (file.is_open()) {
+      file.close();
+      std::error_code ec;
+      if (auto host = map_path(spool_file)) fs::remove(*host, ec);
+    }
+    return fail(ERROR_NO_SPOOL_SPACE);
+  }
+  st->job = static_cast<DWORD>(id);
+  st->spool = std::move(file);
+  st->in_page = false;
+  return st->job;
+}
+
+BOOL WINAPI StartPagePrinter(HANDLE hPrinter) {
+  VPLAT_FAIL_POINT("StartPagePrinter", ERROR_PRINT_CANCELLED, FALSE);
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  PrinterHandle* st = job_handle(hPrinter, error);
+  if (!st) return fail(error);
+  sqlite3* d = spl::db();
+  const bool ok = db_transaction([&] {
+    sql::Stmt q(d, "UPDATE spl_jobs SET pages = pages + 1 WHERE id = ?1");
+    q.bind(1, st->job);
+    return q.run();
+  });
+  if (!ok) return fail(ERROR_GEN_FAILURE);
+  st->in_page = true;
+  return TRUE;
+}
+
+BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  VPLAT_FAIL_POINT("WritePrinter", ERROR_PRINT_CANCELLED, FALSE);
+  if (!pcWritten) return fail(ERROR_INVALID_PARAMETER);
+  *pcWritten = 0;
+  if (!pBuf && cbBuf) return fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  PrinterHandle* st = job_handle(hPrinter, error);
+  if (!st) return fail(error);
+  const std::size_t done =
+      st->spool.write(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(pBuf), cbBuf));
+  *pcWritten = static_cast<DWORD>(done);
+  return done == cbBuf ? TRUE : fail(ERROR_DISK_FULL);
+}
+
+BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
+  VPLAT_FAIL_POINT("EndPagePrinter", ERROR_PRINT_CANCELLED, FALSE);
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  PrinterHandle* st = job_handle(hPrinter, error);
+  if (!st) return fail(error);
+  st->in_page = false;
+  return TRUE;
+}
+
+BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
+  VPLAT_FAIL_POINT("EndDocPrinter", ERROR_PRINT_CANCELLED, FALSE);
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  PrinterHandle* st = job_handle(hPrinter, error);
+  if (!st) return fail(error);
+  return end_job(spl::db(), *st) ? TRUE : fail(ERROR_DISK_FULL);
+}
+
+BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
+  VPLAT_FAIL_POINT("AbortPrinter", ERROR_INVALID_HANDLE, FALSE);
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  PrinterHandle* st = job_handle(hPrinter, error);
+  if (!st) return fail(error);
+  sqlite3* d = spl::db();
+  st->spool.close();
+  if (auto j = load_job(d, st->job)) {
+    std::error_code ec;
+    if (auto host = map_path(j->spool_file)) fs::remove(*host, ec);
+  }
+  const bool ok = db_transaction([&] {
+    sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1");
+    q.bind(1, st->job);
+    return q.run();
+  });
+  st->job = 0;
+  st->in_page = false;
+  return ok ? TRUE : fail(ERROR_GEN_FAILURE);
+}
+
+BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
+  VPLAT_FAIL_POINT("GetJobW", ERROR_INVALID_HANDLE, FALSE);
+  if (!pcbNeeded) return fail(ERROR_INVALID_PARAMETER);
+  *pcbNeeded = 0;
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  PrinterHandle* st = find_handle(hPrinter, error);
+  if (!st) return fail(error);
+  if (Level != 1 && Level != 2) return fail(ERROR_INVALID_LEVEL);
+  sqlite3* d = spl::db();
+  const auto job = load_job(d, JobId);
+  if (!job || job->printer != st->printer) return fail(ERROR_INVALID_PARAMETER);
+  const auto printer = load_printer(d, st->printer);
+  if (!printer) return fail(ERROR_PRINTER_DELETED);
+  const DWORD status = job->finished ? 0 : JOB_STATUS_SPOOLING;
+  auto fill = [&](Packer& p) {
+    if (Level == 1) {
+      JOB_INFO_1W i{};
+      i.JobId = job->id;
+      i.pPrinterName = p.str(printer->name);
+      i.pMachineName = p.str(job->machine);
+      i.pUserName = p.str(job->user);
+      i.pDocument = p.str(job->document);
+      i.pDatatype = p.str(job->datatype);
+      i.pStatus = nullptr;
+      i.Status = status;
+      i.Priority = DEF_PRIORITY;
+      i.Position = job->position;
+      i.TotalPages = job->pages;
+      i.PagesPrinted = 0;
+      i.Submitted = system_time_of(job->submitted);
+      p.put(0, i);
+      return;
+    }
+    JOB_INFO_2W i{};
+    i.JobId = job->id;
+    i.pPrinterName = p.str(printer->name);
+    i.pMachineName = p.str(job->machine);
+    i.pUserName = p.str(job->user);
+    i.pDocument = p.str(job->document);
+    i.pNotifyName = p.str(job->user);
+    i.pDatatype = p.str(job->datatype);
+    i.pPrintProcessor = p.str(printer->processor);
+    i.pParameters = p.str(u"");
+    i.pDriverName = p.str(printer->driver);
+    i.pDevMode = p.devmode(job->devmode);
+    i.pStatus = nullptr;
+    i.pSecurityDescriptor = nullptr;
+    i.Status = status;
+    i.Priority = DEF_PRIORITY;
+    i.Position = job->position;
+    i.StartTime = printer->start_time;
+    i.UntilTime = printer->until_time;
+    i.TotalPages = job->pages;
+    i.Size = clamp32(job->size);
+    i.Submitted = system_time_of(job->submitted);
+    i.Time = 0;
+    i.PagesPrinted = 0;
+    p.put(0, i);
+  };
+  const std::size_t fixed = Level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+  return pack_into(pJob, cbBuf, pcbNeeded, fixed, fill, &error) ? TRUE : fail(error);
+}
+
+}  // extern "C"
+
+namespace vplat {
+
+std::vector<SpoolJob> spool_jobs(std::u16string_view printer) {
+  std::lock_guard g(machine_db_lock());
+  std::vector<SpoolJob> out;
+  sqlite3* d = spl::db();
+  if (!d) return out;
+  const auto id = printer_id(d, printer);
+  if (!id) return out;
+  const auto record = load_printer(d, *id);
+  sql::Stmt q(d, "SELECT id FROM spl_jobs WHERE printer = ?1 ORDER BY id");
+  q.bind(1, *id);
+  while (q.row()) {
+    const auto j = load_job(d, q.i64(0));
+    if (!j) continue;
+    out.push_back(SpoolJob{j->id, record->name, j->document, j->user, j->datatype, j->finished, j->pages, j->size});
+  }
+  return out;
+}
+
+std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id) {
+  std::lock_guard g(machine_db_lock());
+  sqlite3* d = spl::db();
+  if (!d) return std::nullopt;
+  const auto j = load_job(d, job_id);
+  if (!j || !j->finished) return std::nullopt;
+  return map_path(j->spool_file);
+}
+
+}  // namespace vplat
