@@ -6,6 +6,7 @@
 // capabilities, and the printer, driver and upgrade events.
 #pragma once
 
+#include "vplat/devcaps.h"
 #include "vplat/devmode.h"
 #include "vplat/spooler.h"
 #include "vplat/user/compstui.h"
@@ -70,9 +71,6 @@ constexpr DWORD DRIVER_EVENT_DELETE = 0x00000002;
 constexpr DWORD CDM_CONVERT = 0x01;
 constexpr DWORD CDM_CONVERT351 = 0x02;
 constexpr DWORD CDM_DRIVER_DEFAULT = 0x04;
-
-// DrvDeviceCapabilities: whether the paper is in a tray.
-constexpr WORD DC_MEDIAREADY = 29;
 
 // The entry points, looked up by name.
 using PFN_DrvDocumentPropertySheets = LONG(CALLBACK*)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);

@@ -102,7 +102,7 @@ struct IPrintOemUI : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE DriverEvent(DWORD dwDriverEvent, DWORD dwLevel, LPBYTE pDriverInfo,
                                                 LPARAM lParam) = 0;
   virtual HRESULT STDMETHODCALLTYPE QueryColorProfile(HANDLE hPrinter, POEMUIOBJ poemuiobj, PDEVMODEW pPublicDM,
-                                                      PVOID pOEMDM, ULONG ulQueryMode, VOID* pvProfileData,
+                                                      PVOID pOEMDM, ULONG ulQueryMode, PVOID pvProfileData,
                                                       ULONG* pcbProfileData, ULONG* pflProfileData) = 0;
   virtual HRESULT STDMETHODCALLTYPE FontInstallerDlgProc(HWND hWnd, UINT usMsg, WPARAM wParam, LPARAM lParam) = 0;
   virtual HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE hPrinter, HANDLE hHeap, PWSTR pwstrCartridges) = 0;

@@ -217,7 +217,11 @@ struct DLGPAGE {
 };
 using PDLGPAGE = DLGPAGE*;
 
+// Standard pages: the tree of every item, and the two document pages
+// (layout, paper and quality) of a printer driver's document sheet.
 constexpr WORD DP_STD_TREEVIEWPAGE = 0xFFFF;
+constexpr WORD DP_STD_DOCPROPPAGE2 = 0xFFFE;
+constexpr WORD DP_STD_DOCPROPPAGE1 = 0xFFFD;
 
 struct CPSUICBPARAM;
 // The callback of a sheet's items.
