@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
@@ -89,10 +90,43 @@ std::unique_ptr<PluginModule> PluginModule::load(std::u16string_view path) {
   return m;
 }
 
-PluginModule::~PluginModule() {
-  // As COM does: a module that cannot say it is unused stays.
-  if (can_unload_now_ && can_unload_now_() == S_OK) FreeLibrary(module_);
+namespace {
+
+// Modules whose DllCanUnloadNow said no when the host let them go; asked
+// again whenever the host lets another go, as COM asks again at each
+// CoFreeUnusedLibraries.
+struct KeptModules {
+  std::mutex m;
+  std::vector<std::pair<HMODULE, PFN_DllCanUnloadNow>> modules;
+};
+
+KeptModules& kept() {
+  static auto* k = new KeptModules;
+  return *k;
 }
+
+void release_module(HMODULE module, PFN_DllCanUnloadNow can_unload_now) {
+  std::vector<std::pair<HMODULE, PFN_DllCanUnloadNow>> ask;
+  {
+    KeptModules& k = kept();
+    std::lock_guard g(k.m);
+    ask.swap(k.modules);
+  }
+  ask.emplace_back(module, can_unload_now);
+  std::vector<std::pair<HMODULE, PFN_DllCanUnloadNow>> still;
+  for (const auto& [m, can] : ask) {
+    // A module that cannot say it is unused stays, as with COM.
+    if (can && can() == S_OK) FreeLibrary(m);
+    else still.emplace_back(m, can);
+  }
+  KeptModules& k = kept();
+  std::lock_guard g(k.m);
+  k.modules.insert(k.modules.end(), still.begin(), still.end());
+}
+
+}  // namespace
+
+PluginModule::~PluginModule() { release_module(module_, can_unload_now_); }
 
 IUnknown* PluginModule::create(REFCLSID clsid, HRESULT* result) {
   ComRef<IClassFactory> factory;

@@ -35,7 +35,8 @@ std::optional<DriverFiles> driver_files(const DRIVER_INFO_3W& info);
 // A plug-in module with the one reference the host holds. When the host has
 // released every object it made, the module goes only if its
 // DllCanUnloadNow agrees; one that still has objects or server locks stays
-// loaded for them.
+// loaded for them, and is asked again each time the host lets a plug-in
+// module go.
 class PluginModule {
  public:
   static std::unique_ptr<PluginModule> load(std::u16string_view path);

@@ -147,7 +147,6 @@ void begin_document(Pdev& p) {
   p.pending += "%%EndProlog\n";
   p.pending += "%%BeginSetup\n";
   p.inject(PSINJECT_BEGINSETUP);
-  p.pending += "/mysetup " + matrix(p) + " def\n";
   write_features(p);
   p.inject(PSINJECT_ENDSETUP);
   p.pending += "%%EndSetup\n";
@@ -161,6 +160,9 @@ void begin_page(Pdev& p) {
   p.pending += "%%Page: " + std::to_string(p.pages) + " " + std::to_string(p.pages) + "\n";
   p.pending += "%%BeginPageSetup\n";
   p.inject(PSINJECT_BEGINPAGESETUP);
+  // Each page has its own geometry: a reset may have turned the page.
+  p.pending += std::string("%%PageOrientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
+  p.pending += "/mysetup " + matrix(p) + " def\n";
   p.pending += "startpage\n";
   p.pending += portability(p) ? "gsave userdict begin /pagesave save def end mysetup concat colspRefresh\n"
                               : "gsave mysetup concat colspRefresh\n";

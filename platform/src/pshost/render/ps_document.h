@@ -6,14 +6,14 @@
 //   [DOCSUPPLIEDRES] after %%DocumentSuppliedResources:; %%EndComments;
 //   [BEGINDEFAULTS] %%BeginDefaults ... %%EndDefaults [ENDDEFAULTS];
 //   %%BeginProlog [BEGINPROLOG] the host's procedure set [ENDPROLOG]
-//   %%EndProlog; %%BeginSetup [BEGINSETUP] the page geometry and the PPD
-//   features' PostScript [ENDSETUP] %%EndSetup; each page as %%Page:,
-//   %%BeginPageSetup [BEGINPAGESETUP] ... [ENDPAGESETUP] %%EndPageSetup, its
+//   %%EndProlog; %%BeginSetup [BEGINSETUP] the PPD features' PostScript
+//   [ENDSETUP] %%EndSetup; each page as %%Page:, %%BeginPageSetup
+//   [BEGINPAGESETUP] its geometry ... [ENDPAGESETUP] %%EndPageSetup, its
 //   drawing, showpage and %%PageTrailer; %%Trailer [TRAILER] %%Pages: and
 //   %%EOF [ENDSTREAM].
 //
 // The prolog defines what page setups and plug-ins rely on: mysetup (the
-// matrix from device pixels to the page, set in the setup), startpage,
+// matrix from device pixels to the page, set in each page's setup), startpage,
 // pagesave (the save object of a page for the "Portability" output format),
 // colspRefresh, featurebegin/featurecleanup (a feature's PostScript runs
 // stopped, so that one a device lacks does not end the job), and short
