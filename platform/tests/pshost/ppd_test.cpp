@@ -100,6 +100,19 @@ TEST(Ppd, ValuesTranslationsAndDefaults) {
   EXPECT_EQ("", ppd->constraints[1].option1);
 }
 
+TEST(Ppd, ACustomSizeRangeTheWrongWayRoundIsNotTaken) {
+  const char text[] =
+      "*PPD-Adobe: \"4.3\"\n"
+      "*CustomPageSize True: \"\"\n"
+      "*ParamCustomPageSize Width: 1 points 900 100\n"
+      "*ParamCustomPageSize Height: 2 points 100 900\n";
+  auto ppd = parse_ppd(bytes_of(text));
+  ASSERT_TRUE(ppd);
+  EXPECT_EQ(0, ppd->custom.params[0].order);
+  EXPECT_EQ(0, ppd->custom.params[0].max);
+  EXPECT_EQ(900, ppd->custom.params[1].max);
+}
+
 TEST(Ppd, CarriageReturnsAtLineEndsAreIgnored) {
   std::string crlf;
   for (char c : std::string(kSmall)) {

@@ -128,6 +128,16 @@ void release_module(HMODULE module, PFN_DllCanUnloadNow can_unload_now) {
 
 PluginModule::~PluginModule() { release_module(module_, can_unload_now_); }
 
+void release_kept_modules() {
+  std::vector<std::pair<HMODULE, PFN_DllCanUnloadNow>> all;
+  {
+    KeptModules& k = kept();
+    std::lock_guard g(k.m);
+    all.swap(k.modules);
+  }
+  for (const auto& entry : all) FreeLibrary(entry.first);
+}
+
 IUnknown* PluginModule::create(REFCLSID clsid, HRESULT* result) {
   ComRef<IClassFactory> factory;
   HRESULT hr = get_class_object_(clsid, IID_IClassFactory, reinterpret_cast<LPVOID*>(factory.out()));

@@ -56,6 +56,10 @@ class PluginModule {
   PFN_DllCanUnloadNow can_unload_now_ = nullptr;
 };
 
+// Frees every module kept that way: when the host module itself goes, what
+// it kept goes with it.
+void release_kept_modules();
+
 // A counted interface pointer.
 template <typename T>
 class ComRef {

@@ -336,49 +336,55 @@ void Settings::load_installed(HANDLE printer) {
     else
       data.resize(std::min<std::size_t>(needed, size));
   }
-  // Records: feature, NUL, option, NUL, then anything up to a line feed; a
-  // NUL where a record would begin ends the list.
-  vbytes::ByteReader r(data);
-  auto text = [&](std::string& out) {
-    std::uint8_t c = 0;
-    while (r.u8(c)) {
-      if (c == 0) return true;
-      out.push_back(static_cast<char>(c));
-    }
-    return false;
-  };
-  while (!r.at_end()) {
-    std::uint8_t first = 0;
-    if (!r.peek_at(r.pos(), first) || first == 0) break;
-    std::string feature, opt;
-    if (!text(feature) || !text(opt)) break;
-    std::uint8_t c = 0;
-    while (r.u8(c) && c != '\n') {
-    }
-    const HostFeature* f = features_->find(feature);
-    if (f && f->installable && f->option_index(opt) >= 0) set_option(*f, opt);
+  for (const Choice& c : parse_feature_keywords(data)) {
+    const HostFeature* f = features_->find(c.first);
+    if (f && f->installable && f->option_index(c.second) >= 0) set_option(*f, c.second);
   }
   for (const HostFeature* f : features_->slots())
     if (f->installable && !installed_.count(f->keyword)) set_option(*f, f->default_option);
 }
 
 bool Settings::save_installed(HANDLE printer) const {
-  std::vector<std::uint8_t> block;
-  for (const HostFeature* f : features_->slots()) {
-    if (!f->installable) continue;
-    const std::string opt = option(*f);
-    block.insert(block.end(), f->keyword.begin(), f->keyword.end());
-    block.push_back(0);
-    block.insert(block.end(), opt.begin(), opt.end());
-    block.push_back(0);
-    block.push_back('\n');
-  }
-  block.push_back(0);
+  std::vector<Choice> choices;
+  for (const HostFeature* f : features_->slots())
+    if (f->installable) choices.emplace_back(f->keyword, option(*f));
+  auto block = feature_keywords_block(choices);
   DWORD size = static_cast<DWORD>(block.size());
   std::u16string size_name = u"FeatureKeywordSize", data_name = u"FeatureKeyword";
   return SetPrinterDataW(printer, data_name.data(), REG_BINARY, block.data(), size) == ERROR_SUCCESS &&
          SetPrinterDataW(printer, size_name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size) ==
              ERROR_SUCCESS;
+}
+
+std::vector<Choice> parse_feature_keywords(std::span<const std::uint8_t> data) {
+  std::vector<Choice> out;
+  vbytes::ByteReader r(data);
+  auto text = [&](std::string& s) {
+    std::uint8_t c = 0;
+    while (r.u8(c)) {
+      if (c == 0) return true;
+      s.push_back(static_cast<char>(c));
+    }
+    return false;
+  };
+  while (!r.at_end()) {
+    std::uint8_t first = 0;
+    if (!r.peek_at(r.pos(), first) || first == 0) break;
+    Choice c;
+    if (!text(c.first) || !text(c.second)) break;
+    std::uint8_t ch = 0;
+    while (r.u8(ch) && ch != '\n') {
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> feature_keywords_block(const std::vector<Choice>& choices) {
+  vbytes::ByteWriter w;
+  for (const Choice& c : choices) w.text(c.first).u8(0).text(c.second).u8(0).u8('\n');
+  w.u8(0);
+  return w.take();
 }
 
 bool Settings::matches(const std::string& feature, const std::string& opt) const {

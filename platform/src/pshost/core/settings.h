@@ -73,6 +73,13 @@ inline constexpr std::uint32_t kFlagRotatedLandscape = 0x40;
 // A feature/option pair.
 using Choice = std::pair<std::string, std::string>;
 
+// The printer data "FeatureKeyword" that holds a printer's installable
+// options: records of a feature, a NUL, an option, a NUL and a line feed
+// (other bytes may stand before the line feed), ended by a NUL where a
+// record would begin. "FeatureKeywordSize" holds its size.
+std::vector<Choice> parse_feature_keywords(std::span<const std::uint8_t> data);
+std::vector<std::uint8_t> feature_keywords_block(const std::vector<Choice>& choices);
+
 class Settings {
  public:
   // The defaults of the PPD and of the host.

@@ -227,6 +227,13 @@ void disable_pdev(Pdev* p) {
 
 using namespace vplat::pshost;
 
+// The module's entry: when it goes, the plug-in modules it kept go too.
+static BOOL WINAPI HostDllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) release_kept_modules();
+  return TRUE;
+}
+VPLAT_DLL_ENTRY(HostDllMain)
+
 // ---------------------------------------------------------------- PDEV and surface
 
 static DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,

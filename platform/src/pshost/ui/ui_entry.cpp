@@ -146,6 +146,13 @@ auto guarded(F f, decltype(f()) on_failure) -> decltype(f()) {
 }  // namespace vplat::pshost
 
 using namespace vplat::pshost;
+
+// The module's entry: when it goes, the plug-in modules it kept go too.
+static BOOL WINAPI HostDllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) release_kept_modules();
+  return TRUE;
+}
+VPLAT_DLL_ENTRY(HostDllMain)
 using vplat::wview;
 
 VPLAT_EXPORT LONG CALLBACK DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
