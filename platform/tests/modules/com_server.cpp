@@ -7,7 +7,7 @@
 #include <string>
 
 #include "com_server.h"
-#include "vplat/com/unknown.h"
+#include "vplat/com/object.h"
 #include "vplat/machine.h"
 
 namespace {
@@ -17,31 +17,15 @@ std::atomic<long> g_locks{0};
 
 void publish() { vplat::set_machine_fact("comtest.objects", std::to_string(g_objects.load())); }
 
-class Counter final : public ICounter {
+class Counter final : public vplat::com::Object<ICounter, IID_ICounter> {
  public:
   Counter() {
     ++g_objects;
     publish();
   }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ICounter) {
-      *ppv = static_cast<ICounter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) {
-      delete this;
-      --g_objects;
-      publish();
-    }
-    return static_cast<ULONG>(left);
+  ~Counter() override {
+    --g_objects;
+    publish();
   }
   HRESULT STDMETHODCALLTYPE Add(LONG n) override {
     value_ += n;
@@ -50,28 +34,11 @@ class Counter final : public ICounter {
   LONG STDMETHODCALLTYPE Value() override { return value_; }
 
  private:
-  std::atomic<long> refs_{1};
   LONG value_ = 0;
 };
 
-class Factory final : public IClassFactory {
+class Factory final : public vplat::com::Object<IClassFactory, IID_IClassFactory> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -85,9 +52,6 @@ class Factory final : public IClassFactory {
     lock ? ++g_locks : --g_locks;
     return S_OK;
   }
-
- private:
-  std::atomic<long> refs_{1};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "vplat/com/object.h"
 #include "vplat/machine.h"
 
 namespace vpstest {
@@ -52,28 +53,21 @@ HRESULT devmode(const char* who, DWORD mode, POEMDMPARAM p) {
   }
 }
 
+HRESULT info(const char* who, DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
+  note(std::string(who) + ".GetInfo " + std::to_string(mode));
+  if (needed) *needed = sizeof(DWORD);
+  if (!buffer || size < sizeof(DWORD)) return E_FAIL;
+  const DWORD v = mode == OEMGI_GETSIGNATURE ? kSignature : mode == OEMGI_GETINTERFACEVERSION ? 0x10000 : 1;
+  std::memcpy(buffer, &v, sizeof v);
+  return S_OK;
+}
+
 namespace {
 
-class Factory final : public IClassFactory {
+class Factory final : public vplat::com::Object<IClassFactory, IID_IClassFactory> {
  public:
   explicit Factory(const CLSID& clsid) : clsid_(clsid) { ++g_objects; }
-  ~Factory() { --g_objects; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  ~Factory() override { --g_objects; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -89,7 +83,6 @@ class Factory final : public IClassFactory {
   }
 
  private:
-  std::atomic<long> refs_{1};
   CLSID clsid_;
 };
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <string>
 
+#include "vplat/com/object.h"
 #include "vplat/pshost/oem_ps.h"
 #include "vplat/pshost/oem_ui.h"
 #include "vplat/pshost/plugin_ids.h"
@@ -39,6 +40,8 @@ struct TestDevmode {
 constexpr DWORD kSignature = 0x54534554;  // "TEST"
 constexpr DWORD kDefaultValue = 7;
 HRESULT devmode(const char* who, DWORD mode, POEMDMPARAM param);
+// GetInfo: the signature, the interface version 0x10000 and the version 1.
+HRESULT info(const char* who, DWORD mode, PVOID buffer, DWORD size, PDWORD needed);
 
 IUnknown* make_ui();
 IUnknown* make_render();

@@ -71,40 +71,28 @@ std::string injection(DWORD index) {
   }
 }
 
-class TestRender final : public IPrintOemPS2 {
+class TestRender final : public vplat::com::Object<IPrintOemPS2, IID_IPrintOemPS2> {
  public:
   TestRender() { ++g_objects; }
-  ~TestRender() {
+  ~TestRender() override {
     if (core_) core_->Release();
     note("ps.destroyed");
     --g_objects;
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    const bool v1 = fact("vpstest.v1") == "1";
-    if (riid == IID_IUnknown || riid == IID_IPrintOemPS || (riid == IID_IPrintOemPS2 && !v1)) {
-      if (riid == IID_IPrintOemPS2) note("ps.QueryInterface IPrintOemPS2");
-      *ppv = static_cast<IPrintOemPS2*>(this);
-      AddRef();
-      return S_OK;
+    if (riid == IID_IPrintOemPS2) {
+      if (fact("vpstest.v1") == "1") {
+        if (ppv) *ppv = nullptr;
+        return E_NOINTERFACE;
+      }
+      note("ps.QueryInterface IPrintOemPS2");
     }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
+    return Object::QueryInterface(riid, ppv);
   }
 
   HRESULT STDMETHODCALLTYPE GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) override {
-    note("ps.GetInfo " + std::to_string(dwMode));
-    if (pcbNeeded) *pcbNeeded = sizeof(DWORD);
-    if (!pBuffer || cbSize < sizeof(DWORD)) return E_FAIL;
-    std::memcpy(pBuffer, &kSignature, sizeof kSignature);
-    return S_OK;
+    return info("ps", dwMode, pBuffer, cbSize, pcbNeeded);
   }
   HRESULT STDMETHODCALLTYPE DevMode(DWORD dwMode, POEMDMPARAM p) override { return devmode("ps", dwMode, p); }
   HRESULT STDMETHODCALLTYPE EnableDriver(DWORD version, DWORD cbSize, PDRVENABLEDATA pded) override {
@@ -173,7 +161,8 @@ class TestRender final : public IPrintOemPS2 {
   }
 
  private:
-  std::atomic<long> refs_{1};
+  bool answers(REFIID riid) const override { return riid == IID_IPrintOemPS; }
+
   IPrintCorePS2* core_ = nullptr;
 };
 

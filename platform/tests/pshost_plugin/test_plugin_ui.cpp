@@ -14,41 +14,28 @@ const char* keyword_of(const OPTITEM* item) {
   return data && data->pszKeyword ? data->pszKeyword : "-";
 }
 
-class TestUi final : public IPrintOemUI2 {
+class TestUi final : public vplat::com::Object<IPrintOemUI2, IID_IPrintOemUI2> {
  public:
   TestUi() { ++g_objects; }
-  ~TestUi() {
+  ~TestUi() override {
     if (core_) core_->Release();
     note("ui.destroyed");
     --g_objects;
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    const bool v1 = fact("vpstest.v1") == "1";
-    if (riid == IID_IUnknown || riid == IID_IPrintOemUI || (riid == IID_IPrintOemUI2 && !v1)) {
-      if (riid == IID_IPrintOemUI2) note("ui.QueryInterface IPrintOemUI2");
-      *ppv = static_cast<IPrintOemUI2*>(this);
-      AddRef();
-      return S_OK;
+    if (riid == IID_IPrintOemUI2) {
+      if (fact("vpstest.v1") == "1") {
+        if (ppv) *ppv = nullptr;
+        return E_NOINTERFACE;
+      }
+      note("ui.QueryInterface IPrintOemUI2");
     }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
+    return Object::QueryInterface(riid, ppv);
   }
 
   HRESULT STDMETHODCALLTYPE GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) override {
-    note("ui.GetInfo " + std::to_string(dwMode));
-    if (pcbNeeded) *pcbNeeded = sizeof(DWORD);
-    if (!pBuffer || cbSize < sizeof(DWORD)) return E_FAIL;
-    const DWORD v = dwMode == OEMGI_GETSIGNATURE ? kSignature : dwMode == OEMGI_GETINTERFACEVERSION ? 0x10000 : 1;
-    std::memcpy(pBuffer, &v, sizeof v);
-    return S_OK;
+    return info("ui", dwMode, pBuffer, cbSize, pcbNeeded);
   }
   HRESULT STDMETHODCALLTYPE DevMode(DWORD dwMode, POEMDMPARAM p) override { return devmode("ui", dwMode, p); }
 
@@ -205,7 +192,8 @@ class TestUi final : public IPrintOemUI2 {
   }
 
  private:
-  std::atomic<long> refs_{1};
+  bool answers(REFIID riid) const override { return riid == IID_IPrintOemUI; }
+
   IPrintCoreUI2* core_ = nullptr;
   std::vector<OPTPARAM> params_;
   OPTTYPE type_{};

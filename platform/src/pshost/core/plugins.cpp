@@ -2,6 +2,8 @@
 // the plug-in's part.
 #include "pshost/core/plugins.h"
 
+#include "pshost/core/entry.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -127,6 +129,11 @@ void release_module(HMODULE module, PFN_DllCanUnloadNow can_unload_now) {
 }  // namespace
 
 PluginModule::~PluginModule() { release_module(module_, can_unload_now_); }
+
+BOOL WINAPI host_module_entry(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) release_kept_modules();
+  return TRUE;
+}
 
 void release_kept_modules() {
   std::vector<std::pair<HMODULE, PFN_DllCanUnloadNow>> all;

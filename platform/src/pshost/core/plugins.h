@@ -104,6 +104,27 @@ ComRef<T> query_newest(IUnknown* object, REFIID newer, REFIID older, bool* is_ne
   return out;
 }
 
+// Makes a plug-in object through its module: the object of `clsid`, asked
+// for the newer interface (else the older one), handed the host's helper
+// with PublishDriverInterface and asked for its signature with GetInfo.
+// False when the module or the object cannot be made.
+template <typename Interface, typename Core>
+bool make_plugin(std::u16string_view path, REFCLSID clsid, REFIID newer, REFIID older, Core* core,
+                 std::unique_ptr<PluginModule>& module, ComRef<Interface>& object, bool& is_newer) {
+  if (path.empty()) return false;
+  module = PluginModule::load(path);
+  if (!module) return false;
+  HRESULT hr = S_OK;
+  ComRef<IUnknown> unknown(module->create(clsid, &hr));
+  if (!unknown) return false;
+  object = query_newest<Interface>(unknown.get(), newer, older, &is_newer);
+  if (!object) return false;
+  object->PublishDriverInterface(core);
+  DWORD signature = 0, needed = 0;
+  object->GetInfo(OEMGI_GETSIGNATURE, &signature, sizeof signature, &needed);
+  return true;
+}
+
 // A plug-in's DevMode call, whichever interface it is on.
 using DevModeCall = std::function<HRESULT(DWORD mode, OEMDMPARAM* param)>;
 

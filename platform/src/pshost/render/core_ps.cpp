@@ -1,32 +1,14 @@
 // IPrintCorePS2 over the host's PDEVs.
-#include <atomic>
-
 #include "pshost/core/answers.h"
 #include "pshost/render/pdev.h"
+#include "vplat/com/object.h"
 #include "vplat/pshost/plugin_ids.h"
 
 namespace vplat::pshost {
 namespace {
 
-class CorePs final : public IPrintCorePS2 {
+class CorePs final : public com::Object<IPrintCorePS2, IID_IPrintCorePS2> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPrintCorePS2) {
-      *ppv = static_cast<IPrintCorePS2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-
   HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ pdevobj, PVOID pBuffer, DWORD cbSize, DWORD* pdwResult) override {
     Pdev* p = pdev_of(pdevobj);
     if (!p || (!pBuffer && cbSize)) return E_INVALIDARG;
@@ -75,9 +57,6 @@ class CorePs final : public IPrintCorePS2 {
     if (!p) return E_INVALIDARG;
     return enum_options(*p->settings, pszFeatureKeyword, pmszOptionList, cbSize, pcbNeeded);
   }
-
- private:
-  std::atomic<long> refs_{1};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pshost/core/bpd.h"
+#include "pshost/core/entry.h"
 #include "pshost/render/ps_document.h"
 #include "pshost/render/ps_draw.h"
 #include "vplat/ddi.h"
@@ -227,24 +228,16 @@ void disable_pdev(Pdev* p) {
 
 using namespace vplat::pshost;
 
-// The module's entry: when it goes, the plug-in modules it kept go too.
-static BOOL WINAPI HostDllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_DETACH) release_kept_modules();
-  return TRUE;
-}
-VPLAT_DLL_ENTRY(HostDllMain)
+VPLAT_DLL_ENTRY(host_module_entry)
 
 // ---------------------------------------------------------------- PDEV and surface
 
 static DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
                                      ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
                                      HANDLE hDriver) {
-  try {
-    return enable_pdev(pdm, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo, pdi, hdev, pwszDeviceName, hDriver);
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return guarded(
+      [&] { return enable_pdev(pdm, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo, pdi, hdev, pwszDeviceName, hDriver); },
+      DHPDEV{});
 }
 
 static void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
@@ -290,73 +283,66 @@ static void APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
 
 // ---------------------------------------------------------------- calls a plug-in may hook
 
+// A call the plug-in may hook: to its hook when it has one, else to the
+// host's own function.
+template <ULONG Index, typename F, typename... A>
+auto dispatch(F host, SURFOBJ* pso, A... args) {
+  using R = decltype(host(pso, args...));
+  return guarded(
+      [&]() -> R {
+        if (auto hook = hook_of<F>(pso, Index)) return hook(pso, args...);
+        return host(pso, args...);
+      },
+      R{});
+}
+
 static BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
-  if (auto hook = hook_of<PFN_DrvStartDoc>(pso, INDEX_DrvStartDoc)) return hook(pso, pwszDocName, dwJobId);
-  return host_StartDoc(pso, pwszDocName, dwJobId);
+  return dispatch<INDEX_DrvStartDoc>(&host_StartDoc, pso, pwszDocName, dwJobId);
 }
 
-static BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl) {
-  if (auto hook = hook_of<PFN_DrvEndDoc>(pso, INDEX_DrvEndDoc)) return hook(pso, fl);
-  return host_EndDoc(pso, fl);
-}
+static BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl) { return dispatch<INDEX_DrvEndDoc>(&host_EndDoc, pso, fl); }
 
-static BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
-  if (auto hook = hook_of<PFN_DrvStartPage>(pso, INDEX_DrvStartPage)) return hook(pso);
-  return host_StartPage(pso);
-}
+static BOOL APIENTRY DrvStartPage(SURFOBJ* pso) { return dispatch<INDEX_DrvStartPage>(&host_StartPage, pso); }
 
-static BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
-  if (auto hook = hook_of<PFN_DrvSendPage>(pso, INDEX_DrvSendPage)) return hook(pso);
-  return host_SendPage(pso);
-}
+static BOOL APIENTRY DrvSendPage(SURFOBJ* pso) { return dispatch<INDEX_DrvSendPage>(&host_SendPage, pso); }
 
 static ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-  if (auto hook = hook_of<PFN_DrvEscape>(pso, INDEX_DrvEscape)) return hook(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
-  return host_Escape(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
+  return dispatch<INDEX_DrvEscape>(&host_Escape, pso, iEsc, cjIn, pvIn, cjOut, pvOut);
 }
 
 static BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                                    POINTL* org, LINEATTRS* la, MIX mix) {
-  if (auto hook = hook_of<PFN_DrvStrokePath>(pso, INDEX_DrvStrokePath)) return hook(pso, ppo, pco, pxo, pbo, org, la, mix);
-  return host_StrokePath(pso, ppo, pco, pxo, pbo, org, la, mix);
+  return dispatch<INDEX_DrvStrokePath>(&host_StrokePath, pso, ppo, pco, pxo, pbo, org, la, mix);
 }
 
 static BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* org, MIX mix,
                                  FLONG fl) {
-  if (auto hook = hook_of<PFN_DrvFillPath>(pso, INDEX_DrvFillPath)) return hook(pso, ppo, pco, pbo, org, mix, fl);
-  return host_FillPath(pso, ppo, pco, pbo, org, mix, fl);
+  return dispatch<INDEX_DrvFillPath>(&host_FillPath, pso, ppo, pco, pbo, org, mix, fl);
 }
 
 static BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* stroke,
                                           LINEATTRS* la, BRUSHOBJ* fill, POINTL* org, MIX mix, FLONG fl) {
-  if (auto hook = hook_of<PFN_DrvStrokeAndFillPath>(pso, INDEX_DrvStrokeAndFillPath))
-    return hook(pso, ppo, pco, pxo, stroke, la, fill, org, mix, fl);
-  return host_StrokeAndFillPath(pso, ppo, pco, pxo, stroke, la, fill, org, mix, fl);
+  return dispatch<INDEX_DrvStrokeAndFillPath>(&host_StrokeAndFillPath, pso, ppo, pco, pxo, stroke, la, fill, org, mix,
+                                              fl);
 }
 
 static BOOL APIENTRY DrvBitBlt(SURFOBJ* trg, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* rc,
                                POINTL* ps, POINTL* pm, BRUSHOBJ* pbo, POINTL* pb, ROP4 rop4) {
-  if (auto hook = hook_of<PFN_DrvBitBlt>(trg, INDEX_DrvBitBlt)) return hook(trg, src, mask, pco, pxlo, rc, ps, pm, pbo, pb, rop4);
-  return host_BitBlt(trg, src, mask, pco, pxlo, rc, ps, pm, pbo, pb, rop4);
+  return dispatch<INDEX_DrvBitBlt>(&host_BitBlt, trg, src, mask, pco, pxlo, rc, ps, pm, pbo, pb, rop4);
 }
 
 static BOOL APIENTRY DrvCopyBits(SURFOBJ* dst, SURFOBJ* src, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* rc, POINTL* ps) {
-  if (auto hook = hook_of<PFN_DrvCopyBits>(dst, INDEX_DrvCopyBits)) return hook(dst, src, pco, pxlo, rc, ps);
-  return host_CopyBits(dst, src, pco, pxlo, rc, ps);
+  return dispatch<INDEX_DrvCopyBits>(&host_CopyBits, dst, src, pco, pxlo, rc, ps);
 }
 
 static BOOL APIENTRY DrvStretchBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                                    COLORADJUSTMENT* pca, POINTL* ht, RECTL* rd, RECTL* rs, POINTL* pm, ULONG mode) {
-  if (auto hook = hook_of<PFN_DrvStretchBlt>(dst, INDEX_DrvStretchBlt))
-    return hook(dst, src, mask, pco, pxlo, pca, ht, rd, rs, pm, mode);
-  return host_StretchBlt(dst, src, mask, pco, pxlo, pca, ht, rd, rs, pm, mode);
+  return dispatch<INDEX_DrvStretchBlt>(&host_StretchBlt, dst, src, mask, pco, pxlo, pca, ht, rd, rs, pm, mode);
 }
 
 static BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
                                 BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
-  if (auto hook = hook_of<PFN_DrvTextOut>(pso, INDEX_DrvTextOut))
-    return hook(pso, pstro, pfo, pco, extra, opaque, fore, back, org, mix);
-  return host_TextOut(pso, pstro, pfo, pco, extra, opaque, fore, back, org, mix);
+  return dispatch<INDEX_DrvTextOut>(&host_TextOut, pso, pstro, pfo, pco, extra, opaque, fore, back, org, mix);
 }
 
 static DRVFN g_functions[] = {

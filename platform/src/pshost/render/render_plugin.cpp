@@ -22,19 +22,11 @@ Pdevs& pdevs() {
 }  // namespace
 
 std::unique_ptr<RenderPlugin> RenderPlugin::load(std::u16string_view path) {
-  if (path.empty()) return nullptr;
   std::unique_ptr<RenderPlugin> p(new RenderPlugin);
-  p->module_ = PluginModule::load(path);
-  if (!p->module_) return nullptr;
-  HRESULT hr = S_OK;
-  ComRef<IUnknown> object(p->module_->create(CLSID_OEMRENDER, &hr));
-  if (!object) return nullptr;
-  p->ps_ = query_newest<IPrintOemPS>(object.get(), IID_IPrintOemPS2, IID_IPrintOemPS, &p->v2_);
-  if (!p->ps_) return nullptr;
   p->core_ = ComRef<IPrintCorePS2>(make_core_ps());
-  p->ps_->PublishDriverInterface(p->core_.get());
-  DWORD signature = 0, needed = 0;
-  p->ps_->GetInfo(OEMGI_GETSIGNATURE, &signature, sizeof signature, &needed);
+  if (!make_plugin(path, CLSID_OEMRENDER, IID_IPrintOemPS2, IID_IPrintOemPS, p->core_.get(), p->module_, p->ps_,
+                   p->v2_))
+    return nullptr;
   return p;
 }
 

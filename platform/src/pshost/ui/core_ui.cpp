@@ -1,13 +1,13 @@
 // IPrintCoreUI2 over the contexts of the host's sheets.
 #include "pshost/ui/core_ui.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
 
 #include "pshost/core/answers.h"
 #include "pshost/core/plugins.h"
+#include "vplat/com/object.h"
 #include "vplat/pshost/plugin_ids.h"
 
 namespace vplat::pshost {
@@ -30,25 +30,8 @@ UiContext* context_of(PVOID poemuiobj) {
   return c && c->settings ? c : nullptr;
 }
 
-class CoreUi final : public IPrintCoreUI2 {
+class CoreUi final : public com::Object<IPrintCoreUI2, IID_IPrintCoreUI2> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPrintCoreUI2) {
-      *ppv = static_cast<IPrintCoreUI2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long left = --refs_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-
   HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID pci, PCSTR Feature, PVOID pOutput, DWORD cbSize,
                                                 PDWORD pcbNeeded, PDWORD pdwOptionsReturned) override {
     UiContext* c = context_of(pci);
@@ -169,9 +152,6 @@ class CoreUi final : public IPrintCoreUI2 {
 
   // Simulated features belong to the other host driver; this one has none.
   HRESULT STDMETHODCALLTYPE QuerySimulationSupport(HANDLE, DWORD, PBYTE, DWORD, PDWORD) override { return E_NOTIMPL; }
-
- private:
-  std::atomic<long> refs_{1};
 };
 
 }  // namespace

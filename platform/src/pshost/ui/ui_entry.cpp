@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "pshost/core/entry.h"
 #include "pshost/core/plugins.h"
 #include "pshost/ui/sheets.h"
 #include "vplat/devcaps.h"
@@ -132,27 +133,12 @@ DWORD host_capability(const Settings& s, WORD cap, PVOID out) {
   }
 }
 
-template <typename F>
-auto guarded(F f, decltype(f()) on_failure) -> decltype(f()) {
-  try {
-    return f();
-  } catch (...) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return on_failure;
-  }
-}
-
 }  // namespace
 }  // namespace vplat::pshost
 
 using namespace vplat::pshost;
 
-// The module's entry: when it goes, the plug-in modules it kept go too.
-static BOOL WINAPI HostDllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_DETACH) release_kept_modules();
-  return TRUE;
-}
-VPLAT_DLL_ENTRY(HostDllMain)
+VPLAT_DLL_ENTRY(host_module_entry)
 using vplat::wview;
 
 VPLAT_EXPORT LONG CALLBACK DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {

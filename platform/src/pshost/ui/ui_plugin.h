@@ -21,7 +21,6 @@ class UiPlugin {
   // Null for a plug-in that speaks IPrintOemUI only.
   IPrintOemUI2* ui2() const { return v2_ ? static_cast<IPrintOemUI2*>(ui_.get()) : nullptr; }
   HMODULE module() const { return module_->handle(); }
-  DWORD signature() const { return signature_; }
   DevModeCall devmode_call() const;
 
  private:
@@ -32,7 +31,6 @@ class UiPlugin {
   ComRef<IPrintCoreUI2> core_;
   ComRef<IPrintOemUI> ui_;
   bool v2_ = false;
-  DWORD signature_ = 0;
 };
 
 }  // namespace vplat::pshost
