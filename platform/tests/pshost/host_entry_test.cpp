@@ -44,10 +44,7 @@ TEST_F(EntryTest, WithoutASheetTheHostAnswersTheSizeAndTheDefaults) {
   std::vector<BYTE> dm(kFullDevmode);
   EXPECT_EQ(CPSUI_OK, properties(nullptr, &dm, DM_OUT_BUFFER));
   EXPECT_EQ(kPluginDefault, plugin_value(dm));
-  const std::vector<std::string> expected = {"DllGetClassObject ui", "ui.QueryInterface IPrintOemUI2",
-                                             "ui.PublishDriverInterface",
-                                             "ui.core answers IClassFactory 0x80004002 with null",
-                                             "ui.GetInfo 1", "ui.DevMode 1", "ui.DevMode 2"};
+  const std::vector<std::string> expected = ui_plugin_made({});
   const auto lines = log();
   ASSERT_GE(lines.size(), expected.size());
   EXPECT_EQ(expected, std::vector<std::string>(lines.begin(), lines.begin() + 7));

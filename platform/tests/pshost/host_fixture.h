@@ -24,6 +24,20 @@ inline constexpr const char16_t* kDriver = u"Orvo Laser Printer 7400qe PS";
 
 inline LPWSTR w(const char16_t* s) { return const_cast<LPWSTR>(s); }
 
+// The test plug-in's log of the host making its user-interface plug-in and
+// the plug-in's part of a DEVMODE, followed by `then`.
+inline std::vector<std::string> ui_plugin_made(std::vector<std::string> then) {
+  std::vector<std::string> lines = {"DllGetClassObject ui",
+                                    "ui.QueryInterface IPrintOemUI2",
+                                    "ui.PublishDriverInterface",
+                                    "ui.core answers IClassFactory 0x80004002 with null",
+                                    "ui.GetInfo 1",
+                                    "ui.DevMode 1",
+                                    "ui.DevMode 2"};
+  lines.insert(lines.end(), then.begin(), then.end());
+  return lines;
+}
+
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {

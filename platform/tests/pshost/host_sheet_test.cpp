@@ -50,14 +50,7 @@ TEST_F(SheetTest, TheDocumentSheetCallsThePlugInInTheHostsOrder) {
   ASSERT_EQ(1, document_sheets_(&info, 0));
   ASSERT_EQ(2u, compstui.item_sheets().size());
   const COMPROPSHEETUI& tree = *compstui.item_sheets()[0];
-  const std::vector<std::string> expected = {
-      "DllGetClassObject ui",
-      "ui.QueryInterface IPrintOemUI2",
-      "ui.PublishDriverInterface",
-      "ui.core answers IClassFactory 0x80004002 with null",
-      "ui.GetInfo 1",
-      "ui.DevMode 1",
-      "ui.DevMode 2",
+  const std::vector<std::string> expected = ui_plugin_made({
       "ui.HideStandardUI 1",
       "ui.CommonUIProp 1 first, host items " + std::to_string(tree.cOptItem - 1),
       "ui.CommonUIProp 1 second, items 1",
@@ -65,7 +58,7 @@ TEST_F(SheetTest, TheDocumentSheetCallsThePlugInInTheHostsOrder) {
       "ui.core Duplex 0x00000000 None",
       "ui.sheet part value 7",
       "ui.added its sheet yes",
-  };
+  });
   EXPECT_EQ(expected, log());
   // The host's tree first, then the plug-in's own sheet, both through the
   // function compstui handed the host.
@@ -200,14 +193,7 @@ TEST_F(SheetTest, TheDeviceSheetKeepsInstallableOptionsInPrinterData) {
   EXPECT_EQ(CPSUICB_ACTION_ITEMS_APPLIED, compstui.item_callback(tree, CPSUICB_REASON_APPLYNOW, trays));
   info.Reason = PROPSHEETUI_REASON_DESTROY;
   device_sheets_(&info, 0);
-  const std::vector<std::string> expected = {
-      "DllGetClassObject ui",
-      "ui.QueryInterface IPrintOemUI2",
-      "ui.PublishDriverInterface",
-      "ui.core answers IClassFactory 0x80004002 with null",
-      "ui.GetInfo 1",
-      "ui.DevMode 1",
-      "ui.DevMode 2",
+  const std::vector<std::string> expected = ui_plugin_made({
       "ui.CommonUIProp 2 first, host items " + std::to_string(tree.cOptItem - 1),
       "ui.CommonUIProp 2 second, items 1",
       "ui.DevicePropertySheets 0",
@@ -216,7 +202,7 @@ TEST_F(SheetTest, TheDeviceSheetKeepsInstallableOptionsInPrinterData) {
       "ui.DevicePropertySheets 2",
       "ui.destroyed",
       "DllCanUnloadNow S_OK",
-  };
+  });
   EXPECT_EQ(expected, log());
   vplat::pshost::Settings s(vplat::pshost::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.PPD"),
                             u"");

@@ -183,13 +183,17 @@ std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* pl
   p.cbBufSize = part;
   if (FAILED((*plugin)(OEMDM_DEFAULT, &p))) std::fill(out.begin() + static_cast<std::ptrdiff_t>(host_end), out.end(), 0);
 
-  // The caller's plug-in part stands after a host part of its own.
+  // The caller's plug-in part stands after a host part of its own. The
+  // plug-in reads up to its own part's size from it: a shorter part is
+  // followed by zeros, never by the end of the buffer.
   const WORD in_size = word_at(input, offsetof(DEVMODEW, dmSize));
   const WORD in_extra = word_at(input, offsetof(DEVMODEW, dmDriverExtra));
   std::uint32_t signature = 0;
   const std::size_t in_part = static_cast<std::size_t>(in_size) + kHostPartSize;
   if (in_extra > kHostPartSize && vbytes::in_bounds(input.size(), in_size, in_extra) &&
       vbytes::ByteReader(input).peek_at(in_size, signature) && signature == kHostPartSignature) {
+    in.resize(std::max(in.size(), in_part + part), 0);
+    p.pPublicDMIn = reinterpret_cast<PDEVMODEW>(in.data());
     p.pOEMDMIn = in.data() + in_part;
     p.cbBufSize = part;
     (*plugin)(convert ? OEMDM_CONVERT : OEMDM_MERGE, &p);
