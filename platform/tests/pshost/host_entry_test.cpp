@@ -76,6 +76,19 @@ TEST_F(EntryTest, ACallersDevmodeIsMergedWithItsPlugInPart) {
   EXPECT_EQ(kPluginDefault, plugin_value(out));
 }
 
+TEST_F(EntryTest, APlugInPartShorterThanThePlugInsIsNotReadPastItsEnd) {
+  std::vector<BYTE> in(kFullDevmode);
+  ASSERT_EQ(CPSUI_OK, properties(nullptr, &in, DM_OUT_BUFFER));
+  // Only 4 bytes of the plug-in's 16 are left; the buffer ends there.
+  in.resize(kFullDevmode - 12);
+  auto* pub = reinterpret_cast<DEVMODEW*>(in.data());
+  pub->dmDriverExtra = static_cast<WORD>(vplat::pshost::kHostPartSize + 4);
+  std::vector<BYTE> out(kFullDevmode);
+  ASSERT_EQ(CPSUI_OK, properties(pub, &out, DM_IN_BUFFER | DM_OUT_BUFFER));
+  EXPECT_TRUE(logged("ui.DevMode 4"));
+  EXPECT_EQ(kPluginDefault, plugin_value(out));
+}
+
 TEST_F(EntryTest, ConversionGivesTheDefaultsOrConvertsThePlugInsPart) {
   auto convert = entry<PFN_DrvConvertDevMode>("DrvConvertDevMode");
   std::vector<BYTE> out(kFullDevmode);
