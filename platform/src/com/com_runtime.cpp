@@ -131,12 +131,6 @@ bool register_inproc_class(const CLSID& clsid, std::u16string_view module_path) 
   return ok;
 }
 
-bool unregister_inproc_class(const CLSID& clsid) {
-  const std::u16string base = u"CLSID\\" + guid_text(clsid);
-  RegDeleteKeyW(HKEY_CLASSES_ROOT, class_key(clsid).c_str());
-  return RegDeleteKeyW(HKEY_CLASSES_ROOT, base.c_str()) == ERROR_SUCCESS;
-}
-
 std::size_t loaded_server_count() {
   Runtime& r = runtime();
   std::lock_guard g(r.m);

@@ -15,7 +15,6 @@ namespace vplat::com {
 // as its default value and ThreadingModel "Both"). False when the registry
 // refuses the write.
 VPLAT_API bool register_inproc_class(const CLSID& clsid, std::u16string_view module_path);
-VPLAT_API bool unregister_inproc_class(const CLSID& clsid);
 
 // The registry form of a GUID: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
 // upper-case hex.

@@ -101,17 +101,10 @@ bool FeatureSet::color_device() const { return ppd_.attribute("ColorDevice") == 
 
 std::u16string FeatureSet::nickname() const { return Ppd::decode_translation(ppd_.attribute("NickName")); }
 
-std::string FeatureSet::product() const { return ppd_.attribute("Product"); }
-
 int FeatureSet::resolution() const {
   const HostFeature* r = find("Resolution");
   const int dpi = r ? std::atoi(r->default_option.c_str()) : 0;
   return dpi > 0 && dpi <= 2400 ? dpi : 600;
-}
-
-int FeatureSet::language_level() const {
-  const int level = std::atoi(ppd_.attribute("LanguageLevel").c_str());
-  return level >= 1 && level <= 3 ? level : 2;
 }
 
 bool is_off_option(std::string_view option) { return option == "None" || option == "False" || option == "Off"; }

@@ -71,9 +71,7 @@ class FeatureSet {
 
   bool color_device() const;
   std::u16string nickname() const;
-  std::string product() const;
   int resolution() const;  // dots per inch of the default Resolution, 600 when unknown
-  int language_level() const;
 
  private:
   Ppd ppd_;

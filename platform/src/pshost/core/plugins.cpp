@@ -57,7 +57,6 @@ std::optional<DriverFiles> driver_files(HANDLE printer) {
 
 std::optional<DriverFiles> driver_files(const DRIVER_INFO_3W& info) {
   DriverFiles out;
-  out.driver_name = std::u16string(wview(info.pName));
   out.ppd = std::u16string(wview(info.pDataFile));
   const std::u16string dir = directory_of(wview(info.pDriverPath));
   for (LPCWSTR s = info.pDependentFiles; s && *s; s += wview(s).size() + 1) {
@@ -204,6 +203,11 @@ std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* pl
   std::copy(host.begin(), host.end(), out.begin());
   vbytes::store_u16(out.data() + offsetof(DEVMODEW, dmDriverExtra), static_cast<WORD>(kHostPartSize + part));
   return out;
+}
+
+std::span<const std::uint8_t> devmode_bytes(const DEVMODEW* dm) {
+  if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return {};
+  return {reinterpret_cast<const std::uint8_t*>(dm), static_cast<std::size_t>(dm->dmSize) + dm->dmDriverExtra};
 }
 
 std::span<std::uint8_t> plugin_part(std::span<std::uint8_t> devmode) {

@@ -24,7 +24,6 @@ namespace vplat::pshost {
 
 // What the host reads of a printer's driver.
 struct DriverFiles {
-  std::u16string driver_name;
   std::u16string ppd;          // the data file
   std::u16string ui_plugin;    // empty when none
   std::u16string render_plugin;
@@ -137,6 +136,11 @@ using DevModeCall = std::function<HRESULT(DWORD mode, OEMDMPARAM* param)>;
 std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* plugin, HMODULE plugin_module,
                                        HANDLE printer, PVOID driver_object, std::span<const std::uint8_t> input,
                                        bool convert);
+
+// The bytes of a caller's DEVMODE: its public part and the driver's parts
+// after it, as its dmSize and dmDriverExtra say (empty for a null or a
+// public part too short to say).
+std::span<const std::uint8_t> devmode_bytes(const DEVMODEW* dm);
 
 // The plug-in's part of a full DEVMODE made by full_devmode (empty when none).
 std::span<std::uint8_t> plugin_part(std::span<std::uint8_t> devmode);

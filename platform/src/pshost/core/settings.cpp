@@ -208,8 +208,9 @@ bool Settings::set_option(const HostFeature& f, std::string_view option) {
       } else if (f.keyword == "Collate") {
         public_.dmCollate = option == "True" ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
       } else if (f.keyword == "Resolution") {
+        // A resolution the device could not have is not taken.
         const int dpi = std::atoi(std::string(option).c_str());
-        if (dpi > 0) public_.dmPrintQuality = public_.dmYResolution = static_cast<SHORT>(dpi);
+        if (dpi >= 72 && dpi <= 2400) public_.dmPrintQuality = public_.dmYResolution = static_cast<SHORT>(dpi);
       }
       return true;
     case Synthetic::kOrientation:

@@ -47,7 +47,6 @@ class RenderPlugin {
 
 struct Pdev {
   DEVOBJ devobj{};  // first
-  std::uint32_t tag = 0x50535056;  // "VPSP"
   HANDLE printer = nullptr;
   HSURF surface = nullptr;
   HPALETTE palette = nullptr;

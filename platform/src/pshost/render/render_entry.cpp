@@ -181,9 +181,7 @@ DHPDEV enable_pdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCap
       return nullptr;
     }
   }
-  std::span<const std::uint8_t> input;
-  if (pdm && pdm->dmSize >= offsetof(DEVMODEW, dmFields) + sizeof(DWORD))
-    input = {reinterpret_cast<const std::uint8_t*>(pdm), static_cast<std::size_t>(pdm->dmSize) + pdm->dmDriverExtra};
+  const auto input = devmode_bytes(pdm);
   const DevModeCall call = p->plugin ? p->plugin->devmode_call() : DevModeCall();
   p->devmode = full_devmode(*p->settings, p->plugin ? &call : nullptr, p->plugin ? p->plugin->module() : nullptr,
                             hDriver, &p->devobj, input, false);

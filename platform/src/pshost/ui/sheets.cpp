@@ -60,12 +60,6 @@ HMODULE this_module() {
   return h;
 }
 
-std::vector<std::uint8_t> devmode_bytes(const DEVMODEW* dm) {
-  if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return {};
-  const auto* p = reinterpret_cast<const std::uint8_t*>(dm);
-  return std::vector<std::uint8_t>(p, p + dm->dmSize + dm->dmDriverExtra);
-}
-
 }  // namespace
 
 std::unique_ptr<Sheet> Sheet::open(Kind kind, PPROPSHEETUI_INFO info, LPARAM lParam) {
@@ -91,7 +85,7 @@ Sheet::~Sheet() {
 
 bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
   HANDLE printer = nullptr;
-  std::vector<std::uint8_t> input;
+  std::span<const std::uint8_t> input;
   if (kind_ == Kind::kDocument) {
     auto* h = reinterpret_cast<PDOCUMENTPROPERTYHEADER>(info->lParamInit);
     if (!h || h->cbSize < sizeof *h || !h->hPrinter) return SetLastError(ERROR_INVALID_PARAMETER), false;

@@ -42,11 +42,6 @@ struct Session {
   }
 };
 
-std::span<const std::uint8_t> bytes_of(const DEVMODEW* dm) {
-  if (!dm || dm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return {};
-  return {reinterpret_cast<const std::uint8_t*>(dm), static_cast<std::size_t>(dm->dmSize) + dm->dmDriverExtra};
-}
-
 // The plug-in sessions of printer handles with a DC, from the first
 // document event to DOCUMENTEVENT_DELETEDC.
 struct EventSessions {
@@ -77,7 +72,7 @@ LONG document_properties(PDOCUMENTPROPERTYHEADER h) {
   if (!h || h->cbSize < sizeof *h || !h->hPrinter) return SetLastError(ERROR_INVALID_PARAMETER), -1;
   Session s;
   if (!s.open(h->hPrinter, wview(h->pszPrinterName))) return -1;
-  s.make_devmode((h->fMode & DM_IN_BUFFER) ? bytes_of(h->pdmIn) : std::span<const std::uint8_t>(), false);
+  s.make_devmode((h->fMode & DM_IN_BUFFER) ? devmode_bytes(h->pdmIn) : std::span<const std::uint8_t>(), false);
   if (h->fMode == 0 || !h->pdmOut) return static_cast<LONG>(s.devmode.size());
   if (h->cbOut < s.devmode.size()) return SetLastError(ERROR_INSUFFICIENT_BUFFER), -1;
   std::memcpy(h->pdmOut, s.devmode.data(), s.devmode.size());
@@ -168,7 +163,7 @@ VPLAT_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn,
         OpenedPrinter printer(pPrinterName);
         Session s;
         if (!printer.h || !s.open(printer.h, wview(pPrinterName))) return FALSE;
-        s.make_devmode(fMode == CDM_DRIVER_DEFAULT ? std::span<const std::uint8_t>() : bytes_of(pdmIn), true);
+        s.make_devmode(fMode == CDM_DRIVER_DEFAULT ? std::span<const std::uint8_t>() : devmode_bytes(pdmIn), true);
         const LONG size = static_cast<LONG>(s.devmode.size());
         if (!pdmOut || *pcbNeeded < size) {
           *pcbNeeded = size;
@@ -187,7 +182,7 @@ VPLAT_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceNa
       [&]() -> DWORD {
         Session s;
         if (!s.open(hPrinter, wview(pDeviceName))) return GDI_ERROR;
-        s.make_devmode(bytes_of(pDevMode), false);
+        s.make_devmode(devmode_bytes(pDevMode), false);
         const DWORD host = host_capability(*s.ctx.settings, iDevCap, pvOutput);
         if (!s.plugin) return host;
         DWORD answer = host;
