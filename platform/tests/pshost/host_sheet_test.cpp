@@ -191,10 +191,11 @@ TEST_F(SheetTest, TheDeviceSheetKeepsInstallableOptionsInPrinterData) {
   ASSERT_GE(trays, 0);
   EXPECT_EQ(2, tree.pOptItem[trays].Sel);
   EXPECT_EQ(CPSUICB_ACTION_ITEMS_APPLIED, compstui.item_callback(tree, CPSUICB_REASON_APPLYNOW, trays));
+  const int host_items = tree.cOptItem - 1;  // the tree goes with the sheet
   info.Reason = PROPSHEETUI_REASON_DESTROY;
   device_sheets_(&info, 0);
   const std::vector<std::string> expected = ui_plugin_made({
-      "ui.CommonUIProp 2 first, host items " + std::to_string(tree.cOptItem - 1),
+      "ui.CommonUIProp 2 first, host items " + std::to_string(host_items),
       "ui.CommonUIProp 2 second, items 1",
       "ui.DevicePropertySheets 0",
       "ui.core DrvUpdateUISetting 0x00000000",

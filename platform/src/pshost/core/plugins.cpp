@@ -102,8 +102,9 @@ struct KeptModules {
 };
 
 KeptModules& kept() {
-  static auto* k = new KeptModules;
-  return *k;
+  // A plain static: it goes with this module when the module is unloaded.
+  static KeptModules k;
+  return k;
 }
 
 void release_module(HMODULE module, PFN_DllCanUnloadNow can_unload_now) {

@@ -15,8 +15,9 @@ struct Pdevs {
 };
 
 Pdevs& pdevs() {
-  static auto* p = new Pdevs;
-  return *p;
+  // A plain static: it goes with this module when the module is unloaded.
+  static Pdevs p;
+  return p;
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ struct Contexts {
 };
 
 Contexts& contexts() {
-  static auto* c = new Contexts;
-  return *c;
+  // A plain static: it goes with this module when the module is unloaded.
+  static Contexts c;
+  return c;
 }
 
 // The context of a call, with the plug-in's changes to the DEVMODE taken in.

@@ -49,8 +49,9 @@ struct Sheets {
 };
 
 Sheets& sheets() {
-  static auto* s = new Sheets;
-  return *s;
+  // A plain static: it goes with this module when the module is unloaded.
+  static Sheets s;
+  return s;
 }
 
 HMODULE this_module() {

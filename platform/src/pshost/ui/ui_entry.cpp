@@ -50,8 +50,9 @@ struct EventSessions {
 };
 
 EventSessions& event_sessions() {
-  static auto* s = new EventSessions;
-  return *s;
+  // A plain static: it goes with this module when the module is unloaded.
+  static EventSessions s;
+  return s;
 }
 
 // A printer opened by name for the length of one call.
