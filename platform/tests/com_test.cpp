@@ -180,8 +180,12 @@ TEST_F(ComTest, AnInjectedFailureIsAnsweredAsItsResult) {
     EXPECT_EQ(nullptr, p);
   }
   {
-    vplat::ScopedFailure f("CoInitializeEx", ERROR_OUTOFMEMORY);
+    vplat::ScopedFailure f("CoInitialize", static_cast<DWORD>(E_OUTOFMEMORY));
     EXPECT_EQ(E_OUTOFMEMORY, CoInitialize(nullptr));
+  }
+  {
+    vplat::ScopedFailure f("CoGetClassObject", static_cast<DWORD>(CO_E_DLLNOTFOUND));
+    EXPECT_EQ(CO_E_DLLNOTFOUND, CoCreateInstance(kCounterClass, nullptr, CLSCTX_INPROC_SERVER, IID_ICounter, &p));
   }
   ICounter* c = create();
   ASSERT_NE(nullptr, c);

@@ -41,12 +41,10 @@ Runtime& runtime() {
   return *r;
 }
 
-// An injected failure of a COM call as the HRESULT it answers: a value with
-// the failure bit is one already; a system error code becomes one.
+// An injected failure of a COM call: the call answers the armed code as its
+// HRESULT (S_OK when none is armed).
 HRESULT injected_hresult(const char* function) {
-  const DWORD e = vplat::injected_failure(function);
-  if (!e) return S_OK;
-  return (e & 0x80000000u) ? static_cast<HRESULT>(e) : HRESULT_FROM_WIN32(e);
+  return static_cast<HRESULT>(vplat::injected_failure(function));
 }
 
 std::u16string class_key(const CLSID& clsid) { return u"CLSID\\" + guid_text(clsid) + u"\\InprocServer32"; }
@@ -144,7 +142,7 @@ using namespace vplat::com;
 extern "C" {
 
 HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD co_init) {
-  if (HRESULT hr = injected_hresult("CoInitializeEx"); FAILED(hr)) return hr;
+  if (HRESULT hr = injected_hresult("CoInitializeEx")) return hr;
   if (reserved || (co_init & ~COINIT_APARTMENTTHREADED) != 0) return E_INVALIDARG;
   Apartment& a = t_apartment;
   if (a.entered > 0) {
@@ -160,7 +158,10 @@ HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD co_init) {
   return S_OK;
 }
 
-HRESULT WINAPI CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+HRESULT WINAPI CoInitialize(LPVOID reserved) {
+  if (HRESULT hr = injected_hresult("CoInitialize")) return hr;
+  return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
 
 void WINAPI CoUninitialize() {
   Apartment& a = t_apartment;
@@ -177,7 +178,7 @@ void WINAPI CoUninitialize() {
 HRESULT WINAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (HRESULT hr = injected_hresult("CoGetClassObject"); FAILED(hr)) return hr;
+  if (HRESULT hr = injected_hresult("CoGetClassObject")) return hr;
   if (t_apartment.entered == 0) return CO_E_NOTINITIALIZED;
   if (pvReserved) return E_INVALIDARG;
   if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
@@ -193,7 +194,7 @@ HRESULT WINAPI CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvRe
 HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (HRESULT hr = injected_hresult("CoCreateInstance"); FAILED(hr)) return hr;
+  if (HRESULT hr = injected_hresult("CoCreateInstance")) return hr;
   IClassFactory* factory = nullptr;
   HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<LPVOID*>(&factory));
   if (FAILED(hr)) return hr;

@@ -4,7 +4,8 @@
 // value names the server module (a Windows path or a bare module name).
 // CoCreateInstance loads that module with the loader's reference counts and
 // keeps it loaded until CoFreeUnusedLibraries finds that its
-// DllCanUnloadNow answers S_OK, or until the last CoUninitialize.
+// DllCanUnloadNow answers S_OK, or until the last CoUninitialize. A failure
+// armed for a call (vplat/fault.h) is answered as the call's HRESULT.
 #pragma once
 
 #include "vplat/com/unknown.h"
