@@ -73,6 +73,14 @@ std::function<Outcome()> by_errno(R (*f)(A...)) {
 
 const std::vector<Row>& calls_that_fail() {
   static const std::vector<Row> rows = {
+    // com/com_runtime.cpp and com/uuid.cpp: the armed code is the answer.
+    ANSWERS(CoInitialize),
+    ANSWERS(CoInitializeEx),
+    ANSWERS(CoGetClassObject),
+    ANSWERS(CoCreateInstance),
+    ANSWERS(UuidCreate),
+    ANSWERS(UuidToStringW),
+    ANSWERS(UuidFromStringW),
     // engine/eng_blt.cpp
     LAST_ERROR(EngBitBlt, FALSE),
     LAST_ERROR(EngCopyBits, FALSE),
@@ -486,6 +494,8 @@ constexpr const char* kCannotFail[] = {
     "BRUSHOBJ_ulGetBrushColor", "CLIPOBJ_cEnumStart", "CLIPOBJ_bEnum", "PATHOBJ_vEnumStart", "PATHOBJ_bEnum",
     "PATHOBJ_vGetBounds", "FONTOBJ_vGetInfo", "STROBJ_vEnumStart", "STROBJ_dwGetCodePage", "XLATEOBJ_iXlate",
     "EngDeletePath", "EngFreeMem", "EngUnlockSurface", "EngUnicodeToMultiByteN", "EngMultiByteToUnicodeN",
+    // Leaving an apartment, unloading idle servers and freeing a string UUID.
+    "CoUninitialize", "CoFreeUnusedLibraries", "RpcStringFreeW",
 };
 
 // The C names the library exports: the platform's calls (the stand-in's own

@@ -17,6 +17,7 @@ packages=(
   nlohmann-json3-dev
   libsnmp-dev snmpd snmp
   ghostscript iproute2
+  cups-client
 )
 missing=()
 for p in "${packages[@]}"; do

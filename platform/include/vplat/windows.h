@@ -12,3 +12,5 @@
 #include "vplat/modules.h"
 #include "vplat/gdi.h"
 #include "vplat/user/message_box.h"
+#include "vplat/com/com.h"
+#include "vplat/com/rpc.h"

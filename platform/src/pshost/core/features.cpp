@@ -1,0 +1,136 @@
+// The host's feature list over a PPD, and loading a PPD from the machine.
+#include "pshost/core/features.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "vplat/files.h"
+#include "vplat/windows.h"
+
+namespace vplat::pshost {
+namespace {
+
+struct SyntheticRow {
+  Synthetic id;
+  std::string_view keyword;
+  std::u16string_view display;
+  std::array<std::string_view, 7> options;  // empty entries end the list
+  std::u16string_view option_names[7];
+  std::string_view default_option;
+};
+
+constexpr SyntheticRow kSynthetic[] = {
+    {Synthetic::kOrientation, "%Orientation", u"Orientation", {"Portrait", "Landscape", "RotatedLandscape"},
+     {u"Portrait", u"Landscape", u"Rotated Landscape"}, "Portrait"},
+    {Synthetic::kPagePerSheet, "%PagePerSheet", u"Pages per Sheet", {"1", "2", "4", "6", "9", "16", "Booklet"},
+     {u"1", u"2", u"4", u"6", u"9", u"16", u"Booklet"}, "1"},
+    {Synthetic::kOutputFormat, "%OutputFormat", u"PostScript Output Option", {"Speed", "Portability", "EPS", "Archive"},
+     {u"Optimize for Speed", u"Optimize for Portability", u"Encapsulated PostScript (EPS)", u"Archive Format"},
+     "Speed"},
+    {Synthetic::kTTDownloadFormat, "%TTDownloadFormat", u"TrueType Font Download Option",
+     {"Automatic", "Outline", "Bitmap", "NativeTrueType"}, {u"Automatic", u"Outline", u"Bitmap", u"Native TrueType"},
+     "Automatic"},
+    {Synthetic::kOutputPSLevel, "%OutputPSLevel", u"PostScript Language Level", {"1", "2", "3"}, {u"1", u"2", u"3"},
+     "3"},
+    {Synthetic::kPSErrorHandler, "%PSErrorHandler", u"Send PostScript Error Handler", {"True", "False"},
+     {u"Yes", u"No"}, "True"},
+    {Synthetic::kMirroring, "%Mirroring", u"Mirrored Output", {"True", "False"}, {u"Yes", u"No"}, "False"},
+    {Synthetic::kNegative, "%Negative", u"Negative Output", {"True", "False"}, {u"Yes", u"No"}, "False"},
+    {Synthetic::kPageOrder, "%PageOrder", u"Page Order", {"FrontToBack", "BackToFront"},
+     {u"Front to Back", u"Back to Front"}, "FrontToBack"},
+    {Synthetic::kMetafileSpooling, "%MetafileSpooling", u"Advanced Printing Features", {"True", "False"},
+     {u"Enabled", u"Disabled"}, "True"},
+    {Synthetic::kCtrlDAfter, "%CtrlDAfter", u"Send Ctrl-D After Each Job", {"True", "False"}, {u"Yes", u"No"},
+     "False"},
+    {Synthetic::kCustomPageSize, "%CustomPageSize", u"Custom Page Size", {}, {}, ""},
+};
+
+HostFeature from_ppd(const PpdFeature& f, const Ppd& ppd) {
+  HostFeature h;
+  h.keyword = f.keyword;
+  h.display = f.display;
+  h.installable = f.installable();
+  h.ppd = &f;
+  if (f.keyword == "InputSlot") h.options.push_back({std::string(kUseFormTrayTable), u"Automatically Select", ""});
+  for (const PpdOption& o : f.options) h.options.push_back({o.keyword, o.display, o.invocation});
+  if (f.keyword == "PageSize" && ppd.custom.supported)
+    h.options.push_back({std::string(kCustomPageSizeOption), u"PostScript Custom Page Size", ppd.custom.invocation});
+  h.default_option = f.default_option;
+  return h;
+}
+
+}  // namespace
+
+int HostFeature::option_index(std::string_view keyword) const {
+  for (std::size_t i = 0; i < options.size(); ++i)
+    if (options[i].keyword == keyword) return static_cast<int>(i);
+  return -1;
+}
+
+FeatureSet::FeatureSet(Ppd ppd) : ppd_(std::move(ppd)) {
+  // Document features take the first slots, installable options the rest.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const PpdFeature& f : ppd_.features)
+      if (f.installable() == (pass == 1)) features_.push_back(from_ppd(f, ppd_));
+  for (std::size_t i = 0; i < features_.size(); ++i) {
+    features_[i].slot = static_cast<int>(i);
+    if (!features_[i].installable) ++document_count_;
+  }
+  for (const SyntheticRow& row : kSynthetic) {
+    if (row.id == Synthetic::kCustomPageSize && !ppd_.custom.supported) continue;
+    HostFeature h;
+    h.keyword = std::string(row.keyword);
+    h.display = std::u16string(row.display);
+    h.synthetic = row.id;
+    for (std::size_t i = 0; i < row.options.size() && !row.options[i].empty(); ++i)
+      h.options.push_back({std::string(row.options[i]), std::u16string(row.option_names[i]), ""});
+    h.default_option = std::string(row.default_option);
+    features_.push_back(std::move(h));
+  }
+  for (const HostFeature& h : features_)
+    if (h.is_ppd()) slots_.push_back(&h);
+}
+
+const HostFeature* FeatureSet::find(std::string_view keyword) const {
+  for (const HostFeature& h : features_)
+    if (h.keyword == keyword) return &h;
+  return nullptr;
+}
+
+bool FeatureSet::color_device() const { return ppd_.attribute("ColorDevice") == "True"; }
+
+std::u16string FeatureSet::nickname() const { return Ppd::decode_translation(ppd_.attribute("NickName")); }
+
+int FeatureSet::resolution() const {
+  const HostFeature* r = find("Resolution");
+  const int dpi = r ? std::atoi(r->default_option.c_str()) : 0;
+  return dpi > 0 && dpi <= 2400 ? dpi : 600;
+}
+
+bool is_off_option(std::string_view option) { return option == "None" || option == "False" || option == "Off"; }
+
+std::shared_ptr<const FeatureSet> load_feature_set(std::u16string_view ppd_path) {
+  const std::u16string path(ppd_path);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxPpdSize) {
+    CloseHandle(file);
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes(size);
+  DWORD got = 0;
+  const BOOL ok = size == 0 || ReadFile(file, bytes.data(), size, &got, nullptr);
+  CloseHandle(file);
+  if (!ok || got != size) return nullptr;
+  auto ppd = parse_ppd(bytes);
+  if (!ppd) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
+  return std::make_shared<const FeatureSet>(std::move(*ppd));
+}
+
+}  // namespace vplat::pshost

@@ -1,0 +1,93 @@
+// The host's PDEV, the job's output and the rendering plug-in as one PDEV
+// holds it.
+//
+// The PDEV begins with the DEVOBJ the plug-in sees, so that the dhpdev of a
+// SURFOBJ is the plug-in's PDEVOBJ. The plug-in is made per PDEV: through
+// its module's DllGetClassObject (CLSID_OEMRENDER), asked for IPrintOemPS2
+// (else IPrintOemPS), then in this order PublishDriverInterface (the host's
+// object answering IPrintCorePS2), GetInfo, EnableDriver (the DDI calls it
+// hooks), the DevMode calls of the job's DEVMODE, GetPDEVAdjustment (the
+// imageable area) and EnablePDEV; at the PDEV's end DisablePDEV,
+// DisableDriver and its release.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "pshost/core/plugins.h"
+#include "vplat/pshost/oem_ps.h"
+
+namespace vplat::pshost {
+
+class RenderPlugin {
+ public:
+  static std::unique_ptr<RenderPlugin> load(std::u16string_view path);
+  ~RenderPlugin();
+
+  IPrintOemPS* ps() const { return ps_.get(); }
+  IPrintOemPS2* ps2() const { return v2_ ? static_cast<IPrintOemPS2*>(ps_.get()) : nullptr; }
+  HMODULE module() const { return module_->handle(); }
+  DevModeCall devmode_call() const;
+  // The plug-in's function for a DDI call it hooks, or null.
+  PFN hook(ULONG index) const;
+  // EnableDriver's answer; false when it failed.
+  bool enable_driver();
+
+ private:
+  RenderPlugin() = default;
+  std::unique_ptr<PluginModule> module_;
+  ComRef<IPrintCorePS2> core_;
+  ComRef<IPrintOemPS> ps_;
+  bool v2_ = false;
+  bool driver_enabled_ = false;
+  std::map<ULONG, PFN> hooks_;
+};
+
+struct Pdev {
+  DEVOBJ devobj{};  // first
+  HANDLE printer = nullptr;
+  HSURF surface = nullptr;
+  HPALETTE palette = nullptr;
+  std::u16string device_name;
+  std::unique_ptr<Settings> settings;
+  std::vector<std::uint8_t> devmode;  // the job's, with the plug-in's part
+  std::unique_ptr<RenderPlugin> plugin;
+
+  // The page: device pixels of the imageable area at `dpi`, the paper and
+  // the imageable area in points (portrait: left, bottom, right, top).
+  int dpi = 600;
+  SIZEL size{0, 0};
+  double paper_w = 595, paper_h = 842;
+  std::array<double, 4> imageable{0, 0, 595, 842};
+  int rotation = 0;  // 0 portrait, 90 landscape, 270 rotated landscape
+
+  // The job.
+  bool in_doc = false;
+  bool header_written = false;
+  bool in_page = false;
+  int pages = 0;
+  std::u16string document;
+  DWORD job = 0;
+  std::string pending;  // written by the host, not yet passed on
+
+  // Passes the host's pending output on: through the plug-in's WritePrinter
+  // when it speaks IPrintOemPS2, else to the spooler.
+  void flush();
+  void emit(const void* bytes, std::size_t n);
+  // Asks the plug-in for its PostScript at an injection point.
+  void inject(DWORD index);
+};
+
+Pdev* pdev_of(DHPDEV dhpdev);
+Pdev* pdev_of(SURFOBJ* pso);
+Pdev* pdev_of(PDEVOBJ pdevobj);
+void register_pdev(Pdev* p);
+void unregister_pdev(Pdev* p);
+
+// The object the host publishes to its rendering plug-in: its IUnknown
+// answers IPrintCorePS2 (the same object). Made with one reference.
+IPrintCorePS2* make_core_ps();
+
+}  // namespace vplat::pshost

@@ -1,0 +1,368 @@
+// The host's property sheets.
+#include "pshost/ui/sheets.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "pshost/core/bpd.h"
+#include "vplat/bytes.h"
+#include "vplat/machine.h"
+#include "vplat/windows.h"
+
+namespace vplat::pshost {
+namespace {
+
+// String resources of this module: the paper size item and its button.
+constexpr WORD kPaperSizeName = 418;
+constexpr WORD kCustomSizeButton = 417;
+// The icon of an option in the tree; the custom page size option has none,
+// which tells it apart.
+constexpr ULONG_PTR kOptionIcon = 64072;
+// The most items a plug-in may add to the host's tree.
+constexpr DWORD kMaxPluginItems = 1024;
+
+struct PublicItem {
+  std::string_view keyword;
+  BYTE dm_pub_id;
+};
+constexpr PublicItem kPublicItems[] = {
+    {"%Orientation", DMPUB_ORIENTATION}, {"PageSize", DMPUB_FORMNAME},      {"InputSlot", DMPUB_DEFSOURCE},
+    {"Resolution", DMPUB_PRINTQUALITY},   {"Duplex", DMPUB_DUPLEX},          {"MediaType", DMPUB_MEDIATYPE},
+    {"%PagePerSheet", DMPUB_NUP},
+};
+// Document features shown with the document options rather than the
+// printer's own features.
+constexpr std::string_view kDocumentOptions[] = {"PageSize", "InputSlot", "MediaType", "Duplex",
+                                                 "Collate",  "Resolution", "OutputBin"};
+
+BYTE dm_pub_id(std::string_view keyword) {
+  for (const PublicItem& p : kPublicItems)
+    if (p.keyword == keyword) return p.dm_pub_id;
+  return DMPUB_NONE;
+}
+
+struct Sheets {
+  std::mutex m;
+  std::set<const void*> live;
+};
+
+Sheets& sheets() {
+  // A plain static: it goes with this module when the module is unloaded.
+  static Sheets s;
+  return s;
+}
+
+HMODULE this_module() {
+  HMODULE h = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&Sheet::tree_callback), &h);
+  return h;
+}
+
+}  // namespace
+
+std::unique_ptr<Sheet> Sheet::open(Kind kind, PPROPSHEETUI_INFO info, LPARAM lParam) {
+  std::unique_ptr<Sheet> s(new Sheet);
+  s->kind_ = kind;
+  if (!s->build(info, lParam)) return nullptr;
+  Sheets& all = sheets();
+  std::lock_guard g(all.m);
+  all.live.insert(s.get());
+  return s;
+}
+
+Sheet::~Sheet() {
+  {
+    Sheets& all = sheets();
+    std::lock_guard g(all.m);
+    all.live.erase(this);
+  }
+  // The plug-in goes before the heap it was given.
+  plugin_.reset();
+  if (heap_) HeapDestroy(heap_);
+}
+
+bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  HANDLE printer = nullptr;
+  std::span<const std::uint8_t> input;
+  if (kind_ == Kind::kDocument) {
+    auto* h = reinterpret_cast<PDOCUMENTPROPERTYHEADER>(info->lParamInit);
+    if (!h || h->cbSize < sizeof *h || !h->hPrinter) return SetLastError(ERROR_INVALID_PARAMETER), false;
+    document_ = h;
+    printer = h->hPrinter;
+    printer_name_ = std::u16string(wview(h->pszPrinterName));
+    flags_ = h->fMode;
+    permission_ = (h->fMode & DM_NOPERMISSION) == 0;
+    if ((h->fMode & DM_IN_BUFFER) && h->pdmIn) input = devmode_bytes(h->pdmIn);
+  } else {
+    auto* h = reinterpret_cast<PDEVICEPROPERTYHEADER>(info->lParamInit);
+    if (!h || h->cbSize < sizeof *h || !h->hPrinter) return SetLastError(ERROR_INVALID_PARAMETER), false;
+    printer = h->hPrinter;
+    printer_name_ = std::u16string(wview(h->pszPrinterName));
+    flags_ = h->Flags;
+    permission_ = (h->Flags & DPS_NOPERMISSION) == 0;
+  }
+  const auto files = driver_files(printer);
+  auto features = files ? load_feature_set(files->ppd) : nullptr;
+  if (!features) return false;
+  ensure_bpd(*features, files->ppd);
+  ctx_.printer = printer;
+  ctx_.printer_sheet = kind_ == Kind::kDevice;
+  ctx_.settings = std::make_unique<Settings>(features, printer_name_);
+  ctx_.settings->load_installed(printer);
+  ctx_.refresh = [this] { refresh(); };
+  ctx_.changed = [this] { changed(); };
+  ctx_.update_item = [this](const OPTITEM* item, DWORD) {
+    const bool ours = item >= items_.data() && item < items_.data() + host_items_;
+    if (!ours || !apply_item(*item)) return E_INVALIDARG;
+    changed();
+    return S_OK;
+  };
+  heap_ = HeapCreate(0, 0x10000, 0);
+  plugin_ = UiPlugin::load(files->ui_plugin);
+  const DevModeCall call = plugin_ ? plugin_->devmode_call() : DevModeCall();
+  devmode_ = full_devmode(*ctx_.settings, plugin_ ? &call : nullptr, plugin_ ? plugin_->module() : nullptr, printer,
+                          &ctx_.obj, input, false);
+  auto* pub = reinterpret_cast<PDEVMODEW>(devmode_.data());
+  auto part = plugin_part(devmode_);
+  if (kind_ == Kind::kDocument && plugin_ && plugin_->ui2())
+    standard_ui_hidden_ = plugin_->ui2()->HideStandardUI(OEMCUIP_DOCPROP) == S_OK;
+
+  build_items();
+  common_ui_prop();
+
+  pages_.clear();
+  if (kind_ == Kind::kDocument && !standard_ui_hidden_) {
+    pages_.push_back(DLGPAGE{sizeof(DLGPAGE), 0, nullptr, nullptr, 0, {DP_STD_DOCPROPPAGE1}});
+    pages_.push_back(DLGPAGE{sizeof(DLGPAGE), 0, nullptr, nullptr, 0, {DP_STD_DOCPROPPAGE2}});
+  }
+  pages_.push_back(DLGPAGE{sizeof(DLGPAGE), 0, nullptr, nullptr, 0, {DP_STD_TREEVIEWPAGE}});
+  texts_.push_back(u"PostScript Driver");
+  LPWSTR caller = texts_.back().data();
+  texts_.push_back(printer_name_);
+  tree_.cbSize = sizeof tree_;
+  tree_.Flags = permission_ ? CPSUIF_UPDATE_PERMISSION : 0;
+  tree_.hInstCaller = this_module();
+  tree_.pCallerName = caller;
+  tree_.UserData = reinterpret_cast<ULONG_PTR>(this);
+  tree_.pfnCallBack = &Sheet::tree_callback;
+  tree_.pOptItem = items_.data();
+  tree_.cOptItem = static_cast<WORD>(items_.size());
+  tree_.pDlgPage = pages_.data();
+  tree_.cDlgPage = static_cast<WORD>(pages_.size());
+  tree_.pOptItemName = texts_.back().data();
+  tree_.CallerVersion = 0x0100;
+  if (info->pfnComPropSheet) {
+    LONG_PTR result = 0;
+    info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&tree_),
+                          reinterpret_cast<LPARAM>(&result));
+  }
+
+  uips_.cbSize = sizeof uips_;
+  uips_.poemuiobj = &ctx_.obj;
+  uips_.hPrinter = printer;
+  uips_.pPrinterName = printer_name_.data();
+  uips_.hModule = plugin_ ? plugin_->module() : nullptr;
+  uips_.hOEMHeap = heap_;
+  uips_.pPublicDM = kind_ == Kind::kDocument ? pub : nullptr;
+  uips_.pOEMDM = kind_ == Kind::kDocument && !part.empty() ? part.data() : nullptr;
+  uips_.dwFlags = flags_;
+  plugin_info_ = *info;
+  plugin_info_.cbSize = sizeof plugin_info_;
+  plugin_info_.lParamInit = reinterpret_cast<LPARAM>(&uips_);
+  plugin_info_.UserData = 0;
+  plugin_info_.Result = 0;
+  call_plugin_sheets(PROPSHEETUI_REASON_INIT, lParam);
+  return true;
+}
+
+void Sheet::add_item(BYTE level, const HostFeature* f, std::u16string_view header) {
+  OPTITEM item{};
+  item.cbSize = sizeof item;
+  item.Level = level;
+  if (!f) {
+    texts_.emplace_back(header);
+    item.pName = texts_.back().data();
+    item_data_.push_back(HOSTITEMDATA{sizeof(HOSTITEMDATA), HOSTITEM_KIND_GROUP, nullptr});
+    item.UserData = reinterpret_cast<ULONG_PTR>(&item_data_.back());
+    items_.push_back(item);
+    return;
+  }
+  item.Flags = OPTIF_CALLBACK;
+  item_data_.push_back(HOSTITEMDATA{sizeof(HOSTITEMDATA), HOSTITEM_KIND_FEATURE, f->keyword.c_str()});
+  item.UserData = reinterpret_cast<ULONG_PTR>(&item_data_.back());
+  texts_.push_back(f->display);
+  item.pName = texts_.back().data();
+  std::vector<OPTPARAM> params;
+  for (const HostOption& o : f->options) {
+    OPTPARAM p{};
+    p.cbSize = sizeof p;
+    texts_.push_back(o.display);
+    p.pData = texts_.back().data();
+    p.IconID = o.keyword == kCustomPageSizeOption ? 0 : kOptionIcon;
+    params.push_back(p);
+  }
+  params_.push_back(std::move(params));
+  OPTTYPE type{};
+  type.cbSize = sizeof type;
+  type.Type = TVOT_LISTBOX;
+  type.Count = static_cast<WORD>(params_.back().size());
+  type.pOptParam = params_.back().data();
+  types_.push_back(type);
+  item.pOptType = &types_.back();
+  item.Sel = std::max(0, f->option_index(ctx_.settings->option(*f)));
+  item.DMPubID = dm_pub_id(f->keyword);
+  if (f->keyword == "PageSize" && ctx_.settings->features().find("%CustomPageSize")) {
+    // The paper size item names itself by resource and carries the custom
+    // page size button.
+    item.pName = reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(kPaperSizeName));
+    custom_size_push_.cbSize = sizeof custom_size_push_;
+    custom_size_push_.pTitle = reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(kCustomSizeButton));
+    item.pExtPush = &custom_size_push_;
+    item.Flags |= OPTIF_EXT_IS_EXTPUSH;
+  }
+  items_.push_back(item);
+}
+
+void Sheet::build_items() {
+  const FeatureSet& fs = ctx_.settings->features();
+  auto in_document_options = [](const HostFeature& f) {
+    return !f.is_ppd() || std::find(std::begin(kDocumentOptions), std::end(kDocumentOptions), f.keyword) !=
+                              std::end(kDocumentOptions);
+  };
+  auto shown = [&](const HostFeature& f) {
+    if (f.options.empty() || f.keyword == "PageRegion") return false;
+    return kind_ == Kind::kDevice ? f.installable : !f.installable;
+  };
+  if (kind_ == Kind::kDevice) {
+    add_item(0, nullptr, u"Installable Options");
+    for (const HostFeature& f : fs.features())
+      if (shown(f)) add_item(1, &f, {});
+  } else {
+    add_item(0, nullptr, u"Document Options");
+    for (const HostFeature& f : fs.features())
+      if (shown(f) && in_document_options(f)) add_item(1, &f, {});
+    add_item(0, nullptr, u"Printer Features");
+    for (const HostFeature& f : fs.features())
+      if (shown(f) && !in_document_options(f)) add_item(1, &f, {});
+  }
+  host_items_ = items_.size();
+}
+
+void Sheet::common_ui_prop() {
+  if (!plugin_) return;
+  auto part = plugin_part(devmode_);
+  cuip_.cbSize = sizeof cuip_;
+  cuip_.poemuiobj = &ctx_.obj;
+  cuip_.hPrinter = ctx_.printer;
+  cuip_.pPrinterName = printer_name_.data();
+  cuip_.hModule = plugin_->module();
+  cuip_.hOEMHeap = heap_;
+  cuip_.pPublicDM = kind_ == Kind::kDocument ? reinterpret_cast<PDEVMODEW>(devmode_.data()) : nullptr;
+  cuip_.pOEMDM = kind_ == Kind::kDocument && !part.empty() ? part.data() : nullptr;
+  cuip_.dwFlags = flags_;
+  cuip_.pDrvOptItems = items_.data();
+  cuip_.cDrvOptItems = static_cast<DWORD>(host_items_);
+  const DWORD mode = kind_ == Kind::kDocument ? OEMCUIP_DOCPROP : OEMCUIP_PRNPROP;
+  // First the plug-in tells how many items it adds, then it fills them.
+  if (FAILED(plugin_->ui()->CommonUIProp(mode, &cuip_)) || cuip_.cOEMOptItems == 0 ||
+      cuip_.cOEMOptItems > kMaxPluginItems) {
+    cuip_.cOEMOptItems = 0;
+    return;
+  }
+  items_.resize(host_items_ + cuip_.cOEMOptItems, OPTITEM{});
+  cuip_.pDrvOptItems = items_.data();
+  cuip_.pOEMOptItems = items_.data() + host_items_;
+  if (FAILED(plugin_->ui()->CommonUIProp(mode, &cuip_))) {
+    items_.resize(host_items_);
+    cuip_.pDrvOptItems = items_.data();
+    cuip_.pOEMOptItems = nullptr;
+    cuip_.cOEMOptItems = 0;
+  }
+}
+
+LONG Sheet::call_plugin_sheets(WORD reason, LPARAM lParam) {
+  if (!plugin_) return 1;
+  plugin_info_.Reason = reason;
+  IPrintOemUI* ui = plugin_->ui();
+  const HRESULT hr = kind_ == Kind::kDocument ? ui->DocumentPropertySheets(&plugin_info_, lParam)
+                                              : ui->DevicePropertySheets(&plugin_info_, lParam);
+  return SUCCEEDED(hr) ? 1 : 0;
+}
+
+bool Sheet::apply_item(const OPTITEM& item) {
+  const auto* data = reinterpret_cast<const HOSTITEMDATA*>(item.UserData);
+  if (!data || data->dwKind != HOSTITEM_KIND_FEATURE || !data->pszKeyword) return false;
+  const HostFeature* f = ctx_.settings->features().find(data->pszKeyword);
+  if (!f || item.Sel < 0 || static_cast<std::size_t>(item.Sel) >= f->options.size()) return false;
+  return ctx_.settings->set_option(*f, f->options[static_cast<std::size_t>(item.Sel)].keyword);
+}
+
+void Sheet::refresh() { ctx_.settings->merge(devmode_); }
+
+void Sheet::changed() {
+  const auto host = ctx_.settings->devmode();
+  const WORD extra = vbytes::load_u16(devmode_.data() + offsetof(DEVMODEW, dmDriverExtra));
+  std::copy(host.begin(), host.end(), devmode_.begin());
+  vbytes::store_u16(devmode_.data() + offsetof(DEVMODEW, dmDriverExtra), extra);
+  for (std::size_t i = 0; i < host_items_; ++i) {
+    const auto* data = reinterpret_cast<const HOSTITEMDATA*>(items_[i].UserData);
+    if (!data->pszKeyword) continue;
+    if (const HostFeature* f = ctx_.settings->features().find(data->pszKeyword))
+      items_[i].Sel = std::max(0, f->option_index(ctx_.settings->option(*f)));
+  }
+}
+
+LONG Sheet::forward_to_plugin(PCPSUICBPARAM param) {
+  if (!plugin_ || !cuip_.OEMCUIPCallback) return CPSUICB_ACTION_NONE;
+  return cuip_.OEMCUIPCallback(param, &cuip_);
+}
+
+LONG CALLBACK Sheet::tree_callback(PCPSUICBPARAM param) {
+  if (!param) return CPSUICB_ACTION_NONE;
+  auto* sheet = reinterpret_cast<Sheet*>(param->UserData);
+  {
+    Sheets& all = sheets();
+    std::lock_guard g(all.m);
+    if (!all.live.count(sheet)) return CPSUICB_ACTION_NONE;
+  }
+  Sheet& s = *sheet;
+  const OPTITEM* item = param->pCurItem;
+  const bool host_item = item >= s.items_.data() && item < s.items_.data() + s.host_items_;
+  switch (param->Reason) {
+    case CPSUICB_REASON_SEL_CHANGED:
+      if (host_item) {
+        s.refresh();
+        if (s.apply_item(*item)) s.changed();
+      }
+      return s.forward_to_plugin(param);
+    case CPSUICB_REASON_APPLYNOW: {
+      // The plug-in applies first; then the host takes every item of its own.
+      s.forward_to_plugin(param);
+      s.refresh();
+      for (std::size_t i = 0; i < s.host_items_; ++i) s.apply_item(s.items_[i]);
+      s.changed();
+      if (s.kind_ == Kind::kDevice && s.permission_) s.ctx_.settings->save_installed(s.ctx_.printer);
+      return CPSUICB_ACTION_ITEMS_APPLIED;
+    }
+    default: return s.forward_to_plugin(param);
+  }
+}
+
+LONG Sheet::set_result(LPARAM lParam) {
+  call_plugin_sheets(PROPSHEETUI_REASON_SET_RESULT, lParam);
+  const auto* r = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+  if (kind_ == Kind::kDocument && r && r->Result == CPSUI_OK && document_ && (document_->fMode & DM_OUT_BUFFER) &&
+      document_->pdmOut) {
+    refresh();
+    changed();
+    if (document_->cbOut >= devmode_.size()) std::memcpy(document_->pdmOut, devmode_.data(), devmode_.size());
+  }
+  return 1;
+}
+
+LONG Sheet::destroy() { return call_plugin_sheets(PROPSHEETUI_REASON_DESTROY, 0); }
+
+}  // namespace vplat::pshost

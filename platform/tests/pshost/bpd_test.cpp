@@ -1,0 +1,129 @@
+// The binary cache of a PPD, byte by byte for a small PPD, and its place
+// beside the PPD on the machine.
+#include "byte_compare.h"
+#include "pshost/core/bpd.h"
+#include "pshost_test_util.h"
+#include "temp_machine.h"
+#include "vplat/files.h"
+#include "vplat/machine.h"
+
+using namespace vplat::pshost;
+using namespace pshost_test;
+
+namespace {
+
+const char kTiny[] =
+    "*PPD-Adobe: \"4.3\"\n"
+    "*OpenGroup: InstallableOptions/Options\n"
+    "*OpenUI *Option2/Disk: Boolean\n"
+    "*DefaultOption2: False\n"
+    "*Option2 True/Yes: \"\"\n"
+    "*Option2 False/No: \"\"\n"
+    "*CloseUI: *Option2\n"
+    "*CloseGroup: InstallableOptions\n"
+    "*OpenUI *Duplex/Two: PickOne\n"
+    "*DefaultDuplex: B\n"
+    "*Duplex A/a: \"x\"\n"
+    "*Duplex B/b: \"yz\"\n"
+    "*CloseUI: *Duplex\n";
+
+TEST(Bpd, TheCacheOfASmallPpdByteByByte) {
+  auto fs = features_of(bytes_of(kTiny));
+  ASSERT_TRUE(fs);
+  const auto bpd = build_bpd(*fs, 0x4D2, FILETIME{0x11223344, 0x55667788});
+  const std::span<const std::uint8_t> all(bpd);
+  ASSERT_EQ(0x2BFu, bpd.size());
+  EXPECT_BYTES_EQ(vtest::hex(R"(
+      56 42 50 44   # "VBPD"
+      01 00 00 00   # version
+      BF 02 00 00   # size of the file
+      D2 04 00 00   # size of the PPD
+      44 33 22 11 88 77 66 55   # its time
+      00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+      40 00 00 00   # the UI information block
+      00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+  )"),
+                  all.subspan(0, 0x40));
+  EXPECT_BYTES_EQ(vtest::hex(R"(
+      30 01 00 00   # size of the block
+      00 00 00 00   # no resource module
+      00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+      01 00 00 00   # one document feature
+      01 00 00 00   # one installable feature
+      70 01 00 00   # the feature array
+  )"),
+                  all.subspan(0x40, 0x24));
+  // The rest of the block is zero, the reader's bytes at 0x124 included.
+  EXPECT_BYTES_EQ(std::vector<std::uint8_t>(0x130 - 0x24, 0), all.subspan(0x40 + 0x24, 0x130 - 0x24));
+  EXPECT_BYTES_EQ(vtest::cat({vtest::hex(R"(
+      70 02 00 00   # Duplex: keyword
+      78 02 00 00   #   display name
+      00 00 00 00   #   pick one
+      01 00 00 00   #   default: B
+      00 00 00 00   #   document feature
+  )"),
+                              std::vector<std::uint8_t>(0x14, 0), vtest::hex(R"(
+      10 00 00 00   #   option records of 16 bytes
+      02 00 00 00   #   two of them
+      30 02 00 00   #   at 0x230
+  )"),
+                              std::vector<std::uint8_t>(0x2C, 0), vtest::hex(R"(
+      80 02 00 00   # Option2: keyword
+      88 02 00 00   #   display name
+      02 00 00 00   #   boolean
+      01 00 00 00   #   default: False
+      01 00 00 00   #   installable
+  )"),
+                              std::vector<std::uint8_t>(0x14, 0), vtest::hex(R"(
+      10 00 00 00  02 00 00 00  50 02 00 00
+  )"),
+                              std::vector<std::uint8_t>(0x2C, 0), vtest::hex(R"(
+      92 02 00 00  94 02 00 00  98 02 00 00  01 00 00 00   # A: keyword, name, PostScript, its length
+      9A 02 00 00  9C 02 00 00  A0 02 00 00  02 00 00 00   # B
+      A3 02 00 00  A8 02 00 00  B0 02 00 00  00 00 00 00   # True
+      B1 02 00 00  B8 02 00 00  BE 02 00 00  00 00 00 00   # False
+  )")}),
+                  all.subspan(0x170, 0x100));
+  EXPECT_BYTES_EQ(vtest::hex(R"(
+      44 75 70 6C 65 78 00                   # "Duplex"
+      00                                     # to an even offset
+      54 00 77 00 6F 00 00 00                # u"Two"
+      4F 70 74 69 6F 6E 32 00                # "Option2"
+      44 00 69 00 73 00 6B 00 00 00          # u"Disk"
+      41 00  61 00 00 00  78 00              # "A", u"a", "x"
+      42 00  62 00 00 00  79 7A 00           # "B", u"b", "yz"
+      54 72 75 65 00  59 00 65 00 73 00 00 00  00   # "True", u"Yes", ""
+      46 61 6C 73 65 00  00  4E 00 6F 00 00 00  00  # "False", pad, u"No", ""
+  )"),
+                  all.subspan(0x270));
+}
+
+TEST(Bpd, ItIsWrittenBesideThePpdOnceForEachVersionOfIt) {
+  vplat::testing::TempMachine machine;
+  const std::u16string ppd = u"c:\\drivers\\OR7400QE.PPD";
+  auto host = vplat::map_path(ppd);
+  ASSERT_TRUE(host);
+  std::filesystem::create_directories(host->parent_path());
+  std::ofstream(*host, std::ios::binary) << kTiny;
+  auto fs = features_of(bytes_of(kTiny));
+  EXPECT_EQ(u"c:\\drivers\\OR7400QE.BPD", bpd_path_of(ppd));
+  ASSERT_TRUE(ensure_bpd(*fs, ppd));
+  const auto first = file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str());
+  ASSERT_EQ(0x2BFu, first.size());
+  EXPECT_EQ(sizeof kTiny - 1, vbytes::load_u32(first.data() + 0x0C));
+  // A cache of the same PPD stays as it is (a mark in its texts stays too).
+  {
+    std::fstream f(*vplat::map_path(u"c:\\drivers\\OR7400QE.BPD"), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(0x270);
+    f.put('Z');
+  }
+  ASSERT_TRUE(ensure_bpd(*fs, ppd));
+  EXPECT_EQ('Z', file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str())[0x270]);
+  // A changed PPD gets a new one.
+  std::ofstream(*host, std::ios::binary | std::ios::app) << "*% more\n";
+  ASSERT_TRUE(ensure_bpd(*fs, ppd));
+  const auto second = file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str());
+  EXPECT_EQ(sizeof kTiny - 1 + 8, vbytes::load_u32(second.data() + 0x0C));
+}
+
+}  // namespace

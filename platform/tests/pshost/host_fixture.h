@@ -1,0 +1,136 @@
+// A machine with the host PostScript driver installed (its graphics and
+// user-interface DLLs, the sample printer's PPD and the test plug-in pair
+// named by the driver's INI file) and one printer on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "temp_machine.h"
+#include "vplat/driver_ui.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+#include "vplat/windows.h"
+
+namespace pshost_test {
+
+inline constexpr const char16_t* kPrinter = u"Orvo 7400 PS";
+inline constexpr const char16_t* kDriver = u"Orvo Laser Printer 7400qe PS";
+
+inline LPWSTR w(const char16_t* s) { return const_cast<LPWSTR>(s); }
+
+// The test plug-in's log of the host making its user-interface plug-in and
+// the plug-in's part of a DEVMODE, followed by `then`.
+inline std::vector<std::string> ui_plugin_made(std::vector<std::string> then) {
+  std::vector<std::string> lines = {"DllGetClassObject ui",
+                                    "ui.QueryInterface IPrintOemUI2",
+                                    "ui.PublishDriverInterface",
+                                    "ui.core answers IClassFactory 0x80004002 with null",
+                                    "ui.GetInfo 1",
+                                    "ui.DevMode 1",
+                                    "ui.DevMode 2"};
+  lines.insert(lines.end(), then.begin(), then.end());
+  return lines;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::u16string dir(vplat::kDriverDirectory);
+    std::string error;
+    ASSERT_TRUE(vplat::install_module(VPSHOST_RENDER_MODULE, dir + u"\\PSCRIPT5.DLL", &error)) << error;
+    ASSERT_TRUE(vplat::install_module(VPSHOST_UI_MODULE, dir + u"\\PS5UI.DLL", &error)) << error;
+    ASSERT_TRUE(vplat::install_module(VPSHOST_TEST_PLUGIN, dir + u"\\VPSTEST.DLL", &error)) << error;
+    std::filesystem::copy_file(VPSHOST_PPD_FIXTURE, *vplat::map_path(dir + u"\\OR7400QE.PPD"));
+    std::ofstream(*vplat::map_path(dir + u"\\OR7400QE.INI"))
+        << "[OEMFiles]\nOEMConfigFile1=VPSTEST.DLL\nOEMDriverFile1=VPSTEST.DLL\n";
+    add_driver(kDriver, u"OR7400QE.INI");
+    add_printer(kPrinter, kDriver);
+    ui_ = LoadLibraryW((dir + u"\\PS5UI.DLL").c_str());
+    ASSERT_NE(nullptr, ui_);
+    document_sheets_ = entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+    device_sheets_ = entry<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
+    clear_log();
+  }
+
+  void TearDown() override {
+    if (ui_) FreeLibrary(ui_);
+  }
+
+  template <typename F>
+  F entry(const char* name) {
+    auto f = reinterpret_cast<F>(GetProcAddress(ui_, name));
+    EXPECT_NE(nullptr, f) << name;
+    return f;
+  }
+
+  // A driver of the host; `ini` names the plug-ins (empty: none).
+  void add_driver(const char16_t* name, std::u16string ini) {
+    std::u16string deps = ini;
+    deps += u'\0';
+    DRIVER_INFO_3W di{};
+    di.cVersion = 3;
+    di.pName = w(name);
+    di.pEnvironment = w(u"Windows x64");
+    di.pDriverPath = w(u"PSCRIPT5.DLL");
+    di.pDataFile = w(u"OR7400QE.PPD");
+    di.pConfigFile = w(u"PS5UI.DLL");
+    di.pDependentFiles = ini.empty() ? nullptr : deps.data();
+    di.pDefaultDataType = w(u"RAW");
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
+  }
+
+  void add_printer(const char16_t* name, const char16_t* driver) {
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = w(name);
+    pi.pPortName = w(u"FILE:");
+    pi.pDriverName = w(driver);
+    pi.pPrintProcessor = w(u"winprint");
+    pi.pDatatype = w(u"RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(nullptr, h) << GetLastError();
+    ClosePrinter(h);
+  }
+
+  HANDLE open_printer(ACCESS_MASK access = PRINTER_ALL_ACCESS, const char16_t* name = kPrinter) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(w(name), &h, &defaults)) << GetLastError();
+    return h;
+  }
+
+  // The test plug-in's log: one line per call.
+  std::vector<std::string> log() const {
+    std::vector<std::string> out;
+    std::ifstream in(*vplat::map_path(u"c:\\vpstest.log"));
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  // The lines that begin with `prefix`.
+  std::vector<std::string> log(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& l : log())
+      if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+  }
+  bool logged(const std::string& line) const {
+    const auto all = log();
+    return std::find(all.begin(), all.end(), line) != all.end();
+  }
+  void clear_log() { std::filesystem::remove(*vplat::map_path(u"c:\\vpstest.log")); }
+
+  bool plugin_loaded() const { return GetModuleHandleW(u"VPSTEST.DLL") != nullptr; }
+
+  vplat::testing::TempMachine machine_;
+  HMODULE ui_ = nullptr;
+  PFN_DrvDocumentPropertySheets document_sheets_ = nullptr;
+  PFN_DrvDevicePropertySheets device_sheets_ = nullptr;
+};
+
+}  // namespace pshost_test

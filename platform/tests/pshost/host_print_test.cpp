@@ -1,0 +1,287 @@
+// Printing through the host PostScript driver with the test plug-in pair:
+// the order of the host's calls over a job, the job's PostScript, and
+// Ghostscript rendering it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "host_fixture.h"
+#include "pshost/core/settings.h"
+#include "vplat/bytes.h"
+#include "vplat/spooler.h"
+
+using namespace pshost_test;
+
+namespace {
+
+std::string spooled(DWORD job) {
+  auto file = vplat::spool_file_of_job(job);
+  if (!file) return "";
+  std::ifstream in(*file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The program of that name on PATH, or empty.
+std::string find_program(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::filesystem::path p = std::filesystem::path(dir) / name;
+    std::error_code ec;
+    if (!dir.empty() && std::filesystem::is_regular_file(p, ec)) return p.string();
+  }
+  return {};
+}
+
+// Runs a command; answers its exit status and what it wrote.
+int run(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Pixmap {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  std::array<int, 3> at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// A binary PPM (P6) written by Ghostscript.
+Pixmap read_ppm(const std::filesystem::path& file) {
+  Pixmap p;
+  std::ifstream in(file, std::ios::binary);
+  // Header words, with '#' comments between them.
+  auto word = [&] {
+    std::string w;
+    while (in >> w && w[0] == '#') std::getline(in, w);
+    return w;
+  };
+  const std::string magic = word();
+  p.width = std::atoi(word().c_str());
+  p.height = std::atoi(word().c_str());
+  const int max = std::atoi(word().c_str());
+  in.get();
+  if (magic != "P6" || max != 255 || p.width <= 0 || p.height <= 0) return {};
+  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+  in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+  return p;
+}
+
+class PrintTest : public HostTest {
+ protected:
+  // Prints two pages: a red box, a line and a text on the first, a green
+  // ellipse and a text on the second. With `reset`, the DC is reset to
+  // landscape between them. Answers the job id.
+  DWORD print_two_pages(const char16_t* printer = kPrinter, const DEVMODEW* dm = nullptr, bool reset = false) {
+    HDC dc = CreateDCW(nullptr, printer, nullptr, dm);
+    EXPECT_NE(nullptr, dc) << GetLastError();
+    if (!dc) return 0;
+    DOCINFOW di{sizeof(DOCINFOW), u"Two (pages)", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &di);
+    EXPECT_GT(job, 0);
+    EXPECT_GT(StartPage(dc), 0);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(dc, red);
+    // Text of 24 points at the device's 600 dpi.
+    HFONT font = CreateFontW(-200, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
+    HGDIOBJ old_font = SelectObject(dc, font);
+    EXPECT_TRUE(Rectangle(dc, 600, 600, 1800, 1200));
+    MoveToEx(dc, 600, 1500, nullptr);
+    EXPECT_TRUE(LineTo(dc, 3000, 1500));
+    EXPECT_TRUE(TextOutW(dc, 600, 1800, u"Page one", 8));
+    EXPECT_GT(EndPage(dc), 0);
+    if (reset) {
+      DEVMODEW landscape{};
+      landscape.dmSize = sizeof landscape;
+      landscape.dmSpecVersion = DM_SPECVERSION;
+      landscape.dmFields = DM_ORIENTATION;
+      landscape.dmOrientation = DMORIENT_LANDSCAPE;
+      EXPECT_EQ(dc, ResetDCW(dc, &landscape));
+    }
+    EXPECT_GT(StartPage(dc), 0);
+    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+    SelectObject(dc, green);
+    EXPECT_TRUE(Ellipse(dc, 600, 600, 2400, 1800));
+    EXPECT_TRUE(TextOutW(dc, 600, 2000, u"Page two", 8));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    SelectObject(dc, old);
+    SelectObject(dc, old_font);
+    DeleteObject(font);
+    DeleteObject(red);
+    DeleteObject(green);
+    EXPECT_TRUE(DeleteDC(dc));
+    return static_cast<DWORD>(job);
+  }
+
+  // Renders a job with Ghostscript into PNG pages (kept for a person to
+  // look at) and a pixmap of each page; skips when Ghostscript is missing.
+  std::vector<Pixmap> render(const std::string& ps, const std::string& name) {
+    const std::string gs = find_program("gs");
+    if (gs.empty()) return {};
+    const std::filesystem::path dir = std::filesystem::path(VPSHOST_PAGES_DIR) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "job.ps", std::ios::binary) << ps;
+    const std::string common = gs + " -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDRESOLUTION ";
+    std::string output;
+    EXPECT_EQ(0, run(common + "-sDEVICE=png16m -r72 -sOutputFile=" + (dir / "page-%d.png").string() + " " +
+                         (dir / "job.ps").string(),
+                     output))
+        << output;
+    EXPECT_EQ("", output) << "Ghostscript reported on " << name;
+    EXPECT_EQ(0, run(common + "-sDEVICE=ppmraw -r36 -sOutputFile=" + (dir / "page-%d.ppm").string() + " " +
+                         (dir / "job.ps").string(),
+                     output))
+        << output;
+    std::vector<Pixmap> pages;
+    for (int i = 1; std::filesystem::exists(dir / ("page-" + std::to_string(i) + ".ppm")); ++i)
+      pages.push_back(read_ppm(dir / ("page-" + std::to_string(i) + ".ppm")));
+    return pages;
+  }
+};
+
+TEST_F(PrintTest, AJobCallsThePlugInInTheHostsOrder) {
+  print_two_pages();
+  const std::vector<std::string> expected = {
+      "DllGetClassObject render",
+      "ps.QueryInterface IPrintOemPS2",
+      "ps.PublishDriverInterface",
+      "ps.GetInfo 1",
+      "ps.EnableDriver",
+      "ps.DevMode 1",
+      "ps.DevMode 2",
+      // The imageable area of A4 with 12-point margins, in micrometres
+      // from the paper's top-left corner.
+      "ps.GetPDEVAdjustment 1 4233 4233 205669 292806",
+      "ps.EnablePDEV resolution 600",
+      "ps.job part value 7",
+      "ps.hook StartDoc",
+      "ps.hook Escape hello",
+      "ps.Command 1",
+      "ps.Command 6",
+      "ps.Command 12",
+      "ps.Command 13",
+      "ps.Command 14",
+      "ps.Command 15",
+      "ps.Command 16",
+      "ps.Command 17",
+      "ps.Command 101",
+      "ps.Command 102",
+      "ps.hook SendPage",
+      "ps.Command 101",
+      "ps.Command 102",
+      "ps.hook SendPage",
+      "ps.hook EndDoc",
+      "ps.Command 18",
+      "ps.Command 20",
+  };
+  auto ps = log("ps.");
+  auto render_calls = log("DllGetClassObject render");
+  ps.insert(ps.begin(), render_calls.begin(), render_calls.end());
+  ASSERT_GE(ps.size(), expected.size() + 3);
+  EXPECT_EQ(expected, std::vector<std::string>(ps.begin(), ps.begin() + static_cast<std::ptrdiff_t>(expected.size())));
+  // Then the PDEV goes: its plug-in saw every byte of the host's output.
+  EXPECT_EQ(0u, ps[expected.size()].rfind("ps.DisablePDEV host output ", 0));
+  EXPECT_EQ("ps.DisableDriver", ps[expected.size() + 1]);
+  EXPECT_EQ("ps.destroyed", ps[expected.size() + 2]);
+  // The user-interface plug-in's escape reached the rendering plug-in.
+  EXPECT_TRUE(logged("ui.escape answered 1"));
+}
+
+TEST_F(PrintTest, TheJobIsADscDocumentWithThePlugInsPostScriptInItsPlaces) {
+  const std::string ps = spooled(print_two_pages());
+  auto after = [&](const std::string& first, const std::string& then) {
+    const auto a = ps.find(first);
+    return a != std::string::npos && ps.find(then, a + first.size()) == a + first.size();
+  };
+  EXPECT_EQ(0u, ps.find("% test plug-in at 1\n%!PS-Adobe-3.0\n"));
+  EXPECT_NE(std::string::npos, ps.find("%%Title: (Two \\(pages\\))\n"));
+  EXPECT_TRUE(after("%%DocumentSuppliedResources: procset VplatPSHost 1.0 0\n", "%%+ procset TestPlugin 1.0 0\n"));
+  EXPECT_TRUE(after("%%EndResource\n", "%%BeginResource: procset TestPlugin 1.0 0\n"));
+  EXPECT_TRUE(after("gsave mysetup concat colspRefresh\n", "testmark\n%%EndPageSetup\n"));
+  EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *PageSize A4\n<</PageSize [595 842] /ImagingBBox null>> setpagedevice\n"));
+  EXPECT_NE(std::string::npos, ps.find("%%Page: 2 2\n"));
+  EXPECT_TRUE(after("%%Trailer\n% test plug-in at 18\n%%Pages: 2\n%%EOF\n", "% test plug-in at 20\n"));
+}
+
+TEST_F(PrintTest, GhostscriptRendersTheJobsTwoPages) {
+  if (find_program("gs").empty()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const auto pages = render(spooled(print_two_pages()), "two_pages");
+  ASSERT_EQ(2u, pages.size());
+  // At 36 dpi: the plug-in's blue mark at the imageable area's corner, the
+  // red box of page one, the green ellipse's middle on page two.
+  using Rgb = std::array<int, 3>;
+  EXPECT_EQ((Rgb{0, 0, 255}), pages[0].at(14, 14));
+  EXPECT_EQ((Rgb{255, 0, 0}), pages[0].at(78, 60));
+  EXPECT_EQ((Rgb{255, 255, 255}), pages[0].at(150, 300));
+  EXPECT_EQ((Rgb{0, 160, 0}), pages[1].at(96, 78));
+}
+
+TEST_F(PrintTest, AResetBetweenPagesKeepsOneDocument) {
+  if (find_program("gs").empty()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const std::string ps = spooled(print_two_pages(kPrinter, nullptr, true));
+  EXPECT_TRUE(logged("ps.ResetPDEV"));
+  EXPECT_EQ(ps.find("%!PS-Adobe-3.0"), ps.rfind("%!PS-Adobe-3.0"));
+  EXPECT_NE(std::string::npos, ps.find("%%Pages: 2\n"));
+  const auto pages = render(ps, "reset");
+  EXPECT_EQ(2u, pages.size());
+}
+
+TEST_F(PrintTest, ASheetsDevmodeReachesTheJobAndItsPlugInPart) {
+  HANDLE printer = open_printer();
+  std::vector<BYTE> dm(4096);
+  DOCUMENTPROPERTYHEADER h{sizeof h, 0, printer, w(kPrinter), nullptr, reinterpret_cast<PDEVMODEW>(dm.data()),
+                           static_cast<DWORD>(dm.size()), DM_OUT_BUFFER};
+  ASSERT_EQ(CPSUI_OK, document_sheets_(nullptr, reinterpret_cast<LPARAM>(&h)));
+  ClosePrinter(printer);
+  auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+  pub->dmOrientation = DMORIENT_LANDSCAPE;
+  // The plug-in's part carries its value into the job.
+  vbytes::store_u32(dm.data() + pub->dmSize + vplat::pshost::kHostPartSize + 12, 33);
+  clear_log();
+  const std::string ps = spooled(print_two_pages(kPrinter, pub));
+  EXPECT_TRUE(logged("ps.DevMode 4"));
+  EXPECT_TRUE(logged("ps.job part value 33"));
+  EXPECT_NE(std::string::npos, ps.find("%%Orientation: Landscape\n"));
+}
+
+TEST_F(PrintTest, WithoutAPlugInTheHostWritesItsJobAlone) {
+  add_driver(u"Plain PS", u"");
+  add_printer(u"Plain PS Printer", u"Plain PS");
+  const std::string ps = spooled(print_two_pages(u"Plain PS Printer"));
+  EXPECT_EQ(0u, ps.find("%!PS-Adobe-3.0\n"));
+  EXPECT_EQ(std::string::npos, ps.find("test plug-in"));
+  EXPECT_TRUE(log("ps.").empty());
+  if (!find_program("gs").empty()) {
+    EXPECT_EQ(2u, render(ps, "plain").size());
+  }
+}
+
+TEST_F(PrintTest, APlugInOfTheFirstInterfaceIsAskedButDoesNotCarryTheOutput) {
+  vplat::set_machine_fact("vpstest.v1", "1");
+  const std::string ps = spooled(print_two_pages());
+  EXPECT_FALSE(logged("ps.QueryInterface IPrintOemPS2"));
+  EXPECT_TRUE(log("ps.GetPDEVAdjustment").empty());
+  EXPECT_TRUE(logged("ps.DisablePDEV host output 0 bytes"));
+  EXPECT_TRUE(logged("ps.Command 101"));
+  EXPECT_NE(std::string::npos, ps.find("%%EOF"));
+}
+
+TEST_F(PrintTest, APlugInThatRefusesThePdevRefusesTheDc) {
+  vplat::set_machine_fact("vpstest.fail", "EnablePDEV");
+  EXPECT_EQ(nullptr, CreateDCW(nullptr, kPrinter, nullptr, nullptr));
+  EXPECT_TRUE(logged("ps.destroyed"));
+  EXPECT_FALSE(logged("ps.DisablePDEV host output 0 bytes"));
+}
+
+}  // namespace

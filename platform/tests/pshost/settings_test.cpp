@@ -1,0 +1,289 @@
+// The settings of a document and a printer: defaults, the host's part of
+// the DEVMODE byte by byte, the public fields kept in step, merging a
+// caller's DEVMODE, the installable options in printer data, and the PPD's
+// constraints.
+#include <cstring>
+
+#include "byte_compare.h"
+#include "pshost/core/settings.h"
+#include "pshost_test_util.h"
+#include "spooler_fixture.h"
+
+using namespace vplat::pshost;
+using namespace pshost_test;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<const FeatureSet> fs_ = fixture_features();
+  Settings s_{fs_, u"Orvo 7400"};
+
+  void set(std::string_view feature, std::string_view option) {
+    const HostFeature* f = fs_->find(feature);
+    ASSERT_NE(nullptr, f) << feature;
+    ASSERT_TRUE(s_.set_option(*f, option)) << feature << " " << option;
+  }
+  std::span<const std::uint8_t> host_part(const std::vector<std::uint8_t>& dm) {
+    return std::span<const std::uint8_t>(dm).subspan(sizeof(DEVMODEW));
+  }
+};
+
+TEST_F(SettingsTest, TheHostPartOfTheDefaultsByteByByte) {
+  ASSERT_TRUE(fs_);
+  const auto dm = s_.devmode();
+  ASSERT_EQ(sizeof(DEVMODEW) + kHostPartSize, dm.size());
+  const auto part = host_part(dm);
+  EXPECT_BYTES_EQ(vtest::hex(R"(
+      56 50 53 48   # signature "VPSH"
+      C4 01 00 00   # size of the part, 452
+      01 00 00 00   # version
+      11 00 00 00   # flags: error handler, metafile spooling
+      00 00 00 00   # output format: speed
+      00 00 00 00   # TrueType download: automatic
+      03 00 00 00   # language level 3
+      EF 33 03 00   # custom width 209903 um (595 points, the default A4)
+      4F 88 04 00   # custom height 297039 um (842 points)
+      00 00 00 00   # width offset
+      00 00 00 00   # height offset
+      01 00 00 00   # feed: short edge
+  )"),
+                  part.subspan(0, 0x30));
+  EXPECT_BYTES_EQ(vtest::hex("00 00 00 00"), part.subspan(0x88, 4));  // one page per sheet
+  EXPECT_BYTES_EQ(vtest::hex(R"(
+      36 00 00 00   # 54 selections
+      01 FF         # PageSize: A4 (after A3)
+      01 FF         # PageRegion: A4
+      01 FF         # InputSlot: Tray1 (after the host's *UseFormTrayTable)
+  )"),
+                  part.subspan(0xC0, 10));
+  // The installable options take the last slots.
+  const HostFeature* memory = fs_->find("InstalledMemory");
+  ASSERT_NE(nullptr, memory);
+  EXPECT_EQ(53, memory->slot);
+  EXPECT_EQ(48u, fs_->document_feature_count());
+  // Slots beyond the PPD's features hold none.
+  EXPECT_BYTES_EQ(vtest::hex("FF FF"), part.subspan(0xC4 + 2 * 54, 2));
+}
+
+TEST_F(SettingsTest, OptionsKeepThePublicFieldsAndTheHostPartInStep) {
+  struct Case {
+    std::string_view feature, option;
+    std::size_t offset;  // in the public part, or kHostPartSize + offset in the host's part
+    int value;
+  };
+  const Case cases[] = {
+      {"PageSize", "A3", offsetof(DEVMODEW, dmPaperSize), DMPAPER_A3},
+      {"PageSize", "Letter", offsetof(DEVMODEW, dmPaperSize), DMPAPER_LETTER},
+      {"PageSize", "OR8-KAI", offsetof(DEVMODEW, dmPaperSize), DMPAPER_USER},
+      {"PageSize", "OR8-KAI", offsetof(DEVMODEW, dmPaperWidth), 2699},
+      {"Duplex", "DuplexNoTumble", offsetof(DEVMODEW, dmDuplex), DMDUP_VERTICAL},
+      {"Duplex", "DuplexTumble", offsetof(DEVMODEW, dmDuplex), DMDUP_HORIZONTAL},
+      {"Collate", "False", offsetof(DEVMODEW, dmCollate), DMCOLLATE_FALSE},
+      {"Resolution", "1200dpi", offsetof(DEVMODEW, dmPrintQuality), 1200},
+      {"%Orientation", "Landscape", offsetof(DEVMODEW, dmOrientation), DMORIENT_LANDSCAPE},
+      {"%PagePerSheet", "4", sizeof(DEVMODEW) + host_part::kLayout, 2},
+      {"%PagePerSheet", "Booklet", sizeof(DEVMODEW) + host_part::kLayout, 6},
+      {"%OutputFormat", "EPS", sizeof(DEVMODEW) + host_part::kOutputFormat, 2},
+      {"%OutputPSLevel", "2", sizeof(DEVMODEW) + host_part::kLanguageLevel, 2},
+      {"%PageOrder", "BackToFront", sizeof(DEVMODEW) + host_part::kFlags, 0x19},
+      {"%Mirroring", "True", sizeof(DEVMODEW) + host_part::kFlags, 0x13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + " " + std::string(c.option));
+    Settings s(fs_, u"Orvo 7400");
+    const HostFeature* f = fs_->find(c.feature);
+    ASSERT_NE(nullptr, f);
+    ASSERT_TRUE(s.set_option(*f, c.option));
+    EXPECT_EQ(c.option, s.option(*f));
+    const auto dm = s.devmode();
+    const int value = c.offset >= sizeof(DEVMODEW) ? static_cast<int>(vbytes::load_u32(dm.data() + c.offset))
+                                                   : static_cast<std::int16_t>(vbytes::load_u16(dm.data() + c.offset));
+    EXPECT_EQ(c.value, value);
+  }
+}
+
+TEST_F(SettingsTest, UnknownOptionsAndCustomSizesOutsideTheRangesAreRefused) {
+  const HostFeature* size = fs_->find("PageSize");
+  const HostFeature* custom = fs_->find("%CustomPageSize");
+  ASSERT_TRUE(size && custom);
+  EXPECT_FALSE(s_.set_option(*size, "A0"));
+  EXPECT_EQ("A4", s_.option(*size));
+  EXPECT_EQ("595 842 0 0 ShortEdge", s_.option(*custom));
+  EXPECT_TRUE(s_.set_option(*custom, "612 792 0 0 LongEdge"));
+  EXPECT_EQ("612 792 0 0 LongEdge", s_.option(*custom));
+  for (std::string_view bad : {"100 792 0 0 ShortEdge", "612 2000 0 0 ShortEdge", "612 792 0 0 Sideways",
+                               "612 792", "612 792 5 0 ShortEdge"}) {
+    SCOPED_TRACE(std::string(bad));
+    EXPECT_FALSE(s_.set_option(*custom, bad));
+    EXPECT_EQ("612 792 0 0 LongEdge", s_.option(*custom));
+  }
+  // The custom size is the paper once CustomPageSize is chosen.
+  set("PageSize", "CustomPageSize");
+  const auto [w, h] = s_.paper_points();
+  EXPECT_NEAR(612, w, 0.01);
+  EXPECT_NEAR(792, h, 0.01);
+}
+
+TEST_F(SettingsTest, MergingTakesTheHostPartOfTheSamePpdAndThePublicFieldsMarked) {
+  set("ORStaple", "TopDoublePort");
+  set("%PagePerSheet", "2");
+  set("%Orientation", "RotatedLandscape");
+  set("Duplex", "DuplexTumble");
+  auto dm = s_.devmode();
+  // The caller asks for A3 in the public part, keeps the orientation and
+  // marks nothing else.
+  DEVMODEW pub{};
+  std::memcpy(&pub, dm.data(), sizeof pub);
+  pub.dmPaperSize = DMPAPER_A3;
+  pub.dmDuplex = DMDUP_SIMPLEX;
+  pub.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+  std::memcpy(dm.data(), &pub, sizeof pub);
+
+  Settings fresh(fs_, u"Orvo 7400");
+  fresh.merge(dm);
+  EXPECT_EQ("TopDoublePort", fresh.option("ORStaple"));
+  EXPECT_EQ("2", fresh.option("%PagePerSheet"));
+  EXPECT_EQ("RotatedLandscape", fresh.option("%Orientation"));
+  EXPECT_EQ("DuplexTumble", fresh.option("Duplex"));  // not marked: the host part holds
+  EXPECT_EQ("A3", fresh.option("PageSize"));          // marked: the public field wins
+
+  // A portrait public part turns the rotated landscape back.
+  pub.dmOrientation = DMORIENT_PORTRAIT;
+  std::memcpy(dm.data(), &pub, sizeof pub);
+  fresh.merge(dm);
+  EXPECT_EQ("Portrait", fresh.option("%Orientation"));
+}
+
+TEST_F(SettingsTest, AHostPartThatDoesNotFitIsIgnored) {
+  set("ORStaple", "TopDoublePort");
+  const auto good = s_.devmode();
+  struct Case {
+    const char* what;
+    std::size_t offset;  // in the host part
+    std::uint32_t value;
+  };
+  const Case cases[] = {
+      {"another signature", host_part::kSignature, 0x11111111},
+      {"another part size", host_part::kSize, 100},
+      {"another version", host_part::kVersion, 2},
+      {"another PPD (feature count)", host_part::kSelectionCount, 53},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dm = good;
+    vbytes::store_u32(dm.data() + sizeof(DEVMODEW) + c.offset, c.value);
+    Settings fresh(fs_, u"Orvo 7400");
+    fresh.merge(dm);
+    EXPECT_EQ("None", fresh.option("ORStaple"));
+  }
+  // An option index beyond the feature's options is not taken.
+  auto dm = good;
+  dm[sizeof(DEVMODEW) + host_part::kSelections + 2 * static_cast<std::size_t>(fs_->find("ORStaple")->slot)] = 200;
+  Settings fresh(fs_, u"Orvo 7400");
+  fresh.merge(dm);
+  EXPECT_EQ("None", fresh.option("ORStaple"));
+  // Nor a DEVMODE shorter than it says.
+  dm = good;
+  dm.resize(sizeof(DEVMODEW) + 10);
+  fresh.merge(dm);
+  EXPECT_EQ("None", fresh.option("ORStaple"));
+  fresh.merge(std::span<const std::uint8_t>(dm.data(), 40));
+  EXPECT_EQ("A4", fresh.option("PageSize"));
+}
+
+TEST_F(SettingsTest, ConstraintsRuleOutOptionsAndNameTheirReasons) {
+  const HostFeature* staple = fs_->find("ORStaple");
+  const HostFeature* size = fs_->find("PageSize");
+  ASSERT_TRUE(staple && size);
+  // Without a finisher every staple position but None is ruled out.
+  auto out = s_.constrained_options(*staple);
+  EXPECT_EQ(17u, out.size());
+  EXPECT_EQ(out.end(), std::find(out.begin(), out.end(), "None"));
+  EXPECT_EQ((std::vector<Choice>{{"OROutputOptions", "None"}}), s_.reasons(*staple, "TopDoublePort"));
+  EXPECT_TRUE(s_.reasons(*staple, "None").empty());
+
+  set("OROutputOptions", "Finisher");
+  EXPECT_TRUE(s_.constrained_options(*staple).empty());
+  set("ORStaple", "TopDoublePort");
+  // A stapled job cannot be on A5; a constraint without an option counts
+  // every option but None, False and Off.
+  EXPECT_EQ((std::vector<Choice>{{"ORStaple", "TopDoublePort"}}), s_.reasons(*size, "A5"));
+  EXPECT_FALSE(s_.has_conflict());
+  set("PageSize", "A5");
+  EXPECT_TRUE(s_.has_conflict());
+  s_.resolve_conflicts();
+  EXPECT_FALSE(s_.has_conflict());
+  // The first feature in slot order that is ruled out moves: PageSize.
+  EXPECT_EQ("A3", s_.option(*size));
+}
+
+class InstalledOptionsTest : public spooler_test::SpoolerTest {};
+
+TEST_F(InstalledOptionsTest, AreKeptInPrinterDataAsFeatureOptionRecords) {
+  auto fs = fixture_features();
+  spooler_test::Printer printer(open(PRINTER_ALL_ACCESS));
+  ASSERT_NE(nullptr, printer.h);
+  Settings s(fs, u"x");
+  s.load_installed(printer);
+  EXPECT_EQ("None", s.option("Option1"));
+  ASSERT_TRUE(s.set_option(*fs->find("Option1"), "2TrayModule"));
+  ASSERT_TRUE(s.set_option(*fs->find("Option2"), "True"));
+  ASSERT_TRUE(s.save_installed(printer));
+
+  BYTE data[512] = {};
+  DWORD type = 0, needed = 0, size = 0;
+  std::u16string name = u"FeatureKeyword", size_name = u"FeatureKeywordSize";
+  ASSERT_EQ(ERROR_SUCCESS, GetPrinterDataW(printer, size_name.data(), &type, reinterpret_cast<LPBYTE>(&size),
+                                           sizeof size, &needed));
+  EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+  ASSERT_EQ(ERROR_SUCCESS, GetPrinterDataW(printer, name.data(), &type, data, sizeof data, &needed));
+  EXPECT_EQ(static_cast<DWORD>(REG_BINARY), type);
+  EXPECT_EQ(size, needed);
+  EXPECT_BYTES_EQ(vtest::cat({vtest::ascii("Option1"), vtest::hex("00"), vtest::ascii("2TrayModule"), vtest::hex("00 0A"),
+                              vtest::ascii("Option2"), vtest::hex("00"), vtest::ascii("True"), vtest::hex("00 0A"),
+                              vtest::ascii("Option3"), vtest::hex("00"), vtest::ascii("True"), vtest::hex("00 0A"),
+                              vtest::ascii("OROutputOptions"), vtest::hex("00"), vtest::ascii("None"), vtest::hex("00 0A"),
+                              vtest::ascii("ORHolePunchingSettings"), vtest::hex("00"), vtest::ascii("2_Holes"),
+                              vtest::hex("00 0A"), vtest::ascii("InstalledMemory"), vtest::hex("00"),
+                              vtest::ascii("128Meg"), vtest::hex("00 0A 00")}),
+                  std::span<const std::uint8_t>(data, needed));
+
+  Settings again(fs, u"x");
+  again.load_installed(printer);
+  EXPECT_EQ("2TrayModule", again.option("Option1"));
+  EXPECT_EQ("True", again.option("Option2"));
+}
+
+TEST_F(InstalledOptionsTest, ReadingSkipsUnknownRecordsAndStopsAtTheEnd) {
+  auto fs = fixture_features();
+  spooler_test::Printer printer(open(PRINTER_ALL_ACCESS));
+  ASSERT_NE(nullptr, printer.h);
+  // Bytes between a record's second NUL and its line feed are skipped; an
+  // unknown feature or option is left out; a NUL ends the list, and the
+  // size value bounds it.
+  const auto block = vtest::cat({vtest::ascii("Nonsense"), vtest::hex("00"), vtest::ascii("X"), vtest::hex("00 0A"),
+                                 vtest::ascii("Option1"), vtest::hex("00"), vtest::ascii("Wrong"), vtest::hex("00 0A"),
+                                 vtest::ascii("Option2"), vtest::hex("00"), vtest::ascii("True"), vtest::hex("00"),
+                                 vtest::ascii("junk"), vtest::hex("0A"), vtest::hex("00"), vtest::ascii("Option3"),
+                                 vtest::hex("00"), vtest::ascii("False"), vtest::hex("00 0A 00")});
+  std::u16string name = u"FeatureKeyword", size_name = u"FeatureKeywordSize";
+  DWORD size = static_cast<DWORD>(block.size());
+  ASSERT_EQ(ERROR_SUCCESS,
+            SetPrinterDataW(printer, name.data(), REG_BINARY, const_cast<LPBYTE>(block.data()), size));
+  ASSERT_EQ(ERROR_SUCCESS,
+            SetPrinterDataW(printer, size_name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size));
+  Settings s(fs, u"x");
+  s.load_installed(printer);
+  EXPECT_EQ("None", s.option("Option1"));
+  EXPECT_EQ("True", s.option("Option2"));
+  EXPECT_EQ("True", s.option("Option3"));  // after the end: the default
+  // A size larger than the data read is cut to what is there.
+  size = 4;
+  ASSERT_EQ(ERROR_SUCCESS,
+            SetPrinterDataW(printer, size_name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&size), sizeof size));
+  s.load_installed(printer);
+  EXPECT_EQ("False", s.option("Option2"));
+}
+
+}  // namespace
