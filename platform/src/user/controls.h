@@ -1,0 +1,34 @@
+// The predefined control classes' window procedures and what they share.
+// Internal to the platform library.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "user/window.h"
+
+namespace vplat::user {
+
+LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The control's data of type T, made on first use.
+template <typename T>
+T& control_data(HWND hwnd) {
+  auto w = find_window(hwnd);
+  auto data = std::dynamic_pointer_cast<T>(w->control);
+  if (!data) {
+    data = std::make_shared<T>();
+    w->control = data;
+  }
+  return *data;
+}
+
+// A control's text as the user reads it: without the '&' marks of its
+// mnemonic ("&&" is one '&').
+std::u16string without_mnemonics(std::u16string_view text);
+
+// Tells the control's parent: WM_COMMAND with the control's id and `code`.
+void notify_parent(HWND control, WORD code);
+
+}  // namespace vplat::user
