@@ -31,8 +31,6 @@ bool is_checkable(DWORD type) {
   return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE || is_radio(type);
 }
 
-bool is_push(DWORD type) { return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON; }
-
 // The radio buttons of the button's group: its siblings from the one with
 // WS_GROUP at or before it up to the next with WS_GROUP.
 std::vector<HWND> radio_group(HWND button) {

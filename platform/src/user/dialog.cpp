@@ -54,11 +54,7 @@ void restore_focus(HWND dialog, DialogState& st) {
   SetFocus(to ? to : dialog);
 }
 
-HWND default_button(HWND dialog, WORD id) {
-  HWND b = id ? GetDlgItem(dialog, id) : nullptr;
-  SetLastError(0);
-  return b;
-}
+HWND default_button(HWND dialog, WORD id) { return id ? control_by_id(dialog, id) : nullptr; }
 
 void set_default_id(HWND dialog, DialogState& st, WORD id) {
   if (HWND old = default_button(dialog, st.def_id);

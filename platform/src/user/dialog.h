@@ -46,6 +46,10 @@ HWND create_dialog(HINSTANCE instance, const rsrc::DialogTemplate& t, HWND paren
 // destroys it and answers the EndDialog value.
 INT_PTR run_modal(HWND dialog, HWND owner);
 
+// The dialog's direct child with this id (GetDlgItem without touching the
+// last error); null when none.
+HWND control_by_id(HWND dialog, int id);
+
 // The next or previous control with WS_TABSTOP (null `from`: the first),
 // or of the group of `from`, among the dialog's controls and those of its
 // child dialogs (WS_EX_CONTROLPARENT).

@@ -5,19 +5,29 @@
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 
-using namespace vplat::user;
+namespace vplat::user {
 
-extern "C" {
-
-HWND WINAPI GetDlgItem(HWND dialog, int id) {
-  auto w = get_window(dialog);
+HWND control_by_id(HWND dialog, int id) {
+  auto w = find_window(dialog);
   if (!w) return nullptr;
   for (HWND c : std::vector<HWND>(w->children)) {
     auto cw = find_window(c);
     if (cw && static_cast<int>(cw->id) == id) return c;
   }
-  SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
+}
+
+}  // namespace vplat::user
+
+using namespace vplat::user;
+
+extern "C" {
+
+HWND WINAPI GetDlgItem(HWND dialog, int id) {
+  if (!get_window(dialog)) return nullptr;
+  HWND c = control_by_id(dialog, id);
+  if (!c) SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return c;
 }
 
 int WINAPI GetDlgCtrlID(HWND hwnd) {

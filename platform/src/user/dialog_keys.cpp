@@ -101,8 +101,7 @@ void focus_moved(HWND, HWND to) {
   if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
     shown = to;  // the push button with the focus is the one Enter presses
   } else if (const WORD id = dialog_state(dialog).def_id) {
-    shown = GetDlgItem(dialog, id);
-    SetLastError(0);
+    shown = control_by_id(dialog, id);
   }
   auto d = find_window(dialog);
   for (HWND c : std::vector<HWND>(d->children))
@@ -111,8 +110,7 @@ void focus_moved(HWND, HWND to) {
 }
 
 void dialog_escape(HWND dialog) {
-  HWND cancel = GetDlgItem(dialog, IDCANCEL);
-  SetLastError(0);
+  HWND cancel = control_by_id(dialog, IDCANCEL);
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
 }
 
@@ -151,8 +149,7 @@ bool dialog_key(HWND dialog, const Msg& m) {
       }
       const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
       const WORD id = HIWORD(static_cast<DWORD_PTR>(def)) == DC_HASDEFID ? LOWORD(static_cast<DWORD_PTR>(def)) : IDOK;
-      HWND button = GetDlgItem(dialog, id);
-      SetLastError(0);
+      HWND button = control_by_id(dialog, id);
       if (!button || IsWindowEnabled(button))
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
       return true;

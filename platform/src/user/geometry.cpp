@@ -117,7 +117,6 @@ int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
     points[i].x += dx;
     points[i].y += dy;
   }
-  SetLastError(0);
   return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
 }
 
