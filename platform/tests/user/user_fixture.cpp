@@ -103,11 +103,53 @@ LRESULT CALLBACK test_edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+Hook& hook() {
+  static Hook h;
+  return h;
+}
+
+LRESULT CALLBACK test_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  log().add(hwnd, message, wParam, lParam);
+  if (hook())
+    if (auto r = hook()(hwnd, message, wParam, lParam)) return *r;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
 }  // namespace
+
+void register_test_window() {
+  static const bool done = [] {
+    WNDCLASSW wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = test_window_proc;
+    wc.cbWndExtra = 16;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<LONG_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = u"TestWindow";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(done);
+}
+
+void set_hook(Hook h) { hook() = std::move(h); }
+
+HWND make_window(const char* name, DWORD style, HWND parent, int id, RECT r, DWORD ex_style) {
+  const std::u16string title(name, name + std::char_traits<char>::length(name));
+  log().name_next(name);
+  HWND h = CreateWindowExW(ex_style, u"TestWindow", title.c_str(), style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr);
+  log().name_next("");
+  if (h) log().name(h, name);
+  return h;
+}
 
 std::string Log::label(HWND hwnd) const {
   if (!hwnd) return "null";
   if (auto it = names_.find(hwnd); it != names_.end()) return it->second;
+  if (!next_.empty() && IsWindow(hwnd)) {
+    names_[hwnd] = next_;
+    next_.clear();
+    return names_[hwnd];
+  }
   return hex(reinterpret_cast<ULONG_PTR>(hwnd));
 }
 
@@ -203,6 +245,8 @@ COLORREF pixel_of(HBITMAP bitmap, int x, int y) {
 
 void UserTest::SetUp() {
   register_test_edit();
+  register_test_window();
+  set_hook(nullptr);
   const std::filesystem::path file = machine_.drive_c() / "dialogs.vrs";
   std::filesystem::copy_file(VPLAT_USER_TEST_RESOURCES, file);
   module_ = LoadLibraryExW(u"c:\\dialogs.vrs", nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -215,6 +259,7 @@ void UserTest::SetUp() {
 
 void UserTest::TearDown() {
   vplat::clear_all_failures();
+  set_hook(nullptr);
   for (HWND h : vplat::ui::top_level_windows()) DestroyWindow(h);
   EXPECT_TRUE(vplat::ui::top_level_windows().empty());
   vplat::answer_message_boxes({});

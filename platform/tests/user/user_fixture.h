@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,19 +30,24 @@ constexpr UINT EM_SETSEL = 0x00B1;
 class Log {
  public:
   void name(HWND hwnd, std::string label) { names_[hwnd] = std::move(label); }
+  // The name of the next window the log meets unnamed (one being made).
+  void name_next(std::string label) { next_ = std::move(label); }
   std::string label(HWND hwnd) const;
   // Adds a line for a watched message.
   void add(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void note(const std::string& text) { lines_.push_back("note " + text); }
   void watch(std::set<UINT> messages) { watched_ = std::move(messages); }
   const std::vector<std::string>& lines() const { return lines_; }
+  void clear_lines() { lines_.clear(); }
   void clear() {
     lines_.clear();
     names_.clear();
+    next_.clear();
   }
 
  private:
-  std::map<HWND, std::string> names_;
+  mutable std::map<HWND, std::string> names_;
+  mutable std::string next_;
   std::set<UINT> watched_;
   std::vector<std::string> lines_;
 };
@@ -58,6 +64,15 @@ inline const std::set<UINT> kDialogMessages = {WM_SETFONT, WM_INITDIALOG, WM_SHO
 // EN_KILLFOCUS and EN_CHANGE, wants characters and arrows, and after
 // EM_SETSEL(0, -1) the next character replaces its whole text.
 void register_test_edit();
+
+// The class "TestWindow": logs every watched message, lets the test's hook
+// answer it (the hook answers nullopt to leave it), else DefWindowProcW.
+using Hook = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
+void register_test_window();
+void set_hook(Hook hook);
+// A window of that class.
+HWND make_window(const char* name, DWORD style, HWND parent = nullptr, int id = 0, RECT r = {10, 10, 110, 60},
+                 DWORD ex_style = 0);
 
 // Compares lines and, when they differ, prints both lists side by side
 // from the first difference on.
