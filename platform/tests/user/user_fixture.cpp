@@ -150,6 +150,16 @@ std::string Log::label(HWND hwnd) const {
     next_.clear();
     return names_[hwnd];
   }
+  // An unnamed window is known by its class and text ("Button:OK").
+  WCHAR cls[64] = {}, text[64] = {};
+  if (GetClassNameW(hwnd, cls, 64)) {
+    GetWindowTextW(hwnd, text, 64);
+    std::string s;
+    for (const WCHAR* p = cls; *p; ++p) s.push_back(static_cast<char>(*p));
+    s.push_back(':');
+    for (const WCHAR* p = text; *p; ++p) s.push_back(static_cast<char>(*p));
+    return s;
+  }
   return hex(reinterpret_cast<ULONG_PTR>(hwnd));
 }
 
