@@ -58,6 +58,7 @@ std::string code_name(WORD code) {
 
 struct EditState {
   bool replace_all = false;
+  HFONT font = nullptr;
 };
 std::map<HWND, EditState>& edits() {
   static std::map<HWND, EditState> e;
@@ -94,6 +95,29 @@ LRESULT CALLBACK test_edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       s.push_back(static_cast<char16_t>(wParam));
       SetWindowTextW(hwnd, s.c_str());
       notify(hwnd, EN_CHANGE);
+      return 0;
+    }
+    case WM_SETFONT:
+      edits()[hwnd].font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    case WM_SETTEXT: {
+      const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    case WM_PAINT: {
+      // The text, plainly, so that a picture shows what was typed.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      WCHAR text[256] = {};
+      GetWindowTextW(hwnd, text, 256);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      r.left += 2;
+      if (HFONT f = edits()[hwnd].font) SelectObject(dc, f);
+      SetBkMode(dc, TRANSPARENT);
+      DrawTextW(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_NCDESTROY:
