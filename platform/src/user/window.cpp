@@ -35,14 +35,18 @@ HWND new_handle(Tables& t) {
 // The desktop window, made on first use: the parent of top-level windows.
 HWND desktop() {
   Tables& t = tables();
+  {
+    std::lock_guard g(t.m);
+    if (t.desktop) return t.desktop;
+  }
+  auto w = std::make_shared<Window>();
+  w->cls = find_class(u"#32769", nullptr);
+  w->proc = DefWindowProcW;
+  w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+  w->rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   std::lock_guard g(t.m);
   if (!t.desktop) {
-    auto w = std::make_shared<Window>();
     w->handle = new_handle(t);
-    w->cls = find_class(u"#32769", nullptr);
-    w->proc = DefWindowProcW;
-    w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-    w->rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     t.windows[w->handle] = w;
     t.desktop = w->handle;
   }
@@ -88,11 +92,12 @@ void forget(HWND hwnd) {
 
 // WM_PARENTNOTIFY to each parent of a child that tells its parents.
 void notify_parents(HWND hwnd, UINT event) {
-  for (auto w = find_window(hwnd); w && (w->style & WS_CHILD) && !(w->ex_style & WS_EX_NOPARENTNOTIFY) && w->parent;
-       w = find_window(w->parent)) {
-    SendMessageW(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(static_cast<WORD>(event), static_cast<WORD>(find_window(hwnd)->id)),
-                 reinterpret_cast<LPARAM>(hwnd));
-  }
+  auto child = find_window(hwnd);
+  if (!child) return;
+  const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(event), static_cast<WORD>(child->id));
+  for (auto w = child; w && (w->style & WS_CHILD) && !(w->ex_style & WS_EX_NOPARENTNOTIFY) && w->parent;
+       w = find_window(w->parent))
+    SendMessageW(w->parent, WM_PARENTNOTIFY, wParam, reinterpret_cast<LPARAM>(hwnd));
 }
 
 void send_destroy(HWND hwnd) {
