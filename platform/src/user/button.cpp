@@ -4,6 +4,7 @@
 // automatic button's check, then tells the parent BN_CLICKED.
 #include <algorithm>
 
+#include "gdi_text.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "user/draw.h"
@@ -18,7 +19,6 @@ struct ButtonState : ControlData {
   bool mouse = false;  // pressed by the mouse, released on WM_LBUTTONUP
   bool space = false;  // pressed by the space key
   bool focused = false;
-  HFONT font = nullptr;
 };
 
 constexpr int kBox = 13;  // check box and radio button mark size
@@ -74,7 +74,7 @@ void click(HWND button) {
 bool choose(HWND button, std::u16string_view item) {
   for (HWND h : radio_group(button)) {
     auto w = find_window(h);
-    if (!vplat::equal_nocase(without_mnemonics(w->text), item)) continue;
+    if (!vplat::equal_nocase(gdi::strip_prefixes(w->text), item)) continue;
     if ((w->style & (WS_VISIBLE | WS_DISABLED)) != WS_VISIBLE) return false;
     if (control_data<ButtonState>(h).check != BST_CHECKED) SendMessageW(h, BM_CLICK, 0, 0);
     return true;
@@ -167,7 +167,7 @@ void paint(HWND hwnd) {
   HDC dc = BeginPaint(hwnd, &ps);
   RECT r;
   GetClientRect(hwnd, &r);
-  HFONT font = s.font ? s.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  HFONT font = font_of(s);
   const COLORREF ink = draw::sys(w->style & WS_DISABLED ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
   const DWORD type = type_of(w->style);
   if (type == BS_GROUPBOX) {
@@ -189,6 +189,7 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   if (!w) return 0;
   ButtonState& s = control_data<ButtonState>(hwnd);
   const DWORD type = type_of(w->style);
+  if (LRESULT r; font_message(hwnd, s, message, wParam, lParam, r)) return r;
   switch (message) {
     case WM_GETDLGCODE:
       if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
@@ -196,12 +197,6 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       if (is_radio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
       if (type == BS_GROUPBOX) return DLGC_STATIC;
       return DLGC_BUTTON;
-    case WM_SETFONT:
-      s.font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) redraw(hwnd);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s.font);
     case WM_SETTEXT: {
       const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
       redraw(hwnd);

@@ -3,14 +3,22 @@
 
 namespace vplat::user {
 
-std::u16string without_mnemonics(std::u16string_view text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && i + 1 < text.size()) ++i;
-    else if (text[i] == u'&') continue;
-    out.push_back(text[i]);
+bool font_message(HWND control, ControlData& data, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_SETFONT) {
+    data.font = reinterpret_cast<HFONT>(wParam);
+    if (lParam) InvalidateRect(control, nullptr, TRUE);
+    result = 0;
+    return true;
   }
-  return out;
+  if (message == WM_GETFONT) {
+    result = reinterpret_cast<LRESULT>(data.font);
+    return true;
+  }
+  return false;
+}
+
+HFONT font_of(const ControlData& data) {
+  return data.font ? data.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 
 void notify_parent(HWND control, WORD code) {

@@ -24,9 +24,11 @@ T& control_data(HWND hwnd) {
   return *data;
 }
 
-// A control's text as the user reads it: without the '&' marks of its
-// mnemonic ("&&" is one '&').
-std::u16string without_mnemonics(std::u16string_view text);
+// WM_SETFONT and WM_GETFONT, the same for every control: true when the
+// message was one of them, with its result.
+bool font_message(HWND control, ControlData& data, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// The font a control draws with: the one set, else the system font.
+HFONT font_of(const ControlData& data);
 
 // Tells the control's parent: WM_COMMAND with the control's id and `code`.
 void notify_parent(HWND control, WORD code);

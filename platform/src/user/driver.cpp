@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "gdi_object.h"
+#include "gdi_text.h"
 #include "user/controls.h"
 #include "user/dialog.h"
 #include "vplat/gdi_services.h"
@@ -31,7 +32,7 @@ bool matches(HWND hwnd, const ui::Match& what) {
   if (!w) return false;
   if (what.id && static_cast<int>(w->id) != *what.id) return false;
   if (!what.class_name.empty() && !vplat::equal_nocase(w->cls->name, what.class_name)) return false;
-  if (what.text && !vplat::equal_nocase(without_mnemonics(w->text), without_mnemonics(*what.text))) return false;
+  if (what.text && !vplat::equal_nocase(gdi::strip_prefixes(w->text), gdi::strip_prefixes(*what.text))) return false;
   return true;
 }
 
@@ -67,6 +68,18 @@ POINT aim(HWND hwnd, UINT button) {
           MA_NOACTIVATE)
     activate(root);
   return p;
+}
+
+// What a user's click makes: the mouse moves over the window, the button
+// goes down and up in its middle; then the queue runs.
+bool mouse_click(HWND hwnd, UINT down, UINT up, WPARAM button) {
+  if (!reachable(hwnd)) return false;
+  const POINT p = aim(hwnd, down);
+  post_mouse(hwnd, WM_MOUSEMOVE, 0, p);
+  post_mouse(hwnd, down, button, p);
+  post_mouse(hwnd, up, 0, p);
+  run_all();
+  return true;
 }
 
 void compose(gdi::Bitmap& out, HWND hwnd, POINT at, const RECT& clip) {
@@ -140,25 +153,9 @@ HWND find_text(HWND root, std::u16string_view text) {
 
 std::vector<HWND> top_level_windows() { return top_levels(this_thread()); }
 
-bool click(HWND hwnd) {
-  if (!reachable(hwnd)) return false;
-  const POINT p = aim(hwnd, WM_LBUTTONDOWN);
-  post_mouse(hwnd, WM_MOUSEMOVE, 0, p);
-  post_mouse(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, p);
-  post_mouse(hwnd, WM_LBUTTONUP, 0, p);
-  pump();
-  return true;
-}
+bool click(HWND hwnd) { return mouse_click(hwnd, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON); }
 
-bool right_click(HWND hwnd) {
-  if (!reachable(hwnd)) return false;
-  const POINT p = aim(hwnd, WM_RBUTTONDOWN);
-  post_mouse(hwnd, WM_MOUSEMOVE, 0, p);
-  post_mouse(hwnd, WM_RBUTTONDOWN, MK_RBUTTON, p);
-  post_mouse(hwnd, WM_RBUTTONUP, 0, p);
-  pump();
-  return true;
-}
+bool right_click(HWND hwnd) { return mouse_click(hwnd, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON); }
 
 bool type(HWND hwnd, std::u16string_view text) {
   if (!reachable(hwnd)) return false;

@@ -48,15 +48,15 @@ void unite(RECT& into, const RECT& r) {
           std::max(into.bottom, r.bottom)};
 }
 
+int frame_band(DWORD style, DWORD ex_style) {
+  if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
+  if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME)) return GetSystemMetrics(SM_CXDLGFRAME);
+  if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
+  return 0;
+}
+
 Insets frame_insets(DWORD style, DWORD ex_style) {
-  int b = 0;
-  if (style & WS_THICKFRAME) {
-    b = GetSystemMetrics(SM_CXFRAME);
-  } else if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME)) {
-    b = GetSystemMetrics(SM_CXDLGFRAME);
-  } else if (style & WS_BORDER) {
-    b = GetSystemMetrics(SM_CXBORDER);
-  }
+  int b = frame_band(style, ex_style);
   if (ex_style & WS_EX_CLIENTEDGE) b += GetSystemMetrics(SM_CXEDGE);
   if (ex_style & WS_EX_STATICEDGE) b += GetSystemMetrics(SM_CXBORDER);
   Insets in{b, b, b, b};

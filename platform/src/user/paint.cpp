@@ -138,14 +138,7 @@ void draw_frame(HWND hwnd) {
   HDC dc = dc_on(*w, all);
   const DWORD style = w->style, ex = w->ex_style;
   RECT r = all;
-  int band = 0;
-  if (style & WS_THICKFRAME) {
-    band = GetSystemMetrics(SM_CXFRAME);
-  } else if ((style & WS_DLGFRAME) || (ex & WS_EX_DLGMODALFRAME)) {
-    band = GetSystemMetrics(SM_CXDLGFRAME);
-  } else if (style & WS_BORDER) {
-    band = GetSystemMetrics(SM_CXBORDER);
-  }
+  const int band = frame_band(style, ex);
   if (band > 0) {
     draw::frame(dc, r, draw::sys(COLOR_WINDOWFRAME));
     const COLORREF face = draw::sys((style & WS_THICKFRAME) ? COLOR_ACTIVEBORDER : COLOR_BTNFACE);

@@ -6,9 +6,7 @@
 namespace vplat::user {
 namespace {
 
-struct StaticState : ControlData {
-  HFONT font = nullptr;
-};
+struct StaticState : ControlData {};
 
 UINT text_format(DWORD style) {
   UINT f = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
@@ -43,7 +41,7 @@ void paint(HWND hwnd) {
       draw::fill(dc, r, draw::sys(COLOR_BTNFACE));
       RECT t = r;
       const bool enabled = !(style & WS_DISABLED);
-      draw::text(dc, s.font ? s.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)), w->text, t, text_format(style),
+      draw::text(dc, font_of(s), w->text, t, text_format(style),
                  draw::sys(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
       break;
     }
@@ -86,15 +84,10 @@ void paint(HWND hwnd) {
 LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!find_window(hwnd)) return 0;
   StaticState& s = control_data<StaticState>(hwnd);
+  if (LRESULT r; font_message(hwnd, s, message, wParam, lParam, r)) return r;
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_STATIC;
-    case WM_SETFONT:
-      s.font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s.font);
     case WM_SETTEXT: {
       const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);

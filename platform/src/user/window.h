@@ -43,9 +43,11 @@ struct WindowClass {
   int windows = 0;  // live windows of the class
 };
 
-// What a control class keeps about one window of its own.
+// What a control class keeps about one window of its own; every control
+// draws with the font WM_SETFONT gave it.
 struct ControlData {
   virtual ~ControlData() = default;
+  HFONT font = nullptr;
 };
 
 struct DialogState;
@@ -139,6 +141,8 @@ std::shared_ptr<WindowClass> find_class(LPCWSTR name, HINSTANCE instance);
 struct Insets {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
+// The width of a window's border or frame (thick, dialog or thin), edges aside.
+int frame_band(DWORD style, DWORD ex_style);
 // The frame a window's styles give it (borders, edges, caption).
 Insets frame_insets(DWORD style, DWORD ex_style);
 // The client area within the window rectangle, in window coordinates.
