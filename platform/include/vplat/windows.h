@@ -11,5 +11,5 @@
 #include "vplat/spooler.h"
 #include "vplat/modules.h"
 #include "vplat/gdi.h"
-#include "vplat/message_box.h"
+#include "vplat/user/message_box.h"
 #include "vplat/user.h"

@@ -7,7 +7,7 @@
 #include "user/dialog.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"
-#include "vplat/message_box.h"
+#include "vplat/user/message_box.h"
 #include "vplat/message_box_services.h"
 
 namespace vplat::user {

@@ -226,14 +226,15 @@ BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
 
 HDC WINAPI GetDC(HWND hwnd) {
   VPLAT_FAIL_POINT("GetDC", nullptr);
-  if (!hwnd) return CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  // No window, or the desktop: the screen.
+  if (!hwnd || hwnd == GetDesktopWindow()) return CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   auto w = get_window(hwnd);
   return w ? dc_on(*w, client_in_window(*w)) : nullptr;
 }
 
 HDC WINAPI GetWindowDC(HWND hwnd) {
   VPLAT_FAIL_POINT("GetWindowDC", nullptr);
-  if (!hwnd) return CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  if (!hwnd || hwnd == GetDesktopWindow()) return CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   auto w = get_window(hwnd);
   return w ? dc_on(*w, RECT{0, 0, width(w->rect), height(w->rect)}) : nullptr;
 }

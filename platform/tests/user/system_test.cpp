@@ -34,11 +34,13 @@ TEST_F(SystemValues, TheStandardColoursAndMetrics) {
       {9999, 0},
   };
   for (const Metric& m : metrics) EXPECT_EQ(GetSystemMetrics(m.index), m.value) << m.index;
-  // The screen is the one the display DC draws on.
-  HDC screen = GetDC(nullptr);
-  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), GetDeviceCaps(screen, HORZRES));
-  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), GetDeviceCaps(screen, VERTRES));
-  ReleaseDC(nullptr, screen);
+  // The screen is the one the display DC draws on, also through the desktop window.
+  for (HWND on : {static_cast<HWND>(nullptr), GetDesktopWindow()}) {
+    HDC screen = GetDC(on);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), GetDeviceCaps(screen, HORZRES));
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), GetDeviceCaps(screen, VERTRES));
+    ReleaseDC(on, screen);
+  }
 }
 
 TEST_F(SystemValues, MachineFactsChangeThem) {

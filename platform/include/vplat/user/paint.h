@@ -46,8 +46,8 @@ VPLAT_API BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
 // which becomes valid.
 VPLAT_API HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 VPLAT_API BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
-// A DC on the window's client area (GetWindowDC: the whole window); null
-// window: the screen. Given back with ReleaseDC.
+// A DC on the window's client area (GetWindowDC: the whole window); no
+// window or the desktop: the screen. Given back with ReleaseDC.
 VPLAT_API HDC WINAPI GetDC(HWND hwnd);
 VPLAT_API HDC WINAPI GetWindowDC(HWND hwnd);
 VPLAT_API int WINAPI ReleaseDC(HWND hwnd, HDC hdc);

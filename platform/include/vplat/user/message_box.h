@@ -36,6 +36,8 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
+extern "C" {
 // Shows the box and answers the id of the button that closed it; 0 when it
 // cannot be shown.
 VPLAT_API int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+}
