@@ -2,7 +2,6 @@
 // procedure (DefDlgProcW, with the dialog procedure's result rule), modal
 // loops and EndDialog.
 #include <algorithm>
-#include <cstring>
 
 #include "user/controls.h"
 #include "user/dialog.h"
@@ -22,16 +21,14 @@ std::shared_ptr<DialogState> state_of(Window& w) {
 }
 
 // The dialog's own longs, read and written without touching the last error.
+bool has_dialog_longs(const Window& w) { return w.extra.size() >= DWLP_USER + sizeof(LONG_PTR); }
+
 LONG_PTR dialog_long(const Window& w, int index) {
-  if (static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w.extra.size()) return 0;
-  LONG_PTR v;
-  std::memcpy(&v, w.extra.data() + index, sizeof(v));
-  return v;
+  return has_dialog_longs(w) ? read_extra(w, index, sizeof(LONG_PTR)) : 0;
 }
 
 void set_dialog_long(Window& w, int index, LONG_PTR v) {
-  if (static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w.extra.size()) return;
-  std::memcpy(w.extra.data() + index, &v, sizeof(v));
+  if (has_dialog_longs(w)) write_extra(w, index, sizeof(LONG_PTR), v);
 }
 
 // Messages whose result is the dialog procedure's own answer.
@@ -50,7 +47,7 @@ void restore_focus(HWND dialog, DialogState& st) {
   const HWND f = GetFocus();
   if (IsChild(dialog, f)) return;
   HWND to = st.saved_focus;
-  if (!to || !IsChild(dialog, to) || !visible_chain(to) || !enabled_chain(to)) to = next_tab_item(dialog, nullptr, false);
+  if (!to || !IsChild(dialog, to) || !usable(to)) to = next_tab_item(dialog, nullptr, false);
   SetFocus(to ? to : dialog);
 }
 

@@ -50,6 +50,8 @@ INT_PTR run_modal(HWND dialog, HWND owner);
 // last error); null when none.
 HWND control_by_id(HWND dialog, int id);
 
+// A control the keyboard can reach: visible and enabled itself.
+bool usable(HWND hwnd);
 // The next or previous control with WS_TABSTOP (null `from`: the first),
 // or of the group of `from`, among the dialog's controls and those of its
 // child dialogs (WS_EX_CONTROLPARENT).

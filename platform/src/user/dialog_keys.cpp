@@ -32,11 +32,6 @@ void flatten(HWND parent, std::vector<HWND>& out) {
   }
 }
 
-bool usable(HWND hwnd) {
-  const DWORD s = style_of(hwnd);
-  return (s & WS_VISIBLE) && !(s & WS_DISABLED);
-}
-
 bool tab_stop(HWND hwnd) { return usable(hwnd) && (style_of(hwnd) & WS_TABSTOP); }
 
 HWND step(const std::vector<HWND>& list, HWND from, bool previous, bool (*accept)(HWND)) {
@@ -63,6 +58,11 @@ void set_button_style(HWND button, DWORD type) {
 }
 
 }  // namespace
+
+bool usable(HWND hwnd) {
+  const DWORD s = style_of(hwnd);
+  return (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
 
 HWND next_tab_item(HWND dialog, HWND from, bool previous) {
   std::vector<HWND> list;

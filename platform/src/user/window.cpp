@@ -1,7 +1,6 @@
 // Windows: the handle table, creating and destroying windows, the parent,
 // owner and child lists, window longs, texts and properties.
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "user/dialog.h"
@@ -135,18 +134,6 @@ bool extra_range(const Window& w, int index, std::size_t size) {
   return true;
 }
 
-LONG_PTR read_extra(const Window& w, int index, std::size_t size) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < size; ++i) v |= static_cast<std::uint64_t>(w.extra[static_cast<std::size_t>(index) + i]) << (8 * i);
-  if (size == 4) return static_cast<LONG>(static_cast<std::uint32_t>(v));
-  return static_cast<LONG_PTR>(v);
-}
-
-void write_extra(Window& w, int index, std::size_t size, LONG_PTR value) {
-  const auto v = static_cast<std::uint64_t>(value);
-  for (std::size_t i = 0; i < size; ++i) w.extra[static_cast<std::size_t>(index) + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 void change_style(HWND hwnd, int index, DWORD value) {
   auto w = find_window(hwnd);
   STYLESTRUCT ss{index == GWL_STYLE ? w->style : w->ex_style, value};
@@ -164,6 +151,18 @@ std::u16string prop_key(LPCWSTR name) {
 }  // namespace
 
 std::recursive_mutex& table_lock() { return tables().m; }
+
+LONG_PTR read_extra(const Window& w, int index, std::size_t size) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < size; ++i) v |= static_cast<std::uint64_t>(w.extra[static_cast<std::size_t>(index) + i]) << (8 * i);
+  if (size == 4) return static_cast<LONG>(static_cast<std::uint32_t>(v));
+  return static_cast<LONG_PTR>(v);
+}
+
+void write_extra(Window& w, int index, std::size_t size, LONG_PTR value) {
+  const auto v = static_cast<std::uint64_t>(value);
+  for (std::size_t i = 0; i < size; ++i) w.extra[static_cast<std::size_t>(index) + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
 
 std::shared_ptr<Window> find_window(HWND hwnd) {
   if (!hwnd) return nullptr;

@@ -128,6 +128,10 @@ std::vector<HWND> top_levels(DWORD thread);
 bool within(HWND ancestor, HWND hwnd);
 // The top-level window that holds `hwnd` (itself for a top-level one).
 HWND root_of(HWND hwnd);
+// The window's extra bytes at `index` (4 or 8 of them, little-endian); the
+// caller checks the range.
+LONG_PTR read_extra(const Window& w, int index, std::size_t size);
+void write_extra(Window& w, int index, std::size_t size, LONG_PTR value);
 // Moves a window to the front of its siblings (a top-level one among its thread's).
 void bring_to_top(HWND hwnd);
 
