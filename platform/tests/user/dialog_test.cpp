@@ -128,6 +128,15 @@ TEST_F(Dialogs, TheDialogProceduresAnswerAndMsgResultGiveTheMessagesResult) {
     EXPECT_EQ(SendMessageW(dialog, row.message, 0, reinterpret_cast<LPARAM>(&header)), row.expected);
   }
   g_row = nullptr;
+  // DWLP_DLGPROC holds the dialog procedure: replacing it routes the next messages.
+  const LONG_PTR old = SetWindowLongPtrW(
+      dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(+[](HWND d, UINT m, WPARAM, LPARAM) -> INT_PTR {
+        if (m != WM_APP + 7) return FALSE;
+        SetWindowLongPtrW(d, DWLP_MSGRESULT, 70);
+        return TRUE;
+      }));
+  EXPECT_EQ(old, reinterpret_cast<LONG_PTR>(rule_proc));
+  EXPECT_EQ(SendMessageW(dialog, WM_APP + 7, 0, 0), 70);
 }
 
 // ---------------------------------------------------------------- modeless dialogs
