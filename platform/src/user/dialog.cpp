@@ -129,8 +129,11 @@ bool is_dialog(HWND hwnd) {
 }
 
 HWND dialog_root(HWND hwnd) {
-  const HWND root = root_of(hwnd);
-  return is_dialog(root) ? root : nullptr;
+  // The outermost dialog: a page's keys belong to the sheet it sits in.
+  HWND outer = nullptr;
+  for (auto w = find_window(hwnd); w; w = find_window(w->parent))
+    if (is_dialog(w->handle)) outer = w->handle;
+  return outer;
 }
 
 SIZE base_units(HFONT font) {

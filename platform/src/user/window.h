@@ -199,8 +199,8 @@ void draw_frame(HWND hwnd);
 
 // ---------------------------------------------------------------- dialogs (dialog.cpp, dialog_keys.cpp)
 
-// The dialog that holds `hwnd` for keyboard handling: the top-level window
-// when it is a dialog; null otherwise.
+// The dialog that handles the keys of `hwnd`: the outermost dialog that
+// holds it (or is it); null when none does.
 HWND dialog_root(HWND hwnd);
 // Handles a navigation key for the dialog; false when the message is not one.
 bool dialog_key(HWND dialog, const Msg& m);
