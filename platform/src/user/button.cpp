@@ -163,10 +163,9 @@ void paint_group(HDC dc, const RECT& r, const Window& w, HFONT font, COLORREF in
 void paint(HWND hwnd) {
   auto w = find_window(hwnd);
   const ButtonState& s = control_data<ButtonState>(hwnd);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT r;
-  GetClientRect(hwnd, &r);
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  const RECT& r = paint.client();
   HFONT font = font_of(s);
   const COLORREF ink = draw::sys(w->style & WS_DISABLED ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
   const DWORD type = type_of(w->style);
@@ -177,7 +176,6 @@ void paint(HWND hwnd) {
   } else {
     paint_push(dc, r, *w, s, font, ink);
   }
-  EndPaint(hwnd, &ps);
 }
 
 void redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }

@@ -30,6 +30,27 @@ bool font_message(HWND control, ControlData& data, UINT message, WPARAM wParam, 
 // The font a control draws with: the one set, else the system font.
 HFONT font_of(const ControlData& data);
 
+// A control's painting, from BeginPaint to EndPaint, with its client area.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND control) : control_(control) {
+    dc_ = BeginPaint(control, &ps_);
+    GetClientRect(control, &client_);
+  }
+  ~PaintScope() { EndPaint(control_, &ps_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+
+  HDC dc() const { return dc_; }
+  const RECT& client() const { return client_; }
+
+ private:
+  HWND control_;
+  PAINTSTRUCT ps_{};
+  HDC dc_ = nullptr;
+  RECT client_{};
+};
+
 // Tells the control's parent: WM_COMMAND with the control's id and `code`.
 void notify_parent(HWND control, WORD code);
 

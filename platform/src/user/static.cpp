@@ -27,10 +27,9 @@ UINT text_format(DWORD style) {
 void paint(HWND hwnd) {
   auto w = find_window(hwnd);
   const StaticState& s = control_data<StaticState>(hwnd);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT r;
-  GetClientRect(hwnd, &r);
+  PaintScope paint(hwnd);
+  HDC dc = paint.dc();
+  RECT r = paint.client();
   const DWORD style = w->style;
   switch (style & SS_TYPEMASK) {
     case SS_LEFT:
@@ -76,7 +75,6 @@ void paint(HWND hwnd) {
       break;
   }
   if (style & SS_SUNKEN) draw::edge(dc, r, draw::sys(COLOR_BTNSHADOW), draw::sys(COLOR_BTNHIGHLIGHT));
-  EndPaint(hwnd, &ps);
 }
 
 }  // namespace
