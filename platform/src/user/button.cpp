@@ -104,17 +104,25 @@ void paint_mark(HDC dc, const RECT& box, DWORD type, const ButtonState& s, bool 
   const COLORREF inside = draw::sys(s.pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW);
   const COLORREF outline = draw::sys(COLOR_3DDKSHADOW);
   if (is_radio(type)) {
-    // A round mark: rows of a circle, and a dot in it when checked.
-    const double c = (kBox - 1) / 2.0;
-    for (int y = 0; y < kBox; ++y)
-      for (int x = 0; x < kBox; ++x) {
-        const double d = (x - c) * (x - c) + (y - c) * (y - c);
-        if (d <= (c + 0.5) * (c + 0.5)) {
-          const bool rim = d >= (c - 0.5) * (c - 0.5);
-          const bool dot = s.check == BST_CHECKED && d <= 2.5 * 2.5;
-          SetPixel(dc, box.left + x, box.top + y, rim ? outline : dot ? ink : inside);
-        }
-      }
+    // A round mark, and a dot in it when checked.
+    const int saved = SaveDC(dc);
+    HPEN rim = CreatePen(PS_SOLID, 1, outline);
+    HBRUSH fill = CreateSolidBrush(inside);
+    SelectObject(dc, rim);
+    SelectObject(dc, fill);
+    Ellipse(dc, box.left, box.top, box.right, box.bottom);
+    HPEN dot_edge = CreatePen(PS_SOLID, 1, ink);
+    HBRUSH dot = CreateSolidBrush(ink);
+    if (s.check == BST_CHECKED) {
+      SelectObject(dc, dot_edge);
+      SelectObject(dc, dot);
+      Ellipse(dc, box.left + 4, box.top + 4, box.left + 9, box.top + 9);
+    }
+    RestoreDC(dc, saved);
+    DeleteObject(rim);
+    DeleteObject(fill);
+    DeleteObject(dot_edge);
+    DeleteObject(dot);
     return;
   }
   draw::fill(dc, box, inside);

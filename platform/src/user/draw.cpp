@@ -1,7 +1,6 @@
 // Plain drawing of window parts with the application-side GDI.
 #include "user/draw.h"
 
-#include <cstdlib>
 
 namespace vplat::user::draw {
 
@@ -49,15 +48,15 @@ void etched(HDC dc, const RECT& r) {
 }
 
 void focus_mark(HDC dc, const RECT& r) {
-  const COLORREF c = sys(COLOR_WINDOWTEXT);
-  for (int x = r.left; x < r.right; x += 2) {
-    SetPixel(dc, x, r.top, c);
-    SetPixel(dc, x, r.bottom - 1, c);
-  }
-  for (int y = r.top; y < r.bottom; y += 2) {
-    SetPixel(dc, r.left, y, c);
-    SetPixel(dc, r.right - 1, y, c);
-  }
+  // Every other pixel, as the platform's focus rectangle.
+  LOGBRUSH lb{BS_SOLID, sys(COLOR_WINDOWTEXT), 0};
+  HPEN pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
+  const int saved = SaveDC(dc);
+  SelectObject(dc, pen);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  RestoreDC(dc, saved);
+  DeleteObject(pen);
 }
 
 int text(HDC dc, HFONT font, std::u16string_view s, RECT& r, UINT format, COLORREF color) {
@@ -71,17 +70,14 @@ int text(HDC dc, HFONT font, std::u16string_view s, RECT& r, UINT format, COLORR
 }
 
 void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
-  // Bresenham: exact pixels, so that marks look the same at every size.
-  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  int err = dx + dy;
-  for (;;) {
-    SetPixel(dc, x0, y0, color);
-    if (x0 == x1 && y0 == y1) break;
-    const int e2 = 2 * err;
-    if (e2 >= dy) err += dy, x0 += sx;
-    if (e2 <= dx) err += dx, y0 += sy;
-  }
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  const int saved = SaveDC(dc);
+  SelectObject(dc, pen);
+  MoveToEx(dc, x0, y0, nullptr);
+  // LineTo leaves its last pixel out: go one step further.
+  LineTo(dc, x1 + (x1 > x0) - (x1 < x0), y1 + (y1 > y0) - (y1 < y0));
+  RestoreDC(dc, saved);
+  DeleteObject(pen);
 }
 
 }  // namespace vplat::user::draw

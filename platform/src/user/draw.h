@@ -27,7 +27,7 @@ void focus_mark(HDC dc, const RECT& r);
 // Text in `r` with `format` (DrawTextW's), over what is there; answers its
 // height. With DT_CALCRECT only measures, into `r`.
 int text(HDC dc, HFONT font, std::u16string_view s, RECT& r, UINT format, COLORREF color);
-// A line of pixels from (x0, y0) to (x1, y1), both included, thick 1.
+// A one-pixel line from (x0, y0) to (x1, y1), both ends included.
 void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color);
 
 }  // namespace vplat::user::draw
