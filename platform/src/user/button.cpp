@@ -31,24 +31,14 @@ bool is_checkable(DWORD type) {
   return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE || is_radio(type);
 }
 
-// The radio buttons of the button's group: its siblings from the one with
-// WS_GROUP at or before it up to the next with WS_GROUP.
+// The radio buttons of the button's group.
 std::vector<HWND> radio_group(HWND button) {
-  auto w = find_window(button);
-  auto p = w ? find_window(w->parent) : nullptr;
-  if (!p) return {button};
-  const std::vector<HWND> siblings = p->children;
-  auto at = std::find(siblings.begin(), siblings.end(), button);
-  auto style = [](HWND h) { return find_window(h) ? find_window(h)->style : 0; };
-  auto first = at;
-  while (first != siblings.begin() && !(style(*first) & WS_GROUP)) --first;
-  auto last = at + 1;
-  while (last != siblings.end() && !(style(*last) & WS_GROUP)) ++last;
-  std::vector<HWND> group;
-  for (auto it = first; it != last; ++it)
-    if (find_window(*it) && find_window(*it)->cls->proc == button_proc && is_radio(type_of(style(*it))))
-      group.push_back(*it);
-  return group;
+  std::vector<HWND> radios;
+  for (HWND h : group_of(button)) {
+    auto w = find_window(h);
+    if (w && w->cls->proc == button_proc && is_radio(type_of(w->style))) radios.push_back(h);
+  }
+  return radios;
 }
 
 void click(HWND button) {

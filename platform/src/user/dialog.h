@@ -52,10 +52,14 @@ HWND control_by_id(HWND dialog, int id);
 
 // A control the keyboard can reach: visible and enabled itself.
 bool usable(HWND hwnd);
-// The next or previous control with WS_TABSTOP (null `from`: the first),
-// or of the group of `from`, among the dialog's controls and those of its
-// child dialogs (WS_EX_CONTROLPARENT).
+// The next or previous control with WS_TABSTOP (null `from`: the first)
+// among the dialog's controls and those of its child dialogs
+// (WS_EX_CONTROLPARENT).
 HWND next_tab_item(HWND dialog, HWND from, bool previous);
+// A control's group among its siblings, in z-order: from the one with
+// WS_GROUP at or before it up to the next with WS_GROUP.
+std::vector<HWND> group_of(HWND control);
+// The next or previous usable control of the group of `from`.
 HWND next_group_item(HWND dialog, HWND from, bool previous);
 
 // Test driver hooks (driver.cpp): the modal script's turn, and the record

@@ -70,21 +70,23 @@ HWND next_tab_item(HWND dialog, HWND from, bool previous) {
   return step(list, from, previous, tab_stop);
 }
 
-HWND next_group_item(HWND dialog, HWND from, bool previous) {
-  auto f = find_window(from);
-  if (!f || !f->parent) return nullptr;
-  std::vector<HWND> siblings;
-  flatten(f->parent, siblings);
-  auto at = std::find(siblings.begin(), siblings.end(), from);
-  if (at == siblings.end() || !within(dialog, from)) return nullptr;
-  // The group runs from the control with WS_GROUP at or before `from` up
-  // to the next control with WS_GROUP.
+std::vector<HWND> group_of(HWND control) {
+  auto c = find_window(control);
+  auto p = c ? find_window(c->parent) : nullptr;
+  if (!p) return {control};
+  const std::vector<HWND> siblings = p->children;
+  auto at = std::find(siblings.begin(), siblings.end(), control);
+  if (at == siblings.end()) return {control};
   auto first = at;
   while (first != siblings.begin() && !(style_of(*first) & WS_GROUP)) --first;
   auto last = at + 1;
   while (last != siblings.end() && !(style_of(*last) & WS_GROUP)) ++last;
-  const std::vector<HWND> group(first, last);
-  HWND next = step(group, from, previous, usable);
+  return {first, last};
+}
+
+HWND next_group_item(HWND dialog, HWND from, bool previous) {
+  if (!within(dialog, from) || from == dialog) return nullptr;
+  HWND next = step(group_of(from), from, previous, usable);
   return next ? next : from;
 }
 

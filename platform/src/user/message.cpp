@@ -59,21 +59,7 @@ bool take_at(Msg& m, ULONGLONG now) {
   return true;
 }
 
-bool run_one_at(ULONGLONG now) {
-  Msg m;
-  if (!take_at(m, now)) return false;
-  if (is_key(m.message) && m.hwnd) {
-    if (HWND dialog = dialog_root(m.hwnd); dialog && dialog_key(dialog, m)) return true;
-    translate(m);
-  }
-  dispatch(m);
-  return true;
-}
-
-}  // namespace
-
-bool take_message(Msg& m) { return take_at(m, GetTickCount64()); }
-
+// Sends the message to its window (a timer's procedure for WM_TIMER).
 void dispatch(const Msg& m) {
   if (m.message == WM_TIMER && m.lParam) {
     reinterpret_cast<TIMERPROC>(m.lParam)(m.hwnd, WM_TIMER, m.wParam, GetTickCount());
@@ -89,17 +75,30 @@ void dispatch(const Msg& m) {
   }
 }
 
+// The character a key makes comes next, before any input behind the key.
 void translate(const Msg& m) {
   if (m.message != WM_KEYDOWN) return;
   const WCHAR ch = character_of(static_cast<UINT>(m.wParam), thread_state().shift);
   if (!ch) return;
-  // The character comes next, before any input behind the key.
   Msg c = m;
   c.message = WM_CHAR;
   c.wParam = ch;
   std::lock_guard g(table_lock());
   thread_state().posted.push_front(c);
 }
+
+bool run_one_at(ULONGLONG now) {
+  Msg m;
+  if (!take_at(m, now)) return false;
+  if (is_key(m.message) && m.hwnd) {
+    if (HWND dialog = dialog_root(m.hwnd); dialog && dialog_key(dialog, m)) return true;
+    translate(m);
+  }
+  dispatch(m);
+  return true;
+}
+
+}  // namespace
 
 bool run_one() { return run_one_at(GetTickCount64()); }
 

@@ -160,15 +160,9 @@ void unite(RECT& into, const RECT& r);
 
 // ---------------------------------------------------------------- messages (message.cpp)
 
-// Takes the next message of the calling thread: posted, then WM_PAINT, then
-// a due timer. False when nothing waits.
-bool take_message(Msg& m);
-// Sends the message to its window (a timer's procedure for WM_TIMER).
-void dispatch(const Msg& m);
-// The character messages a key makes (posted to the same window).
-void translate(const Msg& m);
-// Takes one message and handles it as an application's loop with dialogs
-// does (dialog keys first); false when nothing waited.
+// Takes the calling thread's next message (posted, then WM_PAINT, then a
+// due timer) and handles it as an application's loop with dialogs does
+// (dialog keys first); false when nothing waited.
 bool run_one();
 // Runs the queue until nothing waits.
 void run_all();
@@ -179,7 +173,7 @@ void kill_window_timers(HWND hwnd);
 
 // Makes a top-level window the active one (no change when it already is).
 void activate(HWND hwnd);
-// The window with the focus and the active window of the window's thread.
+// The window and all its parents are visible; are enabled.
 bool visible_chain(HWND hwnd);
 bool enabled_chain(HWND hwnd);
 
