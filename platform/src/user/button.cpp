@@ -185,7 +185,7 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   if (!w) return 0;
   ButtonState& s = control_data<ButtonState>(hwnd);
   const DWORD type = type_of(w->style);
-  if (LRESULT r; font_message(hwnd, s, message, wParam, lParam, r)) return r;
+  if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
   switch (message) {
     case WM_GETDLGCODE:
       if (type == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
@@ -193,16 +193,6 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       if (is_radio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
       if (type == BS_GROUPBOX) return DLGC_STATIC;
       return DLGC_BUTTON;
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
-      redraw(hwnd);
-      return r;
-    }
-    case WM_ENABLE:
-      redraw(hwnd);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       paint(hwnd);
       return 0;

@@ -3,16 +3,27 @@
 
 namespace vplat::user {
 
-bool font_message(HWND control, ControlData& data, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (message == WM_SETFONT) {
-    data.font = reinterpret_cast<HFONT>(wParam);
-    if (lParam) InvalidateRect(control, nullptr, TRUE);
-    result = 0;
-    return true;
-  }
-  if (message == WM_GETFONT) {
-    result = reinterpret_cast<LRESULT>(data.font);
-    return true;
+bool common_message(HWND control, ControlData& data, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case WM_SETFONT:
+      data.font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(control, nullptr, TRUE);
+      result = 0;
+      return true;
+    case WM_GETFONT:
+      result = reinterpret_cast<LRESULT>(data.font);
+      return true;
+    case WM_SETTEXT:
+      result = DefWindowProcW(control, message, wParam, lParam);
+      InvalidateRect(control, nullptr, TRUE);
+      return true;
+    case WM_ENABLE:
+      InvalidateRect(control, nullptr, TRUE);
+      result = 0;
+      return true;
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
   }
   return false;
 }

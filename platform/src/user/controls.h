@@ -24,9 +24,10 @@ T& control_data(HWND hwnd) {
   return *data;
 }
 
-// WM_SETFONT and WM_GETFONT, the same for every control: true when the
-// message was one of them, with its result.
-bool font_message(HWND control, ControlData& data, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// What every control does alike: WM_SETFONT and WM_GETFONT, a new text or
+// a change of WM_ENABLE drawn again, the background left to WM_PAINT. True
+// when the message was one of them, with its result.
+bool common_message(HWND control, ControlData& data, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 // The font a control draws with: the one set, else the system font.
 HFONT font_of(const ControlData& data);
 

@@ -82,20 +82,10 @@ void paint(HWND hwnd) {
 LRESULT CALLBACK static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!find_window(hwnd)) return 0;
   StaticState& s = control_data<StaticState>(hwnd);
-  if (LRESULT r; font_message(hwnd, s, message, wParam, lParam, r)) return r;
+  if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_STATIC;
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case WM_PAINT:
       paint(hwnd);
       return 0;
