@@ -449,6 +449,47 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(EnumPrintersW, FALSE),
     LAST_ERROR(GetPrinterDriverW, FALSE),
     LAST_ERROR(GetPrinterDriverDirectoryW, FALSE),
+    // user/: the window manager
+    LAST_ERROR(CheckDlgButton, FALSE),
+    LAST_ERROR(CheckRadioButton, FALSE),
+    LAST_ERROR(ClientToScreen, FALSE),
+    LAST_ERROR(DestroyWindow, FALSE),
+    LAST_ERROR(EndDialog, FALSE),
+    LAST_ERROR(GetClassNameW, 0),
+    LAST_ERROR(GetClientRect, FALSE),
+    LAST_ERROR(GetDlgItem, nullptr),
+    LAST_ERROR(GetDlgItemTextW, 0),
+    LAST_ERROR(GetWindowLongPtrW, 0),
+    LAST_ERROR(GetWindowLongW, 0),
+    LAST_ERROR(GetWindowRect, FALSE),
+    LAST_ERROR(GetWindowTextW, 0),
+    LAST_ERROR(InvalidateRect, FALSE),
+    LAST_ERROR(KillTimer, FALSE),
+    LAST_ERROR(LoadCursorW, nullptr),
+    LAST_ERROR(MapDialogRect, FALSE),
+    LAST_ERROR(MoveWindow, FALSE),
+    LAST_ERROR(RedrawWindow, FALSE),
+    LAST_ERROR(ScreenToClient, FALSE),
+    LAST_ERROR(SetDlgItemTextA, FALSE),
+    LAST_ERROR(SetDlgItemTextW, FALSE),
+    LAST_ERROR(SetWindowLongPtrW, 0),
+    LAST_ERROR(SetWindowLongW, 0),
+    LAST_ERROR(SetWindowPos, FALSE),
+    LAST_ERROR(SetWindowTextW, FALSE),
+    LAST_ERROR(UnregisterClassW, FALSE),
+    LAST_ERROR(UpdateWindow, FALSE),
+    LAST_ERROR(ValidateRect, FALSE),
+    LAST_ERROR(BeginPaint, nullptr),
+    LAST_ERROR(CreateDialogParamW, nullptr),
+    LAST_ERROR(CreateWindowExW, nullptr),
+    LAST_ERROR(DialogBoxParamW, -1),
+    LAST_ERROR(GetDC, nullptr),
+    LAST_ERROR(GetWindowDC, nullptr),
+    LAST_ERROR(PostMessageW, FALSE),
+    LAST_ERROR(RegisterClassW, 0),
+    LAST_ERROR(SetPropW, FALSE),
+    LAST_ERROR(SetTimer, 0),
+    LAST_ERROR(SystemParametersInfoW, FALSE),
     // user/message_box.cpp
     LAST_ERROR(MessageBoxW, 0),
     // user/resource_pictures.cpp
@@ -496,6 +537,15 @@ constexpr const char* kCannotFail[] = {
     "EngDeletePath", "EngFreeMem", "EngUnlockSurface", "EngUnicodeToMultiByteN", "EngMultiByteToUnicodeN",
     // Leaving an apartment, unloading idle servers and freeing a string UUID.
     "CoUninitialize", "CoFreeUnusedLibraries", "RpcStringFreeW",
+    // Window calls that answer the window procedure's result, a previous state, or a lookup that may find
+    // nothing: there is no failure apart from the answer itself.
+    "SendMessageW", "SendDlgItemMessageW", "DefWindowProcW", "DefDlgProcW", "CallWindowProcW", "GetActiveWindow",
+    "SetActiveWindow", "GetFocus", "SetFocus", "GetDesktopWindow", "GetParent", "GetAncestor", "IsWindow", "IsChild",
+    "IsWindowEnabled", "IsWindowVisible", "IsDlgButtonChecked", "EnableWindow", "ShowWindow", "GetDlgCtrlID",
+    "GetWindowTextLengthW", "MapWindowPoints", "ChildWindowFromPoint", "ChildWindowFromPointEx", "EnumChildWindows",
+    "GetPropW", "RemovePropW", "EndPaint", "ReleaseDC", "SetCursor",
+    // System colours and metrics (an unknown index answers 0 or null).
+    "GetSysColor", "GetSysColorBrush", "GetSystemMetrics",
 };
 
 // The C names the library exports: the platform's calls (the stand-in's own

@@ -14,3 +14,4 @@
 #include "vplat/user/message_box.h"
 #include "vplat/com/com.h"
 #include "vplat/com/rpc.h"
+#include "vplat/user.h"

@@ -27,4 +27,8 @@ std::optional<RealizedFont> realize_font(Dc& dc);
 std::optional<TextRun> layout_text(Dc& dc, const RealizedFont& rf, int x, int y, UINT options, const RECT* rect,
                                    const WCHAR* text, UINT count, const INT* dx, PointD* end);
 
+// Text with its '&' mnemonic marks taken out ("&&" stays as one '&'), as
+// DrawTextW shows it; the window manager finds controls by it.
+std::u16string strip_prefixes(std::u16string_view s);
+
 }  // namespace vplat::gdi

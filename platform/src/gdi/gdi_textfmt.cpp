@@ -28,17 +28,6 @@ constexpr CharsetRow kCharsets[] = {
 };
 static_assert(std::size(kCharsets) == 16);
 
-// Text of one line with '&' prefixes taken out (an "&&" stays as one '&').
-std::u16string strip_prefixes(std::u16string_view s) {
-  std::u16string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'&' && i + 1 < s.size()) ++i;
-    else if (s[i] == u'&') continue;
-    out.push_back(s[i]);
-  }
-  return out;
-}
-
 LONG width_of(HDC hdc, const std::u16string& s) {
   SIZE sz{0, 0};
   GetTextExtentPoint32W(hdc, s.data(), static_cast<int>(s.size()), &sz);
@@ -99,6 +88,17 @@ void copy_name(WCHAR* dst, std::size_t cap, std::u16string_view s) {
 }
 
 }  // namespace
+
+std::u16string strip_prefixes(std::u16string_view s) {
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'&' && i + 1 < s.size()) ++i;
+    else if (s[i] == u'&') continue;
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
 }  // namespace vplat::gdi
 
 using namespace vplat::gdi;

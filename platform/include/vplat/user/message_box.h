@@ -1,6 +1,8 @@
-// Message boxes of the headless window manager: a box is never drawn; it is
-// recorded (see message_box_services.h) and answered as if its first button
-// had been pressed.
+// Message boxes of the headless window manager: a box is a modal dialog
+// owned by the top-level window of `owner` (disabled while the box is up, so
+// the focus leaves it and comes back afterwards). Boxes are recorded, and
+// answered by a test's script (see message_box_services.h), else by their
+// first button.
 #pragma once
 
 #include "vplat/types.h"
@@ -18,6 +20,10 @@ inline constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
 inline constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 inline constexpr UINT MB_ICONASTERISK = 0x00000040;
 inline constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
+// Default buttons (the one Enter presses).
+inline constexpr UINT MB_DEFBUTTON1 = 0x00000000;
+inline constexpr UINT MB_DEFBUTTON2 = 0x00000100;
+inline constexpr UINT MB_DEFBUTTON3 = 0x00000200;
 // Modality and placement.
 inline constexpr UINT MB_APPLMODAL = 0x00000000;
 inline constexpr UINT MB_SYSTEMMODAL = 0x00001000;
@@ -31,6 +37,7 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 extern "C" {
-// Records the box and answers IDOK (IDYES for MB_YESNO); 0 when it fails.
+// Shows the box and answers the id of the button that closed it; 0 when it
+// cannot be shown.
 VPLAT_API int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 }

@@ -1,0 +1,139 @@
+// Window classes: the system's own (desktop, dialog and the predefined
+// controls) and those a module registers.
+#include <vector>
+
+#include "user/controls.h"
+#include "user/window.h"
+#include "vplat/fault.h"
+#include "vplat/kernel.h"
+#include "vplat/machine.h"
+
+namespace vplat::user {
+namespace {
+
+struct SystemClass {
+  const char16_t* name;
+  ATOM atom;
+  WNDPROC proc;
+  UINT style;
+  int window_extra;
+  int background;  // COLOR_ index + 1, 0 for none
+};
+
+// The dialog class and the desktop are known by their atoms too.
+const SystemClass kSystemClasses[] = {
+    {u"#32769", 0x8001, DefWindowProcW, 0, 0, COLOR_BACKGROUND + 1},
+    {u"#32770", 0x8002, DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, 0},
+    {u"Button", 0xC100, button_proc, CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW | CS_PARENTDC, 0, 0},
+    {u"Static", 0xC101, static_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+};
+
+struct Registry {
+  std::vector<std::shared_ptr<WindowClass>> system;
+  std::vector<std::shared_ptr<WindowClass>> registered;
+  ATOM next_atom = 0xC200;
+};
+
+Registry& registry() {
+  static auto* r = [] {
+    auto* reg = new Registry;
+    for (const auto& s : kSystemClasses) {
+      auto c = std::make_shared<WindowClass>();
+      c->name = s.name;
+      c->atom = s.atom;
+      c->proc = s.proc;
+      c->style = s.style;
+      c->window_extra = s.window_extra;
+      c->background = s.background ? reinterpret_cast<HBRUSH>(static_cast<LONG_PTR>(s.background)) : nullptr;
+      c->system = true;
+      reg->system.push_back(std::move(c));
+    }
+    return reg;
+  }();
+  return *r;
+}
+
+bool names(const WindowClass& c, LPCWSTR name) {
+  if (IS_INTRESOURCE(name)) return c.atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
+  return vplat::equal_nocase(c.name, vplat::wview(name));
+}
+
+}  // namespace
+
+std::shared_ptr<WindowClass> find_class(LPCWSTR name, HINSTANCE instance) {
+  if (!name) return nullptr;
+  std::lock_guard g(table_lock());
+  Registry& r = registry();
+  for (const auto& c : r.registered)
+    if (names(*c, name) && c->instance == instance) return c;
+  for (const auto& c : r.registered)
+    if (names(*c, name) && (c->style & CS_GLOBALCLASS)) return c;
+  for (const auto& c : r.system)
+    if (names(*c, name)) return c;
+  return nullptr;
+}
+
+}  // namespace vplat::user
+
+using namespace vplat::user;
+
+extern "C" {
+
+ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
+  VPLAT_FAIL_POINT("RegisterClassW", ERROR_NOT_ENOUGH_MEMORY, 0);
+  if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc || wc->cbClsExtra < 0 ||
+      wc->cbWndExtra < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard g(table_lock());
+  Registry& r = registry();
+  for (const auto& c : r.registered) {
+    if (names(*c, wc->lpszClassName) && (c->instance == wc->hInstance || (c->style & CS_GLOBALCLASS))) {
+      SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+      return 0;
+    }
+  }
+  auto c = std::make_shared<WindowClass>();
+  c->name = vplat::wview(wc->lpszClassName);
+  c->atom = r.next_atom++;
+  c->style = wc->style;
+  c->proc = wc->lpfnWndProc;
+  c->class_extra = wc->cbClsExtra;
+  c->window_extra = wc->cbWndExtra;
+  c->instance = wc->hInstance;
+  c->icon = wc->hIcon;
+  c->cursor = wc->hCursor;
+  c->background = wc->hbrBackground;
+  r.registered.push_back(c);
+  return c->atom;
+}
+
+BOOL WINAPI UnregisterClassW(LPCWSTR class_name, HINSTANCE instance) {
+  VPLAT_FAIL_POINT("UnregisterClassW", ERROR_CLASS_DOES_NOT_EXIST, FALSE);
+  std::lock_guard g(table_lock());
+  Registry& r = registry();
+  for (auto it = r.registered.begin(); it != r.registered.end(); ++it) {
+    if (!class_name || !names(**it, class_name) || (*it)->instance != instance) continue;
+    if ((*it)->windows > 0) {
+      SetLastError(ERROR_CLASS_HAS_WINDOWS);
+      return FALSE;
+    }
+    r.registered.erase(it);
+    return TRUE;
+  }
+  SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+  return FALSE;
+}
+
+int WINAPI GetClassNameW(HWND hwnd, LPWSTR class_name, int size) {
+  VPLAT_FAIL_POINT("GetClassNameW", ERROR_INVALID_WINDOW_HANDLE, 0);
+  auto w = get_window(hwnd);
+  if (!w || !class_name || size <= 0) return 0;
+  const std::size_t n = std::min(w->cls->name.size(), static_cast<std::size_t>(size - 1));
+  std::copy_n(w->cls->name.begin(), n, class_name);
+  class_name[n] = 0;
+  return static_cast<int>(n);
+}
+
+}  // extern "C"

@@ -1,0 +1,83 @@
+// Plain drawing of window parts with the application-side GDI.
+#include "user/draw.h"
+
+
+namespace vplat::user::draw {
+
+COLORREF sys(int index) { return GetSysColor(index); }
+
+void fill(HDC dc, const RECT& r, COLORREF color) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  HBRUSH b = CreateSolidBrush(color);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+void frame(HDC dc, const RECT& r, COLORREF color) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  HBRUSH b = CreateSolidBrush(color);
+  FrameRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+void edge(HDC dc, RECT& r, COLORREF top_left, COLORREF bottom_right) {
+  fill(dc, {r.left, r.top, r.right, r.top + 1}, top_left);
+  fill(dc, {r.left, r.top, r.left + 1, r.bottom}, top_left);
+  fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+  fill(dc, {r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+  r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+}
+
+void sunken(HDC dc, RECT& r) {
+  edge(dc, r, sys(COLOR_BTNSHADOW), sys(COLOR_BTNHIGHLIGHT));
+  edge(dc, r, sys(COLOR_3DDKSHADOW), sys(COLOR_3DLIGHT));
+}
+
+void raised(HDC dc, RECT& r) {
+  edge(dc, r, sys(COLOR_BTNHIGHLIGHT), sys(COLOR_3DDKSHADOW));
+  edge(dc, r, sys(COLOR_3DLIGHT), sys(COLOR_BTNSHADOW));
+}
+
+void etched(HDC dc, const RECT& r) {
+  frame(dc, {r.left, r.top, r.right - 1, r.bottom - 1}, sys(COLOR_BTNSHADOW));
+  RECT light{r.left + 1, r.top + 1, r.right, r.bottom};
+  fill(dc, {light.left, light.top, light.right - 2, light.top + 1}, sys(COLOR_BTNHIGHLIGHT));
+  fill(dc, {light.left, light.top, light.left + 1, light.bottom - 2}, sys(COLOR_BTNHIGHLIGHT));
+  fill(dc, {light.left - 1, light.bottom - 1, light.right, light.bottom}, sys(COLOR_BTNHIGHLIGHT));
+  fill(dc, {light.right - 1, light.top - 1, light.right, light.bottom}, sys(COLOR_BTNHIGHLIGHT));
+}
+
+void focus_mark(HDC dc, const RECT& r) {
+  // Every other pixel, as the platform's focus rectangle.
+  LOGBRUSH lb{BS_SOLID, sys(COLOR_WINDOWTEXT), 0};
+  HPEN pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
+  const int saved = SaveDC(dc);
+  SelectObject(dc, pen);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  RestoreDC(dc, saved);
+  DeleteObject(pen);
+}
+
+int text(HDC dc, HFONT font, std::u16string_view s, RECT& r, UINT format, COLORREF color) {
+  const int saved = SaveDC(dc);
+  if (font) SelectObject(dc, font);
+  SetTextColor(dc, color);
+  SetBkMode(dc, TRANSPARENT);
+  const int h = DrawTextW(dc, s.data(), static_cast<int>(s.size()), &r, format);
+  RestoreDC(dc, saved);
+  return h;
+}
+
+void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  const int saved = SaveDC(dc);
+  SelectObject(dc, pen);
+  MoveToEx(dc, x0, y0, nullptr);
+  // LineTo leaves its last pixel out: go one step further.
+  LineTo(dc, x1 + (x1 > x0) - (x1 < x0), y1 + (y1 > y0) - (y1 < y0));
+  RestoreDC(dc, saved);
+  DeleteObject(pen);
+}
+
+}  // namespace vplat::user::draw

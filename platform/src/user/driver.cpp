@@ -1,0 +1,258 @@
+// The test driver: finding windows, acting as a user, running the queue,
+// modal scripts, and pictures of windows.
+#include "vplat/user/driver.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "engine/gdi_object.h"
+#include "gdi/gdi_text.h"
+#include "user/controls.h"
+#include "user/dialog.h"
+#include "vplat/gdi_services.h"
+#include "vplat/kernel.h"
+#include "vplat/machine.h"
+
+namespace vplat::user {
+namespace {
+
+struct Scripts {
+  std::mutex m;
+  ui::ModalScript script;
+  std::vector<std::u16string> unscripted;
+};
+
+Scripts& scripts() {
+  static auto* s = new Scripts;
+  return *s;
+}
+
+bool matches(HWND hwnd, const ui::Match& what) {
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  if (what.id && static_cast<int>(w->id) != *what.id) return false;
+  if (!what.class_name.empty() && !vplat::equal_nocase(w->cls->name, what.class_name)) return false;
+  if (what.text && !vplat::equal_nocase(gdi::strip_prefixes(w->text), gdi::strip_prefixes(*what.text))) return false;
+  return true;
+}
+
+HWND search(HWND hwnd, const ui::Match& what) {
+  if (matches(hwnd, what)) return hwnd;
+  auto w = find_window(hwnd);
+  if (!w) return nullptr;
+  for (HWND c : std::vector<HWND>(w->children))
+    if (HWND found = search(c, what)) return found;
+  return nullptr;
+}
+
+// A user reaches a window that is visible and enabled, as are all its
+// parents (the owner of a modal dialog is disabled).
+bool reachable(HWND hwnd) { return visible_chain(hwnd) && enabled_chain(hwnd); }
+
+void post_mouse(HWND hwnd, UINT message, WPARAM keys, POINT client) {
+  PostMessageW(hwnd, message, keys, MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y)));
+}
+
+// Where the mouse goes: the middle of the client area, and the top-level
+// window comes to the front as a click brings it.
+POINT aim(HWND hwnd, UINT button) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  const POINT p{c.right / 2, c.bottom / 2};
+  POINT screen = p;
+  ClientToScreen(hwnd, &screen);
+  thread_state().cursor = screen;
+  const HWND root = root_of(hwnd);
+  if (root != GetActiveWindow() &&
+      SendMessageW(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(HTCLIENT, static_cast<WORD>(button))) !=
+          MA_NOACTIVATE)
+    activate(root);
+  return p;
+}
+
+// What a user's click makes: the mouse moves over the window, the button
+// goes down and up in its middle; then the queue runs.
+bool mouse_click(HWND hwnd, UINT down, UINT up, WPARAM button) {
+  if (!reachable(hwnd)) return false;
+  const POINT p = aim(hwnd, down);
+  post_mouse(hwnd, WM_MOUSEMOVE, 0, p);
+  post_mouse(hwnd, down, button, p);
+  post_mouse(hwnd, up, 0, p);
+  run_all();
+  return true;
+}
+
+void compose(gdi::Bitmap& out, HWND hwnd, POINT at, const RECT& clip) {
+  auto w = find_window(hwnd);
+  if (!w || !(w->style & WS_VISIBLE)) return;
+  const auto pixels = pixels_of(*w);
+  for (int y = 0; y < pixels->height(); ++y) {
+    const int oy = at.y + y;
+    if (oy < clip.top || oy >= clip.bottom) continue;
+    for (int x = 0; x < pixels->width(); ++x) {
+      const int ox = at.x + x;
+      if (ox < clip.left || ox >= clip.right) continue;
+      const std::uint32_t v = pixels->pixel(x, y);
+      // What the window never painted shows what lies below it.
+      if (v >> 24) out.set_pixel(ox, oy, v);
+    }
+  }
+  const RECT client = client_in_window(*w);
+  RECT inner{at.x + client.left, at.y + client.top, at.x + client.right, at.y + client.bottom};
+  intersect(inner, inner, clip);
+  const std::vector<HWND> children = w->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    auto c = find_window(*it);
+    if (c) compose(out, *it, {at.x + client.left + c->rect.left, at.y + client.top + c->rect.top}, inner);
+  }
+}
+
+}  // namespace
+
+bool run_modal_script(HWND dialog) {
+  ui::ModalScript script;
+  {
+    Scripts& s = scripts();
+    std::lock_guard g(s.m);
+    script = s.script;
+  }
+  return script && script(dialog);
+}
+
+void record_unscripted(HWND dialog) {
+  auto w = find_window(dialog);
+  Scripts& s = scripts();
+  std::lock_guard g(s.m);
+  s.unscripted.push_back(w ? w->text : std::u16string());
+}
+
+}  // namespace vplat::user
+
+namespace vplat::ui {
+
+using namespace vplat::user;
+
+HWND find(HWND root, const Match& what) {
+  if (root) return search(root, what);
+  for (HWND top : top_levels(this_thread()))
+    if (HWND found = search(top, what)) return found;
+  return nullptr;
+}
+
+HWND find_id(HWND root, int id) {
+  Match m;
+  m.id = id;
+  return find(root, m);
+}
+
+HWND find_text(HWND root, std::u16string_view text) {
+  Match m;
+  m.text = std::u16string(text);
+  return find(root, m);
+}
+
+std::vector<HWND> top_level_windows() { return top_levels(this_thread()); }
+
+bool click(HWND hwnd) { return mouse_click(hwnd, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON); }
+
+bool right_click(HWND hwnd) { return mouse_click(hwnd, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON); }
+
+bool type(HWND hwnd, std::u16string_view text) {
+  if (!reachable(hwnd)) return false;
+  if (GetFocus() != hwnd) {
+    if (HWND dialog = dialog_root(hwnd); dialog && dialog != hwnd) {
+      SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hwnd), TRUE);
+    } else {
+      SetFocus(hwnd);
+    }
+  }
+  if (GetFocus() != hwnd) return false;
+  for (char16_t ch : text) PostMessageW(hwnd, WM_CHAR, ch, 1);
+  pump();
+  return true;
+}
+
+bool press(UINT virtual_key, bool shift) {
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (!target) return false;
+  ThreadState& ts = thread_state();
+  const bool was = ts.shift;
+  ts.shift = shift;
+  PostMessageW(target, WM_KEYDOWN, virtual_key, 1);
+  PostMessageW(target, WM_KEYUP, virtual_key, static_cast<LPARAM>(0xC0000001u));
+  pump();
+  ts.shift = was;
+  return true;
+}
+
+bool choose(HWND control, std::u16string_view item) {
+  if (!reachable(control)) return false;
+  const std::u16string text(item);
+  const bool chosen = SendMessageW(control, kChooseMessage, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0;
+  pump();
+  return chosen;
+}
+
+void pump() { run_all(); }
+
+void advance_time(DWORD milliseconds) {
+  advance_clock(milliseconds);
+  pump();
+}
+
+ScopedModalScript::ScopedModalScript(ModalScript script) {
+  Scripts& s = scripts();
+  std::lock_guard g(s.m);
+  previous_ = std::move(s.script);
+  s.script = std::move(script);
+}
+
+ScopedModalScript::~ScopedModalScript() {
+  Scripts& s = scripts();
+  std::lock_guard g(s.m);
+  s.script = std::move(previous_);
+}
+
+int dialog_template_id(HWND dialog) { return is_dialog(dialog) ? dialog_state(dialog).template_id : 0; }
+
+std::vector<std::u16string> unscripted_dialogs() {
+  Scripts& s = scripts();
+  std::lock_guard g(s.m);
+  return s.unscripted;
+}
+
+void clear_unscripted_dialogs() {
+  Scripts& s = scripts();
+  std::lock_guard g(s.m);
+  s.unscripted.clear();
+}
+
+HBITMAP snapshot(HWND hwnd) {
+  auto w = get_window(hwnd);
+  if (!w) return nullptr;
+  // A hidden window is drawn as it would look shown.
+  const bool hidden = !(w->style & WS_VISIBLE);
+  if (hidden) {
+    w->style |= WS_VISIBLE;
+    invalidate_tree(hwnd, true);
+  }
+  paint_pending(hwnd);
+  auto out = std::make_shared<gdi::Bitmap>(std::max(1, width(w->rect)), std::max(1, height(w->rect)), 32);
+  compose(*out, hwnd, {0, 0}, {0, 0, out->width(), out->height()});
+  if (auto again = find_window(hwnd); again && hidden) again->style &= ~WS_VISIBLE;
+  return gdi::add_bitmap(std::move(out));
+}
+
+bool save_png(HWND hwnd, const std::filesystem::path& file, std::string* error) {
+  HBITMAP b = snapshot(hwnd);
+  if (!b) {
+    if (error) *error = "no such window";
+    return false;
+  }
+  const bool ok = save_bitmap_png(b, file, error);
+  DeleteObject(b);
+  return ok;
+}
+
+}  // namespace vplat::ui

@@ -1,0 +1,217 @@
+// The window manager's own records: window classes, windows, the per-thread
+// state (queue, focus, activation, timers) and the helpers the room's files
+// share. Internal to the platform library.
+//
+// The handle tables are guarded by one lock, which is never held while a
+// window procedure runs. A window's own fields belong to the thread that
+// made it, as the platform's windows do.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vplat/errors.h"
+#include "vplat/gdi.h"
+#include "vplat/kernel.h"
+#include "vplat/machine.h"
+#include "vplat/user.h"
+
+namespace vplat::gdi {
+class Bitmap;
+}
+
+namespace vplat::user {
+
+struct WindowClass {
+  std::u16string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int class_extra = 0;
+  int window_extra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;  // a brush, or a COLOR_ index + 1
+  bool system = false;
+  int windows = 0;  // live windows of the class
+};
+
+// What a control class keeps about one window of its own; every control
+// draws with the font WM_SETFONT gave it.
+struct ControlData {
+  virtual ~ControlData() = default;
+  HFONT font = nullptr;
+};
+
+struct DialogState;
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  DWORD thread = 0;
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  HWND parent = nullptr;  // null for a top-level window
+  HWND owner = nullptr;
+  std::vector<HWND> children;  // z-order, the top one first
+  LONG_PTR id = 0;
+  HINSTANCE instance = nullptr;
+  WNDPROC proc = nullptr;
+  LONG_PTR user_data = 0;
+  std::vector<std::uint8_t> extra;
+  std::u16string text;
+  // The window rectangle: in the parent's client coordinates, on the screen
+  // for a top-level window.
+  RECT rect{};
+  std::vector<std::pair<std::u16string, HANDLE>> props;  // folded names
+  // Painting: the window's pixels (its whole rectangle), the update area
+  // in client coordinates, and what the next painting must do.
+  std::shared_ptr<gdi::Bitmap> pixels;
+  std::optional<RECT> update;
+  bool erase = false;
+  bool frame_dirty = false;
+  bool redraw = true;
+  bool destroying = false;
+  std::shared_ptr<ControlData> control;
+  std::shared_ptr<DialogState> dialog;
+};
+
+using Msg = MSG;
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT elapse = 0;
+  TIMERPROC proc = nullptr;
+  ULONGLONG due = 0;
+};
+
+// What the platform keeps per thread (per input queue).
+struct ThreadState {
+  std::deque<Msg> posted;
+  std::vector<Timer> timers;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  bool shift = false;  // the shift key is down
+  POINT cursor{};      // the mouse, on the screen
+  HCURSOR cursor_shape = nullptr;
+};
+
+// Private message of the test driver: choose the item whose text lParam
+// (LPCWSTR) names, as a user would; a control that can answers TRUE.
+constexpr UINT kChooseMessage = 0xC0F1;
+// The edit control's select-text message, which the dialog manager sends to
+// a control that takes the focus by the keyboard (DLGC_HASSETSEL).
+constexpr UINT kEditSetSel = 0x00B1;
+
+// ---------------------------------------------------------------- handles (window.cpp)
+
+std::recursive_mutex& table_lock();
+// The window behind a handle; null when none (get_window also sets
+// ERROR_INVALID_WINDOW_HANDLE).
+std::shared_ptr<Window> find_window(HWND hwnd);
+std::shared_ptr<Window> get_window(HWND hwnd);
+DWORD this_thread();
+// The calling thread's state, or another thread's (made when missing).
+ThreadState& thread_state();
+ThreadState& thread_state_of(DWORD thread);
+// Top-level windows of a thread, in z-order.
+std::vector<HWND> top_levels(DWORD thread);
+// The window itself or one of its descendants.
+bool within(HWND ancestor, HWND hwnd);
+// The top-level window that holds `hwnd` (itself for a top-level one).
+HWND root_of(HWND hwnd);
+// The window's extra bytes at `index` (4 or 8 of them, little-endian); the
+// caller checks the range.
+LONG_PTR read_extra(const Window& w, int index, std::size_t size);
+void write_extra(Window& w, int index, std::size_t size, LONG_PTR value);
+// Moves a window to the front of its siblings (a top-level one among its thread's).
+void bring_to_top(HWND hwnd);
+
+// ---------------------------------------------------------------- classes (classes.cpp)
+
+// A class by name or atom: the module's own, any module's, then the system's.
+std::shared_ptr<WindowClass> find_class(LPCWSTR name, HINSTANCE instance);
+
+// ---------------------------------------------------------------- placement (geometry.cpp)
+
+struct Insets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+// The width of a window's border or frame (thick, dialog or thin), edges aside.
+int frame_band(DWORD style, DWORD ex_style);
+// The frame a window's styles give it (borders, edges, caption).
+Insets frame_insets(DWORD style, DWORD ex_style);
+// The client area within the window rectangle, in window coordinates.
+RECT client_in_window(const Window& w);
+// Where a window's client area starts on the screen.
+POINT client_origin(HWND hwnd);
+int width(const RECT& r);
+int height(const RECT& r);
+bool intersect(RECT& out, const RECT& a, const RECT& b);
+void unite(RECT& into, const RECT& r);
+
+// ---------------------------------------------------------------- messages (message.cpp)
+
+// Takes the calling thread's next message (posted, then WM_PAINT, then a
+// due timer) and handles it as an application's loop with dialogs does
+// (dialog keys first); false when nothing waited.
+bool run_one();
+// Runs the queue until nothing waits.
+void run_all();
+void drop_window_messages(HWND hwnd);
+void kill_window_timers(HWND hwnd);
+
+// ---------------------------------------------------------------- state (focus.cpp)
+
+// Makes a top-level window the active one (no change when it already is).
+void activate(HWND hwnd);
+// The window and all its parents are visible; are enabled.
+bool visible_chain(HWND hwnd);
+bool enabled_chain(HWND hwnd);
+
+// ---------------------------------------------------------------- painting (paint.cpp)
+
+// The window's pixels, made or remade to the window's size.
+std::shared_ptr<gdi::Bitmap> pixels_of(Window& w);
+void invalidate_all(Window& w, bool erase);
+// The window and all its descendants (a window coming into sight).
+void invalidate_tree(HWND hwnd, bool erase);
+// The next window of the thread that needs painting; null when none.
+HWND next_to_paint(DWORD thread);
+// Paints everything pending in a window and its descendants now.
+void paint_pending(HWND root);
+// Draws the window's frame (DefWindowProcW's WM_NCPAINT).
+void draw_frame(HWND hwnd);
+
+// ---------------------------------------------------------------- dialogs (dialog.cpp, dialog_keys.cpp)
+
+// The dialog that handles the keys of `hwnd`: the outermost dialog that
+// holds it (or is it); null when none does.
+HWND dialog_root(HWND hwnd);
+// Handles a navigation key for the dialog; false when the message is not one.
+bool dialog_key(HWND dialog, const Msg& m);
+// Focus given by the dialog manager: the control gets the focus, an edit
+// box has its text selected.
+void set_dialog_focus(HWND dialog, HWND control);
+// After the focus moved: the push button with the focus shows as the
+// default one, else the dialog's default button does.
+void focus_moved(HWND from, HWND to);
+// What the Escape key does in a dialog.
+void dialog_escape(HWND dialog);
+
+// ---------------------------------------------------------------- system values (system.cpp)
+
+// The user-interface font (non-client metrics' message font) as a
+// LOGFONTW, and a shared font made from it.
+LOGFONTW ui_logfont(bool bold = false);
+HFONT ui_font();
+
+}  // namespace vplat::user

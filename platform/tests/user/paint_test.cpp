@@ -1,0 +1,252 @@
+// Painting: update areas, WM_PAINT and WM_ERASEBKGND, window DCs drawing
+// into the window's pixels, pictures of windows with their children, and
+// the picture of a dialog saved as PNG.
+#include <filesystem>
+
+#include "user_fixture.h"
+
+namespace {
+
+using namespace usertest;
+namespace ui = vplat::ui;
+
+struct Painted {
+  RECT area{};
+  BOOL erase = FALSE;
+  int count = 0;
+};
+
+class Painting : public UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    w_ = make_window("w", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 100, 60});
+    ui::pump();
+    log().clear_lines();
+    log().watch({WM_PAINT, WM_ERASEBKGND, WM_NCPAINT});
+  }
+  // Paints through BeginPaint and keeps what it was given.
+  void record_painting(bool erase_answer = true) {
+    set_hook([this, erase_answer](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_ERASEBKGND && !erase_answer) return 0;
+      if (m != WM_PAINT) return std::nullopt;
+      PAINTSTRUCT ps;
+      BeginPaint(h, &ps);
+      painted_.area = ps.rcPaint;
+      painted_.erase = ps.fErase;
+      ++painted_.count;
+      EndPaint(h, &ps);
+      return 0;
+    });
+  }
+  HWND w_ = nullptr;
+  Painted painted_;
+};
+
+TEST_F(Painting, InvalidAreasAddUpIntoOnePaint) {
+  record_painting();
+  const RECT a{0, 0, 10, 10}, b{20, 20, 30, 30};
+  InvalidateRect(w_, &a, FALSE);
+  InvalidateRect(w_, &b, TRUE);
+  ui::pump();
+  expect_lines({"w WM_PAINT", "w WM_ERASEBKGND"}, log().lines());
+  EXPECT_EQ(painted_.count, 1);
+  EXPECT_EQ(painted_.area.left, 0);
+  EXPECT_EQ(painted_.area.bottom, 30);
+  EXPECT_FALSE(painted_.erase);  // the class brush erased it
+
+  // Without erasing asked for there is no WM_ERASEBKGND.
+  log().clear_lines();
+  InvalidateRect(w_, nullptr, FALSE);
+  ui::pump();
+  expect_lines({"w WM_PAINT"}, log().lines());
+  EXPECT_EQ(painted_.area.right, 100);
+}
+
+TEST_F(Painting, AnUnansweredEraseLeavesTheBackgroundToThePainter) {
+  record_painting(false);
+  InvalidateRect(w_, nullptr, TRUE);
+  ui::pump();
+  EXPECT_TRUE(painted_.erase);
+}
+
+TEST_F(Painting, UpdateWindowPaintsAtOnceAndValidatingOrRedrawOffHoldsPainting) {
+  record_painting();
+  InvalidateRect(w_, nullptr, FALSE);
+  UpdateWindow(w_);
+  EXPECT_EQ(painted_.count, 1);
+  ui::pump();
+  EXPECT_EQ(painted_.count, 1);  // nothing left for the loop
+
+  InvalidateRect(w_, nullptr, FALSE);
+  ValidateRect(w_, nullptr);
+  ui::pump();
+  EXPECT_EQ(painted_.count, 1);
+
+  SendMessageW(w_, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(w_, nullptr, FALSE);
+  ui::pump();
+  EXPECT_EQ(painted_.count, 1);
+  SendMessageW(w_, WM_SETREDRAW, TRUE, 0);
+  ui::pump();
+  EXPECT_EQ(painted_.count, 2);
+}
+
+TEST_F(Painting, RedrawWindowReachesTheChildrenUnderTheArea) {
+  HWND left = make_window("left", WS_CHILD | WS_VISIBLE, w_, 1, {0, 0, 40, 60});
+  make_window("right", WS_CHILD | WS_VISIBLE, w_, 2, {60, 0, 100, 60});
+  ui::pump();
+  log().clear_lines();
+  const RECT area{10, 10, 30, 30};
+  RedrawWindow(w_, &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  expect_lines({"w WM_PAINT", "left WM_PAINT"}, log().lines());
+  log().clear_lines();
+  RedrawWindow(left, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  ui::pump();
+  expect_lines({"left WM_PAINT", "left WM_ERASEBKGND"}, log().lines());
+}
+
+TEST_F(Painting, WhatADcDrawsLandsInTheWindowsPixelsInsideItsFrame) {
+  HWND framed = make_window("framed", WS_POPUP | WS_VISIBLE | WS_BORDER, nullptr, 0, {0, 0, 50, 40});
+  ui::pump();
+  HDC dc = GetDC(framed);
+  const RECT red{0, 0, 5, 5};
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &red, brush);
+  DeleteObject(brush);
+  ReleaseDC(framed, dc);
+  HBITMAP picture = ui::snapshot(framed);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(pixel_of(picture, 0, 0), GetSysColor(COLOR_WINDOWFRAME));  // the border
+  EXPECT_EQ(pixel_of(picture, 1, 1), RGB(255, 0, 0));                  // client (0, 0)
+  EXPECT_EQ(pixel_of(picture, 5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(pixel_of(picture, 6, 6), GetSysColor(COLOR_WINDOW));  // the class background
+  DeleteObject(picture);
+}
+
+TEST_F(Painting, APictureShowsVisibleChildrenOverTheirParentAndThroughAGroupBox) {
+  HWND group = CreateWindowExW(0, u"Button", u"Size", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10, 5, 80, 50, w_, nullptr,
+                               nullptr, nullptr);
+  CreateWindowExW(0, u"Button", u"Small", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 15, 25, 60, 20, w_, nullptr,
+                  nullptr, nullptr);
+  CreateWindowExW(0, u"Static", u"", WS_CHILD | SS_BLACKRECT, 0, 0, 100, 60, w_, nullptr, nullptr, nullptr);
+  ASSERT_NE(group, nullptr);
+  HBITMAP picture = ui::snapshot(w_);
+  // Inside the group box but beside the radio button: the parent's white.
+  EXPECT_EQ(pixel_of(picture, 85, 45), GetSysColor(COLOR_WINDOW));
+  // Under the radio button, drawn below the group box in the z-order.
+  EXPECT_EQ(pixel_of(picture, 74, 25), GetSysColor(COLOR_BTNFACE));
+  // The group box's left line.
+  EXPECT_EQ(pixel_of(picture, 10, 40), GetSysColor(COLOR_BTNSHADOW));
+  // The hidden black rectangle does not show anywhere.
+  EXPECT_EQ(pixel_of(picture, 2, 2), GetSysColor(COLOR_WINDOW));
+  DeleteObject(picture);
+}
+
+TEST_F(Painting, GetDcFailsWhenInjectedAndOnNoWindow) {
+  {
+    vplat::ScopedFailure failure("GetDC", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_EQ(GetDC(w_), nullptr);
+  }
+  SetLastError(0);
+  EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x4321)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  PAINTSTRUCT ps;
+  vplat::ScopedFailure failure("BeginPaint", ERROR_NOT_ENOUGH_MEMORY, 1);
+  EXPECT_EQ(BeginPaint(w_, &ps), nullptr);
+}
+
+// ---------------------------------------------------------------- the picture of a dialog
+
+INT_PTR CALLBACK picture_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    CheckRadioButton(dialog, 1002, 1003, 1002);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// A point of a control in the picture of its dialog.
+POINT in_picture(HWND dialog, HWND control, int x, int y) {
+  RECT d, c;
+  GetWindowRect(dialog, &d);
+  GetWindowRect(control, &c);
+  return {c.left - d.left + x, c.top - d.top + y};
+}
+
+bool any_pixel(HBITMAP picture, POINT from, int cx, int cy, const std::function<bool(COLORREF)>& test) {
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x)
+      if (test(pixel_of(picture, from.x + x, from.y + y))) return true;
+  return false;
+}
+
+// Looks at a picture of the print options dialog while it is up.
+void check_picture(HWND shown, HBITMAP picture) {
+  // The frame, the active caption and the dialog's face.
+  EXPECT_EQ(pixel_of(picture, 0, 0), GetSysColor(COLOR_WINDOWFRAME));
+  const int frame = GetSystemMetrics(SM_CXDLGFRAME);
+  EXPECT_EQ(pixel_of(picture, frame + 2, frame + 2), GetSysColor(COLOR_ACTIVECAPTION));
+  RECT window;
+  GetWindowRect(shown, &window);
+  EXPECT_EQ(pixel_of(picture, frame + 2, window.bottom - window.top - frame - 2), GetSysColor(COLOR_BTNFACE));
+  auto is_black = [](COLORREF c) { return c == RGB(0, 0, 0); };
+  // The checked check box has its mark and its label in black.
+  HWND collate = GetDlgItem(shown, 1004);
+  RECT box;
+  GetClientRect(collate, &box);
+  const int mark_top = (box.bottom - 13) / 2;
+  EXPECT_TRUE(any_pixel(picture, in_picture(shown, collate, 3, mark_top + 3), 7, 7, is_black));
+  EXPECT_TRUE(any_pixel(picture, in_picture(shown, collate, 16, 0), 60, box.bottom, is_black));
+  // Of the radio buttons only Large has its dot.
+  GetClientRect(GetDlgItem(shown, 1002), &box);
+  const int dot_top = (box.bottom - 13) / 2;
+  const POINT small = in_picture(shown, GetDlgItem(shown, 1002), 6, dot_top + 6);
+  const POINT large = in_picture(shown, GetDlgItem(shown, 1003), 6, dot_top + 6);
+  EXPECT_EQ(pixel_of(picture, small.x, small.y), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(pixel_of(picture, large.x, large.y), GetSysColor(COLOR_BTNTEXT));
+  // The default button's dark frame.
+  const POINT ok = in_picture(shown, GetDlgItem(shown, IDOK), 0, 5);
+  EXPECT_EQ(pixel_of(picture, ok.x, ok.y), GetSysColor(COLOR_WINDOWFRAME));
+  // The disabled static's text is grey, never black.
+  RECT label;
+  GetClientRect(GetDlgItem(shown, 1006), &label);
+  const POINT disabled = in_picture(shown, GetDlgItem(shown, 1006), 0, 0);
+  EXPECT_FALSE(any_pixel(picture, disabled, label.right, label.bottom, is_black));
+  EXPECT_TRUE(any_pixel(picture, disabled, label.right, label.bottom,
+                        [](COLORREF c) { return c == GetSysColor(COLOR_GRAYTEXT); }));
+}
+
+TEST_F(Painting, ThePrintOptionsDialogAsAPicture) {
+  const std::filesystem::path dir = VPLAT_USER_PICTURES;
+  std::filesystem::create_directories(dir);
+  int turn = 0;
+  ui::ScopedModalScript script([&](HWND dialog) {
+    switch (turn++) {
+      case 0:
+        ui::click(GetDlgItem(dialog, 1004));
+        ui::choose(GetDlgItem(dialog, 1002), u"Large");
+        ui::type(GetDlgItem(dialog, 1001), u"Quarterly report");
+        ui::press(VK_TAB);  // the focus on the checked radio button, the group's tab stop
+        return true;
+      case 1: {
+        std::string error;
+        EXPECT_TRUE(ui::save_png(dialog, dir / "print_options.png", &error)) << error;
+        HBITMAP picture = ui::snapshot(dialog);
+        check_picture(dialog, picture);
+        DeleteObject(picture);
+        ui::press(VK_ESCAPE);
+        return true;
+      }
+    }
+    return false;
+  });
+  EXPECT_EQ(DialogBoxParamW(module(), MAKEINTRESOURCEW(100), nullptr, picture_proc, 0), IDCANCEL);
+  EXPECT_GT(std::filesystem::file_size(dir / "print_options.png"), 1000u);
+}
+
+}  // namespace

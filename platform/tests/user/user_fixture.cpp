@@ -1,0 +1,303 @@
+// The window manager tests' shared parts.
+#include "user_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace usertest {
+namespace {
+
+std::string hex(ULONG_PTR v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "0x%llx", static_cast<unsigned long long>(v));
+  return b;
+}
+
+std::string message_name(UINT m) {
+  static const std::map<UINT, const char*> kNames = {
+      {WM_CREATE, "WM_CREATE"},           {WM_DESTROY, "WM_DESTROY"},
+      {WM_SIZE, "WM_SIZE"},               {WM_MOVE, "WM_MOVE"},
+      {WM_ACTIVATE, "WM_ACTIVATE"},       {WM_SETFOCUS, "WM_SETFOCUS"},
+      {WM_KILLFOCUS, "WM_KILLFOCUS"},     {WM_ENABLE, "WM_ENABLE"},
+      {WM_SETTEXT, "WM_SETTEXT"},         {WM_PAINT, "WM_PAINT"},
+      {WM_CLOSE, "WM_CLOSE"},             {WM_ERASEBKGND, "WM_ERASEBKGND"},
+      {WM_SHOWWINDOW, "WM_SHOWWINDOW"},   {WM_SETFONT, "WM_SETFONT"},
+      {WM_NCCREATE, "WM_NCCREATE"},       {WM_NCDESTROY, "WM_NCDESTROY"},
+      {WM_NCPAINT, "WM_NCPAINT"},         {WM_NCACTIVATE, "WM_NCACTIVATE"},
+      {WM_KEYDOWN, "WM_KEYDOWN"},         {WM_KEYUP, "WM_KEYUP"},
+      {WM_CHAR, "WM_CHAR"},               {WM_INITDIALOG, "WM_INITDIALOG"},
+      {WM_COMMAND, "WM_COMMAND"},         {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
+      {WM_TIMER, "WM_TIMER"},             {WM_HELP, "WM_HELP"},
+      {WM_CONTEXTMENU, "WM_CONTEXTMENU"}, {WM_PARENTNOTIFY, "WM_PARENTNOTIFY"},
+      {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
+      {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
+      {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
+      {WM_GETDLGCODE, "WM_GETDLGCODE"},   {EM_SETSEL, "EM_SETSEL"},
+      {WM_CANCELMODE, "WM_CANCELMODE"},
+  };
+  if (auto it = kNames.find(m); it != kNames.end()) return it->second;
+  if (m >= WM_APP) return "WM_APP+" + std::to_string(m - WM_APP);
+  return hex(m);
+}
+
+std::string code_name(WORD code) {
+  switch (code) {
+    case BN_CLICKED:
+      return "BN_CLICKED";
+    case EN_SETFOCUS:
+      return "EN_SETFOCUS";
+    case EN_KILLFOCUS:
+      return "EN_KILLFOCUS";
+    case EN_CHANGE:
+      return "EN_CHANGE";
+  }
+  return "code " + std::to_string(code);
+}
+
+// ---------------------------------------------------------------- the tests' edit box
+
+struct EditState {
+  bool replace_all = false;
+  HFONT font = nullptr;
+};
+std::map<HWND, EditState>& edits() {
+  static std::map<HWND, EditState> e;
+  return e;
+}
+
+void notify(HWND edit, WORD code) {
+  SendMessageW(GetParent(edit), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(edit)), code),
+               reinterpret_cast<LPARAM>(edit));
+}
+
+LRESULT CALLBACK test_edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+      notify(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      notify(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      return 0;
+    case EM_SETSEL:
+      edits()[hwnd].replace_all = wParam == 0 && lParam == -1;
+      return 0;
+    case WM_CHAR: {
+      if (wParam < 0x20) return 0;
+      WCHAR text[256] = {};
+      if (!edits()[hwnd].replace_all) GetWindowTextW(hwnd, text, 255);
+      edits()[hwnd].replace_all = false;
+      std::u16string s(text);
+      s.push_back(static_cast<char16_t>(wParam));
+      SetWindowTextW(hwnd, s.c_str());
+      notify(hwnd, EN_CHANGE);
+      return 0;
+    }
+    case WM_SETFONT:
+      edits()[hwnd].font = reinterpret_cast<HFONT>(wParam);
+      return 0;
+    case WM_SETTEXT: {
+      const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    case WM_PAINT: {
+      // The text, plainly, so that a picture shows what was typed.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      WCHAR text[256] = {};
+      GetWindowTextW(hwnd, text, 256);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      r.left += 2;
+      if (HFONT f = edits()[hwnd].font) SelectObject(dc, f);
+      SetBkMode(dc, TRANSPARENT);
+      DrawTextW(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      edits().erase(hwnd);
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+Hook& hook() {
+  static Hook h;
+  return h;
+}
+
+LRESULT CALLBACK test_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  log().add(hwnd, message, wParam, lParam);
+  if (hook())
+    if (auto r = hook()(hwnd, message, wParam, lParam)) return *r;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+void register_test_window() {
+  static const bool done = [] {
+    WNDCLASSW wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = test_window_proc;
+    wc.cbWndExtra = 16;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<LONG_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = u"TestWindow";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(done);
+}
+
+void set_hook(Hook h) { hook() = std::move(h); }
+
+HWND make_window(const char* name, DWORD style, HWND parent, int id, RECT r, DWORD ex_style) {
+  const std::u16string title(name, name + std::char_traits<char>::length(name));
+  log().name_next(name);
+  HWND h = CreateWindowExW(ex_style, u"TestWindow", title.c_str(), style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr);
+  log().name_next("");
+  if (h) log().name(h, name);
+  return h;
+}
+
+std::string Log::label(HWND hwnd) const {
+  if (!hwnd) return "null";
+  if (auto it = names_.find(hwnd); it != names_.end()) return it->second;
+  if (!next_.empty() && IsWindow(hwnd)) {
+    names_[hwnd] = next_;
+    next_.clear();
+    return names_[hwnd];
+  }
+  // An unnamed window is known by its class and text ("Button:OK").
+  WCHAR cls[64] = {}, text[64] = {};
+  if (GetClassNameW(hwnd, cls, 64)) {
+    GetWindowTextW(hwnd, text, 64);
+    std::string s;
+    for (const WCHAR* p = cls; *p; ++p) s.push_back(static_cast<char>(*p));
+    s.push_back(':');
+    for (const WCHAR* p = text; *p; ++p) s.push_back(static_cast<char>(*p));
+    return s;
+  }
+  return hex(reinterpret_cast<ULONG_PTR>(hwnd));
+}
+
+void Log::add(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!watched_.count(message)) return;
+  std::string line = label(hwnd) + " " + message_name(message);
+  switch (message) {
+    case WM_COMMAND: {
+      const WORD code = HIWORD(wParam);
+      line += " " + (lParam ? label(reinterpret_cast<HWND>(lParam)) : "id=" + std::to_string(LOWORD(wParam))) + " " +
+              code_name(code);
+      if (code == EN_SETFOCUS || code == EN_KILLFOCUS) line += " focus=" + label(GetFocus());
+      break;
+    }
+    case WM_INITDIALOG:
+      line += " focus=" + label(reinterpret_cast<HWND>(wParam));
+      break;
+    case WM_SHOWWINDOW:
+    case WM_ENABLE:
+      line += " " + std::to_string(wParam);
+      break;
+    case WM_TIMER:
+      line += " " + std::to_string(wParam);
+      break;
+    case WM_SYSCOMMAND:
+      line += (wParam & 0xFFF0) == SC_CLOSE ? " SC_CLOSE" : " " + hex(wParam);
+      break;
+    case WM_HELP:
+      line += " item=" + label(static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle));
+      break;
+    case WM_CONTEXTMENU:
+      line += " window=" + label(reinterpret_cast<HWND>(wParam));
+      break;
+    case WM_SETFOCUS:
+      line += " from=" + label(reinterpret_cast<HWND>(wParam));
+      break;
+    case WM_KILLFOCUS:
+      line += " to=" + label(reinterpret_cast<HWND>(wParam)) + " focus=" + label(GetFocus());
+      break;
+    case WM_ACTIVATE:
+      line += (LOWORD(wParam) == WA_INACTIVE ? " inactive other=" : " active other=") +
+              label(reinterpret_cast<HWND>(lParam));
+      break;
+    case WM_CHAR:
+      line += " '" + std::string(1, static_cast<char>(wParam)) + "'";
+      break;
+    case WM_PARENTNOTIFY:
+      line += " " + message_name(LOWORD(wParam)) + " child=" + label(reinterpret_cast<HWND>(lParam));
+      break;
+  }
+  lines_.push_back(line);
+}
+
+Log& log() {
+  static Log l;
+  return l;
+}
+
+void register_test_edit() {
+  static const bool done = [] {
+    WNDCLASSW wc{};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = test_edit_proc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<LONG_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = u"TestEdit";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(done);
+}
+
+void expect_lines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  if (expected == actual) return;
+  std::size_t first = 0;
+  while (first < expected.size() && first < actual.size() && expected[first] == actual[first]) ++first;
+  std::string report = "lines differ from line " + std::to_string(first + 1) + "\n";
+  const std::size_t n = std::max(expected.size(), actual.size());
+  for (std::size_t i = first; i < n; ++i) {
+    const std::string e = i < expected.size() ? expected[i] : "";
+    const std::string a = i < actual.size() ? actual[i] : "";
+    report += (e == a ? "    " : " !! ") + e + std::string(e.size() < 48 ? 48 - e.size() : 1, ' ') + "| " + a + "\n";
+  }
+  ADD_FAILURE() << report;
+}
+
+COLORREF pixel_of(HBITMAP bitmap, int x, int y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return c;
+}
+
+void UserTest::SetUp() {
+  register_test_edit();
+  register_test_window();
+  set_hook(nullptr);
+  const std::filesystem::path file = machine_.drive_c() / "dialogs.vrs";
+  std::filesystem::copy_file(VPLAT_USER_TEST_RESOURCES, file);
+  module_ = LoadLibraryExW(u"c:\\dialogs.vrs", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module_, nullptr);
+  log().clear();
+  log().watch(kDialogMessages);
+  vplat::clear_message_boxes();
+  vplat::ui::clear_unscripted_dialogs();
+}
+
+void UserTest::TearDown() {
+  vplat::clear_all_failures();
+  set_hook(nullptr);
+  for (HWND h : vplat::ui::top_level_windows()) DestroyWindow(h);
+  EXPECT_TRUE(vplat::ui::top_level_windows().empty());
+  vplat::answer_message_boxes({});
+  if (module_) FreeLibrary(module_);
+}
+
+}  // namespace usertest
