@@ -2,6 +2,7 @@
 // never include this header.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct MessageBoxRecord {
 
 // The boxes shown since the last clear.
 VPLAT_API std::vector<MessageBoxRecord> message_boxes();
+// Forgets the boxes shown and the answers scripted.
 VPLAT_API void clear_message_boxes();
+// The answers of the next boxes, in order (IDOK, IDCANCEL, ...); once they
+// are used up, boxes are answered by their first button again.
+VPLAT_API void script_message_box_answers(std::initializer_list<int> answers);
 
 }  // namespace vplat

@@ -12,3 +12,4 @@
 #include "vplat/modules.h"
 #include "vplat/gdi.h"
 #include "vplat/message_box.h"
+#include "vplat/user_basics.h"
