@@ -76,6 +76,26 @@ enum class DDMID : std::uint16_t {
   InvertedFlag = 0x0505,  // the one flag that reads 1 when its bit is clear
 
   // Settings extension.
+  // Device and job settings the graphics DLL reads.
+  OutputPaper = 0x0106,            // 262: paper the printer prints on (267: as the document)
+  InputTray = 0x0109,              // 265: the paper source
+  ColorMode = 0x010E,              // 270: 0 automatic, 1 monochrome, 2 colour
+  DeviceFontsOff = 0x0124,         // 292: 1 hides the printer's fonts
+  JobCopyFile = 0x0150,            // 336: keep a copy of the job stream in a file
+  JobCopyFileName = 0x0152,        // 338: base name of that file
+  PatternResolution = 0x015C,      // 348: resolution of raster patterns
+  EdgeToEdge = 0x017F,             // 383: print to the paper's edges
+  DefaultDeviceFont = 0x0180,      // 384: id of the device font of DEVINFO
+  DefaultFontSize = 0x0181,        // 385: its size in tenths of a point
+  PatternAtDeviceResolution = 0x0182,  // 386: raster patterns at the device resolution
+  PageSetupTail = 0x0183,          // 387: a DEVMODE carries the page set-up record behind it
+  SideReportFirst = 0x050D,        // 1293: "KVSR" value 1 of each logical page
+  SideReportSecond = 0x050E,       // 1294: "KVSR" value 4 of each logical page
+  DontJournal = 0x0535,            // 1333: 0 adds GCAPS_DONTJOURNAL
+  ErrorReportOn = 0x0538,          // 1336: BeginSession reports errors
+  JobCopyFileDirectory = 0x0725,   // 1829: folder of the job copy file
+  ProtocolVersion = 0x200D,        // 8205: job protocol word of the printer
+
   ExtensionVersion = 0x0701,
 
   // Private settings record.
