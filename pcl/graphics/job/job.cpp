@@ -162,6 +162,14 @@ int FinishJob(PrinterPdev* pdev) {
     r |= WriteEventComment(*pdev, "EndJob with left Nup");
   }
   if (j.logical_pages > 0) r |= EndJob(*pdev, end_event);
+  if (j.logical_pages > 0 && FlushChannel(pdev->channel) != 0) {
+    // The end of the job was lost with the buffer: the trailer goes out
+    // once more on its own, so the printer does not take the next job as
+    // part of this one.
+    r = -1;
+    j.writer.failed = false;
+    (void)WriteTrailer(*pdev);
+  }
   if (CloseChannelSpooler(pdev->channel) != 0 && j.logical_pages > 0) r = -1;
   if (r || j.failed) {
     j.failed = true;
