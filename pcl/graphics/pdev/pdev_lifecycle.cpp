@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "applicability.h"
+#include "default_settings.h"
+#include "devmode_merge.h"
 #include "font_sub_table.h"
 #include "job.h"
 #include "model_context.h"
@@ -41,15 +43,20 @@ std::size_t DevmodeBytesGiven(const DEVMODEW* pdm) {
 }
 
 // The settings block's DEVMODE part from the caller's DEVMODE. The driver's
-// own layout is copied whole; a shorter or foreign DEVMODE gives only the
-// bytes it holds (public fields at their places when its public part has
-// this system's size), the rest stays zero.
-void CopyDevmode(PrinterPdev& pdev, DEVMODEW* pdm) {
+// own layout is copied whole. A shorter or foreign DEVMODE is never read
+// past the bytes it says it has: the model's defaults take its place, with
+// the fields it carries merged in.
+bool CopyDevmode(PrinterPdev& pdev, DEVMODEW* pdm, ModelContext& context) {
   const std::size_t given = DevmodeBytesGiven(pdm);
-  if (given == 0) return;
-  std::size_t n = std::min(given, kDevmodeBytes);
-  if (pdm->dmSize != sizeof(DEVMODEW)) n = std::min<std::size_t>(n, pdm->dmSize);
-  std::memcpy(pdev.settings, pdm, n);
+  if (given >= kDevmodeBytes && pdm->dmSize == sizeof(DEVMODEW)) {
+    std::memcpy(pdev.settings, pdm, kDevmodeBytes);
+    return true;
+  }
+  std::vector<std::uint8_t> block(kSettingsBlockBytes), scratch(kPrivateRecordBytes);
+  if (!BuildDefaultSettings(&context, block.data(), scratch.data(), u"")) return false;
+  if (given && !MergeDevmodeSettings(&context, block.data(), pdm, given, pdev.record, pdev.printer, 2)) return false;
+  std::memcpy(pdev.settings, block.data(), kDevmodeBytes);
+  return true;
 }
 
 // The page set-up record behind the DEVMODE, taken only when setting 387
@@ -90,8 +97,7 @@ bool InitPdevFromDevmode(PrinterPdev& pdev, DEVMODEW* pdm) {
   if (!pdev.record) return false;
   ModelContext context{pdev.model, pdev.base, nullptr};
   if (!UpgradePrinterData(pdev.printer, pdev.record, &context)) return false;
-  CopyDevmode(pdev, pdm);
-  if (!SetupPapers(pdev)) return false;
+  if (!CopyDevmode(pdev, pdm, context) || !SetupPapers(pdev)) return false;
   pdev.copies = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::Copies));
   pdev.font_substitutions = ReadFontSubTable(pdev.printer);
   if (!pdev.font_substitutions) pdev.font_substitutions = BuildDefaultFontSubTable(&context);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "byte_compare.h"
 #include "package.h"
 #include "temp_machine.h"
+#include "vplat/ddi.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
@@ -168,6 +170,116 @@ TEST_F(GfxJobTest, TheDeviceDescribesTheA4PageAt600Dpi) {
   EXPECT_EQ(GetDeviceCaps(dc_, BITSPIXEL), 24);
   EXPECT_EQ(GetDeviceCaps(dc_, TEXTCAPS), 0x19F7);
   EXPECT_EQ(GetDeviceCaps(dc_, ASPECTXY), 848);  // 600 * 1414 / 1000
+}
+
+}  // namespace
+
+namespace {
+
+// The exports called directly, as the engine calls them.
+class GfxExportsTest : public GfxJobTest {
+ protected:
+  void SetUp() override {
+    GfxJobTest::SetUp();
+    module_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlgfx.dll").c_str());
+    ASSERT_NE(module_, nullptr);
+    enable_ = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module_, "DrvEnableDriver"));
+    query_ = reinterpret_cast<PFN_DrvQueryDriverInfo>(GetProcAddress(module_, "DrvQueryDriverInfo"));
+    ASSERT_TRUE(enable_ && query_);
+  }
+  void TearDown() override {
+    if (auto disable = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(module_, "DrvDisableDriver")))
+      disable();
+    FreeLibrary(module_);
+    GfxJobTest::TearDown();
+  }
+
+  HMODULE module_ = nullptr;
+  PFN_DrvEnableDriver enable_ = nullptr;
+  PFN_DrvQueryDriverInfo query_ = nullptr;
+};
+
+TEST_F(GfxExportsTest, TheEngineGetsTheTableOnlyAtItsLevel) {
+  struct Case {
+    ULONG version;
+    ULONG cj;
+    BOOL ok;
+  };
+  for (const Case& k : {Case{0x1FFFF, 16, FALSE}, Case{0x20000, 15, FALSE}, Case{0x20000, 16, TRUE},
+                        Case{0x30100, 16, TRUE}}) {
+    SCOPED_TRACE(k.version);
+    DRVENABLEDATA ded{};
+    SetLastError(0);
+    EXPECT_EQ(enable_(k.version, k.cj, &ded), k.ok);
+    if (!k.ok) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_DRIVER_LEVEL));
+      EXPECT_EQ(ded.pdrvfn, nullptr);
+      continue;
+    }
+    EXPECT_EQ(ded.iDriverVersion, 0x20000u);
+    ASSERT_EQ(ded.c, 25u);
+    const ULONG order[25] = {0, 7, 1, 2, 3, 4, 18, 20, 19, 23, 26, 27, 28, 53, 32, 14, 15, 16, 12, 33, 35, 24, 34, 37, 69};
+    const char* names[25] = {"DrvEnablePDEV",    "DrvResetPDEV",        "DrvCompletePDEV",  "DrvDisablePDEV",
+                             "DrvEnableSurface", "DrvDisableSurface",   "DrvBitBlt",        "DrvStretchBlt",
+                             "DrvCopyBits",      "DrvTextOut",          "DrvQueryFont",     "DrvQueryFontTree",
+                             "DrvQueryFontData", "DrvQueryAdvanceWidths", "DrvSendPage",    "DrvStrokePath",
+                             "DrvFillPath",      "DrvStrokeAndFillPath", "DrvRealizeBrush", "DrvStartPage",
+                             "DrvStartDoc",      "DrvEscape",           "DrvEndDoc",        "DrvGetGlyphMode",
+                             "DrvStretchBltROP"};
+    for (int i = 0; i < 25; ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_EQ(ded.pdrvfn[i].iFunc, order[i]);
+      EXPECT_EQ(reinterpret_cast<void*>(ded.pdrvfn[i].pfn), reinterpret_cast<void*>(GetProcAddress(module_, names[i])));
+    }
+  }
+}
+
+TEST_F(GfxExportsTest, TheDriverSaysItRunsInUserMode) {
+  DWORD value = 0, needed = 0;
+  EXPECT_FALSE(query_(DRVQUERY_USERMODE, &value, 3, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, 4u);
+  EXPECT_TRUE(query_(DRVQUERY_USERMODE, &value, 4, &needed));
+  EXPECT_EQ(value, 1u);
+  EXPECT_FALSE(query_(2, &value, 4, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// DEVMODEs of every length the engine may hand over are read only as far as
+// they say they go (the sanitizer build sees any read beyond).
+TEST_F(GfxExportsTest, ADevmodeIsNeverReadPastItsEnd) {
+  DRVENABLEDATA ded{};
+  ASSERT_TRUE(enable_(0x20000, sizeof ded, &ded));
+  auto enable_pdev = reinterpret_cast<PFN_DrvEnablePDEV>(ded.pdrvfn[0].pfn);
+  auto disable_pdev = reinterpret_cast<PFN_DrvDisablePDEV>(ded.pdrvfn[3].pfn);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(printer_.data(), &printer, nullptr));
+  struct Case {
+    WORD size;
+    WORD extra;
+  };
+  for (const Case& k : {Case{sizeof(DEVMODEW), 0}, Case{sizeof(DEVMODEW), 100}, Case{156, 0}}) {
+    SCOPED_TRACE(std::to_string(k.size) + "+" + std::to_string(k.extra));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(k.size) + k.extra, 0);
+    DEVMODEW head{};
+    head.dmSpecVersion = DM_SPECVERSION;
+    head.dmSize = k.size;
+    head.dmDriverExtra = k.extra;
+    head.dmFields = DM_PAPERSIZE;
+    head.dmPaperSize = DMPAPER_A4;
+    std::memcpy(bytes.data(), &head, std::min<std::size_t>(bytes.size(), sizeof head));
+    GDIINFO gdi{};
+    DEVINFO devinfo{};
+    HSURF patterns[HS_DDI_MAX] = {};
+    std::u16string port = u"FILE:", name = printer_;
+    DHPDEV pdev = enable_pdev(reinterpret_cast<DEVMODEW*>(bytes.data()), port.data(), HS_DDI_MAX, patterns,
+                              sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo, &devinfo,
+                              reinterpret_cast<HDEV>(0x1000), name.data(), printer);
+    ASSERT_NE(pdev, nullptr);
+    EXPECT_EQ(gdi.ulTechnology, static_cast<ULONG>(DT_RASPRINTER));
+    disable_pdev(pdev);
+  }
+  ClosePrinter(printer);
 }
 
 }  // namespace
