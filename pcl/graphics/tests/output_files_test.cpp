@@ -118,3 +118,34 @@ TEST_F(FilesTest, FileHandlesFollowTheirFlags) {
 }
 
 }  // namespace
+
+#include "job_copy_file.h"
+
+namespace {
+
+TEST_F(FilesTest, TheCopyFileNameFollowsOneBackslashAndStaysInItsFolder) {
+  ASSERT_TRUE(CreateDirectoryW(u"c:\\copies", nullptr));
+  struct Case {
+    const char16_t* dir;
+    const char16_t* name;
+    const char16_t* path;  // null: no copy
+  };
+  const Case cases[] = {
+      {u"c:\\copies", u"job", u"c:\\copies\\job.vqd"},
+      {u"c:\\copies\\", u"job", u"c:\\copies\\job.vqd"},
+      {u"c:\\copies", u"..\\windows\\win", nullptr},
+      {u"c:\\copies", u"sub/job", nullptr},
+      {u"c:\\copies", u"d:job", nullptr},
+      {u"c:\\copies", u"..", nullptr},
+      {u"c:\\copies", u"", nullptr},
+      {u"", u"job", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(vplat::to_utf8(k.dir) + " + " + vplat::to_utf8(k.name));
+    std::u16string path;
+    EXPECT_EQ(JobCopyFilePath(k.dir, k.name, path), k.path != nullptr);
+    if (k.path) EXPECT_TRUE(vplat::equal_nocase(path, k.path)) << vplat::to_utf8(path);
+  }
+}
+
+}  // namespace
