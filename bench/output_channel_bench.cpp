@@ -13,6 +13,7 @@
 
 #include "output_channel.h"
 #include "temp_machine.h"
+#include "test_printer.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 
@@ -39,31 +40,7 @@ std::vector<std::size_t> Pieces() {
 // A machine with one printer and a spool job open on it for each run.
 class Spooler {
  public:
-  Spooler() {
-    const std::u16string dir(vplat::kDriverDirectory);
-    for (const char16_t* f : {u"\\bench.dll", u"\\benchui.dll", u"\\bench.dat"})
-      CloseHandle(CreateFileW((dir + f).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    std::u16string name = u"Bench Driver", env = u"Windows x64", gfx = u"bench.dll", ui = u"benchui.dll",
-                   data = u"bench.dat", raw = u"RAW", deps(1, u'\0');
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = name.data();
-    di.pEnvironment = env.data();
-    di.pDriverPath = gfx.data();
-    di.pDataFile = data.data();
-    di.pConfigFile = ui.data();
-    di.pDependentFiles = deps.data();
-    di.pDefaultDataType = raw.data();
-    AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di));
-    std::u16string port = u"FILE:", processor = u"winprint";
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = printer_.data();
-    pi.pPortName = port.data();
-    pi.pDriverName = name.data();
-    pi.pPrintProcessor = processor.data();
-    pi.pDatatype = raw.data();
-    ClosePrinter(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)));
-  }
+  Spooler() { vorlgfx::testing::AddTestPrinter(printer_); }
   HANDLE StartJob() {
     HANDLE h = nullptr;
     OpenPrinterW(printer_.data(), &h, nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "temp_machine.h"
+#include "test_printer.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
@@ -31,30 +32,7 @@ class OutputTest : public ::testing::Test {
     resources_ = LoadLibraryExW((dir + u"\\vorlres.vrs").c_str(), nullptr,
                                 LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(resources_, nullptr);
-    for (const char16_t* f : {u"\\vorlgfx.dll", u"\\vorlui.dll", u"\\VORLC35.DDD"}) std::ofstream(*vplat::map_path(dir + f)) << "MZ";
-    DRIVER_INFO_3W di{};
-    std::u16string name = u"Vorl Output Driver", env = u"Windows x64", gfx = u"vorlgfx.dll", ui = u"vorlui.dll", data = u"VORLC35.DDD",
-                   raw = u"RAW", deps = u"";
-    deps += u'\0';
-    di.cVersion = 3;
-    di.pName = name.data();
-    di.pEnvironment = env.data();
-    di.pDriverPath = gfx.data();
-    di.pDataFile = data.data();
-    di.pConfigFile = ui.data();
-    di.pDependentFiles = deps.data();
-    di.pDefaultDataType = raw.data();
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di)));
-    std::u16string printer = kPrinter, port = u"FILE:", processor = u"winprint";
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = printer.data();
-    pi.pPortName = port.data();
-    pi.pDriverName = name.data();
-    pi.pPrintProcessor = processor.data();
-    pi.pDatatype = raw.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    ASSERT_NE(h, nullptr) << GetLastError();
-    ClosePrinter(h);
+    ASSERT_TRUE(vorlgfx::testing::AddTestPrinter(kPrinter)) << GetLastError();
   }
 
   void TearDown() override {
