@@ -184,6 +184,8 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
   // The running job moves to the new PDEV; the old one keeps nothing of it.
   fresh->job = old->job;
   fresh->channel = old->channel;
+  fresh->job.sink.channel = fresh->channel;
+  fresh->job.writer.sink = &fresh->job.sink;
   old->channel = nullptr;
   old->job = JobState{};
   fresh->job_active = old->job_active;

@@ -3,6 +3,7 @@
 // back with the test decoder and rendered by a real PCL XL interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -280,6 +281,29 @@ TEST_F(GfxExportsTest, ADevmodeIsNeverReadPastItsEnd) {
     disable_pdev(pdev);
   }
   ClosePrinter(printer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GfxJobTest, AResetBetweenPagesCarriesTheJobOn) {
+  ASSERT_TRUE(MakeDc());
+  DOCINFOW di{sizeof(DOCINFOW), u"Reset", nullptr, nullptr, 0};
+  const int job = StartDocW(dc_, &di);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc_), 0);
+  ASSERT_GT(EndPage(dc_), 0);
+  ASSERT_EQ(ResetDCW(dc_, nullptr), dc_);
+  ASSERT_GT(StartPage(dc_), 0);
+  ASSERT_GT(EndPage(dc_), 0);
+  ASSERT_GT(EndDoc(dc_), 0);
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const auto names = vtest::xl::OperatorNames(decoded.job.ops);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "BeginSession"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "BeginPage"), 2);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "EndSession"), 1);
 }
 
 }  // namespace
