@@ -51,9 +51,10 @@ struct GlyphSets {
   FD_GLYPHSET* default_set = nullptr;
 };
 
+// A plain static: the module is unloaded with its state.
 GlyphSets& Glyphs() {
-  static auto* g = new GlyphSets;
-  return *g;
+  static GlyphSets g;
+  return g;
 }
 
 }  // namespace

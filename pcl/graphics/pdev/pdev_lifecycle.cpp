@@ -63,9 +63,13 @@ bool CopyDevmode(PrinterPdev& pdev, DEVMODEW* pdm, ModelContext& context) {
 // asks for it and the driver part is exactly one record longer than the
 // driver's own, so the record lies inside what the caller gave.
 void TakeTail(PrinterPdev& pdev, DEVMODEW* pdm) {
-  if (!pdm || pdm->dmSize != sizeof(DEVMODEW)) return;
-  if (GetApplicableValue(pdm, nullptr, vorl::to_u16(DDMID::PageSetupTail), 0) != 1) return;
-  if (pdm->dmDriverExtra != kDriverExtraBytes + kPageSetupTailBytes) return;
+  if (!pdm || pdm->dmSize != sizeof(DEVMODEW) || pdm->dmDriverExtra != kDriverExtraBytes + kPageSetupTailBytes)
+    return;
+  // Setting 387 is read from a copy in a whole settings block: reads of
+  // settings beyond the DEVMODE find zeros, not the caller's memory.
+  std::vector<std::uint8_t> block(kSettingsBlockBytes, 0);
+  std::memcpy(block.data(), pdm, kDevmodeBytes);
+  if (GetApplicableValue(block.data(), nullptr, vorl::to_u16(DDMID::PageSetupTail), 0) != 1) return;
   pdm->dmDriverExtra = kDriverExtraBytes;
   const auto* tail = reinterpret_cast<const std::uint8_t*>(pdm) + kDevmodeBytes;
   std::uint16_t v[5];
