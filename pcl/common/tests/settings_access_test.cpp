@@ -10,6 +10,7 @@
 #include "byte_compare.h"
 #include "common_fixture.h"
 #include "module_setup.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_access.h"
 #include "settings_records.h"
 #include "trace_log.h"
@@ -52,6 +53,9 @@ void ExpectEveryAccessFails(std::uint8_t* block, std::uint8_t* record) {
   EXPECT_EQ(WriteSettingValue(DDMID::Copies, block, record, -1, 2, &three), 0);
   EXPECT_EQ(WriteSettingValue(DDMID::JobName, block, record, -1, kValueText, &text), 0);
   EXPECT_EQ(WriteSettingValueV(block, record, DDMID::Copies, 2, 3), 0);
+  const SettingsView view = SettingsView::OfBlock(block, record);
+  EXPECT_EQ(view.Int(DDMID::Copies).status(), SettingStatus::Failed);
+  EXPECT_EQ(view.SetNumber(DDMID::Copies, 3), SettingStatus::Failed);
   EXPECT_BYTES_EQ(before, vtest::Bytes(block, block + kSettingsBlockBytes));
 }
 
