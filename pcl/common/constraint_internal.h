@@ -27,7 +27,7 @@ struct ChangeValue {
   // The change's own value, or the stored value when it carries none.
   bool Read(const SettingsContext* context, const ChangeItem* change);
   // The stored value of a setting: GetSettingValue's status.
-  PclStatus ReadStored(const SettingsContext* context, std::uint16_t id);
+  PclStatus ReadStored(const SettingsContext* context, vorl::DDMID id);
 };
 
 // What one walk over a rule list works with.
@@ -75,5 +75,5 @@ struct IdList {
   IdList(const IdList&) = delete;
   IdList& operator=(const IdList&) = delete;
   ~IdList() { ReleaseIdList(inline_ids, kChangeListInline, &ids, &count); }
-  PclStatus Add(std::uint16_t id) { return AddIdToList(id, kChangeListInline, &ids, &count); }
+  PclStatus Add(vorl::DDMID id) { return AddIdToList(id, kChangeListInline, &ids, &count); }
 };

@@ -12,10 +12,12 @@
 #include "settings_records.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
 // Whether setting `id` reads the same in two pairs of blocks.
-bool SameValue(std::uint16_t id, void* block_a, void* record_a, void* block_b, void* record_b) {
+bool SameValue(DDMID id, void* block_a, void* record_a, void* block_b, void* record_b) {
   alignas(8) std::uint8_t a[8] = {};
   alignas(8) std::uint8_t b[8] = {};
   std::uint16_t ta = 0;
@@ -46,7 +48,7 @@ bool SameValue(std::uint16_t id, void* block_a, void* record_a, void* block_b, v
 // A setting waiting to be judged: its value before and after the write, for
 // numbers; a text is judged as written.
 struct Pending {
-  std::uint16_t id = 0;
+  DDMID id = DDMID::None;
   bool number = false;
   std::uint16_t before_type = 0;
   std::uint16_t after_type = 0;
@@ -55,13 +57,13 @@ struct Pending {
 };
 
 // Reads a number setting; false for texts and failures.
-bool ReadNumberSlot(void* devmode, void* record, std::uint16_t id, std::uint16_t& type, std::uint8_t* slot) {
+bool ReadNumberSlot(void* devmode, void* record, DDMID id, std::uint16_t& type, std::uint8_t* slot) {
   std::int32_t size = 0;
   if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return false;
   return NumberWidth(type) != 0;
 }
 
-bool WriteNumber(const SettingsContext& work, std::uint16_t id, std::uint16_t type, const std::uint8_t* value) {
+bool WriteNumber(const SettingsContext& work, DDMID id, std::uint16_t type, const std::uint8_t* value) {
   return SetSettingValue(id, work.devmode, work.record, type, NumberWidth(type), value) == kPclOk;
 }
 
@@ -104,7 +106,7 @@ PclStatus JudgeAndApply(HANDLE printer, const SettingsContext& work, const Pendi
 
 }  // namespace
 PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* settings_block, void* record,
-                              std::uint16_t id, std::uint16_t type, const void* value, ChangeResult* result,
+                              DDMID id, std::uint16_t type, const void* value, ChangeResult* result,
                               std::uint16_t** changed, std::uint16_t max_rounds) {
   if (changed) *changed = nullptr;
   if (!model || !settings_block || !record || !result || !printer) return kResolveFailed;
@@ -130,7 +132,7 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
 
   ResultPtr judged(AllocChangeResult());
   if (!judged) return kResolveNoMemory;
-  std::vector<std::uint16_t> all_changed{id};
+  std::vector<DDMID> all_changed{id};
   std::vector<Pending> queue{start};
   std::uint32_t rounds = 0;
   bool first = true;
@@ -149,7 +151,7 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
     // Only a setting whose value really changed is judged again, so rules
     // that write the value a setting already has end the walk.
     for (std::uint16_t i = 0; i < written.count; ++i) {
-      const std::uint16_t w = written.ids[i];
+      const DDMID w = vorl::to_ddmid(written.ids[i]);
       if (SameValue(w, block.get(), rec.get(), before_block.get(), before_rec.get())) continue;
       Pending p;
       p.id = w;
@@ -157,18 +159,18 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
                  ReadNumberSlot(block.get(), rec.get(), w, p.after_type, p.after);
       queue.push_back(p);
       bool known = false;
-      for (std::uint16_t c : all_changed) known = known || c == w;
+      for (DDMID c : all_changed) known = known || c == w;
       if (!known) all_changed.push_back(w);
     }
   }
 
   // Settings that a rule wrote back to their first value are no change.
-  std::erase_if(all_changed, [&](std::uint16_t c) { return SameValue(c, block.get(), rec.get(), settings_block, record); });
+  std::erase_if(all_changed, [&](DDMID c) { return SameValue(c, block.get(), rec.get(), settings_block, record); });
   GlobalPtr<std::uint16_t> list;
   if (changed && !all_changed.empty()) {
     list.reset(static_cast<std::uint16_t*>(GlobalAlloc(GPTR, (all_changed.size() + 1) * sizeof(std::uint16_t))));
     if (!list) return kResolveNoMemory;
-    std::memcpy(list.get(), all_changed.data(), all_changed.size() * sizeof(std::uint16_t));
+    for (std::size_t i = 0; i < all_changed.size(); ++i) list.get()[i] = vorl::to_u16(all_changed[i]);
   }
   if (CopyChangeResult(result, judged.get()) != kResolveOk) return kResolveNoMemory;
   std::memcpy(settings_block, block.get(), kSettingsBlockBytes);

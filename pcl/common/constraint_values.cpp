@@ -10,6 +10,8 @@
 #include "settings_records.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 namespace {
 
 bool IsEqualOperator(std::uint8_t op) {
@@ -120,11 +122,11 @@ PclStatus ResolveChangeItemDefault(const SettingsContext* context, ChangeItem* c
   if (!context || !change) return kResolveFailed;
   if ((change->type != 2 && change->type != 3) || !change->value) return kResolveOk;
   const auto marker = static_cast<std::int16_t>(vbytes::load_u16(static_cast<const std::uint8_t*>(change->value)));
-  std::uint16_t source = 0;
+  DDMID source = DDMID::None;
   if (marker == -32768) {
     source = change->id;
   } else if (marker == -32767) {
-    source = 8;
+    source = DDMID::PaperSize;
   } else {
     return kResolveOk;
   }
@@ -145,7 +147,7 @@ PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeIte
   return CompareSettingValue(1, stored.type, stored.data, change->type, given.data);
 }
 
-int CopyOrReadSettingValue(void* devmode, void* record, std::uint16_t change_id, std::uint16_t wanted_id,
+int CopyOrReadSettingValue(void* devmode, void* record, DDMID change_id, DDMID wanted_id,
                            const void* change_value, void* out, std::int32_t size) {
   if (!out) return 0;
   if (change_id == wanted_id) {
@@ -184,7 +186,8 @@ int FormatValueForNotice(int whole_only, WCHAR* text, std::uint32_t divisor, std
     out = Decimal(v);
   } else {
     const bool negative = is_signed && v < 0;
-    const unsigned long long magnitude = negative ? static_cast<unsigned long long>(-v) : static_cast<unsigned long long>(v);
+    const unsigned long long magnitude =
+        negative ? static_cast<unsigned long long>(-v) : static_cast<unsigned long long>(v);
     const unsigned long long whole = magnitude / divisor;
     const unsigned long long rest = magnitude % divisor;
     out = (negative ? "-" : "") + std::to_string(whole);

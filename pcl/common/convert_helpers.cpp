@@ -12,6 +12,8 @@
 #include "vorldata/setting_table.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 UniquePrinter OpenPrinterByName(const WCHAR* name, ACCESS_MASK access) {
   if (!name) return UniquePrinter();
   HANDLE printer = nullptr;
@@ -28,7 +30,7 @@ bool GetPrinterName(HANDLE printer, std::u16string& out) {
   return !out.empty();
 }
 
-bool ReadSettingU32(std::uint16_t id, void* devmode, void* record, std::uint32_t& out) {
+bool ReadSettingU32(DDMID id, void* devmode, void* record, std::uint32_t& out) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
@@ -38,7 +40,7 @@ bool ReadSettingU32(std::uint16_t id, void* devmode, void* record, std::uint32_t
   return true;
 }
 
-bool WriteSettingNumber(std::uint16_t id, void* devmode, void* record, std::uint16_t type, std::uint32_t value) {
+bool WriteSettingNumber(DDMID id, void* devmode, void* record, std::uint16_t type, std::uint32_t value) {
   alignas(8) std::uint8_t slot[8] = {};
   const std::int32_t size = GetSettingValueSize(slot, type, -1);
   if (size != 1 && size != 2 && size != 4) return false;
@@ -47,7 +49,7 @@ bool WriteSettingNumber(std::uint16_t id, void* devmode, void* record, std::uint
   return SetSettingValue(id, devmode, record, type, size, slot) == kPclOk;
 }
 
-bool WriteSettingTextCut(std::uint16_t id, void* devmode, void* record, std::u16string_view text) {
+bool WriteSettingTextCut(DDMID id, void* devmode, void* record, std::u16string_view text) {
   vorl::DmaStatus status{};
   const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
   if (!row || row->type != vorl::SettingValueType::Text || row->max_size < 2) return false;
@@ -58,7 +60,7 @@ bool WriteSettingTextCut(std::uint16_t id, void* devmode, void* record, std::u16
   return SetSettingValue(id, devmode, record, kValueText, size, &address) == kPclOk;
 }
 
-bool CopySetting(std::uint16_t id, void* from_devmode, void* from_record, void* to_devmode, void* to_record) {
+bool CopySetting(DDMID id, void* from_devmode, void* from_record, void* to_devmode, void* to_record) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
@@ -66,7 +68,7 @@ bool CopySetting(std::uint16_t id, void* from_devmode, void* from_record, void* 
   return SetSettingValue(id, to_devmode, to_record, type, size, slot) == kPclOk;
 }
 
-bool GetDefaultU32(ModelContext* model, std::uint16_t id, std::uint32_t& out) {
+bool GetDefaultU32(ModelContext* model, DDMID id, std::uint32_t& out) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
@@ -79,7 +81,7 @@ bool GetDefaultU32(ModelContext* model, std::uint16_t id, std::uint32_t& out) {
   return true;
 }
 
-bool GetDefaultText(ModelContext* model, std::uint16_t id, std::u16string& out) {
+bool GetDefaultText(ModelContext* model, DDMID id, std::u16string& out) {
   out.clear();
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
@@ -98,10 +100,10 @@ bool GetDefaultText(ModelContext* model, std::uint16_t id, std::u16string& out) 
 
 std::uint16_t GetModelDeviceClass(ModelContext* model) {
   std::uint32_t value = 0;
-  return GetDefaultU32(model, 5137, value) ? static_cast<std::uint16_t>(value) : 0;
+  return GetDefaultU32(model, DDMID::DeviceClass, value) ? static_cast<std::uint16_t>(value) : 0;
 }
 
-bool ReadStoredSetting(std::span<const std::uint8_t> stored, std::uint16_t id, std::uint32_t& out) {
+bool ReadStoredSetting(std::span<const std::uint8_t> stored, DDMID id, std::uint32_t& out) {
   vorl::DmaStatus status{};
   const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
   if (!row) return false;

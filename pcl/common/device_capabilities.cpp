@@ -13,22 +13,13 @@
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using K = ModelRecordKind;
 
 constexpr std::uint16_t kAllBlocks = kCapsModelOpen | kCapsSettingsBuilt | kCapsRecordRead;
-
-// Settings the handlers read.
-constexpr std::uint16_t kSpecVersionSetting = 2;
-constexpr std::uint16_t kSizeSetting = 4;
-constexpr std::uint16_t kDriverExtraSetting = 5;
-constexpr std::uint16_t kFieldsSetting = 6;
-constexpr std::uint16_t kPaperSetting = kPaperSizeSetting;  // 8
-constexpr std::uint16_t kDriverVersionSetting = 258;
-constexpr std::uint16_t kStaplerSetting = 4101;     // the stapler option (32-bit)
-constexpr std::uint16_t kDuplexUnitSetting = 4103;  // the duplex unit option
-constexpr std::uint16_t kStapleFunctionSetting = 5134;
 
 // Fallbacks while the job DEVMODE is not built.
 constexpr std::int32_t kFallbackSpecVersion = 1280;
@@ -56,7 +47,7 @@ bool Has(std::uint16_t flags, std::uint16_t needed) { return (flags & needed) ==
 
 // A setting's value zero-extended from its exchange width; false when the
 // read fails.
-bool ReadNumber(std::uint16_t id, void* settings, void* record, std::uint32_t& out) {
+bool ReadNumber(DDMID id, void* settings, void* record, std::uint32_t& out) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
@@ -157,7 +148,7 @@ std::int32_t TrueTypeCapability(HANDLE, WORD, void*, std::uint16_t, void*, void*
 
 // The low 16 bits of a DEVMODE header setting when the DEVMODE was built,
 // else the driver's own value. A failed read is an error, not the fallback.
-std::int32_t HeaderSetting(std::uint16_t id, std::int32_t fallback, std::uint16_t flags, void* settings,
+std::int32_t HeaderSetting(DDMID id, std::int32_t fallback, std::uint16_t flags, void* settings,
                            void* record) {
   if (!Has(flags, kCapsSettingsBuilt)) return fallback;
   std::uint32_t v = 0;
@@ -167,22 +158,22 @@ std::int32_t HeaderSetting(std::uint16_t id, std::int32_t fallback, std::uint16_
 
 std::int32_t SpecVersionCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                                    ModelContext*) {
-  return HeaderSetting(kSpecVersionSetting, kFallbackSpecVersion, flags, settings, record);
+  return HeaderSetting(DDMID::SpecVersion, kFallbackSpecVersion, flags, settings, record);
 }
 
 std::int32_t DriverVersionCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                                      ModelContext*) {
-  return HeaderSetting(kDriverVersionSetting, kFallbackDriverVersion, flags, settings, record);
+  return HeaderSetting(DDMID::DRVVersion, kFallbackDriverVersion, flags, settings, record);
 }
 
 std::int32_t SizeCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                             ModelContext*) {
-  return HeaderSetting(kSizeSetting, kFallbackSize, flags, settings, record);
+  return HeaderSetting(DDMID::Size, kFallbackSize, flags, settings, record);
 }
 
 std::int32_t ExtraCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                              ModelContext*) {
-  return HeaderSetting(kDriverExtraSetting, kFallbackDriverExtra, flags, settings, record);
+  return HeaderSetting(DDMID::DriverExtra, kFallbackDriverExtra, flags, settings, record);
 }
 
 // DC_FIELDS: the job DEVMODE's fields, else what the driver supports.
@@ -190,7 +181,7 @@ std::int32_t FieldsCapability(HANDLE, WORD, void*, std::uint16_t flags, void* se
                               ModelContext* context) {
   if (Has(flags, kCapsSettingsBuilt)) {
     std::uint32_t fields = 0;
-    if (!ReadNumber(kFieldsSetting, settings, record, fields)) return kCapsError;
+    if (!ReadNumber(DDMID::Fields, settings, record, fields)) return kCapsError;
     return static_cast<std::int32_t>(fields);
   }
   if (!Has(flags, kCapsModelOpen)) return static_cast<std::int32_t>(kFallbackFields);
@@ -208,7 +199,7 @@ std::int32_t DuplexCapability(HANDLE, WORD, void*, std::uint16_t flags, void* se
                               ModelContext*) {
   if (!Has(flags, kCapsSettingsBuilt | kCapsRecordRead)) return kCapsError;
   std::uint32_t unit = 0;
-  if (!ReadNumber(kDuplexUnitSetting, settings, record, unit)) return kCapsError;
+  if (!ReadNumber(DDMID::DuplexUnit, settings, record, unit)) return kCapsError;
   return unit != 0 ? 1 : 0;
 }
 
@@ -271,11 +262,12 @@ std::int32_t MediaReadyCapability(HANDLE, WORD, void* output, std::uint16_t flag
   const WCHAR* name = nullptr;
   ModelRecordPtr feature;
   std::uint16_t error = 0;
-  if (!GetFeatureInfo(context, kPaperSetting, kind, count, name, feature, &error)) return kCapsError;
+  if (!GetFeatureInfo(context, DDMID::PaperSize, kind, count, name, feature, &error)) return kCapsError;
   if (!output) return count;
   for (std::uint16_t i = 1; i <= count; ++i) {
     ModelText text;
-    if (ReadModelRecordName(context->model, context->base, K::kSettingFeature, kPaperSetting, i, text) != kPclOk)
+    if (ReadModelRecordName(context->model, context->base, K::kSettingFeature, vorl::to_u16(DDMID::PaperSize), i,
+                            text) != kPclOk)
       return kCapsError;
     PutName(output, i - 1u, kPaperNameChars, kPaperNameChars, text.view());
   }
@@ -297,8 +289,8 @@ std::int32_t StapleCapability(HANDLE, WORD, void*, std::uint16_t flags, void* se
                               ModelContext*) {
   if (!Has(flags, kCapsModelOpen | kCapsRecordRead)) return kCapsError;
   std::uint32_t stapler = 0, function = 0;
-  if (!ReadNumber(kStaplerSetting, settings, record, stapler) ||
-      !ReadNumber(kStapleFunctionSetting, settings, record, function))
+  if (!ReadNumber(DDMID::Stapler, settings, record, stapler) ||
+      !ReadNumber(DDMID::StapleFunction, settings, record, function))
     return kCapsError;
   return stapler == 1 && (function & 0xFFFF) == 1 ? 1 : 0;
 }

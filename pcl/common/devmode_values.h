@@ -19,14 +19,14 @@ struct SettingRead {
 };
 
 // Reads setting `id`; false when the read fails.
-inline bool ReadSetting(std::uint16_t id, void* devmode, void* record, SettingRead& out) {
+inline bool ReadSetting(vorl::DDMID id, void* devmode, void* record, SettingRead& out) {
   out = SettingRead{};
   return GetSettingValue(id, devmode, record, &out.type, &out.size, out.slot) == kPclOk;
 }
 
 // Reads the setting and answers its value as a number; false when the read
 // fails.
-inline bool ReadSettingInt(std::uint16_t id, void* devmode, void* record, std::int32_t& out) {
+inline bool ReadSettingInt(vorl::DDMID id, void* devmode, void* record, std::int32_t& out) {
   SettingRead r;
   if (!ReadSetting(id, devmode, record, r)) return false;
   out = r.Int();
@@ -35,13 +35,13 @@ inline bool ReadSettingInt(std::uint16_t id, void* devmode, void* record, std::i
 
 // Writes a read value back, to the same or another buffer: true when the
 // write succeeded.
-inline bool WriteSettingRead(std::uint16_t id, void* devmode, void* record, const SettingRead& value) {
+inline bool WriteSettingRead(vorl::DDMID id, void* devmode, void* record, const SettingRead& value) {
   return SetSettingValue(id, devmode, record, value.type, value.size, value.slot) == kPclOk;
 }
 
 // Writes `value` in the setting's own type and size (learnt by reading it
 // first): true when the write succeeded.
-inline bool WriteSettingInt(std::uint16_t id, void* devmode, void* record, std::int32_t value) {
+inline bool WriteSettingInt(vorl::DDMID id, void* devmode, void* record, std::int32_t value) {
   SettingRead r;
   if (!ReadSetting(id, devmode, record, r)) return false;
   std::uint8_t bytes[8] = {};

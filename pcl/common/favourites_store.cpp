@@ -17,11 +17,10 @@
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
-constexpr std::uint16_t kSettingColor = 15;
-constexpr std::uint16_t kSettingModelName = 259;
-constexpr std::uint16_t kSettingColorForced = 345;
 constexpr std::size_t kModelNameChars = 32;
 constexpr const WCHAR* kDevmodeValue = u"DEVMODE";
 constexpr const WCHAR* kNameValue = u"Name";
@@ -80,7 +79,7 @@ bool ReadFavoriteBlock(HANDLE printer, const std::u16string& subkey, void* setti
 // characters (a stored block need not terminate it); empty when unreadable.
 std::u16string ModelNameOf(void* settings) {
   const auto text = reinterpret_cast<const WCHAR*>(
-      static_cast<std::uintptr_t>(GetSettingNumber(settings, nullptr, kSettingModelName, kValueText)));
+      static_cast<std::uintptr_t>(GetSettingNumber(settings, nullptr, DDMID::ModelName, kValueText)));
   if (!text) return {};
   return std::u16string(text, wcsnlen(text, kModelNameChars));
 }
@@ -93,7 +92,7 @@ bool ApplyPreset(ModelContext* model, std::uint16_t key, void* settings) {
   std::uint16_t count = 0;
   if (GetPresetCount(preset.get(), count) != kPclOk) return false;
   for (std::uint16_t i = 1; i <= count; ++i) {
-    std::uint16_t setting = 0;
+    DDMID setting = DDMID::None;
     std::uint16_t length = 0;
     std::uint16_t type = 0;
     const void* value = nullptr;
@@ -120,8 +119,8 @@ int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, cons
                   const DWORD* flag) {
   const std::u16string subkey = FavoriteSubkey(n);
   if (settings) {
-    if (GetSettingNumber(settings, nullptr, kSettingColorForced, kValueUShort) == 1)
-      WriteSettingValueV(settings, nullptr, kSettingColor, kValueShort, 1);
+    if (GetSettingNumber(settings, nullptr, DDMID::PrintColor, kValueUShort) == 1)
+      WriteSettingValueV(settings, nullptr, DDMID::Color, kValueShort, 1);
     if (!WritePrinterUserValue(printer, settings, static_cast<DWORD>(kSettingsBlockBytes), REG_BINARY,
                                subkey.c_str(), kDevmodeValue))
       return 0;
@@ -198,7 +197,7 @@ int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* devi
   std::uint16_t options = 0;
   const WCHAR* list_name = nullptr;
   ModelRecordPtr feature;
-  if (!GetFeatureInfo(model, kPresetListSetting, list_kind, options, list_name, feature, nullptr)) return 0;
+  if (!GetFeatureInfo(model, DDMID::Presets, list_kind, options, list_name, feature, nullptr)) return 0;
   // Favourites 1 to options - 1 and the closing 0 must fit the index.
   if (options == 0 || options > count) return 0;
 
@@ -206,7 +205,7 @@ int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* devi
   if (!settings) return 0;
   for (std::uint16_t i = 1; i < options; ++i) {
     std::unique_ptr<ModelOptionValueCopy> option;
-    if (!GetFeatureOption(model, kPresetListSetting, i, option, nullptr)) return 0;
+    if (!GetFeatureOption(model, DDMID::Presets, i, option, nullptr)) return 0;
     const void* value = nullptr;
     const WCHAR* text = nullptr;
     std::uint16_t type = 0;

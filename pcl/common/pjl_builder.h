@@ -28,7 +28,7 @@ struct PjlSetting {
 
 // 0, or kPjlSettingOutOfRange when the setting access answers 1 and
 // kPjlSettingUnreadable for any other failure.
-int ReadPjlSetting(std::uint16_t id, void* devmode, void* record, PjlSetting& out);
+int ReadPjlSetting(vorl::DDMID id, void* devmode, void* record, PjlSetting& out);
 
 // The byte size a value of `type` must have: 4, 2 or 1; 0 for a type without
 // a fixed size.
@@ -110,7 +110,7 @@ struct PjlValue {
 };
 
 // The value of a row's value id; 0 or a negative result.
-int GetPjlValue(PjlBuild& b, std::uint16_t id, PjlValue& out);
+int GetPjlValue(PjlBuild& b, vorl::DDMID id, PjlValue& out);
 
 // The job name made from the document name (value id 0x9026): ANSI, empty
 // when the name is rejected.

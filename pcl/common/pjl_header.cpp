@@ -8,9 +8,9 @@
 #include "pjl_builder.h"
 #include "utilities.h"
 
-namespace {
+using vorl::DDMID;
 
-constexpr std::uint16_t kRestrictedMode = 336;
+namespace {
 
 std::u16string Widen(const char* ascii) {
   std::u16string out;
@@ -75,7 +75,7 @@ int SelectRow(PjlBuild& b, const ModelPjlItemRecord& row) {
 int WriteRow(PjlBuild& b, const ModelPjlItemRecord& row) {
   if (!row.name.present() || row.name.view().empty()) return kPjlRowWithoutName;
   const std::u16string name(row.name.view());
-  if (row.setting == 0) {
+  if (row.setting == DDMID::None) {
     if (!row.text.present()) return kPjlRowWithoutValue;
     return b.Wide(name + std::u16string(row.text.view()));
   }
@@ -157,7 +157,7 @@ int Build(PjlBuild& b) {
   SetPjlTextMode(utf8 ? PjlTextMode::kUtf8 : PjlTextMode::kAnsi);
 
   PjlSetting restricted;
-  const int read = ReadPjlSetting(kRestrictedMode, b.devmode(), b.record(), restricted);
+  const int read = ReadPjlSetting(DDMID::JobCopyFile, b.devmode(), b.record(), restricted);
   if (read < 0) return read;
   b.memory = PjlItemMemory{};
   b.memory.restricted = restricted.Number() == 1;

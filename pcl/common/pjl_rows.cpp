@@ -8,6 +8,8 @@
 #include "settings_access.h"
 #include "settings_records.h"
 
+using vorl::DDMID;
+
 // ---------------------------------------------------------------- settings
 
 std::uint64_t PjlSetting::Number() const {
@@ -26,7 +28,7 @@ std::u16string PjlSetting::Text() const {
   return out;
 }
 
-int ReadPjlSetting(std::uint16_t id, void* devmode, void* record, PjlSetting& out) {
+int ReadPjlSetting(DDMID id, void* devmode, void* record, PjlSetting& out) {
   out = PjlSetting{};
   if (ReadApplicableValue(id, devmode, record, &out.type, &out.size, out.slot) == kApplicableReadOk) return 0;
   // Tell an id outside every range from a setting that cannot be read.
@@ -45,7 +47,7 @@ std::int32_t PjlTypeSize(std::uint16_t type) {
 PjlRowKey GetPjlRowKey(const ModelPjlItemRecord& row, bool jobattr_mode) {
   if (jobattr_mode && row.text.present()) {
     const std::u16string_view text = row.text.view();
-    if (row.setting != 0) return {PjlKeySort::kAttributeWhole, std::u16string(text)};
+    if (row.setting != DDMID::None) return {PjlKeySort::kAttributeWhole, std::u16string(text)};
     if (row.name.view() == kPjlJobAttr) {
       std::u16string_view key = text;
       if (!key.empty() && key.front() == u'"') key.remove_prefix(1);

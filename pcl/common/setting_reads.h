@@ -11,7 +11,7 @@
 
 // The setting's value, its first 16 bits (a byte as it is); false when the
 // read fails.
-inline bool ReadSetting16(std::uint16_t id, void* devmode, void* record, std::uint16_t& out) {
+inline bool ReadSetting16(vorl::DDMID id, void* devmode, void* record, std::uint16_t& out) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
@@ -22,7 +22,7 @@ inline bool ReadSetting16(std::uint16_t id, void* devmode, void* record, std::ui
 
 // A text setting, viewed in the caller's buffers; false when the read fails
 // or the setting is no text.
-inline bool ReadSettingText(std::uint16_t id, void* devmode, void* record, std::u16string_view& out) {
+inline bool ReadSettingText(vorl::DDMID id, void* devmode, void* record, std::u16string_view& out) {
   WCHAR* text = nullptr;
   std::uint16_t type = 0;
   std::int32_t size = 0;

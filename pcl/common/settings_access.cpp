@@ -10,6 +10,8 @@
 #include "trace_log.h"
 #include "vorldata/dma_exports.h"
 
+using vorl::DDMID;
+
 namespace {
 
 struct DataAccessBinding {
@@ -73,7 +75,7 @@ void UnloadDataAccessLibrary() {
   b.set = nullptr;
 }
 
-PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
+PclStatus GetSettingValue(DDMID id, void* devmode, void* record, std::uint16_t* out_type,
                           std::int32_t* out_size, void* value) {
   DataAccessBinding& b = Binding();
   if (!Bind(b.get, kDmaGetValueName)) return kPclDataAccessMissing;
@@ -85,9 +87,9 @@ PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::ui
   // platform has no structured exceptions: what is contained is an exception
   // thrown through the entry point; an access violation still ends the process.
   try {
-    status = b.get(id, static_cast<DEVMODEW*>(devmode), record, &type, &size, value, &store);
+    status = b.get(vorl::to_u16(id), static_cast<DEVMODEW*>(devmode), record, &type, &size, value, &store);
   } catch (...) {
-    TraceWrite(u"An exception occurred in dma_GetValue. wFuncID[0x%04x]", static_cast<int>(id));
+    TraceWrite(u"An exception occurred in dma_GetValue. wFuncID[0x%04x]", static_cast<int>(vorl::to_u16(id)));
     if (out_type) *out_type = kValueInt32;
     return kPclDataAccessMissing;
   }
@@ -114,14 +116,14 @@ PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::ui
   return status;
 }
 
-PclStatus SetSettingValue(std::uint16_t id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
+PclStatus SetSettingValue(DDMID id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
                           const void* value) {
   DataAccessBinding& b = Binding();
   if (!Bind(b.set, kDmaSetValueName)) return kPclDataAccessMissing;
-  return b.set(id, static_cast<DEVMODEW*>(devmode), record, type, size, value);
+  return b.set(vorl::to_u16(id), static_cast<DEVMODEW*>(devmode), record, type, size, value);
 }
 
-std::uint64_t GetSettingNumber(void* devmode, void* record, std::uint16_t id, std::uint16_t expected_type) {
+std::uint64_t GetSettingNumber(void* devmode, void* record, DDMID id, std::uint16_t expected_type) {
   if (!devmode) return 0;
   const std::int32_t width = NumberWidth(expected_type);
   if (width == 0 && expected_type != kValueText) return 0;
@@ -135,7 +137,7 @@ std::uint64_t GetSettingNumber(void* devmode, void* record, std::uint16_t id, st
   return number;
 }
 
-std::int32_t WriteSettingValueV(void* devmode, void* record, std::uint16_t id, std::uint16_t type, ...) {
+std::int32_t WriteSettingValueV(void* devmode, void* record, DDMID id, std::uint16_t type, ...) {
   if (!devmode) return -1;
   va_list args;
   va_start(args, type);
@@ -149,7 +151,7 @@ std::int32_t WriteSettingValueV(void* devmode, void* record, std::uint16_t id, s
   return 0;
 }
 
-int WriteSettingValue(std::uint16_t id, void* devmode, void* record, std::int32_t size, std::uint16_t type,
+int WriteSettingValue(DDMID id, void* devmode, void* record, std::int32_t size, std::uint16_t type,
                       const void* value) {
   if (!value) return 0;
   if (size == -1) size = GetSettingValueSize(value, type, -1);

@@ -15,24 +15,19 @@
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
-constexpr std::uint16_t kSetting5186 = 5186;
-constexpr std::uint16_t kSetting5187 = 5187;
-// Bit 31 of the record's flag word of settings 0x1001-0x1020.
-constexpr std::uint16_t kRecordFlagBit31 = 0x1020;
-
-constexpr std::uint16_t kTypeText = 6;
-
 // Reads a setting of the PrinterDataRecord into an 8-byte slot.
-bool ReadRecordSetting(void* printer_data, std::uint16_t id, std::uint8_t (&slot)[8]) {
+bool ReadRecordSetting(void* printer_data, DDMID id, std::uint8_t (&slot)[8]) {
   std::memset(slot, 0, sizeof slot);
   std::uint16_t type = 0;
   std::int32_t size = 0;
   return GetSettingValue(id, nullptr, printer_data, &type, &size, slot) == kPclOk;
 }
 
-bool ReadRecordNumber(void* printer_data, std::uint16_t id, std::uint32_t& out) {
+bool ReadRecordNumber(void* printer_data, DDMID id, std::uint32_t& out) {
   std::uint8_t slot[8];
   if (!ReadRecordSetting(printer_data, id, slot)) return false;
   out = vbytes::load_u32(slot);
@@ -55,7 +50,7 @@ bool ExtractFields(void* printer_data, std::uint8_t* record, std::span<const Use
   for (const UserSettingField& f : UserSettingFieldRows(list)) {
     std::uint8_t slot[8];
     if (!ReadRecordSetting(printer_data, f.setting, slot)) return false;
-    if (f.type == kTypeText) {
+    if (f.type == kValueText) {
       const WCHAR* text = nullptr;
       std::memcpy(&text, slot, sizeof text);
       PutText(record + f.offset, f.size, text);
@@ -68,7 +63,7 @@ bool ExtractFields(void* printer_data, std::uint8_t* record, std::span<const Use
 
 // Writes one field of the record into the PrinterDataRecord.
 bool ApplyField(void* printer_data, const std::uint8_t* record, const UserSettingField& f) {
-  if (f.type == kTypeText) {
+  if (f.type == kValueText) {
     // The stored text may lack its terminator; it is cut to its field.
     std::vector<WCHAR> text(f.size / 2, u'\0');
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -89,13 +84,13 @@ void ClearFields(std::uint8_t* record, std::span<const UserSettingField> list) {
   for (const UserSettingField& f : UserSettingFieldRows(list)) std::memset(record + f.offset, 0, f.size);
 }
 
-void PutFieldNumber(std::uint8_t* record, std::span<const UserSettingField> list, std::uint16_t setting,
+void PutFieldNumber(std::uint8_t* record, std::span<const UserSettingField> list, DDMID setting,
                     std::uint32_t value) {
   for (const UserSettingField& f : UserSettingFieldRows(list))
     if (f.setting == setting) PutNumber(record + f.offset, f.size, value);
 }
 
-void PutFieldText(std::uint8_t* record, std::span<const UserSettingField> list, std::uint16_t setting,
+void PutFieldText(std::uint8_t* record, std::span<const UserSettingField> list, DDMID setting,
                   const WCHAR* text) {
   for (const UserSettingField& f : UserSettingFieldRows(list))
     if (f.setting == setting) PutText(record + f.offset, f.size, text);
@@ -154,7 +149,7 @@ int ExtractUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* rec
   if (!name.present()) return 0;
   PutText(record + kUsiModelNameOffset, kUsiModelNameBytes, name.get());
   std::uint32_t bit = 0;
-  if (!ReadRecordNumber(printer_data, kRecordFlagBit31, bit)) return 0;
+  if (!ReadRecordNumber(printer_data, DDMID::LastDeviceOption, bit)) return 0;
   record[kUsiRecordFlagBitOffset] = bit ? 1 : 0;
   return 1;
 }
@@ -165,9 +160,10 @@ int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record) {
   ClearFields(record, kUserSettingFieldsB);
   WCHAR owner[33] = {};
   if (HMODULE resources = GetResourceModule()) LoadStringW(resources, kDefaultOwnerTextStringId, owner, 33);
-  PutFieldText(record, kUserSettingFieldsB, 5150, owner);
-  PutFieldText(record, kUserSettingFieldsB, 5174, owner);
-  for (std::uint16_t flag : {5169, 5171, 5173}) PutFieldNumber(record, kUserSettingFieldsB, flag, 1);
+  PutFieldText(record, kUserSettingFieldsB, DDMID::AccountOwnerName, owner);
+  PutFieldText(record, kUserSettingFieldsB, DDMID::IdentityUserName, owner);
+  for (DDMID flag : {DDMID::AccountPromptStartsFromDefaults, DDMID::AccountMasked1, DDMID::AccountMasked2})
+    PutFieldNumber(record, kUserSettingFieldsB, flag, 1);
   record[kUsiUserInfoFlagOffset] = 0;
   record[kUsiRecordFlagBitOffset] = 0;
 
@@ -182,11 +178,12 @@ int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record) {
 
 bool GetUserInfoFlag(void* printer_data) {
   if (!printer_data) return false;
-  std::uint32_t v5187 = 0;
-  std::uint32_t v5186 = 0;
-  if (!ReadRecordNumber(printer_data, kSetting5187, v5187) || !ReadRecordNumber(printer_data, kSetting5186, v5186))
+  std::uint32_t every_user = 0;
+  std::uint32_t this_user = 0;
+  if (!ReadRecordNumber(printer_data, DDMID::BlackAndWhiteOnly, every_user) ||
+      !ReadRecordNumber(printer_data, DDMID::UserBlackAndWhiteOnly, this_user))
     return false;
-  return (v5187 & 0xFF) == 1 || ((v5187 & 0xFF) == 0 && (v5186 & 0xFF) == 1);
+  return (every_user & 0xFF) == 1 || ((every_user & 0xFF) == 0 && (this_user & 0xFF) == 1);
 }
 
 int ReadUserSettingInfo(HANDLE printer, std::uint8_t* record, int source) {
@@ -235,11 +232,11 @@ int ApplyUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* recor
       if (!ApplyField(printer_data, record, f)) return 0;
   if (!apply_b) return 1;
   for (const UserSettingField& f : UserSettingFieldRows(kUserSettingFieldsB)) {
-    if (f.setting == kSetting5186) {
+    if (f.setting == DDMID::UserBlackAndWhiteOnly) {
       std::uint8_t stored[kUserSettingInfoBytes] = {};
       const int read = ReadUserSettingInfo(printer, stored, kUserSettingInfoWhole);
       std::uint32_t bit = 0;
-      if (!ReadRecordNumber(printer_data, kRecordFlagBit31, bit)) return 0;
+      if (!ReadRecordNumber(printer_data, DDMID::LastDeviceOption, bit)) return 0;
       const std::uint8_t bit_byte = bit ? 1 : 0;
       if (stored[kUsiRecordFlagBitOffset] != bit_byte) {
         const std::uint8_t flag = GetUserInfoFlag(printer_data) ? 1 : 0;

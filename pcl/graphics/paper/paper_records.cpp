@@ -85,8 +85,7 @@ int FindPaperRecordBySize(ModelFile* model, ModelFile* base, std::int32_t width,
 int FindPaperListRecord(ModelFile* model, ModelFile* base, std::uint16_t value, ModelRecordPtr& out) {
   ModelRecordKind kind{};
   ModelRecordPtr r;
-  const std::uint16_t pseudo = 0x8001;  // the paper list
-  const PclStatus s = FindModelRecordByValue(false, model, base, pseudo, &value, kind, r);
+  const PclStatus s = FindModelRecordByValue(false, model, base, vorl::DDMID::ModelPaper, &value, kind, r);
   if (s != kPclOk) return s;
   if (!AsPaper(r.get())) return 2;
   out = std::move(r);
@@ -95,7 +94,7 @@ int FindPaperListRecord(ModelFile* model, ModelFile* base, std::uint16_t value, 
 
 int FindDefaultPaperRecord(ModelFile* model, ModelFile* base, ModelRecordPtr& out) {
   ModelValue v;
-  const PclStatus s = GetModelSettingDefault(model, base, vorl::to_u16(vorl::DDMID::PaperSize), v);
+  const PclStatus s = GetModelSettingDefault(model, base, vorl::DDMID::PaperSize, v);
   if (s != kPclOk) return s;
   if (v.bytes.size() < 2) return 2;
   std::uint16_t id = 0;

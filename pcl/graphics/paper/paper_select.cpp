@@ -16,7 +16,7 @@ constexpr std::uint16_t kFirstUserPaper = 262;
 constexpr std::uint16_t kOutputAsDocument = 267;
 constexpr std::uint8_t kCustomStepItem = 10;
 
-bool Edge(PrinterPdev& pdev) { return GetPdevSetting32(pdev, DDMID::EdgeToEdge) == 1; }
+bool Edge(PrinterPdev& pdev) { return GetPdevSetting32(pdev, DDMID::FullPageArea) == 1; }
 
 void SetName(PaperDescription& d, const WCHAR* name) {
   std::u16string_view n = name ? std::u16string_view(name) : std::u16string_view();

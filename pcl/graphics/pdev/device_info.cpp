@@ -90,12 +90,12 @@ int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps) {
       offy = p.width;
     }
   }
-  if (GetPdevSetting32(pdev, DDMID::EdgeToEdge) == 1) {
+  if (GetPdevSetting32(pdev, DDMID::FullPageArea) == 1) {
     offx = offy = 0;
     pw = W;
     ph = H;
   }
-  if (GetPdevSetting32(pdev, DDMID::PageSetupTail) == 1 && pdev.has_tail &&
+  if (GetPdevSetting32(pdev, DDMID::PaperMarginsInUse) == 1 && pdev.has_tail &&
       GetPdevSetting16(pdev, DDMID::PaperSize) == pdev.tail.paper_id) {
     const PageSetupTail& t = pdev.tail;
     if (GetPdevSetting16(pdev, DDMID::Orientation) == DMORIENT_PORTRAIT) {
@@ -149,7 +149,7 @@ int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps) {
 
 int FillDevInfo(PrinterPdev& pdev, ULONG cjDevInfo, DEVINFO* pdi) {
   DEVINFO d{};
-  d.flGraphicsCaps = GetPdevSetting32(pdev, DDMID::DontJournal) ? kGraphicsCaps : kGraphicsCaps | GCAPS_DONTJOURNAL;
+  d.flGraphicsCaps = GetPdevSetting32(pdev, DDMID::UiBuildsPjlHeaders) ? kGraphicsCaps : kGraphicsCaps | GCAPS_DONTJOURNAL;
   // The printer's own fonts come with their part of the driver; until then
   // the device has none, and the default fonts stay the engine's.
   d.cFonts = 0;

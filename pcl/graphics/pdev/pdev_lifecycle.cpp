@@ -16,6 +16,7 @@
 #include "output_channel.h"
 #include "pdev.h"
 #include "printer_data_upgrade.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_access.h"
 
 namespace vorlgfx {
@@ -69,7 +70,7 @@ void TakeTail(PrinterPdev& pdev, DEVMODEW* pdm) {
   // settings beyond the DEVMODE find zeros, not the caller's memory.
   std::vector<std::uint8_t> block(kSettingsBlockBytes, 0);
   std::memcpy(block.data(), pdm, kDevmodeBytes);
-  if (GetApplicableValue(block.data(), nullptr, vorl::to_u16(DDMID::PageSetupTail), 0) != 1) return;
+  if (GetApplicableValue(block.data(), nullptr, DDMID::PaperMarginsInUse, 0) != 1) return;
   pdm->dmDriverExtra = kDriverExtraBytes;
   const auto* tail = reinterpret_cast<const std::uint8_t*>(pdm) + kDevmodeBytes;
   std::uint16_t v[5];
@@ -199,14 +200,11 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
     std::uint8_t devmode[kDevmodeBytes];
     std::memcpy(devmode, fresh->settings, kDevmodeBytes);
     std::memcpy(fresh->settings, old->settings, kSettingsBlockBytes);
+    const SettingsView job = SettingsView::OfBlock(fresh->settings, fresh->record);
+    const SettingsView asked = SettingsView::OfDevmode(devmode, fresh->record);
     for (DDMID id : {DDMID::Orientation, DDMID::PaperSize, DDMID::PaperLength, DDMID::PaperWidth, DDMID::FormName,
-                     DDMID::DefaultSource}) {
-      std::uint16_t type = 0;
-      std::int32_t size = 0;
-      alignas(8) std::uint8_t value[8] = {};
-      if (GetSettingValue(vorl::to_u16(id), devmode, fresh->record, &type, &size, value) == kPclOk)
-        SetSettingValue(vorl::to_u16(id), fresh->settings, fresh->record, type, size, value);
-    }
+                     DDMID::DefaultSource})
+      (void)job.CopyFrom(asked, id);
   } else {
     std::memcpy(fresh->settings + kDevmodeBytes, old->settings + kDevmodeBytes, kSettingsBlockBytes - kDevmodeBytes);
   }
@@ -250,16 +248,18 @@ void DeleteDeviceSurface(PrinterPdev* pdev) {
   pdev->surface = nullptr;
 }
 
+// Settings are read as applicable, from the PDEV's whole settings block and
+// record (the view bounds every field to them).
 std::uint32_t GetPdevSetting32(PrinterPdev& pdev, DDMID id) {
-  return static_cast<std::uint32_t>(GetApplicableValue(pdev.settings, pdev.record, vorl::to_u16(id), 0));
+  if (!SettingsView::OfBlock(pdev.settings, pdev.record).Holds(id)) return static_cast<std::uint32_t>(kApplicableValueFailed);
+  return static_cast<std::uint32_t>(GetApplicableValue(pdev.settings, pdev.record, id, 0));
 }
 
-std::uint16_t GetPdevSetting16(PrinterPdev& pdev, DDMID id) {
-  return static_cast<std::uint16_t>(GetApplicableValue(pdev.settings, pdev.record, vorl::to_u16(id), 0));
-}
+std::uint16_t GetPdevSetting16(PrinterPdev& pdev, DDMID id) { return static_cast<std::uint16_t>(GetPdevSetting32(pdev, id)); }
 
 const WCHAR* GetPdevSettingString(PrinterPdev& pdev, DDMID id) {
-  const std::uint64_t v = GetApplicableValue(pdev.settings, pdev.record, vorl::to_u16(id), 0);
+  if (!SettingsView::OfBlock(pdev.settings, pdev.record).Holds(id)) return nullptr;
+  const std::uint64_t v = GetApplicableValue(pdev.settings, pdev.record, id, 0);
   if (v == kApplicableValueFailed) return nullptr;
   return reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(v));
 }
