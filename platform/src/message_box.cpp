@@ -55,7 +55,7 @@ void clear_message_boxes() {
   b.scripted.clear();
 }
 
-void script_message_box_answers(std::initializer_list<int> answers) {
+void answer_message_boxes(std::vector<int> answers) {
   Boxes& b = boxes();
   std::lock_guard g(b.m);
   b.scripted.assign(answers.begin(), answers.end());

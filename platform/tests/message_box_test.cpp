@@ -34,14 +34,14 @@ TEST_F(MessageBoxTest, RecordsEachBoxInOrderAndAnswersOk) {
 }
 
 TEST_F(MessageBoxTest, ScriptedAnswersComeInOrderThenTheFirstButtonAgain) {
-  vplat::script_message_box_answers({IDOK, IDCANCEL});
+  vplat::answer_message_boxes({IDOK, IDCANCEL});
   EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDOK);
   EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDCANCEL);
   EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDOK);
   EXPECT_EQ(vplat::message_boxes().size(), 3u);
 
   // Clearing forgets answers not yet used.
-  vplat::script_message_box_answers({IDCANCEL});
+  vplat::answer_message_boxes({IDCANCEL});
   vplat::clear_message_boxes();
   EXPECT_EQ(MessageBoxW(nullptr, u"again", u"Warning", MB_OKCANCEL), IDOK);
 }

@@ -133,7 +133,7 @@ TEST_F(ChannelTest, AFailedFileWriteAsksAndOkTriesAgainOnce) {
   ASSERT_EQ(TeeToFile(channel_, u"c:\\job.vqd"), 0);
   channel_->message_id = 4;
   const Bytes b = Pattern(3000, 1);
-  vplat::script_message_box_answers({IDOK});
+  vplat::answer_message_boxes({IDOK});
   {
     vplat::ScopedFailure f("WriteFile", ERROR_DISK_FULL, 1);
     EXPECT_EQ(Write(b), 3000);
@@ -152,7 +152,7 @@ TEST_F(ChannelTest, RetryThenCancelFailsTheWriteWithTheSpoolJobWhole) {
   ASSERT_EQ(OpenChannelOnSpooler(channel_, StartGdiJob()), 0);
   ASSERT_EQ(TeeToFile(channel_, u"c:\\job.vqd"), 0);
   const Bytes b = Pattern(3000, 1);
-  vplat::script_message_box_answers({IDOK, IDCANCEL});
+  vplat::answer_message_boxes({IDOK, IDCANCEL});
   {
     vplat::ScopedFailure f("WriteFile", ERROR_DISK_FULL);
     EXPECT_EQ(Write(b), -1);
@@ -170,7 +170,7 @@ TEST_F(ChannelTest, AShortFileWriteIsAFailureThatKeepsItsBytesOnce) {
   ASSERT_EQ(OpenFileSink(channel_, u"c:\\sink.bin", &size, true), 0);
   EXPECT_EQ(size, 0);
   const Bytes b = Pattern(3000, 1);
-  vplat::script_message_box_answers({IDCANCEL});
+  vplat::answer_message_boxes({IDCANCEL});
   struct rlimit old {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   auto old_handler = std::signal(SIGXFSZ, SIG_IGN);

@@ -47,7 +47,7 @@ TEST_F(FilesTest, ADirectoryThatCannotBeMadeAsksTheUser) {
   };
   for (const Case& k : {Case{IDOK, kDirectoryGoOn}, Case{IDCANCEL, kDirectoryCancel}}) {
     vplat::clear_message_boxes();
-    vplat::script_message_box_answers({k.answer});
+    vplat::answer_message_boxes({k.answer});
     vplat::ScopedFailure f("CreateDirectoryW", ERROR_ACCESS_DENIED);
     EXPECT_EQ(CreateDirectoryPath(resources_, u"c:\\denied\\deeper"), k.result);
     const auto boxes = vplat::message_boxes();

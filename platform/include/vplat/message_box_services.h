@@ -2,7 +2,6 @@
 // never include this header.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,6 @@ VPLAT_API std::vector<MessageBoxRecord> message_boxes();
 VPLAT_API void clear_message_boxes();
 // The answers of the next boxes, in order (IDOK, IDCANCEL, ...); once they
 // are used up, boxes are answered by their first button again.
-VPLAT_API void script_message_box_answers(std::initializer_list<int> answers);
+VPLAT_API void answer_message_boxes(std::vector<int> answers);
 
 }  // namespace vplat
