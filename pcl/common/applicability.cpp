@@ -6,8 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "setting_reads.h"
-#include "settings_access.h"
+#include "settings_records.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -62,35 +61,43 @@ const Row* FindRule(DDMID id) {
   return nullptr;
 }
 
+// The first 16 bits of a governing setting; false when it cannot be read.
+bool Governing(const SettingsView& settings, DDMID id, std::uint16_t& out) {
+  const SettingResult<std::int32_t> v = settings.Int(id);
+  if (!v) return false;
+  out = static_cast<std::uint16_t>(*v);
+  return true;
+}
+
 // 1 applies, 2 does not, 3 a governing read failed.
-int ColorManagedRule(void* devmode, void* record) {
+int ColorManagedRule(const SettingsView& settings) {
   std::uint16_t v = 0;
-  if (!ReadSetting16(DDMID::ColorManagement, devmode, record, v)) return kGoverningReadFailed;
+  if (!Governing(settings, DDMID::ColorManagement, v)) return kGoverningReadFailed;
   return v == 2 || v == 4 ? kSettingApplies : kSettingDoesNotApply;
 }
 
-int Evaluate(Rule rule, void* devmode, void* record) {
+int Evaluate(Rule rule, const SettingsView& settings) {
   std::uint16_t v = 0;
   switch (rule) {
     case Rule::ColorManaged:
-      return ColorManagedRule(devmode, record);
+      return ColorManagedRule(settings);
     case Rule::ColorManagedNotGrey:
-      if (!ReadSetting16(DDMID::ColorMode, devmode, record, v)) return kGoverningReadFailed;
-      return v == 1 ? kSettingDoesNotApply : ColorManagedRule(devmode, record);
+      if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
+      return v == 1 ? kSettingDoesNotApply : ColorManagedRule(settings);
     case Rule::NotGrey:
-      if (!ReadSetting16(DDMID::ColorMode, devmode, record, v)) return kGoverningReadFailed;
+      if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
       return v == 1 ? kSettingDoesNotApply : kSettingApplies;
     case Rule::GreyOnly:
-      if (!ReadSetting16(DDMID::ColorMode, devmode, record, v)) return kGoverningReadFailed;
+      if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
       return v == 1 ? kSettingApplies : kSettingDoesNotApply;
     case Rule::ColorChoiceLowByte8:
-      if (!ReadSetting16(DDMID::ColorSettingsChoice, devmode, record, v)) return kGoverningReadFailed;
+      if (!Governing(settings, DDMID::ColorSettingsChoice, v)) return kGoverningReadFailed;
       return (v & 0xFF) == 8 ? kSettingApplies : kSettingDoesNotApply;
   }
   return kGoverningReadFailed;
 }
 
-void ClearValue(Clear clear, void* value) {
+void ClearValue(Clear clear, std::uint8_t* value) {
   switch (clear) {
     case Clear::Bits32:
       std::memset(value, 0, 4);
@@ -111,48 +118,52 @@ void ClearValue(Clear clear, void* value) {
 
 int GetSettingApplicability(DDMID id, void* devmode, void* record) {
   const Row* row = FindRule(id);
-  return row ? Evaluate(row->rule, devmode, record) : kSettingApplies;
+  return row ? Evaluate(row->rule, SettingsView::OfBlock(devmode, record)) : kSettingApplies;
 }
 
-int ReadApplicableValue(DDMID id, void* devmode, void* record, std::uint16_t* out_type,
-                        std::int32_t* out_size, void* value) {
-  if (!out_type || !out_size || !value) return kApplicableReadFailed;
-  if (GetSettingValue(id, devmode, record, out_type, out_size, value) != kPclOk) return kApplicableReadFailed;
+SettingResult<SettingValue> ReadApplicable(const SettingsView& settings, DDMID id) {
+  SettingResult<SettingValue> read = settings.Read(id);
+  if (!read) return read;
+  SettingValue value = *read;
 
   std::uint16_t governing = 0;
   if (id == DDMID::HighResolutionOption) {
     // A failed read of the resolution leaves the value as read.
-    if (ReadSetting16(DDMID::PrintQuality, devmode, record, governing) && governing != 600)
-      std::memset(value, 0, 4);
-    return kApplicableReadOk;
+    if (Governing(settings, DDMID::PrintQuality, governing) && governing != 600) std::memset(value.slot, 0, 4);
+    return value;
   }
   if (id == DDMID::ProtocolVersion) {
-    if (ReadSetting16(DDMID::JobCopyFile, devmode, record, governing) && governing == 1) {
-      std::uint8_t fixed[4];
-      vbytes::store_u32(fixed, kFixedProtocolVersion);
-      std::memcpy(value, fixed, 4);
-    }
-    return kApplicableReadOk;
+    if (Governing(settings, DDMID::JobCopyFile, governing) && governing == 1)
+      vbytes::store_u32(value.slot, kFixedProtocolVersion);
+    return value;
   }
 
   const Row* row = FindRule(id);
-  if (!row) return kApplicableReadOk;
-  switch (Evaluate(row->rule, devmode, record)) {
+  if (!row) return value;
+  switch (Evaluate(row->rule, settings)) {
     case kSettingApplies:
-      return kApplicableReadOk;
+      return value;
     case kSettingDoesNotApply:
-      ClearValue(row->clear, value);
-      return kApplicableReadOk;
+      ClearValue(row->clear, value.slot);
+      return value;
     default:
-      return kApplicableReadFailed;
+      return SettingStatus::Failed;
   }
 }
 
+int ReadApplicableValue(DDMID id, void* devmode, void* record, std::uint16_t* out_type, std::int32_t* out_size,
+                        void* value) {
+  if (!out_type || !out_size || !value) return kApplicableReadFailed;
+  const SettingResult<SettingValue> read = ReadApplicable(SettingsView::OfBlock(devmode, record), id);
+  if (!read) return kApplicableReadFailed;
+  *out_type = read->type;
+  *out_size = read->size;
+  std::memcpy(value, read->slot, sizeof read->slot);
+  return kApplicableReadOk;
+}
+
 std::uint64_t GetApplicableValue(void* devmode, void* record, DDMID id, std::uint16_t /*type*/) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (ReadApplicableValue(id, devmode, record, &type, &size, slot) != kApplicableReadOk)
-    return kApplicableValueFailed;
-  return vbytes::load_u32(slot) | (static_cast<std::uint64_t>(vbytes::load_u32(slot + 4)) << 32);
+  const SettingResult<SettingValue> read = ReadApplicable(SettingsView::OfBlock(devmode, record), id);
+  if (!read) return kApplicableValueFailed;
+  return read->Bits();
 }

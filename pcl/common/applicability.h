@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "pclcommon/settings/settings_view.h"
 #include "vorldata/setting_ids.h"
 
 // Answers of GetSettingApplicability.
@@ -23,6 +24,12 @@ inline constexpr int kApplicableReadFailed = 3;
 // The answer of GetApplicableValue on failure: all ones in the low 32 bits,
 // so that a caller taking a 16- or 32-bit value sees -1.
 inline constexpr std::uint64_t kApplicableValueFailed = 0xFFFFFFFFu;
+
+// The setting's value as it applies: read, then the fixed readings and the
+// applicability rules laid over it (a setting that does not apply reads as 0
+// in its width, a text as a null address). The read's status when it fails;
+// Failed when a governing setting cannot be read.
+SettingResult<SettingValue> ReadApplicable(const SettingsView& settings, vorl::DDMID id);
 
 // Whether setting `id` applies under the governing settings read from the
 // DEVMODE (with its settings extension) and the printer's record.

@@ -12,7 +12,7 @@
 #include "module_setup.h"
 #include "paper_slots.h"
 #include "papers_forms.h"
-#include "setting_reads.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "text_services.h"
 #include "vplat/bytes.h"
@@ -85,13 +85,12 @@ bool PaperOfOption(ModelContext* c, std::uint16_t index, ModelRecordPtr& option,
 // model's paper; when there is none, the slot's own size settings give the
 // size and the paper has no id (0), so no entry ever carries the values of
 // another paper.
-bool FillCustomPaper(HMODULE resources, void* settings, void* record, const FORM_INFO_1W* forms, DWORD form_count,
+bool FillCustomPaper(HMODULE resources, const SettingsView& settings, const FORM_INFO_1W* forms, DWORD form_count,
                      const ModelPaperRecord& paper, PaperListEntry& e) {
   const std::uint16_t slot = CustomPaperIdToIndex(paper.key);
   if (slot == kNoCustomPaperSlot) return false;
-  std::u16string_view slot_name;
-  if (!ReadSettingText(vorl::custom_paper_name(slot), settings, record, slot_name))
-    return false;
+  const SettingResult<std::u16string_view> slot_name = settings.Text(vorl::custom_paper_name(slot));
+  if (!slot_name) return false;
   const std::uint16_t form = FormIndexByName(forms, form_count, paper.name.view());
   if (form != 0) {
     e.paper_id = form;
@@ -99,15 +98,14 @@ bool FillCustomPaper(HMODULE resources, void* settings, void* record, const FORM
     e.width = forms[form - 1].Size.cx / 100;
     e.height = forms[form - 1].Size.cy / 100;
   } else {
-    std::uint16_t width = 0, height = 0;
-    if (!ReadSetting16(vorl::custom_paper_width(slot), settings, record, width) ||
-        !ReadSetting16(vorl::custom_paper_height(slot), settings, record, height))
-      return false;
+    const SettingResult<std::int32_t> width = settings.Int(vorl::custom_paper_width(slot));
+    const SettingResult<std::int32_t> height = settings.Int(vorl::custom_paper_height(slot));
+    if (!width || !height) return false;
     e.paper_id = 0;
-    e.width = width;
-    e.height = height;
+    e.width = static_cast<std::uint16_t>(*width);
+    e.height = static_cast<std::uint16_t>(*height);
   }
-  CopyName(e.name, CustomPaperListName(resources, slot_name, e.width, e.height));
+  CopyName(e.name, CustomPaperListName(resources, *slot_name, e.width, e.height));
   return true;
 }
 
@@ -191,7 +189,8 @@ std::int32_t BuildPaperList(HANDLE printer, void* settings, void* record, ModelC
     PaperListEntry& e = out[i - 1];
     e = PaperListEntry{};
     if (IsCustomPaperId(paper.key)) {
-      if (!FillCustomPaper(resources, settings, record, forms.get(), form_count, paper, e)) return 0;
+      if (!FillCustomPaper(resources, SettingsView::OfBlock(settings, record), forms.get(), form_count, paper, e))
+        return 0;
       continue;
     }
     e.width = paper.size.first.width;

@@ -7,8 +7,6 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "module_setup.h"
-#include "setting_reads.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "stamps_store.h"
 #include "utilities.h"
@@ -29,17 +27,18 @@ struct NestingGuard {
   ~NestingGuard() { --nesting; }
 };
 
+// A number setting's first 16 bits (a byte as it is).
 bool ReadNumber(const SettingsContext* context, DDMID id, std::uint16_t& out) {
-  ChangeValue v;
-  if (v.ReadStored(context, id) != kPclOk || v.type == kValueText) return false;
-  out = TypedValueToShort(v.type, v.data);
+  const SettingResult<std::int32_t> v = context->settings.Int(id);
+  if (!v) return false;
+  out = static_cast<std::uint16_t>(*v);
   return true;
 }
 
 bool ReadText(const SettingsContext* context, DDMID id, std::u16string& out) {
-  std::u16string_view text;
-  if (!ReadSettingText(id, context->devmode, context->record, text)) return false;
-  out = std::u16string(text);
+  const SettingResult<std::u16string_view> text = context->settings.Text(id);
+  if (!text) return false;
+  out = std::u16string(*text);
   return true;
 }
 
@@ -189,8 +188,10 @@ int AnyInvolvedSettingRefused(HANDLE printer, const SettingsContext* context, co
   ResultPtr scratch(AllocChangeResult());
   if (!scratch) return 2;
   for (std::uint16_t i = 0; i < count; ++i) {
-    const PclStatus s = ApplySettingChange(kResolveNormal, printer, context->model, context->devmode, context->record,
-                                           nullptr, vorl::to_ddmid(ids[i]), 0, nullptr, scratch.get(), nullptr, 0);
+    const PclStatus s =
+        ApplySettingChange(kResolveNormal, printer, context->model, context->settings.devmode_data(),
+                           context->settings.record_data(), nullptr, vorl::to_ddmid(ids[i]), 0, nullptr, scratch.get(),
+                           nullptr, 0);
     if (s != kResolveOk) return 2;
     const bool refused = scratch->conflict_kind == 1;
     ClearChangeResult(scratch.get());
@@ -208,7 +209,7 @@ PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* m
   if (nesting >= kMaxNesting) return kResolveFailed;
   NestingGuard guard;
 
-  const SettingsContext context{model, devmode, record};
+  const SettingsContext context{model, SettingsView::OfBlock(devmode, record)};
   const ChangeItem change{id, type, const_cast<void*>(value)};
 
   if (mode == kResolveDefaults && value) {
@@ -278,7 +279,7 @@ PclStatus BuildStampChoiceNotice(void* devmode, void* record, WCHAR** line1, WCH
   *line2 = nullptr;
   *count = 0;
   *items = nullptr;
-  const SettingsContext context{nullptr, devmode, record};
+  const SettingsContext context{nullptr, SettingsView::OfBlock(devmode, record)};
   std::u16string name;
   if (!ReadText(&context, DDMID::WatermarkName, name)) return kResolveFailed;
 

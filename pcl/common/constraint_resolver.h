@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "pcl_status.h"
+#include "pclcommon/settings/settings_view.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
@@ -65,14 +66,12 @@ inline constexpr std::uint16_t kFiredInline = 8;
 inline constexpr std::uint16_t kRelatedInline = 20;
 inline constexpr std::uint16_t kChangeListInline = 5;
 
-// The settings an evaluation reads and writes: the model database, the
-// DEVMODE (with the settings extension directly behind it) and the printer's
-// PrinterDataRecord. Every setting goes through GetSettingValue and
-// SetSettingValue with the two blocks.
+// The settings an evaluation reads and writes: the model database, and the
+// view of the DEVMODE (with the settings extension directly behind it) and
+// the printer's PrinterDataRecord.
 struct SettingsContext {
   ModelContext* model = nullptr;
-  void* devmode = nullptr;
-  void* record = nullptr;
+  SettingsView settings;
 };
 
 // One change, or one value to apply: the setting, its value type and the

@@ -9,7 +9,6 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "paper_size_checks.h"
-#include "settings_access.h"
 #include "settings_records.h"
 
 using vorl::DDMID;
@@ -146,24 +145,21 @@ bool ChangeValue::Read(const SettingsContext* context, const ChangeItem* change)
                                       : change->value;
     return data != nullptr;
   }
-  return ReadStored(context, change->id) == kPclOk;
+  const SettingResult<SettingValue> read = context->settings.Read(change->id);
+  return read && Take(*read);
 }
 
-PclStatus ChangeValue::ReadStored(const SettingsContext* context, DDMID id) {
-  std::memset(slot, 0, sizeof slot);
-  std::int32_t size = 0;
-  const PclStatus s = GetSettingValue(id, context->devmode, context->record, &type, &size, slot);
-  if (s != kPclOk) return s;
+bool ChangeValue::Take(const SettingValue& value) {
+  stored = value;
+  type = stored.type;
   if (type != kValueText) {
-    data = slot;
-    return kPclOk;
+    data = stored.slot;
+    return true;
   }
-  const WCHAR* field = nullptr;
-  std::memcpy(&field, slot, sizeof field);
-  if (!field) return kPclBadArgument;
-  text = std::u16string(SettingTextView(field, size));
+  if (!stored.Address()) return false;
+  text = std::u16string(stored.Text());
   data = text.c_str();
-  return kPclOk;
+  return true;
 }
 
 int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item,
@@ -181,10 +177,13 @@ int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, 
     }
     return s == kSizeFits ? 0 : 2;
   }
+  // No row for the setting (or no text where one was read): the condition
+  // does not hold; any other failed read leaves it unknown.
+  const SettingResult<SettingValue> read = context->settings.Read(item->setting);
+  if (read.status() == SettingStatus::NoRange) return 0;
+  if (!read) return 2;
   ChangeValue stored;
-  const PclStatus read = stored.ReadStored(context, item->setting);
-  if (read == kPclBadArgument) return 0;
-  if (read != kPclOk) return 2;
+  if (!stored.Take(*read)) return 0;
   if (ResolveValueArray(context->model ? context->model->model : nullptr, item->operand) != kPclOk) return 2;
   if (!item->operand.has_value()) return 2;
   const std::uint32_t n = item->operand.type == model_type::kText ? 1 : item->operand.count;

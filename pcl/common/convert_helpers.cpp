@@ -6,9 +6,7 @@
 #include "chunked_printer_data.h"
 #include "default_settings.h"
 #include "global_text.h"
-#include "settings_access.h"
 #include "settings_records.h"
-#include "setting_reads.h"
 #include "vorldata/setting_table.h"
 #include "win_handles.h"
 
@@ -28,44 +26,6 @@ bool GetPrinterName(HANDLE printer, std::u16string& out) {
   if (!info || !info->pPrinterName) return false;
   out = info->pPrinterName;
   return !out.empty();
-}
-
-bool ReadSettingU32(DDMID id, void* devmode, void* record, std::uint32_t& out) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return false;
-  if (type == kValueText || type == kValueLogFont) return false;
-  out = TypedValueToUnsigned(type, slot);
-  return true;
-}
-
-bool WriteSettingNumber(DDMID id, void* devmode, void* record, std::uint16_t type, std::uint32_t value) {
-  alignas(8) std::uint8_t slot[8] = {};
-  const std::int32_t size = GetSettingValueSize(slot, type, -1);
-  if (size != 1 && size != 2 && size != 4) return false;
-  // Little-endian: the low bytes of the value in its width.
-  for (std::int32_t i = 0; i < size; ++i) slot[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  return SetSettingValue(id, devmode, record, type, size, slot) == kPclOk;
-}
-
-bool WriteSettingTextCut(DDMID id, void* devmode, void* record, std::u16string_view text) {
-  vorl::DmaStatus status{};
-  const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
-  if (!row || row->type != vorl::SettingValueType::Text || row->max_size < 2) return false;
-  const std::size_t room = row->max_size / 2 - 1;
-  std::u16string value(text.substr(0, room < text.size() ? room : text.size()));
-  const WCHAR* address = value.c_str();
-  const auto size = static_cast<std::int32_t>(2 * (value.size() + 1));
-  return SetSettingValue(id, devmode, record, kValueText, size, &address) == kPclOk;
-}
-
-bool CopySetting(DDMID id, void* from_devmode, void* from_record, void* to_devmode, void* to_record) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, from_devmode, from_record, &type, &size, slot) != kPclOk) return false;
-  return SetSettingValue(id, to_devmode, to_record, type, size, slot) == kPclOk;
 }
 
 bool GetDefaultU32(ModelContext* model, DDMID id, std::uint32_t& out) {

@@ -7,6 +7,7 @@
 
 #include "global_text.h"
 #include "model_context.h"
+#include "pclcommon/settings/settings_view.h"
 #include "policy_file.h"
 #include "settings_access.h"
 #include "settings_records.h"
@@ -198,17 +199,15 @@ int BuildDefaultSettings(ModelContext* context, void* block, void* record, const
 
 int ValidateSettingValue(ModelContext* context, DDMID id, void* devmode, void* record,
                          std::uint16_t operation) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return 0;
+  const SettingResult<SettingValue> stored = SettingsView::OfBlock(devmode, record).Read(id);
+  if (!stored) return 0;
   const DescriptorEntry* entry = FindDefaultDescriptor(id);
   if (!entry) return 0;
   const DefaultDescriptor* d = entry->descriptor;
   if (!d || !d->handler || (operation == kDescriptorValidate && !(d->operations & kDescriptorValidate))) {
-    const void* value = IsBlockType(type) ? static_cast<const void*>(SlotPointer(slot)) : slot;
+    const void* value = IsBlockType(stored->type) ? stored->Address() : stored->slot;
     return HasModelOptionValue(context, id, value);
   }
-  DescriptorCheckArgs args{slot, devmode, record, type};
+  DescriptorCheckArgs args{stored->slot, devmode, record, stored->type};
   return d->handler(context, operation, id, &args);
 }

@@ -7,7 +7,7 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "papers_forms.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "utilities.h"
 #include "vplat/bytes.h"
@@ -45,18 +45,8 @@ constexpr std::uint8_t kPrintRateItem = 16;
 
 bool Has(std::uint16_t flags, std::uint16_t needed) { return (flags & needed) == needed; }
 
-// A setting's value zero-extended from its exchange width; false when the
-// read fails.
-bool ReadNumber(DDMID id, void* settings, void* record, std::uint32_t& out) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, settings, record, &type, &size, slot) != kPclOk || type == kValueText ||
-      type == kValueLogFont)
-    return false;
-  out = TypedValueToUnsigned(type, slot);
-  return true;
-}
+// The job's SettingsBlock and the printer's record as the handlers get them.
+SettingsView JobSettings(void* settings, void* record) { return SettingsView::OfBlock(settings, record); }
 
 // Output writers: the caller's buffer has no alignment promise.
 void PutWord(void* output, std::size_t i, std::uint16_t v) {
@@ -151,9 +141,9 @@ std::int32_t TrueTypeCapability(HANDLE, WORD, void*, std::uint16_t, void*, void*
 std::int32_t HeaderSetting(DDMID id, std::int32_t fallback, std::uint16_t flags, void* settings,
                            void* record) {
   if (!Has(flags, kCapsSettingsBuilt)) return fallback;
-  std::uint32_t v = 0;
-  if (!ReadNumber(id, settings, record, v)) return kCapsError;
-  return static_cast<std::int32_t>(v & 0xFFFF);
+  const SettingResult<std::uint32_t> v = JobSettings(settings, record).Unsigned(id);
+  if (!v) return kCapsError;
+  return static_cast<std::int32_t>(*v & 0xFFFF);
 }
 
 std::int32_t SpecVersionCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
@@ -180,9 +170,9 @@ std::int32_t ExtraCapability(HANDLE, WORD, void*, std::uint16_t flags, void* set
 std::int32_t FieldsCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                               ModelContext* context) {
   if (Has(flags, kCapsSettingsBuilt)) {
-    std::uint32_t fields = 0;
-    if (!ReadNumber(DDMID::Fields, settings, record, fields)) return kCapsError;
-    return static_cast<std::int32_t>(fields);
+    const SettingResult<std::uint32_t> fields = JobSettings(settings, record).Unsigned(DDMID::Fields);
+    if (!fields) return kCapsError;
+    return static_cast<std::int32_t>(*fields);
   }
   if (!Has(flags, kCapsModelOpen)) return static_cast<std::int32_t>(kFallbackFields);
   DWORD mask = 0;
@@ -198,9 +188,9 @@ std::int32_t CopiesCapability(HANDLE, WORD, void*, std::uint16_t flags, void*, v
 std::int32_t DuplexCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                               ModelContext*) {
   if (!Has(flags, kCapsSettingsBuilt | kCapsRecordRead)) return kCapsError;
-  std::uint32_t unit = 0;
-  if (!ReadNumber(DDMID::DuplexUnit, settings, record, unit)) return kCapsError;
-  return unit != 0 ? 1 : 0;
+  const SettingResult<std::uint32_t> unit = JobSettings(settings, record).Unsigned(DDMID::DuplexUnit);
+  if (!unit) return kCapsError;
+  return *unit != 0 ? 1 : 0;
 }
 
 std::int32_t OrientationCapability(HANDLE, WORD, void*, std::uint16_t, void*, void*, ModelContext*) {
@@ -288,11 +278,11 @@ std::int32_t PrintRateCapability(HANDLE, WORD capability, void*, std::uint16_t f
 std::int32_t StapleCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                               ModelContext*) {
   if (!Has(flags, kCapsModelOpen | kCapsRecordRead)) return kCapsError;
-  std::uint32_t stapler = 0, function = 0;
-  if (!ReadNumber(DDMID::Stapler, settings, record, stapler) ||
-      !ReadNumber(DDMID::StapleFunction, settings, record, function))
-    return kCapsError;
-  return stapler == 1 && (function & 0xFFFF) == 1 ? 1 : 0;
+  const SettingResult<std::uint32_t> stapler = JobSettings(settings, record).Unsigned(DDMID::Stapler);
+  if (!stapler) return kCapsError;
+  const SettingResult<std::uint32_t> function = JobSettings(settings, record).Unsigned(DDMID::StapleFunction);
+  if (!function) return kCapsError;
+  return *stapler == 1 && (*function & 0xFFFF) == 1 ? 1 : 0;
 }
 
 std::int32_t CollateCapability(HANDLE, WORD, void*, std::uint16_t, void*, void*, ModelContext*) {

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstring>
 
-#include "devmode_values.h"
 #include "global_text.h"
-#include "setting_reads.h"
+#include "pclcommon/settings/settings_view.h"
+#include "settings_records.h"
 
 using vorl::DDMID;
 
@@ -39,19 +39,14 @@ bool IsColourSwitched(DDMID id) {
 }
 
 // 1 equal, 0 different, -1 a read failed.
-int SameValue(DDMID id, void* first, void* second, void* record, bool skip_fonts) {
-  SettingRead a, b;
-  if (!ReadSetting(id, first, record, a) || !ReadSetting(id, second, record, b)) return -1;
-  if (skip_fonts && a.type == kValueLogFont) return 1;
-  if (a.type == kValueText) {
-    // Texts compare within their fields: a field need not hold a terminator.
-    const WCHAR* ta = nullptr;
-    const WCHAR* tb = nullptr;
-    std::memcpy(&ta, a.slot, sizeof ta);
-    std::memcpy(&tb, b.slot, sizeof tb);
-    return SettingTextView(ta, a.size) == SettingTextView(tb, b.size) ? 1 : 0;
-  }
-  return CompareTypedValues(a.type, a.slot, b.slot) == 0 ? 1 : 0;
+int SameValue(DDMID id, const SettingsView& first, const SettingsView& second, bool skip_fonts) {
+  const SettingResult<SettingValue> a = first.Read(id);
+  const SettingResult<SettingValue> b = second.Read(id);
+  if (!a || !b) return -1;
+  if (skip_fonts && a->type == kValueLogFont) return 1;
+  // Texts compare within their fields: a field need not hold a terminator.
+  if (a->type == kValueText) return a->Text() == b->Text() ? 1 : 0;
+  return CompareTypedValues(a->type, a->slot, b->slot) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -62,10 +57,12 @@ bool IsCustomNameLinkedId(DDMID id) {
 }
 
 int CompareDevmodes(void* first, void* second, void* record) {
-  std::u16string_view name1, name2;
-  if (!ReadSettingText(DDMID::WatermarkName, first, record, name1) ||
-      !ReadSettingText(DDMID::WatermarkName, second, record, name2)) return 0;
-  const bool custom_names_count = !name1.empty() || !name2.empty();
+  const SettingsView a = SettingsView::OfBlock(first, record);
+  const SettingsView b = SettingsView::OfBlock(second, record);
+  const SettingResult<std::u16string_view> name1 = a.Text(DDMID::WatermarkName);
+  const SettingResult<std::u16string_view> name2 = b.Text(DDMID::WatermarkName);
+  if (!name1 || !name2) return 0;
+  const bool custom_names_count = !name1->empty() || !name2->empty();
 
   for (std::uint16_t n = 0;; ++n) {
     std::int16_t store = 0;
@@ -79,16 +76,15 @@ int CompareDevmodes(void* first, void* second, void* record) {
         // The colour settings count while black and white is imposed, on
         // every user or on this one; then the two blocks must hold the same
         // value.
-        std::int32_t on_a = 0, on_b = 0;
-        if (!ReadSettingInt(DDMID::UserBlackAndWhiteOnly, first, record, on_a) ||
-            !ReadSettingInt(DDMID::BlackAndWhiteOnly, first, record, on_b))
-          return 0;
-        if (on_a == 0 && on_b == 0) continue;
-        if (SameValue(id, first, second, record, false) != 1) return 0;
+        const SettingResult<std::int32_t> this_user = a.Int(DDMID::UserBlackAndWhiteOnly);
+        const SettingResult<std::int32_t> every_user = a.Int(DDMID::BlackAndWhiteOnly);
+        if (!this_user || !every_user) return 0;
+        if (*this_user == 0 && *every_user == 0) continue;
+        if (SameValue(id, a, b, false) != 1) return 0;
         continue;
       }
       if (IsCustomNameLinkedId(id) && !custom_names_count) continue;
-      if (SameValue(id, first, second, record, true) != 1) return 0;
+      if (SameValue(id, a, b, true) != 1) return 0;
     }
   }
   return 1;

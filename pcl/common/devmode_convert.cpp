@@ -12,7 +12,6 @@
 #include "default_settings.h"
 #include "devmode_sync.h"
 #include "printer_data_upgrade.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "store_internal.h"
 #include "win_handles.h"
@@ -67,9 +66,9 @@ int WriteDefaults(void* target, const WCHAR* printer_name, ModelContext* model) 
 void KeepExtension(std::span<const std::uint8_t> extension, void* target) {
   if (extension.size() < kDeviceSettingsBlockBytes) return;
   auto* ext = static_cast<std::uint8_t*>(target) + kDriverDevmodeBytes;
-  std::uint32_t current = 0;
-  if (!ReadSettingU32(DDMID::ExtensionVersion, target, nullptr, current)) return;
-  if (static_cast<std::uint32_t>(extension[0] | (extension[1] << 8)) != current) return;
+  const SettingResult<std::uint32_t> current = SettingsView::OfBlock(target, nullptr).Unsigned(DDMID::ExtensionVersion);
+  if (!current) return;
+  if (static_cast<std::uint32_t>(extension[0] | (extension[1] << 8)) != *current) return;
   std::memcpy(ext, extension.data(), kDeviceSettingsBlockBytes);
 }
 
@@ -81,16 +80,17 @@ std::span<const std::uint8_t> ExtensionBehind(std::span<const std::uint8_t> sour
 }
 
 // Bits of the two tray settings that replaced four single flags.
-bool FoldFlags(void* target, DDMID into, DDMID bit0, DDMID bit1) {
-  std::uint32_t a = 0, b = 0;
-  if (!ReadSettingU32(bit0, target, nullptr, a) || !ReadSettingU32(bit1, target, nullptr, b)) return false;
-  const std::uint32_t value = (a == 1 ? 1u : 0u) | (b == 1 ? 2u : 0u);
-  return WriteSettingNumber(into, target, nullptr, kValueByte, value);
+bool FoldFlags(const SettingsView& target, DDMID into, DDMID bit0, DDMID bit1) {
+  const SettingResult<std::uint32_t> a = target.Unsigned(bit0);
+  const SettingResult<std::uint32_t> b = target.Unsigned(bit1);
+  if (!a || !b) return false;
+  const std::uint32_t value = (*a == 1 ? 1u : 0u) | (*b == 1 ? 2u : 0u);
+  return target.SetTyped(into, kValueByte, value) == SettingStatus::Ok;
 }
 
 // Copies the record settings that moved into the DEVMODE from the printer's
 // upgraded PrinterDataRecord.
-bool BringInRecordValues(void* target, const WCHAR* printer_name, ModelContext* model) {
+bool BringInRecordValues(const SettingsView& target, const WCHAR* printer_name, ModelContext* model) {
   UniquePrinter printer = OpenPrinterByName(printer_name, 0);
   if (!printer) return false;
   std::vector<std::uint8_t> record(kPrinterDataRecordBytes);
@@ -104,24 +104,22 @@ bool BringInRecordValues(void* target, const WCHAR* printer_name, ModelContext* 
                                     {DDMID::PrinterUseJobProtocol, DDMID::UseJobProtocol},
                                     {DDMID::PrinterUiBuildsPjlHeaders, DDMID::UiBuildsPjlHeaders},
                                     {DDMID::PrinterSkipBlankPages, DDMID::SkipBlankPages}};
+  const SettingsView upgraded(std::span<std::uint8_t>(), record);
   for (const Move& m : kMoves) {
-    alignas(8) std::uint8_t slot[8] = {};
-    std::uint16_t type = 0;
-    std::int32_t size = 0;
-    if (GetSettingValue(m.from, nullptr, record.data(), &type, &size, slot) != kPclOk) return false;
-    if (SetSettingValue(m.to, target, nullptr, type, size, slot) != kPclOk) return false;
+    const SettingResult<SettingValue> value = upgraded.Read(m.from);
+    if (!value || target.Write(m.to, *value) != SettingStatus::Ok) return false;
   }
   return true;
 }
 
-bool RunOneStepFixUps(void* target, void* defaults, std::uint16_t layout, const WCHAR* printer_name,
-                      ModelContext* model) {
+bool RunOneStepFixUps(const SettingsView& target, const SettingsView& defaults, std::uint16_t layout,
+                      const WCHAR* printer_name, ModelContext* model) {
   if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x20 &&
-      !CopySetting(DDMID::ColorSettingsChoice, defaults, nullptr, target, nullptr))
+      target.CopyFrom(defaults, DDMID::ColorSettingsChoice) != SettingStatus::Ok)
     return false;
-  std::uint32_t target_resolution = 0;
-  if (!ReadSettingU32(DDMID::TargetResolution, target, nullptr, target_resolution)) return false;
-  if (target_resolution == 0 && !CopySetting(DDMID::TargetResolution, defaults, nullptr, target, nullptr))
+  const SettingResult<std::uint32_t> target_resolution = target.Unsigned(DDMID::TargetResolution);
+  if (!target_resolution) return false;
+  if (*target_resolution == 0 && target.CopyFrom(defaults, DDMID::TargetResolution) != SettingStatus::Ok)
     return false;
   if (layout <= kLastLayoutWithoutTrayBits) {
     if (!FoldFlags(target, DDMID::PureBlackGray, DDMID::PureBlackGrayTextFlag, DDMID::PureBlackGrayGraphicsFlag) ||
@@ -139,12 +137,12 @@ int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const 
   if (!target || !BuildDefaultSettings(model, target, nullptr, printer_name)) return kConvertFailed;
   SourceHeader h;
   if (!ReadSourceHeader(source, h)) return kDefaultsWritten;  // the target holds the defaults
-  std::uint32_t size = 0, extra = 0, layout = 0, driver = 0;
-  if (!ReadSettingU32(DDMID::Size, target, nullptr, size) ||
-      !ReadSettingU32(DDMID::DriverExtra, target, nullptr, extra) ||
-      !ReadSettingU32(DDMID::DDMVersion, target, nullptr, layout) ||
-      !ReadSettingU32(DDMID::DRVVersion, target, nullptr, driver))
-    return WriteDefaults(target, printer_name, model);
+  const SettingsView block = SettingsView::OfBlock(target, nullptr);
+  const SettingResult<std::uint32_t> size = block.Unsigned(DDMID::Size);
+  const SettingResult<std::uint32_t> extra = block.Unsigned(DDMID::DriverExtra);
+  const SettingResult<std::uint32_t> layout = block.Unsigned(DDMID::DDMVersion);
+  const SettingResult<std::uint32_t> driver = block.Unsigned(DDMID::DRVVersion);
+  if (!size || !extra || !layout || !driver) return WriteDefaults(target, printer_name, model);
 
   auto* out = static_cast<std::uint8_t*>(target);
   std::vector<std::uint8_t> defaults(out, out + kSettingsBlockBytes);
@@ -152,15 +150,15 @@ int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const 
   const std::size_t priv = std::min<std::size_t>(h.extra, kDevmodeDriverExtra);
   std::memcpy(out, source.data(), pub);
   std::memcpy(out + kDevmodePublicSize, source.data() + h.size, priv);
-  if (!WriteSettingNumber(DDMID::Size, target, nullptr, kValueUShort, size) ||
-      !WriteSettingNumber(DDMID::DriverExtra, target, nullptr, kValueUShort, extra) ||
-      !WriteSettingNumber(DDMID::DDMVersion, target, nullptr, kValueUShort, layout) ||
-      !WriteSettingNumber(DDMID::DRVVersion, target, nullptr, kValueUShort, driver))
+  if (block.SetTyped(DDMID::Size, kValueUShort, *size) != SettingStatus::Ok ||
+      block.SetTyped(DDMID::DriverExtra, kValueUShort, *extra) != SettingStatus::Ok ||
+      block.SetTyped(DDMID::DDMVersion, kValueUShort, *layout) != SettingStatus::Ok ||
+      block.SetTyped(DDMID::DRVVersion, kValueUShort, *driver) != SettingStatus::Ok)
     return WriteDefaults(target, printer_name, model);
   if (pub != h.size || priv != h.extra) return WriteDefaults(target, printer_name, model);
 
   KeepExtension(extension, target);
-  if (!RunOneStepFixUps(target, defaults.data(), h.layout, printer_name, model))
+  if (!RunOneStepFixUps(block, SettingsView::OfBlock(defaults.data(), nullptr), h.layout, printer_name, model))
     return WriteDefaults(target, printer_name, model);
   return kConvertedFromOlder;
 }
@@ -190,7 +188,7 @@ int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, 
     std::memcpy(target, devmode.data(), kDriverDevmodeBytes);
     std::uint32_t extra = 0;
     if (!GetDefaultU32(model, DDMID::DriverExtra, extra) ||
-        !WriteSettingNumber(DDMID::DriverExtra, target, nullptr, kValueUShort, extra))
+        SettingsView::OfBlock(target, nullptr).SetTyped(DDMID::DriverExtra, kValueUShort, extra) != SettingStatus::Ok)
       return WriteDefaults(target, printer_name, model);
     KeepExtension(extension, target);
     return kCopiedUnchanged;

@@ -9,7 +9,7 @@
 #include "model_context.h"
 #include "model_query.h"
 #include "paper_margins.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "store_hooks.h"
 #include "store_internal.h"
@@ -78,8 +78,8 @@ bool ReadFavoriteBlock(HANDLE printer, const std::u16string& subkey, void* setti
 // The model name (setting 259) of a settings block, at most its field's 32
 // characters (a stored block need not terminate it); empty when unreadable.
 std::u16string ModelNameOf(void* settings) {
-  const auto text = reinterpret_cast<const WCHAR*>(
-      static_cast<std::uintptr_t>(GetSettingNumber(settings, nullptr, DDMID::ModelName, kValueText)));
+  const SettingResult<SettingValue> name = SettingsView::OfBlock(settings, nullptr).Read(DDMID::ModelName);
+  const auto* text = name ? static_cast<const WCHAR*>(name->Address()) : nullptr;
   if (!text) return {};
   return std::u16string(text, wcsnlen(text, kModelNameChars));
 }
@@ -91,13 +91,19 @@ bool ApplyPreset(ModelContext* model, std::uint16_t key, void* settings) {
     return false;
   std::uint16_t count = 0;
   if (GetPresetCount(preset.get(), count) != kPclOk) return false;
+  const SettingsView block = SettingsView::OfBlock(settings, nullptr);
   for (std::uint16_t i = 1; i <= count; ++i) {
     DDMID setting = DDMID::None;
     std::uint16_t length = 0;
     std::uint16_t type = 0;
     const void* value = nullptr;
     if (GetPresetEntry(preset.get(), i, setting, length, type, value) != kPclOk) return false;
-    if (SetSettingValue(setting, settings, nullptr, type, length, value) != kPclOk) return false;
+    // The entry's 8-byte slot: a number, or the address of its text.
+    SettingValue entry;
+    entry.type = type;
+    entry.size = length;
+    std::memcpy(entry.slot, value, sizeof entry.slot);
+    if (block.Write(setting, entry) != SettingStatus::Ok) return false;
   }
   return true;
 }
@@ -119,8 +125,8 @@ int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, cons
                   const DWORD* flag) {
   const std::u16string subkey = FavoriteSubkey(n);
   if (settings) {
-    if (GetSettingNumber(settings, nullptr, DDMID::PrintColor, kValueUShort) == 1)
-      WriteSettingValueV(settings, nullptr, DDMID::Color, kValueShort, 1);
+    const SettingsView block = SettingsView::OfBlock(settings, nullptr);
+    if (block.Int(DDMID::PrintColor).value_or(0) == 1) (void)block.SetTyped(DDMID::Color, kValueShort, 1);
     if (!WritePrinterUserValue(printer, settings, static_cast<DWORD>(kSettingsBlockBytes), REG_BINARY,
                                subkey.c_str(), kDevmodeValue))
       return 0;

@@ -11,7 +11,6 @@
 #include "default_settings.h"
 #include "devmode_convert.h"
 #include "old_layout_table.h"
-#include "settings_access.h"
 #include "settings_records.h"
 
 using vorl::DDMID;
@@ -41,12 +40,14 @@ class OldDevmode {
   vbytes::ByteReader in_;
 };
 
-bool Set(void* block, DDMID id, std::uint16_t type, std::uint32_t value) {
-  return WriteSettingNumber(id, block, nullptr, type, value);
+bool Set(const SettingsView& block, DDMID id, std::uint16_t type, std::uint32_t value) {
+  return block.SetTyped(id, type, value) == SettingStatus::Ok;
 }
 
 // The setting as the freshly built defaults have it.
-bool Default(void* defaults, void* block, DDMID id) { return CopySetting(id, defaults, nullptr, block, nullptr); }
+bool Default(const SettingsView& defaults, const SettingsView& block, DDMID id) {
+  return block.CopyFrom(defaults, id) == SettingStatus::Ok;
+}
 
 // To the nearest multiple of 10; a value too close to the top of 16 bits
 // takes the multiple below.
@@ -55,7 +56,7 @@ std::uint32_t RoundToTen(std::uint32_t x) {
   return r > 0xFFFF ? r - 10 : r;
 }
 
-bool ReplayRow(const OldDevmode& old, const OldLayoutRow& row, void* block) {
+bool ReplayRow(const OldDevmode& old, const OldLayoutRow& row, const SettingsView& block) {
   std::uint32_t value = 0;
   switch (row.type) {
     case kValueInt32:
@@ -71,15 +72,14 @@ bool ReplayRow(const OldDevmode& old, const OldLayoutRow& row, void* block) {
     case kValueText: {
       std::u16string text;
       return ReadStoredText(old.reader(), row.offset, row.size, text) &&
-             WriteSettingTextCut(row.id, block, nullptr, text);
+             block.SetTextCut(row.id, text) == SettingStatus::Ok;
     }
     case kValueLogFont: {
       LOGFONTW font{};
       const std::span<const std::uint8_t> all = old.reader().data();
       if (row.size > sizeof font || row.offset > all.size() || row.size > all.size() - row.offset) return false;
       std::memcpy(&font, all.data() + row.offset, row.size);
-      const LOGFONTW* address = &font;
-      return SetSettingValue(row.id, block, nullptr, kValueLogFont, sizeof font, &address) == kPclOk;
+      return block.SetFont(row.id, font) == SettingStatus::Ok;
     }
     default:
       return false;  // a type the table cannot hold
@@ -87,8 +87,8 @@ bool ReplayRow(const OldDevmode& old, const OldLayoutRow& row, void* block) {
 }
 
 // Settings whose meaning or place changed within the layouts 0x100-0x4007.
-bool FixOldDevmodeSettings(const OldDevmode& old, std::uint16_t v, void* block, void* defaults,
-                           ModelContext* model) {
+bool FixOldDevmodeSettings(const OldDevmode& old, std::uint16_t v, const SettingsView& block,
+                           const SettingsView& defaults, ModelContext* model) {
   std::uint32_t a = 0;
   if (v == 0x100) {
     if (!old.u16(308, a)) return false;
@@ -151,7 +151,7 @@ bool FixOldDevmodeSettings(const OldDevmode& old, std::uint16_t v, void* block, 
 
 // Settings that the layouts before 0x5002 kept elsewhere; both families run
 // these, each reading its own old places.
-bool FixDevmodeSettings5000(const OldDevmode& old, std::uint16_t v, OldFamily kind, void* block) {
+bool FixDevmodeSettings5000(const OldDevmode& old, std::uint16_t v, OldFamily kind, const SettingsView& block) {
   if (v <= 0x5000 && !Set(block, DDMID::DriverVersion, kValueUShort, 0x5003)) return false;
   if (v >= 0x5002) return true;
   const bool first = kind == OldFamily::kFirst;
@@ -185,27 +185,28 @@ bool ConvertOldDevmodeToBase(std::span<const std::uint8_t> source, std::uint16_t
   const auto* built = static_cast<const std::uint8_t*>(target);
   std::vector<std::uint8_t> defaults(built, built + kSettingsBlockBytes);
   // The base takes the current shape; only its layout version is the base's.
-  std::uint32_t size = 0, extra = 0, driver = 0;
-  if (!ReadSettingU32(DDMID::Size, target, nullptr, size) ||
-      !ReadSettingU32(DDMID::DriverExtra, target, nullptr, extra) ||
-      !ReadSettingU32(DDMID::DRVVersion, target, nullptr, driver))
-    return false;
+  const SettingsView block = SettingsView::OfBlock(target, nullptr);
+  const SettingResult<std::uint32_t> size = block.Unsigned(DDMID::Size);
+  const SettingResult<std::uint32_t> extra = block.Unsigned(DDMID::DriverExtra);
+  const SettingResult<std::uint32_t> driver = block.Unsigned(DDMID::DRVVersion);
+  if (!size || !extra || !driver) return false;
 
   const OldDevmode old(source);
   for (const OldLayoutLayer& layer : family->layers) {
     if (layer.version > version) break;
     for (const OldLayoutRow& row : layer.rows)
-      if (!ReplayRow(old, row, target)) return false;
+      if (!ReplayRow(old, row, block)) return false;
   }
-  if (!Set(target, DDMID::Size, kValueUShort, size) || !Set(target, DDMID::DriverExtra, kValueUShort, extra) ||
-      !Set(target, DDMID::DDMVersion, kValueUShort, kDevmodeBaseLayout) ||
-      !Set(target, DDMID::DRVVersion, kValueUShort, driver))
+  if (!Set(block, DDMID::Size, kValueUShort, *size) || !Set(block, DDMID::DriverExtra, kValueUShort, *extra) ||
+      !Set(block, DDMID::DDMVersion, kValueUShort, kDevmodeBaseLayout) ||
+      !Set(block, DDMID::DRVVersion, kValueUShort, *driver))
     return false;
 
   if (family->first_version == 0x100) {
-    if (!FixOldDevmodeSettings(old, version, target, defaults.data(), model)) return false;
-    if (!FixDevmodeSettings5000(old, version, OldFamily::kFirst, target)) return false;
-  } else if (!FixDevmodeSettings5000(old, version, OldFamily::kSecond, target)) {
+    if (!FixOldDevmodeSettings(old, version, block, SettingsView::OfBlock(defaults.data(), nullptr), model))
+      return false;
+    if (!FixDevmodeSettings5000(old, version, OldFamily::kFirst, block)) return false;
+  } else if (!FixDevmodeSettings5000(old, version, OldFamily::kSecond, block)) {
     return false;
   }
   // The converted settings extension stays in `target`: converting settings

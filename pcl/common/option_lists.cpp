@@ -11,10 +11,9 @@
 #include "model_context.h"
 #include "paper_slots.h"
 #include "papers_forms.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_model_hooks.h"
 #include "settings_records.h"
-#include "setting_reads.h"
 #include "text_services.h"
 #include "utilities.h"
 #include "vplat/bytes.h"
@@ -111,10 +110,16 @@ int AddSizeTexts(OptionList* list, HMODULE resources, void* devmode, void* recor
     PaperFormEntry paper;
     WCHAR empty[1] = {0};
     paper.name = empty;
-    if (!VariantStringPairFromStore(list->id, &width_id, &height_id) ||
-        !ReadSetting16(width_id, devmode, record, paper.width) ||
-        !ReadSetting16(height_id, devmode, record, paper.height) ||
-        !ReplaceText(e, FormatPaperSizeText(resources, devmode, record, &paper, units)))
+    if (!VariantStringPairFromStore(list->id, &width_id, &height_id)) {
+      ok = 0;
+      break;
+    }
+    const SettingsView settings = SettingsView::OfBlock(devmode, record);
+    const SettingResult<std::int32_t> width = settings.Int(width_id);
+    const SettingResult<std::int32_t> height = settings.Int(height_id);
+    paper.width = static_cast<std::uint16_t>(width.value_or(0));
+    paper.height = static_cast<std::uint16_t>(height.value_or(0));
+    if (!width || !height || !ReplaceText(e, FormatPaperSizeText(resources, devmode, record, &paper, units)))
       ok = 0;
     break;
   }

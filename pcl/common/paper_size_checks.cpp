@@ -5,7 +5,6 @@
 
 #include "model_context.h"
 #include "paper_slots.h"
-#include "settings_access.h"
 #include "settings_records.h"
 
 using vorl::DDMID;
@@ -46,11 +45,9 @@ bool ReadCheckedValue(const SettingsContext* context, const ChangeItem* change, 
     out = TypedValueToUnsigned(change->type, change->value);
     return true;
   }
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, context->devmode, context->record, &type, &size, slot) != kPclOk) return false;
-  out = TypedValueToUnsigned(type, slot);
+  const SettingResult<SettingValue> stored = context->settings.Read(id);
+  if (!stored) return false;
+  out = stored->Unsigned();
   return true;
 }
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "papers_forms.h"
-#include "setting_reads.h"
+#include "pclcommon/settings/settings_view.h"
+#include "settings_records.h"
 #include "text_services.h"
 
 using vorl::DDMID;
@@ -50,17 +51,17 @@ int ReadCustomPaperSlot(void* devmode, void* record, const void* value, std::uin
   DDMID width_id = DDMID::None, height_id = DDMID::None, name_id = DDMID::None;
   if (!entry || !name || name_chars <= 0) return 0;
   if (!FindCustomPaperSlot(value, type, &width_id, &height_id, &name_id, nullptr, 0)) return 0;
-  std::uint16_t width = 0, height = 0;
-  std::u16string_view view;
-  if (!ReadSetting16(width_id, devmode, record, width) || !ReadSetting16(height_id, devmode, record, height) ||
-      !ReadSettingText(name_id, devmode, record, view))
-    return 0;
-  const std::size_t n = std::min<std::size_t>(view.size(), static_cast<std::size_t>(name_chars - 1));
-  std::copy_n(view.begin(), n, name);
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::int32_t> width = settings.Int(width_id);
+  const SettingResult<std::int32_t> height = settings.Int(height_id);
+  const SettingResult<std::u16string_view> slot_name = settings.Text(name_id);
+  if (!width || !height || !slot_name) return 0;
+  const std::size_t n = std::min<std::size_t>(slot_name->size(), static_cast<std::size_t>(name_chars - 1));
+  std::copy_n(slot_name->begin(), n, name);
   name[n] = 0;
   entry->index = static_cast<std::uint16_t>(TypedValueToInt(type, value));
-  entry->width = width;
-  entry->height = height;
+  entry->width = static_cast<std::uint16_t>(*width);
+  entry->height = static_cast<std::uint16_t>(*height);
   entry->name = name;
   return 1;
 }

@@ -7,9 +7,8 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "paper_slots.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
-#include "setting_reads.h"
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
@@ -312,10 +311,11 @@ int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id) {
 int IsCustomPaperSlotName(void* devmode, void* record, const WCHAR* text) {
   if (!text) return 0;
   const std::u16string_view t(text);
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
   for (std::uint16_t slot = 0; slot < kCustomPaperSlots; ++slot) {
-    std::u16string_view name;
-    if (!ReadSettingText(vorl::custom_paper_name(slot), devmode, record, name)) return 0;
-    if (t.substr(0, name.size()) == name) return 1;
+    const SettingResult<std::u16string_view> name = settings.Text(vorl::custom_paper_name(slot));
+    if (!name) return 0;
+    if (t.substr(0, name->size()) == *name) return 1;
   }
   return 0;
 }

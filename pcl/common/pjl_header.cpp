@@ -64,7 +64,7 @@ int SelectRow(PjlBuild& b, const ModelPjlItemRecord& row) {
     return 0;
   }
   bool applies = false;
-  const int r = EvaluatePjlConditions(row.conditions, b.devmode(), b.record(), applies);
+  const int r = EvaluatePjlConditions(row.conditions, b.settings(), applies);
   if (r < 0) return r;
   if (key.sort == PjlKeySort::kNone) return kPjlAttributeWithoutKey;
   RememberPjlRow(b.memory, key, applies);
@@ -156,11 +156,10 @@ int Build(PjlBuild& b) {
   const bool utf8 = GetOsCode(&os) == 1 && os != kOs95 && HasModelFeature(b.model, pjl_feature::kUtf8Text);
   SetPjlTextMode(utf8 ? PjlTextMode::kUtf8 : PjlTextMode::kAnsi);
 
-  PjlSetting restricted;
-  const int read = ReadPjlSetting(DDMID::JobCopyFile, b.devmode(), b.record(), restricted);
-  if (read < 0) return read;
+  const SettingResult<SettingValue> restricted = b.Setting(DDMID::JobCopyFile);
+  if (!restricted) return PjlReadFailure(restricted.status());
   b.memory = PjlItemMemory{};
-  b.memory.restricted = restricted.Number() == 1;
+  b.memory.restricted = restricted->Bits() == 1;
 
   const int uel = WritePjlUel(b.out + b.pos, b.capacity - b.pos);
   if (uel < 0) return uel;
@@ -202,7 +201,7 @@ int PjlBuild::LineEnd() {
 }
 
 int BuildPjlJobHeader(ModelFile* model, ModelFile* base, PjlJobInfo* info, char* out, std::size_t capacity) {
-  if (!info || !info->settings || !out || capacity == 0) return kPjlCopyFailed;
+  if (!info || !info->settings.devmode_data() || !out || capacity == 0) return kPjlCopyFailed;
   out[0] = '\0';
   PjlBuild b;
   b.model = model;

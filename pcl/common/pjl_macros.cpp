@@ -29,18 +29,16 @@ constexpr int kFaxLineBytes = 512;
 
 // A setting's number; a read failure ends the macro with its result.
 int Number(PjlBuild& b, DDMID setting, std::uint32_t& out) {
-  PjlSetting s;
-  const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  out = static_cast<std::uint32_t>(s.Number());
+  const SettingResult<SettingValue> s = b.Setting(setting);
+  if (!s) return PjlReadFailure(s.status());
+  out = static_cast<std::uint32_t>(s->Bits());
   return 0;
 }
 
 int Text(PjlBuild& b, DDMID setting, std::u16string& out) {
-  PjlSetting s;
-  const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  out = s.Text();
+  const SettingResult<SettingValue> s = b.Setting(setting);
+  if (!s) return PjlReadFailure(s.status());
+  out = std::u16string(s->Text());
   return 0;
 }
 
@@ -258,12 +256,12 @@ int JobAttributeLines(PjlBuild& b) {
 
 int FaxLines(PjlBuild& b) {
   const PjlFaxDestinations& d = *b.info->destinations;
-  const std::uint64_t destinations = GetApplicableValue(b.devmode(), b.record(), DDMID::FaxDestinationCount, 0);
-  if (destinations == kApplicableValueFailed) return kPjlBadJobData;
-  const auto count = static_cast<std::uint16_t>(destinations);
+  const SettingResult<SettingValue> destinations = b.Setting(DDMID::FaxDestinationCount);
+  if (!destinations) return kPjlBadJobData;
+  const auto count = static_cast<std::uint16_t>(destinations->Bits());
   if (d.first > d.last || d.last >= count) return kPjlBadJobData;
   FaxSenderInfo sender;
-  if (!ReadFaxSenderInfo(b.devmode(), b.record(), sender)) return kPjlBadJobData;
+  if (!ReadFaxSenderInfo(b.settings(), sender)) return kPjlBadJobData;
   FaxListHeader header;
   if (!GetFaxListHeader(d.list, d.list_bytes, &header)) return kPjlBadJobData;
   if (header.count != count) return 0;

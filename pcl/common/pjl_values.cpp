@@ -11,7 +11,6 @@
 #include "model_query.h"
 #include "paper_slots.h"
 #include "pjl_builder.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "text_services.h"
 #include "utilities.h"
@@ -54,20 +53,22 @@ int Ansi(PjlValue& out, std::string text) {
   return 0;
 }
 
+// A setting's bits through the applicability rules; kApplicableValueFailed
+// when it cannot be read.
 std::uint64_t Applicable(PjlBuild& b, DDMID setting) {
-  return GetApplicableValue(b.devmode(), b.record(), setting, 0);
+  const SettingResult<SettingValue> v = b.Setting(setting);
+  return v ? v->Bits() : kApplicableValueFailed;
 }
 
 // A setting formatted by its value type.
 int FormatSetting(PjlBuild& b, DDMID setting, PjlValue& out) {
-  PjlSetting s;
-  const int read = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-  if (read < 0) return read;
-  if (s.type == 7) return kPjlBadOperandType;
-  const std::int32_t width = PjlTypeSize(s.type);
-  if (width != 0 && s.size != width) return kPjlBadValueSize;
-  const std::uint32_t v = static_cast<std::uint32_t>(s.Number());
-  switch (s.type) {
+  const SettingResult<SettingValue> s = b.Setting(setting);
+  if (!s) return PjlReadFailure(s.status());
+  if (s->type == 7) return kPjlBadOperandType;
+  const std::int32_t width = PjlTypeSize(s->type);
+  if (width != 0 && s->size != width) return kPjlBadValueSize;
+  const std::uint32_t v = static_cast<std::uint32_t>(s->Bits());
+  switch (s->type) {
     case kValueInt32: out.wide = v == 1 ? u"ON" : u"OFF"; return 0;
     case kValueShort: out.wide = Format("%hd", static_cast<short>(v)); return 0;
     case kValueUShort: out.wide = Format("%hu", static_cast<unsigned short>(v)); return 0;
@@ -75,7 +76,7 @@ int FormatSetting(PjlBuild& b, DDMID setting, PjlValue& out) {
     case kValueLong:
     case kValueFontLong: out.wide = Format("%ld", static_cast<long>(static_cast<std::int32_t>(v))); return 0;
     case kValueULong: out.wide = Format("%lu", static_cast<unsigned long>(v)); return 0;
-    case kValueText: return Text(out, s.Text());
+    case kValueText: return Text(out, std::u16string(s->Text()));
     case kValueByte: out.wide = Format("%hd", static_cast<short>(v & 0xFF)); return 0;
     default: return kPjlBadValueType;
   }
@@ -95,38 +96,30 @@ int Copies(PjlBuild& b, PjlValue& out) {
 // The 8-bit text of setting 329, written once: the first header built from
 // the settings carries it and clears it.
 int JobTextValue(PjlBuild& b, PjlValue& out) {
-  PjlSetting flag;
-  int r = ReadPjlSetting(DDMID::JobTextSent, b.devmode(), b.record(), flag);
-  if (r < 0) return r;
-  if (flag.Number() != 0) return 0;
-  PjlSetting s;
-  r = ReadPjlSetting(DDMID::JobText, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  const char* field = nullptr;
-  std::memcpy(&field, s.slot, sizeof field);
-  if (!field) return 0;
-  const std::string text(field, strnlen(field, kJobTextLimit));
+  const SettingResult<SettingValue> flag = b.Setting(DDMID::JobTextSent);
+  if (!flag) return PjlReadFailure(flag.status());
+  if (flag->Bits() != 0) return 0;
+  const SettingResult<std::span<std::uint8_t>> field = b.settings().Field(DDMID::JobText);
+  if (!field) return PjlReadFailure(field.status());
+  const auto* chars = reinterpret_cast<const char*>(field->data());
+  const std::string text(chars, strnlen(chars, std::min(kJobTextLimit, field->size())));
   if (text.empty()) return 0;
-  const WCHAR* empty = u"";
-  if (SetSettingValue(DDMID::JobText, b.devmode(), b.record(), kValueText, 2, &empty) != kPclOk)
-    return kPjlSettingUnreadable;
+  if (b.settings().SetText(DDMID::JobText, u"") != SettingStatus::Ok) return kPjlSettingUnreadable;
   return Ansi(out, text);
 }
 
 int UserDefinedPaper(PjlBuild& b, std::uint16_t paper, PjlValue& out) {
-  PjlSetting source;
-  int r = ReadPjlSetting(DDMID::InsertSheetsTray, b.devmode(), b.record(), source);
-  if (r < 0) return r;
+  const SettingResult<SettingValue> source = b.Setting(DDMID::InsertSheetsTray);
+  if (!source) return PjlReadFailure(source.status());
   DDMID feed_setting = DDMID::None;
-  if (source.Number() == 4)
+  if (source->Bits() == 4)
     feed_setting = DDMID::MpTrayFeedEdge;
-  else if (source.Number() == 264)
+  else if (source->Bits() == 264)
     feed_setting = DDMID::ExtraTrayFeedEdge;
   else
     return kPjlBadJobData;
-  PjlSetting feed;
-  r = ReadPjlSetting(feed_setting, b.devmode(), b.record(), feed);
-  if (r < 0) return kPjlBadJobData;
+  const SettingResult<SettingValue> feed = b.Setting(feed_setting);
+  if (!feed) return kPjlBadJobData;
 
   WCHAR name[64] = {};
   if (!MakeUserDefinedPaperName(CustomPaperIdToIndex(paper), name, 64)) return kPjlBadJobData;
@@ -144,17 +137,16 @@ int UserDefinedPaper(PjlBuild& b, std::uint16_t paper, PjlValue& out) {
   const unsigned short width = millimetres(info.Size.cx);
   const unsigned short height = millimetres(info.Size.cy);
   char text[48];
-  std::snprintf(text, sizeof text, "UNFIXED:%hu:%hu", feed.Number() == 2 ? width : height,
-                feed.Number() == 2 ? height : width);
+  const bool short_edge = feed->Bits() == 2;
+  std::snprintf(text, sizeof text, "UNFIXED:%hu:%hu", short_edge ? width : height, short_edge ? height : width);
   out.wide = Widen(text);
   return 0;
 }
 
 int PaperKeyword(PjlBuild& b, DDMID setting, PjlValue& out) {
-  PjlSetting s;
-  const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  const auto paper = static_cast<std::uint16_t>(s.Number());
+  const SettingResult<SettingValue> s = b.Setting(setting);
+  if (!s) return PjlReadFailure(s.status());
+  const auto paper = static_cast<std::uint16_t>(s->Bits());
   if (IsCustomPaperId(paper)) return UserDefinedPaper(b, paper, out);
   const char16_t* keyword = FindPjlPaperKeyword(paper);
   if (!keyword) return kPjlBadJobData;
@@ -171,49 +163,45 @@ int FeedEdge(PjlBuild& b, DDMID value_id, PjlValue& out) {
                                             {DDMID::EndSheetOn, DDMID::EndSheetTray},
                                             {DDMID::InsertSheetsOn, DDMID::InsertSheetsTray}};
     for (const auto& sheet : kSheets) {
-      PjlSetting on, source;
-      if (ReadPjlSetting(sheet[0], b.devmode(), b.record(), on) < 0 ||
-          ReadPjlSetting(sheet[1], b.devmode(), b.record(), source) < 0)
-        continue;
-      if (on.Number() == 1 && source.Number() == 4) edge = DDMID::MpTrayFeedEdge;
+      const SettingResult<SettingValue> on = b.Setting(sheet[0]);
+      if (!on) continue;
+      const SettingResult<SettingValue> source = b.Setting(sheet[1]);
+      if (!source) continue;
+      if (on->Bits() == 1 && source->Bits() == 4) edge = DDMID::MpTrayFeedEdge;
     }
   }
-  PjlSetting s;
-  const int r = ReadPjlSetting(edge, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  out.wide = s.Number() == 2 ? u"SEF" : u"LEF";
+  const SettingResult<SettingValue> s = b.Setting(edge);
+  if (!s) return PjlReadFailure(s.status());
+  out.wide = s->Bits() == 2 ? u"SEF" : u"LEF";
   return 0;
 }
 
 int AccountCode(PjlBuild& b, PjlValue& out) {
-  PjlSetting s;
-  const int r = ReadPjlSetting(DDMID::AccountCode, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  std::u16string text = s.Text();
+  const SettingResult<SettingValue> s = b.Setting(DDMID::AccountCode);
+  if (!s) return PjlReadFailure(s.status());
+  std::u16string text(s->Text());
   text.erase(0, std::min(text.find_first_not_of(u'0'), text.size()));
   return Text(out, std::move(text));
 }
 
 int JobName(PjlBuild& b, PjlValue& out) {
-  PjlSetting source;
-  const int r = ReadPjlSetting(DDMID::JobNameSource, b.devmode(), b.record(), source);
-  if (r < 0) return r;
-  if (source.Number() == 1)
+  const SettingResult<SettingValue> source = b.Setting(DDMID::JobNameSource);
+  if (!source) return PjlReadFailure(source.status());
+  if (source->Bits() == 1)
     return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(pjl_feature::kJobNameDoubleByte)));
-  if (source.Number() != 0) return kPjlBadJobNameSource;
-  PjlSetting name;
-  if (ReadPjlSetting(DDMID::JobName, b.devmode(), b.record(), name) < 0) return kPjlBadJobData;
-  return Text(out, name.Text());
+  if (source->Bits() != 0) return kPjlBadJobNameSource;
+  const SettingResult<SettingValue> name = b.Setting(DDMID::JobName);
+  if (!name) return kPjlBadJobData;
+  return Text(out, std::u16string(name->Text()));
 }
 
 int PageList(PjlBuild& b, PjlValue& out) {
   std::set<unsigned short> values;
   for (unsigned n = 0; n < vorl::kInsertPages; ++n) {
     const DDMID setting = vorl::insert_page(n);
-    PjlSetting s;
-    const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-    if (r < 0) return r;
-    const auto v = static_cast<unsigned short>(s.Number());
+    const SettingResult<SettingValue> s = b.Setting(setting);
+    if (!s) return PjlReadFailure(s.status());
+    const auto v = static_cast<unsigned short>(s->Bits());
     if (v >= 2 && v <= 9998) values.insert(v);
   }
   std::u16string text;
@@ -223,12 +211,12 @@ int PageList(PjlBuild& b, PjlValue& out) {
 }
 
 int DelayedPrint(PjlBuild& b, PjlValue& out) {
-  PjlSetting hour, minute;
-  int r = ReadPjlSetting(DDMID::DelayHour, b.devmode(), b.record(), hour);
-  if (r >= 0) r = ReadPjlSetting(DDMID::DelayMinute, b.devmode(), b.record(), minute);
-  if (r < 0) return r;
-  const int h = static_cast<int>(hour.Number() & 0xFF);
-  const int m = static_cast<int>(minute.Number() & 0xFF);
+  const SettingResult<SettingValue> hour = b.Setting(DDMID::DelayHour);
+  if (!hour) return PjlReadFailure(hour.status());
+  const SettingResult<SettingValue> minute = b.Setting(DDMID::DelayMinute);
+  if (!minute) return PjlReadFailure(minute.status());
+  const int h = static_cast<int>(hour->Bits() & 0xFF);
+  const int m = static_cast<int>(minute->Bits() & 0xFF);
   SYSTEMTIME day{};
   GetLocalTime(&day);
   if (h * 100 + m < day.wHour * 100 + day.wMinute) {

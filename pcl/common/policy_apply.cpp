@@ -3,8 +3,8 @@
 // and the writing of the policy into settings.
 #include <cstring>
 
+#include "pclcommon/settings/settings_view.h"
 #include "policy_file.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "vplat/bytes.h"
 
@@ -88,18 +88,18 @@ bool FitsMode(std::uint16_t flags, int mode) {
   return (flags & wanted) != 0;
 }
 
-void WriteEntry(const PolicyFeatureEntry& e, void* devmode, void* record, int mode) {
+// Writes the entry's value in the type and size the setting is handed out
+// in; a text or font setting is left alone.
+void WriteEntry(const PolicyFeatureEntry& e, const SettingsView& settings, int mode) {
   std::int32_t value = 0;
   const DDMID id = e.setting;
   if (!FitsMode(e.flags, mode) || !TranslatePolicyValue(id, e.value, value)) return;
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return;
-  if (type == kValueText || type == kValueLogFont) return;
-  std::uint8_t bytes[8] = {};
-  vbytes::store_u32(bytes, static_cast<std::uint32_t>(value));
-  (void)SetSettingValue(id, devmode, record, type, size, bytes);
+  const SettingResult<SettingValue> stored = settings.Read(id);
+  if (!stored || stored->type == kValueText || stored->type == kValueLogFont) return;
+  SettingValue written = *stored;
+  std::memset(written.slot, 0, sizeof written.slot);
+  vbytes::store_u32(written.slot, static_cast<std::uint32_t>(value));
+  (void)settings.Write(id, written);
 }
 
 }  // namespace
@@ -116,9 +116,10 @@ bool TranslatePolicyValue(DDMID id, std::int32_t file_value, std::int32_t& out) 
 
 int ApplyPolicy(const PolicyRecord* policy, void* devmode, void* record, int mode) {
   if (!policy) return 0;
-  for (const PolicyFeatureEntry& e : policy->features) WriteEntry(e, devmode, record, mode);
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  for (const PolicyFeatureEntry& e : policy->features) WriteEntry(e, settings, mode);
   VisitBundles(*policy, [&](const PolicyFeatureEntry& e) {
-    WriteEntry(e, devmode, record, mode);
+    WriteEntry(e, settings, mode);
     return false;
   });
   return 1;

@@ -11,7 +11,6 @@
 #include "default_settings.h"
 #include "devmode_convert.h"
 #include "model_context.h"
-#include "settings_access.h"
 #include "settings_records.h"
 
 using vorl::DDMID;
@@ -41,8 +40,11 @@ bool ReadCurrentWords(ModelContext* model, CurrentWords& c) {
          GetDefaultU32(model, DDMID::RecordVersion1, c.layout);
 }
 
-bool Set(void* record, DDMID id, std::uint16_t type, std::uint32_t value) {
-  return WriteSettingNumber(id, nullptr, record, type, value);
+// The view of a whole record alone.
+SettingsView RecordView(void* record) { return SettingsView::OfBlock(nullptr, record); }
+
+bool Set(const SettingsView& record, DDMID id, std::uint16_t type, std::uint32_t value) {
+  return record.SetTyped(id, type, value) == SettingStatus::Ok;
 }
 
 // Copies `count` bytes of the source over the start of the target; false
@@ -55,7 +57,7 @@ bool CopyBody(std::span<const std::uint8_t> source, std::size_t count, void* tar
 
 // One paper slot of an old record into the current slot settings.
 bool MoveSlot(const vbytes::ByteReader& in, int i, std::size_t width_at, std::size_t height_at, std::size_t name_at,
-              void* record) {
+              const SettingsView& record) {
   std::uint16_t width = 0, height = 0;
   std::u16string name;
   if (!in.peek_at(width_at, width) || !in.peek_at(height_at, height) ||
@@ -64,7 +66,7 @@ bool MoveSlot(const vbytes::ByteReader& in, int i, std::size_t width_at, std::si
   const auto n = static_cast<unsigned>(i);
   return Set(record, vorl::custom_paper_width(n), kValueUShort, width) &&
          Set(record, vorl::custom_paper_height(n), kValueUShort, height) &&
-         WriteSettingTextCut(vorl::custom_paper_name(n), nullptr, record, name);
+         record.SetTextCut(vorl::custom_paper_name(n), name) == SettingStatus::Ok;
 }
 
 int RecordOneStep(std::span<const std::uint8_t> source, std::uint32_t source_size, std::uint32_t source_layout,
@@ -74,14 +76,15 @@ int RecordOneStep(std::span<const std::uint8_t> source, std::uint32_t source_siz
   std::vector<std::uint8_t> defaults(built, built + kPrinterDataRecordBytes);
   const std::size_t count = std::min<std::size_t>(source_size, kPrinterDataRecordBytes);
   if (source_size > kPrinterDataRecordBytes || !CopyBody(source, count, target)) return WriteDefaults(target, model);
-  if (!Set(target, DDMID::RecordVersion2, kValueUShort, current.driver) ||
-      !Set(target, DDMID::RecordVersion1, kValueUShort, current.layout) ||
-      !Set(target, DDMID::RecordSize, kValueUShort, current.size))
+  const SettingsView record = RecordView(target);
+  if (!Set(record, DDMID::RecordVersion2, kValueUShort, current.driver) ||
+      !Set(record, DDMID::RecordVersion1, kValueUShort, current.layout) ||
+      !Set(record, DDMID::RecordSize, kValueUShort, current.size))
     return WriteDefaults(target, model);
   if (source_layout == 0x5002) {
-    std::uint32_t set_size = 0;
-    if (!ReadSettingU32(DDMID::BookletSetSize, nullptr, target, set_size)) return WriteDefaults(target, model);
-    if (set_size == 0 && !CopySetting(DDMID::BookletSetSize, nullptr, defaults.data(), nullptr, target))
+    const SettingResult<std::uint32_t> set_size = record.Unsigned(DDMID::BookletSetSize);
+    if (!set_size) return WriteDefaults(target, model);
+    if (*set_size == 0 && record.CopyFrom(RecordView(defaults.data()), DDMID::BookletSetSize) != SettingStatus::Ok)
       return WriteDefaults(target, model);
   }
   return kConvertedFromOlder;
@@ -89,21 +92,22 @@ int RecordOneStep(std::span<const std::uint8_t> source, std::uint32_t source_siz
 
 // The old body moved into the base layout, with the values that older
 // layouts lacked or kept elsewhere.
-bool RecordToBase(std::span<const std::uint8_t> source, std::uint32_t source_size, std::uint32_t v, void* base,
+bool RecordToBase(std::span<const std::uint8_t> source, std::uint32_t source_size, std::uint32_t v, void* base_bytes,
                   ModelContext* model, const CurrentWords& current) {
-  if (!BuildDefaultSettings(model, nullptr, base, nullptr)) return false;
-  const auto* built = static_cast<const std::uint8_t*>(base);
+  if (!BuildDefaultSettings(model, nullptr, base_bytes, nullptr)) return false;
+  const auto* built = static_cast<const std::uint8_t*>(base_bytes);
   std::vector<std::uint8_t> defaults(built, built + kPrinterDataRecordBytes);
   const vbytes::ByteReader in(source);
+  const SettingsView base = RecordView(base_bytes);
   if (v > 0x4005) {
     constexpr std::size_t kOldSlotsAt = 1608;
     constexpr std::size_t kOldSlotBytes = 34;
-    if (!CopyBody(source, kOldSlotsAt, base)) return false;
+    if (!CopyBody(source, kOldSlotsAt, base_bytes)) return false;
     for (int i = 0; i < 10; ++i) {
       const std::size_t at = kOldSlotsAt + kOldSlotBytes * static_cast<std::size_t>(i);
       if (!MoveSlot(in, i, at, at + 2, at + 4, base)) return false;
     }
-  } else if (!CopyBody(source, std::min<std::size_t>(source_size, kPrinterDataRecordBytes), base)) {
+  } else if (!CopyBody(source, std::min<std::size_t>(source_size, kPrinterDataRecordBytes), base_bytes)) {
     return false;
   }
   if (!Set(base, DDMID::RecordSize, kValueUShort, current.size) ||
@@ -117,12 +121,13 @@ bool RecordToBase(std::span<const std::uint8_t> source, std::uint32_t source_siz
       !Set(base, DDMID::DeviceClass, kValueUShort, current.device_class))
     return false;
   if (v <= 0x3000 && DeviceClassFamily(static_cast<std::uint16_t>(current.device_class)) == 0x10) {
-    std::uint32_t level = 0;
-    if (!ReadSettingU32(DDMID::LegacyProtocolLevel, nullptr, base, level)) return false;
-    if (level == 0 && !Set(base, DDMID::ProtocolVersion, kValueULong, 0x01010501)) return false;
-    if (level == 1 && !Set(base, DDMID::ProtocolVersion, kValueULong, 0x01010702)) return false;
+    const SettingResult<std::uint32_t> level = base.Unsigned(DDMID::LegacyProtocolLevel);
+    if (!level) return false;
+    if (*level == 0 && !Set(base, DDMID::ProtocolVersion, kValueULong, 0x01010501)) return false;
+    if (*level == 1 && !Set(base, DDMID::ProtocolVersion, kValueULong, 0x01010702)) return false;
   }
-  if (v <= 0x4004 && !CopySetting(DDMID::PrinterFeatureSwitch, nullptr, defaults.data(), nullptr, base)) return false;
+  if (v <= 0x4004 && base.CopyFrom(RecordView(defaults.data()), DDMID::PrinterFeatureSwitch) != SettingStatus::Ok)
+    return false;
   if (v < 0x4006) {
     for (int i = 0; i < 5; ++i) {
       const auto u = static_cast<std::size_t>(i);

@@ -5,7 +5,7 @@
 
 #include "constraint_resolver.h"
 #include "default_settings.h"
-#include "devmode_values.h"
+#include "pclcommon/settings/settings_view.h"
 #include "option_lists.h"
 
 using vorl::DDMID;
@@ -53,6 +53,7 @@ int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* cont
                            std::uint16_t** changes, HWND owner, RepairListEntry* repair_list,
                            DDMID* last_repaired) {
   if (!changes || !repair_list || !last_repaired) return kRepairFailed;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
   *changes = nullptr;
   for (int i = 0; i < kRepairListEntries; ++i) repair_list[i].flag = 0;
   std::unique_ptr<ChangeResult, ChangeResultDeleter> result(AllocChangeResult());
@@ -71,8 +72,8 @@ int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* cont
       const DDMID id = members[m].id;
       OwnedOptionList list = ShapeOf(printer, context, id, resources, devmode, record);
       if (!list) continue;
-      SettingRead current;
-      if (!ReadSetting(id, devmode, record, current)) return kRepairFailed;
+      const SettingResult<SettingValue> current = settings.Read(id);
+      if (!current) return kRepairFailed;
       const std::uint16_t kind = GetOptionListKind(list.get());
       if (kind == kOptionListNone) return kRepairFailed;
       if (kind == kOptionListRange || kind == kOptionListTyped) continue;
@@ -82,8 +83,8 @@ int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* cont
       // rules to either); the first that reports a change counts.
       bool changed = false;
       for (int plain_lookup : {0, 1}) {
-        if (ApplySettingChange(kResolveDefaults, printer, context, devmode, record, nullptr, id, current.type,
-                               current.slot, result.get(), changes, plain_lookup) != kResolveOk) {
+        if (ApplySettingChange(kResolveDefaults, printer, context, devmode, record, nullptr, id, current->type,
+                               current->slot, result.get(), changes, plain_lookup) != kResolveOk) {
           drop_changes();
           return kRepairFailed;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "module_setup.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "trace_log.h"
 #include "vorldata/dma_exports.h"
@@ -127,14 +128,10 @@ std::uint64_t GetSettingNumber(void* devmode, void* record, DDMID id, std::uint1
   if (!devmode) return 0;
   const std::int32_t width = NumberWidth(expected_type);
   if (width == 0 && expected_type != kValueText) return 0;
-  std::uint8_t value[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, value) != kPclOk) return 0;
-  if (expected_type != kValueText && size != width) return 0;
-  std::uint64_t number = 0;
-  std::memcpy(&number, value, sizeof number);
-  return number;
+  const SettingResult<SettingValue> v = SettingsView::OfBlock(devmode, record).Read(id);
+  if (!v) return 0;
+  if (expected_type != kValueText && v->size != width) return 0;
+  return v->Bits();
 }
 
 std::int32_t WriteSettingValueV(void* devmode, void* record, DDMID id, std::uint16_t type, ...) {
@@ -143,11 +140,8 @@ std::int32_t WriteSettingValueV(void* devmode, void* record, DDMID id, std::uint
   va_start(args, type);
   const std::uint32_t number = static_cast<std::uint32_t>(va_arg(args, int));
   va_end(args);
-  const std::int32_t width = NumberWidth(type);
-  if (width == 0) return 0;
-  std::uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(number >> (8 * i));
-  (void)SetSettingValue(id, devmode, record, type, width, bytes);
+  // A type without a number width writes nothing.
+  (void)SettingsView::OfBlock(devmode, record).SetTyped(id, type, number);
   return 0;
 }
 

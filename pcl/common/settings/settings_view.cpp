@@ -83,6 +83,10 @@ bool SettingValue::IsNumber() const { return NumberWidth(type) != 0; }
 
 std::int32_t SettingValue::Int() const { return IsNumber() ? TypedValueToInt(type, slot) : 0; }
 
+std::uint64_t SettingValue::Bits() const {
+  return vbytes::load_u32(slot) | (static_cast<std::uint64_t>(vbytes::load_u32(slot + 4)) << 32);
+}
+
 std::u16string_view SettingValue::Text() const {
   if (type != kValueText) return {};
   return SettingTextView(static_cast<const WCHAR*>(Address()), size);

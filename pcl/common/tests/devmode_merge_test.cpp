@@ -10,7 +10,7 @@
 #include "byte_compare.h"
 #include "default_settings.h"
 #include "devmode_merge.h"
-#include "devmode_values.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
@@ -41,7 +41,7 @@ class DevmodeMergeTest : public SettingsModelTest {
   // A private setting of a caller's DEVMODE, in the setting's own type.
   void PutSetting(std::vector<std::uint8_t>& dm, DDMID id, std::int32_t value) {
     ASSERT_GE(dm.size(), kDriverDevmodeBytes);
-    ASSERT_TRUE(WriteSettingInt(id, dm.data(), record_.data(), value)) << vorl::to_u16(id);
+    ASSERT_EQ(SettingsView(dm, record_).SetNumber(id, value), SettingStatus::Ok) << vorl::to_u16(id);
   }
   static void Put16(std::vector<std::uint8_t>& dm, std::size_t offset, std::uint16_t v) {
     vbytes::store_u16(dm.data() + offset, v);

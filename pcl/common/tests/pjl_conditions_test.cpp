@@ -32,7 +32,7 @@ class PjlConditionTest : public PjlTest {
     return item;
   }
   int Evaluate(const std::vector<ModelValueItem>& conditions, bool& applies) {
-    return EvaluatePjlConditions(conditions, block_.data(), record_.data(), applies);
+    return EvaluatePjlConditions(conditions, info_.settings, applies);
   }
   // Sets A, B and C to 1 when the flag is true, else 0.
   void Truths(bool a, bool b, bool c) {
@@ -96,7 +96,7 @@ TEST_F(PjlConditionTest, Operators) {
                         Case{13, 5, kPjlBadOperator, false}}) {
     SCOPED_TRACE(static_cast<int>(c.op));
     bool holds = !c.holds;
-    EXPECT_EQ(ComparePjlCondition(U16(DDMID::InputTray, c.op, c.operand, 3), block_.data(), record_.data(), holds),
+    EXPECT_EQ(ComparePjlCondition(U16(DDMID::InputTray, c.op, c.operand, 3), info_.settings, holds),
               c.result);
     if (c.result == 0) {
       EXPECT_EQ(holds, c.holds);
@@ -110,26 +110,26 @@ TEST_F(PjlConditionTest, ComparisonFailures) {
   ModelValueItem byte_operand = U16(DDMID::JobType, 1, 0, 3);
   byte_operand.operand.type = 8;
   byte_operand.operand.length = 1;
-  EXPECT_EQ(ComparePjlCondition(byte_operand, block_.data(), record_.data(), holds), kPjlOperandTypeMismatch);
+  EXPECT_EQ(ComparePjlCondition(byte_operand, info_.settings, holds), kPjlOperandTypeMismatch);
   // An operand of the right type but the wrong size.
   ModelValueItem short_operand = U16(DDMID::InputTray, 1, 0, 3);
   short_operand.operand.length = 1;
-  EXPECT_EQ(ComparePjlCondition(short_operand, block_.data(), record_.data(), holds), kPjlBadValueSize);
+  EXPECT_EQ(ComparePjlCondition(short_operand, info_.settings, holds), kPjlBadValueSize);
   // A flag knows only "equal" and "not equal".
   ModelValueItem flag = U16(DDMID::BookletSubsetJobs, 3, 0, 3);
   const std::int32_t one = 1;
   flag.operand.type = 1;
   flag.operand.length = 4;
   flag.operand.value = &one;
-  EXPECT_EQ(ComparePjlCondition(flag, block_.data(), record_.data(), holds), kPjlBadFlagOrTextOperator);
+  EXPECT_EQ(ComparePjlCondition(flag, info_.settings, holds), kPjlBadFlagOrTextOperator);
   // An id in no range of the setting table (a pseudo id naming a model record).
-  EXPECT_EQ(ComparePjlCondition(U16(DDMID::ModelPaper, 1, 0, 3), block_.data(), record_.data(), holds),
+  EXPECT_EQ(ComparePjlCondition(U16(DDMID::ModelPaper, 1, 0, 3), info_.settings, holds),
             kPjlSettingOutOfRange);
   // A condition without an operand never holds.
   ModelValueItem empty = U16(DDMID::InputTray, 1, 0, 3);
   empty.operand.count = 0;
   holds = true;
-  EXPECT_EQ(ComparePjlCondition(empty, block_.data(), record_.data(), holds), 0);
+  EXPECT_EQ(ComparePjlCondition(empty, info_.settings, holds), 0);
   EXPECT_FALSE(holds);
 }
 
@@ -141,10 +141,10 @@ TEST_F(PjlConditionTest, TextCondition) {
   text.operand.length = 8;
   text.operand.value = ada;
   bool holds = false;
-  ASSERT_EQ(ComparePjlCondition(text, block_.data(), record_.data(), holds), 0);
+  ASSERT_EQ(ComparePjlCondition(text, info_.settings, holds), 0);
   EXPECT_TRUE(holds);
   text.op = 2;
-  ASSERT_EQ(ComparePjlCondition(text, block_.data(), record_.data(), holds), 0);
+  ASSERT_EQ(ComparePjlCondition(text, info_.settings, holds), 0);
   EXPECT_FALSE(holds);
 }
 

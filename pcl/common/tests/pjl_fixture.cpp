@@ -32,8 +32,7 @@ void PjlTest::SetUp() {
   ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kComputerName, "LAB7"));
   FixClock(2026, 3, 14, 9, 26, 53);
   SetPjlTextMode(PjlTextMode::kUndecided);
-  info_.settings = block_.data();
-  info_.printer_data = record_.data();
+  info_.settings = SettingsView(block_, record_);
   info_.document_name = u"Quarterly report.docx";
 }
 

@@ -25,7 +25,7 @@ class ResolverTest : public SettingsModelTest {
   // false) into result_.
   PclStatus Change(std::uint16_t mode, vorl::DDMID id, std::uint16_t type, std::uint32_t value, int plain,
                    std::uint16_t** involved = nullptr, bool has_value = true);
-  SettingsContext Context() { return SettingsContext{model_, block_.data(), record_.data()}; }
+  SettingsContext Context() { return SettingsContext{model_, SettingsView(block_, record_)}; }
 
   // A zero-terminated list handed out by the resolver, freed.
   static std::vector<std::uint16_t> TakeList(std::uint16_t* list);

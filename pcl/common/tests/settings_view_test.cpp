@@ -38,6 +38,8 @@ TEST_F(SettingsViewTest, ReadsHandEachSettingOutInItsOwnType) {
 
   EXPECT_EQ(view.Int(DDMID::Copies).value(), -2);
   EXPECT_EQ(view.Unsigned(DDMID::Copies).value(), 0xFFFFFFFEu);
+  // The bits as handed out: no sign extension past the setting's width.
+  EXPECT_EQ(view.Read(DDMID::Copies)->Bits(), 0xFFFEu);
   EXPECT_EQ(view.Int(DDMID::InputTray).value(), 258);
   const SettingResult<SettingValue> nup = view.Read(DDMID::NupOrder);
   ASSERT_TRUE(nup);
@@ -46,6 +48,10 @@ TEST_F(SettingsViewTest, ReadsHandEachSettingOutInItsOwnType) {
   EXPECT_EQ(nup->Int(), 255);
   EXPECT_EQ(view.Int(DDMID::ScalingOn).value(), 1);
   EXPECT_EQ(view.Text(DDMID::JobName).value(), u"ab");
+  const SettingResult<SettingValue> name = view.Read(DDMID::JobName);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->Address(), block_.data() + 1532 + 2586);
+  EXPECT_EQ(name->Bits(), reinterpret_cast<std::uintptr_t>(block_.data() + 1532 + 2586));
   // A number is no text, and a text no number.
   EXPECT_EQ(view.Text(DDMID::Copies).status(), SettingStatus::TypeMismatch);
   EXPECT_EQ(view.Int(DDMID::JobName).status(), SettingStatus::TypeMismatch);

@@ -46,6 +46,9 @@ struct SettingValue {
   // The number sign- or zero-extended by its type; 0 for a text or font.
   std::int32_t Int() const;
   std::uint32_t Unsigned() const { return static_cast<std::uint32_t>(Int()); }
+  // The slot's eight bytes as one number, as they were handed out: a number
+  // in its width without sign extension, a text or font its address.
+  std::uint64_t Bits() const;
   // A text's characters up to its terminator, never past the size read.
   std::u16string_view Text() const;
   // The address a text or LOGFONTW value holds; null for a number.
