@@ -11,6 +11,7 @@
 #include "model_query.h"
 #include "output_channel.h"
 #include "pdev.h"
+#include "pclcommon/settings/settings_view.h"
 #include "pjl_header.h"
 #include "pjl_trailer.h"
 #include "xl_ops.h"
@@ -70,8 +71,7 @@ int WritePjlHeader(PrinterPdev& pdev) {
   // The builder reads the settings as they were when the output opened.
   std::vector<std::uint8_t> saved(pdev.settings, pdev.settings + kSettingsBlockBytes);
   PjlJobInfo info;
-  info.settings = saved.data();
-  info.printer_data = pdev.record;
+  info.settings = SettingsView::OfBlock(saved.data(), pdev.record);
   info.document_name = pdev.job.document;
   info.use_job_attribute_library = 1;
   info.printer = pdev.printer;
