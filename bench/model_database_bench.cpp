@@ -9,6 +9,8 @@
 
 #include "model_query.h"
 
+using vorl::DDMID;
+
 namespace {
 
 std::vector<std::uint8_t> ReadFile(const char* name) {
@@ -48,11 +50,13 @@ void BM_ThousandQueries(benchmark::State& state) {
     for (int i = 0; i < 250; ++i) {
       ModelRecordKind kind;
       ModelRecordPtr rec;
-      benchmark::DoNotOptimize(FindModelRecordByValue(false, &model, &base, 8, &papers[i % 5], kind, rec));
+      benchmark::DoNotOptimize(
+          FindModelRecordByValue(false, &model, &base, DDMID::PaperSize, &papers[i % 5], kind, rec));
       ModelValue value;
-      benchmark::DoNotOptimize(GetModelSettingDefault(&model, &base, 16, value));
+      benchmark::DoNotOptimize(GetModelSettingDefault(&model, &base, DDMID::Duplex, value));
       ModelText name;
-      benchmark::DoNotOptimize(ReadModelRecordName(&model, &base, ModelRecordKind::kSettingFeature, 8, 7, name));
+      benchmark::DoNotOptimize(ReadModelRecordName(&model, &base, ModelRecordKind::kSettingFeature,
+                                                   vorl::to_u16(DDMID::PaperSize), 7, name));
       benchmark::DoNotOptimize(ReadModelHeaderValue(&model, 26, 4, 0));
     }
   }

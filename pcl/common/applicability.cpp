@@ -1,99 +1,103 @@
-// The applicability rules of settings under the colour mode (270), setting
-// 271 and setting 293, and the two fixed readings of settings 346 and 8205.
+// The applicability rules of settings under the colour mode, the colour
+// settings choice and the colour management, and the two fixed readings of
+// the high-resolution option and the protocol version.
 #include "applicability.h"
 
 #include <array>
 #include <cstring>
 
-#include "setting_reads.h"
-#include "settings_access.h"
+#include "settings_records.h"
 #include "vplat/bytes.h"
+
+using vorl::DDMID;
 
 namespace {
 
-// The governing settings.
-constexpr std::uint16_t kColourMode = 270;  // 1: greyscale
-constexpr std::uint16_t kSetting271 = 271;
-constexpr std::uint16_t kSetting293 = 293;
-
-// The settings with a fixed reading, and what they read.
-constexpr std::uint16_t kSetting346 = 346;
-constexpr std::uint16_t kPrintQuality = 20;
-constexpr std::uint16_t kSetting8205 = 8205;
-constexpr std::uint16_t kSetting336 = 336;
-constexpr std::uint32_t kFixed8205 = 0x01010802;
+// What setting 8205 reads while the job goes to the job copy file.
+constexpr std::uint32_t kFixedProtocolVersion = 0x01010802;
 
 enum class Rule : std::uint8_t {
-  When293Is2Or4,       // applies when setting 293 is 2 or 4
-  NotGreyAnd293Is2Or4, // never in greyscale; otherwise as the rule above
-  NotGrey,             // never in greyscale
-  GreyOnly,            // only in greyscale
-  When271LowByteIs8,   // only when the low byte of setting 271 is 8
+  ColorManaged,         // applies when ColorManagement is 2 or 4
+  ColorManagedNotGrey,  // never in greyscale; otherwise as the rule above
+  NotGrey,              // never in greyscale
+  GreyOnly,             // only in greyscale
+  ColorChoiceLowByte8,  // only when the low byte of ColorSettingsChoice is 8
 };
 
 // How much of the value a setting that does not apply clears.
 enum class Clear : std::uint8_t { Bits32, Bits16, Bits8, TextPointer };
 
 struct Row {
-  std::uint16_t first;
-  std::uint16_t last;
+  DDMID first;
+  DDMID last;
   Rule rule;
   Clear clear;
 };
 
-constexpr std::array<Row, 14> kRules = {{
-    {273, 273, Rule::When293Is2Or4, Clear::Bits32},
-    {274, 277, Rule::When293Is2Or4, Clear::Bits16},
-    {282, 288, Rule::When293Is2Or4, Clear::Bits16},
-    {1303, 1304, Rule::When293Is2Or4, Clear::Bits32},
-    {1832, 1833, Rule::When293Is2Or4, Clear::TextPointer},
-    {278, 281, Rule::NotGreyAnd293Is2Or4, Clear::Bits16},
-    {291, 291, Rule::NotGreyAnd293Is2Or4, Clear::Bits16},
-    {392, 400, Rule::NotGrey, Clear::Bits32},
-    {1317, 1317, Rule::NotGrey, Clear::Bits32},
-    {454, 454, Rule::GreyOnly, Clear::Bits8},
-    {1308, 1308, Rule::GreyOnly, Clear::Bits32},
-    {1311, 1311, Rule::GreyOnly, Clear::Bits32},
-    {1318, 1318, Rule::GreyOnly, Clear::Bits32},
-    {1307, 1307, Rule::When271LowByteIs8, Clear::Bits32},
-}};
+constexpr auto kRules = [] {
+  using enum DDMID;
+  return std::array<Row, 14>{{
+      {AdjustedObjectKinds, AdjustedObjectKinds, Rule::ColorManaged, Clear::Bits32},
+      {Brightness, ImageBrightness, Rule::ColorManaged, Clear::Bits16},
+      {Contrast, Gamma, Rule::ColorManaged, Clear::Bits16},
+      {ProfileForTextGraphics, ProfileForImages, Rule::ColorManaged, Clear::Bits32},
+      {TextGraphicsProfile, ImageProfile, Rule::ColorManaged, Clear::TextPointer},
+      {Saturation, ImageSaturation, Rule::ColorManagedNotGrey, Clear::Bits16},
+      {ColorEngineMode, ColorEngineMode, Rule::ColorManagedNotGrey, Clear::Bits16},
+      {CyanBalanceLight, YellowBalanceDark, Rule::NotGrey, Clear::Bits32},
+      {ColorOnlyOption, ColorOnlyOption, Rule::NotGrey, Clear::Bits32},
+      {PureBlackGray, PureBlackGray, Rule::GreyOnly, Clear::Bits8},
+      {PureBlackGrayTextFlag, PureBlackGrayTextFlag, Rule::GreyOnly, Clear::Bits32},
+      {PureBlackGrayGraphicsFlag, PureBlackGrayGraphicsFlag, Rule::GreyOnly, Clear::Bits32},
+      {GrayOnlyOption, GrayOnlyOption, Rule::GreyOnly, Clear::Bits32},
+      {ColorChoiceOption, ColorChoiceOption, Rule::ColorChoiceLowByte8, Clear::Bits32},
+  }};
+}();
 static_assert(kRules.size() == 14);
 
-const Row* FindRule(std::uint16_t id) {
+const Row* FindRule(DDMID id) {
   for (const Row& row : kRules)
     if (id >= row.first && id <= row.last) return &row;
   return nullptr;
 }
 
+// The first 16 bits of a governing setting; false when it cannot be read.
+bool Governing(const SettingsView& settings, DDMID id, std::uint16_t& out) {
+  const SettingResult<std::int32_t> v = settings.Int(id);
+  if (!v) return false;
+  out = static_cast<std::uint16_t>(*v);
+  return true;
+}
+
 // 1 applies, 2 does not, 3 a governing read failed.
-int Setting293Rule(void* devmode, void* record) {
+int ColorManagedRule(const SettingsView& settings) {
   std::uint16_t v = 0;
-  if (!ReadSetting16(kSetting293, devmode, record, v)) return kGoverningReadFailed;
+  if (!Governing(settings, DDMID::ColorManagement, v)) return kGoverningReadFailed;
   return v == 2 || v == 4 ? kSettingApplies : kSettingDoesNotApply;
 }
 
-int Evaluate(Rule rule, void* devmode, void* record) {
+int Evaluate(Rule rule, const SettingsView& settings) {
   std::uint16_t v = 0;
   switch (rule) {
-    case Rule::When293Is2Or4:
-      return Setting293Rule(devmode, record);
-    case Rule::NotGreyAnd293Is2Or4:
-      if (!ReadSetting16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
-      return v == 1 ? kSettingDoesNotApply : Setting293Rule(devmode, record);
+    case Rule::ColorManaged:
+      return ColorManagedRule(settings);
+    case Rule::ColorManagedNotGrey:
+      if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
+      return v == 1 ? kSettingDoesNotApply : ColorManagedRule(settings);
     case Rule::NotGrey:
-      if (!ReadSetting16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
+      if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
       return v == 1 ? kSettingDoesNotApply : kSettingApplies;
     case Rule::GreyOnly:
-      if (!ReadSetting16(kColourMode, devmode, record, v)) return kGoverningReadFailed;
+      if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
       return v == 1 ? kSettingApplies : kSettingDoesNotApply;
-    case Rule::When271LowByteIs8:
-      if (!ReadSetting16(kSetting271, devmode, record, v)) return kGoverningReadFailed;
+    case Rule::ColorChoiceLowByte8:
+      if (!Governing(settings, DDMID::ColorSettingsChoice, v)) return kGoverningReadFailed;
       return (v & 0xFF) == 8 ? kSettingApplies : kSettingDoesNotApply;
   }
   return kGoverningReadFailed;
 }
 
-void ClearValue(Clear clear, void* value) {
+void ClearValue(Clear clear, std::uint8_t* value) {
   switch (clear) {
     case Clear::Bits32:
       std::memset(value, 0, 4);
@@ -112,50 +116,54 @@ void ClearValue(Clear clear, void* value) {
 
 }  // namespace
 
-int GetSettingApplicability(std::uint16_t id, void* devmode, void* record) {
+int GetSettingApplicability(DDMID id, void* devmode, void* record) {
   const Row* row = FindRule(id);
-  return row ? Evaluate(row->rule, devmode, record) : kSettingApplies;
+  return row ? Evaluate(row->rule, SettingsView::OfBlock(devmode, record)) : kSettingApplies;
 }
 
-int ReadApplicableValue(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
-                        std::int32_t* out_size, void* value) {
-  if (!out_type || !out_size || !value) return kApplicableReadFailed;
-  if (GetSettingValue(id, devmode, record, out_type, out_size, value) != kPclOk) return kApplicableReadFailed;
+SettingResult<SettingValue> ReadApplicable(const SettingsView& settings, DDMID id) {
+  SettingResult<SettingValue> read = settings.Read(id);
+  if (!read) return read;
+  SettingValue value = *read;
 
   std::uint16_t governing = 0;
-  if (id == kSetting346) {
+  if (id == DDMID::HighResolutionOption) {
     // A failed read of the resolution leaves the value as read.
-    if (ReadSetting16(kPrintQuality, devmode, record, governing) && governing != 600)
-      std::memset(value, 0, 4);
-    return kApplicableReadOk;
+    if (Governing(settings, DDMID::PrintQuality, governing) && governing != 600) std::memset(value.slot, 0, 4);
+    return value;
   }
-  if (id == kSetting8205) {
-    if (ReadSetting16(kSetting336, devmode, record, governing) && governing == 1) {
-      std::uint8_t fixed[4];
-      vbytes::store_u32(fixed, kFixed8205);
-      std::memcpy(value, fixed, 4);
-    }
-    return kApplicableReadOk;
+  if (id == DDMID::ProtocolVersion) {
+    if (Governing(settings, DDMID::JobCopyFile, governing) && governing == 1)
+      vbytes::store_u32(value.slot, kFixedProtocolVersion);
+    return value;
   }
 
   const Row* row = FindRule(id);
-  if (!row) return kApplicableReadOk;
-  switch (Evaluate(row->rule, devmode, record)) {
+  if (!row) return value;
+  switch (Evaluate(row->rule, settings)) {
     case kSettingApplies:
-      return kApplicableReadOk;
+      return value;
     case kSettingDoesNotApply:
-      ClearValue(row->clear, value);
-      return kApplicableReadOk;
+      ClearValue(row->clear, value.slot);
+      return value;
     default:
-      return kApplicableReadFailed;
+      return SettingStatus::Failed;
   }
 }
 
-std::uint64_t GetApplicableValue(void* devmode, void* record, std::uint16_t id, std::uint16_t /*type*/) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (ReadApplicableValue(id, devmode, record, &type, &size, slot) != kApplicableReadOk)
-    return kApplicableValueFailed;
-  return vbytes::load_u32(slot) | (static_cast<std::uint64_t>(vbytes::load_u32(slot + 4)) << 32);
+int ReadApplicableValue(DDMID id, void* devmode, void* record, std::uint16_t* out_type, std::int32_t* out_size,
+                        void* value) {
+  if (!out_type || !out_size || !value) return kApplicableReadFailed;
+  const SettingResult<SettingValue> read = ReadApplicable(SettingsView::OfBlock(devmode, record), id);
+  if (!read) return kApplicableReadFailed;
+  *out_type = read->type;
+  *out_size = read->size;
+  std::memcpy(value, read->slot, sizeof read->slot);
+  return kApplicableReadOk;
+}
+
+std::uint64_t GetApplicableValue(void* devmode, void* record, DDMID id, std::uint16_t /*type*/) {
+  const SettingResult<SettingValue> read = ReadApplicable(SettingsView::OfBlock(devmode, record), id);
+  if (!read) return kApplicableValueFailed;
+  return read->Bits();
 }

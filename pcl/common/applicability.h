@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+#include "pclcommon/settings/settings_view.h"
+#include "vorldata/setting_ids.h"
+
 // Answers of GetSettingApplicability.
 inline constexpr int kSettingApplies = 1;
 inline constexpr int kSettingDoesNotApply = 2;
@@ -22,17 +25,23 @@ inline constexpr int kApplicableReadFailed = 3;
 // so that a caller taking a 16- or 32-bit value sees -1.
 inline constexpr std::uint64_t kApplicableValueFailed = 0xFFFFFFFFu;
 
+// The setting's value as it applies: read, then the fixed readings and the
+// applicability rules laid over it (a setting that does not apply reads as 0
+// in its width, a text as a null address). The read's status when it fails;
+// Failed when a governing setting cannot be read.
+SettingResult<SettingValue> ReadApplicable(const SettingsView& settings, vorl::DDMID id);
+
 // Whether setting `id` applies under the governing settings read from the
 // DEVMODE (with its settings extension) and the printer's record.
-int GetSettingApplicability(std::uint16_t id, void* devmode, void* record);
+int GetSettingApplicability(vorl::DDMID id, void* devmode, void* record);
 
 // Reads setting `id` into the caller's type, size and 8-byte value slot, then
 // applies the fixed readings and the applicability rules: 0, or 3 when an
 // output is missing, the read fails or a governing setting cannot be read.
-int ReadApplicableValue(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
+int ReadApplicableValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t* out_type,
                         std::int32_t* out_size, void* value);
 
 // The setting's value after ReadApplicableValue: its bytes at their width in
 // a slot that starts at 0 (no sign extension), or for a text the address of
 // its UTF-16 text; kApplicableValueFailed on failure. `type` is not read.
-std::uint64_t GetApplicableValue(void* devmode, void* record, std::uint16_t id, std::uint16_t type);
+std::uint64_t GetApplicableValue(void* devmode, void* record, vorl::DDMID id, std::uint16_t type);

@@ -12,24 +12,18 @@
 #include "module_setup.h"
 #include "paper_slots.h"
 #include "papers_forms.h"
-#include "setting_reads.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "text_services.h"
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using K = ModelRecordKind;
 
-constexpr std::uint16_t kPaperSetting = kPaperSizeSetting;  // 8
-constexpr std::uint16_t kDefaultSourceSetting = 13;
-constexpr std::uint16_t kResolutionSetting = 14;
-constexpr std::uint16_t kInputTraySetting = 265;
-// The first width and height settings of the user-defined paper slots.
-constexpr std::uint16_t kCustomWidthSetting = kCustomPaperWidthFirst;    // 5889
-constexpr std::uint16_t kCustomHeightSetting = kCustomPaperHeightFirst;  // 5909
-constexpr std::uint16_t kCustomNameSetting = kCustomPaperNameFirst;      // 5929
 // The resource text that names a user-defined paper in the list: the slot
 // name, then the width and the height in millimetres.
 constexpr UINT kCustomPaperListStringId = 5174;
@@ -40,7 +34,7 @@ constexpr std::uint16_t kConflictForbidden = 6;
 bool Loaded(const ModelContext* c) { return c && c->model && c->base; }
 
 // The number of options of a setting's feature; false when it has none.
-bool OptionCount(ModelContext* context, std::uint16_t setting, std::uint16_t& count) {
+bool OptionCount(ModelContext* context, DDMID setting, std::uint16_t& count) {
   std::uint8_t kind = 0;
   const WCHAR* name = nullptr;
   ModelRecordPtr feature;
@@ -82,7 +76,7 @@ std::u16string CustomPaperListName(HMODULE resources, std::u16string_view slot_n
 // The paper record that option `index` of the paper setting links to.
 bool PaperOfOption(ModelContext* c, std::uint16_t index, ModelRecordPtr& option, ModelRecordPtr& paper) {
   ModelRecordKind kind;
-  if (GetModelRecordByIndex(false, c->model, c->base, kPaperSetting, index, kind, option) != kPclOk) return false;
+  if (GetModelRecordByIndex(false, c->model, c->base, DDMID::PaperSize, index, kind, option) != kPclOk) return false;
   if (FollowRecordLink(false, c->model, c->base, option.get(), kind, paper) != kPclOk) return false;
   return paper && paper->kind == KindNumber(K::kPaper);
 }
@@ -91,13 +85,12 @@ bool PaperOfOption(ModelContext* c, std::uint16_t index, ModelRecordPtr& option,
 // model's paper; when there is none, the slot's own size settings give the
 // size and the paper has no id (0), so no entry ever carries the values of
 // another paper.
-bool FillCustomPaper(HMODULE resources, void* settings, void* record, const FORM_INFO_1W* forms, DWORD form_count,
+bool FillCustomPaper(HMODULE resources, const SettingsView& settings, const FORM_INFO_1W* forms, DWORD form_count,
                      const ModelPaperRecord& paper, PaperListEntry& e) {
   const std::uint16_t slot = CustomPaperIdToIndex(paper.key);
   if (slot == kNoCustomPaperSlot) return false;
-  std::u16string_view slot_name;
-  if (!ReadSettingText(static_cast<std::uint16_t>(kCustomNameSetting + slot), settings, record, slot_name))
-    return false;
+  const SettingResult<std::u16string_view> slot_name = settings.Text(vorl::custom_paper_name(slot));
+  if (!slot_name) return false;
   const std::uint16_t form = FormIndexByName(forms, form_count, paper.name.view());
   if (form != 0) {
     e.paper_id = form;
@@ -105,21 +98,20 @@ bool FillCustomPaper(HMODULE resources, void* settings, void* record, const FORM
     e.width = forms[form - 1].Size.cx / 100;
     e.height = forms[form - 1].Size.cy / 100;
   } else {
-    std::uint16_t width = 0, height = 0;
-    if (!ReadSetting16(static_cast<std::uint16_t>(kCustomWidthSetting + slot), settings, record, width) ||
-        !ReadSetting16(static_cast<std::uint16_t>(kCustomHeightSetting + slot), settings, record, height))
-      return false;
+    const SettingResult<std::int32_t> width = settings.Int(vorl::custom_paper_width(slot));
+    const SettingResult<std::int32_t> height = settings.Int(vorl::custom_paper_height(slot));
+    if (!width || !height) return false;
     e.paper_id = 0;
-    e.width = width;
-    e.height = height;
+    e.width = static_cast<std::uint16_t>(*width);
+    e.height = static_cast<std::uint16_t>(*height);
   }
-  CopyName(e.name, CustomPaperListName(resources, slot_name, e.width, e.height));
+  CopyName(e.name, CustomPaperListName(resources, *slot_name, e.width, e.height));
   return true;
 }
 
 // Reads the options of a setting by index until they run out: {name, first
 // 16 bits of the value}. True with a new list (null when empty).
-bool ReadOptionNames(ModelContext* c, std::uint16_t setting, OptionNameEntry*& list, DWORD& count) {
+bool ReadOptionNames(ModelContext* c, DDMID setting, OptionNameEntry*& list, DWORD& count) {
   list = nullptr;
   count = 0;
   std::uint16_t options = 0;
@@ -178,7 +170,7 @@ void FreeOptionNameList(DWORD count, OptionNameEntry* list) {
 std::int32_t BuildPaperList(HANDLE printer, void* settings, void* record, ModelContext* context,
                             PaperListEntry* out) {
   std::uint16_t count = 0;
-  if (!OptionCount(context, kPaperSetting, count)) return 0;
+  if (!OptionCount(context, DDMID::PaperSize, count)) return 0;
   if (!out || count == 0) return count;
 
   // Without the forms no entry can be filled: a count over unfilled entries
@@ -197,7 +189,8 @@ std::int32_t BuildPaperList(HANDLE printer, void* settings, void* record, ModelC
     PaperListEntry& e = out[i - 1];
     e = PaperListEntry{};
     if (IsCustomPaperId(paper.key)) {
-      if (!FillCustomPaper(resources, settings, record, forms.get(), form_count, paper, e)) return 0;
+      if (!FillCustomPaper(resources, SettingsView::OfBlock(settings, record), forms.get(), form_count, paper, e))
+        return 0;
       continue;
     }
     e.width = paper.size.first.width;
@@ -213,11 +206,11 @@ std::int32_t BuildPaperList(HANDLE printer, void* settings, void* record, ModelC
 
 std::int32_t BuildResolutionList(ModelContext* context, ResolutionPair* out) {
   std::uint16_t count = 0;
-  if (!OptionCount(context, kResolutionSetting, count)) return 0;
+  if (!OptionCount(context, DDMID::ResolutionPair, count)) return 0;
   for (std::uint16_t i = 1; i <= count; ++i) {
     ModelText name;
     ModelValue value;
-    if (GetOptionValueCopy(context->model, context->base, kResolutionSetting, i, name, value) != kPclOk) return 0;
+    if (GetOptionValueCopy(context->model, context->base, DDMID::ResolutionPair, i, name, value) != kPclOk) return 0;
     if (!out) continue;
     std::uint8_t bytes[4] = {0, 0, 0, 0};
     std::memcpy(bytes, value.bytes.data(), std::min<std::size_t>(value.bytes.size(), 4));
@@ -235,8 +228,8 @@ int BuildBinList(HANDLE printer, ModelContext* context, void* settings, void* re
   if (!Loaded(context)) return 0;
 
   OptionNameList sources, trays;
-  if (!ReadOptionNames(context, kDefaultSourceSetting, sources.entries, sources.count)) return 0;
-  if (!ReadOptionNames(context, kInputTraySetting, trays.entries, trays.count)) return 0;
+  if (!ReadOptionNames(context, DDMID::DefaultSource, sources.entries, sources.count)) return 0;
+  if (!ReadOptionNames(context, DDMID::InputTray, trays.entries, trays.count)) return 0;
   if (sources.count == 0 || trays.count == 0) return 0;
 
   for (DWORD i = 0; i < sources.count; ++i)
@@ -251,7 +244,7 @@ int BuildBinList(HANDLE printer, ModelContext* context, void* settings, void* re
     const OptionNameEntry& source = sources.entries[i];
     // An input tray is tried as the tray itself, any other source as the
     // DEVMODE's paper source.
-    const std::uint16_t id = source.input_tray ? kInputTraySetting : kDefaultSourceSetting;
+    const DDMID id = source.input_tray ? DDMID::InputTray : DDMID::DefaultSource;
     const std::uint16_t type = source.input_tray ? kValueUShort : kValueShort;
     std::uint16_t value = source.value;
     ChangeResult* result = AllocChangeResult();

@@ -7,21 +7,16 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "module_setup.h"
-#include "setting_reads.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "stamps_store.h"
 #include "utilities.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
 constexpr std::uint16_t kMaxStamps = 32;
-constexpr std::uint16_t kStampSetting = 272;
-constexpr std::uint16_t kLayoutSetting = 321;
-constexpr std::uint16_t kPosterSetting = 296;
-constexpr std::uint16_t kStampNameSetting = 297;
-constexpr std::uint16_t kStampNameSetting2 = 299;
 // Nested evaluations: mode 1 asks mode 0 about the settings of a holding
 // group, and nothing deeper. The limit only guards against a cycle.
 constexpr int kMaxNesting = 4;
@@ -32,17 +27,18 @@ struct NestingGuard {
   ~NestingGuard() { --nesting; }
 };
 
-bool ReadNumber(const SettingsContext* context, std::uint16_t id, std::uint16_t& out) {
-  ChangeValue v;
-  if (v.ReadStored(context, id) != kPclOk || v.type == kValueText) return false;
-  out = TypedValueToShort(v.type, v.data);
+// A number setting's first 16 bits (a byte as it is).
+bool ReadNumber(const SettingsContext* context, DDMID id, std::uint16_t& out) {
+  const SettingResult<std::int32_t> v = context->settings.Int(id);
+  if (!v) return false;
+  out = static_cast<std::uint16_t>(*v);
   return true;
 }
 
-bool ReadText(const SettingsContext* context, std::uint16_t id, std::u16string& out) {
-  std::u16string_view text;
-  if (!ReadSettingText(id, context->devmode, context->record, text)) return false;
-  out = std::u16string(text);
+bool ReadText(const SettingsContext* context, DDMID id, std::u16string& out) {
+  const SettingResult<std::u16string_view> text = context->settings.Text(id);
+  if (!text) return false;
+  out = std::u16string(*text);
   return true;
 }
 
@@ -53,10 +49,10 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
   const bool has_value = change->value != nullptr;
   const std::uint16_t value = has_value ? TypedValueToShort(change->type, change->value) : 0;
   std::uint16_t kind = 0;
-  std::uint16_t ids[2] = {};
+  DDMID ids[2] = {};
   int id_count = 0;
   switch (change->id) {
-    case 293:
+    case DDMID::ColorManagement:
       if (has_value && change->type != kValueUShort) return kResolveFailed;
       if (has_value && value == 3) {
         const int recent = IsRecentWindows(nullptr);
@@ -64,43 +60,43 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
         if (recent == 0) kind = 1;
       }
       break;
-    case kLayoutSetting:
+    case DDMID::PageLayout:
       if (has_value && value == 1) {
         std::u16string name;
-        if (!ReadText(context, kStampNameSetting, name)) return kResolveFailed;
+        if (!ReadText(context, DDMID::WatermarkName, name)) return kResolveFailed;
         if (!name.empty()) {
           kind = 3;
-          ids[id_count++] = kStampNameSetting;
+          ids[id_count++] = DDMID::WatermarkName;
         }
       }
       break;
-    case 1284:
+    case DDMID::LockedSwitch:
       kind = 6;
       break;
-    case 1286:
-    case kStampChooseCommand:
+    case DDMID::WatermarkOn:
+    case DDMID::StampChoose:
       if (!has_value) {
         std::uint16_t layout = 0;
         std::u16string name;
-        if (!ReadNumber(context, kLayoutSetting, layout) || !ReadText(context, kStampNameSetting, name))
+        if (!ReadNumber(context, DDMID::PageLayout, layout) || !ReadText(context, DDMID::WatermarkName, name))
           return kResolveFailed;
         if (layout == 1 || name.empty()) {
           kind = 1;
-          ids[id_count++] = kPosterSetting;
-          ids[id_count++] = kStampNameSetting;
+          ids[id_count++] = DDMID::PosterTiles;
+          ids[id_count++] = DDMID::WatermarkName;
         }
       }
       break;
-    case 1333:
-    case 5138:
+    case DDMID::UiBuildsPjlHeaders:
+    case DDMID::AnnotationLock:
       break;
-    case kStampAddCommand: {
+    case DDMID::StampAdd: {
       if (!has_value) {
         std::uint16_t layout = 0;
-        if (!ReadNumber(context, kLayoutSetting, layout)) return kResolveFailed;
+        if (!ReadNumber(context, DDMID::PageLayout, layout)) return kResolveFailed;
         if (layout == 1) {
           kind = 1;
-          ids[id_count++] = kPosterSetting;
+          ids[id_count++] = DDMID::PosterTiles;
           break;
         }
       }
@@ -108,20 +104,20 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
       if (CountStamps(printer, &stored, context->model) != kStampOk) return kResolveFailed;
       if (stored >= kMaxStamps) {
         kind = 8;
-        ids[id_count++] = kStampNameSetting;
+        ids[id_count++] = DDMID::WatermarkName;
       }
       break;
     }
-    case kStampCheckCommand:
+    case DDMID::StampCheck:
       if (!has_value) {
         std::uint16_t layout = 0;
         std::u16string name;
-        if (!ReadNumber(context, kLayoutSetting, layout) || !ReadText(context, kStampNameSetting, name))
+        if (!ReadNumber(context, DDMID::PageLayout, layout) || !ReadText(context, DDMID::WatermarkName, name))
           return kResolveFailed;
         if (layout == 1 || name.empty() || StampExists(printer, name.c_str(), context->model) != kStampOk) {
           kind = 1;
-          ids[id_count++] = kPosterSetting;
-          ids[id_count++] = kStampNameSetting;
+          ids[id_count++] = DDMID::PosterTiles;
+          ids[id_count++] = DDMID::WatermarkName;
         }
       }
       break;
@@ -131,16 +127,16 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
   result->conflict_kind = kind;
   for (int i = 0; i < id_count; ++i)
     if (involved.Add(ids[i]) == kResolveNoMemory) return kResolveNoMemory;
-  if (change->id == 1286 || (change->id >= kStampAddCommand && change->id <= kStampCheckCommand)) {
-    (void)AddIdToList(kPosterSetting, kRelatedInline, &result->related, &result->related_count);
-    (void)AddIdToList(kStampNameSetting, kRelatedInline, &result->related, &result->related_count);
+  if (change->id == DDMID::WatermarkOn || (change->id >= DDMID::StampAdd && change->id <= DDMID::StampCheck)) {
+    (void)AddIdToList(DDMID::PosterTiles, kRelatedInline, &result->related, &result->related_count);
+    (void)AddIdToList(DDMID::WatermarkName, kRelatedInline, &result->related, &result->related_count);
   }
   return kResolveOk;
 }
 
-bool InFilter(const std::uint16_t* filter, std::uint16_t id) {
+bool InFilter(const std::uint16_t* filter, DDMID id) {
   for (const std::uint16_t* p = filter; *p; ++p)
-    if (*p == id) return true;
+    if (*p == vorl::to_u16(id)) return true;
   return false;
 }
 
@@ -150,7 +146,8 @@ PclStatus EvaluateFeatureRules(std::uint16_t mode, HANDLE printer, const Setting
                                ChangeResult* result, IdList* involved, int plain_lookup) {
   if (filter && *filter) {
     bool wanted = InFilter(filter, change->id);
-    for (std::uint16_t i = 0; !wanted && i < previous->related_count; ++i) wanted = InFilter(filter, previous->related[i]);
+    for (std::uint16_t i = 0; !wanted && i < previous->related_count; ++i)
+      wanted = InFilter(filter, vorl::to_ddmid(previous->related[i]));
     if (!wanted) return kResolveNoRule;
   }
   const void* lookup = nullptr;
@@ -191,8 +188,10 @@ int AnyInvolvedSettingRefused(HANDLE printer, const SettingsContext* context, co
   ResultPtr scratch(AllocChangeResult());
   if (!scratch) return 2;
   for (std::uint16_t i = 0; i < count; ++i) {
-    const PclStatus s = ApplySettingChange(kResolveNormal, printer, context->model, context->devmode, context->record,
-                                           nullptr, ids[i], 0, nullptr, scratch.get(), nullptr, 0);
+    const PclStatus s =
+        ApplySettingChange(kResolveNormal, printer, context->model, context->settings.devmode_data(),
+                           context->settings.record_data(), nullptr, vorl::to_ddmid(ids[i]), 0, nullptr, scratch.get(),
+                           nullptr, 0);
     if (s != kResolveOk) return 2;
     const bool refused = scratch->conflict_kind == 1;
     ClearChangeResult(scratch.get());
@@ -202,7 +201,7 @@ int AnyInvolvedSettingRefused(HANDLE printer, const SettingsContext* context, co
 }
 
 PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* model, void* devmode, void* record,
-                             const std::uint16_t* filter, std::uint16_t id, std::uint16_t type, const void* value,
+                             const std::uint16_t* filter, DDMID id, std::uint16_t type, const void* value,
                              ChangeResult* result, std::uint16_t** involved, int plain_lookup) {
   if (!model || !devmode || !record || !result) return kResolveFailed;
   if (involved) *involved = nullptr;
@@ -210,7 +209,7 @@ PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* m
   if (nesting >= kMaxNesting) return kResolveFailed;
   NestingGuard guard;
 
-  const SettingsContext context{model, devmode, record};
+  const SettingsContext context{model, SettingsView::OfBlock(devmode, record)};
   const ChangeItem change{id, type, const_cast<void*>(value)};
 
   if (mode == kResolveDefaults && value) {
@@ -252,7 +251,8 @@ PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* m
 
   if (involved && list.count > 0) {
     if (list.Add(id) != kResolveOk) return kResolveNoMemory;
-    auto* out = static_cast<std::uint16_t*>(GlobalAlloc(GPTR, (static_cast<SIZE_T>(list.count) + 1) * sizeof(std::uint16_t)));
+    auto* out =
+        static_cast<std::uint16_t*>(GlobalAlloc(GPTR, (static_cast<SIZE_T>(list.count) + 1) * sizeof(std::uint16_t)));
     if (!out) return kResolveNoMemory;
     std::memcpy(out, list.ids, list.count * sizeof(std::uint16_t));
     *involved = out;
@@ -263,8 +263,8 @@ PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* m
 PclStatus CheckStampLimit(HANDLE printer, const SettingsContext* context, const ChangeItem* change, void*,
                           std::uint16_t* reason) {
   if (!context || !change) return kResolveFailed;
-  if (change->id == kStampSetting) return 9;
-  if (change->id != kStampAddCommand || !printer) return kResolveFailed;
+  if (change->id == DDMID::AdjustmentObjectKind) return 9;
+  if (change->id != DDMID::StampAdd || !printer) return kResolveFailed;
   std::uint32_t stored = 0;
   if (CountStamps(printer, &stored, context->model) != kStampOk) return kResolveFailed;
   if (stored < kMaxStamps) return 3;
@@ -279,9 +279,9 @@ PclStatus BuildStampChoiceNotice(void* devmode, void* record, WCHAR** line1, WCH
   *line2 = nullptr;
   *count = 0;
   *items = nullptr;
-  const SettingsContext context{nullptr, devmode, record};
+  const SettingsContext context{nullptr, SettingsView::OfBlock(devmode, record)};
   std::u16string name;
-  if (!ReadText(&context, kStampNameSetting, name)) return kResolveFailed;
+  if (!ReadText(&context, DDMID::WatermarkName, name)) return kResolveFailed;
 
   auto load = [](UINT id) {
     WCHAR buffer[128] = {};
@@ -300,7 +300,7 @@ PclStatus BuildStampChoiceNotice(void* devmode, void* record, WCHAR** line1, WCH
   GlobalPtr<WCHAR> second(NewGlobalText(line(title, load(426))));
   GlobalPtr<ChangeItem> array(static_cast<ChangeItem*>(GlobalAlloc(GPTR, 2 * sizeof(ChangeItem))));
   if (!first || !second || !array) return kResolveNoMemory;
-  const std::uint16_t ids[2] = {kStampNameSetting, kStampNameSetting2};
+  const DDMID ids[2] = {DDMID::WatermarkName, DDMID::WatermarkText};
   for (int i = 0; i < 2; ++i) {
     GlobalPtr<WCHAR> empty(NewGlobalText(u""));
     GlobalPtr<WCHAR*> holder(static_cast<WCHAR**>(GlobalAlloc(GPTR, sizeof(WCHAR*))));

@@ -21,13 +21,13 @@ inline std::int32_t NumberWidth(std::uint16_t type) {
 struct ChangeValue {
   std::uint16_t type = 0;
   const void* data = nullptr;
-  alignas(8) std::uint8_t slot[8] = {};
+  SettingValue stored;  // a stored value as read
   std::u16string text;  // a stored text, cut at the end of its field
 
   // The change's own value, or the stored value when it carries none.
   bool Read(const SettingsContext* context, const ChangeItem* change);
-  // The stored value of a setting: GetSettingValue's status.
-  PclStatus ReadStored(const SettingsContext* context, std::uint16_t id);
+  // A value read from the settings; false for a text without an address.
+  bool Take(const SettingValue& value);
 };
 
 // What one walk over a rule list works with.
@@ -75,5 +75,5 @@ struct IdList {
   IdList(const IdList&) = delete;
   IdList& operator=(const IdList&) = delete;
   ~IdList() { ReleaseIdList(inline_ids, kChangeListInline, &ids, &count); }
-  PclStatus Add(std::uint16_t id) { return AddIdToList(id, kChangeListInline, &ids, &count); }
+  PclStatus Add(vorl::DDMID id) { return AddIdToList(id, kChangeListInline, &ids, &count); }
 };

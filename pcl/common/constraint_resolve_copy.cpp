@@ -8,61 +8,46 @@
 
 #include "constraint_internal.h"
 #include "global_text.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
-// Whether setting `id` reads the same in two pairs of blocks.
-bool SameValue(std::uint16_t id, void* block_a, void* record_a, void* block_b, void* record_b) {
-  alignas(8) std::uint8_t a[8] = {};
-  alignas(8) std::uint8_t b[8] = {};
-  std::uint16_t ta = 0;
-  std::uint16_t tb = 0;
-  std::int32_t sa = 0;
-  std::int32_t sb = 0;
-  if (GetSettingValue(id, block_a, record_a, &ta, &sa, a) != kPclOk) return false;
-  if (GetSettingValue(id, block_b, record_b, &tb, &sb, b) != kPclOk) return false;
-  if (ta != tb) return false;
-  if (ta == kValueText) {
-    // Texts compare within their fields: a field need not hold a terminator.
-    const WCHAR* ta_text = nullptr;
-    const WCHAR* tb_text = nullptr;
-    std::memcpy(&ta_text, a, sizeof ta_text);
-    std::memcpy(&tb_text, b, sizeof tb_text);
-    return ta_text && tb_text && SettingTextView(ta_text, sa) == SettingTextView(tb_text, sb);
+// Whether setting `id` reads the same in two views.
+bool SameValue(DDMID id, const SettingsView& a, const SettingsView& b) {
+  const SettingResult<SettingValue> va = a.Read(id);
+  const SettingResult<SettingValue> vb = b.Read(id);
+  if (!va || !vb || va->type != vb->type) return false;
+  if (va->type == kValueText) return va->Text() == vb->Text();  // within their fields
+  if (va->type == kValueLogFont) {
+    return va->size == vb->size &&
+           std::memcmp(va->Address(), vb->Address(), static_cast<std::size_t>(va->size)) == 0;
   }
-  if (ta == kValueLogFont) {
-    const void* fa = nullptr;
-    const void* fb = nullptr;
-    std::memcpy(&fa, a, sizeof fa);
-    std::memcpy(&fb, b, sizeof fb);
-    return fa && fb && sa == sb && std::memcmp(fa, fb, static_cast<std::size_t>(sa)) == 0;
-  }
-  return std::memcmp(a, b, sizeof a) == 0;
+  return std::memcmp(va->slot, vb->slot, sizeof va->slot) == 0;
 }
 
 // A setting waiting to be judged: its value before and after the write, for
 // numbers; a text is judged as written.
 struct Pending {
-  std::uint16_t id = 0;
+  DDMID id = DDMID::None;
   bool number = false;
-  std::uint16_t before_type = 0;
-  std::uint16_t after_type = 0;
-  alignas(8) std::uint8_t before[8] = {};
-  alignas(8) std::uint8_t after[8] = {};
+  SettingValue before;
+  SettingValue after;
 };
 
 // Reads a number setting; false for texts and failures.
-bool ReadNumberSlot(void* devmode, void* record, std::uint16_t id, std::uint16_t& type, std::uint8_t* slot) {
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return false;
-  return NumberWidth(type) != 0;
+bool ReadNumber(const SettingsView& view, DDMID id, SettingValue& out) {
+  const SettingResult<SettingValue> v = view.Read(id);
+  if (!v) return false;
+  out = *v;
+  return out.IsNumber();
 }
 
-bool WriteNumber(const SettingsContext& work, std::uint16_t id, std::uint16_t type, const std::uint8_t* value) {
-  return SetSettingValue(id, work.devmode, work.record, type, NumberWidth(type), value) == kPclOk;
+// Writes a number in the width of its type.
+bool WriteNumber(const SettingsView& view, DDMID id, const SettingValue& value) {
+  return view.SetTyped(id, value.type, value.Unsigned()) == SettingStatus::Ok;
 }
 
 // Judges one setting's new value against the settings as they were before it
@@ -73,14 +58,15 @@ PclStatus JudgeAndApply(HANDLE printer, const SettingsContext& work, const Pendi
                         IdList& written) {
   ResultPtr found[2] = {ResultPtr(AllocChangeResult()), ResultPtr(AllocChangeResult())};
   if (!found[0] || !found[1]) return kResolveNoMemory;
-  if (pending.number && !WriteNumber(work, pending.id, pending.before_type, pending.before)) return kResolveFailed;
+  if (pending.number && !WriteNumber(work.settings, pending.id, pending.before)) return kResolveFailed;
   for (int plain = 0; plain < 2; ++plain) {
-    const PclStatus s = ApplySettingChange(kResolveNormal, printer, work.model, work.devmode, work.record, nullptr,
-                                           pending.id, pending.after_type, pending.number ? pending.after : nullptr,
-                                           found[plain].get(), nullptr, plain);
+    const PclStatus s = ApplySettingChange(kResolveNormal, printer, work.model, work.settings.devmode_data(),
+                                           work.settings.record_data(), nullptr, pending.id, pending.after.type,
+                                           pending.number ? pending.after.slot : nullptr, found[plain].get(), nullptr,
+                                           plain);
     if (s != kResolveOk) return s;
   }
-  if (pending.number && !WriteNumber(work, pending.id, pending.after_type, pending.after)) return kResolveFailed;
+  if (pending.number && !WriteNumber(work.settings, pending.id, pending.after)) return kResolveFailed;
   if (judged) {
     if (CopyChangeResult(judged, found[0].get()) != kResolveOk) return kResolveNoMemory;
     const ChangeResult& more = *found[1];
@@ -104,7 +90,7 @@ PclStatus JudgeAndApply(HANDLE printer, const SettingsContext& work, const Pendi
 
 }  // namespace
 PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* settings_block, void* record,
-                              std::uint16_t id, std::uint16_t type, const void* value, ChangeResult* result,
+                              DDMID id, std::uint16_t type, const void* value, ChangeResult* result,
                               std::uint16_t** changed, std::uint16_t max_rounds) {
   if (changed) *changed = nullptr;
   if (!model || !settings_block || !record || !result || !printer) return kResolveFailed;
@@ -115,14 +101,18 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
   if (!block || !rec || !before_block || !before_rec) return kResolveNoMemory;
   std::memcpy(block.get(), settings_block, kSettingsBlockBytes);
   std::memcpy(rec.get(), record, kPrinterDataRecordBytes);
-  const SettingsContext work{model, block.get(), rec.get()};
+  const SettingsView caller = SettingsView::OfBlock(settings_block, record);
+  const SettingsView current = SettingsView::OfBlock(block.get(), rec.get());
+  const SettingsView before = SettingsView::OfBlock(before_block.get(), before_rec.get());
+  const SettingsContext work{model, current};
 
   Pending start;
   start.id = id;
-  if (value && NumberWidth(type) != 0 && ReadNumberSlot(block.get(), rec.get(), id, start.before_type, start.before)) {
+  if (value && NumberWidth(type) != 0 && ReadNumber(current, id, start.before)) {
     start.number = true;
-    start.after_type = type;
-    std::memcpy(start.after, value, static_cast<std::size_t>(NumberWidth(type)));
+    start.after.type = type;
+    start.after.size = NumberWidth(type);
+    std::memcpy(start.after.slot, value, static_cast<std::size_t>(NumberWidth(type)));
   } else if (value) {
     const ChangeItem change{id, type, const_cast<void*>(value)};
     if (SetValueFromChange(&work, &change) != kResolveOk) return kResolveFailed;
@@ -130,7 +120,7 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
 
   ResultPtr judged(AllocChangeResult());
   if (!judged) return kResolveNoMemory;
-  std::vector<std::uint16_t> all_changed{id};
+  std::vector<DDMID> all_changed{id};
   std::vector<Pending> queue{start};
   std::uint32_t rounds = 0;
   bool first = true;
@@ -140,8 +130,7 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
     queue.erase(queue.begin());
     std::memcpy(before_block.get(), block.get(), kSettingsBlockBytes);
     std::memcpy(before_rec.get(), rec.get(), kPrinterDataRecordBytes);
-    if (next.number) WriteNumber(SettingsContext{model, before_block.get(), before_rec.get()}, next.id,
-                                 next.after_type, next.after);
+    if (next.number) (void)WriteNumber(before, next.id, next.after);
     IdList written;
     const PclStatus s = JudgeAndApply(printer, work, next, first ? judged.get() : nullptr, written);
     if (s != kResolveOk) return s;
@@ -149,26 +138,25 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
     // Only a setting whose value really changed is judged again, so rules
     // that write the value a setting already has end the walk.
     for (std::uint16_t i = 0; i < written.count; ++i) {
-      const std::uint16_t w = written.ids[i];
-      if (SameValue(w, block.get(), rec.get(), before_block.get(), before_rec.get())) continue;
+      const DDMID w = vorl::to_ddmid(written.ids[i]);
+      if (SameValue(w, current, before)) continue;
       Pending p;
       p.id = w;
-      p.number = ReadNumberSlot(before_block.get(), before_rec.get(), w, p.before_type, p.before) &&
-                 ReadNumberSlot(block.get(), rec.get(), w, p.after_type, p.after);
+      p.number = ReadNumber(before, w, p.before) && ReadNumber(current, w, p.after);
       queue.push_back(p);
       bool known = false;
-      for (std::uint16_t c : all_changed) known = known || c == w;
+      for (DDMID c : all_changed) known = known || c == w;
       if (!known) all_changed.push_back(w);
     }
   }
 
   // Settings that a rule wrote back to their first value are no change.
-  std::erase_if(all_changed, [&](std::uint16_t c) { return SameValue(c, block.get(), rec.get(), settings_block, record); });
+  std::erase_if(all_changed, [&](DDMID c) { return SameValue(c, current, caller); });
   GlobalPtr<std::uint16_t> list;
   if (changed && !all_changed.empty()) {
     list.reset(static_cast<std::uint16_t*>(GlobalAlloc(GPTR, (all_changed.size() + 1) * sizeof(std::uint16_t))));
     if (!list) return kResolveNoMemory;
-    std::memcpy(list.get(), all_changed.data(), all_changed.size() * sizeof(std::uint16_t));
+    for (std::size_t i = 0; i < all_changed.size(); ++i) list.get()[i] = vorl::to_u16(all_changed[i]);
   }
   if (CopyChangeResult(result, judged.get()) != kResolveOk) return kResolveNoMemory;
   std::memcpy(settings_block, block.get(), kSettingsBlockBytes);

@@ -23,6 +23,8 @@
 #include <cstdint>
 
 #include "pcl_status.h"
+#include "pclcommon/settings/settings_view.h"
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
@@ -64,14 +66,12 @@ inline constexpr std::uint16_t kFiredInline = 8;
 inline constexpr std::uint16_t kRelatedInline = 20;
 inline constexpr std::uint16_t kChangeListInline = 5;
 
-// The settings an evaluation reads and writes: the model database, the
-// DEVMODE (with the settings extension directly behind it) and the printer's
-// PrinterDataRecord. Every setting goes through GetSettingValue and
-// SetSettingValue with the two blocks.
+// The settings an evaluation reads and writes: the model database, and the
+// view of the DEVMODE (with the settings extension directly behind it) and
+// the printer's PrinterDataRecord.
 struct SettingsContext {
   ModelContext* model = nullptr;
-  void* devmode = nullptr;
-  void* record = nullptr;
+  SettingsView settings;
 };
 
 // One change, or one value to apply: the setting, its value type and the
@@ -79,7 +79,7 @@ struct SettingsContext {
 // text's address). A null value means the value the setting has now. The
 // resolver writes only through values it made itself.
 struct ChangeItem {
-  std::uint16_t id = 0;
+  vorl::DDMID id = vorl::DDMID::None;
   std::uint16_t type = 0;
   void* value = nullptr;
 };
@@ -105,18 +105,18 @@ struct ChangeResult {
 
 // ConflictSourceBits: which settings a failed size check involved.
 enum class ConflictSource : std::uint16_t {
-  kPaperSize = 0x0001,   // setting 8 standing in for the output paper (262 holds 267)
-  kOutputPaper = 0x0002,  // setting 262
-  kDefaultSource = 0x0004,  // setting 13 standing in for the input tray (265 holds 258)
-  kInputTray = 0x0008,   // setting 265
-  kSetting389 = 0x0010,
-  kOutputTray = 0x0020,  // setting 266
-  kSetting410 = 0x0040,
-  kSetting411 = 0x0080,
-  kSetting407 = 0x0100,
-  kSetting408 = 0x0200,
-  kSetting409 = 0x0400,
-  kSetting333 = 0x0800,
+  kPaperSize = 0x0001,        // PaperSize standing in for the output paper (OutputPaper holds 267)
+  kOutputPaper = 0x0002,      // OutputPaper
+  kDefaultSource = 0x0004,    // DefaultSource standing in for the input tray (InputTray holds 258)
+  kInputTray = 0x0008,        // InputTray
+  kSecondSourceTray = 0x0010,
+  kOutputTray = 0x0020,
+  kMpTrayPaper = 0x0040,
+  kExtraTrayPaper = 0x0080,
+  kCoverSheetsTray = 0x0100,
+  kEndSheetTray = 0x0200,
+  kInsertSheetsTray = 0x0400,
+  kCoverSheetTray = 0x0800,
 };
 constexpr std::uint16_t Bits(ConflictSource s) { return static_cast<std::uint16_t>(s); }
 
@@ -136,6 +136,11 @@ PclStatus CopyChangeResult(ChangeResult* target, const ChangeResult* source);
 // Appends `id` to a growable list unless it is there. 0 (also for a
 // duplicate), 1 for a missing list or count, 2 out of memory (entries kept).
 PclStatus AddIdToList(std::uint16_t id, std::uint16_t inline_capacity, std::uint16_t** list, std::uint16_t* count);
+// The same for a setting id.
+inline PclStatus AddIdToList(vorl::DDMID id, std::uint16_t inline_capacity, std::uint16_t** list,
+                             std::uint16_t* count) {
+  return AddIdToList(vorl::to_u16(id), inline_capacity, list, count);
+}
 // Frees a list's grown block (nothing while the list is inline) and makes it
 // point at `inline_ids` again with a count of 0.
 void ReleaseIdList(std::uint16_t* inline_ids, std::uint16_t inline_capacity, std::uint16_t** list,
@@ -175,7 +180,7 @@ PclStatus ResolveChangeItemDefault(const SettingsContext* context, ChangeItem* c
 PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeItem* change);
 // With equal ids copies `size` bytes of the change's value, else reads the
 // stored value of `wanted_id` into the 8-byte slot `out`. 1 done, 0 failure.
-int CopyOrReadSettingValue(void* devmode, void* record, std::uint16_t change_id, std::uint16_t wanted_id,
+int CopyOrReadSettingValue(void* devmode, void* record, vorl::DDMID change_id, vorl::DDMID wanted_id,
                            const void* change_value, void* out, std::int32_t size);
 // Formats a value for a notice; `text` must hold the number or the text. With
 // a divisor other than 1 the value is shown as a decimal fraction ("-12.5").
@@ -193,7 +198,7 @@ int FormatValueForNotice(int whole_only, WCHAR* text, std::uint32_t divisor, std
 // 0 evaluated, 1 missing argument or failure, 2 out of memory, or a failing
 // step's status.
 PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* model, void* devmode, void* record,
-                             const std::uint16_t* filter, std::uint16_t id, std::uint16_t type, const void* value,
+                             const std::uint16_t* filter, vorl::DDMID id, std::uint16_t type, const void* value,
                              ChangeResult* result, std::uint16_t** involved, int plain_lookup);
 
 // Walks the first-pass (pass 0) or second-pass (pass 1) rule list of a setting
@@ -229,17 +234,12 @@ PclStatus ApplyRuleSetsByIds(int first_pass, const SettingsContext* context, std
 // in the model database); else the failing step's status. On any failure the
 // blocks stay as they were.
 PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* settings_block, void* record,
-                              std::uint16_t id, std::uint16_t type, const void* value, ChangeResult* result,
+                              vorl::DDMID id, std::uint16_t type, const void* value, ChangeResult* result,
                               std::uint16_t** changed, std::uint16_t max_rounds);
 inline constexpr std::uint16_t kDefaultResolveRounds = 64;
 
 // ---------------------------------------------------------------------------
 // Stamp commands of the property sheet.
-
-// Pseudo settings of the sheet's stamp commands; they name no stored setting.
-inline constexpr std::uint16_t kStampAddCommand = 0x9001;
-inline constexpr std::uint16_t kStampChooseCommand = 0x9002;
-inline constexpr std::uint16_t kStampCheckCommand = 0x9003;
 
 // Setting 272 gives 9; 0x9001 counts the stored stamps: fewer than 32 gives 3,
 // 32 or more 11 with *reason 3; anything else (and a failed count) 1.

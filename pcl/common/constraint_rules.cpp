@@ -9,8 +9,9 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "paper_size_checks.h"
-#include "settings_access.h"
 #include "settings_records.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -78,13 +79,13 @@ int RunActionCheck(std::uint16_t mode, const SettingsContext* context, const Cha
   const std::uint16_t code = rule->flags & kRuleActionMask;
   switch (code) {
     case kActionInputTray:
-    case kActionTray389:
+    case kActionSecondSource:
     case kActionOutputTray:
-    case kActionPaper410Tray4:
-    case kActionPaper411Tray264:
-    case kActionPaper411OutputTray:
-    case kActionPaper410OutputTray:
-    case kActionTray333: {
+    case kActionMpTrayPaper:
+    case kActionExtraTrayPaper:
+    case kActionExtraTrayPaperOutputTray:
+    case kActionMpTrayPaperOutputTray:
+    case kActionCoverSheetTray: {
       // A scratch word: a check that passes clears its bits, which must not
       // wipe the bits that earlier rules of this evaluation reported.
       std::uint16_t scratch = 0;
@@ -104,33 +105,35 @@ int RunActionCheck(std::uint16_t mode, const SettingsContext* context, const Cha
 }
 
 void CollectRuleSettings(int pass, const ModelRuleRecord* rule, ChangeResult* result) {
-  auto add = [result](std::uint16_t id) { (void)AddIdToList(id, kRelatedInline, &result->related, &result->related_count); };
+  auto add = [result](DDMID id) { (void)AddIdToList(id, kRelatedInline, &result->related, &result->related_count); };
   if (pass != 0) {
     add(rule->trigger.setting);
     return;
   }
   for (const auto& item : rule->conditions) add(item.setting);
-  static constexpr std::uint16_t k0400[] = {262, 8, 265, 13};
-  static constexpr std::uint16_t k0800[] = {262, 8, 389};
-  static constexpr std::uint16_t k0C00[] = {262, 8, 266};
-  static constexpr std::uint16_t k1400[] = {410};
-  static constexpr std::uint16_t k1800[] = {411};
-  static constexpr std::uint16_t k1C00[] = {411, 266};
-  static constexpr std::uint16_t k2000[] = {410, 266};
-  static constexpr std::uint16_t k2400[] = {262, 8, 333};
-  std::span<const std::uint16_t> ids;
+  // The settings each action check reads besides the conditions.
+  using enum DDMID;
+  static constexpr DDMID kInputTrayCheck[] = {OutputPaper, PaperSize, InputTray, DefaultSource};
+  static constexpr DDMID kSecondSourceCheck[] = {OutputPaper, PaperSize, SecondSourceTray};
+  static constexpr DDMID kOutputTrayCheck[] = {OutputPaper, PaperSize, OutputTray};
+  static constexpr DDMID kMpTrayPaperCheck[] = {MpTrayPaper};
+  static constexpr DDMID kExtraTrayPaperCheck[] = {ExtraTrayPaper};
+  static constexpr DDMID kExtraTrayOutputCheck[] = {ExtraTrayPaper, OutputTray};
+  static constexpr DDMID kMpTrayOutputCheck[] = {MpTrayPaper, OutputTray};
+  static constexpr DDMID kCoverSheetTrayCheck[] = {OutputPaper, PaperSize, CoverSheetTray};
+  std::span<const DDMID> ids;
   switch (rule->flags & kRuleActionMask) {
-    case kActionInputTray: ids = k0400; break;
-    case kActionTray389: ids = k0800; break;
-    case kActionOutputTray: ids = k0C00; break;
-    case kActionPaper410Tray4: ids = k1400; break;
-    case kActionPaper411Tray264: ids = k1800; break;
-    case kActionPaper411OutputTray: ids = k1C00; break;
-    case kActionPaper410OutputTray: ids = k2000; break;
-    case kActionTray333: ids = k2400; break;
+    case kActionInputTray: ids = kInputTrayCheck; break;
+    case kActionSecondSource: ids = kSecondSourceCheck; break;
+    case kActionOutputTray: ids = kOutputTrayCheck; break;
+    case kActionMpTrayPaper: ids = kMpTrayPaperCheck; break;
+    case kActionExtraTrayPaper: ids = kExtraTrayPaperCheck; break;
+    case kActionExtraTrayPaperOutputTray: ids = kExtraTrayOutputCheck; break;
+    case kActionMpTrayPaperOutputTray: ids = kMpTrayOutputCheck; break;
+    case kActionCoverSheetTray: ids = kCoverSheetTrayCheck; break;
     default: break;
   }
-  for (std::uint16_t id : ids) add(id);
+  for (DDMID id : ids) add(id);
 }
 
 }  // namespace
@@ -142,24 +145,21 @@ bool ChangeValue::Read(const SettingsContext* context, const ChangeItem* change)
                                       : change->value;
     return data != nullptr;
   }
-  return ReadStored(context, change->id) == kPclOk;
+  const SettingResult<SettingValue> read = context->settings.Read(change->id);
+  return read && Take(*read);
 }
 
-PclStatus ChangeValue::ReadStored(const SettingsContext* context, std::uint16_t id) {
-  std::memset(slot, 0, sizeof slot);
-  std::int32_t size = 0;
-  const PclStatus s = GetSettingValue(id, context->devmode, context->record, &type, &size, slot);
-  if (s != kPclOk) return s;
+bool ChangeValue::Take(const SettingValue& value) {
+  stored = value;
+  type = stored.type;
   if (type != kValueText) {
-    data = slot;
-    return kPclOk;
+    data = stored.slot;
+    return true;
   }
-  const WCHAR* field = nullptr;
-  std::memcpy(&field, slot, sizeof field);
-  if (!field) return kPclBadArgument;
-  text = std::u16string(SettingTextView(field, size));
+  if (!stored.Address()) return false;
+  text = std::u16string(stored.Text());
   data = text.c_str();
-  return kPclOk;
+  return true;
 }
 
 int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item,
@@ -177,10 +177,13 @@ int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, 
     }
     return s == kSizeFits ? 0 : 2;
   }
+  // No row for the setting (or no text where one was read): the condition
+  // does not hold; any other failed read leaves it unknown.
+  const SettingResult<SettingValue> read = context->settings.Read(item->setting);
+  if (read.status() == SettingStatus::NoRange) return 0;
+  if (!read) return 2;
   ChangeValue stored;
-  const PclStatus read = stored.ReadStored(context, item->setting);
-  if (read == kPclBadArgument) return 0;
-  if (read != kPclOk) return 2;
+  if (!stored.Take(*read)) return 0;
   if (ResolveValueArray(context->model ? context->model->model : nullptr, item->operand) != kPclOk) return 2;
   if (!item->operand.has_value()) return 2;
   const std::uint32_t n = item->operand.type == model_type::kText ? 1 : item->operand.count;

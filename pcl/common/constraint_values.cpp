@@ -6,9 +6,10 @@
 #include "constraint_internal.h"
 #include "global_text.h"
 #include "model_context.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "vplat/bytes.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -96,9 +97,11 @@ PclStatus SetValueFromChange(const SettingsContext* context, const ChangeItem* c
   } else if (size == 0) {
     return kResolveFailed;
   }
-  const PclStatus s =
-      SetSettingValue(change->id, context->devmode, context->record, change->type, size, change->value);
-  return s == kPclOk ? kResolveOk : kResolveFailed;
+  SettingValue value;
+  value.type = change->type;
+  value.size = size;
+  std::memcpy(value.slot, change->value, change->type == kValueText ? sizeof(void*) : static_cast<std::size_t>(size));
+  return context->settings.Write(change->id, value) == SettingStatus::Ok ? kResolveOk : kResolveFailed;
 }
 
 PclStatus ApplyChangeList(const SettingsContext* context, std::uint16_t** list, std::uint16_t* count,
@@ -120,11 +123,11 @@ PclStatus ResolveChangeItemDefault(const SettingsContext* context, ChangeItem* c
   if (!context || !change) return kResolveFailed;
   if ((change->type != 2 && change->type != 3) || !change->value) return kResolveOk;
   const auto marker = static_cast<std::int16_t>(vbytes::load_u16(static_cast<const std::uint8_t*>(change->value)));
-  std::uint16_t source = 0;
+  DDMID source = DDMID::None;
   if (marker == -32768) {
     source = change->id;
   } else if (marker == -32767) {
-    source = 8;
+    source = DDMID::PaperSize;
   } else {
     return kResolveOk;
   }
@@ -138,14 +141,15 @@ PclStatus ResolveChangeItemDefault(const SettingsContext* context, ChangeItem* c
 
 PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeItem* change) {
   if (!context || !change) return kResolveFailed;
+  const SettingResult<SettingValue> read = context->settings.Read(change->id);
   ChangeValue stored;
-  if (stored.ReadStored(context, change->id) != kPclOk) return kResolveFailed;
+  if (!read || !stored.Take(*read)) return kResolveFailed;
   ChangeValue given;
   if (change->value) given.Read(context, change);
   return CompareSettingValue(1, stored.type, stored.data, change->type, given.data);
 }
 
-int CopyOrReadSettingValue(void* devmode, void* record, std::uint16_t change_id, std::uint16_t wanted_id,
+int CopyOrReadSettingValue(void* devmode, void* record, DDMID change_id, DDMID wanted_id,
                            const void* change_value, void* out, std::int32_t size) {
   if (!out) return 0;
   if (change_id == wanted_id) {
@@ -153,10 +157,11 @@ int CopyOrReadSettingValue(void* devmode, void* record, std::uint16_t change_id,
     std::memcpy(out, change_value, static_cast<std::size_t>(size));
     return 1;
   }
-  std::uint16_t type = 0;
-  std::int32_t read = 0;
   std::memset(out, 0, 8);
-  return GetSettingValue(wanted_id, devmode, record, &type, &read, out) == kPclOk ? 1 : 0;
+  const SettingResult<SettingValue> read = SettingsView::OfBlock(devmode, record).Read(wanted_id);
+  if (!read) return 0;
+  std::memcpy(out, read->slot, sizeof read->slot);
+  return 1;
 }
 
 int FormatValueForNotice(int whole_only, WCHAR* text, std::uint32_t divisor, std::uint16_t type, const void* value) {
@@ -184,7 +189,8 @@ int FormatValueForNotice(int whole_only, WCHAR* text, std::uint32_t divisor, std
     out = Decimal(v);
   } else {
     const bool negative = is_signed && v < 0;
-    const unsigned long long magnitude = negative ? static_cast<unsigned long long>(-v) : static_cast<unsigned long long>(v);
+    const unsigned long long magnitude =
+        negative ? static_cast<unsigned long long>(-v) : static_cast<unsigned long long>(v);
     const unsigned long long whole = magnitude / divisor;
     const unsigned long long rest = magnitude % divisor;
     out = (negative ? "-" : "") + std::to_string(whole);

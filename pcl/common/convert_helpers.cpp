@@ -6,11 +6,11 @@
 #include "chunked_printer_data.h"
 #include "default_settings.h"
 #include "global_text.h"
-#include "settings_access.h"
 #include "settings_records.h"
-#include "setting_reads.h"
 #include "vorldata/setting_table.h"
 #include "win_handles.h"
+
+using vorl::DDMID;
 
 UniquePrinter OpenPrinterByName(const WCHAR* name, ACCESS_MASK access) {
   if (!name) return UniquePrinter();
@@ -28,45 +28,7 @@ bool GetPrinterName(HANDLE printer, std::u16string& out) {
   return !out.empty();
 }
 
-bool ReadSettingU32(std::uint16_t id, void* devmode, void* record, std::uint32_t& out) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return false;
-  if (type == kValueText || type == kValueLogFont) return false;
-  out = TypedValueToUnsigned(type, slot);
-  return true;
-}
-
-bool WriteSettingNumber(std::uint16_t id, void* devmode, void* record, std::uint16_t type, std::uint32_t value) {
-  alignas(8) std::uint8_t slot[8] = {};
-  const std::int32_t size = GetSettingValueSize(slot, type, -1);
-  if (size != 1 && size != 2 && size != 4) return false;
-  // Little-endian: the low bytes of the value in its width.
-  for (std::int32_t i = 0; i < size; ++i) slot[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  return SetSettingValue(id, devmode, record, type, size, slot) == kPclOk;
-}
-
-bool WriteSettingTextCut(std::uint16_t id, void* devmode, void* record, std::u16string_view text) {
-  vorl::DmaStatus status{};
-  const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
-  if (!row || row->type != vorl::SettingValueType::Text || row->max_size < 2) return false;
-  const std::size_t room = row->max_size / 2 - 1;
-  std::u16string value(text.substr(0, room < text.size() ? room : text.size()));
-  const WCHAR* address = value.c_str();
-  const auto size = static_cast<std::int32_t>(2 * (value.size() + 1));
-  return SetSettingValue(id, devmode, record, kValueText, size, &address) == kPclOk;
-}
-
-bool CopySetting(std::uint16_t id, void* from_devmode, void* from_record, void* to_devmode, void* to_record) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, from_devmode, from_record, &type, &size, slot) != kPclOk) return false;
-  return SetSettingValue(id, to_devmode, to_record, type, size, slot) == kPclOk;
-}
-
-bool GetDefaultU32(ModelContext* model, std::uint16_t id, std::uint32_t& out) {
+bool GetDefaultU32(ModelContext* model, DDMID id, std::uint32_t& out) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
@@ -79,7 +41,7 @@ bool GetDefaultU32(ModelContext* model, std::uint16_t id, std::uint32_t& out) {
   return true;
 }
 
-bool GetDefaultText(ModelContext* model, std::uint16_t id, std::u16string& out) {
+bool GetDefaultText(ModelContext* model, DDMID id, std::u16string& out) {
   out.clear();
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
@@ -98,10 +60,10 @@ bool GetDefaultText(ModelContext* model, std::uint16_t id, std::u16string& out) 
 
 std::uint16_t GetModelDeviceClass(ModelContext* model) {
   std::uint32_t value = 0;
-  return GetDefaultU32(model, 5137, value) ? static_cast<std::uint16_t>(value) : 0;
+  return GetDefaultU32(model, DDMID::DeviceClass, value) ? static_cast<std::uint16_t>(value) : 0;
 }
 
-bool ReadStoredSetting(std::span<const std::uint8_t> stored, std::uint16_t id, std::uint32_t& out) {
+bool ReadStoredSetting(std::span<const std::uint8_t> stored, DDMID id, std::uint32_t& out) {
   vorl::DmaStatus status{};
   const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
   if (!row) return false;

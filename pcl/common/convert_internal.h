@@ -1,6 +1,7 @@
 // Helpers shared by the settings conversions: printers opened for a step,
-// typed reads and writes of single settings, model defaults of version
-// words, and reads of stored records through the setting type table.
+// model defaults of version words, and reads of stored records through the
+// setting type table. Single settings are read and written through a
+// SettingsView.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string>
 #include <type_traits>
 
+#include "pclcommon/settings/settings_view.h"
+#include "vorldata/setting_ids.h"
 #include "vplat/bytes.h"
 #include "vplat/windows.h"
 
@@ -29,29 +32,12 @@ UniquePrinter OpenPrinterByName(const WCHAR* name, ACCESS_MASK access);
 // The printer's PRINTER_INFO_2 name; false when it cannot be read.
 bool GetPrinterName(HANDLE printer, std::u16string& out);
 
-// A number setting zero-extended to 32 bits; false when the read fails or the
-// setting is a text or font.
-bool ReadSettingU32(std::uint16_t id, void* devmode, void* record, std::uint32_t& out);
-
-// Writes a number in the width of `type` (1, 4, 5, 10: 4 bytes; 2, 3: 2;
-// 8: 1); true when the write succeeded.
-bool WriteSettingNumber(std::uint16_t id, void* devmode, void* record, std::uint16_t type, std::uint32_t value);
-
-// Writes a UTF-16 text, cut to what its field holds with a terminator.
-bool WriteSettingTextCut(std::uint16_t id, void* devmode, void* record, std::u16string_view text);
-
-// Gives a setting the value it has in `defaults` (a block or record of
-// freshly built defaults, where a setting without a default is 0): the
-// setting is read from `from_devmode`/`from_record` and written into
-// `to_devmode`/`to_record`.
-bool CopySetting(std::uint16_t id, void* from_devmode, void* from_record, void* to_devmode, void* to_record);
-
 // The model's default of a number setting, zero-extended; false when there is
 // none.
-bool GetDefaultU32(ModelContext* model, std::uint16_t id, std::uint32_t& out);
+bool GetDefaultU32(ModelContext* model, vorl::DDMID id, std::uint32_t& out);
 
 // The model's default of a text setting; false when there is none.
-bool GetDefaultText(ModelContext* model, std::uint16_t id, std::u16string& out);
+bool GetDefaultText(ModelContext* model, vorl::DDMID id, std::u16string& out);
 
 // The model's device class word (setting 5137's default); 0 when the model
 // gives none.
@@ -63,7 +49,7 @@ constexpr std::uint16_t DeviceClassFamily(std::uint16_t device_class) { return d
 // A number field of a stored record or DEVMODE read at the place the setting
 // type table gives it, through a checked reader over the stored bytes; false
 // when the field lies outside them or is no number.
-bool ReadStoredSetting(std::span<const std::uint8_t> stored, std::uint16_t id, std::uint32_t& out);
+bool ReadStoredSetting(std::span<const std::uint8_t> stored, vorl::DDMID id, std::uint32_t& out);
 
 // A UTF-16 text of `bytes` bytes at `offset`, up to its first terminator;
 // false when it lies outside the bytes.

@@ -19,6 +19,8 @@
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
 // How operation 1 produces a setting's default.
@@ -29,7 +31,7 @@ enum class Produce : std::uint8_t {
   DmFields,     // the supported DEVMODE fields for usage 1
   PaperLength,  // of the model's default paper of setting 8
   PaperWidth,
-  DmColor,      // 1 when the model's default of setting 345 is 1, else 2
+  DmColor,      // 1 when the model's default of PrintColor is 1, else 2
   FormName,     // name of the model's default paper of setting 8
   ModelName,
   EmptyText,    // an empty text of the row's size
@@ -60,8 +62,8 @@ constexpr UINT kNoStampStringId = 426;
 enum class ListHook : std::uint8_t { None, Copies, StampNames, FaceNames };
 
 struct DescriptorRow {
-  std::uint16_t first;
-  std::uint16_t last;
+  DDMID first;
+  DDMID last;
   DefaultDescriptor descriptor;
   Produce produce;
   std::uint16_t type;          // of a produced number or text
@@ -81,7 +83,7 @@ constexpr DescriptorConstant kUnusedByte{1, kValueByte, 0, nullptr, 0};
 
 constexpr DescriptorHandler H = &DefaultDescriptorHandler;
 
-constexpr DescriptorRow Row(std::uint16_t first, std::uint16_t last, const DescriptorConstant* constant,
+constexpr DescriptorRow Row(DDMID first, DDMID last, const DescriptorConstant* constant,
                             std::uint64_t ops, Produce produce, std::uint16_t type = 0, std::int32_t number = 0,
                             Check check = Check::Invalid, std::int32_t a = 0, std::int32_t b = 0,
                             std::int32_t c = 0, ListHook hook = ListHook::None, bool handler = true) {
@@ -89,50 +91,56 @@ constexpr DescriptorRow Row(std::uint16_t first, std::uint16_t last, const Descr
                        check, a, b, c, hook};
 }
 
-constexpr std::array<DescriptorRow, 36> kRows = {{
-    Row(0x0001, 0x0001, nullptr, kAll, Produce::PrinterName, kValueText, 64),
-    Row(0x0002, 0x0002, nullptr, kAll, Produce::Number, kValueUShort, 0x0401, Check::Equals, 0x0401),
-    Row(0x0003, 0x0003, &kVersion5010, kAll, Produce::None),
-    Row(0x0004, 0x0004, nullptr, kAll, Produce::Number, kValueUShort, 220, Check::OneOf, 220, 1532, 212),
-    Row(0x0005, 0x0005, nullptr, kAll, Produce::Number, kValueUShort, 1312, Check::Equals, 1312),
-    Row(0x0006, 0x0006, nullptr, kAll, Produce::DmFields, kValueULong),
-    Row(0x0007, 0x0007, nullptr, kChecks, Produce::None, 0, 0, Check::OneOf, 1, 2, 2),
-    Row(0x0009, 0x0009, nullptr, kAll, Produce::PaperLength, kValueShort),
-    Row(0x000A, 0x000A, nullptr, kAll, Produce::PaperWidth, kValueShort),
-    Row(0x000B, 0x000B, nullptr, kChecks, Produce::None, 0, 0, Check::Positive),
-    Row(0x000C, 0x000C, nullptr, kAll, Produce::Number, kValueShort, 1, Check::Copies, 0, 0, 0, ListHook::Copies),
-    Row(0x000D, 0x000D, nullptr, kDescriptorSecondCheck, Produce::None, 0, 0, Check::Positive),
-    Row(0x000F, 0x000F, nullptr, kAll, Produce::DmColor, kValueShort, 0, Check::Range, 1, 2),
-    Row(0x0010, 0x0010, nullptr, kDescriptorSecondCheck, Produce::None, 0, 0, Check::Range, 1, 3),
-    Row(0x0011, 0x0011, nullptr, kChecks, Produce::None, 0, 0, Check::Range, 1, 4),
-    Row(0x0012, 0x0012, nullptr, kChecks, Produce::None, 0, 0, Check::Range, 0, 1),
-    Row(0x0013, 0x0013, nullptr, kAll, Produce::FormName, kValueText, 64),
-    Row(0x0016, 0x0016, nullptr, kAll, Produce::Number, kValueULong, 1, Check::IcmRange),
-    Row(0x0017, 0x0017, nullptr, kChecks, Produce::None, 0, 0, Check::IcmRange),
-    Row(0x0018, 0x0019, nullptr, 0, Produce::None, 0, 0, Check::SecondOnly),
-    Row(0x0101, 0x0101, &kVersion5010, kAll, Produce::None),
-    Row(0x0102, 0x0102, nullptr, kAll, Produce::Number, kValueUShort, 0x1010, Check::Equals, 0x1010),
-    Row(0x0103, 0x0103, nullptr, kAll, Produce::ModelName, kValueText, 0, Check::ModelName),
-    Row(0x012A, 0x012A, nullptr, kAll, Produce::EmptyText, kValueText, 66, Check::Invalid, 0, 0, 0,
-        ListHook::StampNames),
-    Row(0x0131, 0x0131, nullptr, kAll, Produce::EmptyText, kValueText, 64, Check::Invalid, 0, 0, 0,
-        ListHook::FaceNames),
-    Row(0x0165, 0x0165, nullptr, kAll, Produce::StampFont, kValueLogFont),
-    Row(0x0166, 0x0166, nullptr, kAll, Produce::StampFace, kValueText, 64, Check::Invalid, 0, 0, 0,
-        ListHook::FaceNames),
-    Row(0x01B7, 0x01B7, &kUnusedByte, 0, Produce::None, 0, 0, Check::Invalid, 0, 0, 0, ListHook::None, false),
-    Row(0x01CF, 0x01CF, &kUnusedByte, 0, Produce::None, 0, 0, Check::Invalid, 0, 0, 0, ListHook::None, false),
-    Row(0x0701, 0x0701, &kVersion5010, kAll, Produce::None),
-    Row(0x1701, 0x1714, nullptr, kAll, Produce::SlotWidth, kValueUShort),
-    Row(0x1715, 0x1728, nullptr, kAll, Produce::SlotHeight, kValueUShort),
-    Row(0x1729, 0x173C, nullptr, kAll, Produce::SlotName, kValueText, 2 * kCustomPaperNameChars),
-    Row(0x200A, 0x200A, &kRecordSize, kAll, Produce::None),
-    Row(0x200B, 0x200B, nullptr, kAll, Produce::Number, kValueUShort, 0x1010, Check::Equals, 0x1010),
-    Row(0x200C, 0x200C, &kVersion5010, kAll, Produce::None),
-}};
+constexpr auto kRows = [] {
+  using enum DDMID;
+  return std::array<DescriptorRow, 36>{{
+      Row(DeviceName, DeviceName, nullptr, kAll, Produce::PrinterName, kValueText, 64),
+      Row(SpecVersion, SpecVersion, nullptr, kAll, Produce::Number, kValueUShort, 0x0401, Check::Equals, 0x0401),
+      Row(DriverVersion, DriverVersion, &kVersion5010, kAll, Produce::None),
+      Row(Size, Size, nullptr, kAll, Produce::Number, kValueUShort, 220, Check::OneOf, 220, 1532, 212),
+      Row(DriverExtra, DriverExtra, nullptr, kAll, Produce::Number, kValueUShort, 1312, Check::Equals, 1312),
+      Row(Fields, Fields, nullptr, kAll, Produce::DmFields, kValueULong),
+      Row(Orientation, Orientation, nullptr, kChecks, Produce::None, 0, 0, Check::OneOf, 1, 2, 2),
+      Row(PaperLength, PaperLength, nullptr, kAll, Produce::PaperLength, kValueShort),
+      Row(PaperWidth, PaperWidth, nullptr, kAll, Produce::PaperWidth, kValueShort),
+      Row(Scale, Scale, nullptr, kChecks, Produce::None, 0, 0, Check::Positive),
+      Row(Copies, Copies, nullptr, kAll, Produce::Number, kValueShort, 1, Check::Copies, 0, 0, 0, ListHook::Copies),
+      Row(DefaultSource, DefaultSource, nullptr, kDescriptorSecondCheck, Produce::None, 0, 0, Check::Positive),
+      Row(Color, Color, nullptr, kAll, Produce::DmColor, kValueShort, 0, Check::Range, 1, 2),
+      Row(Duplex, Duplex, nullptr, kDescriptorSecondCheck, Produce::None, 0, 0, Check::Range, 1, 3),
+      Row(TTOption, TTOption, nullptr, kChecks, Produce::None, 0, 0, Check::Range, 1, 4),
+      Row(Collate, Collate, nullptr, kChecks, Produce::None, 0, 0, Check::Range, 0, 1),
+      Row(FormName, FormName, nullptr, kAll, Produce::FormName, kValueText, 64),
+      Row(ICMMethod, ICMMethod, nullptr, kAll, Produce::Number, kValueULong, 1, Check::IcmRange),
+      Row(ICMIntent, ICMIntent, nullptr, kChecks, Produce::None, 0, 0, Check::IcmRange),
+      Row(MediaType, DitherType, nullptr, 0, Produce::None, 0, 0, Check::SecondOnly),
+      Row(DDMVersion, DDMVersion, &kVersion5010, kAll, Produce::None),
+      Row(DRVVersion, DRVVersion, nullptr, kAll, Produce::Number, kValueUShort, 0x1010, Check::Equals, 0x1010),
+      Row(ModelName, ModelName, nullptr, kAll, Produce::ModelName, kValueText, 0, Check::ModelName),
+      Row(WatermarkNameList, WatermarkNameList, nullptr, kAll, Produce::EmptyText, kValueText, 66, Check::Invalid, 0, 0,
+          0, ListHook::StampNames),
+      Row(WatermarkFontFace, WatermarkFontFace, nullptr, kAll, Produce::EmptyText, kValueText, 64, Check::Invalid, 0, 0,
+          0, ListHook::FaceNames),
+      Row(AnnotationFont, AnnotationFont, nullptr, kAll, Produce::StampFont, kValueLogFont),
+      Row(AnnotationFontFace, AnnotationFontFace, nullptr, kAll, Produce::StampFace, kValueText, 64, Check::Invalid, 0,
+          0, 0, ListHook::FaceNames),
+      Row(SettingsInUserStore, SettingsInUserStore, &kUnusedByte, 0, Produce::None, 0, 0, Check::Invalid, 0, 0, 0,
+          ListHook::None, false),
+      Row(MarginsInUserStore, MarginsInUserStore, &kUnusedByte, 0, Produce::None, 0, 0, Check::Invalid, 0, 0, 0,
+          ListHook::None, false),
+      Row(ExtensionVersion, ExtensionVersion, &kVersion5010, kAll, Produce::None),
+      Row(CustomPaperWidth1, vorl::custom_paper_width(19), nullptr, kAll, Produce::SlotWidth, kValueUShort),
+      Row(CustomPaperHeight1, vorl::custom_paper_height(19), nullptr, kAll, Produce::SlotHeight, kValueUShort),
+      Row(CustomPaperName1, vorl::custom_paper_name(19), nullptr, kAll, Produce::SlotName, kValueText,
+          2 * kCustomPaperNameChars),
+      Row(RecordSize, RecordSize, &kRecordSize, kAll, Produce::None),
+      Row(RecordVersion2, RecordVersion2, nullptr, kAll, Produce::Number, kValueUShort, 0x1010, Check::Equals, 0x1010),
+      Row(RecordVersion1, RecordVersion1, &kVersion5010, kAll, Produce::None),
+  }};
+}();
 static_assert(kRows.size() == 36);
 
-const DescriptorRow* FindRow(std::uint16_t id) {
+const DescriptorRow* FindRow(DDMID id) {
   for (const DescriptorRow& r : kRows)
     if (id >= r.first && id <= r.last) return &r;
   return nullptr;
@@ -140,49 +148,51 @@ const DescriptorRow* FindRow(std::uint16_t id) {
 
 // ---------------------------------------------------------------- groups
 
-struct IdRange {
+// Each group is one entry of the setting type table's directory.
+struct GroupEntry {
   std::int32_t group;
-  std::uint16_t first;
-  std::uint16_t last;
-  std::int16_t store;
+  std::size_t directory_entry;
 };
-constexpr std::array<IdRange, 13> kIdRanges = {{
-    {0, 0x1001, 0x1108, 2},
-    {1, 0x1201, 0x1220, 2},
-    {2, 0x1401, 0x1443, 2},
-    {3, 0x1601, 0x2013, 2},
-    {4, 0x0001, 0x0019, 0},
-    {5, 0x0101, 0x012F, 0},
-    {6, 0x0130, 0x015F, 0},
-    {7, 0x0160, 0x018F, 0},
-    {8, 0x0190, 0x01BF, 0},
-    {9, 0x01C0, 0x01CF, 0},
-    {10, 0x0501, 0x0560, 0},
-    {11, 0x0701, 0x0761, 1},
-    {kDescriptorGroups, 0, 0, 0},
+constexpr std::array<GroupEntry, 13> kGroupEntries = {{
+    {0, 7},  // 0x1001-0x1108, the record
+    {1, 8},  // 0x1201-0x1220
+    {2, 9},  // 0x1401-0x1443
+    {3, 10},  // 0x1601-0x2013
+    {4, 11},  // the public DEVMODE fields
+    {5, 0},  // 0x0101-0x012F, the private DEVMODE part
+    {6, 1},
+    {7, 2},
+    {8, 3},
+    {9, 4},
+    {10, 5},  // the DEVMODE flags
+    {11, 6},  // the settings extension
+    {kDescriptorGroups, vorl::kSettingDirectoryEntries},
 }};
-static_assert(kIdRanges.size() == 13);
+static_assert(kGroupEntries.size() == 13);
 
 // Settings of a group's range that receive no default.
 struct Exclusion {
   std::int32_t group;
-  std::uint16_t first;
-  std::uint16_t last;
+  DDMID first;
+  DDMID last;
 };
-constexpr std::array<Exclusion, 9> kExclusions = {{
-    {3, 0x1601, 0x1616},
-    {3, 0x182E, 0x184B},
-    {4, 0x0014, 0x0015},
-    {6, 0x0130, 0x0130},
-    {6, 0x0135, 0x0136},
-    {6, 0x0138, 0x013F},
-    {6, 0x0149, 0x0149},
-    {7, 0x016A, 0x0174},
-    {8, 0x01BA, 0x01BA},
-}};
+constexpr auto kExclusions = [] {
+  using enum DDMID;
+  return std::array<Exclusion, 9>{{
+      {3, PrinterReportedValues, vorl::printer_reported_value(vorl::kPrinterReportedValues - 1)},
+      {3, vorl::tray_paper_width(0), vorl::tray_paper_length(vorl::kTrayRecords - 1)},
+      {4, PrintQuality, YResolution},
+      {6, WatermarkFont, WatermarkFont},
+      {6, WatermarkFontEscapement, WatermarkFontOrientation},
+      {6, WatermarkFontUnderline, WatermarkFontWidth},
+      {6, JobText, JobText},
+      {7, AnnotationFontEscapement, AnnotationFontWidth},
+      {8, SelectedFavourite, SelectedFavourite},
+  }};
+}();
 static_assert(kExclusions.size() == 9);
 
-bool Excluded(std::int32_t group, std::uint16_t id) {
+bool Excluded(std::int32_t group, DDMID id) {
   return std::any_of(kExclusions.begin(), kExclusions.end(),
                      [&](const Exclusion& e) { return e.group == group && id >= e.first && id <= e.last; });
 }
@@ -197,18 +207,14 @@ const Groups& BuiltGroups() {
     Groups g;
     const auto directory = vorl::SettingDirectory();
     for (std::int32_t n = 0; n < kDescriptorGroups; ++n) {
-      const IdRange& range = kIdRanges[static_cast<std::size_t>(n)];
-      for (const vorl::SettingRangeEntry& e : directory) {
-        if (e.first != range.first || e.last != range.last || !e.rows) continue;
-        auto& list = g.members[static_cast<std::size_t>(n)];
-        for (const vorl::SettingTypeRow* row = e.rows; vorl::to_u16(row->id) != 0; ++row) {
-          const std::uint16_t id = vorl::to_u16(row->id);
-          if (Excluded(n, id)) continue;
-          if (std::any_of(list.begin(), list.end(), [&](const DescriptorEntry& m) { return m.id == id; })) continue;
-          const DescriptorRow* r = FindRow(id);
-          list.push_back(DescriptorEntry{id, r ? &r->descriptor : nullptr});
-        }
-        break;
+      const vorl::SettingRangeEntry& e = directory[kGroupEntries[static_cast<std::size_t>(n)].directory_entry];
+      auto& list = g.members[static_cast<std::size_t>(n)];
+      for (const vorl::SettingTypeRow* row = e.rows; row && row->id != DDMID::None; ++row) {
+        const DDMID id = row->id;
+        if (Excluded(n, id)) continue;
+        if (std::any_of(list.begin(), list.end(), [&](const DescriptorEntry& m) { return m.id == id; })) continue;
+        const DescriptorRow* r = FindRow(id);
+        list.push_back(DescriptorEntry{id, r ? &r->descriptor : nullptr});
       }
     }
     return g;
@@ -239,7 +245,7 @@ bool PutText(const DescriptorDefaultArgs& a, std::u16string_view text, std::size
   return true;
 }
 
-int Produce1(ModelContext* context, const DescriptorRow& row, std::uint16_t id, const DescriptorDefaultArgs& a) {
+int Produce1(ModelContext* context, const DescriptorRow& row, DDMID id, const DescriptorDefaultArgs& a) {
   std::uint16_t error = 0;
   switch (row.produce) {
     case Produce::None:
@@ -256,17 +262,17 @@ int Produce1(ModelContext* context, const DescriptorRow& row, std::uint16_t id, 
     case Produce::PaperLength:
     case Produce::PaperWidth: {
       std::uint16_t width = 0, height = 0;
-      if (!GetDefaultPaperSize(context, kPaperSizeSetting, &width, &height, &error)) return 0;
+      if (!GetDefaultPaperSize(context, DDMID::PaperSize, &width, &height, &error)) return 0;
       return PutNumber(a, row.type, row.produce == Produce::PaperWidth ? width : height);
     }
     case Produce::DmColor: {
       ModelDefault print_colour;
-      const bool mono = GetModelDefault(context, 345, print_colour, &error) &&
+      const bool mono = GetModelDefault(context, DDMID::PrintColor, print_colour, &error) &&
                         print_colour.type != model_type::kText && (print_colour.number & 0xFFFF) == 1;
       return PutNumber(a, row.type, mono ? 1 : 2);
     }
     case Produce::FormName: {
-      GlobalPtr<WCHAR> name(GetDefaultPaperName(context, kPaperSizeSetting, &error));
+      GlobalPtr<WCHAR> name(GetDefaultPaperName(context, DDMID::PaperSize, &error));
       // dmFormName holds 31 characters.
       return name && PutText(a, TextView(name.get()).substr(0, 31), 64);
     }
@@ -300,13 +306,15 @@ int Produce1(ModelContext* context, const DescriptorRow& row, std::uint16_t id, 
       alignas(8) std::uint8_t a4[8] = {};
       vbytes::store_u16(a4, 9);
       std::uint16_t width = 0, height = 0;
-      if (!GetPaperSizesForValue(context, kPaperSizeSetting, a4, &width, &height, nullptr, nullptr, &error))
+      if (!GetPaperSizesForValue(context, DDMID::PaperSize, a4, &width, &height, nullptr, nullptr, &error))
         return 0;
       return PutNumber(a, row.type, row.produce == Produce::SlotWidth ? width : height);
     }
     case Produce::SlotName: {
       WCHAR name[kCustomPaperNameChars] = {};
-      if (!MakeUserDefinedPaperName(static_cast<UINT>(id - row.first), name, kCustomPaperNameChars)) return 0;
+      if (!MakeUserDefinedPaperName(static_cast<UINT>(vorl::to_u16(id) - vorl::to_u16(row.first)), name,
+                                    kCustomPaperNameChars))
+        return 0;
       return PutText(a, name, static_cast<std::size_t>(row.number));
     }
   }
@@ -455,7 +463,7 @@ int EntryText(ModelContext* context, const DescriptorRow& row, const EntryTextAr
 
 }  // namespace
 
-int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, std::uint16_t id, void* args) {
+int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, DDMID id, void* args) {
   const DescriptorRow* row = FindRow(id);
   if (!row || !args) return 0;
   switch (operation) {
@@ -476,12 +484,14 @@ int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, std
   }
 }
 
-const DescriptorEntry* FindDefaultDescriptor(std::uint16_t id) {
+const DescriptorEntry* FindDefaultDescriptor(DDMID id) {
   const Groups& groups = BuiltGroups();
-  for (const IdRange& range : kIdRanges) {
-    if (range.group == kDescriptorGroups) break;
-    if (id < range.first || id > range.last) continue;
-    const auto& members = groups.members[static_cast<std::size_t>(range.group)];
+  const auto directory = vorl::SettingDirectory();
+  for (const GroupEntry& group : kGroupEntries) {
+    if (group.group == kDescriptorGroups) break;
+    const vorl::SettingRangeEntry& e = directory[group.directory_entry];
+    if (vorl::to_u16(id) < e.first || vorl::to_u16(id) > e.last) continue;
+    const auto& members = groups.members[static_cast<std::size_t>(group.group)];
     if (members.empty()) continue;
     for (const DescriptorEntry& e : members)
       if (e.id == id) return &e;
@@ -502,7 +512,8 @@ bool GetDescriptorGroup(std::int32_t group, const DescriptorEntry** entries, std
     return false;
   }
   const auto& members = BuiltGroups().members[static_cast<std::size_t>(group)];
+  const std::size_t entry = kGroupEntries[static_cast<std::size_t>(group)].directory_entry;
   set(members.empty() ? nullptr : members.data(), static_cast<std::uint16_t>(members.size()),
-      kIdRanges[static_cast<std::size_t>(group)].store);
+      static_cast<std::int16_t>(vorl::to_u16(vorl::SettingDirectory()[entry].store)));
   return true;
 }

@@ -7,17 +7,20 @@
 
 #include "global_text.h"
 #include "model_context.h"
+#include "pclcommon/settings/settings_view.h"
 #include "policy_file.h"
 #include "settings_access.h"
 #include "settings_records.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 namespace {
 
 // The type a setting is handed out and taken in: its exchange type when it
 // has one, else its stored type; 0 for an id without a row.
-std::uint16_t OwnType(std::uint16_t id) {
+std::uint16_t OwnType(DDMID id) {
   vorl::DmaStatus status;
   const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
   if (!row) return 0;
@@ -56,7 +59,7 @@ int FromConstant(const DescriptorConstant& c, void* slot, std::uint16_t* out_typ
 }
 
 // The model database's default: 1, or 0 with the status set.
-int FromModel(ModelContext* context, std::uint16_t id, void* slot, std::uint16_t* out_type, std::int32_t* out_size,
+int FromModel(ModelContext* context, DDMID id, void* slot, std::uint16_t* out_type, std::int32_t* out_size,
               std::int32_t* status) {
   ModelDefault value;
   std::uint16_t error = kModelUiFailed;
@@ -136,7 +139,7 @@ int ReleaseSettingDefaultValue(const DescriptorEntry* /*entry*/, void* slot, std
   return 1;
 }
 
-int GetSettingDefault(ModelContext* context, std::uint16_t id, std::uint16_t* out_type, std::int32_t* out_size,
+int GetSettingDefault(ModelContext* context, DDMID id, std::uint16_t* out_type, std::int32_t* out_size,
                       void* slot) {
   const DescriptorEntry* entry = FindDefaultDescriptor(id);
   if (!entry) return -1;
@@ -145,11 +148,11 @@ int GetSettingDefault(ModelContext* context, std::uint16_t id, std::uint16_t* ou
   return status == kDefaultNoModelDefault ? 2 : -1;
 }
 
-void ReleaseSettingDefault(std::uint16_t id, void* slot, std::uint16_t type) {
+void ReleaseSettingDefault(DDMID id, void* slot, std::uint16_t type) {
   ReleaseSettingDefaultValue(FindDefaultDescriptor(id), slot, type);
 }
 
-int ApplySettingDefault(ModelContext* context, void* block, std::uint16_t id, void* record) {
+int ApplySettingDefault(ModelContext* context, void* block, DDMID id, void* record) {
   const DescriptorEntry* entry = FindDefaultDescriptor(id);
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
@@ -194,19 +197,17 @@ int BuildDefaultSettings(ModelContext* context, void* block, void* record, const
   return complete ? 1 : 0;
 }
 
-int ValidateSettingValue(ModelContext* context, std::uint16_t id, void* devmode, void* record,
+int ValidateSettingValue(ModelContext* context, DDMID id, void* devmode, void* record,
                          std::uint16_t operation) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return 0;
+  const SettingResult<SettingValue> stored = SettingsView::OfBlock(devmode, record).Read(id);
+  if (!stored) return 0;
   const DescriptorEntry* entry = FindDefaultDescriptor(id);
   if (!entry) return 0;
   const DefaultDescriptor* d = entry->descriptor;
   if (!d || !d->handler || (operation == kDescriptorValidate && !(d->operations & kDescriptorValidate))) {
-    const void* value = IsBlockType(type) ? static_cast<const void*>(SlotPointer(slot)) : slot;
+    const void* value = IsBlockType(stored->type) ? stored->Address() : stored->slot;
     return HasModelOptionValue(context, id, value);
   }
-  DescriptorCheckArgs args{slot, devmode, record, type};
+  DescriptorCheckArgs args{stored->slot, devmode, record, stored->type};
   return d->handler(context, operation, id, &args);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
@@ -36,7 +37,7 @@ struct DescriptorConstant {
 // A handler answers an i32: operation 1, 1 when it produced a value (0: no
 // default); operations 2 and 16, 1 when the value is valid; 4 and 8, 1 when
 // it filled in the answer.
-using DescriptorHandler = int (*)(ModelContext* context, std::uint16_t operation, std::uint16_t id, void* args);
+using DescriptorHandler = int (*)(ModelContext* context, std::uint16_t operation, vorl::DDMID id, void* args);
 
 struct DefaultDescriptor {
   const DescriptorConstant* constant = nullptr;
@@ -66,7 +67,7 @@ struct DescriptorCheckArgs {
 // One member of a descriptor group: a setting and its descriptor (null: the
 // model's default).
 struct DescriptorEntry {
-  std::uint16_t id = 0;
+  vorl::DDMID id = vorl::DDMID::None;
   const DefaultDescriptor* descriptor = nullptr;
 };
 
@@ -74,7 +75,7 @@ struct DescriptorEntry {
 inline constexpr std::int32_t kDescriptorGroups = 12;
 
 // The entry of a setting, or null when no group has it.
-const DescriptorEntry* FindDefaultDescriptor(std::uint16_t id);
+const DescriptorEntry* FindDefaultDescriptor(vorl::DDMID id);
 
 // The members of group `group` in the setting type table's row order and the
 // store they live in: true; a missing group gives false with null, 0, 0.
@@ -101,13 +102,13 @@ int ReleaseSettingDefaultValue(const DescriptorEntry* entry, void* slot, std::ui
 
 // The default of one setting, without a record or printer name: 1 produced,
 // 2 the model has no default, -1 no descriptor entry or any other failure.
-int GetSettingDefault(ModelContext* context, std::uint16_t id, std::uint16_t* out_type, std::int32_t* out_size,
+int GetSettingDefault(ModelContext* context, vorl::DDMID id, std::uint16_t* out_type, std::int32_t* out_size,
                       void* slot);
-void ReleaseSettingDefault(std::uint16_t id, void* slot, std::uint16_t type);
+void ReleaseSettingDefault(vorl::DDMID id, void* slot, std::uint16_t type);
 
 // Writes the default of one setting into the block and record: 1 when
 // nothing was produced or the write succeeded, 0 when the write failed.
-int ApplySettingDefault(ModelContext* context, void* block, std::uint16_t id, void* record);
+int ApplySettingDefault(ModelContext* context, void* block, vorl::DDMID id, void* record);
 
 // Clears the given SettingsBlock (5368 bytes) and PrinterDataRecord (4472
 // bytes) and fills them with defaults, group by group; a group whose store
@@ -121,9 +122,9 @@ int BuildDefaultSettings(ModelContext* context, void* block, void* record, const
 // options when the descriptor has no handler or operation 2 is not in its
 // mask. 0 when the value cannot be read or the setting has no descriptor
 // entry.
-int ValidateSettingValue(ModelContext* context, std::uint16_t id, void* devmode, void* record,
+int ValidateSettingValue(ModelContext* context, vorl::DDMID id, void* devmode, void* record,
                          std::uint16_t operation);
 
 // The handler of every descriptor of the table; exposed for the option list
 // builder, which asks operations 4 and 8.
-int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, std::uint16_t id, void* args);
+int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, vorl::DDMID id, void* args);

@@ -7,28 +7,19 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "papers_forms.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "utilities.h"
 #include "vplat/bytes.h"
 #include "win_handles.h"
+
+using vorl::DDMID;
 
 namespace {
 
 using K = ModelRecordKind;
 
 constexpr std::uint16_t kAllBlocks = kCapsModelOpen | kCapsSettingsBuilt | kCapsRecordRead;
-
-// Settings the handlers read.
-constexpr std::uint16_t kSpecVersionSetting = 2;
-constexpr std::uint16_t kSizeSetting = 4;
-constexpr std::uint16_t kDriverExtraSetting = 5;
-constexpr std::uint16_t kFieldsSetting = 6;
-constexpr std::uint16_t kPaperSetting = kPaperSizeSetting;  // 8
-constexpr std::uint16_t kDriverVersionSetting = 258;
-constexpr std::uint16_t kStaplerSetting = 4101;     // the stapler option (32-bit)
-constexpr std::uint16_t kDuplexUnitSetting = 4103;  // the duplex unit option
-constexpr std::uint16_t kStapleFunctionSetting = 5134;
 
 // Fallbacks while the job DEVMODE is not built.
 constexpr std::int32_t kFallbackSpecVersion = 1280;
@@ -54,18 +45,8 @@ constexpr std::uint8_t kPrintRateItem = 16;
 
 bool Has(std::uint16_t flags, std::uint16_t needed) { return (flags & needed) == needed; }
 
-// A setting's value zero-extended from its exchange width; false when the
-// read fails.
-bool ReadNumber(std::uint16_t id, void* settings, void* record, std::uint32_t& out) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, settings, record, &type, &size, slot) != kPclOk || type == kValueText ||
-      type == kValueLogFont)
-    return false;
-  out = TypedValueToUnsigned(type, slot);
-  return true;
-}
+// The job's SettingsBlock and the printer's record as the handlers get them.
+SettingsView JobSettings(void* settings, void* record) { return SettingsView::OfBlock(settings, record); }
 
 // Output writers: the caller's buffer has no alignment promise.
 void PutWord(void* output, std::size_t i, std::uint16_t v) {
@@ -157,41 +138,41 @@ std::int32_t TrueTypeCapability(HANDLE, WORD, void*, std::uint16_t, void*, void*
 
 // The low 16 bits of a DEVMODE header setting when the DEVMODE was built,
 // else the driver's own value. A failed read is an error, not the fallback.
-std::int32_t HeaderSetting(std::uint16_t id, std::int32_t fallback, std::uint16_t flags, void* settings,
+std::int32_t HeaderSetting(DDMID id, std::int32_t fallback, std::uint16_t flags, void* settings,
                            void* record) {
   if (!Has(flags, kCapsSettingsBuilt)) return fallback;
-  std::uint32_t v = 0;
-  if (!ReadNumber(id, settings, record, v)) return kCapsError;
-  return static_cast<std::int32_t>(v & 0xFFFF);
+  const SettingResult<std::uint32_t> v = JobSettings(settings, record).Unsigned(id);
+  if (!v) return kCapsError;
+  return static_cast<std::int32_t>(*v & 0xFFFF);
 }
 
 std::int32_t SpecVersionCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                                    ModelContext*) {
-  return HeaderSetting(kSpecVersionSetting, kFallbackSpecVersion, flags, settings, record);
+  return HeaderSetting(DDMID::SpecVersion, kFallbackSpecVersion, flags, settings, record);
 }
 
 std::int32_t DriverVersionCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                                      ModelContext*) {
-  return HeaderSetting(kDriverVersionSetting, kFallbackDriverVersion, flags, settings, record);
+  return HeaderSetting(DDMID::DRVVersion, kFallbackDriverVersion, flags, settings, record);
 }
 
 std::int32_t SizeCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                             ModelContext*) {
-  return HeaderSetting(kSizeSetting, kFallbackSize, flags, settings, record);
+  return HeaderSetting(DDMID::Size, kFallbackSize, flags, settings, record);
 }
 
 std::int32_t ExtraCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                              ModelContext*) {
-  return HeaderSetting(kDriverExtraSetting, kFallbackDriverExtra, flags, settings, record);
+  return HeaderSetting(DDMID::DriverExtra, kFallbackDriverExtra, flags, settings, record);
 }
 
 // DC_FIELDS: the job DEVMODE's fields, else what the driver supports.
 std::int32_t FieldsCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                               ModelContext* context) {
   if (Has(flags, kCapsSettingsBuilt)) {
-    std::uint32_t fields = 0;
-    if (!ReadNumber(kFieldsSetting, settings, record, fields)) return kCapsError;
-    return static_cast<std::int32_t>(fields);
+    const SettingResult<std::uint32_t> fields = JobSettings(settings, record).Unsigned(DDMID::Fields);
+    if (!fields) return kCapsError;
+    return static_cast<std::int32_t>(*fields);
   }
   if (!Has(flags, kCapsModelOpen)) return static_cast<std::int32_t>(kFallbackFields);
   DWORD mask = 0;
@@ -207,9 +188,9 @@ std::int32_t CopiesCapability(HANDLE, WORD, void*, std::uint16_t flags, void*, v
 std::int32_t DuplexCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                               ModelContext*) {
   if (!Has(flags, kCapsSettingsBuilt | kCapsRecordRead)) return kCapsError;
-  std::uint32_t unit = 0;
-  if (!ReadNumber(kDuplexUnitSetting, settings, record, unit)) return kCapsError;
-  return unit != 0 ? 1 : 0;
+  const SettingResult<std::uint32_t> unit = JobSettings(settings, record).Unsigned(DDMID::DuplexUnit);
+  if (!unit) return kCapsError;
+  return *unit != 0 ? 1 : 0;
 }
 
 std::int32_t OrientationCapability(HANDLE, WORD, void*, std::uint16_t, void*, void*, ModelContext*) {
@@ -271,11 +252,12 @@ std::int32_t MediaReadyCapability(HANDLE, WORD, void* output, std::uint16_t flag
   const WCHAR* name = nullptr;
   ModelRecordPtr feature;
   std::uint16_t error = 0;
-  if (!GetFeatureInfo(context, kPaperSetting, kind, count, name, feature, &error)) return kCapsError;
+  if (!GetFeatureInfo(context, DDMID::PaperSize, kind, count, name, feature, &error)) return kCapsError;
   if (!output) return count;
   for (std::uint16_t i = 1; i <= count; ++i) {
     ModelText text;
-    if (ReadModelRecordName(context->model, context->base, K::kSettingFeature, kPaperSetting, i, text) != kPclOk)
+    if (ReadModelRecordName(context->model, context->base, K::kSettingFeature, vorl::to_u16(DDMID::PaperSize), i,
+                            text) != kPclOk)
       return kCapsError;
     PutName(output, i - 1u, kPaperNameChars, kPaperNameChars, text.view());
   }
@@ -296,11 +278,11 @@ std::int32_t PrintRateCapability(HANDLE, WORD capability, void*, std::uint16_t f
 std::int32_t StapleCapability(HANDLE, WORD, void*, std::uint16_t flags, void* settings, void* record,
                               ModelContext*) {
   if (!Has(flags, kCapsModelOpen | kCapsRecordRead)) return kCapsError;
-  std::uint32_t stapler = 0, function = 0;
-  if (!ReadNumber(kStaplerSetting, settings, record, stapler) ||
-      !ReadNumber(kStapleFunctionSetting, settings, record, function))
-    return kCapsError;
-  return stapler == 1 && (function & 0xFFFF) == 1 ? 1 : 0;
+  const SettingResult<std::uint32_t> stapler = JobSettings(settings, record).Unsigned(DDMID::Stapler);
+  if (!stapler) return kCapsError;
+  const SettingResult<std::uint32_t> function = JobSettings(settings, record).Unsigned(DDMID::StapleFunction);
+  if (!function) return kCapsError;
+  return *stapler == 1 && (*function & 0xFFFF) == 1 ? 1 : 0;
 }
 
 std::int32_t CollateCapability(HANDLE, WORD, void*, std::uint16_t, void*, void*, ModelContext*) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vorldata/setting_ids.h"
+
 // 1 when the two SettingsBlocks agree in every setting that counts, 0 when
 // not or when a read fails. The custom-name-linked settings count only when
 // either block's setting 297 is not empty; settings 270, 271 and 345 only
@@ -13,4 +15,4 @@
 int CompareDevmodes(void* first, void* second, void* record);
 
 // True for the settings linked to the custom name: 297-320 and 1286-1288.
-bool IsCustomNameLinkedId(std::uint16_t id);
+bool IsCustomNameLinkedId(vorl::DDMID id);

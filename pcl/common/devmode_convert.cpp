@@ -12,20 +12,13 @@
 #include "default_settings.h"
 #include "devmode_sync.h"
 #include "printer_data_upgrade.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "store_internal.h"
 #include "win_handles.h"
 
-namespace {
+using vorl::DDMID;
 
-constexpr std::uint16_t kSpecVersionId = 2;
-constexpr std::uint16_t kSizeId = 4;
-constexpr std::uint16_t kDriverExtraId = 5;
-constexpr std::uint16_t kLayoutId = 257;
-constexpr std::uint16_t kDriverId = 258;
-constexpr std::uint16_t kModelNameId = 259;
-constexpr std::uint16_t kExtensionVersionId = 0x0701;
+namespace {
 
 // Public DEVMODE fields that give a DEVMODE's own length.
 constexpr std::size_t kSpecVersionOffset = offsetof(DEVMODEW, dmSpecVersion);
@@ -73,9 +66,9 @@ int WriteDefaults(void* target, const WCHAR* printer_name, ModelContext* model) 
 void KeepExtension(std::span<const std::uint8_t> extension, void* target) {
   if (extension.size() < kDeviceSettingsBlockBytes) return;
   auto* ext = static_cast<std::uint8_t*>(target) + kDriverDevmodeBytes;
-  std::uint32_t current = 0;
-  if (!ReadSettingU32(kExtensionVersionId, target, nullptr, current)) return;
-  if (static_cast<std::uint32_t>(extension[0] | (extension[1] << 8)) != current) return;
+  const SettingResult<std::uint32_t> current = SettingsView::OfBlock(target, nullptr).Unsigned(DDMID::ExtensionVersion);
+  if (!current) return;
+  if (static_cast<std::uint32_t>(extension[0] | (extension[1] << 8)) != *current) return;
   std::memcpy(ext, extension.data(), kDeviceSettingsBlockBytes);
 }
 
@@ -87,44 +80,51 @@ std::span<const std::uint8_t> ExtensionBehind(std::span<const std::uint8_t> sour
 }
 
 // Bits of the two tray settings that replaced four single flags.
-bool FoldFlags(void* target, std::uint16_t into, std::uint16_t bit0, std::uint16_t bit1) {
-  std::uint32_t a = 0, b = 0;
-  if (!ReadSettingU32(bit0, target, nullptr, a) || !ReadSettingU32(bit1, target, nullptr, b)) return false;
-  const std::uint32_t value = (a == 1 ? 1u : 0u) | (b == 1 ? 2u : 0u);
-  return WriteSettingNumber(into, target, nullptr, kValueByte, value);
+bool FoldFlags(const SettingsView& target, DDMID into, DDMID bit0, DDMID bit1) {
+  const SettingResult<std::uint32_t> a = target.Unsigned(bit0);
+  const SettingResult<std::uint32_t> b = target.Unsigned(bit1);
+  if (!a || !b) return false;
+  const std::uint32_t value = (*a == 1 ? 1u : 0u) | (*b == 1 ? 2u : 0u);
+  return target.SetTyped(into, kValueByte, value) == SettingStatus::Ok;
 }
 
 // Copies the record settings that moved into the DEVMODE from the printer's
 // upgraded PrinterDataRecord.
-bool BringInRecordValues(void* target, const WCHAR* printer_name, ModelContext* model) {
+bool BringInRecordValues(const SettingsView& target, const WCHAR* printer_name, ModelContext* model) {
   UniquePrinter printer = OpenPrinterByName(printer_name, 0);
   if (!printer) return false;
   std::vector<std::uint8_t> record(kPrinterDataRecordBytes);
   if (UpgradePrinterData(printer.get(), record.data(), model) != 1) return false;
   struct Move {
-    std::uint16_t from;
-    std::uint16_t to;
+    DDMID from;
+    DDMID to;
   };
-  static constexpr Move kMoves[] = {{5651, 456}, {5652, 457}, {5649, 1332}, {5648, 1333}, {5650, 1334}};
+  static constexpr Move kMoves[] = {{DDMID::PrinterOtherSettingsChoice, DDMID::OtherSettingsChoice},
+                                    {DDMID::PrinterPublicFieldsLinked, DDMID::PublicFieldsLinked},
+                                    {DDMID::PrinterUseJobProtocol, DDMID::UseJobProtocol},
+                                    {DDMID::PrinterUiBuildsPjlHeaders, DDMID::UiBuildsPjlHeaders},
+                                    {DDMID::PrinterSkipBlankPages, DDMID::SkipBlankPages}};
+  const SettingsView upgraded(std::span<std::uint8_t>(), record);
   for (const Move& m : kMoves) {
-    alignas(8) std::uint8_t slot[8] = {};
-    std::uint16_t type = 0;
-    std::int32_t size = 0;
-    if (GetSettingValue(m.from, nullptr, record.data(), &type, &size, slot) != kPclOk) return false;
-    if (SetSettingValue(m.to, target, nullptr, type, size, slot) != kPclOk) return false;
+    const SettingResult<SettingValue> value = upgraded.Read(m.from);
+    if (!value || target.Write(m.to, *value) != SettingStatus::Ok) return false;
   }
   return true;
 }
 
-bool RunOneStepFixUps(void* target, void* defaults, std::uint16_t layout, const WCHAR* printer_name,
-                      ModelContext* model) {
-  if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x20 && !CopySetting(271, defaults, nullptr, target, nullptr))
+bool RunOneStepFixUps(const SettingsView& target, const SettingsView& defaults, std::uint16_t layout,
+                      const WCHAR* printer_name, ModelContext* model) {
+  if (DeviceClassFamily(GetModelDeviceClass(model)) == 0x20 &&
+      target.CopyFrom(defaults, DDMID::ColorSettingsChoice) != SettingStatus::Ok)
     return false;
-  std::uint32_t v350 = 0;
-  if (!ReadSettingU32(350, target, nullptr, v350)) return false;
-  if (v350 == 0 && !CopySetting(350, defaults, nullptr, target, nullptr)) return false;
+  const SettingResult<std::uint32_t> target_resolution = target.Unsigned(DDMID::TargetResolution);
+  if (!target_resolution) return false;
+  if (*target_resolution == 0 && target.CopyFrom(defaults, DDMID::TargetResolution) != SettingStatus::Ok)
+    return false;
   if (layout <= kLastLayoutWithoutTrayBits) {
-    if (!FoldFlags(target, 454, 1308, 1311) || !FoldFlags(target, 455, 1306, 1309)) return false;
+    if (!FoldFlags(target, DDMID::PureBlackGray, DDMID::PureBlackGrayTextFlag, DDMID::PureBlackGrayGraphicsFlag) ||
+        !FoldFlags(target, DDMID::PureBlackColor, DDMID::PureBlackColorTextFlag, DDMID::PureBlackColorGraphicsFlag))
+      return false;
     if (!BringInRecordValues(target, printer_name, model)) return false;
   }
   return true;
@@ -137,10 +137,12 @@ int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const 
   if (!target || !BuildDefaultSettings(model, target, nullptr, printer_name)) return kConvertFailed;
   SourceHeader h;
   if (!ReadSourceHeader(source, h)) return kDefaultsWritten;  // the target holds the defaults
-  std::uint32_t size = 0, extra = 0, layout = 0, driver = 0;
-  if (!ReadSettingU32(kSizeId, target, nullptr, size) || !ReadSettingU32(kDriverExtraId, target, nullptr, extra) ||
-      !ReadSettingU32(kLayoutId, target, nullptr, layout) || !ReadSettingU32(kDriverId, target, nullptr, driver))
-    return WriteDefaults(target, printer_name, model);
+  const SettingsView block = SettingsView::OfBlock(target, nullptr);
+  const SettingResult<std::uint32_t> size = block.Unsigned(DDMID::Size);
+  const SettingResult<std::uint32_t> extra = block.Unsigned(DDMID::DriverExtra);
+  const SettingResult<std::uint32_t> layout = block.Unsigned(DDMID::DDMVersion);
+  const SettingResult<std::uint32_t> driver = block.Unsigned(DDMID::DRVVersion);
+  if (!size || !extra || !layout || !driver) return WriteDefaults(target, printer_name, model);
 
   auto* out = static_cast<std::uint8_t*>(target);
   std::vector<std::uint8_t> defaults(out, out + kSettingsBlockBytes);
@@ -148,15 +150,16 @@ int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const 
   const std::size_t priv = std::min<std::size_t>(h.extra, kDevmodeDriverExtra);
   std::memcpy(out, source.data(), pub);
   std::memcpy(out + kDevmodePublicSize, source.data() + h.size, priv);
-  if (!WriteSettingNumber(kSizeId, target, nullptr, kValueUShort, size) ||
-      !WriteSettingNumber(kDriverExtraId, target, nullptr, kValueUShort, extra) ||
-      !WriteSettingNumber(kLayoutId, target, nullptr, kValueUShort, layout) ||
-      !WriteSettingNumber(kDriverId, target, nullptr, kValueUShort, driver))
+  if (block.SetTyped(DDMID::Size, kValueUShort, *size) != SettingStatus::Ok ||
+      block.SetTyped(DDMID::DriverExtra, kValueUShort, *extra) != SettingStatus::Ok ||
+      block.SetTyped(DDMID::DDMVersion, kValueUShort, *layout) != SettingStatus::Ok ||
+      block.SetTyped(DDMID::DRVVersion, kValueUShort, *driver) != SettingStatus::Ok)
     return WriteDefaults(target, printer_name, model);
   if (pub != h.size || priv != h.extra) return WriteDefaults(target, printer_name, model);
 
   KeepExtension(extension, target);
-  if (!RunOneStepFixUps(target, defaults.data(), h.layout, printer_name, model)) return WriteDefaults(target, printer_name, model);
+  if (!RunOneStepFixUps(block, SettingsView::OfBlock(defaults.data(), nullptr), h.layout, printer_name, model))
+    return WriteDefaults(target, printer_name, model);
   return kConvertedFromOlder;
 }
 
@@ -166,9 +169,9 @@ int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, 
   SourceHeader h;
   std::uint32_t size = 0, spec = 0, layout = 0, driver = 0;
   std::u16string name;
-  if (!ReadSourceHeader(source, h) || !GetDefaultU32(model, kSizeId, size) ||
-      !GetDefaultU32(model, kSpecVersionId, spec) || !GetDefaultU32(model, kLayoutId, layout) ||
-      !GetDefaultU32(model, kDriverId, driver) || !GetDefaultText(model, kModelNameId, name))
+  if (!ReadSourceHeader(source, h) || !GetDefaultU32(model, DDMID::Size, size) ||
+      !GetDefaultU32(model, DDMID::SpecVersion, spec) || !GetDefaultU32(model, DDMID::DDMVersion, layout) ||
+      !GetDefaultU32(model, DDMID::DRVVersion, driver) || !GetDefaultText(model, DDMID::ModelName, name))
     return WriteDefaults(target, printer_name, model);
 
   if (h.size != size || h.spec != spec || !EqualNoCase(First32(h.model_name), First32(name)) || h.driver > driver)
@@ -184,8 +187,8 @@ int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, 
     if (WriteDefaults(target, printer_name, model) != kDefaultsWritten) return kConvertFailed;
     std::memcpy(target, devmode.data(), kDriverDevmodeBytes);
     std::uint32_t extra = 0;
-    if (!GetDefaultU32(model, kDriverExtraId, extra) ||
-        !WriteSettingNumber(kDriverExtraId, target, nullptr, kValueUShort, extra))
+    if (!GetDefaultU32(model, DDMID::DriverExtra, extra) ||
+        SettingsView::OfBlock(target, nullptr).SetTyped(DDMID::DriverExtra, kValueUShort, extra) != SettingStatus::Ok)
       return WriteDefaults(target, printer_name, model);
     KeepExtension(extension, target);
     return kCopiedUnchanged;
@@ -259,7 +262,7 @@ int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, voi
   // defaults in its place would pass for the user's own settings.
   SourceHeader h;
   std::u16string name;
-  if (ReadSourceHeader(source, h) && GetDefaultText(model.get(), kModelNameId, name) &&
+  if (ReadSourceHeader(source, h) && GetDefaultText(model.get(), DDMID::ModelName, name) &&
       !EqualNoCase(First32(h.model_name), First32(name)))
     return 1;
   return ConvertDevmodeToCurrent(source, settings_block, printer_name, model.get()) >= 0 ? 1 : 0;

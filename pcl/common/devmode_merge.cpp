@@ -11,57 +11,50 @@
 #include "default_settings.h"
 #include "devmode_sync.h"
 #include "devmode_convert.h"
-#include "devmode_values.h"
 #include "global_text.h"
 #include "model_context.h"
 #include "papers_forms.h"
+#include "pclcommon/settings/settings_view.h"
 #include "policy_file.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 const std::array<MergedDevmodeField, 10> kMergedDevmodeFields = {{
-    {DM_ORIENTATION, 7},
-    {DM_SCALE, 11},
-    {DM_COPIES, 12},
-    {DM_DEFAULTSOURCE, 13},
-    {DM_DUPLEX, 16},
-    {DM_TTOPTION, 17},
-    {DM_COLLATE, 18},
-    {DM_ICMINTENT, 23},
-    {DM_MEDIATYPE, 24},
-    {DM_DITHERTYPE, 25},
+    {DM_ORIENTATION, DDMID::Orientation},
+    {DM_SCALE, DDMID::Scale},
+    {DM_COPIES, DDMID::Copies},
+    {DM_DEFAULTSOURCE, DDMID::DefaultSource},
+    {DM_DUPLEX, DDMID::Duplex},
+    {DM_TTOPTION, DDMID::TTOption},
+    {DM_COLLATE, DDMID::Collate},
+    {DM_ICMINTENT, DDMID::ICMIntent},
+    {DM_MEDIATYPE, DDMID::MediaType},
+    {DM_DITHERTYPE, DDMID::DitherType},
 }};
 
 namespace {
-
-constexpr std::uint16_t kDmFields = 6;
-constexpr std::uint16_t kDmPaperLength = 9;
-constexpr std::uint16_t kDmPaperWidth = 10;
-constexpr std::uint16_t kDmResolutionPair = 14;
-constexpr std::uint16_t kDmFormName = 19;
-constexpr std::uint16_t kDmPrintQuality = 20;
-constexpr std::uint16_t kDmYResolution = 21;
-constexpr std::uint16_t kDmColor = 15;
-constexpr std::uint16_t kDmDefaultSource = 13;
-constexpr std::uint16_t kTraySetting = 265;
-constexpr std::uint16_t kScaleFlag = 0x052C;
-constexpr std::uint16_t kPaperDimensionsFlag = 0x0533;
 
 // Where the driver's private part of a DEVMODE lies.
 constexpr std::size_t kPrivateOffset = kDevmodePublicSize;
 constexpr std::size_t kPrivateBytes = kDevmodeDriverExtra;
 
 // dmMediaType and dmDitherType are taken as they are.
-constexpr std::array<std::uint16_t, 10> kValidatedSettings = {12, 13, 16, 7, 17, 22, 15, 11, 18, 23};
+constexpr auto kValidatedSettings = [] {
+  using enum DDMID;
+  return std::array<DDMID, 10>{Copies, DefaultSource, Duplex, Orientation, TTOption,
+                               ICMMethod, Color, Scale, Collate, ICMIntent};
+}();
 
 constexpr DWORD kPaperFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME;
 constexpr DWORD kResolutionFields = DM_PRINTQUALITY | DM_YRESOLUTION;
 
-bool IsValidated(std::uint16_t id) {
+bool IsValidated(DDMID id) {
   return std::find(kValidatedSettings.begin(), kValidatedSettings.end(), id) != kValidatedSettings.end();
 }
 
-bool ValidateAll(ModelContext* context, void* devmode, void* record, std::initializer_list<std::uint16_t> ids) {
-  for (std::uint16_t id : ids)
+bool ValidateAll(ModelContext* context, void* devmode, void* record, std::initializer_list<DDMID> ids) {
+  for (DDMID id : ids)
     if (!ValidateSettingValue(context, id, devmode, record, kDescriptorValidate)) return false;
   return true;
 }
@@ -86,13 +79,19 @@ bool CallerDevmode::Take(const void* devmode, std::size_t bytes) {
 
 int CheckDevmodeHeader(ModelContext* context, void* devmode, void* record) {
   if (!devmode) return 0;
-  return ValidateAll(context, devmode, record, {2, 4, 5, 0x0102, 0x0103}) ? 1 : 0;
+  return ValidateAll(context, devmode, record,
+                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion, DDMID::ModelName})
+             ? 1
+             : 0;
 }
 
 int CheckQueryPrintValues(const void* devmode, std::size_t bytes) {
   auto copy = std::make_unique<CallerDevmode>();
   if (!copy->Take(devmode, bytes)) return 0;
-  return ValidateAll(nullptr, copy->data(), nullptr, {2, 4, 5, 0x0102}) ? 1 : 0;
+  return ValidateAll(nullptr, copy->data(), nullptr,
+                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion})
+             ? 1
+             : 0;
 }
 
 int MergeDevmodeSettings(ModelContext* context, void* destination, const void* source, std::size_t source_bytes,
@@ -101,36 +100,38 @@ int MergeDevmodeSettings(ModelContext* context, void* destination, const void* s
   if (!source) return 1;
   auto copy = std::make_unique<CallerDevmode>();
   if (!copy->Take(source, source_bytes)) return 0;
-  void* src = copy->data();
+  const SettingsView src = SettingsView::OfBlock(copy->data(), record);
+  const SettingsView dst = SettingsView::OfBlock(destination, record);
 
-  const bool own_header = CheckDevmodeHeader(context, src, record) == 1;
+  const bool own_header = CheckDevmodeHeader(context, src.devmode_data(), record) == 1;
   if (own_header)
-    std::memcpy(static_cast<std::uint8_t*>(destination) + kPrivateOffset,
-                static_cast<const std::uint8_t*>(src) + kPrivateOffset, kPrivateBytes);
+    std::memcpy(static_cast<std::uint8_t*>(destination) + kPrivateOffset, src.devmode().data() + kPrivateOffset,
+                kPrivateBytes);
 
-  std::int32_t source_fields = 0, fields = 0;
-  if (!ReadSettingInt(kDmFields, src, record, source_fields)) return 0;
-  if (!ReadSettingInt(kDmFields, destination, record, fields)) return 0;
+  const SettingResult<std::uint32_t> source_fields = src.Unsigned(DDMID::Fields);
+  const SettingResult<std::uint32_t> destination_fields = dst.Unsigned(DDMID::Fields);
+  if (!source_fields || !destination_fields) return 0;
+  DWORD fields = *destination_fields;
   DWORD supported = 0;
   if (!GetSupportedDmFields(context, &supported, kDmUsageMerge)) return 0;
   if (own_header) {
-    std::int32_t scale = 0;
-    if (!ReadSettingInt(kScaleFlag, src, record, scale)) return 0;
-    if (scale == 0) supported &= ~DM_SCALE;
+    const SettingResult<std::int32_t> scale = src.Int(DDMID::ScaleField);
+    if (!scale) return 0;
+    if (*scale == 0) supported &= ~DM_SCALE;
   }
 
-  const DWORD given = static_cast<DWORD>(source_fields);
+  const DWORD given = *source_fields;
   for (const MergedDevmodeField& f : kMergedDevmodeFields) {
     if (!(supported & f.field) || !(given & f.field)) continue;
-    if (IsValidated(f.setting) && ValidateSettingValue(context, f.setting, src, record, operation) != 1) continue;
-    SettingRead value;
-    if (!ReadSetting(f.setting, src, record, value)) return 0;
-    if (!WriteSettingRead(f.setting, destination, record, value)) return 0;
-    fields = static_cast<std::int32_t>(static_cast<DWORD>(fields) | f.field);
+    if (IsValidated(f.setting) && ValidateSettingValue(context, f.setting, src.devmode_data(), record, operation) != 1)
+      continue;
+    if (dst.CopyFrom(src, f.setting) != SettingStatus::Ok) return 0;
+    fields |= f.field;
   }
-  if (!WriteSettingInt(kDmFields, destination, record, fields)) return 0;
+  if (dst.SetNumber(DDMID::Fields, fields) != SettingStatus::Ok) return 0;
 
-  const int result = SyncPublicFields(context, destination, src, record, printer, supported, given, operation);
+  const int result =
+      SyncPublicFields(context, destination, src.devmode_data(), record, printer, supported, given, operation);
   // Only the settings block follows the policy here; the printer's record is
   // not the merge's to change.
   if (context && context->policy) ApplyPolicy(context->policy, destination, nullptr, kPolicyApplyEnforced);
@@ -147,27 +148,25 @@ int SyncPublicFields(ModelContext* context, void* destination, void* source, voi
   if (!SyncTrueTypeOption(destination, record, kSyncFromDevmode)) return 0;
   if (!SyncDevmodeColor(destination, record)) return 0;
   if (!SyncScaleField(destination)) return 0;
-  if (!CopySettingWhenLinked(destination, record, kDmColor, kDmDefaultSource, kTraySetting)) return 0;
+  if (!CopySettingWhenLinked(destination, record, DMBIN_FORMSOURCE, DDMID::DefaultSource, DDMID::InputTray)) return 0;
   return SyncDevmodeIcmMethod(destination, record);
 }
 
 int MergePaperFields(ModelContext* context, void* destination, void* source, void* record, HANDLE printer,
                      DWORD flags) {
-  SettingRead length, width, paper, dimensions_flag;
-  WCHAR* name = nullptr;
-  std::uint16_t name_type = 0;
-  std::int32_t name_size = 0;
-  if (!ReadSetting(kDmPaperLength, source, record, length) || !ReadSetting(kDmPaperWidth, source, record, width) ||
-      !ReadSetting(kPaperSizeSetting, source, record, paper) ||
-      GetSettingValue(kDmFormName, source, record, &name_type, &name_size, &name) != kPclOk ||
-      !ReadSetting(kPaperDimensionsFlag, source, record, dimensions_flag))
-    return 0;
+  const SettingsView src = SettingsView::OfBlock(source, record);
+  const SettingResult<std::uint32_t> length = src.Unsigned(DDMID::PaperLength);
+  const SettingResult<std::uint32_t> width = src.Unsigned(DDMID::PaperWidth);
+  const SettingResult<std::uint32_t> paper = src.Unsigned(DDMID::PaperSize);
+  const SettingResult<std::u16string_view> name = src.Text(DDMID::FormName);
+  const SettingResult<std::int32_t> dimensions_flag = src.Int(DDMID::PaperDimensionFields);
+  if (!length || !width || !paper || !name || !dimensions_flag) return 0;
 
   // The form name as a terminated copy: the field of a caller's DEVMODE need
   // not end in a terminator.
-  const std::u16string form_name(SettingTextView(name, name_size));
-  PaperFormEntry in{TypedValueToShort(paper.type, paper.slot), TypedValueToShort(width.type, width.slot),
-                    TypedValueToShort(length.type, length.slot), const_cast<WCHAR*>(form_name.c_str())};
+  const std::u16string form_name(*name);
+  PaperFormEntry in{static_cast<std::uint16_t>(*paper), static_cast<std::uint16_t>(*width),
+                    static_cast<std::uint16_t>(*length), const_cast<WCHAR*>(form_name.c_str())};
   PaperFormEntry match{};
   if (!MatchPaperForm(context, source, record, printer, &in, &match, flags)) {
     if (destination) return 1;
@@ -175,23 +174,19 @@ int MergePaperFields(ModelContext* context, void* destination, void* source, voi
   }
   std::unique_ptr<WCHAR, FreeGlobal> match_name(match.name);
 
-  void* target = destination ? destination : source;
-  if (!WriteSettingInt(kDmPaperLength, target, record, match.height) ||
-      !WriteSettingInt(kDmPaperWidth, target, record, match.width) ||
-      !WriteSettingInt(kPaperSizeSetting, target, record, match.index))
+  const SettingsView target = destination ? SettingsView::OfBlock(destination, record) : src;
+  if (target.SetNumber(DDMID::PaperLength, match.height) != SettingStatus::Ok ||
+      target.SetNumber(DDMID::PaperWidth, match.width) != SettingStatus::Ok ||
+      target.SetNumber(DDMID::PaperSize, match.index) != SettingStatus::Ok)
     return 0;
-  if (match.name) {
-    const WCHAR* text = match.name;
-    if (!WriteSettingValue(kDmFormName, target, record, -1, kValueText, &text)) return 0;
-  }
-  std::int32_t source_fields = 0, target_fields = 0;
-  if (!ReadSettingInt(kDmFields, source, record, source_fields) ||
-      !ReadSettingInt(kDmFields, target, record, target_fields))
-    return 0;
-  DWORD fields = static_cast<DWORD>(target_fields) | (static_cast<DWORD>(source_fields) & (DM_FORMNAME | DM_PAPERSIZE));
-  if (dimensions_flag.Int() != 0) fields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+  if (match.name && target.SetText(DDMID::FormName, match.name) != SettingStatus::Ok) return 0;
+  const SettingResult<std::uint32_t> source_fields = src.Unsigned(DDMID::Fields);
+  const SettingResult<std::uint32_t> target_fields = target.Unsigned(DDMID::Fields);
+  if (!source_fields || !target_fields) return 0;
+  DWORD fields = *target_fields | (*source_fields & (DM_FORMNAME | DM_PAPERSIZE));
+  if (*dimensions_flag != 0) fields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
   if (match.index == kPaperUserDefined) fields = (fields & ~DM_FORMNAME) | DM_PAPERLENGTH | DM_PAPERWIDTH;
-  return WriteSettingInt(kDmFields, target, record, static_cast<std::int32_t>(fields)) ? 1 : 0;
+  return target.SetNumber(DDMID::Fields, fields) == SettingStatus::Ok ? 1 : 0;
 }
 
 int CopyPrinterPaperFields(ModelContext* /*context*/, void* devmode, void* record, HANDLE printer) {
@@ -206,16 +201,15 @@ int CopyPrinterPaperFields(ModelContext* /*context*/, void* devmode, void* recor
   const DEVMODEW* dm = printer_info->pDevMode;
   const std::size_t size = std::min<std::size_t>(std::size_t{dm->dmSize} + dm->dmDriverExtra, kSettingsBlockBytes);
   std::memcpy(own.get(), dm, size);
-  for (std::uint16_t id : {kPaperSizeSetting, kDmPaperLength, kDmPaperWidth, kDmFormName}) {
-    SettingRead value;
-    if (!ReadSetting(id, own.get(), record, value)) return 0;
-    if (id == kDmFormName) {
-      WCHAR* text = nullptr;
-      std::memcpy(&text, value.slot, sizeof text);
-      const std::u16string copy(SettingTextView(text, value.size));
-      const WCHAR* p = copy.c_str();
-      if (!WriteSettingValue(id, devmode, record, -1, kValueText, &p)) return 0;
-    } else if (!WriteSettingRead(id, devmode, record, value)) {
+  const SettingsView from = SettingsView::OfBlock(own.get(), record);
+  const SettingsView to = SettingsView::OfBlock(devmode, record);
+  for (DDMID id : {DDMID::PaperSize, DDMID::PaperLength, DDMID::PaperWidth, DDMID::FormName}) {
+    // The printer's form name need not end in a terminator: it is written
+    // as read within its field.
+    if (id == DDMID::FormName) {
+      const SettingResult<std::u16string_view> name = from.Text(id);
+      if (!name || to.SetText(id, *name) != SettingStatus::Ok) return 0;
+    } else if (to.CopyFrom(from, id) != SettingStatus::Ok) {
       return 0;
     }
   }
@@ -224,28 +218,26 @@ int CopyPrinterPaperFields(ModelContext* /*context*/, void* devmode, void* recor
 
 int MergeResolutionFields(ModelContext* context, void* destination, void* source, void* record,
                           std::uint16_t operation) {
+  const SettingsView src = SettingsView::OfBlock(source, record);
+  const SettingsView dst = SettingsView::OfBlock(destination, record);
   if (operation == kDescriptorValidate) {
-    SettingRead pair;
-    if (!ReadSetting(kDmResolutionPair, source, record, pair)) return 0;
-    if (!HasModelOptionValue(context, kDmResolutionPair, pair.slot)) return 1;
-    if (!WriteSettingRead(kDmResolutionPair, destination, record, pair)) return 0;
+    const SettingResult<SettingValue> pair = src.Read(DDMID::ResolutionPair);
+    if (!pair) return 0;
+    if (!HasModelOptionValue(context, DDMID::ResolutionPair, pair->slot)) return 1;
+    if (dst.Write(DDMID::ResolutionPair, *pair) != SettingStatus::Ok) return 0;
   } else if (operation == kDescriptorSecondCheck) {
-    SettingRead quality;
-    if (!ReadSetting(kDmPrintQuality, source, record, quality)) return 0;
-    const std::int32_t dpi = quality.Int();
-    if (dpi <= 0) return 1;
-    if (!WriteSettingInt(kDmPrintQuality, destination, record, dpi) ||
-        !WriteSettingInt(kDmYResolution, destination, record, dpi))
+    const SettingResult<std::int32_t> dpi = src.Int(DDMID::PrintQuality);
+    if (!dpi) return 0;
+    if (*dpi <= 0) return 1;
+    if (dst.SetNumber(DDMID::PrintQuality, *dpi) != SettingStatus::Ok ||
+        dst.SetNumber(DDMID::YResolution, *dpi) != SettingStatus::Ok)
       return 0;
   } else {
     return 0;
   }
-  std::int32_t fields = 0;
-  if (!ReadSettingInt(kDmFields, destination, record, fields)) return 0;
-  return WriteSettingInt(kDmFields, destination, record,
-                         static_cast<std::int32_t>(static_cast<DWORD>(fields) | kResolutionFields))
-             ? 1
-             : 0;
+  const SettingResult<std::uint32_t> fields = dst.Unsigned(DDMID::Fields);
+  if (!fields) return 0;
+  return dst.SetNumber(DDMID::Fields, *fields | kResolutionFields) == SettingStatus::Ok ? 1 : 0;
 }
 
 PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DEVMODEW* buffer, std::int32_t* size,

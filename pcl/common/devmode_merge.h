@@ -21,7 +21,7 @@ struct ModelContext;
 // The public fields a merge takes, as {dmFields bit, setting}, in order.
 struct MergedDevmodeField {
   DWORD field;
-  std::uint16_t setting;
+  vorl::DDMID setting;
 };
 extern const std::array<MergedDevmodeField, 10> kMergedDevmodeFields;
 

@@ -5,30 +5,18 @@
 #include <cstring>
 
 #include "devmode_merge.h"
-#include "devmode_values.h"
 #include "global_text.h"
 #include "model_context.h"
 #include "paper_slots.h"
 #include "papers_forms.h"
+#include "pclcommon/settings/settings_view.h"
+
+using vorl::DDMID;
 
 namespace {
 
-constexpr std::uint16_t kDmFields = 6;
-constexpr std::uint16_t kDmColor = 15;
-constexpr std::uint16_t kDmDefaultSource = 13;
-constexpr std::uint16_t kDmTTOption = 17;
-constexpr std::uint16_t kDmFormName = 19;
-constexpr std::uint16_t kDmIcmMethod = 22;
-constexpr std::uint16_t kTrueTypeSetting = 292;
-constexpr std::uint16_t kIcmSetting = 293;
-constexpr std::uint16_t kColorModeSetting = 345;
-constexpr std::uint16_t kLinkSwitch = 457;
-constexpr std::uint16_t kTraySetting = 265;
+// The input tray value that means "as dmDefaultSource".
 constexpr std::uint16_t kTrayAuto = 258;
-constexpr std::uint16_t kGroupMask = 273;
-constexpr std::uint16_t kScaleFlag = 0x052C;
-constexpr std::uint16_t kPaperDimensionsFlag = 0x0533;
-constexpr std::uint16_t kGroupMaskBitsFlag = 0x0522;
 
 constexpr short kDmttBitmap = 1;
 constexpr short kDmttDownloadOutline = 3;
@@ -38,22 +26,20 @@ constexpr DWORD kDmIcmMethodNone = 1;
 constexpr DWORD kDmIcmMethodSystem = 2;
 
 // dmFields with `add` set and `remove` cleared.
-bool ChangeFields(void* devmode, void* record, DWORD add, DWORD remove) {
-  std::int32_t fields = 0;
-  if (!ReadSettingInt(kDmFields, devmode, record, fields)) return false;
-  const DWORD changed = (static_cast<DWORD>(fields) | add) & ~remove;
-  return WriteSettingInt(kDmFields, devmode, record, static_cast<std::int32_t>(changed));
+bool ChangeFields(const SettingsView& settings, DWORD add, DWORD remove) {
+  const SettingResult<std::uint32_t> fields = settings.Unsigned(DDMID::Fields);
+  return fields && settings.SetNumber(DDMID::Fields, (*fields | add) & ~remove) == SettingStatus::Ok;
 }
 
-bool AnyNonZero(void* devmode, void* record, std::initializer_list<std::uint16_t> ids, bool& failed) {
+bool AnyNonZero(const SettingsView& settings, std::initializer_list<DDMID> ids, bool& failed) {
   bool any = false;
-  for (std::uint16_t id : ids) {
-    std::int32_t v = 0;
-    if (!ReadSettingInt(id, devmode, record, v)) {
+  for (DDMID id : ids) {
+    const SettingResult<std::int32_t> v = settings.Int(id);
+    if (!v) {
       failed = true;
       return false;
     }
-    any = any || v != 0;
+    any = any || *v != 0;
   }
   return any;
 }
@@ -61,102 +47,109 @@ bool AnyNonZero(void* devmode, void* record, std::initializer_list<std::uint16_t
 }  // namespace
 
 int SyncTrueTypeOption(void* devmode, void* record, std::uint16_t direction) {
-  std::int32_t stored = 0;
-  if (!ReadSettingInt(kTrueTypeSetting, devmode, record, stored)) return 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::int32_t> stored = settings.Int(DDMID::FontSubstitution);
+  if (!stored) return 0;
   if (direction == kSyncFromDevmode) {
-    std::int32_t option = 0;
-    if (!ReadSettingInt(kDmTTOption, devmode, record, option)) return 0;
-    const std::int32_t value = option == kDmttBitmap ? 1 : (stored != 0 ? 2 : 0);
-    return WriteSettingInt(kTrueTypeSetting, devmode, record, value) ? 1 : 0;
+    const SettingResult<std::int32_t> option = settings.Int(DDMID::TTOption);
+    if (!option) return 0;
+    const std::int32_t value = *option == kDmttBitmap ? 1 : (*stored != 0 ? 2 : 0);
+    return settings.SetNumber(DDMID::FontSubstitution, value) == SettingStatus::Ok ? 1 : 0;
   }
-  const std::int32_t option = stored == 1 ? kDmttBitmap : kDmttDownloadOutline;
-  return WriteSettingInt(kDmTTOption, devmode, record, option) ? 1 : 0;
+  const std::int32_t option = *stored == 1 ? kDmttBitmap : kDmttDownloadOutline;
+  return settings.SetNumber(DDMID::TTOption, option) == SettingStatus::Ok ? 1 : 0;
 }
 
 int SyncDevmodeColor(void* devmode, void* record) {
-  std::int32_t mode = 0;
-  if (!ReadSettingInt(kColorModeSetting, devmode, record, mode)) return 0;
-  if (!WriteSettingInt(kDmColor, devmode, record, mode == 1 ? kDmColorMonochrome : kDmColorColor)) return 0;
-  return ChangeFields(devmode, record, DM_COLOR, 0) ? 1 : 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::int32_t> mode = settings.Int(DDMID::PrintColor);
+  if (!mode) return 0;
+  if (settings.SetNumber(DDMID::Color, *mode == 1 ? kDmColorMonochrome : kDmColorColor) != SettingStatus::Ok) return 0;
+  return ChangeFields(settings, DM_COLOR, 0) ? 1 : 0;
 }
 
 int SyncDevmodeIcmMethod(void* devmode, void* record) {
-  std::int32_t icm = 0;
-  if (!ReadSettingInt(kIcmSetting, devmode, record, icm)) return 0;
-  const DWORD method = icm == 3 ? kDmIcmMethodSystem : kDmIcmMethodNone;
-  if (!WriteSettingInt(kDmIcmMethod, devmode, record, static_cast<std::int32_t>(method))) return 0;
-  return ChangeFields(devmode, record, DM_ICMMETHOD, 0) ? 1 : 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::int32_t> icm = settings.Int(DDMID::ColorManagement);
+  if (!icm) return 0;
+  const DWORD method = *icm == 3 ? kDmIcmMethodSystem : kDmIcmMethodNone;
+  if (settings.SetNumber(DDMID::ICMMethod, method) != SettingStatus::Ok) return 0;
+  return ChangeFields(settings, DM_ICMMETHOD, 0) ? 1 : 0;
 }
 
 int SyncScaleField(void* devmode) {
-  std::int32_t flag = 0;
-  if (!ReadSettingInt(kScaleFlag, devmode, nullptr, flag)) return 0;
-  return ChangeFields(devmode, nullptr, flag == 1 ? DM_SCALE : 0, flag == 1 ? 0 : DM_SCALE) ? 1 : 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, nullptr);
+  const SettingResult<std::int32_t> flag = settings.Int(DDMID::ScaleField);
+  if (!flag) return 0;
+  return ChangeFields(settings, *flag == 1 ? DM_SCALE : 0, *flag == 1 ? 0 : DM_SCALE) ? 1 : 0;
 }
 
 int SyncPaperDimensionFields(void* devmode) {
   constexpr DWORD kBoth = DM_PAPERLENGTH | DM_PAPERWIDTH;
-  std::int32_t flag = 0;
-  if (!ReadSettingInt(kPaperDimensionsFlag, devmode, nullptr, flag)) return 0;
-  return ChangeFields(devmode, nullptr, flag == 1 ? kBoth : 0, flag == 1 ? 0 : kBoth) ? 1 : 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, nullptr);
+  const SettingResult<std::int32_t> flag = settings.Int(DDMID::PaperDimensionFields);
+  if (!flag) return 0;
+  return ChangeFields(settings, *flag == 1 ? kBoth : 0, *flag == 1 ? 0 : kBoth) ? 1 : 0;
 }
 
-int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, std::uint16_t a, std::uint16_t b) {
-  std::int32_t linked = 0;
-  if (!ReadSettingInt(kLinkSwitch, devmode, record, linked)) return 0;
-  if (linked == 0) return 1;
-  std::int32_t value = 0;
-  if (!ReadSettingInt(a, devmode, record, value)) return 0;
-  if (value == x) return 1;
-  return WriteSettingInt(b, devmode, record, value) ? 1 : 0;
+int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, DDMID a, DDMID b) {
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::int32_t> linked = settings.Int(DDMID::PublicFieldsLinked);
+  if (!linked) return 0;
+  if (*linked == 0) return 1;
+  const SettingResult<std::int32_t> value = settings.Int(a);
+  if (!value) return 0;
+  if (*value == x) return 1;
+  return settings.SetNumber(b, *value) == SettingStatus::Ok ? 1 : 0;
 }
 
 int SyncDefaultSourceField(void* devmode, void* record) {
-  return CopySettingWhenLinked(devmode, record, kTrayAuto, kTraySetting, kDmDefaultSource);
+  return CopySettingWhenLinked(devmode, record, kTrayAuto, DDMID::InputTray, DDMID::DefaultSource);
 }
 
 int UpdateSettingGroupMask(void* devmode, void* record) {
-  std::int32_t bits = 0;
-  if (!ReadSettingInt(kGroupMaskBitsFlag, devmode, record, bits)) return 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::int32_t> separate = settings.Int(DDMID::SeparateAdjustments);
+  if (!separate) return 0;
   bool failed = false;
   std::uint32_t mask = 0;
-  if (bits == 1) {
-    if (AnyNonZero(devmode, record, {275, 279, 283}, failed)) mask |= 1;
-    if (AnyNonZero(devmode, record, {276, 280, 284}, failed)) mask |= 2;
-    if (AnyNonZero(devmode, record, {277, 281, 285}, failed)) mask |= 4;
-  } else if (AnyNonZero(devmode, record, {274, 278, 282}, failed)) {
+  if (*separate == 1) {
+    if (AnyNonZero(settings, {DDMID::TextBrightness, DDMID::TextSaturation, DDMID::TextContrast}, failed)) mask |= 1;
+    if (AnyNonZero(settings, {DDMID::GraphicsBrightness, DDMID::GraphicsSaturation, DDMID::GraphicsContrast}, failed))
+      mask |= 2;
+    if (AnyNonZero(settings, {DDMID::ImageBrightness, DDMID::ImageSaturation, DDMID::ImageContrast}, failed))
+      mask |= 4;
+  } else if (AnyNonZero(settings, {DDMID::Brightness, DDMID::Saturation, DDMID::Contrast}, failed)) {
     mask = 7;
   }
   if (failed) return 0;
-  return WriteSettingInt(kGroupMask, devmode, record, static_cast<std::int32_t>(mask)) ? 1 : 0;
+  return settings.SetNumber(DDMID::AdjustedObjectKinds, mask) == SettingStatus::Ok ? 1 : 0;
 }
 
 int UpdatePaperSettings(ModelContext* context, HANDLE printer, void* devmode, void* record) {
   if (!context) return 0;
-  SettingRead paper;
-  if (!ReadSetting(kPaperSizeSetting, devmode, record, paper)) return 0;
-  SettingRead form_name;
-  if (!ReadSetting(kDmFormName, devmode, record, form_name)) return 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<SettingValue> paper = settings.Read(DDMID::PaperSize);
+  if (!paper || !settings.Read(DDMID::FormName)) return 0;
 
   // dmFormName holds 32 characters with its terminator; every name written
   // here fits it.
   WCHAR name[CCHFORMNAME] = {};
   PaperFormEntry slot{};
-  if (!ReadCustomPaperSlot(devmode, record, paper.slot, paper.type, &slot, name, CCHFORMNAME)) {
-    const std::uint16_t paper_id = TypedValueToShort(paper.type, paper.slot);
+  if (!ReadCustomPaperSlot(devmode, record, paper->slot, paper->type, &slot, name, CCHFORMNAME)) {
+    const auto paper_id = static_cast<std::uint16_t>(paper->Int());
     if (IsBuiltinForm(printer, PaperIdToFormIndex(paper_id)))
       return MergePaperFields(context, nullptr, devmode, record, printer, DM_PAPERSIZE);
     PaperFormEntry in{paper_id, 0, 0, nullptr};
     PaperFormEntry found{};
     std::uint16_t error = 0;
-    if (!FindModelPaper(context, kPaperSizeSetting, kMatchPaperKey, &in, &found, &error)) return 0;
+    if (!FindModelPaper(context, DDMID::PaperSize, kMatchPaperKey, &in, &found, &error)) return 0;
     const std::u16string_view model_name = TextView(found.name).substr(0, CCHFORMNAME - 1);
     std::copy(model_name.begin(), model_name.end(), name);
     name[model_name.size()] = 0;
     FreePaperFormEntryName(&found);
   }
-  const WCHAR* text = name;
-  if (!WriteSettingValue(kDmFormName, devmode, record, -1, kValueText, &text)) return 0;
+  if (settings.SetText(DDMID::FormName, name) != SettingStatus::Ok) return 0;
   return MergePaperFields(context, nullptr, devmode, record, printer, DM_FORMNAME);
 }
 

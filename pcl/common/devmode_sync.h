@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
@@ -41,7 +42,7 @@ int SyncPaperDimensionFields(void* devmode);
 
 // Setting `b` takes setting `a`'s value (in b's own type and size), unless
 // setting 457 is 0 or `a` equals `x`: then nothing changes and the answer is 1.
-int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, std::uint16_t a, std::uint16_t b);
+int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, vorl::DDMID a, vorl::DDMID b);
 
 // dmDefaultSource takes setting 265 unless 265 is 258.
 int SyncDefaultSourceField(void* devmode, void* record);

@@ -9,7 +9,7 @@
 #include "model_context.h"
 #include "model_query.h"
 #include "paper_margins.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "store_hooks.h"
 #include "store_internal.h"
@@ -17,11 +17,10 @@
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
-constexpr std::uint16_t kSettingColor = 15;
-constexpr std::uint16_t kSettingModelName = 259;
-constexpr std::uint16_t kSettingColorForced = 345;
 constexpr std::size_t kModelNameChars = 32;
 constexpr const WCHAR* kDevmodeValue = u"DEVMODE";
 constexpr const WCHAR* kNameValue = u"Name";
@@ -79,8 +78,8 @@ bool ReadFavoriteBlock(HANDLE printer, const std::u16string& subkey, void* setti
 // The model name (setting 259) of a settings block, at most its field's 32
 // characters (a stored block need not terminate it); empty when unreadable.
 std::u16string ModelNameOf(void* settings) {
-  const auto text = reinterpret_cast<const WCHAR*>(
-      static_cast<std::uintptr_t>(GetSettingNumber(settings, nullptr, kSettingModelName, kValueText)));
+  const SettingResult<SettingValue> name = SettingsView::OfBlock(settings, nullptr).Read(DDMID::ModelName);
+  const auto* text = name ? static_cast<const WCHAR*>(name->Address()) : nullptr;
   if (!text) return {};
   return std::u16string(text, wcsnlen(text, kModelNameChars));
 }
@@ -92,13 +91,19 @@ bool ApplyPreset(ModelContext* model, std::uint16_t key, void* settings) {
     return false;
   std::uint16_t count = 0;
   if (GetPresetCount(preset.get(), count) != kPclOk) return false;
+  const SettingsView block = SettingsView::OfBlock(settings, nullptr);
   for (std::uint16_t i = 1; i <= count; ++i) {
-    std::uint16_t setting = 0;
+    DDMID setting = DDMID::None;
     std::uint16_t length = 0;
     std::uint16_t type = 0;
     const void* value = nullptr;
     if (GetPresetEntry(preset.get(), i, setting, length, type, value) != kPclOk) return false;
-    if (SetSettingValue(setting, settings, nullptr, type, length, value) != kPclOk) return false;
+    // The entry's 8-byte slot: a number, or the address of its text.
+    SettingValue entry;
+    entry.type = type;
+    entry.size = length;
+    std::memcpy(entry.slot, value, sizeof entry.slot);
+    if (block.Write(setting, entry) != SettingStatus::Ok) return false;
   }
   return true;
 }
@@ -120,8 +125,8 @@ int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, cons
                   const DWORD* flag) {
   const std::u16string subkey = FavoriteSubkey(n);
   if (settings) {
-    if (GetSettingNumber(settings, nullptr, kSettingColorForced, kValueUShort) == 1)
-      WriteSettingValueV(settings, nullptr, kSettingColor, kValueShort, 1);
+    const SettingsView block = SettingsView::OfBlock(settings, nullptr);
+    if (block.Int(DDMID::PrintColor).value_or(0) == 1) (void)block.SetTyped(DDMID::Color, kValueShort, 1);
     if (!WritePrinterUserValue(printer, settings, static_cast<DWORD>(kSettingsBlockBytes), REG_BINARY,
                                subkey.c_str(), kDevmodeValue))
       return 0;
@@ -198,7 +203,7 @@ int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* devi
   std::uint16_t options = 0;
   const WCHAR* list_name = nullptr;
   ModelRecordPtr feature;
-  if (!GetFeatureInfo(model, kPresetListSetting, list_kind, options, list_name, feature, nullptr)) return 0;
+  if (!GetFeatureInfo(model, DDMID::Presets, list_kind, options, list_name, feature, nullptr)) return 0;
   // Favourites 1 to options - 1 and the closing 0 must fit the index.
   if (options == 0 || options > count) return 0;
 
@@ -206,7 +211,7 @@ int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* devi
   if (!settings) return 0;
   for (std::uint16_t i = 1; i < options; ++i) {
     std::unique_ptr<ModelOptionValueCopy> option;
-    if (!GetFeatureOption(model, kPresetListSetting, i, option, nullptr)) return 0;
+    if (!GetFeatureOption(model, DDMID::Presets, i, option, nullptr)) return 0;
     const void* value = nullptr;
     const WCHAR* text = nullptr;
     std::uint16_t type = 0;

@@ -22,9 +22,6 @@ struct ModelContext;
 
 inline constexpr const WCHAR* kFavoriteKey = u"Favorite";
 inline constexpr const WCHAR* kFavoriteIndexValue = u"UserIndex";
-// The model's preset list (the options of this setting name preset records).
-inline constexpr std::uint16_t kPresetListSetting = 36888;
-
 // The subkey "Favorite\UserSel%02d" of favourite n, with "\suffix" when a
 // suffix is given.
 std::u16string FavoriteSubkey(int n, const WCHAR* suffix = nullptr);

@@ -7,34 +7,28 @@
 #include "fax_send_list.h"
 #include "settings_records.h"
 
+using vorl::DDMID;
+
 namespace {
 
 constexpr const WCHAR* kFaxSendListPrefix = u"FaxSendList";
 constexpr const WCHAR* kFaxSendListSize = u"FaxSendListSize";
 
-namespace id {
-inline constexpr std::uint16_t kPrefix1 = 5141;
-inline constexpr std::uint16_t kPrefix1Value = 5142;
-inline constexpr std::uint16_t kPrefix2 = 5143;
-inline constexpr std::uint16_t kPrefix2Value = 5144;
-inline constexpr std::uint16_t kNoPrefixValue = 5145;
-}  // namespace id
-
 // Dial prefixes are 12-byte fields: at most 5 characters.
 constexpr std::size_t kPrefixChars = 5;
 
-bool ReadNumber(void* devmode, void* record, std::uint16_t setting, std::uint16_t& out) {
-  const std::uint64_t v = GetApplicableValue(devmode, record, setting, kValueUShort);
-  if (v == kApplicableValueFailed) return false;
-  out = static_cast<std::uint16_t>(v);
+bool SenderNumber(const SettingsView& settings, DDMID setting, std::uint16_t& out) {
+  const SettingResult<SettingValue> v = ReadApplicable(settings, setting);
+  if (!v) return false;
+  out = static_cast<std::uint16_t>(v->Bits());
   return true;
 }
 
-bool ReadPrefix(void* devmode, void* record, std::uint16_t setting, std::u16string& out) {
-  const std::uint64_t v = GetApplicableValue(devmode, record, setting, kValueText);
-  if (v == kApplicableValueFailed) return false;
+bool SenderPrefix(const SettingsView& settings, DDMID setting, std::u16string& out) {
+  const SettingResult<SettingValue> v = ReadApplicable(settings, setting);
+  if (!v) return false;
   out.clear();
-  const auto* text = reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(v));
+  const auto* text = static_cast<const WCHAR*>(v->Address());
   for (std::size_t i = 0; text && i < kPrefixChars && text[i] != 0; ++i) out.push_back(text[i]);
   return true;
 }
@@ -57,11 +51,11 @@ int ReadFaxSendListData(HANDLE printer, void** block, DWORD* size) {
   return 1;
 }
 
-bool ReadFaxSenderInfo(void* devmode, void* record, FaxSenderInfo& out) {
+bool ReadFaxSenderInfo(const SettingsView& settings, FaxSenderInfo& out) {
   out = FaxSenderInfo{};
-  return ReadPrefix(devmode, record, id::kPrefix1, out.prefix1) &&
-         ReadNumber(devmode, record, id::kPrefix1Value, out.prefix1_value) &&
-         ReadPrefix(devmode, record, id::kPrefix2, out.prefix2) &&
-         ReadNumber(devmode, record, id::kPrefix2Value, out.prefix2_value) &&
-         ReadNumber(devmode, record, id::kNoPrefixValue, out.no_prefix_value);
+  return SenderPrefix(settings, DDMID::FaxPrefix1, out.prefix1) &&
+         SenderNumber(settings, DDMID::FaxPrefix1Value, out.prefix1_value) &&
+         SenderPrefix(settings, DDMID::FaxPrefix2, out.prefix2) &&
+         SenderNumber(settings, DDMID::FaxPrefix2Value, out.prefix2_value) &&
+         SenderNumber(settings, DDMID::FaxNoPrefixValue, out.no_prefix_value);
 }

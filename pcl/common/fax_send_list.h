@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pclcommon/settings/settings_view.h"
 #include "vplat/windows.h"
 
 // ---------------------------------------------------------------- layout
@@ -101,7 +102,7 @@ struct FaxSenderInfo {
 
 // Reads the sender values through the applicability rules; false when one
 // cannot be read.
-bool ReadFaxSenderInfo(void* devmode, void* record, FaxSenderInfo& out);
+bool ReadFaxSenderInfo(const SettingsView& settings, FaxSenderInfo& out);
 
 // ---------------------------------------------------------------- list
 

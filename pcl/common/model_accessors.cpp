@@ -5,6 +5,8 @@
 #include "model_internal.h"
 #include "model_query.h"
 
+using vorl::DDMID;
+
 using namespace model_detail;
 
 namespace {
@@ -223,7 +225,7 @@ PclStatus GetPresetCount(const ModelRecord* preset, std::uint16_t& count) {
   return kPclOk;
 }
 
-PclStatus GetPresetEntry(const ModelRecord* preset, std::uint16_t n, std::uint16_t& setting, std::uint16_t& length,
+PclStatus GetPresetEntry(const ModelRecord* preset, std::uint16_t n, DDMID& setting, std::uint16_t& length,
                          std::uint16_t& type, const void*& value) {
   const auto* p = As<ModelPresetRecord>(preset, K::kPreset);
   if (!p || n == 0) return kPclBadArgument;

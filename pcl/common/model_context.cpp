@@ -8,6 +8,8 @@
 #include "model_system.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 namespace {
 
 void SetError(std::uint16_t* error, PclStatus status) {
@@ -109,7 +111,7 @@ std::uint16_t GetModelCopiesLimit(ModelContext* context) {
   return static_cast<std::uint16_t>(ReadModelHeaderValue(context->model, model_item::kCopiesLimit, 2, 0));
 }
 
-int GetModelDefault(ModelContext* context, std::uint16_t setting, ModelDefault& out, std::uint16_t* error) {
+int GetModelDefault(ModelContext* context, DDMID setting, ModelDefault& out, std::uint16_t* error) {
   out = ModelDefault{};
   if (!HasFiles(context)) {
     SetError(error, kPclBadArgument);
@@ -136,7 +138,7 @@ int FreeFeatureValue(ModelDefault& value) {
   return had_text ? 1 : 0;
 }
 
-int GetFeatureInfo(ModelContext* context, std::uint16_t setting, std::uint8_t& list_kind, std::uint16_t& count,
+int GetFeatureInfo(ModelContext* context, DDMID setting, std::uint8_t& list_kind, std::uint16_t& count,
                    const WCHAR*& name, ModelRecordPtr& record, std::uint16_t* error) {
   record.reset();
   name = nullptr;
@@ -161,7 +163,7 @@ int GetFeatureInfo(ModelContext* context, std::uint16_t setting, std::uint8_t& l
   return 1;
 }
 
-int GetFeatureOption(ModelContext* context, std::uint16_t setting, std::uint16_t index,
+int GetFeatureOption(ModelContext* context, DDMID setting, std::uint16_t index,
                      std::unique_ptr<ModelOptionValueCopy>& out, std::uint16_t* error) {
   out.reset();
   if (!HasFiles(context)) {
@@ -183,14 +185,14 @@ int GetFeatureOptionFields(const ModelOptionValueCopy* copy, const void*& value,
   return 1;
 }
 
-int HasModelOptionValue(ModelContext* context, std::uint16_t setting, const void* value) {
+int HasModelOptionValue(ModelContext* context, DDMID setting, const void* value) {
   if (!HasFiles(context)) return 0;
   ModelRecordKind kind;
   ModelRecordPtr rec;
   return FindModelRecordByValue(false, context->model, context->base, setting, value, kind, rec) == kPclOk ? 1 : 0;
 }
 
-ModelRecordPtr GetLinkedRecordForValue(ModelContext* context, std::uint16_t setting, const void* value,
+ModelRecordPtr GetLinkedRecordForValue(ModelContext* context, DDMID setting, const void* value,
                                        ModelRecordKind& kind, std::uint16_t* error) {
   if (!HasFiles(context)) {
     SetError(error, kPclBadArgument);
@@ -204,7 +206,7 @@ ModelRecordPtr GetLinkedRecordForValue(ModelContext* context, std::uint16_t sett
   return s == kPclOk ? std::move(linked) : nullptr;
 }
 
-int GetModelDefaultValue(ModelContext* context, std::uint16_t setting, ModelValue& out, std::uint16_t* error) {
+int GetModelDefaultValue(ModelContext* context, DDMID setting, ModelValue& out, std::uint16_t* error) {
   out = ModelValue{};
   if (!HasFiles(context)) {
     SetError(error, kPclBadArgument);

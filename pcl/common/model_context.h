@@ -59,28 +59,28 @@ struct ModelDefault {
   std::int32_t number = 0;
   std::u16string text;
 };
-int GetModelDefault(ModelContext* context, std::uint16_t setting, ModelDefault& out, std::uint16_t* error);
+int GetModelDefault(ModelContext* context, vorl::DDMID setting, ModelDefault& out, std::uint16_t* error);
 // Releases a default's text; 1 when there was one.
 int FreeFeatureValue(ModelDefault& value);
 // The list kind, option count and display name of a setting's feature; the
 // name belongs to `record`, which the caller keeps while it uses it.
-int GetFeatureInfo(ModelContext* context, std::uint16_t setting, std::uint8_t& list_kind, std::uint16_t& count,
+int GetFeatureInfo(ModelContext* context, vorl::DDMID setting, std::uint8_t& list_kind, std::uint16_t& count,
                    const WCHAR*& name, ModelRecordPtr& record, std::uint16_t* error);
 // Option `index` (1-based) of a setting as an option value copy.
-int GetFeatureOption(ModelContext* context, std::uint16_t setting, std::uint16_t index,
+int GetFeatureOption(ModelContext* context, vorl::DDMID setting, std::uint16_t index,
                      std::unique_ptr<ModelOptionValueCopy>& out, std::uint16_t* error);
 // The four parts of an option value copy, all owned by it; 0 for null.
 int GetFeatureOptionFields(const ModelOptionValueCopy* copy, const void*& value, const WCHAR*& name,
                            std::uint16_t& type, const ModelBlobCopy*& blob);
 // 1 when the model has a record for the value (for a feature, an option with
 // that value).
-int HasModelOptionValue(ModelContext* context, std::uint16_t setting, const void* value);
+int HasModelOptionValue(ModelContext* context, vorl::DDMID setting, const void* value);
 // The record that the option with `value` links to (the paper of a paper
 // size, for example); null on failure.
-ModelRecordPtr GetLinkedRecordForValue(ModelContext* context, std::uint16_t setting, const void* value,
+ModelRecordPtr GetLinkedRecordForValue(ModelContext* context, vorl::DDMID setting, const void* value,
                                        ModelRecordKind& kind, std::uint16_t* error);
 // GetModelSettingDefault; 1 when a value was handed out.
-int GetModelDefaultValue(ModelContext* context, std::uint16_t setting, ModelValue& out, std::uint16_t* error);
+int GetModelDefaultValue(ModelContext* context, vorl::DDMID setting, ModelValue& out, std::uint16_t* error);
 // Frees a record of any kind; 1 when one was freed.
 int ReleaseModelRecord(ModelRecordPtr& record);
 // 1 when the pointer holds no record or the record was freed.

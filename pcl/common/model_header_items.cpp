@@ -6,6 +6,8 @@
 #include "model_internal.h"
 #include "model_query.h"
 
+using vorl::DDMID;
+
 using namespace model_detail;
 
 namespace model_detail {
@@ -148,12 +150,13 @@ PclStatus ReadModelRegistryPath(ModelFile* file, int which, ModelText& out) {
   return kPclBadArgument;
 }
 
-int IsOptionMaskClear(ModelFile* model, ModelFile* /*base*/, std::uint16_t setting) {
-  if (setting < 0x1001 || setting > 0x1020) return 1;
+int IsOptionMaskClear(ModelFile* model, ModelFile* /*base*/, DDMID setting) {
+  const std::uint16_t id = vorl::to_u16(setting);
+  if (id < vorl::kRecordFlagFirst || id > vorl::kRecordFlagLast) return 1;
   std::uint8_t b[4];
   if (ReadModelHeaderItem(model, model_item::kOptionMask, 4, 0, b) != kPclOk) return 1;
   const std::uint32_t mask = vbytes::load_u32(b);
-  return (mask & (1u << (setting - 0x1001))) ? 0 : 1;
+  return (mask & (1u << (id - vorl::kRecordFlagFirst))) ? 0 : 1;
 }
 
 bool GetModelImage(ModelFile* model, ModelFile* base, std::vector<std::uint8_t>& out, std::uint16_t& value1,

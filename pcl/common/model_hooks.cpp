@@ -9,6 +9,8 @@
 #include "utilities.h"
 #include "vplat/machine.h"
 
+using vorl::DDMID;
+
 namespace {
 
 bool ModuleDirectoryOfLibrary(std::u16string& out) {
@@ -25,8 +27,8 @@ void TraceLine(const char* line) {
 
 int CountryPaperRegion() { return GetCountryPaperRegion(1); }
 
-unsigned CountryDefault(std::uint16_t which) {
-  return which == 4358 ? GetCountryDefault4358() : GetCountryDefault4356();
+unsigned CountryDefault(DDMID which) {
+  return which == DDMID::ChineseFonts ? GetCountryDefault4358() : GetCountryDefault4356();
 }
 
 ModelHooks LibraryHooks() {

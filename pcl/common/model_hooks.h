@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/types.h"
 
 struct ModelContext;
@@ -21,9 +22,9 @@ struct ModelHooks {
   void (*trace)(const char* line) = nullptr;
   // 1 when the user's country uses letter paper, else 2.
   int (*country_paper_region)() = nullptr;
-  // The country table's byte for setting 4356 or 4358 (`which`); 254 when the
-  // country cannot be read.
-  unsigned (*country_default)(std::uint16_t which) = nullptr;
+  // The country table's byte for DestinationRegion or ChineseFonts (`which`);
+  // 254 when the country cannot be read.
+  unsigned (*country_default)(vorl::DDMID which) = nullptr;
   // The administrator policy of an opened database, or null; and its release.
   PolicyRecord* (*load_policy)(ModelContext* context) = nullptr;
   void (*free_policy)(PolicyRecord* policy) = nullptr;

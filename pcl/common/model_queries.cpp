@@ -8,6 +8,8 @@
 #include "model_internal.h"
 #include "model_query.h"
 
+using vorl::DDMID;
+
 using namespace model_detail;
 
 namespace {
@@ -84,7 +86,7 @@ PclStatus CopyText(const WCHAR* text, ModelText& out) {
 }
 
 // The default option's typed value, walked in the file without parsing.
-PclStatus DefaultOptionValue(ModelFile* model, ModelFile* base, std::uint16_t setting, ModelTypedValue& value) {
+PclStatus DefaultOptionValue(ModelFile* model, ModelFile* base, DDMID setting, ModelTypedValue& value) {
   const ModelSettingTarget t = MapSettingToRecordKind(setting, nullptr);
   if (t.kind != K::kOptionFeature && t.kind != K::kSettingFeature) return kPclBadArgument;
   ModelEntry e;
@@ -111,8 +113,8 @@ PclStatus DefaultOptionValue(ModelFile* model, ModelFile* base, std::uint16_t se
   return ReadTypedValue(body, r, value);
 }
 
-// The country's answer for settings 4356 and 4358; 254 when unknown.
-unsigned CountryDefault(std::uint16_t which) {
+// The country's answer for DestinationRegion and ChineseFonts; 254 when unknown.
+unsigned CountryDefault(DDMID which) {
   const ModelHooks& hooks = GetModelHooks();
   return hooks.country_default ? hooks.country_default(which) : 254;
 }
@@ -124,23 +126,26 @@ bool LetterPaperCountry() {
 
 }  // namespace
 
-ModelSettingTarget MapSettingToRecordKind(std::uint16_t setting, const void* value) {
+ModelSettingTarget MapSettingToRecordKind(DDMID setting, const void* value) {
   auto pseudo_key = [&]() -> std::uint16_t {
     return value ? vbytes::load_u16(static_cast<const std::uint8_t*>(value)) : 0;
   };
-  if (setting == 1 || setting == 259) return {K::kFileHeader, setting};
-  if (setting >= 274 && setting <= 277) return {K::kSettingFeature, 274};
-  if (setting >= 278 && setting <= 281) return {K::kSettingFeature, 278};
-  if (setting >= 282 && setting <= 285) return {K::kSettingFeature, 282};
-  if (setting >= 0x1001 && setting <= 0x1108) return {K::kOptionFeature, setting};
-  if (setting == 0x8001) return {K::kPaper, pseudo_key()};
-  if (setting == 0x8002) return {K::kInputTray, pseudo_key()};
-  if (setting == 0x8003) return {K::kOutputTray, pseudo_key()};
-  if (setting == 0x800B) return {K::kByteSetting, pseudo_key()};
-  return {K::kSettingFeature, setting};
+  using enum DDMID;
+  const std::uint16_t key = vorl::to_u16(setting);
+  if (setting == DeviceName || setting == ModelName) return {K::kFileHeader, key};
+  // The object kinds' adjustments share the feature of the common one.
+  if (setting >= Brightness && setting <= ImageBrightness) return {K::kSettingFeature, vorl::to_u16(Brightness)};
+  if (setting >= Saturation && setting <= ImageSaturation) return {K::kSettingFeature, vorl::to_u16(Saturation)};
+  if (setting >= Contrast && setting <= ImageContrast) return {K::kSettingFeature, vorl::to_u16(Contrast)};
+  if (vorl::is_device_option(setting)) return {K::kOptionFeature, key};
+  if (setting == ModelPaper) return {K::kPaper, pseudo_key()};
+  if (setting == ModelInputTray) return {K::kInputTray, pseudo_key()};
+  if (setting == ModelOutputTray) return {K::kOutputTray, pseudo_key()};
+  if (setting == ModelByteSetting) return {K::kByteSetting, pseudo_key()};
+  return {K::kSettingFeature, key};
 }
 
-PclStatus FindModelRecordByValue(bool bulk, ModelFile* model, ModelFile* base, std::uint16_t setting,
+PclStatus FindModelRecordByValue(bool bulk, ModelFile* model, ModelFile* base, DDMID setting,
                                  const void* value, ModelRecordKind& kind, ModelRecordPtr& out) {
   out.reset();
   if (!IsLoaded(model)) return kPclBadArgument;
@@ -161,7 +166,7 @@ PclStatus FindModelRecordByValue(bool bulk, ModelFile* model, ModelFile* base, s
   return FindModelRecord(bulk, model, base, t.kind, t.key, 0, out);
 }
 
-PclStatus GetModelRecordByIndex(bool bulk, ModelFile* model, ModelFile* base, std::uint16_t setting,
+PclStatus GetModelRecordByIndex(bool bulk, ModelFile* model, ModelFile* base, DDMID setting,
                                 std::uint16_t index, ModelRecordKind& kind, ModelRecordPtr& out) {
   out.reset();
   if (index == 0) return kPclBadArgument;
@@ -213,7 +218,7 @@ PclStatus GetFeatureOptionRecord(bool bulk, bool use_default, ModelFile* model, 
   return FindModelRecord(bulk, model, base, kind, f.options[index - 1u], 0, out);
 }
 
-PclStatus GetDefaultOptionValue(ModelFile* model, ModelFile* base, std::uint16_t setting, ModelValue& out) {
+PclStatus GetDefaultOptionValue(ModelFile* model, ModelFile* base, DDMID setting, ModelValue& out) {
   out = ModelValue{};
   if (!IsLoaded(model)) return kPclBadArgument;
   ModelTypedValue v;
@@ -223,18 +228,18 @@ PclStatus GetDefaultOptionValue(ModelFile* model, ModelFile* base, std::uint16_t
   return CopyTypedValue(v, out);
 }
 
-PclStatus GetModelSettingDefault(ModelFile* model, ModelFile* base, std::uint16_t setting, ModelValue& out) {
+PclStatus GetModelSettingDefault(ModelFile* model, ModelFile* base, DDMID setting, ModelValue& out) {
   const PclStatus s = GetDefaultOptionValue(model, base, setting, out);
   if (s != kPclOk) return s;
-  if (setting == 8 || setting == 1824) {
+  if (setting == DDMID::PaperSize || setting == DDMID::OriginalSize) {
     std::uint8_t word[4];
     if (ReadModelHeaderItem(model, model_item::kFeatureWord1, 4, 0, word) == kPclOk &&
         (vbytes::load_u32(word) & 0x400000u) && LetterPaperCountry()) {
       if (out.bytes.size() < 2) out.bytes.resize(2);
       vbytes::store_u16(out.bytes.data(), 1);  // letter
     }
-  } else if ((setting == 4356 && HasModelFeature(model, 0xFFFF0000u | 32)) ||
-             (setting == 4358 && HasModelFeature(model, 0xFFFF0000u | 33))) {
+  } else if ((setting == DDMID::DestinationRegion && HasModelFeature(model, 0xFFFF0000u | 32)) ||
+             (setting == DDMID::ChineseFonts && HasModelFeature(model, 0xFFFF0000u | 33))) {
     const unsigned country = CountryDefault(setting);
     if (country != 254) {
       if (out.bytes.empty()) out.bytes.resize(1);
@@ -281,7 +286,7 @@ PclStatus ReadModelRecordName(ModelFile* model, ModelFile* base, ModelRecordKind
   return ReadStoredStringAt(body, r, n, out);
 }
 
-PclStatus GetModelRecordText(ModelFile* model, ModelFile* base, std::uint16_t setting, const void* value,
+PclStatus GetModelRecordText(ModelFile* model, ModelFile* base, DDMID setting, const void* value,
                              ModelText& out) {
   out = ModelText{};
   ModelRecordKind kind;
@@ -326,7 +331,7 @@ PclStatus GetAttachedBlob(ModelFile* model, ModelFile* base, const ModelRecord* 
   return kPclOk;
 }
 
-PclStatus GetFeatureOptionCopy(ModelFile* model, ModelFile* base, std::uint16_t setting, std::uint16_t index,
+PclStatus GetFeatureOptionCopy(ModelFile* model, ModelFile* base, DDMID setting, std::uint16_t index,
                                std::unique_ptr<ModelOptionValueCopy>& out) {
   out.reset();
   ModelRecordKind kind;
@@ -371,7 +376,7 @@ PclStatus GetFeatureOptionCopy(ModelFile* model, ModelFile* base, std::uint16_t 
   return kPclOk;
 }
 
-PclStatus GetOptionValueCopy(ModelFile* model, ModelFile* base, std::uint16_t setting, std::uint16_t index,
+PclStatus GetOptionValueCopy(ModelFile* model, ModelFile* base, DDMID setting, std::uint16_t index,
                              ModelText& name, ModelValue& value) {
   name = ModelText{};
   value = ModelValue{};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model_file.h"
+#include "vorldata/setting_ids.h"
 
 // ---------------------------------------------------------------------------
 // Header items.
@@ -37,7 +38,7 @@ ModelText GetModelString(ModelFile* file, std::uint8_t id, std::uint16_t index);
 [[nodiscard]] PclStatus ReadModelRegistryPath(ModelFile* file, int which, ModelText& out);
 // 0 when `setting` is a device option 0x1001-0x1020 whose bit is set in the
 // option mask (item 12); 1 otherwise.
-int IsOptionMaskClear(ModelFile* model, ModelFile* base, std::uint16_t setting);
+int IsOptionMaskClear(ModelFile* model, ModelFile* base, vorl::DDMID setting);
 // The model's own picture (the kind-12 record named by item 1): the bitmap
 // without its file header and the record's two values; false when it cannot
 // be read.
@@ -67,18 +68,18 @@ struct ModelSettingTarget {
   ModelRecordKind kind;
   std::uint16_t key;
 };
-ModelSettingTarget MapSettingToRecordKind(std::uint16_t setting, const void* value);
+ModelSettingTarget MapSettingToRecordKind(vorl::DDMID setting, const void* value);
 
 // The record of a setting: for settings 1 and 259 the parsed file header
 // (kind 1, its model name stands for the value); for a feature with a value
 // its option of that value (kind 13 or 14); else the record of the mapped kind
 // and key. `value` points at the value in the width of its type, or at the
 // text for a text value; null for none.
-[[nodiscard]] PclStatus FindModelRecordByValue(bool bulk, ModelFile* model, ModelFile* base, std::uint16_t setting,
+[[nodiscard]] PclStatus FindModelRecordByValue(bool bulk, ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                                const void* value, ModelRecordKind& kind, ModelRecordPtr& out);
 // Option `index` (1-based) of a feature; the `index`-th record of kinds 5, 6
 // and 10; status 2 for other kinds.
-[[nodiscard]] PclStatus GetModelRecordByIndex(bool bulk, ModelFile* model, ModelFile* base, std::uint16_t setting,
+[[nodiscard]] PclStatus GetModelRecordByIndex(bool bulk, ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                               std::uint16_t index, ModelRecordKind& kind, ModelRecordPtr& out);
 // The first option of a feature whose typed value equals `value`.
 [[nodiscard]] PclStatus FindOptionByValue(bool bulk, ModelFile* model, ModelFile* base,
@@ -102,19 +103,19 @@ struct ModelValue {
 };
 
 // The value of a feature's default option, read from the file without parsing.
-[[nodiscard]] PclStatus GetDefaultOptionValue(ModelFile* model, ModelFile* base, std::uint16_t setting,
+[[nodiscard]] PclStatus GetDefaultOptionValue(ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                               ModelValue& out);
 // GetDefaultOptionValue with the model's rules: letter paper for settings 8
 // and 1824 in letter-paper countries (feature bit 22), and the country's
 // defaults of settings 4356 (bit 32) and 4358 (bit 33).
-[[nodiscard]] PclStatus GetModelSettingDefault(ModelFile* model, ModelFile* base, std::uint16_t setting,
+[[nodiscard]] PclStatus GetModelSettingDefault(ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                                ModelValue& out);
 // The display name of a record (or of option `option` of a feature), read
 // from the file without parsing; kinds 3-6, 10, 11, 13 and 14.
 [[nodiscard]] PclStatus ReadModelRecordName(ModelFile* model, ModelFile* base, ModelRecordKind kind,
                                             std::uint16_t key, std::uint16_t option, ModelText& out);
 // The display name of the record that FindModelRecordByValue finds.
-[[nodiscard]] PclStatus GetModelRecordText(ModelFile* model, ModelFile* base, std::uint16_t setting,
+[[nodiscard]] PclStatus GetModelRecordText(ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                            const void* value, ModelText& out);
 // The record an option links to.
 [[nodiscard]] PclStatus FollowRecordLink(bool bulk, ModelFile* model, ModelFile* base, const ModelRecord* option,
@@ -124,10 +125,10 @@ struct ModelValue {
                                         std::unique_ptr<ModelBlobCopy>& out);
 // An option value copy (kind 523) of option `index` of a setting, or with
 // index 0 of its feature.
-[[nodiscard]] PclStatus GetFeatureOptionCopy(ModelFile* model, ModelFile* base, std::uint16_t setting,
+[[nodiscard]] PclStatus GetFeatureOptionCopy(ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                              std::uint16_t index, std::unique_ptr<ModelOptionValueCopy>& out);
 // The same copy's name and value handed out apart.
-[[nodiscard]] PclStatus GetOptionValueCopy(ModelFile* model, ModelFile* base, std::uint16_t setting,
+[[nodiscard]] PclStatus GetOptionValueCopy(ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                            std::uint16_t index, ModelText& name, ModelValue& value);
 
 // ---------------------------------------------------------------------------
@@ -162,6 +163,6 @@ const WCHAR* GetPjlItemText2(const ModelRecord* item);
 [[nodiscard]] PclStatus GetPresetCount(const ModelRecord* preset, std::uint16_t& count);
 // Entry n: the setting, the length, the type and the entry's value slot (for
 // a text the slot holds the text's address).
-[[nodiscard]] PclStatus GetPresetEntry(const ModelRecord* preset, std::uint16_t n, std::uint16_t& setting,
+[[nodiscard]] PclStatus GetPresetEntry(const ModelRecord* preset, std::uint16_t n, vorl::DDMID& setting,
                                        std::uint16_t& length, std::uint16_t& type, const void*& value);
 [[nodiscard]] PclStatus GetKind22RecordString(const ModelRecord* record, std::uint16_t n, const WCHAR*& text);

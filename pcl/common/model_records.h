@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model_format.h"
+#include "vorldata/setting_ids.h"
 #include "vplat/types.h"
 
 struct ModelFile;
@@ -62,7 +63,7 @@ struct ModelTypedValue {
 struct ModelValueItem {
   std::uint16_t kept = 0;
   std::uint8_t op = 0;
-  std::uint16_t setting = 0;
+  vorl::DDMID setting = vorl::DDMID::None;
   ModelTypedValue operand;
   std::uint8_t connector = 0;  // condition items only
 };
@@ -204,7 +205,7 @@ struct ModelOptionRecord : ModelRecord {
 
 // Kind 15: a row of the PJL item table.
 struct ModelPjlItemRecord : ModelRecord {
-  std::uint16_t setting = 0;
+  vorl::DDMID setting = vorl::DDMID::None;
   std::vector<ModelValueItem> conditions;
   ModelText name;
   ModelText text;
@@ -252,7 +253,7 @@ struct ModelValueArrayRecord : ModelRecord {
 };
 
 struct ModelPresetEntry {
-  std::uint16_t setting = 0;
+  vorl::DDMID setting = vorl::DDMID::None;
   ModelSlotValue value;
 };
 

@@ -6,6 +6,8 @@
 
 #include "settings_records.h"
 
+using vorl::DDMID;
+
 namespace {
 
 constexpr std::uint16_t kText = kValueText;
@@ -16,36 +18,38 @@ constexpr std::uint16_t kU8 = kValueByte;
 
 // Layout 0x100: the public DEVMODE fields at their places, the two version
 // words and the model name at the head of the private part.
+using enum DDMID;
+
 constexpr std::array<OldLayoutRow, 11> kRows0100{{
-    {1, kText, 0, 64},  // dmDeviceName
-    {2, kU16, 64, 0},   // dmSpecVersion
-    {3, kU16, 66, 0},   // dmDriverVersion
-    {4, kU16, 68, 0},   // dmSize
-    {5, kU16, 70, 0},   // dmDriverExtra
-    {6, kU32, 72, 0},   // dmFields
-    {7, kS16, 76, 0},   // dmOrientation
-    {8, kS16, 78, 0},   // dmPaperSize
-    {257, kU16, 220, 0},
-    {258, kU16, 222, 0},
-    {259, kText, 224, 64},
+    {DeviceName, kText, 0, 64},
+    {SpecVersion, kU16, 64, 0},
+    {DriverVersion, kU16, 66, 0},
+    {Size, kU16, 68, 0},
+    {DriverExtra, kU16, 70, 0},
+    {Fields, kU32, 72, 0},
+    {Orientation, kS16, 76, 0},
+    {PaperSize, kS16, 78, 0},
+    {DDMVersion, kU16, 220, 0},
+    {DRVVersion, kU16, 222, 0},
+    {ModelName, kText, 224, 64},
 }};
 constexpr std::array<OldLayoutRow, 3> kRows2000{{
-    {1284, kU32, 1008, 0},
-    {295, kU16, 1012, 0},
-    {296, kU16, 1014, 0},
+    {LockedSwitch, kU32, 1008, 0},
+    {PagesPerSheet, kU16, 1012, 0},
+    {PosterTiles, kU16, 1014, 0},
 }};
 constexpr std::array<OldLayoutRow, 2> kRows4005{{
-    {435, kText, 4924, 10},
-    {436, kText, 4934, 10},
+    {AccountCode, kText, 4924, 10},
+    {LongCode, kText, 4934, 10},
 }};
 constexpr std::array<OldLayoutRow, 7> kRows5002{{
-    {444, kU8, 2620, 0},
-    {445, kU8, 2621, 0},
-    {446, kU8, 2622, 0},
-    {447, kU8, 2623, 0},
-    {448, kU8, 2624, 0},
-    {449, kU8, 2625, 0},
-    {450, kU8, 2626, 0},
+    {OutputBin, kU8, 2620, 0},
+    {FinisherVariant, kU8, 2621, 0},
+    {BookletMode, kU8, 2622, 0},
+    {ExtraTrayMedia, kU8, 2623, 0},
+    {ChoiceSelector, kU8, 2624, 0},
+    {ChoiceA, kU8, 2625, 0},
+    {ChoiceB, kU8, 2626, 0},
 }};
 
 constexpr std::array<OldLayoutLayer, 12> kLayers0100{{

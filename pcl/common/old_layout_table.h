@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <span>
 
+#include "vorldata/setting_ids.h"
+
 // One setting of an old layout.
 struct OldLayoutRow {
-  std::uint16_t id;
+  vorl::DDMID id;
   std::uint16_t type;    // SettingValueType
   std::uint32_t offset;  // from the start of the old DEVMODE
   std::uint32_t size;    // bytes, for types 6 and 9; 0 otherwise

@@ -35,7 +35,7 @@ consteval auto Expand() {
     if (r.first < kFirst || r.last > kLast) throw "a run leaves its row's range";
     if (r.first <= previous) throw "runs must ascend";
     for (unsigned id = r.first; id <= r.last; ++id)
-      out[i++] = {static_cast<std::uint16_t>(id), static_cast<std::uint16_t>(r.new_first + (id - r.first))};
+      out[i++] = {static_cast<std::uint16_t>(id), vorl::to_ddmid(static_cast<std::uint16_t>(r.new_first + (id - r.first)))};
     previous = r.last;
   }
   return out;
@@ -121,7 +121,7 @@ static_assert(kRows.size() == kOldSettingIdRowCount);
 // Every id of the first ten ranges but 800 has a translation.
 static_assert(kPairs769.size() == 39 && kPairs1025.size() == 67);
 
-bool FindPair(std::span<const OldSettingIdPair> pairs, std::uint16_t old_id, std::uint16_t* new_id) {
+bool FindPair(std::span<const OldSettingIdPair> pairs, std::uint16_t old_id, vorl::DDMID* new_id) {
   for (const OldSettingIdPair& p : pairs) {
     if (p.old_id == old_id) {
       *new_id = p.new_id;
@@ -135,7 +135,7 @@ bool FindPair(std::span<const OldSettingIdPair> pairs, std::uint16_t old_id, std
 
 std::span<const OldSettingIdRow> OldSettingIdMap() { return kRows; }
 
-int MapOldSettingId(std::uint16_t old_id, std::uint16_t* new_id, std::uint16_t layout_version) {
+int MapOldSettingId(std::uint16_t old_id, vorl::DDMID* new_id, std::uint16_t layout_version) {
   if (!new_id || old_id == 0) return 0;
   if (layout_version == kOldSettingIdOwnListLayout && FindPair(kPairsOwn5002, old_id, new_id)) return 1;
   for (const OldSettingIdRow& row : kRows) {
@@ -145,8 +145,8 @@ int MapOldSettingId(std::uint16_t old_id, std::uint16_t* new_id, std::uint16_t l
   return 0;
 }
 
-int MapCurrentSettingIdToOld(std::uint16_t new_id, std::uint16_t* old_id) {
-  if (!old_id || new_id == 0) return 0;
+int MapCurrentSettingIdToOld(vorl::DDMID new_id, std::uint16_t* old_id) {
+  if (!old_id || new_id == vorl::DDMID::None) return 0;
   for (const OldSettingIdRow& row : kRows) {
     for (const OldSettingIdPair& p : row.pairs) {
       if (p.new_id == new_id) {

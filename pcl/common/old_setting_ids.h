@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <span>
 
+#include "vorldata/setting_ids.h"
+
 // One translation: an old id and the current id it stands for.
 struct OldSettingIdPair {
   std::uint16_t old_id;
-  std::uint16_t new_id;
+  vorl::DDMID new_id;
 };
 
 // One row of the map: the range of old ids it answers for, and its pairs in
@@ -36,8 +38,8 @@ inline constexpr std::uint16_t kOldSettingIdOwnListLayout = 0x5002;
 // 1 with the current id in *new_id when `old_id` has a translation for a
 // file of layout `layout_version`; 0 otherwise (*new_id untouched). A null
 // `new_id` gives 0.
-int MapOldSettingId(std::uint16_t old_id, std::uint16_t* new_id, std::uint16_t layout_version);
+int MapOldSettingId(std::uint16_t old_id, vorl::DDMID* new_id, std::uint16_t layout_version);
 
 // 1 with the old id of the first pair (rows in order, pairs in order) whose
 // current id is `new_id`; 0 when none has it or `old_id` is null.
-int MapCurrentSettingIdToOld(std::uint16_t new_id, std::uint16_t* old_id);
+int MapCurrentSettingIdToOld(vorl::DDMID new_id, std::uint16_t* old_id);

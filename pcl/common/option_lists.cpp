@@ -11,15 +11,16 @@
 #include "model_context.h"
 #include "paper_slots.h"
 #include "papers_forms.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_model_hooks.h"
 #include "settings_records.h"
-#include "setting_reads.h"
 #include "text_services.h"
 #include "utilities.h"
 #include "vplat/bytes.h"
 #include "vplat/gdi_types.h"
 #include "win_handles.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -27,21 +28,16 @@ namespace {
 constexpr UINT kSizeMillimetresStringId = 703;
 constexpr UINT kSizeInchesStringId = 9247;
 
-// The stamp name setting, whose list holds the printer's stamps.
-constexpr std::uint16_t kStampNameSetting = 298;
-// The lists that show a size behind each user-defined paper.
-constexpr std::uint16_t kOutputPaperSetting = 262;
-constexpr std::uint16_t kOriginalSizeSetting = 1824;
-constexpr std::uint16_t kTrayPaperFirst = 6145;
-constexpr std::uint16_t kTrayPaperLast = 6154;
+// The trays whose paper lists show a size behind each user-defined paper.
+constexpr unsigned kTraysWithPaperLists = 10;
 // The value of a tray detail list whose size comes from the tray's own size settings.
 constexpr std::uint16_t kTraySizeValue = 275;
 // At most this many entries get a size text.
 constexpr int kMaxSizeTexts = 20;
 
-bool IsPaperList(std::uint16_t id) {
-  return id == kPaperSizeSetting || id == kOutputPaperSetting || id == kOriginalSizeSetting ||
-         (id >= kTrayPaperFirst && id <= kTrayPaperLast);
+bool IsPaperList(DDMID id) {
+  return id == DDMID::PaperSize || id == DDMID::OutputPaper || id == DDMID::OriginalSize ||
+         (id >= vorl::tray_paper(0) && id <= vorl::tray_paper(kTraysWithPaperLists - 1));
 }
 
 bool InRange(const OptionList* list, std::int32_t n) {
@@ -104,20 +100,26 @@ int AddSizeTexts(OptionList* list, HMODULE resources, void* devmode, void* recor
       ok = 0;
     ++replaced;
   }
-  if (list->id < kTrayPaperFirst || list->id > kTrayPaperLast) return ok;
+  if (list->id < vorl::tray_paper(0) || list->id > vorl::tray_paper(kTraysWithPaperLists - 1)) return ok;
   for (std::int32_t i = 0; i < list->count; ++i) {
     OptionEntry& e = list->entries[i];
     if (list->value_type == kValueText ||
         TypedValueToShort(static_cast<std::uint16_t>(list->value_type), e.value) != kTraySizeValue)
       continue;
-    std::uint16_t width_id = 0, height_id = 0;
+    DDMID width_id = DDMID::None, height_id = DDMID::None;
     PaperFormEntry paper;
     WCHAR empty[1] = {0};
     paper.name = empty;
-    if (!VariantStringPairFromStore(list->id, &width_id, &height_id) ||
-        !ReadSetting16(width_id, devmode, record, paper.width) ||
-        !ReadSetting16(height_id, devmode, record, paper.height) ||
-        !ReplaceText(e, FormatPaperSizeText(resources, devmode, record, &paper, units)))
+    if (!VariantStringPairFromStore(list->id, &width_id, &height_id)) {
+      ok = 0;
+      break;
+    }
+    const SettingsView settings = SettingsView::OfBlock(devmode, record);
+    const SettingResult<std::int32_t> width = settings.Int(width_id);
+    const SettingResult<std::int32_t> height = settings.Int(height_id);
+    paper.width = static_cast<std::uint16_t>(width.value_or(0));
+    paper.height = static_cast<std::uint16_t>(height.value_or(0));
+    if (!width || !height || !ReplaceText(e, FormatPaperSizeText(resources, devmode, record, &paper, units)))
       ok = 0;
     break;
   }
@@ -220,7 +222,7 @@ WCHAR* FormatTypedValue(std::uint16_t type, const void* value, WCHAR* out) {
 
 // ---------------------------------------------------------------- building
 
-OptionList* BuildOptionList(HANDLE printer, ModelContext* context, std::uint16_t id, HMODULE resources,
+OptionList* BuildOptionList(HANDLE printer, ModelContext* context, DDMID id, HMODULE resources,
                             std::int16_t descriptor_arg, void* /*devmode*/, void* /*record*/,
                             const DescriptorEntry** out_entry, OptionListExtra* extra) {
   if (extra) *extra = OptionListExtra{0, nullptr};
@@ -231,7 +233,7 @@ OptionList* BuildOptionList(HANDLE printer, ModelContext* context, std::uint16_t
   const DescriptorEntry* entry = FindDefaultDescriptor(id);
   if (!entry) return nullptr;
 
-  if (id == kStampNameSetting) {
+  if (id == DDMID::WatermarkNameList) {
     if (!extra) return nullptr;
     DWORD count = 0, size = 0;
     StampNamesFromStore(printer, nullptr, &count, &size, context);
@@ -261,7 +263,7 @@ OptionList* BuildOptionList(HANDLE printer, ModelContext* context, std::uint16_t
   return list.release();
 }
 
-int BuildOptionEntries(ModelContext* context, std::uint16_t id, OptionList* list, HMODULE resources,
+int BuildOptionEntries(ModelContext* context, DDMID id, OptionList* list, HMODULE resources,
                        const DescriptorEntry* entry, const void* pass1, const void* pass2, void* devmode,
                        void* record, const PaperUnits* units) {
   if (!list) return 0;
@@ -309,7 +311,7 @@ int BuildOptionEntries(ModelContext* context, std::uint16_t id, OptionList* list
   return AddSizeTexts(list, resources, devmode, record, units);
 }
 
-OptionList* BuildOptionListForUi(HANDLE printer, ModelContext* context, std::uint16_t id, HMODULE resources,
+OptionList* BuildOptionListForUi(HANDLE printer, ModelContext* context, DDMID id, HMODULE resources,
                                  std::int16_t descriptor_arg, const void* pass1, void* devmode, void* record,
                                  const PaperUnits* units) {
   OptionListExtra extra{0, nullptr};

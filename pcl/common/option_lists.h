@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
@@ -34,7 +35,7 @@ struct OptionEntry {
 };
 
 struct OptionList {
-  std::uint16_t id;
+  vorl::DDMID id;
   WCHAR* display_name;    // owned, or null
   std::uint16_t kind;
   std::int16_t value_type;
@@ -110,19 +111,19 @@ WCHAR* FormatTypedValue(std::uint16_t type, const void* value, WCHAR* out);
 // model's feature. An id that belongs to no descriptor group gives null.
 // `entry` receives the descriptor entry; `extra` is cleared first and, for
 // setting 298, receives the stamp names.
-OptionList* BuildOptionList(HANDLE printer, ModelContext* context, std::uint16_t id, HMODULE resources,
+OptionList* BuildOptionList(HANDLE printer, ModelContext* context, vorl::DDMID id, HMODULE resources,
                             std::int16_t descriptor_arg, void* devmode, void* record, const DescriptorEntry** entry,
                             OptionListExtra* extra);
 
 // Fills the entries of a list whose count is positive: 1, or 0 on any
 // failure (the entries made so far stay with the list).
-int BuildOptionEntries(ModelContext* context, std::uint16_t id, OptionList* list, HMODULE resources,
+int BuildOptionEntries(ModelContext* context, vorl::DDMID id, OptionList* list, HMODULE resources,
                        const DescriptorEntry* entry, const void* pass1, const void* pass2, void* devmode,
                        void* record, const PaperUnits* units);
 
 // BuildOptionList, then BuildOptionEntries: the list, or null (freed) when
 // the entries could not be built.
-OptionList* BuildOptionListForUi(HANDLE printer, ModelContext* context, std::uint16_t id, HMODULE resources,
+OptionList* BuildOptionListForUi(HANDLE printer, ModelContext* context, vorl::DDMID id, HMODULE resources,
                                  std::int16_t descriptor_arg, const void* pass1, void* devmode, void* record,
                                  const PaperUnits* units);
 

@@ -5,20 +5,19 @@
 
 #include "model_context.h"
 #include "paper_slots.h"
-#include "settings_access.h"
 #include "settings_records.h"
+
+using vorl::DDMID;
 
 namespace {
 
-constexpr std::uint16_t kOutputPaperSetting = 262;
 constexpr std::uint16_t kSameAsPaperSize = 267;
-constexpr std::uint16_t kPaperSizeSetting = 8;
-constexpr std::uint16_t kInputTraySetting = 265;
 constexpr std::uint16_t kFollowsDefaultSource = 258;
-constexpr std::uint16_t kDefaultSourceSetting = 13;
-constexpr std::uint16_t kOutputTraySetting = 266;
 constexpr std::uint16_t kCustomSizeTrayEntry = 262;  // a tray's papers list it when it takes user-defined sizes
 constexpr std::uint32_t kTrayFollowsSourceFeature = 0x10;
+// Tray keys of the multi-purpose and the extra manual tray.
+constexpr std::uint16_t kMpTrayKey = 4;
+constexpr std::uint16_t kExtraTrayKey = 264;
 
 // The fixed window of user-defined sizes of the orientation checks.
 constexpr std::uint16_t kWindowShortMin = 1000;
@@ -40,21 +39,19 @@ struct Range {
 
 // A setting's value as the checks see it: the change's own value when the
 // change is for this setting and carries one, else the stored value.
-bool ReadCheckedValue(const SettingsContext* context, const ChangeItem* change, std::uint16_t id,
+bool ReadCheckedValue(const SettingsContext* context, const ChangeItem* change, DDMID id,
                       std::uint32_t& out) {
   if (change && change->id == id && change->value) {
     out = TypedValueToUnsigned(change->type, change->value);
     return true;
   }
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, context->devmode, context->record, &type, &size, slot) != kPclOk) return false;
-  out = TypedValueToUnsigned(type, slot);
+  const SettingResult<SettingValue> stored = context->settings.Read(id);
+  if (!stored) return false;
+  out = stored->Unsigned();
   return true;
 }
 
-bool Read16(const SettingsContext* context, const ChangeItem* change, std::uint16_t id, std::uint16_t& out) {
+bool Read16(const SettingsContext* context, const ChangeItem* change, DDMID id, std::uint16_t& out) {
   std::uint32_t v = 0;
   if (!ReadCheckedValue(context, change, id, v)) return false;
   out = static_cast<std::uint16_t>(v);
@@ -100,8 +97,8 @@ int GetCustomPaperSize(const SettingsContext* context, std::uint16_t paper_id, s
   if (slot == kNoCustomPaperSlot) return 0;
   std::uint16_t w = 0;
   std::uint16_t h = 0;
-  if (!Read16(context, nullptr, static_cast<std::uint16_t>(kCustomPaperWidthFirst + slot), w)) return 0;
-  if (!Read16(context, nullptr, static_cast<std::uint16_t>(kCustomPaperHeightFirst + slot), h)) return 0;
+  if (!Read16(context, nullptr, vorl::custom_paper_width(slot), w)) return 0;
+  if (!Read16(context, nullptr, vorl::custom_paper_height(slot), h)) return 0;
   *width = w;
   *height = h;
   return 1;
@@ -184,35 +181,35 @@ int ReadPaperContext(const SettingsContext* context, const ChangeItem* change, P
                      std::uint16_t* bits) {
   if (!context || !paper || !bits) return 0;
   std::uint16_t v = 0;
-  if (!Read16(context, change, kOutputPaperSetting, v)) return 0;
+  if (!Read16(context, change, DDMID::OutputPaper, v)) return 0;
   *bits |= Bits(ConflictSource::kOutputPaper);
   if (v == kSameAsPaperSize) {
-    if (!Read16(context, change, kPaperSizeSetting, v)) return 0;
+    if (!Read16(context, change, DDMID::PaperSize, v)) return 0;
     *bits |= Bits(ConflictSource::kPaperSize);
   }
   paper->output_paper = v;
 
-  if (!Read16(context, change, kInputTraySetting, v)) return 0;
+  if (!Read16(context, change, DDMID::InputTray, v)) return 0;
   *bits |= Bits(ConflictSource::kInputTray);
   const std::uint32_t features = ModelOf(context) ? ReadModelHeaderValue(ModelOf(context), 26, 4, 0) : 0;
   if (v == kFollowsDefaultSource && !(features & kTrayFollowsSourceFeature)) {
-    if (!Read16(context, change, kDefaultSourceSetting, v)) return 0;
+    if (!Read16(context, change, DDMID::DefaultSource, v)) return 0;
     *bits |= Bits(ConflictSource::kDefaultSource);
   }
   paper->input_tray = v;
 
-  if (!Read16(context, change, 389, paper->tray389)) return 0;
-  *bits |= Bits(ConflictSource::kSetting389);
-  if (!ReadCheckedValue(context, change, 1313, paper->switch1313)) return 0;
-  if (!Read16(context, change, 333, paper->tray333)) return 0;
-  *bits |= Bits(ConflictSource::kSetting333);
-  if (!Read16(context, change, 332, paper->switch332)) return 0;
-  if (!Read16(context, change, kOutputTraySetting, paper->output_tray)) return 0;
+  if (!Read16(context, change, DDMID::SecondSourceTray, paper->second_source_tray)) return 0;
+  *bits |= Bits(ConflictSource::kSecondSourceTray);
+  if (!ReadCheckedValue(context, change, DDMID::SecondSourceOn, paper->second_source_on)) return 0;
+  if (!Read16(context, change, DDMID::CoverSheetTray, paper->cover_sheet_tray)) return 0;
+  *bits |= Bits(ConflictSource::kCoverSheetTray);
+  if (!Read16(context, change, DDMID::CoverSheet, paper->cover_sheet)) return 0;
+  if (!Read16(context, change, DDMID::OutputTray, paper->output_tray)) return 0;
   *bits |= Bits(ConflictSource::kOutputTray);
-  if (!Read16(context, change, 410, paper->paper410)) return 0;
-  *bits |= Bits(ConflictSource::kSetting410);
-  if (!Read16(context, change, 411, paper->paper411)) return 0;
-  *bits |= Bits(ConflictSource::kSetting411);
+  if (!Read16(context, change, DDMID::MpTrayPaper, paper->mp_tray_paper)) return 0;
+  *bits |= Bits(ConflictSource::kMpTrayPaper);
+  if (!Read16(context, change, DDMID::ExtraTrayPaper, paper->extra_tray_paper)) return 0;
+  *bits |= Bits(ConflictSource::kExtraTrayPaper);
   return 1;
 }
 
@@ -221,8 +218,8 @@ PclStatus CheckSizePairFit(const SettingsContext* context, const ChangeItem* cha
   if (bits) *bits = 0;
   if (!context || !change || pair_key == 0) return kPclBadArgument;
   std::uint16_t paper = 0;
-  if (!Read16(context, change, kOutputPaperSetting, paper)) return kPclBadArgument;
-  if (paper == kSameAsPaperSize && !Read16(context, change, kPaperSizeSetting, paper)) return kPclBadArgument;
+  if (!Read16(context, change, DDMID::OutputPaper, paper)) return kPclBadArgument;
+  if (paper == kSameAsPaperSize && !Read16(context, change, DDMID::PaperSize, paper)) return kPclBadArgument;
   if (!IsCustomPaperId(paper)) return kSizeFits;
   std::uint16_t w = 0;
   std::uint16_t h = 0;
@@ -255,7 +252,7 @@ PclStatus CheckConditionSize(const SettingsContext* context, const ChangeItem* c
   std::uint16_t tray = paper.input_tray;
   std::uint16_t mask = 0x000F;
   if (item->op == 8) {
-    tray = paper.tray389;
+    tray = paper.second_source_tray;
     mask = 0x0013;
   } else if (item->op != 7 && item->op != 10 && item->op != 11 && item->op != 12) {
     return kPclBadArgument;
@@ -289,31 +286,37 @@ PclStatus CheckRangeAction(std::uint16_t mode, const SettingsContext* context, c
   std::uint16_t kind = 5;
   std::uint16_t key = 0;
   std::uint16_t fail_bits = 0;
-  std::uint16_t tray_of_407 = 0;  // the tray that settings 407-409 are compared with; 0 none
+  std::uint16_t sheets_tray = 0;  // the tray that the cover, end and insert sheet trays are compared with; 0 none
   bool applies = true;
   switch (code) {
     case kActionInputTray: key = paper.input_tray; fail_bits = context_bits & 0x000F; break;
-    case kActionTray389:
-      applies = paper.switch1313 != 0;
-      key = paper.tray389;
+    case kActionSecondSource:
+      applies = paper.second_source_on != 0;
+      key = paper.second_source_tray;
       fail_bits = context_bits & 0x0013;
       break;
     case kActionOutputTray: kind = 6; key = paper.output_tray; fail_bits = context_bits & 0x0023; break;
-    case kActionPaper410Tray4:
-      paper_id = paper.paper410; key = 4; fail_bits = Bits(ConflictSource::kSetting410); tray_of_407 = 4;
+    case kActionMpTrayPaper:
+      paper_id = paper.mp_tray_paper;
+      key = kMpTrayKey;
+      fail_bits = Bits(ConflictSource::kMpTrayPaper);
+      sheets_tray = kMpTrayKey;
       break;
-    case kActionPaper411Tray264:
-      paper_id = paper.paper411; key = 264; fail_bits = Bits(ConflictSource::kSetting411); tray_of_407 = 264;
+    case kActionExtraTrayPaper:
+      paper_id = paper.extra_tray_paper;
+      key = kExtraTrayKey;
+      fail_bits = Bits(ConflictSource::kExtraTrayPaper);
+      sheets_tray = kExtraTrayKey;
       break;
-    case kActionPaper411OutputTray:
-      paper_id = paper.paper411; kind = 6; key = paper.output_tray; fail_bits = context_bits & 0x00A0;
+    case kActionExtraTrayPaperOutputTray:
+      paper_id = paper.extra_tray_paper; kind = 6; key = paper.output_tray; fail_bits = context_bits & 0x00A0;
       break;
-    case kActionPaper410OutputTray:
-      paper_id = paper.paper410; kind = 6; key = paper.output_tray; fail_bits = context_bits & 0x0060;
+    case kActionMpTrayPaperOutputTray:
+      paper_id = paper.mp_tray_paper; kind = 6; key = paper.output_tray; fail_bits = context_bits & 0x0060;
       break;
-    case kActionTray333:
-      applies = paper.switch332 != 0;
-      key = paper.tray333;
+    case kActionCoverSheetTray:
+      applies = paper.cover_sheet != 0;
+      key = paper.cover_sheet_tray;
       fail_bits = context_bits & 0x0803;
       break;
     default:
@@ -333,14 +336,14 @@ PclStatus CheckRangeAction(std::uint16_t mode, const SettingsContext* context, c
     *bits = 0;
     return 0;
   }
-  if (tray_of_407) {
-    static constexpr std::uint16_t kSettings[3] = {407, 408, 409};
-    static constexpr ConflictSource kBits[3] = {ConflictSource::kSetting407, ConflictSource::kSetting408,
-                                                ConflictSource::kSetting409};
+  if (sheets_tray) {
+    static constexpr DDMID kSettings[3] = {DDMID::CoverSheetsTray, DDMID::EndSheetTray, DDMID::InsertSheetsTray};
+    static constexpr ConflictSource kBits[3] = {ConflictSource::kCoverSheetsTray, ConflictSource::kEndSheetTray,
+                                                ConflictSource::kInsertSheetsTray};
     for (int i = 0; i < 3; ++i) {
       std::uint16_t v = 0;
       if (!Read16(context, nullptr, kSettings[i], v)) return 2;
-      if (v == tray_of_407) fail_bits |= Bits(kBits[i]);
+      if (v == sheets_tray) fail_bits |= Bits(kBits[i]);
     }
   }
   *bits |= fail_bits;

@@ -13,15 +13,15 @@
 // The values the checks compare, read by ReadPaperContext; a field whose
 // read failed holds 0.
 struct PaperContext {
-  std::uint16_t output_paper = 0;  // 262, or 8 when 262 holds 267
-  std::uint16_t input_tray = 0;    // 265, or 13 when 265 holds 258 (and feature bit 0x10 is clear)
-  std::uint16_t tray389 = 0;
-  std::uint32_t switch1313 = 0;    // enables the check against 389
-  std::uint16_t tray333 = 0;
-  std::uint16_t switch332 = 0;     // enables the check against 333
-  std::uint16_t output_tray = 0;   // 266
-  std::uint16_t paper410 = 0;
-  std::uint16_t paper411 = 0;
+  std::uint16_t output_paper = 0;        // OutputPaper, or PaperSize when it holds 267
+  std::uint16_t input_tray = 0;  // InputTray, or DefaultSource when it holds 258 (and feature bit 0x10 is clear)
+  std::uint16_t second_source_tray = 0;
+  std::uint32_t second_source_on = 0;    // enables the check against the second source
+  std::uint16_t cover_sheet_tray = 0;
+  std::uint16_t cover_sheet = 0;         // enables the check against the cover sheet tray
+  std::uint16_t output_tray = 0;
+  std::uint16_t mp_tray_paper = 0;
+  std::uint16_t extra_tray_paper = 0;
 };
 
 // Results of the condition checks (CheckSizePairFit, CheckConditionSize).
@@ -32,14 +32,14 @@ inline constexpr PclStatus kTrayTakesNoCustomSize = 7;
 
 // Action codes (rule flags & 0x3C00) of the size checks.
 inline constexpr std::uint16_t kActionInputTray = 0x0400;
-inline constexpr std::uint16_t kActionTray389 = 0x0800;
+inline constexpr std::uint16_t kActionSecondSource = 0x0800;
 inline constexpr std::uint16_t kActionOutputTray = 0x0C00;
 inline constexpr std::uint16_t kActionPaperLimits = 0x1000;
-inline constexpr std::uint16_t kActionPaper410Tray4 = 0x1400;
-inline constexpr std::uint16_t kActionPaper411Tray264 = 0x1800;
-inline constexpr std::uint16_t kActionPaper411OutputTray = 0x1C00;
-inline constexpr std::uint16_t kActionPaper410OutputTray = 0x2000;
-inline constexpr std::uint16_t kActionTray333 = 0x2400;
+inline constexpr std::uint16_t kActionMpTrayPaper = 0x1400;
+inline constexpr std::uint16_t kActionExtraTrayPaper = 0x1800;
+inline constexpr std::uint16_t kActionExtraTrayPaperOutputTray = 0x1C00;
+inline constexpr std::uint16_t kActionMpTrayPaperOutputTray = 0x2000;
+inline constexpr std::uint16_t kActionCoverSheetTray = 0x2400;
 inline constexpr std::uint16_t kActionUprightOnly = 0x2800;
 inline constexpr std::uint16_t kActionTurnedOnly = 0x2C00;
 inline constexpr std::uint16_t kActionNeitherWay = 0x3000;

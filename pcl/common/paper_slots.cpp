@@ -4,15 +4,19 @@
 #include <algorithm>
 
 #include "papers_forms.h"
-#include "setting_reads.h"
+#include "pclcommon/settings/settings_view.h"
+#include "settings_records.h"
 #include "text_services.h"
 
+using vorl::DDMID;
 
 bool IsCustomPaperId(std::uint16_t paper_id) {
   return (paper_id >= 262 && paper_id <= 266) || (paper_id >= 287 && paper_id <= 301);
 }
 
-bool IsCustomPaperSizeSetting(std::uint16_t id) { return id >= 5889 && id <= 5928; }
+bool IsCustomPaperSizeSetting(DDMID id) {
+  return id >= vorl::custom_paper_width(0) && id <= vorl::custom_paper_height(kCustomPaperSlots - 1);
+}
 
 std::uint16_t CustomPaperIdToIndex(std::uint16_t paper_id) {
   if (paper_id >= 262 && paper_id <= 266) return static_cast<std::uint16_t>(paper_id - 262);
@@ -26,16 +30,16 @@ std::uint16_t CustomPaperSlotToId(std::uint16_t slot) {
   return kNoCustomPaperSlot;
 }
 
-int FindCustomPaperSlot(const void* value, std::uint16_t type, std::uint16_t* width_id, std::uint16_t* height_id,
-                        std::uint16_t* name_id, WCHAR* name, int name_chars) {
+int FindCustomPaperSlot(const void* value, std::uint16_t type, DDMID* width_id, DDMID* height_id,
+                        DDMID* name_id, WCHAR* name, int name_chars) {
   if (!value) return 0;
   // Any type that is no number reads as 0, which is no slot's paper id.
   const std::int64_t wanted = TypedValueToInt(type, value);
   for (std::uint16_t slot = 0; slot < kCustomPaperSlots; ++slot) {
     if (CustomPaperSlotToId(slot) != wanted) continue;
-    if (width_id) *width_id = static_cast<std::uint16_t>(kCustomPaperWidthFirst + slot);
-    if (height_id) *height_id = static_cast<std::uint16_t>(kCustomPaperHeightFirst + slot);
-    if (name_id) *name_id = static_cast<std::uint16_t>(kCustomPaperNameFirst + slot);
+    if (width_id) *width_id = vorl::custom_paper_width(slot);
+    if (height_id) *height_id = vorl::custom_paper_height(slot);
+    if (name_id) *name_id = vorl::custom_paper_name(slot);
     if (name && name_chars > 0) MakeUserDefinedPaperName(slot, name, name_chars);
     return 1;
   }
@@ -44,20 +48,20 @@ int FindCustomPaperSlot(const void* value, std::uint16_t type, std::uint16_t* wi
 
 int ReadCustomPaperSlot(void* devmode, void* record, const void* value, std::uint16_t type, PaperFormEntry* entry,
                         WCHAR* name, int name_chars) {
-  std::uint16_t width_id = 0, height_id = 0, name_id = 0;
+  DDMID width_id = DDMID::None, height_id = DDMID::None, name_id = DDMID::None;
   if (!entry || !name || name_chars <= 0) return 0;
   if (!FindCustomPaperSlot(value, type, &width_id, &height_id, &name_id, nullptr, 0)) return 0;
-  std::uint16_t width = 0, height = 0;
-  std::u16string_view view;
-  if (!ReadSetting16(width_id, devmode, record, width) || !ReadSetting16(height_id, devmode, record, height) ||
-      !ReadSettingText(name_id, devmode, record, view))
-    return 0;
-  const std::size_t n = std::min<std::size_t>(view.size(), static_cast<std::size_t>(name_chars - 1));
-  std::copy_n(view.begin(), n, name);
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::int32_t> width = settings.Int(width_id);
+  const SettingResult<std::int32_t> height = settings.Int(height_id);
+  const SettingResult<std::u16string_view> slot_name = settings.Text(name_id);
+  if (!width || !height || !slot_name) return 0;
+  const std::size_t n = std::min<std::size_t>(slot_name->size(), static_cast<std::size_t>(name_chars - 1));
+  std::copy_n(slot_name->begin(), n, name);
   name[n] = 0;
   entry->index = static_cast<std::uint16_t>(TypedValueToInt(type, value));
-  entry->width = width;
-  entry->height = height;
+  entry->width = static_cast<std::uint16_t>(*width);
+  entry->height = static_cast<std::uint16_t>(*height);
   entry->name = name;
   return 1;
 }

@@ -1,19 +1,17 @@
 // The 20 user-defined paper sizes of a printer. Slot n (0-19) is the model's
 // paper id 262 + n for n < 5 and 282 + n above; its width, height and name
-// are the settings 5889 + n, 5909 + n and 5929 + n of the printer's record
-// (0x1701, 0x1715 and 0x1729 onward).
+// are the settings vorl::custom_paper_width, _height and _name (n) of the
+// printer's record.
 #pragma once
 
 #include <cstdint>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct PaperFormEntry;
 
-inline constexpr std::uint16_t kCustomPaperSlots = 20;
-inline constexpr std::uint16_t kCustomPaperWidthFirst = 0x1701;
-inline constexpr std::uint16_t kCustomPaperHeightFirst = 0x1715;
-inline constexpr std::uint16_t kCustomPaperNameFirst = 0x1729;
+inline constexpr std::uint16_t kCustomPaperSlots = vorl::kCustomPaperSlots;
 inline constexpr std::uint16_t kNoCustomPaperSlot = 0xFFFF;
 // The characters of a slot name with its terminator: the name setting's
 // 64-byte field. (The default names are made in it: the resource text of
@@ -24,7 +22,7 @@ inline constexpr int kCustomPaperNameChars = 32;
 // True for the paper ids of the slots: 262-266 and 287-301.
 bool IsCustomPaperId(std::uint16_t paper_id);
 // True for the width and height settings of the slots, 5889-5928.
-bool IsCustomPaperSizeSetting(std::uint16_t id);
+bool IsCustomPaperSizeSetting(vorl::DDMID id);
 // The slot of a paper id, or 0xFFFF.
 std::uint16_t CustomPaperIdToIndex(std::uint16_t paper_id);
 // The paper id of a slot, or 0xFFFF for slot 20 and above.
@@ -33,8 +31,8 @@ std::uint16_t CustomPaperSlotToId(std::uint16_t slot);
 // The first slot whose paper id equals the value (read in `type`): 1 with its
 // width, height and name settings and the slot's default name in `name`
 // (`name_chars` characters; may be null); 0 when no slot has it.
-int FindCustomPaperSlot(const void* value, std::uint16_t type, std::uint16_t* width_id, std::uint16_t* height_id,
-                        std::uint16_t* name_id, WCHAR* name, int name_chars);
+int FindCustomPaperSlot(const void* value, std::uint16_t type, vorl::DDMID* width_id, vorl::DDMID* height_id,
+                        vorl::DDMID* name_id, WCHAR* name, int name_chars);
 
 // Reads the width, height and name settings of the slot that holds the paper
 // id into `entry` {paper id, width, height, name}; the name is copied into

@@ -7,11 +7,12 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "paper_slots.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
-#include "setting_reads.h"
 #include "vplat/bytes.h"
 #include "win_handles.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -91,7 +92,7 @@ bool ModelHasPaperNamed(ModelContext* context, const WCHAR* name) {
   PaperFormEntry in{0, 0, 0, const_cast<WCHAR*>(name)};
   PaperFormEntry found;
   std::uint16_t error = 0;
-  if (!FindModelPaper(context, kPaperSizeSetting, kMatchPaperName, &in, &found, &error)) return false;
+  if (!FindModelPaper(context, DDMID::PaperSize, kMatchPaperName, &in, &found, &error)) return false;
   FreePaperFormEntryName(&found);
   return true;
 }
@@ -130,7 +131,7 @@ int Resolve(ModelContext* context, void* devmode, void* record, HANDLE printer, 
 
   PaperFormEntry paper;
   std::uint16_t error = 0;
-  if (!FindModelPaper(context, kPaperSizeSetting, kMatchPaperSize, entry, &paper, &error)) return 0;
+  if (!FindModelPaper(context, DDMID::PaperSize, kMatchPaperSize, entry, &paper, &error)) return 0;
   // The model's paper of this size: the form of its name stands for it.
   PaperFormEntry by_name{entry->index, entry->width, entry->height, paper.name};
   PaperFormEntry form;
@@ -260,7 +261,7 @@ bool VisitPaperValues(ModelContext* model, Visit&& visit) {
   for (std::uint16_t i = 1;; ++i) {
     std::unique_ptr<ModelOptionValueCopy> option;
     std::uint16_t error = 0;
-    if (!GetFeatureOption(model, kPaperSizeSetting, i, option, &error)) return false;
+    if (!GetFeatureOption(model, DDMID::PaperSize, i, option, &error)) return false;
     std::uint16_t value = 0;
     if (OptionValue16(*option, value) && visit(*option, value)) return true;
   }
@@ -290,7 +291,7 @@ int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id) {
   for (std::uint16_t i = 1;; ++i) {
     ModelRecordKind kind;
     ModelRecordPtr option;
-    if (GetModelRecordByIndex(false, model->model, model->base, kPaperSizeSetting, i, kind, option) != kPclOk)
+    if (GetModelRecordByIndex(false, model->model, model->base, DDMID::PaperSize, i, kind, option) != kPclOk)
       return kFormNotFound;
     ModelRecordPtr paper;
     if (FollowRecordLink(false, model->model, model->base, option.get(), kind, paper) != kPclOk ||
@@ -310,10 +311,11 @@ int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id) {
 int IsCustomPaperSlotName(void* devmode, void* record, const WCHAR* text) {
   if (!text) return 0;
   const std::u16string_view t(text);
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
   for (std::uint16_t slot = 0; slot < kCustomPaperSlots; ++slot) {
-    std::u16string_view name;
-    if (!ReadSettingText(static_cast<std::uint16_t>(kCustomPaperNameFirst + slot), devmode, record, name)) return 0;
-    if (t.substr(0, name.size()) == name) return 1;
+    const SettingResult<std::u16string_view> name = settings.Text(vorl::custom_paper_name(slot));
+    if (!name) return 0;
+    if (t.substr(0, name->size()) == *name) return 1;
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
@@ -24,8 +25,6 @@ struct ModelContext;
 // Paper ids and form indexes are one numbering for built-in forms; 256
 // (DMPAPER_USER) is a user-defined size with no form.
 inline constexpr std::uint16_t kPaperUserDefined = 256;
-// The setting whose options are the model's papers.
-inline constexpr std::uint16_t kPaperSizeSetting = 8;
 
 // A paper as it travels between the steps: an index (form index or model
 // paper id), its size in tenths of a millimetre and a name. Where an
@@ -55,15 +54,15 @@ BOOL PaperSizesMatch(std::uint16_t width1, std::uint16_t height1, std::uint16_t 
 
 // The size and the largest user size of the paper record that the option
 // with `value` (in the setting's value width) links to: 1, or 0 with error 1.
-int GetPaperSizesForValue(ModelContext* context, std::uint16_t setting, const void* value, std::uint16_t* width,
+int GetPaperSizesForValue(ModelContext* context, vorl::DDMID setting, const void* value, std::uint16_t* width,
                           std::uint16_t* height, std::uint16_t* max_width, std::uint16_t* max_height,
                           std::uint16_t* error);
 // The size of the paper of the setting's model default.
-int GetDefaultPaperSize(ModelContext* context, std::uint16_t setting, std::uint16_t* width, std::uint16_t* height,
+int GetDefaultPaperSize(ModelContext* context, vorl::DDMID setting, std::uint16_t* width, std::uint16_t* height,
                         std::uint16_t* error);
 // A new copy of the display name of the paper of the setting's model default;
 // null on failure (error 3 when out of memory).
-WCHAR* GetDefaultPaperName(ModelContext* context, std::uint16_t setting, std::uint16_t* error);
+WCHAR* GetDefaultPaperName(ModelContext* context, vorl::DDMID setting, std::uint16_t* error);
 
 // How FindModelPaper compares.
 inline constexpr int kMatchPaperKey = 1;   // the paper id against the entry's index
@@ -73,7 +72,7 @@ inline constexpr int kMatchPaperName = 3;  // the display name against the entry
 // Walks the papers of the setting's options in list order; the first match
 // fills `out` {paper id, size, new copy of the name}: 1 with error 0; none
 // gives 0 with error 2; type 3 without a name fails at once with error 1.
-int FindModelPaper(ModelContext* context, std::uint16_t setting, int match, const PaperFormEntry* in,
+int FindModelPaper(ModelContext* context, vorl::DDMID setting, int match, const PaperFormEntry* in,
                    PaperFormEntry* out, std::uint16_t* error);
 
 // ---------------------------------------------------------------- spooler forms
@@ -111,7 +110,7 @@ inline constexpr std::uint16_t kDmUsageConditional = 4;
 // (Windows 95, Windows 98/Me, NT 4, Windows 2000 and later).
 struct DmFieldsRow {
   DWORD field;
-  std::uint16_t setting;
+  vorl::DDMID setting;
   std::array<std::uint16_t, 4> usage;
 };
 extern const std::array<DmFieldsRow, 17> kDmFieldsTable;  // 16 rows and the end row (field 0)

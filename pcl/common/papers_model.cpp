@@ -8,6 +8,8 @@
 #include "utilities.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using K = ModelRecordKind;
@@ -34,7 +36,7 @@ struct PaperOption {
 // answers true. kPclOk when it did, kPclNotFound when the options ran out,
 // another status when a record could not be read.
 template <typename Visit>
-PclStatus VisitPaperOptions(ModelContext* c, std::uint16_t setting, Visit&& visit) {
+PclStatus VisitPaperOptions(ModelContext* c, DDMID setting, Visit&& visit) {
   const ModelSettingTarget t = MapSettingToRecordKind(setting, nullptr);
   if (t.kind != K::kOptionFeature && t.kind != K::kSettingFeature) return kPclBadArgument;
   ModelRecordPtr feature;
@@ -60,7 +62,7 @@ PclStatus VisitPaperOptions(ModelContext* c, std::uint16_t setting, Visit&& visi
 bool Near(std::uint16_t a, std::uint16_t b) { return std::abs(static_cast<int>(a) - static_cast<int>(b)) <= 10; }
 
 // The paper of the option with the value; status as the queries answer.
-PclStatus LinkedPaper(ModelContext* c, std::uint16_t setting, const void* value, ModelRecordPtr& paper) {
+PclStatus LinkedPaper(ModelContext* c, DDMID setting, const void* value, ModelRecordPtr& paper) {
   std::uint16_t error = 0;
   ModelRecordKind kind;
   paper = GetLinkedRecordForValue(c, setting, value, kind, &error);
@@ -84,7 +86,7 @@ BOOL PaperSizesMatch(std::uint16_t width1, std::uint16_t height1, std::uint16_t 
   return Near(height1, width2) && Near(width1, height2) ? TRUE : FALSE;
 }
 
-int GetPaperSizesForValue(ModelContext* context, std::uint16_t setting, const void* value, std::uint16_t* width,
+int GetPaperSizesForValue(ModelContext* context, DDMID setting, const void* value, std::uint16_t* width,
                           std::uint16_t* height, std::uint16_t* max_width, std::uint16_t* max_height,
                           std::uint16_t* error) {
   SetError(error, kModelUiFailed);
@@ -102,7 +104,7 @@ int GetPaperSizesForValue(ModelContext* context, std::uint16_t setting, const vo
   return 1;
 }
 
-int GetDefaultPaperSize(ModelContext* context, std::uint16_t setting, std::uint16_t* width, std::uint16_t* height,
+int GetDefaultPaperSize(ModelContext* context, DDMID setting, std::uint16_t* width, std::uint16_t* height,
                         std::uint16_t* error) {
   ModelValue value;
   if (!GetModelDefaultValue(context, setting, value, error)) {
@@ -116,7 +118,7 @@ int GetDefaultPaperSize(ModelContext* context, std::uint16_t setting, std::uint1
   return GetPaperSizesForValue(context, setting, slot, width, height, nullptr, nullptr, error);
 }
 
-WCHAR* GetDefaultPaperName(ModelContext* context, std::uint16_t setting, std::uint16_t* error) {
+WCHAR* GetDefaultPaperName(ModelContext* context, DDMID setting, std::uint16_t* error) {
   ModelValue value;
   if (!GetModelDefaultValue(context, setting, value, error)) return nullptr;
   SetError(error, kModelUiFailed);
@@ -134,7 +136,7 @@ WCHAR* GetDefaultPaperName(ModelContext* context, std::uint16_t setting, std::ui
   return name;
 }
 
-int FindModelPaper(ModelContext* context, std::uint16_t setting, int match, const PaperFormEntry* in,
+int FindModelPaper(ModelContext* context, DDMID setting, int match, const PaperFormEntry* in,
                    PaperFormEntry* out, std::uint16_t* error) {
   SetError(error, kModelUiFailed);
   if (!Loaded(context) || !in || !out) return 0;
@@ -182,25 +184,28 @@ int FindModelPaper(ModelContext* context, std::uint16_t setting, int match, cons
 
 // ---------------------------------------------------------------- DEVMODE fields
 
-const std::array<DmFieldsRow, 17> kDmFieldsTable = {{
-    {DM_ORIENTATION, 7, {3, 3, 3, 3}},
-    {DM_PAPERSIZE, 8, {3, 3, 3, 3}},
-    {DM_SCALE, 11, {3, 3, 3, 3}},
-    {DM_COPIES, 12, {3, 3, 3, 3}},
-    {DM_DEFAULTSOURCE, 13, {3, 3, 3, 3}},
-    {DM_PRINTQUALITY, 20, {3, 3, 3, 3}},
-    {DM_COLOR, 15, {3, 3, 3, 3}},
-    {DM_DUPLEX, 16, {3, 3, 3, 3}},
-    {DM_YRESOLUTION, 21, {3, 3, 3, 3}},
-    {DM_TTOPTION, 17, {3, 3, 3, 3}},
-    {DM_COLLATE, 18, {3, 3, 3, 3}},
-    {DM_FORMNAME, 19, {0, 0, 3, 3}},
-    {DM_ICMMETHOD, 22, {7, 7, 7, 7}},
-    {DM_ICMINTENT, 23, {7, 7, 7, 7}},
-    {DM_MEDIATYPE, 24, {7, 7, 7, 7}},
-    {DM_DITHERTYPE, 25, {7, 7, 7, 7}},
-    {0, 0, {0, 0, 0, 0}},
-}};
+const std::array<DmFieldsRow, 17> kDmFieldsTable = [] {
+  using enum DDMID;
+  return std::array<DmFieldsRow, 17>{{
+      {DM_ORIENTATION, Orientation, {3, 3, 3, 3}},
+      {DM_PAPERSIZE, PaperSize, {3, 3, 3, 3}},
+      {DM_SCALE, Scale, {3, 3, 3, 3}},
+      {DM_COPIES, Copies, {3, 3, 3, 3}},
+      {DM_DEFAULTSOURCE, DefaultSource, {3, 3, 3, 3}},
+      {DM_PRINTQUALITY, PrintQuality, {3, 3, 3, 3}},
+      {DM_COLOR, Color, {3, 3, 3, 3}},
+      {DM_DUPLEX, Duplex, {3, 3, 3, 3}},
+      {DM_YRESOLUTION, YResolution, {3, 3, 3, 3}},
+      {DM_TTOPTION, TTOption, {3, 3, 3, 3}},
+      {DM_COLLATE, Collate, {3, 3, 3, 3}},
+      {DM_FORMNAME, FormName, {0, 0, 3, 3}},
+      {DM_ICMMETHOD, ICMMethod, {7, 7, 7, 7}},
+      {DM_ICMINTENT, ICMIntent, {7, 7, 7, 7}},
+      {DM_MEDIATYPE, MediaType, {7, 7, 7, 7}},
+      {DM_DITHERTYPE, DitherType, {7, 7, 7, 7}},
+      {0, None, {0, 0, 0, 0}},
+  }};
+}();
 
 int GetSupportedDmFields(ModelContext* context, DWORD* mask, std::uint16_t usage) {
   if (mask) *mask = 0;

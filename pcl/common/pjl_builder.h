@@ -7,28 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "applicability.h"
 #include "job_attribute_library.h"
 #include "model_records.h"
+#include "pclcommon/settings/settings_view.h"
 #include "pjl_header.h"
 #include "pjl_text.h"
 
 // ---------------------------------------------------------------- settings
 
-// One setting as the builder reads it: through the applicability rules, in
-// the type and size the setting access hands it out.
-struct PjlSetting {
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  alignas(8) std::uint8_t slot[8] = {};
-
-  std::uint64_t Number() const;
-  // A text setting's text, bounded by the size read.
-  std::u16string Text() const;
-};
-
-// 0, or kPjlSettingOutOfRange when the setting access answers 1 and
-// kPjlSettingUnreadable for any other failure.
-int ReadPjlSetting(std::uint16_t id, void* devmode, void* record, PjlSetting& out);
+// The builder reads settings through the applicability rules
+// (ReadApplicable), in the type and size the setting access hands them out.
+// A failed read ends the header with kPjlSettingOutOfRange when the id lies
+// in no range of the setting table, else with kPjlSettingUnreadable.
+int PjlReadFailure(SettingStatus status);
 
 // The byte size a value of `type` must have: 4, 2 or 1; 0 for a type without
 // a fixed size.
@@ -64,9 +56,9 @@ bool IsPjlRepeat(const PjlItemMemory& memory, const PjlRowKey& key);
 void RememberPjlRow(PjlItemMemory& memory, const PjlRowKey& key, bool applies);
 
 // One condition against the settings: holds or not, or a negative result.
-int ComparePjlCondition(const ModelValueItem& condition, void* devmode, void* record, bool& holds);
+int ComparePjlCondition(const ModelValueItem& condition, const SettingsView& settings, bool& holds);
 // The row's condition groups: 0 with `applies`, or a negative result.
-int EvaluatePjlConditions(const std::vector<ModelValueItem>& conditions, void* devmode, void* record,
+int EvaluatePjlConditions(const std::vector<ModelValueItem>& conditions, const SettingsView& settings,
                           bool& applies);
 
 // ---------------------------------------------------------------- building
@@ -84,8 +76,9 @@ struct PjlBuild {
   PjlItemMemory memory;
   JobAttributeLibrary library;
 
-  void* devmode() const { return info->settings; }
-  void* record() const { return info->printer_data; }
+  const SettingsView& settings() const { return info->settings; }
+  // A setting read through the applicability rules.
+  SettingResult<SettingValue> Setting(vorl::DDMID id) const;
   bool Has(std::uint32_t mask) const { return (features & mask) == mask; }
 
   // Text writers at the current position; each answers the bytes written or a
@@ -110,7 +103,7 @@ struct PjlValue {
 };
 
 // The value of a row's value id; 0 or a negative result.
-int GetPjlValue(PjlBuild& b, std::uint16_t id, PjlValue& out);
+int GetPjlValue(PjlBuild& b, vorl::DDMID id, PjlValue& out);
 
 // The job name made from the document name (value id 0x9026): ANSI, empty
 // when the name is rejected.

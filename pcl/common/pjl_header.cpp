@@ -8,9 +8,9 @@
 #include "pjl_builder.h"
 #include "utilities.h"
 
-namespace {
+using vorl::DDMID;
 
-constexpr std::uint16_t kRestrictedMode = 336;
+namespace {
 
 std::u16string Widen(const char* ascii) {
   std::u16string out;
@@ -64,7 +64,7 @@ int SelectRow(PjlBuild& b, const ModelPjlItemRecord& row) {
     return 0;
   }
   bool applies = false;
-  const int r = EvaluatePjlConditions(row.conditions, b.devmode(), b.record(), applies);
+  const int r = EvaluatePjlConditions(row.conditions, b.settings(), applies);
   if (r < 0) return r;
   if (key.sort == PjlKeySort::kNone) return kPjlAttributeWithoutKey;
   RememberPjlRow(b.memory, key, applies);
@@ -75,7 +75,7 @@ int SelectRow(PjlBuild& b, const ModelPjlItemRecord& row) {
 int WriteRow(PjlBuild& b, const ModelPjlItemRecord& row) {
   if (!row.name.present() || row.name.view().empty()) return kPjlRowWithoutName;
   const std::u16string name(row.name.view());
-  if (row.setting == 0) {
+  if (row.setting == DDMID::None) {
     if (!row.text.present()) return kPjlRowWithoutValue;
     return b.Wide(name + std::u16string(row.text.view()));
   }
@@ -156,11 +156,10 @@ int Build(PjlBuild& b) {
   const bool utf8 = GetOsCode(&os) == 1 && os != kOs95 && HasModelFeature(b.model, pjl_feature::kUtf8Text);
   SetPjlTextMode(utf8 ? PjlTextMode::kUtf8 : PjlTextMode::kAnsi);
 
-  PjlSetting restricted;
-  const int read = ReadPjlSetting(kRestrictedMode, b.devmode(), b.record(), restricted);
-  if (read < 0) return read;
+  const SettingResult<SettingValue> restricted = b.Setting(DDMID::JobCopyFile);
+  if (!restricted) return PjlReadFailure(restricted.status());
   b.memory = PjlItemMemory{};
-  b.memory.restricted = restricted.Number() == 1;
+  b.memory.restricted = restricted->Bits() == 1;
 
   const int uel = WritePjlUel(b.out + b.pos, b.capacity - b.pos);
   if (uel < 0) return uel;
@@ -202,7 +201,7 @@ int PjlBuild::LineEnd() {
 }
 
 int BuildPjlJobHeader(ModelFile* model, ModelFile* base, PjlJobInfo* info, char* out, std::size_t capacity) {
-  if (!info || !info->settings || !out || capacity == 0) return kPjlCopyFailed;
+  if (!info || !info->settings.devmode_data() || !out || capacity == 0) return kPjlCopyFailed;
   out[0] = '\0';
   PjlBuild b;
   b.model = model;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "model_file.h"
+#include "pclcommon/settings/settings_view.h"
 #include "pjl_vocabulary.h"
 #include "vplat/windows.h"
 
@@ -29,11 +30,10 @@ inline constexpr std::size_t kPjlJobTextBytes = 180;
 
 // The builder's input, filled by the caller.
 struct PjlJobInfo {
-  // The job's SettingsBlock (DEVMODE and settings extension): settings are
-  // read from it, and setting 329 is cleared in it once written.
-  void* settings = nullptr;
-  // The printer's PrinterDataRecord.
-  void* printer_data = nullptr;
+  // The job's SettingsBlock (DEVMODE and settings extension) and the
+  // printer's PrinterDataRecord: settings are read from them, and setting 329
+  // is cleared once written.
+  SettingsView settings;
   // 1 when job_text holds the text of value id 8201.
   std::uint32_t text_given = 0;
   char job_text[kPjlJobTextBytes] = {};

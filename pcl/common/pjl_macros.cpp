@@ -11,28 +11,13 @@
 #include "pjl_builder.h"
 #include "settings_records.h"
 
+using vorl::DDMID;
+
 namespace {
 
-namespace id {
-inline constexpr std::uint16_t kDefaultSource = 13;
-inline constexpr std::uint16_t kPaperSource = 265;
-inline constexpr std::uint16_t kPagesPerSheet = 295;
-inline constexpr std::uint16_t kNupLayout = 296;
-inline constexpr std::uint16_t kBookletMode = 321;
-inline constexpr std::uint16_t kFaxDestinationCount = 380;
-inline constexpr std::uint16_t kCassetteKind = 388;
-inline constexpr std::uint16_t kBookletTrayOn = 446;
-inline constexpr std::uint16_t kBookletTrayFlag = 1328;
-inline constexpr std::uint16_t kOwnerText = 5121;
-inline constexpr std::uint16_t kOwnerMode = 5127;
-inline constexpr std::uint16_t kAccountOwnerText = 5150;
-inline constexpr std::uint16_t kAccountMode = 5163;
-inline constexpr std::uint16_t kPopupAdmin = 5164;
-inline constexpr std::uint16_t kPopupUser = 5165;
-inline constexpr std::uint16_t kPresetOwnerText = 5174;
-inline constexpr std::uint16_t kAccountOwnerMode = 5178;
-inline constexpr std::uint16_t kPresetUnknownUser = 5183;
-}  // namespace id
+// Values of PageLayout.
+constexpr std::uint32_t kPosterLayout = 1;
+constexpr std::uint32_t kBookletLayout = 2;
 
 // Buffer sizes the library is handed, in bytes with the terminator.
 constexpr WORD kNupBytes = 18;
@@ -43,29 +28,28 @@ constexpr DWORD kHostNameChars = 32;
 constexpr int kFaxLineBytes = 512;
 
 // A setting's number; a read failure ends the macro with its result.
-int Number(PjlBuild& b, std::uint16_t setting, std::uint32_t& out) {
-  PjlSetting s;
-  const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  out = static_cast<std::uint32_t>(s.Number());
+int Number(PjlBuild& b, DDMID setting, std::uint32_t& out) {
+  const SettingResult<SettingValue> s = b.Setting(setting);
+  if (!s) return PjlReadFailure(s.status());
+  out = static_cast<std::uint32_t>(s->Bits());
   return 0;
 }
 
-int Text(PjlBuild& b, std::uint16_t setting, std::u16string& out) {
-  PjlSetting s;
-  const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  out = s.Text();
+int Text(PjlBuild& b, DDMID setting, std::u16string& out) {
+  const SettingResult<SettingValue> s = b.Setting(setting);
+  if (!s) return PjlReadFailure(s.status());
+  out = std::u16string(s->Text());
   return 0;
 }
 
 int BookletTrayLine(PjlBuild& b) {
-  std::uint32_t mode = 0, on = 0, flag = 0;
-  int r = Number(b, id::kBookletMode, mode);
-  if (r >= 0) r = Number(b, id::kBookletTrayOn, on);
-  if (r >= 0) r = Number(b, id::kBookletTrayFlag, flag);
+  std::uint32_t page_layout = 0, booklet_mode = 0, subset_jobs = 0;
+  int r = Number(b, DDMID::PageLayout, page_layout);
+  if (r >= 0) r = Number(b, DDMID::BookletMode, booklet_mode);
+  if (r >= 0) r = Number(b, DDMID::BookletSubsetJobs, subset_jobs);
   if (r < 0) return r;
-  if (mode != 2 || !b.Has(pjl_feature::kBookletTrayLine) || on != 1 || flag != 1) return 0;
+  if (page_layout != kBookletLayout || !b.Has(pjl_feature::kBookletTrayLine) || booklet_mode != 1 || subset_jobs != 1)
+    return 0;
 
   const std::size_t start = b.pos;
   const int number = b.info->booklet_tray_number;
@@ -99,16 +83,16 @@ int LibraryText(PjlBuild& b, const char* buffer, std::size_t room) {
 }
 
 int NupLine(PjlBuild& b) {
-  std::uint32_t booklet = 0, layout = 0, pages = 0;
-  int r = Number(b, id::kBookletMode, booklet);
-  if (r >= 0) r = Number(b, id::kNupLayout, layout);
-  if (r >= 0) r = Number(b, id::kPagesPerSheet, pages);
+  std::uint32_t page_layout = 0, tiles = 0, pages = 0;
+  int r = Number(b, DDMID::PageLayout, page_layout);
+  if (r >= 0) r = Number(b, DDMID::PosterTiles, tiles);
+  if (r >= 0) r = Number(b, DDMID::PagesPerSheet, pages);
   if (r < 0) return r;
   int code = -1;
-  if (booklet == 2) {
+  if (page_layout == kBookletLayout) {
     code = 1;
-  } else if (booklet == 1 && (layout == 0x202 || layout == 0x303 || layout == 0x404)) {
-    code = layout == 0x202 ? 8 : layout == 0x303 ? 10 : 11;
+  } else if (page_layout == kPosterLayout && (tiles == 0x202 || tiles == 0x303 || tiles == 0x404)) {
+    code = tiles == 0x202 ? 8 : tiles == 0x303 ? 10 : 11;
   } else {
     switch (pages) {
       case 1: code = 0; break;
@@ -148,8 +132,8 @@ int HostAddressLine(PjlBuild& b) {
 // The tray code of the owner attribute, from the paper source.
 int TrayCode(PjlBuild& b, std::uint32_t& out) {
   std::uint32_t source = 0, default_source = 0;
-  int r = Number(b, id::kPaperSource, source);
-  if (r >= 0) r = Number(b, id::kDefaultSource, default_source);
+  int r = Number(b, DDMID::InputTray, source);
+  if (r >= 0) r = Number(b, DDMID::DefaultSource, default_source);
   if (r < 0) return r;
   source &= 0xFFFF;
   default_source &= 0xFFFF;
@@ -160,7 +144,7 @@ int TrayCode(PjlBuild& b, std::uint32_t& out) {
   }
   if (source == 4 || source == 260) {
     std::uint32_t cassette = 0;
-    r = Number(b, id::kCassetteKind, cassette);
+    r = Number(b, DDMID::ManualFeedMediaType, cassette);
     if (r < 0) return r;
     out = cassette == 3 ? 9 : (cassette == 1 || cassette == 2 || cassette == 7 || cassette == 8) ? 10 : 8;
     return 0;
@@ -181,24 +165,24 @@ int TrayCode(PjlBuild& b, std::uint32_t& out) {
 
 int OwnerLine(PjlBuild& b) {
   std::uint32_t account = 0, mode = 0;
-  int r = Number(b, id::kAccountMode, account);
-  if (r >= 0) r = Number(b, account != 0 ? id::kAccountOwnerMode : id::kOwnerMode, mode);
+  int r = Number(b, DDMID::AccountMode, account);
+  if (r >= 0) r = Number(b, account != 0 ? DDMID::AccountOwnerKind : DDMID::OwnerKind, mode);
   if (r < 0) return r;
 
   bool preset = false;
   std::u16string owner;
   if (b.Has(pjl_feature::kOwnerFromSettings)) {
     std::uint32_t popup = 0;
-    r = Number(b, account != 0 ? id::kPopupUser : id::kPopupAdmin, popup);
+    r = Number(b, account != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt, popup);
     if (r < 0) return r;
     if (popup == 1) {
       std::uint32_t unknown = 0;
-      r = Number(b, id::kPresetUnknownUser, unknown);
+      r = Number(b, DDMID::IdentityIsAccount, unknown);
       if (r < 0) return r;
       preset = true;
       if (unknown == 1)
         owner = kPjlUnknownUser;
-      else if ((r = Text(b, id::kPresetOwnerText, owner)) < 0)
+      else if ((r = Text(b, DDMID::IdentityUserName, owner)) < 0)
         return r;
     }
   }
@@ -207,14 +191,14 @@ int OwnerLine(PjlBuild& b) {
   if (b.Has(pjl_feature::kNupAttribute) || b.Has(pjl_feature::kHostAddressAttribute)) {
     kind = b.Has(pjl_feature::kHostNameAttribute) ? 5 : 1;
   } else {
-    std::uint32_t pages = 0, booklet = 0;
-    r = Number(b, id::kPagesPerSheet, pages);
-    if (r >= 0) r = Number(b, id::kBookletMode, booklet);
+    std::uint32_t pages = 0, page_layout = 0;
+    r = Number(b, DDMID::PagesPerSheet, pages);
+    if (r >= 0) r = Number(b, DDMID::PageLayout, page_layout);
     if (r >= 0) r = TrayCode(b, tray);
     if (r < 0) return r;
     job_type = pages;
-    if (pages == 1 && booklet == 1) job_type = 100;
-    if (pages == 1 && booklet == 2) job_type = 2;
+    if (pages == 1 && page_layout == kPosterLayout) job_type = 100;
+    if (pages == 1 && page_layout == kBookletLayout) job_type = 2;
     switch (mode) {
       case 0: case 1: case 5: case 7: kind = 3; break;
       case 3: case 4: case 6: kind = 4; break;
@@ -225,7 +209,7 @@ int OwnerLine(PjlBuild& b) {
   const bool from_user_host = !preset && (mode == 0 || mode == 3);
   if (!preset && !from_user_host) {
     if (mode != 1 && (mode < 4 || mode > 7)) return 0;
-    r = Text(b, account != 0 ? id::kAccountOwnerText : id::kOwnerText, owner);
+    r = Text(b, account != 0 ? DDMID::AccountOwnerName : DDMID::OwnerName, owner);
     if (r < 0) return r;
   }
   if (!b.library.Load(b.model)) return kPjlJobAttributeFailed;
@@ -272,12 +256,12 @@ int JobAttributeLines(PjlBuild& b) {
 
 int FaxLines(PjlBuild& b) {
   const PjlFaxDestinations& d = *b.info->destinations;
-  const std::uint64_t destinations = GetApplicableValue(b.devmode(), b.record(), id::kFaxDestinationCount, 0);
-  if (destinations == kApplicableValueFailed) return kPjlBadJobData;
-  const auto count = static_cast<std::uint16_t>(destinations);
+  const SettingResult<SettingValue> destinations = b.Setting(DDMID::FaxDestinationCount);
+  if (!destinations) return kPjlBadJobData;
+  const auto count = static_cast<std::uint16_t>(destinations->Bits());
   if (d.first > d.last || d.last >= count) return kPjlBadJobData;
   FaxSenderInfo sender;
-  if (!ReadFaxSenderInfo(b.devmode(), b.record(), sender)) return kPjlBadJobData;
+  if (!ReadFaxSenderInfo(b.settings(), sender)) return kPjlBadJobData;
   FaxListHeader header;
   if (!GetFaxListHeader(d.list, d.list_bytes, &header)) return kPjlBadJobData;
   if (header.count != count) return 0;

@@ -1,39 +1,19 @@
 // Which rows of the PJL item table a header writes: reading settings through
 // the applicability rules, the repeat check over the row before, and the
 // condition groups of a row.
-#include <cstring>
-
 #include "applicability.h"
 #include "pjl_builder.h"
-#include "settings_access.h"
 #include "settings_records.h"
+
+using vorl::DDMID;
 
 // ---------------------------------------------------------------- settings
 
-std::uint64_t PjlSetting::Number() const {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | slot[i];
-  return v;
+int PjlReadFailure(SettingStatus status) {
+  return status == SettingStatus::NoRange ? kPjlSettingOutOfRange : kPjlSettingUnreadable;
 }
 
-std::u16string PjlSetting::Text() const {
-  const WCHAR* text = nullptr;
-  std::memcpy(&text, slot, sizeof text);
-  std::u16string out;
-  if (!text) return out;
-  const std::int32_t units = size / 2 - 1;
-  for (std::int32_t i = 0; i < units && text[i] != 0; ++i) out.push_back(text[i]);
-  return out;
-}
-
-int ReadPjlSetting(std::uint16_t id, void* devmode, void* record, PjlSetting& out) {
-  out = PjlSetting{};
-  if (ReadApplicableValue(id, devmode, record, &out.type, &out.size, out.slot) == kApplicableReadOk) return 0;
-  // Tell an id outside every range from a setting that cannot be read.
-  PjlSetting probe;
-  const PclStatus status = GetSettingValue(id, devmode, record, &probe.type, &probe.size, probe.slot);
-  return status == kPclBadArgument ? kPjlSettingOutOfRange : kPjlSettingUnreadable;
-}
+SettingResult<SettingValue> PjlBuild::Setting(DDMID id) const { return ReadApplicable(info->settings, id); }
 
 std::int32_t PjlTypeSize(std::uint16_t type) {
   // Texts and LOGFONTs have no fixed size here.
@@ -45,7 +25,7 @@ std::int32_t PjlTypeSize(std::uint16_t type) {
 PjlRowKey GetPjlRowKey(const ModelPjlItemRecord& row, bool jobattr_mode) {
   if (jobattr_mode && row.text.present()) {
     const std::u16string_view text = row.text.view();
-    if (row.setting != 0) return {PjlKeySort::kAttributeWhole, std::u16string(text)};
+    if (row.setting != DDMID::None) return {PjlKeySort::kAttributeWhole, std::u16string(text)};
     if (row.name.view() == kPjlJobAttr) {
       std::u16string_view key = text;
       if (!key.empty() && key.front() == u'"') key.remove_prefix(1);
@@ -105,11 +85,11 @@ bool IsKnownOperator(std::uint8_t op) { return op >= 1 && op <= 12 && op != 9; }
 
 }  // namespace
 
-int ComparePjlCondition(const ModelValueItem& condition, void* devmode, void* record, bool& holds) {
+int ComparePjlCondition(const ModelValueItem& condition, const SettingsView& settings, bool& holds) {
   holds = false;
-  PjlSetting setting;
-  const int read = ReadPjlSetting(condition.setting, devmode, record, setting);
-  if (read < 0) return read;
+  const SettingResult<SettingValue> read = ReadApplicable(settings, condition.setting);
+  if (!read) return PjlReadFailure(read.status());
+  const SettingValue& setting = *read;
   const ModelTypedValue& operand = condition.operand;
   if (operand.type != setting.type) return kPjlOperandTypeMismatch;
   const std::int32_t width = PjlTypeSize(setting.type);
@@ -146,7 +126,7 @@ int ComparePjlCondition(const ModelValueItem& condition, void* devmode, void* re
   return 0;
 }
 
-int EvaluatePjlConditions(const std::vector<ModelValueItem>& conditions, void* devmode, void* record,
+int EvaluatePjlConditions(const std::vector<ModelValueItem>& conditions, const SettingsView& settings,
                           bool& applies) {
   applies = true;
   const std::size_t n = conditions.size();
@@ -154,7 +134,7 @@ int EvaluatePjlConditions(const std::vector<ModelValueItem>& conditions, void* d
   std::size_t i = 0;
   while (i < n) {
     bool held = false;
-    const int r = ComparePjlCondition(conditions[i], devmode, record, held);
+    const int r = ComparePjlCondition(conditions[i], settings, held);
     if (r < 0) return r;
     last_held = held;
     const std::uint8_t connector = conditions[i].connector;

@@ -11,32 +11,16 @@
 #include "model_query.h"
 #include "paper_slots.h"
 #include "pjl_builder.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "text_services.h"
 #include "utilities.h"
 
+using vorl::DDMID;
+
 namespace {
 
-namespace id {
-inline constexpr std::uint16_t kCollate = 18;
-inline constexpr std::uint16_t kCustomPaperSource = 409;
-inline constexpr std::uint16_t kFeed412 = 412;
-inline constexpr std::uint16_t kFeed413 = 413;
-inline constexpr std::uint16_t kJobNameSource = 335;
-inline constexpr std::uint16_t kDelayHour = 451;
-inline constexpr std::uint16_t kDelayMinute = 452;
-inline constexpr std::uint16_t kFaxSendHour = 1801;
-inline constexpr std::uint16_t kFaxSendMinute = 1802;
-inline constexpr std::uint16_t kJobTextSuppressed = 1321;
-inline constexpr std::uint16_t kPageListLast = 1853;
-inline constexpr std::uint16_t kCopyRule4099 = 4099;
-inline constexpr std::uint16_t kCopyRule4123 = 4123;
-inline constexpr std::uint16_t kDeviceVersion = 8205;
-}  // namespace id
-
 constexpr std::uint32_t kCopyRuleVersion = 0x01010903;
-constexpr std::size_t kJobText329Limit = 48;
+constexpr std::size_t kJobTextLimit = 48;
 constexpr std::size_t kJobNameLimit = 12;
 constexpr std::size_t kJobNameLimitDoubleByte = 24;
 constexpr std::size_t kUserNameLimit = 255;
@@ -69,20 +53,22 @@ int Ansi(PjlValue& out, std::string text) {
   return 0;
 }
 
-std::uint64_t Applicable(PjlBuild& b, std::uint16_t setting) {
-  return GetApplicableValue(b.devmode(), b.record(), setting, 0);
+// A setting's bits through the applicability rules; kApplicableValueFailed
+// when it cannot be read.
+std::uint64_t Applicable(PjlBuild& b, DDMID setting) {
+  const SettingResult<SettingValue> v = b.Setting(setting);
+  return v ? v->Bits() : kApplicableValueFailed;
 }
 
 // A setting formatted by its value type.
-int FormatSetting(PjlBuild& b, std::uint16_t setting, PjlValue& out) {
-  PjlSetting s;
-  const int read = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-  if (read < 0) return read;
-  if (s.type == 7) return kPjlBadOperandType;
-  const std::int32_t width = PjlTypeSize(s.type);
-  if (width != 0 && s.size != width) return kPjlBadValueSize;
-  const std::uint32_t v = static_cast<std::uint32_t>(s.Number());
-  switch (s.type) {
+int FormatSetting(PjlBuild& b, DDMID setting, PjlValue& out) {
+  const SettingResult<SettingValue> s = b.Setting(setting);
+  if (!s) return PjlReadFailure(s.status());
+  if (s->type == 7) return kPjlBadOperandType;
+  const std::int32_t width = PjlTypeSize(s->type);
+  if (width != 0 && s->size != width) return kPjlBadValueSize;
+  const std::uint32_t v = static_cast<std::uint32_t>(s->Bits());
+  switch (s->type) {
     case kValueInt32: out.wide = v == 1 ? u"ON" : u"OFF"; return 0;
     case kValueShort: out.wide = Format("%hd", static_cast<short>(v)); return 0;
     case kValueUShort: out.wide = Format("%hu", static_cast<unsigned short>(v)); return 0;
@@ -90,58 +76,50 @@ int FormatSetting(PjlBuild& b, std::uint16_t setting, PjlValue& out) {
     case kValueLong:
     case kValueFontLong: out.wide = Format("%ld", static_cast<long>(static_cast<std::int32_t>(v))); return 0;
     case kValueULong: out.wide = Format("%lu", static_cast<unsigned long>(v)); return 0;
-    case kValueText: return Text(out, s.Text());
+    case kValueText: return Text(out, std::u16string(s->Text()));
     case kValueByte: out.wide = Format("%hd", static_cast<short>(v & 0xFF)); return 0;
     default: return kPjlBadValueType;
   }
 }
 
 int Copies(PjlBuild& b, PjlValue& out) {
-  if (b.Has(pjl_feature::kCopyCountRule) && Applicable(b, id::kCopyRule4099) == 0 &&
-      Applicable(b, id::kCopyRule4123) == 0 &&
-      static_cast<std::uint32_t>(Applicable(b, id::kDeviceVersion)) >= kCopyRuleVersion &&
-      (Applicable(b, id::kCollate) & 0xFFFF) == 1) {
+  if (b.Has(pjl_feature::kCopyCountRule) && Applicable(b, DDMID::RamDisk) == 0 &&
+      Applicable(b, DDMID::HardDisk) == 0 &&
+      static_cast<std::uint32_t>(Applicable(b, DDMID::ProtocolVersion)) >= kCopyRuleVersion &&
+      (Applicable(b, DDMID::Collate) & 0xFFFF) == 1) {
     out.wide = u"1";
     return 0;
   }
-  return FormatSetting(b, pjl_value::kCopies, out);
+  return FormatSetting(b, DDMID::Copies, out);
 }
 
 // The 8-bit text of setting 329, written once: the first header built from
 // the settings carries it and clears it.
-int JobText329(PjlBuild& b, PjlValue& out) {
-  PjlSetting flag;
-  int r = ReadPjlSetting(id::kJobTextSuppressed, b.devmode(), b.record(), flag);
-  if (r < 0) return r;
-  if (flag.Number() != 0) return 0;
-  PjlSetting s;
-  r = ReadPjlSetting(pjl_value::kJobText329, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  const char* field = nullptr;
-  std::memcpy(&field, s.slot, sizeof field);
-  if (!field) return 0;
-  const std::string text(field, strnlen(field, kJobText329Limit));
+int JobTextValue(PjlBuild& b, PjlValue& out) {
+  const SettingResult<SettingValue> flag = b.Setting(DDMID::JobTextSent);
+  if (!flag) return PjlReadFailure(flag.status());
+  if (flag->Bits() != 0) return 0;
+  const SettingResult<std::span<std::uint8_t>> field = b.settings().Field(DDMID::JobText);
+  if (!field) return PjlReadFailure(field.status());
+  const auto* chars = reinterpret_cast<const char*>(field->data());
+  const std::string text(chars, strnlen(chars, std::min(kJobTextLimit, field->size())));
   if (text.empty()) return 0;
-  const WCHAR* empty = u"";
-  if (SetSettingValue(pjl_value::kJobText329, b.devmode(), b.record(), kValueText, 2, &empty) != kPclOk)
-    return kPjlSettingUnreadable;
+  if (b.settings().SetText(DDMID::JobText, u"") != SettingStatus::Ok) return kPjlSettingUnreadable;
   return Ansi(out, text);
 }
 
 int UserDefinedPaper(PjlBuild& b, std::uint16_t paper, PjlValue& out) {
-  PjlSetting source;
-  int r = ReadPjlSetting(id::kCustomPaperSource, b.devmode(), b.record(), source);
-  if (r < 0) return r;
-  std::uint16_t feed_setting = 0;
-  if (source.Number() == 4)
-    feed_setting = id::kFeed412;
-  else if (source.Number() == 264)
-    feed_setting = id::kFeed413;
+  const SettingResult<SettingValue> source = b.Setting(DDMID::InsertSheetsTray);
+  if (!source) return PjlReadFailure(source.status());
+  DDMID feed_setting = DDMID::None;
+  if (source->Bits() == 4)
+    feed_setting = DDMID::MpTrayFeedEdge;
+  else if (source->Bits() == 264)
+    feed_setting = DDMID::ExtraTrayFeedEdge;
   else
     return kPjlBadJobData;
-  PjlSetting feed;
-  r = ReadPjlSetting(feed_setting, b.devmode(), b.record(), feed);
-  if (r < 0) return kPjlBadJobData;
+  const SettingResult<SettingValue> feed = b.Setting(feed_setting);
+  if (!feed) return kPjlBadJobData;
 
   WCHAR name[64] = {};
   if (!MakeUserDefinedPaperName(CustomPaperIdToIndex(paper), name, 64)) return kPjlBadJobData;
@@ -159,17 +137,16 @@ int UserDefinedPaper(PjlBuild& b, std::uint16_t paper, PjlValue& out) {
   const unsigned short width = millimetres(info.Size.cx);
   const unsigned short height = millimetres(info.Size.cy);
   char text[48];
-  std::snprintf(text, sizeof text, "UNFIXED:%hu:%hu", feed.Number() == 2 ? width : height,
-                feed.Number() == 2 ? height : width);
+  const bool short_edge = feed->Bits() == 2;
+  std::snprintf(text, sizeof text, "UNFIXED:%hu:%hu", short_edge ? width : height, short_edge ? height : width);
   out.wide = Widen(text);
   return 0;
 }
 
-int PaperKeyword(PjlBuild& b, std::uint16_t setting, PjlValue& out) {
-  PjlSetting s;
-  const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  const auto paper = static_cast<std::uint16_t>(s.Number());
+int PaperKeyword(PjlBuild& b, DDMID setting, PjlValue& out) {
+  const SettingResult<SettingValue> s = b.Setting(setting);
+  if (!s) return PjlReadFailure(s.status());
+  const auto paper = static_cast<std::uint16_t>(s->Bits());
   if (IsCustomPaperId(paper)) return UserDefinedPaper(b, paper, out);
   const char16_t* keyword = FindPjlPaperKeyword(paper);
   if (!keyword) return kPjlBadJobData;
@@ -177,53 +154,54 @@ int PaperKeyword(PjlBuild& b, std::uint16_t setting, PjlValue& out) {
   return 0;
 }
 
-int FeedEdge(PjlBuild& b, std::uint16_t value_id, PjlValue& out) {
-  std::uint16_t edge = pjl_value::kFeedEdge438;
-  if (value_id == pjl_value::kFeedEdge412) {
+int FeedEdge(PjlBuild& b, DDMID value_id, PjlValue& out) {
+  DDMID edge = DDMID::FeedEdge;
+  if (value_id == DDMID::MpTrayFeedEdge) {
     // A tray that feeds user-defined paper (source 4) takes its edge from 412.
-    for (std::uint16_t tray = 0; tray < 3; ++tray) {
-      PjlSetting on, source;
-      if (ReadPjlSetting(static_cast<std::uint16_t>(404 + tray), b.devmode(), b.record(), on) < 0 ||
-          ReadPjlSetting(static_cast<std::uint16_t>(407 + tray), b.devmode(), b.record(), source) < 0)
-        continue;
-      if (on.Number() == 1 && source.Number() == 4) edge = pjl_value::kFeedEdge412;
+    // The cover, end and insert sheets, each switched on with its tray.
+    static constexpr DDMID kSheets[3][2] = {{DDMID::CoverSheetsOn, DDMID::CoverSheetsTray},
+                                            {DDMID::EndSheetOn, DDMID::EndSheetTray},
+                                            {DDMID::InsertSheetsOn, DDMID::InsertSheetsTray}};
+    for (const auto& sheet : kSheets) {
+      const SettingResult<SettingValue> on = b.Setting(sheet[0]);
+      if (!on) continue;
+      const SettingResult<SettingValue> source = b.Setting(sheet[1]);
+      if (!source) continue;
+      if (on->Bits() == 1 && source->Bits() == 4) edge = DDMID::MpTrayFeedEdge;
     }
   }
-  PjlSetting s;
-  const int r = ReadPjlSetting(edge, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  out.wide = s.Number() == 2 ? u"SEF" : u"LEF";
+  const SettingResult<SettingValue> s = b.Setting(edge);
+  if (!s) return PjlReadFailure(s.status());
+  out.wide = s->Bits() == 2 ? u"SEF" : u"LEF";
   return 0;
 }
 
 int AccountCode(PjlBuild& b, PjlValue& out) {
-  PjlSetting s;
-  const int r = ReadPjlSetting(pjl_value::kAccountCode, b.devmode(), b.record(), s);
-  if (r < 0) return r;
-  std::u16string text = s.Text();
+  const SettingResult<SettingValue> s = b.Setting(DDMID::AccountCode);
+  if (!s) return PjlReadFailure(s.status());
+  std::u16string text(s->Text());
   text.erase(0, std::min(text.find_first_not_of(u'0'), text.size()));
   return Text(out, std::move(text));
 }
 
 int JobName(PjlBuild& b, PjlValue& out) {
-  PjlSetting source;
-  const int r = ReadPjlSetting(id::kJobNameSource, b.devmode(), b.record(), source);
-  if (r < 0) return r;
-  if (source.Number() == 1)
+  const SettingResult<SettingValue> source = b.Setting(DDMID::JobNameSource);
+  if (!source) return PjlReadFailure(source.status());
+  if (source->Bits() == 1)
     return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(pjl_feature::kJobNameDoubleByte)));
-  if (source.Number() != 0) return kPjlBadJobNameSource;
-  PjlSetting name;
-  if (ReadPjlSetting(pjl_value::kJobName, b.devmode(), b.record(), name) < 0) return kPjlBadJobData;
-  return Text(out, name.Text());
+  if (source->Bits() != 0) return kPjlBadJobNameSource;
+  const SettingResult<SettingValue> name = b.Setting(DDMID::JobName);
+  if (!name) return kPjlBadJobData;
+  return Text(out, std::u16string(name->Text()));
 }
 
 int PageList(PjlBuild& b, PjlValue& out) {
   std::set<unsigned short> values;
-  for (std::uint16_t setting = pjl_value::kPageList; setting <= id::kPageListLast; ++setting) {
-    PjlSetting s;
-    const int r = ReadPjlSetting(setting, b.devmode(), b.record(), s);
-    if (r < 0) return r;
-    const auto v = static_cast<unsigned short>(s.Number());
+  for (unsigned n = 0; n < vorl::kInsertPages; ++n) {
+    const DDMID setting = vorl::insert_page(n);
+    const SettingResult<SettingValue> s = b.Setting(setting);
+    if (!s) return PjlReadFailure(s.status());
+    const auto v = static_cast<unsigned short>(s->Bits());
     if (v >= 2 && v <= 9998) values.insert(v);
   }
   std::u16string text;
@@ -233,12 +211,12 @@ int PageList(PjlBuild& b, PjlValue& out) {
 }
 
 int DelayedPrint(PjlBuild& b, PjlValue& out) {
-  PjlSetting hour, minute;
-  int r = ReadPjlSetting(id::kDelayHour, b.devmode(), b.record(), hour);
-  if (r >= 0) r = ReadPjlSetting(id::kDelayMinute, b.devmode(), b.record(), minute);
-  if (r < 0) return r;
-  const int h = static_cast<int>(hour.Number() & 0xFF);
-  const int m = static_cast<int>(minute.Number() & 0xFF);
+  const SettingResult<SettingValue> hour = b.Setting(DDMID::DelayHour);
+  if (!hour) return PjlReadFailure(hour.status());
+  const SettingResult<SettingValue> minute = b.Setting(DDMID::DelayMinute);
+  if (!minute) return PjlReadFailure(minute.status());
+  const int h = static_cast<int>(hour->Bits() & 0xFF);
+  const int m = static_cast<int>(minute->Bits() & 0xFF);
   SYSTEMTIME day{};
   GetLocalTime(&day);
   if (h * 100 + m < day.wHour * 100 + day.wMinute) {
@@ -256,12 +234,12 @@ int DelayedPrint(PjlBuild& b, PjlValue& out) {
 }
 
 int FaxSendTime(PjlBuild& b, PjlValue& out) {
-  if ((Applicable(b, pjl_value::kFaxSendTime) & 0xFFFF) == 1) {
-    out.wide = Format("%02d:%02d", static_cast<int>(Applicable(b, id::kFaxSendHour) & 0xFFFF),
-                      static_cast<int>(Applicable(b, id::kFaxSendMinute) & 0xFFFF));
+  if ((Applicable(b, DDMID::FaxSendTime) & 0xFFFF) == 1) {
+    out.wide = Format("%02d:%02d", static_cast<int>(Applicable(b, DDMID::FaxSendHour) & 0xFFFF),
+                      static_cast<int>(Applicable(b, DDMID::FaxSendMinute) & 0xFFFF));
     return 0;
   }
-  return FormatSetting(b, pjl_value::kFaxSendTime, out);
+  return FormatSetting(b, DDMID::FaxSendTime, out);
 }
 
 bool IsSingleByteNameCharacter(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF); }
@@ -335,26 +313,26 @@ std::string PjlUserName() {
   return name;
 }
 
-int GetPjlValue(PjlBuild& b, std::uint16_t value_id, PjlValue& out) {
+int GetPjlValue(PjlBuild& b, DDMID value_id, PjlValue& out) {
   out = PjlValue{};
   switch (value_id) {
-    case pjl_value::kCopies: return Copies(b, out);
-    case pjl_value::kJobText329: return JobText329(b, out);
-    case pjl_value::kPaper410:
-    case pjl_value::kPaper411: return PaperKeyword(b, value_id, out);
-    case pjl_value::kFeedEdge412:
-    case pjl_value::kFeedEdge438: return FeedEdge(b, value_id, out);
-    case pjl_value::kAccountCode: return AccountCode(b, out);
-    case pjl_value::kJobName: return JobName(b, out);
-    case pjl_value::kDocumentAsJobName:
+    case DDMID::Copies: return Copies(b, out);
+    case DDMID::JobText: return JobTextValue(b, out);
+    case DDMID::MpTrayPaper:
+    case DDMID::ExtraTrayPaper: return PaperKeyword(b, value_id, out);
+    case DDMID::MpTrayFeedEdge:
+    case DDMID::FeedEdge: return FeedEdge(b, value_id, out);
+    case DDMID::AccountCode: return AccountCode(b, out);
+    case DDMID::JobName: return JobName(b, out);
+    case DDMID::PjlDocumentAsJobName:
       return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(pjl_feature::kJobNameDoubleByte)));
-    case pjl_value::kPageList: return PageList(b, out);
-    case pjl_value::kUserName: return Ansi(out, PjlUserName());
-    case pjl_value::kIdentityText:
+    case DDMID::InsertPage1: return PageList(b, out);
+    case DDMID::PjlUserName: return Ansi(out, PjlUserName());
+    case DDMID::IdentityTextRequest:
       if (b.info->text_given != 1) return Ansi(out, {});
       return Ansi(out, std::string(b.info->job_text, strnlen(b.info->job_text, kPjlJobTextBytes)));
-    case pjl_value::kDelayedPrint: return DelayedPrint(b, out);
-    case pjl_value::kFaxSendTime:
+    case DDMID::PjlDelayedPrint: return DelayedPrint(b, out);
+    case DDMID::FaxSendTime:
       if (GetModelKind(b.model) == 2) return FaxSendTime(b, out);
       return FormatSetting(b, value_id, out);
     default: return FormatSetting(b, value_id, out);

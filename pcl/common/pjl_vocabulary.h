@@ -77,26 +77,6 @@ inline constexpr std::uint8_t kFaxLineCount = 24;
 inline constexpr std::uint8_t kFaxLineSize = 25;
 }  // namespace pjl_item
 
-// ---------------------------------------------------------------- value ids
-// Value ids of item rows that are computed by the builder. Every other value
-// id is a setting, written formatted by its value type.
-namespace pjl_value {
-inline constexpr std::uint16_t kCopies = 12;
-inline constexpr std::uint16_t kJobText329 = 329;
-inline constexpr std::uint16_t kPaper410 = 410;
-inline constexpr std::uint16_t kPaper411 = 411;
-inline constexpr std::uint16_t kFeedEdge412 = 412;
-inline constexpr std::uint16_t kFeedEdge438 = 438;
-inline constexpr std::uint16_t kAccountCode = 435;
-inline constexpr std::uint16_t kFaxSendTime = 1800;
-inline constexpr std::uint16_t kJobName = 1831;
-inline constexpr std::uint16_t kPageList = 1834;
-inline constexpr std::uint16_t kUserName = 8193;
-inline constexpr std::uint16_t kIdentityText = 8201;
-inline constexpr std::uint16_t kDelayedPrint = 0x8010;
-inline constexpr std::uint16_t kDocumentAsJobName = 0x9026;
-}  // namespace pjl_value
-
 // ---------------------------------------------------------------- papers
 
 // A paper id and its PJL keyword; the user-defined paper's keyword is a

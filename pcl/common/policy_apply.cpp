@@ -3,10 +3,12 @@
 // and the writing of the policy into settings.
 #include <cstring>
 
+#include "pclcommon/settings/settings_view.h"
 #include "policy_file.h"
-#include "settings_access.h"
 #include "settings_records.h"
 #include "vplat/bytes.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -16,36 +18,41 @@ struct BundleEntry {
   PolicyFeatureEntry entry;
 };
 constexpr std::array<BundleEntry, 4> kBundles = {{
-    {PolicySwitch::UseSpecial1, {5153, 1, kPolicyEnforced | kPolicyShow}},
-    {PolicySwitch::MonocolorPrint, {270, 1, kPolicyEnforced | kPolicyDimOut}},
-    {PolicySwitch::MonocolorPrint, {1295, 0, kPolicyEnforced}},
-    {PolicySwitch::SecurePrint, {334, 1, kPolicyEnforced | kPolicyDimOut}},
+    {PolicySwitch::UseSpecial1, {DDMID::ColorCountOn, 1, kPolicyEnforced | kPolicyShow}},
+    {PolicySwitch::MonocolorPrint, {DDMID::ColorMode, 1, kPolicyEnforced | kPolicyDimOut}},
+    {PolicySwitch::MonocolorPrint, {DDMID::ColorCountCheck, 0, kPolicyEnforced}},
+    {PolicySwitch::SecurePrint, {DDMID::JobType, 1, kPolicyEnforced | kPolicyDimOut}},
 }};
 static_assert(kBundles.size() == 4);
 
 // File value -> setting value, per setting; a value without a pair is never
 // applied.
 struct ValuePair {
-  std::uint16_t setting;
+  DDMID setting;
   std::int32_t file;
   std::int32_t device;
 };
-constexpr std::array<ValuePair, 46> kValueMap = {{
-    {5153, 0, 0}, {5153, 1, 1},
-    {1295, 0, 0}, {1295, 1, 1},
-    {1335, 0, 0}, {1335, 1, 1},
-    {5163, 0, 0}, {5163, 1, 1},
-    {5164, 0, 0}, {5164, 1, 1},
-    {5165, 0, 0}, {5165, 1, 1},
-    {270, 0, 0}, {270, 1, 1}, {270, 2, 2},
-    {334, 0, 0}, {334, 1, 1}, {334, 2, 2}, {334, 3, 3}, {334, 4, 4},
-    {16, 0, 1}, {16, 1, 2}, {16, 2, 3},
-    {332, 0, 0}, {332, 1, 1}, {332, 2, 2},
-    {320, 0, 0}, {320, 1, 1}, {320, 2, 2}, {320, 3, 3}, {320, 4, 4}, {320, 5, 5}, {320, 6, 6},
-    {320, 7, 7}, {320, 8, 8}, {320, 9, 10}, {320, 10, 9},
-    {341, 0, 0}, {341, 1, 1}, {341, 2, 2}, {341, 3, 3}, {341, 4, 4}, {341, 5, 5},
-    {292, 0, 2}, {292, 1, 1}, {292, 2, 0},
-}};
+constexpr auto kValueMap = [] {
+  using enum DDMID;
+  return std::array<ValuePair, 46>{{
+      {ColorCountOn, 0, 0}, {ColorCountOn, 1, 1},
+      {ColorCountCheck, 0, 0}, {ColorCountCheck, 1, 1},
+      {TrueTypeAsBitmap, 0, 0}, {TrueTypeAsBitmap, 1, 1},
+      {AccountMode, 0, 0}, {AccountMode, 1, 1},
+      {OwnerPrompt, 0, 0}, {OwnerPrompt, 1, 1},
+      {AccountOwnerPrompt, 0, 0}, {AccountOwnerPrompt, 1, 1},
+      {ColorMode, 0, 0}, {ColorMode, 1, 1}, {ColorMode, 2, 2},
+      {JobType, 0, 0}, {JobType, 1, 1}, {JobType, 2, 2}, {JobType, 3, 3}, {JobType, 4, 4},
+      {Duplex, 0, 1}, {Duplex, 1, 2}, {Duplex, 2, 3},
+      {CoverSheet, 0, 0}, {CoverSheet, 1, 1}, {CoverSheet, 2, 2},
+      {StaplePosition, 0, 0}, {StaplePosition, 1, 1}, {StaplePosition, 2, 2}, {StaplePosition, 3, 3},
+      {StaplePosition, 4, 4}, {StaplePosition, 5, 5}, {StaplePosition, 6, 6}, {StaplePosition, 7, 7},
+      {StaplePosition, 8, 8}, {StaplePosition, 9, 10}, {StaplePosition, 10, 9},
+      {PunchPosition, 0, 0}, {PunchPosition, 1, 1}, {PunchPosition, 2, 2}, {PunchPosition, 3, 3},
+      {PunchPosition, 4, 4}, {PunchPosition, 5, 5},
+      {FontSubstitution, 0, 2}, {FontSubstitution, 1, 1}, {FontSubstitution, 2, 0},
+  }};
+}();
 static_assert(kValueMap.size() == 46);
 
 bool SwitchIsOn(const PolicySwitchEntry& s) { return s.value == 1; }
@@ -63,16 +70,16 @@ bool VisitBundles(const PolicyRecord& policy, Visit&& visit) {
 }
 
 // The entry that decides for a setting: the bundles first, then the features.
-const PolicyFeatureEntry* FindEntry(const PolicyRecord& policy, std::uint16_t id) {
+const PolicyFeatureEntry* FindEntry(const PolicyRecord& policy, DDMID id) {
   const PolicyFeatureEntry* found = nullptr;
   VisitBundles(policy, [&](const PolicyFeatureEntry& e) {
-    if (static_cast<std::uint16_t>(e.setting) != id) return false;
+    if (e.setting != id) return false;
     found = &e;
     return true;
   });
   if (found) return found;
   for (const PolicyFeatureEntry& e : policy.features)
-    if (static_cast<std::uint16_t>(e.setting) == id) return &e;
+    if (e.setting == id) return &e;
   return nullptr;
 }
 
@@ -81,23 +88,23 @@ bool FitsMode(std::uint16_t flags, int mode) {
   return (flags & wanted) != 0;
 }
 
-void WriteEntry(const PolicyFeatureEntry& e, void* devmode, void* record, int mode) {
+// Writes the entry's value in the type and size the setting is handed out
+// in; a text or font setting is left alone.
+void WriteEntry(const PolicyFeatureEntry& e, const SettingsView& settings, int mode) {
   std::int32_t value = 0;
-  const std::uint16_t id = static_cast<std::uint16_t>(e.setting);
+  const DDMID id = e.setting;
   if (!FitsMode(e.flags, mode) || !TranslatePolicyValue(id, e.value, value)) return;
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, slot) != kPclOk) return;
-  if (type == kValueText || type == kValueLogFont) return;
-  std::uint8_t bytes[8] = {};
-  vbytes::store_u32(bytes, static_cast<std::uint32_t>(value));
-  (void)SetSettingValue(id, devmode, record, type, size, bytes);
+  const SettingResult<SettingValue> stored = settings.Read(id);
+  if (!stored || stored->type == kValueText || stored->type == kValueLogFont) return;
+  SettingValue written = *stored;
+  std::memset(written.slot, 0, sizeof written.slot);
+  vbytes::store_u32(written.slot, static_cast<std::uint32_t>(value));
+  (void)settings.Write(id, written);
 }
 
 }  // namespace
 
-bool TranslatePolicyValue(std::uint16_t id, std::int32_t file_value, std::int32_t& out) {
+bool TranslatePolicyValue(DDMID id, std::int32_t file_value, std::int32_t& out) {
   for (const ValuePair& p : kValueMap) {
     if (p.setting == id && p.file == file_value) {
       out = p.device;
@@ -109,15 +116,16 @@ bool TranslatePolicyValue(std::uint16_t id, std::int32_t file_value, std::int32_
 
 int ApplyPolicy(const PolicyRecord* policy, void* devmode, void* record, int mode) {
   if (!policy) return 0;
-  for (const PolicyFeatureEntry& e : policy->features) WriteEntry(e, devmode, record, mode);
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  for (const PolicyFeatureEntry& e : policy->features) WriteEntry(e, settings, mode);
   VisitBundles(*policy, [&](const PolicyFeatureEntry& e) {
-    WriteEntry(e, devmode, record, mode);
+    WriteEntry(e, settings, mode);
     return false;
   });
   return 1;
 }
 
-int GetPolicyDefault(std::uint16_t id, const PolicyRecord* policy, void* slot, std::uint16_t type) {
+int GetPolicyDefault(DDMID id, const PolicyRecord* policy, void* slot, std::uint16_t type) {
   if (!policy || !slot) return 0;
   const PolicyFeatureEntry* e = FindEntry(*policy, id);
   std::int32_t value = 0;
@@ -129,7 +137,7 @@ int GetPolicyDefault(std::uint16_t id, const PolicyRecord* policy, void* slot, s
   return StoreTypedValue(type, slot, bytes);
 }
 
-int GetPolicyFlags(std::uint16_t id, const PolicyRecord* policy, std::uint16_t* flags) {
+int GetPolicyFlags(DDMID id, const PolicyRecord* policy, std::uint16_t* flags) {
   if (!flags) return 0;
   *flags = 0;
   if (!policy) return 0;

@@ -197,7 +197,7 @@ std::unique_ptr<PolicyRecord> Parse(std::u16string_view model_name, const WCHAR*
   std::u16string text;
   for (const PolicyFeature& f : kPolicyFeatures) {
     PolicyFeatureEntry e;
-    e.setting = static_cast<std::int16_t>(f.setting);
+    e.setting = f.setting;
     std::u16string kept;
     if (reader.Read(FeatureKey(f.name, kEnforced), text)) {
       e.flags |= kPolicyEnforced;

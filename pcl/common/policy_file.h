@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
@@ -44,21 +45,21 @@ inline constexpr std::uint16_t kPolicyShow = 0x10;
 // The features a policy names, with the setting each stands for.
 struct PolicyFeature {
   std::u16string_view name;  // compared without regard to case
-  std::uint16_t setting;
+  vorl::DDMID setting;
 };
 inline constexpr std::array<PolicyFeature, 12> kPolicyFeatures = {{
-    {u"Special1", 5153},
-    {u"ColorMode", 270},
-    {u"JobType", 334},
-    {u"duplex", 16},
-    {u"banner", 332},
-    {u"staple", 320},
-    {u"punch", 341},
-    {u"fonttype", 1335},
-    {u"font_subst", 292},
-    {u"AccountMode", 5163},
-    {u"popup_admin", 5164},
-    {u"popup_user", 5165},
+    {u"Special1", vorl::DDMID::ColorCountOn},
+    {u"ColorMode", vorl::DDMID::ColorMode},
+    {u"JobType", vorl::DDMID::JobType},
+    {u"duplex", vorl::DDMID::Duplex},
+    {u"banner", vorl::DDMID::CoverSheet},
+    {u"staple", vorl::DDMID::StaplePosition},
+    {u"punch", vorl::DDMID::PunchPosition},
+    {u"fonttype", vorl::DDMID::TrueTypeAsBitmap},
+    {u"font_subst", vorl::DDMID::FontSubstitution},
+    {u"AccountMode", vorl::DDMID::AccountMode},
+    {u"popup_admin", vorl::DDMID::OwnerPrompt},
+    {u"popup_user", vorl::DDMID::AccountOwnerPrompt},
 }};
 static_assert(kPolicyFeatures.size() == 12);
 
@@ -83,7 +84,7 @@ static_assert(kPolicySwitches.size() == 4);
 
 // One feature of the policy: the value as written in the file.
 struct PolicyFeatureEntry {
-  std::int16_t setting = 0;
+  vorl::DDMID setting = vorl::DDMID::None;
   std::int32_t value = 0;
   std::uint16_t flags = 0;
 };
@@ -149,12 +150,12 @@ int ApplyPolicy(const PolicyRecord* policy, void* devmode, void* record, int mod
 // (as StoreTypedValue does); 0 otherwise. Bundles of the switches that are on
 // are looked at first, then the features; the first entry for the setting
 // decides.
-int GetPolicyDefault(std::uint16_t id, const PolicyRecord* policy, void* slot, std::uint16_t type);
+int GetPolicyDefault(vorl::DDMID id, const PolicyRecord* policy, void* slot, std::uint16_t type);
 
 // 1 with the setting's PolicyFlags when the policy names it (bundles first);
 // 0 with *flags 0 otherwise, also for a null policy. 0 for a null `flags`.
-int GetPolicyFlags(std::uint16_t id, const PolicyRecord* policy, std::uint16_t* flags);
+int GetPolicyFlags(vorl::DDMID id, const PolicyRecord* policy, std::uint16_t* flags);
 
 // The setting value of a file value for setting `id`: true with `out` when
 // the setting's translation table has a pair for it.
-bool TranslatePolicyValue(std::uint16_t id, std::int32_t file_value, std::int32_t& out);
+bool TranslatePolicyValue(vorl::DDMID id, std::int32_t file_value, std::int32_t& out);

@@ -22,10 +22,10 @@
 #include "user_store.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
-constexpr std::uint16_t kRecordLayoutId = 8204;
-constexpr std::uint16_t kRecordDriverId = 8203;
 // Records of layouts after this one keep the user's fields only in the
 // per-user store.
 constexpr std::uint32_t kLastLayoutWithUserFields = 0x4004;
@@ -56,9 +56,11 @@ void MoveUserSettings(HANDLE printer, void* record, std::uint32_t layout) {
       PrinterIdentity id{};
       EnsurePrinterId(use, &id);
     }
-    if (ReadUserSettingInfo(use, info.data(), kUserSettingInfoWhole)) ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
+    if (ReadUserSettingInfo(use, info.data(), kUserSettingInfoWhole))
+      ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
   } else if (HasStoredUserSettingInfo(use)) {
-    if (ReadUserSettingInfo(use, info.data(), kUserSettingInfoWhole)) ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
+    if (ReadUserSettingInfo(use, info.data(), kUserSettingInfoWhole))
+      ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
   } else if (!denied && ExtractUserSettingInfo(use, record, info.data())) {
     WriteUserSettingInfo(use, info.data(), kUserSettingInfoWhole);
   }
@@ -78,15 +80,17 @@ int UpgradePrinterData(HANDLE printer, void* target, ModelContext* model) {
   void* buffer = record.data();
   auto size = static_cast<std::int32_t>(kPrinterDataRecordBytes);
   std::uint32_t layout = 0;
-  if (!printer || ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData),
-                                         &buffer, 1) != 1 ||
-      size <= 0 || !ReadStoredSetting(std::span(record).first(static_cast<std::size_t>(size)), kRecordLayoutId, layout))
+  if (!printer ||
+      ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &buffer, 1) !=
+          1 ||
+      size <= 0 ||
+      !ReadStoredSetting(std::span(record).first(static_cast<std::size_t>(size)), DDMID::RecordVersion1, layout))
     return DefaultsWithPolicy(target, model);
 
   MoveUserSettings(printer, record.data(), layout);
   const std::span<const std::uint8_t> stored = std::span(record).first(static_cast<std::size_t>(size));
   std::uint32_t driver = 0;
-  if (ReadStoredSetting(stored, kRecordDriverId, driver) && driver == kRecordVersion2 &&
+  if (ReadStoredSetting(stored, DDMID::RecordVersion2, driver) && driver == kRecordVersion2 &&
       stored.size() == kPrinterDataRecordBytes) {
     std::memcpy(target, record.data(), kPrinterDataRecordBytes);
   } else if (ConvertRecordToCurrent(stored, target, model) < 0) {

@@ -11,22 +11,16 @@
 #include "default_settings.h"
 #include "devmode_convert.h"
 #include "model_context.h"
-#include "settings_access.h"
 #include "settings_records.h"
+
+using vorl::DDMID;
 
 namespace {
 
-constexpr std::uint16_t kSizeId = 8202;
-constexpr std::uint16_t kDriverId = 8203;
-constexpr std::uint16_t kLayoutId = 8204;
-constexpr std::uint16_t kDeviceClassId = 5137;
 // A device class that older layouts stored apart.
 constexpr std::uint16_t kClassStoredApart = 115;
 
 // User-defined paper slots: width, height and name of slot i.
-constexpr std::uint16_t kSlotWidthId = 5889;
-constexpr std::uint16_t kSlotHeightId = 5909;
-constexpr std::uint16_t kSlotNameId = 5929;
 constexpr std::size_t kOldSlotNameBytes = 30;
 
 int WriteDefaults(void* target, ModelContext* model) {
@@ -42,12 +36,15 @@ struct CurrentWords {
 
 bool ReadCurrentWords(ModelContext* model, CurrentWords& c) {
   c.device_class = GetModelDeviceClass(model);
-  return GetDefaultU32(model, kSizeId, c.size) && GetDefaultU32(model, kDriverId, c.driver) &&
-         GetDefaultU32(model, kLayoutId, c.layout);
+  return GetDefaultU32(model, DDMID::RecordSize, c.size) && GetDefaultU32(model, DDMID::RecordVersion2, c.driver) &&
+         GetDefaultU32(model, DDMID::RecordVersion1, c.layout);
 }
 
-bool Set(void* record, std::uint16_t id, std::uint16_t type, std::uint32_t value) {
-  return WriteSettingNumber(id, nullptr, record, type, value);
+// The view of a whole record alone.
+SettingsView RecordView(void* record) { return SettingsView::OfBlock(nullptr, record); }
+
+bool Set(const SettingsView& record, DDMID id, std::uint16_t type, std::uint32_t value) {
+  return record.SetTyped(id, type, value) == SettingStatus::Ok;
 }
 
 // Copies `count` bytes of the source over the start of the target; false
@@ -60,15 +57,16 @@ bool CopyBody(std::span<const std::uint8_t> source, std::size_t count, void* tar
 
 // One paper slot of an old record into the current slot settings.
 bool MoveSlot(const vbytes::ByteReader& in, int i, std::size_t width_at, std::size_t height_at, std::size_t name_at,
-              void* record) {
+              const SettingsView& record) {
   std::uint16_t width = 0, height = 0;
   std::u16string name;
   if (!in.peek_at(width_at, width) || !in.peek_at(height_at, height) ||
       !ReadStoredText(in, name_at, kOldSlotNameBytes, name))
     return false;
-  const auto n = static_cast<std::uint16_t>(i);
-  return Set(record, kSlotWidthId + n, kValueUShort, width) && Set(record, kSlotHeightId + n, kValueUShort, height) &&
-         WriteSettingTextCut(kSlotNameId + n, nullptr, record, name);
+  const auto n = static_cast<unsigned>(i);
+  return Set(record, vorl::custom_paper_width(n), kValueUShort, width) &&
+         Set(record, vorl::custom_paper_height(n), kValueUShort, height) &&
+         record.SetTextCut(vorl::custom_paper_name(n), name) == SettingStatus::Ok;
 }
 
 int RecordOneStep(std::span<const std::uint8_t> source, std::uint32_t source_size, std::uint32_t source_layout,
@@ -78,52 +76,58 @@ int RecordOneStep(std::span<const std::uint8_t> source, std::uint32_t source_siz
   std::vector<std::uint8_t> defaults(built, built + kPrinterDataRecordBytes);
   const std::size_t count = std::min<std::size_t>(source_size, kPrinterDataRecordBytes);
   if (source_size > kPrinterDataRecordBytes || !CopyBody(source, count, target)) return WriteDefaults(target, model);
-  if (!Set(target, kDriverId, kValueUShort, current.driver) || !Set(target, kLayoutId, kValueUShort, current.layout) ||
-      !Set(target, kSizeId, kValueUShort, current.size))
+  const SettingsView record = RecordView(target);
+  if (!Set(record, DDMID::RecordVersion2, kValueUShort, current.driver) ||
+      !Set(record, DDMID::RecordVersion1, kValueUShort, current.layout) ||
+      !Set(record, DDMID::RecordSize, kValueUShort, current.size))
     return WriteDefaults(target, model);
   if (source_layout == 0x5002) {
-    std::uint32_t v5158 = 0;
-    if (!ReadSettingU32(5158, nullptr, target, v5158)) return WriteDefaults(target, model);
-    if (v5158 == 0 && !CopySetting(5158, nullptr, defaults.data(), nullptr, target)) return WriteDefaults(target, model);
+    const SettingResult<std::uint32_t> set_size = record.Unsigned(DDMID::BookletSetSize);
+    if (!set_size) return WriteDefaults(target, model);
+    if (*set_size == 0 && record.CopyFrom(RecordView(defaults.data()), DDMID::BookletSetSize) != SettingStatus::Ok)
+      return WriteDefaults(target, model);
   }
   return kConvertedFromOlder;
 }
 
 // The old body moved into the base layout, with the values that older
 // layouts lacked or kept elsewhere.
-bool RecordToBase(std::span<const std::uint8_t> source, std::uint32_t source_size, std::uint32_t v, void* base,
+bool RecordToBase(std::span<const std::uint8_t> source, std::uint32_t source_size, std::uint32_t v, void* base_bytes,
                   ModelContext* model, const CurrentWords& current) {
-  if (!BuildDefaultSettings(model, nullptr, base, nullptr)) return false;
-  const auto* built = static_cast<const std::uint8_t*>(base);
+  if (!BuildDefaultSettings(model, nullptr, base_bytes, nullptr)) return false;
+  const auto* built = static_cast<const std::uint8_t*>(base_bytes);
   std::vector<std::uint8_t> defaults(built, built + kPrinterDataRecordBytes);
   const vbytes::ByteReader in(source);
+  const SettingsView base = RecordView(base_bytes);
   if (v > 0x4005) {
     constexpr std::size_t kOldSlotsAt = 1608;
     constexpr std::size_t kOldSlotBytes = 34;
-    if (!CopyBody(source, kOldSlotsAt, base)) return false;
+    if (!CopyBody(source, kOldSlotsAt, base_bytes)) return false;
     for (int i = 0; i < 10; ++i) {
       const std::size_t at = kOldSlotsAt + kOldSlotBytes * static_cast<std::size_t>(i);
       if (!MoveSlot(in, i, at, at + 2, at + 4, base)) return false;
     }
-  } else if (!CopyBody(source, std::min<std::size_t>(source_size, kPrinterDataRecordBytes), base)) {
+  } else if (!CopyBody(source, std::min<std::size_t>(source_size, kPrinterDataRecordBytes), base_bytes)) {
     return false;
   }
-  if (!Set(base, kSizeId, kValueUShort, current.size) || !Set(base, kDriverId, kValueUShort, current.driver) ||
-      !Set(base, kLayoutId, kValueUShort, kRecordBaseLayout))
+  if (!Set(base, DDMID::RecordSize, kValueUShort, current.size) ||
+      !Set(base, DDMID::RecordVersion2, kValueUShort, current.driver) ||
+      !Set(base, DDMID::RecordVersion1, kValueUShort, kRecordBaseLayout))
     return false;
-  if (v == 0x100 && model && model->model && IsOptionMaskClear(model->model, model->base, 4103) == 0 &&
-      !Set(base, 4103, kValueInt32, 1))
+  if (v == 0x100 && model && model->model && IsOptionMaskClear(model->model, model->base, DDMID::DuplexUnit) == 0 &&
+      !Set(base, DDMID::DuplexUnit, kValueInt32, 1))
     return false;
   if ((v == 0x4001 || v == 0x4002 || (v == 0x4005 && current.device_class == kClassStoredApart)) &&
-      !Set(base, kDeviceClassId, kValueUShort, current.device_class))
+      !Set(base, DDMID::DeviceClass, kValueUShort, current.device_class))
     return false;
   if (v <= 0x3000 && DeviceClassFamily(static_cast<std::uint16_t>(current.device_class)) == 0x10) {
-    std::uint32_t v5125 = 0;
-    if (!ReadSettingU32(5125, nullptr, base, v5125)) return false;
-    if (v5125 == 0 && !Set(base, 8205, kValueULong, 0x01010501)) return false;
-    if (v5125 == 1 && !Set(base, 8205, kValueULong, 0x01010702)) return false;
+    const SettingResult<std::uint32_t> level = base.Unsigned(DDMID::LegacyProtocolLevel);
+    if (!level) return false;
+    if (*level == 0 && !Set(base, DDMID::ProtocolVersion, kValueULong, 0x01010501)) return false;
+    if (*level == 1 && !Set(base, DDMID::ProtocolVersion, kValueULong, 0x01010702)) return false;
   }
-  if (v <= 0x4004 && !CopySetting(8206, nullptr, defaults.data(), nullptr, base)) return false;
+  if (v <= 0x4004 && base.CopyFrom(RecordView(defaults.data()), DDMID::PrinterFeatureSwitch) != SettingStatus::Ok)
+    return false;
   if (v < 0x4006) {
     for (int i = 0; i < 5; ++i) {
       const auto u = static_cast<std::size_t>(i);
@@ -139,14 +143,16 @@ int ConvertRecordToCurrent(std::span<const std::uint8_t> source, void* target, M
   if (!target) return kConvertFailed;
   std::uint32_t driver = 0, layout = 0, size = 0;
   CurrentWords current;
-  if (!ReadStoredSetting(source, kDriverId, driver) || !ReadStoredSetting(source, kLayoutId, layout) ||
-      !ReadStoredSetting(source, kSizeId, size) || !ReadCurrentWords(model, current))
+  if (!ReadStoredSetting(source, DDMID::RecordVersion2, driver) ||
+      !ReadStoredSetting(source, DDMID::RecordVersion1, layout) ||
+      !ReadStoredSetting(source, DDMID::RecordSize, size) || !ReadCurrentWords(model, current))
     return WriteDefaults(target, model);
 
   // Older layouts kept no class of their own; one class moved at 0x4005.
   std::uint32_t device_class = current.device_class;
   const bool class_of_model = layout < 0x4003 || (layout == 0x4005 && current.device_class == kClassStoredApart);
-  if (!class_of_model && !ReadStoredSetting(source, kDeviceClassId, device_class)) return WriteDefaults(target, model);
+  if (!class_of_model && !ReadStoredSetting(source, DDMID::DeviceClass, device_class))
+    return WriteDefaults(target, model);
   if (device_class != current.device_class || driver > current.driver) return WriteDefaults(target, model);
 
   if (driver == current.driver) {

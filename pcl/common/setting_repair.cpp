@@ -5,8 +5,10 @@
 
 #include "constraint_resolver.h"
 #include "default_settings.h"
-#include "devmode_values.h"
+#include "pclcommon/settings/settings_view.h"
 #include "option_lists.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -23,7 +25,7 @@ using OwnedOptionList = std::unique_ptr<OptionList, OptionListDeleter>;
 
 // Builds the shape of a setting's option list (no entries, so no icons); the
 // stamp names it may bring along are not needed here.
-OwnedOptionList ShapeOf(HANDLE printer, ModelContext* context, std::uint16_t id, HMODULE resources, void* devmode,
+OwnedOptionList ShapeOf(HANDLE printer, ModelContext* context, DDMID id, HMODULE resources, void* devmode,
                         void* record) {
   const DescriptorEntry* entry = nullptr;
   OptionListExtra extra{};
@@ -33,11 +35,11 @@ OwnedOptionList ShapeOf(HANDLE printer, ModelContext* context, std::uint16_t id,
 }
 
 // Shows the first flagged entry of the repair list.
-void ReportKeptFailing(HMODULE resources, HWND owner, std::uint16_t id) {
+void ReportKeptFailing(HMODULE resources, HWND owner, DDMID id) {
   WCHAR text[kRepairTextChars + 1] = {};
   LoadStringW(resources, kRepairErrorStringId, text, kRepairTextChars + 1);
   WCHAR message[32 + kRepairTextChars] = {};
-  wsprintfW(message, u"DDMID = 0x%0x%s", static_cast<unsigned>(id), text);
+  wsprintfW(message, u"DDMID = 0x%0x%s", static_cast<unsigned>(vorl::to_u16(id)), text);
   MessageBoxW(owner, message, u"Default Set Err", MB_ICONERROR | MB_OK);
 }
 
@@ -49,8 +51,9 @@ RepairListEntry* AllocDefaultRepairList() {
 
 int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* context, void* devmode, void* record,
                            std::uint16_t** changes, HWND owner, RepairListEntry* repair_list,
-                           std::uint16_t* last_repaired) {
+                           DDMID* last_repaired) {
   if (!changes || !repair_list || !last_repaired) return kRepairFailed;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
   *changes = nullptr;
   for (int i = 0; i < kRepairListEntries; ++i) repair_list[i].flag = 0;
   std::unique_ptr<ChangeResult, ChangeResultDeleter> result(AllocChangeResult());
@@ -66,11 +69,11 @@ int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* cont
     std::int16_t store = 0;
     if (!GetDescriptorGroup(group, &members, &count, &store)) continue;
     for (std::uint16_t m = 0; m < count; ++m) {
-      const std::uint16_t id = members[m].id;
+      const DDMID id = members[m].id;
       OwnedOptionList list = ShapeOf(printer, context, id, resources, devmode, record);
       if (!list) continue;
-      SettingRead current;
-      if (!ReadSetting(id, devmode, record, current)) return kRepairFailed;
+      const SettingResult<SettingValue> current = settings.Read(id);
+      if (!current) return kRepairFailed;
       const std::uint16_t kind = GetOptionListKind(list.get());
       if (kind == kOptionListNone) return kRepairFailed;
       if (kind == kOptionListRange || kind == kOptionListTyped) continue;
@@ -80,8 +83,8 @@ int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* cont
       // rules to either); the first that reports a change counts.
       bool changed = false;
       for (int plain_lookup : {0, 1}) {
-        if (ApplySettingChange(kResolveDefaults, printer, context, devmode, record, nullptr, id, current.type,
-                               current.slot, result.get(), changes, plain_lookup) != kResolveOk) {
+        if (ApplySettingChange(kResolveDefaults, printer, context, devmode, record, nullptr, id, current->type,
+                               current->slot, result.get(), changes, plain_lookup) != kResolveOk) {
           drop_changes();
           return kRepairFailed;
         }
@@ -106,7 +109,7 @@ int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* cont
       if (id == *last_repaired) {
         RepairListEntry* empty = nullptr;
         for (int i = 0; i < kRepairListEntries && !empty; ++i)
-          if (repair_list[i].id == 0) empty = &repair_list[i];
+          if (repair_list[i].id == DDMID::None) empty = &repair_list[i];
         if (!empty) {
           drop_changes();
           return kRepairFailed;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
@@ -17,7 +18,7 @@ struct ModelContext;
 // One entry of the repair list: a setting that needed repair in two passes
 // running, and whether it needed it again in the pass at hand.
 struct RepairListEntry {
-  std::uint16_t id;
+  vorl::DDMID id;
   std::int32_t flag;
 };
 inline constexpr int kRepairListEntries = 100;
@@ -50,4 +51,4 @@ RepairListEntry* AllocDefaultRepairList();
 // unless the answer is 2.
 int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* context, void* devmode, void* record,
                            std::uint16_t** changes, HWND owner, RepairListEntry* repair_list,
-                           std::uint16_t* last_repaired);
+                           vorl::DDMID* last_repaired);

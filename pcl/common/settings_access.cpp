@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "module_setup.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "trace_log.h"
 #include "vorldata/dma_exports.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -73,7 +76,7 @@ void UnloadDataAccessLibrary() {
   b.set = nullptr;
 }
 
-PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
+PclStatus GetSettingValue(DDMID id, void* devmode, void* record, std::uint16_t* out_type,
                           std::int32_t* out_size, void* value) {
   DataAccessBinding& b = Binding();
   if (!Bind(b.get, kDmaGetValueName)) return kPclDataAccessMissing;
@@ -85,9 +88,9 @@ PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::ui
   // platform has no structured exceptions: what is contained is an exception
   // thrown through the entry point; an access violation still ends the process.
   try {
-    status = b.get(id, static_cast<DEVMODEW*>(devmode), record, &type, &size, value, &store);
+    status = b.get(vorl::to_u16(id), static_cast<DEVMODEW*>(devmode), record, &type, &size, value, &store);
   } catch (...) {
-    TraceWrite(u"An exception occurred in dma_GetValue. wFuncID[0x%04x]", static_cast<int>(id));
+    TraceWrite(u"An exception occurred in dma_GetValue. wFuncID[0x%04x]", static_cast<int>(vorl::to_u16(id)));
     if (out_type) *out_type = kValueInt32;
     return kPclDataAccessMissing;
   }
@@ -114,42 +117,35 @@ PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::ui
   return status;
 }
 
-PclStatus SetSettingValue(std::uint16_t id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
+PclStatus SetSettingValue(DDMID id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
                           const void* value) {
   DataAccessBinding& b = Binding();
   if (!Bind(b.set, kDmaSetValueName)) return kPclDataAccessMissing;
-  return b.set(id, static_cast<DEVMODEW*>(devmode), record, type, size, value);
+  return b.set(vorl::to_u16(id), static_cast<DEVMODEW*>(devmode), record, type, size, value);
 }
 
-std::uint64_t GetSettingNumber(void* devmode, void* record, std::uint16_t id, std::uint16_t expected_type) {
+std::uint64_t GetSettingNumber(void* devmode, void* record, DDMID id, std::uint16_t expected_type) {
   if (!devmode) return 0;
   const std::int32_t width = NumberWidth(expected_type);
   if (width == 0 && expected_type != kValueText) return 0;
-  std::uint8_t value[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  if (GetSettingValue(id, devmode, record, &type, &size, value) != kPclOk) return 0;
-  if (expected_type != kValueText && size != width) return 0;
-  std::uint64_t number = 0;
-  std::memcpy(&number, value, sizeof number);
-  return number;
+  const SettingResult<SettingValue> v = SettingsView::OfBlock(devmode, record).Read(id);
+  if (!v) return 0;
+  if (expected_type != kValueText && v->size != width) return 0;
+  return v->Bits();
 }
 
-std::int32_t WriteSettingValueV(void* devmode, void* record, std::uint16_t id, std::uint16_t type, ...) {
+std::int32_t WriteSettingValueV(void* devmode, void* record, DDMID id, std::uint16_t type, ...) {
   if (!devmode) return -1;
   va_list args;
   va_start(args, type);
   const std::uint32_t number = static_cast<std::uint32_t>(va_arg(args, int));
   va_end(args);
-  const std::int32_t width = NumberWidth(type);
-  if (width == 0) return 0;
-  std::uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(number >> (8 * i));
-  (void)SetSettingValue(id, devmode, record, type, width, bytes);
+  // A type without a number width writes nothing.
+  (void)SettingsView::OfBlock(devmode, record).SetTyped(id, type, number);
   return 0;
 }
 
-int WriteSettingValue(std::uint16_t id, void* devmode, void* record, std::int32_t size, std::uint16_t type,
+int WriteSettingValue(DDMID id, void* devmode, void* record, std::int32_t size, std::uint16_t type,
                       const void* value) {
   if (!value) return 0;
   if (size == -1) size = GetSettingValueSize(value, type, -1);

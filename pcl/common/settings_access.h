@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "pcl_status.h"
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 // Counts one more reference to vorldata. The first call (count 0) with a
@@ -34,27 +35,27 @@ void UnloadDataAccessLibrary();
 // vorldata or its entry is missing, else vorldata's status. An exception
 // thrown inside vorldata is contained: the trace line "An exception occurred
 // in dma_GetValue. wFuncID[0x....]", *out_type 1 and 16.
-PclStatus GetSettingValue(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
+PclStatus GetSettingValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t* out_type,
                           std::int32_t* out_size, void* value);
 
 // Writes setting `id` with vorldata's rules: `type` is the setting's stored
 // or exchange type, `value` points to the number, or to a variable holding
 // the address of the text or LOGFONTW.
-PclStatus SetSettingValue(std::uint16_t id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
+PclStatus SetSettingValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
                           const void* value);
 
 // The value of a setting as a 64-bit number (a text: its pointer), or 0 when
 // `devmode` is null, `expected_type` is none of 1-6 and 8, the read fails, or
 // the size read differs from the type's width (1, 4, 5: 4 bytes; 2, 3: 2;
 // 8: 1; 6: any). A byte setting handed out as type 3 must be asked as type 3.
-std::uint64_t GetSettingNumber(void* devmode, void* record, std::uint16_t id, std::uint16_t expected_type);
+std::uint64_t GetSettingNumber(void* devmode, void* record, vorl::DDMID id, std::uint16_t expected_type);
 
 // Writes the value (one further argument, passed as a 32-bit integer) in the
 // width of `type`: 1, 4, 5: 4 bytes; 2, 3: 2; 8: 1; any other type writes
 // nothing. -1 for a null `devmode`, otherwise 0 whatever the write's status.
-std::int32_t WriteSettingValueV(void* devmode, void* record, std::uint16_t id, std::uint16_t type, ...);
+std::int32_t WriteSettingValueV(void* devmode, void* record, vorl::DDMID id, std::uint16_t type, ...);
 
 // Writes through SetSettingValue: 1 when it answered 0, else 0; 0 for a null
 // `value`. A size of -1 is replaced by GetSettingValueSize of the value.
-int WriteSettingValue(std::uint16_t id, void* devmode, void* record, std::int32_t size, std::uint16_t type,
+int WriteSettingValue(vorl::DDMID id, void* devmode, void* record, std::int32_t size, std::uint16_t type,
                       const void* value);

@@ -4,6 +4,8 @@
 #include "stamp_record.h"
 #include "stamps_store.h"
 
+using vorl::DDMID;
+
 namespace {
 
 constexpr SettingsModelHooks kLibraryHooks{LoadDefaultStampFont, ListStampNames, GetVariantStringPair};
@@ -27,6 +29,6 @@ int StampNamesFromStore(HANDLE printer, WCHAR* buffer, DWORD* count, DWORD* size
   return Hooks().list_stamp_names ? Hooks().list_stamp_names(printer, buffer, count, size, model) : 0;
 }
 
-int VariantStringPairFromStore(std::uint16_t first_id, std::uint16_t* out1, std::uint16_t* out2) {
+int VariantStringPairFromStore(DDMID first_id, DDMID* out1, DDMID* out2) {
   return Hooks().get_variant_string_pair ? Hooks().get_variant_string_pair(first_id, out1, out2) : 0;
 }

@@ -1,13 +1,14 @@
 // What the settings model takes from the stamps store, which is built apart
-// from it: the default stamp font (the default of settings 0x0165 and
-// 0x0166), the names of the printer's stored stamps (the list of setting 298)
-// and the variant text pair of a tray detail list (the size text of value 275
-// in the lists of settings 6145-6154). By default they are the library's
-// stamps store; tests install their own.
+// from it: the default stamp font (the default of AnnotationFont and
+// AnnotationFontFace), the names of the printer's stored stamps (the list of
+// WatermarkNameList) and the width and length settings of a tray (the size
+// text of value 275 in the tray paper lists). By default they are the
+// library's stamps store; tests install their own.
 #pragma once
 
 #include <cstdint>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
@@ -20,9 +21,9 @@ struct SettingsModelHooks {
   // number of names; 1 when they were copied into `buffer`, 12 when no buffer
   // was given or it is too small, another value on failure.
   int (*list_stamp_names)(HANDLE printer, WCHAR* buffer, DWORD* count, DWORD* size, ModelContext* model) = nullptr;
-  // For the variant row whose first string id is `first_id`, its fourth and
-  // fifth ids; 1, or 0.
-  int (*get_variant_string_pair)(std::uint16_t first_id, std::uint16_t* out1, std::uint16_t* out2) = nullptr;
+  // For the tray whose paper setting is `first_id`, its width and length
+  // settings; 1, or 0.
+  int (*get_variant_string_pair)(vorl::DDMID first_id, vorl::DDMID* out1, vorl::DDMID* out2) = nullptr;
 };
 
 // Installs the hooks (a copy is kept); null restores the stamps store's.
@@ -32,4 +33,4 @@ const SettingsModelHooks& GetSettingsModelHooks();
 // The calls through the hooks: 0 while a hook is missing.
 int DefaultStampFontFromStore(LOGFONTW* font);
 int StampNamesFromStore(HANDLE printer, WCHAR* buffer, DWORD* count, DWORD* size, ModelContext* model);
-int VariantStringPairFromStore(std::uint16_t first_id, std::uint16_t* out1, std::uint16_t* out2);
+int VariantStringPairFromStore(vorl::DDMID first_id, vorl::DDMID* out1, vorl::DDMID* out2);

@@ -8,6 +8,8 @@
 #include "vorldata/setting_table.h"
 #include "vplat/kernel.h"
 
+using vorl::DDMID;
+
 std::size_t GetSettingsBlockSize(std::int16_t kind) {
   return kind == kRecordKindDevmode ? kDriverDevmodeBytes : kSettingsBlockBytes;
 }
@@ -35,12 +37,12 @@ int GetSettingGroupKind(std::uint16_t n, std::int16_t* store) {
   return 1;
 }
 
-std::uint16_t GetSettingGroupMember(std::uint16_t n, std::uint16_t j) {
-  if (n >= vorl::kSettingDirectoryEntries) return 0;
+DDMID GetSettingGroupMember(std::uint16_t n, std::uint16_t j) {
+  if (n >= vorl::kSettingDirectoryEntries) return DDMID::None;
   const vorl::SettingTypeRow* rows = vorl::SettingDirectory()[n].rows;
-  for (std::uint16_t i = 0; rows && vorl::to_u16(rows[i].id) != 0; ++i)
-    if (i == j) return vorl::to_u16(rows[i].id);
-  return 0;
+  for (std::uint16_t i = 0; rows && rows[i].id != DDMID::None; ++i)
+    if (i == j) return rows[i].id;
+  return DDMID::None;
 }
 
 // ---------------------------------------------------------------- values

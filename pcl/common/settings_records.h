@@ -61,9 +61,9 @@ void FreeMemoryIfSet(void* block);
 // The store (0, 1 or 2) of entry n (0-11) of the setting type table's
 // directory: 1 with *store written; 0 for n above 11, nothing written.
 int GetSettingGroupKind(std::uint16_t n, std::int16_t* store);
-// The id of row j of directory entry n's run; 0 at the run's end and for n
-// above 11.
-std::uint16_t GetSettingGroupMember(std::uint16_t n, std::uint16_t j);
+// The id of row j of directory entry n's run; None at the run's end and for
+// n above 11.
+vorl::DDMID GetSettingGroupMember(std::uint16_t n, std::uint16_t j);
 
 // ---------------------------------------------------------------- values
 

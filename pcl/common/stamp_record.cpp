@@ -7,36 +7,32 @@
 #include "settings_records.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 namespace {
 
 constexpr std::int32_t kBuiltinColour = 0x33FF;
-constexpr std::uint16_t kCharsetId = 1790;
+constexpr std::uint16_t kCharsetStringId = 1790;
 constexpr const WCHAR* kUndefined = u"Undefined";
 
 constexpr StampFontRow Font(std::uint16_t height, std::uint16_t escapement, std::uint16_t orientation,
                             std::uint16_t weight, std::uint16_t face) {
-  return StampFontRow{height, 0, escapement, orientation, weight, 0, 0, 0, kCharsetId, 0, 0, 2, 0, face};
+  return StampFontRow{height, 0, escapement, orientation, weight, 0, 0, 0, kCharsetStringId, 0, 0, 2, 0, face};
 }
 
-// Variant texts: the value of setting 8208 and five resource string ids.
-struct VariantRow {
-  std::uint16_t value;
-  std::uint16_t ids[5];
-};
-constexpr std::array<VariantRow, 11> kVariantRows = {{
-    {1, {6145, 6160, 6175, 6190, 6205}},
-    {3, {6146, 6161, 6176, 6191, 6206}},
-    {2, {6147, 6162, 6177, 6192, 6207}},
-    {257, {6148, 6163, 6178, 6193, 6208}},
-    {261, {6149, 6164, 6179, 6194, 6209}},
-    {262, {6150, 6165, 6180, 6195, 6210}},
-    {11, {6151, 6166, 6181, 6196, 6211}},
-    {265, {6152, 6167, 6182, 6197, 6212}},
-    {266, {6153, 6168, 6183, 6198, 6213}},
-    {267, {6154, 6169, 6184, 6199, 6214}},
-    {268, {6155, 6170, 6185, 6200, 6215}},
-}};
-static_assert(kVariantRows.size() == 11);
+// The paper sources with tray details, in the order of the tray records:
+// source n keeps its details in tray record n.
+constexpr std::array<std::uint16_t, 11> kTrayDetailSources = {1, 3, 2, 257, 261, 262, 11, 265, 266, 267, 268};
+static_assert(kTrayDetailSources.size() <= vorl::kTrayRecords);
+
+// The five detail settings of tray record n.
+void TrayDetails(unsigned n, DDMID* out) {
+  out[0] = vorl::tray_paper(n);
+  out[1] = vorl::tray_feed(n);
+  out[2] = vorl::tray_media(n);
+  out[3] = vorl::tray_paper_width(n);
+  out[4] = vorl::tray_paper_length(n);
+}
 
 void PutText(vbytes::ByteWriter& w, const WCHAR* text, std::size_t chars) {
   for (std::size_t i = 0; i < chars; ++i) w.u16(static_cast<std::uint16_t>(text[i]));
@@ -196,21 +192,23 @@ int FindBuiltinStampRow(const WCHAR* name) {
 
 int IsBuiltinStampName(const WCHAR* name) { return FindBuiltinStampRow(name) != 0 ? 1 : 0; }
 
-int GetVariantStrings(std::uint16_t value, std::uint16_t* out) {
+int GetVariantStrings(std::uint16_t value, DDMID* out) {
   if (!out) return 0;
-  for (const VariantRow& row : kVariantRows) {
-    if (row.value != value) continue;
-    std::memcpy(out, row.ids, sizeof row.ids);
+  for (unsigned n = 0; n < kTrayDetailSources.size(); ++n) {
+    if (kTrayDetailSources[n] != value) continue;
+    TrayDetails(n, out);
     return 1;
   }
   return 0;
 }
 
-int GetVariantStringPair(std::uint16_t first_id, std::uint16_t* out1, std::uint16_t* out2) {
-  for (const VariantRow& row : kVariantRows) {
-    if (row.ids[0] != first_id) continue;
-    if (out1) *out1 = row.ids[3];
-    if (out2) *out2 = row.ids[4];
+int GetVariantStringPair(DDMID first_id, DDMID* out1, DDMID* out2) {
+  for (unsigned n = 0; n < kTrayDetailSources.size(); ++n) {
+    DDMID ids[5];
+    TrayDetails(n, ids);
+    if (ids[0] != first_id) continue;
+    if (out1) *out1 = ids[3];
+    if (out2) *out2 = ids[4];
     return 1;
   }
   return 0;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <span>
 
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 struct StampRecord {
@@ -110,8 +111,10 @@ int FindBuiltinStampRow(const WCHAR* name);
 
 // ---------------------------------------------------------------- variant texts
 
-// The five resource string ids of the row whose setting 8208 value is
+// The five tray detail settings (paper, feed direction, media type, width,
+// length) of the row whose paper source (the value of TrayDetailSource) is
 // `value`: 1, or 0 when there is none or `out` is null.
-int GetVariantStrings(std::uint16_t value, std::uint16_t* out);
-// The fourth and fifth ids of the row whose first id is `first_id`: 1, or 0.
-int GetVariantStringPair(std::uint16_t first_id, std::uint16_t* out1, std::uint16_t* out2);
+int GetVariantStrings(std::uint16_t value, vorl::DDMID* out);
+// The fourth and fifth settings (width and length) of the row whose first
+// setting is `first_id`: 1, or 0.
+int GetVariantStringPair(vorl::DDMID first_id, vorl::DDMID* out1, vorl::DDMID* out2);

@@ -8,34 +8,26 @@
 
 #include "chunked_printer_data.h"
 #include "module_setup.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_records.h"
 #include "store_internal.h"
 #include "user_store.h"
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
-constexpr std::uint16_t kSetting5186 = 5186;
-constexpr std::uint16_t kSetting5187 = 5187;
-// Bit 31 of the record's flag word of settings 0x1001-0x1020.
-constexpr std::uint16_t kRecordFlagBit31 = 0x1020;
+// The printer's PrinterDataRecord alone.
+SettingsView RecordView(void* printer_data) { return SettingsView::OfBlock(nullptr, printer_data); }
 
-constexpr std::uint16_t kTypeText = 6;
-
-// Reads a setting of the PrinterDataRecord into an 8-byte slot.
-bool ReadRecordSetting(void* printer_data, std::uint16_t id, std::uint8_t (&slot)[8]) {
-  std::memset(slot, 0, sizeof slot);
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  return GetSettingValue(id, nullptr, printer_data, &type, &size, slot) == kPclOk;
-}
-
-bool ReadRecordNumber(void* printer_data, std::uint16_t id, std::uint32_t& out) {
-  std::uint8_t slot[8];
-  if (!ReadRecordSetting(printer_data, id, slot)) return false;
-  out = vbytes::load_u32(slot);
+// A number setting's bytes as it is handed out, zero-extended; false when
+// the read fails.
+bool ReadRecordNumber(const SettingsView& settings, DDMID id, std::uint32_t& out) {
+  const SettingResult<SettingValue> v = settings.Read(id);
+  if (!v) return false;
+  out = static_cast<std::uint32_t>(v->Bits());
   return true;
 }
 
@@ -51,51 +43,47 @@ void PutNumber(std::uint8_t* field, std::size_t width, std::uint32_t value) {
   for (std::size_t i = 0; i < width; ++i) field[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-bool ExtractFields(void* printer_data, std::uint8_t* record, std::span<const UserSettingField> list) {
+bool ExtractFields(const SettingsView& settings, std::uint8_t* record, std::span<const UserSettingField> list) {
   for (const UserSettingField& f : UserSettingFieldRows(list)) {
-    std::uint8_t slot[8];
-    if (!ReadRecordSetting(printer_data, f.setting, slot)) return false;
-    if (f.type == kTypeText) {
-      const WCHAR* text = nullptr;
-      std::memcpy(&text, slot, sizeof text);
-      PutText(record + f.offset, f.size, text);
-    } else {
-      PutNumber(record + f.offset, f.size, vbytes::load_u32(slot));
-    }
+    const SettingResult<SettingValue> v = settings.Read(f.setting);
+    if (!v) return false;
+    if (f.type == kValueText)
+      PutText(record + f.offset, f.size, static_cast<const WCHAR*>(v->Address()));
+    else
+      PutNumber(record + f.offset, f.size, static_cast<std::uint32_t>(v->Bits()));
   }
   return true;
 }
 
 // Writes one field of the record into the PrinterDataRecord.
-bool ApplyField(void* printer_data, const std::uint8_t* record, const UserSettingField& f) {
-  if (f.type == kTypeText) {
+bool ApplyField(const SettingsView& settings, const std::uint8_t* record, const UserSettingField& f) {
+  if (f.type == kValueText) {
     // The stored text may lack its terminator; it is cut to its field.
     std::vector<WCHAR> text(f.size / 2, u'\0');
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
       text[i] = static_cast<WCHAR>(vbytes::load_u16(record + f.offset + 2 * i));
       if (text[i] == 0) break;
     }
-    const WCHAR* address = text.data();
-    const auto size = static_cast<std::int32_t>((wcslen(address) + 1) * sizeof(WCHAR));
-    return SetSettingValue(f.setting, nullptr, printer_data, f.type, size, &address) == kPclOk;
+    return settings.SetText(f.setting, std::u16string_view(text.data())) == SettingStatus::Ok;
   }
-  std::uint8_t slot[8] = {};
-  std::memcpy(slot, record + f.offset, f.size);
-  return SetSettingValue(f.setting, nullptr, printer_data, f.type, static_cast<std::int32_t>(f.size), slot) ==
-         kPclOk;
+  SettingValue value;
+  value.type = f.type;
+  value.size = static_cast<std::int32_t>(f.size);
+  std::memcpy(value.slot, record + f.offset, std::min(f.size, sizeof value.slot));
+  return settings.Write(f.setting, value) == SettingStatus::Ok;
 }
 
 void ClearFields(std::uint8_t* record, std::span<const UserSettingField> list) {
   for (const UserSettingField& f : UserSettingFieldRows(list)) std::memset(record + f.offset, 0, f.size);
 }
 
-void PutFieldNumber(std::uint8_t* record, std::span<const UserSettingField> list, std::uint16_t setting,
+void PutFieldNumber(std::uint8_t* record, std::span<const UserSettingField> list, DDMID setting,
                     std::uint32_t value) {
   for (const UserSettingField& f : UserSettingFieldRows(list))
     if (f.setting == setting) PutNumber(record + f.offset, f.size, value);
 }
 
-void PutFieldText(std::uint8_t* record, std::span<const UserSettingField> list, std::uint16_t setting,
+void PutFieldText(std::uint8_t* record, std::span<const UserSettingField> list, DDMID setting,
                   const WCHAR* text) {
   for (const UserSettingField& f : UserSettingFieldRows(list))
     if (f.setting == setting) PutText(record + f.offset, f.size, text);
@@ -144,9 +132,9 @@ int ExtractUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* rec
   vbytes::store_u16(record + kUsiVersionOffset, kUserSettingInfoVersion);
   vbytes::store_u16(record + kUsiSectionALengthOffset, kUsiSectionALength);
   vbytes::store_u16(record + kUsiSectionBLengthOffset, kUsiSectionBLength);
-  if (!ExtractFields(printer_data, record, kUserSettingHeaderFields) ||
-      !ExtractFields(printer_data, record, kUserSettingFieldsA) ||
-      !ExtractFields(printer_data, record, kUserSettingFieldsB))
+  const SettingsView settings = RecordView(printer_data);
+  if (!ExtractFields(settings, record, kUserSettingHeaderFields) ||
+      !ExtractFields(settings, record, kUserSettingFieldsA) || !ExtractFields(settings, record, kUserSettingFieldsB))
     return 0;
   UniqueModelContext model(OpenModelDatabase(printer));
   if (!model) return 0;
@@ -154,7 +142,7 @@ int ExtractUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* rec
   if (!name.present()) return 0;
   PutText(record + kUsiModelNameOffset, kUsiModelNameBytes, name.get());
   std::uint32_t bit = 0;
-  if (!ReadRecordNumber(printer_data, kRecordFlagBit31, bit)) return 0;
+  if (!ReadRecordNumber(settings, DDMID::LastDeviceOption, bit)) return 0;
   record[kUsiRecordFlagBitOffset] = bit ? 1 : 0;
   return 1;
 }
@@ -165,9 +153,10 @@ int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record) {
   ClearFields(record, kUserSettingFieldsB);
   WCHAR owner[33] = {};
   if (HMODULE resources = GetResourceModule()) LoadStringW(resources, kDefaultOwnerTextStringId, owner, 33);
-  PutFieldText(record, kUserSettingFieldsB, 5150, owner);
-  PutFieldText(record, kUserSettingFieldsB, 5174, owner);
-  for (std::uint16_t flag : {5169, 5171, 5173}) PutFieldNumber(record, kUserSettingFieldsB, flag, 1);
+  PutFieldText(record, kUserSettingFieldsB, DDMID::AccountOwnerName, owner);
+  PutFieldText(record, kUserSettingFieldsB, DDMID::IdentityUserName, owner);
+  for (DDMID flag : {DDMID::AccountPromptStartsFromDefaults, DDMID::AccountMasked1, DDMID::AccountMasked2})
+    PutFieldNumber(record, kUserSettingFieldsB, flag, 1);
   record[kUsiUserInfoFlagOffset] = 0;
   record[kUsiRecordFlagBitOffset] = 0;
 
@@ -182,11 +171,13 @@ int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record) {
 
 bool GetUserInfoFlag(void* printer_data) {
   if (!printer_data) return false;
-  std::uint32_t v5187 = 0;
-  std::uint32_t v5186 = 0;
-  if (!ReadRecordNumber(printer_data, kSetting5187, v5187) || !ReadRecordNumber(printer_data, kSetting5186, v5186))
+  const SettingsView settings = RecordView(printer_data);
+  std::uint32_t every_user = 0;
+  std::uint32_t this_user = 0;
+  if (!ReadRecordNumber(settings, DDMID::BlackAndWhiteOnly, every_user) ||
+      !ReadRecordNumber(settings, DDMID::UserBlackAndWhiteOnly, this_user))
     return false;
-  return (v5187 & 0xFF) == 1 || ((v5187 & 0xFF) == 0 && (v5186 & 0xFF) == 1);
+  return (every_user & 0xFF) == 1 || ((every_user & 0xFF) == 0 && (this_user & 0xFF) == 1);
 }
 
 int ReadUserSettingInfo(HANDLE printer, std::uint8_t* record, int source) {
@@ -228,18 +219,19 @@ int WriteUserSettingInfo(HANDLE printer, std::uint8_t* record, int mode) {
 
 int ApplyUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* record, int mode) {
   if (!printer_data || !record) return 0;
+  const SettingsView settings = RecordView(printer_data);
   const bool apply_a = mode != kUserSettingInfoSectionB;
   const bool apply_b = mode != kUserSettingInfoSectionA && mode != kUserSettingInfoFromPrinterData;
   if (apply_a)
     for (const UserSettingField& f : UserSettingFieldRows(kUserSettingFieldsA))
-      if (!ApplyField(printer_data, record, f)) return 0;
+      if (!ApplyField(settings, record, f)) return 0;
   if (!apply_b) return 1;
   for (const UserSettingField& f : UserSettingFieldRows(kUserSettingFieldsB)) {
-    if (f.setting == kSetting5186) {
+    if (f.setting == DDMID::UserBlackAndWhiteOnly) {
       std::uint8_t stored[kUserSettingInfoBytes] = {};
       const int read = ReadUserSettingInfo(printer, stored, kUserSettingInfoWhole);
       std::uint32_t bit = 0;
-      if (!ReadRecordNumber(printer_data, kRecordFlagBit31, bit)) return 0;
+      if (!ReadRecordNumber(settings, DDMID::LastDeviceOption, bit)) return 0;
       const std::uint8_t bit_byte = bit ? 1 : 0;
       if (stored[kUsiRecordFlagBitOffset] != bit_byte) {
         const std::uint8_t flag = GetUserInfoFlag(printer_data) ? 1 : 0;
@@ -252,7 +244,7 @@ int ApplyUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* recor
         }
       }
     }
-    if (!ApplyField(printer_data, record, f)) return 0;
+    if (!ApplyField(settings, record, f)) return 0;
   }
   return 1;
 }

@@ -6,6 +6,8 @@
 
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 namespace {
 
 // SettingValueType numbers used by the lists.
@@ -21,59 +23,61 @@ struct V1Move {
   std::size_t to;
 };
 constexpr std::array<V1Move, 6> kV1Moves = {{
-    {72, 66, 432},   // setting 5150
-    {138, 26, 498},  // setting 5148
-    {164, 50, 74},   // setting 5129
-    {214, 10, 124},  // setting 5130
-    {224, 2, 134},   // setting 5146
-    {226, 258, 136}, // setting 5147
+    {72, 66, 432},   // AccountOwnerName
+    {138, 26, 498},  // AccountUserName
+    {164, 50, 74},   // SecureUserId
+    {214, 10, 124},  // SecureCode
+    {224, 2, 134},   // MailboxNumber
+    {226, 258, 136}, // MailboxName
 }};
 static_assert(kV1Moves.size() == 6);
 constexpr std::size_t kV1Bytes = 226 + 258;
 
 }  // namespace
 
+using enum DDMID;
+
 const std::array<UserSettingField, 4> kUserSettingHeaderFields = {{
-    {8203, kUShort, 2, 2},
-    {8204, kUShort, 4, 2},
-    {5137, kUShort, 6, 2},
-    {0, 0, 0, 0},
+    {RecordVersion2, kUShort, 2, 2},
+    {RecordVersion1, kUShort, 4, 2},
+    {DeviceClass, kUShort, 6, 2},
+    {None, 0, 0, 0},
 }};
 
 const std::array<UserSettingField, 6> kUserSettingFieldsA = {{
-    {5129, kText, 74, 50},
-    {5130, kText, 124, 10},
-    {5146, kUShort, 134, 2},
-    {5147, kText, 136, 258},
-    {5159, kText, 394, 34},
-    {0, 0, 0, 0},
+    {SecureUserId, kText, 74, 50},
+    {SecureCode, kText, 124, 10},
+    {MailboxNumber, kUShort, 134, 2},
+    {MailboxName, kText, 136, 258},
+    {SecureCodeEncoded, kText, 394, 34},
+    {None, 0, 0, 0},
 }};
 
 const std::array<UserSettingField, 19> kUserSettingFieldsB = {{
-    {5150, kText, 432, 66},
-    {5148, kText, 498, 26},
-    {5161, kText, 524, 34},
-    {5167, kText, 558, 66},
-    {5165, kByte, 624, 1},
-    {5169, kInt32, 628, 4},
-    {5171, kInt32, 632, 4},
-    {5173, kInt32, 636, 4},
-    {5178, kUShort, 640, 2},
-    {5174, kText, 642, 66},
-    {5175, kText, 708, 34},
-    {5176, kText, 742, 66},
-    {5180, kText, 808, 50},
-    {5182, kText, 858, 34},
-    {5183, kByte, 892, 1},
-    {5184, kText, 894, 50},
-    {5185, kText, 944, 34},
-    {5186, kByte, 978, 1},
-    {0, 0, 0, 0},
+    {AccountOwnerName, kText, 432, 66},
+    {AccountUserName, kText, 498, 26},
+    {AccountPassword, kText, 524, 34},
+    {AccountOwnerText, kText, 558, 66},
+    {AccountOwnerPrompt, kByte, 624, 1},
+    {AccountPromptStartsFromDefaults, kInt32, 628, 4},
+    {AccountMasked1, kInt32, 632, 4},
+    {AccountMasked2, kInt32, 636, 4},
+    {AccountOwnerKind, kUShort, 640, 2},
+    {IdentityUserName, kText, 642, 66},
+    {IdentityPassword, kText, 708, 34},
+    {IdentityText3, kText, 742, 66},
+    {AccountIdentityText, kText, 808, 50},
+    {AccountIdentityPassword, kText, 858, 34},
+    {IdentityIsAccount, kByte, 892, 1},
+    {AccountName, kText, 894, 50},
+    {AccountNamePassword, kText, 944, 34},
+    {UserBlackAndWhiteOnly, kByte, 978, 1},
+    {None, 0, 0, 0},
 }};
 
 std::span<const UserSettingField> UserSettingFieldRows(std::span<const UserSettingField> list) {
   std::size_t n = 0;
-  while (n < list.size() && list[n].setting != 0) ++n;
+  while (n < list.size() && list[n].setting != DDMID::None) ++n;
   return list.first(n);
 }
 

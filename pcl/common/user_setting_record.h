@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <span>
 
+#include "vorldata/setting_ids.h"
+
 inline constexpr std::size_t kUserSettingInfoBytes = 980;
 inline constexpr std::uint16_t kUserSettingInfoVersion = 3;
 inline constexpr std::size_t kUserSettingInfoV2Bytes = 556;
@@ -38,7 +40,7 @@ static_assert(kUsiSectionBOffset + kUsiSectionBLength == kUserSettingInfoBytes);
 // One field: the setting, its value type (SettingValueType), its place in
 // the record and its width in bytes. A list ends with a zero row.
 struct UserSettingField {
-  std::uint16_t setting;
+  vorl::DDMID setting;
   std::uint16_t type;
   std::uint64_t offset;
   std::uint64_t size;

@@ -33,6 +33,35 @@ TEST_F(MessageBoxTest, RecordsEachBoxInOrderAndAnswersOk) {
   EXPECT_TRUE(vplat::message_boxes().empty());
 }
 
+TEST_F(MessageBoxTest, ScriptedAnswersComeInOrderThenTheFirstButtonAgain) {
+  vplat::answer_message_boxes({IDOK, IDCANCEL});
+  EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(vplat::message_boxes().size(), 3u);
+
+  // Clearing forgets answers not yet used.
+  vplat::answer_message_boxes({IDCANCEL});
+  vplat::clear_message_boxes();
+  EXPECT_EQ(MessageBoxW(nullptr, u"again", u"Warning", MB_OKCANCEL), IDOK);
+}
+
+TEST_F(MessageBoxTest, ScreenDcsComeFromTheDesktopAndGoBackOnce) {
+  EXPECT_EQ(GetActiveWindow(), nullptr);  // a printing service has no window
+  const HWND desktop = GetDesktopWindow();
+  ASSERT_NE(desktop, nullptr);
+  EXPECT_EQ(desktop, GetDesktopWindow());
+
+  HDC dc = GetDC(desktop);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_GT(GetDeviceCaps(dc, LOGPIXELSX), 0);
+  EXPECT_EQ(ReleaseDC(desktop, dc), 1);
+  EXPECT_EQ(ReleaseDC(desktop, dc), 0);  // already given back
+
+  EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x4321)), nullptr);  // no such window
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
 TEST_F(MessageBoxTest, AnInjectedFailureAnswersZeroAndRecordsNothing) {
   vplat::ScopedFailure f("MessageBoxW", ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(MessageBoxW(nullptr, u"lost", u"Caption", MB_OK), 0);

@@ -219,4 +219,33 @@ TEST_F(SpoolerTest, DeletingThePrinterRemovesItsSpoolFiles) {
   EXPECT_TRUE(std::filesystem::is_empty(spool_dir));
 }
 
+TEST_F(SpoolerTest, EachWritePrinterCallIsRecordedWithItsSize) {
+  Printer p(open(0));
+  const DWORD job = start(p, u"Sizes");
+  ASSERT_NE(0u, job) << GetLastError();
+  ASSERT_TRUE(write(p, Bytes(3, 0x41)));
+  ASSERT_TRUE(write(p, Bytes(1000, 0x42)));
+  ASSERT_TRUE(write(p, Bytes()));
+  ASSERT_TRUE(EndDocPrinter(p));
+  EXPECT_EQ(vplat::write_printer_sizes(job), (std::vector<DWORD>{3, 1000, 0}));
+  EXPECT_TRUE(vplat::write_printer_sizes(job + 1000).empty());
+}
+
+TEST_F(SpoolerTest, AFullSpoolDiskCutsTheWriteShort) {
+  ASSERT_TRUE(vplat::set_machine_fact("SpoolFileLimit", "10"));
+  Printer p(open(0));
+  const DWORD job = start(p, u"Too big");
+  ASSERT_NE(0u, job) << GetLastError();
+  ASSERT_TRUE(write(p, Bytes(6, 0x41)));
+  DWORD written = 99;
+  Bytes more(6, 0x42);
+  EXPECT_FALSE(WritePrinter(p, more.data(), 6, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(written, 4u);  // what still fitted
+  EXPECT_FALSE(WritePrinter(p, more.data(), 1, &written));
+  EXPECT_EQ(written, 0u);
+  ASSERT_TRUE(EndDocPrinter(p));
+  EXPECT_BYTES_EQ(hex("41 41 41 41 41 41 42 42 42 42"), read_file(*vplat::spool_file_of_job(job)));
+}
+
 }  // namespace

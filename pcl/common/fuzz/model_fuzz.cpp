@@ -32,11 +32,11 @@ void Walk(ModelFile* model, ModelFile* base) {
           const std::uint32_t probe = 1;
           (void)FindOptionByValue(false, model, base, rec.get(), &probe, k, option);
           ModelValue value;
-          (void)GetModelSettingDefault(model, base, rec->key, value);
+          (void)GetModelSettingDefault(model, base, vorl::to_ddmid(rec->key), value);
           ModelText name;
           (void)ReadModelRecordName(model, base, kind, rec->key, 1, name);
           std::unique_ptr<ModelOptionValueCopy> copy;
-          (void)GetFeatureOptionCopy(model, base, rec->key, 1, copy);
+          (void)GetFeatureOptionCopy(model, base, vorl::to_ddmid(rec->key), 1, copy);
         }
         if (kind == ModelRecordKind::kSettingFeatureOption || kind == ModelRecordKind::kOptionFeatureOption) {
           ModelRecordKind k;

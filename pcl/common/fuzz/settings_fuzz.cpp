@@ -16,6 +16,8 @@
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 
+using vorl::DDMID;
+
 namespace {
 
 void Check(bool ok) {
@@ -57,7 +59,7 @@ void FuzzPolicy(const std::uint8_t* data, std::size_t size) {
   PolicyRecord* p = LoadPolicyFile(u"KV-C3550 PCL6", u"c:\\fuzz.cfg");
   Check(p != nullptr);
   Check(p->features.size() <= kPolicyFeatures.size() && p->switches.size() <= kPolicySwitches.size());
-  std::set<std::int16_t> settings;
+  std::set<DDMID> settings;
   for (const PolicyFeatureEntry& e : p->features) {
     Check(e.flags != 0 && (e.flags & ~0x1Fu) == 0);
     Check(!((e.flags & kPolicyDefault) && (e.flags & kPolicyEnforced)));

@@ -6,14 +6,16 @@
 #include "settings_records.h"
 #include "stamps_store.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using Ids = std::vector<std::uint16_t>;
 
 struct SampleCase {
   const char* name;
-  std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> stored;
-  std::uint16_t id;
+  std::initializer_list<std::pair<DDMID, std::uint32_t>> stored;
+  DDMID id;
   std::uint16_t type;
   std::uint32_t value;
   int plain;
@@ -27,24 +29,38 @@ struct SampleCase {
 // Rule numbers of the sample are the rules' keys, which equal their positions there.
 TEST_F(ResolverTest, SampleRulesReportKindsAndFiredRules) {
   const SampleCase cases[] = {
-      {"duplex without the unit", {{0x1007, 0}, {8, 9}}, 16, kValueShort, 2, 1, 1, {1}, {}},
-      {"duplex with the unit", {{0x1007, 1}, {8, 9}}, 16, kValueShort, 2, 1, 0, {}, {}},
-      {"simplex is no conflict", {{0x1007, 0}, {8, 9}}, 16, kValueShort, 1, 1, 0, {}, {}},
-      {"duplex on an envelope", {{0x1007, 1}, {8, 20}}, 16, kValueShort, 3, 1, 3, {8}, {}},
+      {"duplex without the unit", {{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 2, 1,
+       1, {1}, {}},
+      {"duplex with the unit", {{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 2, 1, 0,
+       {}, {}},
+      {"simplex is no conflict", {{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 1, 1, 0,
+       {}, {}},
+      {"duplex on an envelope", {{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 20}}, DDMID::Duplex, kValueShort, 3, 1, 3,
+       {8}, {}},
       // Kind 1 (800) outranks kind 3 (300) whatever the order.
-      {"duplex on an envelope without the unit", {{0x1007, 0}, {8, 27}}, 16, kValueShort, 2, 1, 1, {1, 8}, {}},
-      {"staple on an envelope without stapler", {{0x1005, 0}, {8, 27}}, 320, kValueUShort, 1, 1, 1, {2, 7}, {}},
-      {"staple with the stapler on A4", {{0x1005, 1}, {8, 9}}, 320, kValueUShort, 1, 1, 0, {}, {}},
+      {"duplex on an envelope without the unit", {{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 27}}, DDMID::Duplex,
+       kValueShort, 2, 1, 1, {1, 8}, {}},
+      {"staple on an envelope without stapler", {{DDMID::Stapler, 0}, {DDMID::PaperSize, 27}}, DDMID::StaplePosition,
+       kValueUShort, 1, 1, 1, {2, 7}, {}},
+      {"staple with the stapler on A4", {{DDMID::Stapler, 1}, {DDMID::PaperSize, 9}}, DDMID::StaplePosition,
+       kValueUShort, 1, 1, 0, {}, {}},
       // Two conditions joined by "and": both storages missing.
-      {"box print without storage", {{0x101B, 0}, {0x1003, 0}}, 334, kValueUShort, 3, 1, 1, {5, 6}, {}},
-      {"box print with a RAM disk", {{0x101B, 0}, {0x1003, 1}}, 334, kValueUShort, 3, 1, 1, {6}, {}},
+      {"box print without storage", {{DDMID::HardDisk, 0}, {DDMID::RamDisk, 0}}, DDMID::JobType, kValueUShort, 3, 1,
+       1, {5, 6}, {}},
+      {"box print with a RAM disk", {{DDMID::HardDisk, 0}, {DDMID::RamDisk, 1}}, DDMID::JobType, kValueUShort, 3, 1,
+       1, {6}, {}},
       // The option's own rule is found through the value; the feature has none.
-      {"feeder tray without the feeder", {{0x1001, 0}}, 265, kValueUShort, 11, 0, 1, {9}, {}},
-      {"feeder tray, plain lookup", {{0x1001, 0}}, 265, kValueUShort, 11, 1, 0, {}, {}},
-      {"feeder tray with the feeder", {{0x1001, 1}}, 265, kValueUShort, 11, 0, 0, {}, {}},
+      {"feeder tray without the feeder", {{DDMID::LargeCapacityFeeder, 0}}, DDMID::InputTray, kValueUShort, 11, 0, 1,
+       {9}, {}},
+      {"feeder tray, plain lookup", {{DDMID::LargeCapacityFeeder, 0}}, DDMID::InputTray, kValueUShort, 11, 1, 0, {},
+       {}},
+      {"feeder tray with the feeder", {{DDMID::LargeCapacityFeeder, 1}}, DDMID::InputTray, kValueUShort, 11, 0, 0, {},
+       {}},
       // Second pass: fires when the change moves the setting into the trigger's values.
-      {"booklet from normal", {{321, 0}, {16, 1}}, 321, kValueUShort, 2, 1, 5, {}, {1}},
-      {"booklet already stored", {{321, 2}, {16, 1}}, 321, kValueUShort, 2, 1, 0, {}, {}},
+      {"booklet from normal", {{DDMID::PageLayout, 0}, {DDMID::Duplex, 1}}, DDMID::PageLayout, kValueUShort, 2, 1, 5,
+       {}, {1}},
+      {"booklet already stored", {{DDMID::PageLayout, 2}, {DDMID::Duplex, 1}}, DDMID::PageLayout, kValueUShort, 2, 1,
+       0, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,28 +74,28 @@ TEST_F(ResolverTest, SampleRulesReportKindsAndFiredRules) {
 }
 
 TEST_F(ResolverTest, RelatedSettingsListTheRulesConditions) {
-  Set({{0x1007, 1}, {8, 9}});
-  ASSERT_EQ(Change(kResolveNormal, 16, kValueShort, 2, 1), kResolveOk);
+  Set({{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 9}});
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 1), kResolveOk);
   // duplex-needs-unit looks at 0x1007, envelopes-one-sided at 8.
   EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), (Ids{0x1007, 8}));
 }
 
 TEST_F(ResolverTest, AStoredValueStandsForAMissingValue) {
-  Set({{0x1007, 0}, {16, 2}});
-  ASSERT_EQ(Change(kResolveNormal, 16, kValueShort, 0, 1, nullptr, false), kResolveOk);
+  Set({{DDMID::DuplexUnit, 0}, {DDMID::Duplex, 2}});
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 0, 1, nullptr, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
 }
 
 TEST_F(ResolverTest, AnEarlierResultIsReplaced) {
-  Set({{0x1007, 0}, {16, 1}});
-  ASSERT_EQ(Change(kResolveNormal, 16, kValueShort, 2, 1), kResolveOk);
+  Set({{DDMID::DuplexUnit, 0}, {DDMID::Duplex, 1}});
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 1), kResolveOk);
   ASSERT_EQ(result_->conflict_kind, 1);
   // A setting that the model does not describe gives back the previous result.
-  ASSERT_EQ(Change(kResolveNormal, 407, kValueUShort, 2, 1), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::CoverSheetsTray, kValueUShort, 2, 1), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
   EXPECT_EQ(result_->first_count, 1);
   // A setting with rules that do not fire empties it.
-  ASSERT_EQ(Change(kResolveNormal, 16, kValueShort, 1, 1), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 1, 1), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
   EXPECT_EQ(result_->first_count, 0);
 }
@@ -87,14 +103,14 @@ TEST_F(ResolverTest, AnEarlierResultIsReplaced) {
 TEST_F(ResolverTest, MissingArgumentsAndPrinter) {
   std::uint16_t* involved = reinterpret_cast<std::uint16_t*>(this);
   std::uint16_t v = 2;
-  EXPECT_EQ(ApplySettingChange(0, printer_, nullptr, block_.data(), record_.data(), nullptr, 16, 2, &v, result_,
-                               nullptr, 1),
+  EXPECT_EQ(ApplySettingChange(0, printer_, nullptr, block_.data(), record_.data(), nullptr, DDMID::Duplex, 2, &v,
+                               result_, nullptr, 1),
             kResolveFailed);
-  EXPECT_EQ(ApplySettingChange(0, printer_, model_, block_.data(), record_.data(), nullptr, 16, 2, &v, nullptr,
-                               nullptr, 1),
+  EXPECT_EQ(ApplySettingChange(0, printer_, model_, block_.data(), record_.data(), nullptr, DDMID::Duplex, 2, &v,
+                               nullptr, nullptr, 1),
             kResolveFailed);
-  EXPECT_EQ(ApplySettingChange(0, nullptr, model_, block_.data(), record_.data(), nullptr, 16, 2, &v, result_,
-                               &involved, 1),
+  EXPECT_EQ(ApplySettingChange(0, nullptr, model_, block_.data(), record_.data(), nullptr, DDMID::Duplex, 2, &v,
+                               result_, &involved, 1),
             kResolveFailed);
   EXPECT_EQ(involved, nullptr);
 }
@@ -116,9 +132,9 @@ TEST_F(ResolverTest, ConditionGroups) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Set({{407, c.a}, {408, c.b}, {409, c.c}});
+    Set({{DDMID::CoverSheetsTray, c.a}, {DDMID::EndSheetTray, c.b}, {DDMID::InsertSheetsTray, c.c}});
     ClearChangeResult(result_);
-    ASSERT_EQ(Change(kResolveNormal, 389, kValueUShort, c.value, 1), kResolveOk);
+    ASSERT_EQ(Change(kResolveNormal, DDMID::SecondSourceTray, kValueUShort, c.value, 1), kResolveOk);
     EXPECT_EQ(Ids(result_->first, result_->first + result_->first_count), c.fired ? Ids{c.fired} : Ids{});
     EXPECT_EQ(result_->conflict_kind, c.fired ? 2 : 0);
   }
@@ -126,20 +142,20 @@ TEST_F(ResolverTest, ConditionGroups) {
 
 TEST_F(ResolverTest, InvolvedListsEveryHoldingGroupAndTheChange) {
   UseResolverModel();
-  Set({{407, 1}, {408, 1}});
+  Set({{DDMID::CoverSheetsTray, 1}, {DDMID::EndSheetTray, 1}});
   std::uint16_t* involved = nullptr;
-  ASSERT_EQ(Change(kResolveNormal, 389, kValueUShort, 4, 1, &involved), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::SecondSourceTray, kValueUShort, 4, 1, &involved), kResolveOk);
   EXPECT_EQ(TakeList(involved), (Ids{407, 408, 389, 0}));
 
-  Set({{407, 0}, {408, 0}});
+  Set({{DDMID::CoverSheetsTray, 0}, {DDMID::EndSheetTray, 0}});
   involved = reinterpret_cast<std::uint16_t*>(this);
-  ASSERT_EQ(Change(kResolveNormal, 389, kValueUShort, 4, 1, &involved), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::SecondSourceTray, kValueUShort, 4, 1, &involved), kResolveOk);
   EXPECT_EQ(involved, nullptr);
 }
 
 TEST_F(ResolverTest, ModesPassRulesOverByTheirFlags) {
   UseResolverModel();
-  Set({{407, 1}, {389, 0}});
+  Set({{DDMID::CoverSheetsTray, 1}, {DDMID::SecondSourceTray, 0}});
   struct Case {
     std::uint16_t mode;
     Ids fired;
@@ -153,7 +169,7 @@ TEST_F(ResolverTest, ModesPassRulesOverByTheirFlags) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     ClearChangeResult(result_);
-    ASSERT_EQ(Change(c.mode, 389, kValueUShort, 5, 1), kResolveOk);
+    ASSERT_EQ(Change(c.mode, DDMID::SecondSourceTray, kValueUShort, 5, 1), kResolveOk);
     EXPECT_EQ(Ids(result_->first, result_->first + result_->first_count), c.fired);
     EXPECT_EQ(result_->conflict_kind, c.kind);
   }
@@ -165,7 +181,7 @@ TEST_F(ResolverTest, ARuleWithoutConditionsFiresWhateverItsTrigger) {
     for (std::uint32_t value : {0u, 1u}) {
       SCOPED_TRACE(mode * 10 + value);
       ClearChangeResult(result_);
-      ASSERT_EQ(Change(mode, 411, kValueUShort, value, 1), kResolveOk);
+      ASSERT_EQ(Change(mode, DDMID::ExtraTrayPaper, kValueUShort, value, 1), kResolveOk);
       EXPECT_EQ(result_->conflict_kind, 4);
       EXPECT_EQ(Ids(result_->first, result_->first + result_->first_count), Ids{5});
     }
@@ -174,15 +190,15 @@ TEST_F(ResolverTest, ARuleWithoutConditionsFiresWhateverItsTrigger) {
 
 TEST_F(ResolverTest, DefaultResolutionKeepsAStoredConflict) {
   // Stored: two-sided without the unit, a kind-1 conflict already.
-  Set({{0x1007, 0}, {16, 2}});
+  Set({{DDMID::DuplexUnit, 0}, {DDMID::Duplex, 2}});
   std::uint16_t* involved = reinterpret_cast<std::uint16_t*>(this);
-  ASSERT_EQ(Change(kResolveDefaults, 16, kValueShort, 3, 1, &involved), kResolveOk);
+  ASSERT_EQ(Change(kResolveDefaults, DDMID::Duplex, kValueShort, 3, 1, &involved), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
   EXPECT_EQ(involved, nullptr);
 
   // Without a stored conflict the new value is judged.
-  Set({{16, 1}});
-  ASSERT_EQ(Change(kResolveDefaults, 16, kValueShort, 3, 1, &involved), kResolveOk);
+  Set({{DDMID::Duplex, 1}});
+  ASSERT_EQ(Change(kResolveDefaults, DDMID::Duplex, kValueShort, 3, 1, &involved), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
   EXPECT_EQ(TakeList(involved), (Ids{0x1007, 16, 0}));
 }
@@ -191,18 +207,18 @@ TEST_F(ResolverTest, DefaultResolutionKeepsAStoredConflict) {
 // and ApplyRuleSetsByIds must both read a number as the key.
 TEST_F(ResolverTest, RuleNumbersAreKeys) {
   UseResolverModel();
-  Set({{0x1007, 0}, {8, 9}, {16, 1}});
-  ASSERT_EQ(Change(kResolveNormal, 16, kValueShort, 2, 1), kResolveOk);
+  Set({{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}, {DDMID::Duplex, 1}});
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 1), kResolveOk);
   ASSERT_EQ(Ids(result_->first, result_->first + result_->first_count), Ids{22});
   ASSERT_EQ(result_->conflict_kind, 1);
 
-  SetNumber(16, 2);
+  SetNumber(DDMID::Duplex, 2);
   std::uint16_t inline_ids[kChangeListInline] = {};
   std::uint16_t* list = inline_ids;
   std::uint16_t count = 0;
   const SettingsContext context = Context();
   EXPECT_EQ(ApplyRuleSetsByIds(1, &context, &list, &count, result_->first_count, result_->first), kResolveApplied);
-  EXPECT_EQ(Number(16), 1u);
+  EXPECT_EQ(Number(DDMID::Duplex), 1u);
   EXPECT_EQ(Ids(list, list + count), Ids{16});
 
   // A key that no rule has.
@@ -216,21 +232,21 @@ TEST_F(ResolverTest, RuleNumbersAreKeys) {
 
 TEST_F(ResolverTest, ApplyModeWritesTheFiredRulesValues) {
   UseResolverModel();
-  Set({{0x1001, 0}, {265, 1}});
+  Set({{DDMID::LargeCapacityFeeder, 0}, {DDMID::InputTray, 1}});
   ModelRecordKind kind{};
   ModelRecordPtr option;
   const std::uint16_t tray = 11;
-  ASSERT_EQ(FindModelRecordByValue(true, model_->model, model_->base, 265, &tray, kind, option), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(true, model_->model, model_->base, DDMID::InputTray, &tray, kind, option), kPclOk);
   const SettingsContext context = Context();
   std::uint16_t value = 11;
-  const ChangeItem change{265, kValueUShort, &value};
+  const ChangeItem change{DDMID::InputTray, kValueUShort, &value};
   std::uint16_t inline_ids[kChangeListInline] = {};
   std::uint16_t* applied = inline_ids;
   std::uint16_t count = 0;
   ASSERT_EQ(EvaluateRuleList(kResolveNormal, 0, 0, printer_, &context, &change, nullptr, option.get(), &applied,
                              &count, nullptr, nullptr),
             kResolveOk);
-  EXPECT_EQ(Number(265), 258u);
+  EXPECT_EQ(Number(DDMID::InputTray), 258u);
   EXPECT_EQ(Ids(applied, applied + count), Ids{265});
   ReleaseIdList(inline_ids, kChangeListInline, &applied, &count);
 }
@@ -238,89 +254,98 @@ TEST_F(ResolverTest, ApplyModeWritesTheFiredRulesValues) {
 TEST_F(ResolverTest, SizeChecksAsRuleActionsAndConditions) {
   UseResolverModel();
   // User-defined slot 0 (paper 262) as the output paper through setting 8.
-  Set({{262, 267}, {8, 262}, {5889, 2500}, {5909, 2000}, {407, 4}, {408, 1}, {409, 4}, {266, 1}});
+  Set({{DDMID::OutputPaper, 267},
+       {DDMID::PaperSize, 262},
+       {DDMID::CustomPaperWidth1, 2500},
+       {DDMID::CustomPaperHeight1, 2000},
+       {DDMID::CoverSheetsTray, 4},
+       {DDMID::EndSheetTray, 1},
+       {DDMID::InsertSheetsTray, 4},
+       {DDMID::OutputTray, 1}});
   // 2500 wide lies outside the pair's widths 1000-2000.
-  ASSERT_EQ(Change(kResolveNormal, 333, kValueUShort, 1, 1), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::CoverSheetTray, kValueUShort, 1, 1), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 10);
   EXPECT_EQ(result_->conflict_bits, 0x0002);
-  Set({{5889, 1500}});
-  ASSERT_EQ(Change(kResolveNormal, 333, kValueUShort, 1, 1), kResolveOk);
+  Set({{DDMID::CustomPaperWidth1, 1500}});
+  ASSERT_EQ(Change(kResolveNormal, DDMID::CoverSheetTray, kValueUShort, 1, 1), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
 
   // Paper 410 user-defined 3300 x 2000 does not fit tray 4 (900-3200 wide);
   // 407 and 409 name tray 4.
-  Set({{5889, 3300}});
+  Set({{DDMID::CustomPaperWidth1, 3300}});
   // The face-down tray (up to 3200 wide) refuses it too.
-  ASSERT_EQ(Change(kResolveNormal, 410, kValueUShort, 262, 1), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::MpTrayPaper, kValueUShort, 262, 1), kResolveOk);
   EXPECT_EQ(Ids(result_->first, result_->first + result_->first_count), (Ids{7, 6}));
   EXPECT_EQ(result_->conflict_bits, 0x0040 | 0x0100 | 0x0400 | 0x0020);
   EXPECT_EQ(result_->conflict_kind, 12);  // 555 against 500
   // A3 fits tray 4, but the finisher tray takes no user-defined sizes.
-  Set({{266, 3}});
-  ASSERT_EQ(Change(kResolveNormal, 410, kValueUShort, 8, 1), kResolveOk);
+  Set({{DDMID::OutputTray, 3}});
+  ASSERT_EQ(Change(kResolveNormal, DDMID::MpTrayPaper, kValueUShort, 8, 1), kResolveOk);
   EXPECT_EQ(Ids(result_->first, result_->first + result_->first_count), Ids{6});
   EXPECT_EQ(result_->conflict_bits, 0x0060);
   EXPECT_EQ(result_->conflict_kind, 12);
 
   // Operator 7: the user-defined paper against the input tray, upright.
-  Set({{5889, 2500}, {265, 11}});  // the feeder takes no user-defined sizes
-  ASSERT_EQ(Change(kResolveNormal, 408, kValueUShort, 1, 1), kResolveOk);
+  Set({{DDMID::CustomPaperWidth1, 2500}, {DDMID::InputTray, 11}});  // the feeder takes no user-defined sizes
+  ASSERT_EQ(Change(kResolveNormal, DDMID::EndSheetTray, kValueUShort, 1, 1), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 11);
   EXPECT_EQ(result_->conflict_bits, 0x0001 | 0x0002 | 0x0008);
-  Set({{265, 4}});
-  ASSERT_EQ(Change(kResolveNormal, 408, kValueUShort, 1, 1), kResolveOk);
+  Set({{DDMID::InputTray, 4}});
+  ASSERT_EQ(Change(kResolveNormal, DDMID::EndSheetTray, kValueUShort, 1, 1), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
 }
 
 TEST_F(ResolverTest, BuiltInRules) {
-  SetText(297, u"Draft");
-  Set({{321, 0}});
+  SetText(DDMID::WatermarkName, u"Draft");
+  Set({{DDMID::PageLayout, 0}});
   struct Case {
     const char* name;
-    std::uint16_t id;
+    DDMID id;
     bool has_value;
     std::uint32_t value;
     std::uint16_t kind;
     Ids involved;
   } const cases[] = {
-      {"1284 always", 1284, true, 0, 6, {}},
-      {"poster with a stamp", 321, true, 1, 3, {297, 321, 0}},
-      {"layout normal", 321, true, 0, 0, {}},
-      {"stamp choice with a name", 1286, false, 0, 0, {}},
-      {"1333", 1333, true, 1, 0, {}},
-      {"293 other value", 293, true, 1, 0, {}},
+      {"1284 always", DDMID::LockedSwitch, true, 0, 6, {}},
+      {"poster with a stamp", DDMID::PageLayout, true, 1, 3, {297, 321, 0}},
+      {"layout normal", DDMID::PageLayout, true, 0, 0, {}},
+      {"stamp choice with a name", DDMID::WatermarkOn, false, 0, 0, {}},
+      {"1333", DDMID::UiBuildsPjlHeaders, true, 1, 0, {}},
+      {"293 other value", DDMID::ColorManagement, true, 1, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClearChangeResult(result_);
     std::uint16_t* involved = nullptr;
-    const std::uint16_t type = c.id == 1284 ? kValueULong : (c.id == 1333 ? kValueInt32 : kValueUShort);
+    const std::uint16_t type = c.id == DDMID::LockedSwitch ? kValueULong
+                               : c.id == DDMID::UiBuildsPjlHeaders ? kValueInt32
+                                                                          : kValueUShort;
     ASSERT_EQ(Change(kResolveNormal, c.id, type, c.value, 0, &involved, c.has_value), kResolveOk);
     EXPECT_EQ(result_->conflict_kind, c.kind);
     EXPECT_EQ(TakeList(involved), c.involved);
   }
   // Without a stamp name the choice is refused.
-  SetText(297, u"");
+  SetText(DDMID::WatermarkName, u"");
   std::uint16_t* involved = nullptr;
-  ASSERT_EQ(Change(kResolveNormal, 1286, kValueInt32, 0, 0, &involved, false), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::WatermarkOn, kValueInt32, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
   EXPECT_EQ(TakeList(involved), (Ids{296, 297, 1286, 0}));
   EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), (Ids{296, 297}));
   // 293 takes only its own type.
-  EXPECT_EQ(Change(kResolveNormal, 293, kValueShort, 3, 0), kResolveFailed);
+  EXPECT_EQ(Change(kResolveNormal, DDMID::ColorManagement, kValueShort, 3, 0), kResolveFailed);
 }
 
 // A rule loop in a model database ends with an error and leaves the settings
 // as they were.
 TEST_F(ResolverTest, ResolutionOnCopiesEndsARuleLoop) {
   UseResolverModel();
-  Set({{409, 0}});
+  Set({{DDMID::InsertSheetsTray, 0}});
   const auto block = block_;
   const auto record = record_;
   std::uint16_t value = 1;
   std::uint16_t* changed = reinterpret_cast<std::uint16_t*>(this);
-  EXPECT_EQ(ResolveChangeOnCopy(printer_, model_, block_.data(), record_.data(), 409, kValueUShort, &value, result_,
-                                &changed, kDefaultResolveRounds),
+  EXPECT_EQ(ResolveChangeOnCopy(printer_, model_, block_.data(), record_.data(), DDMID::InsertSheetsTray, kValueUShort,
+                                &value, result_, &changed, kDefaultResolveRounds),
             kResolveRuleLoop);
   EXPECT_EQ(changed, nullptr);
   EXPECT_TRUE(block == block_);
@@ -329,31 +354,31 @@ TEST_F(ResolverTest, ResolutionOnCopiesEndsARuleLoop) {
 
 TEST_F(ResolverTest, ResolutionOnCopiesFollowsDependentChanges) {
   // A booklet is two-sided: 16 follows 321, and the unit is there.
-  Set({{321, 0}, {16, 1}, {0x1007, 1}, {8, 9}});
+  Set({{DDMID::PageLayout, 0}, {DDMID::Duplex, 1}, {DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 9}});
   std::uint16_t value = 2;
   std::uint16_t* changed = nullptr;
-  ASSERT_EQ(ResolveChangeOnCopy(printer_, model_, block_.data(), record_.data(), 321, kValueUShort, &value, result_,
-                                &changed, kDefaultResolveRounds),
+  ASSERT_EQ(ResolveChangeOnCopy(printer_, model_, block_.data(), record_.data(), DDMID::PageLayout, kValueUShort,
+                                &value, result_, &changed, kDefaultResolveRounds),
             kResolveOk);
-  EXPECT_EQ(Number(321), 2u);
-  EXPECT_EQ(Number(16), 2u);
+  EXPECT_EQ(Number(DDMID::PageLayout), 2u);
+  EXPECT_EQ(Number(DDMID::Duplex), 2u);
   EXPECT_EQ(result_->conflict_kind, 5);
   EXPECT_EQ(TakeList(changed), (Ids{321, 16, 0}));
 
   // Two-sided without the unit is written back to one-sided: no change is left.
-  Set({{16, 1}, {0x1007, 0}});
+  Set({{DDMID::Duplex, 1}, {DDMID::DuplexUnit, 0}});
   value = 2;
-  ASSERT_EQ(ResolveChangeOnCopy(printer_, model_, block_.data(), record_.data(), 16, kValueShort, &value, result_,
-                                &changed, kDefaultResolveRounds),
+  ASSERT_EQ(ResolveChangeOnCopy(printer_, model_, block_.data(), record_.data(), DDMID::Duplex, kValueShort, &value,
+                                result_, &changed, kDefaultResolveRounds),
             kResolveOk);
-  EXPECT_EQ(Number(16), 1u);
+  EXPECT_EQ(Number(DDMID::Duplex), 1u);
   EXPECT_EQ(result_->conflict_kind, 1);
   EXPECT_EQ(changed, nullptr);
 }
 
 TEST_F(ResolverTest, ATriggerOfSeveralValuesIsNarrowedToTheChange) {
   UseResolverModel();
-  Set({{407, 7}, {408, 0}});
+  Set({{DDMID::CoverSheetsTray, 7}, {DDMID::EndSheetTray, 0}});
   struct Case {
     std::uint32_t value;
     bool fires;
@@ -361,28 +386,28 @@ TEST_F(ResolverTest, ATriggerOfSeveralValuesIsNarrowedToTheChange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     ClearChangeResult(result_);
-    ASSERT_EQ(Change(kResolveNormal, 389, kValueUShort, c.value, 1), kResolveOk);
+    ASSERT_EQ(Change(kResolveNormal, DDMID::SecondSourceTray, kValueUShort, c.value, 1), kResolveOk);
     EXPECT_EQ(Ids(result_->first, result_->first + result_->first_count), c.fires ? Ids{23} : Ids{});
     EXPECT_EQ(result_->conflict_kind, c.fires ? 9 : 0);
   }
 }
 
 TEST_F(ResolverTest, StampCommandsCountTheStoredStamps) {
-  SetText(297, u"Draft");
-  Set({{321, 0}});
+  SetText(DDMID::WatermarkName, u"Draft");
+  Set({{DDMID::PageLayout, 0}});
   const SettingsContext context = Context();
-  const ChangeItem add{kStampAddCommand, kValueUShort, nullptr};
+  const ChangeItem add{DDMID::StampAdd, kValueUShort, nullptr};
   std::uint16_t reason = 0;
   // The six built-in stamps are stored on first use.
   EXPECT_EQ(CheckStampLimit(printer_, &context, &add, nullptr, &reason), 3);
   std::uint16_t* involved = nullptr;
-  ASSERT_EQ(Change(kResolveNormal, kStampAddCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::StampAdd, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
   EXPECT_EQ(involved, nullptr);
   // "Draft" is a stored stamp: the check passes; an unknown name is refused.
-  ASSERT_EQ(Change(kResolveNormal, kStampCheckCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::StampCheck, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);  // a built-in name answers 3, not 1
-  EXPECT_EQ(TakeList(involved), (Ids{296, 297, kStampCheckCommand, 0}));
+  EXPECT_EQ(TakeList(involved), (Ids{296, 297, vorl::to_u16(DDMID::StampCheck), 0}));
 
   for (int i = 0; i < 26; ++i) {
     StampRecord record{};
@@ -393,27 +418,27 @@ TEST_F(ResolverTest, StampCommandsCountTheStoredStamps) {
   }
   EXPECT_EQ(CheckStampLimit(printer_, &context, &add, nullptr, &reason), 11);
   EXPECT_EQ(reason, 3);
-  ASSERT_EQ(Change(kResolveNormal, kStampAddCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::StampAdd, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 8);
-  EXPECT_EQ(TakeList(involved), (Ids{297, kStampAddCommand, 0}));
-  SetText(297, u"User C");
-  ASSERT_EQ(Change(kResolveNormal, kStampCheckCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  EXPECT_EQ(TakeList(involved), (Ids{297, vorl::to_u16(DDMID::StampAdd), 0}));
+  SetText(DDMID::WatermarkName, u"User C");
+  ASSERT_EQ(Change(kResolveNormal, DDMID::StampCheck, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
 
   // With a poster layout a stamp cannot be added.
-  Set({{321, 1}});
-  ASSERT_EQ(Change(kResolveNormal, kStampAddCommand, kValueUShort, 0, 0, &involved, false), kResolveOk);
+  Set({{DDMID::PageLayout, 1}});
+  ASSERT_EQ(Change(kResolveNormal, DDMID::StampAdd, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
-  EXPECT_EQ(TakeList(involved), (Ids{296, kStampAddCommand, 0}));
+  EXPECT_EQ(TakeList(involved), (Ids{296, vorl::to_u16(DDMID::StampAdd), 0}));
 
-  const ChangeItem stamp{272, kValueUShort, nullptr};
+  const ChangeItem stamp{DDMID::AdjustmentObjectKind, kValueUShort, nullptr};
   EXPECT_EQ(CheckStampLimit(printer_, &context, &stamp, nullptr, &reason), 9);
-  const ChangeItem other{16, kValueShort, nullptr};
+  const ChangeItem other{DDMID::Duplex, kValueShort, nullptr};
   EXPECT_EQ(CheckStampLimit(printer_, &context, &other, nullptr, &reason), 1);
 }
 
 TEST_F(ResolverTest, StampChoiceNotice) {
-  SetText(297, u"Draft");
+  SetText(DDMID::WatermarkName, u"Draft");
   WCHAR* line1 = nullptr;
   WCHAR* line2 = nullptr;
   std::uint16_t count = 0;
@@ -422,8 +447,8 @@ TEST_F(ResolverTest, StampChoiceNotice) {
   EXPECT_EQ(std::u16string(line1), u"\n\tStamp : Draft");
   EXPECT_EQ(std::u16string(line2), u"\n\tStamp : None");
   ASSERT_EQ(count, 2);
-  EXPECT_EQ(items[0].id, 297);
-  EXPECT_EQ(items[1].id, 299);
+  EXPECT_EQ(items[0].id, DDMID::WatermarkName);
+  EXPECT_EQ(items[1].id, DDMID::WatermarkText);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(items[i].type, kValueText);
     WCHAR* text = *static_cast<WCHAR**>(items[i].value);
@@ -438,21 +463,21 @@ TEST_F(ResolverTest, StampChoiceNotice) {
 }
 
 TEST_F(ResolverTest, AFilterLimitsWhatIsEvaluated) {
-  Set({{0x1007, 0}, {8, 9}});
+  Set({{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}});
   std::int16_t duplex = 2;
   const std::uint16_t other[] = {320, 0};
   const std::uint16_t own[] = {341, 16, 0};
-  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), other, 16, kValueShort,
-                               &duplex, result_, nullptr, 1),
+  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), other, DDMID::Duplex,
+                               kValueShort, &duplex, result_, nullptr, 1),
             kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
-  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), own, 16, kValueShort,
-                               &duplex, result_, nullptr, 1),
+  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), own, DDMID::Duplex,
+                               kValueShort, &duplex, result_, nullptr, 1),
             kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
   // The previous result's related settings (0x1007 and 8) let a change through.
   const std::uint16_t related[] = {8, 0};
-  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), related, 16,
+  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), related, DDMID::Duplex,
                                kValueShort, &duplex, result_, nullptr, 1),
             kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
@@ -461,10 +486,10 @@ TEST_F(ResolverTest, AFilterLimitsWhatIsEvaluated) {
 TEST_F(ResolverTest, RuleListArguments) {
   const SettingsContext context = Context();
   std::int16_t duplex = 2;
-  const ChangeItem change{16, kValueShort, &duplex};
+  const ChangeItem change{DDMID::Duplex, kValueShort, &duplex};
   ModelRecordKind kind{};
   ModelRecordPtr feature;
-  ASSERT_EQ(FindModelRecordByValue(true, model_->model, model_->base, 16, nullptr, kind, feature), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(true, model_->model, model_->base, DDMID::Duplex, nullptr, kind, feature), kPclOk);
   std::uint16_t* list = nullptr;
   EXPECT_EQ(EvaluateRuleList(0, 1, 0, printer_, &context, &change, nullptr, feature.get(), nullptr, nullptr, nullptr,
                              nullptr),

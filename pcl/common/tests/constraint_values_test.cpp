@@ -6,6 +6,8 @@
 #include "settings_records.h"
 #include "vplat/machine.h"
 
+using vorl::DDMID;
+
 namespace {
 using Ids = std::vector<std::uint16_t>;
 }
@@ -141,27 +143,29 @@ TEST_F(ResolverTest, ChangeListsWriteInOrder) {
   std::int16_t duplex = 2;
   const WCHAR* name = u"Confidential";
   std::uint32_t unit = 1;
-  const ChangeItem items[] = {{16, kValueShort, &duplex}, {297, kValueText, &name}, {0x1007, kValueInt32, &unit}};
+  const ChangeItem items[] = {{DDMID::Duplex, kValueShort, &duplex},
+                              {DDMID::WatermarkName, kValueText, &name},
+                              {DDMID::DuplexUnit, kValueInt32, &unit}};
   std::uint16_t inline_ids[kChangeListInline] = {};
   std::uint16_t* list = inline_ids;
   std::uint16_t count = 0;
   EXPECT_EQ(ApplyChangeList(&context, &list, &count, 3, items), kResolveApplied);
   EXPECT_EQ(Ids(list, list + count), (Ids{16, 297, 0x1007}));
-  EXPECT_EQ(Number(16), 2u);
-  EXPECT_EQ(Text(297), u"Confidential");
-  EXPECT_EQ(Number(0x1007), 1u);
+  EXPECT_EQ(Number(DDMID::Duplex), 2u);
+  EXPECT_EQ(Text(DDMID::WatermarkName), u"Confidential");
+  EXPECT_EQ(Number(DDMID::DuplexUnit), 1u);
   EXPECT_EQ(ApplyChangeList(&context, &list, &count, 0, items), kResolveNoneApplied);
   // Without a list the first item is written, then the call fails.
   duplex = 3;
   EXPECT_EQ(ApplyChangeList(&context, nullptr, nullptr, 1, items), kResolveFailed);
-  EXPECT_EQ(Number(16), 3u);
-  const ChangeItem wrong{16, 7, &duplex};
+  EXPECT_EQ(Number(DDMID::Duplex), 3u);
+  const ChangeItem wrong{DDMID::Duplex, 7, &duplex};
   EXPECT_EQ(SetValueFromChange(&context, &wrong), kResolveFailed);
   ReleaseIdList(inline_ids, kChangeListInline, &list, &count);
 
   // The stored value against a change.
   std::int16_t three = 3;
-  const ChangeItem same{16, kValueShort, &three};
+  const ChangeItem same{DDMID::Duplex, kValueShort, &three};
   EXPECT_EQ(CompareWithStoredValue(&context, &same), kCompareTrue);
   three = 1;
   EXPECT_EQ(CompareWithStoredValue(&context, &same), kCompareFalse);
@@ -171,15 +175,15 @@ TEST_F(ResolverTest, DefaultMarkersTakeTheModelDefaults) {
   SetFact(vplat::fact::kCountry, "49");  // an A4 country
   const SettingsContext context = Context();
   std::int16_t own = -32768;
-  ChangeItem duplex{16, kValueShort, &own};
+  ChangeItem duplex{DDMID::Duplex, kValueShort, &own};
   ASSERT_EQ(ResolveChangeItemDefault(&context, &duplex), kResolveOk);
   EXPECT_EQ(own, 1);  // simplex
   std::int16_t paper = -32767;
-  ChangeItem other{262, kValueShort, &paper};
+  ChangeItem other{DDMID::OutputPaper, kValueShort, &paper};
   ASSERT_EQ(ResolveChangeItemDefault(&context, &other), kResolveOk);
   EXPECT_EQ(paper, 9);  // A4, the default of setting 8
   std::int16_t plain = 5;
-  ChangeItem none{16, kValueShort, &plain};
+  ChangeItem none{DDMID::Duplex, kValueShort, &plain};
   ASSERT_EQ(ResolveChangeItemDefault(&context, &none), kResolveOk);
   EXPECT_EQ(plain, 5);
 }

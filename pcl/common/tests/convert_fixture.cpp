@@ -5,6 +5,8 @@
 #include "settings_records.h"
 #include "store_hooks.h"
 
+using vorl::DDMID;
+
 void ConvertTest::SetUp() {
   StoreTest::SetUp();
   SetStoreHooks(nullptr);
@@ -29,23 +31,25 @@ vtest::Bytes ConvertTest::DefaultRecord() {
   return record;
 }
 
-std::uint32_t ConvertTest::Number(const vtest::Bytes& block, std::uint16_t id) {
+std::uint32_t ConvertTest::Number(const vtest::Bytes& block, DDMID id) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
-  EXPECT_EQ(GetSettingValue(id, const_cast<std::uint8_t*>(block.data()), nullptr, &type, &size, slot), kPclOk) << id;
+  EXPECT_EQ(GetSettingValue(id, const_cast<std::uint8_t*>(block.data()), nullptr, &type, &size, slot), kPclOk)
+      << vorl::to_u16(id);
   return TypedValueToUnsigned(type, slot);
 }
 
-std::uint32_t ConvertTest::RecordNumber(const vtest::Bytes& record, std::uint16_t id) {
+std::uint32_t ConvertTest::RecordNumber(const vtest::Bytes& record, DDMID id) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
-  EXPECT_EQ(GetSettingValue(id, nullptr, const_cast<std::uint8_t*>(record.data()), &type, &size, slot), kPclOk) << id;
+  EXPECT_EQ(GetSettingValue(id, nullptr, const_cast<std::uint8_t*>(record.data()), &type, &size, slot), kPclOk)
+      << vorl::to_u16(id);
   return TypedValueToUnsigned(type, slot);
 }
 
-std::u16string ConvertTest::Text(const vtest::Bytes& block, std::uint16_t id) {
+std::u16string ConvertTest::Text(const vtest::Bytes& block, DDMID id) {
   WCHAR* text = nullptr;
   std::uint16_t type = 0;
   std::int32_t size = 0;

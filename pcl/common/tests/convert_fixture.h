@@ -22,9 +22,9 @@ class ConvertTest : public StoreTest {
   // The model's default PrinterDataRecord.
   vtest::Bytes DefaultRecord();
   // A number setting of a block or record.
-  static std::uint32_t Number(const vtest::Bytes& block, std::uint16_t id);
-  static std::uint32_t RecordNumber(const vtest::Bytes& record, std::uint16_t id);
-  static std::u16string Text(const vtest::Bytes& block, std::uint16_t id);
+  static std::uint32_t Number(const vtest::Bytes& block, vorl::DDMID id);
+  static std::uint32_t RecordNumber(const vtest::Bytes& record, vorl::DDMID id);
+  static std::u16string Text(const vtest::Bytes& block, vorl::DDMID id);
 
   // Little-endian stores into hand-made bytes.
   static void Put16(vtest::Bytes& b, std::size_t at, std::uint16_t v);

@@ -17,6 +17,8 @@
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using vtest::Bytes;
@@ -44,26 +46,32 @@ class DefaultSettingsTest : public SettingsModelTest {
 };
 
 TEST_F(DefaultSettingsTest, DescriptorGroupsFollowTheSettingTable) {
-  const DescriptorEntry* e = FindDefaultDescriptor(0x0001);
+  const DescriptorEntry* e = FindDefaultDescriptor(DDMID::DeviceName);
   ASSERT_NE(e, nullptr);
   ASSERT_NE(e->descriptor, nullptr);
   EXPECT_EQ(e->descriptor->operations, 31u);
   EXPECT_NE(e->descriptor->handler, nullptr);
 
-  e = FindDefaultDescriptor(0x0129);  // a member without a descriptor: the model's default
+  e = FindDefaultDescriptor(DDMID::WatermarkName);  // a member without a descriptor: the model's default
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->descriptor, nullptr);
-  e = FindDefaultDescriptor(0x01B7);  // a constant that is not used, no handler
+  e = FindDefaultDescriptor(DDMID::SettingsInUserStore);  // a constant that is not used, no handler
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->descriptor->operations, 0u);
   EXPECT_EQ(e->descriptor->handler, nullptr);
   EXPECT_NE(e->descriptor->constant, nullptr);
 
-  for (std::uint16_t excluded : {0x0014, 0x0015, 0x0130, 0x0138, 0x0149, 0x0170, 0x01BA, 0x1601, 0x1616, 0x182E,
-                                 0x184B, 0x0151, 0x3000})
-    EXPECT_EQ(FindDefaultDescriptor(excluded), nullptr) << std::hex << excluded;
-  for (std::uint16_t member : {0x0013, 0x0131, 0x0169, 0x01BB, 0x1701, 0x182D, 0x1901, 0x0560})
-    EXPECT_NE(FindDefaultDescriptor(member), nullptr) << std::hex << member;
+  using enum DDMID;
+  const DDMID no_row = vorl::nth_id(JobCopyFile, 1);  // 0x0151
+  for (DDMID excluded : {PrintQuality, YResolution, WatermarkFont, WatermarkFontUnderline, JobText,
+                         vorl::nth_id(AnnotationFontUnderline, 3), SelectedFavourite, PrinterReportedValues,
+                         vorl::printer_reported_value(vorl::kPrinterReportedValues - 1), vorl::tray_paper_width(0),
+                         vorl::tray_paper_length(vorl::kTrayRecords - 1), no_row, StampAdd})
+    EXPECT_EQ(FindDefaultDescriptor(excluded), nullptr) << std::hex << vorl::to_u16(excluded);
+  for (DDMID member : {FormName, WatermarkFontFace, AnnotationFontItalic, ResolutionFollowsColor,
+                             CustomPaperWidth1, vorl::tray_media(vorl::kTrayRecords - 1), CustomMediaName1,
+                             vorl::to_ddmid(vorl::kDevmodeFlagLast)})
+    EXPECT_NE(FindDefaultDescriptor(member), nullptr) << std::hex << vorl::to_u16(member);
 
   const DescriptorEntry* entries = nullptr;
   std::uint16_t count = 0;
@@ -71,11 +79,11 @@ TEST_F(DefaultSettingsTest, DescriptorGroupsFollowTheSettingTable) {
   ASSERT_TRUE(GetDescriptorGroup(4, &entries, &count, &store));
   EXPECT_EQ(count, 23);  // 0x0001-0x0019 without 0x0014 and 0x0015
   EXPECT_EQ(store, 0);
-  EXPECT_EQ(entries[0].id, 0x0001);
-  EXPECT_EQ(entries[22].id, 0x0019);
+  EXPECT_EQ(entries[0].id, DDMID::DeviceName);
+  EXPECT_EQ(entries[22].id, DDMID::DitherType);
   ASSERT_TRUE(GetDescriptorGroup(11, &entries, &count, &store));
   EXPECT_EQ(store, 1);
-  EXPECT_EQ(entries[0].id, 0x0701);
+  EXPECT_EQ(entries[0].id, DDMID::ExtensionVersion);
   ASSERT_TRUE(GetDescriptorGroup(0, &entries, &count, &store));
   EXPECT_EQ(store, 2);
   EXPECT_FALSE(GetDescriptorGroup(12, &entries, &count, &store));
@@ -133,45 +141,45 @@ TEST_F(DefaultSettingsTest, EachGroupOfTheSample) {
   ASSERT_EQ(Build(), 1);
   const struct {
     int group;
-    std::uint16_t id;
+    DDMID id;
     std::uint32_t value;
   } cases[] = {
-      {0, 0x1007, 1},      // the duplex unit comes installed
-      {0, 0x1001, 0},
-      {0, 0x1101, 0},      // memory: 1 GB
-      {1, 0x1201, 0},
-      {2, 5134, 1},        // staple function
-      {3, 0x1701, 2100},   // user-defined paper 1: A4 wide
-      {3, 0x1728, 2970},   // user-defined paper 20: A4 high
-      {3, 0x200A, 4472},
-      {4, 8, 9},
-      {4, 12, 1},
-      {5, 262, 267},       // output size: the paper's
-      {5, 265, 258},       // input tray: printer default
-      {5, 270, 2},         // colour
-      {5, 274, 0},         // brightness: the range's minimum
-      {5, 295, 1},
-      {6, 320, 0},
-      {6, 334, 0},
-      {6, 345, 2},
-      {7, 0x0167, static_cast<std::uint32_t>(-48)},  // the stamp font's height
-      {7, 0x0168, 700},    // its weight
-      {8, 400, 0},
-      {9, 0x01C0, 0},
-      {10, 1295, 0},
-      {11, 1824, 9},       // original size: A4
+      {0, DDMID::DuplexUnit, 1},      // the duplex unit comes installed
+      {0, DDMID::LargeCapacityFeeder, 0},
+      {0, DDMID::Memory, 0},      // memory: 1 GB
+      {1, vorl::to_ddmid(vorl::kRecordFlag2First), 0},
+      {2, DDMID::StapleFunction, 1},        // staple function
+      {3, DDMID::CustomPaperWidth1, 2100},   // user-defined paper 1: A4 wide
+      {3, vorl::custom_paper_height(19), 2970},   // user-defined paper 20: A4 high
+      {3, DDMID::RecordSize, 4472},
+      {4, DDMID::PaperSize, 9},
+      {4, DDMID::Copies, 1},
+      {5, DDMID::OutputPaper, 267},       // output size: the paper's
+      {5, DDMID::InputTray, 258},       // input tray: printer default
+      {5, DDMID::ColorMode, 2},         // colour
+      {5, DDMID::Brightness, 0},         // brightness: the range's minimum
+      {5, DDMID::PagesPerSheet, 1},
+      {6, DDMID::StaplePosition, 0},
+      {6, DDMID::JobType, 0},
+      {6, DDMID::PrintColor, 2},
+      {7, DDMID::AnnotationFontHeight, static_cast<std::uint32_t>(-48)},  // the stamp font's height
+      {7, DDMID::AnnotationFontWeight, 700},    // its weight
+      {8, DDMID::YellowBalanceDark, 0},
+      {9, DDMID::ChoiceSelector, 0},
+      {10, DDMID::ColorCountCheck, 0},
+      {11, DDMID::OriginalSize, 9},       // original size: A4
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "group " << c.group << " setting " << c.id);
+    SCOPED_TRACE(testing::Message() << "group " << c.group << " setting " << vorl::to_u16(c.id));
     EXPECT_EQ(Number(c.id), c.value);
   }
-  EXPECT_EQ(Text(0x0001), u"Office Colour");
-  EXPECT_EQ(Text(0x0013), u"A4");
-  EXPECT_EQ(Text(0x0103), u"KV-C3550 PCL6");
-  EXPECT_EQ(Text(0x012A), u"");
-  EXPECT_EQ(Text(0x0166), u"Arial");
-  EXPECT_EQ(Text(0x1729), u"User Defined 1");
-  EXPECT_EQ(Text(0x173C), u"User Defined 20");
+  EXPECT_EQ(Text(DDMID::DeviceName), u"Office Colour");
+  EXPECT_EQ(Text(DDMID::FormName), u"A4");
+  EXPECT_EQ(Text(DDMID::ModelName), u"KV-C3550 PCL6");
+  EXPECT_EQ(Text(DDMID::WatermarkNameList), u"");
+  EXPECT_EQ(Text(DDMID::AnnotationFontFace), u"Arial");
+  EXPECT_EQ(Text(DDMID::CustomPaperName1), u"User Defined 1");
+  EXPECT_EQ(Text(vorl::custom_paper_name(19)), u"User Defined 20");
 }
 
 TEST_F(DefaultSettingsTest, MissingBuffersNarrowTheBuild) {
@@ -179,11 +187,11 @@ TEST_F(DefaultSettingsTest, MissingBuffersNarrowTheBuild) {
   std::fill(record_.begin(), record_.end(), 0xAA);
   EXPECT_EQ(BuildDefaultSettings(model_, block_.data(), nullptr, kPrinter), 1);
   EXPECT_EQ(record_[0], 0xAA);  // untouched
-  EXPECT_EQ(Number(12), 1u);
+  EXPECT_EQ(Number(DDMID::Copies), 1u);
   std::fill(block_.begin(), block_.end(), 0xAA);
   EXPECT_EQ(BuildDefaultSettings(model_, nullptr, record_.data(), kPrinter), 1);
   EXPECT_EQ(block_[64], 0xAA);
-  EXPECT_EQ(Number(0x200A), 4472u);
+  EXPECT_EQ(Number(DDMID::RecordSize), 4472u);
 }
 
 TEST_F(DefaultSettingsTest, AFailedGroupFailsTheBuild) {
@@ -194,17 +202,17 @@ TEST_F(DefaultSettingsTest, AFailedGroupFailsTheBuild) {
   const SettingsModelHooks none;
   SetSettingsModelHooks(&none);
   EXPECT_EQ(Build(), 0);
-  EXPECT_EQ(Number(0x0167), 0u);
-  EXPECT_EQ(Text(0x0166), u"");
-  EXPECT_EQ(Number(0x0701), 0x5010u);
-  EXPECT_EQ(Number(1824), 9u);
-  EXPECT_EQ(Number(12), 1u);
+  EXPECT_EQ(Number(DDMID::AnnotationFontHeight), 0u);
+  EXPECT_EQ(Text(DDMID::AnnotationFontFace), u"");
+  EXPECT_EQ(Number(DDMID::ExtensionVersion), 0x5010u);
+  EXPECT_EQ(Number(DDMID::OriginalSize), 9u);
+  EXPECT_EQ(Number(DDMID::Copies), 1u);
 
   // Without a printer name group 4 ends at its first member.
   UseStampStandIn();
   EXPECT_EQ(Build(nullptr), 0);
-  EXPECT_EQ(Number(2), 0u);
-  EXPECT_EQ(Number(0x0101), 0x5010u);
+  EXPECT_EQ(Number(DDMID::SpecVersion), 0u);
+  EXPECT_EQ(Number(DDMID::DDMVersion), 0x5010u);
 }
 
 TEST_F(DefaultSettingsTest, PolicyDefaultsAndEnforcedValues) {
@@ -218,59 +226,59 @@ TEST_F(DefaultSettingsTest, PolicyDefaultsAndEnforcedValues) {
   ASSERT_NE(OpenSample(), nullptr);
   ASSERT_NE(model_->policy, nullptr);
   ASSERT_EQ(Build(), 1);
-  EXPECT_EQ(Number(270), 1u);
-  EXPECT_EQ(Number(16), 2u);
-  EXPECT_EQ(Number(332), 1u);
-  EXPECT_EQ(Number(5153), 1u);  // kept, though the model has no default
-  EXPECT_EQ(Number(341), 0u);   // a display flag sets no value
+  EXPECT_EQ(Number(DDMID::ColorMode), 1u);
+  EXPECT_EQ(Number(DDMID::Duplex), 2u);
+  EXPECT_EQ(Number(DDMID::CoverSheet), 1u);
+  EXPECT_EQ(Number(DDMID::ColorCountOn), 1u);  // kept, though the model has no default
+  EXPECT_EQ(Number(DDMID::PunchPosition), 0u);   // a display flag sets no value
 
   std::uint16_t flags = 0;
-  EXPECT_EQ(GetPolicyFlags(341, model_->policy, &flags), 1);
+  EXPECT_EQ(GetPolicyFlags(DDMID::PunchPosition, model_->policy, &flags), 1);
   EXPECT_EQ(flags, kPolicyHide);
-  EXPECT_EQ(GetPolicyFlags(334, model_->policy, &flags), 1);
+  EXPECT_EQ(GetPolicyFlags(DDMID::JobType, model_->policy, &flags), 1);
   EXPECT_EQ(flags, kPolicyDimOut);
 
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
-  EXPECT_EQ(GetSettingDefault(model_, 5153, &type, &size, slot), 1);
+  EXPECT_EQ(GetSettingDefault(model_, DDMID::ColorCountOn, &type, &size, slot), 1);
   EXPECT_EQ(type, kValueByte);
   EXPECT_EQ(size, 1);
   EXPECT_EQ(slot[0], 1);
-  EXPECT_EQ(GetSettingDefault(model_, 16, &type, &size, slot), 1);
+  EXPECT_EQ(GetSettingDefault(model_, DDMID::Duplex, &type, &size, slot), 1);
   EXPECT_EQ(vbytes::load_u16(slot), 2);
 
   // Switch bundles: MONOCOLOR_PRINT enforces greyscale and dims the control.
   WritePolicy("[KV_C3550_PCL6]\r\nColorMode.enforced=color\r\nMONOCOLOR_PRINT=1\r\n");
   ASSERT_NE(OpenSample(), nullptr);
   ASSERT_EQ(Build(), 1);
-  EXPECT_EQ(Number(270), 1u);
-  EXPECT_EQ(GetPolicyFlags(270, model_->policy, &flags), 1);
+  EXPECT_EQ(Number(DDMID::ColorMode), 1u);
+  EXPECT_EQ(GetPolicyFlags(DDMID::ColorMode, model_->policy, &flags), 1);
   EXPECT_EQ(flags, kPolicyEnforced | kPolicyDimOut);
 }
 
 TEST_F(DefaultSettingsTest, DefaultsOfOneSetting) {
   ASSERT_NE(OpenSample(), nullptr);
   const struct {
-    std::uint16_t id;
+    DDMID id;
     int result;
     std::uint16_t type;
     std::uint32_t number;
     const char16_t* text;
   } cases[] = {
-      {0x0001, -1, 0, 0, nullptr},              // no printer name
-      {0x0002, 1, kValueUShort, 0x0401, nullptr},
-      {0x0003, 1, kValueUShort, 0x5010, nullptr},  // the constant
-      {0x0008, 1, kValueShort, 9, nullptr},
-      {0x000F, 1, kValueShort, 2, nullptr},
-      {0x0013, 1, kValueText, 0, u"A4"},
-      {0x0129, 2, 0, 0, nullptr},               // the model has none
-      {0x0014, -1, 0, 0, nullptr},              // no descriptor entry
-      {0x1729, 1, kValueText, 0, u"User Defined 1"},
-      {0x173C, 1, kValueText, 0, u"User Defined 20"},
+      {DDMID::DeviceName, -1, 0, 0, nullptr},  // no printer name
+      {DDMID::SpecVersion, 1, kValueUShort, 0x0401, nullptr},
+      {DDMID::DriverVersion, 1, kValueUShort, 0x5010, nullptr},  // the constant
+      {DDMID::PaperSize, 1, kValueShort, 9, nullptr},
+      {DDMID::Color, 1, kValueShort, 2, nullptr},
+      {DDMID::FormName, 1, kValueText, 0, u"A4"},
+      {DDMID::WatermarkName, 2, 0, 0, nullptr},               // the model has none
+      {DDMID::PrintQuality, -1, 0, 0, nullptr},              // no descriptor entry
+      {DDMID::CustomPaperName1, 1, kValueText, 0, u"User Defined 1"},
+      {vorl::custom_paper_name(19), 1, kValueText, 0, u"User Defined 20"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.id);
+    SCOPED_TRACE(testing::Message() << std::hex << vorl::to_u16(c.id));
     alignas(8) std::uint8_t slot[8] = {};
     std::uint16_t type = 0;
     std::int32_t size = 0;
@@ -290,50 +298,50 @@ TEST_F(DefaultSettingsTest, DefaultsOfOneSetting) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
-  ASSERT_EQ(GetSettingDefault(model_, 0x0165, &type, &size, slot), 1);
+  ASSERT_EQ(GetSettingDefault(model_, DDMID::AnnotationFont, &type, &size, slot), 1);
   EXPECT_EQ(type, kValueLogFont);
   EXPECT_EQ(size, 92);
-  ReleaseSettingDefault(0x0165, slot, type);
+  ReleaseSettingDefault(DDMID::AnnotationFont, slot, type);
 
   // Applying one default.
-  EXPECT_EQ(ApplySettingDefault(model_, block_.data(), 0x0129, record_.data()), 1);
+  EXPECT_EQ(ApplySettingDefault(model_, block_.data(), DDMID::WatermarkName, record_.data()), 1);
   EXPECT_EQ(std::count(block_.begin(), block_.end(), 0), static_cast<std::ptrdiff_t>(block_.size()));
-  EXPECT_EQ(ApplySettingDefault(model_, block_.data(), 12, record_.data()), 1);
-  EXPECT_EQ(Number(12), 1u);
-  EXPECT_EQ(ApplySettingDefault(model_, block_.data(), 0x200A, nullptr), 0);  // the record is missing
+  EXPECT_EQ(ApplySettingDefault(model_, block_.data(), DDMID::Copies, record_.data()), 1);
+  EXPECT_EQ(Number(DDMID::Copies), 1u);
+  EXPECT_EQ(ApplySettingDefault(model_, block_.data(), DDMID::RecordSize, nullptr), 0);  // the record is missing
 }
 
 TEST_F(DefaultSettingsTest, Validation) {
   ASSERT_NE(OpenSample(), nullptr);
   const struct {
     const char* what;
-    std::uint16_t id;
+    DDMID id;
     std::uint32_t value;
     int op2;
     int op16;
   } cases[] = {
-      {"dmSize 220", 4, 220, 1, 1},
-      {"dmSize 212", 4, 212, 1, 1},
-      {"dmSize 1532", 4, 1532, 1, 1},
-      {"dmSize 216", 4, 216, 0, 0},
-      {"dmSpecVersion", 2, 0x0401, 1, 1},
-      {"dmSpecVersion 0x0400", 2, 0x0400, 0, 0},
-      {"dmCopies 0", 12, 0, 0, 0},
-      {"dmCopies 999", 12, 999, 1, 1},
-      {"dmCopies above the model's limit", 12, 1000, 0, 1},
-      {"dmOrientation 2", 7, 2, 1, 1},
-      {"dmOrientation 3", 7, 3, 0, 0},
-      {"dmDefaultSource of the model", 13, 7, 1, 1},      // operation 2 asks the model
-      {"dmDefaultSource not in the model", 13, 99, 0, 1}, // operation 16 asks the handler
-      {"dmDuplex 3", 16, 3, 1, 1},
-      {"dmDuplex 4", 16, 4, 0, 0},
-      {"dmICMMethod 4", 22, 4, 1, 1},
-      {"dmICMMethod 5", 22, 5, 0, 0},
-      {"dmMediaType of the model", 24, 3, 1, 1},
-      {"dmMediaType not in the model", 24, 9, 0, 1},
-      {"DRVVersion", 0x0102, 0x1010, 1, 1},
-      {"a dash", 3, 0x5010, 0, 0},
-      {"no descriptor entry", 0x0014, 600, 0, 0},
+      {"dmSize 220", DDMID::Size, 220, 1, 1},
+      {"dmSize 212", DDMID::Size, 212, 1, 1},
+      {"dmSize 1532", DDMID::Size, 1532, 1, 1},
+      {"dmSize 216", DDMID::Size, 216, 0, 0},
+      {"dmSpecVersion", DDMID::SpecVersion, 0x0401, 1, 1},
+      {"dmSpecVersion 0x0400", DDMID::SpecVersion, 0x0400, 0, 0},
+      {"dmCopies 0", DDMID::Copies, 0, 0, 0},
+      {"dmCopies 999", DDMID::Copies, 999, 1, 1},
+      {"dmCopies above the model's limit", DDMID::Copies, 1000, 0, 1},
+      {"dmOrientation 2", DDMID::Orientation, 2, 1, 1},
+      {"dmOrientation 3", DDMID::Orientation, 3, 0, 0},
+      {"dmDefaultSource of the model", DDMID::DefaultSource, 7, 1, 1},      // operation 2 asks the model
+      {"dmDefaultSource not in the model", DDMID::DefaultSource, 99, 0, 1}, // operation 16 asks the handler
+      {"dmDuplex 3", DDMID::Duplex, 3, 1, 1},
+      {"dmDuplex 4", DDMID::Duplex, 4, 0, 0},
+      {"dmICMMethod 4", DDMID::ICMMethod, 4, 1, 1},
+      {"dmICMMethod 5", DDMID::ICMMethod, 5, 0, 0},
+      {"dmMediaType of the model", DDMID::MediaType, 3, 1, 1},
+      {"dmMediaType not in the model", DDMID::MediaType, 9, 0, 1},
+      {"DRVVersion", DDMID::DRVVersion, 0x1010, 1, 1},
+      {"a dash", DDMID::DriverVersion, 0x5010, 0, 0},
+      {"no descriptor entry", DDMID::PrintQuality, 600, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,16 +349,16 @@ TEST_F(DefaultSettingsTest, Validation) {
     EXPECT_EQ(ValidateSettingValue(model_, c.id, block_.data(), record_.data(), kDescriptorValidate), c.op2);
     EXPECT_EQ(ValidateSettingValue(model_, c.id, block_.data(), record_.data(), kDescriptorSecondCheck), c.op16);
   }
-  SetText(0x0103, u"KV-C3550 PCL6");
-  EXPECT_EQ(ValidateSettingValue(model_, 0x0103, block_.data(), record_.data(), kDescriptorValidate), 1);
-  SetText(0x0103, u"KV-C2000 PCL6");
-  EXPECT_EQ(ValidateSettingValue(model_, 0x0103, block_.data(), record_.data(), kDescriptorValidate), 0);
+  SetText(DDMID::ModelName, u"KV-C3550 PCL6");
+  EXPECT_EQ(ValidateSettingValue(model_, DDMID::ModelName, block_.data(), record_.data(), kDescriptorValidate), 1);
+  SetText(DDMID::ModelName, u"KV-C2000 PCL6");
+  EXPECT_EQ(ValidateSettingValue(model_, DDMID::ModelName, block_.data(), record_.data(), kDescriptorValidate), 0);
   // Any ICM method on NT 4.
   SetFact(vplat::fact::kOsVersion, "4.0.1381");
-  SetNumber(22, 5);
-  EXPECT_EQ(ValidateSettingValue(model_, 22, block_.data(), record_.data(), kDescriptorValidate), 1);
+  SetNumber(DDMID::ICMMethod, 5);
+  EXPECT_EQ(ValidateSettingValue(model_, DDMID::ICMMethod, block_.data(), record_.data(), kDescriptorValidate), 1);
   // A value that cannot be read.
-  EXPECT_EQ(ValidateSettingValue(model_, 0x200B, block_.data(), nullptr, kDescriptorValidate), 0);
+  EXPECT_EQ(ValidateSettingValue(model_, DDMID::RecordVersion2, block_.data(), nullptr, kDescriptorValidate), 0);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 
+using vorl::DDMID;
+
 namespace {
 
 constexpr std::uint16_t kAll = kCapsModelOpen | kCapsSettingsBuilt | kCapsRecordRead;
@@ -52,9 +54,9 @@ class DeviceCapsTest : public SettingsModelTest {
     ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
     // The user-defined slots: names "Size A" to "Size T", sizes 2000 + n by 2500 + n.
     for (std::uint16_t n = 0; n < kCustomPaperSlots; ++n) {
-      SetText(static_cast<std::uint16_t>(kCustomPaperNameFirst + n), std::u16string(u"Size ") + char16_t(u'A' + n));
-      SetNumber(static_cast<std::uint16_t>(kCustomPaperWidthFirst + n), 2000u + n);
-      SetNumber(static_cast<std::uint16_t>(kCustomPaperHeightFirst + n), 2500u + n);
+      SetText(vorl::custom_paper_name(n), std::u16string(u"Size ") + char16_t(u'A' + n));
+      SetNumber(vorl::custom_paper_width(n), 2000u + n);
+      SetNumber(vorl::custom_paper_height(n), 2500u + n);
     }
   }
   // Adds a form with its size in micrometres.
@@ -212,7 +214,7 @@ TEST_F(DeviceCapsTest, BinsAreTheSourcesTheResolverAccepts) {
                              u"Cassette 2",  u"Cassette 3", u"Cassette 4"};
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(Name(out, i, 24), names[i]) << i;
 
-  SetNumber(0x1001, 1);  // the feeder installed
+  SetNumber(DDMID::LargeCapacityFeeder, 1);  // the feeder installed
   out = AskList(DC_BINS, 2, 7);
   EXPECT_EQ(Words(out, 7), (std::vector<std::uint16_t>{7, 4, 1, 3, 2, 257, 11}));
   out = AskList(DC_BINNAMES, 48, 7);
@@ -245,16 +247,16 @@ TEST_F(DeviceCapsTest, DevmodeHeaderAndFieldsFromTheJobDevmode) {
       {DC_DRIVER, 0x1010},   // the private part's version word
       {DC_SIZE, 220},
       {DC_EXTRA, 1312},
-      {DC_FIELDS, static_cast<std::int32_t>(Number(6))},
+      {DC_FIELDS, static_cast<std::int32_t>(Number(DDMID::Fields))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.capability);
     EXPECT_EQ(Ask(c.capability, nullptr), c.expected);
   }
   // Read from the DEVMODE, not the driver's own values.
-  SetNumber(6, DM_ORIENTATION | DM_COPIES);
+  SetNumber(DDMID::Fields, DM_ORIENTATION | DM_COPIES);
   EXPECT_EQ(Ask(DC_FIELDS, nullptr), 0x101);
-  SetNumber(258, 0x1234);
+  SetNumber(DDMID::DRVVersion, 0x1234);
   EXPECT_EQ(Ask(DC_DRIVER, nullptr), 0x1234);
 }
 
@@ -268,13 +270,13 @@ TEST_F(DeviceCapsTest, FieldsSupportedWhenNoDevmodeWasBuilt) {
 
 TEST_F(DeviceCapsTest, DuplexAndStapleFollowTheInstalledOptions) {
   EXPECT_EQ(Ask(DC_DUPLEX, nullptr), 1);  // the duplex unit comes built in
-  SetNumber(4103, 0);
+  SetNumber(DDMID::DuplexUnit, 0);
   EXPECT_EQ(Ask(DC_DUPLEX, nullptr), 0);
 
   EXPECT_EQ(Ask(DC_STAPLE, nullptr), 0);  // no stapler
-  SetNumber(4101, 1);
+  SetNumber(DDMID::Stapler, 1);
   EXPECT_EQ(Ask(DC_STAPLE, nullptr), 1);
-  SetNumber(5134, 0);  // the staple function off
+  SetNumber(DDMID::StapleFunction, 0);  // the staple function off
   EXPECT_EQ(Ask(DC_STAPLE, nullptr), 0);
 }
 

@@ -14,6 +14,8 @@
 #include "settings_access.h"
 #include "settings_records.h"
 
+using vorl::DDMID;
+
 namespace {
 
 class DevmodeConvertTest : public ConvertTest {
@@ -140,14 +142,14 @@ TEST_F(DevmodeConvertTest, Layout4004IsConvertedInTwoSteps) {
     EXPECT_BYTES_EQ(vtest::hex("10 50 10 10"), vtest::Bytes(target.begin() + 220, target.begin() + 224));
     const vtest::Bytes block = AsBlock(target);
     const vtest::Bytes defaults = DefaultBlock();
-    EXPECT_EQ(Number(block, 18), collate != 0 ? 1u : 0u);
-    EXPECT_EQ(Number(block, 1324), Number(defaults, 1324));
-    EXPECT_EQ(Number(block, 1284), 1u);
-    EXPECT_EQ(Number(block, 296), 0x0203u);
-    EXPECT_EQ(Number(block, 444), 6u);
-    EXPECT_EQ(Number(block, 446), 2u);
-    EXPECT_EQ(Number(block, 323), 20u);
-    EXPECT_EQ(Text(block, 259), kModelName);
+    EXPECT_EQ(Number(block, DDMID::Collate), collate != 0 ? 1u : 0u);
+    EXPECT_EQ(Number(block, DDMID::ScaleField), Number(defaults, DDMID::ScaleField));
+    EXPECT_EQ(Number(block, DDMID::LockedSwitch), 1u);
+    EXPECT_EQ(Number(block, DDMID::PosterTiles), 0x0203u);
+    EXPECT_EQ(Number(block, DDMID::OutputBin), 6u);
+    EXPECT_EQ(Number(block, DDMID::BookletMode), 2u);
+    EXPECT_EQ(Number(block, DDMID::FoldSheets), 20u);
+    EXPECT_EQ(Text(block, DDMID::ModelName), kModelName);
   }
 }
 
@@ -185,13 +187,13 @@ TEST_F(DevmodeConvertTest, Layout3000FixUpsAndTheValuesThatFailThem) {
       continue;
     }
     const vtest::Bytes block = AsBlock(target);
-    EXPECT_EQ(Number(block, 348), c.setting348);
-    EXPECT_EQ(Number(block, 268), 2100u);
-    EXPECT_EQ(Number(block, 269), 2980u);
-    EXPECT_EQ(Number(block, 324), 1230u);
-    EXPECT_EQ(Number(block, 331), 1u);
-    EXPECT_EQ(Number(block, 390), 0u);
-    EXPECT_EQ(Number(block, 291), 0u);
+    EXPECT_EQ(Number(block, DDMID::PatternResolution), c.setting348);
+    EXPECT_EQ(Number(block, DDMID::FrontShift), 2100u);
+    EXPECT_EQ(Number(block, DDMID::BackShift), 2980u);
+    EXPECT_EQ(Number(block, DDMID::BookletCreep), 1230u);
+    EXPECT_EQ(Number(block, DDMID::FinishingSwitch), 1u);
+    EXPECT_EQ(Number(block, DDMID::ColorRendering), 0u);
+    EXPECT_EQ(Number(block, DDMID::ColorEngineMode), 0u);
   }
 }
 
@@ -201,7 +203,7 @@ TEST_F(DevmodeConvertTest, FixUpsOfTheFirstFamilyByLayout) {
     std::uint16_t value;
   };
   struct Expect {
-    std::uint16_t id;
+    DDMID id;
     std::uint32_t value;
   };
   struct Case {
@@ -210,20 +212,21 @@ TEST_F(DevmodeConvertTest, FixUpsOfTheFirstFamilyByLayout) {
     std::vector<Poke> pokes;
     std::vector<Expect> expect;
   };
-  const std::uint32_t default_source = Number(DefaultBlock(), 13);
+  const std::uint32_t default_source = Number(DefaultBlock(), DDMID::DefaultSource);
   const Case cases[] = {
       // Old position codes at byte 308 become today's classes (setting 295).
-      {"0x100 code 0", 0x100, {{308, 0}}, {{295, 1}}},
-      {"0x100 code 2", 0x100, {{308, 2}}, {{295, 2}}},
-      {"0x100 code 3", 0x100, {{308, 3}}, {{295, 4}}},
-      {"0x100 code 6", 0x100, {{308, 6}}, {{295, 4}}},
-      {"0x100 code 7", 0x100, {{308, 7}}, {{295, 1}}},
-      {"0x100 colour 2 is off", 0x100, {{342, 2}}, {{270, 0}}},
-      {"0x2000 no position", 0x2000, {{1014, 0}}, {{296, 514}, {321, 0}}},
-      {"0x2000 a position", 0x2000, {{1014, 0x0203}}, {{296, 0x0203}, {321, 1}}},
-      {"0x4001 tray 263", 0x4001, {{88, 263}, {342, 3}}, {{13, 15}, {270, 0}, {1289, 0}}},
-      {"0x4002 colour 1", 0x4002, {{342, 1}}, {{270, 1}}},
-      {"0x4003 tray 263 takes the default", 0x4003, {{88, 263}}, {{13, default_source}}},
+      {"0x100 code 0", 0x100, {{308, 0}}, {{DDMID::PagesPerSheet, 1}}},
+      {"0x100 code 2", 0x100, {{308, 2}}, {{DDMID::PagesPerSheet, 2}}},
+      {"0x100 code 3", 0x100, {{308, 3}}, {{DDMID::PagesPerSheet, 4}}},
+      {"0x100 code 6", 0x100, {{308, 6}}, {{DDMID::PagesPerSheet, 4}}},
+      {"0x100 code 7", 0x100, {{308, 7}}, {{DDMID::PagesPerSheet, 1}}},
+      {"0x100 colour 2 is off", 0x100, {{342, 2}}, {{DDMID::ColorMode, 0}}},
+      {"0x2000 no position", 0x2000, {{1014, 0}}, {{DDMID::PosterTiles, 514}, {DDMID::PageLayout, 0}}},
+      {"0x2000 a position", 0x2000, {{1014, 0x0203}}, {{DDMID::PosterTiles, 0x0203}, {DDMID::PageLayout, 1}}},
+      {"0x4001 tray 263", 0x4001, {{88, 263}, {342, 3}},
+       {{DDMID::DefaultSource, 15}, {DDMID::ColorMode, 0}, {DDMID::AutoColorSwitch, 0}}},
+      {"0x4002 colour 1", 0x4002, {{342, 1}}, {{DDMID::ColorMode, 1}}},
+      {"0x4003 tray 263 takes the default", 0x4003, {{88, 263}}, {{DDMID::DefaultSource, default_source}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +236,7 @@ TEST_F(DevmodeConvertTest, FixUpsOfTheFirstFamilyByLayout) {
     vtest::Bytes target;
     ASSERT_EQ(Convert(source, target), kDevmodeConverted);
     const vtest::Bytes block = AsBlock(target);
-    for (const Expect& e : c.expect) EXPECT_EQ(Number(block, e.id), e.value) << "setting " << e.id;
+    for (const Expect& e : c.expect) EXPECT_EQ(Number(block, e.id), e.value) << "setting " << vorl::to_u16(e.id);
   }
 }
 
@@ -249,9 +252,9 @@ TEST_F(DevmodeConvertTest, Layout5001TakesTheSecondFamilysFixUps) {
   // than 0x5000: it keeps the default.
   EXPECT_BYTES_EQ(vtest::hex("01 04 10 50 DC 00 20 05"), vtest::Bytes(target.begin() + 64, target.begin() + 72));
   const vtest::Bytes block = AsBlock(target);
-  EXPECT_EQ(Number(block, 446), 2u);
-  EXPECT_EQ(Number(block, 323), 20u);
-  EXPECT_EQ(Number(block, 444), 1u);
+  EXPECT_EQ(Number(block, DDMID::BookletMode), 2u);
+  EXPECT_EQ(Number(block, DDMID::FoldSheets), 20u);
+  EXPECT_EQ(Number(block, DDMID::OutputBin), 1u);
 }
 
 TEST_F(DevmodeConvertTest, Layout5002ReplaysItsOwnRows) {
@@ -261,9 +264,9 @@ TEST_F(DevmodeConvertTest, Layout5002ReplaysItsOwnRows) {
   vtest::Bytes target;
   ASSERT_EQ(Convert(source, target), kDevmodeConverted);
   const vtest::Bytes block = AsBlock(target);
-  for (std::uint16_t id = 444; id <= 450; ++id) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(Number(block, id), settings444to450[id - 444]);
+  for (unsigned n = 0; n < settings444to450.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Number(block, vorl::nth_id(DDMID::OutputBin, n)), settings444to450[n]);
   }
 }
 
@@ -291,18 +294,19 @@ TEST_F(DevmodeConvertTest, Layout5004IsConvertedInOneStepWithTheRecordsValues) {
   Put16(source, 222, 0x1004);
   Put16(source, 86, 9);  // dmCopies comes across
   const std::uint32_t on = 1;
-  for (const std::uint16_t id : {1308, 1311, 1309})
-    ASSERT_EQ(SetSettingValue(id, source.data(), nullptr, kValueInt32, 4, &on), kPclOk) << id;
+  for (const DDMID id : {DDMID::PureBlackGrayTextFlag, DDMID::PureBlackGrayGraphicsFlag,
+                              DDMID::PureBlackColorGraphicsFlag})
+    ASSERT_EQ(SetSettingValue(id, source.data(), nullptr, kValueInt32, 4, &on), kPclOk) << vorl::to_u16(id);
   vtest::Bytes target;
   ASSERT_EQ(Convert(source, target), kDevmodeConverted);
   EXPECT_BYTES_EQ(vtest::hex("09 00"), vtest::Bytes(target.begin() + 86, target.begin() + 88));
   EXPECT_BYTES_EQ(vtest::hex("10 50 10 10"), vtest::Bytes(target.begin() + 220, target.begin() + 224));
   const vtest::Bytes block = AsBlock(target);
-  EXPECT_EQ(Number(block, 454), 3u);  // 1308 and 1311
-  EXPECT_EQ(Number(block, 455), 2u);  // 1309 only
-  EXPECT_EQ(Number(block, 456), 3u);
-  EXPECT_EQ(Number(block, 457), 1u);
-  EXPECT_EQ(Number(block, 1332), 1u);
+  EXPECT_EQ(Number(block, DDMID::PureBlackGray), 3u);  // 1308 and 1311
+  EXPECT_EQ(Number(block, DDMID::PureBlackColor), 2u);  // 1309 only
+  EXPECT_EQ(Number(block, DDMID::OtherSettingsChoice), 3u);
+  EXPECT_EQ(Number(block, DDMID::PublicFieldsLinked), 1u);
+  EXPECT_EQ(Number(block, DDMID::UseJobProtocol), 1u);
 }
 
 TEST_F(DevmodeConvertTest, AnOlderPrivatePartLongerThanTodaysTakesTheDefaults) {
@@ -377,7 +381,7 @@ TEST_F(DevmodeConvertTest, ASourceMayBeConvertedInPlace) {
   LONG size = static_cast<LONG>(kDriverDevmodeBytes);
   auto* dm = reinterpret_cast<DEVMODEW*>(buffer.data());
   ASSERT_EQ(ConvertDevModeForPrinter(kPrinterName, dm, dm, &size, kConvertDevmodeToCurrent), kDevmodeConverted);
-  EXPECT_EQ(Number(AsBlock(buffer), 18), 1u);
+  EXPECT_EQ(Number(AsBlock(buffer), DDMID::Collate), 1u);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include "byte_compare.h"
 #include "default_settings.h"
 #include "devmode_merge.h"
-#include "devmode_values.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -37,9 +39,9 @@ class DevmodeMergeTest : public SettingsModelTest {
                                 operation);
   }
   // A private setting of a caller's DEVMODE, in the setting's own type.
-  void PutSetting(std::vector<std::uint8_t>& dm, std::uint16_t id, std::int32_t value) {
+  void PutSetting(std::vector<std::uint8_t>& dm, DDMID id, std::int32_t value) {
     ASSERT_GE(dm.size(), kDriverDevmodeBytes);
-    ASSERT_TRUE(WriteSettingInt(id, dm.data(), record_.data(), value)) << id;
+    ASSERT_EQ(SettingsView(dm, record_).SetNumber(id, value), SettingStatus::Ok) << vorl::to_u16(id);
   }
   static void Put16(std::vector<std::uint8_t>& dm, std::size_t offset, std::uint16_t v) {
     vbytes::store_u16(dm.data() + offset, v);
@@ -125,11 +127,11 @@ TEST_F(DevmodeMergeTest, PrivatePartOnlyWithTheDriversOwnHeader) {
     std::vector<std::uint8_t> source(block_.begin(), block_.begin() + kDriverDevmodeBytes);
     Put32(source, 72, DM_COPIES);
     Put16(source, 86, 4);
-    PutSetting(source, 295, 4);  // pages per sheet, a private setting
+    PutSetting(source, DDMID::PagesPerSheet, 4);  // pages per sheet, a private setting
     Put16(source, c.offset, c.value);
     ASSERT_EQ(Merge(source), 1);
-    EXPECT_EQ(Number(12), 4u);  // the public field in every case
-    EXPECT_EQ(Number(295), c.own ? 4u : 1u);
+    EXPECT_EQ(Number(DDMID::Copies), 4u);  // the public field in every case
+    EXPECT_EQ(Number(DDMID::PagesPerSheet), c.own ? 4u : 1u);
   }
 }
 
@@ -138,7 +140,7 @@ TEST_F(DevmodeMergeTest, ScaleOnlyWhenTheCallersScaleFlagIsSet) {
     SCOPED_TRACE(flag);
     ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
     std::vector<std::uint8_t> source(block_.begin(), block_.begin() + kDriverDevmodeBytes);
-    PutSetting(source, 0x052C, flag);
+    PutSetting(source, DDMID::ScaleField, flag);
     Put32(source, 72, DM_SCALE);
     Put16(source, 84, 50);
     ASSERT_EQ(Merge(source), 1);
@@ -180,9 +182,9 @@ TEST_F(DevmodeMergeTest, APublicOnlyDevmodeIsReadNoFurtherThanItsEnd) {
   Put16(source, 78, 8);  // A3
   Put16(source, 86, 2);
   ASSERT_EQ(Merge(source), 1);
-  EXPECT_EQ(Number(12), 2u);
-  EXPECT_EQ(Number(8), 8u);
-  EXPECT_EQ(Text(19), u"A3");
+  EXPECT_EQ(Number(DDMID::Copies), 2u);
+  EXPECT_EQ(Number(DDMID::PaperSize), 8u);
+  EXPECT_EQ(Text(DDMID::FormName), u"A3");
   // The paper dimensions flag of the caller reads as clear: no length or
   // width bits.
   EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
@@ -195,12 +197,12 @@ TEST_F(DevmodeMergeTest, BytesBeyondTheStatedSizeAreNotRead) {
     SCOPED_TRACE(extra);
     ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
     std::vector<std::uint8_t> source(block_.begin(), block_.begin() + kDriverDevmodeBytes);
-    PutSetting(source, 0x0533, 1);
+    PutSetting(source, DDMID::PaperDimensionFields, 1);
     Put16(source, 70, extra);
     Put32(source, 72, DM_PAPERSIZE);
     Put16(source, 78, 8);
     ASSERT_EQ(Merge(source), 1);
-    EXPECT_EQ(Number(8), 8u);
+    EXPECT_EQ(Number(DDMID::PaperSize), 8u);
     EXPECT_EQ(Fields() & (DM_PAPERLENGTH | DM_PAPERWIDTH), extra ? (DM_PAPERLENGTH | DM_PAPERWIDTH) : 0u);
   }
 }
@@ -211,10 +213,10 @@ TEST_F(DevmodeMergeTest, ALargerDevmodeGivesOnlyItsPublicFields) {
   Put16(source, 70, 2000);  // dmDriverExtra of another driver
   Put32(source, 72, DM_COPIES);
   Put16(source, 86, 6);
-  PutSetting(source, 295, 4);
+  PutSetting(source, DDMID::PagesPerSheet, 4);
   ASSERT_EQ(Merge(source), 1);
-  EXPECT_EQ(Number(12), 6u);
-  EXPECT_EQ(Number(295), 1u);
+  EXPECT_EQ(Number(DDMID::Copies), 6u);
+  EXPECT_EQ(Number(DDMID::PagesPerSheet), 1u);
 }
 
 TEST_F(DevmodeMergeTest, NullArguments) {

@@ -13,6 +13,8 @@
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using vtest::Bytes;
@@ -52,33 +54,33 @@ TEST_F(DevmodeSyncTest, TrueTypeOptionBothWays) {
     SCOPED_TRACE(testing::Message() << "direction " << c.direction << " dmTTOption " << c.dm_tt_option << " 292 "
                                     << c.setting292);
     vbytes::store_u16(block_.data() + 98, c.dm_tt_option);
-    SetNumber(292, c.setting292);
+    SetNumber(DDMID::FontSubstitution, c.setting292);
     ASSERT_EQ(SyncTrueTypeOption(block_.data(), record_.data(), c.direction), 1);
     EXPECT_BYTES_EQ(c.tt_after, BlockBytes(98, 2));
-    EXPECT_EQ(Number(292), c.setting292_after);
+    EXPECT_EQ(Number(DDMID::FontSubstitution), c.setting292_after);
   }
 }
 
 TEST_F(DevmodeSyncTest, ColorAndIcmMethodFollowTheirSettings) {
   const struct {
-    std::uint16_t id;
+    DDMID id;
     std::uint32_t value;
     std::size_t offset;
     Bytes field;
     DWORD bit;
   } cases[] = {
-      {345, 1, 92, hex("01 00"), DM_COLOR},           // monochrome
-      {345, 2, 92, hex("02 00"), DM_COLOR},           // colour
-      {345, 0, 92, hex("02 00"), DM_COLOR},
-      {293, 3, 188, hex("02 00 00 00"), DM_ICMMETHOD},  // the system's colour matching
-      {293, 1, 188, hex("01 00 00 00"), DM_ICMMETHOD},  // none
-      {293, 2, 188, hex("01 00 00 00"), DM_ICMMETHOD},
+      {DDMID::PrintColor, 1, 92, hex("01 00"), DM_COLOR},           // monochrome
+      {DDMID::PrintColor, 2, 92, hex("02 00"), DM_COLOR},           // colour
+      {DDMID::PrintColor, 0, 92, hex("02 00"), DM_COLOR},
+      {DDMID::ColorManagement, 3, 188, hex("02 00 00 00"), DM_ICMMETHOD},  // the system's colour matching
+      {DDMID::ColorManagement, 1, 188, hex("01 00 00 00"), DM_ICMMETHOD},  // none
+      {DDMID::ColorManagement, 2, 188, hex("01 00 00 00"), DM_ICMMETHOD},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.id << " = " << c.value);
+    SCOPED_TRACE(testing::Message() << vorl::to_u16(c.id) << " = " << c.value);
     SetFields(0);
     SetNumber(c.id, c.value);
-    const int r = c.id == 345 ? SyncDevmodeColor(block_.data(), record_.data())
+    const int r = c.id == DDMID::PrintColor ? SyncDevmodeColor(block_.data(), record_.data())
                               : SyncDevmodeIcmMethod(block_.data(), record_.data());
     ASSERT_EQ(r, 1);
     EXPECT_BYTES_EQ(c.field, BlockBytes(c.offset, c.field.size()));
@@ -90,8 +92,8 @@ TEST_F(DevmodeSyncTest, ScaleAndPaperDimensionBitsFollowTheirFlags) {
   for (std::uint32_t flag : {1u, 0u}) {
     SCOPED_TRACE(flag);
     SetFields(flag ? 0 : 0xFFFFFFFFu);
-    SetNumber(0x052C, flag);
-    SetNumber(0x0533, flag);
+    SetNumber(DDMID::ScaleField, flag);
+    SetNumber(DDMID::PaperDimensionFields, flag);
     ASSERT_EQ(SyncScaleField(block_.data()), 1);
     ASSERT_EQ(SyncPaperDimensionFields(block_.data()), 1);
     EXPECT_EQ(Fields(), flag ? (DM_SCALE | DM_PAPERLENGTH | DM_PAPERWIDTH)
@@ -112,52 +114,54 @@ TEST_F(DevmodeSyncTest, DefaultSourceFollowsTheInputTrayWhenLinked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "457 " << c.linked << " 265 " << c.tray);
     vbytes::store_u16(block_.data() + 88, 7);
-    SetNumber(457, c.linked);
-    SetNumber(265, c.tray);
+    SetNumber(DDMID::PublicFieldsLinked, c.linked);
+    SetNumber(DDMID::InputTray, c.tray);
     ASSERT_EQ(SyncDefaultSourceField(block_.data(), record_.data()), 1);
     EXPECT_BYTES_EQ(c.source_after, BlockBytes(88, 2));
   }
   // The other way round: 265 takes dmDefaultSource unless that is 15.
-  SetNumber(457, 1);
-  SetNumber(265, 258);
+  SetNumber(DDMID::PublicFieldsLinked, 1);
+  SetNumber(DDMID::InputTray, 258);
   vbytes::store_u16(block_.data() + 88, 15);
-  ASSERT_EQ(CopySettingWhenLinked(block_.data(), record_.data(), 15, 13, 265), 1);
-  EXPECT_EQ(Number(265), 258u);
+  ASSERT_EQ(CopySettingWhenLinked(block_.data(), record_.data(), 15, DDMID::DefaultSource, DDMID::InputTray), 1);
+  EXPECT_EQ(Number(DDMID::InputTray), 258u);
   vbytes::store_u16(block_.data() + 88, 3);
-  ASSERT_EQ(CopySettingWhenLinked(block_.data(), record_.data(), 15, 13, 265), 1);
-  EXPECT_EQ(Number(265), 3u);
+  ASSERT_EQ(CopySettingWhenLinked(block_.data(), record_.data(), 15, DDMID::DefaultSource, DDMID::InputTray), 1);
+  EXPECT_EQ(Number(DDMID::InputTray), 3u);
 }
 
 TEST_F(DevmodeSyncTest, SettingGroupMask) {
   const struct {
     std::uint32_t bits_flag;  // 0x0522
-    std::vector<std::uint16_t> set;
+    std::vector<DDMID> set;
     std::uint32_t mask;
   } cases[] = {
-      {1, {280}, 2},
-      {1, {275, 285}, 5},
-      {1, {283, 276, 281}, 7},
-      {1, {274, 278, 282}, 0},  // the first of each triple counts only without the flag
-      {0, {278}, 7},
-      {0, {275, 276, 277}, 0},
+      {1, {DDMID::GraphicsSaturation}, 2},
+      {1, {DDMID::TextBrightness, DDMID::ImageContrast}, 5},
+      {1, {DDMID::TextContrast, DDMID::GraphicsBrightness, DDMID::ImageSaturation}, 7},
+      {1, {DDMID::Brightness, DDMID::Saturation, DDMID::Contrast},
+       0},  // the first of each triple counts only without the flag
+      {0, {DDMID::Saturation}, 7},
+      {0, {DDMID::TextBrightness, DDMID::GraphicsBrightness, DDMID::ImageBrightness}, 0},
       {0, {}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "0x0522 " << c.bits_flag << " mask " << c.mask);
-    for (std::uint16_t id = 274; id <= 285; ++id) SetNumber(id, 0);
-    for (std::uint16_t id : c.set) SetNumber(id, 3);
-    SetNumber(0x0522, c.bits_flag);
-    SetNumber(273, 0xFF);
+    for (DDMID id = DDMID::Brightness; id <= DDMID::ImageContrast; id = vorl::nth_id(id, 1))
+      SetNumber(id, 0);
+    for (DDMID id : c.set) SetNumber(id, 3);
+    SetNumber(DDMID::SeparateAdjustments, c.bits_flag);
+    SetNumber(DDMID::AdjustedObjectKinds, 0xFF);
     ASSERT_EQ(UpdateSettingGroupMask(block_.data(), record_.data()), 1);
-    EXPECT_EQ(Number(273), c.mask);
+    EXPECT_EQ(Number(DDMID::AdjustedObjectKinds), c.mask);
   }
 }
 
 TEST_F(DevmodeSyncTest, PaperSettingsAfterThePaperChanged) {
   // A built-in form: matched as a form.
-  SetNumber(8, 8);
+  SetNumber(DDMID::PaperSize, 8);
   ASSERT_EQ(UpdatePaperSettings(model_, printer_, block_.data(), record_.data()), 1);
-  EXPECT_EQ(Text(19), u"A3");
+  EXPECT_EQ(Text(DDMID::FormName), u"A3");
   EXPECT_BYTES_EQ(hex("08 00"   // 78 dmPaperSize A3
                       " 68 10"  // 80 dmPaperLength 4200
                       " 9A 0B"  // 82 dmPaperWidth 2970
@@ -165,14 +169,14 @@ TEST_F(DevmodeSyncTest, PaperSettingsAfterThePaperChanged) {
                   BlockBytes(78, 6));
 
   // A user-defined slot: its name, then the form of that name.
-  SetText(0x1729, u"Slip");
+  SetText(DDMID::CustomPaperName1, u"Slip");
   FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(u"Slip"), {100000, 200000}, {0, 0, 100000, 200000}};
   ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
-  SetNumber(8, 262);
+  SetNumber(DDMID::PaperSize, 262);
   ASSERT_EQ(UpdatePaperSettings(model_, printer_, block_.data(), record_.data()), 1);
-  EXPECT_EQ(Text(19), u"Slip");
-  EXPECT_EQ(Number(10), 1000u);
-  EXPECT_EQ(Number(9), 2000u);
+  EXPECT_EQ(Text(DDMID::FormName), u"Slip");
+  EXPECT_EQ(Number(DDMID::PaperWidth), 1000u);
+  EXPECT_EQ(Number(DDMID::PaperLength), 2000u);
 
   EXPECT_EQ(UpdatePaperSettings(nullptr, printer_, block_.data(), record_.data()), 0);
 }
@@ -193,9 +197,9 @@ TEST_F(DevmodeSyncTest, AModelPaperWithoutAFormTakesThePrintersPaper) {
   HANDLE a5_printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
   ASSERT_NE(a5_printer, nullptr) << GetLastError();
 
-  SetNumber(8, 257);  // 8K: a paper of the model that no form has
+  SetNumber(DDMID::PaperSize, 257);  // 8K: a paper of the model that no form has
   EXPECT_EQ(UpdatePaperSettings(model_, a5_printer, block_.data(), record_.data()), 1);
-  EXPECT_EQ(Text(19), u"A5");
+  EXPECT_EQ(Text(DDMID::FormName), u"A5");
   EXPECT_BYTES_EQ(hex("0B 00 34 08 C8 05"), BlockBytes(78, 6));  // A5, 2100 long, 1480 wide
   ClosePrinter(a5_printer);
 }
@@ -207,12 +211,12 @@ class DevmodeCompareTest : public DevmodeSyncTest {
     second_ = block_;
   }
   int Compare() { return CompareDevmodes(block_.data(), second_.data(), record_.data()); }
-  void SetSecond(std::uint16_t id, std::uint32_t value) {
+  void SetSecond(DDMID id, std::uint32_t value) {
     std::swap(block_, second_);
     SetNumber(id, value);
     std::swap(block_, second_);
   }
-  void SetSecondText(std::uint16_t id, std::u16string_view text) {
+  void SetSecondText(DDMID id, std::u16string_view text) {
     std::swap(block_, second_);
     SetText(id, text);
     std::swap(block_, second_);
@@ -223,18 +227,18 @@ class DevmodeCompareTest : public DevmodeSyncTest {
 TEST_F(DevmodeCompareTest, SettingsThatCountAndThoseThatDoNot) {
   EXPECT_EQ(Compare(), 1);
   const struct {
-    std::uint16_t id;
+    DDMID id;
     std::uint32_t value;
     int same;
   } cases[] = {
-      {12, 2, 0},     // dmCopies
-      {9, 1000, 1},   // dmPaperLength: follows the paper
-      {13, 4, 1},     // dmDefaultSource: mirrors 265
-      {295, 4, 0},    // pages per sheet
-      {1824, 8, 1},   // never compared
+      {DDMID::Copies, 2, 0},     // dmCopies
+      {DDMID::PaperLength, 1000, 1},   // dmPaperLength: follows the paper
+      {DDMID::DefaultSource, 4, 1},     // dmDefaultSource: mirrors 265
+      {DDMID::PagesPerSheet, 4, 0},    // pages per sheet
+      {DDMID::OriginalSize, 8, 1},   // never compared
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(vorl::to_u16(c.id));
     second_ = block_;
     SetSecond(c.id, c.value);
     EXPECT_EQ(Compare(), c.same);
@@ -243,51 +247,52 @@ TEST_F(DevmodeCompareTest, SettingsThatCountAndThoseThatDoNot) {
 
 TEST_F(DevmodeCompareTest, CustomNameLinkedSettingsCountOnlyWithACustomName) {
   // 297 and 298 name the same text; 299 and 301 are linked to it too.
-  SetSecondText(299, u"Note");
-  SetSecond(301, 7);
+  SetSecondText(DDMID::WatermarkText, u"Note");
+  SetSecond(DDMID::WatermarkColor, 7);
   EXPECT_EQ(Compare(), 1);  // both custom names empty
-  SetText(297, u"Mine");
-  SetSecondText(297, u"Mine");
+  SetText(DDMID::WatermarkName, u"Mine");
+  SetSecondText(DDMID::WatermarkName, u"Mine");
   EXPECT_EQ(Compare(), 0);
-  SetSecondText(299, u"");
+  SetSecondText(DDMID::WatermarkText, u"");
   EXPECT_EQ(Compare(), 0);  // 301 still differs
-  SetSecond(301, 0);
+  SetSecond(DDMID::WatermarkColor, 0);
   EXPECT_EQ(Compare(), 1);
-  SetSecondText(297, u"Yours");
+  SetSecondText(DDMID::WatermarkName, u"Yours");
   EXPECT_EQ(Compare(), 0);
-  SetText(297, u"");
+  SetText(DDMID::WatermarkName, u"");
   EXPECT_EQ(Compare(), 0);  // one custom name is enough to count
 }
 
 TEST_F(DevmodeCompareTest, ColourSettingsCompareBothBlocksAndTheRestStillCounts) {
   // With the colour switches off the colour settings do not count.
-  SetSecond(270, 1);
+  SetSecond(DDMID::ColorMode, 1);
   EXPECT_EQ(Compare(), 1);
 
-  SetNumber(5186, 1);
+  SetNumber(DDMID::UserBlackAndWhiteOnly, 1);
   EXPECT_EQ(Compare(), 0);  // 270 differs: colour against grey
   second_ = block_;
   EXPECT_EQ(Compare(), 1);  // both colour (2): equal, though neither is 1
-  SetNumber(270, 1);
-  SetSecond(270, 1);
-  SetSecond(12, 5);
+  SetNumber(DDMID::ColorMode, 1);
+  SetSecond(DDMID::ColorMode, 1);
+  SetSecond(DDMID::Copies, 5);
   EXPECT_EQ(Compare(), 0);  // the colour mode agrees, the copies do not
 
-  SetNumber(5186, 0);
-  SetNumber(5187, 1);
+  SetNumber(DDMID::UserBlackAndWhiteOnly, 0);
+  SetNumber(DDMID::BlackAndWhiteOnly, 1);
   second_ = block_;
-  SetSecond(345, 1);
+  SetSecond(DDMID::PrintColor, 1);
   EXPECT_EQ(Compare(), 0);
 }
 
 TEST(CustomNameLinkedIds, Ranges) {
   const struct {
-    std::uint16_t id;
+    DDMID id;
     bool linked;
-  } cases[] = {{296, false}, {297, true}, {320, true}, {321, false},
-               {1285, false}, {1286, true}, {1288, true}, {1289, false}};
+  } cases[] = {{DDMID::PosterTiles, false},    {DDMID::WatermarkName, true},   {DDMID::StaplePosition, true},
+               {DDMID::PageLayout, false},     {DDMID::PosterCutLines, false}, {DDMID::WatermarkOn, true},
+               {DDMID::WatermarkRepeat, true}, {DDMID::AutoColorSwitch, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(vorl::to_u16(c.id));
     EXPECT_EQ(IsCustomNameLinkedId(c.id), c.linked);
   }
 }

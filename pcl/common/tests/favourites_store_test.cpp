@@ -13,14 +13,16 @@
 #include "store_fixture.h"
 #include "store_internal.h"
 
+using vorl::DDMID;
+
 namespace {
 
 class FavouritesTest : public StoreTest {
  protected:
   void SetModelName(std::uint8_t* block, const WCHAR* name) {
-    ASSERT_EQ(WriteSettingValue(259, block, nullptr, -1, kValueText, &name), 1);
+    ASSERT_EQ(WriteSettingValue(DDMID::ModelName, block, nullptr, -1, kValueText, &name), 1);
   }
-  std::uint32_t Setting(std::uint8_t* block, std::uint16_t id, std::uint16_t type) {
+  std::uint32_t Setting(std::uint8_t* block, DDMID id, std::uint16_t type) {
     return static_cast<std::uint32_t>(GetSettingNumber(block, nullptr, id, type));
   }
   std::u16string Key(int n, std::u16string_view suffix = {}) {
@@ -39,7 +41,7 @@ TEST_F(FavouritesTest, WritesTheGivenPartsAndReadsThemBack) {
   SetModelName(block_, u"KV-C3550 PCL6");
   SetModelName(current_, u"KV-C3550 PCL6");
   const std::uint16_t forced = 1;
-  ASSERT_EQ(WriteSettingValue(345, block_, nullptr, -1, kValueUShort, &forced), 1);
+  ASSERT_EQ(WriteSettingValue(DDMID::PrintColor, block_, nullptr, -1, kValueUShort, &forced), 1);
   const DWORD flag = 1;
   ASSERT_EQ(WriteFavorite(printer_, 3, block_, u"Mine", u"My settings", &flag), 1);
 
@@ -89,7 +91,7 @@ TEST_F(FavouritesTest, APresetOfAnotherModelIsMadeAgainForThisOne) {
   WCHAR name[40] = {};
   ASSERT_EQ(ReadFavorite(printer_, current_, nullptr, 2, read, name, 40, nullptr, 0, nullptr, 3), 1);
   EXPECT_EQ(std::u16string(name), u"Booklet");
-  EXPECT_EQ(Setting(read, 16, kValueShort), 2u);  // the booklet preset's duplex
+  EXPECT_EQ(Setting(read, DDMID::Duplex, kValueShort), 2u);  // the booklet preset's duplex
   EXPECT_BYTES_EQ(vtest::hex("01 00 02 00 00 00"), RegValue(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite"),
                                                            u"UserIndex"));
 }
@@ -113,8 +115,8 @@ TEST_F(FavouritesTest, PresetsComeFromTheModelsPresetList) {
 
   vtest::Bytes draft = RegValue(HKEY_CURRENT_USER, Key(1), u"DEVMODE");
   ASSERT_EQ(draft.size(), kSettingsBlockBytes);
-  EXPECT_EQ(Setting(draft.data(), 270, kValueUShort), 1u);
-  EXPECT_EQ(Setting(draft.data(), 295, kValueUShort), 2u);
+  EXPECT_EQ(Setting(draft.data(), DDMID::ColorMode, kValueUShort), 1u);
+  EXPECT_EQ(Setting(draft.data(), DDMID::PagesPerSheet, kValueUShort), 2u);
 
   // The presets and the closing 0 must fit the index.
   EXPECT_EQ(CreatePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 2), 0);

@@ -5,6 +5,8 @@
 #include "model_query.h"
 #include "model_test_files.h"
 
+using vorl::DDMID;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -103,8 +105,8 @@ TEST_F(ModelFileTest, LoadsAFileWrittenByHand) {
 
   EXPECT_EQ(ReadModelHeaderValue(&model_, 4, 2, 0), 999u);
   EXPECT_EQ(ReadModelHeaderValue(&model_, 16, 2, 0), 35u);
-  EXPECT_EQ(IsOptionMaskClear(&model_, &base_, 0x1007), 0);
-  EXPECT_EQ(IsOptionMaskClear(&model_, &base_, 0x1006), 1);
+  EXPECT_EQ(IsOptionMaskClear(&model_, &base_, DDMID::DuplexUnit), 0);
+  EXPECT_EQ(IsOptionMaskClear(&model_, &base_, DDMID::PunchUnit), 1);
 
   EXPECT_EQ(GetModelRecordCount(&model_, ModelRecordKind::kSizePair), 1);
   EXPECT_EQ(GetModelRecordCount(&model_, ModelRecordKind::kPaper), 0);

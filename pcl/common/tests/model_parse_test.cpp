@@ -7,6 +7,8 @@
 #include "model_test_files.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using K = ModelRecordKind;
@@ -229,13 +231,13 @@ TEST_F(ParseTest, PaperFromTheBaseFile) {
 TEST_F(ParseTest, RuleWithConditionsAndActions) {
   const auto& r = Get<ModelRuleRecord>(K::kFirstPassRule, 1);
   EXPECT_EQ(r.trigger.op, 2);
-  EXPECT_EQ(r.trigger.setting, 16);
+  EXPECT_EQ(vorl::to_u16(r.trigger.setting), 16);
   EXPECT_EQ(r.trigger.operand.type, 2);
   EXPECT_EQ(r.flags, 1);
   EXPECT_EQ(r.name.view(), u"Needs unit");
   ASSERT_EQ(r.conditions.size(), 1u);
   // A flag reads one byte whatever its length says; the connector follows it.
-  EXPECT_EQ(r.conditions[0].setting, 0x1007);
+  EXPECT_EQ(vorl::to_u16(r.conditions[0].setting), 0x1007);
   EXPECT_EQ(r.conditions[0].operand.type, 1);
   EXPECT_EQ(r.conditions[0].operand.length, 4);
   EXPECT_TRUE(r.conditions[0].operand.owned);
@@ -351,7 +353,7 @@ TEST_F(ParseTest, PictureWithAndWithoutBulkData) {
 
 TEST_F(ParseTest, SmallKinds) {
   const auto& item = Get<ModelPjlItemRecord>(K::kPjlItem, 1);
-  EXPECT_EQ(item.setting, 12);
+  EXPECT_EQ(vorl::to_u16(item.setting), 12);
   EXPECT_EQ(std::u16string_view(GetPjlItemText(&item)), u"@PJL SET QTY=");
   EXPECT_EQ(std::u16string_view(GetPjlItemText2(&item)), u"");
   EXPECT_EQ(item.extra, 1);
@@ -382,12 +384,13 @@ TEST_F(ParseTest, SmallKinds) {
   EXPECT_EQ(map.map[0].tray, 4);
 
   const auto& preset = Get<ModelPresetRecord>(K::kPreset, 1);
-  std::uint16_t count = 0, setting = 0, length = 0, type = 0;
+  std::uint16_t count = 0, length = 0, type = 0;
+  DDMID setting = DDMID::None;
   const void* value = nullptr;
   ASSERT_EQ(GetPresetCount(&preset, count), kPclOk);
   EXPECT_EQ(count, 2);
   ASSERT_EQ(GetPresetEntry(&preset, 2, setting, length, type, value), kPclOk);
-  EXPECT_EQ(setting, 5);
+  EXPECT_EQ(vorl::to_u16(setting), 5);
   EXPECT_EQ(type, 6);
   const WCHAR* text = nullptr;
   std::memcpy(&text, value, sizeof(text));  // the slot holds the text's address
@@ -448,14 +451,15 @@ TEST(ModelEntries, LongReadsFourBytesWhateverItsLength) {
   ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, {}, &model, &base), kPclOk);
   ModelRecordPtr rec;
   ASSERT_EQ(GetModelRecord(false, &model, &base, K::kPreset, 1, rec), kPclOk);
-  std::uint16_t setting = 0, length = 0, type = 0;
+  std::uint16_t length = 0, type = 0;
+  DDMID setting = DDMID::None;
   const void* value = nullptr;
   ASSERT_EQ(GetPresetEntry(rec.get(), 1, setting, length, type, value), kPclOk);
   EXPECT_EQ(type, 10);
   EXPECT_EQ(length, 4);
   EXPECT_BYTES_EQ(hex("07 00 00 00"), std::span(static_cast<const std::uint8_t*>(value), 4));
   ASSERT_EQ(GetPresetEntry(rec.get(), 2, setting, length, type, value), kPclOk);
-  EXPECT_EQ(setting, 5);
+  EXPECT_EQ(vorl::to_u16(setting), 5);
   EXPECT_EQ(type, 3);
   EXPECT_EQ(vbytes::load_u16(static_cast<const std::uint8_t*>(value)), 9);
   rec.reset();

@@ -13,6 +13,8 @@
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using K = ModelRecordKind;
@@ -53,15 +55,18 @@ std::vector<Body> Records() {
       // region of the country rule.
       {K::kSettingFeature, 2, 16, cat({Inverted("Duplex"), hex("02 00 00 00 00  04 00 00 00 01 00 03 00"),
                                        hex("02 00 00 00 00 00  02 00 00 00 00 00  00 00"), Inverted("")})},
-      {K::kSettingFeatureOption, 2, 3, cat({Inverted("Off"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
+      {K::kSettingFeatureOption, 2, 3,
+       cat({Inverted("Off"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
                                             hex("02 02 00 01 00 00 00")})},
       {K::kSettingFeature, 2, 299, cat({Inverted("Stamp"), hex("02 01 00 00 00  04 00 00 00 01 00 04 00"),
                                         hex("02 00 00 00 00 00  02 00 00 00 00 00  00 00"), Inverted("")})},
-      {K::kSettingFeatureOption, 2, 4, cat({Inverted("Secret"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
+      {K::kSettingFeatureOption, 2, 4,
+       cat({Inverted("Secret"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
                                             hex("06 05 00"), hex("AC 9A 9C 8D FF"), hex("00 00")})},
       {K::kOptionFeature, 2, 0x1104, cat({Inverted("Region"), hex("02 01 00 00 00  04 00 00 00 01 00 05 00"),
                                           hex("02 00 00 00 00 00  02 00 00 00 00 00  00 00"), Inverted("")})},
-      {K::kOptionFeatureOption, 2, 5, cat({Inverted("Standard"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
+      {K::kOptionFeatureOption, 2, 5,
+       cat({Inverted("Standard"), hex("00 00 00 00 00 00 02 00 00 00 00 00 02 00 00 00 00 00"),
                                            hex("08 01 00 00 00 00")})},
       {K::kPaper, 2, 9, cat({Inverted("A4"), hex("00 01 00 01 00 01 00 02 00 00 00 00 00 00 07 00")})},
       {K::kPaper, 2, 1, cat({hex("00 00"), hex("00 01 00 01 00 01 00 00 00 00 00 00 00 00 00 00")})},  // no name
@@ -140,62 +145,75 @@ TEST_F(QueryTest, FeatureBitsAndModelKind) {
 
 TEST(ModelQueries, MapSettingToRecordKind) {
   struct Case {
-    std::uint16_t setting;
+    DDMID setting;
     std::uint16_t value;
     K kind;
     std::uint16_t key;
   };
+  using enum DDMID;
+  // The last device option (0x1108) and the id after it.
+  const DDMID last_option = vorl::nth_id(ChineseFonts, 2);
+  const DDMID after_options = vorl::nth_id(ChineseFonts, 3);
   const Case cases[] = {
-      {1, 0, K::kFileHeader, 1},           {259, 0, K::kFileHeader, 259},  {274, 0, K::kSettingFeature, 274},
-      {277, 0, K::kSettingFeature, 274},   {278, 0, K::kSettingFeature, 278}, {285, 0, K::kSettingFeature, 282},
-      {286, 0, K::kSettingFeature, 286},   {0x1001, 0, K::kOptionFeature, 0x1001},
-      {0x1108, 0, K::kOptionFeature, 0x1108}, {0x1109, 0, K::kSettingFeature, 0x1109},
-      {0x8001, 9, K::kPaper, 9},           {0x8002, 4, K::kInputTray, 4}, {0x8003, 2, K::kOutputTray, 2},
-      {0x800B, 13, K::kByteSetting, 13},   {8, 9, K::kSettingFeature, 8},
+      {DeviceName, 0, K::kFileHeader, 1},
+      {ModelName, 0, K::kFileHeader, 259},
+      {Brightness, 0, K::kSettingFeature, 274},
+      {ImageBrightness, 0, K::kSettingFeature, 274},
+      {Saturation, 0, K::kSettingFeature, 278},
+      {ImageContrast, 0, K::kSettingFeature, 282},
+      {ColorMatchingMethod, 0, K::kSettingFeature, 286},
+      {LargeCapacityFeeder, 0, K::kOptionFeature, 0x1001},
+      {last_option, 0, K::kOptionFeature, 0x1108},
+      {after_options, 0, K::kSettingFeature, 0x1109},
+      {ModelPaper, 9, K::kPaper, 9},
+      {ModelInputTray, 4, K::kInputTray, 4},
+      {ModelOutputTray, 2, K::kOutputTray, 2},
+      {ModelByteSetting, 13, K::kByteSetting, 13},
+      {PaperSize, 9, K::kSettingFeature, 8},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
+    SCOPED_TRACE(vorl::to_u16(c.setting));
     const ModelSettingTarget t = MapSettingToRecordKind(c.setting, &c.value);
     EXPECT_EQ(t.kind, c.kind);
     EXPECT_EQ(t.key, c.key);
   }
-  EXPECT_EQ(MapSettingToRecordKind(0x8001, nullptr).key, 0);  // no value: key 0
+  EXPECT_EQ(MapSettingToRecordKind(DDMID::ModelPaper, nullptr).key, 0);  // no value: key 0
 }
 
 TEST_F(QueryTest, RecordsByValue) {
   K kind;
   ModelRecordPtr rec;
   const std::int16_t letter = 1, a4 = 9, legal = 5;
-  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 8, &letter, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, DDMID::PaperSize, &letter, kind, rec), kPclOk);
   EXPECT_EQ(kind, K::kSettingFeatureOption);
   EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Letter");
-  EXPECT_EQ(FindModelRecordByValue(false, &model_, &base_, 8, &legal, kind, rec), kPclNotFound);
-  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 8, nullptr, kind, rec), kPclOk);
+  EXPECT_EQ(FindModelRecordByValue(false, &model_, &base_, DDMID::PaperSize, &legal, kind, rec), kPclNotFound);
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, DDMID::PaperSize, nullptr, kind, rec), kPclOk);
   EXPECT_EQ(kind, K::kSettingFeature);
-  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 259, nullptr, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, DDMID::ModelName, nullptr, kind, rec), kPclOk);
   EXPECT_EQ(kind, K::kFileHeader);
   EXPECT_EQ(static_cast<const ModelFileHeader&>(*rec).model_name.view(), u"KV-TEST");
   const std::uint16_t paper = 9;
-  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 0x8001, &paper, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, DDMID::ModelPaper, &paper, kind, rec), kPclOk);
   EXPECT_EQ(kind, K::kPaper);
 
   ModelText text;
-  ASSERT_EQ(GetModelRecordText(&model_, &base_, 0x8001, &paper, text), kPclOk);
+  ASSERT_EQ(GetModelRecordText(&model_, &base_, DDMID::ModelPaper, &paper, text), kPclOk);
   EXPECT_EQ(text.view(), u"A4");
-  ASSERT_EQ(GetModelRecordText(&model_, &base_, 1, nullptr, text), kPclOk);
+  ASSERT_EQ(GetModelRecordText(&model_, &base_, DDMID::DeviceName, nullptr, text), kPclOk);
   EXPECT_EQ(text.view(), u"KV-TEST");
   const std::uint16_t unnamed = 1;
-  EXPECT_EQ(GetModelRecordText(&model_, &base_, 0x8001, &unnamed, text), kPclBadArgument);
+  EXPECT_EQ(GetModelRecordText(&model_, &base_, DDMID::ModelPaper, &unnamed, text), kPclBadArgument);
 
-  ASSERT_EQ(GetModelRecordByIndex(false, &model_, &base_, 8, 2, kind, rec), kPclOk);
+  ASSERT_EQ(GetModelRecordByIndex(false, &model_, &base_, DDMID::PaperSize, 2, kind, rec), kPclOk);
   EXPECT_EQ(rec->key, 2);
-  ASSERT_EQ(GetModelRecordByIndex(false, &model_, &base_, 0x8001, 2, kind, rec), kPclOk);
+  ASSERT_EQ(GetModelRecordByIndex(false, &model_, &base_, DDMID::ModelPaper, 2, kind, rec), kPclOk);
   EXPECT_EQ(kind, K::kPaper);
-  EXPECT_EQ(GetModelRecordByIndex(false, &model_, &base_, 8, 0, kind, rec), kPclBadArgument);
-  EXPECT_EQ(GetModelRecordByIndex(false, &model_, &base_, 259, 1, kind, rec), kPclNotFound);
+  EXPECT_EQ(GetModelRecordByIndex(false, &model_, &base_, DDMID::PaperSize, 0, kind, rec), kPclBadArgument);
+  EXPECT_EQ(GetModelRecordByIndex(false, &model_, &base_, DDMID::ModelName, 1, kind, rec), kPclNotFound);
 
   ModelRecordPtr option;
-  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, 8, &a4, kind, option), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, &model_, &base_, DDMID::PaperSize, &a4, kind, option), kPclOk);
   ASSERT_EQ(FollowRecordLink(false, &model_, &base_, option.get(), kind, rec), kPclOk);
   EXPECT_EQ(kind, K::kPaper);
   EXPECT_EQ(rec->key, 9);
@@ -211,13 +229,13 @@ TEST_F(QueryTest, RecordsByValue) {
 
 TEST_F(QueryTest, DefaultsWalkTheFile) {
   ModelValue v;
-  ASSERT_EQ(GetDefaultOptionValue(&model_, &base_, 8, v), kPclOk);
+  ASSERT_EQ(GetDefaultOptionValue(&model_, &base_, DDMID::PaperSize, v), kPclOk);
   EXPECT_EQ(v.type, 2);
   EXPECT_BYTES_EQ(hex("09 00"), v.bytes);
-  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, 16, v), kPclBadArgument);  // no default option
-  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, 7, v), kPclNotFound);     // no feature
-  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, 0x8001, v), kPclBadArgument);
-  ASSERT_EQ(GetDefaultOptionValue(&model_, &base_, 299, v), kPclOk);
+  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, DDMID::Duplex, v), kPclBadArgument);  // no default option
+  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, DDMID::Orientation, v), kPclNotFound);     // no feature
+  EXPECT_EQ(GetDefaultOptionValue(&model_, &base_, DDMID::ModelPaper, v), kPclBadArgument);
+  ASSERT_EQ(GetDefaultOptionValue(&model_, &base_, DDMID::WatermarkText, v), kPclOk);
   EXPECT_EQ(v.type, 6);
   EXPECT_EQ(v.text, u"Secr");
 }
@@ -227,23 +245,26 @@ TEST_F(QueryTest, CountryRulesOfTheDefaults) {
   static unsigned country = 254;
   ModelHooks hooks;
   hooks.country_paper_region = [] { return region; };
-  hooks.country_default = [](std::uint16_t which) { return which == 4356 ? country : 254u; };
+  hooks.country_default = [](DDMID which) {
+    return which == DDMID::DestinationRegion ? country : 254u;
+  };
   SetModelHooks(&hooks);
   struct Case {
     int region;
     unsigned country;
-    std::uint16_t setting;
+    DDMID setting;
     const char* value;
   };
+  using enum DDMID;
   const Case cases[] = {
-      {2, 254, 8, "09 00"},  // A4 by default
-      {1, 254, 8, "01 00"},  // letter in a letter-paper country (feature bit 22)
-      {2, 254, 0x1104, "00"},
-      {2, 4, 0x1104, "04"},  // the country's byte (feature bit 32)
-      {2, 0, 0x1104, "00"},
+      {2, 254, PaperSize, "09 00"},  // A4 by default
+      {1, 254, PaperSize, "01 00"},  // letter in a letter-paper country (feature bit 22)
+      {2, 254, DestinationRegion, "00"},
+      {2, 4, DestinationRegion, "04"},  // the country's byte (feature bit 32)
+      {2, 0, DestinationRegion, "00"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.setting);
+    SCOPED_TRACE(vorl::to_u16(c.setting));
     region = c.region;
     country = c.country;
     ModelValue v;
@@ -266,27 +287,27 @@ TEST_F(QueryTest, NamesReadWithoutParsing) {
 
 TEST_F(QueryTest, OptionValueCopies) {
   std::unique_ptr<ModelOptionValueCopy> copy;
-  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, 8, 1, copy), kPclOk);
+  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, DDMID::PaperSize, 1, copy), kPclOk);
   EXPECT_EQ(copy->kind, 523);
   EXPECT_EQ(copy->name.view(), u"A4");
   EXPECT_EQ(copy->value_type, 2);
   EXPECT_BYTES_EQ(hex("09 00"), copy->value);
   EXPECT_EQ(copy->blob, nullptr);
   // The feature itself: no value, with its blob.
-  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, 8, 0, copy), kPclOk);
+  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, DDMID::PaperSize, 0, copy), kPclOk);
   EXPECT_EQ(copy->value_type, 0);
   ASSERT_NE(copy->blob, nullptr);
   EXPECT_BYTES_EQ(hex("AA BB"), copy->blob->data);
   // A tray: its key as a u16.
-  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, 0x8002, 1, copy), kPclOk);
+  ASSERT_EQ(GetFeatureOptionCopy(&model_, &base_, DDMID::ModelInputTray, 1, copy), kPclOk);
   EXPECT_EQ(copy->value_type, 3);
   EXPECT_BYTES_EQ(hex("04 00"), copy->value);
   ModelText name;
   ModelValue value;
-  ASSERT_EQ(GetOptionValueCopy(&model_, &base_, 299, 1, name, value), kPclOk);
+  ASSERT_EQ(GetOptionValueCopy(&model_, &base_, DDMID::WatermarkText, 1, name, value), kPclOk);
   EXPECT_EQ(name.view(), u"Secret");
   EXPECT_EQ(value.text, u"Secr");
-  EXPECT_EQ(GetOptionValueCopy(&model_, &base_, 8, 0, name, value), kPclBadArgument);
+  EXPECT_EQ(GetOptionValueCopy(&model_, &base_, DDMID::PaperSize, 0, name, value), kPclBadArgument);
 }
 
 class ContextTest : public ::testing::Test {
@@ -321,35 +342,35 @@ TEST_F(ContextTest, Forms) {
   std::uint16_t count = 0;
   const WCHAR* name = nullptr;
   ModelRecordPtr record;
-  ASSERT_EQ(GetFeatureInfo(context_, 8, list_kind, count, name, record, &error), 1);
+  ASSERT_EQ(GetFeatureInfo(context_, DDMID::PaperSize, list_kind, count, name, record, &error), 1);
   EXPECT_EQ(list_kind, 2);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(std::u16string_view(name), u"Paper Size");
-  EXPECT_EQ(GetFeatureInfo(context_, 7, list_kind, count, name, record, &error), 0);
+  EXPECT_EQ(GetFeatureInfo(context_, DDMID::Orientation, list_kind, count, name, record, &error), 0);
   EXPECT_EQ(error, kModelUiNotFound);
   EXPECT_EQ(record, nullptr);
 
   ModelDefault def;
-  ASSERT_EQ(GetModelDefault(context_, 8, def, &error), 1);
+  ASSERT_EQ(GetModelDefault(context_, DDMID::PaperSize, def, &error), 1);
   EXPECT_EQ(def.number, 9);
-  ASSERT_EQ(GetModelDefault(context_, 299, def, &error), 1);
+  ASSERT_EQ(GetModelDefault(context_, DDMID::WatermarkText, def, &error), 1);
   EXPECT_EQ(def.text, u"Secr");
   EXPECT_EQ(FreeFeatureValue(def), 1);
-  EXPECT_EQ(GetModelDefault(context_, 16, def, &error), 0);
+  EXPECT_EQ(GetModelDefault(context_, DDMID::Duplex, def, &error), 0);
   EXPECT_EQ(error, kModelUiFailed);
 
   const std::int16_t a4 = 9, legal = 5;
-  EXPECT_EQ(HasModelOptionValue(context_, 8, &a4), 1);
-  EXPECT_EQ(HasModelOptionValue(context_, 8, &legal), 0);
+  EXPECT_EQ(HasModelOptionValue(context_, DDMID::PaperSize, &a4), 1);
+  EXPECT_EQ(HasModelOptionValue(context_, DDMID::PaperSize, &legal), 0);
   K kind;
-  ModelRecordPtr paper = GetLinkedRecordForValue(context_, 8, &a4, kind, &error);
+  ModelRecordPtr paper = GetLinkedRecordForValue(context_, DDMID::PaperSize, &a4, kind, &error);
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(kind, K::kPaper);
   EXPECT_EQ(ReleaseModelRecord(paper), 1);
   EXPECT_EQ(FreeModelRecordRef(paper), 1);
 
   std::unique_ptr<ModelOptionValueCopy> option;
-  ASSERT_EQ(GetFeatureOption(context_, 8, 2, option, &error), 1);
+  ASSERT_EQ(GetFeatureOption(context_, DDMID::PaperSize, 2, option, &error), 1);
   const void* value = nullptr;
   const ModelBlobCopy* blob = nullptr;
   std::uint16_t type = 0;

@@ -38,9 +38,9 @@ TEST(OldSettingIds, TranslatesByTheRowThatHoldsTheId) {
   };
   for (const IdCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "old " << c.old_id << " layout 0x" << std::hex << c.layout);
-    std::uint16_t new_id = 0xBEEF;
+    vorl::DDMID new_id = vorl::DDMID::None;  // no translation leaves it
     EXPECT_EQ(MapOldSettingId(c.old_id, &new_id, c.layout), c.found);
-    EXPECT_EQ(new_id, c.found ? c.new_id : 0xBEEF);
+    EXPECT_EQ(vorl::to_u16(new_id), c.found ? c.new_id : 0);
   }
   EXPECT_EQ(MapOldSettingId(289, nullptr, 0x5001), 0);
 }
@@ -54,7 +54,7 @@ TEST(OldSettingIds, CurrentIdsGoBackToTheFirstOldIdThatGivesThem) {
   for (const IdCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "new " << c.new_id);
     std::uint16_t old_id = 0xBEEF;
-    EXPECT_EQ(MapCurrentSettingIdToOld(c.new_id, &old_id), c.found);
+    EXPECT_EQ(MapCurrentSettingIdToOld(vorl::to_ddmid(c.new_id), &old_id), c.found);
     EXPECT_EQ(old_id, c.found ? c.old_id : 0xBEEF);
   }
 }
@@ -68,7 +68,7 @@ TEST(OldSettingIds, EveryPairLiesInItsRowAndAscends) {
       EXPECT_GE(p.old_id, row.first);
       EXPECT_LE(p.old_id, row.last);
       EXPECT_GT(p.old_id, previous);
-      EXPECT_NE(p.new_id, 0);
+      EXPECT_NE(p.new_id, vorl::DDMID::None);
       previous = p.old_id;
     }
   }

@@ -20,6 +20,8 @@
 #include "vplat/kernel.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
 struct ListDeleter {
@@ -41,7 +43,7 @@ class OptionListTest : public SettingsModelTest {
     ASSERT_NE(OpenSample(), nullptr);
     ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
   }
-  List Build(std::uint16_t id, PaperUnits units = {0, 0}, std::int16_t arg = 0, const void* pass = nullptr) {
+  List Build(DDMID id, PaperUnits units = {0, 0}, std::int16_t arg = 0, const void* pass = nullptr) {
     return List(BuildOptionListForUi(nullptr, model_, id, resources_, arg, pass, block_.data(), record_.data(),
                                      &units));
   }
@@ -55,9 +57,9 @@ class OptionListTest : public SettingsModelTest {
 };
 
 TEST_F(OptionListTest, RangeOfTheModel) {
-  const List list = Build(274);
+  const List list = Build(DDMID::Brightness);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->id, 274);
+  EXPECT_EQ(list->id, DDMID::Brightness);
   EXPECT_EQ(GetOptionListKind(list.get()), kOptionListRange);
   EXPECT_EQ(GetOptionListCount(list.get()), 3);
   EXPECT_EQ(list->value_type, kValueShort);
@@ -75,7 +77,7 @@ TEST_F(OptionListTest, RangeOfTheModel) {
 }
 
 TEST_F(OptionListTest, EnumerationOfTheModel) {
-  const List list = Build(270);
+  const List list = Build(DDMID::ColorMode);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->kind, kOptionListEnum);
   ASSERT_EQ(list->count, 3);
@@ -91,7 +93,7 @@ TEST_F(OptionListTest, EnumerationOfTheModel) {
 }
 
 TEST_F(OptionListTest, CopiesFromTheDescriptor) {
-  const List list = Build(12);
+  const List list = Build(DDMID::Copies);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->kind, kOptionListRange);
   ASSERT_EQ(list->count, 3);
@@ -104,9 +106,9 @@ TEST_F(OptionListTest, CopiesFromTheDescriptor) {
 }
 
 TEST_F(OptionListTest, PaperListShowsTheSizesOfUserDefinedPapers) {
-  SetNumber(0x1706, 1200);  // slot 5: paper 287
-  SetNumber(0x171A, 1800);
-  SetText(0x172E, u"Poster");
+  SetNumber(vorl::custom_paper_width(5), 1200);  // slot 5: paper 287
+  SetNumber(vorl::custom_paper_height(5), 1800);
+  SetText(vorl::custom_paper_name(5), u"Poster");
   const struct {
     const char* what;
     PaperUnits units;
@@ -119,7 +121,7 @@ TEST_F(OptionListTest, PaperListShowsTheSizesOfUserDefinedPapers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const List list = Build(8, c.units);
+    const List list = Build(DDMID::PaperSize, c.units);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count, 42);
     EXPECT_EQ(TextOf(list.get(), 0), u"Letter");  // papers of the model keep their names
@@ -130,7 +132,7 @@ TEST_F(OptionListTest, PaperListShowsTheSizesOfUserDefinedPapers) {
     EXPECT_EQ(TextOf(list.get(), 41), std::u16string(c.slot0).replace(13, 1, u"20"));
   }
 
-  const List list = Build(8);
+  const List list = Build(DDMID::PaperSize);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(FindOptionItem(list.get(), u"User Defined 1"), GetOptionEntry(list.get(), 22));  // not 10-19
   EXPECT_EQ(FindOptionItem(list.get(), u"Env"), GetOptionEntry(list.get(), 11));
@@ -141,7 +143,7 @@ TEST_F(OptionListTest, PaperListShowsTheSizesOfUserDefinedPapers) {
 }
 
 TEST_F(OptionListTest, StampNamesFromTheStore) {
-  List list = Build(298);
+  List list = Build(DDMID::WatermarkNameList);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->kind, kOptionListEnum);
   ASSERT_EQ(list->count, 3);
@@ -162,24 +164,24 @@ TEST_F(OptionListTest, StampNamesFromTheStore) {
   // Without the stamps store there is no stamp list.
   const SettingsModelHooks none;
   SetSettingsModelHooks(&none);
-  EXPECT_EQ(Build(298), nullptr);
+  EXPECT_EQ(Build(DDMID::WatermarkNameList), nullptr);
 }
 
 TEST_F(OptionListTest, FaceNamesPassedThrough) {
   const WCHAR* faces[] = {u"Arial", u"Courier New"};
-  const List list = Build(0x0131, {0, 0}, 2, faces);
+  const List list = Build(DDMID::WatermarkFontFace, {0, 0}, 2, faces);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->kind, kOptionListEnum);
   ASSERT_EQ(list->count, 2);
   EXPECT_EQ(TextOf(list.get(), 1), u"Courier New");
   EXPECT_EQ(std::u16string(ValueText(GetOptionEntry(list.get(), 1))), u"Courier New");
-  EXPECT_EQ(Build(0x0166, {0, 0}, 0, faces), nullptr);  // no count given
+  EXPECT_EQ(Build(DDMID::AnnotationFontFace, {0, 0}, 0, faces), nullptr);  // no count given
 }
 
 TEST_F(OptionListTest, SettingsWithoutAList) {
-  EXPECT_EQ(Build(0x0014), nullptr);  // no member of a descriptor group
-  EXPECT_EQ(Build(0x0001), nullptr);  // a descriptor without list hooks
-  EXPECT_EQ(Build(0x0129), nullptr);  // a member the model has no feature for
+  EXPECT_EQ(Build(DDMID::PrintQuality), nullptr);  // no member of a descriptor group
+  EXPECT_EQ(Build(DDMID::DeviceName), nullptr);  // a descriptor without list hooks
+  EXPECT_EQ(Build(DDMID::WatermarkName), nullptr);  // a member the model has no feature for
 
   EXPECT_EQ(GetOptionListKind(nullptr), kOptionListNone);
   EXPECT_EQ(SetOptionListKind(nullptr, 2), 0);
@@ -193,14 +195,15 @@ TEST_F(OptionListTest, SettingsWithoutAList) {
   // The shape alone, without entries.
   OptionListExtra extra{1, nullptr};
   const DescriptorEntry* entry = nullptr;
-  List shape(BuildOptionList(nullptr, model_, 7, resources_, 0, block_.data(), record_.data(), &entry, &extra));
+  List shape(BuildOptionList(nullptr, model_, DDMID::Orientation, resources_, 0, block_.data(), record_.data(), &entry,
+                             &extra));
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(extra.cleared, 0u);
   EXPECT_EQ(shape->count, 2);
   EXPECT_EQ(shape->entries, nullptr);
   EXPECT_EQ(GetOptionEntry(shape.get(), 0), nullptr);
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->id, 7);
+  EXPECT_EQ(entry->id, DDMID::Orientation);
 }
 
 TEST(TypedValues, AsText) {

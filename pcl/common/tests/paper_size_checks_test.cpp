@@ -4,6 +4,8 @@
 #include "paper_size_checks.h"
 #include "resolver_fixture.h"
 
+using vorl::DDMID;
+
 TEST_F(ResolverTest, TrayRanges) {
   struct Case {
     const char* name;
@@ -33,7 +35,7 @@ TEST_F(ResolverTest, TrayRanges) {
 
 TEST_F(ResolverTest, OrientationWindow) {
   ModelRuleRecord rule;
-  SetNumber(262, 262);
+  SetNumber(DDMID::OutputPaper, 262);
   struct Case {
     std::uint32_t w, h;
     PclStatus upright_only, turned_only, neither;
@@ -42,27 +44,33 @@ TEST_F(ResolverTest, OrientationWindow) {
       {3048, 4318, 1, 0, 0}, {3049, 4318, 0, 0, 1},
   };
   const SettingsContext context = Context();
-  const ChangeItem change{7, kValueShort, nullptr};
+  const ChangeItem change{DDMID::Orientation, kValueShort, nullptr};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
-    Set({{5889, c.w}, {5909, c.h}});
+    Set({{DDMID::CustomPaperWidth1, c.w}, {DDMID::CustomPaperHeight1, c.h}});
     EXPECT_EQ(CheckCustomSizeOrientation(0, &context, &change, &rule, kActionUprightOnly), c.upright_only);
     EXPECT_EQ(CheckCustomSizeOrientation(0, &context, &change, &rule, kActionTurnedOnly), c.turned_only);
     EXPECT_EQ(CheckCustomSizeOrientation(0, &context, &change, &rule, kActionNeitherWay), c.neither);
   }
-  EXPECT_EQ(CheckCustomSizeOrientation(0, &context, &change, &rule, kActionTray333), 2);
+  EXPECT_EQ(CheckCustomSizeOrientation(0, &context, &change, &rule, kActionCoverSheetTray), 2);
   // Mode 3 lets no check fire; a paper that is not user-defined neither.
   EXPECT_EQ(CheckCustomSizeOrientation(3, &context, &change, &rule, kActionNeitherWay), 0);
-  SetNumber(262, 9);
+  SetNumber(DDMID::OutputPaper, 9);
   EXPECT_EQ(CheckCustomSizeOrientation(0, &context, &change, &rule, kActionNeitherWay), 0);
 }
 
 TEST_F(ResolverTest, ConditionSizeAgainstTheInputTray) {
   // Output paper: setting 8 (262 holds 267), slot 0 3000 x 2000; input tray:
   // 265 holds 258, so setting 13 names cassette 1 (1480-2970 x 2100-4320).
-  Set({{262, 267}, {8, 262}, {5889, 3000}, {5909, 2000}, {265, 258}, {13, 1}, {389, 11}});
+  Set({{DDMID::OutputPaper, 267},
+       {DDMID::PaperSize, 262},
+       {DDMID::CustomPaperWidth1, 3000},
+       {DDMID::CustomPaperHeight1, 2000},
+       {DDMID::InputTray, 258},
+       {DDMID::DefaultSource, 1},
+       {DDMID::SecondSourceTray, 11}});
   const SettingsContext context = Context();
-  const ChangeItem change{7, kValueShort, nullptr};
+  const ChangeItem change{DDMID::Orientation, kValueShort, nullptr};
   struct Case {
     std::uint8_t op;
     PclStatus status;
@@ -84,17 +92,29 @@ TEST_F(ResolverTest, ConditionSizeAgainstTheInputTray) {
   }
   // A change of the output paper to a standard size: not user-defined.
   std::uint16_t a4 = 9;
-  const ChangeItem to_a4{262, kValueUShort, &a4};
+  const ChangeItem to_a4{DDMID::OutputPaper, kValueUShort, &a4};
   ModelValueItem item;
   item.op = 7;
   EXPECT_EQ(CheckConditionSize(&context, &to_a4, &item, nullptr), kSizeFits);
 }
 
 TEST_F(ResolverTest, RangeActions) {
-  Set({{262, 262}, {5889, 3300}, {5909, 2000}, {265, 4}, {266, 1}, {389, 1}, {1313, 0}, {332, 0}, {333, 4},
-       {410, 262}, {411, 8}, {407, 4}, {408, 1}, {409, 4}});
+  Set({{DDMID::OutputPaper, 262},
+       {DDMID::CustomPaperWidth1, 3300},
+       {DDMID::CustomPaperHeight1, 2000},
+       {DDMID::InputTray, 4},
+       {DDMID::OutputTray, 1},
+       {DDMID::SecondSourceTray, 1},
+       {DDMID::SecondSourceOn, 0},
+       {DDMID::CoverSheet, 0},
+       {DDMID::CoverSheetTray, 4},
+       {DDMID::MpTrayPaper, 262},
+       {DDMID::ExtraTrayPaper, 8},
+       {DDMID::CoverSheetsTray, 4},
+       {DDMID::EndSheetTray, 1},
+       {DDMID::InsertSheetsTray, 4}});
   const SettingsContext context = Context();
-  const ChangeItem change{7, kValueShort, nullptr};
+  const ChangeItem change{DDMID::Orientation, kValueShort, nullptr};
   ModelRuleRecord rule;
   struct Case {
     const char* name;
@@ -120,13 +140,13 @@ TEST_F(ResolverTest, RangeActions) {
     EXPECT_EQ(bits, c.bits);
   }
   // Switched on, 389 names cassette 1: 3300 wide does not fit it.
-  Set({{1313, 1}});
+  Set({{DDMID::SecondSourceOn, 1}});
   rule.flags = 0x0800;
   std::uint16_t bits = 0;
   EXPECT_EQ(CheckRangeAction(0, &context, &change, &rule, &bits), 1);
   EXPECT_EQ(bits, 0x0002 | 0x0010);
   // A tray that takes no user-defined sizes refuses even a size within its range.
-  Set({{5889, 2000}, {266, 3}});
+  Set({{DDMID::CustomPaperWidth1, 2000}, {DDMID::OutputTray, 3}});
   rule.flags = 0x0C00;
   bits = 0;
   EXPECT_EQ(CheckRangeAction(0, &context, &change, &rule, &bits), 1);
@@ -135,19 +155,19 @@ TEST_F(ResolverTest, RangeActions) {
 
 TEST_F(ResolverTest, PaperSizeLimitsOfTheUserDefinedPaper) {
   // The user-defined papers take 900 x 1400 to 3200 x 4572.
-  SetNumber(262, 262);
+  SetNumber(DDMID::OutputPaper, 262);
   const SettingsContext context = Context();
-  const ChangeItem change{7, kValueShort, nullptr};
+  const ChangeItem change{DDMID::Orientation, kValueShort, nullptr};
   ModelRuleRecord rule;
   struct Case {
     std::uint32_t w, h;
     PclStatus fires;
   } const cases[] = {{800, 1500, 1}, {2000, 2000, 0}, {900, 1400, 0}, {3200, 4573, 1}};
   for (const auto& c : cases) {
-    Set({{5889, c.w}, {5909, c.h}});
+    Set({{DDMID::CustomPaperWidth1, c.w}, {DDMID::CustomPaperHeight1, c.h}});
     EXPECT_EQ(CheckPaperSizeLimits(0, &context, &change, &rule), c.fires) << c.w << " x " << c.h;
   }
-  SetNumber(262, 9);
+  SetNumber(DDMID::OutputPaper, 9);
   EXPECT_EQ(CheckPaperSizeLimits(0, &context, &change, &rule), 0);
 }
 
@@ -160,7 +180,7 @@ TEST_F(ResolverTest, PrintableLimits) {
       {2100, 1500, 2016, 1416}, {3300, 4600, 3116, 4488}, {500, 500, 816, 1316},
   };
   for (const auto& c : cases) {
-    Set({{5889, c.w}, {5909, c.h}});
+    Set({{DDMID::CustomPaperWidth1, c.w}, {DDMID::CustomPaperHeight1, c.h}});
     std::uint32_t pw = 0, ph = 0;
     ASSERT_EQ(GetPaperPrintableLimits(&context, 262, &pw, &ph), 0);
     EXPECT_EQ(pw, c.pw);

@@ -13,6 +13,8 @@
 #include "vplat/kernel.h"
 #include "win_handles.h"
 
+using vorl::DDMID;
+
 namespace {
 
 struct Paper {
@@ -45,7 +47,8 @@ class PapersTest : public SettingsModelTest {
   }
   // Adds a form of the size given in tenths of a millimetre.
   void AddForm(const char16_t* name, LONG width, LONG height) {
-    FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(name), {width * 100, height * 100}, {0, 0, width * 100, height * 100}};
+    FORM_INFO_1W form{
+        FORM_USER, const_cast<LPWSTR>(name), {width * 100, height * 100}, {0, 0, width * 100, height * 100}};
     ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
   }
   // MatchPaperForm of {index, width, height, name}; index 0xFFFF in the
@@ -60,7 +63,7 @@ class PapersTest : public SettingsModelTest {
   }
   void NameSlots(std::u16string_view prefix) {
     for (std::uint16_t slot = 0; slot < kCustomPaperSlots; ++slot)
-      SetText(static_cast<std::uint16_t>(kCustomPaperNameFirst + slot),
+      SetText(vorl::custom_paper_name(slot),
               std::u16string(prefix) + static_cast<char16_t>(u'A' + slot));
   }
 };
@@ -99,28 +102,29 @@ TEST(PaperSlots, IdsAndSlots) {
     }
   }
   EXPECT_EQ(CustomPaperSlotToId(20), 0xFFFF);
-  EXPECT_TRUE(IsCustomPaperSizeSetting(5889));
-  EXPECT_TRUE(IsCustomPaperSizeSetting(5928));
-  EXPECT_FALSE(IsCustomPaperSizeSetting(5929));
+  EXPECT_TRUE(IsCustomPaperSizeSetting(DDMID::CustomPaperWidth1));
+  EXPECT_TRUE(IsCustomPaperSizeSetting(vorl::custom_paper_height(19)));
+  EXPECT_FALSE(IsCustomPaperSizeSetting(DDMID::CustomPaperName1));
 }
 
 TEST_F(PapersTest, SlotsOfUserDefinedPapers) {
   const std::int16_t paper = 288;  // slot 6
-  std::uint16_t width_id = 0, height_id = 0, name_id = 0;
+  DDMID width_id = DDMID::None, height_id = DDMID::None, name_id = DDMID::None;
   WCHAR name[kCustomPaperNameChars] = {};
   ASSERT_EQ(FindCustomPaperSlot(&paper, kValueShort, &width_id, &height_id, &name_id, name, kCustomPaperNameChars), 1);
-  EXPECT_EQ(width_id, 0x1707);
-  EXPECT_EQ(height_id, 0x171B);
-  EXPECT_EQ(name_id, 0x172F);
+  EXPECT_EQ(vorl::to_u16(width_id), 0x1707);
+  EXPECT_EQ(vorl::to_u16(height_id), 0x171B);
+  EXPECT_EQ(vorl::to_u16(name_id), 0x172F);
   EXPECT_EQ(std::u16string(name), u"User Defined 7");
   const std::int16_t a4 = 9;
   EXPECT_EQ(FindCustomPaperSlot(&a4, kValueShort, &width_id, &height_id, &name_id, name, kCustomPaperNameChars), 0);
 
-  SetNumber(0x1707, 1200);
-  SetNumber(0x171B, 1800);
-  SetText(0x172F, u"Poster");
+  SetNumber(vorl::custom_paper_width(6), 1200);
+  SetNumber(vorl::custom_paper_height(6), 1800);
+  SetText(vorl::custom_paper_name(6), u"Poster");
   PaperFormEntry entry;
-  ASSERT_EQ(ReadCustomPaperSlot(block_.data(), record_.data(), &paper, kValueShort, &entry, name, kCustomPaperNameChars), 1);
+  ASSERT_EQ(
+      ReadCustomPaperSlot(block_.data(), record_.data(), &paper, kValueShort, &entry, name, kCustomPaperNameChars), 1);
   EXPECT_EQ(entry.index, 288);
   EXPECT_EQ(entry.width, 1200);
   EXPECT_EQ(entry.height, 1800);
@@ -151,7 +155,7 @@ TEST_F(PapersTest, ModelPapersByKeySizeAndName) {
     PaperFormEntry in{c.in.index, c.in.width, c.in.height, name.empty() ? nullptr : name.data()};
     PaperFormEntry out;
     std::uint16_t error = 0xFF;
-    const int found = FindModelPaper(model_, kPaperSizeSetting, c.match, &in, &out, &error);
+    const int found = FindModelPaper(model_, DDMID::PaperSize, c.match, &in, &out, &error);
     EXPECT_EQ(found, c.out.index != 0);
     EXPECT_EQ(error, c.error);
     if (found) {
@@ -163,29 +167,30 @@ TEST_F(PapersTest, ModelPapersByKeySizeAndName) {
 TEST_F(PapersTest, DefaultPaperFollowsTheCountry) {
   std::uint16_t width = 0, height = 0, max_width = 0, max_height = 0, error = 0xFF;
   SetFact(vplat::fact::kCountry, "49");
-  ASSERT_EQ(GetDefaultPaperSize(model_, kPaperSizeSetting, &width, &height, &error), 1);
+  ASSERT_EQ(GetDefaultPaperSize(model_, DDMID::PaperSize, &width, &height, &error), 1);
   EXPECT_EQ(width, 2100);
   EXPECT_EQ(height, 2970);
-  GlobalPtr<WCHAR> name(GetDefaultPaperName(model_, kPaperSizeSetting, &error));
+  GlobalPtr<WCHAR> name(GetDefaultPaperName(model_, DDMID::PaperSize, &error));
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(std::u16string(name.get()), u"A4");
 
   SetFact(vplat::fact::kCountry, "1");  // a letter-paper country
-  ASSERT_EQ(GetDefaultPaperSize(model_, kPaperSizeSetting, &width, &height, &error), 1);
+  ASSERT_EQ(GetDefaultPaperSize(model_, DDMID::PaperSize, &width, &height, &error), 1);
   EXPECT_EQ(width, 2159);
   EXPECT_EQ(height, 2794);
-  name.reset(GetDefaultPaperName(model_, kPaperSizeSetting, &error));
+  name.reset(GetDefaultPaperName(model_, DDMID::PaperSize, &error));
   EXPECT_EQ(std::u16string(name.get()), u"Letter");
 
   // A user-defined paper: its smallest and its largest size.
   const std::int16_t slot5 = 287;
-  ASSERT_EQ(GetPaperSizesForValue(model_, kPaperSizeSetting, &slot5, &width, &height, &max_width, &max_height, &error), 1);
+  ASSERT_EQ(GetPaperSizesForValue(model_, DDMID::PaperSize, &slot5, &width, &height, &max_width, &max_height, &error),
+            1);
   EXPECT_EQ(width, 900);
   EXPECT_EQ(height, 1400);
   EXPECT_EQ(max_width, 3200);
   EXPECT_EQ(max_height, 4572);
   const std::int16_t none = 10;
-  EXPECT_EQ(GetPaperSizesForValue(model_, kPaperSizeSetting, &none, &width, &height, nullptr, nullptr, &error), 0);
+  EXPECT_EQ(GetPaperSizesForValue(model_, DDMID::PaperSize, &none, &width, &height, nullptr, nullptr, &error), 0);
   EXPECT_EQ(error, kModelUiFailed);
 }
 
@@ -288,7 +293,7 @@ TEST_F(PapersTest, DevmodePaperToForm) {
 
   // A name that begins with a slot's name is not taken by name: the first
   // form named like a model paper wins.
-  SetText(kCustomPaperNameFirst + 3, u"User Defined");
+  SetText(vorl::custom_paper_name(3), u"User Defined");
   EXPECT_EQ(Match({0, 2100, 2970, u"User Defined 1"}, kSize | DM_FORMNAME), (Paper{9, 2100, 2970, u"A4"}));
 }
 
@@ -317,7 +322,7 @@ TEST_F(PapersTest, SlotNamesArePrefixes) {
   EXPECT_EQ(IsCustomPaperSlotName(block_.data(), record_.data(), u"Custom"), 0);
   EXPECT_EQ(IsCustomPaperSlotName(block_.data(), record_.data(), u"Letter"), 0);
   EXPECT_EQ(IsCustomPaperSlotName(block_.data(), nullptr, u"Custom B"), 0);  // the read fails
-  SetText(kCustomPaperNameFirst + 7, u"");  // an empty name is a prefix of every text
+  SetText(vorl::custom_paper_name(7), u"");  // an empty name is a prefix of every text
   EXPECT_EQ(IsCustomPaperSlotName(block_.data(), record_.data(), u"Letter"), 1);
 }
 

@@ -10,17 +10,16 @@
 #include "pjl_builder.h"
 #include "pjl_fixture.h"
 
+using vorl::DDMID;
+
 namespace {
 
 // Settings the conditions test, all unsigned 16-bit values of the DEVMODE.
-constexpr std::uint16_t kA = 265;
-constexpr std::uint16_t kB = 266;
-constexpr std::uint16_t kC = 268;
 
 class PjlConditionTest : public PjlTest {
  protected:
   // A condition "setting op value" with a 16-bit unsigned operand.
-  ModelValueItem U16(std::uint16_t setting, std::uint8_t op, std::uint16_t value, std::uint8_t connector) {
+  ModelValueItem U16(DDMID setting, std::uint8_t op, std::uint16_t value, std::uint8_t connector) {
     ModelValueItem item;
     item.setting = setting;
     item.op = op;
@@ -33,13 +32,13 @@ class PjlConditionTest : public PjlTest {
     return item;
   }
   int Evaluate(const std::vector<ModelValueItem>& conditions, bool& applies) {
-    return EvaluatePjlConditions(conditions, block_.data(), record_.data(), applies);
+    return EvaluatePjlConditions(conditions, info_.settings, applies);
   }
   // Sets A, B and C to 1 when the flag is true, else 0.
   void Truths(bool a, bool b, bool c) {
-    Set(kA, a ? 1 : 0);
-    Set(kB, b ? 1 : 0);
-    Set(kC, c ? 1 : 0);
+    Set(DDMID::InputTray, a ? 1 : 0);
+    Set(DDMID::OutputTray, b ? 1 : 0);
+    Set(DDMID::FrontShift, c ? 1 : 0);
   }
 
   std::vector<std::unique_ptr<std::uint16_t>> operands_;
@@ -70,7 +69,7 @@ TEST_F(PjlConditionTest, Groups) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Truths(c.a, c.b, c.c);
-    const std::uint16_t settings[3] = {kA, kB, kC};
+    const DDMID settings[3] = {DDMID::InputTray, DDMID::OutputTray, DDMID::FrontShift};
     std::vector<ModelValueItem> conditions;
     const std::size_t n = c.connectors[2] == kZero && c.connectors[1] == kZero ? 2 : 3;
     for (std::size_t i = 0; i < n; ++i) conditions.push_back(U16(settings[i], 1, 1, c.connectors[i]));
@@ -84,7 +83,7 @@ TEST_F(PjlConditionTest, Groups) {
 }
 
 TEST_F(PjlConditionTest, Operators) {
-  Set(kA, 5);
+  Set(DDMID::InputTray, 5);
   struct Case {
     std::uint8_t op;
     std::uint16_t operand;
@@ -97,7 +96,8 @@ TEST_F(PjlConditionTest, Operators) {
                         Case{13, 5, kPjlBadOperator, false}}) {
     SCOPED_TRACE(static_cast<int>(c.op));
     bool holds = !c.holds;
-    EXPECT_EQ(ComparePjlCondition(U16(kA, c.op, c.operand, 3), block_.data(), record_.data(), holds), c.result);
+    EXPECT_EQ(ComparePjlCondition(U16(DDMID::InputTray, c.op, c.operand, 3), info_.settings, holds),
+              c.result);
     if (c.result == 0) {
       EXPECT_EQ(holds, c.holds);
     }
@@ -107,44 +107,44 @@ TEST_F(PjlConditionTest, Operators) {
 TEST_F(PjlConditionTest, ComparisonFailures) {
   bool holds = false;
   // A byte setting is handed out as unsigned 16 bits: an 8-bit operand is of another type.
-  ModelValueItem byte_operand = U16(334, 1, 0, 3);
+  ModelValueItem byte_operand = U16(DDMID::JobType, 1, 0, 3);
   byte_operand.operand.type = 8;
   byte_operand.operand.length = 1;
-  EXPECT_EQ(ComparePjlCondition(byte_operand, block_.data(), record_.data(), holds), kPjlOperandTypeMismatch);
+  EXPECT_EQ(ComparePjlCondition(byte_operand, info_.settings, holds), kPjlOperandTypeMismatch);
   // An operand of the right type but the wrong size.
-  ModelValueItem short_operand = U16(kA, 1, 0, 3);
+  ModelValueItem short_operand = U16(DDMID::InputTray, 1, 0, 3);
   short_operand.operand.length = 1;
-  EXPECT_EQ(ComparePjlCondition(short_operand, block_.data(), record_.data(), holds), kPjlBadValueSize);
+  EXPECT_EQ(ComparePjlCondition(short_operand, info_.settings, holds), kPjlBadValueSize);
   // A flag knows only "equal" and "not equal".
-  ModelValueItem flag = U16(1328, 3, 0, 3);
+  ModelValueItem flag = U16(DDMID::BookletSubsetJobs, 3, 0, 3);
   const std::int32_t one = 1;
   flag.operand.type = 1;
   flag.operand.length = 4;
   flag.operand.value = &one;
-  EXPECT_EQ(ComparePjlCondition(flag, block_.data(), record_.data(), holds), kPjlBadFlagOrTextOperator);
-  // An id in no range of the setting table.
-  EXPECT_EQ(ComparePjlCondition(U16(0x0300, 1, 0, 3), block_.data(), record_.data(), holds),
+  EXPECT_EQ(ComparePjlCondition(flag, info_.settings, holds), kPjlBadFlagOrTextOperator);
+  // An id in no range of the setting table (a pseudo id naming a model record).
+  EXPECT_EQ(ComparePjlCondition(U16(DDMID::ModelPaper, 1, 0, 3), info_.settings, holds),
             kPjlSettingOutOfRange);
   // A condition without an operand never holds.
-  ModelValueItem empty = U16(kA, 1, 0, 3);
+  ModelValueItem empty = U16(DDMID::InputTray, 1, 0, 3);
   empty.operand.count = 0;
   holds = true;
-  EXPECT_EQ(ComparePjlCondition(empty, block_.data(), record_.data(), holds), 0);
+  EXPECT_EQ(ComparePjlCondition(empty, info_.settings, holds), 0);
   EXPECT_FALSE(holds);
 }
 
 TEST_F(PjlConditionTest, TextCondition) {
-  SetText(338, u"ada");
-  ModelValueItem text = U16(338, 1, 0, 3);
+  SetText(DDMID::JobCopyFileName, u"ada");
+  ModelValueItem text = U16(DDMID::JobCopyFileName, 1, 0, 3);
   const WCHAR* ada = u"ada";
   text.operand.type = 6;
   text.operand.length = 8;
   text.operand.value = ada;
   bool holds = false;
-  ASSERT_EQ(ComparePjlCondition(text, block_.data(), record_.data(), holds), 0);
+  ASSERT_EQ(ComparePjlCondition(text, info_.settings, holds), 0);
   EXPECT_TRUE(holds);
   text.op = 2;
-  ASSERT_EQ(ComparePjlCondition(text, block_.data(), record_.data(), holds), 0);
+  ASSERT_EQ(ComparePjlCondition(text, info_.settings, holds), 0);
   EXPECT_FALSE(holds);
 }
 
@@ -157,7 +157,7 @@ ModelText Text(std::u16string_view s) {
   return t;
 }
 
-void FillRow(ModelPjlItemRecord& row, std::u16string_view name, std::u16string_view text, std::uint16_t setting) {
+void FillRow(ModelPjlItemRecord& row, std::u16string_view name, std::u16string_view text, DDMID setting) {
   row.name = Text(name);
   if (!text.empty()) row.text = Text(text);
   row.setting = setting;
@@ -167,20 +167,21 @@ TEST(PjlRepeatCheck, KeysOfRows) {
   struct Case {
     const char* what;
     std::u16string name, text;
-    std::uint16_t setting;
+    DDMID setting;
     bool jobattr;
     PjlKeySort sort;
     std::u16string key;
   };
   const Case cases[] = {
-      {"JOBATTR value id and text", u"@PJL SET JOBATTR=", u"@JOAU=", 8193, true, PjlKeySort::kAttributeWhole,
+      {"JOBATTR value id and text", u"@PJL SET JOBATTR=", u"@JOAU=", DDMID::PjlUserName, true,
+       PjlKeySort::kAttributeWhole,
        u"@JOAU="},
-      {"JOBATTR fixed attribute", u"@PJL SET JOBATTR=", u"\"@FOO=ON\"", 0, true, PjlKeySort::kAttributeCut,
+      {"JOBATTR fixed attribute", u"@PJL SET JOBATTR=", u"\"@FOO=ON\"", DDMID::None, true, PjlKeySort::kAttributeCut,
        u"@FOO="},
-      {"JOBATTR fixed text without =", u"@PJL SET JOBATTR=", u"@FOO", 0, true, PjlKeySort::kNone, u""},
-      {"other command in JOBATTR mode", u"@PJL SET DUPLEX=", u"ON", 0, true, PjlKeySort::kName,
+      {"JOBATTR fixed text without =", u"@PJL SET JOBATTR=", u"@FOO", DDMID::None, true, PjlKeySort::kNone, u""},
+      {"other command in JOBATTR mode", u"@PJL SET DUPLEX=", u"ON", DDMID::None, true, PjlKeySort::kName,
        u"@PJL SET DUPLEX="},
-      {"outside JOBATTR mode", u"@PJL SET JOBATTR=", u"@JOAU=", 8193, false, PjlKeySort::kName,
+      {"outside JOBATTR mode", u"@PJL SET JOBATTR=", u"@JOAU=", DDMID::PjlUserName, false, PjlKeySort::kName,
        u"@PJL SET JOBATTR="},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,8 @@
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 
+using vorl::DDMID;
+
 namespace {
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
@@ -30,8 +32,7 @@ void PjlTest::SetUp() {
   ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kComputerName, "LAB7"));
   FixClock(2026, 3, 14, 9, 26, 53);
   SetPjlTextMode(PjlTextMode::kUndecided);
-  info_.settings = block_.data();
-  info_.printer_data = record_.data();
+  info_.settings = SettingsView(block_, record_);
   info_.document_name = u"Quarterly report.docx";
 }
 
@@ -61,32 +62,32 @@ void PjlTest::LoadModel(const char* model_file, const char* base_file, const std
             kPclOk);
 }
 
-void PjlTest::Set(std::uint16_t id, std::int64_t value) {
+void PjlTest::Set(DDMID id, std::int64_t value) {
   std::uint16_t type = 0;
   std::int32_t size = 0;
   std::uint8_t slot[8] = {};
-  ASSERT_EQ(GetSettingValue(id, block_.data(), record_.data(), &type, &size, slot), kPclOk) << id;
+  ASSERT_EQ(GetSettingValue(id, block_.data(), record_.data(), &type, &size, slot), kPclOk) << vorl::to_u16(id);
   std::uint8_t bytes[8] = {};
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
-  ASSERT_EQ(SetSettingValue(id, block_.data(), record_.data(), type, size, bytes), kPclOk) << id;
+  ASSERT_EQ(SetSettingValue(id, block_.data(), record_.data(), type, size, bytes), kPclOk) << vorl::to_u16(id);
 }
 
-void PjlTest::SetText(std::uint16_t id, std::u16string_view text) {
+void PjlTest::SetText(DDMID id, std::u16string_view text) {
   const std::u16string terminated(text);
   const WCHAR* address = terminated.c_str();
   ASSERT_EQ(SetSettingValue(id, block_.data(), record_.data(), kValueText,
                             static_cast<std::int32_t>(2 * (terminated.size() + 1)), &address),
             kPclOk)
-      << id;
+      << vorl::to_u16(id);
 }
 
 void PjlTest::PlainJob() {
-  Set(12, 1);     // dmCopies
-  Set(15, 2);     // dmColor: colour
-  Set(16, 1);     // dmDuplex: simplex
-  Set(20, 600);   // dmPrintQuality
-  Set(295, 1);    // pages per sheet
-  Set(410, 9);    // paper: A4
+  Set(DDMID::Copies, 1);     // dmCopies
+  Set(DDMID::Color, 2);     // dmColor: colour
+  Set(DDMID::Duplex, 1);     // dmDuplex: simplex
+  Set(DDMID::PrintQuality, 600);   // dmPrintQuality
+  Set(DDMID::PagesPerSheet, 1);    // pages per sheet
+  Set(DDMID::MpTrayPaper, 9);    // paper: A4
 }
 
 int PjlTest::Build(std::string* out) {

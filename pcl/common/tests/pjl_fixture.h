@@ -23,8 +23,8 @@ class PjlTest : public DriverDirectoryTest {
                  const std::string& dir = VORL_MODEL_DIR);
   // Settings by id, through vorldata: a number in the type the setting is
   // handed out in, or a text.
-  void Set(std::uint16_t id, std::int64_t value);
-  void SetText(std::uint16_t id, std::u16string_view text);
+  void Set(vorl::DDMID id, std::int64_t value);
+  void SetText(vorl::DDMID id, std::u16string_view text);
   // A plain job on the sample printer: one copy, simplex, colour, 600 dpi,
   // A4, one page per sheet.
   void PlainJob();

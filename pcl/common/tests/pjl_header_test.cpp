@@ -15,6 +15,8 @@
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 
+using vorl::DDMID;
+
 namespace {
 
 // The lines the sample writes around the job's own lines.
@@ -56,10 +58,10 @@ TEST_F(PjlHeaderTest, PlainJob) {
 }
 
 TEST_F(PjlHeaderTest, StoredJobWithUserAndEncodedPassword) {
-  Set(334, 1);  // secure print
-  SetText(338, u"ada01");
+  Set(DDMID::JobType, 1);  // secure print
+  SetText(DDMID::JobCopyFileName, u"ada01");
   // The password as the driver stores it: "1234" XOR 4B 9E 25 D3, in Base64.
-  SetText(0x0742, u"eqwW5w==");
+  SetText(DDMID::LongCodeEncoded, u"eqwW5w==");
   const std::string expected = kUel + kComments +
       "@PJL COMMENT DNAME=Quarterly report.docx\n"
       "@PJL JOB MODE=PRINTER\n"
@@ -78,7 +80,7 @@ TEST_F(PjlHeaderTest, StoredJobWithUserAndEncodedPassword) {
   EXPECT_EQ(Header(), expected);
 
   // A sample print names the user but has no password.
-  Set(334, 2);
+  Set(DDMID::JobType, 2);
   const std::string sample = Header();
   EXPECT_NE(sample.find("@PJL SET JOBATTR=\"@USID=ada01\"\n"), std::string::npos);
   EXPECT_EQ(sample.find("@PWEN="), std::string::npos);
@@ -86,15 +88,15 @@ TEST_F(PjlHeaderTest, StoredJobWithUserAndEncodedPassword) {
 }
 
 TEST_F(PjlHeaderTest, GreyBookletWithDuplexStaplesAndOneCopyPerSet) {
-  Set(15, 1);            // grey
-  Set(16, 2);            // duplex, long edge
-  Set(12, 3);            // three copies ...
-  Set(18, 1);            // ... collated
-  Set(8205, 0x01010903); // on a device that collates itself: one copy in the header
-  Set(321, 2);           // booklet
-  Set(446, 1);
-  Set(1328, 1);
-  Set(410, 8);           // A3
+  Set(DDMID::Color, 1);            // grey
+  Set(DDMID::Duplex, 2);            // duplex, long edge
+  Set(DDMID::Copies, 3);            // three copies ...
+  Set(DDMID::Collate, 1);            // ... collated
+  Set(DDMID::ProtocolVersion, 0x01010903); // on a device that collates itself: one copy in the header
+  Set(DDMID::PageLayout, 2);           // booklet
+  Set(DDMID::BookletMode, 1);
+  Set(DDMID::BookletSubsetJobs, 1);
+  Set(DDMID::MpTrayPaper, 8);           // A3
   block_[680] = 2;       // setting 320, staple: right top
   info_.document_name = u"Brochure.pdf";
   const std::string spaces(38, ' ');
@@ -123,17 +125,17 @@ TEST_F(PjlHeaderTest, GreyBookletWithDuplexStaplesAndOneCopyPerSet) {
   EXPECT_EQ(info_.placeholder_offset, 0u);
 
   // A device that does not collate itself gets the copy count.
-  Set(8205, 0x01010902);
+  Set(DDMID::ProtocolVersion, 0x01010902);
   EXPECT_NE(Header().find("@PJL SET QTY=3\n"), std::string::npos);
 }
 
 TEST_F(PjlHeaderTest, DelayedColourJobWithShortEdgeDuplexAndDualStaples) {
-  Set(12, 2);     // two copies, not collated: the header counts them
-  Set(18, 0);
-  Set(16, 3);     // duplex, short edge
-  Set(334, 4);    // delayed print at 08:00, which has passed today (09:26)
-  Set(451, 8);
-  Set(452, 0);
+  Set(DDMID::Copies, 2);     // two copies, not collated: the header counts them
+  Set(DDMID::Collate, 0);
+  Set(DDMID::Duplex, 3);     // duplex, short edge
+  Set(DDMID::JobType, 4);    // delayed print at 08:00, which has passed today (09:26)
+  Set(DDMID::DelayHour, 8);
+  Set(DDMID::DelayMinute, 0);
   block_[680] = 3;  // setting 320, staple: dual
   const std::string expected = kUel + kComments +
       "@PJL COMMENT DNAME=Quarterly report.docx\n"
@@ -185,13 +187,13 @@ vtest::Bytes TwoDestinationList() {
 TEST_F(PjlHeaderTest, FaxJobWithTwoDestinations) {
   LoadModel("VORLC35F.DDD", "VORLFAXB.DDD");
   PlainJob();
-  Set(380, 2);  // destinations
-  SetText(5141, u"9");
-  Set(5142, 1);
-  SetText(5143, u"0");
-  Set(1800, 1);  // send at 14:05
-  Set(1801, 14);
-  Set(1802, 5);
+  Set(DDMID::FaxDestinationCount, 2);  // destinations
+  SetText(DDMID::FaxPrefix1, u"9");
+  Set(DDMID::FaxPrefix1Value, 1);
+  SetText(DDMID::FaxPrefix2, u"0");
+  Set(DDMID::FaxSendTime, 1);  // send at 14:05
+  Set(DDMID::FaxSendHour, 14);
+  Set(DDMID::FaxSendMinute, 5);
   const vtest::Bytes bytes = TwoDestinationList();
   std::uint16_t count = 0;
   DWORD list_bytes = 0;
@@ -235,8 +237,8 @@ TEST_F(PjlHeaderTest, FaxJobWithTwoDestinations) {
 TEST_F(PjlHeaderTest, TextsFromOutsideNeverEndTheirLineOrQuotes) {
   ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "a\"b"));
   info_.document_name = u"Q1 \"final\"\r\n\x1B%-12345X@PJL EXIT";
-  Set(5127, 1);  // owner given by the user
-  SetText(5121, u"Bo\"b\r");
+  Set(DDMID::OwnerKind, 1);  // owner given by the user
+  SetText(DDMID::OwnerName, u"Bo\"b\r");
   const std::string expected = kUel + kComments +
       "@PJL COMMENT DNAME=Q1 'final'   %-12345X@PJL EXIT\n"
       "@PJL JOB MODE=PRINTER\n"
@@ -261,8 +263,8 @@ TEST_F(PjlHeaderTest, TextsFromOutsideNeverEndTheirLineOrQuotes) {
 TEST_F(PjlHeaderTest, FullWidthQuotesAreCaughtAfterTheConversion) {
   // The system code page writes a full-width quote as a plain one.
   info_.document_name = u"Memo \uFF02x\uFF02";
-  Set(334, 1);
-  SetText(338, u"a\uFF02\r@b");
+  Set(DDMID::JobType, 1);
+  SetText(DDMID::JobCopyFileName, u"a\uFF02\r@b");
   const std::string header = Header();
   EXPECT_NE(header.find("@PJL COMMENT DNAME=Memo 'x'\n"), std::string::npos) << header;
   EXPECT_NE(header.find("@PJL SET JOBATTR=\"@JOBN=Memo 'x'\"\n"), std::string::npos) << header;
@@ -303,11 +305,11 @@ TEST_F(PjlHeaderTest, Setting329GoesIntoTheFirstHeaderOnly) {
   b.base = &base_;
   b.info = &info_;
   PjlValue value;
-  ASSERT_EQ(GetPjlValue(b, 329, value), 0);
+  ASSERT_EQ(GetPjlValue(b, DDMID::JobText, value), 0);
   EXPECT_TRUE(value.ansi);
   EXPECT_EQ(value.narrow, "ACCT-7' ");
   EXPECT_EQ(block_[693], 0);  // cleared once written
-  ASSERT_EQ(GetPjlValue(b, 329, value), 0);
+  ASSERT_EQ(GetPjlValue(b, DDMID::JobText, value), 0);
   EXPECT_TRUE(value.empty());
 }
 
@@ -334,7 +336,7 @@ TEST_F(PjlHeaderTest, Utf8TextModeWritesTheJobModeAndCodeSetFirst) {
 }
 
 TEST_F(PjlHeaderTest, RestrictedModeWritesOnlyMarkedRows) {
-  Set(336, 1);
+  Set(DDMID::JobCopyFile, 1);
   const std::string expected = kUel + kComments +
       "@PJL COMMENT DNAME=Quarterly report.docx\n"
       "@PJL JOB MODE=PRINTER\n"

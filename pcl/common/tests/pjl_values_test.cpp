@@ -13,6 +13,8 @@
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 
+using vorl::DDMID;
+
 namespace {
 
 class PjlValueTest : public PjlTest {
@@ -28,9 +30,9 @@ class PjlValueTest : public PjlTest {
     b_.features = bits.word[0];
   }
   // The value of an id as UTF-8-free plain bytes (ANSI or ASCII).
-  std::string Value(std::uint16_t id, int expected_result = 0) {
+  std::string Value(DDMID id, int expected_result = 0) {
     PjlValue v;
-    EXPECT_EQ(GetPjlValue(b_, id, v), expected_result) << id;
+    EXPECT_EQ(GetPjlValue(b_, id, v), expected_result) << vorl::to_u16(id);
     if (v.ansi) return v.narrow;
     return std::string(v.wide.begin(), v.wide.end());
   }
@@ -39,51 +41,51 @@ class PjlValueTest : public PjlTest {
 
 TEST_F(PjlValueTest, SettingsByValueType) {
   struct Case {
-    std::uint16_t id;
+    DDMID id;
     std::int64_t value;
     const char* text;
   };
-  for (const Case& c : {Case{0x1430, 2, "OFF"},          // type 1: only 1 is "ON"
-                        Case{0x1430, 1, "ON"},
-                        Case{12, -3, "-3"},              // type 2
-                        Case{265, 65535, "65535"},       // type 3
-                        Case{0x0721, -70000, "-70000"},  // type 4
-                        Case{0x0175, 4000000000, "4000000000"},  // type 5
-                        Case{0x01B5, 200, "200"},        // type 8
-                        Case{0x0132, -12, "-12"}}) {     // type 10, a member of a stored font
-    SCOPED_TRACE(c.id);
+  for (const Case& c : {Case{DDMID::OwnerPromptStartsFromDefaults, 2, "OFF"},          // type 1: only 1 is "ON"
+                        Case{DDMID::OwnerPromptStartsFromDefaults, 1, "ON"},
+                        Case{DDMID::Copies, -3, "-3"},              // type 2
+                        Case{DDMID::InputTray, 65535, "65535"},       // type 3
+                        Case{DDMID::OriginalCustomSize1, -70000, "-70000"},  // type 4
+                        Case{DDMID::AnnotationColor, 4000000000, "4000000000"},  // type 5
+                        Case{DDMID::HalfTurn, 200, "200"},        // type 8
+                        Case{DDMID::WatermarkFontHeight, -12, "-12"}}) {     // type 10, a member of a stored font
+    SCOPED_TRACE(vorl::to_u16(c.id));
     Set(c.id, c.value);
     EXPECT_EQ(Value(c.id), c.text);
   }
-  SetText(0x0131, u"Ari\"al");
+  SetText(DDMID::WatermarkFontFace, u"Ari\"al");
   PjlValue text;
-  ASSERT_EQ(GetPjlValue(b_, 0x0131, text), 0);
+  ASSERT_EQ(GetPjlValue(b_, DDMID::WatermarkFontFace, text), 0);
   EXPECT_TRUE(text.text_type);
   EXPECT_EQ(text.wide, u"Ari'al");
-  EXPECT_EQ(Value(0x0130, kPjlBadValueType), "");  // a LOGFONTW
-  EXPECT_EQ(Value(0x0300, kPjlSettingOutOfRange), "");
+  EXPECT_EQ(Value(DDMID::WatermarkFont, kPjlBadValueType), "");  // a LOGFONTW
+  EXPECT_EQ(Value(DDMID::ModelPaper, kPjlSettingOutOfRange), "");  // a pseudo id, in no range
 }
 
 TEST_F(PjlValueTest, PageListTakesDistinctValuesInRange) {
   const std::int64_t values[] = {5, 3, 5, 0, 1, 9999};
-  for (std::uint16_t i = 0; i < 6; ++i) Set(static_cast<std::uint16_t>(1834 + i), values[i]);
-  EXPECT_EQ(Value(1834), "3:5");
-  Set(1853, 9998);
-  Set(1840, 2);
-  EXPECT_EQ(Value(1834), "2:3:5:9998");
+  for (unsigned i = 0; i < 6; ++i) Set(vorl::insert_page(i), values[i]);
+  EXPECT_EQ(Value(DDMID::InsertPage1), "3:5");
+  Set(vorl::insert_page(19), 9998);
+  Set(vorl::insert_page(6), 2);
+  EXPECT_EQ(Value(DDMID::InsertPage1), "2:3:5:9998");
 }
 
 TEST_F(PjlValueTest, DelayedPrintTodayOrTomorrow) {
   FixClock(2026, 3, 31, 10, 30, 0);
-  Set(451, 10);
-  Set(452, 30);
-  EXPECT_EQ(Value(0x8010), "2026:03:31:10:30");
-  Set(452, 29);  // already past: tomorrow, in the next month
-  EXPECT_EQ(Value(0x8010), "2026:04:01:10:29");
+  Set(DDMID::DelayHour, 10);
+  Set(DDMID::DelayMinute, 30);
+  EXPECT_EQ(Value(DDMID::PjlDelayedPrint), "2026:03:31:10:30");
+  Set(DDMID::DelayMinute, 29);  // already past: tomorrow, in the next month
+  EXPECT_EQ(Value(DDMID::PjlDelayedPrint), "2026:04:01:10:29");
   FixClock(2026, 12, 31, 23, 59, 0);
-  Set(451, 0);
-  Set(452, 5);
-  EXPECT_EQ(Value(0x8010), "2027:01:01:00:05");
+  Set(DDMID::DelayHour, 0);
+  Set(DDMID::DelayMinute, 5);
+  EXPECT_EQ(Value(DDMID::PjlDelayedPrint), "2027:01:01:00:05");
 }
 
 TEST_F(PjlValueTest, DocumentNameAsJobName) {
@@ -137,32 +139,32 @@ TEST_F(PjlValueTest, UserNames) {
 }
 
 TEST_F(PjlValueTest, AccountCodeWithoutLeadingZeros) {
-  SetText(435, u"0042");
-  EXPECT_EQ(Value(435), "42");
-  SetText(435, u"000");
-  EXPECT_EQ(Value(435), "");
+  SetText(DDMID::AccountCode, u"0042");
+  EXPECT_EQ(Value(DDMID::AccountCode), "42");
+  SetText(DDMID::AccountCode, u"000");
+  EXPECT_EQ(Value(DDMID::AccountCode), "");
 }
 
 TEST_F(PjlValueTest, JobNameSource) {
-  SetText(1831, u"Payroll");
-  EXPECT_EQ(Value(1831), "Payroll");
-  Set(335, 1);  // the document name instead
-  EXPECT_EQ(Value(1831), "Quarterly report.docx");
-  Set(335, 2);
-  EXPECT_EQ(Value(1831, kPjlBadJobNameSource), "");
+  SetText(DDMID::JobName, u"Payroll");
+  EXPECT_EQ(Value(DDMID::JobName), "Payroll");
+  Set(DDMID::JobNameSource, 1);  // the document name instead
+  EXPECT_EQ(Value(DDMID::JobName), "Quarterly report.docx");
+  Set(DDMID::JobNameSource, 2);
+  EXPECT_EQ(Value(DDMID::JobName, kPjlBadJobNameSource), "");
 }
 
 TEST_F(PjlValueTest, FeedEdgeAndPaperKeywords) {
-  Set(438, 2);
-  EXPECT_EQ(Value(412), "SEF");  // no tray feeds user-defined paper: the edge of 438
-  Set(412, 1);
-  Set(405, 1);
-  Set(408, 4);
-  EXPECT_EQ(Value(412), "LEF");  // tray 2 does: the edge of 412
-  Set(410, 70);
-  EXPECT_EQ(Value(410), "A6");
-  Set(410, 4);  // no keyword
-  EXPECT_EQ(Value(410, kPjlBadJobData), "");
+  Set(DDMID::FeedEdge, 2);
+  EXPECT_EQ(Value(DDMID::MpTrayFeedEdge), "SEF");  // no tray feeds user-defined paper: the edge of 438
+  Set(DDMID::MpTrayFeedEdge, 1);
+  Set(DDMID::EndSheetOn, 1);
+  Set(DDMID::EndSheetTray, 4);
+  EXPECT_EQ(Value(DDMID::MpTrayFeedEdge), "LEF");  // tray 2 does: the edge of 412
+  Set(DDMID::MpTrayPaper, 70);
+  EXPECT_EQ(Value(DDMID::MpTrayPaper), "A6");
+  Set(DDMID::MpTrayPaper, 4);  // no keyword
+  EXPECT_EQ(Value(DDMID::MpTrayPaper, kPjlBadJobData), "");
 }
 
 TEST_F(PjlValueTest, UserDefinedPaperFromItsForm) {
@@ -176,17 +178,17 @@ TEST_F(PjlValueTest, UserDefinedPaperFromItsForm) {
   form.Size = {210449, 297051};  // rounds to 210 x 297 mm
   form.ImageableArea = {0, 0, 210449, 297051};
   ASSERT_TRUE(AddFormW(info_.printer, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
-  Set(410, 262);
-  Set(409, 4);   // fed from the tray whose edge is setting 412
-  Set(412, 2);
-  EXPECT_EQ(Value(410), "UNFIXED:210:297");
-  Set(412, 1);
-  EXPECT_EQ(Value(410), "UNFIXED:297:210");
-  Set(409, 7);  // neither source
-  EXPECT_EQ(Value(410, kPjlBadJobData), "");
-  Set(409, 4);
-  Set(410, 263);  // a slot without a form
-  EXPECT_EQ(Value(410, kPjlBadJobData), "");
+  Set(DDMID::MpTrayPaper, 262);
+  Set(DDMID::InsertSheetsTray, 4);   // fed from the tray whose edge is setting 412
+  Set(DDMID::MpTrayFeedEdge, 2);
+  EXPECT_EQ(Value(DDMID::MpTrayPaper), "UNFIXED:210:297");
+  Set(DDMID::MpTrayFeedEdge, 1);
+  EXPECT_EQ(Value(DDMID::MpTrayPaper), "UNFIXED:297:210");
+  Set(DDMID::InsertSheetsTray, 7);  // neither source
+  EXPECT_EQ(Value(DDMID::MpTrayPaper, kPjlBadJobData), "");
+  Set(DDMID::InsertSheetsTray, 4);
+  Set(DDMID::MpTrayPaper, 263);  // a slot without a form
+  EXPECT_EQ(Value(DDMID::MpTrayPaper, kPjlBadJobData), "");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "trace_log.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 bool operator==(const PolicyFeatureEntry& a, const PolicyFeatureEntry& b) {
   return a.setting == b.setting && a.value == b.value && a.flags == b.flags;
 }
@@ -19,7 +21,7 @@ bool operator==(const PolicySwitchEntry& a, const PolicySwitchEntry& b) {
   return a.id == b.id && a.value == b.value;
 }
 void PrintTo(const PolicyFeatureEntry& e, std::ostream* os) {
-  *os << "{" << e.setting << ", " << e.value << ", 0x" << std::hex << e.flags << std::dec << "}";
+  *os << "{" << vorl::to_u16(e.setting) << ", " << e.value << ", 0x" << std::hex << e.flags << std::dec << "}";
 }
 void PrintTo(const PolicySwitchEntry& e, std::ostream* os) { *os << "{" << e.id << ", " << e.value << "}"; }
 
@@ -41,13 +43,13 @@ class PolicyFileTest : public SettingsModelTest {
   }
   Policy ParseSection(std::string_view lines) { return Parse(std::string(kSection) + std::string(lines)); }
 
-  std::uint16_t Flags(std::uint16_t id, const PolicyRecord* p) {
+  std::uint16_t Flags(DDMID id, const PolicyRecord* p) {
     std::uint16_t flags = 0xFFFF;
     GetPolicyFlags(id, p, &flags);
     return flags;
   }
   // The policy's default of a setting read as u16; -1 when it gives none.
-  int Default(std::uint16_t id, const PolicyRecord* p) {
+  int Default(DDMID id, const PolicyRecord* p) {
     alignas(8) std::uint8_t slot[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     if (!GetPolicyDefault(id, p, slot, kValueUShort)) return -1;
     return vbytes::load_u16(slot);
@@ -85,26 +87,28 @@ TEST_F(PolicyFileTest, FeaturesAndSwitchesAsRead) {
   } cases[] = {
       {"enforced beats default",
        std::string(kSection) + "ColorMode.enforced=gray\r\nColorMode.default=color\r\n",
-       {{270, 1, kPolicyEnforced}},
+       {{DDMID::ColorMode, 1, kPolicyEnforced}},
        {}},
       {"display words without regard to case",
        std::string(kSection) + "punch.display=Hide\r\nstaple.display=DIMOUT\r\nbanner.display=show\r\n",
-       {{341, 0, kPolicyHide}, {320, 0, kPolicyDimOut}, {332, 0, kPolicyShow}},
+       {{DDMID::PunchPosition, 0, kPolicyHide}, {DDMID::StaplePosition, 0, kPolicyDimOut},
+        {DDMID::CoverSheet, 0, kPolicyShow}},
        {}},
       {"entries in the reverse of the reading order",
        std::string(kSection) + "duplex.default=1\r\nColorMode.DEFAULT=2\r\npopup_user.enforced=on\r\n",
-       {{5165, 1, kPolicyEnforced}, {16, 1, kPolicyDefault}, {270, 2, kPolicyDefault}},
+       {{DDMID::AccountOwnerPrompt, 1, kPolicyEnforced}, {DDMID::Duplex, 1, kPolicyDefault},
+        {DDMID::ColorMode, 2, kPolicyDefault}},
        {}},
       {"switches",
        std::string(kSection) + "USE_SPECIAL1=1\r\nMONOCOLOR_PRINT=on\r\nSECURE_PRINT=2\r\nlog=1\r\n",
        {},
        {{999, 1}, {2, 2}, {1, 1}, {0, 1}}},
       {"the model's section", "[KV_C3550_PCL6]\r\nbanner.default=1\r\n[default]\r\nbanner.default=2\r\n",
-       {{332, 1, kPolicyDefault}},
+       {{DDMID::CoverSheet, 1, kPolicyDefault}},
        {}},
       {"the default section when the model's has no keys",
        "[KV_C3550_PCL6]\r\n[default]\r\nbanner.default=2\r\n[Other]\r\nbanner.default=0\r\n",
-       {{332, 2, kPolicyDefault}},
+       {{DDMID::CoverSheet, 2, kPolicyDefault}},
        {}},
       {"a file without either section", "[Other]\r\nbanner.default=0\r\n", {}, {}},
   };
@@ -123,28 +127,28 @@ TEST_F(PolicyFileTest, LookupsTakeSwitchBundlesFirst) {
       "MONOCOLOR_PRINT=1\r\n");
   ASSERT_NE(p, nullptr);
   // The bundle of MONOCOLOR_PRINT: 270 enforced at 1 and dimmed, 1295 enforced at 0.
-  EXPECT_EQ(Flags(270, p.get()), kPolicyEnforced | kPolicyDimOut);
-  EXPECT_EQ(Default(270, p.get()), 1);
-  EXPECT_EQ(Flags(1295, p.get()), kPolicyEnforced);
-  EXPECT_EQ(Default(1295, p.get()), 0);
+  EXPECT_EQ(Flags(DDMID::ColorMode, p.get()), kPolicyEnforced | kPolicyDimOut);
+  EXPECT_EQ(Default(DDMID::ColorMode, p.get()), 1);
+  EXPECT_EQ(Flags(DDMID::ColorCountCheck, p.get()), kPolicyEnforced);
+  EXPECT_EQ(Default(DDMID::ColorCountCheck, p.get()), 0);
   // Translated values: staple 9 is setting value 10; 12 has no pair for 334.
-  EXPECT_EQ(Default(320, p.get()), 10);
-  EXPECT_EQ(Flags(334, p.get()), kPolicyEnforced);
-  EXPECT_EQ(Default(334, p.get()), -1);
+  EXPECT_EQ(Default(DDMID::StaplePosition, p.get()), 10);
+  EXPECT_EQ(Flags(DDMID::JobType, p.get()), kPolicyEnforced);
+  EXPECT_EQ(Default(DDMID::JobType, p.get()), -1);
   // Display only: flags, no value.
-  EXPECT_EQ(Flags(341, p.get()), kPolicyHide);
-  EXPECT_EQ(Default(341, p.get()), -1);
+  EXPECT_EQ(Flags(DDMID::PunchPosition, p.get()), kPolicyHide);
+  EXPECT_EQ(Default(DDMID::PunchPosition, p.get()), -1);
   // Not named at all.
-  EXPECT_EQ(Flags(16, p.get()), 0);
-  EXPECT_EQ(GetPolicyFlags(16, p.get(), nullptr), 0);
-  EXPECT_EQ(Flags(270, nullptr), 0);
-  EXPECT_EQ(Default(270, nullptr), -1);
+  EXPECT_EQ(Flags(DDMID::Duplex, p.get()), 0);
+  EXPECT_EQ(GetPolicyFlags(DDMID::Duplex, p.get(), nullptr), 0);
+  EXPECT_EQ(Flags(DDMID::ColorMode, nullptr), 0);
+  EXPECT_EQ(Default(DDMID::ColorMode, nullptr), -1);
 
   // A switch value other than 1 leaves the switch off.
   p = ParseSection("ColorMode.enforced=color\r\nMONOCOLOR_PRINT=2\r\n");
-  EXPECT_EQ(Flags(270, p.get()), kPolicyEnforced);
-  EXPECT_EQ(Default(270, p.get()), 2);
-  EXPECT_EQ(Flags(1295, p.get()), 0);
+  EXPECT_EQ(Flags(DDMID::ColorMode, p.get()), kPolicyEnforced);
+  EXPECT_EQ(Default(DDMID::ColorMode, p.get()), 2);
+  EXPECT_EQ(Flags(DDMID::ColorCountCheck, p.get()), 0);
 }
 
 TEST_F(PolicyFileTest, AppliedIntoSettingsByMode) {
@@ -152,26 +156,26 @@ TEST_F(PolicyFileTest, AppliedIntoSettingsByMode) {
       "duplex.enforced=1\r\nstaple.default=9\r\nMONOCOLOR_PRINT=1\r\nColorMode.enforced=color\r\n"
       "Special1.default=1\r\nfont_subst.enforced=0\r\nbanner.enforced=7\r\n");
   ASSERT_NE(p, nullptr);
-  SetNumber(16, 1);
-  SetNumber(1295, 1);
-  SetNumber(332, 1);
+  SetNumber(DDMID::Duplex, 1);
+  SetNumber(DDMID::ColorCountCheck, 1);
+  SetNumber(DDMID::CoverSheet, 1);
   // Enforced values only.
   EXPECT_EQ(ApplyPolicy(p.get(), block_.data(), record_.data(), kPolicyApplyEnforced), 1);
-  EXPECT_EQ(Number(16), 2u);     // file value 1 is dmDuplex 2
-  EXPECT_EQ(Number(270), 1u);    // the bundle comes after the feature's 2
-  EXPECT_EQ(Number(1295), 0u);
-  EXPECT_EQ(Number(292), 2u);    // file value 0 is setting value 2
-  EXPECT_EQ(Number(320), 0u);    // a default only
-  EXPECT_EQ(Number(5153), 0u);
-  EXPECT_EQ(Number(332), 1u);    // 7 has no pair: not applied
+  EXPECT_EQ(Number(DDMID::Duplex), 2u);     // file value 1 is dmDuplex 2
+  EXPECT_EQ(Number(DDMID::ColorMode), 1u);    // the bundle comes after the feature's 2
+  EXPECT_EQ(Number(DDMID::ColorCountCheck), 0u);
+  EXPECT_EQ(Number(DDMID::FontSubstitution), 2u);    // file value 0 is setting value 2
+  EXPECT_EQ(Number(DDMID::StaplePosition), 0u);    // a default only
+  EXPECT_EQ(Number(DDMID::ColorCountOn), 0u);
+  EXPECT_EQ(Number(DDMID::CoverSheet), 1u);    // 7 has no pair: not applied
   // Defaults too.
   EXPECT_EQ(ApplyPolicy(p.get(), block_.data(), record_.data(), kPolicyApplyAll), 1);
-  EXPECT_EQ(Number(320), 10u);
-  EXPECT_EQ(Number(5153), 1u);
+  EXPECT_EQ(Number(DDMID::StaplePosition), 10u);
+  EXPECT_EQ(Number(DDMID::ColorCountOn), 1u);
   // Without the record, the record's settings are left out.
-  SetNumber(5153, 0);
+  SetNumber(DDMID::ColorCountOn, 0);
   EXPECT_EQ(ApplyPolicy(p.get(), block_.data(), nullptr, kPolicyApplyAll), 1);
-  EXPECT_EQ(Number(5153), 0u);
+  EXPECT_EQ(Number(DDMID::ColorCountOn), 0u);
   EXPECT_EQ(ApplyPolicy(nullptr, block_.data(), record_.data(), kPolicyApplyAll), 0);
 }
 
@@ -191,7 +195,8 @@ TEST_F(PolicyFileTest, BrokenLinesAreSkippedAndTraced) {
       "banner.default=on\r\n");
   ASSERT_NE(p, nullptr);
   const std::vector<PolicyFeatureEntry> expected = {
-      {320, 0, kPolicyDefault}, {332, 1, kPolicyDefault}, {16, 1, kPolicyEnforced}};
+      {DDMID::StaplePosition, 0, kPolicyDefault}, {DDMID::CoverSheet, 1, kPolicyDefault}, {DDMID::Duplex, 1,
+       kPolicyEnforced}};
   EXPECT_EQ(p->features, expected);
   EXPECT_TRUE(p->switches.empty());
 
@@ -221,7 +226,7 @@ TEST_F(PolicyFileTest, FoundBesideTheModelAndLoadedWithIt) {
   ASSERT_NE(OpenSample(), nullptr);
   ASSERT_NE(model_->policy, nullptr);
   std::uint16_t flags = 0;
-  EXPECT_EQ(GetPolicyFlags(334, model_->policy, &flags), 1);
+  EXPECT_EQ(GetPolicyFlags(DDMID::JobType, model_->policy, &flags), 1);
   EXPECT_EQ(flags, kPolicyEnforced | kPolicyDimOut);
   EXPECT_FALSE(GetPolicyFilePath(nullptr, path));
 }

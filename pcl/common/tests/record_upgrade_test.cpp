@@ -20,6 +20,8 @@
 #include "user_store.h"
 #include "vplat/fault.h"
 
+using vorl::DDMID;
+
 namespace {
 
 class RecordTest : public ConvertTest {
@@ -43,7 +45,7 @@ class RecordTest : public ConvertTest {
               1);
   }
 
-  std::u16string RecordText(const vtest::Bytes& record, std::uint16_t id) {
+  std::u16string RecordText(const vtest::Bytes& record, DDMID id) {
     WCHAR* text = nullptr;
     std::uint16_t type = 0;
     std::int32_t size = 0;
@@ -97,8 +99,8 @@ TEST_F(RecordTest, Layout5002IsConvertedInOneStep) {
   vtest::Bytes target(kPrinterDataRecordBytes);
   ASSERT_EQ(ConvertRecordToCurrent(source, target.data(), model_.get()), kConvertedFromOlder);
   EXPECT_BYTES_EQ(CurrentHead(), Head(target));
-  EXPECT_EQ(RecordNumber(target, 5125), 1u);
-  EXPECT_EQ(RecordNumber(target, 5158), RecordNumber(DefaultRecord(), 5158));
+  EXPECT_EQ(RecordNumber(target, DDMID::LegacyProtocolLevel), 1u);
+  EXPECT_EQ(RecordNumber(target, DDMID::BookletSetSize), RecordNumber(DefaultRecord(), DDMID::BookletSetSize));
   EXPECT_EQ(target[4200], DefaultRecord()[4200]);
 }
 
@@ -113,12 +115,12 @@ TEST_F(RecordTest, Layout4006MovesTenPaperSlots) {
   vtest::Bytes target(kPrinterDataRecordBytes);
   ASSERT_EQ(ConvertRecordToCurrent(source, target.data(), model_.get()), kConvertedFromOlder);
   EXPECT_BYTES_EQ(CurrentHead(), Head(target));
-  EXPECT_EQ(RecordNumber(target, 5889), 2100u);
-  EXPECT_EQ(RecordNumber(target, 5909), 2970u);
-  EXPECT_EQ(RecordText(target, 5929), u"Slot A");
-  EXPECT_EQ(RecordNumber(target, 5898), 1000u);
-  EXPECT_EQ(RecordNumber(target, 5918), 1500u);
-  EXPECT_EQ(RecordText(target, 5938), u"Fifteen chars!!");
+  EXPECT_EQ(RecordNumber(target, DDMID::CustomPaperWidth1), 2100u);
+  EXPECT_EQ(RecordNumber(target, DDMID::CustomPaperHeight1), 2970u);
+  EXPECT_EQ(RecordText(target, DDMID::CustomPaperName1), u"Slot A");
+  EXPECT_EQ(RecordNumber(target, vorl::custom_paper_width(9)), 1000u);
+  EXPECT_EQ(RecordNumber(target, vorl::custom_paper_height(9)), 1500u);
+  EXPECT_EQ(RecordText(target, vorl::custom_paper_name(9)), u"Fifteen chars!!");
 }
 
 TEST_F(RecordTest, Layout4004MovesFivePaperSlotsAndResetsItsOwnSettings) {
@@ -129,10 +131,11 @@ TEST_F(RecordTest, Layout4004MovesFivePaperSlotsAndResetsItsOwnSettings) {
   PutText(source, 916 + 30 * 4, u"Old four");
   vtest::Bytes target(kPrinterDataRecordBytes);
   ASSERT_EQ(ConvertRecordToCurrent(source, target.data(), model_.get()), kConvertedFromOlder);
-  EXPECT_EQ(RecordNumber(target, 8206), RecordNumber(DefaultRecord(), 8206));
-  EXPECT_EQ(RecordNumber(target, 5893), 1111u);
-  EXPECT_EQ(RecordNumber(target, 5913), 2222u);
-  EXPECT_EQ(RecordText(target, 5933), u"Old four");
+  EXPECT_EQ(RecordNumber(target, DDMID::PrinterFeatureSwitch),
+            RecordNumber(DefaultRecord(), DDMID::PrinterFeatureSwitch));
+  EXPECT_EQ(RecordNumber(target, vorl::custom_paper_width(4)), 1111u);
+  EXPECT_EQ(RecordNumber(target, vorl::custom_paper_height(4)), 2222u);
+  EXPECT_EQ(RecordText(target, vorl::custom_paper_name(4)), u"Old four");
 }
 
 TEST_F(RecordTest, TheFirstLayoutGetsTheOptionItHadNoPlaceFor) {
@@ -141,8 +144,8 @@ TEST_F(RecordTest, TheFirstLayoutGetsTheOptionItHadNoPlaceFor) {
   Put16(source, 1188, 0x20);
   vtest::Bytes target(kPrinterDataRecordBytes);
   ASSERT_EQ(ConvertRecordToCurrent(source, target.data(), model_.get()), kConvertedFromOlder);
-  EXPECT_EQ(RecordNumber(target, 4103), 1u);  // the sample model has option 4103
-  EXPECT_EQ(RecordNumber(target, 5137), 0x20u);
+  EXPECT_EQ(RecordNumber(target, DDMID::DuplexUnit), 1u);  // the sample model has option 4103
+  EXPECT_EQ(RecordNumber(target, DDMID::DeviceClass), 0x20u);
 }
 
 TEST_F(RecordTest, TheExportsSizeRules) {
@@ -172,7 +175,7 @@ TEST_F(RecordTest, TheStoredCurrentRecordIsHandedOut) {
   DWORD size = 4472;
   ASSERT_TRUE(GetUpgradedPrinterData(printer_, buffer.data(), &size));
   EXPECT_BYTES_EQ(CurrentHead(), Head(buffer));
-  EXPECT_EQ(RecordNumber(buffer, 5125), 1u);
+  EXPECT_EQ(RecordNumber(buffer, DDMID::LegacyProtocolLevel), 1u);
   // A record of this layout keeps no user fields: an identity is made for
   // the per-user store.
   EXPECT_TRUE(PrinterValueExists(printer_, u"PRNID"));
@@ -213,11 +216,11 @@ TEST_F(RecordTest, SavingWithoutTheRecordWritesTheRenderingModuleAndSucceeds) {
 TEST_F(RecordTest, TheStoredRecordCarriesNoUsersOwnFields) {
   vtest::Bytes record = DefaultRecord();
   const WCHAR* alice = u"Alice";
-  ASSERT_EQ(SetSettingValue(5150, nullptr, record.data(), kValueText, 12, &alice), kPclOk);
+  ASSERT_EQ(SetSettingValue(DDMID::AccountOwnerName, nullptr, record.data(), kValueText, 12, &alice), kPclOk);
   ASSERT_EQ(SavePrinterData(printer_, record.data(), 1), 1);
   // The caller keeps its own fields.
-  EXPECT_EQ(RecordText(record, 5150), u"Alice");
-  EXPECT_EQ(RecordText(record, 5174), u"");
+  EXPECT_EQ(RecordText(record, DDMID::AccountOwnerName), u"Alice");
+  EXPECT_EQ(RecordText(record, DDMID::IdentityUserName), u"");
 
   std::int32_t size = 0;
   void* stored = nullptr;
@@ -228,8 +231,8 @@ TEST_F(RecordTest, TheStoredRecordCarriesNoUsersOwnFields) {
   const vtest::Bytes saved(static_cast<std::uint8_t*>(stored), static_cast<std::uint8_t*>(stored) + size);
   GlobalFree(stored);
   // The user fields' own default: resource string 5052.
-  EXPECT_EQ(RecordText(saved, 5150), u"Owner");
-  EXPECT_EQ(RecordText(saved, 5174), u"Owner");
+  EXPECT_EQ(RecordText(saved, DDMID::AccountOwnerName), u"Owner");
+  EXPECT_EQ(RecordText(saved, DDMID::IdentityUserName), u"Owner");
 }
 
 TEST_F(RecordTest, AFileIsMappedReadOnly) {
@@ -276,7 +279,7 @@ TEST_F(RecordTest, AnOldFavouriteIsConvertedWhenRead) {
   ASSERT_EQ(ReadFavorite(printer_, current.data(), nullptr, 2, read.data(), name, 40, comment, 64, &read_flag, 3), 1);
   EXPECT_BYTES_EQ(vtest::hex("10 50 10 10"), vtest::Bytes(read.begin() + 220, read.begin() + 224));
   EXPECT_BYTES_EQ(vtest::hex("02 00"), vtest::Bytes(read.begin() + 76, read.begin() + 78));
-  EXPECT_EQ(Number(read, 18), 1u);
+  EXPECT_EQ(Number(read, DDMID::Collate), 1u);
   EXPECT_EQ(std::u16string(name), u"Old");
 }
 

@@ -3,6 +3,8 @@
 #include "model_context.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 void ResolverTest::SetUp() {
   SettingsModelTest::SetUp();
   OpenSample();
@@ -24,11 +26,11 @@ void ResolverTest::UseResolverModel() {
   ASSERT_NE(model_, nullptr);
 }
 
-void ResolverTest::Set(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> values) {
+void ResolverTest::Set(std::initializer_list<std::pair<DDMID, std::uint32_t>> values) {
   for (const auto& [id, value] : values) SetNumber(id, value);
 }
 
-PclStatus ResolverTest::Change(std::uint16_t mode, std::uint16_t id, std::uint16_t type, std::uint32_t value,
+PclStatus ResolverTest::Change(std::uint16_t mode, DDMID id, std::uint16_t type, std::uint32_t value,
                                int plain, std::uint16_t** involved, bool has_value) {
   alignas(8) std::uint8_t bytes[8] = {};
   vbytes::store_u32(bytes, value);

@@ -20,12 +20,12 @@ class ResolverTest : public SettingsModelTest {
   // positions, instead of the sample.
   void UseResolverModel();
   // Writes numbers in each setting's own type.
-  void Set(std::initializer_list<std::pair<std::uint16_t, std::uint32_t>> values);
+  void Set(std::initializer_list<std::pair<vorl::DDMID, std::uint32_t>> values);
   // Evaluates a change to a number of `type` (no value when `has_value` is
   // false) into result_.
-  PclStatus Change(std::uint16_t mode, std::uint16_t id, std::uint16_t type, std::uint32_t value, int plain,
+  PclStatus Change(std::uint16_t mode, vorl::DDMID id, std::uint16_t type, std::uint32_t value, int plain,
                    std::uint16_t** involved = nullptr, bool has_value = true);
-  SettingsContext Context() { return SettingsContext{model_, block_.data(), record_.data()}; }
+  SettingsContext Context() { return SettingsContext{model_, SettingsView(block_, record_)}; }
 
   // A zero-terminated list handed out by the resolver, freed.
   static std::vector<std::uint16_t> TakeList(std::uint16_t* list);

@@ -11,6 +11,8 @@
 #include "model_test_files.h"
 #include "vplat/bytes.h"
 
+using vorl::DDMID;
+
 namespace {
 
 using K = ModelRecordKind;
@@ -54,9 +56,9 @@ TEST_F(SampleQueries, HeaderFacts) {
   EXPECT_EQ(GetModelDeviceFlag(context_), 1);
   EXPECT_EQ(GetModelKind(model_), 1);
   EXPECT_EQ(ReadModelHeaderValue(model_, 16, 2, 0), 35u);
-  EXPECT_EQ(IsOptionMaskClear(model_, base_, 0x1007), 0);  // the duplex unit comes built in
-  EXPECT_EQ(IsOptionMaskClear(model_, base_, 0x1001), 1);
-  EXPECT_EQ(IsOptionMaskClear(model_, base_, 0x1104), 1);
+  EXPECT_EQ(IsOptionMaskClear(model_, base_, DDMID::DuplexUnit), 0);  // the duplex unit comes built in
+  EXPECT_EQ(IsOptionMaskClear(model_, base_, DDMID::LargeCapacityFeeder), 1);
+  EXPECT_EQ(IsOptionMaskClear(model_, base_, DDMID::DestinationRegion), 1);
   EXPECT_EQ(HasModelFeature(model_, 0x40000), 1);        // JOBATTR mode
   EXPECT_EQ(HasModelFeature(model_, 0xFFFF0020), 1);     // bit 32: region by country
   EXPECT_EQ(HasModelFeature(model_, 0xFFFF0027), 0);     // bit 39: no UTF-8 PJL
@@ -84,7 +86,7 @@ TEST_F(SampleQueries, SettingsMapToTheirRecords) {
   ModelRecordPtr rec;
   // A paper size option links to its paper.
   const std::int16_t a4 = 9;
-  ModelRecordPtr paper = GetLinkedRecordForValue(context_, 8, &a4, kind, nullptr);
+  ModelRecordPtr paper = GetLinkedRecordForValue(context_, DDMID::PaperSize, &a4, kind, nullptr);
   ASSERT_NE(paper, nullptr);
   ModelSize size, largest;
   ASSERT_EQ(GetPaperRecordSize(paper.get(), size), kPclOk);
@@ -92,7 +94,7 @@ TEST_F(SampleQueries, SettingsMapToTheirRecords) {
   EXPECT_EQ(size.height, 2970);
   // A user-defined slot: its smallest and largest size.
   const std::uint16_t slot5 = 287;
-  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 0x8001, &slot5, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::ModelPaper, &slot5, kind, rec), kPclOk);
   ASSERT_EQ(GetPaperRecordSize(rec.get(), size), kPclOk);
   ASSERT_EQ(GetPaperRecordMaxSize(rec.get(), largest), kPclOk);
   EXPECT_EQ(size.width, 900);
@@ -101,36 +103,37 @@ TEST_F(SampleQueries, SettingsMapToTheirRecords) {
 
   // Options by value, of every value type the sample uses.
   const std::int16_t long_edge = 2;
-  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 16, &long_edge, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::Duplex, &long_edge, kind, rec), kPclOk);
   EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Long Edge");
   const std::uint32_t installed = 1;
-  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 0x1007, &installed, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::DuplexUnit, &installed, kind, rec), kPclOk);
   EXPECT_EQ(kind, K::kOptionFeatureOption);
   EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Installed");
   const std::uint32_t res1200 = 0x04B004B0;
-  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 14, &res1200, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::ResolutionPair, &res1200, kind, rec), kPclOk);
   EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"1200 dpi");
   const std::uint8_t japan = 1;
-  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 0x1104, &japan, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::DestinationRegion, &japan, kind, rec), kPclOk);
   EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Japan");
   const std::int16_t executive_as_output = 7;
-  EXPECT_EQ(FindModelRecordByValue(false, model_, base_, 262, &executive_as_output, kind, rec), kPclNotFound);
+  EXPECT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::OutputPaper, &executive_as_output, kind, rec),
+            kPclNotFound);
   const std::int16_t legal_13 = 41;
-  EXPECT_EQ(FindModelRecordByValue(false, model_, base_, 8, &legal_13, kind, rec), kPclNotFound);
+  EXPECT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::PaperSize, &legal_13, kind, rec), kPclNotFound);
 
   // The colour adjustment settings 274-277 share the feature of 274.
   std::uint8_t list_kind = 0;
   std::uint16_t count = 0;
   const WCHAR* name = nullptr;
-  ASSERT_EQ(GetFeatureInfo(context_, 276, list_kind, count, name, rec, nullptr), 1);
+  ASSERT_EQ(GetFeatureInfo(context_, DDMID::GraphicsBrightness, list_kind, count, name, rec, nullptr), 1);
   EXPECT_EQ(list_kind, 4);
   EXPECT_EQ(count, 3);
-  ASSERT_EQ(GetFeatureInfo(context_, 8, list_kind, count, name, rec, nullptr), 1);
+  ASSERT_EQ(GetFeatureInfo(context_, DDMID::PaperSize, list_kind, count, name, rec, nullptr), 1);
   EXPECT_EQ(count, 42);
   EXPECT_EQ(std::u16string_view(name), u"Paper Size");  // a reference, read as its fallback text
 
   // Trays: by index through the pseudo setting, and their papers.
-  ASSERT_EQ(GetModelRecordByIndex(false, model_, base_, 0x8002, 6, kind, rec), kPclOk);
+  ASSERT_EQ(GetModelRecordByIndex(false, model_, base_, DDMID::ModelInputTray, 6, kind, rec), kPclOk);
   EXPECT_EQ(rec->key, 11);
   EXPECT_EQ(std::u16string_view(GetRecordName(rec.get())), u"Large Capacity Feeder");
   std::uint16_t p = 0;
@@ -139,7 +142,7 @@ TEST_F(SampleQueries, SettingsMapToTheirRecords) {
 
   // Media types through 0x800B and their flag byte.
   const std::uint16_t transparency = 2;
-  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, 0x800B, &transparency, kind, rec), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::ModelByteSetting, &transparency, kind, rec), kPclOk);
   std::uint8_t flag = 0;
   ASSERT_EQ(GetKind19RecordByte(rec.get(), flag), kPclOk);
   EXPECT_EQ(flag, 1);
@@ -156,26 +159,26 @@ TEST_F(SampleQueries, DefaultsFollowTheCountry) {
   static unsigned country = 254;
   ModelHooks hooks;
   hooks.country_paper_region = [] { return region; };
-  hooks.country_default = [](std::uint16_t which) { return which == 4356 ? country : 1u; };
+  hooks.country_default = [](DDMID which) { return which == DDMID::DestinationRegion ? country : 1u; };
   SetModelHooks(&hooks);
   struct Case {
     const char* name;
     int region;
     unsigned country;
-    std::uint16_t setting;
+    DDMID setting;
     std::int32_t value;
   };
   const Case cases[] = {
-      {"A4 by default", 2, 254, 8, 9},
-      {"letter in a letter-paper country", 1, 254, 8, 1},
-      {"original size likewise", 1, 254, 1824, 1},
-      {"other settings keep their default", 1, 254, 16, 1},
-      {"region of the model", 2, 254, 0x1104, 0},
-      {"region of the country", 2, 4, 0x1104, 4},
-      {"Chinese fonts by country", 2, 254, 0x1106, 1},
-      {"colour mode", 2, 254, 270, 2},
-      {"built-in duplex unit", 2, 254, 0x1007, 1},
-      {"range: its minimum", 2, 254, 274, 0},
+      {"A4 by default", 2, 254, DDMID::PaperSize, 9},
+      {"letter in a letter-paper country", 1, 254, DDMID::PaperSize, 1},
+      {"original size likewise", 1, 254, DDMID::OriginalSize, 1},
+      {"other settings keep their default", 1, 254, DDMID::Duplex, 1},
+      {"region of the model", 2, 254, DDMID::DestinationRegion, 0},
+      {"region of the country", 2, 4, DDMID::DestinationRegion, 4},
+      {"Chinese fonts by country", 2, 254, DDMID::ChineseFonts, 1},
+      {"colour mode", 2, 254, DDMID::ColorMode, 2},
+      {"built-in duplex unit", 2, 254, DDMID::DuplexUnit, 1},
+      {"range: its minimum", 2, 254, DDMID::Brightness, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,16 +191,16 @@ TEST_F(SampleQueries, DefaultsFollowTheCountry) {
   }
   ModelDefault def;
   std::uint16_t error = 0;
-  EXPECT_EQ(GetModelDefault(context_, 1, def, &error), 0);  // the device name has no feature
+  EXPECT_EQ(GetModelDefault(context_, DDMID::DeviceName, def, &error), 0);  // the device name has no feature
   EXPECT_EQ(error, kModelUiFailed);
-  EXPECT_EQ(GetModelDefault(context_, 300, def, &error), 0);
+  EXPECT_EQ(GetModelDefault(context_, DDMID::WatermarkColorCode, def, &error), 0);
   EXPECT_EQ(error, kModelUiNotFound);
 }
 
 TEST_F(SampleQueries, OptionCopiesCarryTheirIcons) {
   std::unique_ptr<ModelOptionValueCopy> copy;
   std::uint16_t error = 0;
-  ASSERT_EQ(GetFeatureOption(context_, 16, 2, copy, &error), 1);
+  ASSERT_EQ(GetFeatureOption(context_, DDMID::Duplex, 2, copy, &error), 1);
   const void* value = nullptr;
   const WCHAR* name = nullptr;
   std::uint16_t type = 0;
@@ -209,7 +212,7 @@ TEST_F(SampleQueries, OptionCopiesCarryTheirIcons) {
   ASSERT_EQ(blob->data.size(), 176u);
   EXPECT_BYTES_EQ(hex("28 00 00 00  10 00 00 00  20 00 00 00"), std::span(blob->data).first(12));
   // The presets list: the value names a preset record.
-  ASSERT_EQ(GetFeatureOption(context_, 36888, 2, copy, &error), 1);
+  ASSERT_EQ(GetFeatureOption(context_, DDMID::Presets, 2, copy, &error), 1);
   EXPECT_EQ(copy->name.view(), u"Booklet\rTwo-sided booklet");
   K kind;
   ModelRecordPtr preset;
@@ -224,7 +227,7 @@ TEST_F(SampleQueries, OptionCopiesCarryTheirIcons) {
 TEST_F(SampleQueries, RulesResolveTheirValueArrays) {
   ModelRecordKind kind;
   ModelRecordPtr feature;
-  ASSERT_EQ(FindModelRecordByValue(true, model_, base_, 320, nullptr, kind, feature), kPclOk);
+  ASSERT_EQ(FindModelRecordByValue(true, model_, base_, DDMID::StaplePosition, nullptr, kind, feature), kPclOk);
   const auto& staple = static_cast<const ModelFeatureRecord&>(*feature);
   ASSERT_EQ(staple.first_rules.size(), 2u);
   ModelRecordPtr rule;
@@ -252,13 +255,13 @@ TEST_F(FaxSampleQueries, IsADirectFaxModel) {
   EXPECT_EQ(ReadModelHeaderValue(model_, 24, 2, 0), 8u);
   EXPECT_EQ(HasModelFeature(model_, 0x40000000), 1);
   ModelDefault def;
-  ASSERT_EQ(GetModelDefault(context_, 1800, def, nullptr), 1);
+  ASSERT_EQ(GetModelDefault(context_, DDMID::FaxSendTime, def, nullptr), 1);
   EXPECT_EQ(def.number, 0);
   // The fax model has an item table of its own, with the send-time row.
   EXPECT_EQ(GetModelRecordCount(model_, K::kPjlItem), 11);
   ModelRecordPtr row;
   ASSERT_EQ(FindModelRecord(false, model_, base_, K::kPjlItem, 5, 0, row), kPclOk);
-  EXPECT_EQ(static_cast<const ModelPjlItemRecord&>(*row).setting, 1800);
+  EXPECT_EQ(static_cast<const ModelPjlItemRecord&>(*row).setting, DDMID::FaxSendTime);
 }
 
 }  // namespace

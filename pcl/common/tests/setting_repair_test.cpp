@@ -13,6 +13,8 @@
 #include "vplat/kernel.h"
 #include "vplat/message_box_services.h"
 
+using vorl::DDMID;
+
 namespace {
 
 class SettingRepairTest : public SettingsModelTest {
@@ -43,12 +45,12 @@ class SettingRepairTest : public SettingsModelTest {
   // An envelope printed on both sides: the sample's rules want envelopes
   // one-sided.
   void MakeEnvelopeConflict() {
-    SetNumber(8, 20);  // Envelope #10
-    SetNumber(16, 2);  // long edge
+    SetNumber(DDMID::PaperSize, 20);  // Envelope #10
+    SetNumber(DDMID::Duplex, 2);  // long edge
   }
 
   RepairListEntry* list_ = nullptr;
-  std::uint16_t last_ = 0;
+  DDMID last_ = DDMID::None;
   HWND owner_ = reinterpret_cast<HWND>(0x5A5A);
 };
 
@@ -56,7 +58,7 @@ TEST_F(SettingRepairTest, DefaultsNeedNoRepair) {
   std::vector<std::uint16_t> changes;
   EXPECT_EQ(Pass(changes), 1);
   EXPECT_TRUE(changes.empty());
-  EXPECT_EQ(last_, 0);
+  EXPECT_EQ(last_, DDMID::None);
   EXPECT_TRUE(vplat::message_boxes().empty());
 }
 
@@ -64,13 +66,14 @@ TEST_F(SettingRepairTest, AConflictIsHandedOutAndRepairedByDefaults) {
   MakeEnvelopeConflict();
   std::vector<std::uint16_t> changes;
   ASSERT_EQ(Pass(changes), 2);
-  EXPECT_EQ(last_, 16);
+  EXPECT_EQ(last_, DDMID::Duplex);
   EXPECT_EQ(changes, (std::vector<std::uint16_t>{8, 16}));
   // The caller puts the settings taking part back to their defaults.
-  for (std::uint16_t id : changes) ASSERT_EQ(ApplySettingDefault(model_, block_.data(), id, record_.data()), 1);
+  for (std::uint16_t id : changes)
+    ASSERT_EQ(ApplySettingDefault(model_, block_.data(), vorl::to_ddmid(id), record_.data()), 1);
   EXPECT_EQ(Pass(changes), 1);
   EXPECT_TRUE(changes.empty());
-  EXPECT_EQ(list_[0].id, 0);
+  EXPECT_EQ(list_[0].id, DDMID::None);
   EXPECT_TRUE(vplat::message_boxes().empty());
 }
 
@@ -79,9 +82,9 @@ TEST_F(SettingRepairTest, ARepairThatDoesNotHoldIsRecordedThenReported) {
   std::vector<std::uint16_t> changes;
   // The caller's repair does not take: the same setting needs it every pass.
   ASSERT_EQ(Pass(changes), 2);
-  EXPECT_EQ(list_[0].id, 0);
+  EXPECT_EQ(list_[0].id, DDMID::None);
   ASSERT_EQ(Pass(changes), 2);  // the second pass in a row: recorded
-  EXPECT_EQ(list_[0].id, 16);
+  EXPECT_EQ(list_[0].id, DDMID::Duplex);
   EXPECT_EQ(list_[0].flag, 1);
   EXPECT_TRUE(vplat::message_boxes().empty());
 
@@ -95,20 +98,20 @@ TEST_F(SettingRepairTest, ARepairThatDoesNotHoldIsRecordedThenReported) {
   EXPECT_EQ(boxes[0].owner, owner_);
 
   // Repaired at last: the flags of a new pass start clear.
-  SetNumber(16, 1);
+  SetNumber(DDMID::Duplex, 1);
   EXPECT_EQ(Pass(changes), 1);
   EXPECT_EQ(list_[0].flag, 0);
-  EXPECT_EQ(list_[0].id, 16);
+  EXPECT_EQ(list_[0].id, DDMID::Duplex);
 }
 
 TEST_F(SettingRepairTest, ARepairOfAnotherSettingBetweenIsNoRepeat) {
   MakeEnvelopeConflict();
   std::vector<std::uint16_t> changes;
   ASSERT_EQ(Pass(changes), 2);
-  last_ = 7;  // as if another setting had been repaired in between
+  last_ = DDMID::Orientation;  // as if another setting had been repaired in between
   ASSERT_EQ(Pass(changes), 2);
-  EXPECT_EQ(list_[0].id, 0);
-  EXPECT_EQ(last_, 16);
+  EXPECT_EQ(list_[0].id, DDMID::None);
+  EXPECT_EQ(last_, DDMID::Duplex);
 }
 
 TEST_F(SettingRepairTest, Failures) {
@@ -124,9 +127,11 @@ TEST_F(SettingRepairTest, Failures) {
     EXPECT_EQ(ids, nullptr);
   }
   // A full repair list leaves no room to record a setting.
-  for (int i = 0; i < kRepairListEntries; ++i) list_[i] = RepairListEntry{static_cast<std::uint16_t>(1000 + i), 0};
+  // Placeholders that name no setting the repair meets.
+  for (int i = 0; i < kRepairListEntries; ++i)
+    list_[i] = RepairListEntry{vorl::to_ddmid(static_cast<std::uint16_t>(1000 + i)), 0};
   MakeEnvelopeConflict();
-  last_ = 16;
+  last_ = DDMID::Duplex;
   EXPECT_EQ(ResolveSettingDefaults(resources_, printer_, model_, block_.data(), record_.data(), &ids, owner_,
                                    list_, &last_),
             -1);

@@ -10,9 +10,12 @@
 #include "byte_compare.h"
 #include "common_fixture.h"
 #include "module_setup.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_access.h"
 #include "settings_records.h"
 #include "trace_log.h"
+
+using vorl::DDMID;
 
 namespace {
 
@@ -43,13 +46,16 @@ void ExpectEveryAccessFails(std::uint8_t* block, std::uint8_t* record) {
   std::uint8_t value[8] = {};
   const std::uint16_t three = 3;
   const WCHAR* text = u"x";
-  EXPECT_EQ(GetSettingValue(0x000C, block, record, &type, &size, value), kPclDataAccessMissing);
-  EXPECT_EQ(GetSettingValue(0x1401, block, record, &type, &size, value), kPclDataAccessMissing);
-  EXPECT_EQ(SetSettingValue(0x000C, block, record, 2, 2, &three), kPclDataAccessMissing);
-  EXPECT_EQ(GetSettingNumber(block, record, 0x000C, 2), 0u);
-  EXPECT_EQ(WriteSettingValue(0x000C, block, record, -1, 2, &three), 0);
-  EXPECT_EQ(WriteSettingValue(0x0703, block, record, -1, kValueText, &text), 0);
-  EXPECT_EQ(WriteSettingValueV(block, record, 0x000C, 2, 3), 0);
+  EXPECT_EQ(GetSettingValue(DDMID::Copies, block, record, &type, &size, value), kPclDataAccessMissing);
+  EXPECT_EQ(GetSettingValue(DDMID::OwnerName, block, record, &type, &size, value), kPclDataAccessMissing);
+  EXPECT_EQ(SetSettingValue(DDMID::Copies, block, record, 2, 2, &three), kPclDataAccessMissing);
+  EXPECT_EQ(GetSettingNumber(block, record, DDMID::Copies, 2), 0u);
+  EXPECT_EQ(WriteSettingValue(DDMID::Copies, block, record, -1, 2, &three), 0);
+  EXPECT_EQ(WriteSettingValue(DDMID::JobName, block, record, -1, kValueText, &text), 0);
+  EXPECT_EQ(WriteSettingValueV(block, record, DDMID::Copies, 2, 3), 0);
+  const SettingsView view = SettingsView::OfBlock(block, record);
+  EXPECT_EQ(view.Int(DDMID::Copies).status(), SettingStatus::Failed);
+  EXPECT_EQ(view.SetNumber(DDMID::Copies, 3), SettingStatus::Failed);
   EXPECT_BYTES_EQ(before, vtest::Bytes(block, block + kSettingsBlockBytes));
 }
 
@@ -85,38 +91,38 @@ TEST_F(SettingsAccessTest, WritesAndReadsNumbersById) {
   ASSERT_EQ(Load(), 1);
 
   // Copies (0x000C): dmCopies at DEVMODE byte 86.
-  EXPECT_EQ(WriteSettingValueV(block_, record_, 0x000C, kValueShort, 3), 0);
+  EXPECT_EQ(WriteSettingValueV(block_, record_, DDMID::Copies, kValueShort, 3), 0);
   EXPECT_BYTES_EQ(vtest::hex("03 00"), Bytes(86, 2));
   std::uint16_t type = 0;
   std::int32_t size = 0;
   std::uint8_t value[8] = {};
-  EXPECT_EQ(GetSettingValue(0x000C, block_, record_, &type, &size, value), kPclOk);
+  EXPECT_EQ(GetSettingValue(DDMID::Copies, block_, record_, &type, &size, value), kPclOk);
   EXPECT_EQ(type, kValueShort);
   EXPECT_EQ(size, 2);
   EXPECT_BYTES_EQ(vtest::hex("03 00 00 00 00 00 00 00"), vtest::Bytes(value, value + 8));
-  EXPECT_EQ(GetSettingNumber(block_, record_, 0x000C, kValueShort), 3u);
+  EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::Copies, kValueShort), 3u);
 
   // Setting 439, a byte at DEVMODE byte 1484.
-  EXPECT_EQ(WriteSettingValueV(block_, record_, 439, kValueByte, 1), 0);
+  EXPECT_EQ(WriteSettingValueV(block_, record_, DDMID::SettingsInUserStore, kValueByte, 1), 0);
   EXPECT_BYTES_EQ(vtest::hex("00 01 00"), Bytes(1483, 3));
-  EXPECT_EQ(WriteSettingValueV(nullptr, record_, 439, kValueByte, 0), -1);
+  EXPECT_EQ(WriteSettingValueV(nullptr, record_, DDMID::SettingsInUserStore, kValueByte, 0), -1);
   // A type without a width writes nothing.
-  EXPECT_EQ(WriteSettingValueV(block_, record_, 439, kValueText, 0), 0);
+  EXPECT_EQ(WriteSettingValueV(block_, record_, DDMID::SettingsInUserStore, kValueText, 0), 0);
   EXPECT_BYTES_EQ(vtest::hex("01"), Bytes(1484, 1));
 
   // Setting 264, a byte (DEVMODE byte 300) handed out as an unsigned 16-bit value.
   block_[300] = 0x2A;
-  EXPECT_EQ(GetSettingNumber(block_, record_, 264, kValueByte), 0u);
-  EXPECT_EQ(GetSettingNumber(block_, record_, 264, kValueUShort), 0x2Au);
-  EXPECT_EQ(GetSettingNumber(block_, record_, 264, 7), 0u);
-  EXPECT_EQ(GetSettingNumber(nullptr, record_, 264, kValueUShort), 0u);
+  EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::NupOrder, kValueByte), 0u);
+  EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::NupOrder, kValueUShort), 0x2Au);
+  EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::NupOrder, 7), 0u);
+  EXPECT_EQ(GetSettingNumber(nullptr, record_, DDMID::NupOrder, kValueUShort), 0u);
 
   // Through WriteSettingValue with the size worked out from the type.
   const std::uint16_t five = 5;
-  EXPECT_EQ(WriteSettingValue(0x000C, block_, record_, -1, kValueShort, &five), 1);
+  EXPECT_EQ(WriteSettingValue(DDMID::Copies, block_, record_, -1, kValueShort, &five), 1);
   EXPECT_BYTES_EQ(vtest::hex("05 00"), Bytes(86, 2));
-  EXPECT_EQ(WriteSettingValue(0x000C, block_, record_, -1, kValueShort, nullptr), 0);
-  EXPECT_EQ(WriteSettingValue(0x0001, block_, record_, 4, kValueShort, &five), 0);  // not the setting's type
+  EXPECT_EQ(WriteSettingValue(DDMID::Copies, block_, record_, -1, kValueShort, nullptr), 0);
+  EXPECT_EQ(WriteSettingValue(DDMID::DeviceName, block_, record_, 4, kValueShort, &five), 0);  // not the setting's type
 }
 
 TEST_F(SettingsAccessTest, TextsArriveAsPointersIntoTheCallersBuffers) {
@@ -124,24 +130,25 @@ TEST_F(SettingsAccessTest, TextsArriveAsPointersIntoTheCallersBuffers) {
   SetUpHost();
   ASSERT_EQ(Load(), 1);
 
-  // 0x0703 lives at byte 4 of the settings extension: byte 1536 of the block.
+  // The job name lives at byte 2586 of the settings extension: byte 4118 of
+  // the block.
   const WCHAR* text = u"ab";
-  EXPECT_EQ(WriteSettingValue(0x0703, block_, record_, -1, kValueText, &text), 1);
-  EXPECT_BYTES_EQ(vtest::hex("61 00 62 00 00 00"), Bytes(1536, 6));
+  EXPECT_EQ(WriteSettingValue(DDMID::JobName, block_, record_, -1, kValueText, &text), 1);
+  EXPECT_BYTES_EQ(vtest::hex("61 00 62 00 00 00"), Bytes(4118, 6));
   std::uint16_t type = 0;
   std::int32_t size = 0;
   void* pointer = nullptr;
-  EXPECT_EQ(GetSettingValue(0x0703, block_, record_, &type, &size, &pointer), kPclOk);
+  EXPECT_EQ(GetSettingValue(DDMID::JobName, block_, record_, &type, &size, &pointer), kPclOk);
   EXPECT_EQ(type, kValueText);
-  EXPECT_EQ(pointer, block_ + 1536);
-  EXPECT_EQ(GetSettingNumber(block_, record_, 0x0703, kValueText),
-            reinterpret_cast<std::uintptr_t>(block_ + 1536));
+  EXPECT_EQ(pointer, block_ + 4118);
+  EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::JobName, kValueText),
+            reinterpret_cast<std::uintptr_t>(block_ + 4118));
 
-  // 0x1401 lives at byte 18 of the printer's record.
-  EXPECT_EQ(GetSettingValue(0x1401, block_, record_, &type, &size, &pointer), kPclOk);
+  // The owner name lives at byte 18 of the printer's record.
+  EXPECT_EQ(GetSettingValue(DDMID::OwnerName, block_, record_, &type, &size, &pointer), kPclOk);
   EXPECT_EQ(pointer, record_ + 18);
   // Without the record vorldata cannot place it.
-  EXPECT_NE(GetSettingValue(0x1401, block_, nullptr, &type, &size, &pointer), kPclOk);
+  EXPECT_NE(GetSettingValue(DDMID::OwnerName, block_, nullptr, &type, &size, &pointer), kPclOk);
 }
 
 // A read that fails inside vorldata answers 16 with type 1 and leaves a trace
@@ -156,21 +163,21 @@ TEST_F(SettingsAccessTest, FaultInsideVorldataIsContainedAndTraced) {
   std::uint16_t type = 0;
   std::int32_t size = 0;
   std::uint8_t value[8] = {};
-  EXPECT_EQ(GetSettingValue(0x010F, block_, record_, &type, &size, value), kPclDataAccessMissing);
+  EXPECT_EQ(GetSettingValue(DDMID::ColorSettingsChoice, block_, record_, &type, &size, value), kPclDataAccessMissing);
   EXPECT_EQ(type, kValueInt32);
-  EXPECT_EQ(GetSettingNumber(block_, record_, 0x1403, kValueUShort), 0u);
+  EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::OwnerKind, kValueUShort), 0u);
 
   // One line a read, each after the time and id prefix.
   const std::string log = ReadMachineFile(u"c:\\DEBUG_LOG\\WIN2000\\DDI_PRNUI_TRACE_LOG.txt");
   const std::string first = "] An exception occurred in dma_GetValue. wFuncID[0x010f]\r\n";
-  const std::string second = "] An exception occurred in dma_GetValue. wFuncID[0x1403]\r\n";
+  const std::string second = "] An exception occurred in dma_GetValue. wFuncID[0x1407]\r\n";
   const auto first_at = log.find(first);
   ASSERT_NE(first_at, std::string::npos) << log;
   EXPECT_TRUE(log.substr(first_at + first.size()).ends_with(second)) << log;
   EXPECT_EQ(log.find('\n', first_at + first.size()), log.size() - 1) << log;
   // Writing has no guard and goes through as before.
   const std::uint16_t three = 3;
-  EXPECT_EQ(SetSettingValue(0x000C, block_, record_, 2, 2, &three), kPclOk);
+  EXPECT_EQ(SetSettingValue(DDMID::Copies, block_, record_, 2, 2, &three), kPclOk);
 }
 
 TEST_F(SettingsAccessTest, VorldataStaysLoadedUntilTheLastUnload) {
@@ -178,12 +185,12 @@ TEST_F(SettingsAccessTest, VorldataStaysLoadedUntilTheLastUnload) {
   SetUpHost();
   ASSERT_EQ(Load(), 1);
   ASSERT_EQ(Load(), 1);
-  EXPECT_EQ(WriteSettingValueV(block_, record_, 0x000C, kValueShort, 2), 0);
+  EXPECT_EQ(WriteSettingValueV(block_, record_, DDMID::Copies, kValueShort, 2), 0);
 
   UnloadDataAccessLibrary();
   --loads_;
   EXPECT_NE(GetModuleHandleW(u"vorldata.dll"), nullptr);
-  EXPECT_EQ(GetSettingNumber(block_, record_, 0x000C, kValueShort), 2u);
+  EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::Copies, kValueShort), 2u);
 
   UnloadDataAccessLibrary();
   --loads_;

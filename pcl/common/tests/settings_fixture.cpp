@@ -12,6 +12,8 @@
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 
+using vorl::DDMID;
+
 namespace {
 
 int FixtureStampFont(LOGFONTW* font) {
@@ -34,17 +36,21 @@ int FixtureStampNames(HANDLE, WCHAR* buffer, DWORD* count, DWORD* size, ModelCon
   return 1;
 }
 
-int FixtureVariantPair(std::uint16_t first, std::uint16_t* out1, std::uint16_t* out2) {
-  if (first < 6145 || first > 6155) return 0;
-  *out1 = static_cast<std::uint16_t>(first + 45);
-  *out2 = static_cast<std::uint16_t>(first + 60);
-  return 1;
+// The width and length settings of the tray whose paper setting is `first`.
+int FixtureVariantPair(DDMID first, DDMID* out1, DDMID* out2) {
+  for (unsigned n = 0; n < 11; ++n) {
+    if (first != vorl::tray_paper(n)) continue;
+    *out1 = vorl::tray_paper_width(n);
+    *out2 = vorl::tray_paper_length(n);
+    return 1;
+  }
+  return 0;
 }
 
-std::uint16_t OwnType(std::uint16_t id) {
+std::uint16_t OwnType(DDMID id) {
   vorl::DmaStatus status;
   const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
-  EXPECT_NE(row, nullptr) << id;
+  EXPECT_NE(row, nullptr) << vorl::to_u16(id);
   if (!row) return 0;
   return vorl::to_u16(row->exchange != vorl::SettingValueType::None ? row->exchange : row->type);
 }
@@ -120,37 +126,37 @@ void SettingsModelTest::SetFact(std::string_view key, std::string_view value) {
   ResetSystemUtilityCache();
 }
 
-std::uint32_t SettingsModelTest::Number(std::uint16_t id) {
+std::uint32_t SettingsModelTest::Number(DDMID id) {
   alignas(8) std::uint8_t slot[8] = {};
   std::uint16_t type = 0;
   std::int32_t size = 0;
-  EXPECT_EQ(GetSettingValue(id, block_.data(), record_.data(), &type, &size, slot), kPclOk) << id;
+  EXPECT_EQ(GetSettingValue(id, block_.data(), record_.data(), &type, &size, slot), kPclOk) << vorl::to_u16(id);
   return vbytes::load_u32(slot);
 }
 
-std::u16string SettingsModelTest::Text(std::uint16_t id) {
+std::u16string SettingsModelTest::Text(DDMID id) {
   WCHAR* text = nullptr;
   std::uint16_t type = 0;
   std::int32_t size = 0;
-  EXPECT_EQ(GetSettingValue(id, block_.data(), record_.data(), &type, &size, &text), kPclOk) << id;
-  EXPECT_EQ(type, kValueText) << id;
+  EXPECT_EQ(GetSettingValue(id, block_.data(), record_.data(), &type, &size, &text), kPclOk) << vorl::to_u16(id);
+  EXPECT_EQ(type, kValueText) << vorl::to_u16(id);
   return text ? std::u16string(text, static_cast<std::size_t>(size / 2 - 1)) : std::u16string();
 }
 
-void SettingsModelTest::SetNumber(std::uint16_t id, std::uint32_t value) {
+void SettingsModelTest::SetNumber(DDMID id, std::uint32_t value) {
   std::uint8_t bytes[8] = {};
   vbytes::store_u32(bytes, value);
   const std::uint16_t type = OwnType(id);
   EXPECT_EQ(SetSettingValue(id, block_.data(), record_.data(), type, GetSettingValueSize(bytes, type, -1), bytes),
             kPclOk)
-      << id;
+      << vorl::to_u16(id);
 }
 
-void SettingsModelTest::SetText(std::uint16_t id, std::u16string_view text) {
+void SettingsModelTest::SetText(DDMID id, std::u16string_view text) {
   const std::u16string copy(text);
   const WCHAR* p = copy.c_str();
   EXPECT_EQ(SetSettingValue(id, block_.data(), record_.data(), kValueText,
                             static_cast<std::int32_t>((copy.size() + 1) * 2), &p),
             kPclOk)
-      << id;
+      << vorl::to_u16(id);
 }

@@ -36,11 +36,11 @@ class SettingsModelTest : public DriverDirectoryTest {
   static void SetFact(std::string_view key, std::string_view value);
 
   // A setting of the block or record as a number (zero-extended), or a text.
-  std::uint32_t Number(std::uint16_t id);
-  std::u16string Text(std::uint16_t id);
+  std::uint32_t Number(vorl::DDMID id);
+  std::u16string Text(vorl::DDMID id);
   // Writes a number in the setting's own type, or a text.
-  void SetNumber(std::uint16_t id, std::uint32_t value);
-  void SetText(std::uint16_t id, std::u16string_view text);
+  void SetNumber(vorl::DDMID id, std::uint32_t value);
+  void SetText(vorl::DDMID id, std::u16string_view text);
 
   std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kSettingsBlockBytes);
   std::vector<std::uint8_t> record_ = std::vector<std::uint8_t>(kPrinterDataRecordBytes);

@@ -8,6 +8,8 @@
 #include "temp_machine.h"
 #include "vplat/kernel.h"
 
+using vorl::DDMID;
+
 namespace {
 
 TEST(SettingsRecords, KindOneIsTheDevmodeAnyOtherTheWholeBlock) {
@@ -56,19 +58,19 @@ TEST(SettingsRecords, DirectoryEntriesNameTheirStoreAndFirstIds) {
     std::int16_t store = -1;
     EXPECT_EQ(GetSettingGroupKind(c.entry, &store), 1);
     EXPECT_EQ(store, c.store);
-    EXPECT_EQ(GetSettingGroupMember(c.entry, 0), c.first);
+    EXPECT_EQ(vorl::to_u16(GetSettingGroupMember(c.entry, 0)), c.first);
   }
   std::int16_t store = 77;
   EXPECT_EQ(GetSettingGroupKind(12, &store), 0);
   EXPECT_EQ(store, 77);
-  EXPECT_EQ(GetSettingGroupMember(12, 0), 0);
+  EXPECT_EQ(GetSettingGroupMember(12, 0), DDMID::None);
 }
 
 TEST(SettingsRecords, DirectoryRunsEndWithZero) {
   // The public DEVMODE fields 0x0001-0x0019 in order, then the end.
-  for (std::uint16_t j = 0; j < 25; ++j) EXPECT_EQ(GetSettingGroupMember(11, j), j + 1);
-  EXPECT_EQ(GetSettingGroupMember(11, 25), 0);
-  EXPECT_EQ(GetSettingGroupMember(11, 1000), 0);
+  for (std::uint16_t j = 0; j < 25; ++j) EXPECT_EQ(vorl::to_u16(GetSettingGroupMember(11, j)), j + 1);
+  EXPECT_EQ(GetSettingGroupMember(11, 25), DDMID::None);
+  EXPECT_EQ(GetSettingGroupMember(11, 1000), DDMID::None);
 }
 
 }  // namespace

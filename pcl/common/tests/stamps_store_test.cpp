@@ -13,6 +13,8 @@
 #include "store_internal.h"
 #include "vplat/fault.h"
 
+using vorl::DDMID;
+
 namespace {
 
 // `text` in UTF-16 with its terminator, padded with zeros to `bytes`.
@@ -87,18 +89,18 @@ TEST(StampVariants, EachSourceHasFiveTexts) {
               {11, 6151}, {265, 6152}, {266, 6153}, {267, 6154}, {268, 6155}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.value);
-    std::uint16_t ids[5] = {};
+    DDMID ids[5] = {};
     ASSERT_EQ(GetVariantStrings(row.value, ids), 1);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(ids[k], row.first + 15 * k);
-    std::uint16_t fourth = 0, fifth = 0;
-    ASSERT_EQ(GetVariantStringPair(row.first, &fourth, &fifth), 1);
-    EXPECT_EQ(fourth, row.first + 45);
-    EXPECT_EQ(fifth, row.first + 60);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(vorl::to_u16(ids[k]), row.first + 15 * k);
+    DDMID fourth = DDMID::None, fifth = DDMID::None;
+    ASSERT_EQ(GetVariantStringPair(ids[0], &fourth, &fifth), 1);
+    EXPECT_EQ(vorl::to_u16(fourth), row.first + 45);
+    EXPECT_EQ(vorl::to_u16(fifth), row.first + 60);
   }
-  std::uint16_t ids[5] = {};
+  DDMID ids[5] = {};
   EXPECT_EQ(GetVariantStrings(4, ids), 0);
   EXPECT_EQ(GetVariantStrings(1, nullptr), 0);
-  EXPECT_EQ(GetVariantStringPair(6160, ids, ids), 0);
+  EXPECT_EQ(GetVariantStringPair(DDMID::TrayFeed1, ids, ids), 0);
 }
 
 class StampsTest : public StoreTest {

@@ -16,6 +16,8 @@
 #include "store_internal.h"
 #include "user_store.h"
 
+using vorl::DDMID;
+
 namespace {
 
 class WiredStoreTest : public StoreTest {
@@ -45,10 +47,10 @@ TEST_F(WiredStoreTest, TheSettingsModelAsksTheStampsStore) {
   EXPECT_EQ(count, 6u);
   EXPECT_EQ(size, 106u);
 
-  std::uint16_t fourth = 0, fifth = 0;
-  ASSERT_EQ(VariantStringPairFromStore(6150, &fourth, &fifth), 1);
-  EXPECT_EQ(fourth, 6195);
-  EXPECT_EQ(fifth, 6210);
+  DDMID fourth = DDMID::None, fifth = DDMID::None;
+  ASSERT_EQ(VariantStringPairFromStore(vorl::tray_paper(5), &fourth, &fifth), 1);
+  EXPECT_EQ(vorl::to_u16(fourth), 6195);
+  EXPECT_EQ(vorl::to_u16(fifth), 6210);
 }
 
 TEST_F(WiredStoreTest, AnOlderSnapshotTakesTheModelsOwnDefaults) {

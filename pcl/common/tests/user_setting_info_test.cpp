@@ -11,28 +11,30 @@
 #include "store_fixture.h"
 #include "user_setting_info.h"
 
+using vorl::DDMID;
+
 namespace {
 
 class UserSettingInfoTest : public StoreTest {
  protected:
-  void SetText(std::uint16_t id, const WCHAR* text) {
+  void SetText(DDMID id, const WCHAR* text) {
     ASSERT_EQ(SetSettingValue(id, nullptr, record_, kValueText,
                               static_cast<std::int32_t>((std::u16string_view(text).size() + 1) * 2), &text),
               kPclOk)
-        << id;
+        << vorl::to_u16(id);
   }
-  void SetNumber(std::uint16_t id, std::uint16_t type, std::uint32_t value) {
+  void SetNumber(DDMID id, std::uint16_t type, std::uint32_t value) {
     const std::int32_t size = type == kValueByte ? 1 : type == kValueUShort ? 2 : 4;
-    ASSERT_EQ(SetSettingValue(id, nullptr, record_, type, size, &value), kPclOk) << id;
+    ASSERT_EQ(SetSettingValue(id, nullptr, record_, type, size, &value), kPclOk) << vorl::to_u16(id);
   }
-  std::u16string Text(std::uint8_t* record, std::uint16_t id) {
+  std::u16string Text(std::uint8_t* record, DDMID id) {
     std::uint16_t type = 0;
     std::int32_t size = 0;
     const WCHAR* text = nullptr;
     EXPECT_EQ(GetSettingValue(id, nullptr, record, &type, &size, &text), kPclOk);
     return text ? std::u16string(text) : std::u16string();
   }
-  std::uint32_t Number(std::uint8_t* record, std::uint16_t id) {
+  std::uint32_t Number(std::uint8_t* record, DDMID id) {
     std::uint16_t type = 0;
     std::int32_t size = 0;
     std::uint32_t value = 0;
@@ -59,17 +61,17 @@ class UserSettingInfoTest : public StoreTest {
 };
 
 TEST_F(UserSettingInfoTest, ExtractCopiesTheListsIntoTheirPlaces) {
-  SetNumber(8203, kValueUShort, 0x1010);
-  SetNumber(8204, kValueUShort, 0x5010);
-  SetNumber(5137, kValueUShort, 0x0102);
-  SetText(5129, u"alice");
-  SetNumber(5146, kValueUShort, 7);
-  SetText(5150, u"Box");
-  SetNumber(5165, kValueByte, 1);
-  SetNumber(5171, kValueInt32, 1);
-  SetText(5185, u"PIN");
-  SetNumber(5186, kValueByte, 1);
-  SetNumber(0x1020, kValueInt32, 1);  // bit 31 of the record's flag word
+  SetNumber(DDMID::RecordVersion2, kValueUShort, 0x1010);
+  SetNumber(DDMID::RecordVersion1, kValueUShort, 0x5010);
+  SetNumber(DDMID::DeviceClass, kValueUShort, 0x0102);
+  SetText(DDMID::SecureUserId, u"alice");
+  SetNumber(DDMID::MailboxNumber, kValueUShort, 7);
+  SetText(DDMID::AccountOwnerName, u"Box");
+  SetNumber(DDMID::AccountOwnerPrompt, kValueByte, 1);
+  SetNumber(DDMID::AccountMasked1, kValueInt32, 1);
+  SetText(DDMID::AccountNamePassword, u"PIN");
+  SetNumber(DDMID::UserBlackAndWhiteOnly, kValueByte, 1);
+  SetNumber(DDMID::LastDeviceOption, kValueInt32, 1);  // bit 31 of the record's flag word
   ASSERT_EQ(ExtractUserSettingInfo(printer_, record_, info_), 1);
   EXPECT_BYTES_EQ(vtest::hex("03 00 10 10 10 50 02 01"), Slice(info_, 0, 8));  // version, 8203, 8204, 5137
   EXPECT_BYTES_EQ(Utf16(std::u16string(u"KV-C3550 PCL6") + u'\0'), Slice(info_, 8, 28));
@@ -85,13 +87,13 @@ TEST_F(UserSettingInfoTest, ExtractCopiesTheListsIntoTheirPlaces) {
   // Applied to an empty record, every field comes back.
   std::uint8_t fresh[kPrinterDataRecordBytes] = {};
   ASSERT_EQ(ApplyUserSettingInfo(printer_, fresh, info_, 0), 1);
-  EXPECT_EQ(Text(fresh, 5129), u"alice");
-  EXPECT_EQ(Text(fresh, 5150), u"Box");
-  EXPECT_EQ(Text(fresh, 5185), u"PIN");
-  EXPECT_EQ(Number(fresh, 5146), 7u);
-  EXPECT_EQ(Number(fresh, 5165), 1u);
-  EXPECT_EQ(Number(fresh, 5171), 1u);
-  EXPECT_EQ(Number(fresh, 5186), 1u);
+  EXPECT_EQ(Text(fresh, DDMID::SecureUserId), u"alice");
+  EXPECT_EQ(Text(fresh, DDMID::AccountOwnerName), u"Box");
+  EXPECT_EQ(Text(fresh, DDMID::AccountNamePassword), u"PIN");
+  EXPECT_EQ(Number(fresh, DDMID::MailboxNumber), 7u);
+  EXPECT_EQ(Number(fresh, DDMID::AccountOwnerPrompt), 1u);
+  EXPECT_EQ(Number(fresh, DDMID::AccountMasked1), 1u);
+  EXPECT_EQ(Number(fresh, DDMID::UserBlackAndWhiteOnly), 1u);
 }
 
 TEST_F(UserSettingInfoTest, ApplyModesChooseTheLists) {
@@ -106,8 +108,8 @@ TEST_F(UserSettingInfoTest, ApplyModesChooseTheLists) {
     SCOPED_TRACE(c.mode);
     std::uint8_t fresh[kPrinterDataRecordBytes] = {};
     ASSERT_EQ(ApplyUserSettingInfo(printer_, fresh, info_, c.mode), 1);
-    EXPECT_EQ(Text(fresh, 5129), c.a);
-    EXPECT_EQ(Text(fresh, 5150), c.b);
+    EXPECT_EQ(Text(fresh, DDMID::SecureUserId), c.a);
+    EXPECT_EQ(Text(fresh, DDMID::AccountOwnerName), c.b);
   }
 }
 
@@ -118,15 +120,15 @@ TEST_F(UserSettingInfoTest, ApplyTakesTheRecordFlagIntoTheStoredRecord) {
   MakeRecord(stored, u"s", u"s");
   RegSet(HKEY_CURRENT_USER, UserKey(printer_), u"UserSettingInfo", REG_BINARY,
          vtest::Bytes(stored, stored + kUserSettingInfoBytes));
-  SetNumber(0x1020, kValueInt32, 1);
-  SetNumber(5186, kValueByte, 1);
+  SetNumber(DDMID::LastDeviceOption, kValueInt32, 1);
+  SetNumber(DDMID::UserBlackAndWhiteOnly, kValueByte, 1);
   MakeRecord(info_, u"c", u"c");
   ASSERT_EQ(ApplyUserSettingInfo(printer_, record_, info_, 0), 1);
   EXPECT_BYTES_EQ(vtest::hex("01 01"), Slice(info_, 978, 2));
   const vtest::Bytes written = RegValue(HKEY_CURRENT_USER, UserKey(printer_), u"UserSettingInfo");
   ASSERT_EQ(written.size(), kUserSettingInfoBytes);
   EXPECT_BYTES_EQ(vtest::hex("01 01"), Slice(written.data(), 978, 2));
-  EXPECT_EQ(Number(record_, 5186), 1u);
+  EXPECT_EQ(Number(record_, DDMID::UserBlackAndWhiteOnly), 1u);
 }
 
 TEST_F(UserSettingInfoTest, ReadGivesDefaultsThenTheStoreOverThem) {
@@ -242,8 +244,8 @@ TEST_F(UserSettingInfoTest, UserInfoFlagFollowsSettings5186And5187) {
   const Case cases[] = {{1, 0, true}, {0, 1, true}, {0, 0, false}, {2, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.v5187 << " " << c.v5186);
-    SetNumber(5187, kValueByte, c.v5187);
-    SetNumber(5186, kValueByte, c.v5186);
+    SetNumber(DDMID::BlackAndWhiteOnly, kValueByte, c.v5187);
+    SetNumber(DDMID::UserBlackAndWhiteOnly, kValueByte, c.v5186);
     EXPECT_EQ(GetUserInfoFlag(record_), c.flag);
     // The defaults take it from the stored record.
     ASSERT_EQ(WriteChunkedPrinterData(printer_, record_, kPrinterDataRecordBytes, 2), 1);

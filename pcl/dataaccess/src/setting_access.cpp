@@ -35,8 +35,8 @@ void store64(std::uint8_t* p, std::uint64_t v) {
 // The mask of a byte-lane id (392-403: three lanes of four words), 0 for any
 // other id. The lane's bits stay in place; only the lowest lane reads as 0-255.
 std::uint32_t lane_mask(std::uint16_t id) {
-  if (id < to_u16(DDMID::Lane0Word356) || id > to_u16(DDMID::Lane2Word368)) return 0;
-  switch ((id - to_u16(DDMID::Lane0Word356)) % 3) {
+  if (id < to_u16(DDMID::CyanBalanceLight) || id > to_u16(DDMID::BlackBalanceDark)) return 0;
+  switch ((id - to_u16(DDMID::CyanBalanceLight)) % 3) {
     case 0: return 0x000000FF;
     case 1: return 0x0000FF00;
     default: return 0x00FF0000;
@@ -106,7 +106,7 @@ std::uint16_t plan_linked_write(std::uint16_t id, void* devmode, void* record, s
     case to_u16(DDMID::PunchPosition): {
       FinishingDerivation record_in{};
       record_in.value = new_value;
-      if (read_u16(to_u16(DDMID::PositionClass), devmode, record, record_in.key.position_class) != 0)
+      if (read_u16(to_u16(DDMID::PagesPerSheet), devmode, record, record_in.key.position_class) != 0)
         return code(DmaStatus::Failed);
       const std::uint16_t status = read_u16(to_u16(DDMID::Orientation), devmode, record, record_in.key.orientation);
       if (status != 0) return status;
@@ -132,7 +132,7 @@ std::uint16_t ReadSettingById(std::uint16_t id, void* devmode, void* record, std
 
   // The angle of the first stored font reads only while escapement and
   // orientation agree.
-  if (id == to_u16(DDMID::Font1Angle) &&
+  if (id == to_u16(DDMID::WatermarkAngle) &&
       load_u32(dm + kFont1EscapementOffset) != load_u32(dm + kFont1OrientationOffset))
     return code(DmaStatus::Failed);
 
@@ -151,7 +151,7 @@ std::uint16_t ReadSettingById(std::uint16_t id, void* devmode, void* record, std
     std::uint32_t bit = 0;
     if (!GetFlagMask(id, bit)) return code(DmaStatus::Failed);
     const bool set = (load_u32(f.address) & bit) != 0;
-    const bool on = id == to_u16(DDMID::InvertedFlag) ? !set : set;
+    const bool on = id == to_u16(DDMID::PosterCutLines) ? !set : set;
     store_u32(bytes, on ? 1 : 0);
     width = 4;
   } else if (is_text_like(f.type)) {
@@ -245,7 +245,7 @@ std::uint16_t WriteSettingById(std::uint16_t id, void* devmode, void* record, st
   } else if (const std::uint32_t mask = lane_mask(id)) {
     store_u32(f.address, (load_u32(f.address) & ~mask) | (load_u32(given) & mask));
   } else if (is_flag_id(id)) {
-    const bool set = id == to_u16(DDMID::InvertedFlag) ? (given[0] & 1) == 0 : given[0] != 0;
+    const bool set = id == to_u16(DDMID::PosterCutLines) ? (given[0] & 1) == 0 : given[0] != 0;
     const std::uint32_t word = load_u32(f.address);
     store_u32(f.address, set ? (word | flag_bit) : (word & ~flag_bit));
   } else {
@@ -253,8 +253,8 @@ std::uint16_t WriteSettingById(std::uint16_t id, void* devmode, void* record, st
   }
 
   // Each stored font's angle is its escapement and its orientation at once.
-  if (id == to_u16(DDMID::Font1Angle)) std::memcpy(dm + kFont1OrientationOffset, f.address, 4);
-  if (id == to_u16(DDMID::Font2Angle)) std::memcpy(dm + kFont2OrientationOffset, f.address, 4);
+  if (id == to_u16(DDMID::WatermarkAngle)) std::memcpy(dm + kFont1OrientationOffset, f.address, 4);
+  if (id == to_u16(DDMID::AnnotationAngle)) std::memcpy(dm + kFont2OrientationOffset, f.address, 4);
   return 0;
 }
 

@@ -19,8 +19,8 @@ struct MessageBoxRecord {
 
 // The boxes shown since the last clear.
 VPLAT_API std::vector<MessageBoxRecord> message_boxes();
+// Forgets the boxes shown and the answers scripted.
 VPLAT_API void clear_message_boxes();
-
 // Answers for the next message boxes, in order (IDOK, IDYES, ...): the box
 // is closed by that button. A box without an answer, or whose answer is not
 // one of its buttons, is closed by its first button. A modal script

@@ -359,6 +359,11 @@ VPLAT_API std::vector<SpoolJob> spool_jobs(std::u16string_view printer);
 // The host path of a finished job's spool file; nullopt while the job is
 // still spooling or when there is no such job.
 VPLAT_API std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id);
+// The byte counts of the WritePrinter calls made on a job, in order (calls of
+// this process only). A machine fact "SpoolFileLimit" (bytes) makes the spool
+// disk full once a job's spool file holds that many: WritePrinter then writes
+// what fits and fails with ERROR_DISK_FULL.
+VPLAT_API std::vector<DWORD> write_printer_sizes(DWORD job_id);
 
 // The rights `user` has on `printer`, replacing what the user's administrator
 // status gives (fact "IsAdmin": an administrator may do all, another user may

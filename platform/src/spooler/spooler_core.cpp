@@ -1,5 +1,6 @@
 // The spooler's tables, its printer handles and their rights, and the records
 // the other spooler parts read.
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -117,19 +118,23 @@ SpoolFile& SpoolFile::operator=(SpoolFile&& o) noexcept {
   if (this != &o) {
     close();
     fd_ = o.fd_;
+    size_ = o.size_;
     o.fd_ = -1;
   }
   return *this;
 }
 
-std::size_t SpoolFile::write(std::span<const std::uint8_t> data) {
+std::size_t SpoolFile::write(std::span<const std::uint8_t> data, std::uint64_t limit) {
+  const std::uint64_t room = size_ < limit ? limit - size_ : 0;
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), room));
   std::size_t done = 0;
-  while (fd_ >= 0 && done < data.size()) {
-    const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+  while (fd_ >= 0 && done < want) {
+    const ssize_t n = ::write(fd_, data.data() + done, want - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  size_ += done;
   return done;
 }
 

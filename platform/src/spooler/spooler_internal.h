@@ -41,16 +41,20 @@ class SpoolFile {
   SpoolFile() = default;
   explicit SpoolFile(int fd) : fd_(fd) {}
   ~SpoolFile();
-  SpoolFile(SpoolFile&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  SpoolFile(SpoolFile&& o) noexcept : fd_(o.fd_), size_(o.size_) { o.fd_ = -1; }
   SpoolFile& operator=(SpoolFile&& o) noexcept;
   bool is_open() const { return fd_ >= 0; }
-  // Writes all of `data`; answers the bytes written.
-  std::size_t write(std::span<const std::uint8_t> data);
+  // Writes all of `data`, or what of it fits below `limit` bytes of file (a
+  // full spool disk); answers the bytes written.
+  std::size_t write(std::span<const std::uint8_t> data, std::uint64_t limit = UINT64_MAX);
+  // Bytes written so far.
+  std::uint64_t size() const { return size_; }
   // Closes; false when the bytes could not be kept.
   bool close();
 
  private:
   int fd_ = -1;
+  std::uint64_t size_ = 0;
 };
 
 // What a printer handle knows: its printer (or the print server), its rights,

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -18,6 +21,35 @@ namespace fs = std::filesystem;
 
 namespace vplat::spl {
 namespace {
+
+// The sizes of every WritePrinter call per job, for tests of how a driver
+// cuts its output.
+std::mutex& write_sizes_lock() {
+  static std::mutex m;
+  return m;
+}
+std::map<DWORD, std::vector<DWORD>>& write_sizes() {
+  static auto* sizes = new std::map<DWORD, std::vector<DWORD>>;
+  return *sizes;
+}
+void record_write_size(DWORD job, DWORD size) {
+  std::lock_guard g(write_sizes_lock());
+  write_sizes()[job].push_back(size);
+}
+// A new job starts its record afresh (job ids start again on a new machine).
+void forget_write_sizes(DWORD job) {
+  std::lock_guard g(write_sizes_lock());
+  write_sizes().erase(job);
+}
+
+// The largest spool file the spool disk holds (fact "SpoolFileLimit", in
+// bytes; missing: no limit): a write beyond it is cut short, as on a full disk.
+std::uint64_t spool_file_limit() {
+  const auto v = machine_fact("SpoolFileLimit");
+  if (!v || v->empty()) return UINT64_MAX;
+  return std::strtoull(v->c_str(), nullptr, 10);
+}
+
 
 // FILETIME ticks (UTC) as the calendar time the platform reports.
 SYSTEMTIME system_time_of(std::int64_t ticks) {
@@ -184,6 +216,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     return fail(ERROR_NO_SPOOL_SPACE);
   }
   st->job = static_cast<DWORD>(id);
+  forget_write_sizes(st->job);
   st->spool = std::move(file);
   st->in_page = false;
   return st->job;
@@ -215,8 +248,9 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
   DWORD error = 0;
   PrinterHandle* st = job_handle(hPrinter, error);
   if (!st) return fail(error);
-  const std::size_t done =
-      st->spool.write(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(pBuf), cbBuf));
+  record_write_size(st->job, cbBuf);
+  const std::size_t done = st->spool.write(
+      std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(pBuf), cbBuf), spool_file_limit());
   *pcWritten = static_cast<DWORD>(done);
   return done == cbBuf ? TRUE : fail(ERROR_DISK_FULL);
 }
@@ -346,6 +380,12 @@ std::vector<SpoolJob> spool_jobs(std::u16string_view printer) {
     out.push_back(SpoolJob{j->id, record->name, j->document, j->user, j->datatype, j->finished, j->pages, j->size});
   }
   return out;
+}
+
+std::vector<DWORD> write_printer_sizes(DWORD job_id) {
+  std::lock_guard g(write_sizes_lock());
+  auto it = write_sizes().find(job_id);
+  return it == write_sizes().end() ? std::vector<DWORD>{} : it->second;
 }
 
 std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id) {

@@ -193,6 +193,7 @@ void clear_message_boxes() {
   Boxes& b = boxes();
   std::lock_guard g(b.m);
   b.shown.clear();
+  b.answers.clear();
 }
 
 void answer_message_boxes(std::vector<int> answers) {

@@ -158,7 +158,7 @@ class SampleModel : public ::testing::TestWithParam<std::pair<const char*, const
   }
   void ExpectItem(const ModelValueItem& item, const json& j) {
     static const std::map<std::string, int> ops = {{"==", 1}, {"!=", 2}, {"<", 3}, {"<=", 4}, {">", 5}, {">=", 6}};
-    EXPECT_EQ(item.setting, Num(j["setting"]));
+    EXPECT_EQ(vorl::to_u16(item.setting), Num(j["setting"]));
     EXPECT_EQ(item.op, j.contains("op") ? ops.at(j["op"].get<std::string>()) : 1);
     const json& v = j["value"];
     ModelTypedValue operand;
@@ -262,7 +262,8 @@ TEST_P(SampleModel, FeaturesAndOptions) {
 }
 
 TEST_P(SampleModel, TraysPapersAndSizePairs) {
-  for (const auto& [section, kind] : {std::pair{"input_trays", K::kInputTray}, std::pair{"output_trays", K::kOutputTray}}) {
+  for (const auto& [section, kind] :
+       {std::pair{"input_trays", K::kInputTray}, std::pair{"output_trays", K::kOutputTray}}) {
     for (const json& t : Section(section)) {
       SCOPED_TRACE(t["name"].dump());
       ModelRecordPtr holder;
@@ -374,7 +375,7 @@ TEST_P(SampleModel, TablesPjlItemsAndTheRest) {
     const auto& r = Record<ModelPjlItemRecord>(K::kPjlItem, static_cast<std::uint16_t>(i + 1), holder);
     ExpectText(r.name, p["name"]);
     ExpectText(r.text, Field(p, "text"));
-    EXPECT_EQ(r.setting, p.contains("setting") ? Num(p["setting"]) : 0);
+    EXPECT_EQ(vorl::to_u16(r.setting), p.contains("setting") ? Num(p["setting"]) : 0);
     EXPECT_EQ(r.extra, p.contains("extra") ? Num(p["extra"]) : 0);
     ExpectItems(r.conditions, Field(p, "conditions"), true);
   }
@@ -393,7 +394,7 @@ TEST_P(SampleModel, TablesPjlItemsAndTheRest) {
     ExpectText(r.name, p["name"]);
     ASSERT_EQ(r.entries.size(), p["entries"].size());
     for (std::size_t n = 0; n < r.entries.size(); ++n) {
-      EXPECT_EQ(r.entries[n].setting, Num(p["entries"][n]["setting"]));
+      EXPECT_EQ(vorl::to_u16(r.entries[n].setting), Num(p["entries"][n]["setting"]));
       ExpectValue(r.entries[n].value.type, r.entries[n].value.length, r.entries[n].value.value(),
                   p["entries"][n]["value"]);
     }

@@ -2,6 +2,12 @@
 // setting is stored and exchanged in, and the three buffers settings live in.
 // Shared by vorldata, the common library and everything that reads or writes a
 // setting by id.
+//
+// A setting is named here once, after what it means, and everywhere else by
+// that name. The number of each entry is its id (decimal in the comment where
+// it helps to find it in traces). Families of settings that are addressed by
+// position (user-defined paper slots, tray records, media names, inserted
+// pages) have a first entry and a function that gives member n.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +21,7 @@ namespace vorl {
 enum class DDMID : std::uint16_t {
   None = 0x0000,
 
-  // Public DEVMODEW fields.
+  // ---------------------------------------------------------------- public DEVMODEW fields
   DeviceName = 0x0001,
   SpecVersion = 0x0002,
   DriverVersion = 0x0003,
@@ -23,7 +29,7 @@ enum class DDMID : std::uint16_t {
   DriverExtra = 0x0005,
   Fields = 0x0006,
   Orientation = 0x0007,
-  PaperSize = 0x0008,
+  PaperSize = 0x0008,  // dmPaperSize: a form index; its options in the model database are the model's papers
   PaperLength = 0x0009,
   PaperWidth = 0x000A,
   Scale = 0x000B,
@@ -42,49 +48,349 @@ enum class DDMID : std::uint16_t {
   MediaType = 0x0018,
   DitherType = 0x0019,
 
-  // Private DEVMODE part.
-  DDMVersion = 0x0101,
-  DRVVersion = 0x0102,
-  ModelName = 0x0103,
-  FlagWord1 = 0x0104,  // bits are settings 0x0501-0x0520
-  FlagWord2 = 0x0105,  // bits are settings 0x0521-0x0540
-  FinishingPosition = 0x010B,  // 267: position chosen relative to the page
-  PositionClass = 0x0127,  // 295
+  // ---------------------------------------------------------------- private DEVMODE part
+  DDMVersion = 0x0101,      // 257: layout version of the private part
+  DRVVersion = 0x0102,      // 258
+  ModelName = 0x0103,       // 259
+  FlagWord1 = 0x0104,       // 260: bits are settings 0x0501-0x0520
+  FlagWord2 = 0x0105,       // 261: bits are settings 0x0521-0x0540
+  OutputPaper = 0x0106,     // 262: paper id of the output paper; 267 means "as dmPaperSize"
+  ScalePercent = 0x0107,    // 263
+  NupOrder = 0x0108,        // 264: order of the pages on an N-up side
+  InputTray = 0x0109,       // 265: the input-tray feature; 258 means "as dmDefaultSource"
+  OutputTray = 0x010A,      // 266
+  FinishingPosition = 0x010B,  // 267: binding edge chosen relative to the page
+  FrontShift = 0x010C,      // 268
+  BackShift = 0x010D,       // 269
+  ColorMode = 0x010E,       // 270: 0 automatic, 1 black and white, 2 colour, 3 colour unless 1289
+  ColorSettingsChoice = 0x010F,  // 271: the colour page's choice of colour settings
+  AdjustmentObjectKind = 0x0110,  // 272: object kind shown by the adjustment controls
+  AdjustedObjectKinds = 0x0111,   // 273: 0x1 text, 0x2 graphics, 0x4 images have adjustments
+  Brightness = 0x0112,      // 274: for all objects
+  TextBrightness = 0x0113,  // 275
+  GraphicsBrightness = 0x0114,  // 276
+  ImageBrightness = 0x0115,  // 277
+  Saturation = 0x0116,      // 278: for all objects
+  TextSaturation = 0x0117,  // 279
+  GraphicsSaturation = 0x0118,  // 280
+  ImageSaturation = 0x0119,  // 281
+  Contrast = 0x011A,        // 282: for all objects
+  TextContrast = 0x011B,    // 283
+  GraphicsContrast = 0x011C,  // 284
+  ImageContrast = 0x011D,   // 285
+  ColorMatchingMethod = 0x011E,  // 286: 1 built-in white point and gamma, 2 ICC profiles
+  WhitePoint = 0x011F,      // 287
+  Gamma = 0x0120,           // 288
+  ColorEngineMode = 0x0123,  // 291: the outside colour engine, 0 off
+  FontSubstitution = 0x0124,  // 292: TrueType substitution mode, kept in step with dmTTOption
+  ColorManagement = 0x0125,  // 293: 3 is the system's colour matching (dmICMMethod)
+  LayoutOrientation = 0x0126,  // 294: orientation of the layout; 0 follows dmOrientation
+  PagesPerSheet = 0x0127,   // 295: 1, 2, 4, 8, 16 or 32
+  PosterTiles = 0x0128,     // 296: 0x0202, 0x0303 or 0x0404 columns and rows
+  WatermarkName = 0x0129,   // 297: the stamp chosen as watermark
+  WatermarkNameList = 0x012A,  // 298: the same text, as the list of stamp names
+  WatermarkText = 0x012B,   // 299
+  WatermarkColorCode = 0x012C,  // 300
+  WatermarkColor = 0x012D,  // 301: COLORREF
+  WatermarkFrame = 0x012E,  // 302: 0 none, 1 rectangle, 2 circle
+  WatermarkPosition = 0x012F,  // 303
+  WatermarkFont = 0x0130,   // 304: LOGFONTW
+  WatermarkFontFace = 0x0131,  // 305
+  WatermarkFontHeight = 0x0132,  // 306
+  WatermarkFontWeight = 0x0133,  // 307
+  WatermarkFontItalic = 0x0134,  // 308
+  WatermarkFontEscapement = 0x0135,  // 309
+  WatermarkFontOrientation = 0x0136,  // 310
+  WatermarkAngle = 0x0137,  // 311: escapement and orientation of the watermark font together
+  WatermarkFontUnderline = 0x0138,  // 312: first of the seven byte members up to pitch and family
+  WatermarkFontWidth = 0x013F,  // 319
   StaplePosition = 0x0140,  // 320: staple choice relative to the page
+  PageLayout = 0x0141,      // 321: 0 N-up, 1 poster, 2 booklet
+  BookletBinding = 0x0142,  // 322
+  FoldSheets = 0x0143,      // 323: sheets per folded set
+  BookletCreep = 0x0144,    // 324
   FinishingPositionDevice = 0x0145,  // 325: device position derived from 267
-  StapleDevice = 0x0146,  // 326: device value derived from 320
-  PunchPosition = 0x0155,  // 341: punch choice relative to the page
-  PunchDevice = 0x0158,  // 344: device value derived from 341
-  Font1 = 0x0130,  // first stored LOGFONTW
-  Font1Angle = 0x0137,  // 311: escapement and orientation of Font1 together
-  Font2 = 0x0165,  // second stored LOGFONTW
-  Font2Angle = 0x016C,  // 364: escapement and orientation of Font2 together
-  Lane0Word356 = 0x0188,  // 392-403: byte lanes of the words at bytes 356, 360, 364, 368
-  Lane1Word356 = 0x0189,
-  Lane2Word356 = 0x018A,
-  Lane0Word360 = 0x018B,
-  Lane1Word360 = 0x018C,
-  Lane2Word360 = 0x018D,
-  Lane0Word364 = 0x018E,
-  Lane1Word364 = 0x018F,
-  Lane2Word364 = 0x0190,
-  Lane0Word368 = 0x0191,
-  Lane1Word368 = 0x0192,
-  Lane2Word368 = 0x0193,
-  FlagWord3 = 0x01CE,  // bits are settings 0x0541-0x0560
+  StapleDevice = 0x0146,    // 326: device value derived from 320
+  JobText = 0x0149,         // 329: an 8-bit text, written once into the PJL job header
+  FinishingSwitch = 0x014B,  // 331: a switch of the output and finishing group
+  CoverSheet = 0x014C,      // 332: banner page: 0 none, 1 from the cover tray, 2 blank
+  CoverSheetTray = 0x014D,  // 333
+  JobType = 0x014E,         // 334
+  JobNameSource = 0x014F,   // 335: 0 the job name text, 1 the document name
+  JobCopyFile = 0x0150,     // 336: the job is also written to the job copy file (restricted mode)
+  JobCopyFileName = 0x0152,  // 338: base name of the job copy file
+  ResetPerPage = 0x0153,    // 339
+  PunchPosition = 0x0155,   // 341: punch choice relative to the page
+  PunchDevice = 0x0158,     // 344: device value derived from 341
+  PrintColor = 0x0159,      // 345: 1 black and white
+  HighResolutionOption = 0x015A,  // 346: reads as 0 unless dmPrintQuality is 600
+  PatternResolution = 0x015C,  // 348: resolution that raster patterns are scaled for
+  MirroredResolution = 0x015D,  // 349: never compared between two settings blocks
+  TargetResolution = 0x015E,  // 350
+  AnnotationPlace1 = 0x015F,  // 351-356: places of the six annotation items
+  AnnotationFont = 0x0165,  // 357: LOGFONTW
+  AnnotationFontFace = 0x0166,  // 358
+  AnnotationFontHeight = 0x0167,  // 359
+  AnnotationFontWeight = 0x0168,  // 360
+  AnnotationFontItalic = 0x0169,  // 361
+  AnnotationFontEscapement = 0x016A,  // 362
+  AnnotationFontOrientation = 0x016B,  // 363
+  AnnotationAngle = 0x016C,  // 364: escapement and orientation of the annotation font together
+  AnnotationFontUnderline = 0x016D,  // 365: first of the seven byte members up to pitch and family
+  AnnotationFontWidth = 0x0174,  // 372
+  AnnotationColor = 0x0175,  // 373: COLORREF
+  SnapshotFilePath = 0x0176,  // 374: temporary file holding the sheet's settings extension
+  ExportPath = 0x0177,      // 375
+  FaxDestinationCount = 0x017C,  // 380
+  PageOrder = 0x017E,       // 382
+  FullPageArea = 0x017F,    // 383: the printable area is the whole paper
+  PaperMarginsInUse = 0x0183,  // 387
+  ManualFeedMediaType = 0x0184,  // 388: media of the manual feed trays 4 and 260
+  SecondSourceTray = 0x0185,  // 389: tray checked against the paper when 1313 is on
+  ColorRendering = 0x0186,  // 390: a colour rendering choice of the colour page
+  CyanBalanceLight = 0x0188,  // 392-403: colour balance, byte lanes of the words at bytes 356-368
+  CyanBalanceMiddle = 0x0189,
+  CyanBalanceDark = 0x018A,
+  MagentaBalanceLight = 0x018B,
+  MagentaBalanceMiddle = 0x018C,
+  MagentaBalanceDark = 0x018D,
+  YellowBalanceLight = 0x018E,
+  YellowBalanceMiddle = 0x018F,
+  YellowBalanceDark = 0x0190,
+  BlackBalanceLight = 0x0191,
+  BlackBalanceMiddle = 0x0192,
+  BlackBalanceDark = 0x0193,
+  CoverSheetsOn = 0x0194,   // 404: cover sheets from 407 (optional feature)
+  EndSheetOn = 0x0195,      // 405: end sheet from 408
+  InsertSheetsOn = 0x0196,  // 406: inserted sheets from 409
+  CoverSheetsTray = 0x0197,  // 407
+  EndSheetTray = 0x0198,    // 408
+  InsertSheetsTray = 0x0199,  // 409
+  MpTrayPaper = 0x019A,     // 410: paper id of the multi-purpose tray (tray key 4)
+  ExtraTrayPaper = 0x019B,  // 411: paper id of the extra manual tray (tray key 264)
+  MpTrayFeedEdge = 0x019C,  // 412
+  ExtraTrayFeedEdge = 0x019D,  // 413
+  MpTrayMedia = 0x019E,     // 414
+  AccountCode = 0x01B3,     // 435
+  LongCode = 0x01B4,        // 436
+  HalfTurn = 0x01B5,        // 437: pages turned by 180 degrees
+  FeedEdge = 0x01B6,        // 438
+  SettingsInUserStore = 0x01B7,  // 439: the settings extension went to a file or the user's store
+  SecondSourceMode = 0x01B9,  // 441
+  SelectedFavourite = 0x01BA,  // 442
+  ResolutionFollowsColor = 0x01BB,  // 443
+  OutputBin = 0x01BC,       // 444
+  FinisherVariant = 0x01BD,  // 445
+  BookletMode = 0x01BE,     // 446
+  ExtraTrayMedia = 0x01BF,  // 447
+  ChoiceSelector = 0x01C0,  // 448: which of 449 and 450 the choice dialog shows
+  ChoiceA = 0x01C1,         // 449
+  ChoiceB = 0x01C2,         // 450
+  DelayHour = 0x01C3,       // 451
+  DelayMinute = 0x01C4,     // 452
+  AutoSourceMediaType = 0x01C5,  // 453
+  PureBlackGray = 0x01C6,   // 454: pure black in black and white: 1 text, 2 graphics, 3 both
+  PureBlackColor = 0x01C7,  // 455
+  OtherSettingsChoice = 0x01C8,  // 456
+  PublicFieldsLinked = 0x01C9,  // 457: dmDefaultSource and the input tray follow each other
+  EdgeMode = 0x01CB,        // 459
+  FlagWord3 = 0x01CE,       // 462: bits are settings 0x0541-0x0560
+  MarginsInUserStore = 0x01CF,  // 463
 
-  InvertedFlag = 0x0505,  // the one flag that reads 1 when its bit is clear
+  // ---------------------------------------------------------------- DEVMODE flags
+  ScalingOn = 0x0501,       // 1281
+  ShiftByShrinking = 0x0503,  // 1283
+  LockedSwitch = 0x0504,    // 1284: the resolver refuses every change of it
+  PosterCutLines = 0x0505,  // 1285: the one flag that reads 1 when its bit is clear
+  WatermarkOn = 0x0506,     // 1286
+  WatermarkFirstPageOnly = 0x0507,  // 1287
+  WatermarkRepeat = 0x0508,  // 1288
+  AutoColorSwitch = 0x0509,  // 1289
+  BookletCreepOn = 0x050B,  // 1291
+  SideReportFirst = 0x050D,  // 1293: "KVSR" value 1 of each logical page
+  SideReportSecond = 0x050E,  // 1294: "KVSR" value 4 of each logical page
+  ColorCountCheck = 0x050F,  // 1295
+  AnnotationItem1 = 0x0510,  // 1296-1301: switches of the six annotation items
+  ReductionOn = 0x0516,     // 1302
+  ProfileForTextGraphics = 0x0517,  // 1303
+  ProfileForImages = 0x0518,  // 1304
+  PureBlackColorTextFlag = 0x051A,  // 1306: pure black text in colour (before 455)
+  ColorChoiceOption = 0x051B,  // 1307: applies only under colour settings choices of low byte 8
+  PureBlackGrayTextFlag = 0x051C,  // 1308: pure black text in black and white (before 454)
+  PureBlackColorGraphicsFlag = 0x051D,  // 1309: pure black graphics in colour (before 455)
+  PureBlackGrayGraphicsFlag = 0x051F,  // 1311: pure black graphics in black and white (before 454)
+  ReverseOrder = 0x0520,    // 1312
+  SecondSourceOn = 0x0521,  // 1313
+  SeparateAdjustments = 0x0522,  // 1314: adjustments per object kind
+  ColorOnlyOption = 0x0525,  // 1317: applies only in colour
+  GrayOnlyOption = 0x0526,  // 1318: applies only in black and white
+  JobTextSent = 0x0529,     // 1321: the job text was written into a header
+  ScaleField = 0x052C,      // 1324: dmFields carries DM_SCALE
+  BookletSubsetJobs = 0x0530,  // 1328: booklet subsets are jobs of their own
+  PaperDimensionFields = 0x0533,  // 1331: dmFields carries DM_PAPERLENGTH and DM_PAPERWIDTH
+  UseJobProtocol = 0x0534,  // 1332: the job's PCL XL protocol instead of the base one
+  UiBuildsPjlHeaders = 0x0535,  // 1333: vorlui builds the job's PJL headers and asks for an identity text
+  SkipBlankPages = 0x0536,  // 1334
+  TrueTypeAsBitmap = 0x0537,  // 1335
+  ErrorReportOn = 0x0538,   // 1336: BeginSession asks the printer to report errors
 
-  // Settings extension.
-  ExtensionVersion = 0x0701,
+  // ---------------------------------------------------------------- settings extension
+  ExtensionVersion = 0x0701,  // 1793
+  FaxSendTime = 0x0708,     // 1800: 0 now, 1 at the time 1801:1802
+  FaxSendHour = 0x0709,     // 1801
+  FaxSendMinute = 0x070A,   // 1802
+  OriginalSize = 0x0720,    // 1824
+  OriginalCustomSize1 = 0x0721,  // 1825-1828: four lengths of a user-given original size
+  JobCopyFileDirectory = 0x0725,  // 1829
+  JobName = 0x0727,         // 1831
+  TextGraphicsProfile = 0x0728,  // 1832: file path
+  ImageProfile = 0x0729,    // 1833: file path
+  InsertPage1 = 0x072A,     // 1834-1853: sheets before which a blank sheet is inserted
+  LongCodeEncoded = 0x0742,  // 1858: the long code, scrambled
 
-  // Private settings record.
-  RecordSize = 0x200A,
-  RecordVersion2 = 0x200B,
-  RecordVersion1 = 0x200C,
+  // ---------------------------------------------------------------- private settings record
+  LargeCapacityFeeder = 0x1001,  // 4097: first of the device options 0x1001-0x1108
+  RamDisk = 0x1003,         // 4099
+  Stapler = 0x1005,         // 4101
+  PunchUnit = 0x1006,       // 4102
+  DuplexUnit = 0x1007,      // 4103
+  HardDisk = 0x101B,        // 4123
+  LastDeviceOption = 0x1020,  // 4128: bit 31 of the device options, kept in the user record too
+  Memory = 0x1101,          // 4353
+  DestinationRegion = 0x1104,  // 4356
+  ChineseFonts = 0x1106,    // 4358
+  OwnerName = 0x1401,       // 5121: owner name given by the user (mode 0)
+  LegacyProtocolLevel = 0x1405,  // 5125: 0 or 1, what ProtocolVersion was before it existed
+  ColorCountLimit = 0x1406,  // 5126
+  OwnerKind = 0x1407,       // 5127: owner kind (mode 0)
+  SecureUserId = 0x1409,    // 5129
+  SecureCode = 0x140A,      // 5130
+  StapleFunction = 0x140E,  // 5134
+  DeviceClass = 0x1411,     // 5137
+  AnnotationLock = 0x1412,  // 5138
+  FaxPrefix1 = 0x1415,      // 5141
+  FaxPrefix1Value = 0x1416,  // 5142
+  FaxPrefix2 = 0x1417,      // 5143
+  FaxPrefix2Value = 0x1418,  // 5144
+  FaxNoPrefixValue = 0x1419,  // 5145
+  MailboxNumber = 0x141A,   // 5146
+  MailboxName = 0x141B,     // 5147
+  AccountUserName = 0x141C,  // 5148
+  InformOrientation = 0x141D,  // 5149
+  AccountOwnerName = 0x141E,  // 5150: owner name given by the user (mode 1)
+  ColorCountOn = 0x1421,    // 5153
+  BookletSetSize = 0x1426,  // 5158
+  SecureCodeEncoded = 0x1427,  // 5159
+  AccountPassword = 0x1429,  // 5161
+  AccountMode = 0x142B,     // 5163
+  OwnerPrompt = 0x142C,     // 5164: prompt for the owner (mode 0)
+  AccountOwnerPrompt = 0x142D,  // 5165: prompt for the owner (mode 1)
+  AccountOwnerText = 0x142F,  // 5167
+  OwnerPromptStartsFromDefaults = 0x1430,  // 5168
+  AccountPromptStartsFromDefaults = 0x1431,  // 5169
+  AccountMasked1 = 0x1433,  // 5171
+  AccountMasked2 = 0x1435,  // 5173
+  IdentityUserName = 0x1436,  // 5174: the preset owner text
+  IdentityPassword = 0x1437,  // 5175
+  IdentityText3 = 0x1438,   // 5176
+  AccountOwnerKind = 0x143A,  // 5178: owner kind (mode 1)
+  AccountIdentityText = 0x143C,  // 5180
+  AccountIdentityPassword = 0x143E,  // 5182
+  IdentityIsAccount = 0x143F,  // 5183: 1 the owner is "UnknownUser"
+  AccountName = 0x1440,     // 5184
+  AccountNamePassword = 0x1441,  // 5185
+  UserBlackAndWhiteOnly = 0x1442,  // 5186: the user prints in black and white only (kept per user)
+  BlackAndWhiteOnly = 0x1443,  // 5187: every user prints in black and white only
+  PrinterReportedValues = 0x1601,  // 5633-5654: values the printer reports; no outside tool sets them
+  // 5648-5652: the printer's own values of five DEVMODE settings, copied into it on conversion.
+  PrinterUiBuildsPjlHeaders = 0x1610,
+  PrinterUseJobProtocol = 0x1611,
+  PrinterSkipBlankPages = 0x1612,
+  PrinterOtherSettingsChoice = 0x1613,
+  PrinterPublicFieldsLinked = 0x1614,
+  CustomPaperWidth1 = 0x1701,  // 5889: first of the 20 slots' widths (0x1701-0x1714)
+  CustomPaperHeight1 = 0x1715,  // 5909: heights (0x1715-0x1728)
+  CustomPaperName1 = 0x1729,  // 5929: names (0x1729-0x173C)
+  TrayPaper1 = 0x1801,      // 6145: the 15 tray records: paper, feed, media, width, length
+  TrayFeed1 = 0x1810,       // 6160
+  TrayMedia1 = 0x181F,      // 6175
+  TrayPaperWidth1 = 0x182E,  // 6190
+  TrayPaperLength1 = 0x183D,  // 6205
+  CustomMediaName1 = 0x1901,  // 6401: names of the custom media types 13-17 and more
+  IdentityTextRequest = 0x2009,  // 8201: value id of the identity text in the PJL header
+  RecordSize = 0x200A,      // 8202
+  RecordVersion2 = 0x200B,  // 8203
+  RecordVersion1 = 0x200C,  // 8204: layout version of the record
+  ProtocolVersion = 0x200D,  // 8205: the printer's protocol version word
+  PrinterFeatureSwitch = 0x200E,  // 8206
+  TrayDetailSource = 0x2010,  // 8208: the paper source whose tray details the device page shows
+
+  // ---------------------------------------------------------------- pseudo settings
+  // Ids that name no stored setting: model database records and computed values.
+  PjlUserName = 0x2001,     // 8193: PJL value: the job's user name
+  ModelPaper = 0x8001,      // a paper record of the model database, by its key
+  ModelInputTray = 0x8002,  // an input-tray record, by its key
+  ModelOutputTray = 0x8003,  // an output-tray record, by its key
+  ModelByteSetting = 0x800B,  // a byte-setting record (media types), by its key
+  PjlDelayedPrint = 0x8010,  // PJL value: the delayed-print start
+  StampAdd = 0x9001,        // the sheet's stamp commands
+  StampChoose = 0x9002,
+  StampCheck = 0x9003,
+  Presets = 0x9018,         // 36888: the model's preset favourites
+  PjlDocumentAsJobName = 0x9026,  // PJL value: the document name as job name
 };
 
 constexpr std::uint16_t to_u16(DDMID id) noexcept { return static_cast<std::uint16_t>(id); }
+
+// The id of a number that comes as data (a model database record, a list
+// handed in, a trace): never a way to name a setting in code.
+constexpr DDMID to_ddmid(std::uint16_t raw) noexcept { return static_cast<DDMID>(raw); }
+
+// Member n of a family that starts at `first`.
+constexpr DDMID nth_id(DDMID first, unsigned n) noexcept {
+  return static_cast<DDMID>(static_cast<unsigned>(to_u16(first)) + n);
+}
+
+// ---------------------------------------------------------------- families
+
+// The 20 user-defined paper slots of the printer's record.
+inline constexpr unsigned kCustomPaperSlots = 20;
+constexpr DDMID custom_paper_width(unsigned slot) noexcept { return nth_id(DDMID::CustomPaperWidth1, slot); }
+constexpr DDMID custom_paper_height(unsigned slot) noexcept { return nth_id(DDMID::CustomPaperHeight1, slot); }
+constexpr DDMID custom_paper_name(unsigned slot) noexcept { return nth_id(DDMID::CustomPaperName1, slot); }
+
+// The 15 tray records of the printer's record; tray n keeps its paper, feed
+// direction, media type, width and length.
+inline constexpr unsigned kTrayRecords = 15;
+constexpr DDMID tray_paper(unsigned n) noexcept { return nth_id(DDMID::TrayPaper1, n); }
+constexpr DDMID tray_feed(unsigned n) noexcept { return nth_id(DDMID::TrayFeed1, n); }
+constexpr DDMID tray_media(unsigned n) noexcept { return nth_id(DDMID::TrayMedia1, n); }
+constexpr DDMID tray_paper_width(unsigned n) noexcept { return nth_id(DDMID::TrayPaperWidth1, n); }
+constexpr DDMID tray_paper_length(unsigned n) noexcept { return nth_id(DDMID::TrayPaperLength1, n); }
+
+// The values the printer reports.
+inline constexpr unsigned kPrinterReportedValues = 22;
+constexpr DDMID printer_reported_value(unsigned n) noexcept { return nth_id(DDMID::PrinterReportedValues, n); }
+
+// The user's names of custom media types.
+inline constexpr unsigned kCustomMediaNames = 10;
+constexpr DDMID custom_media_name(unsigned n) noexcept { return nth_id(DDMID::CustomMediaName1, n); }
+
+// The six annotation items (user, owner, document, page number, date, time).
+inline constexpr unsigned kAnnotationItems = 6;
+constexpr DDMID annotation_item(unsigned n) noexcept { return nth_id(DDMID::AnnotationItem1, n); }
+constexpr DDMID annotation_place(unsigned n) noexcept { return nth_id(DDMID::AnnotationPlace1, n); }
+
+// The four lengths of a user-given original size.
+inline constexpr unsigned kOriginalCustomSizes = 4;
+constexpr DDMID original_custom_size(unsigned n) noexcept { return nth_id(DDMID::OriginalCustomSize1, n); }
+
+// The 20 page numbers before which a blank sheet is inserted.
+inline constexpr unsigned kInsertPages = 20;
+constexpr DDMID insert_page(unsigned n) noexcept { return nth_id(DDMID::InsertPage1, n); }
+
+// The device options of the printer's record (0x1001-0x1108).
+constexpr bool is_device_option(DDMID id) noexcept { return to_u16(id) >= 0x1001 && to_u16(id) <= 0x1108; }
 
 // How a setting's value is stored, and (as an exchange type) how it is handed
 // to and taken from callers.

@@ -61,6 +61,10 @@ std::span<const FlagMaskRow> FlagMaskList(std::size_t n) noexcept;
 // but without a row). Constant time: the table is indexed once at build time.
 const SettingTypeRow* FindSettingRow(std::uint16_t id, DmaStatus& status,
                                      const SettingRangeEntry** entry = nullptr) noexcept;
+inline const SettingTypeRow* FindSettingRow(DDMID id, DmaStatus& status,
+                                            const SettingRangeEntry** entry = nullptr) noexcept {
+  return FindSettingRow(to_u16(id), status, entry);
+}
 
 // Where and how one setting lives, as LookupDataField resolves it.
 struct SettingField {

@@ -1,0 +1,133 @@
+// The drawing exports: argument checks and the PDEV check, then the page
+// the drawing goes on. The renderers behind them (blt core, paths, text,
+// brushes) join as they are built; until then a drawing call opens its page
+// and draws nothing.
+#include "ddi_exports.h"
+#include "ddi_trace.h"
+#include "job.h"
+#include "pdev.h"
+
+using namespace vorlgfx;
+
+namespace {
+
+// Checks shared by every drawing call: FALSE with ERROR_INVALID_PARAMETER
+// for missing arguments or a PDEV that fails its check, FALSE while the job
+// has failed; else the page is made ready for the drawing.
+BOOL Draw(SURFOBJ* pso, bool arguments_given) {
+  if (!arguments_given) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  PrinterPdev* pdev = PdevOfSurface(pso);
+  if (!pdev) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (pdev->ddi_flags & kDdiJobFailed) return FALSE;
+  return EnsurePageStarted(pdev) == 0 ? TRUE : FALSE;
+}
+
+bool Geometric(const LINEATTRS* la) { return la && (la->fl & LA_GEOMETRIC); }
+
+}  // namespace
+
+BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL* prclTrg, POINTL*, POINTL*, BRUSHOBJ*,
+               POINTL*, ROP4) {
+  TracedCall t(u"DrvBitBlt");
+  return t.Exit(u"DrvBitBlt RetValue = %d", Draw(psoTrg, psoTrg && prclTrg));
+}
+
+BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ*, RECTL* prclDest, POINTL*) {
+  TracedCall t(u"DrvCopyBits");
+  if (!psoDest || !psoSrc || !prclDest) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvCopyBits RetValue = %d", FALSE);
+  }
+  // A read-back of the device surface: the page is taken as white paper.
+  if (psoSrc->iType != STYPE_BITMAP)
+    return t.Exit(u"DrvCopyBits RetValue = %d", EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF));
+  return t.Exit(u"DrvCopyBits RetValue = %d", Draw(psoDest, psoDest->iType == STYPE_DEVICE));
+}
+
+BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                   RECTL* prclSrc, POINTL*, ULONG) {
+  TracedCall t(u"DrvStretchBlt");
+  return t.Exit(u"DrvStretchBlt RetValue = %d", Draw(psoDest, psoDest && prclSrc));
+}
+
+BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                      RECTL* prclSrc, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+  TracedCall t(u"DrvStretchBltROP");
+  return t.Exit(u"DrvStretchBltROP RetValue = %d", Draw(psoDest, psoDest && prclSrc));
+}
+
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                MIX) {
+  TracedCall t(u"DrvTextOut");
+  return t.Exit(u"DrvTextOut RetValue = %d", Draw(pso, pso && pstro && pfo));
+}
+
+BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, POINTL*, LINEATTRS* plineattrs,
+                   MIX) {
+  TracedCall t(u"DrvStrokePath");
+  const bool given = pso && ppo && plineattrs && (pxo || !Geometric(plineattrs));
+  return t.Exit(u"DrvStrokePath RetValue = %d", Draw(pso, given));
+}
+
+BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  TracedCall t(u"DrvFillPath");
+  return t.Exit(u"DrvFillPath RetValue = %d", Draw(pso, pso && ppo));
+}
+
+BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, LINEATTRS* plineattrs,
+                          BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  TracedCall t(u"DrvStrokeAndFillPath");
+  const bool given = pso && ppo && plineattrs && (pxo || !Geometric(plineattrs));
+  return t.Exit(u"DrvStrokeAndFillPath RetValue = %d", Draw(pso, given));
+}
+
+BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  TracedCall t(u"DrvRealizeBrush");
+  // No brush is realised yet: the engine draws with what it has.
+  (void)pbo;
+  return t.Exit(u"DrvRealizeBrush RetValue = %d", FALSE);
+}
+
+// The printer's own fonts are not offered yet (DEVINFO has no device
+// fonts), so the engine asks for none of them.
+IFIMETRICS* DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) {
+  TracedCall t(u"DrvQueryFont");
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return t.Exit(u"DrvQueryFont RetValue = 0x%08X", static_cast<IFIMETRICS*>(nullptr));
+}
+
+PVOID DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+  TracedCall t(u"DrvQueryFontTree");
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return t.Exit(u"DrvQueryFontTree RetValue = 0x%08X", static_cast<PVOID>(nullptr));
+}
+
+LONG DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+  TracedCall t(u"DrvQueryFontData");
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return t.Exit(u"DrvQueryFontData RetValue = %ld", static_cast<LONG>(FD_ERROR));
+}
+
+BOOL DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
+  TracedCall t(u"DrvQueryAdvanceWidths");
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return t.Exit(u"DrvQueryAdvanceWidths RetValue = %d", FALSE);
+}
+
+ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
+  TracedCall t(u"DrvGetGlyphMode");
+  return t.Exit(u"DrvGetGlyphMode RetValue = %ld", static_cast<ULONG>(FO_GLYPHBITS));
+}
+
+// No escape is answered yet: every code reads as unsupported.
+ULONG DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  TracedCall t(u"DrvEscape");
+  if (!PdevOfSurface(pso)) SetLastError(ERROR_INVALID_PARAMETER);
+  return t.Exit(u"DrvEscape RetValue = %ld", static_cast<ULONG>(0));
+}

@@ -1,0 +1,97 @@
+// PJL trailer texts, the booklet set placeholder and the job user name.
+#include "pjl_trailer.h"
+
+#include <cstring>
+#include <string>
+
+#include "model_query.h"
+#include "pjl_text.h"
+
+namespace vorlgfx {
+namespace {
+
+constexpr int kSlack = 5;
+constexpr int kUelBytes = 9;
+
+bool UsesPjlEoj(ModelFile* model) { return HasModelFeature(model, kFeaturePjlEoj) != 0; }
+
+const WCHAR* EojWord(ModelFile* model) { return UsesPjlEoj(model) ? u"@PJL EOJ" : u"@EOJO"; }
+
+int EojLineLength(ModelFile* model) { return static_cast<int>(std::char_traits<char16_t>::length(EojWord(model))) + 1; }
+
+// The end-of-job word and the line end at `out`.
+int WriteEoj(ModelFile* model, char* out, std::size_t room) {
+  const int word = WriteNarrowText(EojWord(model), out, room);
+  if (word < 0) return word;
+  WCHAR line_end[2] = {};
+  if (const int r = WriteLineEnd(line_end); r < 0) return r;
+  const int end = WriteNarrowText(line_end, out + word, room - static_cast<std::size_t>(word));
+  return end < 0 ? end : word + end;
+}
+
+}  // namespace
+
+int PjlTrailerSize(ModelFile* model, ModelFile*) { return kUelBytes + EojLineLength(model) + kSlack; }
+
+int WritePjlTrailer(ModelFile* model, ModelFile*, char* out, std::size_t room) {
+  const int uel = WritePjlUel(out, room);
+  if (uel < 0) return uel;
+  const int eoj = WriteEoj(model, out + uel, room - static_cast<std::size_t>(uel));
+  return eoj < 0 ? eoj : uel + eoj;
+}
+
+int PjlUelSize() { return kUelBytes + kSlack; }
+
+int WritePjlUelOnly(char* out, std::size_t room) { return WritePjlUel(out, room); }
+
+int PjlEojLineSize(ModelFile* model, ModelFile*) { return EojLineLength(model) + kSlack; }
+
+int WritePjlEojLine(ModelFile* model, ModelFile*, char* out, std::size_t room) { return WriteEoj(model, out, room); }
+
+int PatchBookletSetAttribute(ModelFile* model, ModelFile*, std::uint16_t set_number, std::uint32_t offset,
+                             char* header, std::size_t header_size) {
+  if (offset == 0) return 1;
+  const std::string number = std::to_string(set_number);
+  const std::string text = UsesPjlEoj(model) ? "@PJL SET JOBATTR=\"@BKTP=" + number + "\"" : "@BKTP=" + number;
+  // The placeholder lies inside the header: the text never runs past its end.
+  if (!header || offset > header_size || text.size() > header_size - offset) return 0;
+  std::memcpy(header + offset, text.data(), text.size());
+  return 1;
+}
+
+int GetPjlUserName(WCHAR* out) {
+  if (!out) return -1;
+  out[0] = 0;
+  WCHAR name[kPjlUserNameChars] = {};
+  DWORD size = kPjlUserNameChars;
+  if (GetUserNameW(name, &size) && std::u16string_view(name) != u"SYSTEM") {
+    std::u16string_view v(name);
+    v = v.substr(0, kPjlUserNameChars);
+    std::copy(v.begin(), v.end(), out);
+    out[v.size()] = 0;
+    return 0;
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
+    return -1;
+  DWORD type = 0, bytes = 0;
+  int result = -1;
+  if (RegQueryValueExW(key, u"DefaultUserName", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    std::u16string value(bytes / sizeof(WCHAR) + 1, u'\0');
+    if (RegQueryValueExW(key, u"DefaultUserName", nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &bytes) ==
+        ERROR_SUCCESS) {
+      value.resize(std::min<std::size_t>(bytes / sizeof(WCHAR), value.size()));
+      std::u16string_view v(value.c_str());
+      v = v.substr(0, kPjlUserNameChars);
+      std::copy(v.begin(), v.end(), out);
+      out[v.size()] = 0;
+      result = 0;
+    }
+  }
+  RegCloseKey(key);
+  return result;
+}
+
+}  // namespace vorlgfx

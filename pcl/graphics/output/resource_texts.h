@@ -1,0 +1,22 @@
+// Texts of the outside resource file that vorlgfx shows in its prompts.
+#pragma once
+
+#include <string>
+
+#include "vplat/windows.h"
+
+namespace vorlgfx {
+
+// String resources of the resource file.
+inline constexpr UINT kDirectoryPromptStringId = 2;
+inline constexpr UINT kCopyFileWriteFailedStringId = 4;
+inline constexpr UINT kWriteFailedCaptionStringId = 6;
+
+// String `id` of `module`; empty when the module or the string is missing.
+inline std::u16string LoadResourceText(HMODULE module, UINT id) {
+  WCHAR text[512] = {};
+  const int n = module && id ? LoadStringW(module, id, text, 512) : 0;
+  return n > 0 ? std::u16string(text, static_cast<std::size_t>(n)) : std::u16string();
+}
+
+}  // namespace vorlgfx

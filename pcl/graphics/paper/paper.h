@@ -1,0 +1,94 @@
+// Papers as vorlgfx uses them: the logical paper the application draws on
+// and the output paper the printer prints on, each a PaperDescription chosen
+// once per PDEV from the DEVMODE fields, the printer's forms and the paper
+// records of the model database. Lengths are in the internal unit of 1/18432
+// inch; the model database gives tenths of a millimetre, forms micrometres.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "model_file.h"
+#include "model_records.h"
+#include "vplat/windows.h"
+
+namespace vorlgfx {
+
+struct PrinterPdev;
+
+// One unit is 1/18432 inch.
+inline constexpr float kUnitsPerInch = 18432.0f;
+
+// int(x * 18432 / 25400) in single precision.
+std::int32_t MicronsToUnits(std::int32_t microns);
+// int(x * 25400 / 18432), x taken as unsigned 32-bit.
+std::int32_t UnitsToMicrons(std::int32_t units);
+// int(x * dpi / 18432), x taken as unsigned 32-bit.
+std::int32_t UnitsToPixels(std::int32_t units, std::int32_t dpi);
+inline std::int32_t TenthsToUnits(std::int32_t tenths) { return MicronsToUnits(tenths * 100); }
+// A form's micrometres as tenths of a millimetre: (v + 50) / 100.
+inline std::uint16_t FormMicronsToTenths(LONG microns) { return static_cast<std::uint16_t>((microns + 50) / 100); }
+
+inline constexpr std::size_t kPaperNameChars = 32;
+
+struct PaperDescription {
+  WCHAR name[kPaperNameChars + 1];
+  std::int32_t left, top, right, bottom;  // printable area
+  std::int32_t width, height;
+  bool landscape;     // the logical paper was turned by SetupPapers
+  bool from_default;  // the output paper is the model's default paper
+  ModelRecordPtr record;  // the kind-10 record the paper came from (owned), or null
+};
+
+// The paper record's media size code; -1 marks the variable-size entry; 0
+// for other kinds.
+std::int16_t GetPaperRecordSizeCode(const ModelRecord* record);
+inline bool IsFixedSizePaper(const ModelRecord* record) { return GetPaperRecordSizeCode(record) != -1; }
+// The record's paper number (its key).
+std::uint16_t GetPaperRecordId(const ModelRecord* record);
+
+// Paper lookups: 0 found (the record handed over), 2 none, 1 bad argument,
+// else the status of the record read.
+int FindPaperRecordByName(ModelFile* model, ModelFile* base, const WCHAR* name, ModelRecordPtr& out);
+int FindPaperRecordById(ModelFile* model, ModelFile* base, std::uint16_t id, ModelRecordPtr& out);
+// Skipping the user-defined paper numbers: the first record within 1 mm of
+// (width, height), given in internal units.
+int FindPaperRecordBySize(ModelFile* model, ModelFile* base, std::int32_t width, std::int32_t height,
+                          ModelRecordPtr& out);
+int FindDefaultPaperRecord(ModelFile* model, ModelFile* base, ModelRecordPtr& out);
+// The record whose value in the paper list equals `value`.
+int FindPaperListRecord(ModelFile* model, ModelFile* base, std::uint16_t value, ModelRecordPtr& out);
+
+// Size predicates in internal units.
+bool IsVariableSizePaper(const ModelRecord* record);
+bool FitsPaperRange(const ModelRecord* record, std::int32_t width, std::int32_t height);
+bool IsPaperSmallerThan(const ModelRecord* record, std::int32_t width, std::int32_t height);
+// The two margin pairs (x, y) in tenths; both (0, 0) with `edge`. 1 ok, 0
+// when the record has none.
+int GetPaperMargins(const ModelRecord* record, bool edge, ModelSize& first, ModelSize& second);
+
+// Forms of the printer. 1 found, 2 no such form, 3 spooler failure, 10 bad
+// argument or no memory.
+inline constexpr int kFormFound = 1;
+inline constexpr int kFormMissing = 2;
+inline constexpr int kFormSpoolerFailed = 3;
+inline constexpr int kFormBadArgument = 10;
+
+// Width, height, imageable left, top, right and bottom in tenths of a
+// millimetre.
+struct FormSize {
+  std::uint16_t width, height, left, top, right, bottom;
+};
+// By name, or by 1-based index when `name` is null.
+int LookupFormSize(HANDLE printer, const WCHAR* name, DWORD index, FormSize& out, WCHAR* form_name = nullptr);
+// The 1-based index of the first form of that exact name when it is a
+// built-in form, else 0.
+DWORD FindBuiltinFormIndex(HANDLE printer, const WCHAR* name);
+
+// Chooses the logical and the output paper of the PDEV; the logical paper is
+// turned for landscape. 1, or 0 when either cannot be placed.
+int SetupPapers(PrinterPdev& pdev);
+int SelectLogicalPaper(PrinterPdev& pdev, PaperDescription& out);
+int SelectOutputPaper(PrinterPdev& pdev, const PaperDescription& logical, PaperDescription& out);
+
+}  // namespace vorlgfx

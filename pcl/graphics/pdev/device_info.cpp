@@ -1,0 +1,165 @@
+// The device description handed to the engine: GDIINFO and DEVINFO.
+#include <algorithm>
+#include <cstring>
+
+#include "model_query.h"
+#include "paper.h"
+#include "pdev.h"
+
+namespace vorlgfx {
+namespace {
+
+using vorl::DDMID;
+
+constexpr std::size_t kGdiInfoBytes = 320;
+constexpr std::size_t kDevInfoBytes = 312;
+static_assert(sizeof(GDIINFO) == kGdiInfoBytes && sizeof(DEVINFO) == kDevInfoBytes);
+
+constexpr ULONG kTextCaps = 0x19F7;
+constexpr FLONG kGraphicsCaps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL |
+                                GCAPS_HALFTONE | GCAPS_OPAQUERECT;
+static_assert(kGraphicsCaps == 0x11F);
+
+// x / 254, rounded up when ten times the remainder divided by 254 exceeds 4.
+LONG Round254(std::int64_t x) {
+  const std::int64_t q = x / 254, r = x % 254;
+  return static_cast<LONG>(q + (r * 10 / 254 > 4 ? 1 : 0));
+}
+
+ULONG ToMillimetres(std::int32_t tenths, std::int32_t scale) {
+  if (scale <= 0) return 0;  // a zero scale is refused, not divided by
+  const std::int64_t x = static_cast<std::int64_t>(tenths) * 10;
+  const std::int64_t q = x / scale, r = x % scale;
+  return static_cast<ULONG>(q + (r * 10 / scale > 4 ? 1 : 0));
+}
+
+std::int32_t UnitsToTenths(std::int32_t units) { return (UnitsToMicrons(units) + 50) / 100; }
+
+void Chroma(CIECHROMA& c, LONG x, LONG y) { c = CIECHROMA{x, y, 0}; }
+
+}  // namespace
+
+ULONG SelectHalftonePatternSize(ULONG xdpi, ULONG ydpi, bool small) {
+  const ULONG dpi = std::min(xdpi, ydpi);
+  ULONG size = 3;
+  if (dpi >= 2400) size = 15;
+  else if (dpi >= 1800) size = 13;
+  else if (dpi >= 1200) size = 11;
+  else if (dpi >= 900) size = 9;
+  else if (dpi >= 400) size = 7;
+  else if (dpi >= 180) size = 5;
+  return small && size >= 5 ? size - 2 : size;
+}
+
+int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps) {
+  const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PrintQuality));
+  const std::int32_t scale = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::Scale));
+  if (dpi <= 0 || scale <= 0) return 0;
+  const PaperDescription& paper = pdev.logical_paper;
+  std::int32_t pw, ph, W, H, offx, offy;
+  if (!paper.record) {
+    pw = UnitsToTenths(paper.right - paper.left);
+    ph = UnitsToTenths(paper.bottom - paper.top);
+    W = UnitsToTenths(paper.width);
+    H = UnitsToTenths(paper.height);
+    offx = (W - pw) / 2;
+    offy = (H - ph) / 2;
+  } else {
+    FormSize form{};
+    if (LookupFormSize(pdev.printer, paper.name, 0, form) != kFormFound) return 0;
+    W = form.width;
+    H = form.height;
+    ModelSize p{}, q{}, max{}, min{};
+    GetPaperMargins(paper.record.get(), false, p, q);
+    pw = W - q.width - p.width;
+    ph = H - q.height - p.height;
+    if (GetPaperRecordMaxImageableSize(paper.record.get(), max) == kPclOk) {
+      pw = std::min<std::int32_t>(pw, max.width);
+      ph = std::min<std::int32_t>(ph, max.height);
+    }
+    if (GetPaperRecordImageableSize(paper.record.get(), min) == kPclOk) {
+      pw = std::max<std::int32_t>(pw, min.width);
+      ph = std::max<std::int32_t>(ph, min.height);
+    }
+    offx = p.width;
+    offy = q.height;
+    if (paper.landscape) {
+      std::swap(W, H);
+      std::swap(pw, ph);
+      offx = p.height;
+      offy = p.width;
+    }
+  }
+  if (GetPdevSetting32(pdev, DDMID::FullPageArea) == 1) {
+    offx = offy = 0;
+    pw = W;
+    ph = H;
+  }
+  if (GetPdevSetting32(pdev, DDMID::PaperMarginsInUse) == 1 && pdev.has_tail &&
+      GetPdevSetting16(pdev, DDMID::PaperSize) == pdev.tail.paper_id) {
+    const PageSetupTail& t = pdev.tail;
+    if (GetPdevSetting16(pdev, DDMID::Orientation) == DMORIENT_PORTRAIT) {
+      offx = t.left;
+      pw = W - t.right - t.left;
+      offy = t.top;
+      ph = H - t.bottom - t.top;
+    } else {
+      offx = t.bottom;
+      pw = W - t.top - t.bottom;
+      offy = t.left;
+      ph = H - t.right - t.left;
+    }
+  }
+  const bool colour = GetPdevSetting16(pdev, DDMID::Color) == DMCOLOR_COLOR;
+  GDIINFO g{};
+  g.ulVersion = 0x400;
+  g.ulTechnology = DT_RASPRINTER;
+  g.ulHorzSize = ToMillimetres(pw, scale);
+  g.ulVertSize = ToMillimetres(ph, scale);
+  g.ulHorzRes = static_cast<ULONG>(Round254(static_cast<std::int64_t>(dpi) * pw));
+  g.ulVertRes = static_cast<ULONG>(Round254(static_cast<std::int64_t>(dpi) * ph));
+  g.cBitsPixel = colour ? 24 : 1;
+  g.cPlanes = 1;
+  g.ulNumColors = colour ? 16 : 2;
+  g.ulLogPixelsX = g.ulLogPixelsY = static_cast<ULONG>(pdev.logical_dpi);
+  g.flTextCaps = kTextCaps;
+  g.ulAspectX = g.ulAspectY = static_cast<ULONG>(dpi);
+  g.ulAspectXY = static_cast<ULONG>(dpi * 1414 / 1000);
+  g.xStyleStep = g.yStyleStep = 1;
+  g.denStyleStep = dpi / 25;
+  g.ptlPhysOffset = POINTL{Round254(static_cast<std::int64_t>(dpi) * offx), Round254(static_cast<std::int64_t>(dpi) * offy)};
+  g.szlPhysSize = SIZEL{Round254(static_cast<std::int64_t>(dpi) * W), Round254(static_cast<std::int64_t>(dpi) * H)};
+  Chroma(g.ciDevice.Red, 6380, 3350);
+  Chroma(g.ciDevice.Green, 2345, 6075);
+  Chroma(g.ciDevice.Blue, 1410, 932);
+  Chroma(g.ciDevice.Cyan, 2000, 2450);
+  Chroma(g.ciDevice.Magenta, 5210, 2100);
+  Chroma(g.ciDevice.Yellow, 4750, 5100);
+  Chroma(g.ciDevice.AlignmentWhite, 3127, 3290);
+  g.ciDevice.RedGamma = g.ciDevice.GreenGamma = g.ciDevice.BlueGamma = 12500;
+  g.ciDevice.MagentaInCyanDye = 585;
+  g.ciDevice.YellowInCyanDye = 120;
+  g.ciDevice.MagentaInYellowDye = 10000;
+  g.ulHTPatternSize = SelectHalftonePatternSize(static_cast<ULONG>(dpi), static_cast<ULONG>(dpi), false);
+  g.ulHTOutputFormat = colour && GetPdevSetting32(pdev, DDMID::ColorMode) != 1 ? HT_FORMAT_4BPP : HT_FORMAT_1BPP;
+  g.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
+  std::memcpy(pdevcaps, &g, std::min<std::size_t>(cjCaps, kGdiInfoBytes));
+  return 1;
+}
+
+int FillDevInfo(PrinterPdev& pdev, ULONG cjDevInfo, DEVINFO* pdi) {
+  DEVINFO d{};
+  d.flGraphicsCaps = GetPdevSetting32(pdev, DDMID::UiBuildsPjlHeaders) ? kGraphicsCaps : kGraphicsCaps | GCAPS_DONTJOURNAL;
+  // The printer's own fonts come with their part of the driver; until then
+  // the device has none, and the default fonts stay the engine's.
+  d.cFonts = 0;
+  d.iDitherFormat = BMF_24BPP;
+  if (pdev.palette) EngDeletePalette(pdev.palette);
+  pdev.palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  if (!pdev.palette) return 0;
+  d.hpalDefault = pdev.palette;
+  std::memcpy(pdi, &d, std::min<std::size_t>(cjDevInfo, kDevInfoBytes));
+  return 1;
+}
+
+}  // namespace vorlgfx

@@ -1,0 +1,99 @@
+// The PrinterPdev: the one record in which vorlgfx keeps everything about a
+// printer DC (the device description the engine asked for, the job's
+// settings, the open model database, the chosen papers) and the state of
+// the job running on it. It lives in a private heap of its own with the
+// signature "VOPX" at both ends; destroying the heap frees everything of it.
+#pragma once
+
+#include <cstdint>
+
+#include "job_state.h"
+#include "model_file.h"
+#include "paper.h"
+#include "vorldata/setting_ids.h"
+#include "vplat/ddi.h"
+#include "vplat/windows.h"
+
+namespace vorlgfx {
+
+struct OutputChannel;
+
+// PdevDdiFlags: the state word of the DDI layer.
+inline constexpr std::uint32_t kDdiDocStarted = 0x4;
+inline constexpr std::uint32_t kDdiJobFailed = 0x8;
+inline constexpr std::uint32_t kDdiPageSeen = 0x4000;
+inline constexpr std::uint32_t kDdiPageOpen = 0x8000;
+inline constexpr std::uint32_t kDdiResetHandOver = 0x100000;
+
+inline constexpr char kPdevSignature[4] = {'V', 'O', 'P', 'X'};
+inline constexpr std::size_t kSettingsBlockBytes = vorl::kSettingsBlockSize;
+inline constexpr std::size_t kDevmodeBytes = vorl::kDriverDevmodeSize;
+inline constexpr std::size_t kPrivateRecordBytes = vorl::kPrinterDataRecordSize;
+// The private part of the driver's DEVMODE, and the page set-up record that
+// may follow it.
+inline constexpr WORD kDriverExtraBytes = static_cast<WORD>(kDevmodeBytes - sizeof(DEVMODEW));
+inline constexpr WORD kPageSetupTailBytes = 10;
+
+// The page set-up record behind a DEVMODE (and of escape 0x5010): the model
+// paper id and four margins in tenths of a millimetre.
+struct PageSetupTail {
+  std::uint16_t paper_id;
+  std::uint16_t left, right, top, bottom;
+};
+
+struct PrinterPdev {
+  char signature[4];
+  std::uint8_t settings[kSettingsBlockBytes];  // the job DEVMODE and its settings extension
+  std::uint8_t* record;                        // the PrinterDataRecord, in the heap
+  HANDLE heap;
+  HANDLE printer;  // hDriver: printer data, forms, WritePrinter
+  std::int32_t logical_dpi;
+  std::int32_t copies;
+  HDEV hdev;
+  HSURF surface;
+  HPALETTE palette;
+  std::uint32_t ddi_flags;
+  PaperDescription logical_paper;
+  PaperDescription output_paper;
+  ModelFile* model;
+  ModelFile* base;
+  WCHAR* font_substitutions;  // GlobalAlloc, from printer data or the model
+  OutputChannel* channel;
+  JobState job;
+  bool job_active;  // escape 0x5020
+  bool fax_model;
+  bool has_tail;
+  PageSetupTail tail;
+  char signature_end[4];
+};
+
+// Both signatures in place.
+bool IsValidPdev(const PrinterPdev* pdev);
+// The PDEV of a surface the engine hands a drawing call; null when the
+// surface is null or its PDEV fails the check.
+PrinterPdev* PdevOfSurface(SURFOBJ* pso);
+
+// A setting of the PDEV's settings block and record, read as applicable: a
+// setting that does not apply reads as 0; a failed read as all ones.
+std::uint32_t GetPdevSetting32(PrinterPdev& pdev, vorl::DDMID id);
+std::uint16_t GetPdevSetting16(PrinterPdev& pdev, vorl::DDMID id);
+// A text setting inside the block; null when the read fails.
+const WCHAR* GetPdevSettingString(PrinterPdev& pdev, vorl::DDMID id);
+
+// The body of DrvEnablePDEV: the PDEV, or null with everything undone.
+PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
+                        ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, HANDLE hDriver);
+void CompletePdev(PrinterPdev* pdev, HDEV hdev);
+// The body of DrvResetPDEV: hands the running job of `old` to `fresh`.
+BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh);
+void DestroyPdev(PrinterPdev* pdev);
+HSURF CreateDeviceSurface(PrinterPdev* pdev);
+void DeleteDeviceSurface(PrinterPdev* pdev);
+
+// The device description for the engine.
+int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps);
+int FillDevInfo(PrinterPdev& pdev, ULONG cjDevInfo, DEVINFO* pdi);
+// The halftone pattern size for the lower of two resolutions.
+ULONG SelectHalftonePatternSize(ULONG xdpi, ULONG ydpi, bool small);
+
+}  // namespace vorlgfx

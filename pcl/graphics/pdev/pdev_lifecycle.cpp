@@ -1,0 +1,267 @@
+// Making, handing over and destroying a PDEV, and its device surface.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "applicability.h"
+#include "default_settings.h"
+#include "devmode_merge.h"
+#include "font_sub_table.h"
+#include "job.h"
+#include "model_context.h"
+#include "model_query.h"
+#include "module_setup.h"
+#include "output_channel.h"
+#include "pdev.h"
+#include "printer_data_upgrade.h"
+#include "pclcommon/settings/settings_view.h"
+#include "settings_access.h"
+
+namespace vorlgfx {
+namespace {
+
+using vorl::DDMID;
+
+constexpr DWORD kPdevHeapInitial = 8192;
+constexpr FLONG kDeviceSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
+                                      HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
+static_assert(kDeviceSurfaceHooks == 0x24EB);
+constexpr std::uint8_t kRegistryPathItem = 30;
+
+// Serialises opening model databases across the PDEVs of the process.
+std::mutex& ModelDataLock() {
+  static std::mutex m;
+  return m;
+}
+
+// The DEVMODE bytes the caller says it gave: its public size and its driver
+// part, never more.
+std::size_t DevmodeBytesGiven(const DEVMODEW* pdm) {
+  if (!pdm || pdm->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return 0;
+  return static_cast<std::size_t>(pdm->dmSize) + pdm->dmDriverExtra;
+}
+
+// The settings block's DEVMODE part from the caller's DEVMODE. The driver's
+// own layout is copied whole. A shorter or foreign DEVMODE is never read
+// past the bytes it says it has: the model's defaults take its place, with
+// the fields it carries merged in.
+bool CopyDevmode(PrinterPdev& pdev, DEVMODEW* pdm, ModelContext& context) {
+  const std::size_t given = DevmodeBytesGiven(pdm);
+  if (given >= kDevmodeBytes && pdm->dmSize == sizeof(DEVMODEW)) {
+    std::memcpy(pdev.settings, pdm, kDevmodeBytes);
+    return true;
+  }
+  std::vector<std::uint8_t> block(kSettingsBlockBytes), scratch(kPrivateRecordBytes);
+  if (!BuildDefaultSettings(&context, block.data(), scratch.data(), u"")) return false;
+  if (given && !MergeDevmodeSettings(&context, block.data(), pdm, given, pdev.record, pdev.printer, 2)) return false;
+  std::memcpy(pdev.settings, block.data(), kDevmodeBytes);
+  return true;
+}
+
+// The page set-up record behind the DEVMODE, taken only when setting 387
+// asks for it and the driver part is exactly one record longer than the
+// driver's own, so the record lies inside what the caller gave.
+void TakeTail(PrinterPdev& pdev, DEVMODEW* pdm) {
+  if (!pdm || pdm->dmSize != sizeof(DEVMODEW) || pdm->dmDriverExtra != kDriverExtraBytes + kPageSetupTailBytes)
+    return;
+  // Setting 387 is read from a copy in a whole settings block: reads of
+  // settings beyond the DEVMODE find zeros, not the caller's memory.
+  std::vector<std::uint8_t> block(kSettingsBlockBytes, 0);
+  std::memcpy(block.data(), pdm, kDevmodeBytes);
+  if (GetApplicableValue(block.data(), nullptr, DDMID::PaperMarginsInUse, 0) != 1) return;
+  pdm->dmDriverExtra = kDriverExtraBytes;
+  const auto* tail = reinterpret_cast<const std::uint8_t*>(pdm) + kDevmodeBytes;
+  std::uint16_t v[5];
+  std::memcpy(v, tail, sizeof v);
+  pdev.tail = PageSetupTail{v[0], v[1], v[2], v[3], v[4]};
+  pdev.has_tail = true;
+}
+
+bool LoadModel(PrinterPdev& pdev) {
+  pdev.model = static_cast<ModelFile*>(HeapAlloc(pdev.heap, HEAP_ZERO_MEMORY, sizeof(ModelFile)));
+  pdev.base = static_cast<ModelFile*>(HeapAlloc(pdev.heap, HEAP_ZERO_MEMORY, sizeof(ModelFile)));
+  if (!pdev.model || !pdev.base) return false;
+  DWORD needed = 0;
+  GetPrinterDriverW(pdev.printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return false;
+  std::vector<std::uint8_t> info(needed);
+  if (!GetPrinterDriverW(pdev.printer, nullptr, 2, info.data(), needed, &needed)) return false;
+  const auto* d2 = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+  if (!d2->pDataFile) return false;
+  std::lock_guard g(ModelDataLock());
+  return LoadModelDatabaseFiles(d2->pDataFile, pdev.model, pdev.base) == kPclOk;
+}
+
+bool InitPdevFromDevmode(PrinterPdev& pdev, DEVMODEW* pdm) {
+  pdev.ddi_flags = 0;
+  std::memcpy(pdev.signature, kPdevSignature, 4);
+  std::memcpy(pdev.signature_end, kPdevSignature, 4);
+  pdev.record = static_cast<std::uint8_t*>(HeapAlloc(pdev.heap, HEAP_ZERO_MEMORY, kPrivateRecordBytes));
+  if (!pdev.record) return false;
+  ModelContext context{pdev.model, pdev.base, nullptr};
+  if (!UpgradePrinterData(pdev.printer, pdev.record, &context)) return false;
+  if (!CopyDevmode(pdev, pdm, context) || !SetupPapers(pdev)) return false;
+  pdev.copies = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::Copies));
+  pdev.font_substitutions = ReadFontSubTable(pdev.printer);
+  if (!pdev.font_substitutions) pdev.font_substitutions = BuildDefaultFontSubTable(&context);
+  const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PrintQuality));
+  const std::int32_t scale = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::Scale));
+  pdev.logical_dpi = dpi * scale / 100;
+  pdev.job_active = false;
+  pdev.fax_model = GetModelKind(pdev.model) == 2;
+  return true;
+}
+
+// Frees what the PDEV holds and the heap with the PDEV itself.
+void FreePdevResources(PrinterPdev* pdev) {
+  if (pdev->font_substitutions) GlobalFree(pdev->font_substitutions);
+  if (pdev->model && pdev->base) UnloadModelDatabaseFiles(pdev->model, pdev->base);
+  HANDLE heap = pdev->heap;
+  pdev->~PrinterPdev();
+  HeapDestroy(heap);
+}
+
+}  // namespace
+
+bool IsValidPdev(const PrinterPdev* pdev) {
+  return pdev && std::memcmp(pdev->signature, kPdevSignature, 4) == 0 &&
+         std::memcmp(pdev->signature_end, kPdevSignature, 4) == 0;
+}
+
+PrinterPdev* PdevOfSurface(SURFOBJ* pso) {
+  if (!pso) return nullptr;
+  auto* pdev = reinterpret_cast<PrinterPdev*>(pso->dhpdev);
+  return IsValidPdev(pdev) ? pdev : nullptr;
+}
+
+PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
+                        ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, HANDLE hDriver) {
+  if (!pdevcaps || !pdi || !hdev || !hDriver) return nullptr;
+  HANDLE heap = HeapCreate(0, kPdevHeapInitial, 0);
+  if (!heap) return nullptr;
+  void* block = HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(PrinterPdev));
+  if (!block) {
+    HeapDestroy(heap);
+    return nullptr;
+  }
+  auto* pdev = new (block) PrinterPdev{};
+  pdev->heap = heap;
+  pdev->printer = hDriver;
+  pdev->hdev = hdev;
+  if (!LoadDataAccessLibrary(GetDriverModuleHandle())) {
+    UnloadDataAccessLibrary();
+    FreePdevResources(pdev);
+    return nullptr;
+  }
+  TakeTail(*pdev, pdm);
+  if (!LoadModel(*pdev) || !InitPdevFromDevmode(*pdev, pdm)) {
+    FreePdevResources(pdev);
+    UnloadDataAccessLibrary();
+    return nullptr;
+  }
+  if (!FillGdiInfo(*pdev, cjCaps, pdevcaps) || !FillDevInfo(*pdev, cjDevInfo, pdi)) {
+    if (pdev->palette) EngDeletePalette(pdev->palette);
+    FreePdevResources(pdev);
+    UnloadDataAccessLibrary();
+    return nullptr;
+  }
+  if (phsurfPatterns)
+    for (ULONG i = 0; i < cPat; ++i) phsurfPatterns[i] = nullptr;
+  return pdev;
+}
+
+void CompletePdev(PrinterPdev* pdev, HDEV hdev) {
+  if (!IsValidPdev(pdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return;
+  }
+  pdev->hdev = hdev;
+}
+
+BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
+  if (!IsValidPdev(old) || !IsValidPdev(fresh)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!(old->ddi_flags & kDdiDocStarted) && !old->job_active) return TRUE;
+  // The running job moves to the new PDEV; the old one keeps nothing of it.
+  fresh->job = old->job;
+  fresh->channel = old->channel;
+  fresh->job.sink.channel = fresh->channel;
+  fresh->job.writer.sink = &fresh->job.sink;
+  old->channel = nullptr;
+  old->job = JobState{};
+  fresh->job_active = old->job_active;
+  if (IsJobOutputOpen(fresh)) {
+    // The job keeps its settings; only the page fields come from the new
+    // DEVMODE.
+    std::uint8_t devmode[kDevmodeBytes];
+    std::memcpy(devmode, fresh->settings, kDevmodeBytes);
+    std::memcpy(fresh->settings, old->settings, kSettingsBlockBytes);
+    const SettingsView job = SettingsView::OfBlock(fresh->settings, fresh->record);
+    const SettingsView asked = SettingsView::OfDevmode(devmode, fresh->record);
+    for (DDMID id : {DDMID::Orientation, DDMID::PaperSize, DDMID::PaperLength, DDMID::PaperWidth, DDMID::FormName,
+                     DDMID::DefaultSource})
+      (void)job.CopyFrom(asked, id);
+  } else {
+    std::memcpy(fresh->settings + kDevmodeBytes, old->settings + kDevmodeBytes, kSettingsBlockBytes - kDevmodeBytes);
+  }
+  fresh->ddi_flags |= kDdiResetHandOver | (old->ddi_flags & (kDdiDocStarted | kDdiPageSeen));
+  return MarkSettingsChanged(fresh, old) == 0 ? TRUE : FALSE;
+}
+
+void DestroyPdev(PrinterPdev* pdev) {
+  if (!IsValidPdev(pdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return;
+  }
+  // A job still held here (its document never ended) goes with the PDEV.
+  CloseJobOutput(pdev);
+  if (pdev->palette) EngDeletePalette(pdev->palette);
+  FreePdevResources(pdev);
+  UnloadDataAccessLibrary();
+}
+
+HSURF CreateDeviceSurface(PrinterPdev* pdev) {
+  if (!IsValidPdev(pdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(*pdev, DDMID::PrintQuality));
+  const PaperDescription& p = pdev->logical_paper;
+  const SIZEL size{UnitsToPixels(p.right - p.left, dpi), UnitsToPixels(p.bottom - p.top, dpi)};
+  HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), size, BMF_24BPP);
+  if (!surface) return nullptr;
+  if (!EngAssociateSurface(surface, pdev->hdev, kDeviceSurfaceHooks)) {
+    EngDeleteSurface(surface);
+    return nullptr;
+  }
+  pdev->surface = surface;
+  return surface;
+}
+
+void DeleteDeviceSurface(PrinterPdev* pdev) {
+  if (!IsValidPdev(pdev)) return;
+  if (pdev->surface) EngDeleteSurface(pdev->surface);
+  pdev->surface = nullptr;
+}
+
+// Settings are read as applicable, from the PDEV's whole settings block and
+// record (the view bounds every field to them).
+std::uint32_t GetPdevSetting32(PrinterPdev& pdev, DDMID id) {
+  if (!SettingsView::OfBlock(pdev.settings, pdev.record).Holds(id)) return static_cast<std::uint32_t>(kApplicableValueFailed);
+  return static_cast<std::uint32_t>(GetApplicableValue(pdev.settings, pdev.record, id, 0));
+}
+
+std::uint16_t GetPdevSetting16(PrinterPdev& pdev, DDMID id) { return static_cast<std::uint16_t>(GetPdevSetting32(pdev, id)); }
+
+const WCHAR* GetPdevSettingString(PrinterPdev& pdev, DDMID id) {
+  if (!SettingsView::OfBlock(pdev.settings, pdev.record).Holds(id)) return nullptr;
+  const std::uint64_t v = GetApplicableValue(pdev.settings, pdev.record, id, 0);
+  if (v == kApplicableValueFailed) return nullptr;
+  return reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(v));
+}
+
+}  // namespace vorlgfx

@@ -1,0 +1,309 @@
+// vorlgfx driven by the engine stand-in: the driver package installed into a
+// machine, documents printed on a printer DC, the spooled job stream read
+// back with the test decoder and rendered by a real PCL XL interpreter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "byte_compare.h"
+#include "package.h"
+#include "temp_machine.h"
+#include "vplat/ddi.h"
+#include "vplat/fault.h"
+#include "vplat/machine.h"
+#include "vplat/windows.h"
+#include "xl_decoder.h"
+
+namespace {
+
+using vtest::Bytes;
+
+// Where render-pclxl lies: VORL_RENDER_PCLXL of the environment, else the
+// build's default (the shared tools beside the checkout).
+std::filesystem::path RenderTool() {
+  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
+  return VORL_RENDER_PCLXL_DEFAULT;
+}
+
+class GfxJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
+    ASSERT_TRUE(package) << error;
+    ASSERT_TRUE(runner::install_package(*package, error)) << error;
+    printer_ = vplat::from_utf8(package->printer);
+  }
+  void TearDown() override {
+    if (dc_) DeleteDC(dc_);
+    vplat::clear_all_failures();
+  }
+
+  // A DC whose application DEVMODE asks for A4.
+  HDC MakeDc() {
+    DEVMODEW dm{};
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_PAPERSIZE;
+    dm.dmPaperSize = DMPAPER_A4;
+    dc_ = CreateDCW(nullptr, printer_.c_str(), nullptr, &dm);
+    return dc_;
+  }
+
+  // Prints `pages` empty pages; the spool job's id.
+  int PrintEmptyPages(int pages, const char16_t* title = u"Empty pages") {
+    if (!MakeDc()) return -1;
+    DOCINFOW di{sizeof(DOCINFOW), title, nullptr, nullptr, 0};
+    const int job = StartDocW(dc_, &di);
+    if (job <= 0) return -1;
+    for (int i = 0; i < pages; ++i) {
+      if (StartPage(dc_) <= 0 || EndPage(dc_) <= 0) return -1;
+    }
+    return EndDoc(dc_) > 0 ? job : -1;
+  }
+
+  static Bytes Spooled(int job) {
+    const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job));
+    if (!file) return {};
+    std::ifstream in(*file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  vplat::testing::TempMachine machine_;
+  std::u16string printer_;
+  HDC dc_ = nullptr;
+};
+
+TEST_F(GfxJobTest, APageWithoutDrawingIsAWholeJob) {
+  const int job = PrintEmptyPages(1);
+  ASSERT_GT(job, 0) << GetLastError();
+  const Bytes stream = Spooled(job);
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const auto& j = decoded.job;
+  EXPECT_TRUE(j.header_uel);
+  ASSERT_FALSE(j.header.empty());
+  EXPECT_EQ(j.header.back().text, "@PJL ENTER LANGUAGE=PCLXL");
+  EXPECT_EQ(j.stream_comment, "KVVPL2-0.0.0,WINNT-a.0,VPL2DRV-1.0.16.0");
+  EXPECT_EQ(vtest::xl::OperatorNames(j.ops),
+            (std::vector<std::string>{"BeginSession", "OpenDataSource", "Comment", "Comment", "BeginPage", "Comment",
+                                      "Comment", "Comment", "EndPage", "Comment", "Comment", "CloseDataSource",
+                                      "EndSession"}));
+  const auto comments = vtest::xl::Comments(j.ops);
+  ASSERT_EQ(comments.size(), 7u);
+  EXPECT_NE(comments[0].find("][Empty pages][FILE:]\""), std::string::npos) << comments[0];
+  EXPECT_EQ(comments[1], "KVPC=03");
+  EXPECT_EQ(comments[3], "KVSR=00");
+  EXPECT_TRUE(j.trailer_uel);
+  ASSERT_EQ(j.trailer.size(), 1u);
+  EXPECT_EQ(j.trailer[0].text, "@PJL EOJ");
+  // The trailer's bytes close the stream exactly.
+  const Bytes tail = vtest::hex("1B 25 2D 31 32 33 34 35 58 40 50 4A 4C 20 45 4F 4A 0A");
+  ASSERT_GE(stream.size(), tail.size());
+  EXPECT_BYTES_EQ(tail, Bytes(stream.end() - static_cast<long>(tail.size()), stream.end()));
+}
+
+TEST_F(GfxJobTest, ARealInterpreterPrintsTheJob) {
+  const std::filesystem::path tool = RenderTool();
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
+  const int job = PrintEmptyPages(2);
+  ASSERT_GT(job, 0);
+  const auto out = machine_.root() / "rendered";
+  const auto stream = machine_.root() / "job.prn";
+  std::filesystem::copy_file(*vplat::spool_file_of_job(static_cast<DWORD>(job)), stream);
+  const std::string command = "'" + tool.string() + "' '" + stream.string() + "' '" + out.string() + "' 50 2 > '" +
+                              (machine_.root() / "render.log").string() + "' 2>&1";
+  const int rc = std::system(command.c_str());
+  std::ifstream log(machine_.root() / "render.log");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_TRUE(std::filesystem::exists(out / "page-2.png")) << text;
+}
+
+TEST_F(GfxJobTest, ADocumentWithoutPagesSpoolsNothing) {
+  const int job = PrintEmptyPages(0);
+  ASSERT_GT(job, 0);
+  EXPECT_TRUE(Spooled(job).empty());
+}
+
+TEST_F(GfxJobTest, AFullSpoolDiskFailsTheJobVisibly) {
+  ASSERT_TRUE(vplat::set_machine_fact("SpoolFileLimit", "300"));
+  ASSERT_TRUE(MakeDc());
+  DOCINFOW di{sizeof(DOCINFOW), u"Too big", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc_, &di), 0);
+  ASSERT_GT(StartPage(dc_), 0);
+  // The page's bytes do not fit: its end or the document's end fails.
+  const int page = EndPage(dc_);
+  const int doc = page > 0 ? EndDoc(dc_) : SP_ERROR;
+  EXPECT_TRUE(page <= 0 || doc <= 0) << "the job was reported as printed";
+}
+
+TEST_F(GfxJobTest, AFailedWriteEndsTheJobWithItsTrailer) {
+  ASSERT_TRUE(MakeDc());
+  DOCINFOW di{sizeof(DOCINFOW), u"Cut", nullptr, nullptr, 0};
+  const int job = StartDocW(dc_, &di);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc_), 0);
+  ASSERT_GT(EndPage(dc_), 0);
+  {
+    // The flush of the job's bytes fails; what follows gets through.
+    vplat::ScopedFailure f("WritePrinter", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_LE(EndDoc(dc_), 0);  // a failed job is never reported as printed
+  }
+  const Bytes stream = Spooled(job);
+  const Bytes tail = vtest::hex("1B 25 2D 31 32 33 34 35 58 40 50 4A 4C 20 45 4F 4A 0A");
+  ASSERT_GE(stream.size(), tail.size());
+  EXPECT_BYTES_EQ(tail, Bytes(stream.end() - static_cast<long>(tail.size()), stream.end()));
+}
+
+TEST_F(GfxJobTest, TheDeviceDescribesTheA4PageAt600Dpi) {
+  ASSERT_TRUE(MakeDc());
+  EXPECT_EQ(GetDeviceCaps(dc_, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(GetDeviceCaps(dc_, LOGPIXELSX), 600);
+  EXPECT_EQ(GetDeviceCaps(dc_, PHYSICALWIDTH), 4961);   // 2100 tenths: 600 * 2100 / 254, rounded
+  EXPECT_EQ(GetDeviceCaps(dc_, PHYSICALHEIGHT), 7016);  // 2970 tenths
+  EXPECT_EQ(GetDeviceCaps(dc_, BITSPIXEL), 24);
+  EXPECT_EQ(GetDeviceCaps(dc_, TEXTCAPS), 0x19F7);
+  EXPECT_EQ(GetDeviceCaps(dc_, ASPECTXY), 848);  // 600 * 1414 / 1000
+}
+
+}  // namespace
+
+namespace {
+
+// The exports called directly, as the engine calls them.
+class GfxExportsTest : public GfxJobTest {
+ protected:
+  void SetUp() override {
+    GfxJobTest::SetUp();
+    module_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlgfx.dll").c_str());
+    ASSERT_NE(module_, nullptr);
+    enable_ = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module_, "DrvEnableDriver"));
+    query_ = reinterpret_cast<PFN_DrvQueryDriverInfo>(GetProcAddress(module_, "DrvQueryDriverInfo"));
+    ASSERT_TRUE(enable_ && query_);
+  }
+  void TearDown() override {
+    if (auto disable = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(module_, "DrvDisableDriver")))
+      disable();
+    FreeLibrary(module_);
+    GfxJobTest::TearDown();
+  }
+
+  HMODULE module_ = nullptr;
+  PFN_DrvEnableDriver enable_ = nullptr;
+  PFN_DrvQueryDriverInfo query_ = nullptr;
+};
+
+TEST_F(GfxExportsTest, TheEngineGetsTheTableOnlyAtItsLevel) {
+  struct Case {
+    ULONG version;
+    ULONG cj;
+    BOOL ok;
+  };
+  for (const Case& k : {Case{0x1FFFF, 16, FALSE}, Case{0x20000, 15, FALSE}, Case{0x20000, 16, TRUE},
+                        Case{0x30100, 16, TRUE}}) {
+    SCOPED_TRACE(k.version);
+    DRVENABLEDATA ded{};
+    SetLastError(0);
+    EXPECT_EQ(enable_(k.version, k.cj, &ded), k.ok);
+    if (!k.ok) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_DRIVER_LEVEL));
+      EXPECT_EQ(ded.pdrvfn, nullptr);
+      continue;
+    }
+    EXPECT_EQ(ded.iDriverVersion, 0x20000u);
+    ASSERT_EQ(ded.c, 25u);
+    const ULONG order[25] = {0, 7, 1, 2, 3, 4, 18, 20, 19, 23, 26, 27, 28, 53, 32, 14, 15, 16, 12, 33, 35, 24, 34, 37, 69};
+    const char* names[25] = {"DrvEnablePDEV",    "DrvResetPDEV",        "DrvCompletePDEV",  "DrvDisablePDEV",
+                             "DrvEnableSurface", "DrvDisableSurface",   "DrvBitBlt",        "DrvStretchBlt",
+                             "DrvCopyBits",      "DrvTextOut",          "DrvQueryFont",     "DrvQueryFontTree",
+                             "DrvQueryFontData", "DrvQueryAdvanceWidths", "DrvSendPage",    "DrvStrokePath",
+                             "DrvFillPath",      "DrvStrokeAndFillPath", "DrvRealizeBrush", "DrvStartPage",
+                             "DrvStartDoc",      "DrvEscape",           "DrvEndDoc",        "DrvGetGlyphMode",
+                             "DrvStretchBltROP"};
+    for (int i = 0; i < 25; ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_EQ(ded.pdrvfn[i].iFunc, order[i]);
+      EXPECT_EQ(reinterpret_cast<void*>(ded.pdrvfn[i].pfn), reinterpret_cast<void*>(GetProcAddress(module_, names[i])));
+    }
+  }
+}
+
+TEST_F(GfxExportsTest, TheDriverSaysItRunsInUserMode) {
+  DWORD value = 0, needed = 0;
+  EXPECT_FALSE(query_(DRVQUERY_USERMODE, &value, 3, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, 4u);
+  EXPECT_TRUE(query_(DRVQUERY_USERMODE, &value, 4, &needed));
+  EXPECT_EQ(value, 1u);
+  EXPECT_FALSE(query_(2, &value, 4, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// DEVMODEs of every length the engine may hand over are read only as far as
+// they say they go (the sanitizer build sees any read beyond).
+TEST_F(GfxExportsTest, ADevmodeIsNeverReadPastItsEnd) {
+  DRVENABLEDATA ded{};
+  ASSERT_TRUE(enable_(0x20000, sizeof ded, &ded));
+  auto enable_pdev = reinterpret_cast<PFN_DrvEnablePDEV>(ded.pdrvfn[0].pfn);
+  auto disable_pdev = reinterpret_cast<PFN_DrvDisablePDEV>(ded.pdrvfn[3].pfn);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(printer_.data(), &printer, nullptr));
+  struct Case {
+    WORD size;
+    WORD extra;
+  };
+  for (const Case& k : {Case{sizeof(DEVMODEW), 0}, Case{sizeof(DEVMODEW), 100}, Case{156, 0}}) {
+    SCOPED_TRACE(std::to_string(k.size) + "+" + std::to_string(k.extra));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(k.size) + k.extra, 0);
+    DEVMODEW head{};
+    head.dmSpecVersion = DM_SPECVERSION;
+    head.dmSize = k.size;
+    head.dmDriverExtra = k.extra;
+    head.dmFields = DM_PAPERSIZE;
+    head.dmPaperSize = DMPAPER_A4;
+    std::memcpy(bytes.data(), &head, std::min<std::size_t>(bytes.size(), sizeof head));
+    GDIINFO gdi{};
+    DEVINFO devinfo{};
+    HSURF patterns[HS_DDI_MAX] = {};
+    std::u16string port = u"FILE:", name = printer_;
+    DHPDEV pdev = enable_pdev(reinterpret_cast<DEVMODEW*>(bytes.data()), port.data(), HS_DDI_MAX, patterns,
+                              sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof devinfo, &devinfo,
+                              reinterpret_cast<HDEV>(0x1000), name.data(), printer);
+    ASSERT_NE(pdev, nullptr);
+    EXPECT_EQ(gdi.ulTechnology, static_cast<ULONG>(DT_RASPRINTER));
+    disable_pdev(pdev);
+  }
+  ClosePrinter(printer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GfxJobTest, AResetBetweenPagesCarriesTheJobOn) {
+  ASSERT_TRUE(MakeDc());
+  DOCINFOW di{sizeof(DOCINFOW), u"Reset", nullptr, nullptr, 0};
+  const int job = StartDocW(dc_, &di);
+  ASSERT_GT(job, 0);
+  ASSERT_GT(StartPage(dc_), 0);
+  ASSERT_GT(EndPage(dc_), 0);
+  ASSERT_EQ(ResetDCW(dc_, nullptr), dc_);
+  ASSERT_GT(StartPage(dc_), 0);
+  ASSERT_GT(EndPage(dc_), 0);
+  ASSERT_GT(EndDoc(dc_), 0);
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const auto names = vtest::xl::OperatorNames(decoded.job.ops);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "BeginSession"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "BeginPage"), 2);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "EndSession"), 1);
+}
+
+}  // namespace
