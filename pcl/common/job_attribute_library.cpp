@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "model_internal.h"
 #include "model_query.h"
 #include "module_setup.h"
 #include "pjl_vocabulary.h"
+#include "utilities.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ bool JobAttributeLibrary::Load(ModelFile* model) {
   const ModelText name = GetModelString(model, pjl_item::kJobAttributeLibrary, 0);
   // The name comes from model data: it must stay a file of the driver
   // directory.
-  if (!name.present() || !model_detail::IsPlainFileName(name.view())) return false;
+  if (!name.present() || !IsPlainFileName(name.view())) return false;
   WCHAR directory[MAX_PATH] = {};
   if (!GetModuleDirectory(directory, sizeof directory)) return false;
   const std::u16string path = std::u16string(directory) + std::u16string(name.view());

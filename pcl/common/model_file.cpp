@@ -6,6 +6,7 @@
 #include "model_hooks.h"
 #include "model_internal.h"
 #include "model_system.h"
+#include "utilities.h"
 
 using namespace model_detail;
 
@@ -126,13 +127,6 @@ void ReleaseScratch(ModelSharedBlock* shared, const std::uint8_t* buffer) {
   if (!shared || !buffer) return;
   for (ModelScratchSlot& slot : shared->slots)
     if (slot.buffer.get() == buffer) slot.in_use = false;
-}
-
-bool IsPlainFileName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  for (char16_t c : name)
-    if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
-  return true;
 }
 
 }  // namespace model_detail

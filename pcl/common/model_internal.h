@@ -90,10 +90,6 @@ ModelFile* BodyFile(ModelFile* model, ModelFile* base, std::uint8_t source);
 PclStatus ParseEntry(bool bulk, ModelFile* model, ModelFile* base, ModelRecordKind kind, const ModelEntry& e,
                      ModelRecordPtr& out);
 
-// A name from a model file that must stay a plain file name inside its
-// directory: no directory parts, no drive, not "." or "..".
-bool IsPlainFileName(std::u16string_view name);
-
 // ANSI text up to its first zero (or the end) as UTF-16 with a terminator.
 PclStatus AnsiToText(const std::uint8_t* ansi, std::size_t n, ModelText& out);
 // A UTF-16 text (without terminator) as a ModelText.

@@ -7,6 +7,7 @@
 #include "model_hooks.h"
 #include "model_internal.h"
 #include "model_system.h"
+#include "utilities.h"
 
 using namespace model_detail;
 

@@ -168,6 +168,13 @@ int IsWindowsXpOrLater() {
   return cached;
 }
 
+bool IsPlainFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (char16_t c : name)
+    if (c == u'\\' || c == u'/' || c == u':' || c < 0x20) return false;
+  return true;
+}
+
 int IsFileOlderThan(const WCHAR* path, std::uint32_t seconds) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!path || !GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "vplat/windows.h"
 
@@ -102,6 +103,10 @@ int IsRecentWindows(std::uint32_t* out);
 
 // Whether the system version is at least 5.1; answered once per process.
 int IsWindowsXpOrLater();
+
+// Whether a name (from a model file, say) stays a plain file name inside its
+// directory: no directory parts, no drive, not "." or "..".
+bool IsPlainFileName(std::u16string_view name);
 
 // 1 when the file exists and was last written at least `seconds` before now.
 int IsFileOlderThan(const WCHAR* path, std::uint32_t seconds);
