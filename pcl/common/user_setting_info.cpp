@@ -12,10 +12,16 @@
 #include "settings_records.h"
 #include "store_internal.h"
 #include "user_store.h"
+#include "vorldata/user_setting_fields.h"
 #include "vplat/bytes.h"
 #include "win_handles.h"
 
 using vorl::DDMID;
+using vorl::UserSettingField;
+using vorl::UserSettingFieldRows;
+using vorl::kUserSettingHeaderFields;
+using vorl::kUserSettingFieldsA;
+using vorl::kUserSettingFieldsB;
 
 namespace {
 

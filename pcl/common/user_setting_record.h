@@ -5,16 +5,15 @@
 //
 // Text fields are UTF-16 with a terminator inside their width. A field named
 // after a setting holds that setting's value of the PrinterDataRecord; the
-// field lists below drive copying between the two. This part has no
-// dependencies, so that vorldata links the same layout and upgrade.
+// field lists of vorldata (vorldata/user_setting_fields.h) drive copying
+// between the two. This part has no dependencies, so that vorldata links the
+// same layout and upgrade.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include "vorldata/setting_ids.h"
 
 inline constexpr std::size_t kUserSettingInfoBytes = 980;
 inline constexpr std::uint16_t kUserSettingInfoVersion = 3;
@@ -36,24 +35,6 @@ inline constexpr std::size_t kUsiUserInfoFlagOffset = 978;
 inline constexpr std::size_t kUsiRecordFlagBitOffset = 979;
 static_assert(kUsiSectionAOffset + kUsiSectionALength == kUsiSectionBLengthOffset);
 static_assert(kUsiSectionBOffset + kUsiSectionBLength == kUserSettingInfoBytes);
-
-// One field: the setting, its value type (SettingValueType), its place in
-// the record and its width in bytes. A list ends with a zero row.
-struct UserSettingField {
-  vorl::DDMID setting;
-  std::uint16_t type;
-  std::uint64_t offset;
-  std::uint64_t size;
-};
-
-// The header list (8203, 8204, 5137), list A (5129, 5130, 5146, 5147, 5159)
-// and list B (5150 ... 5186), each with its end row.
-extern const std::array<UserSettingField, 4> kUserSettingHeaderFields;
-extern const std::array<UserSettingField, 6> kUserSettingFieldsA;
-extern const std::array<UserSettingField, 19> kUserSettingFieldsB;
-
-// The field rows of a list without its end row.
-std::span<const UserSettingField> UserSettingFieldRows(std::span<const UserSettingField> list);
 
 // Copies a stored record of any layout over `record` (980 bytes): version 3
 // copies all 980 bytes, version 2 its 556 bytes over the start (both with the
