@@ -13,10 +13,10 @@
 #include "paper_slots.h"
 #include "papers_forms.h"
 #include "pclcommon/settings/settings_view.h"
+#include "pclshared/handles.h"
 #include "settings_records.h"
 #include "text_services.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

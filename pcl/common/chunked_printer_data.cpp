@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "pclshared/handles.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 namespace {
 

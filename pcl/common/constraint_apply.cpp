@@ -7,10 +7,10 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "module_setup.h"
+#include "pclshared/handles.h"
 #include "settings_records.h"
 #include "stamps_store.h"
 #include "utilities.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

@@ -8,8 +8,8 @@
 
 #include "constraint_internal.h"
 #include "global_text.h"
+#include "pclshared/handles.h"
 #include "settings_records.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

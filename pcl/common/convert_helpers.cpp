@@ -6,9 +6,9 @@
 #include "chunked_printer_data.h"
 #include "default_settings.h"
 #include "global_text.h"
+#include "pclshared/handles.h"
 #include "settings_records.h"
 #include "vorldata/setting_table.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

@@ -9,15 +9,15 @@
 #include "global_text.h"
 #include "model_context.h"
 #include "option_lists.h"
-#include "papers_forms.h"
 #include "paper_slots.h"
-#include "settings_records.h"
+#include "papers_forms.h"
+#include "pclshared/handles.h"
 #include "settings_model_hooks.h"
+#include "settings_records.h"
 #include "text_services.h"
 #include "utilities.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

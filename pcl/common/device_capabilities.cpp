@@ -8,10 +8,10 @@
 #include "model_context.h"
 #include "papers_forms.h"
 #include "pclcommon/settings/settings_view.h"
+#include "pclshared/handles.h"
 #include "settings_records.h"
 #include "utilities.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

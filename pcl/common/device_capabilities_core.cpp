@@ -4,9 +4,9 @@
 #include "device_capabilities.h"
 #include "devmode_merge.h"
 #include "model_context.h"
+#include "pclshared/handles.h"
 #include "printer_data_upgrade.h"
 #include "settings_records.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "convert_internal.h"
 #include "default_settings.h"
 #include "devmode_sync.h"
+#include "pclshared/handles.h"
 #include "printer_data_upgrade.h"
 #include "settings_records.h"
 #include "store_internal.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

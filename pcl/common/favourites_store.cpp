@@ -10,12 +10,12 @@
 #include "model_query.h"
 #include "paper_margins.h"
 #include "pclcommon/settings/settings_view.h"
+#include "pclshared/handles.h"
 #include "settings_records.h"
 #include "store_hooks.h"
 #include "store_internal.h"
 #include "user_store.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

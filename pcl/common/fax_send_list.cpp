@@ -6,12 +6,12 @@
 #include <cstring>
 #include <optional>
 
+#include "pclshared/handles.h"
 #include "pjl_text.h"
 #include "pjl_vocabulary.h"
 #include "text_convert.h"
 #include "text_services.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 namespace {
 

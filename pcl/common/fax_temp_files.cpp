@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "pclshared/handles.h"
 #include "utilities.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "chunked_printer_data.h"
 #include "model_context.h"
 #include "model_query.h"
+#include "pclshared/handles.h"
 #include "store_internal.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The job identity step and its hook.
 #include "job_identity.h"
 
-#include "win_handles.h"
+#include "pclshared/handles.h"
 
 int NotifyJobIdentity(std::uint32_t*, char*, const void*) { return 1; }
 

@@ -12,13 +12,13 @@
 #include "paper_slots.h"
 #include "papers_forms.h"
 #include "pclcommon/settings/settings_view.h"
+#include "pclshared/handles.h"
 #include "settings_model_hooks.h"
 #include "settings_records.h"
 #include "text_services.h"
 #include "utilities.h"
 #include "vplat/bytes.h"
 #include "vplat/gdi_types.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

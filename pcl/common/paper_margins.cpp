@@ -7,11 +7,11 @@
 #include <string>
 
 #include "chunked_printer_data.h"
+#include "pclshared/handles.h"
 #include "printer_identity.h"
 #include "store_internal.h"
 #include "user_store.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 namespace {
 

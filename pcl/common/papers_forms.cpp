@@ -8,9 +8,9 @@
 #include "model_context.h"
 #include "paper_slots.h"
 #include "pclcommon/settings/settings_view.h"
+#include "pclshared/handles.h"
 #include "settings_records.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

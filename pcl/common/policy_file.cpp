@@ -8,8 +8,8 @@
 
 #include "model_context.h"
 #include "module_setup.h"
+#include "pclshared/handles.h"
 #include "trace_log.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "convert_internal.h"
 #include "default_settings.h"
 #include "model_context.h"
+#include "pclshared/handles.h"
 #include "policy_file.h"
 #include "printer_identity.h"
 #include "record_convert.h"
@@ -20,7 +21,6 @@
 #include "store_internal.h"
 #include "user_setting_info.h"
 #include "user_store.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "chunked_printer_data.h"
+#include "pclshared/handles.h"
 #include "store_internal.h"
 #include "user_store.h"
-#include "win_handles.h"
 
 namespace {
 

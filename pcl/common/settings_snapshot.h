@@ -24,9 +24,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 #include "vplat/windows.h"
-#include "win_handles.h"
 
 inline constexpr std::size_t kSnapshotTagBytes = 16;
 inline constexpr std::uint32_t kSnapshotVersion = 0x5010;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "pclshared/handles.h"
 #include "printer_identity.h"
 #include "store_internal.h"
 #include "user_store.h"
-#include "win_handles.h"
 
 namespace {
 

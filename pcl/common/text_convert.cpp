@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "win_handles.h"
+#include "pclshared/handles.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
 #include "module_setup.h"
-#include "scrambler.h"
+#include "pclshared/base64.h"
+#include "pclshared/handles.h"
+#include "pclshared/scrambler.h"
 #include "text_convert.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "chunked_printer_data.h"
 #include "module_setup.h"
 #include "pclcommon/settings/settings_view.h"
+#include "pclshared/handles.h"
 #include "settings_records.h"
 #include "store_internal.h"
 #include "user_store.h"
 #include "vorldata/user_setting_fields.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 using vorl::UserSettingField;

@@ -1,13 +1,13 @@
-// The per-user UserSettingInfo record (user_setting_record.h) and its two
-// stores: the value "UserSettingInfo" of the printer's per-user key, and
-// chunked printer data "UserSettingInfo". The property sheets read and write
+// The per-user UserSettingInfo record (pclshared/user_setting_record.h) and
+// its two stores: the value "UserSettingInfo" of the printer's per-user key,
+// and chunked printer data "UserSettingInfo". The property sheets read and write
 // it; its fields are copied from and into the printer's PrinterDataRecord
 // through the setting access by id.
 #pragma once
 
 #include <cstdint>
 
-#include "user_setting_record.h"
+#include "pclshared/user_setting_record.h"
 #include "vplat/windows.h"
 
 inline constexpr const WCHAR* kUserSettingInfoValue = u"UserSettingInfo";

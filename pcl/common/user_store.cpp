@@ -3,10 +3,10 @@
 
 #include <vector>
 
+#include "pclshared/handles.h"
 #include "printer_identity.h"
 #include "store_internal.h"
 #include "vplat/bytes.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "win_handles.h"
+#include "pclshared/handles.h"
 
 namespace {
 

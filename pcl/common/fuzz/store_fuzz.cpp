@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "font_sub_table.h"
+#include "pclshared/user_setting_record.h"
 #include "settings_snapshot.h"
 #include "stamp_record.h"
-#include "user_setting_record.h"
 #include "vplat/machine.h"
 
 namespace {

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
-#include "text_services.h"
-#include "scrambler.h"
+#include "pclshared/base64.h"
+#include "pclshared/scrambler.h"
 #include "text_services.h"
 #include "trace_log.h"
 #include "vplat/machine.h"

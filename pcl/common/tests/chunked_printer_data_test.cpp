@@ -4,9 +4,9 @@
 #include <string>
 
 #include "chunked_printer_data.h"
+#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
-#include "win_handles.h"
 
 namespace {
 

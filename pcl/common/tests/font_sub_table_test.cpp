@@ -6,9 +6,9 @@
 
 #include "font_sub_table.h"
 #include "model_context.h"
+#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "store_internal.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "option_icons.h"
 #include "option_lists.h"
 #include "papers_forms.h"
+#include "pclshared/handles.h"
 #include "settings_access.h"
 #include "settings_fixture.h"
 #include "settings_model_hooks.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

@@ -7,9 +7,9 @@
 
 #include "chunked_printer_data.h"
 #include "paper_margins.h"
+#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
-#include "win_handles.h"
 
 namespace {
 

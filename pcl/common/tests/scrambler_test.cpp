@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "scrambler.h"
+#include "pclshared/scrambler.h"
 #include "temp_machine.h"
 #include "text_services.h"
 #include "vplat/fault.h"

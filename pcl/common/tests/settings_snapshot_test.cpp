@@ -6,9 +6,9 @@
 #include <string>
 
 #include "chunked_printer_data.h"
+#include "pclshared/handles.h"
 #include "settings_snapshot.h"
 #include "store_fixture.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dma_tools_internal.h"
+#include "pclshared/user_setting_record.h"
 #include "setting_access.h"
-#include "user_setting_record.h"
 #include "vorldata/dma_tools.h"
 #include "vorldata/user_setting_fields.h"
 #include "vplat/bytes.h"

@@ -1,11 +1,11 @@
 // The XOR scrambler of secret texts, its key setting, and the combined
 // scramble-and-encode operations.
-#include "scrambler.h"
+#include "pclshared/scrambler.h"
 
 #include <cstring>
 
-#include "base64.h"
-#include "win_handles.h"
+#include "pclshared/base64.h"
+#include "pclshared/handles.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Base64 encoder and decoder of the secret-text encoding.
-#include "base64.h"
+#include "pclshared/base64.h"
 
 #include <array>
 #include <limits>
 
-#include "scrambler.h"
+#include "pclshared/scrambler.h"
 
 namespace {
 

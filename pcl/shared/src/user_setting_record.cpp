@@ -1,5 +1,5 @@
 // The UserSettingInfo layout and the upgrade of older layouts.
-#include "user_setting_record.h"
+#include "pclshared/user_setting_record.h"
 
 #include <cstring>
 

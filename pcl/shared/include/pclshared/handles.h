@@ -1,6 +1,6 @@
-// Owners of the platform handles and blocks that the common library's own
-// code holds: global memory blocks, registry keys, file handles and find
-// handles, each released by its platform call.
+// Owners of the platform handles and blocks that the PCL libraries' own code
+// holds: global memory blocks, registry keys, file handles and find handles,
+// each released by its platform call.
 #pragma once
 
 #include <memory>
