@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "chunked_printer_data.h"
+#include "pclcommon/stores/chunked_printer_data.h"
 #include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"

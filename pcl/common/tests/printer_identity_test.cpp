@@ -2,10 +2,10 @@
 // primitives on it.
 #include <gtest/gtest.h>
 
+#include "pclcommon/stores/printer_identity.h"
+#include "pclcommon/stores/user_store.h"
 #include "pclshared/handles.h"
-#include "printer_identity.h"
 #include "store_fixture.h"
-#include "user_store.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "chunked_printer_data.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclcommon/stores/settings_snapshot.h"
 #include "pclshared/handles.h"
-#include "settings_snapshot.h"
 #include "store_fixture.h"
 
 namespace {
