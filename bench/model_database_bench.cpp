@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "model_query.h"
+#include "pclcommon/model/model_query.h"
 
 using vorl::DDMID;
 

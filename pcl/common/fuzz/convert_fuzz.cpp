@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "devmode_convert.h"
-#include "model_context.h"
-#include "module_setup.h"
-#include "record_convert.h"
-#include "settings_access.h"
-#include "settings_records.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/devmode/devmode_convert.h"
+#include "pclcommon/devmode/record_convert.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "default_settings.h"
-#include "devmode_merge.h"
-#include "model_context.h"
-#include "module_setup.h"
-#include "settings_access.h"
-#include "settings_records.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/devmode/devmode_merge.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"

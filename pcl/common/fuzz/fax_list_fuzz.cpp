@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "fax_send_list.h"
+#include "pclcommon/fax/fax_send_list.h"
 #include "vplat/machine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "model_query.h"
+#include "pclcommon/model/model_query.h"
 #include "vplat/bytes.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "option_icons.h"
-#include "option_lists.h"
-#include "policy_file.h"
+#include "pclcommon/defaults/option_icons.h"
+#include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/model/policy_file.h"
 #include "vplat/gdi_types.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"

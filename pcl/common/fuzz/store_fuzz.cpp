@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "font_sub_table.h"
-#include "settings_snapshot.h"
-#include "stamp_record.h"
-#include "user_setting_record.h"
+#include "pclcommon/stamps/stamp_record.h"
+#include "pclcommon/stores/font_sub_table.h"
+#include "pclcommon/stores/settings_snapshot.h"
+#include "pclshared/user_setting_record.h"
 #include "vplat/machine.h"
 
 namespace {

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
-#include "text_services.h"
-#include "scrambler.h"
-#include "text_services.h"
-#include "trace_log.h"
+#include "pclcommon/base/text_services.h"
+#include "pclcommon/log/trace_log.h"
+#include "pclshared/base64.h"
+#include "pclshared/scrambler.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 

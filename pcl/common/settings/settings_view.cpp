@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "global_text.h"
-#include "settings_access.h"
-#include "settings_records.h"
+#include "base/global_text.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"
 

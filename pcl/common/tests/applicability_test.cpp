@@ -4,8 +4,8 @@
 // the answers for failed reads.
 #include <gtest/gtest.h>
 
-#include "applicability.h"
-#include "settings_access.h"
+#include "pclcommon/settings/applicability.h"
+#include "pclcommon/settings/settings_access.h"
 #include "settings_fixture.h"
 
 using vorl::DDMID;

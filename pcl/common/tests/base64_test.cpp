@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
-#include "scrambler.h"
+#include "pclshared/base64.h"
+#include "pclshared/scrambler.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "chunked_printer_data.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "colour_adjust.h"
+#include "pclcommon/base/colour_adjust.h"
 #include "temp_machine.h"
 #include "vplat/machine.h"
 

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "module_setup.h"
-#include "trace_log.h"
-#include "utilities.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/utilities.h"
+#include "pclcommon/log/trace_log.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/stamps/stamps_store.h"
 #include "resolver_fixture.h"
-#include "settings_records.h"
-#include "stamps_store.h"
 
 using vorl::DDMID;
 

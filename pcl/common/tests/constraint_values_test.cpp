@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
+#include "pclcommon/settings/settings_records.h"
 #include "resolver_fixture.h"
-#include "settings_records.h"
 #include "vplat/machine.h"
 
 using vorl::DDMID;

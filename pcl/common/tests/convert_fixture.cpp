@@ -1,9 +1,9 @@
 #include "convert_fixture.h"
 
-#include "default_settings.h"
-#include "settings_access.h"
-#include "settings_records.h"
-#include "store_hooks.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
+#include "stores/store_hooks.h"
 
 using vorl::DDMID;
 

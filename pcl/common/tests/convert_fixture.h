@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "model_context.h"
+#include "pclcommon/model/model_context.h"
 #include "store_fixture.h"
-#include "store_internal.h"
+#include "stores/store_internal.h"
 
 class ConvertTest : public StoreTest {
  protected:

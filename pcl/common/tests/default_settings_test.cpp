@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "byte_compare.h"
-#include "default_settings.h"
-#include "policy_file.h"
-#include "settings_access.h"
+#include "defaults/settings_model_hooks.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/model/policy_file.h"
+#include "pclcommon/settings/settings_access.h"
 #include "settings_fixture.h"
-#include "settings_model_hooks.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "default_settings.h"
-#include "device_capabilities.h"
-#include "paper_slots.h"
+#include "pclcommon/capabilities/device_capabilities.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/papers/paper_slots.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/fault.h"

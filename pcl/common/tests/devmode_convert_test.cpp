@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "chunked_printer_data.h"
 #include "convert_fixture.h"
-#include "devmode_convert.h"
-#include "settings_access.h"
-#include "settings_records.h"
+#include "pclcommon/devmode/devmode_convert.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/stores/chunked_printer_data.h"
 
 using vorl::DDMID;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "default_settings.h"
-#include "devmode_merge.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/settings/settings_view.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"

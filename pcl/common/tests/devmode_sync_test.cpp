@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "default_settings.h"
-#include "devmode_compare.h"
-#include "devmode_sync.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/devmode/devmode_compare.h"
+#include "pclcommon/devmode/devmode_sync.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"

@@ -5,13 +5,13 @@
 #include <array>
 #include <memory>
 
-#include "favourites_store.h"
-#include "model_context.h"
-#include "paper_margins.h"
-#include "settings_access.h"
-#include "settings_records.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/stores/favourites_store.h"
+#include "pclcommon/stores/paper_margins.h"
 #include "store_fixture.h"
-#include "store_internal.h"
+#include "stores/store_internal.h"
 
 using vorl::DDMID;
 

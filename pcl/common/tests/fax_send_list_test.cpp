@@ -7,7 +7,7 @@
 #include <string>
 
 #include "byte_compare.h"
-#include "fax_send_list.h"
+#include "pclcommon/fax/fax_send_list.h"
 #include "pjl_fixture.h"
 #include "temp_machine.h"
 

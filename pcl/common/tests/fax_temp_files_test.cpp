@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "fax_temp_files.h"
+#include "pclcommon/fax/fax_temp_files.h"
 #include "temp_machine.h"
 #include "vplat/kernel.h"
 #include "vplat/windows.h"

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "font_sub_table.h"
-#include "model_context.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/stores/font_sub_table.h"
+#include "pclshared/handles.h"
 #include "store_fixture.h"
-#include "store_internal.h"
-#include "win_handles.h"
+#include "stores/store_internal.h"
 
 namespace {
 

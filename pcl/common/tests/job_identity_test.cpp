@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "job_identity.h"
+#include "pclcommon/jobheader/job_identity.h"
 #include "temp_machine.h"
 
 namespace {

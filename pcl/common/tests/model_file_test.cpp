@@ -2,8 +2,8 @@
 // file, and files that are truncated, corrupt or name paths they must not.
 #include <gtest/gtest.h>
 
-#include "model_query.h"
 #include "model_test_files.h"
+#include "pclcommon/model/model_query.h"
 
 using vorl::DDMID;
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "model_context.h"
-#include "model_hooks.h"
 #include "byte_compare.h"
-#include "model_internal.h"
+#include "model/model_hooks.h"
+#include "model/model_internal.h"
 #include "model_test_files.h"
+#include "pclcommon/model/model_context.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"

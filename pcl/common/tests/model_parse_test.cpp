@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "model_query.h"
 #include "model_test_files.h"
+#include "pclcommon/model/model_query.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -3,12 +3,12 @@
 // rules, names, option copies and the context forms.
 #include <gtest/gtest.h>
 
-#include "model_context.h"
-#include "model_hooks.h"
+#include "model/model_hooks.h"
 #include "model_test_files.h"
-#include "papers_forms.h"
+#include "pclcommon/base/utilities.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/papers/papers_forms.h"
 #include "temp_machine.h"
-#include "utilities.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"

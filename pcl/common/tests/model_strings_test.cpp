@@ -2,8 +2,8 @@
 // module.
 #include <gtest/gtest.h>
 
-#include "model_hooks.h"
-#include "model_internal.h"
+#include "model/model_hooks.h"
+#include "model/model_internal.h"
 #include "model_test_files.h"
 
 namespace {

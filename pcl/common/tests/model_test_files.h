@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "model_file.h"
+#include "pclcommon/model/model_file.h"
 
 namespace mtest {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common_fixture.h"
-#include "module_setup.h"
-#include "text_services.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/text_services.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "old_setting_ids.h"
+#include "pclcommon/settings/old_setting_ids.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "default_settings.h"
-#include "option_icons.h"
-#include "option_lists.h"
-#include "papers_forms.h"
-#include "settings_access.h"
+#include "defaults/settings_model_hooks.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/defaults/option_icons.h"
+#include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/papers/papers_forms.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclshared/handles.h"
 #include "settings_fixture.h"
-#include "settings_model_hooks.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

@@ -5,11 +5,11 @@
 #include <array>
 #include <memory>
 
-#include "chunked_printer_data.h"
-#include "paper_margins.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclcommon/stores/paper_margins.h"
+#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
-#include "win_handles.h"
 
 namespace {
 

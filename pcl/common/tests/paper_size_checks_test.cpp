@@ -1,7 +1,7 @@
 // Paper-size checks against the sample's trays, size pairs and the window of
 // user-defined sizes.
-#include "model_records.h"
-#include "paper_size_checks.h"
+#include "pclcommon/constraints/paper_size_checks.h"
+#include "pclcommon/model/model_records.h"
 #include "resolver_fixture.h"
 
 using vorl::DDMID;

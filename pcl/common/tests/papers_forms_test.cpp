@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "papers_forms.h"
-#include "paper_slots.h"
-#include "settings_access.h"
+#include "pclcommon/papers/paper_slots.h"
+#include "pclcommon/papers/papers_forms.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclshared/handles.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"
-#include "win_handles.h"
 
 using vorl::DDMID;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pjl_builder.h"
+#include "jobheader/pjl_builder.h"
 #include "pjl_fixture.h"
 
 using vorl::DDMID;

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "pjl_text.h"
-#include "settings_access.h"
-#include "settings_records.h"
+#include "pclcommon/pjl/pjl_text.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 

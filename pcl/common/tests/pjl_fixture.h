@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common_fixture.h"
-#include "model_file.h"
-#include "pjl_header.h"
+#include "pclcommon/jobheader/pjl_header.h"
+#include "pclcommon/model/model_file.h"
 
 class PjlTest : public DriverDirectoryTest {
  protected:

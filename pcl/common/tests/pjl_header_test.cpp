@@ -8,10 +8,10 @@
 #include <string>
 
 #include "byte_compare.h"
-#include "fax_send_list.h"
-#include "pjl_builder.h"
+#include "jobheader/pjl_builder.h"
+#include "pclcommon/fax/fax_send_list.h"
+#include "pclcommon/pjl/pjl_text.h"
 #include "pjl_fixture.h"
-#include "pjl_text.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "byte_compare.h"
-#include "pjl_text.h"
+#include "pclcommon/pjl/pjl_text.h"
 #include "temp_machine.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "pjl_builder.h"
-#include "model_query.h"
+#include "jobheader/pjl_builder.h"
+#include "pclcommon/base/text_services.h"
+#include "pclcommon/model/model_query.h"
 #include "pjl_fixture.h"
-#include "text_services.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "model_context.h"
-#include "policy_file.h"
-#include "settings_access.h"
+#include "pclcommon/log/trace_log.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/model/policy_file.h"
+#include "pclcommon/settings/settings_access.h"
 #include "settings_fixture.h"
-#include "trace_log.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text_services.h"
+#include "pclcommon/base/text_services.h"
 
 namespace {
 

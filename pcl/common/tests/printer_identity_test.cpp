@@ -2,12 +2,12 @@
 // primitives on it.
 #include <gtest/gtest.h>
 
-#include "printer_identity.h"
+#include "pclcommon/stores/printer_identity.h"
+#include "pclcommon/stores/user_store.h"
+#include "pclshared/handles.h"
 #include "store_fixture.h"
-#include "user_store.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <span>
 #include <string>
 
-#include "chunked_printer_data.h"
 #include "convert_fixture.h"
-#include "default_settings.h"
-#include "devmode_convert.h"
-#include "favourites_store.h"
-#include "printer_data_upgrade.h"
-#include "record_convert.h"
-#include "settings_access.h"
-#include "settings_records.h"
-#include "settings_snapshot.h"
-#include "user_store.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/devmode/devmode_convert.h"
+#include "pclcommon/devmode/printer_data_upgrade.h"
+#include "pclcommon/devmode/record_convert.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclcommon/stores/favourites_store.h"
+#include "pclcommon/stores/settings_snapshot.h"
+#include "pclcommon/stores/user_store.h"
 #include "vplat/fault.h"
 
 using vorl::DDMID;

@@ -1,6 +1,6 @@
 #include "resolver_fixture.h"
 
-#include "model_context.h"
+#include "pclcommon/model/model_context.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "constraint_resolver.h"
+#include "pclcommon/constraints/constraint_resolver.h"
 #include "settings_fixture.h"
 
 class ResolverTest : public SettingsModelTest {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "model_context.h"
-#include "model_hooks.h"
+#include "model/model_hooks.h"
 #include "model_test_files.h"
+#include "pclcommon/model/model_context.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "scrambler.h"
+#include "pclcommon/base/text_services.h"
+#include "pclshared/scrambler.h"
 #include "temp_machine.h"
-#include "text_services.h"
 #include "vplat/fault.h"
 #include "vplat/windows.h"
 

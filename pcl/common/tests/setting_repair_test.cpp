@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "default_settings.h"
-#include "setting_repair.h"
+#include "pclcommon/constraints/setting_repair.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "settings_fixture.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

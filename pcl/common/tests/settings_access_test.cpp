@@ -9,11 +9,11 @@
 
 #include "byte_compare.h"
 #include "common_fixture.h"
-#include "module_setup.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/log/trace_log.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
-#include "settings_access.h"
-#include "settings_records.h"
-#include "trace_log.h"
 
 using vorl::DDMID;
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "default_settings.h"
-#include "module_setup.h"
-#include "model_hooks.h"
-#include "settings_access.h"
-#include "settings_model_hooks.h"
-#include "utilities.h"
+#include "defaults/settings_model_hooks.h"
+#include "model/model_hooks.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/utilities.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/settings/settings_access.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common_fixture.h"
-#include "model_context.h"
-#include "settings_records.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/settings/settings_records.h"
 
 class SettingsModelTest : public DriverDirectoryTest {
  protected:

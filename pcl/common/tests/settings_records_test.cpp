@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "settings_records.h"
+#include "pclcommon/settings/settings_records.h"
 #include "temp_machine.h"
 #include "vplat/kernel.h"
 

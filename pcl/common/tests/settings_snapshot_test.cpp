@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "chunked_printer_data.h"
-#include "settings_snapshot.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclcommon/stores/settings_snapshot.h"
+#include "pclshared/handles.h"
 #include "store_fixture.h"
-#include "win_handles.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "byte_compare.h"
+#include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "settings_fixture.h"
-#include "settings_records.h"
 
 using vorl::DDMID;
 

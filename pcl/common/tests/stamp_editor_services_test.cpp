@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stamp_editor_services.h"
+#include "pclcommon/stamps/stamp_editor_services.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"

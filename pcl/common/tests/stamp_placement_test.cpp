@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stamp_placement.h"
+#include "pclcommon/stamps/stamp_placement.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "model_context.h"
-#include "module_setup.h"
-#include "stamps_store.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/stamps/stamps_store.h"
 #include "store_fixture.h"
-#include "store_internal.h"
+#include "stores/store_internal.h"
 #include "vplat/fault.h"
 
 using vorl::DDMID;

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "module_setup.h"
-#include "settings_access.h"
-#include "settings_records.h"
-#include "store_hooks.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
+#include "stores/store_hooks.h"
 #include "vplat/machine.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "byte_compare.h"
 #include "common_fixture.h"
-#include "printer_identity.h"
+#include "pclcommon/stores/printer_identity.h"
 #include "vplat/windows.h"
 
 class StoreTest : public DriverDirectoryTest {

@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-#include "chunked_printer_data.h"
-#include "default_settings.h"
-#include "model_context.h"
-#include "settings_model_hooks.h"
-#include "settings_records.h"
-#include "settings_snapshot.h"
+#include "defaults/settings_model_hooks.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclcommon/stores/settings_snapshot.h"
+#include "pclcommon/stores/user_store.h"
 #include "store_fixture.h"
-#include "store_hooks.h"
-#include "store_internal.h"
-#include "user_store.h"
+#include "stores/store_hooks.h"
+#include "stores/store_internal.h"
 
 using vorl::DDMID;
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "byte_compare.h"
+#include "pclcommon/base/text_convert.h"
 #include "temp_machine.h"
-#include "text_convert.h"
 #include "vplat/windows.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common_fixture.h"
-#include "trace_log.h"
+#include "pclcommon/log/trace_log.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "chunked_printer_data.h"
-#include "settings_access.h"
-#include "settings_records.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclcommon/stores/user_setting_info.h"
 #include "store_fixture.h"
-#include "user_setting_info.h"
 
 using vorl::DDMID;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common_fixture.h"
-#include "utilities.h"
+#include "pclcommon/base/utilities.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 

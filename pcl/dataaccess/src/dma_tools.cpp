@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
 #include "dma_function_map.h"
 #include "dma_tools_internal.h"
-#include "scrambler.h"
+#include "pclshared/base64.h"
+#include "pclshared/scrambler.h"
 #include "setting_access.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"

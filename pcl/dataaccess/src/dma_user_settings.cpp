@@ -7,15 +7,21 @@
 #include <vector>
 
 #include "dma_tools_internal.h"
+#include "pclshared/user_setting_record.h"
 #include "setting_access.h"
-#include "user_setting_record.h"
 #include "vorldata/dma_tools.h"
+#include "vorldata/user_setting_fields.h"
 #include "vplat/bytes.h"
 #include "vplat/windows.h"
 
 namespace {
 
 using vorl::SettingValueType;
+using vorl::UserSettingField;
+using vorl::UserSettingFieldRows;
+using vorl::kUserSettingHeaderFields;
+using vorl::kUserSettingFieldsA;
+using vorl::kUserSettingFieldsB;
 
 constexpr std::size_t kNameChars = kUsiModelNameBytes / 2;  // with the terminator
 constexpr std::size_t kTextChars = 268;  // the work buffer of one text field

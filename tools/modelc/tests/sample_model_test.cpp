@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "byte_compare.h"
-#include "model_query.h"
 #include "modelc.h"
+#include "pclcommon/model/model_query.h"
 #include "vplat/bytes.h"
 
 namespace {

@@ -1,0 +1,67 @@
+// The text writers of the PJL job header and trailer. Every write puts the
+// converted text at the given place of a byte buffer, always followed by a
+// NUL, and answers the bytes written without the NUL (so the next write
+// starts on that NUL), or a negative PJL result code. `room` is the number of
+// bytes left at `out`, the NUL included; a text that does not fit is not
+// written and answers kPjlCopyFailed.
+//
+// PJL text mode: a module-wide switch (each PCL module has its own copy) of
+// how texts are written: ANSI (the system code page) or UTF-8. It starts
+// undecided, the first write that finds it undecided fixes it to ANSI, and
+// every job header sets it anew; the trailer written after a header uses the
+// header's mode.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "pclcommon/pjl/pjl_vocabulary.h"
+#include "vplat/windows.h"
+
+enum class PjlTextMode : int {
+  kUndecided = 0,
+  kAnsi = 1,
+  kUtf8 = 2,
+};
+
+PjlTextMode GetPjlTextMode();
+void SetPjlTextMode(PjlTextMode mode);
+
+// The Universal Exit Language command: ESC "%-12345X" (9 bytes).
+int WritePjlUel(char* out, std::size_t room);
+
+// Puts the line end (LF alone, as UTF-16) with its terminator into the
+// caller's text buffer of at least 2 characters: 1; kPjlCopyFailed for a null
+// buffer.
+int WriteLineEnd(WCHAR* buffer);
+
+// A UTF-16 text in the current mode; kPjlConversionFailed when it cannot be
+// converted.
+int WriteNarrowText(const WCHAR* text, char* out, std::size_t room);
+
+// An ANSI text: copied in ANSI mode, converted to UTF-8 (through UTF-16) in
+// UTF-8 mode.
+int WriteAnsiText(const char* text, char* out, std::size_t room);
+
+// WriteNarrowText of the name, then of the value.
+int WriteNameValue(const WCHAR* name, const WCHAR* value, char* out, std::size_t room);
+
+// A UTF-16 text that comes from an application or a user, in the current
+// mode, neutralised as NeutralisePjlText does after its conversion: the
+// system code page's best-fit mapping can turn another character (a
+// full-width quote) into a quote.
+int WriteOutsideText(const WCHAR* text, char* out, std::size_t room);
+
+// A UTF-16 text (up to its terminator) in `code_page` (CP_ACP, CP_UTF8, ...)
+// without a terminator; false when it cannot be converted.
+bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out);
+
+// Keeps a text that comes from an application or a user (document, job and
+// user names, fax numbers, owner texts) from ending the PJL line or the
+// quoted string it stands in: every control character (0x00-0x1F, 0x7F)
+// becomes a space and a double quote a single quote; with
+// `single_quotes_too`, both kinds of quote become spaces. The length stays
+// the same. The byte form works on ANSI and UTF-8 texts alike: none of these
+// bytes is ever the second byte of a double-byte character.
+void NeutralisePjlText(std::u16string& text, bool single_quotes_too = false);
+void NeutralisePjlText(std::string& text, bool single_quotes_too = false);

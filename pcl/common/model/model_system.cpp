@@ -1,0 +1,103 @@
+// The reader's system services, over the platform's calls.
+#include "model/model_system.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "vplat/windows.h"
+
+namespace model_system {
+
+namespace {
+
+struct HandleCloser {
+  HANDLE handle;
+  ~HandleCloser() {
+    if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+struct ViewUnmapper {
+  LPVOID view;
+  ~ViewUnmapper() {
+    if (view) UnmapViewOfFile(view);
+  }
+};
+
+}  // namespace
+
+bool AnsiToWide(const std::uint8_t* ansi, std::size_t n, std::u16string& out) {
+  out.clear();
+  if (n == 0) return true;
+  if (n > static_cast<std::size_t>(INT_MAX)) return false;
+  const auto* in = reinterpret_cast<LPCSTR>(ansi);
+  int chars = MultiByteToWideChar(CP_ACP, 0, in, static_cast<int>(n), nullptr, 0);
+  if (chars <= 0) return false;
+  out.resize(static_cast<std::size_t>(chars));
+  chars = MultiByteToWideChar(CP_ACP, 0, in, static_cast<int>(n), out.data(), chars);
+  if (chars <= 0) return false;
+  out.resize(static_cast<std::size_t>(chars));
+  return true;
+}
+
+PclStatus ReadWholeFile(const WCHAR* path, std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length) {
+  bytes.reset();
+  length = 0;
+  HandleCloser file{CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) return kPclBadArgument;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file.handle, &high);
+  if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) return kPclBadArgument;
+  // An empty file cannot be mapped, and holds no model either.
+  HandleCloser mapping{CreateFileMappingW(file.handle, nullptr, PAGE_READONLY, 0, 0, nullptr)};
+  if (!mapping.handle) return kPclBadArgument;
+  ViewUnmapper view{MapViewOfFile(mapping.handle, FILE_MAP_READ, 0, 0, 0)};
+  if (!view.view) return kPclBadArgument;
+  bytes.reset(new (std::nothrow) std::uint8_t[size]);
+  if (!bytes) return kPclOutOfMemory;
+  std::memcpy(bytes.get(), view.view, size);
+  length = size;
+  return kPclOk;
+}
+
+HMODULE LoadResourceModule(const WCHAR* path) {
+  // Loaded for its resources: no code of it runs.
+  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);
+}
+
+void FreeResourceModule(HMODULE module) {
+  if (module) FreeLibrary(module);
+}
+
+int LoadModuleString(HMODULE module, UINT id, WCHAR* buffer, int max_chars) {
+  return LoadStringW(module, id, buffer, max_chars);
+}
+
+bool PrinterDataFilePath(HANDLE printer, std::u16string& out) {
+  out.clear();
+  DWORD needed = 0;
+  if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      needed < sizeof(DRIVER_INFO_2W))
+    return false;
+  std::vector<std::uint64_t> buffer;  // aligned for the record and its texts
+  try {
+    buffer.resize((needed + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buffer.data());
+  if (!GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed) ||
+      !info->pDataFile)
+    return false;
+  try {
+    out = info->pDataFile;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !out.empty();
+}
+
+}  // namespace model_system

@@ -1,0 +1,67 @@
+// The user-defined paper slots.
+#include "pclcommon/papers/paper_slots.h"
+
+#include <algorithm>
+
+#include "pclcommon/base/text_services.h"
+#include "pclcommon/papers/papers_forms.h"
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/settings/settings_view.h"
+
+using vorl::DDMID;
+
+bool IsCustomPaperId(std::uint16_t paper_id) {
+  return (paper_id >= 262 && paper_id <= 266) || (paper_id >= 287 && paper_id <= 301);
+}
+
+bool IsCustomPaperSizeSetting(DDMID id) {
+  return id >= vorl::custom_paper_width(0) && id <= vorl::custom_paper_height(kCustomPaperSlots - 1);
+}
+
+std::uint16_t CustomPaperIdToIndex(std::uint16_t paper_id) {
+  if (paper_id >= 262 && paper_id <= 266) return static_cast<std::uint16_t>(paper_id - 262);
+  if (paper_id >= 287 && paper_id <= 301) return static_cast<std::uint16_t>(paper_id - 282);
+  return kNoCustomPaperSlot;
+}
+
+std::uint16_t CustomPaperSlotToId(std::uint16_t slot) {
+  if (slot < 5) return static_cast<std::uint16_t>(262 + slot);
+  if (slot < kCustomPaperSlots) return static_cast<std::uint16_t>(282 + slot);
+  return kNoCustomPaperSlot;
+}
+
+int FindCustomPaperSlot(const void* value, std::uint16_t type, DDMID* width_id, DDMID* height_id,
+                        DDMID* name_id, WCHAR* name, int name_chars) {
+  if (!value) return 0;
+  // Any type that is no number reads as 0, which is no slot's paper id.
+  const std::int64_t wanted = TypedValueToInt(type, value);
+  for (std::uint16_t slot = 0; slot < kCustomPaperSlots; ++slot) {
+    if (CustomPaperSlotToId(slot) != wanted) continue;
+    if (width_id) *width_id = vorl::custom_paper_width(slot);
+    if (height_id) *height_id = vorl::custom_paper_height(slot);
+    if (name_id) *name_id = vorl::custom_paper_name(slot);
+    if (name && name_chars > 0) MakeUserDefinedPaperName(slot, name, name_chars);
+    return 1;
+  }
+  return 0;
+}
+
+int ReadCustomPaperSlot(void* devmode, void* record, const void* value, std::uint16_t type, PaperFormEntry* entry,
+                        WCHAR* name, int name_chars) {
+  DDMID width_id = DDMID::None, height_id = DDMID::None, name_id = DDMID::None;
+  if (!entry || !name || name_chars <= 0) return 0;
+  if (!FindCustomPaperSlot(value, type, &width_id, &height_id, &name_id, nullptr, 0)) return 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::int32_t> width = settings.Int(width_id);
+  const SettingResult<std::int32_t> height = settings.Int(height_id);
+  const SettingResult<std::u16string_view> slot_name = settings.Text(name_id);
+  if (!width || !height || !slot_name) return 0;
+  const std::size_t n = std::min<std::size_t>(slot_name->size(), static_cast<std::size_t>(name_chars - 1));
+  std::copy_n(slot_name->begin(), n, name);
+  name[n] = 0;
+  entry->index = static_cast<std::uint16_t>(TypedValueToInt(type, value));
+  entry->width = static_cast<std::uint16_t>(*width);
+  entry->height = static_cast<std::uint16_t>(*height);
+  entry->name = name;
+  return 1;
+}

@@ -1,0 +1,215 @@
+// Stamp records, the built-in stamps and the variant text table.
+#include "pclcommon/stamps/stamp_record.h"
+
+#include <cstring>
+
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/settings/settings_records.h"
+#include "vplat/bytes.h"
+
+using vorl::DDMID;
+
+namespace {
+
+constexpr std::int32_t kBuiltinColour = 0x33FF;
+constexpr std::uint16_t kCharsetStringId = 1790;
+constexpr const WCHAR* kUndefined = u"Undefined";
+
+constexpr StampFontRow Font(std::uint16_t height, std::uint16_t escapement, std::uint16_t orientation,
+                            std::uint16_t weight, std::uint16_t face) {
+  return StampFontRow{height, 0, escapement, orientation, weight, 0, 0, 0, kCharsetStringId, 0, 0, 2, 0, face};
+}
+
+// The paper sources with tray details, in the order of the tray records:
+// source n keeps its details in tray record n.
+constexpr std::array<std::uint16_t, 11> kTrayDetailSources = {1, 3, 2, 257, 261, 262, 11, 265, 266, 267, 268};
+static_assert(kTrayDetailSources.size() <= vorl::kTrayRecords);
+
+// The five detail settings of tray record n.
+void TrayDetails(unsigned n, DDMID* out) {
+  out[0] = vorl::tray_paper(n);
+  out[1] = vorl::tray_feed(n);
+  out[2] = vorl::tray_media(n);
+  out[3] = vorl::tray_paper_width(n);
+  out[4] = vorl::tray_paper_length(n);
+}
+
+void PutText(vbytes::ByteWriter& w, const WCHAR* text, std::size_t chars) {
+  for (std::size_t i = 0; i < chars; ++i) w.u16(static_cast<std::uint16_t>(text[i]));
+}
+
+// Reads `chars` UTF-16 units into `out` and terminates the last one.
+void GetText(vbytes::ByteReader& r, WCHAR* out, std::size_t chars) {
+  for (std::size_t i = 0; i < chars; ++i) {
+    std::uint16_t c = 0;
+    (void)r.u16(c);
+    out[i] = static_cast<WCHAR>(c);
+  }
+  out[chars - 1] = 0;
+}
+
+template <typename T>
+T Get(vbytes::ByteReader& r) {
+  if constexpr (sizeof(T) == 1) {
+    std::uint8_t v = 0;
+    (void)r.u8(v);
+    return static_cast<T>(v);
+  } else if constexpr (sizeof(T) == 2) {
+    std::uint16_t v = 0;
+    (void)r.u16(v);
+    return static_cast<T>(v);
+  } else {
+    std::uint32_t v = 0;
+    (void)r.u32(v);
+    return static_cast<T>(v);
+  }
+}
+
+// A resource string into `out` (`chars` units with the terminator); empty
+// when the resource file or the string is missing.
+void LoadText(std::uint16_t id, WCHAR* out, int chars) {
+  out[0] = 0;
+  if (HMODULE resources = GetResourceModule()) LoadStringW(resources, id, out, chars);
+}
+
+// The decimal number of a resource string, as the C run time reads it.
+std::int32_t LoadNumber(std::uint16_t id) {
+  WCHAR text[32];
+  LoadText(id, text, 32);
+  return WideTextToInt(text);
+}
+
+void LoadTextOrUndefined(std::uint16_t id, WCHAR* out, int chars) {
+  LoadText(id, out, chars);
+  if (out[0] == 0) std::memcpy(out, kUndefined, (wcslen(kUndefined) + 1) * sizeof(WCHAR));
+}
+
+}  // namespace
+
+const std::array<BuiltinStampRow, 7> kBuiltinStampRows = {{
+    {1791, 1792, kBuiltinColour, 1, 1, 0, 0x0202, 0, Font(5149, 5158, 5159, 700, 1793)},
+    {1794, 1795, kBuiltinColour, 1, 1, 2, 0x0202, 0, Font(5150, 5160, 5161, 0, 1796)},
+    {1797, 1798, kBuiltinColour, 1, 0, 1, 0x0301, 0, Font(5151, 5162, 5163, 700, 1799)},
+    {1800, 1801, kBuiltinColour, 1, 0, 1, 0x0301, 0, Font(5152, 5164, 5165, 700, 1802)},
+    {1803, 1804, kBuiltinColour, 1, 0, 1, 0x0301, 0, Font(5153, 5166, 5167, 700, 1805)},
+    {1806, 1807, kBuiltinColour, 1, 1, 0, 0x0202, 0, Font(5154, 5168, 5169, 0, 1808)},
+    {1809, 1810, kBuiltinColour, 1, 1, 0, 0x0202, 0, Font(5155, 5170, 5171, 0, 1811)},
+}};
+static_assert(kBuiltinStampRows.size() == 1 + kBuiltinStampCount);
+
+const StampFontRow kDefaultStampFontRow = Font(5156, 5172, 5173, 400, 1812);
+
+void EncodeStampRecord(const StampRecord& record, std::uint8_t (&out)[kStampRecordBytes]) {
+  vbytes::ByteWriter w{std::span<std::uint8_t>(out)};
+  PutText(w, record.name, 33);
+  PutText(w, record.text, 65);
+  w.i32(record.colour).u16(record.colour_code).u16(record.reserved).i32(record.attribute204);
+  w.u16(record.frame).u16(record.alignment).i32(record.attribute212);
+  const LOGFONTW& f = record.font;
+  w.i32(f.lfHeight).i32(f.lfWidth).i32(f.lfEscapement).i32(f.lfOrientation).i32(f.lfWeight);
+  w.u8(f.lfItalic).u8(f.lfUnderline).u8(f.lfStrikeOut).u8(f.lfCharSet);
+  w.u8(f.lfOutPrecision).u8(f.lfClipPrecision).u8(f.lfQuality).u8(f.lfPitchAndFamily);
+  PutText(w, f.lfFaceName, LF_FACESIZE);
+}
+
+StampRecord DecodeStampRecord(std::span<const std::uint8_t> bytes) {
+  StampRecord record{};
+  vbytes::ByteReader r(bytes);
+  GetText(r, record.name, 33);
+  GetText(r, record.text, 65);
+  record.colour = Get<std::int32_t>(r);
+  record.colour_code = Get<std::uint16_t>(r);
+  record.reserved = Get<std::uint16_t>(r);
+  record.attribute204 = Get<std::int32_t>(r);
+  record.frame = Get<std::uint16_t>(r);
+  record.alignment = Get<std::uint16_t>(r);
+  record.attribute212 = Get<std::int32_t>(r);
+  LOGFONTW& f = record.font;
+  f.lfHeight = Get<LONG>(r);
+  f.lfWidth = Get<LONG>(r);
+  f.lfEscapement = Get<LONG>(r);
+  f.lfOrientation = Get<LONG>(r);
+  f.lfWeight = Get<LONG>(r);
+  f.lfItalic = Get<BYTE>(r);
+  f.lfUnderline = Get<BYTE>(r);
+  f.lfStrikeOut = Get<BYTE>(r);
+  f.lfCharSet = Get<BYTE>(r);
+  f.lfOutPrecision = Get<BYTE>(r);
+  f.lfClipPrecision = Get<BYTE>(r);
+  f.lfQuality = Get<BYTE>(r);
+  f.lfPitchAndFamily = Get<BYTE>(r);
+  GetText(r, f.lfFaceName, LF_FACESIZE);
+  return record;
+}
+
+int LoadStampFont(LOGFONTW* font, const StampFontRow& row) {
+  if (!font) return 0;
+  *font = LOGFONTW{};
+  font->lfHeight = LoadNumber(row.height_id);
+  font->lfWidth = row.width;
+  font->lfEscapement = LoadNumber(row.escapement_id);
+  font->lfOrientation = LoadNumber(row.orientation_id);
+  font->lfWeight = row.weight;
+  font->lfItalic = row.italic;
+  font->lfUnderline = row.underline;
+  font->lfStrikeOut = row.strike_out;
+  font->lfCharSet = static_cast<BYTE>(LoadNumber(row.charset_id));
+  font->lfOutPrecision = row.out_precision;
+  font->lfClipPrecision = row.clip_precision;
+  font->lfQuality = row.quality;
+  font->lfPitchAndFamily = row.pitch_and_family;
+  LoadTextOrUndefined(row.face_id, font->lfFaceName, LF_FACESIZE);
+  return 1;
+}
+
+int LoadDefaultStampFont(LOGFONTW* font) { return LoadStampFont(font, kDefaultStampFontRow); }
+
+int LoadBuiltinStamp(StampRecord* record, int row) {
+  if (!record || row < 0 || row >= static_cast<int>(kBuiltinStampRows.size())) return 0;
+  const BuiltinStampRow& r = kBuiltinStampRows[static_cast<std::size_t>(row)];
+  *record = StampRecord{};
+  LoadTextOrUndefined(r.name_id, record->name, static_cast<int>(kStampNameChars + 1));
+  LoadTextOrUndefined(r.text_id, record->text, static_cast<int>(kStampTextChars + 1));
+  record->colour = r.colour;
+  record->colour_code = static_cast<std::uint16_t>(r.value200 & 0xFFFF);
+  record->attribute204 = r.value204;
+  record->frame = r.frame;
+  record->alignment = r.alignment;
+  record->attribute212 = r.value212;
+  return LoadStampFont(&record->font, r.font);
+}
+
+int FindBuiltinStampRow(const WCHAR* name) {
+  if (!name) return 0;
+  for (int row = 1; row <= kBuiltinStampCount; ++row) {
+    WCHAR builtin[kStampNameChars + 1];
+    LoadTextOrUndefined(kBuiltinStampRows[static_cast<std::size_t>(row)].name_id, builtin,
+                        static_cast<int>(kStampNameChars + 1));
+    if (wcscmp(builtin, name) == 0) return row;
+  }
+  return 0;
+}
+
+int IsBuiltinStampName(const WCHAR* name) { return FindBuiltinStampRow(name) != 0 ? 1 : 0; }
+
+int GetVariantStrings(std::uint16_t value, DDMID* out) {
+  if (!out) return 0;
+  for (unsigned n = 0; n < kTrayDetailSources.size(); ++n) {
+    if (kTrayDetailSources[n] != value) continue;
+    TrayDetails(n, out);
+    return 1;
+  }
+  return 0;
+}
+
+int GetVariantStringPair(DDMID first_id, DDMID* out1, DDMID* out2) {
+  for (unsigned n = 0; n < kTrayDetailSources.size(); ++n) {
+    DDMID ids[5];
+    TrayDetails(n, ids);
+    if (ids[0] != first_id) continue;
+    if (out1) *out1 = ids[3];
+    if (out2) *out2 = ids[4];
+    return 1;
+  }
+  return 0;
+}

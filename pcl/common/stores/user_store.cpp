@@ -1,0 +1,193 @@
+// The per-user registry key of a printer and the primitives on it.
+#include "pclcommon/stores/user_store.h"
+
+#include <vector>
+
+#include "pclcommon/stores/printer_identity.h"
+#include "pclshared/handles.h"
+#include "stores/store_internal.h"
+#include "vplat/bytes.h"
+
+namespace {
+
+// Names of values and subkeys that a tree copy handles, in characters
+// without the terminator.
+constexpr DWORD kTreeNameChars = 259;
+
+}  // namespace
+
+HKEY CreateUserRegistryKey(const std::u16string& path) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+int BuildPrinterUserKeyPath(HANDLE printer, const WCHAR* subkey, bool make_identity, std::u16string& out) {
+  out.clear();
+  if (!printer) return kUserStoreMissing;
+  PrinterIdentity id{};
+  if (!(make_identity ? EnsurePrinterId(printer, &id) : ReadPrinterId(printer, &id))) return kUserStoreMissing;
+  UniqueModelContext model(OpenModelDatabase(printer));
+  std::u16string base;
+  if (!model || !ReadModelBasePath(model.get(), 1, base)) return kUserStoreNoModel;
+  FormatPrinterKeyPath(base.c_str(), id, subkey, out);
+  return kUserStoreOk;
+}
+
+int OpenPrinterUserKey(HANDLE printer, const WCHAR* subkey, HKEY* key) {
+  if (!key) return 0;
+  *key = nullptr;
+  std::u16string path;
+  if (BuildPrinterUserKeyPath(printer, subkey, true, path) != kUserStoreOk) return 0;
+  *key = CreateUserRegistryKey(path);
+  return *key ? 1 : 0;
+}
+
+int DeletePrinterUserKey(HANDLE printer, const WCHAR* subkey) {
+  std::u16string path;
+  if (BuildPrinterUserKeyPath(printer, subkey, true, path) != kUserStoreOk) return 0;
+  return RegDeleteKeyW(HKEY_CURRENT_USER, path.c_str()) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int WritePrinterUserValue(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* subkey,
+                          const WCHAR* value_name) {
+  if (size && !data) return 0;
+  HKEY raw = nullptr;
+  if (!OpenPrinterUserKey(printer, subkey, &raw)) return 0;
+  UniqueRegKey key(raw);
+  return RegSetValueExW(key.get(), value_name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS
+             ? 1
+             : 0;
+}
+
+int ReadPrinterUserValueEx(HANDLE printer, void* buffer, DWORD capacity, const WCHAR* subkey,
+                           const WCHAR* value_name, DWORD* size, DWORD* type) {
+  if (size) *size = 0;
+  std::u16string path;
+  const int built = BuildPrinterUserKeyPath(printer, subkey, false, path);
+  if (built != kUserStoreOk) return built;
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return kUserStoreMissing;
+  UniqueRegKey key(raw);
+  DWORD got = capacity;
+  DWORD value_type = 0;
+  if (RegQueryValueExW(key.get(), value_name, nullptr, &value_type, static_cast<LPBYTE>(buffer), &got) !=
+      ERROR_SUCCESS)
+    return kUserStoreMissing;
+  if (size) *size = got;
+  if (type) *type = value_type;
+  return kUserStoreOk;
+}
+
+int ReadPrinterUserValue(HANDLE printer, void* buffer, DWORD capacity, const WCHAR* subkey,
+                         const WCHAR* value_name) {
+  if (!buffer) return kUserStoreMissing;
+  return ReadPrinterUserValueEx(printer, buffer, capacity, subkey, value_name, nullptr, nullptr);
+}
+
+int HasStoredUserSettingInfo(HANDLE printer) {
+  std::u16string path;
+  if (BuildPrinterUserKeyPath(printer, nullptr, false, path) != kUserStoreOk) return 0;
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return 0;
+  UniqueRegKey key(raw);
+  return RegQueryValueExW(key.get(), u"UserSettingInfo", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS ? 1
+                                                                                                             : 0;
+}
+
+int WriteUserRegistryBlob(HANDLE printer, const void* data, DWORD size, const WCHAR* value_name,
+                          const WCHAR* size_value) {
+  if (!value_name || !size_value || (size && !data)) return 0;
+  std::uint8_t size_bytes[4];
+  vbytes::store_u32(size_bytes, size);
+  if (!WritePrinterUserValue(printer, size_bytes, sizeof size_bytes, REG_DWORD, nullptr, size_value)) return 0;
+  return WritePrinterUserValue(printer, data, size, REG_BINARY, nullptr, value_name);
+}
+
+int ReadUserRegistryBlob(HANDLE printer, void** out, DWORD* size, const WCHAR* value_name,
+                         const WCHAR* size_value) {
+  if (out) *out = nullptr;
+  if (size) *size = 0;
+  if (!out || !size || !value_name || !size_value) return 0;
+  std::uint8_t size_bytes[4] = {};
+  DWORD got = 0;
+  DWORD type = 0;
+  if (ReadPrinterUserValueEx(printer, size_bytes, sizeof size_bytes, nullptr, size_value, &got, &type) !=
+          kUserStoreOk ||
+      got != sizeof size_bytes || type != REG_DWORD)
+    return 0;
+  const DWORD stored = vbytes::load_u32(size_bytes);
+  if (stored == 0) return 1;
+  GlobalPtr<std::uint8_t> buffer = GlobalAllocZeroed<std::uint8_t>(stored);
+  if (!buffer) return 0;
+  // A value of another size than its size value says is refused: a shorter
+  // one would leave the rest of the blob unread.
+  if (ReadPrinterUserValueEx(printer, buffer.get(), stored, nullptr, value_name, &got, nullptr) != kUserStoreOk ||
+      got != stored)
+    return 0;
+  *out = buffer.release();
+  *size = stored;
+  return 1;
+}
+
+int CopyRegistryTree(HKEY destination, HKEY source) {
+  if (!destination || !source) return 0;
+  DWORD max_data = 0;
+  if (RegQueryInfoKeyW(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &max_data,
+                       nullptr, nullptr) != ERROR_SUCCESS)
+    return 0;
+  std::vector<BYTE> data;
+  try {
+    data.resize(max_data ? max_data : 1);
+  } catch (...) {
+    return 0;
+  }
+  WCHAR name[kTreeNameChars + 1];
+  for (DWORD i = 0;; ++i) {
+    DWORD name_chars = kTreeNameChars + 1;
+    DWORD type = 0;
+    DWORD data_size = static_cast<DWORD>(data.size());
+    const LSTATUS e = RegEnumValueW(source, i, name, &name_chars, nullptr, &type, data.data(), &data_size);
+    if (e == ERROR_NO_MORE_ITEMS) break;
+    if (e != ERROR_SUCCESS) return 0;
+    if (RegSetValueExW(destination, name, 0, type, data.data(), data_size) != ERROR_SUCCESS) return 0;
+  }
+  for (DWORD i = 0;; ++i) {
+    DWORD name_chars = kTreeNameChars + 1;
+    const LSTATUS e = RegEnumKeyExW(source, i, name, &name_chars, nullptr, nullptr, nullptr, nullptr);
+    if (e == ERROR_NO_MORE_ITEMS) break;
+    if (e != ERROR_SUCCESS) return 0;
+    HKEY raw_to = nullptr;
+    if (RegCreateKeyExW(destination, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &raw_to,
+                        nullptr) != ERROR_SUCCESS)
+      return 0;
+    UniqueRegKey to(raw_to);
+    HKEY raw_from = nullptr;
+    if (RegOpenKeyExW(source, name, 0, KEY_READ, &raw_from) != ERROR_SUCCESS) return 0;
+    UniqueRegKey from(raw_from);
+    if (!CopyRegistryTree(to.get(), from.get())) return 0;
+  }
+  return 1;
+}
+
+int DeleteRegistryTree(HKEY parent, const WCHAR* subkey) {
+  if (!parent || !subkey) return 0;
+  HKEY raw = nullptr;
+  const LSTATUS opened = RegOpenKeyExW(parent, subkey, 0, KEY_ALL_ACCESS, &raw);
+  if (opened == ERROR_FILE_NOT_FOUND) return 1;
+  if (opened != ERROR_SUCCESS) return 0;
+  {
+    UniqueRegKey key(raw);
+    WCHAR name[kTreeNameChars + 1];
+    // Deleting changes the indexes, so the first subkey is taken each time.
+    for (;;) {
+      DWORD name_chars = kTreeNameChars + 1;
+      const LSTATUS e = RegEnumKeyExW(key.get(), 0, name, &name_chars, nullptr, nullptr, nullptr, nullptr);
+      if (e == ERROR_NO_MORE_ITEMS) break;
+      if (e != ERROR_SUCCESS || !DeleteRegistryTree(key.get(), name)) return 0;
+    }
+  }
+  return RegDeleteKeyW(parent, subkey) == ERROR_SUCCESS ? 1 : 0;
+}
