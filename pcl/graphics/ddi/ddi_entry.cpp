@@ -4,7 +4,7 @@
 
 #include "ddi_exports.h"
 #include "ddi_trace.h"
-#include "module_setup.h"
+#include "pclcommon/base/module_setup.h"
 
 namespace vorlgfx {
 namespace {

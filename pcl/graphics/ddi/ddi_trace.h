@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "trace_log.h"
+#include "pclcommon/log/trace_log.h"
 
 namespace vorlgfx {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "job_stream.h"
-#include "module_setup.h"
+#include "pclcommon/base/module_setup.h"
 #include "output_channel.h"
 #include "pdev.h"
 #include "xl_ops.h"

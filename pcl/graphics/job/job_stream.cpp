@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "model_query.h"
+#include "pclcommon/model/model_query.h"
 #include "output_channel.h"
 #include "pdev.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pjl_header.h"
+#include "pclcommon/jobheader/pjl_header.h"
 #include "pjl_trailer.h"
 #include "xl_ops.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "model_query.h"
-#include "pjl_text.h"
+#include "pclcommon/model/model_query.h"
+#include "pclcommon/pjl/pjl_text.h"
 
 namespace vorlgfx {
 namespace {

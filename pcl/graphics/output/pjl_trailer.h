@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model_file.h"
+#include "pclcommon/model/model_file.h"
 #include "vplat/windows.h"
 
 namespace vorlgfx {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "model_file.h"
-#include "model_records.h"
+#include "pclcommon/model/model_file.h"
+#include "pclcommon/model/model_records.h"
 #include "vplat/windows.h"
 
 namespace vorlgfx {

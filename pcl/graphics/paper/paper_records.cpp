@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "model_query.h"
+#include "pclcommon/model/model_query.h"
 #include "paper.h"
-#include "paper_slots.h"
+#include "pclcommon/papers/paper_slots.h"
 #include "vorldata/setting_ids.h"
 
 namespace vorlgfx {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model_query.h"
+#include "pclcommon/model/model_query.h"
 #include "paper.h"
-#include "papers_forms.h"
+#include "pclcommon/papers/papers_forms.h"
 #include "pdev.h"
 
 namespace vorlgfx {

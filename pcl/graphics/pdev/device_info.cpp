@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model_query.h"
+#include "pclcommon/model/model_query.h"
 #include "paper.h"
 #include "pdev.h"
 

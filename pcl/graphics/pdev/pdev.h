@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "job_state.h"
-#include "model_file.h"
+#include "pclcommon/model/model_file.h"
 #include "paper.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/ddi.h"

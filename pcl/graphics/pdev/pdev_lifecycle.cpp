@@ -5,19 +5,19 @@
 #include <new>
 #include <vector>
 
-#include "applicability.h"
-#include "default_settings.h"
-#include "devmode_merge.h"
-#include "font_sub_table.h"
+#include "pclcommon/settings/applicability.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/devmode/devmode_merge.h"
+#include "pclcommon/stores/font_sub_table.h"
 #include "job.h"
-#include "model_context.h"
-#include "model_query.h"
-#include "module_setup.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_query.h"
+#include "pclcommon/base/module_setup.h"
 #include "output_channel.h"
 #include "pdev.h"
-#include "printer_data_upgrade.h"
+#include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/settings/settings_view.h"
-#include "settings_access.h"
+#include "pclcommon/settings/settings_access.h"
 
 namespace vorlgfx {
 namespace {

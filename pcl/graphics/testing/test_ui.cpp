@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "default_settings.h"
-#include "devmode_merge.h"
-#include "model_context.h"
-#include "module_setup.h"
-#include "printer_data_upgrade.h"
-#include "settings_access.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/devmode/devmode_merge.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/devmode/printer_data_upgrade.h"
+#include "pclcommon/settings/settings_access.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/gdi.h"
 #include "vplat/windows.h"

@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "byte_compare.h"
-#include "model_file.h"
+#include "pclcommon/model/model_file.h"
 #include "output_fixture.h"
-#include "pjl_text.h"
+#include "pclcommon/pjl/pjl_text.h"
 #include "pjl_trailer.h"
 
 namespace {
