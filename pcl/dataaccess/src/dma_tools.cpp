@@ -34,16 +34,17 @@ namespace {
 using vorl::DmaTarget;
 using vorl::SettingValueType;
 
-constexpr std::uint16_t kEightBitText = 329;
 constexpr DWORD kLogFontABytes = sizeof(LOGFONTA);
 constexpr std::size_t kFaceChars = LF_FACESIZE;
 
 bool IsText(const DmaTarget& t) { return t.field.type == SettingValueType::Text; }
 bool IsLogFont(const DmaTarget& t) { return t.field.type == SettingValueType::LogFont; }
+// The one text setting whose field holds 8-bit characters.
+bool IsEightBitText(const DmaTarget& t) { return t.ddmid == vorl::to_u16(vorl::DDMID::JobText); }
 
 // A text field's capacity in characters (setting 329: in bytes).
 std::uint32_t Capacity(const DmaTarget& t) {
-  return static_cast<std::uint32_t>(t.ddmid == kEightBitText ? t.field.max_size : t.field.max_size / 2);
+  return static_cast<std::uint32_t>(IsEightBitText(t) ? t.field.max_size : t.field.max_size / 2);
 }
 
 // The UTF-16 text of a field, up to its terminator or the field's end.
@@ -167,7 +168,7 @@ VPLAT_EXPORT int DMA_GetStringData(const DmaContext* context, WORD function_id, 
   // Secrets are kept only in their encoded form.
   if (encoded || !buffer) return kDmaFailed;
   if (*length < capacity) return kDmaBufferTooSmall;
-  if (t.ddmid == kEightBitText) {
+  if (IsEightBitText(t)) {
     std::memcpy(buffer, t.field.address, capacity);
     return kDmaOk;
   }
@@ -186,7 +187,7 @@ VPLAT_EXPORT int DMA_SetStringData(const DmaContext* context, WORD function_id, 
   const std::uint32_t capacity = Capacity(t);
   const DWORD limit = encoded ? static_cast<DWORD>(vorl::DmaEncodedTextLimit(function_id)) : capacity;
   if (length > limit) return kDmaInputTooLong;
-  if (t.ddmid == kEightBitText) {
+  if (IsEightBitText(t)) {
     // Copied unchanged; only the bytes the caller declared are read.
     std::memset(t.field.address, 0, capacity);
     std::memcpy(t.field.address, text, length);
