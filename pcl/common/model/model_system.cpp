@@ -11,10 +11,6 @@
 
 namespace model_system {
 
-namespace {
-
-}  // namespace
-
 bool AnsiToWide(const std::uint8_t* ansi, std::size_t n, std::u16string& out) {
   out.clear();
   if (n == 0) return true;

@@ -6,10 +6,6 @@
 
 #include "pclshared/handles.h"
 
-namespace {
-
-}  // namespace
-
 bool IsUserAdministrator() {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
