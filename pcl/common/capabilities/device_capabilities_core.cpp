@@ -10,10 +10,6 @@
 
 namespace {
 
-struct ModelCloser {
-  void operator()(ModelContext* context) const noexcept { CloseModelDatabase(context); }
-};
-
 // The merge operation of the capability answers: the caller's values are
 // taken as the application set them.
 constexpr std::uint16_t kMergeAsGiven = 16;
@@ -23,7 +19,7 @@ constexpr std::uint16_t kMergeAsGiven = 16;
 std::int32_t DeviceCapabilitiesForPrinter(HANDLE printer, WORD capability, void* output, const DEVMODEW* devmode,
                                           std::size_t devmode_bytes) {
   std::uint16_t flags = 0;
-  const std::unique_ptr<ModelContext, ModelCloser> context(OpenModelDatabase(printer));
+  const UniqueModelContext context(OpenModelDatabase(printer));
   if (context) flags |= kCapsModelOpen;
 
   const GlobalPtr<void> settings(AllocSettingsBlock(kRecordKindSettingsBlock));

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "constraints/constraint_internal.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/defaults/option_lists.h"
@@ -15,9 +16,6 @@ namespace {
 // At most this many characters of text 389 follow the id.
 constexpr int kRepairTextChars = 108;
 
-struct ChangeResultDeleter {
-  void operator()(ChangeResult* r) const { FreeChangeResult(r); }
-};
 struct OptionListDeleter {
   void operator()(OptionList* l) const { FreeOptionList(l); }
 };
@@ -56,7 +54,7 @@ int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* cont
   const SettingsView settings = SettingsView::OfBlock(devmode, record);
   *changes = nullptr;
   for (int i = 0; i < kRepairListEntries; ++i) repair_list[i].flag = 0;
-  std::unique_ptr<ChangeResult, ChangeResultDeleter> result(AllocChangeResult());
+  ResultPtr result(AllocChangeResult());
   if (!result) return kRepairFailed;
   auto drop_changes = [changes] {
     if (*changes) GlobalFree(*changes);

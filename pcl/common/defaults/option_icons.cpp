@@ -5,10 +5,10 @@
 
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "pclcommon/defaults/option_lists.h"
+#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 #include "vplat/gdi_types.h"
 
@@ -93,30 +93,15 @@ int CreateIconFromDib(HMODULE module, const std::uint8_t* dib, std::size_t size,
 
 namespace {
 
-struct DcDeleter {
-  void operator()(HDC dc) const noexcept {
-    if (dc) DeleteDC(dc);
-  }
-};
-using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
-
-struct ObjectDeleter {
-  void operator()(void* object) const noexcept {
-    if (object) DeleteObject(static_cast<HGDIOBJ>(object));
-  }
-};
-template <typename Handle>
-using UniqueObject = std::unique_ptr<std::remove_pointer_t<Handle>, ObjectDeleter>;
-
 // The icon of a 32-bit colour plane and a 1-bit mask, both top-down, the
 // mask's rows padded to 16 bits.
 HICON IconFromPlanes(HMODULE /*module*/, std::uint32_t width, std::uint32_t height,
                      const std::vector<std::uint8_t>& mask, const std::vector<std::uint8_t>& colour) {
   const std::size_t mask_stride = ((width + 15) / 16) * 2;
   if (mask.size() < mask_stride * height || colour.size() < std::size_t{4} * width * height) return nullptr;
-  UniqueObject<HBITMAP> mask_bitmap(
+  UniqueGdiObject<HBITMAP> mask_bitmap(
       CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, 1, mask.data()));
-  UniqueObject<HBITMAP> colour_bitmap(
+  UniqueGdiObject<HBITMAP> colour_bitmap(
       CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, 32, colour.data()));
   if (!mask_bitmap || !colour_bitmap) return nullptr;
   ICONINFO info{TRUE, width / 2, height / 2, mask_bitmap.get(), colour_bitmap.get()};
@@ -151,7 +136,7 @@ int MakeIconFromLayout(HMODULE module, std::span<const std::uint8_t> dib, const 
   const auto* bitmap_info = reinterpret_cast<const BITMAPINFO*>(info.data());
 
   // A 256-colour picture brings its palette, realized on the display.
-  UniqueObject<HPALETTE> colours;
+  UniqueGdiObject<HPALETTE> colours;
   if (layout.colours == 256) {
     std::vector<std::uint8_t> logical(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * 255, 0);
     auto* lp = reinterpret_cast<LOGPALETTE*>(logical.data());
@@ -168,7 +153,7 @@ int MakeIconFromLayout(HMODULE module, std::span<const std::uint8_t> dib, const 
     previous = SelectPalette(dc.get(), colours.get(), FALSE);
     RealizePalette(dc.get());
   }
-  const UniqueObject<HBITMAP> bitmap(CreateDIBitmap(dc.get(), &header, CBM_INIT, dib.data() + layout.colour_offset,
+  const UniqueGdiObject<HBITMAP> bitmap(CreateDIBitmap(dc.get(), &header, CBM_INIT, dib.data() + layout.colour_offset,
                                                     bitmap_info, DIB_RGB_COLORS));
   // The bitmap's pixels read back top-down, 32 bits each.
   std::vector<std::uint8_t> colour(static_cast<std::size_t>(layout.width) * 4u * layout.height);

@@ -5,25 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
-#include <type_traits>
 
 #include "pclcommon/settings/settings_view.h"
+#include "pclshared/handles.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/bytes.h"
 #include "vplat/windows.h"
 
 struct ModelContext;
-
-struct PrinterCloser {
-  void operator()(HANDLE printer) const noexcept {
-    if (printer) ClosePrinter(printer);
-  }
-};
-// A printer handle opened by a conversion step for its own use.
-using UniquePrinter = std::unique_ptr<std::remove_pointer_t<HANDLE>, PrinterCloser>;
 
 // Opens the printer of that name; with `access` 0 without defaults. Empty on
 // failure (GetLastError tells why).

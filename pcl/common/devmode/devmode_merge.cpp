@@ -16,6 +16,7 @@
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/chunked_printer_data.h"
+#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -58,10 +59,6 @@ bool ValidateAll(ModelContext* context, void* devmode, void* record, std::initia
     if (!ValidateSettingValue(context, id, devmode, record, kDescriptorValidate)) return false;
   return true;
 }
-
-struct FreeGlobal {
-  void operator()(void* p) const { FreeMemoryIfSet(p); }
-};
 
 }  // namespace
 
@@ -172,7 +169,7 @@ int MergePaperFields(ModelContext* context, void* destination, void* source, voi
     if (destination) return 1;
     return CopyPrinterPaperFields(context, source, record, printer);
   }
-  std::unique_ptr<WCHAR, FreeGlobal> match_name(match.name);
+  GlobalPtr<WCHAR> match_name(match.name);
 
   const SettingsView target = destination ? SettingsView::OfBlock(destination, record) : src;
   if (target.SetNumber(DDMID::PaperLength, match.height) != SettingStatus::Ok ||
@@ -190,13 +187,13 @@ int MergePaperFields(ModelContext* context, void* destination, void* source, voi
 }
 
 int CopyPrinterPaperFields(ModelContext* /*context*/, void* devmode, void* record, HANDLE printer) {
-  std::unique_ptr<void, FreeGlobal> info(GetPrinterInfoAlloc(printer, 2));
+  GlobalPtr<void> info(GetPrinterInfoAlloc(printer, 2));
   if (!info) return 0;
   const auto* printer_info = static_cast<const PRINTER_INFO_2W*>(info.get());
   if (!printer_info->pDevMode) return 0;
   // The printer's DEVMODE, its own size and at most a SettingsBlock, in a
   // zeroed block so that its settings read safely whatever its size.
-  std::unique_ptr<void, FreeGlobal> own(AllocSettingsBlock(kRecordKindSettingsBlock));
+  GlobalPtr<void> own(AllocSettingsBlock(kRecordKindSettingsBlock));
   if (!own) return 0;
   const DEVMODEW* dm = printer_info->pDevMode;
   const std::size_t size = std::min<std::size_t>(std::size_t{dm->dmSize} + dm->dmDriverExtra, kSettingsBlockBytes);
@@ -251,7 +248,7 @@ PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DE
     // The buffer holds the DEVMODE alone; the policy is applied to it in a
     // whole settings block, so that a policy value of the settings extension
     // cannot be written past the caller's buffer.
-    std::unique_ptr<void, FreeGlobal> block(AllocSettingsBlock(kRecordKindSettingsBlock));
+    GlobalPtr<void> block(AllocSettingsBlock(kRecordKindSettingsBlock));
     if (!block) {
       FreeMemoryIfSet(info);
       return nullptr;

@@ -154,7 +154,7 @@ int SavePrinterData(HANDLE printer, void* record, int save_record) {
 
 int MapFileReadOnly(const WCHAR* path, void** holder, const void** view, DWORD* size) {
   if (!path || !holder || !view) return 0;
-  UniqueFileHandle file(
+  UniqueHandle file(
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file || file.get() == INVALID_HANDLE_VALUE) return 0;
   if (size) {
@@ -163,7 +163,7 @@ int MapFileReadOnly(const WCHAR* path, void** holder, const void** view, DWORD* 
     if ((low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) return 0;
     *size = low;
   }
-  UniqueFileHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
   if (!mapping) return 0;
   void* mapped = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
   if (!mapped) return 0;

@@ -57,7 +57,7 @@ std::optional<TempFileRecord> ReadRecord(HKEY key, const WCHAR* name) {
 }
 
 bool CanOpenForReading(const WCHAR* path) {
-  UniqueFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.get() != INVALID_HANDLE_VALUE;
 }

@@ -6,27 +6,10 @@
 #include <new>
 #include <vector>
 
+#include "pclshared/handles.h"
 #include "vplat/windows.h"
 
 namespace model_system {
-
-namespace {
-
-struct HandleCloser {
-  HANDLE handle;
-  ~HandleCloser() {
-    if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-
-struct ViewUnmapper {
-  LPVOID view;
-  ~ViewUnmapper() {
-    if (view) UnmapViewOfFile(view);
-  }
-};
-
-}  // namespace
 
 bool AnsiToWide(const std::uint8_t* ansi, std::size_t n, std::u16string& out) {
   out.clear();
@@ -45,20 +28,20 @@ bool AnsiToWide(const std::uint8_t* ansi, std::size_t n, std::u16string& out) {
 PclStatus ReadWholeFile(const WCHAR* path, std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length) {
   bytes.reset();
   length = 0;
-  HandleCloser file{CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr)};
-  if (file.handle == INVALID_HANDLE_VALUE) return kPclBadArgument;
+  const UniqueHandle file(
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return kPclBadArgument;
   DWORD high = 0;
-  const DWORD size = GetFileSize(file.handle, &high);
+  const DWORD size = GetFileSize(file.get(), &high);
   if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) return kPclBadArgument;
   // An empty file cannot be mapped, and holds no model either.
-  HandleCloser mapping{CreateFileMappingW(file.handle, nullptr, PAGE_READONLY, 0, 0, nullptr)};
-  if (!mapping.handle) return kPclBadArgument;
-  ViewUnmapper view{MapViewOfFile(mapping.handle, FILE_MAP_READ, 0, 0, 0)};
-  if (!view.view) return kPclBadArgument;
+  const UniqueHandle mapping(CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping) return kPclBadArgument;
+  const UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+  if (!view) return kPclBadArgument;
   bytes.reset(new (std::nothrow) std::uint8_t[size]);
   if (!bytes) return kPclOutOfMemory;
-  std::memcpy(bytes.get(), view.view, size);
+  std::memcpy(bytes.get(), view.get(), size);
   length = size;
   return kPclOk;
 }

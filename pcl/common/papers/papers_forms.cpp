@@ -241,11 +241,6 @@ WCHAR* GetFormNameByIndex(HANDLE printer, DWORD index) {
 
 namespace {
 
-struct ModelCloser {
-  void operator()(ModelContext* c) const noexcept { CloseModelDatabase(c); }
-};
-using UniqueModel = std::unique_ptr<ModelContext, ModelCloser>;
-
 // The first 16 bits of an option's value.
 bool OptionValue16(const ModelOptionValueCopy& option, std::uint16_t& out) {
   const void* value = option.value_data();
@@ -270,7 +265,7 @@ bool VisitPaperValues(ModelContext* model, Visit&& visit) {
 }  // namespace
 
 BOOL IsModelPaperId(HANDLE printer, std::uint16_t value) {
-  const UniqueModel model(OpenModelDatabase(printer));
+  const UniqueModelContext model(OpenModelDatabase(printer));
   if (!model) return FALSE;
   return VisitPaperValues(model.get(), [&](const ModelOptionValueCopy&, std::uint16_t v) { return v == value; })
              ? TRUE
@@ -285,7 +280,7 @@ int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id) {
   }
   GlobalPtr<WCHAR> name(GetFormNameByIndex(printer, index));
   if (!name) return kFormBadArgument;
-  const UniqueModel model(OpenModelDatabase(printer));
+  const UniqueModelContext model(OpenModelDatabase(printer));
   if (!model) return kFormBadArgument;
   // Options by index, each followed to its paper record's display name.
   for (std::uint16_t i = 1;; ++i) {

@@ -9,6 +9,7 @@
 #include "pclcommon/log/trace_log.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
+#include "settings/vorldata_calls.h"
 #include "vorldata/dma_exports.h"
 
 using vorl::DDMID;
@@ -76,27 +77,32 @@ void UnloadDataAccessLibrary() {
   b.set = nullptr;
 }
 
-PclStatus GetSettingValue(DDMID id, void* devmode, void* record, std::uint16_t* out_type,
-                          std::int32_t* out_size, void* value) {
+// The exports answer a status by its number; the library's own code for a
+// missing vorldata is Failed's.
+static_assert(kPclDataAccessMissing == vorl::to_u16(SettingStatus::Failed));
+
+SettingStatus ReadThroughVorldata(DDMID id, void* devmode, void* record, std::uint16_t* out_type,
+                                  std::int32_t* out_size, void* value) {
   DataAccessBinding& b = Binding();
-  if (!Bind(b.get, kDmaGetValueName)) return kPclDataAccessMissing;
+  if (!Bind(b.get, kDmaGetValueName)) return SettingStatus::Failed;
   WORD type = 0;
   LONG size = 0;
   WORD store = 0;
-  PclStatus status = kPclOk;
+  WORD answer = 0;
   // A fault raised inside vorldata ends this one read, not the process. The
   // platform has no structured exceptions: what is contained is an exception
   // thrown through the entry point; an access violation still ends the process.
   try {
-    status = b.get(vorl::to_u16(id), static_cast<DEVMODEW*>(devmode), record, &type, &size, value, &store);
+    answer = b.get(vorl::to_u16(id), static_cast<DEVMODEW*>(devmode), record, &type, &size, value, &store);
   } catch (...) {
     TraceWrite(u"An exception occurred in dma_GetValue. wFuncID[0x%04x]", static_cast<int>(vorl::to_u16(id)));
     if (out_type) *out_type = kValueInt32;
-    return kPclDataAccessMissing;
+    return SettingStatus::Failed;
   }
   if (out_type) *out_type = type;
   if (out_size) *out_size = size;
-  if (status != kPclOk || !value) return status;
+  const auto status = static_cast<SettingStatus>(answer);
+  if (status != SettingStatus::Ok || !value) return status;
 
   // A text or LOGFONTW arrives as its offset in its store; the caller gets
   // its address in the caller's buffers.
@@ -108,20 +114,31 @@ PclStatus GetSettingValue(DDMID id, void* devmode, void* record, std::uint16_t* 
       case 0: base = static_cast<std::uint8_t*>(devmode); break;
       case 1: base = static_cast<std::uint8_t*>(devmode) + kDriverDevmodeBytes; break;
       case 2: base = static_cast<std::uint8_t*>(record); break;
-      default: return kPclDataAccessMissing;
+      default: return SettingStatus::Failed;
     }
-    if (!base) return kPclDataAccessMissing;
+    if (!base) return SettingStatus::Failed;
     void* address = base + offset;
     std::memcpy(value, &address, sizeof address);
   }
   return status;
 }
 
+SettingStatus WriteThroughVorldata(DDMID id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
+                                   const void* value) {
+  DataAccessBinding& b = Binding();
+  if (!Bind(b.set, kDmaSetValueName)) return SettingStatus::Failed;
+  return static_cast<SettingStatus>(b.set(vorl::to_u16(id), static_cast<DEVMODEW*>(devmode), record, type, size,
+                                          value));
+}
+
+PclStatus GetSettingValue(DDMID id, void* devmode, void* record, std::uint16_t* out_type,
+                          std::int32_t* out_size, void* value) {
+  return vorl::to_u16(ReadThroughVorldata(id, devmode, record, out_type, out_size, value));
+}
+
 PclStatus SetSettingValue(DDMID id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
                           const void* value) {
-  DataAccessBinding& b = Binding();
-  if (!Bind(b.set, kDmaSetValueName)) return kPclDataAccessMissing;
-  return b.set(vorl::to_u16(id), static_cast<DEVMODEW*>(devmode), record, type, size, value);
+  return vorl::to_u16(WriteThroughVorldata(id, devmode, record, type, size, value));
 }
 
 std::uint64_t GetSettingNumber(void* devmode, void* record, DDMID id, std::uint16_t expected_type) {

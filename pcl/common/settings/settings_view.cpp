@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/global_text.h"
-#include "pclcommon/settings/settings_access.h"
 #include "pclcommon/settings/settings_records.h"
+#include "settings/vorldata_calls.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"
 
@@ -129,8 +129,8 @@ bool SettingsView::Holds(DDMID id) const { return Check(id) == SettingStatus::Ok
 SettingResult<SettingValue> SettingsView::Read(DDMID id) const {
   if (const SettingStatus s = Check(id); s != SettingStatus::Ok) return s;
   SettingValue v;
-  const PclStatus s = GetSettingValue(id, devmode_data(), record_data(), &v.type, &v.size, v.slot);
-  if (s != kPclOk) return static_cast<SettingStatus>(s);
+  const SettingStatus s = ReadThroughVorldata(id, devmode_data(), record_data(), &v.type, &v.size, v.slot);
+  if (s != SettingStatus::Ok) return s;
   return v;
 }
 
@@ -177,8 +177,7 @@ SettingResult<std::span<std::uint8_t>> SettingsView::Field(DDMID id) const {
 
 SettingStatus SettingsView::Write(DDMID id, const SettingValue& value) const {
   if (const SettingStatus s = Check(id); s != SettingStatus::Ok) return s;
-  return static_cast<SettingStatus>(
-      SetSettingValue(id, devmode_data(), record_data(), value.type, value.size, value.slot));
+  return WriteThroughVorldata(id, devmode_data(), record_data(), value.type, value.size, value.slot);
 }
 
 SettingStatus SettingsView::SetNumber(DDMID id, std::int64_t value) const {
@@ -194,7 +193,7 @@ SettingStatus SettingsView::SetTyped(DDMID id, std::uint16_t type, std::uint32_t
   if (const SettingStatus s = Check(id); s != SettingStatus::Ok) return s;
   std::uint8_t bytes[8] = {};
   vbytes::store_u32(bytes, value);
-  return static_cast<SettingStatus>(SetSettingValue(id, devmode_data(), record_data(), type, width, bytes));
+  return WriteThroughVorldata(id, devmode_data(), record_data(), type, width, bytes);
 }
 
 SettingStatus SettingsView::SetText(DDMID id, std::u16string_view text) const {
@@ -202,7 +201,7 @@ SettingStatus SettingsView::SetText(DDMID id, std::u16string_view text) const {
   const std::u16string terminated(text);
   const WCHAR* address = terminated.c_str();
   const auto size = static_cast<std::int32_t>(2 * (terminated.size() + 1));
-  return static_cast<SettingStatus>(SetSettingValue(id, devmode_data(), record_data(), kValueText, size, &address));
+  return WriteThroughVorldata(id, devmode_data(), record_data(), kValueText, size, &address);
 }
 
 SettingStatus SettingsView::SetTextCut(DDMID id, std::u16string_view text) const {
@@ -217,8 +216,8 @@ SettingStatus SettingsView::SetTextCut(DDMID id, std::u16string_view text) const
 SettingStatus SettingsView::SetFont(DDMID id, const LOGFONTW& font) const {
   if (const SettingStatus s = Check(id); s != SettingStatus::Ok) return s;
   const LOGFONTW* address = &font;
-  return static_cast<SettingStatus>(SetSettingValue(id, devmode_data(), record_data(), kValueLogFont,
-                                                    static_cast<std::int32_t>(sizeof font), &address));
+  return WriteThroughVorldata(id, devmode_data(), record_data(), kValueLogFont,
+                              static_cast<std::int32_t>(sizeof font), &address);
 }
 
 SettingStatus SettingsView::CopyFrom(const SettingsView& from, DDMID id) const {

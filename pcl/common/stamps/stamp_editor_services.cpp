@@ -2,23 +2,14 @@
 #include "pclcommon/stamps/stamp_editor_services.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
-namespace {
-
-struct SidFree {
-  void operator()(void* sid) const noexcept {
-    if (sid) FreeSid(sid);
-  }
-};
-
-}  // namespace
+#include "pclshared/handles.h"
 
 bool IsUserAdministrator() {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-  std::unique_ptr<void, decltype(&CloseHandle)> token(raw, &CloseHandle);
+  const UniqueHandle token(raw);
   DWORD needed = 0;
   if (GetTokenInformation(raw, TokenGroups, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
       needed < sizeof(TOKEN_GROUPS))
@@ -31,7 +22,7 @@ bool IsUserAdministrator() {
   if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
                                 &raw_admins))
     return false;
-  std::unique_ptr<void, SidFree> admins(raw_admins);
+  const UniqueSid admins(raw_admins);
   const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
   const SID_AND_ATTRIBUTES* group = groups->Groups;
   for (DWORD i = 0; i < groups->GroupCount; ++i)

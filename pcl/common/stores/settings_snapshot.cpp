@@ -51,7 +51,7 @@ std::vector<std::uint8_t> TmbInfoBytes(const void* data, std::size_t size) {
 
 bool WriteWholeFile(const WCHAR* path, const std::vector<std::uint8_t>& bytes) {
   // The file was made by the driver before; it is not created here.
-  UniqueFileHandle file(
+  UniqueHandle file(
       CreateFileW(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file || file.get() == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
@@ -60,7 +60,7 @@ bool WriteWholeFile(const WCHAR* path, const std::vector<std::uint8_t>& bytes) {
 }
 
 bool ReadWholeFile(const WCHAR* path, std::vector<std::uint8_t>& out) {
-  UniqueFileHandle file(
+  UniqueHandle file(
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file || file.get() == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};

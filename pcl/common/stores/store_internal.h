@@ -1,5 +1,5 @@
-// Small helpers shared by the settings stores: an owner of an open model
-// database and the registry paths that the model names.
+// Small helpers shared by the settings stores: the registry paths that the
+// model names, and texts of names.
 #pragma once
 
 #include <memory>
@@ -9,14 +9,6 @@
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "vplat/windows.h"
-
-struct ModelContextCloser {
-  void operator()(ModelContext* context) const noexcept {
-    if (context) CloseModelDatabase(context);
-  }
-};
-// A model database opened by a store operation for its own use.
-using UniqueModelContext = std::unique_ptr<ModelContext, ModelContextCloser>;
 
 // Header item 30 (which 0: the machine-wide base path) or 33 (which 1: the
 // per-user base path) of a model: true with the text.

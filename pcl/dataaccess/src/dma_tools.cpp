@@ -17,33 +17,43 @@
 
 namespace vorl {
 
-int ResolveDmaTarget(const DmaContext* context, std::int64_t function_id, DmaTarget& out) {
-  if (!TranslateDmaFunctionId(function_id, out.ddmid)) return kDmaUnknownFunction;
-  if (!context) return kDmaFailed;
+DmaStatus ResolveDmaTarget(const DmaContext* context, std::int64_t function_id, DmaTarget& out) {
+  if (!TranslateDmaFunctionId(function_id, out.ddmid)) return DmaStatus::NoRange;
+  if (!context) return DmaStatus::Failed;
   if (LookupDataField(out.ddmid, context->devmode, context->printer_data, out.field) != DmaStatus::Ok)
-    return kDmaFailed;
+    return DmaStatus::Failed;
   out.devmode = context->devmode;
   out.record = context->printer_data;
-  return kDmaOk;
+  return DmaStatus::Ok;
+}
+
+int DmaToolResult(DmaStatus status) {
+  switch (status) {
+    case DmaStatus::Ok: return kDmaOk;
+    case DmaStatus::NoRange: return kDmaUnknownFunction;
+    default: return kDmaFailed;
+  }
 }
 
 }  // namespace vorl
 
 namespace {
 
+using vorl::DmaStatus;
 using vorl::DmaTarget;
 using vorl::SettingValueType;
 
-constexpr std::uint16_t kEightBitText = 329;
 constexpr DWORD kLogFontABytes = sizeof(LOGFONTA);
 constexpr std::size_t kFaceChars = LF_FACESIZE;
 
 bool IsText(const DmaTarget& t) { return t.field.type == SettingValueType::Text; }
 bool IsLogFont(const DmaTarget& t) { return t.field.type == SettingValueType::LogFont; }
+// The one text setting whose field holds 8-bit characters.
+bool IsEightBitText(const DmaTarget& t) { return t.ddmid == vorl::to_u16(vorl::DDMID::JobText); }
 
 // A text field's capacity in characters (setting 329: in bytes).
 std::uint32_t Capacity(const DmaTarget& t) {
-  return static_cast<std::uint32_t>(t.ddmid == kEightBitText ? t.field.max_size : t.field.max_size / 2);
+  return static_cast<std::uint32_t>(IsEightBitText(t) ? t.field.max_size : t.field.max_size / 2);
 }
 
 // The UTF-16 text of a field, up to its terminator or the field's end.
@@ -89,26 +99,23 @@ std::u16string FromAnsi(const char* text, std::size_t n, std::size_t max_chars) 
   return out;
 }
 
-int WriteText(const DmaTarget& t, const std::u16string& text) {
+DmaStatus WriteText(const DmaTarget& t, const std::u16string& text) {
   const WCHAR* address = text.c_str();
   const auto size = static_cast<std::int32_t>(2 * (text.size() + 1));
-  return vorl::WriteSettingById(t.ddmid, t.devmode, t.record, vorl::to_u16(SettingValueType::Text), size,
-                                &address) == 0
-             ? kDmaOk
-             : kDmaFailed;
+  return vorl::WriteSettingById(t.ddmid, t.devmode, t.record, vorl::to_u16(SettingValueType::Text), size, &address);
 }
 
 // The encoded form of a secret text: scrambled and Base64-encoded, stored
 // as UTF-16 and bounded by the field.
-int SetEncodedText(const DmaTarget& t, const char* text, std::size_t n) {
+DmaStatus SetEncodedText(const DmaTarget& t, const char* text, std::size_t n) {
   if (n == 0) return WriteText(t, std::u16string());
   const std::int32_t capacity = Base64EncodedSize(static_cast<std::int32_t>(n));
-  if (capacity <= 0) return kDmaFailed;
+  if (capacity <= 0) return DmaStatus::Failed;
   std::vector<char> encoded(static_cast<std::size_t>(capacity), '\0');
   std::int32_t length = 0;
   if (EncodeScrambledBase64(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(n),
                             encoded.data(), &length, capacity) != kScrambleOk)
-    return kDmaFailed;
+    return DmaStatus::Failed;
   const std::u16string wide = FromAnsi(encoded.data(), static_cast<std::size_t>(length), Capacity(t) - 1);
   return WriteText(t, wide);
 }
@@ -117,8 +124,8 @@ int SetEncodedText(const DmaTarget& t, const char* text, std::size_t n) {
 
 VPLAT_EXPORT int DMA_GetValue(const DmaContext* context, int function_id, DWORD* value) {
   DmaTarget t;
-  const int r = vorl::ResolveDmaTarget(context, function_id, t);
-  if (r != kDmaOk) return r;
+  if (const DmaStatus s = vorl::ResolveDmaTarget(context, function_id, t); s != DmaStatus::Ok)
+    return vorl::DmaToolResult(s);
   if (IsText(t)) return kDmaIsText;
   if (IsLogFont(t)) return kDmaIsLogFont;
   if (!value) return kDmaFailed;
@@ -126,7 +133,8 @@ VPLAT_EXPORT int DMA_GetValue(const DmaContext* context, int function_id, DWORD*
   std::uint16_t type = 0, store = 0;
   std::int32_t size = 0;
   std::uint8_t slot[8] = {};
-  if (vorl::ReadSettingById(t.ddmid, t.devmode, t.record, &type, &size, slot, &store) != 0) return kDmaFailed;
+  if (vorl::ReadSettingById(t.ddmid, t.devmode, t.record, &type, &size, slot, &store) != DmaStatus::Ok)
+    return kDmaFailed;
   std::uint32_t width = 0;
   if (!vorl::GetDataTypeSize(static_cast<SettingValueType>(type), width) || width > 4) width = 4;
   DWORD v = 0;
@@ -137,24 +145,22 @@ VPLAT_EXPORT int DMA_GetValue(const DmaContext* context, int function_id, DWORD*
 
 VPLAT_EXPORT int DMA_SetValue(const DmaContext* context, int function_id, int value) {
   DmaTarget t;
-  const int r = vorl::ResolveDmaTarget(context, function_id, t);
-  if (r != kDmaOk) return r;
+  if (const DmaStatus s = vorl::ResolveDmaTarget(context, function_id, t); s != DmaStatus::Ok)
+    return vorl::DmaToolResult(s);
   if (IsText(t)) return kDmaIsText;
   if (IsLogFont(t)) return kDmaIsLogFont;
   std::uint32_t width = 0;
   if (!vorl::GetDataTypeSize(t.field.type, width)) return kDmaFailed;
   std::uint8_t bytes[4];
   vbytes::store_u32(bytes, static_cast<std::uint32_t>(value));
-  return vorl::WriteSettingById(t.ddmid, t.devmode, t.record, vorl::to_u16(t.field.type),
-                                static_cast<std::int32_t>(width), bytes) == 0
-             ? kDmaOk
-             : kDmaFailed;
+  return vorl::DmaToolResult(vorl::WriteSettingById(t.ddmid, t.devmode, t.record, vorl::to_u16(t.field.type),
+                                                    static_cast<std::int32_t>(width), bytes));
 }
 
 VPLAT_EXPORT int DMA_GetStringData(const DmaContext* context, WORD function_id, CHAR* buffer, DWORD* length) {
   DmaTarget t;
-  const int r = vorl::ResolveDmaTarget(context, function_id, t);
-  if (r != kDmaOk) return r;
+  if (const DmaStatus s = vorl::ResolveDmaTarget(context, function_id, t); s != DmaStatus::Ok)
+    return vorl::DmaToolResult(s);
   if (IsLogFont(t)) return kDmaIsLogFont;
   if (!IsText(t)) return kDmaWrongKind;
   if (!length) return kDmaFailed;
@@ -167,7 +173,7 @@ VPLAT_EXPORT int DMA_GetStringData(const DmaContext* context, WORD function_id, 
   // Secrets are kept only in their encoded form.
   if (encoded || !buffer) return kDmaFailed;
   if (*length < capacity) return kDmaBufferTooSmall;
-  if (t.ddmid == kEightBitText) {
+  if (IsEightBitText(t)) {
     std::memcpy(buffer, t.field.address, capacity);
     return kDmaOk;
   }
@@ -177,8 +183,8 @@ VPLAT_EXPORT int DMA_GetStringData(const DmaContext* context, WORD function_id, 
 
 VPLAT_EXPORT int DMA_SetStringData(const DmaContext* context, WORD function_id, const CHAR* text, DWORD length) {
   DmaTarget t;
-  const int r = vorl::ResolveDmaTarget(context, function_id, t);
-  if (r != kDmaOk) return r;
+  if (const DmaStatus s = vorl::ResolveDmaTarget(context, function_id, t); s != DmaStatus::Ok)
+    return vorl::DmaToolResult(s);
   if (IsLogFont(t)) return kDmaIsLogFont;
   if (!IsText(t)) return kDmaWrongKind;
   if (!text) return kDmaFailed;
@@ -186,7 +192,7 @@ VPLAT_EXPORT int DMA_SetStringData(const DmaContext* context, WORD function_id, 
   const std::uint32_t capacity = Capacity(t);
   const DWORD limit = encoded ? static_cast<DWORD>(vorl::DmaEncodedTextLimit(function_id)) : capacity;
   if (length > limit) return kDmaInputTooLong;
-  if (t.ddmid == kEightBitText) {
+  if (IsEightBitText(t)) {
     // Copied unchanged; only the bytes the caller declared are read.
     std::memset(t.field.address, 0, capacity);
     std::memcpy(t.field.address, text, length);
@@ -196,14 +202,14 @@ VPLAT_EXPORT int DMA_SetStringData(const DmaContext* context, WORD function_id, 
   // within them is longer than declared.
   const std::size_t n = strnlen(text, length);
   if (n == length) return kDmaInputTooLong;
-  if (encoded) return SetEncodedText(t, text, n);
-  return WriteText(t, FromAnsi(text, n, capacity - 1));
+  if (encoded) return vorl::DmaToolResult(SetEncodedText(t, text, n));
+  return vorl::DmaToolResult(WriteText(t, FromAnsi(text, n, capacity - 1)));
 }
 
 VPLAT_EXPORT int DMA_GetLogFontData(const DmaContext* context, int function_id, LOGFONTA* font, DWORD* size) {
   DmaTarget t;
-  const int r = vorl::ResolveDmaTarget(context, function_id, t);
-  if (r != kDmaOk) return r;
+  if (const DmaStatus s = vorl::ResolveDmaTarget(context, function_id, t); s != DmaStatus::Ok)
+    return vorl::DmaToolResult(s);
   if (IsText(t)) return kDmaIsText;
   if (!IsLogFont(t)) return kDmaWrongKind;
   if (!size) return kDmaFailed;
@@ -235,8 +241,8 @@ VPLAT_EXPORT int DMA_GetLogFontData(const DmaContext* context, int function_id, 
 VPLAT_EXPORT int DMA_SetLogFontData(const DmaContext* context, int function_id, const LOGFONTA* font,
                                     DWORD size) {
   DmaTarget t;
-  const int r = vorl::ResolveDmaTarget(context, function_id, t);
-  if (r != kDmaOk) return r;
+  if (const DmaStatus s = vorl::ResolveDmaTarget(context, function_id, t); s != DmaStatus::Ok)
+    return vorl::DmaToolResult(s);
   if (IsText(t)) return kDmaIsText;
   if (!IsLogFont(t)) return kDmaWrongKind;
   if (!font) return kDmaFailed;
@@ -255,8 +261,6 @@ VPLAT_EXPORT int DMA_SetLogFontData(const DmaContext* context, int function_id, 
   const std::u16string face = FromAnsi(in.lfFaceName, strnlen(in.lfFaceName, kFaceChars), kFaceChars - 1);
   std::memcpy(stored.lfFaceName, face.data(), face.size() * sizeof(WCHAR));
   const LOGFONTW* address = &stored;
-  return vorl::WriteSettingById(t.ddmid, t.devmode, t.record, vorl::to_u16(SettingValueType::LogFont),
-                                sizeof stored, &address) == 0
-             ? kDmaOk
-             : kDmaFailed;
+  return vorl::DmaToolResult(vorl::WriteSettingById(t.ddmid, t.devmode, t.record,
+                                                    vorl::to_u16(SettingValueType::LogFont), sizeof stored, &address));
 }

@@ -16,8 +16,12 @@ struct DmaTarget {
   void* record = nullptr;
 };
 
-// kDmaOk; kDmaUnknownFunction for an id the map does not name; kDmaFailed for
-// a null context or a setting that cannot be placed in its buffers.
-int ResolveDmaTarget(const DmaContext* context, std::int64_t function_id, DmaTarget& out);
+// Ok; NoRange for a function id the map does not name; Failed for a null
+// context or a setting that cannot be placed in its buffers.
+DmaStatus ResolveDmaTarget(const DmaContext* context, std::int64_t function_id, DmaTarget& out);
+
+// The answer of an outside tool's function for a status: kDmaOk,
+// kDmaUnknownFunction for NoRange, else kDmaFailed.
+int DmaToolResult(DmaStatus status);
 
 }  // namespace vorl

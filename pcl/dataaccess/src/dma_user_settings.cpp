@@ -54,7 +54,8 @@ bool ReadField(const UserSettingField& row, void* printer_data, std::uint8_t* ou
   std::uint16_t type = 0, store = 0;
   std::int32_t size = 0;
   std::uint8_t slot[8] = {};
-  if (vorl::ReadSettingById(vorl::to_u16(row.setting), nullptr, printer_data, &type, &size, slot, &store) != 0)
+  if (vorl::ReadSettingById(vorl::to_u16(row.setting), nullptr, printer_data, &type, &size, slot, &store) !=
+      vorl::DmaStatus::Ok)
     return false;
   if (row.offset + row.size > kUserSettingInfoBytes) return false;
   if (type != vorl::to_u16(SettingValueType::Text)) {
@@ -72,14 +73,14 @@ bool WriteField(const UserSettingField& row, void* printer_data, const std::uint
   if (row.offset + row.size > kUserSettingInfoBytes) return false;
   if (row.type != vorl::to_u16(SettingValueType::Text))
     return vorl::WriteSettingById(vorl::to_u16(row.setting), nullptr, printer_data, row.type,
-                                  static_cast<std::int32_t>(row.size), record + row.offset) == 0;
+                                  static_cast<std::int32_t>(row.size), record + row.offset) == vorl::DmaStatus::Ok;
   WCHAR text[kTextChars] = {};
   const std::size_t chars = std::min<std::size_t>(row.size / 2, kTextChars - 1);
   for (std::size_t i = 0; i < chars; ++i)
     text[i] = static_cast<WCHAR>(record[row.offset + 2 * i] | (record[row.offset + 2 * i + 1] << 8));
   const WCHAR* address = text;
   return vorl::WriteSettingById(vorl::to_u16(row.setting), nullptr, printer_data, row.type,
-                                static_cast<std::int32_t>(row.size), &address) == 0;
+                                static_cast<std::int32_t>(row.size), &address) == vorl::DmaStatus::Ok;
 }
 
 }  // namespace

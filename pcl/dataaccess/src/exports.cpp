@@ -7,12 +7,12 @@
 
 VPLAT_EXPORT WORD dma_GetValue(WORD wFuncID, DEVMODEW* pDevmode, void* pRecord, WORD* pType, LONG* pSize,
                                void* pValue, WORD* pStore) {
-  return vorl::ReadSettingById(wFuncID, pDevmode, pRecord, pType, pSize, pValue, pStore);
+  return vorl::to_u16(vorl::ReadSettingById(wFuncID, pDevmode, pRecord, pType, pSize, pValue, pStore));
 }
 
 VPLAT_EXPORT WORD dma_SetValue(WORD wFuncID, DEVMODEW* pDevmode, void* pRecord, WORD type, LONG size,
                                const void* pValue) {
-  return vorl::WriteSettingById(wFuncID, pDevmode, pRecord, type, size, pValue);
+  return vorl::to_u16(vorl::WriteSettingById(wFuncID, pDevmode, pRecord, type, size, pValue));
 }
 
 // Exported but not named as the module's entry: the library declares no entry

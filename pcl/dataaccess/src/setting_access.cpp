@@ -21,8 +21,6 @@ constexpr std::size_t kFont1OrientationOffset = 600;
 constexpr std::size_t kFont2OrientationOffset = 828;
 constexpr std::uint32_t kLogFontSize = 92;
 
-std::uint16_t code(DmaStatus s) { return to_u16(s); }
-
 using vbytes::load_u16;
 using vbytes::load_u32;
 using vbytes::store_u16;
@@ -75,13 +73,13 @@ std::uint16_t given_u16(const void* value, std::uint32_t width) {
 }
 
 // Reads the 16-bit value of a setting with the reading function.
-std::uint16_t read_u16(std::uint16_t id, void* devmode, void* record, std::uint16_t& out) {
+DmaStatus read_u16(std::uint16_t id, void* devmode, void* record, std::uint16_t& out) {
   std::uint16_t type = 0;
   std::int32_t size = 0;
   std::uint16_t store = 0;
   std::uint8_t value[8] = {};
-  const std::uint16_t status = ReadSettingById(id, devmode, record, &type, &size, value, &store);
-  if (status == 0) out = load_u16(value);
+  const DmaStatus status = ReadSettingById(id, devmode, record, &type, &size, value, &store);
+  if (status == DmaStatus::Ok) out = load_u16(value);
   return status;
 }
 
@@ -93,48 +91,48 @@ struct LinkedWrite {
 
 // Works out the linked write of `id` before anything is stored, so a failed
 // derivation leaves both settings as they were.
-std::uint16_t plan_linked_write(std::uint16_t id, void* devmode, void* record, std::uint16_t new_value,
-                                LinkedWrite& linked) {
+DmaStatus plan_linked_write(std::uint16_t id, void* devmode, void* record, std::uint16_t new_value,
+                            LinkedWrite& linked) {
   switch (id) {
     case to_u16(DDMID::FinishingPosition): {
       std::uint16_t mapped = 0;
-      if (!MapLinkedSettingCode(new_value, mapped)) return code(DmaStatus::Failed);
+      if (!MapLinkedSettingCode(new_value, mapped)) return DmaStatus::Failed;
       linked = {to_u16(DDMID::FinishingPositionDevice), mapped};
-      return 0;
+      return DmaStatus::Ok;
     }
     case to_u16(DDMID::StaplePosition):
     case to_u16(DDMID::PunchPosition): {
       FinishingDerivation record_in{};
       record_in.value = new_value;
-      if (read_u16(to_u16(DDMID::PagesPerSheet), devmode, record, record_in.key.position_class) != 0)
-        return code(DmaStatus::Failed);
-      const std::uint16_t status = read_u16(to_u16(DDMID::Orientation), devmode, record, record_in.key.orientation);
-      if (status != 0) return status;
+      if (read_u16(to_u16(DDMID::PagesPerSheet), devmode, record, record_in.key.position_class) != DmaStatus::Ok)
+        return DmaStatus::Failed;
+      const DmaStatus status = read_u16(to_u16(DDMID::Orientation), devmode, record, record_in.key.orientation);
+      if (status != DmaStatus::Ok) return status;
       std::uint16_t device = 0;
-      if (DeriveFinishingSetting(id, &record_in, &device) != 0) return code(DmaStatus::Failed);
+      if (DeriveFinishingSetting(id, &record_in, &device) != 0) return DmaStatus::Failed;
       linked = {id == to_u16(DDMID::StaplePosition) ? to_u16(DDMID::StapleDevice) : to_u16(DDMID::PunchDevice),
                 device};
-      return 0;
+      return DmaStatus::Ok;
     }
-    default: return 0;
+    default: return DmaStatus::Ok;
   }
 }
 
 }  // namespace
 
-std::uint16_t ReadSettingById(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
-                              std::int32_t* out_size, void* value, std::uint16_t* out_store) noexcept {
-  if (!out_type || !out_size || !value || !out_store) return code(DmaStatus::Failed);
+DmaStatus ReadSettingById(std::uint16_t id, void* devmode, void* record, std::uint16_t* out_type,
+                          std::int32_t* out_size, void* value, std::uint16_t* out_store) noexcept {
+  if (!out_type || !out_size || !value || !out_store) return DmaStatus::Failed;
   SettingField f;
   const DmaStatus status = LookupDataField(id, devmode, record, f);
-  if (status != DmaStatus::Ok) return code(status);
+  if (status != DmaStatus::Ok) return status;
   auto* dm = static_cast<std::uint8_t*>(devmode);
 
   // The angle of the first stored font reads only while escapement and
   // orientation agree.
   if (id == to_u16(DDMID::WatermarkAngle) &&
       load_u32(dm + kFont1EscapementOffset) != load_u32(dm + kFont1OrientationOffset))
-    return code(DmaStatus::Failed);
+    return DmaStatus::Failed;
 
   std::uint8_t bytes[8] = {};
   std::uint32_t width = f.size;
@@ -149,7 +147,7 @@ std::uint16_t ReadSettingById(std::uint16_t id, void* devmode, void* record, std
     width = 4;
   } else if (is_flag_id(id)) {
     std::uint32_t bit = 0;
-    if (!GetFlagMask(id, bit)) return code(DmaStatus::Failed);
+    if (!GetFlagMask(id, bit)) return DmaStatus::Failed;
     const bool set = (load_u32(f.address) & bit) != 0;
     const bool on = id == to_u16(DDMID::PosterCutLines) ? !set : set;
     store_u32(bytes, on ? 1 : 0);
@@ -164,7 +162,7 @@ std::uint16_t ReadSettingById(std::uint16_t id, void* devmode, void* record, std
   SettingValueType reported = f.type;
   std::uint32_t reported_size = f.size;
   if (f.exchange != SettingValueType::None) {
-    if (!GetDataTypeSize(f.exchange, reported_size)) return code(DmaStatus::Failed);
+    if (!GetDataTypeSize(f.exchange, reported_size)) return DmaStatus::Failed;
     reported = f.exchange;
   }
 
@@ -179,15 +177,15 @@ std::uint16_t ReadSettingById(std::uint16_t id, void* devmode, void* record, std
   else
     *out_size = static_cast<std::int32_t>(reported_size);
   *out_store = to_u16(f.store);
-  return 0;
+  return DmaStatus::Ok;
 }
 
-std::uint16_t WriteSettingById(std::uint16_t id, void* devmode, void* record, std::uint16_t type,
-                               std::int32_t size, const void* value) noexcept {
-  if (!value) return code(DmaStatus::Failed);
+DmaStatus WriteSettingById(std::uint16_t id, void* devmode, void* record, std::uint16_t type,
+                           std::int32_t size, const void* value) noexcept {
+  if (!value) return DmaStatus::Failed;
   SettingField f;
   const DmaStatus status = LookupDataField(id, devmode, record, f);
-  if (status != DmaStatus::Ok) return code(status);
+  if (status != DmaStatus::Ok) return status;
   auto* dm = static_cast<std::uint8_t*>(devmode);
 
   // A flag travels as a 32-bit number whatever size the caller declares,
@@ -199,42 +197,42 @@ std::uint16_t WriteSettingById(std::uint16_t id, void* devmode, void* record, st
   if (type == to_u16(f.type)) {
     width = f.size;
   } else if (f.exchange != SettingValueType::None && type == to_u16(f.exchange)) {
-    if (!GetDataTypeSize(f.exchange, width)) return code(DmaStatus::Failed);
+    if (!GetDataTypeSize(f.exchange, width)) return DmaStatus::Failed;
   } else {
-    return code(DmaStatus::TypeMismatch);
+    return DmaStatus::TypeMismatch;
   }
 
   const std::uint8_t* source = static_cast<const std::uint8_t*>(value);
   std::size_t count = f.size;
   if (type == to_u16(SettingValueType::Text)) {
     std::memcpy(&source, value, sizeof source);
-    if (!source) return code(DmaStatus::Failed);
-    if (declared > static_cast<std::int64_t>(f.max_size)) return code(DmaStatus::TooLong);
+    if (!source) return DmaStatus::Failed;
+    if (declared > static_cast<std::int64_t>(f.max_size)) return DmaStatus::TooLong;
     count = caller_text_bytes(source, declared);
-    if (count == 0) return code(DmaStatus::TooLong);
+    if (count == 0) return DmaStatus::TooLong;
   } else if (type == to_u16(SettingValueType::LogFont)) {
     std::memcpy(&source, value, sizeof source);
-    if (!source) return code(DmaStatus::Failed);
-    if (declared > static_cast<std::int64_t>(f.max_size)) return code(DmaStatus::TooLong);
+    if (!source) return DmaStatus::Failed;
+    if (declared > static_cast<std::int64_t>(f.max_size)) return DmaStatus::TooLong;
     count = f.max_size;
   } else if (declared != width) {
-    return code(DmaStatus::SizeMismatch);
+    return DmaStatus::SizeMismatch;
   }
 
   std::uint32_t flag_bit = 0;
-  if (is_flag_id(id) && !GetFlagMask(id, flag_bit)) return code(DmaStatus::Failed);
+  if (is_flag_id(id) && !GetFlagMask(id, flag_bit)) return DmaStatus::Failed;
 
   // Linked settings: the dependent setting is written first, so that when it
   // fails nothing of this write is stored.
   LinkedWrite linked;
-  const std::uint16_t planned = plan_linked_write(id, devmode, record, given_u16(value, width), linked);
-  if (planned != 0) return planned;
+  const DmaStatus planned = plan_linked_write(id, devmode, record, given_u16(value, width), linked);
+  if (planned != DmaStatus::Ok) return planned;
   if (linked.id != 0) {
     std::uint8_t linked_value[2];
     store_u16(linked_value, linked.value);
-    const std::uint16_t linked_status =
+    const DmaStatus linked_status =
         WriteSettingById(linked.id, devmode, record, to_u16(SettingValueType::UShort), 2, linked_value);
-    if (linked_status != 0) return linked_status;
+    if (linked_status != DmaStatus::Ok) return linked_status;
   }
 
   const auto* given = static_cast<const std::uint8_t*>(value);
@@ -255,7 +253,7 @@ std::uint16_t WriteSettingById(std::uint16_t id, void* devmode, void* record, st
   // Each stored font's angle is its escapement and its orientation at once.
   if (id == to_u16(DDMID::WatermarkAngle)) std::memcpy(dm + kFont1OrientationOffset, f.address, 4);
   if (id == to_u16(DDMID::AnnotationAngle)) std::memcpy(dm + kFont2OrientationOffset, f.address, 4);
-  return 0;
+  return DmaStatus::Ok;
 }
 
 }  // namespace vorl

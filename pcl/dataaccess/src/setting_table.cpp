@@ -22,7 +22,7 @@ consteval FlagMaskRow flag_row(std::uint16_t id, std::uint16_t first) {
 consteval std::array<FlagMaskRow, 97> devmode_flag_list() {
   std::array<FlagMaskRow, 97> list{};
   std::size_t n = 0;
-  for (std::uint16_t id = 0x0501; id <= 0x0560; ++id) list[n++] = flag_row(id, 0x0501);
+  for (std::uint16_t id = kDevmodeFlagFirst; id <= kDevmodeFlagLast; ++id) list[n++] = flag_row(id, kDevmodeFlagFirst);
   return list;
 }
 
@@ -41,7 +41,7 @@ consteval std::array<FlagMaskRow, 34> record_flag_list() {
 consteval std::array<FlagMaskRow, 33> record_flag2_list() {
   std::array<FlagMaskRow, 33> list{};
   std::size_t n = 0;
-  for (std::uint16_t id = 0x1201; id <= 0x1220; ++id) list[n++] = flag_row(id, 0x1201);
+  for (std::uint16_t id = kRecordFlag2First; id <= kRecordFlag2Last; ++id) list[n++] = flag_row(id, kRecordFlag2First);
   return list;
 }
 

@@ -1,6 +1,10 @@
 // Owners of the platform handles and blocks that the PCL libraries' own code
-// holds: global memory blocks, registry keys, file handles and find handles,
-// each released by its platform call.
+// holds, each released by its platform call when its owner goes: global
+// memory blocks, registry keys, kernel handles (files, file mappings, access
+// tokens), mapped views of files, find handles, printers, device contexts,
+// GDI objects and SIDs. An owner of null owns nothing; so does one of
+// INVALID_HANDLE_VALUE, for the handles that use it as their failure. A model
+// database is owned by UniqueModelContext (pclcommon/model/model_context.h).
 #pragma once
 
 #include <memory>
@@ -30,12 +34,21 @@ struct RegKeyCloser {
 };
 using UniqueRegKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegKeyCloser>;
 
-struct FileHandleCloser {
+struct HandleCloser {
   void operator()(HANDLE handle) const noexcept {
     if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 };
-using UniqueFileHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FileHandleCloser>;
+// A handle closed with CloseHandle: a file, a file mapping, an access token.
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+struct ViewUnmapper {
+  void operator()(void* view) const noexcept {
+    if (view) UnmapViewOfFile(view);
+  }
+};
+// A view of a file mapping, unmapped with UnmapViewOfFile.
+using UniqueMappedView = std::unique_ptr<void, ViewUnmapper>;
 
 struct FindHandleCloser {
   void operator()(HANDLE handle) const noexcept {
@@ -43,3 +56,36 @@ struct FindHandleCloser {
   }
 };
 using UniqueFindHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, FindHandleCloser>;
+
+struct PrinterCloser {
+  void operator()(HANDLE printer) const noexcept {
+    if (printer) ClosePrinter(printer);
+  }
+};
+// A printer opened with OpenPrinterW.
+using UniquePrinter = std::unique_ptr<std::remove_pointer_t<HANDLE>, PrinterCloser>;
+
+struct DcDeleter {
+  void operator()(HDC dc) const noexcept {
+    if (dc) DeleteDC(dc);
+  }
+};
+// A device context made with CreateCompatibleDC or CreateDCW.
+using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
+
+struct GdiObjectDeleter {
+  void operator()(void* object) const noexcept {
+    if (object) DeleteObject(static_cast<HGDIOBJ>(object));
+  }
+};
+// A GDI object (a bitmap, a palette, a brush ...) of handle type `Handle`.
+template <typename Handle>
+using UniqueGdiObject = std::unique_ptr<std::remove_pointer_t<Handle>, GdiObjectDeleter>;
+
+struct SidFreer {
+  void operator()(PSID sid) const noexcept {
+    if (sid) FreeSid(sid);
+  }
+};
+// A SID made with AllocateAndInitializeSid.
+using UniqueSid = std::unique_ptr<std::remove_pointer_t<PSID>, SidFreer>;

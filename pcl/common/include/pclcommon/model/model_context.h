@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pclcommon/model/model_query.h"
@@ -39,6 +40,12 @@ BOOL CloseModelDatabase(ModelContext* context);
 // Frees the two ModelFile objects, the policy and the context, without
 // unloading the files.
 void FreeModelContext(ModelContext* context);
+
+struct ModelContextCloser {
+  void operator()(ModelContext* context) const noexcept { CloseModelDatabase(context); }
+};
+// A model database opened for a while, closed with CloseModelDatabase.
+using UniqueModelContext = std::unique_ptr<ModelContext, ModelContextCloser>;
 
 // pDataFile of the printer's driver; false on failure.
 bool GetPrinterDataFilePath(HANDLE printer, std::u16string& out);
