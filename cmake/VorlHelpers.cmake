@@ -8,11 +8,16 @@ endfunction()
 
 # vorl_add_gtest(NAME name SOURCES ... LIBS ... [TEST_PREFIX prefix])
 # One test program; its cases are registered with CTest one by one (their
-# names led by TEST_PREFIX, when given).
+# names led by TEST_PREFIX, when given). A VORL_FUZZ build runs fuzzers, not
+# the test suite: there the program is only built when asked for by name.
 function(vorl_add_gtest)
   cmake_parse_arguments(T "" "NAME;TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vorl_test_support GTest::gtest GTest::gtest_main Threads::Threads)
+  if(VORL_FUZZ)
+    set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_TEST_PREFIX}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -25,9 +30,13 @@ endfunction()
 # names a type (declared in INPUT_SCOPE_HEADER) of which an object lives
 # around each input, such as a fresh machine. SOURCES adds tests of the same
 # entry point (the macro VORL_FUZZ_CORPUS names the directory for them too).
-# With VORL_FUZZ and clang, the libFuzzer program <name>_fuzzer is built too.
+# With VORL_FUZZ the libFuzzer program <name>_fuzzer is built, and the CTest
+# test "<name>.SeededRuns" (label fuzz) runs it RUNS times (by default
+# VORL_FUZZ_SEEDED_RUNS) from the stored inputs with a fixed seed; what it
+# finds goes to a scratch folder of the build, never into CORPUS. The fuzzers
+# are listed in <build>/fuzzers.tsv for tools/fuzz/run.sh.
 function(vorl_add_fuzz_replay)
-  cmake_parse_arguments(F "" "NAME;ENTRY;CORPUS;INPUT_SCOPE;INPUT_SCOPE_HEADER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;ENTRY;CORPUS;INPUT_SCOPE;INPUT_SCOPE_HEADER;RUNS" "SOURCES;LIBS" ${ARGN})
   if(NOT F_NAME OR NOT F_ENTRY OR NOT F_CORPUS)
     message(FATAL_ERROR "vorl_add_fuzz_replay needs NAME, ENTRY and CORPUS")
   endif()
@@ -44,12 +53,43 @@ function(vorl_add_fuzz_replay)
     target_compile_definitions(${program} PRIVATE VORL_FUZZ_INPUT_SCOPE=${F_INPUT_SCOPE}
                                                   VORL_FUZZ_INPUT_SCOPE_HEADER="${F_INPUT_SCOPE_HEADER}")
   endif()
-  if(VORL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_executable(${F_NAME}_fuzzer ${F_ENTRY})
-    target_compile_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_options(${F_NAME}_fuzzer PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${F_NAME}_fuzzer PRIVATE ${F_LIBS} vorl_test_support)
+  if(VORL_FUZZ)
+    set(fuzzer ${F_NAME}_fuzzer)
+    add_executable(${fuzzer} ${F_ENTRY})
+    target_compile_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${fuzzer} PRIVATE ${F_LIBS} vorl_test_support)
+    set(runs ${VORL_FUZZ_SEEDED_RUNS})
+    if(F_RUNS)
+      set(runs ${F_RUNS})
+    endif()
+    # The scratch folder holds the new inputs, the entry's temporary files
+    # and a crash's input.
+    set(scratch ${CMAKE_BINARY_DIR}/fuzz-seeded/${F_NAME})
+    set(run "exec \"$0\" -seed=1 -runs=${runs} -timeout=60 -artifact_prefix=\"$1/\" \"$1/new\" \"$2\"")
+    add_test(NAME ${F_NAME}.SeededRuns
+             COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/new\" \"$1/tmp\" && TMPDIR=\"$1/tmp\" ${run}"
+                     $<TARGET_FILE:${fuzzer}> ${scratch} ${corpus})
+    set_tests_properties(${F_NAME}.SeededRuns PROPERTIES LABELS fuzz TIMEOUT 600)
+    set_property(GLOBAL APPEND PROPERTY VORL_FUZZERS "${F_NAME}|${corpus}")
   endif()
+endfunction()
+
+# Writes <build>/fuzzers.tsv in a VORL_FUZZ build: one line per fuzzer with
+# its name, program and stored inputs, tab-separated.
+function(vorl_write_fuzz_manifest)
+  if(NOT VORL_FUZZ)
+    return()
+  endif()
+  get_property(fuzzers GLOBAL PROPERTY VORL_FUZZERS)
+  set(lines "")
+  foreach(entry IN LISTS fuzzers)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 corpus)
+    string(APPEND lines "${name}\t$<TARGET_FILE:${name}_fuzzer>\t${corpus}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.tsv CONTENT "${lines}")
 endfunction()
 
 # vorl_add_benchmark(NAME name SOURCES ... LIBS ...)

@@ -18,6 +18,7 @@ packages=(
   libsnmp-dev snmpd snmp
   ghostscript iproute2
   cups-client
+  clang libclang-rt-dev llvm
 )
 missing=()
 for p in "${packages[@]}"; do

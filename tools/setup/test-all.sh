@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the normal and the sanitizer configurations
-# and runs the whole test suite in both.
+# and runs the whole test suite in both, then builds the fuzz configuration and
+# runs every fuzzer a fixed, seeded number of times (tools/fuzz/run.sh runs
+# them for longer).
 set -euo pipefail
 case " $* " in
   *" -h "* | *" --help "*)
@@ -20,3 +22,8 @@ for preset in default asan; do
   echo "=== test: $preset"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "=== configure and build: fuzz"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+echo "=== seeded fuzz runs"
+ctest --preset fuzz -j "$jobs"

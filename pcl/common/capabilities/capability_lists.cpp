@@ -137,8 +137,8 @@ bool ReadOptionNames(ModelContext* c, DDMID setting, OptionNameEntry*& list, DWO
       ok = false;
       break;
     }
-    std::uint8_t bytes[2] = {0, 0};
-    std::memcpy(bytes, value.bytes.data(), std::min<std::size_t>(value.bytes.size(), 2));
+    std::uint8_t bytes[2];
+    CopyModelNumber(value.bytes, bytes);
     e.value = vbytes::load_u16(bytes);
     ++n;
   }
@@ -212,8 +212,8 @@ std::int32_t BuildResolutionList(ModelContext* context, ResolutionPair* out) {
     ModelValue value;
     if (GetOptionValueCopy(context->model, context->base, DDMID::ResolutionPair, i, name, value) != kPclOk) return 0;
     if (!out) continue;
-    std::uint8_t bytes[4] = {0, 0, 0, 0};
-    std::memcpy(bytes, value.bytes.data(), std::min<std::size_t>(value.bytes.size(), 4));
+    std::uint8_t bytes[4];
+    CopyModelNumber(value.bytes, bytes);
     const std::uint32_t v = vbytes::load_u32(bytes);
     out[i - 1] = ResolutionPair{static_cast<std::uint16_t>(v & 0xFFFF), static_cast<std::uint16_t>(v >> 16)};
   }

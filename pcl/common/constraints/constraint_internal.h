@@ -16,8 +16,8 @@ inline std::int32_t NumberWidth(std::uint16_t type) {
 }
 
 // A change's value (or a setting's stored value) in the form that
-// CompareSettingValue takes: a number points at its bytes, a text at its
-// characters.
+// CompareSettingValue takes: a number points at its bytes (zero-extended in
+// the slot), a text at its characters.
 struct ChangeValue {
   std::uint16_t type = 0;
   const void* data = nullptr;

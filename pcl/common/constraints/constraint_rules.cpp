@@ -61,10 +61,17 @@ std::uint16_t SizePairKey(const SettingsContext* context, const ChangeItem* chan
     }
   }
   if (!context->model || !item->operand.has_value()) return 0;
+  // A number is looked up zero-extended, as the option it meets may be wider.
+  alignas(8) std::uint8_t slot[8];
+  const void* lookup = item->operand.value;
+  if (item->operand.type != model_type::kText) {
+    CopyModelNumber(std::span(static_cast<const std::uint8_t*>(item->operand.value), item->operand.length), slot);
+    lookup = slot;
+  }
   ModelRecordKind kind{};
   ModelRecordPtr found;
-  if (FindModelRecordByValue(true, context->model->model, context->model->base, item->setting, item->operand.value,
-                             kind, found) != kPclOk)
+  if (FindModelRecordByValue(true, context->model->model, context->model->base, item->setting, lookup, kind,
+                             found) != kPclOk)
     return 0;
   if (const auto* f = dynamic_cast<const ModelFeatureRecord*>(found.get())) return f->size_pair_key;
   if (const auto* o = dynamic_cast<const ModelOptionRecord*>(found.get())) return o->size_pair_key;
@@ -143,6 +150,14 @@ bool ChangeValue::Read(const SettingsContext* context, const ChangeItem* change)
     type = change->type;
     data = change->type == kValueText ? static_cast<const void*>(*static_cast<WCHAR* const*>(change->value))
                                       : change->value;
+    // A number is looked up among the model's options too, whose type the
+    // model gives and may be wider than the change's: it is kept
+    // zero-extended in the slot, as a stored value is.
+    if (const std::int32_t width = NumberWidth(type); width > 0 && width <= std::int32_t{sizeof stored.slot}) {
+      std::memset(stored.slot, 0, sizeof stored.slot);
+      std::memcpy(stored.slot, change->value, static_cast<std::size_t>(width));
+      data = stored.slot;
+    }
     return data != nullptr;
   }
   const SettingResult<SettingValue> read = context->settings.Read(change->id);

@@ -293,14 +293,16 @@ int BuildOptionEntries(ModelContext* context, DDMID id, OptionList* list, HMODUL
       if (!GetFeatureOption(context, id, static_cast<std::uint16_t>(i + 1), option, &error) ||
           !GetFeatureOptionFields(option.get(), value, text, type, blob))
         return 0;
-      // A number of the model file is read from a padded copy: its stored
-      // length need not be the width of its type.
+      // A number of the model file is read from a padded copy.
       if (type != kValueText && value) {
-        std::memcpy(slot, option->value.data(), std::min<std::size_t>(option->value.size(), sizeof slot));
+        CopyModelNumber(option->value, slot);
         value = slot;
       }
     }
     if (list->kind == kOptionListTyped && i == 2) value = nullptr;  // the typed value's own entry
+    // A list's one value type says how its values are freed: a model whose
+    // options change type within one setting is refused.
+    if (i > 0 && type != static_cast<std::uint16_t>(list->value_type)) return 0;
     if (!(e.text = NewGlobalText(TextView(text)))) return 0;
     if (!SetEntryValue(list, e, type, value)) return 0;
     if (blob && !blob->data.empty() &&

@@ -8,12 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "pclcommon/base/text_services.h"
-#include "pclcommon/log/trace_log.h"
 #include "pclshared/base64.h"
 #include "pclshared/scrambler.h"
+#include "pclcommon/base/text_services.h"
+#include "pclcommon/log/trace_log.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 
@@ -56,7 +57,9 @@ void FuzzBase64(const std::uint8_t* data, std::size_t size) {
 void FuzzSwitch(const std::uint8_t* data, std::size_t size) {
   const std::u16string text = Wide(data, size);
   const std::uint32_t mask = ParseTraceLogSwitch(text.c_str());
-  if (mask != 0) Check(text.size() >= 3 && text.size() <= 10 && text[0] == u'0' && text[1] == u'x');
+  // The reader sees the text up to its first NUL.
+  const std::u16string_view read(text.c_str());
+  if (mask != 0) Check(read.size() >= 3 && read.size() <= 10 && read[0] == u'0' && read[1] == u'x');
 }
 
 void FuzzFormat(const std::uint8_t* data, std::size_t size) {

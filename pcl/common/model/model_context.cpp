@@ -125,8 +125,8 @@ int GetModelDefault(ModelContext* context, DDMID setting, ModelDefault& out, std
   if (v.type == model_type::kText) {
     out.text = std::move(v.text);
   } else {
-    std::uint8_t b[4] = {0, 0, 0, 0};
-    std::memcpy(b, v.bytes.data(), v.bytes.size() < 4 ? v.bytes.size() : 4);
+    std::uint8_t b[4];
+    CopyModelNumber(v.bytes, b);
     out.number = static_cast<std::int32_t>(vbytes::load_u32(b));
   }
   return 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/global_text.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
@@ -39,9 +40,9 @@ bool ReadRecordNumber(const SettingsView& settings, DDMID id, std::uint32_t& out
 
 // Copies a text into a field of `width` bytes, cut to fit with its
 // terminator; the rest of the field is cleared.
-void PutText(std::uint8_t* field, std::size_t width, const WCHAR* text) {
+void PutText(std::uint8_t* field, std::size_t width, std::u16string_view text) {
   std::memset(field, 0, width);
-  const std::size_t chars = text ? std::min(wcslen(text), width / 2 - 1) : 0;
+  const std::size_t chars = std::min(text.size(), width / 2 - 1);
   for (std::size_t i = 0; i < chars; ++i) vbytes::store_u16(field + 2 * i, static_cast<std::uint16_t>(text[i]));
 }
 
@@ -53,8 +54,9 @@ bool ExtractFields(const SettingsView& settings, std::uint8_t* record, std::span
   for (const UserSettingField& f : UserSettingFieldRows(list)) {
     const SettingResult<SettingValue> v = settings.Read(f.setting);
     if (!v) return false;
+    // A stored text may lack its terminator: it is read within its field.
     if (f.type == kValueText)
-      PutText(record + f.offset, f.size, static_cast<const WCHAR*>(v->Address()));
+      PutText(record + f.offset, f.size, v->Text());
     else
       PutNumber(record + f.offset, f.size, static_cast<std::uint32_t>(v->Bits()));
   }
@@ -92,7 +94,7 @@ void PutFieldNumber(std::uint8_t* record, std::span<const UserSettingField> list
 void PutFieldText(std::uint8_t* record, std::span<const UserSettingField> list, DDMID setting,
                   const WCHAR* text) {
   for (const UserSettingField& f : UserSettingFieldRows(list))
-    if (f.setting == setting) PutText(record + f.offset, f.size, text);
+    if (f.setting == setting) PutText(record + f.offset, f.size, TextView(text));
 }
 
 // A record of defaults: version 3, the section lengths and the default values.
@@ -146,7 +148,7 @@ int ExtractUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* rec
   if (!model) return 0;
   const ModelText name = GetModelName(model.get(), nullptr);
   if (!name.present()) return 0;
-  PutText(record + kUsiModelNameOffset, kUsiModelNameBytes, name.get());
+  PutText(record + kUsiModelNameOffset, kUsiModelNameBytes, TextView(name.get()));
   std::uint32_t bit = 0;
   if (!ReadRecordNumber(settings, DDMID::LastDeviceOption, bit)) return 0;
   record[kUsiRecordFlagBitOffset] = bit ? 1 : 0;

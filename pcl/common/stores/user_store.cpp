@@ -99,7 +99,7 @@ int HasStoredUserSettingInfo(HANDLE printer) {
 
 int WriteUserRegistryBlob(HANDLE printer, const void* data, DWORD size, const WCHAR* value_name,
                           const WCHAR* size_value) {
-  if (!value_name || !size_value || (size && !data)) return 0;
+  if (!value_name || !size_value || (size && !data) || size > kUserRegistryMaxBlobBytes) return 0;
   std::uint8_t size_bytes[4];
   vbytes::store_u32(size_bytes, size);
   if (!WritePrinterUserValue(printer, size_bytes, sizeof size_bytes, REG_DWORD, nullptr, size_value)) return 0;
@@ -120,10 +120,16 @@ int ReadUserRegistryBlob(HANDLE printer, void** out, DWORD* size, const WCHAR* v
     return 0;
   const DWORD stored = vbytes::load_u32(size_bytes);
   if (stored == 0) return 1;
+  // The stored size is only a claim: it is checked against the value's own
+  // size (a shorter value would leave the rest of the blob unread) and the
+  // largest blob before the buffer is allocated.
+  DWORD actual = 0;
+  if (stored > kUserRegistryMaxBlobBytes ||
+      ReadPrinterUserValueEx(printer, nullptr, 0, nullptr, value_name, &actual, nullptr) != kUserStoreOk ||
+      actual != stored)
+    return 0;
   GlobalPtr<std::uint8_t> buffer = GlobalAllocZeroed<std::uint8_t>(stored);
   if (!buffer) return 0;
-  // A value of another size than its size value says is refused: a shorter
-  // one would leave the rest of the blob unread.
   if (ReadPrinterUserValueEx(printer, buffer.get(), stored, nullptr, value_name, &got, nullptr) != kUserStoreOk ||
       got != stored)
     return 0;

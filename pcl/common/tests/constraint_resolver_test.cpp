@@ -4,6 +4,7 @@
 
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stamps/stamps_store.h"
+#include "model_test_files.h"
 #include "resolver_fixture.h"
 
 using vorl::DDMID;
@@ -505,4 +506,38 @@ TEST_F(ResolverTest, RuleListArguments) {
   EXPECT_EQ(EvaluateRuleList(0, 1, 0, printer_, &context, &change, result_, paper.get(), nullptr, nullptr, nullptr,
                              nullptr),
             kResolveFailed);  // a record that has no rule lists
+}
+
+// Found by fuzzing: a model whose option of a 16-bit setting holds a 32-bit
+// value. The change's two bytes were compared over the option's four.
+TEST_F(ResolverTest, AChangeIsComparedWithAWiderOptionWithinItsOwnBytes) {
+  using K = ModelRecordKind;
+  using vtest::cat;
+  using vtest::hex;
+  const mtest::Database db = mtest::Layout(
+      mtest::FileHeader("DB", ":1.0.0", 0x1600, "KV-TEST", ""), mtest::Items(),
+      {
+          {K::kSettingFeature, 2, 13, cat({mtest::Inverted("Paper Source"), hex(R"(
+               02 01 00 00 00                  # enumeration, default option 1, no size pair
+               04 00 00 00 01 00 01 00         # option 1
+               02 00 00 00 00 00   02 00 00 00 00 00
+               00 00                           # no blob
+             )"), mtest::Inverted("")})},
+          {K::kSettingFeatureOption, 2, 1, cat({mtest::Inverted("Tray 7"), hex(R"(
+               00 00 00 00 00 00   02 00 00 00 00 00   02 00 00 00 00 00
+               04 04 00  07 00 00 00           # type 4 (i32): 7
+               00 00
+             )")})},
+      });
+  ModelFile model{};
+  ModelFile base{};
+  ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, db.base, &model, &base), kPclOk);
+  ModelContext context{&model, &base, nullptr};
+  // The change's value on its own, so that a read past its two bytes shows.
+  auto value = std::make_unique<std::uint16_t>(7);
+  EXPECT_EQ(ApplySettingChange(kResolveNormal, printer_, &context, block_.data(), record_.data(), nullptr, 13,
+                               kValueShort, value.get(), result_, nullptr, 0),
+            kResolveOk);
+  EXPECT_EQ(result_->conflict_kind, 0);
+  (void)UnloadModelDatabaseFiles(&model, &base);
 }

@@ -16,6 +16,7 @@
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_access.h"
 #include "pclshared/handles.h"
+#include "model_test_files.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
@@ -204,6 +205,41 @@ TEST_F(OptionListTest, SettingsWithoutAList) {
   EXPECT_EQ(GetOptionEntry(shape.get(), 0), nullptr);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->id, DDMID::Orientation);
+}
+
+// Found by fuzzing: a model whose options of one setting hold a text and a
+// number. The list's one value type decides how its values are freed, so the
+// text was never freed (and a number would have been freed as a text); such
+// a list is refused.
+TEST_F(OptionListTest, OptionsOfMixedValueTypesAreRefused) {
+  using K = ModelRecordKind;
+  using vtest::cat;
+  using vtest::hex;
+  auto option = [](const char* name, const char* value) {
+    return cat({mtest::Inverted(name), hex("00 00 00 00 00 00   02 00 00 00 00 00   02 00 00 00 00 00"), hex(value),
+                hex("00 00")});
+  };
+  const mtest::Database db = mtest::Layout(
+      mtest::FileHeader("DB", ":1.0.0", 0x1600, "KV-TEST", ""), mtest::Items(),
+      {
+          {K::kSettingFeature, 2, 16, cat({mtest::Inverted("Duplex"), hex(R"(
+               02 01 00 00 00                  # enumeration, default option 1, no size pair
+               06 00 00 00 02 00 01 00 02 00   # options 1 and 2
+               02 00 00 00 00 00   02 00 00 00 00 00
+               00 00                           # no blob
+             )"), mtest::Inverted("")})},
+          {K::kSettingFeatureOption, 2, 1, option("Text", "06 05 00  AC 9A 9C 8D FF")},  // text "Secr"
+          {K::kSettingFeatureOption, 2, 2, option("Number", "02 02 00  01 00")},        // i16 1
+      });
+  ModelFile model{};
+  ModelFile base{};
+  ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, db.base, &model, &base), kPclOk);
+  ModelContext context{&model, &base, nullptr};
+  const PaperUnits units{0, 0};
+  EXPECT_EQ(List(BuildOptionListForUi(nullptr, &context, 16, resources_, 0, nullptr, block_.data(), record_.data(),
+                                      &units)),
+            nullptr);
+  (void)UnloadModelDatabaseFiles(&model, &base);
 }
 
 TEST(TypedValues, AsText) {

@@ -193,6 +193,29 @@ TEST_F(RecordTest, AnOldRecordsUserFieldsMoveToThePerUserStore) {
   EXPECT_EQ(HasStoredUserSettingInfo(printer_), 1);
 }
 
+// Found by fuzzing: an old record whose texts have no terminator. Its user
+// fields move to the per-user store, each text read within its field and cut
+// to the record's field with a terminator.
+TEST_F(RecordTest, AnOldRecordsUnterminatedTextsAreReadWithinTheirFields) {
+  const vtest::Bytes stored = vtest::cat({
+      vtest::hex("9C 07    # record size 1948\n"
+                 "98 2E    # layout 0x2E98, which still kept the user fields"),
+      vtest::Bytes(4468, 0x41),  // every other byte, texts included, 'A' without a terminator
+  });
+  ASSERT_EQ(stored.size(), kPrinterDataRecordBytes);
+  StoreRecord(stored);
+  ASSERT_EQ(HasStoredUserSettingInfo(printer_), 0);
+  vtest::Bytes buffer(kPrinterDataRecordBytes);
+  ASSERT_EQ(UpgradePrinterData(printer_, buffer.data(), model_.get()), 1);
+
+  const vtest::Bytes info = RegValue(HKEY_CURRENT_USER, UserKey(printer_), u"UserSettingInfo");
+  ASSERT_EQ(info.size(), 980u);
+  // Setting 5129: 24 characters 0x4141 and the terminator in its 50 bytes.
+  vtest::Bytes user_name(48, 0x41);
+  user_name.insert(user_name.end(), {0x00, 0x00});
+  EXPECT_BYTES_EQ(user_name, vtest::Bytes(info.begin() + 74, info.begin() + 124));
+}
+
 TEST_F(RecordTest, WithoutAccessNoIdentityIsMade) {
   StoreRecord(DefaultRecord());
   vtest::Bytes buffer(kPrinterDataRecordBytes);

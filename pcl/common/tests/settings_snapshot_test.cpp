@@ -9,6 +9,9 @@
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclshared/handles.h"
 #include "store_fixture.h"
+#include "pclcommon/stores/user_store.h"
+#include "vplat/fault.h"
+#include "pclshared/handles.h"
 
 namespace {
 
@@ -161,6 +164,62 @@ TEST_F(SnapshotTest, RegistryHoldsNDevAndTMBInfoValues) {
   // A value shorter than its size value says is refused.
   RegSet(HKEY_CURRENT_USER, key, u"TMBInfo", REG_BINARY, vtest::hex(kTmbInfoTag));
   EXPECT_EQ(Load(nullptr, kSnapshotInUserRegistry).result, 0);
+}
+
+// Found by fuzzing: a size value that claims far more than its value holds
+// made the reader allocate what it claimed (4 GiB) before looking. A size is
+// checked against the value and the largest blob first.
+TEST_F(SnapshotTest, RegistrySizeValuesAreCheckedBeforeAnythingIsAllocated) {
+  const std::u16string key = UserKey(printer_);
+  const vtest::Bytes ndev18 = vtest::hex("4E 00 44 00 45 00 56 00 30 00 30 00 31 00 00 00 10 50");
+  const vtest::Bytes tmb_empty = vtest::cat({vtest::hex(kTmbInfoTag), vtest::hex("00 00 00 00")});
+  struct Case {
+    const char* what;
+    const WCHAR* value;
+    const WCHAR* size_value;
+    vtest::Bytes size;
+    vtest::Bytes bytes;
+  };
+  const Case cases[] = {
+      {"N_DevSize 0xFF8000FF beside 18 bytes", u"N_Dev", u"N_DevSize", vtest::hex("FF 00 80 FF"), ndev18},
+      {"TMBInfoSize 0xFF8000FF beside 20 bytes", u"TMBInfo", u"TMBInfoSize", vtest::hex("FF 00 80 FF"), tmb_empty},
+      {"a size one above its value", u"N_Dev", u"N_DevSize", vtest::hex("13 00 00 00"), ndev18},
+      {"76033 bytes, one more than printer data holds", u"TMBInfo", u"TMBInfoSize", vtest::hex("01 29 01 00"),
+       vtest::Bytes(76033, 0x11)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegSet(HKEY_CURRENT_USER, key, u"N_DevSize", REG_DWORD, vtest::hex("14 0F 00 00"));  // 24 + 3836
+    RegSet(HKEY_CURRENT_USER, key, u"N_Dev", REG_BINARY, Ndev());
+    RegSet(HKEY_CURRENT_USER, key, u"TMBInfoSize", REG_DWORD, vtest::hex("14 00 00 00"));
+    RegSet(HKEY_CURRENT_USER, key, u"TMBInfo", REG_BINARY, tmb_empty);
+    ASSERT_EQ(Load(nullptr, kSnapshotInUserRegistry).result, 1);
+    RegSet(HKEY_CURRENT_USER, key, c.size_value, REG_DWORD, c.size);
+    RegSet(HKEY_CURRENT_USER, key, c.value, REG_BINARY, c.bytes);
+    EXPECT_EQ(Load(nullptr, kSnapshotInUserRegistry).result, 0);
+
+    void* out = nullptr;
+    DWORD size = 7;
+    vplat::reset_call_counts();
+    EXPECT_EQ(ReadUserRegistryBlob(printer_, &out, &size, c.value, c.size_value), 0);
+    EXPECT_EQ(vplat::call_count("GlobalAlloc"), 0u);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(size, 0u);
+  }
+  // What the reader refuses is not written either.
+  const vtest::Bytes too_big(76033, 0x22);
+  EXPECT_EQ(WriteUserRegistryBlob(printer_, too_big.data(), static_cast<DWORD>(too_big.size()), u"TMBInfo",
+                                  u"TMBInfoSize"),
+            0);
+  const vtest::Bytes largest(76032, 0x22);
+  EXPECT_EQ(WriteUserRegistryBlob(printer_, largest.data(), static_cast<DWORD>(largest.size()), u"TMBInfo",
+                                  u"TMBInfoSize"),
+            1);
+  void* out = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(ReadUserRegistryBlob(printer_, &out, &size, u"TMBInfo", u"TMBInfoSize"), 1);
+  GlobalPtr<std::uint8_t> owned(static_cast<std::uint8_t*>(out));
+  EXPECT_EQ(size, 76032u);
 }
 
 TEST_F(SnapshotTest, CorruptSnapshotsAreRefused) {

@@ -116,7 +116,8 @@ OptionList* BuildOptionList(HANDLE printer, ModelContext* context, vorl::DDMID i
                             OptionListExtra* extra);
 
 // Fills the entries of a list whose count is positive: 1, or 0 on any
-// failure (the entries made so far stay with the list).
+// failure, among them entries of more than one value type (the entries made
+// so far stay with the list).
 int BuildOptionEntries(ModelContext* context, vorl::DDMID id, OptionList* list, HMODULE resources,
                        const DescriptorEntry* entry, const void* pass1, const void* pass2, void* devmode,
                        void* record, const PaperUnits* units);

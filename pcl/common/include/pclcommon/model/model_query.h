@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,8 @@ ModelSettingTarget MapSettingToRecordKind(vorl::DDMID setting, const void* value
 // The record of a setting: for settings 1 and 259 the parsed file header
 // (kind 1, its model name stands for the value); for a feature with a value
 // its option of that value (kind 13 or 14); else the record of the mapped kind
-// and key. `value` points at the value in the width of its type, or at the
+// and key. `value` points at a number zero-extended to 8 bytes (an option's
+// type, which the model gives, may be wider than the caller's), or at the
 // text for a text value; null for none.
 [[nodiscard]] PclStatus FindModelRecordByValue(bool bulk, ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                                const void* value, ModelRecordKind& kind, ModelRecordPtr& out);
@@ -101,6 +103,13 @@ struct ModelValue {
     return type == model_type::kText ? static_cast<const void*>(text.c_str()) : bytes.data();
   }
 };
+
+// A number of the model file in a slot of its own, padded with zeros: its
+// stored length need not be the width of its type, and a number stored
+// without any bytes reads as 0.
+inline void CopyModelNumber(std::span<const std::uint8_t> stored, std::span<std::uint8_t> slot) noexcept {
+  for (std::size_t i = 0; i < slot.size(); ++i) slot[i] = i < stored.size() ? stored[i] : 0;
+}
 
 // The value of a feature's default option, read from the file without parsing.
 [[nodiscard]] PclStatus GetDefaultOptionValue(ModelFile* model, ModelFile* base, vorl::DDMID setting,

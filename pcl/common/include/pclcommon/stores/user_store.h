@@ -10,7 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "chunked_printer_data.h"
 #include "vplat/windows.h"
+
+// The largest size-prefixed blob: what printer data can hold, so that a blob
+// (a settings snapshot's part) reads back alike from either store.
+inline constexpr DWORD kUserRegistryMaxBlobBytes = kPrinterDataMaxBlobBytes;
 
 // Results of BuildPrinterUserKeyPath, shared with ReadPrinterUserValue.
 inline constexpr int kUserStoreOk = 0;
@@ -55,13 +60,15 @@ int ReadPrinterUserValueEx(HANDLE printer, void* buffer, DWORD capacity, const W
 int HasStoredUserSettingInfo(HANDLE printer);
 
 // Writes a blob as the REG_DWORD `size_value` and one REG_BINARY value of
-// its bytes under the per-user key: 1 on success.
+// its bytes under the per-user key: 1 on success; 0 for a blob larger than
+// kUserRegistryMaxBlobBytes.
 int WriteUserRegistryBlob(HANDLE printer, const void* data, DWORD size, const WCHAR* value_name,
                           const WCHAR* size_value);
 
 // Reads such a blob into a new buffer (*out, freed with GlobalFree) and its
 // size: 1 on success. The value must hold exactly the bytes its size value
-// gives. A blob of size 0 gives 1 with a null buffer.
+// gives, at most kUserRegistryMaxBlobBytes; both are checked before anything
+// is allocated. A blob of size 0 gives 1 with a null buffer.
 int ReadUserRegistryBlob(HANDLE printer, void** out, DWORD* size, const WCHAR* value_name,
                          const WCHAR* size_value);
 
