@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "pclcommon/devmode/devmode_convert.h"
 #include "pclcommon/devmode/record_convert.h"
-#include "fuzz_support.h"
 #include "pclcommon/settings/settings_records.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/devmode_merge.h"
-#include "fuzz_support.h"
 #include "pclcommon/settings/settings_records.h"
 
 namespace {

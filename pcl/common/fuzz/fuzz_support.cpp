@@ -7,12 +7,12 @@
 #include <fstream>
 #include <map>
 
-#include "pclcommon/stores/chunked_printer_data.h"
-#include "pclcommon/model/model_context.h"
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_access.h"
-#include "temp_machine.h"
+#include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/user_store.h"
+#include "temp_machine.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 

@@ -10,14 +10,15 @@
 #include <span>
 #include <vector>
 
-#include "pclcommon/defaults/default_settings.h"
-#include "pclcommon/capabilities/device_capabilities.h"
-#include "pclcommon/devmode/devmode_merge.h"
 #include "fuzz_support.h"
-#include "pclcommon/model/model_context.h"
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/capabilities/device_capabilities.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/devmode/devmode_merge.h"
+#include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_records.h"
+#include "vorldata/setting_ids.h"
 #include "vplat/bytes.h"
 
 namespace {
@@ -29,14 +30,15 @@ constexpr std::uint16_t kMaxFeatures = 48;
 
 std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) { return vbytes::load_u16(&b[at]); }
 
-// The setting ids of the model's features (option and setting features).
-std::vector<std::uint16_t> FeatureSettings(ModelContext& c) {
-  std::vector<std::uint16_t> ids;
+// The settings of the model's features (option and setting features).
+std::vector<vorl::DDMID> FeatureSettings(ModelContext& c) {
+  std::vector<vorl::DDMID> ids;
   for (ModelRecordKind kind : {ModelRecordKind::kOptionFeature, ModelRecordKind::kSettingFeature}) {
     const std::uint16_t count = GetModelRecordCount(c.model, kind);
     for (std::uint16_t i = 1; i <= count && i <= kMaxFeatures; ++i) {
       ModelRecordPtr rec;
-      if (GetModelRecord(false, c.model, c.base, kind, i, rec) == kPclOk && rec) ids.push_back(rec->key);
+      if (GetModelRecord(false, c.model, c.base, kind, i, rec) == kPclOk && rec)
+        ids.push_back(vorl::to_ddmid(rec->key));
     }
   }
   return ids;
@@ -102,7 +104,7 @@ void FuzzSettings(ModelContext& c) {
   const HMODULE resources = GetResourceModule();
   FUZZ_CHECK(resources != nullptr);
   const PaperUnits units{0, 0};
-  for (const std::uint16_t id : FeatureSettings(c))
+  for (const vorl::DDMID id : FeatureSettings(c))
     CheckOptionList(BuildOptionListForUi(Sample().printer, &c, id, resources, 0, nullptr, block.data(),
                                          record.data(), &units));
   CheckCapabilityLists(c, block, record);

@@ -19,23 +19,25 @@
 #include <string>
 #include <vector>
 
-#include "pclcommon/stores/chunked_printer_data.h"
-#include "pclcommon/defaults/default_settings.h"
-#include "pclcommon/fax/fax_send_list.h"
-#include "pclcommon/stores/font_sub_table.h"
 #include "fuzz_support.h"
-#include "pclcommon/stores/paper_margins.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
+#include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/settings/settings_records.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclcommon/stores/font_sub_table.h"
+#include "pclcommon/stores/paper_margins.h"
 #include "pclcommon/stores/user_setting_info.h"
-#include "pclshared/user_setting_record.h"
 #include "pclcommon/stores/user_store.h"
 #include "pclshared/handles.h"
+#include "pclshared/user_setting_record.h"
+#include "vorldata/user_setting_fields.h"
 
 namespace {
 
 using pcl_fuzz::Parts;
 using pcl_fuzz::Sample;
+using vorl::UserSettingField;
 
 constexpr const WCHAR* kBlobs[] = {u"PrinterData", u"UserSettingInfo", u"PaperMarginArray", u"FontSubTable",
                                    u"FaxSendList"};
@@ -83,9 +85,10 @@ void FuzzUserSettingInfo(Parts& in) {
   std::uint8_t back[kUserSettingInfoBytes];
   FUZZ_CHECK(ExtractUserSettingInfo(Sample().printer, record.data(), back) == 1);
   // Every text that went into the settings record comes back as it went in.
-  for (const std::span<const UserSettingField> list : {std::span<const UserSettingField>(kUserSettingFieldsA),
-                                                        std::span<const UserSettingField>(kUserSettingFieldsB)})
-    for (const UserSettingField& f : UserSettingFieldRows(list))
+  for (const std::span<const UserSettingField> list :
+       {std::span<const UserSettingField>(vorl::kUserSettingFieldsA),
+        std::span<const UserSettingField>(vorl::kUserSettingFieldsB)})
+    for (const UserSettingField& f : vorl::UserSettingFieldRows(list))
       if (f.type == kValueText) FUZZ_CHECK(FieldText(info, f) == FieldText(back, f));
 }
 

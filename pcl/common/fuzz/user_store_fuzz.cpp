@@ -25,21 +25,21 @@
 #include <string>
 #include <vector>
 
-#include "pclcommon/defaults/default_settings.h"
-#include "pclcommon/stores/favourites_store.h"
-#include "pclcommon/fax/fax_temp_files.h"
 #include "fuzz_support.h"
-#include "pclcommon/stores/paper_margins.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/fax/fax_temp_files.h"
 #include "pclcommon/settings/settings_records.h"
-#include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stamps/stamp_record.h"
 #include "pclcommon/stamps/stamps_store.h"
-#include "stores/store_internal.h"
+#include "pclcommon/stores/favourites_store.h"
+#include "pclcommon/stores/paper_margins.h"
+#include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stores/user_setting_info.h"
-#include "pclshared/user_setting_record.h"
 #include "pclcommon/stores/user_store.h"
-#include "vplat/machine.h"
 #include "pclshared/handles.h"
+#include "pclshared/user_setting_record.h"
+#include "stores/store_internal.h"
+#include "vplat/machine.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
+#include "model_test_files.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stamps/stamps_store.h"
-#include "model_test_files.h"
 #include "resolver_fixture.h"
 
 using vorl::DDMID;
@@ -535,8 +535,8 @@ TEST_F(ResolverTest, AChangeIsComparedWithAWiderOptionWithinItsOwnBytes) {
   ModelContext context{&model, &base, nullptr};
   // The change's value on its own, so that a read past its two bytes shows.
   auto value = std::make_unique<std::uint16_t>(7);
-  EXPECT_EQ(ApplySettingChange(kResolveNormal, printer_, &context, block_.data(), record_.data(), nullptr, 13,
-                               kValueShort, value.get(), result_, nullptr, 0),
+  EXPECT_EQ(ApplySettingChange(kResolveNormal, printer_, &context, block_.data(), record_.data(), nullptr,
+                               DDMID::DefaultSource, kValueShort, value.get(), result_, nullptr, 0),
             kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
   (void)UnloadModelDatabaseFiles(&model, &base);

@@ -2,9 +2,9 @@
 // as zero, as a value shorter than its type's width is padded with zeros.
 #include <gtest/gtest.h>
 
+#include "model_test_files.h"
 #include "pclcommon/capabilities/device_capabilities.h"
 #include "pclcommon/model/model_context.h"
-#include "model_test_files.h"
 
 namespace {
 

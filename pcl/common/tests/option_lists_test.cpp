@@ -10,13 +10,13 @@
 
 #include "byte_compare.h"
 #include "defaults/settings_model_hooks.h"
+#include "model_test_files.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/defaults/option_icons.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_access.h"
 #include "pclshared/handles.h"
-#include "model_test_files.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel.h"
@@ -236,8 +236,8 @@ TEST_F(OptionListTest, OptionsOfMixedValueTypesAreRefused) {
   ASSERT_EQ(LoadModelDatabaseFromBytes(db.model, db.base, &model, &base), kPclOk);
   ModelContext context{&model, &base, nullptr};
   const PaperUnits units{0, 0};
-  EXPECT_EQ(List(BuildOptionListForUi(nullptr, &context, 16, resources_, 0, nullptr, block_.data(), record_.data(),
-                                      &units)),
+  EXPECT_EQ(List(BuildOptionListForUi(nullptr, &context, DDMID::Duplex, resources_, 0, nullptr, block_.data(),
+                                      record_.data(), &units)),
             nullptr);
   (void)UnloadModelDatabaseFiles(&model, &base);
 }

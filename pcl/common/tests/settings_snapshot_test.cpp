@@ -7,11 +7,10 @@
 
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
+#include "pclcommon/stores/user_store.h"
 #include "pclshared/handles.h"
 #include "store_fixture.h"
-#include "pclcommon/stores/user_store.h"
 #include "vplat/fault.h"
-#include "pclshared/handles.h"
 
 namespace {
 

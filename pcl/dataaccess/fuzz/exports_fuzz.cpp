@@ -17,6 +17,7 @@
 #include "temp_machine.h"
 #include "vorldata/dma_exports.h"
 #include "vorldata/dma_tools.h"
+#include "vorldata/setting_ids.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -28,11 +29,12 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-constexpr std::size_t kDevmodeBytes = 1532;
-constexpr std::size_t kExtensionBytes = 3836;
-constexpr std::size_t kRecordBytes = 4472;
-constexpr std::size_t kLogFontWBytes = 92;
+using vorl::SettingStore;
+using vorl::SettingValueType;
+
 constexpr std::size_t kMaxCalls = 64;
+constexpr WORD kText = vorl::to_u16(SettingValueType::Text);
+constexpr WORD kLogFont = vorl::to_u16(SettingValueType::LogFont);
 
 struct Entries {
   PFN_dma_GetValue get = nullptr;
@@ -113,8 +115,8 @@ bool IsToolAnswer(int r) {
 }
 
 struct Buffers {
-  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kDevmodeBytes + kExtensionBytes);
-  std::vector<std::uint8_t> record = std::vector<std::uint8_t>(kRecordBytes);
+  std::vector<std::uint8_t> block = std::vector<std::uint8_t>(vorl::kSettingsBlockSize);
+  std::vector<std::uint8_t> record = std::vector<std::uint8_t>(vorl::kPrinterDataRecordSize);
   DmaContext context{};
 };
 
@@ -127,13 +129,14 @@ void ReadById(const Entries& e, Buffers& b, Args& in) {
   LONG size = 0;
   alignas(8) std::uint8_t value[8] = {};
   if (e.get(id, devmode, record, &type, &size, value, &store) != 0) return;
-  if (type != 6 && type != 9) return;
+  if (type != kText && type != kLogFont) return;
   // A text or LOGFONTW comes as its offset in its store: all of it lies there.
   std::uint64_t offset = 0;
   std::memcpy(&offset, value, sizeof offset);
-  const std::size_t store_bytes = store == 0 ? kDevmodeBytes : store == 1 ? kExtensionBytes : kRecordBytes;
-  check(store <= 2 && size > 0 && offset <= store_bytes && static_cast<std::uint64_t>(size) <= store_bytes - offset);
-  check((store == 2 ? record : static_cast<void*>(devmode)) != nullptr);
+  check(store <= vorl::to_u16(SettingStore::PrinterData));
+  const std::size_t store_bytes = vorl::store_size(static_cast<SettingStore>(store));
+  check(size > 0 && offset <= store_bytes && static_cast<std::uint64_t>(size) <= store_bytes - offset);
+  check((store == vorl::to_u16(SettingStore::PrinterData) ? record : static_cast<void*>(devmode)) != nullptr);
 }
 
 void WriteById(const Entries& e, Buffers& b, Args& in) {
@@ -141,10 +144,10 @@ void WriteById(const Entries& e, Buffers& b, Args& in) {
   const WORD type = in.u16();
   const auto size = static_cast<LONG>(static_cast<std::int32_t>(in.u32()));
   std::vector<std::uint8_t> bytes = in.bytes();
-  if (type == 6 || type == 9) {
+  if (type == kText || type == kLogFont) {
     // The address of the text or LOGFONTW; a LOGFONTW is read whole.
-    if (type == 9) bytes.resize(std::max(bytes.size(), kLogFontWBytes));
-    if (type == 6 && size > 0 && static_cast<std::size_t>(size) > bytes.size()) return;
+    if (type == kLogFont) bytes.resize(std::max(bytes.size(), sizeof(LOGFONTW)));
+    if (type == kText && size > 0 && static_cast<std::size_t>(size) > bytes.size()) return;
     const void* address = bytes.data();
     (void)e.set(id, reinterpret_cast<DEVMODEW*>(b.block.data()), b.record.data(), type, size, &address);
     return;
