@@ -210,7 +210,7 @@ TEST_F(RecordTest, AnOldRecordsUnterminatedTextsAreReadWithinTheirFields) {
 
   const vtest::Bytes info = RegValue(HKEY_CURRENT_USER, UserKey(printer_), u"UserSettingInfo");
   ASSERT_EQ(info.size(), 980u);
-  // Setting 5129: 24 characters 0x4141 and the terminator in its 50 bytes.
+  // SecureUserId: 24 characters 0x4141 and the terminator in its 50 bytes.
   vtest::Bytes user_name(48, 0x41);
   user_name.insert(user_name.end(), {0x00, 0x00});
   EXPECT_BYTES_EQ(user_name, vtest::Bytes(info.begin() + 74, info.begin() + 124));
