@@ -2,7 +2,6 @@
 // entry points by name on first use, and the typed wrappers around them.
 #include "pclcommon/settings/settings_access.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "pclcommon/base/module_setup.h"
@@ -151,12 +150,9 @@ std::uint64_t GetSettingNumber(void* devmode, void* record, DDMID id, std::uint1
   return v->Bits();
 }
 
-std::int32_t WriteSettingValueV(void* devmode, void* record, DDMID id, std::uint16_t type, ...) {
+std::int32_t WriteSettingValueV(void* devmode, void* record, DDMID id, std::uint16_t type, std::int32_t value) {
   if (!devmode) return -1;
-  va_list args;
-  va_start(args, type);
-  const std::uint32_t number = static_cast<std::uint32_t>(va_arg(args, int));
-  va_end(args);
+  const std::uint32_t number = static_cast<std::uint32_t>(value);
   // A type without a number width writes nothing.
   (void)SettingsView::OfBlock(devmode, record).SetTyped(id, type, number);
   return 0;

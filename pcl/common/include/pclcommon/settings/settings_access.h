@@ -50,10 +50,10 @@ PclStatus SetSettingValue(vorl::DDMID id, void* devmode, void* record, std::uint
 // 8: 1; 6: any). A byte setting handed out as type 3 must be asked as type 3.
 std::uint64_t GetSettingNumber(void* devmode, void* record, vorl::DDMID id, std::uint16_t expected_type);
 
-// Writes the value (one further argument, passed as a 32-bit integer) in the
+// Writes the 32-bit value in the
 // width of `type`: 1, 4, 5: 4 bytes; 2, 3: 2; 8: 1; any other type writes
 // nothing. -1 for a null `devmode`, otherwise 0 whatever the write's status.
-std::int32_t WriteSettingValueV(void* devmode, void* record, vorl::DDMID id, std::uint16_t type, ...);
+std::int32_t WriteSettingValueV(void* devmode, void* record, vorl::DDMID id, std::uint16_t type, std::int32_t value);
 
 // Writes through SetSettingValue: 1 when it answered 0, else 0; 0 for a null
 // `value`. A size of -1 is replaced by GetSettingValueSize of the value.
