@@ -8,7 +8,8 @@ case " $* " in
   *" -h "* | *" --help "*)
     printf '%s\n' 'usage: tools/setup/test-all.sh' \
       'Installs the dependencies, builds the default and the sanitizer configurations and runs the whole' \
-      'test suite in both.'
+      'test suite in both, then builds the fuzz configuration and runs each fuzzer for a fixed, seeded number' \
+      'of runs.'
     exit 0
     ;;
 esac
