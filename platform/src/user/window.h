@@ -52,6 +52,16 @@ struct ControlData {
 
 struct DialogState;
 
+// The values of a scroll bar: a window's own bars and scroll bar controls.
+struct ScrollValues {
+  int min = 0;
+  int max = 0;
+  UINT page = 0;
+  int pos = 0;
+  int track = 0;
+  bool disabled = false;  // shown but not needed (SIF_DISABLENOSCROLL)
+};
+
 struct Window {
   HWND handle = nullptr;
   std::shared_ptr<WindowClass> cls;
@@ -81,6 +91,9 @@ struct Window {
   bool destroying = false;
   std::shared_ptr<ControlData> control;
   std::shared_ptr<DialogState> dialog;
+  // The window's own scroll bars (SB_HORZ, SB_VERT), 0 to 100 at first;
+  // WS_HSCROLL and WS_VSCROLL tell whether they show.
+  ScrollValues bars[2] = {{0, 100}, {0, 100}};
 };
 
 using Msg = MSG;
@@ -107,9 +120,6 @@ struct ThreadState {
 // Private message of the test driver: choose the item whose text lParam
 // (LPCWSTR) names, as a user would; a control that can answers TRUE.
 constexpr UINT kChooseMessage = 0xC0F1;
-// The edit control's select-text message, which the dialog manager sends to
-// a control that takes the focus by the keyboard (DLGC_HASSETSEL).
-constexpr UINT kEditSetSel = 0x00B1;
 
 // ---------------------------------------------------------------- handles (window.cpp)
 
@@ -147,7 +157,7 @@ struct Insets {
 };
 // The width of a window's border or frame (thick, dialog or thin), edges aside.
 int frame_band(DWORD style, DWORD ex_style);
-// The frame a window's styles give it (borders, edges, caption).
+// The frame a window's styles give it (borders, edges, caption, scroll bars).
 Insets frame_insets(DWORD style, DWORD ex_style);
 // The client area within the window rectangle, in window coordinates.
 RECT client_in_window(const Window& w);

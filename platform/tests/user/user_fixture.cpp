@@ -50,81 +50,10 @@ std::string code_name(WORD code) {
       return "EN_KILLFOCUS";
     case EN_CHANGE:
       return "EN_CHANGE";
+    case EN_UPDATE:
+      return "EN_UPDATE";
   }
   return "code " + std::to_string(code);
-}
-
-// ---------------------------------------------------------------- the tests' edit box
-
-struct EditState {
-  bool replace_all = false;
-  HFONT font = nullptr;
-};
-std::map<HWND, EditState>& edits() {
-  static std::map<HWND, EditState> e;
-  return e;
-}
-
-void notify(HWND edit, WORD code) {
-  SendMessageW(GetParent(edit), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(edit)), code),
-               reinterpret_cast<LPARAM>(edit));
-}
-
-LRESULT CALLBACK test_edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-      notify(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      notify(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN:
-      SetFocus(hwnd);
-      return 0;
-    case EM_SETSEL:
-      edits()[hwnd].replace_all = wParam == 0 && lParam == -1;
-      return 0;
-    case WM_CHAR: {
-      if (wParam < 0x20) return 0;
-      WCHAR text[256] = {};
-      if (!edits()[hwnd].replace_all) GetWindowTextW(hwnd, text, 255);
-      edits()[hwnd].replace_all = false;
-      std::u16string s(text);
-      s.push_back(static_cast<char16_t>(wParam));
-      SetWindowTextW(hwnd, s.c_str());
-      notify(hwnd, EN_CHANGE);
-      return 0;
-    }
-    case WM_SETFONT:
-      edits()[hwnd].font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
-    case WM_PAINT: {
-      // The text, plainly, so that a picture shows what was typed.
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      WCHAR text[256] = {};
-      GetWindowTextW(hwnd, text, 256);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      r.left += 2;
-      if (HFONT f = edits()[hwnd].font) SelectObject(dc, f);
-      SetBkMode(dc, TRANSPARENT);
-      DrawTextW(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_NCDESTROY:
-      edits().erase(hwnd);
-      break;
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 Hook& hook() {
@@ -242,18 +171,6 @@ Log& log() {
   return l;
 }
 
-void register_test_edit() {
-  static const bool done = [] {
-    WNDCLASSW wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = test_edit_proc;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<LONG_PTR>(COLOR_WINDOW + 1));
-    wc.lpszClassName = u"TestEdit";
-    return RegisterClassW(&wc) != 0;
-  }();
-  ASSERT_TRUE(done);
-}
-
 void expect_lines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
   if (expected == actual) return;
   std::size_t first = 0;
@@ -278,7 +195,6 @@ COLORREF pixel_of(HBITMAP bitmap, int x, int y) {
 }
 
 void UserTest::SetUp() {
-  register_test_edit();
   register_test_window();
   set_hook(nullptr);
   const std::filesystem::path file = machine_.drive_c() / "dialogs.vrs";

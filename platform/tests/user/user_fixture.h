@@ -1,6 +1,6 @@
 // What the window manager's tests share: a fresh machine holding the test
 // dialogs' resource module, a log of the messages a test watches written as
-// readable lines, the tests' edit box, and no window left behind.
+// readable lines, and no window left behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,12 +19,6 @@
 #include "vplat/windows.h"
 
 namespace usertest {
-
-// Edit notifications, as the tests' edit box sends them.
-constexpr WORD EN_SETFOCUS = 0x0100;
-constexpr WORD EN_KILLFOCUS = 0x0200;
-constexpr WORD EN_CHANGE = 0x0300;
-constexpr UINT EM_SETSEL = 0x00B1;
 
 // Lines of "who MESSAGE details", in the order the messages came.
 class Log {
@@ -57,13 +51,6 @@ Log& log();
 // The messages a dialog procedure is watched for in the order tables.
 inline const std::set<UINT> kDialogMessages = {WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND, WM_SYSCOMMAND,
                                                WM_CLOSE,   WM_TIMER,      WM_HELP,       WM_CONTEXTMENU, WM_DESTROY};
-
-// The class "TestEdit": a stand-in for the edit box (which comes with the
-// other controls) that behaves as the platform's does where the tests look:
-// it takes the focus on a click, tells its parent EN_SETFOCUS,
-// EN_KILLFOCUS and EN_CHANGE, wants characters and arrows, and after
-// EM_SETSEL(0, -1) the next character replaces its whole text.
-void register_test_edit();
 
 // The class "TestWindow": logs every watched message, lets the test's hook
 // answer it (the hook answers nullopt to leave it), else DefWindowProcW.
