@@ -1,6 +1,6 @@
 // The tab control ("SysTabControl32"): a row of tabs over a display area
 // (rows of tabs with TCS_MULTILINE, the selected tab's row next to the
-// display area). A click or the Left and Right keys choose a tab, asked of
+// display area, whose inside the control leaves to the pages over it). A click or the Left and Right keys choose a tab, asked of
 // the parent first (TCN_SELCHANGING) and told after (TCN_SELCHANGE); the
 // program's TCM_SETCURSEL tells nothing.
 #include <algorithm>
@@ -94,8 +94,9 @@ void paint(HWND tab, const TabState& s) {
   PaintScope paint(tab);
   HDC dc = paint.dc();
   const RECT& c = paint.client();
-  draw::fill(dc, c, draw::sys(COLOR_BTNFACE));
+  // The display area's inside is left alone: the pages over it show through.
   const int header = header_height(tab, s);
+  draw::fill(dc, {c.left, c.top, c.right, header}, draw::sys(COLOR_BTNFACE));
   RECT area{c.left, header, c.right, c.bottom};
   draw::raised(dc, area);
   const Layout l = layout(tab, s);

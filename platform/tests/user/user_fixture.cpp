@@ -33,27 +33,15 @@ std::string message_name(UINT m) {
       {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
       {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
       {WM_GETDLGCODE, "WM_GETDLGCODE"},   {EM_SETSEL, "EM_SETSEL"},
-      {WM_CANCELMODE, "WM_CANCELMODE"},
+      {WM_CANCELMODE, "WM_CANCELMODE"},   {WM_NOTIFY, "WM_NOTIFY"},
+      {WM_HSCROLL, "WM_HSCROLL"},         {WM_VSCROLL, "WM_VSCROLL"},
+      {WM_DRAWITEM, "WM_DRAWITEM"},       {WM_MEASUREITEM, "WM_MEASUREITEM"},
+      {WM_DELETEITEM, "WM_DELETEITEM"},   {WM_VKEYTOITEM, "WM_VKEYTOITEM"},
+      {WM_COMPAREITEM, "WM_COMPAREITEM"},
   };
   if (auto it = kNames.find(m); it != kNames.end()) return it->second;
   if (m >= WM_APP) return "WM_APP+" + std::to_string(m - WM_APP);
   return hex(m);
-}
-
-std::string code_name(WORD code) {
-  switch (code) {
-    case BN_CLICKED:
-      return "BN_CLICKED";
-    case EN_SETFOCUS:
-      return "EN_SETFOCUS";
-    case EN_KILLFOCUS:
-      return "EN_KILLFOCUS";
-    case EN_CHANGE:
-      return "EN_CHANGE";
-    case EN_UPDATE:
-      return "EN_UPDATE";
-  }
-  return "code " + std::to_string(code);
 }
 
 Hook& hook() {
@@ -120,13 +108,16 @@ void Log::add(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!watched_.count(message)) return;
   std::string line = label(hwnd) + " " + message_name(message);
   switch (message) {
-    case WM_COMMAND: {
-      const WORD code = HIWORD(wParam);
-      line += " " + (lParam ? label(reinterpret_cast<HWND>(lParam)) : "id=" + std::to_string(LOWORD(wParam))) + " " +
-              code_name(code);
-      if (code == EN_SETFOCUS || code == EN_KILLFOCUS) line += " focus=" + label(GetFocus());
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_DELETEITEM:
+    case WM_VKEYTOITEM:
+      line += control_details(message, wParam, lParam);
       break;
-    }
     case WM_INITDIALOG:
       line += " focus=" + label(reinterpret_cast<HWND>(wParam));
       break;

@@ -61,6 +61,11 @@ void set_hook(Hook hook);
 HWND make_window(const char* name, DWORD style, HWND parent = nullptr, int id = 0, RECT r = {10, 10, 110, 60},
                  DWORD ex_style = 0);
 
+// The details of a control's news to its parent (WM_COMMAND, WM_NOTIFY,
+// WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM,
+// WM_VKEYTOITEM), as Log lines show them.
+std::string control_details(UINT message, WPARAM wParam, LPARAM lParam);
+
 // Compares lines and, when they differ, prints both lists side by side
 // from the first difference on.
 void expect_lines(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
