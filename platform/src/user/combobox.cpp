@@ -308,6 +308,10 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   if (!w) return 0;
   ComboState& s = state(hwnd);
   switch (message) {
+    case WM_NCCREATE:
+      // The scroll bar styles are the list's: the box itself shows no bar.
+      w->style &= ~(WS_VSCROLL | WS_HSCROLL);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SETFONT:
       s.font = reinterpret_cast<HFONT>(wParam);
       if (s.edit) SendMessageW(s.edit, WM_SETFONT, wParam, lParam);

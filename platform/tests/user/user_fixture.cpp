@@ -51,8 +51,7 @@ Hook& hook() {
 
 LRESULT CALLBACK test_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   log().add(hwnd, message, wParam, lParam);
-  if (hook())
-    if (auto r = hook()(hwnd, message, wParam, lParam)) return *r;
+  if (auto r = run_hook(hwnd, message, wParam, lParam)) return *r;
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -72,6 +71,10 @@ void register_test_window() {
 }
 
 void set_hook(Hook h) { hook() = std::move(h); }
+
+std::optional<LRESULT> run_hook(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return hook() ? hook()(hwnd, message, wParam, lParam) : std::nullopt;
+}
 
 HWND make_window(const char* name, DWORD style, HWND parent, int id, RECT r, DWORD ex_style) {
   const std::u16string title(name, name + std::char_traits<char>::length(name));

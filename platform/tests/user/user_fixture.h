@@ -57,6 +57,8 @@ inline const std::set<UINT> kDialogMessages = {WM_SETFONT, WM_INITDIALOG, WM_SHO
 using Hook = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 void register_test_window();
 void set_hook(Hook hook);
+// The hook's answer to a message (nullopt without a hook or an answer).
+std::optional<LRESULT> run_hook(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A window of that class.
 HWND make_window(const char* name, DWORD style, HWND parent = nullptr, int id = 0, RECT r = {10, 10, 110, 60},
                  DWORD ex_style = 0);
