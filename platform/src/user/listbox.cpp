@@ -361,7 +361,7 @@ int list_key_target(HWND list, UINT vk) {
   const int n = count(s);
   if (n == 0) return -1;
   const int page = std::max(1, visible_rows(list, s) - 1);
-  const int at = s.selection >= 0 ? s.selection : s.caret;
+  const int at = s.caret;
   switch (vk) {
     case VK_UP:
     case VK_LEFT:
