@@ -312,8 +312,9 @@ LRESULT CALLBACK tooltips_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   if (!w) return 0;
   TipState& s = state(hwnd);
   if (message == WM_NCCREATE) {
-    // A tooltip is always a pop-up, whatever it was made with.
-    w->style = (w->style & ~WS_CHILD) | WS_POPUP;
+    // A tooltip is always a pop-up without a frame of the platform's,
+    // whatever it was made with (an overlapped window got a caption).
+    w->style = (w->style & ~(WS_CHILD | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) | WS_POPUP;
     w->ex_style |= WS_EX_TOOLWINDOW;
     if (!s.font) s.font = ui_font();
     return DefWindowProcW(hwnd, message, wParam, lParam);

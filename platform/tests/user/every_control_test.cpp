@@ -56,4 +56,41 @@ TEST_F(EveryControlPicture, EachControlDrawsWhatItHolds) {
   DestroyWindow(dialog);
 }
 
+TEST_F(EveryControlPicture, ATooltipShowsItsTextBelowTheMouse) {
+  vplat::ScopedClock clock(SYSTEMTIME{2024, 5, 0, 14, 9, 0, 0, 0}, 1000);
+  HWND dialog = open_every_control(module());
+  ASSERT_NE(dialog, nullptr);
+  HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, dialog, nullptr, module(), nullptr);
+  SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 120);
+  HWND trays = GetDlgItem(dialog, kTrays);
+  TOOLINFOW ti{};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
+  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ti.hwnd = dialog;
+  ti.uId = reinterpret_cast<UINT_PTR>(trays);
+  ti.lpszText = const_cast<LPWSTR>(u"The trays of the printer and the paper loaded in each of them");
+  ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+  ui::move_mouse(trays, POINT{20, 10});
+  ui::advance_time(500);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  RECT r;
+  GetWindowRect(tip, &r);
+  EXPECT_LE(r.right - r.left, 120 + 16) << "wrapped at the maximum width";
+  EXPECT_GT(r.bottom - r.top, 30) << "on more than one line";
+  POINT mouse{20, 10};
+  ClientToScreen(trays, &mouse);
+  EXPECT_EQ(r.left, mouse.x);
+  EXPECT_GT(r.top, mouse.y);
+  HBITMAP shot = ui::snapshot(tip);
+  EXPECT_EQ(pixel_of(shot, 2, 2), GetSysColor(COLOR_INFOBK));
+  bool ink = false;
+  for (int y = 0; y < r.bottom - r.top && !ink; ++y)
+    for (int x = 0; x < r.right - r.left && !ink; ++x) ink = pixel_of(shot, x, y) == GetSysColor(COLOR_INFOTEXT);
+  EXPECT_TRUE(ink) << "the text is drawn";
+  DeleteObject(shot);
+  std::string error;
+  EXPECT_TRUE(ui::save_png(tip, std::filesystem::path(VPLAT_USER_PICTURES) / "tooltip.png", &error)) << error;
+}
+
 }  // namespace
