@@ -141,11 +141,8 @@ BOOL WINAPI UnregisterClassW(LPCWSTR class_name, HINSTANCE instance) {
 int WINAPI GetClassNameW(HWND hwnd, LPWSTR class_name, int size) {
   VPLAT_FAIL_POINT("GetClassNameW", ERROR_INVALID_WINDOW_HANDLE, 0);
   auto w = get_window(hwnd);
-  if (!w || !class_name || size <= 0) return 0;
-  const std::size_t n = std::min(w->cls->name.size(), static_cast<std::size_t>(size - 1));
-  std::copy_n(w->cls->name.begin(), n, class_name);
-  class_name[n] = 0;
-  return static_cast<int>(n);
+  if (!w || size <= 0) return 0;
+  return static_cast<int>(copy_text(w->cls->name, class_name, static_cast<std::size_t>(size)));
 }
 
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {

@@ -336,14 +336,7 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_GETTEXTLENGTH: {
       if (s.edit) return SendMessageW(s.edit, message, wParam, lParam);
       const int i = selection(s);
-      const std::u16string t = i >= 0 ? item_text(s, i) : std::u16string();
-      if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
-      if (!wParam || !lParam) return 0;
-      const std::size_t n = std::min(t.size(), static_cast<std::size_t>(wParam) - 1);
-      auto* out = reinterpret_cast<LPWSTR>(lParam);
-      std::copy_n(t.begin(), n, out);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
+      return answer_text(i >= 0 ? item_text(s, i) : std::u16string(), message, wParam, lParam);
     }
     case WM_ENABLE:
       if (s.edit) EnableWindow(s.edit, wParam ? TRUE : FALSE);
@@ -374,11 +367,8 @@ LRESULT CALLBACK combobox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       }
       return 0;
     case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
-      const auto* m = reinterpret_cast<const MSG*>(lParam);
-      if (s.dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
-        code |= DLGC_WANTMESSAGE;
-      return code;
+      // The open list takes Enter and Escape from the dialog.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (s.dropped && asks_enter_or_escape(lParam) ? DLGC_WANTMESSAGE : 0);
     }
     case WM_PAINT:
       paint(hwnd, s);

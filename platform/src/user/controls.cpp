@@ -67,6 +67,11 @@ bool enabled(HWND control) { return !(style_of(control) & WS_DISABLED); }
 
 bool shift_down() { return thread_state().shift; }
 
+bool asks_enter_or_escape(LPARAM lParam) {
+  const auto* m = reinterpret_cast<const MSG*>(lParam);
+  return m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
+}
+
 int font_height(HFONT font) {
   HDC dc = CreateCompatibleDC(nullptr);
   SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));

@@ -101,6 +101,8 @@ int list_key_target(HWND list, UINT virtual_key);
 // (true: taken), and whether the combo box's list is open.
 bool combo_edit_key(HWND edit, UINT virtual_key);
 bool combo_dropped(HWND combo);
+// WM_GETDLGCODE's question (lParam) is about Enter or Escape going down.
+bool asks_enter_or_escape(LPARAM lParam);
 
 // The bars of a window (SB_HORZ, SB_VERT) drawn in its frame, and the
 // parts of a bar: its arrows, the track between them and the thumb.

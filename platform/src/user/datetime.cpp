@@ -371,16 +371,8 @@ LRESULT CALLBACK datetime_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_SETTEXT:
       return FALSE;
     case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-      const std::u16string t = shown_text(hwnd, s);
-      if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(t.size());
-      if (!wParam || !lParam) return 0;
-      const std::size_t n = std::min(t.size(), static_cast<std::size_t>(wParam) - 1);
-      auto* out = reinterpret_cast<LPWSTR>(lParam);
-      std::copy_n(t.begin(), n, out);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXTLENGTH:
+      return answer_text(shown_text(hwnd, s), message, wParam, lParam);
   }
   if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
   switch (message) {

@@ -365,8 +365,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       if (multiline(hwnd) && m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && (w->style & ES_WANTRETURN))
         code |= DLGC_WANTALLKEYS;
       // The open list of its combo box takes Enter and Escape.
-      if (m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) && combo_dropped(w->parent))
-        code |= DLGC_WANTMESSAGE;
+      if (asks_enter_or_escape(lParam) && combo_dropped(w->parent)) code |= DLGC_WANTMESSAGE;
       return code;
     }
     case WM_PAINT:

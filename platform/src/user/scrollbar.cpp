@@ -201,7 +201,8 @@ void draw_window_bars(HWND hwnd, HDC dc, const RECT& client) {
 }
 
 LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!find_window(hwnd)) return 0;
+  auto w = find_window(hwnd);
+  if (!w) return 0;
   ScrollBarState& s = control_data<ScrollBarState>(hwnd);
   if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
   using Press = ScrollBarState::Press;
@@ -214,7 +215,7 @@ LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (style_of(hwnd) & WS_TABSTOP) SetFocus(hwnd);
-      press(hwnd, control_data<ScrollBarState>(hwnd), point_of(lParam));
+      press(hwnd, s, point_of(lParam));
       return 0;
     case WM_MOUSEMOVE:
       if (s.press == Press::kThumb) {
@@ -230,7 +231,7 @@ LRESULT CALLBACK scrollbar_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       const Press was = s.press;
       if (was == Press::kNone) return 0;
       s.press = Press::kNone;
-      if (was == Press::kThumb) tell(hwnd, SB_THUMBPOSITION, control_data<ScrollBarState>(hwnd).values.track);
+      if (was == Press::kThumb) tell(hwnd, SB_THUMBPOSITION, s.values.track);
       tell(hwnd, SB_ENDSCROLL);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;

@@ -120,11 +120,8 @@ void paint(HWND tab, const TabState& s) {
 LRESULT get_item(const TabState& s, WPARAM i, TCITEMW* item) {
   if (!item || i >= s.items.size()) return FALSE;
   const TabItem& t = s.items[i];
-  if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0) {
-    const std::size_t n = std::min(t.text.size(), static_cast<std::size_t>(item->cchTextMax) - 1);
-    std::copy_n(t.text.begin(), n, item->pszText);
-    item->pszText[n] = 0;
-  }
+  if ((item->mask & TCIF_TEXT) && item->cchTextMax > 0)
+    copy_text(t.text, item->pszText, static_cast<std::size_t>(item->cchTextMax));
   if (item->mask & TCIF_PARAM) item->lParam = t.param;
   if (item->mask & TCIF_STATE) item->dwState = t.state & item->dwStateMask;
   if (item->mask & TCIF_IMAGE) item->iImage = -1;

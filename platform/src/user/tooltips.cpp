@@ -152,9 +152,7 @@ void fill_info(const Tool& t, TOOLINFOW& ti) {
     ti.lpszText = const_cast<LPWSTR>(MAKEINTRESOURCEW(*t.string_id));
   } else if (ti.lpszText && !IS_INTRESOURCE(ti.lpszText)) {
     // The caller's buffer holds the text (80 characters, as the platform's).
-    const std::size_t n = std::min<std::size_t>(t.text.size(), 79);
-    std::copy_n(t.text.begin(), n, ti.lpszText);
-    ti.lpszText[n] = 0;
+    copy_text(t.text, ti.lpszText, 80);
   }
 }
 
@@ -393,12 +391,8 @@ LRESULT CALLBACK tooltips_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case TTM_GETTEXTW: {
       auto* ti = reinterpret_cast<TOOLINFOW*>(lParam);
       const int i = ti && ti->cbSize >= TTTOOLINFOW_V1_SIZE ? find_tool(s, ti->hwnd, ti->uId) : -1;
-      if (i < 0 || !ti->lpszText || wParam == 0) return 0;
-      const std::u16string t = text_of(hwnd, s.tools[static_cast<std::size_t>(i)]);
-      const std::size_t n = std::min(t.size(), static_cast<std::size_t>(wParam) - 1);
-      std::copy_n(t.begin(), n, ti->lpszText);
-      ti->lpszText[n] = 0;
-      return static_cast<LRESULT>(n);
+      if (i < 0) return 0;
+      return static_cast<LRESULT>(copy_text(text_of(hwnd, s.tools[static_cast<std::size_t>(i)]), ti->lpszText, wParam));
     }
     case TTM_GETTOOLCOUNT:
       return static_cast<LRESULT>(s.tools.size());

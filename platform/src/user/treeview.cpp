@@ -472,10 +472,8 @@ LRESULT get_item(TreeState& s, TVITEMW* item) {
   if (item->mask & TVIF_TEXT) {
     if (n->callback) {
       item->pszText = LPSTR_TEXTCALLBACKW;
-    } else if (item->pszText && item->cchTextMax > 0) {
-      const std::size_t count = std::min(n->text.size(), static_cast<std::size_t>(item->cchTextMax) - 1);
-      std::copy_n(n->text.begin(), count, item->pszText);
-      item->pszText[count] = 0;
+    } else if (item->cchTextMax > 0) {
+      copy_text(n->text, item->pszText, static_cast<std::size_t>(item->cchTextMax));
     }
   }
   if (item->mask & TVIF_PARAM) item->lParam = n->param;

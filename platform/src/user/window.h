@@ -145,6 +145,15 @@ void write_extra(Window& w, int index, std::size_t size, LONG_PTR value);
 // Moves a window to the front of its siblings (a top-level one among its thread's).
 void bring_to_top(HWND hwnd);
 
+// ---------------------------------------------------------------- texts (defwnd.cpp)
+
+// Copies a text into a caller's buffer of `capacity` characters with its
+// terminator, cut to fit; answers the characters copied.
+std::size_t copy_text(std::u16string_view text, LPWSTR out, std::size_t capacity);
+// The answer to WM_GETTEXT (wParam: the buffer's size, lParam: the buffer)
+// or WM_GETTEXTLENGTH for a text.
+LRESULT answer_text(std::u16string_view text, UINT message, WPARAM wParam, LPARAM lParam);
+
 // ---------------------------------------------------------------- classes (classes.cpp)
 
 // A class by name or atom: the module's own, any module's, then the system's.

@@ -19,13 +19,6 @@ class ComboBoxes : public UserTest {
     ASSERT_NE(dialog_, nullptr);
   }
   HWND item(int id) const { return GetDlgItem(dialog_, id); }
-  // The log's lines about one control.
-  static std::vector<std::string> lines_about(const std::string& name) {
-    std::vector<std::string> out;
-    for (const std::string& l : log().lines())
-      if (l.find(" " + name + " ") != std::string::npos) out.push_back(l);
-    return out;
-  }
   // The open list of a combo box: its "ComboLBox" pop-up.
   static HWND open_list() {
     for (HWND h : ui::top_level_windows()) {
@@ -133,7 +126,7 @@ TEST_F(ComboBoxes, AUsersActionsTellTheParentInThePlatformsOrder) {
     log().watch({WM_COMMAND});
     log().clear_lines();
     r.act();
-    expect_lines(r.lines, lines_about("source"));
+    expect_lines(r.lines, lines_about({"source"}));
     EXPECT_EQ(SendMessageW(source, CB_GETCURSEL, 0, 0), r.selection_after);
     EXPECT_EQ(open_list(), nullptr);
     EXPECT_TRUE(IsWindowVisible(dialog_)) << "the dialog's keys went to the combo box's list";
@@ -188,7 +181,7 @@ TEST_F(ComboBoxes, TheEditPartIsAnEditChildWhoseTypingIsToldAsEditChanges) {
     SetFocus(item(kName));
     log().clear_lines();
     r.act();
-    expect_lines(r.lines, lines_about("form"));
+    expect_lines(r.lines, lines_about({"form"}));
     EXPECT_EQ(text(), r.text_after);
   }
   // The focus leaves from the edit part: the combo box tells its kill focus.
@@ -196,7 +189,7 @@ TEST_F(ComboBoxes, TheEditPartIsAnEditChildWhoseTypingIsToldAsEditChanges) {
   log().clear_lines();
   SetFocus(item(kName));
   expect_lines({"dlg WM_COMMAND form CBN_SELENDCANCEL", "dlg WM_COMMAND form CBN_KILLFOCUS focus=name"},
-               lines_about("form"));
+               lines_about({"form"}));
 }
 
 TEST_F(ComboBoxes, MessagesAndTheirAnswers) {

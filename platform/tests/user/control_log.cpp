@@ -58,18 +58,6 @@ std::string key_name(UINT vk) {
   return or_number(name_in(kKeys, static_cast<int>(vk)), vk);
 }
 
-std::string tree_text(HWND tree, HTREEITEM item) {
-  if (!item) return "none";
-  WCHAR text[128] = {};
-  TVITEMW it{};
-  it.mask = TVIF_TEXT;
-  it.hItem = item;
-  it.pszText = text;
-  it.cchTextMax = 128;
-  if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it))) return "gone";
-  return narrow(text);
-}
-
 std::string notify_details(const NMHDR& h) {
   char buf[96];
   switch (h.code) {
@@ -82,16 +70,16 @@ std::string notify_details(const NMHDR& h) {
     case TVN_SELCHANGEDW: {
       const auto& nm = reinterpret_cast<const NMTREEVIEWW&>(h);
       const char* by = nm.action == TVC_BYMOUSE ? "mouse" : nm.action == TVC_BYKEYBOARD ? "keyboard" : "program";
-      return std::string(" by=") + by + " old=" + tree_text(h.hwndFrom, nm.itemOld.hItem) +
-             " new=" + tree_text(h.hwndFrom, nm.itemNew.hItem);
+      return std::string(" by=") + by + " old=" + tree_item_text(h.hwndFrom, nm.itemOld.hItem) +
+             " new=" + tree_item_text(h.hwndFrom, nm.itemNew.hItem);
     }
     case TVN_ITEMEXPANDINGW:
     case TVN_ITEMEXPANDEDW: {
       const auto& nm = reinterpret_cast<const NMTREEVIEWW&>(h);
-      return std::string(nm.action == TVE_EXPAND ? " expand " : " collapse ") + tree_text(h.hwndFrom, nm.itemNew.hItem);
+      return std::string(nm.action == TVE_EXPAND ? " expand " : " collapse ") + tree_item_text(h.hwndFrom, nm.itemNew.hItem);
     }
     case TVN_DELETEITEMW:
-      return " " + tree_text(h.hwndFrom, reinterpret_cast<const NMTREEVIEWW&>(h).itemOld.hItem);
+      return " " + tree_item_text(h.hwndFrom, reinterpret_cast<const NMTREEVIEWW&>(h).itemOld.hItem);
     case TVN_KEYDOWN:
       return " " + key_name(reinterpret_cast<const NMTVKEYDOWN&>(h).wVKey);
     case TCN_KEYDOWN:
@@ -160,6 +148,28 @@ std::string flags(UINT v, const std::vector<std::pair<UINT, const char*>>& names
 }
 
 }  // namespace
+
+std::string tree_item_text(HWND tree, HTREEITEM item) {
+  if (!item) return "none";
+  WCHAR text[128] = {};
+  TVITEMW it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = text;
+  it.cchTextMax = 128;
+  if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it))) return "gone";
+  return narrow(text);
+}
+
+HTREEITEM insert_tree_item(HWND tree, HTREEITEM parent, HTREEITEM after, const char16_t* text, LPARAM param) {
+  TVINSERTSTRUCTW is{};
+  is.hParent = parent;
+  is.hInsertAfter = after;
+  is.item.mask = TVIF_TEXT | TVIF_PARAM;
+  is.item.pszText = const_cast<LPWSTR>(text);
+  is.item.lParam = param;
+  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
+}
 
 std::string control_details(UINT message, WPARAM wParam, LPARAM lParam) {
   char buf[128];

@@ -23,15 +23,6 @@ void draw_swatch_item(const DRAWITEMSTRUCT& d) {
 
 bool answers_directly(UINT message) { return message == WM_VKEYTOITEM || message == WM_INITDIALOG; }
 
-HTREEITEM add_tree_item(HWND tree, HTREEITEM parent, const char16_t* text) {
-  TVINSERTSTRUCTW is{};
-  is.hParent = parent;
-  is.hInsertAfter = TVI_LAST;
-  is.item.mask = TVIF_TEXT;
-  is.item.pszText = const_cast<LPWSTR>(text);
-  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
-}
-
 }  // namespace
 
 INT_PTR CALLBACK every_control_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -104,12 +95,12 @@ void fill_every_control(HWND dialog) {
   SendDlgItemMessageW(dialog, kCopiesSpin, UDM_SETPOS, 0, MAKELPARAM(2, 0));
 
   HWND tree = GetDlgItem(dialog, kTree);
-  HTREEITEM paper = add_tree_item(tree, TVI_ROOT, u"Paper");
-  add_tree_item(tree, paper, u"Size : A4");
-  add_tree_item(tree, paper, u"*Source : Tray 2");
-  HTREEITEM finishing = add_tree_item(tree, TVI_ROOT, u"Finishing");
-  add_tree_item(tree, finishing, u"Staple : Off");
-  add_tree_item(tree, TVI_ROOT, u"Colour");
+  HTREEITEM paper = insert_tree_item(tree, TVI_ROOT, TVI_LAST, u"Paper");
+  insert_tree_item(tree, paper, TVI_LAST, u"Size : A4");
+  insert_tree_item(tree, paper, TVI_LAST, u"*Source : Tray 2");
+  HTREEITEM finishing = insert_tree_item(tree, TVI_ROOT, TVI_LAST, u"Finishing");
+  insert_tree_item(tree, finishing, TVI_LAST, u"Staple : Off");
+  insert_tree_item(tree, TVI_ROOT, TVI_LAST, u"Colour");
   SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(paper));
 
   SendDlgItemMessageW(dialog, kStartTime, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(u"' 'HH' : 'mm"));

@@ -94,12 +94,6 @@ TEST_F(ListBoxes, AUsersClicksAndKeysTellTheParent) {
   ASSERT_NE(dialog, nullptr);
   HWND trays = GetDlgItem(dialog, kTrays);
   log().watch({WM_COMMAND});
-  auto about_trays = [] {
-    std::vector<std::string> out;
-    for (const std::string& l : log().lines())
-      if (l.find(" trays ") != std::string::npos) out.push_back(l);
-    return out;
-  };
   struct Row {
     const char* what;
     std::function<void()> act;
@@ -176,7 +170,7 @@ TEST_F(ListBoxes, AUsersClicksAndKeysTellTheParent) {
     SetFocus(GetDlgItem(dialog, kName));
     log().clear_lines();
     r.act();
-    expect_lines(r.lines, about_trays());
+    expect_lines(r.lines, lines_about({"trays"}));
     EXPECT_EQ(SendMessageW(trays, LB_GETCURSEL, 0, 0), r.selection_after);
   }
   // End scrolled the last item into sight.
@@ -274,11 +268,10 @@ TEST_F(ListBoxes, OwnerDrawnItemsAreDrawnAndToldWhenTheyGo) {
   SendMessageW(colours, LB_SETITEMDATA, 3, 0);
   SendMessageW(colours, LB_DELETESTRING, 1, 0);
   SendMessageW(colours, LB_RESETCONTENT, 0, 0);
-  char green[64], red[64], blue[64];
-  std::snprintf(green, sizeof green, "dlg WM_DELETEITEM id=1110 item=1 data=%lu", RGB(0, 160, 0));
-  std::snprintf(red, sizeof red, "dlg WM_DELETEITEM id=1110 item=0 data=%lu", RGB(220, 0, 0));
-  std::snprintf(blue, sizeof blue, "dlg WM_DELETEITEM id=1110 item=1 data=%lu", RGB(0, 0, 220));
-  expect_lines({green, red, blue}, log().lines());
+  auto deleted = [](int item, COLORREF data) {
+    return "dlg WM_DELETEITEM id=1110 item=" + std::to_string(item) + " data=" + std::to_string(data);
+  };
+  expect_lines({deleted(1, RGB(0, 160, 0)), deleted(0, RGB(220, 0, 0)), deleted(1, RGB(0, 0, 220))}, log().lines());
 }
 
 TEST_F(ListBoxes, TheScrollBarShowsWhileTheItemsDoNotFit) {

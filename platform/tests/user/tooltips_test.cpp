@@ -161,7 +161,9 @@ TEST_F(Tooltips, TheTipsTexts) {
     current.cbSize = TTTOOLINFOW_V2_SIZE;
     EXPECT_TRUE(SendMessageW(tip_, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&current)));
     EXPECT_EQ(current.uId, r.id);
-    if (r.id != 8) EXPECT_EQ(tip_text(r.id), r.text);
+    if (r.id != 8) {
+      EXPECT_EQ(tip_text(r.id), r.text);
+    }
     // The tip shows the text: its width follows it.
     RECT shown;
     GetWindowRect(tip_, &shown);

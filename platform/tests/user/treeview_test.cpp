@@ -22,30 +22,12 @@ class TreeViews : public UserTest {
     log().name(tree_, "tree");
   }
   HTREEITEM insert(HTREEITEM parent, HTREEITEM after, const char16_t* text, LPARAM param = 0) {
-    TVINSERTSTRUCTW is{};
-    is.hParent = parent;
-    is.hInsertAfter = after;
-    is.item.mask = TVIF_TEXT | TVIF_PARAM;
-    is.item.pszText = const_cast<LPWSTR>(text);
-    is.item.lParam = param;
-    return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
+    return insert_tree_item(tree_, parent, after, text, param);
   }
   HTREEITEM next(UINT code, HTREEITEM from = nullptr) {
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree_, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
   }
-  std::string text(HTREEITEM item) {
-    if (!item) return "none";
-    WCHAR t[64] = {};
-    TVITEMW it{};
-    it.mask = TVIF_TEXT;
-    it.hItem = item;
-    it.pszText = t;
-    it.cchTextMax = 64;
-    SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
-    std::string s;
-    for (const WCHAR* p = t; *p; ++p) s.push_back(static_cast<char>(*p));
-    return s;
-  }
+  std::string text(HTREEITEM item) { return tree_item_text(tree_, item); }
   RECT label_of(HTREEITEM item) {
     RECT r{};
     std::memcpy(&r, &item, sizeof item);

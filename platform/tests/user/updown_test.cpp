@@ -47,12 +47,6 @@ TEST_F(UpDowns, AStepIsAskedShownInTheBuddyAndToldEvenAtTheEnd) {
     return std::nullopt;
   });
   log().watch({WM_COMMAND, WM_NOTIFY, WM_VSCROLL});
-  auto about = [] {
-    std::vector<std::string> out;
-    for (const std::string& l : log().lines())
-      if (l.find(" copies ") != std::string::npos || l.find(" spin ") != std::string::npos) out.push_back(l);
-    return out;
-  };
   struct Row {
     const char* what;
     std::function<void()> act;
@@ -118,7 +112,7 @@ TEST_F(UpDowns, AStepIsAskedShownInTheBuddyAndToldEvenAtTheEnd) {
     SetFocus(GetDlgItem(dialog, kName));
     log().clear_lines();
     r.act();
-    expect_lines(r.lines, about());
+    expect_lines(r.lines, lines_about({"copies", "spin"}));
     EXPECT_EQ(text(copies), r.text_after);
   }
 }

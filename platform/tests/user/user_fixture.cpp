@@ -160,6 +160,17 @@ void Log::add(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   lines_.push_back(line);
 }
 
+std::vector<std::string> lines_about(std::initializer_list<const char*> names) {
+  std::vector<std::string> out;
+  for (const std::string& l : log().lines())
+    for (const char* n : names)
+      if (l.find(" " + std::string(n) + " ") != std::string::npos) {
+        out.push_back(l);
+        break;
+      }
+  return out;
+}
+
 Log& log() {
   static Log l;
   return l;

@@ -63,6 +63,14 @@ std::optional<LRESULT> run_hook(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 HWND make_window(const char* name, DWORD style, HWND parent = nullptr, int id = 0, RECT r = {10, 10, 110, 60},
                  DWORD ex_style = 0);
 
+// The log's lines that name one of these windows (as "who" or in the details).
+std::vector<std::string> lines_about(std::initializer_list<const char*> names);
+
+// A tree view item's text ("none" for no item, "gone" for an item deleted),
+// and a new item of a text and a value.
+std::string tree_item_text(HWND tree, HTREEITEM item);
+HTREEITEM insert_tree_item(HWND tree, HTREEITEM parent, HTREEITEM after, const char16_t* text, LPARAM param = 0);
+
 // The details of a control's news to its parent (WM_COMMAND, WM_NOTIFY,
 // WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM,
 // WM_VKEYTOITEM), as Log lines show them.
