@@ -211,15 +211,18 @@ bool move_mouse(HWND hwnd, std::optional<POINT> client) {
 
 bool type(HWND hwnd, std::u16string_view text) {
   if (!reachable(hwnd)) return false;
-  if (GetFocus() != hwnd) {
+  // The focus may land in a part of the window (a combo box's edit part).
+  auto focused = [hwnd] { return GetFocus() == hwnd || IsChild(hwnd, GetFocus()); };
+  if (!focused()) {
     if (HWND dialog = dialog_root(hwnd); dialog && dialog != hwnd) {
       SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hwnd), TRUE);
     } else {
       SetFocus(hwnd);
     }
   }
-  if (GetFocus() != hwnd) return false;
-  for (char16_t ch : text) PostMessageW(hwnd, WM_CHAR, ch, 1);
+  if (!focused()) return false;
+  const HWND target = GetFocus();
+  for (char16_t ch : text) PostMessageW(target, WM_CHAR, ch, 1);
   pump();
   return true;
 }

@@ -99,8 +99,16 @@ void open_run(HWND hwnd, EditState& s, EditState::Run kind, int at) {
   s.run = kind;
 }
 
+// The selection within the text, whatever changed the text.
+void clamp_to_text(HWND hwnd, EditState& s) {
+  const int n = static_cast<int>(text_of(hwnd).size());
+  s.anchor = std::clamp(s.anchor, 0, n);
+  s.caret = std::clamp(s.caret, 0, n);
+}
+
 // Puts `with` in place of the selection, the caret after it.
 void replace(HWND hwnd, EditState& s, std::u16string_view with) {
+  clamp_to_text(hwnd, s);
   std::u16string& t = text_of(hwnd);
   const int from = sel_min(s), to = sel_max(s);
   t.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from), with);
@@ -124,6 +132,7 @@ bool fits(HWND hwnd, const EditState& s, std::u16string_view t) {
 // or beyond the limit.
 bool user_replace(HWND hwnd, EditState& s, std::u16string_view with, EditState::Run kind) {
   if (style_of(hwnd) & ES_READONLY) return false;
+  clamp_to_text(hwnd, s);
   const std::u16string& t = text_of(hwnd);
   const std::size_t after = t.size() - static_cast<std::size_t>(sel_max(s) - sel_min(s)) + with.size();
   std::u16string next = t;
@@ -185,19 +194,32 @@ void undo(HWND hwnd, EditState& s) {
   notify_change(hwnd);
 }
 
+// Where a line of `line_width` pixels starts: scrolled, centred or to
+// the right for a single line.
+int line_left(HWND hwnd, const EditState& s, int line_width) {
+  if (multiline(hwnd)) return kMargin;
+  RECT c;
+  GetClientRect(hwnd, &c);
+  const DWORD align = style_of(hwnd) & 3;
+  if (align == ES_CENTER) return std::max(kMargin, (width(c) - line_width) / 2);
+  if (align == ES_RIGHT) return std::max(kMargin, width(c) - kMargin - line_width);
+  return kMargin - s.scroll;
+}
+
 // The character index under a point of the client area.
 int index_at(HWND hwnd, const EditState& s, POINT p) {
   const std::u16string t = shown(hwnd, s);
   int line_start = 0, line_end = static_cast<int>(t.size());
-  int x0 = kMargin - s.scroll;
   if (multiline(hwnd)) {
     const auto lines = lines_of(t);
     const int h = std::max(1, font_height(font(s)));
     const int i = std::clamp(p.y / h, 0, static_cast<int>(lines.size()) - 1);
     line_start = lines[static_cast<std::size_t>(i)].first;
     line_end = lines[static_cast<std::size_t>(i)].second;
-    x0 = kMargin;
   }
+  const std::u16string_view line = std::u16string_view(t).substr(static_cast<std::size_t>(line_start),
+                                                                  static_cast<std::size_t>(line_end - line_start));
+  const int x0 = line_left(hwnd, s, text_size(font(s), line).cx);
   for (int i = line_start; i < line_end; ++i) {
     const int left = text_size(font(s), std::u16string_view(t).substr(line_start, i - line_start)).cx;
     const int right = text_size(font(s), std::u16string_view(t).substr(line_start, i + 1 - line_start)).cx;
@@ -235,12 +257,7 @@ void paint(HWND hwnd, EditState& s) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto [from, to] = lines[i];
     const std::u16string_view line = std::u16string_view(t).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-    const int line_width = text_size(font(s), line).cx;
-    int x = kMargin - s.scroll;
-    if (!multiline(hwnd)) {
-      if ((style & 3) == ES_CENTER) x = std::max(kMargin, (width(c) - line_width) / 2);
-      if ((style & 3) == ES_RIGHT) x = std::max(kMargin, width(c) - kMargin - line_width);
-    }
+    const int x = line_left(hwnd, s, text_size(font(s), line).cx);
     const int y = multiline(hwnd) ? static_cast<int>(i) * h : std::max(0, (height(c) - h) / 2);
     auto x_of = [&](int index) {
       return x + text_size(font(s), line.substr(0, static_cast<std::size_t>(std::clamp(index - from, 0, to - from)))).cx;
@@ -302,7 +319,7 @@ void key(HWND hwnd, EditState& s, UINT vk) {
   }
 }
 
-// A word around a character: letters and digits, or the run of blanks.
+// A word around a character (a run without blanks), or the run of blanks.
 std::pair<int, int> word_at(std::u16string_view t, int at) {
   auto is_word = [](char16_t c) { return c != u' ' && c != u'\t' && c != u'\r' && c != u'\n'; };
   if (at >= static_cast<int>(t.size())) at = static_cast<int>(t.size()) - 1;

@@ -122,7 +122,7 @@ void draw_tabbed(HDC dc, HWND list, const ListState& s, std::u16string_view text
   const bool tabs = (style_of(list) & LBS_USETABSTOPS) != 0;
   int x = r.left;
   std::size_t start = 0;
-  for (int field = 0;; ++field) {
+  for (;;) {
     const std::size_t tab = tabs ? text.find(u'\t', start) : std::u16string_view::npos;
     const std::u16string_view part = text.substr(start, tab == std::u16string_view::npos ? tab : tab - start);
     RECT pr{x, r.top, r.right, r.bottom};

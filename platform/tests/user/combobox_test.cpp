@@ -152,8 +152,8 @@ TEST_F(ComboBoxes, TheEditPartIsAnEditChildWhoseTypingIsToldAsEditChanges) {
     std::vector<std::string> lines;
     std::u16string text_after;
   } rows[] = {
-      {"typing: the edit part's text, selected when the focus came, is replaced",
-       [&] { ui::type(edit, u"A5"); },
+      {"typing into the box: the edit part's text, selected when the focus came, is replaced",
+       [&] { ui::type(form, u"A5"); },
        {"dlg WM_COMMAND form CBN_SETFOCUS focus=Edit:Letter", "dlg WM_COMMAND form CBN_EDITUPDATE",
         "dlg WM_COMMAND form CBN_EDITCHANGE", "dlg WM_COMMAND form CBN_EDITUPDATE", "dlg WM_COMMAND form CBN_EDITCHANGE"},
        u"A5"},

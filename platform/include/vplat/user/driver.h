@@ -68,7 +68,9 @@ VPLAT_API bool drag(HWND hwnd, POINT from, POINT to);
 // to rest (tooltips) run with advance_time.
 VPLAT_API bool move_mouse(HWND hwnd, std::optional<POINT> client = std::nullopt);
 // Moves the focus to the window as the Tab key would (in a dialog, an edit
-// box has its text selected) and types the text; false as for click.
+// box has its text selected) and types the text (into the part of the
+// window that took the focus, as a combo box's edit part); false as for
+// click.
 VPLAT_API bool type(HWND hwnd, std::u16string_view text);
 // Keys on the window with the focus: key down, key up, the characters they
 // make; `shift` holds the shift key.
