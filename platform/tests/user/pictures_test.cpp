@@ -115,40 +115,62 @@ TEST_F(Pictures, PictureStaticsTakeThePicturesSize) {
   ASSERT_NE(dialog, nullptr);
   HWND icon_static = GetDlgItem(dialog, kIcon);
   HWND bitmap_static = GetDlgItem(dialog, kBitmap);
-  auto size_of = [](HWND w) {
-    RECT r;
-    GetWindowRect(w, &r);
-    return std::pair<LONG, LONG>{r.right - r.left, r.bottom - r.top};
-  };
-  EXPECT_NE(SendMessageW(icon_static, STM_GETICON, 0, 0), 0) << "the icon the template names";
-  EXPECT_EQ(size_of(icon_static), (std::pair<LONG, LONG>{32, 32})) << "not the template's 21 x 20 units";
-  EXPECT_NE(SendMessageW(bitmap_static, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
-  EXPECT_EQ(size_of(bitmap_static), (std::pair<LONG, LONG>{48, 24}));
-
-  HICON small = make_icon(false);
-  const LRESULT before = SendMessageW(icon_static, STM_GETICON, 0, 0);
-  EXPECT_EQ(SendMessageW(icon_static, STM_SETICON, reinterpret_cast<WPARAM>(small), 0), before);
-  EXPECT_EQ(size_of(icon_static), (std::pair<LONG, LONG>{2, 2}));
-  HBITMAP shot = ui::snapshot(icon_static);
-  EXPECT_EQ(pixel_of(shot, 1, 0), RGB(255, 0, 0));
-  EXPECT_EQ(pixel_of(shot, 0, 0), GetSysColor(COLOR_BTNFACE)) << "the face shows through the masked pixel";
-  DeleteObject(shot);
-
-  // Pictures of the other kind, and pictures on a text static, are refused.
-  EXPECT_EQ(SendMessageW(bitmap_static, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(small)), 0);
   HWND text = CreateWindowExW(0, u"Static", u"Label", WS_CHILD | WS_VISIBLE, 0, 0, 40, 12, dialog, nullptr, nullptr,
                               nullptr);
-  EXPECT_EQ(SendMessageW(text, STM_SETICON, reinterpret_cast<WPARAM>(small), 0), 0);
-  EXPECT_EQ(size_of(bitmap_static), (std::pair<LONG, LONG>{48, 24}));
-
-  // A centred picture leaves the control its size.
   HWND centred = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON | SS_CENTERIMAGE, 0, 0, 40, 40,
                                  dialog, nullptr, nullptr, nullptr);
-  SendMessageW(centred, STM_SETICON, reinterpret_cast<WPARAM>(small), 0);
-  EXPECT_EQ(size_of(centred), (std::pair<LONG, LONG>{40, 40}));
-  shot = ui::snapshot(centred);
-  EXPECT_EQ(pixel_of(shot, 20, 20), RGB(0, 0, 255)) << "the icon's bottom-right pixel in the middle";
-  DeleteObject(shot);
+  HICON small = make_icon(false);
+  const auto loaded = static_cast<LRESULT>(SendMessageW(icon_static, STM_GETICON, 0, 0));
+  const auto small_handle = reinterpret_cast<LRESULT>(small);
+  struct Row {
+    const char* what;
+    HWND control;
+    std::function<LRESULT()> act;
+    LRESULT answer;
+    SIZE size_after;
+  } rows[] = {
+      {"the icon the template names, at its own size (not the template's 21 x 20 units)", icon_static,
+       [&] { return static_cast<LRESULT>(loaded != 0); }, TRUE, {32, 32}},
+      {"the bitmap the template names, at its own size", bitmap_static,
+       [&] { return static_cast<LRESULT>(SendMessageW(bitmap_static, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0); }, TRUE,
+       {48, 24}},
+      {"a new icon answers the one before and gives its size", icon_static,
+       [&] { return SendMessageW(icon_static, STM_SETICON, reinterpret_cast<WPARAM>(small), 0); }, loaded, {2, 2}},
+      {"read back", icon_static, [&] { return SendMessageW(icon_static, STM_GETIMAGE, IMAGE_ICON, 0); }, small_handle,
+       {2, 2}},
+      {"an icon for a bitmap static is refused", bitmap_static,
+       [&] { return SendMessageW(bitmap_static, STM_SETIMAGE, IMAGE_ICON, small_handle); }, 0, {48, 24}},
+      {"an icon for a text static is refused", text,
+       [&] { return SendMessageW(text, STM_SETICON, reinterpret_cast<WPARAM>(small), 0); }, 0, {40, 12}},
+      {"a centred picture leaves the control its size", centred,
+       [&] { return SendMessageW(centred, STM_SETICON, reinterpret_cast<WPARAM>(small), 0); }, 0, {40, 40}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.act(), r.answer);
+    RECT w;
+    GetWindowRect(r.control, &w);
+    EXPECT_EQ(w.right - w.left, r.size_after.cx);
+    EXPECT_EQ(w.bottom - w.top, r.size_after.cy);
+  }
+  // What the statics show.
+  struct Pixel {
+    const char* what;
+    HWND control;
+    POINT at;
+    COLORREF expected;
+  } pixels[] = {
+      {"the small icon's red pixel", icon_static, {1, 0}, RGB(255, 0, 0)},
+      {"the face through its masked pixel", icon_static, {0, 0}, GetSysColor(COLOR_BTNFACE)},
+      {"the centred icon's bottom-right pixel in the middle", centred, {20, 20}, RGB(0, 0, 255)},
+      {"the face round it", centred, {5, 5}, GetSysColor(COLOR_BTNFACE)},
+  };
+  for (const Pixel& p : pixels) {
+    SCOPED_TRACE(p.what);
+    HBITMAP shot = ui::snapshot(p.control);
+    EXPECT_EQ(pixel_of(shot, p.at.x, p.at.y), p.expected);
+    DeleteObject(shot);
+  }
   DestroyWindow(dialog);
   DestroyIcon(small);
 }
