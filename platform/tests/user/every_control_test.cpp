@@ -52,7 +52,7 @@ TEST_F(EveryControlPicture, EachControlDrawsWhatItHolds) {
   for (const Row& r : rows) EXPECT_EQ(r.seen, r.expected) << r.what;
   DeleteObject(shot);
   std::string error;
-  EXPECT_TRUE(ui::save_png(dialog, std::filesystem::path(VPLAT_USER_PICTURES) / "every_control.png", &error)) << error;
+  EXPECT_TRUE(ui::save_png(dialog, picture_file("every_control.png"), &error)) << error;
   DestroyWindow(dialog);
 }
 
@@ -90,7 +90,7 @@ TEST_F(EveryControlPicture, ATooltipShowsItsTextBelowTheMouse) {
   EXPECT_TRUE(ink) << "the text is drawn";
   DeleteObject(shot);
   std::string error;
-  EXPECT_TRUE(ui::save_png(tip, std::filesystem::path(VPLAT_USER_PICTURES) / "tooltip.png", &error)) << error;
+  EXPECT_TRUE(ui::save_png(tip, picture_file("tooltip.png"), &error)) << error;
 }
 
 }  // namespace

@@ -190,6 +190,12 @@ void expect_lines(const std::vector<std::string>& expected, const std::vector<st
   ADD_FAILURE() << report;
 }
 
+std::filesystem::path picture_file(const char* name) {
+  const std::filesystem::path dir = VPLAT_USER_PICTURES;
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
 COLORREF pixel_of(HBITMAP bitmap, int x, int y) {
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, bitmap);

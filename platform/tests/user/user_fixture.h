@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -79,6 +80,10 @@ std::string control_details(UINT message, WPARAM wParam, LPARAM lParam);
 // Compares lines and, when they differ, prints both lists side by side
 // from the first difference on.
 void expect_lines(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
+
+// Where a test saves a picture of that name: the pictures folder of the
+// build, made when missing.
+std::filesystem::path picture_file(const char* name);
 
 // One pixel of a bitmap (a snapshot).
 COLORREF pixel_of(HBITMAP bitmap, int x, int y);
