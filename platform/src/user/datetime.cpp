@@ -69,6 +69,15 @@ std::u16string own_format(DWORD style) {
   return u"M/d/yyyy";
 }
 
+// The format's letters and the fields they stand for.
+struct Letter {
+  char16_t letter;
+  Field field;
+};
+constexpr Letter kLetters[] = {{u'd', Field::kDay},      {u'M', Field::kMonth},  {u'y', Field::kYear},
+                               {u'h', Field::kHour12},   {u'H', Field::kHour24}, {u'm', Field::kMinute},
+                               {u's', Field::kSecond},   {u't', Field::kAmPm}};
+
 std::vector<Piece> parse(std::u16string_view f) {
   std::vector<Piece> out;
   auto literal = [&](char16_t c) {
@@ -96,38 +105,16 @@ std::vector<Piece> parse(std::u16string_view f) {
     }
     std::size_t n = 1;
     while (i + n < f.size() && f[i + n] == c) ++n;
+    const auto letter = std::find_if(std::begin(kLetters), std::end(kLetters), [c](const Letter& l) { return l.letter == c; });
+    if (letter == std::end(kLetters)) {
+      for (std::size_t k = 0; k < n; ++k) literal(c);
+      i += n;
+      continue;
+    }
     Piece p;
     p.width = static_cast<int>(n);
-    switch (c) {
-      case u'd':
-        p.field = n >= 3 ? Field::kWeekday : Field::kDay;
-        break;
-      case u'M':
-        p.field = Field::kMonth;
-        break;
-      case u'y':
-        p.field = Field::kYear;
-        break;
-      case u'h':
-        p.field = Field::kHour12;
-        break;
-      case u'H':
-        p.field = Field::kHour24;
-        break;
-      case u'm':
-        p.field = Field::kMinute;
-        break;
-      case u's':
-        p.field = Field::kSecond;
-        break;
-      case u't':
-        p.field = Field::kAmPm;
-        break;
-      default:
-        for (std::size_t k = 0; k < n; ++k) literal(c);
-        i += n;
-        continue;
-    }
+    // Three or four d's name the day of the week.
+    p.field = c == u'd' && n >= 3 ? Field::kWeekday : letter->field;
     out.push_back(p);
     i += n;
   }
