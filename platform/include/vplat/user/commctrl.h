@@ -23,10 +23,13 @@
 // - tree view: TVN_SELCHANGINGW (non-zero refuses) and TVN_SELCHANGEDW,
 //   TVN_ITEMEXPANDINGW (non-zero refuses) and TVN_ITEMEXPANDEDW, NM_CLICK
 //   and NM_DBLCLK before the click acts (non-zero: nothing more),
-//   TVN_KEYDOWN, TVN_DELETEITEMW for each item removed (also by the
-//   program); TVM_SELECTITEM tells TVN_SELCHANGINGW and TVN_SELCHANGEDW too,
-//   and the first TVM_EXPAND of an item tells TVN_ITEMEXPANDINGW and
-//   TVN_ITEMEXPANDEDW;
+//   TVN_KEYDOWN, TVN_DELETEITEMW for each item removed, an item before its
+//   children (also by the program); TVM_SELECTITEM tells TVN_SELCHANGINGW
+//   and TVN_SELCHANGEDW too, and the first TVM_EXPAND of an item tells
+//   TVN_ITEMEXPANDINGW and TVN_ITEMEXPANDEDW. A selection inside an item
+//   that collapses moves to the item; a selected item removed gives the
+//   selection to its previous sibling, else its parent, else its next
+//   sibling (both told as the program's selection);
 // - date and time picker: DTN_DATETIMECHANGE for each change of a field;
 // - tab control: TCN_KEYDOWN, TCN_SELCHANGING (non-zero refuses) and
 //   TCN_SELCHANGE.
