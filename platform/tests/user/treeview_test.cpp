@@ -140,12 +140,21 @@ TEST_F(TreeViews, TheProgramsMessagesAndWhatTheyTell) {
          SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&back));
          return text(colour) + " " + std::to_string(back.lParam) + " " + std::to_string(back.cChildren);
        }, "Colour mode 42 0", {}},
-      {"deleting everything tells each item, parents before their children", [&] {
+      {"deleting the selected item: each item told, the item before its children; the selection goes to the item "
+       "before it",
+       [&] {
+         SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(paper));
+         return std::to_string(SendMessageW(tree_, TVM_GETCOUNT, 0, 0)) + " " + text(next(TVGN_CARET));
+       },
+       "2 Finishing",
+       {"page WM_NOTIFY tree TVN_DELETEITEMW Paper", "page WM_NOTIFY tree TVN_DELETEITEMW Size : A4",
+        "page WM_NOTIFY tree TVN_SELCHANGINGW by=program old=none new=Finishing",
+        "page WM_NOTIFY tree TVN_SELCHANGEDW by=program old=none new=Finishing"}},
+      {"deleting everything tells each item and leaves no selection", [&] {
          SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
          return std::to_string(SendMessageW(tree_, TVM_GETCOUNT, 0, 0)) + " " + text(next(TVGN_CARET));
        }, "0 none",
-       {"page WM_NOTIFY tree TVN_DELETEITEMW Finishing", "page WM_NOTIFY tree TVN_DELETEITEMW Paper",
-        "page WM_NOTIFY tree TVN_DELETEITEMW Size : A4", "page WM_NOTIFY tree TVN_DELETEITEMW Colour mode"}},
+       {"page WM_NOTIFY tree TVN_DELETEITEMW Finishing", "page WM_NOTIFY tree TVN_DELETEITEMW Colour mode"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
