@@ -4,6 +4,7 @@
 // and draws nothing.
 #include "ddi_exports.h"
 #include "ddi_trace.h"
+#include "device_fonts.h"
 #include "job.h"
 #include "pdev.h"
 
@@ -94,30 +95,44 @@ BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULO
   return t.Exit(u"DrvRealizeBrush RetValue = %d", FALSE);
 }
 
-// The printer's own fonts are not offered yet (DEVINFO has no device
-// fonts), so the engine asks for none of them.
-IFIMETRICS* DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) {
+// The font queries answer from the PDEV's device-font tables.
+namespace {
+
+DeviceFontTable* FontsOf(DHPDEV dhpdev, PrinterPdev** pdev_out = nullptr) {
+  auto* pdev = reinterpret_cast<PrinterPdev*>(dhpdev);
+  if (!IsValidPdev(pdev)) return nullptr;
+  if (pdev_out) *pdev_out = pdev;
+  return pdev->device_fonts;
+}
+
+}  // namespace
+
+IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG_PTR*) {
   TracedCall t(u"DrvQueryFont");
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvQueryFont RetValue = 0x%08X", static_cast<IFIMETRICS*>(nullptr));
+  return t.Exit(u"DrvQueryFont RetValue = 0x%08X", QueryDeviceFont(FontsOf(dhpdev), iFace));
 }
 
-PVOID DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG iMode, ULONG_PTR*) {
   TracedCall t(u"DrvQueryFontTree");
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvQueryFontTree RetValue = 0x%08X", static_cast<PVOID>(nullptr));
+  return t.Exit(u"DrvQueryFontTree RetValue = 0x%08X", QueryDeviceFontTree(FontsOf(dhpdev), iFace, iMode));
 }
 
-LONG DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize) {
   TracedCall t(u"DrvQueryFontData");
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvQueryFontData RetValue = %ld", static_cast<LONG>(FD_ERROR));
+  PrinterPdev* pdev = nullptr;
+  DeviceFontTable* fonts = FontsOf(dhpdev, &pdev);
+  if (!pdev) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvQueryFontData RetValue = %ld", static_cast<LONG>(FD_ERROR));
+  }
+  const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(*pdev, vorl::DDMID::YResolution));
+  return t.Exit(u"DrvQueryFontData RetValue = %ld", QueryDeviceFontData(fonts, dpi, pfo, iMode, hg, pgd, pv, cjSize));
 }
 
-BOOL DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
+BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs) {
   TracedCall t(u"DrvQueryAdvanceWidths");
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvQueryAdvanceWidths RetValue = %d", FALSE);
+  return t.Exit(u"DrvQueryAdvanceWidths RetValue = %d",
+                QueryDeviceAdvanceWidths(FontsOf(dhpdev), pfo, iMode, phg, pvWidths, cGlyphs));
 }
 
 ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) {

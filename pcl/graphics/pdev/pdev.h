@@ -17,6 +17,8 @@
 namespace vorlgfx {
 
 struct OutputChannel;
+struct DeviceFontTable;
+struct DownloadedFontCache;
 
 // PdevDdiFlags: the state word of the DDI layer.
 inline constexpr std::uint32_t kDdiDocStarted = 0x4;
@@ -58,6 +60,8 @@ struct PrinterPdev {
   ModelFile* model;
   ModelFile* base;
   WCHAR* font_substitutions;  // GlobalAlloc, from printer data or the model
+  DeviceFontTable* device_fonts;     // the printer's resident fonts; null: none
+  DownloadedFontCache* font_cache;   // fonts downloaded in the current page
   OutputChannel* channel;
   JobState job;
   bool job_active;  // escape 0x5020

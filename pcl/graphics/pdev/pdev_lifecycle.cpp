@@ -9,6 +9,8 @@
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/stores/font_sub_table.h"
+#include "device_fonts.h"
+#include "font_cache.h"
 #include "job.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
@@ -116,6 +118,8 @@ bool InitPdevFromDevmode(PrinterPdev& pdev, DEVMODEW* pdm) {
 
 // Frees what the PDEV holds and the heap with the PDEV itself.
 void FreePdevResources(PrinterPdev* pdev) {
+  delete pdev->device_fonts;
+  delete pdev->font_cache;
   if (pdev->font_substitutions) GlobalFree(pdev->font_substitutions);
   if (pdev->model && pdev->base) UnloadModelDatabaseFiles(pdev->model, pdev->base);
   HANDLE heap = pdev->heap;
@@ -156,7 +160,13 @@ PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG 
     return nullptr;
   }
   TakeTail(*pdev, pdm);
-  if (!LoadModel(*pdev) || !InitPdevFromDevmode(*pdev, pdm)) {
+  const bool loaded = LoadModel(*pdev);
+  if (loaded) {
+    // Without its font list the PDEV still prints, with downloaded fonts only.
+    const std::u16string families = ListSystemTrueTypeFamilies();
+    pdev->device_fonts = BuildDeviceFontList(pdev->model, pdev->base, families.c_str()).release();
+  }
+  if (!loaded || !InitPdevFromDevmode(*pdev, pdm)) {
     FreePdevResources(pdev);
     UnloadDataAccessLibrary();
     return nullptr;
@@ -193,6 +203,7 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
   fresh->job.writer.sink = &fresh->job.sink;
   old->channel = nullptr;
   old->job = JobState{};
+  std::swap(fresh->font_cache, old->font_cache);
   fresh->job_active = old->job_active;
   if (IsJobOutputOpen(fresh)) {
     // The job keeps its settings; only the page fields come from the new

@@ -144,6 +144,8 @@ enum class DDMID : std::uint16_t {
   FaxDestinationCount = 0x017C,  // 380
   PageOrder = 0x017E,       // 382
   FullPageArea = 0x017F,    // 383: the printable area is the whole paper
+  DefaultDeviceFontId = 0x0180,    // 384: font id of the device's default font (0: none)
+  DefaultDeviceFontSize = 0x0181,  // 385: its size in tenths of a point
   PaperMarginsInUse = 0x0183,  // 387
   ManualFeedMediaType = 0x0184,  // 388: media of the manual feed trays 4 and 260
   SecondSourceTray = 0x0185,  // 389: tray checked against the paper when 1313 is on
