@@ -5,6 +5,7 @@
 #include "ddi_exports.h"
 #include "ddi_trace.h"
 #include "device_fonts.h"
+#include "text_out.h"
 #include "job.h"
 #include "pdev.h"
 
@@ -63,10 +64,11 @@ BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
   return t.Exit(u"DrvStretchBltROP RetValue = %d", Draw(psoDest, psoDest && prclSrc));
 }
 
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
-                MIX) {
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   TracedCall t(u"DrvTextOut");
-  return t.Exit(u"DrvTextOut RetValue = %d", Draw(pso, pso && pstro && pfo));
+  return t.Exit(u"DrvTextOut RetValue = %d",
+                RenderTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix));
 }
 
 BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, POINTL*, LINEATTRS* plineattrs,

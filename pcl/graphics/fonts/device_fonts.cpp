@@ -298,6 +298,7 @@ std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile
     DeviceFontRecord rec;
     if (!data || !ParseDeviceFontRecord(*data, rec)) return nullptr;
     table->record_ids.push_back(id);
+    table->records.push_back(*data);
     DeviceFontDescriptor d;
     FillDescriptor(d, record.get(), rec, symbol_set);
     table->descriptors.push_back(d);

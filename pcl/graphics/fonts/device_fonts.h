@@ -58,6 +58,7 @@ struct DeviceFontTable {
   std::vector<std::unique_ptr<DeviceFontBlock>> blocks;  // enumeration order (DrvQueryFont index - 1)
   std::vector<DeviceFontDescriptor> descriptors;          // record order
   std::vector<std::uint16_t> record_ids;
+  std::vector<std::vector<std::uint8_t>> records;         // record order: each record's data
 };
 
 // The size of the IFIMETRICS of a device font whose face and family names
