@@ -283,11 +283,20 @@ std::unique_ptr<DeviceFontBlock> BuildDeviceFontBlock(std::span<const std::uint8
   return b;
 }
 
+std::vector<bool> ChooseEnumeratedRecords(std::span<const DeviceFontNames> records, const WCHAR* truetype_families) {
+  std::vector<bool> out;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const bool new_family = i == 0 || records[i].family != records[i - 1].family;
+    out.push_back(new_family && !InList(truetype_families, records[i].name.c_str()));
+  }
+  return out;
+}
+
 std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile* base,
                                                      const WCHAR* truetype_families) {
   if (!model) return nullptr;
   auto table = std::make_unique<DeviceFontTable>();
-  std::u16string previous_family;
+  std::vector<DeviceFontNames> names;
   std::uint16_t symbol_set = kDefaultSymbolSet;
   for (std::uint16_t id = 1; id != 0; ++id) {
     ModelRecordPtr record;
@@ -302,16 +311,18 @@ std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile
     DeviceFontDescriptor d;
     FillDescriptor(d, record.get(), rec, symbol_set);
     table->descriptors.push_back(d);
-    const auto* rr = static_cast<const ModelTableRecord*>(record.get());
-    const std::u16string family(rr->name2.view());
-    const bool new_family = table->record_ids.size() == 1 || family != previous_family;
-    previous_family = family;
-    if (!new_family || InList(truetype_families, GetRecordName(record.get()))) continue;
-    auto block = BuildDeviceFontBlock(*data);
+    const WCHAR* name = GetRecordName(record.get());
+    names.push_back({name ? std::u16string(name) : std::u16string(),
+                     std::u16string(static_cast<const ModelTableRecord*>(record.get())->name2.view())});
+  }
+  if (table->record_ids.empty()) return nullptr;
+  const std::vector<bool> enumerated = ChooseEnumeratedRecords(names, truetype_families);
+  for (std::size_t i = 0; i < enumerated.size(); ++i) {
+    if (!enumerated[i]) continue;
+    auto block = BuildDeviceFontBlock(table->records[i]);
     if (!block) return nullptr;
     table->blocks.push_back(std::move(block));
   }
-  if (table->record_ids.empty()) return nullptr;
   return table;
 }
 

@@ -76,6 +76,15 @@ std::unique_ptr<DeviceFontBlock> BuildDeviceFontBlock(std::span<const std::uint8
 std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile* base,
                                                      const WCHAR* truetype_families);
 
+// Which font records are offered to GDI: a record whose family differs from
+// the record before it and whose name is no installed TrueType family
+// (`truetype_families`: a double-zero-terminated list, or null).
+struct DeviceFontNames {
+  std::u16string name;
+  std::u16string family;
+};
+std::vector<bool> ChooseEnumeratedRecords(std::span<const DeviceFontNames> records, const WCHAR* truetype_families);
+
 // The installed TrueType family names (EnumFontFamiliesW on the desktop
 // window's DC), double-zero-terminated; empty when the enumeration fails.
 std::u16string ListSystemTrueTypeFamilies();
