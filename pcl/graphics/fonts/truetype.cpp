@@ -114,6 +114,8 @@ int ReadTrueTypeTables(std::span<const std::uint8_t> file, std::u16string_view f
   const TrueTypeTable* hhea = out.Find(TrueTypeTag("hhea"));
   const TrueTypeTable* head = out.Find(TrueTypeTag("head"));
   if (!maxp || !hhea || !head) return -1;
+  // Outlines of another kind (CFF) cannot travel as TrueType glyphs.
+  if (!out.Find(TrueTypeTag("glyf")) || !out.Find(TrueTypeTag("loca"))) return -1;
   ByteReader m(maxp->data), h(hhea->data), d(head->data);
   if (!m.seek(4) || !m.u16be(out.num_glyphs) || !h.seek(34) || !h.u16be(out.num_hmetrics) || !d.seek(50) ||
       !d.u16be(out.index_to_loc_format))

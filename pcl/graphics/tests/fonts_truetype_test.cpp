@@ -114,31 +114,48 @@ TEST(TrueTypeReader, ReadsTheTablesAndSizes) {
   EXPECT_FALSE(FindGlyph(f, 2, g));
 }
 
+// One glyph of two bytes: the least a readable font has.
+std::map<std::string, Bytes> Minimal() {
+  return {{"glyf", hex("00 00")}, {"head", Head(0)}, {"hhea", Hhea(1)}, {"loca", hex("00 00 00 01")},
+          {"maxp", Maxp(1)}};
+}
+
+std::map<std::string, Bytes> With(std::map<std::string, Bytes> tables, const std::string& tag, Bytes data) {
+  tables[tag] = std::move(data);
+  return tables;
+}
+
+std::map<std::string, Bytes> Without(std::map<std::string, Bytes> tables, const std::string& tag) {
+  tables.erase(tag);
+  return tables;
+}
+
 TEST(TrueTypeReader, RefusesFontsWhoseSizesDisagree) {
   struct Case {
     const char* what;
     std::map<std::string, Bytes> tables;
   } cases[] = {
-      {"no maxp", {{"head", Head(0)}, {"hhea", Hhea(1)}}},
-      {"no hhea", {{"head", Head(0)}, {"maxp", Maxp(1)}}},
-      {"short head", {{"head", Zeros(50)}, {"hhea", Hhea(1)}, {"maxp", Maxp(1)}}},
-      {"more metrics than glyphs", {{"head", Head(0)}, {"hhea", Hhea(3)}, {"maxp", Maxp(2)}}},
-      {"no glyphs", {{"head", Head(0)}, {"hhea", Hhea(1)}, {"maxp", Maxp(0)}}},
-      {"loca shorter than the glyphs", {{"head", Head(0)}, {"hhea", Hhea(1)}, {"maxp", Maxp(4)},
-                                        {"loca", hex("00 00 00 01")}}},
-      {"hmtx shorter than the glyphs", {{"head", Head(0)}, {"hhea", Hhea(2)}, {"maxp", Maxp(4)},
-                                        {"hmtx", hex("00 01 00 00 00 02")}}},
+      {"no maxp", Without(Minimal(), "maxp")},
+      {"no hhea", Without(Minimal(), "hhea")},
+      {"no glyf (CFF outlines)", Without(Minimal(), "glyf")},
+      {"no loca", Without(Minimal(), "loca")},
+      {"short head", With(Minimal(), "head", Zeros(50))},
+      {"more metrics than glyphs", With(Minimal(), "hhea", Hhea(2))},
+      {"no glyphs", With(Minimal(), "maxp", Maxp(0))},
+      {"loca shorter than the glyphs", With(Minimal(), "maxp", Maxp(2))},
+      {"hmtx shorter than the glyphs", With(Minimal(), "hmtx", hex("00 01"))},
   };
+  TrueTypeFont f;
+  ASSERT_EQ(ReadTrueTypeTables(Sfnt(Minimal()), u"", f), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TrueTypeFont f;
     EXPECT_EQ(ReadTrueTypeTables(Sfnt(c.tables), u"", f), -1);
   }
 }
 
 TEST(TrueTypeReader, RefusesATableRecordOutsideTheFile) {
-  Bytes b = Sfnt({{"head", Head(0)}, {"hhea", Hhea(1)}, {"maxp", Maxp(1)}});
-  b[12 + 16 + 12 + 3] = 0xFF;  // hhea's length
+  Bytes b = Sfnt(Minimal());
+  b[12 + 16 * 2 + 12 + 3] = 0xFF;  // hhea's length
   TrueTypeFont f;
   EXPECT_EQ(ReadTrueTypeTables(b, u"", f), -1);
   EXPECT_EQ(ReadTrueTypeTables(Bytes(b.begin(), b.begin() + 20), u"", f), -1);
@@ -173,8 +190,8 @@ TEST(TrueTypeReader, ChoosesTheCollectionMemberByItsFullName) {
     for (char16_t c : full) Be16(b, c);
     return b;
   };
-  const Bytes a = Sfnt({{"head", Head(0)}, {"hhea", Hhea(1)}, {"maxp", Maxp(1)}, {"name", name_table(u"Other")}});
-  Bytes b = Sfnt({{"head", Head(0)}, {"hhea", Hhea(1)}, {"maxp", Maxp(7)}, {"name", name_table(u"Wanted")}});
+  const Bytes a = Sfnt(With(Minimal(), "name", name_table(u"Other")));
+  const Bytes b = Sfnt(With(With(With(Minimal(), "maxp", Maxp(7)), "loca", Zeros(16)), "name", name_table(u"Wanted")));
   // ttcf header, two offsets; the members' table offsets are made absolute.
   Bytes file = hex("74 74 63 66 00 01 00 00 00 00 00 02");
   const std::uint32_t at_a = 20, at_b = at_a + static_cast<std::uint32_t>(a.size());
@@ -202,8 +219,8 @@ TEST(TrueTypeReader, ChoosesTheCollectionMemberByItsFullName) {
 TEST(TrueTypeDownload, CompactHeaderBytes) {
   // cvt, head, hhea, maxp, prep; no fpgm.
   TrueTypeFont f;
-  const Bytes file = Sfnt({{"cvt ", hex("00 07")}, {"head", Head(0)}, {"hhea", Hhea(1)}, {"maxp", Maxp(3)},
-                           {"prep", hex("B0")}});
+  const Bytes file = Sfnt(
+      With(With(With(With(Minimal(), "cvt ", hex("00 07")), "maxp", Maxp(3)), "loca", Zeros(8)), "prep", hex("B0")));
   ASSERT_EQ(ReadTrueTypeTables(file, u"", f), 0);
   const Bytes expected = vtest::cat({hex(
       "00 00 02 4E 01 00 04 00"  // format, orientation, symbol set 590, TrueType, variety, 1024 characters
