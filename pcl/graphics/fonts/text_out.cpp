@@ -348,8 +348,15 @@ BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL* p
   if (EnsurePageStarted(pdev) != 0) return FALSE;
   TextJob j{*pdev, pdev->job.writer};
   if (prclOpaque && !PaintRectangle(j, pboOpaque, mix, *prclOpaque)) return FALSE;
+  // While the watermark is drawn a second time, every run is written twice.
+  const int passes = IsSecondPassMode(pdev) && GetSecondPassValue(pdev) ? 2 : 1;
+  auto run = [&](std::span<GLYPHPOS> glyphs, const WCHAR* chars) {
+    for (int pass = 0; pass < passes; ++pass)
+      if (!RenderGlyphRun(j, pboFore, glyphs, pfo, pstro, chars, mix)) return false;
+    return true;
+  };
   if (pstro->pgp) {
-    if (!RenderGlyphRun(j, pboFore, {pstro->pgp, pstro->cGlyphs}, pfo, pstro, pstro->pwszOrg, mix)) return FALSE;
+    if (!run({pstro->pgp, pstro->cGlyphs}, pstro->pwszOrg)) return FALSE;
   } else {
     STROBJ_vEnumStart(pstro);
     const WCHAR* chars = pstro->pwszOrg;
@@ -360,7 +367,7 @@ BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL* p
       more = STROBJ_bEnum(pstro, &count, &batch);
       if (more == static_cast<BOOL>(DDI_ERROR)) return FALSE;
       if (count == 0 || !batch) break;
-      if (!RenderGlyphRun(j, pboFore, {batch, count}, pfo, pstro, chars, mix)) return FALSE;
+      if (!run({batch, count}, chars)) return FALSE;
       if (chars) chars += count;
     }
   }

@@ -6,10 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "escape_store.h"
+#include "job_options.h"
 #include "job_state.h"
 #include "pclcommon/model/model_file.h"
 #include "paper.h"
+#include "transform_tracker.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/ddi.h"
 #include "vplat/windows.h"
@@ -63,7 +67,12 @@ struct PrinterPdev {
   DeviceFontTable* device_fonts;     // the printer's resident fonts; null: none
   DownloadedFontCache* font_cache;   // fonts downloaded in the current page
   OutputChannel* channel;
+  JobOptions options;
+  PageState page;
   JobState job;
+  EscapeOverrides overrides;
+  EscapeStore escapes;
+  std::unique_ptr<TransformTracker> tracker;
   bool job_active;  // escape 0x5020
   bool fax_model;
   bool has_tail;
