@@ -1,5 +1,6 @@
 // The job sequencer: job, logical page and job end.
 #include "job.h"
+#include "font_match.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,6 +155,7 @@ int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   ClearPageState(&pdev->page);
   pdev->job = JobState{};
   pdev->options.handover.spooler_handle = printer;
+  SelectFontAliasList(2);
   pdev->channel = CreateChannel(GetResourceModule());
   if (!pdev->channel) return -1;
   pdev->job.sink.channel = pdev->channel;
