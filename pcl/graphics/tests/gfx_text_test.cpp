@@ -199,10 +199,10 @@ TEST_F(GfxTextTest, ResidentFontWidthsFollowTheModelsTables) {
     const char16_t* face;
     std::vector<std::pair<UINT, int>> widths;  // code, pixels
   } cases[] = {
-      // CG Times: 0x20 434, 'A' 655, 'a' 339, 'z' 264.
-      {u"CG Times", {{0x20, 54}, {'A', 82}, {'a', 42}, {'z', 33}}},
-      // Univers: 0x20 774, 'A' 723, 'a' 619.
-      {u"Univers", {{0x20, 97}, {'A', 90}, {'a', 77}}},
+      // CG Times: 0x20 250, 'A' 722, 'a' 444.
+      {u"CG Times", {{0x20, 31}, {'A', 90}, {'a', 56}}},
+      // Univers: 0x20 278, 'A' 667, 'a' 556, 'z' 500.
+      {u"Univers", {{0x20, 35}, {'A', 83}, {'a', 70}, {'z', 63}}},
       // Courier has no table: every width is the average 600.
       {u"Courier", {{0x20, 75}, {'W', 75}}},
   };
