@@ -6,6 +6,7 @@
 #include "ddi_trace.h"
 #include "device_fonts.h"
 #include "text_out.h"
+#include "escape_receiver.h"
 #include "job.h"
 #include "pdev.h"
 
@@ -142,9 +143,7 @@ ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
   return t.Exit(u"DrvGetGlyphMode RetValue = %ld", static_cast<ULONG>(FO_GLYPHBITS));
 }
 
-// No escape is answered yet: every code reads as unsupported.
-ULONG DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   TracedCall t(u"DrvEscape");
-  if (!PdevOfSurface(pso)) SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvEscape RetValue = %ld", static_cast<ULONG>(0));
+  return t.Exit(u"DrvEscape RetValue = %ld", ReceiveEscape(pso, iEsc, cjIn, pvIn, cjOut, pvOut));
 }

@@ -153,6 +153,14 @@ int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   const SettingsView settings = SettingsView::OfBlock(pdev->settings, pdev->record);
   const int loaded = LoadJobOptions(&pdev->options, JobProtocol(*pdev), settings, Features(*pdev));
   ClearPageState(&pdev->page);
+  // The page set-up record that came behind the DEVMODE stands until the
+  // first page's escape brings one.
+  if (pdev->has_tail) {
+    const PageSetupTail& t = pdev->tail;
+    pdev->page.escape_page = EscapePageRecord{static_cast<std::int16_t>(t.left), static_cast<std::int16_t>(t.right),
+                                              static_cast<std::int16_t>(t.top), static_cast<std::int16_t>(t.bottom),
+                                              static_cast<std::int16_t>(t.paper_id)};
+  }
   pdev->job = JobState{};
   pdev->options.handover.spooler_handle = printer;
   SelectFontAliasList(2);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "pdev.h"
 
@@ -255,10 +256,16 @@ int ComputeOffsetTransform(const PrinterPdev& pdev, Transform2D* out, std::int32
   const PageRecord sheet = p.output;
   p.logical.page = sheet;
   p.logical.landscape = turned;
-  const std::int32_t u = l.resolution_x ? dx * 254 / l.resolution_x : 0;
-  const std::int32_t v = l.resolution_y ? dy * 254 / l.resolution_y : 0;
-  p.output.offset_x = static_cast<std::int16_t>(sheet.offset_x + (turned ? v : u));
-  p.output.offset_y = static_cast<std::int16_t>(sheet.offset_y + (turned ? u : -v));
+  // An offset from an escape: computed wide and kept within a page length.
+  const auto tenths = [](std::int32_t pixels, std::uint16_t resolution) -> std::int64_t {
+    return resolution ? std::int64_t{pixels} * 254 / resolution : 0;
+  };
+  const auto length = [](std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+  };
+  const std::int64_t u = tenths(dx, l.resolution_x), v = tenths(dy, l.resolution_y);
+  p.output.offset_x = length(sheet.offset_x + (turned ? v : u));
+  p.output.offset_y = length(sheet.offset_y + (turned ? u : -v));
   p.logical.page.left = p.logical.page.right = sheet.offset_x;
   p.logical.page.top = p.logical.page.bottom = sheet.offset_y;
   l.landscape = turned;
