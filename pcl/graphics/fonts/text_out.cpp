@@ -142,7 +142,10 @@ void CheckDeviceFontCoverage(PrinterPdev& pdev, FONTOBJ* pfo, std::span<const st
     const auto b0 = static_cast<std::uint8_t>(bytes[0]);
     const std::uint16_t code = n == 2 ? static_cast<std::uint16_t>((b0 << 8) | static_cast<std::uint8_t>(bytes[1]))
                                       : b0;
-    if (GetGlyphWidth(widths, code) <= 0) {
+    // A font without a width table has every code of its range, at its one
+    // width.
+    const bool ranged = !widths.single_widths && code >= widths.first_char && code <= widths.last_char;
+    if (!ranged && GetGlyphWidth(widths, code) <= 0) {
       kind = DownloadKind(pdev, pfo);
       return;
     }
