@@ -85,6 +85,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     ForgetPageFonts(pdev);
     pdev->ddi_flags |= kDdiPageSeen;
   }
+  FreeClipPathCache(*pdev);
   pdev->ddi_flags |= kDdiPageOpen;
   pdev->ddi_flags &= ~kDdiResetHandOver;
   return t.Exit(u"DrvStartPage RetValue = %d", TRUE);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "brush.h"
+#include "clip.h"
 #include "font_cache.h"
 #include "font_download.h"
 #include "font_match.h"
@@ -25,37 +27,35 @@ constexpr float kItalicShear = 0.3162f;
 constexpr float kBoldValue = 0.015f;
 constexpr float kDegreesToRadians = 0.017453289f;
 
-// ROP3 codes of pattern and destination, by GDI mix code modulo 16.
-constexpr std::uint8_t kMixRop3[16] = {0xFF, 0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A,
-                                       0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA};
-
-std::uint8_t ForegroundRop(MIX mix) { return kMixRop3[mix & 0x0F]; }
-
 // The job's pieces the pipeline writes with.
 struct TextJob {
   PrinterPdev& pdev;
   XLWriter& w;
 };
 
-// A solid brush of the colour with the ROP of the mix; the pen is left as
-// it is. The colour is the brush's, red in the low byte; not solid: black.
-bool SelectSolid(TextJob& j, BRUSHOBJ* brush, MIX mix) {
-  ULONG c = brush ? BRUSHOBJ_ulGetBrushColor(brush) : 0;
-  if (c == 0xFFFFFFFFu) c = 0;
-  return XLSetROP(j.w, ForegroundRop(mix)) == 0 && XLSetPaintTxMode(j.w, XLTxMode::Opaque) == 0 &&
-         XLSetSourceTxMode(j.w, XLTxMode::Opaque) == 0 && XLSetColorSpace(j.w, XLColorSpace::RGB) == 0 &&
-         XLSetBrushRGB(j.w, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-                       static_cast<std::uint8_t>(c >> 16)) == 0;
+// Rectangles painted with a brush and the ROP of the mix, no pen, even-odd
+// fill.
+bool PaintRectangle(TextJob& j, BRUSHOBJ* brush, POINTL* origin, MIX mix, const RECTL& r) {
+  const ROP4 rop = RopToWriterRop(mix);
+  return SelectFillSource(j.pdev, kSourceBrush, origin, brush, &rop) && XLSetPenNull(j.w) == 0 &&
+         XLSetFillMode(j.w, XLFillMode::EvenOdd) == 0 && XLRectangle(j.w, r.left, r.top, r.right, r.bottom) == 0;
 }
 
-// Rectangles painted with a brush, no pen, even-odd fill.
-bool PaintRectangle(TextJob& j, BRUSHOBJ* brush, MIX mix, const RECTL& r) {
-  return SelectSolid(j, brush, mix) && XLSetPenNull(j.w) == 0 && XLSetFillMode(j.w, XLFillMode::EvenOdd) == 0 &&
-         XLRectangle(j.w, r.left, r.top, r.right, r.bottom) == 0;
-}
-
-bool SetTextPaint(TextJob& j, BRUSHOBJ* fore, MIX mix) {
-  return SelectSolid(j, fore, mix) && XLSetFillMode(j.w, XLFillMode::EvenOdd) == 0;
+// The text's ROP, opaque modes and colour: the brush's solid colour (black
+// when it is not solid), or in the watermark's second pass the watermark's
+// colour rule; even-odd fill.
+bool SetTextPaint(TextJob& j, BRUSHOBJ* fore, MIX mix, int pass) {
+  const ROP4 rop = RopToWriterRop(mix);
+  if (XLSetROP(j.w, static_cast<std::uint8_t>(rop)) || XLSetPaintTxMode(j.w, XLTxMode::Opaque) ||
+      XLSetSourceTxMode(j.w, XLTxMode::Opaque))
+    return false;
+  if (pass == 1) {
+    if (!SelectFillSource(j.pdev, -kSourceBrush, nullptr, fore, nullptr)) return false;
+  } else {
+    const ULONG color = fore->iSolidColor == 0xFFFFFFFFu ? 0 : fore->iSolidColor;
+    if (!SetSolidColor(j.pdev, color, kSourceBrush, true)) return false;
+  }
+  return XLSetFillMode(j.w, XLFillMode::EvenOdd) == 0;
 }
 
 std::u16string_view FaceOf(const IFIMETRICS* ifi) {
@@ -238,10 +238,10 @@ DownloadContext MakeDownloadContext(PrinterPdev& pdev) {
 }
 
 BOOL RenderGlyphRun(TextJob& j, BRUSHOBJ* fore, std::span<GLYPHPOS> glyphs, FONTOBJ* pfo, STROBJ* pstro,
-                    const WCHAR* chars, MIX mix) {
+                    const WCHAR* chars, MIX mix, int pass) {
   if (glyphs.empty()) return TRUE;
   if (!chars) return FALSE;
-  if (!SetTextPaint(j, fore, mix)) return FALSE;
+  if (!SetTextPaint(j, fore, mix, pass)) return FALSE;
   std::vector<std::uint16_t> codes(chars, chars + glyphs.size());
   FontKind kind = FontKind::Device;
   int index = -1;
@@ -340,8 +340,8 @@ void ForgetPageFonts(PrinterPdev* pdev) {
   if (pdev && pdev->font_cache) ResetFontCache(*pdev->font_cache);
 }
 
-BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL* prclExtra, RECTL* prclOpaque,
-                   BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, MIX mix) {
+BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                   BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   PrinterPdev* pdev = PdevOfSurface(pso);
   if (!pso || !pstro || !pfo || !pboFore || !pdev) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -349,13 +349,19 @@ BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL* p
   }
   if ((pdev->ddi_flags & kDdiJobFailed) || pdev->job.failed) return FALSE;
   if (EnsurePageStarted(pdev) != 0) return FALSE;
+  // The second pass draws into the clip of the first.
+  RECTL bounds = pstro->rclBkGround;
+  if (prclOpaque)
+    bounds = RECTL{std::min(bounds.left, prclOpaque->left), std::min(bounds.top, prclOpaque->top),
+                   std::max(bounds.right, prclOpaque->right), std::max(bounds.bottom, prclOpaque->bottom)};
+  if (!GetSecondPassState(pdev) && !ApplyClip(*pdev, pco, &bounds)) return FALSE;
   TextJob j{*pdev, pdev->job.writer};
-  if (prclOpaque && !PaintRectangle(j, pboOpaque, mix, *prclOpaque)) return FALSE;
+  if (prclOpaque && !PaintRectangle(j, pboOpaque, pptlOrg, mix, *prclOpaque)) return FALSE;
   // While the watermark is drawn a second time, every run is written twice.
   const int passes = IsSecondPassMode(pdev) && GetSecondPassValue(pdev) ? 2 : 1;
   auto run = [&](std::span<GLYPHPOS> glyphs, const WCHAR* chars) {
     for (int pass = 0; pass < passes; ++pass)
-      if (!RenderGlyphRun(j, pboFore, glyphs, pfo, pstro, chars, mix)) return false;
+      if (!RenderGlyphRun(j, pboFore, glyphs, pfo, pstro, chars, mix, pass)) return false;
     return true;
   };
   if (pstro->pgp) {
@@ -376,7 +382,7 @@ BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL* p
   }
   if (prclExtra) {
     for (const RECTL* r = prclExtra; r->left || r->top || r->right || r->bottom; ++r)
-      if (!PaintRectangle(j, pboFore, mix, *r)) return FALSE;
+      if (!PaintRectangle(j, pboFore, pptlOrg, mix, *r)) return FALSE;
   }
   return TRUE;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "clip.h"
 #include "escape_store.h"
 #include "job_options.h"
 #include "job_state.h"
@@ -73,6 +74,7 @@ struct PrinterPdev {
   EscapeOverrides overrides;
   EscapeStore escapes;
   std::unique_ptr<TransformTracker> tracker;
+  ClipState clip;
   bool job_active;  // escape 0x5020
   bool fax_model;
   bool has_tail;
