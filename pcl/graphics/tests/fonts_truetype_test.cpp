@@ -98,8 +98,9 @@ std::map<std::string, Bytes> Outlines(const std::vector<Bytes>& glyphs) {
 }
 
 TEST(TrueTypeReader, ReadsTheTablesAndSizes) {
-  TrueTypeFont f;
-  ASSERT_EQ(ReadTrueTypeTables(Sfnt(Outlines({hex("00 01 AA"), hex("00 01 BB CC")})), u"", f), 0);
+  TrueTypeFont f;  // a view into the file: the file outlives it
+  const Bytes file = Sfnt(Outlines({hex("00 01 AA"), hex("00 01 BB CC")}));
+  ASSERT_EQ(ReadTrueTypeTables(file, u"", f), 0);
   EXPECT_EQ(f.sfnt_version, 0x00010000u);
   EXPECT_EQ(f.num_glyphs, 2);
   EXPECT_EQ(f.num_hmetrics, 1);
