@@ -13,7 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libssl-dev
-  libjpeg62-turbo-dev libpng-dev libfreetype-dev fonts-dejavu-core
+  libjpeg62-turbo-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-ipafont-gothic fonts-urw-base35
   nlohmann-json3-dev
   libsnmp-dev snmpd snmp
   ghostscript iproute2

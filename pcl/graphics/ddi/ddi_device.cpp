@@ -3,6 +3,7 @@
 #include "ddi_trace.h"
 #include "job.h"
 #include "pdev.h"
+#include "text_out.h"
 
 using namespace vorlgfx;
 
@@ -80,7 +81,11 @@ BOOL DrvStartPage(SURFOBJ* pso) {
   PrinterPdev* pdev = CheckedPdev(pso);
   if (!pdev || (pdev->ddi_flags & kDdiJobFailed)) return t.Exit(u"DrvStartPage RetValue = %d", FALSE);
   if (pdev->ddi_flags & kDdiPageOpen) return t.Exit(u"DrvStartPage RetValue = %d", TRUE);
-  if (!IsJobOutputOpen(pdev)) pdev->ddi_flags |= kDdiPageSeen;
+  if (!IsJobOutputOpen(pdev)) {
+    ForgetPageFonts(pdev);
+    pdev->ddi_flags |= kDdiPageSeen;
+  }
+  FreeClipPathCache(*pdev);
   pdev->ddi_flags |= kDdiPageOpen;
   pdev->ddi_flags &= ~kDdiResetHandOver;
   return t.Exit(u"DrvStartPage RetValue = %d", TRUE);
@@ -90,7 +95,9 @@ BOOL DrvSendPage(SURFOBJ* pso) {
   TracedCall t(u"DrvSendPage");
   PrinterPdev* pdev = CheckedPdev(pso);
   if (!pdev) return t.Exit(u"DrvSendPage RetValue = %d", FALSE);
-  BOOL result = SendLogicalPage(pdev) == 0 ? TRUE : FALSE;
+  BOOL result = TRUE;
+  if (!(pdev->job.flags & kJobAborted) && RemovePageFonts(pdev) != 0) result = FALSE;
+  if (SendLogicalPage(pdev) != 0) result = FALSE;
   pdev->ddi_flags &= ~kDdiPageOpen;
   return t.Exit(u"DrvSendPage RetValue = %d", result);
 }
@@ -100,6 +107,7 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   PrinterPdev* pdev = CheckedPdev(pso);
   if (!pdev) return t.Exit(u"DrvEndDoc RetValue = %d", FALSE);
   BOOL result = TRUE;
+  if (IsJobOutputOpen(pdev)) (void)RemovePageFonts(pdev);
   if (fl & ED_ABORTDOC) {
     // The job ends here: what reached the printer is closed off by the
     // session end and the trailer.

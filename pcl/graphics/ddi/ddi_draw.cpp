@@ -1,10 +1,14 @@
-// The drawing exports: argument checks and the PDEV check, then the page
-// the drawing goes on. The renderers behind them (blt core, paths, text,
-// brushes) join as they are built; until then a drawing call opens its page
-// and draws nothing.
+// The drawing exports: argument checks, then the renderer behind each (paths
+// and brushes here; the blt core and text join as they are built, until
+// then such a call opens its page and draws nothing).
 #include "ddi_exports.h"
+#include "brush.h"
 #include "ddi_trace.h"
+#include "device_fonts.h"
+#include "text_out.h"
+#include "escape_receiver.h"
 #include "job.h"
+#include "path_render.h"
 #include "pdev.h"
 
 using namespace vorlgfx;
@@ -62,62 +66,92 @@ BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*,
   return t.Exit(u"DrvStretchBltROP RetValue = %d", Draw(psoDest, psoDest && prclSrc));
 }
 
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
-                MIX) {
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   TracedCall t(u"DrvTextOut");
-  return t.Exit(u"DrvTextOut RetValue = %d", Draw(pso, pso && pstro && pfo));
+  return t.Exit(u"DrvTextOut RetValue = %d",
+                RenderTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix));
 }
 
-BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, POINTL*, LINEATTRS* plineattrs,
-                   MIX) {
+BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                   LINEATTRS* plineattrs, MIX mix) {
   TracedCall t(u"DrvStrokePath");
-  const bool given = pso && ppo && plineattrs && (pxo || !Geometric(plineattrs));
-  return t.Exit(u"DrvStrokePath RetValue = %d", Draw(pso, given));
+  if (!pso || !ppo || !plineattrs || (Geometric(plineattrs) && !pxo)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvStrokePath RetValue = %d", FALSE);
+  }
+  return t.Exit(u"DrvStrokePath RetValue = %d",
+                RenderPath(pso, ppo, pco, pxo, pbo, plineattrs, nullptr, pptlBrushOrg, mix, 0, kPaintStroke));
 }
 
-BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 FLONG flOptions) {
   TracedCall t(u"DrvFillPath");
-  return t.Exit(u"DrvFillPath RetValue = %d", Draw(pso, pso && ppo));
+  if (!pso || !ppo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvFillPath RetValue = %d", FALSE);
+  }
+  return t.Exit(u"DrvFillPath RetValue = %d",
+                RenderPath(pso, ppo, pco, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, flOptions, kPaintFill));
 }
 
-BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, LINEATTRS* plineattrs,
-                          BRUSHOBJ*, POINTL*, MIX, FLONG) {
+BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                          FLONG flOptions) {
   TracedCall t(u"DrvStrokeAndFillPath");
-  const bool given = pso && ppo && plineattrs && (pxo || !Geometric(plineattrs));
-  return t.Exit(u"DrvStrokeAndFillPath RetValue = %d", Draw(pso, given));
+  if (!pso || !ppo || !plineattrs || (Geometric(plineattrs) && !pxo)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvStrokeAndFillPath RetValue = %d", FALSE);
+  }
+  return t.Exit(u"DrvStrokeAndFillPath RetValue = %d",
+                RenderPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions,
+                           kPaintBoth));
 }
 
-BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                     ULONG iHatch) {
   TracedCall t(u"DrvRealizeBrush");
-  // No brush is realised yet: the engine draws with what it has.
-  (void)pbo;
-  return t.Exit(u"DrvRealizeBrush RetValue = %d", FALSE);
+  return t.Exit(u"DrvRealizeBrush RetValue = %d", RealizeBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch));
 }
 
-// The printer's own fonts are not offered yet (DEVINFO has no device
-// fonts), so the engine asks for none of them.
-IFIMETRICS* DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) {
+// The font queries answer from the PDEV's device-font tables.
+namespace {
+
+DeviceFontTable* FontsOf(DHPDEV dhpdev, PrinterPdev** pdev_out = nullptr) {
+  auto* pdev = reinterpret_cast<PrinterPdev*>(dhpdev);
+  if (!IsValidPdev(pdev)) return nullptr;
+  if (pdev_out) *pdev_out = pdev;
+  return pdev->device_fonts;
+}
+
+}  // namespace
+
+IFIMETRICS* DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG_PTR*) {
   TracedCall t(u"DrvQueryFont");
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvQueryFont RetValue = 0x%08X", static_cast<IFIMETRICS*>(nullptr));
+  return t.Exit(u"DrvQueryFont RetValue = 0x%08X", QueryDeviceFont(FontsOf(dhpdev), iFace));
 }
 
-PVOID DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG iMode, ULONG_PTR*) {
   TracedCall t(u"DrvQueryFontTree");
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvQueryFontTree RetValue = 0x%08X", static_cast<PVOID>(nullptr));
+  return t.Exit(u"DrvQueryFontTree RetValue = 0x%08X", QueryDeviceFontTree(FontsOf(dhpdev), iFace, iMode));
 }
 
-LONG DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize) {
   TracedCall t(u"DrvQueryFontData");
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvQueryFontData RetValue = %ld", static_cast<LONG>(FD_ERROR));
+  PrinterPdev* pdev = nullptr;
+  DeviceFontTable* fonts = FontsOf(dhpdev, &pdev);
+  if (!pdev) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvQueryFontData RetValue = %ld", static_cast<LONG>(FD_ERROR));
+  }
+  const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(*pdev, vorl::DDMID::YResolution));
+  return t.Exit(u"DrvQueryFontData RetValue = %ld", QueryDeviceFontData(fonts, dpi, pfo, iMode, hg, pgd, pv, cjSize));
 }
 
-BOOL DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
+BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths, ULONG cGlyphs) {
   TracedCall t(u"DrvQueryAdvanceWidths");
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvQueryAdvanceWidths RetValue = %d", FALSE);
+  return t.Exit(u"DrvQueryAdvanceWidths RetValue = %d",
+                QueryDeviceAdvanceWidths(FontsOf(dhpdev), pfo, iMode, phg, pvWidths, cGlyphs));
 }
 
 ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
@@ -125,9 +159,7 @@ ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
   return t.Exit(u"DrvGetGlyphMode RetValue = %ld", static_cast<ULONG>(FO_GLYPHBITS));
 }
 
-// No escape is answered yet: every code reads as unsupported.
-ULONG DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   TracedCall t(u"DrvEscape");
-  if (!PdevOfSurface(pso)) SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvEscape RetValue = %ld", static_cast<ULONG>(0));
+  return t.Exit(u"DrvEscape RetValue = %ld", ReceiveEscape(pso, iEsc, cjIn, pvIn, cjOut, pvOut));
 }

@@ -1,9 +1,8 @@
 // The DLL entry and the driver-level exports: the function table handed to
 // the engine, and what the engine asks of the driver as a whole.
-#include <mutex>
-
 #include "ddi_exports.h"
 #include "ddi_trace.h"
+#include "glyph_sets.h"
 #include "pclcommon/base/module_setup.h"
 
 namespace vorlgfx {
@@ -45,18 +44,6 @@ static_assert(std::size(kFunctionTable) == 25);
 
 #undef VORLGFX_ROW
 
-// The default glyph set: 256 characters of the ANSI code page.
-struct GlyphSets {
-  std::mutex lock;
-  FD_GLYPHSET* default_set = nullptr;
-};
-
-// A plain static: the module is unloaded with its state.
-GlyphSets& Glyphs() {
-  static GlyphSets g;
-  return g;
-}
-
 }  // namespace
 }  // namespace vorlgfx
 
@@ -82,20 +69,12 @@ BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
   pded->iDriverVersion = kDriverVersion;
   pded->c = static_cast<ULONG>(std::size(kFunctionTable));
   pded->pdrvfn = const_cast<DRVFN*>(kFunctionTable);
-  GlyphSets& g = Glyphs();
-  std::lock_guard lock(g.lock);
-  if (!g.default_set) g.default_set = EngComputeGlyphSet(0, 0, 256);
-  return t.Exit(u"DrvEnableDriver RetValue = %d", g.default_set ? TRUE : FALSE);
+  return t.Exit(u"DrvEnableDriver RetValue = %d", CreateGlyphSets() ? TRUE : FALSE);
 }
 
 void DrvDisableDriver() {
   TracedCall t(u"DrvDisableDriver");
-  {
-    GlyphSets& g = Glyphs();
-    std::lock_guard lock(g.lock);
-    if (g.default_set) EngFreeMem(g.default_set);
-    g.default_set = nullptr;
-  }
+  FreeGlyphSets();
   ResetModulePaths();
   t.Exit(u"DrvDisableDriver");
 }

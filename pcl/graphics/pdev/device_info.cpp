@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device_fonts.h"
 #include "pclcommon/model/model_query.h"
 #include "paper.h"
 #include "pdev.h"
@@ -36,6 +37,35 @@ ULONG ToMillimetres(std::int32_t tenths, std::int32_t scale) {
 std::int32_t UnitsToTenths(std::int32_t units) { return (UnitsToMicrons(units) + 50) / 100; }
 
 void Chroma(CIECHROMA& c, LONG x, LONG y) { c = CIECHROMA{x, y, 0}; }
+
+// The default font: the device font whose id setting 384 names, else none
+// by name; its size from setting 385. The ANSI fonts are copies of it.
+void FillDefaultFonts(PrinterPdev& pdev, const DeviceFontTable& fonts, DEVINFO& d) {
+  LOGFONTW& lf = d.lfDefaultFont;
+  lf = LOGFONTW{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  const std::uint32_t id = GetPdevSetting32(pdev, DDMID::DefaultDeviceFontId);
+  const int index = id ? FindDeviceFontById(&fonts, id) : -1;
+  if (index >= 0) {
+    const DeviceFontDescriptor& f = fonts.descriptors[static_cast<std::size_t>(index)];
+    const std::size_t n = std::min<std::size_t>(f.face.size(), LF_FACESIZE - 1);
+    std::copy_n(f.face.begin(), n, lf.lfFaceName);
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = f.charset;
+    lf.lfPitchAndFamily = f.pitch_family;
+  }
+  const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PrintQuality));
+  lf.lfHeight = -(dpi * static_cast<std::int32_t>(GetPdevSetting32(pdev, DDMID::DefaultDeviceFontSize)) / 720);
+  auto copy = [&lf](LOGFONTW& out, const char16_t* face, BYTE pitch_family) {
+    out = lf;
+    std::fill(std::begin(out.lfFaceName), std::end(out.lfFaceName), u'\0');
+    std::copy_n(face, std::char_traits<char16_t>::length(face), out.lfFaceName);
+    out.lfCharSet = ANSI_CHARSET;
+    out.lfPitchAndFamily = pitch_family;
+  };
+  copy(d.lfAnsiVarFont, u"Helvetica", 0x22);
+  copy(d.lfAnsiFixFont, u"Courier", 0x31);
+}
 
 }  // namespace
 
@@ -150,9 +180,10 @@ int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps) {
 int FillDevInfo(PrinterPdev& pdev, ULONG cjDevInfo, DEVINFO* pdi) {
   DEVINFO d{};
   d.flGraphicsCaps = GetPdevSetting32(pdev, DDMID::UiBuildsPjlHeaders) ? kGraphicsCaps : kGraphicsCaps | GCAPS_DONTJOURNAL;
-  // The printer's own fonts come with their part of the driver; until then
-  // the device has none, and the default fonts stay the engine's.
-  d.cFonts = 0;
+  if (const DeviceFontTable* fonts = pdev.device_fonts) {
+    FillDefaultFonts(pdev, *fonts, d);
+    d.cFonts = GetPdevSetting32(pdev, DDMID::FontSubstitution) == 1 ? 0 : static_cast<ULONG>(fonts->blocks.size());
+  }
   d.iDitherFormat = BMF_24BPP;
   if (pdev.palette) EngDeletePalette(pdev.palette);
   pdev.palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);

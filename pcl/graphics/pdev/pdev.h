@@ -6,10 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "clip.h"
+#include "escape_store.h"
+#include "job_options.h"
 #include "job_state.h"
 #include "pclcommon/model/model_file.h"
 #include "paper.h"
+#include "transform_tracker.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/ddi.h"
 #include "vplat/windows.h"
@@ -17,6 +22,8 @@
 namespace vorlgfx {
 
 struct OutputChannel;
+struct DeviceFontTable;
+struct DownloadedFontCache;
 
 // PdevDdiFlags: the state word of the DDI layer.
 inline constexpr std::uint32_t kDdiDocStarted = 0x4;
@@ -58,8 +65,16 @@ struct PrinterPdev {
   ModelFile* model;
   ModelFile* base;
   WCHAR* font_substitutions;  // GlobalAlloc, from printer data or the model
+  DeviceFontTable* device_fonts;     // the printer's resident fonts; null: none
+  DownloadedFontCache* font_cache;   // fonts downloaded in the current page
   OutputChannel* channel;
+  JobOptions options;
+  PageState page;
   JobState job;
+  EscapeOverrides overrides;
+  EscapeStore escapes;
+  std::unique_ptr<TransformTracker> tracker;
+  ClipState clip;
   bool job_active;  // escape 0x5020
   bool fax_model;
   bool has_tail;

@@ -9,6 +9,8 @@
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/stores/font_sub_table.h"
+#include "device_fonts.h"
+#include "font_cache.h"
 #include "job.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
@@ -116,6 +118,8 @@ bool InitPdevFromDevmode(PrinterPdev& pdev, DEVMODEW* pdm) {
 
 // Frees what the PDEV holds and the heap with the PDEV itself.
 void FreePdevResources(PrinterPdev* pdev) {
+  delete pdev->device_fonts;
+  delete pdev->font_cache;
   if (pdev->font_substitutions) GlobalFree(pdev->font_substitutions);
   if (pdev->model && pdev->base) UnloadModelDatabaseFiles(pdev->model, pdev->base);
   HANDLE heap = pdev->heap;
@@ -156,12 +160,19 @@ PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG 
     return nullptr;
   }
   TakeTail(*pdev, pdm);
-  if (!LoadModel(*pdev) || !InitPdevFromDevmode(*pdev, pdm)) {
+  const bool loaded = LoadModel(*pdev);
+  if (loaded) {
+    // Without its font list the PDEV still prints, with downloaded fonts only.
+    const std::u16string families = ListSystemTrueTypeFamilies();
+    pdev->device_fonts = BuildDeviceFontList(pdev->model, pdev->base, families.c_str()).release();
+  }
+  if (!loaded || !InitPdevFromDevmode(*pdev, pdm)) {
     FreePdevResources(pdev);
     UnloadDataAccessLibrary();
     return nullptr;
   }
-  if (!FillGdiInfo(*pdev, cjCaps, pdevcaps) || !FillDevInfo(*pdev, cjDevInfo, pdi)) {
+  if (!FillGdiInfo(*pdev, cjCaps, pdevcaps) || InitEscapeOverrides(pdev) != 0 ||
+      !FillDevInfo(*pdev, cjDevInfo, pdi)) {
     if (pdev->palette) EngDeletePalette(pdev->palette);
     FreePdevResources(pdev);
     UnloadDataAccessLibrary();
@@ -187,12 +198,20 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
   }
   if (!(old->ddi_flags & kDdiDocStarted) && !old->job_active) return TRUE;
   // The running job moves to the new PDEV; the old one keeps nothing of it.
+  fresh->options = old->options;
+  fresh->page = old->page;
+  fresh->overrides = old->overrides;
   fresh->job = old->job;
   fresh->channel = old->channel;
   fresh->job.sink.channel = fresh->channel;
   fresh->job.writer.sink = &fresh->job.sink;
+  fresh->escapes = std::move(old->escapes);
+  fresh->tracker = std::move(old->tracker);
+  if (fresh->tracker) fresh->tracker->owner = fresh;
   old->channel = nullptr;
   old->job = JobState{};
+  std::swap(fresh->font_cache, old->font_cache);
+  old->options = JobOptions{};
   fresh->job_active = old->job_active;
   if (IsJobOutputOpen(fresh)) {
     // The job keeps its settings; only the page fields come from the new

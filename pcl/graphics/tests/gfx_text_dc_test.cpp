@@ -1,0 +1,122 @@
+// Text on a printer DC with the job's settings handed over as the user
+// interface does: the watermark drawn a second time, TrueType fonts sent as
+// bitmaps by the printer's setting, and TrueType faces replaced by resident
+// fonts when the job asks for substitution.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "vplat/bytes.h"
+#include "xl_fonts.h"
+
+namespace vorlgfx::testing {
+namespace {
+
+using vorl::DDMID;
+namespace xl = vtest::xl;
+
+class TextDcTest : public GfxDcTest {
+ protected:
+  // Text at (x, y) in a face, 12 points at 600 dpi.
+  static void Say(HDC dc, int x, int y, const char16_t* face, std::u16string_view text) {
+    HFONT f = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+    HGDIOBJ old = SelectObject(dc, f);
+    TextOutW(dc, x, y, text.data(), static_cast<int>(text.size()));
+    SelectObject(dc, old);
+    DeleteObject(f);
+  }
+
+  int Pass(std::uint32_t on) {
+    std::uint8_t in[4], out[4];
+    vbytes::store_u32(in, on);
+    return Escape(PrivateEscapeCode::WatermarkPass, in, 4, out, 4);
+  }
+
+  // The text runs of a job by their first code.
+  static std::map<std::uint16_t, std::vector<xl::TextRun>> RunsOf(const vtest::Bytes& stream) {
+    const auto decoded = xl::DecodeJob(stream);
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    std::map<std::uint16_t, std::vector<xl::TextRun>> runs;
+    for (const xl::TextRun& r : xl::TextRuns(decoded.job.ops)) runs[r.codes.empty() ? 0 : r.codes[0]].push_back(r);
+    return runs;
+  }
+};
+
+TEST_F(TextDcTest, TextIsWrittenTwiceWhileTheWatermarkIsDrawnAgain) {
+  ASSERT_GT(Start(u"Watermark"), 0);
+  EditSettings([](const SettingsView& s) {
+    ASSERT_EQ(s.SetText(DDMID::WatermarkName, u"Draft"), SettingStatus::Ok);
+    ASSERT_EQ(s.SetText(DDMID::WatermarkText, u"DRAFT"), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::WatermarkFirstPageOnly, 1), SettingStatus::Ok);
+  });
+  ASSERT_TRUE(Page([this](HDC dc) {
+    Say(dc, 100, 100, u"DejaVu Sans", u"Body");
+    ASSERT_EQ(Pass(1), 1);
+    Say(dc, 100, 400, u"DejaVu Sans", u"DRAFT");
+    ASSERT_EQ(Pass(0), 1);
+    Say(dc, 100, 700, u"DejaVu Sans", u"After");
+  }));
+  const vtest::Bytes stream = Finish();
+  auto runs = RunsOf(stream);
+  // Downloaded codes by first use: "Body" 0-3, "DRAFT" 4-8 (A is 6), "After"
+  // starts with A.
+  EXPECT_EQ(runs[0].size(), 1u);
+  EXPECT_EQ(runs[4].size(), 2u);
+  EXPECT_EQ(runs[6].size(), 1u);
+  EXPECT_RENDERS(stream, 1, "watermark");
+}
+
+TEST_F(TextDcTest, ThePrintersBitmapSettingSendsTrueTypeAsBitmaps) {
+  ASSERT_GT(Start(u"Bitmaps"), 0);
+  EditSettings([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(DDMID::TrueTypeAsBitmap, 1), SettingStatus::Ok);
+  });
+  ASSERT_TRUE(Page([](HDC dc) {
+    HFONT f = CreateFontW(-100, 0, 300, 300, FW_BOLD, 1, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans");
+    HGDIOBJ old = SelectObject(dc, f);
+    TextOutW(dc, 300, 600, u"Bold, italic, turned", 20);
+    SelectObject(dc, old);
+    DeleteObject(f);
+  }));
+  const vtest::Bytes stream = Finish();
+  const auto decoded = xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::map<std::string, xl::DownloadedFont> fonts;
+  std::string error;
+  ASSERT_TRUE(xl::CollectFonts(decoded.job.ops, fonts, error)) << error;
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts.begin()->second.header.technology, 254);
+  const auto runs = xl::TextRuns(decoded.job.ops);
+  ASSERT_EQ(runs.size(), 1u);
+  // The bitmaps carry the angle, the slant and the weight.
+  EXPECT_EQ(runs[0].angle, 0);
+  EXPECT_EQ(runs[0].shear_x, 0);
+  EXPECT_EQ(runs[0].bold, 0);
+  EXPECT_FALSE(runs[0].y_spacing.empty());  // turned: the glyphs climb
+  EXPECT_RENDERS(stream, 1, "bitmaps");
+}
+
+TEST_F(TextDcTest, SubstitutionPrintsInAResidentFontUnlessACharacterIsMissing) {
+  ASSERT_GT(Start(u"Substitution"), 0);
+  EditSettings([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(DDMID::TTOption, DMTT_SUBDEV), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::FontSubstitution, 0), SettingStatus::Ok);
+  });
+  ASSERT_TRUE(Page([](HDC dc) {
+    Say(dc, 100, 100, u"DejaVu Sans Mono", u"Plain text");
+    Say(dc, 100, 300, u"DejaVu Sans Mono", u"Zhe: \u0416");  // not in the ANSI code page
+  }));
+  const vtest::Bytes stream = Finish();
+  auto runs = RunsOf(stream);
+  ASSERT_EQ(runs[u'P'].size(), 1u);
+  EXPECT_EQ(runs[u'P'][0].font, "Courier         ");  // the fixed-pitch resident font
+  ASSERT_EQ(runs[0].size(), 1u);  // the other run is downloaded: its first code is 0
+  EXPECT_NE(runs[0][0].font.find(":OL:"), std::string::npos) << runs[0][0].font;
+  EXPECT_RENDERS(stream, 1, "substitution");
+}
+
+}  // namespace
+}  // namespace vorlgfx::testing
