@@ -49,6 +49,17 @@ struct ImageGeometry {
   ClipCopy clip;
 };
 
+// The image format byte of an image (ImageInfo).
+inline constexpr std::uint8_t kImageFormatGray = 3;          // direct gray, one byte a pixel
+inline constexpr std::uint8_t kImageFormatRgb = 4;           // direct 24-bit
+inline constexpr std::uint8_t kImageFormatJpeg = 5;          // coded as JPEG
+inline constexpr std::uint8_t kImageFormatIndexedGray = 10;  // indexed with a gray palette
+inline constexpr std::uint8_t kImageFormatIndexed = 11;      // indexed, 8 bits or fewer
+
+// The JPEG mark of an image: not sent as JPEG, or sent.
+inline constexpr std::uint8_t kJpegMarkNone = 1;
+inline constexpr std::uint8_t kJpegMarkSent = 4;
+
 // What is known of an image as it is sent.
 struct ImageInfo {
   float x = 0, y = 0;   // the destination's top-left corner
@@ -61,7 +72,7 @@ struct ImageInfo {
   std::uint16_t palette_bytes = 0;
   std::uint8_t palette[256 * 3] = {};   // blue, green, red per entry
   std::uint8_t bits = 8;                // per index or per component
-  std::uint8_t jpeg_mark = 1;
+  std::uint8_t jpeg_mark = kJpegMarkNone;
   std::uint32_t byte_count = 0;         // ((bits per pixel x width + 7) / 8) x height
   std::uint32_t dest_width = 0, dest_height = 0;
 };

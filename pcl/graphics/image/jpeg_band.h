@@ -7,22 +7,12 @@
 
 #include <cstdint>
 
+#include "image_queue.h"
 #include "image_temp_file.h"
 
 struct jpeg_compress_struct;
 
 namespace vorlgfx {
-
-// The image format byte of an image (ImageInfo).
-inline constexpr std::uint8_t kImageFormatGray = 3;          // direct gray, one byte a pixel
-inline constexpr std::uint8_t kImageFormatRgb = 4;           // direct 24-bit
-inline constexpr std::uint8_t kImageFormatJpeg = 5;          // coded as JPEG
-inline constexpr std::uint8_t kImageFormatIndexedGray = 10;  // indexed with a gray palette
-inline constexpr std::uint8_t kImageFormatIndexed = 11;      // indexed, 8 bits or fewer
-
-// The JPEG mark of an image: not sent as JPEG, or sent.
-inline constexpr std::uint8_t kJpegMarkNone = 1;
-inline constexpr std::uint8_t kJpegMarkSent = 4;
 
 // The answer of SelectBandCompression for a band to code as JPEG.
 inline constexpr int kBandMethodJpeg = 4;

@@ -76,6 +76,16 @@ class MovableBlock {
   ~MovableBlock() { Free(); }
   MovableBlock(const MovableBlock&) = delete;
   MovableBlock& operator=(const MovableBlock&) = delete;
+  MovableBlock(MovableBlock&& o) noexcept { *this = std::move(o); }
+  MovableBlock& operator=(MovableBlock&& o) noexcept {
+    if (this != &o) {
+      Free();
+      handle_ = std::exchange(o.handle_, nullptr);
+      locked_ = std::exchange(o.locked_, nullptr);
+      size_ = std::exchange(o.size_, 0);
+    }
+    return *this;
+  }
 
   // A new zeroed, unlocked block; false (and empty) when it cannot be had.
   bool Allocate(std::size_t bytes) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blt.h"
+#include "image_job.h"
 #include "job_stream.h"
 #include "pclcommon/base/module_setup.h"
 #include "output_channel.h"
@@ -112,6 +114,7 @@ int StartJob(PrinterPdev* pdev, const WCHAR* document, const WCHAR* output) {
   j.page_store_flags = 0;
   CopyName(j.document, document);
   CopyName(j.output, output);
+  if (StartImageJob(*pdev) != 0) return -1;
   return OpenChannelOnSpooler(pdev->channel, pdev->printer);
 }
 
@@ -138,7 +141,7 @@ int SendLogicalPage(PrinterPdev* pdev) {
   if (!pdev) return -1;
   JobState& j = pdev->job;
   if (j.flags & kJobAborted || !(j.flags & kJobStarted)) return -1;
-  if (EndLogicalPage(*pdev) != 0) {
+  if (FlushQueuedImages(pdev, true) != 0 || EndLogicalPage(*pdev) != 0) {
     AbortJob(pdev);
     return -1;
   }
@@ -153,6 +156,7 @@ int FinishJob(PrinterPdev* pdev) {
   int r = 0;
   const char* end_event = "EndJob";
   if (j.flags & kJobLogicalPageOpen) {
+    r |= FlushQueuedImages(pdev, true);
     r |= WriteEventComment(*pdev, "EndJob without EndPage");
     r |= EndLogicalPage(*pdev);
   }
@@ -184,6 +188,7 @@ int CloseJobOutput(PrinterPdev* pdev) {
   if (!pdev) return -1;
   if (pdev->channel) DestroyChannel(pdev->channel);
   pdev->channel = nullptr;
+  EndImageJob(*pdev);
   pdev->job.sink.channel = nullptr;
   pdev->job.flags = 0;
   pdev->job.page_store_flags = 0;

@@ -17,6 +17,7 @@
 namespace vorlgfx {
 
 struct OutputChannel;
+struct ImageJob;
 
 // PdevDdiFlags: the state word of the DDI layer.
 inline constexpr std::uint32_t kDdiDocStarted = 0x4;
@@ -60,6 +61,7 @@ struct PrinterPdev {
   WCHAR* font_substitutions;  // GlobalAlloc, from printer data or the model
   OutputChannel* channel;
   JobState job;
+  ImageJob* imaging;  // the job's colour and image objects
   bool job_active;  // escape 0x5020
   bool fax_model;
   bool has_tail;

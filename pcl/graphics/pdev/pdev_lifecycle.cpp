@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "pclcommon/settings/applicability.h"
@@ -193,6 +194,7 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
   fresh->job.writer.sink = &fresh->job.sink;
   old->channel = nullptr;
   old->job = JobState{};
+  fresh->imaging = std::exchange(old->imaging, nullptr);
   fresh->job_active = old->job_active;
   if (IsJobOutputOpen(fresh)) {
     // The job keeps its settings; only the page fields come from the new
