@@ -6,6 +6,7 @@
 
 #include "blt.h"
 #include "blt_internal.h"
+#include "brush.h"
 #include "job.h"
 #include "pdev.h"
 #include "xl_ops.h"
@@ -42,12 +43,6 @@ bool IsClipCuttingBlt(LONG src_w, LONG src_h, const RECTL& r, const CLIPOBJ* cli
          !Inside(r, clip->rclBounds);
 }
 
-int SetClip(PrinterPdev& pdev, CLIPOBJ* clip) {
-  ClipCopy copy;
-  if (!CopyClip(clip, copy)) return -1;
-  return SetClipFromCopy(pdev, copy);
-}
-
 BOOL FillRectangle(PrinterPdev& pdev, ImageJob& job, CLIPOBJ* clip, RECTL r, LONG src_w, LONG src_h, Fill fill,
                    BRUSHOBJ* brush, const POINTL* brush_origin, ROP4 rop4) {
   XLWriter& w = pdev.job.writer;
@@ -57,13 +52,13 @@ BOOL FillRectangle(PrinterPdev& pdev, ImageJob& job, CLIPOBJ* clip, RECTL r, LON
          std::min(r.right, clip->rclBounds.right), std::min(r.bottom, clip->rclBounds.bottom)};
     if (r.left >= r.right || r.top >= r.bottom) return TRUE;
     // Whatever clip an earlier drawing left must not cut the rectangle again.
-    if (XLSetClipToPage(w)) return FALSE;
-  } else if (SetClip(pdev, clip) != 0) {
+    if (SetBltClip(pdev, nullptr, r) != 0) return FALSE;
+  } else if (SetBltClip(pdev, clip, r) != 0) {
     return FALSE;
   }
   if (fill == Fill::Brush) {
     const POINTL origin = brush_origin ? *brush_origin : POINTL{0, 0};
-    if (!SelectFillSource(pdev, kFillBrush, &origin, brush, &rop4)) return FALSE;
+    if (!SelectFillSource(pdev, kSourceBrush, &origin, brush, &rop4)) return FALSE;
     if (XLSetPenNull(w) || XLSetFillMode(w, XLFillMode::EvenOdd)) return FALSE;
   } else {
     const std::uint8_t level = fill == Fill::Black ? 0 : 255;
@@ -131,7 +126,8 @@ BOOL SendMaskImage(PrinterPdev& pdev, ImageJob& job, const BltSource& src, const
 int QueueImage(ImageJob& job, const RECTL& d, CLIPOBJ* clip, const ImageInfo& info, MovableBlock& pixels) {
   ImageQueueEntry* e = AppendImageQueueEntry(job.queue);
   if (!e) return -2;
-  if (!CopyClip(clip, e->geometry.clip)) {
+  e->geometry.clip = KeepClip(clip);
+  if (!e->geometry.clip) {
     RemoveImageQueueEntry(job.queue, e);
     return -1;
   }
@@ -181,7 +177,7 @@ BOOL PrepareSourceImage(PrinterPdev& pdev, ImageJob& job, const BltSource& src, 
     if (q == 0) return TRUE;
     if (q != -2 || FlushQueuedImages(&pdev, false) != 0) return FALSE;
     job.color->image_stages &= ~kStageEngine;
-    if (SetClip(pdev, clip) != 0) return FALSE;
+    if (SetBltClip(pdev, clip, d) != 0) return FALSE;
   }
   std::uint8_t* px = pixels.Lock();
   if (!px) return FALSE;
@@ -225,8 +221,9 @@ BOOL RenderImageBlt(PrinterPdev& pdev, ImageJob& job, SURFOBJ* source, CLIPOBJ* 
                     SourceIsBlackAndWhite(src);
   XLWriter& w = pdev.job.writer;
   if (XLSetROP(w, rop3)) return FALSE;
-  if (!SelectFillSource(pdev, kFillBrush, brush_origin, RopUsesPattern(rop3) ? brush : nullptr, nullptr)) return FALSE;
-  if (QueryImageColorMode(job.color) != kImageModeQueue && SetClip(pdev, clip) != 0) return FALSE;
+  if (!SelectFillSource(pdev, kSourceBrush, brush_origin, RopUsesPattern(rop3) ? brush : nullptr, nullptr))
+    return FALSE;
+  if (QueryImageColorMode(job.color) != kImageModeQueue && SetBltClip(pdev, clip, d) != 0) return FALSE;
   const bool mirrored = dest.right < dest.left, flipped = dest.bottom < dest.top;
   if (mask) return SendMaskImage(pdev, job, src, d, mirrored, flipped);
   DownscaleChoice choice;

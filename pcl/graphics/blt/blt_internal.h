@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "clip.h"
 #include "downscale.h"
 #include "image_job.h"
 #include "image_queue.h"
@@ -13,10 +14,6 @@
 namespace vorlgfx {
 
 struct PrinterPdev;
-
-// Selection targets of SelectFillSource.
-inline constexpr int kFillPen = 1;
-inline constexpr int kFillBrush = 2;
 
 // How the source pixels of one blt are read.
 struct BltSource {
@@ -70,11 +67,17 @@ int SendImageRows(PrinterPdev& pdev, const std::uint8_t* pixels, std::uint32_t r
 int SendPreparedImage(PrinterPdev& pdev, ImageJob& job, ImageInfo& info, std::uint8_t* pixels, bool srccopy,
                       std::uint8_t rop3);
 
-// Seams to the fill and clip layer: the brush, pen and ROP state of a
-// drawing (1, or 0 on failure) and the clip of a drawing call (0 or -1).
-int SelectFillSource(PrinterPdev& pdev, int type, const POINTL* origin, BRUSHOBJ* brush, const ROP4* rop4);
-int SetClipFromCopy(PrinterPdev& pdev, const ClipCopy& clip);
-// Whether the current logical page lies turned against the paper feed.
-bool IsPageFeedTurned(PrinterPdev& pdev);
+// The clip of a drawing within `bounds`: 0, or -1 when it cannot be set.
+int SetBltClip(PrinterPdev& pdev, CLIPOBJ* clip, const RECTL& bounds);
+// A drawing call's clip kept for an image that waits in the queue: a copy of
+// the clip object and, for a complex clip, its path; null when the path
+// cannot be had.
+struct BltClip : QueuedClip {
+  CLIPOBJ header{};
+  FlattenedPath path;
+};
+std::unique_ptr<BltClip> KeepClip(CLIPOBJ* clip);
+// The kept clip set again for the image.
+int SetKeptClip(PrinterPdev& pdev, const QueuedClip* kept, const RECTL& bounds);
 
 }  // namespace vorlgfx

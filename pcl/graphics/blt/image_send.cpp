@@ -77,7 +77,7 @@ int SendImageJpeg(PrinterPdev& pdev, ImageJob& job, ImageInfo& info, std::uint8_
 int SendQueuedImages(PrinterPdev& pdev, ImageJob& job) {
   while (ImageQueueEntry* e = job.queue.first) {
     std::uint8_t* px = e->pixels.Lock();
-    if (!px || XLSetROP(pdev.job.writer, 0xCC) || SetClipFromCopy(pdev, e->geometry.clip) != 0 ||
+    if (!px || XLSetROP(pdev.job.writer, 0xCC) || SetKeptClip(pdev, e->geometry.clip.get(), e->geometry.dest) != 0 ||
         SendPreparedImage(pdev, job, e->info, px, true, 0xCC) != 0)
       return -1;
     RemoveImageQueueEntry(job.queue, e);
@@ -149,7 +149,7 @@ int SendPreparedImage(PrinterPdev& pdev, ImageJob& job, ImageInfo& info, std::ui
   std::uint8_t* data = pixels;
   const std::uint32_t bytes_per_pixel = rgb ? 3 : (!indexed || info.bits == 8) ? 1 : 0;
   bool turned = false;
-  if (IsPageFeedTurned(pdev) && width > kTurnMinimum && height > kTurnMinimum && bytes_per_pixel &&
+  if (pdev.job.feed_turned && width > kTurnMinimum && height > kTurnMinimum && bytes_per_pixel &&
       RotateImage90(pixels, width, height, bytes_per_pixel, job.work)) {
     data = job.work.data();
     const POINTL corner = at;

@@ -3,33 +3,7 @@
 
 #include <new>
 
-#include "vplat/ddi/services.h"
-
 namespace vorlgfx {
-
-bool CopyClip(CLIPOBJ* clip, ClipCopy& out) {
-  out = ClipCopy{};
-  if (!clip) return true;
-  out.id = clip->iUniq;
-  out.bounds = clip->rclBounds;
-  out.dcomplexity = clip->iDComplexity;
-  out.fcomplexity = clip->iFComplexity;
-  out.mode = clip->iMode;
-  out.options = clip->fjOptions;
-  if (clip->iDComplexity != DC_COMPLEX) return true;
-  PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
-  if (!path) return false;
-  PATHOBJ_vEnumStart(path);
-  PATHDATA data{};
-  BOOL more = TRUE;
-  while (more) {
-    more = PATHOBJ_bEnum(path, &data);
-    if (data.count == 0 || !data.pptfx) continue;
-    out.path.push_back({data.flags, std::vector<POINTFIX>(data.pptfx, data.pptfx + data.count)});
-  }
-  EngDeletePath(path);
-  return true;
-}
 
 ImageQueue::~ImageQueue() { ClearImageQueue(*this); }
 

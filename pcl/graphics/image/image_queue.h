@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "locked_block.h"
 #include "vplat/ddi.h"
@@ -24,29 +24,15 @@ struct ImageBatchState {
   std::uint32_t first_height = 0;
 };
 
-// A copy of a drawing call's clip object, to set the clip again when the
-// image goes out: its header and, for a complex clip, its path.
-struct ClipCopy {
-  ULONG id = 0;
-  RECTL bounds{};
-  BYTE dcomplexity = DC_TRIVIAL;
-  BYTE fcomplexity = 0;
-  BYTE mode = 0;
-  BYTE options = 0;
-  struct Run {
-    FLONG flags = 0;
-    std::vector<POINTFIX> points;
-  };
-  std::vector<Run> path;  // runs of the clip's path, complex clips only
+// The clip an image waits to be drawn under, kept by the layer that sets
+// clips.
+struct QueuedClip {
+  virtual ~QueuedClip() = default;
 };
-
-// Fills `out` from a clip object (null: no clip). False when the path of a
-// complex clip cannot be had.
-bool CopyClip(CLIPOBJ* clip, ClipCopy& out);
 
 struct ImageGeometry {
   RECTL dest{};
-  ClipCopy clip;
+  std::unique_ptr<QueuedClip> clip;
 };
 
 // The image format byte of an image (ImageInfo).

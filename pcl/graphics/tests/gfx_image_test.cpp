@@ -16,8 +16,8 @@
 
 namespace {
 
-using gfxtest::GfxJobTest;
-using gfxtest::RenderTool;
+using vorlgfx::testing::GfxDcTest;
+using vorlgfx::testing::RenderTool;
 using vtest::xl::DecodedImage;
 
 // A device-independent bitmap and the colour (0xRRGGBB) each of its pixels
@@ -108,20 +108,16 @@ std::uint32_t Blocks(int bpp, int x, int y) {
   return static_cast<std::uint32_t>(((bx * 40) & 255) << 16 | ((by * 50) & 255) << 8 | ((bx + by) * 30 & 255));
 }
 
-class GfxImageTest : public GfxJobTest {
+class GfxImageTest : public GfxDcTest {
  protected:
-  // One page: `draw` on it; the decoded job.
+  // One page with `settings` set for the job, `draw` on it; the decoded job.
   vtest::xl::Job PrintPage(const std::vector<std::pair<vorl::DDMID, std::int64_t>>& settings,
                            const std::function<void(HDC)>& draw) {
-    EXPECT_TRUE(MakeDc(settings));
-    DOCINFOW di{sizeof(DOCINFOW), u"Images", nullptr, nullptr, 0};
-    job_ = StartDocW(dc_, &di);
-    EXPECT_GT(job_, 0);
-    EXPECT_GT(StartPage(dc_), 0);
-    draw(dc_);
-    EXPECT_GT(EndPage(dc_), 0);
-    EXPECT_GT(EndDoc(dc_), 0);
-    const auto decoded = vtest::xl::DecodeJob(Spooled(job_));
+    for (const auto& [id, value] : settings) Set(id, value);
+    EXPECT_GT(Start(u"Images", true), 0);
+    EXPECT_TRUE(Page(draw));
+    stream_ = Finish();
+    const auto decoded = vtest::xl::DecodeJob(stream_);
     EXPECT_TRUE(decoded.ok) << decoded.error;
     return decoded.job;
   }
@@ -147,7 +143,7 @@ class GfxImageTest : public GfxJobTest {
     return bad;
   }
 
-  int job_ = 0;
+  vtest::Bytes stream_;
 };
 
 TEST_F(GfxImageTest, EveryDepthComesBackPixelForPixel) {
@@ -352,7 +348,6 @@ TEST_F(GfxImageTest, FillsOfBlackWhiteAndTheBrushAreRectangles) {
 }
 
 TEST_F(GfxImageTest, EveryDepthRendersWithTheRealInterpreter) {
-  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
   for (std::int64_t mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     PrintPage({{vorl::DDMID::ImageDataMode, mode}}, [&](HDC dc) {
@@ -365,9 +360,7 @@ TEST_F(GfxImageTest, EveryDepthRendersWithTheRealInterpreter) {
         x += 650;
       }
     });
-    const auto out = machine_.root() / ("rendered" + std::to_string(mode));
-    std::string log;
-    EXPECT_EQ(Render(job_, out, 50, 1, log), 0) << log;
+    EXPECT_RENDERS(stream_, 1, "depths" + std::to_string(mode));
   }
 }
 

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "byte_compare.h"
-#include "gfx_fixture.h"
 #include "package.h"
 #include "temp_machine.h"
 #include "vplat/ddi.h"
@@ -24,8 +23,62 @@
 namespace {
 
 using vtest::Bytes;
-using gfxtest::GfxJobTest;
-using gfxtest::RenderTool;
+
+// Where render-pclxl lies: VORL_RENDER_PCLXL of the environment, else the
+// build's default (the shared tools beside the checkout).
+std::filesystem::path RenderTool() {
+  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
+  return VORL_RENDER_PCLXL_DEFAULT;
+}
+
+class GfxJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
+    ASSERT_TRUE(package) << error;
+    ASSERT_TRUE(runner::install_package(*package, error)) << error;
+    printer_ = vplat::from_utf8(package->printer);
+  }
+  void TearDown() override {
+    if (dc_) DeleteDC(dc_);
+    vplat::clear_all_failures();
+  }
+
+  // A DC whose application DEVMODE asks for A4.
+  HDC MakeDc() {
+    DEVMODEW dm{};
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_PAPERSIZE;
+    dm.dmPaperSize = DMPAPER_A4;
+    dc_ = CreateDCW(nullptr, printer_.c_str(), nullptr, &dm);
+    return dc_;
+  }
+
+  // Prints `pages` empty pages; the spool job's id.
+  int PrintEmptyPages(int pages, const char16_t* title = u"Empty pages") {
+    if (!MakeDc()) return -1;
+    DOCINFOW di{sizeof(DOCINFOW), title, nullptr, nullptr, 0};
+    const int job = StartDocW(dc_, &di);
+    if (job <= 0) return -1;
+    for (int i = 0; i < pages; ++i) {
+      if (StartPage(dc_) <= 0 || EndPage(dc_) <= 0) return -1;
+    }
+    return EndDoc(dc_) > 0 ? job : -1;
+  }
+
+  static Bytes Spooled(int job) {
+    const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job));
+    if (!file) return {};
+    std::ifstream in(*file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  vplat::testing::TempMachine machine_;
+  std::u16string printer_;
+  HDC dc_ = nullptr;
+};
 
 TEST_F(GfxJobTest, APageWithoutDrawingIsAWholeJob) {
   const int job = PrintEmptyPages(1);
@@ -40,6 +93,7 @@ TEST_F(GfxJobTest, APageWithoutDrawingIsAWholeJob) {
   EXPECT_EQ(j.stream_comment, "KVVPL2-0.0.0,WINNT-a.0,VPL2DRV-1.0.16.0");
   EXPECT_EQ(vtest::xl::OperatorNames(j.ops),
             (std::vector<std::string>{"BeginSession", "OpenDataSource", "Comment", "Comment", "BeginPage", "Comment",
+                                      "SetPageDefaultCTM", "SetPageOrigin", "SetPageRotation", "SetPageScale",
                                       "Comment", "Comment", "EndPage", "Comment", "Comment", "CloseDataSource",
                                       "EndSession"}));
   const auto comments = vtest::xl::Comments(j.ops);
@@ -57,13 +111,20 @@ TEST_F(GfxJobTest, APageWithoutDrawingIsAWholeJob) {
 }
 
 TEST_F(GfxJobTest, ARealInterpreterPrintsTheJob) {
-  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  const std::filesystem::path tool = RenderTool();
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
   const int job = PrintEmptyPages(2);
   ASSERT_GT(job, 0);
   const auto out = machine_.root() / "rendered";
-  std::string log;
-  EXPECT_EQ(Render(job, out, 50, 2, log), 0) << log;
-  EXPECT_TRUE(std::filesystem::exists(out / "page-2.png")) << log;
+  const auto stream = machine_.root() / "job.prn";
+  std::filesystem::copy_file(*vplat::spool_file_of_job(static_cast<DWORD>(job)), stream);
+  const std::string command = "'" + tool.string() + "' '" + stream.string() + "' '" + out.string() + "' 50 2 > '" +
+                              (machine_.root() / "render.log").string() + "' 2>&1";
+  const int rc = std::system(command.c_str());
+  std::ifstream log(machine_.root() / "render.log");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_TRUE(std::filesystem::exists(out / "page-2.png")) << text;
 }
 
 TEST_F(GfxJobTest, ADocumentWithoutPagesSpoolsNothing) {
