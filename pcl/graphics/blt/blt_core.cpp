@@ -255,8 +255,9 @@ BOOL RenderBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, X
   }
   if (pdev->ddi_flags & kDdiJobFailed) return FALSE;
   if (EnsurePageStarted(pdev) != 0) return FALSE;
+  // The page is open, so the job output is, and with it the colour context.
   ImageJob* job = ImageJobOf(*pdev);
-  if (!job) return FALSE;
+  if (!job || !job->color) return FALSE;
   const LONG src_w = std::abs(source_rect->right - source_rect->left);
   const LONG src_h = std::abs(source_rect->bottom - source_rect->top);
   rop4 &= 0xFFFF;

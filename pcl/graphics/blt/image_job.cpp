@@ -79,16 +79,17 @@ ColorFiles ColorFilesOf(PrinterPdev& pdev) {
 
 int StartImageJob(PrinterPdev& pdev) {
   EndImageJob(pdev);
-  auto* job = new (std::nothrow) ImageJob;
+  pdev.imaging = new (std::nothrow) ImageJob;
+  return pdev.imaging ? 0 : -1;
+}
+
+int StartColorMatching(PrinterPdev& pdev) {
+  ImageJob* job = pdev.imaging;
   if (!job) return -1;
+  DeleteColorContext(&job->color);
   job->state.mode = ImageModeOf(pdev);
   PdevColorSettings settings(pdev);
-  if (CreateColorContext(&job->color, settings, GetResourceModule(), ColorFilesOf(pdev)) != kColorOk) {
-    delete job;
-    return -1;
-  }
-  pdev.imaging = job;
-  return 0;
+  return CreateColorContext(&job->color, settings, GetResourceModule(), ColorFilesOf(pdev)) == kColorOk ? 0 : -1;
 }
 
 void EndImageJob(PrinterPdev& pdev) {

@@ -31,7 +31,7 @@ struct ImageQueueState {
 };
 
 struct ImageJob {
-  ColorContext* color = nullptr;
+  ColorContext* color = nullptr;  // from the job output's opening on
   ImageQueueState state;
   ImageQueue queue;
   LockedBlock work;              // ImageWorkBuffer: rotated images; grows, never shrinks
@@ -63,9 +63,13 @@ std::u16string GetDriverDirectory(HANDLE printer);
 // that is not a plain file name is not used.
 ColorFiles ColorFilesOf(PrinterPdev& pdev);
 
-// StartJob: the job's colour and image objects. 0; -1 (no memory, the
-// image state failed, or the user cancelled at the profile warning).
+// StartJob: the job's image objects. 0, or -1 without memory.
 int StartImageJob(PrinterPdev& pdev);
+// When the job output opens, with the settings the job prints with (vorlui
+// hands them over after the job started): the colour matching context, made
+// anew. 0, or -1 (no job, no memory, or the user cancelled at the profile
+// warning).
+int StartColorMatching(PrinterPdev& pdev);
 // The end of the job: queued images are dropped, the temporary file deleted,
 // the context and everything else freed.
 void EndImageJob(PrinterPdev& pdev);

@@ -199,6 +199,7 @@ int FlushQueuedImages(PrinterPdev* pdev, bool use_engine) {
   if (!pdev) return -1;
   ImageJob* job = ImageJobOf(*pdev);
   if (!job || job->queue.count == 0) return 0;
+  if (!job->color) return -1;
   int r = ColorMatchQueuedImages(job->color, job->queue, use_engine);
   if (r == 0) r = SendQueuedImages(*pdev, *job);
   if (r != 0) {

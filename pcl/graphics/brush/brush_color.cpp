@@ -33,8 +33,9 @@ void ToRedGreenBlue(std::span<std::uint8_t> pixels) {
 int ConvertBrushColor(PrinterPdev& pdev, std::span<std::uint8_t> pixels, bool text) {
   if (pixels.size() % 3 != 0) return kBrushColorFailed;
   ImageJob* job = ImageJobOf(pdev);
-  if (!job) {
-    // Outside a job there is no colour matching: the colours as given.
+  if (!job || !job->color) {
+    // Before the job output opens there is no colour matching: the colours
+    // as given.
     ToRedGreenBlue(pixels);
     return kBrushColorRgb;
   }

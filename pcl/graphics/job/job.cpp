@@ -64,6 +64,7 @@ int ReloadJob(PrinterPdev& pdev) {
   JobState& j = pdev.job;
   const SettingsView settings = SettingsView::OfBlock(pdev.settings, pdev.record);
   if (ReloadJobOptions(&o, JobProtocol(pdev), settings, Features(pdev)) != 0) return -1;
+  if (StartColorMatching(pdev) != 0) return -1;
   const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PrintQuality));
   p.layout.resolution_x = p.layout.resolution_y = dpi > 0 ? static_cast<std::uint16_t>(dpi) : kDefaultResolution;
   std::int32_t custom = 0;

@@ -9,7 +9,9 @@
 #include <functional>
 #include <unistd.h>
 
+#include "color_table.h"
 #include "gfx_fixture.h"
+#include "vplat/message_box_services.h"
 #include "vplat/gdi.h"
 #include "xl_decoder.h"
 #include "xl_image.h"
@@ -114,6 +116,9 @@ class GfxImageTest : public GfxDcTest {
   vtest::xl::Job PrintPage(const std::vector<std::pair<vorl::DDMID, std::int64_t>>& settings,
                            const std::function<void(HDC)>& draw) {
     for (const auto& [id, value] : settings) Set(id, value);
+    // A DC of an earlier page of the test goes first: it holds the driver's modules.
+    if (dc_) DeleteDC(dc_);
+    dc_ = nullptr;
     EXPECT_GT(Start(u"Images", true), 0);
     EXPECT_TRUE(Page(draw));
     stream_ = Finish();
@@ -361,6 +366,99 @@ TEST_F(GfxImageTest, EveryDepthRendersWithTheRealInterpreter) {
       }
     });
     EXPECT_RENDERS(stream_, 1, "depths" + std::to_string(mode));
+  }
+}
+
+// The outside colour engine of the package (its data file: mode 2 stretches
+// each batch over the full range). Colour settings apply under the driver's
+// own colour management (setting 293 = 2).
+TEST_F(GfxImageTest, TheColourEngineMatchesImagesInBatches) {
+  // Blue 100..150 in both pictures: the engine's stretch makes it 0..255.
+  const TestDib a = MakeDib(24, 8, 4, false, [](int x, int) { return x < 4 ? 0x000064u : 0x000096u; });
+  const TestDib b = MakeDib(24, 8, 6, false, [](int, int y) { return y < 3 ? 0x00007Du : 0x000096u; });
+  const auto job = PrintPage({{vorl::DDMID::ColorManagement, 2}, {vorl::DDMID::ColorEngineMode, 2},
+                              {vorl::DDMID::ImageDataMode, 0}},
+                             [&](HDC dc) {
+    Draw(dc, a, 100, 100, 8, 4);
+    Draw(dc, b, 100, 200, 8, 6);  // the same width: the same batch
+    // A drawing of another kind sends what waits before it.
+    HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 10, 10, 50, 50);
+    SelectObject(dc, old);
+    Draw(dc, a, 300, 100, 8, 4);  // matched alone at the page end
+  });
+  const auto images = vtest::xl::ExtractImages(job.ops);
+  ASSERT_EQ(images.size(), 3u);
+  // The first batch: a's blue (100 and 150) and b's (125 and 150) stretched together.
+  EXPECT_EQ(images[0].rgb(0, 0), 0x000000u);
+  EXPECT_EQ(images[0].rgb(7, 0), 0x0000FFu);
+  EXPECT_EQ(images[1].rgb(0, 0), 0x00007Fu);
+  EXPECT_EQ(images[1].rgb(0, 5), 0x0000FFu);
+  EXPECT_EQ(images[2].rgb(0, 0), 0x000000u);
+  // Both images of the batch go out before the rectangle drawn after them.
+  std::size_t rectangle = 0;
+  for (const auto& op : job.ops)
+    if (op.op() == vorlgfx::XLOperator::PaintPath || op.op() == vorlgfx::XLOperator::Rectangle) rectangle = op.offset;
+  ASSERT_NE(rectangle, 0u);
+  EXPECT_LT(images[1].offset, rectangle);
+  EXPECT_GT(images[2].offset, rectangle);
+}
+
+TEST_F(GfxImageTest, ImagesAndFillsGoThroughTheColourTables) {
+  // The built-in table of a 9300 K monitor with gamma 2.2.
+  const TestDib dib = MakeDib(24, 16, 4, false, [](int x, int y) { return static_cast<std::uint32_t>(x * 16 << 16 | y * 60 << 8 | 0x40); });
+  const auto job = PrintPage({{vorl::DDMID::ColorManagement, 2}, {vorl::DDMID::ColorMatchingMethod, 1},
+                              {vorl::DDMID::WhitePoint, 2}, {vorl::DDMID::Gamma, 3}, {vorl::DDMID::ImageDataMode, 0}},
+                             [&](HDC dc) {
+                               Draw(dc, dib, 100, 100, 16, 4);
+                               HBRUSH brush = CreateSolidBrush(RGB(200, 100, 50));
+                               HGDIOBJ old = SelectObject(dc, brush);
+                               PatBlt(dc, 10, 10, 20, 20, PATCOPY);
+                               SelectObject(dc, old);
+                               DeleteObject(brush);
+                             });
+  vorlgfx::ColorTable table;
+  ASSERT_EQ(vorlgfx::BuildBuiltinColorTable(&table, 9300, 22), 0);
+  auto matched = [&](std::uint32_t rgb) {
+    const std::uint8_t in[3] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                                static_cast<std::uint8_t>(rgb >> 16)};
+    std::uint8_t out[3];
+    vorlgfx::ApplyColorTable(&table, in, out, 1);
+    return std::uint32_t{out[2]} << 16 | std::uint32_t{out[1]} << 8 | out[0];
+  };
+  const auto images = vtest::xl::ExtractImages(job.ops);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(Mismatches(images[0], [&](int x, int y) { return matched(dib.at(x, y)); }), 0);
+  const std::uint32_t fill = matched(0xC86432);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "SetBrushSource RGBColor=ubyte_array[3](%u,%u,%u)", fill >> 16,
+                (fill >> 8) & 255, fill & 255);
+  const auto listing = vtest::xl::Listing(job.ops);
+  EXPECT_NE(std::find(listing.begin(), listing.end(), expected), listing.end()) << expected;
+}
+
+TEST_F(GfxImageTest, AProfileThatCannotBeUsedAsksTheUser) {
+  const std::u16string missing = u"c:\\windows\\system32\\spool\\drivers\\color\\missing.icm";
+  for (int answer : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(answer);
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({answer});
+    if (dc_) DeleteDC(dc_);
+    dc_ = nullptr;
+    ASSERT_GT(Start(u"Profile", true), 0);
+    // The colour settings arrive as the user interface hands them over.
+    EditSettings([&](const SettingsView& v) {
+      ASSERT_EQ(v.SetNumber(vorl::DDMID::ColorManagement, 2), SettingStatus::Ok);
+      ASSERT_EQ(v.SetNumber(vorl::DDMID::ColorMatchingMethod, 2), SettingStatus::Ok);
+      ASSERT_EQ(v.SetNumber(vorl::DDMID::ProfileForTextGraphics, 1), SettingStatus::Ok);
+      ASSERT_EQ(v.SetText(vorl::DDMID::TextGraphicsProfile, missing), SettingStatus::Ok);
+    });
+    const bool page = Page([](HDC dc) { PatBlt(dc, 10, 10, 20, 20, BLACKNESS); });
+    const bool printed = EndDoc(dc_) > 0;
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(missing), std::u16string::npos);
+    EXPECT_EQ(page && printed, answer == IDOK) << "Cancel fails the job";
   }
 }
 
