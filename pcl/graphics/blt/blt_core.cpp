@@ -113,7 +113,7 @@ BOOL SendMaskImage(PrinterPdev& pdev, ImageJob& job, const BltSource& src, const
   const XLCompressMode compress =
       job.state.mode == kImageRowsCompressed ? XLCompressMode::RLE : XLCompressMode::None;
   const bool ok = XLSetCursor(w, {d.left, d.top}) == 0 &&
-                  XLSetColorSpacePalette(w, XLColorSpace::RGB, XLColorDepth::Bits8, palette) == 0 &&
+                  XLSetColorSpacePalette(w, XLColorSpace::RGB, XLColorDepth::Bits8, palette, XLColorDepth::Bits1) == 0 &&
                   XLBeginImage(w, XLColorMapping::Indexed, XLColorDepth::Bits1, static_cast<std::uint16_t>(sw),
                                static_cast<std::uint16_t>(sh), dw, dh) == 0 &&
                   SendImageRows(pdev, px, RowBytes(sw, 1), sh, compress) == 0 && XLEndImage(w) == 0;

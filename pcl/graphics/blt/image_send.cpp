@@ -177,7 +177,8 @@ int SendPreparedImage(PrinterPdev& pdev, ImageJob& job, ImageInfo& info, std::ui
         if (gray) palette[i] = info.palette[i];
         else for (int c = 0; c < 3; ++c) palette[3 * i + c] = info.palette[3 * i + 2 - c];
       }
-      r = XLSetColorSpacePalette(w, space, XLColorDepth::Bits8, std::span(palette, info.palette_entries * entry));
+      r = XLSetColorSpacePalette(w, space, XLColorDepth::Bits8, std::span(palette, info.palette_entries * entry),
+                                 DepthOf(info.bits));
     } else if (r == 0) {
       r = XLSetColorSpace(w, space);
     }

@@ -1,10 +1,12 @@
-// Selecting the pen and the brush: ROPs, transparency and the colour.
+// Selecting the pen and the brush: ROPs, transparency, and the colour or
+// pattern of the brush.
 #include "brush.h"
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 
+#include "brush_patterns.h"
+#include "job.h"
 #include "pdev.h"
 #include "xl_ops.h"
 
@@ -36,14 +38,12 @@ int WriteRop(XLWriter& w, int type, const ROP4* rop) {
   return XLSetROP(w, rop3);
 }
 
-int Opaque(XLWriter& w) { return XLSetPaintTxMode(w, XLTxMode::Opaque) | XLSetSourceTxMode(w, XLTxMode::Opaque); }
+int SetTxModes(XLWriter& w, XLTxMode mode) { return XLSetPaintTxMode(w, mode) | XLSetSourceTxMode(w, mode); }
 
-// One target (pen or brush) from the brush.
-int SelectOne(PrinterPdev& pdev, int type, BRUSHOBJ* brush, const ROP4* rop) {
-  XLWriter& w = pdev.job.writer;
-  if (!brush) return WriteRop(w, type, rop) == 0 && Opaque(w) == 0 ? 1 : 0;
-  if (WriteRop(w, type, rop) != 0 || Opaque(w) != 0) return 0;
-  return SetSolidColor(pdev, brush->iSolidColor, type, false);
+// The watermark's colour (a COLORREF setting) as a device colour.
+std::uint32_t WatermarkColor(PrinterPdev& pdev) {
+  const std::uint32_t c = GetPdevSetting32(pdev, vorl::DDMID::WatermarkColor);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
 }  // namespace
@@ -57,13 +57,45 @@ std::uint16_t RopToMix(ROP4 rop) {
                                     MixOfRop(static_cast<std::uint8_t>(rop)));
 }
 
-BOOL RealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return FALSE; }
-
-int SelectFillSource(PrinterPdev& pdev, int type, const POINTL*, BRUSHOBJ* brush, const ROP4* rop) {
-  const int target = type < 0 ? -type : type;
-  if (target == kSourceBoth)
-    return SelectOne(pdev, kSourcePen, brush, rop) && SelectOne(pdev, kSourceBrush, brush, rop) ? 1 : 0;
-  return SelectOne(pdev, target, brush, rop);
+int SelectFillSource(PrinterPdev& pdev, int type, const POINTL* origin, BRUSHOBJ* brush, const ROP4* rop) {
+  XLWriter& w = pdev.job.writer;
+  const bool or_form = type < 0;
+  const int target = or_form ? -type : type;
+  if (!brush) return WriteRop(w, target, rop) == 0 && SetTxModes(w, XLTxMode::Opaque) == 0 ? 1 : 0;
+  // A solid brush has no realised record. A pattern brush's style is 6 or
+  // more, so the style alone does not tell it from a solid one.
+  const RealizedBrush* realized = nullptr;
+  if (brush->iSolidColor == 0xFFFFFFFF) {
+    realized = static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
+    if (!realized) return 0;
+  }
+  int kind = kOpaquePattern;
+  if (rop) {
+    if ((RopToMix(*rop) >> 8) == kMixNop) kind = kTransparentBackground;
+    if (WriteRop(w, target, rop) != 0) return 0;
+  }
+  int r;
+  if (realized && realized->hatch < kHatchStyles) {
+    // The hatch lines are the brush's colour (palette entry 1).
+    r = SendHatchPattern(pdev, target, kind, realized->color(1), realized->color(0), origin, realized->hatch);
+  } else if (!realized) {
+    if (IsSecondPassMode(&pdev) && GetSecondPassValue(&pdev)) {
+      // The screen's ROP lays the watermark's dots over the page.
+      r = SendWatermarkScreen(pdev, target, WatermarkColor(pdev), or_form);
+    } else {
+      r = SetTxModes(w, XLTxMode::Opaque);
+      if (r == 0 && !SetSolidColor(pdev, brush->iSolidColor, target, false)) r = -1;
+    }
+  } else if (realized->format == BMF_1BPP) {
+    const std::size_t bytes = PatternRowBytes(realized->width, 1) * static_cast<std::size_t>(realized->height);
+    r = SendMonoPattern(pdev, target, kind, realized->color(0), realized->color(1), origin, realized->width,
+                        realized->height, std::span(realized->rows(), bytes), false);
+  } else {
+    r = SendColorPattern(pdev, target, origin, *realized);
+  }
+  // A pattern that cannot be sent fails the drawing: it would print in
+  // whatever pen or brush was there before.
+  return r == 0 ? 1 : 0;
 }
 
 int SetSolidColor(PrinterPdev& pdev, std::uint32_t color, int type, bool text) {
