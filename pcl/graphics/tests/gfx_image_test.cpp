@@ -462,6 +462,62 @@ TEST_F(GfxImageTest, AProfileThatCannotBeUsedAsksTheUser) {
   }
 }
 
+// A packed DIB of an 8 x 8 pattern of 24 bits: a checkerboard of two colours.
+std::vector<std::uint8_t> PackedPattern() {
+  const TestDib d = MakeDib(24, 8, 8, false, [](int x, int y) { return (x / 2 + y / 2) % 2 ? 0x2060C0u : 0xF0D020u; });
+  std::vector<std::uint8_t> packed(d.info);
+  packed.insert(packed.end(), d.bits.begin(), d.bits.end());
+  return packed;
+}
+
+TEST_F(GfxImageTest, HatchAndPatternBrushesOverImages) {
+  const TestDib photo = MakeDib(24, 120, 80, false, Photo);
+  const auto pattern = PackedPattern();
+  const auto job = PrintPage({}, [&](HDC dc) {
+    Draw(dc, photo, 200, 200, 1200, 800);
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0));
+    HGDIOBJ old = SelectObject(dc, hatch);
+    Rectangle(dc, 300, 300, 1100, 900);
+    // The image combined with the brush under the ROP: source AND pattern.
+    HBRUSH dib = CreateDIBPatternBrushPt(pattern.data(), DIB_RGB_COLORS);
+    SelectObject(dc, dib);
+    Draw(dc, photo, 1500, 200, 600, 400, MERGECOPY);
+    SelectObject(dc, old);
+    DeleteObject(hatch);
+    DeleteObject(dib);
+  });
+  const auto images = vtest::xl::ExtractImages(job.ops);
+  ASSERT_EQ(images.size(), 2u);
+  for (const auto& im : images) EXPECT_EQ(im.error, "");
+  // In the stream: the image, then the hatch as a one-bit pattern and the
+  // rectangle filled with it; then the pattern brush and the ROP of the
+  // second image before it.
+  std::vector<std::string> steps;
+  for (const auto& op : job.ops) {
+    switch (op.op()) {
+      case vorlgfx::XLOperator::BeginImage:
+      case vorlgfx::XLOperator::BeginRastPattern:
+      case vorlgfx::XLOperator::Rectangle:
+        steps.push_back(op.name());
+        break;
+      case vorlgfx::XLOperator::SetROP:
+        steps.push_back(op.str());
+        break;
+      case vorlgfx::XLOperator::SetBrushSource:
+        if (op.has(vorlgfx::XLAttribute::PatternSelectID)) steps.push_back("pattern brush");
+        break;
+      default:
+        break;
+    }
+  }
+  const std::vector<std::string> expected = {"SetROP ROP3=ubyte(204)", "BeginImage", "SetROP ROP3=ubyte(240)",
+                                             "BeginRastPattern", "pattern brush", "Rectangle",
+                                             "SetROP ROP3=ubyte(192)", "BeginRastPattern", "pattern brush",
+                                             "BeginImage"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_RENDERS(stream_, 1, "brushes_over_images");
+}
+
 // The print runner's documents: every picture decodes and the job renders.
 class RunnerDocumentTest : public ::testing::TestWithParam<const char*> {};
 
