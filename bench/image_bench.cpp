@@ -61,20 +61,11 @@ void BandJpeg(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     band = source;
-    std::uint8_t mark = kJpegMarkNone, format = kImageFormatRgb;
-    std::uint32_t bytes = static_cast<std::uint32_t>(source.size());
-    JpegBand b;
-    b.from_source = true;
-    b.bits = 24;
-    b.width = kBandWidth;
-    b.rows = kBandRows;
-    b.jpeg_mark = &mark;
-    b.image_mode = 4;
-    b.format = &format;
-    b.byte_count = &bytes;
-    b.file = &file;
-    b.constant = 2;
-    b.rop3 = 0xCC;
+    ImageInfo info;
+    info.source_kind = 2;
+    info.format = kImageFormatRgb;
+    info.byte_count = static_cast<std::uint32_t>(source.size());
+    JpegBand b = ImageBand(info, kBandWidth, kBandRows, &file, 4, 0xCC);
     state.ResumeTiming();
     if (CompressBandJpeg(b, band.data()) != kJpegCoded) state.SkipWithError("the band was not coded");
     benchmark::DoNotOptimize(band.data());

@@ -46,18 +46,7 @@ int SendImageJpeg(PrinterPdev& pdev, ImageJob& job, ImageInfo& info, std::uint8_
     for (std::size_t i = 0; i < count; ++i) pixels[i] = info.palette[pixels[i]];
     info.format = kImageFormatGray;
   }
-  JpegBand band;
-  band.from_source = info.source_kind == 2;
-  band.bits = info.format == kImageFormatRgb ? 24 : 8;
-  band.width = width;
-  band.rows = height;
-  band.jpeg_mark = &info.jpeg_mark;
-  band.image_mode = job.state.mode;
-  band.format = &info.format;
-  band.byte_count = &info.byte_count;
-  band.file = &job.state.file;
-  band.constant = 2;
-  band.rop3 = rop3;
+  JpegBand band = ImageBand(info, width, height, &job.state.file, job.state.mode, rop3);
   if (SelectBandCompression(band) != kBandMethodJpeg) return 0;
   const bool rgb = info.format == kImageFormatRgb;
   const int coded = CompressBandJpeg(band, pixels);

@@ -38,6 +38,25 @@ struct ColorSettings {
   std::int32_t images_use_text_profile = 0;
 };
 
+// The adjustments of one object kind when each kind has its own: its bit of
+// setting 273, its brightness, saturation and contrast, the stages they ask
+// for and the setting that sends its gray colours as gray levels.
+struct KindAdjustment {
+  std::int32_t kind_bit;
+  DDMID brightness, saturation, contrast;
+  std::uint16_t matrix_flag, gray_flag;
+  std::int32_t ColorSettings::*gray_levels;  // none for images
+  Triple ColorSettings::*triple;
+};
+constexpr KindAdjustment kKindAdjustments[] = {
+    {0x1, DDMID::TextBrightness, DDMID::TextSaturation, DDMID::TextContrast, kAskTextMatrix, kAskTextGray,
+     &ColorSettings::gray_text, &ColorSettings::text},
+    {0x2, DDMID::GraphicsBrightness, DDMID::GraphicsSaturation, DDMID::GraphicsContrast, kAskGraphicsMatrix,
+     kAskGraphicsGray, &ColorSettings::gray_graphics, &ColorSettings::graphics},
+    {0x4, DDMID::ImageBrightness, DDMID::ImageSaturation, DDMID::ImageContrast, kAskImageMatrix, 0, nullptr,
+     &ColorSettings::images},
+};
+
 std::optional<Triple> ReadTriple(const ColorSettingsReader& s, DDMID b, DDMID sat, DDMID c) {
   const auto vb = s.Number(b), vs = s.Number(sat), vc = s.Number(c);
   if (!vb || !vs || !vc) return std::nullopt;
@@ -59,27 +78,13 @@ std::uint16_t ReadColorSettings(const ColorSettingsReader& s, ColorSettings& cs)
   std::uint16_t flags = 0;
   const bool colour = cs.color_mode != 1;
   if (cs.separate == 1) {
-    if (cs.kinds & 0x1) {
-      if (auto t = ReadTriple(s, DDMID::TextBrightness, DDMID::TextSaturation, DDMID::TextContrast); t && t->any()) {
-        cs.text = *t;
-        flags |= kAskTextMatrix;
-        if (colour && cs.gray_text == 1) flags |= kAskTextGray;
-      }
-    }
-    if (cs.kinds & 0x2) {
-      if (auto t = ReadTriple(s, DDMID::GraphicsBrightness, DDMID::GraphicsSaturation, DDMID::GraphicsContrast);
-          t && t->any()) {
-        cs.graphics = *t;
-        flags |= kAskGraphicsMatrix;
-        if (colour && cs.gray_graphics == 1) flags |= kAskGraphicsGray;
-      }
-    }
-    if (cs.kinds & 0x4) {
-      if (auto t = ReadTriple(s, DDMID::ImageBrightness, DDMID::ImageSaturation, DDMID::ImageContrast);
-          t && t->any()) {
-        cs.images = *t;
-        flags |= kAskImageMatrix;
-      }
+    for (const KindAdjustment& k : kKindAdjustments) {
+      if (!(cs.kinds & k.kind_bit)) continue;
+      const auto t = ReadTriple(s, k.brightness, k.saturation, k.contrast);
+      if (!t || !t->any()) continue;
+      cs.*k.triple = *t;
+      flags |= k.matrix_flag;
+      if (k.gray_levels && colour && cs.*k.gray_levels == 1) flags |= k.gray_flag;
     }
   } else if (cs.kinds & 0x7) {
     if (auto t = ReadTriple(s, DDMID::Brightness, DDMID::Saturation, DDMID::Contrast); t && t->any()) {

@@ -119,6 +119,23 @@ void SetJpegStreamDestination(jpeg_compress_struct* cinfo, ImageTempFile* file) 
   d->buffer = nullptr;
 }
 
+JpegBand ImageBand(ImageInfo& info, std::uint32_t width, std::uint32_t rows, ImageTempFile* file,
+                   std::uint16_t image_mode, std::uint8_t rop3) {
+  JpegBand band;
+  band.from_source = info.source_kind == 2;
+  band.bits = info.format == kImageFormatRgb ? 24 : 8;
+  band.width = width;
+  band.rows = rows;
+  band.jpeg_mark = &info.jpeg_mark;
+  band.image_mode = image_mode;
+  band.format = &info.format;
+  band.byte_count = &info.byte_count;
+  band.file = file;
+  band.constant = 2;
+  band.rop3 = rop3;
+  return band;
+}
+
 int SelectBandCompression(const JpegBand& band) {
   if (!band.from_source || !band.format || band.constant != 2 || band.rop3 != 0xCC) return 0;
   const std::uint8_t format = *band.format;

@@ -45,6 +45,12 @@ struct JpegBand {
   std::uint8_t rop3 = 0;
 };
 
+// The band of a whole image as it is sent (`width` x `rows`, which are the
+// image's own unless it was turned): format, mark and byte count are those
+// of `info`, updated by the coder.
+JpegBand ImageBand(ImageInfo& info, std::uint32_t width, std::uint32_t rows, ImageTempFile* file,
+                   std::uint16_t image_mode, std::uint8_t rop3);
+
 // kBandMethodJpeg for a band of a source surface, in a SRCCOPY blt, of at
 // least 1024 raw bytes, that is 24-bit RGB (format 4) or 8-bit gray
 // (formats 3 and 10); 0 for every other band.

@@ -13,63 +13,6 @@
 
 namespace vorlgfx {
 
-class LockedBlock {
- public:
-  LockedBlock() = default;
-  explicit LockedBlock(std::size_t bytes) { Allocate(bytes); }
-  ~LockedBlock() { Free(); }
-  LockedBlock(const LockedBlock&) = delete;
-  LockedBlock& operator=(const LockedBlock&) = delete;
-  LockedBlock(LockedBlock&& o) noexcept
-      : handle_(std::exchange(o.handle_, nullptr)), data_(std::exchange(o.data_, nullptr)),
-        size_(std::exchange(o.size_, 0)) {}
-  LockedBlock& operator=(LockedBlock&& o) noexcept {
-    if (this != &o) {
-      Free();
-      handle_ = std::exchange(o.handle_, nullptr);
-      data_ = std::exchange(o.data_, nullptr);
-      size_ = std::exchange(o.size_, 0);
-    }
-    return *this;
-  }
-
-  // Frees what the block held and takes a new zeroed block; false (and
-  // empty) when the memory cannot be had.
-  bool Allocate(std::size_t bytes) {
-    Free();
-    if (bytes == 0) return false;
-    handle_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    if (!handle_) return false;
-    data_ = static_cast<std::uint8_t*>(GlobalLock(handle_));
-    if (!data_) {
-      GlobalFree(handle_);
-      handle_ = nullptr;
-      return false;
-    }
-    size_ = bytes;
-    return true;
-  }
-
-  void Free() {
-    if (handle_) {
-      GlobalUnlock(handle_);
-      GlobalFree(handle_);
-    }
-    handle_ = nullptr;
-    data_ = nullptr;
-    size_ = 0;
-  }
-
-  std::uint8_t* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return data_ == nullptr; }
-
- private:
-  HGLOBAL handle_ = nullptr;
-  std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 class MovableBlock {
  public:
   MovableBlock() = default;
@@ -121,6 +64,29 @@ class MovableBlock {
   HGLOBAL handle_ = nullptr;
   std::uint8_t* locked_ = nullptr;
   std::size_t size_ = 0;
+};
+
+// Locked from its allocation to its end.
+class LockedBlock {
+ public:
+  LockedBlock() = default;
+  explicit LockedBlock(std::size_t bytes) { Allocate(bytes); }
+
+  // Frees what the block held and takes a new zeroed block; false (and
+  // empty) when the memory cannot be had.
+  bool Allocate(std::size_t bytes) {
+    if (block_.Allocate(bytes) && block_.Lock()) return true;
+    block_.Free();
+    return false;
+  }
+  void Free() { block_.Free(); }
+
+  std::uint8_t* data() const { return block_.locked(); }
+  std::size_t size() const { return data() ? block_.size() : 0; }
+  bool empty() const { return data() == nullptr; }
+
+ private:
+  MovableBlock block_;
 };
 
 }  // namespace vorlgfx

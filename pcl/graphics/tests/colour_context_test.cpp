@@ -400,6 +400,13 @@ class ColourEngineTest : public ColourFilesTest {
     int flushes = 0;
     int FlushQueuedImages(bool) override { return ++flushes, 0; }
   };
+  // The two images of Queue as one batch of 24-bit images, the log taken.
+  void QueueBatch(ColorContext* c, const Settings& s, ImageQueue& q, std::uint32_t bpp = 24) {
+    CountingFlusher flusher;
+    ASSERT_EQ(PrepareImageColorStages(c, &q.batch, s, flusher, bpp, 2, 1, 2, 0xCC, 3), 0);
+    Queue(q);
+    TakeLog();
+  }
 };
 
 TEST_F(ColourEngineTest, ABatchGoesThroughTheEngineInItsOrder) {
@@ -440,16 +447,15 @@ TEST_F(ColourEngineTest, ABatchTheEngineDeclinesGetsOnlyTheMatrix) {
   s.numbers[DDMID::ImageBrightness] = 20;  // +10 levels
   ContextOwner ctx;
   ASSERT_EQ(CreateColorContext(&ctx.c, s, nullptr, EngineFiles()), kColorOk);
-  CountingFlusher flusher;
   ImageQueue q;
-  ASSERT_EQ(PrepareImageColorStages(ctx.c, &q.batch, s, flusher, 32, 2, 1, 2, 0xCC, 3), 0);
-  Queue(q);
+  QueueBatch(ctx.c, s, q, 32);
   ASSERT_EQ(ColorMatchQueuedImages(ctx.c, q, true), kColorOk);
   EXPECT_EQ(Blues(q), (std::vector<int>{60, 110}));
   const std::string log = TakeLog();
   EXPECT_NE(log.find("End 1 -> 1\nDelete 1 -> 0"), std::string::npos) << log;
   EXPECT_EQ(log.find("Convert"), std::string::npos) << log;
   // The next batch uses the engine again.
+  CountingFlusher flusher;
   ASSERT_EQ(PrepareImageColorStages(ctx.c, &q.batch, s, flusher, 32, 3, 3, 2, 0xCC, 3), 0);
   EXPECT_EQ(QueryImageColorMode(ctx.c), kImageModeQueue);
 }
@@ -461,11 +467,8 @@ TEST_F(ColourEngineTest, AnEngineErrorFailsTheBatchAndStillEndsIt) {
     Settings s = EngineSettings(mode);
     ContextOwner ctx;
     ASSERT_EQ(CreateColorContext(&ctx.c, s, nullptr, EngineFiles()), kColorOk);
-    CountingFlusher flusher;
     ImageQueue q;
-    ASSERT_EQ(PrepareImageColorStages(ctx.c, &q.batch, s, flusher, 24, 2, 1, 2, 0xCC, 3), 0);
-    Queue(q);
-    TakeLog();
+    QueueBatch(ctx.c, s, q);
     EXPECT_EQ(ColorMatchQueuedImages(ctx.c, q, true), kColorEngineFailed);
     const std::string log = TakeLog();
     EXPECT_EQ(log.find("Delete") != std::string::npos, mode == 3) << log;
@@ -477,11 +480,8 @@ TEST_F(ColourEngineTest, WithoutTheEngineOnlyTheTablesApply) {
   Settings s = EngineSettings(2);
   ContextOwner ctx;
   ASSERT_EQ(CreateColorContext(&ctx.c, s, nullptr, EngineFiles()), kColorOk);
-  CountingFlusher flusher;
   ImageQueue q;
-  ASSERT_EQ(PrepareImageColorStages(ctx.c, &q.batch, s, flusher, 24, 2, 1, 2, 0xCC, 3), 0);
-  Queue(q);
-  TakeLog();
+  QueueBatch(ctx.c, s, q);
   EXPECT_EQ(ColorMatchQueuedImages(ctx.c, q, false), kColorOk);
   EXPECT_EQ(TakeLog(), "");
   EXPECT_EQ(Blues(q), (std::vector<int>{50, 100}));

@@ -31,23 +31,13 @@ std::vector<std::uint8_t> Smooth(std::uint32_t w, std::uint32_t h, int component
 }
 
 struct Band {
-  std::uint8_t mark = kJpegMarkNone;
-  std::uint8_t format = kImageFormatRgb;
-  std::uint32_t bytes = 0;
+  ImageInfo info;
   JpegBand band;
-  Band(ImageTempFile* file, std::uint32_t w, std::uint32_t h, std::uint8_t f) : format(f) {
-    band.from_source = true;
-    band.bits = f == kImageFormatRgb ? 24 : 8;
-    band.width = w;
-    band.rows = h;
-    band.jpeg_mark = &mark;
-    band.image_mode = 4;
-    band.format = &format;
-    band.byte_count = &bytes;
-    band.file = file;
-    band.constant = 2;
-    band.rop3 = 0xCC;
-    bytes = w * h * (band.bits / 8);
+  Band(ImageTempFile* file, std::uint32_t w, std::uint32_t h, std::uint8_t format) {
+    info.source_kind = 2;
+    info.format = format;
+    info.byte_count = w * h * (format == kImageFormatRgb ? 3 : 1);
+    band = ImageBand(info, w, h, file, 4, 0xCC);
   }
 };
 
@@ -104,15 +94,15 @@ TEST(JpegBand, CodedBandsDecodeBackWithinTheStatedError) {
     auto pixels = source;
     Band b(&file, w, h, format);
     ASSERT_EQ(CompressBandJpeg(b.band, pixels.data()), kJpegCoded);
-    EXPECT_EQ(b.format, kImageFormatJpeg);
-    EXPECT_EQ(b.mark, kJpegMarkSent);
-    ASSERT_LT(b.bytes, source.size());
-    EXPECT_GT(b.bytes, kJpegBufferBytes);
+    EXPECT_EQ(b.info.format, kImageFormatJpeg);
+    EXPECT_EQ(b.info.jpeg_mark, kJpegMarkSent);
+    ASSERT_LT(b.info.byte_count, source.size());
+    EXPECT_GT(b.info.byte_count, kJpegBufferBytes);
     std::uint32_t dw = 0, dh = 0;
     int dc = 0;
     std::vector<std::uint8_t> decoded;
     std::string error;
-    ASSERT_TRUE(vtest::xl::DecodeJpeg(std::span(pixels).first(b.bytes), dw, dh, dc, decoded, error)) << error;
+    ASSERT_TRUE(vtest::xl::DecodeJpeg(std::span(pixels).first(b.info.byte_count), dw, dh, dc, decoded, error)) << error;
     EXPECT_EQ(dw, w);
     EXPECT_EQ(dh, h);
     EXPECT_EQ(dc, components);
@@ -138,9 +128,9 @@ TEST(JpegBand, NoiseThatDoesNotShrinkGoesAsRows) {
   const auto before = pixels;
   Band b(&file, w, h, kImageFormatGray);
   EXPECT_EQ(CompressBandJpeg(b.band, pixels.data()), kJpegNotSmaller);
-  EXPECT_EQ(b.format, kImageFormatGray);
-  EXPECT_EQ(b.mark, kJpegMarkNone);
-  EXPECT_EQ(b.bytes, w * h);
+  EXPECT_EQ(b.info.format, kImageFormatGray);
+  EXPECT_EQ(b.info.jpeg_mark, kJpegMarkNone);
+  EXPECT_EQ(b.info.byte_count, w * h);
   EXPECT_EQ(pixels, before) << "the raw band must stay for the rows";
 }
 
@@ -164,7 +154,7 @@ TEST(JpegBand, FileFailuresSayWhetherRowsCanStillGo) {
     Band b(&file, 100, 50, kImageFormatRgb);
     EXPECT_EQ(CompressBandJpeg(b.band, pixels.data()), kJpegUnavailable);
     EXPECT_EQ(pixels, source);
-    EXPECT_EQ(b.mark, kJpegMarkNone);
+    EXPECT_EQ(b.info.jpeg_mark, kJpegMarkNone);
   }
   {
     SCOPED_TRACE("the code cannot be read back");
