@@ -155,7 +155,10 @@ BOOL PrepareSourceImage(PrinterPdev& pdev, ImageJob& job, const BltSource& src, 
   if (!ExtractSourceRows(src, flipped, mirrored, down, pixels, width, height)) {
     // Memory may be held by images waiting for the engine: they go without
     // it, and the image is tried once more, to go at once.
-    if (job.queue.count == 0 || FlushQueuedImages(&pdev, false) != 0) return FALSE;
+    // The queued images leave their own ROP and clip behind.
+    if (job.queue.count == 0 || FlushQueuedImages(&pdev, false) != 0 || (down && !down->Restart()) ||
+        XLSetROP(pdev.job.writer, rop3) || SetBltClip(pdev, clip, d) != 0)
+      return FALSE;
     job.color->image_stages &= ~kStageEngine;
     if (!ExtractSourceRows(src, flipped, mirrored, down, pixels, width, height)) return FALSE;
   }

@@ -59,6 +59,8 @@ class DownscalerState {
   // image would grow in either direction, a ratio exceeds 14 or the memory
   // cannot be had.
   bool Prepare(std::uint32_t src_w, std::uint32_t src_h, std::uint32_t new_w, std::uint32_t new_h);
+  // Prepared again for the same sizes, to take the image's rows from the start.
+  bool Restart() { return Prepare(src_w_, src_h_, new_w_, new_h_); }
 
   // Takes the next 24-bit source row (at least source width x 3 bytes):
   // the bytes of a finished output row (new width x 3), 0 while more source

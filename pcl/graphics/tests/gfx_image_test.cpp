@@ -462,6 +462,25 @@ TEST_F(GfxImageTest, AProfileThatCannotBeUsedAsksTheUser) {
   }
 }
 
+TEST_F(GfxImageTest, NoMemoryForAnImageSendsTheWaitingOnesWithoutTheEngine) {
+  const TestDib a = MakeDib(24, 8, 4, false, [](int x, int) { return x < 4 ? 0x000064u : 0x000096u; });
+  const auto job = PrintPage({{vorl::DDMID::ColorManagement, 2}, {vorl::DDMID::ColorEngineMode, 2},
+                              {vorl::DDMID::ImageDataMode, 0}},
+                             [&](HDC dc) {
+                               Draw(dc, a, 100, 100, 8, 4);
+                               // The next image's pixels cannot be had at the first try.
+                               vplat::ScopedFailure f("GlobalAlloc", ERROR_NOT_ENOUGH_MEMORY, 1);
+                               Draw(dc, a, 100, 200, 8, 4);
+                             });
+  const auto images = vtest::xl::ExtractImages(job.ops);
+  ASSERT_EQ(images.size(), 2u);
+  // Both go as they are: the first without the engine, the second at once.
+  EXPECT_EQ(images[0].rgb(0, 0), 0x000064u);
+  EXPECT_EQ(images[1].rgb(0, 0), 0x000064u);
+  EXPECT_EQ(images[0].cursor_y, 100);
+  EXPECT_EQ(images[1].cursor_y, 200);
+}
+
 // A packed DIB of an 8 x 8 pattern of 24 bits: a checkerboard of two colours.
 std::vector<std::uint8_t> PackedPattern() {
   const TestDib d = MakeDib(24, 8, 8, false, [](int x, int y) { return (x / 2 + y / 2) % 2 ? 0x2060C0u : 0xF0D020u; });
