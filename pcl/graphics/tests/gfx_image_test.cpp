@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <unistd.h>
 
 #include "color_table.h"
 #include "gfx_fixture.h"
+#include "runner.h"
 #include "vplat/message_box_services.h"
 #include "vplat/gdi.h"
 #include "xl_decoder.h"
@@ -538,20 +540,26 @@ TEST_F(GfxImageTest, HatchAndPatternBrushesOverImages) {
 }
 
 // The print runner's documents: every picture decodes and the job renders.
-class RunnerDocumentTest : public ::testing::TestWithParam<const char*> {};
+class RunnerDocumentTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override {
+    vplat::close_machine();
+    std::filesystem::remove_all(root_);
+  }
+  std::filesystem::path root_ = std::filesystem::temp_directory_path() /
+                                ("vorl-images-" + std::to_string(::getpid()) + "-" + GetParam());
+};
 
 TEST_P(RunnerDocumentTest, PicturesDecodeAndTheJobRenders) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                     ("vorl-images-" + std::to_string(::getpid()) + "-" + GetParam());
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root);
-  const auto stream = root / "job.prn";
-  const std::string command = std::string("'") + VORL_PRINT + "' --package '" + VORLGFX_TEST_PACKAGE + "' --machine '" +
-                              (root / "machine").string() + "' --output '" + stream.string() + "' '" +
-                              VORL_DOCUMENTS + "/" + GetParam() + ".json' > '" + (root / "print.log").string() +
-                              "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(stream, std::ios::binary);
+  std::filesystem::remove_all(root_);
+  runner::Options options;
+  options.package = VORLGFX_TEST_PACKAGE;
+  options.machine = root_ / "machine";
+  options.output = root_ / "job.prn";
+  options.document = std::string(VORL_DOCUMENTS) + "/" + GetParam() + ".json";
+  std::ostringstream out, err;
+  ASSERT_EQ(runner::run(options, out, err), 0) << out.str() << err.str();
+  std::ifstream in(options.output, std::ios::binary);
   const vtest::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const auto decoded = vtest::xl::DecodeJob(bytes);
   ASSERT_TRUE(decoded.ok) << decoded.error;
@@ -569,12 +577,10 @@ TEST_P(RunnerDocumentTest, PicturesDecodeAndTheJobRenders) {
       EXPECT_EQ(images[static_cast<std::size_t>(i)].components, expected[i][2]);
     }
   }
-  if (std::filesystem::exists(RenderTool())) {
-    const std::string render = "'" + RenderTool().string() + "' '" + stream.string() + "' '" +
-                               (root / "pages").string() + "' 50 > '" + (root / "render.log").string() + "' 2>&1";
-    EXPECT_EQ(std::system(render.c_str()), 0);
-  }
-  std::filesystem::remove_all(root);
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  const std::string render = "'" + RenderTool().string() + "' '" + options.output.string() + "' '" +
+                             (root_ / "pages").string() + "' 50 > '" + (root_ / "render.log").string() + "' 2>&1";
+  EXPECT_EQ(std::system(render.c_str()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, RunnerDocumentTest, ::testing::Values("sample", "images"));
