@@ -253,6 +253,14 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
       o.number("h", v, true, true);
       im.h = v;
     }
+    if (o.has("depth")) {
+      double d = 0;
+      o.number("depth", d, true);
+      im.depth = static_cast<int>(d);
+      if (o.ok() && (d != im.depth || (im.depth != 1 && im.depth != 4 && im.depth != 8 && im.depth != 16 &&
+                                      im.depth != 24 && im.depth != 32)))
+        o.fail(o.at("depth"), "must be 1, 4, 8, 16, 24 or 32");
+    }
     o.done();
     return o.ok() ? std::optional<Item>(im) : std::nullopt;
   }

@@ -70,6 +70,7 @@ struct Image {
   std::filesystem::path file;  // a PNG, relative paths from the document's folder
   double x = 0, y = 0;
   std::optional<double> w, h;  // missing: from the other side and the picture's shape, or 96 pixels per inch
+  int depth = 32;              // bits per pixel of the bitmap handed to GDI: 1, 4, 8, 16, 24 or 32
 };
 
 // A clip for the items after it on its page: none, a rectangle, an ellipse or a path.

@@ -2,7 +2,9 @@
 #include "render.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "vplat/gdi.h"
 #include "vplat/gdi_services.h"
@@ -12,6 +14,76 @@ namespace runner {
 namespace {
 
 COLORREF ref(Rgb c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+// A picture as a DIB of another depth: the header with its colour table,
+// and the bits. Indexed depths take fixed palettes, each pixel the nearest
+// entry: 1 bit black and white by lightness, 4 bits 2 x 4 x 2 levels of red,
+// green and blue, 8 bits 8 x 8 x 4; 16 bits are 5-5-5.
+struct DepthDib {
+  std::vector<std::uint8_t> info;
+  std::vector<std::uint8_t> bits;
+  const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+};
+
+DepthDib dib_of_depth(const vplat::DibPicture& pic, int depth) {
+  struct Levels {
+    int r, g, b;
+  };
+  const Levels levels = depth == 4 ? Levels{2, 4, 2} : Levels{8, 8, 4};
+  auto near = [](int v, int n) { return (v * (n - 1) + 127) / 255; };
+  auto level = [](int i, int n) { return static_cast<std::uint8_t>(i * 255 / (n - 1)); };
+  const int entries = depth <= 8 ? 1 << depth : 0;
+  DepthDib d;
+  BITMAPINFOHEADER h = pic.header;
+  h.biBitCount = static_cast<WORD>(depth);
+  h.biSizeImage = 0;
+  h.biClrUsed = 0;
+  d.info.assign(sizeof h + 4 * static_cast<std::size_t>(entries), 0);
+  std::memcpy(d.info.data(), &h, sizeof h);
+  for (int i = 0; i < entries; ++i) {
+    std::uint8_t* e = d.info.data() + sizeof h + 4 * static_cast<std::size_t>(i);
+    if (depth == 1) {
+      e[0] = e[1] = e[2] = i ? 255 : 0;
+    } else {
+      e[2] = level(i / (levels.g * levels.b), levels.r);
+      e[1] = level((i / levels.b) % levels.g, levels.g);
+      e[0] = level(i % levels.b, levels.b);
+    }
+  }
+  const int w = pic.width(), rows = pic.height();
+  const std::size_t stride = (static_cast<std::size_t>(w) * depth + 31) / 32 * 4;
+  d.bits.assign(stride * static_cast<std::size_t>(rows), 0);
+  for (int y = 0; y < rows; ++y) {
+    std::uint8_t* out = d.bits.data() + stride * static_cast<std::size_t>(y);
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = pic.bits.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      const int b = p[0], g = p[1], r = p[2];
+      switch (depth) {
+        case 1:
+          if (r * 30 + g * 59 + b * 11 >= 12750) out[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+          break;
+        case 4:
+        case 8: {
+          const int i = (near(r, levels.r) * levels.g + near(g, levels.g)) * levels.b + near(b, levels.b);
+          if (depth == 4) out[x / 2] |= static_cast<std::uint8_t>(i << (x % 2 ? 0 : 4));
+          else out[x] = static_cast<std::uint8_t>(i);
+          break;
+        }
+        case 16: {
+          const auto v = static_cast<std::uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+          std::memcpy(out + 2 * x, &v, 2);
+          break;
+        }
+        case 24:
+          std::memcpy(out + 3 * x, p, 3);
+          break;
+        default:
+          std::memcpy(out + 4 * x, p, 4);
+      }
+    }
+  }
+  return d;
+}
 
 // A GDI object deleted at the end of its scope (after it was deselected).
 struct Object {
@@ -168,10 +240,9 @@ class PageDrawer {
     } else if (!im.h) {
       h = w * pic.height() / pic.width();
     }
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = pic.header;
-    return StretchDIBits(dc_, px(im.x), py(im.y), px(w), py(h), 0, 0, pic.width(), pic.height(), pic.bits.data(), &bmi,
-                         DIB_RGB_COLORS, SRCCOPY) > 0;
+    const DepthDib dib = dib_of_depth(pic, im.depth);
+    return StretchDIBits(dc_, px(im.x), py(im.y), px(w), py(h), 0, 0, pic.width(), pic.height(), dib.bits.data(),
+                         dib.bmi(), DIB_RGB_COLORS, SRCCOPY) > 0;
   }
 
   bool clip(const Clip& c, std::string& what) {

@@ -1,16 +1,62 @@
-// The colour of brushes as the printer takes it. The job's colour matching
-// and the page's colour detection join here; until they do, colours go out
-// as the application gave them, in red, green, blue order.
+// The colour of brushes as the printer takes it: through the job's colour
+// matching as graphics or text colours. The page's colour detection joins
+// here when it is built.
 #include <utility>
+#include <vector>
 
 #include "brush.h"
+#include "image_job.h"
+#include "job.h"
+#include "pdev.h"
 
 namespace vorlgfx {
+namespace {
 
-int ConvertBrushColor(PrinterPdev&, std::span<std::uint8_t> pixels, bool) {
-  if (pixels.size() % 3 != 0) return kBrushColorFailed;
+// Width and rows of `count` pixels within the conversion's 16-bit limits.
+bool Shape(std::size_t count, std::uint32_t& width, std::uint32_t& rows) {
+  for (std::size_t h = 1; h <= 0xFFFF; ++h) {
+    if (count % h == 0 && count / h <= 0xFFFF) {
+      width = static_cast<std::uint32_t>(count / h);
+      rows = static_cast<std::uint32_t>(h);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ToRedGreenBlue(std::span<std::uint8_t> pixels) {
   for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) std::swap(pixels[i], pixels[i + 2]);
-  return kBrushColorRgb;
+}
+
+}  // namespace
+
+int ConvertBrushColor(PrinterPdev& pdev, std::span<std::uint8_t> pixels, bool text) {
+  if (pixels.size() % 3 != 0) return kBrushColorFailed;
+  ImageJob* job = ImageJobOf(pdev);
+  if (!job || !job->color) {
+    // Before the job output opens there is no colour matching: the colours
+    // as given.
+    ToRedGreenBlue(pixels);
+    return kBrushColorRgb;
+  }
+  const std::size_t count = pixels.size() / 3;
+  std::uint32_t width = 0, rows = 0;
+  if (count == 0 || !Shape(count, width, rows)) return kBrushColorFailed;
+  std::vector<std::uint8_t> out(pixels.size());
+  PdevColorSettings settings(pdev);
+  const int converted =
+      ConvertObjectColor(job->color, &job->class_word, settings, IsSecondPassMode(&pdev) != 0, pixels.data(),
+                         out.data(), width, rows, text ? kObjectText : kObjectGraphics, true);
+  if (converted == kConvertedRgb) {
+    std::copy(out.begin(), out.end(), pixels.begin());
+    ToRedGreenBlue(pixels);
+    return kBrushColorRgb;
+  }
+  if (converted == kConvertedGray) {
+    std::copy(out.begin(), out.begin() + static_cast<long>(count), pixels.begin());
+    return kBrushColorGray;
+  }
+  return kBrushColorFailed;
 }
 
 }  // namespace vorlgfx

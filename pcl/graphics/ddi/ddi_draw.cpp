@@ -1,6 +1,9 @@
 // The drawing exports: argument checks, then the renderer behind each (paths
-// and brushes here; the blt core and text join as they are built, until
+// and brushes here, blts in the blt core; text joins as it is built, until
 // then such a call opens its page and draws nothing).
+#include <cstdlib>
+
+#include "blt.h"
 #include "ddi_exports.h"
 #include "brush.h"
 #include "ddi_trace.h"
@@ -29,20 +32,34 @@ BOOL Draw(SURFOBJ* pso, bool arguments_given) {
     return FALSE;
   }
   if (pdev->ddi_flags & kDdiJobFailed) return FALSE;
-  return EnsurePageStarted(pdev) == 0 ? TRUE : FALSE;
+  // Images waiting for the colour engine go out before anything else is drawn.
+  return EnsurePageStarted(pdev) == 0 && FlushQueuedImages(pdev, true) == 0 ? TRUE : FALSE;
+}
+
+// The source rectangle of an unstretched blt: the destination's size at the
+// source origin.
+RECTL SourceOfSize(const POINTL* origin, const RECTL& dest) {
+  const POINTL at = origin ? *origin : POINTL{0, 0};
+  return {at.x, at.y, at.x + std::abs(dest.right - dest.left), at.y + std::abs(dest.bottom - dest.top)};
 }
 
 bool Geometric(const LINEATTRS* la) { return la && (la->fl & LA_GEOMETRIC); }
 
 }  // namespace
 
-BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL* prclTrg, POINTL*, POINTL*, BRUSHOBJ*,
-               POINTL*, ROP4) {
+BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   TracedCall t(u"DrvBitBlt");
-  return t.Exit(u"DrvBitBlt RetValue = %d", Draw(psoTrg, psoTrg && prclTrg));
+  if (!psoTrg || !prclTrg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvBitBlt RetValue = %d", FALSE);
+  }
+  const RECTL source = SourceOfSize(pptlSrc, *prclTrg);
+  return t.Exit(u"DrvBitBlt RetValue = %d",
+                RenderBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, &source, pptlMask, pbo, pptlBrush, rop4));
 }
 
-BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ*, RECTL* prclDest, POINTL*) {
+BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
   TracedCall t(u"DrvCopyBits");
   if (!psoDest || !psoSrc || !prclDest) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -51,19 +68,36 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ*, RECTL* 
   // A read-back of the device surface: the page is taken as white paper.
   if (psoSrc->iType != STYPE_BITMAP)
     return t.Exit(u"DrvCopyBits RetValue = %d", EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF));
-  return t.Exit(u"DrvCopyBits RetValue = %d", Draw(psoDest, psoDest->iType == STYPE_DEVICE));
+  if (psoDest->iType != STYPE_DEVICE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvCopyBits RetValue = %d", FALSE);
+  }
+  const RECTL source = SourceOfSize(pptlSrc, *prclDest);
+  return t.Exit(u"DrvCopyBits RetValue = %d",
+                RenderBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, &source, nullptr, nullptr, nullptr, 0xCCCC));
 }
 
-BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                   RECTL* prclSrc, POINTL*, ULONG) {
+BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                   COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG) {
   TracedCall t(u"DrvStretchBlt");
-  return t.Exit(u"DrvStretchBlt RetValue = %d", Draw(psoDest, psoDest && prclSrc));
+  if (!psoDest || !prclDest || !prclSrc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvStretchBlt RetValue = %d", FALSE);
+  }
+  return t.Exit(u"DrvStretchBlt RetValue = %d",
+                RenderBlt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, pptlMask, nullptr, nullptr, 0xCCCC));
 }
 
-BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                      RECTL* prclSrc, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG,
+                      BRUSHOBJ* pbo, DWORD rop4) {
   TracedCall t(u"DrvStretchBltROP");
-  return t.Exit(u"DrvStretchBltROP RetValue = %d", Draw(psoDest, psoDest && prclSrc));
+  if (!psoDest || !prclDest || !prclSrc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvStretchBltROP RetValue = %d", FALSE);
+  }
+  return t.Exit(u"DrvStretchBltROP RetValue = %d",
+                RenderBlt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, pptlMask, pbo, nullptr, rop4));
 }
 
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blt.h"
 #include "brush.h"
 #include "clip.h"
 #include "font_cache.h"
@@ -348,7 +349,8 @@ BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECT
     return FALSE;
   }
   if ((pdev->ddi_flags & kDdiJobFailed) || pdev->job.failed) return FALSE;
-  if (EnsurePageStarted(pdev) != 0) return FALSE;
+  // Images still waiting for the colour engine go out before the text that may cover them.
+  if (EnsurePageStarted(pdev) != 0 || FlushQueuedImages(pdev, true) != 0) return FALSE;
   // The second pass draws into the clip of the first.
   RECTL bounds = pstro->rclBkGround;
   if (prclOpaque)

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blt.h"
 #include "escape_store.h"
+#include "image_job.h"
 #include "job_copy_file.h"
 #include "job_sides.h"
 #include "job_stream.h"
@@ -50,6 +52,7 @@ ModelFeatureBits Features(PrinterPdev& pdev) {
 // which also end the job vorlui marked active.
 void FreeJobObjects(PrinterPdev& pdev) {
   pdev.tracker.reset();
+  EndImageJob(pdev);
   FreeJobEscapes(pdev.escapes);
   pdev.job_active = false;
 }
@@ -62,6 +65,7 @@ int ReloadJob(PrinterPdev& pdev) {
   JobState& j = pdev.job;
   const SettingsView settings = SettingsView::OfBlock(pdev.settings, pdev.record);
   if (ReloadJobOptions(&o, JobProtocol(pdev), settings, Features(pdev)) != 0) return -1;
+  if (StartColorMatching(pdev) != 0) return -1;
   const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PrintQuality));
   p.layout.resolution_x = p.layout.resolution_y = dpi > 0 ? static_cast<std::uint16_t>(dpi) : kDefaultResolution;
   std::int32_t custom = 0;
@@ -182,7 +186,7 @@ int StartJob(PrinterPdev* pdev, const WCHAR* document, const WCHAR* output) {
   j.page_store_flags = 0;
   CopyName(pdev->options.handover.document_name, document);
   CopyName(pdev->options.handover.output_name, output);
-  if (!pdev->tracker) return -1;
+  if (!pdev->tracker || StartImageJob(*pdev) != 0) return -1;
   return OpenChannelOnSpooler(pdev->channel, pdev->options.handover.spooler_handle);
 }
 
@@ -231,7 +235,7 @@ int SendLogicalPage(PrinterPdev* pdev) {
   if (!pdev) return -1;
   JobState& j = pdev->job;
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
-  if (EndLogicalPage(*pdev) != 0) {
+  if (FlushQueuedImages(pdev, true) != 0 || EndLogicalPage(*pdev) != 0) {
     AbortJob(pdev);
     return -1;
   }
@@ -245,6 +249,7 @@ int FinishJob(PrinterPdev* pdev) {
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
   int r = 0;
   if (j.flags & kJobLogicalPageOpen) {
+    r |= FlushQueuedImages(pdev, true);
     r |= WriteEventComment(*pdev, "EndJob without EndPage");
     r |= EndLogicalPage(*pdev);
     if (j.flags & kJobLogicalPageOpen) r = -1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "blt.h"
 #include "brush.h"
 #include "job.h"
 #include "pdev.h"
@@ -256,7 +257,7 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
     return FALSE;
   }
   if (pdev->ddi_flags & kDdiJobFailed) return FALSE;
-  if (EnsurePageStarted(pdev) != 0) return FALSE;
+  if (EnsurePageStarted(pdev) != 0 || FlushQueuedImages(pdev, true) != 0) return FALSE;
   const FlattenedPath points = FlattenPathObj(path);
   const int kind = ClassifyPath(path, points, line, xform, mode);
   if (!ApplyPathClip(*pdev, path, clip, kind, mode)) return FALSE;

@@ -24,6 +24,7 @@ namespace vorlgfx {
 struct OutputChannel;
 struct DeviceFontTable;
 struct DownloadedFontCache;
+struct ImageJob;
 
 // PdevDdiFlags: the state word of the DDI layer.
 inline constexpr std::uint32_t kDdiDocStarted = 0x4;
@@ -75,6 +76,7 @@ struct PrinterPdev {
   EscapeStore escapes;
   std::unique_ptr<TransformTracker> tracker;
   ClipState clip;
+  ImageJob* imaging;  // the job's colour and image objects
   bool job_active;  // escape 0x5020
   bool fax_model;
   bool has_tail;

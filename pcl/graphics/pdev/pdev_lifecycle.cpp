@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "pclcommon/settings/applicability.h"
@@ -211,6 +212,7 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
   old->channel = nullptr;
   old->job = JobState{};
   std::swap(fresh->font_cache, old->font_cache);
+  fresh->imaging = std::exchange(old->imaging, nullptr);
   old->options = JobOptions{};
   fresh->job_active = old->job_active;
   if (IsJobOutputOpen(fresh)) {

@@ -112,6 +112,7 @@ enum class DDMID : std::uint16_t {
   FinishingPositionDevice = 0x0145,  // 325: device position derived from 267
   StapleDevice = 0x0146,    // 326: device value derived from 320
   JobText = 0x0149,         // 329: an 8-bit text, written once into the PJL job header
+  ImageDataMode = 0x014A,   // 330: image data: 0 rows as they are, 2 JPEG where it pays, else compressed rows
   FinishingSwitch = 0x014B,  // 331: a switch of the output and finishing group
   CoverSheet = 0x014C,      // 332: banner page: 0 none, 1 from the cover tray, 2 blank
   CoverSheetTray = 0x014D,  // 333
@@ -220,6 +221,7 @@ enum class DDMID : std::uint16_t {
   ReductionOn = 0x0516,     // 1302
   ProfileForTextGraphics = 0x0517,  // 1303
   ProfileForImages = 0x0518,  // 1304
+  ImagesUseTextGraphicsProfile = 0x0519,  // 1305: images take the profile of 1832
   PureBlackColorTextFlag = 0x051A,  // 1306: pure black text in colour (before 455)
   ColorChoiceOption = 0x051B,  // 1307: applies only under colour settings choices of low byte 8
   PureBlackGrayTextFlag = 0x051C,  // 1308: pure black text in black and white (before 454)
@@ -232,6 +234,8 @@ enum class DDMID : std::uint16_t {
   GrayOnlyOption = 0x0526,  // 1318: applies only in black and white
   JobTextSent = 0x0529,     // 1321: the job text was written into a header
   ScaleField = 0x052C,      // 1324: dmFields carries DM_SCALE
+  GrayTextAsGrayLevel = 0x052E,  // 1326: gray text colours go out as gray levels
+  GrayGraphicsAsGrayLevel = 0x052F,  // 1327: gray graphics colours go out as gray levels
   BookletSubsetJobs = 0x0530,  // 1328: booklet subsets are jobs of their own
   PaperDimensionFields = 0x0533,  // 1331: dmFields carries DM_PAPERLENGTH and DM_PAPERWIDTH
   UseJobProtocol = 0x0534,  // 1332: the job's PCL XL protocol instead of the base one
