@@ -2,7 +2,6 @@
 #include "xl_points.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <new>
 
