@@ -1,6 +1,7 @@
 // The PDEV, surface, document and page exports.
 #include "ddi_exports.h"
 #include "ddi_trace.h"
+#include "image_passthrough.h"
 #include "job.h"
 #include "pdev.h"
 #include "text_out.h"
@@ -96,6 +97,7 @@ BOOL DrvSendPage(SURFOBJ* pso) {
   PrinterPdev* pdev = CheckedPdev(pso);
   if (!pdev) return t.Exit(u"DrvSendPage RetValue = %d", FALSE);
   BOOL result = TRUE;
+  if (EndPassthroughImage(pdev) != 0) result = FALSE;
   if (!(pdev->job.flags & kJobAborted) && RemovePageFonts(pdev) != 0) result = FALSE;
   if (SendLogicalPage(pdev) != 0) result = FALSE;
   pdev->ddi_flags &= ~kDdiPageOpen;
@@ -107,6 +109,7 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   PrinterPdev* pdev = CheckedPdev(pso);
   if (!pdev) return t.Exit(u"DrvEndDoc RetValue = %d", FALSE);
   BOOL result = TRUE;
+  if (IsJobOutputOpen(pdev)) (void)EndPassthroughImage(pdev);
   if (IsJobOutputOpen(pdev)) (void)RemovePageFonts(pdev);
   if (fl & ED_ABORTDOC) {
     // The job ends here: what reached the printer is closed off by the

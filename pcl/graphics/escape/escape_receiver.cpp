@@ -13,6 +13,8 @@
 #include "pdev.h"
 #include "private_escapes.h"
 #include "transform_tracker.h"
+#include "vendor_escapes.h"
+#include "image_passthrough.h"
 #include "vplat/bytes.h"
 #include "vplat/gdi/print.h"
 
@@ -127,6 +129,7 @@ ULONG OverlayOffset(Call& c) {
   std::int32_t dx = 0, dy = 0;
   if (!r.i32(dx) || !r.i32(dy)) return kDone;
   PrinterPdev& p = *c.pdev;
+  if (EndPassthroughImage(&p) != 0) return kFailed;
   if (!(p.job.flags & kJobLogicalPageOpen) && StartLogicalPage(&p) != 0) return kFailed;
   Transform2D t;
   if (!p.tracker || ComputeOffsetTransform(p, &t, dx, dy, IsPageTurned(&p) != 0) != 0) return kFailed;
@@ -363,6 +366,7 @@ ULONG ReceiveEscape(SURFOBJ* pso, ULONG code, ULONG cj_in, PVOID in, ULONG cj_ou
     vbytes::ByteReader r(c.in);
     std::uint16_t asked = 0;
     if (!r.u16(asked)) return kFailed;
+    if (IsVendorEscape(asked)) return QueryVendorEscape(PdevOfSurface(pso), asked);
     return QueryAnswer(asked);
   }
   c.pdev = PdevOfSurface(pso);
@@ -375,6 +379,7 @@ ULONG ReceiveEscape(SURFOBJ* pso, ULONG code, ULONG cj_in, PVOID in, ULONG cj_ou
     case GETTECHNOLOGY: return Technology(c);
     default: break;
   }
+  if (IsVendorEscape(code)) return ReceiveVendorEscape(*c.pdev, code, c.in, c.has_in, c.out, c.has_out);
   const Row* row = FindRow(code);
   return row ? Private(*row, c) : kUnsupported;
 }

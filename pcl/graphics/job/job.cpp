@@ -8,6 +8,8 @@
 #include "blt.h"
 #include "escape_store.h"
 #include "image_job.h"
+#include "image_passthrough.h"
+#include "vendor_escapes.h"
 #include "job_copy_file.h"
 #include "job_sides.h"
 #include "job_stream.h"
@@ -64,6 +66,7 @@ int ReloadJob(PrinterPdev& pdev) {
   PageState& p = pdev.page;
   JobState& j = pdev.job;
   const SettingsView settings = SettingsView::OfBlock(pdev.settings, pdev.record);
+  if (ApplyEscapeOverrides(settings, pdev.overrides) != 0) return -1;
   if (ReloadJobOptions(&o, JobProtocol(pdev), settings, Features(pdev)) != 0) return -1;
   if (StartColorMatching(pdev) != 0) return -1;
   const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PrintQuality));
@@ -226,6 +229,7 @@ int EnsurePageStarted(PrinterPdev* pdev) {
   if (!pdev) return -1;
   JobState& j = pdev->job;
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
+  if (EndPassthroughImage(pdev) != 0) return -1;
   if (j.watermark_pass) return 0;
   if (j.flags & kJobLogicalPageOpen) return 0;
   return StartLogicalPage(pdev);
@@ -276,6 +280,7 @@ int FinishJob(PrinterPdev* pdev) {
   if (CloseChannelSpooler(pdev->channel) != 0 && j.logical_pages > 0) r = -1;
   if (r != 0) j.failed = true;
   FreeJobObjects(*pdev);
+  (void)RestoreEscapeOverrides(SettingsView::OfBlock(pdev->settings, pdev->record), pdev->overrides);
   j.flags &= ~(kJobStarted | kJobOutputOpen);
   return j.failed ? -1 : 0;
 }
@@ -303,6 +308,7 @@ int AbortJob(PrinterPdev* pdev) {
   // job as part of this one. The writer stops at its first failed write.
   if ((j.flags & kJobOutputOpen) && pdev->channel && IsChannelOpen(pdev->channel)) {
     j.writer.failed = false;
+    (void)EndPassthroughImage(pdev);
     if (j.session_open) {
       if (j.flags & kJobSideOpen) (void)XLEndPage(j.writer, 0);
       (void)XLCloseDataSource(j.writer);

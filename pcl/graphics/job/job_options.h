@@ -111,6 +111,18 @@ struct EscapeOverrides {
   std::uint32_t protocol_version;
   std::uint32_t duplex_unit;
   std::uint32_t color_device;
+  // The JPEG image an application sends in parts (escape 4210).
+  std::uint16_t transfer_counter;  // the id given last
+  std::uint16_t transfer_id;       // 0: no transfer open
+  std::uint32_t transfer_total;
+  std::uint32_t transfer_received;
+  std::int16_t transfer_rotation;  // the open image's, turned back at its end
+  bool image_open;                 // its BeginImage and ReadImage are out, EndImage is not
+  // Job values of escape 4212 (kOverriddenSettings order), -1 for none; the
+  // settings' own values while the overrides are in force.
+  std::int16_t overrides[6] = {-1, -1, -1, -1, -1, -1};
+  std::uint32_t saved;
+  std::uint16_t saved_values[7];
 };
 
 // One page as the printer sees it: a paper, its printable area and margins.

@@ -12,6 +12,7 @@ namespace vorlgfx {
 enum class XLColorSpace : std::uint8_t {
   Gray = 1,
   RGB = 2,
+  SRGB = 6,  // class 2.1
 };
 
 // ColorMapping of images and raster patterns.
