@@ -356,7 +356,7 @@ Fault CheckContents(const Operation& op) {
       const Value* data = op.get(A::PaletteData);
       if (data == nullptr) return {};
       if (op.get(A::PaletteDepth)->i() != 2) return At(op.offset, "SetColorSpace: PaletteDepth is not 8 bits");
-      if (cs == 2 && data->count() % 3 != 0) {
+      if (ColorSpaceComponents(static_cast<int>(cs)) == 3 && data->count() % 3 != 0) {
         return At(op.offset, "SetColorSpace: an RGB palette of " + std::to_string(data->count()) +
                                  " bytes is not whole entries");
       }
@@ -388,8 +388,6 @@ bool IsSessionLevel(Op op) {
       return false;
   }
 }
-
-int Components(int color_space) { return color_space == 2 ? 3 : 1; }
 
 }  // namespace
 
@@ -552,7 +550,7 @@ Fault Checker::CheckRasterBlock(const Operation& op) {
   // Uncompressed rows: whole bytes, padded to the pad multiple.
   if (raster_.mapping == 0 && raster_.color_space < 0) return {};
   static constexpr int kBits[] = {1, 4, 8};
-  const std::int64_t bits = kBits[raster_.depth] * (raster_.mapping == 0 ? Components(raster_.color_space) : 1);
+  const std::int64_t bits = kBits[raster_.depth] * (raster_.mapping == 0 ? ColorSpaceComponents(raster_.color_space) : 1);
   std::int64_t pad = 4;
   if (const Value* v = op.get(A::PadBytesMultiple)) pad = v->i();
   if (pad < 1 || pad > 4) return At(op.offset, op.name() + ": PadBytesMultiple " + std::to_string(pad));

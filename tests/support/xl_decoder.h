@@ -126,6 +126,9 @@ struct JobResult {
 // binary stream, [UEL, trailer lines].
 JobResult DecodeJob(std::span<const std::uint8_t> bytes, const Options& options = {});
 
+// Components of a pixel in a colour space: 3 for RGB (2) and sRGB (6), else 1.
+inline int ColorSpaceComponents(int color_space) { return color_space == 2 || color_space == 6 ? 3 : 1; }
+
 // One line per operator (Operation::str).
 std::vector<std::string> Listing(const std::vector<Operation>& ops);
 // The operator names in order.

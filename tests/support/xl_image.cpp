@@ -217,7 +217,7 @@ std::uint32_t DecodedImage::rgb(std::uint32_t x, std::uint32_t y) const {
     case 4: index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF; break;
     default: index = row[x]; break;
   }
-  const std::size_t entry = color_space == 2 ? 3 : 1;
+  const std::size_t entry = static_cast<std::size_t>(ColorSpaceComponents(color_space));
   if ((index + 1) * entry > palette.size()) return 0;
   const std::uint8_t* p = palette.data() + index * entry;
   return entry == 3 ? (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2] : p[0] * 0x010101u;
@@ -276,7 +276,7 @@ std::vector<DecodedImage> ExtractImages(const std::vector<Operation>& ops) {
         static constexpr int kBits[] = {1, 4, 8};
         const std::int64_t depth = IntOf(op, XLAttribute::ColorDepth, 2);
         im.bits = depth >= 0 && depth <= 2 ? kBits[depth] : 8;
-        im.components = im.mapping == 0 && color_space == 2 ? 3 : 1;
+        im.components = im.mapping == 0 ? ColorSpaceComponents(color_space) : 1;
         im.width = static_cast<std::uint32_t>(IntOf(op, XLAttribute::SourceWidth, 0));
         im.height = static_cast<std::uint32_t>(IntOf(op, XLAttribute::SourceHeight, 0));
         if (const Value* d = op.get(XLAttribute::DestinationSize)) {

@@ -259,22 +259,22 @@ int EndPassthroughImage(PrinterPdev* pdev) {
     DropTransfer(e);
     return 0;
   }
-  // The announced bytes must all come: an end-of-image marker, then fill
-  // bytes a JPEG reader passes over after it.
+  // The announced bytes must all come: 0xFF fill bytes, which a JPEG reader
+  // passes over in front of a marker, and the end-of-image marker as the
+  // last two (a reader refuses bytes after it).
   XLWriter& w = pdev->job.writer;
   std::uint32_t left = e.transfer_total - e.transfer_received;
   static constexpr std::array<std::uint8_t, 2> kEndOfImage = {0xFF, 0xD9};
+  const std::uint32_t marker = std::min<std::uint32_t>(left, kEndOfImage.size());
+  left -= marker;
+  const std::vector<std::uint8_t> fill(std::min<std::uint32_t>(left, 4096), 0xFF);
   int r = 0;
-  if (left >= kEndOfImage.size()) {
-    r |= XLWriteData(w, kEndOfImage);
-    left -= static_cast<std::uint32_t>(kEndOfImage.size());
-  }
-  const std::vector<std::uint8_t> fill(std::min<std::uint32_t>(left, 4096), 0);
   while (r == 0 && left > 0) {
     const std::uint32_t n = std::min<std::uint32_t>(left, static_cast<std::uint32_t>(fill.size()));
     r |= XLWriteData(w, std::span<const std::uint8_t>(fill.data(), n));
     left -= n;
   }
+  if (r == 0) r = XLWriteData(w, std::span<const std::uint8_t>(kEndOfImage).last(marker));
   if (r == 0) r = CloseImage(*pdev);
   DropTransfer(e);
   return r ? -1 : 0;

@@ -91,7 +91,7 @@ LONG EscapeImagePassthrough(PrinterPdev& pdev, std::span<const std::uint8_t> pay
 int CountJpegComponents(std::span<const std::uint8_t> data, int& components);
 
 // Ends an image an application left unfinished: the announced bytes not yet
-// sent are filled (an end-of-image marker within them), EndImage written and
+// sent are filled (ending in an end-of-image marker), EndImage written and
 // the page rotation turned back; the transfer is dropped. 0 when no image
 // was open or it was ended, -1 when a write failed.
 int EndPassthroughImage(PrinterPdev* pdev);
