@@ -29,6 +29,9 @@ class Checker {
   Fault Check(const Operation& op);
   // Checks the state at the end of the stream (`end` is its offset).
   Fault Finish(std::size_t end) const;
+  // Where a fax cover page's vendor records may stand: inside a page, and
+  // anywhere when the structure is not checked.
+  bool TakesVendorBlock() const { return !options_.check_structure || in_page_; }
 
  private:
   enum class Phase { BeforeSession, InSession, AfterSession };

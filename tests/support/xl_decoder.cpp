@@ -317,6 +317,18 @@ XlResult DecodeXl(std::span<const std::uint8_t> bytes, const Options& options, s
         b == static_cast<std::uint8_t>(XLDataType::dataLengthByte)) {
       return fail(at, "embedded data where no operator precedes it");
     }
+    if (!value && pending.empty() && checker.TakesVendorBlock()) {
+      VendorBlock block;
+      std::string error;
+      const std::size_t local = at - base;
+      if (const std::size_t n = ReadVendorBlock(bytes.subspan(local), at, block, error)) {
+        block.before_op = result.ops.size();
+        result.blocks.push_back(std::move(block));
+        r.skip(n);
+        continue;
+      }
+      if (!error.empty()) return fail(at, error);
+    }
     if (IsKnownOperator(b)) {
       if (value) return fail(value->offset, "value without an attribute identifier before operator " +
                                                 std::string(vorlgfx::XLOperatorName(static_cast<XLOperator>(b))));

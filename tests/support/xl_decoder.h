@@ -69,6 +69,32 @@ struct Operation {
   std::string str() const;
 };
 
+// One text line of a fax cover block: where it starts, the advance of each
+// character, its text, and the font and matrix records in force for it.
+struct CoverText {
+  float x = 0, y = 0;
+  std::vector<float> advances;
+  std::string text;  // ANSI bytes
+  std::uint16_t font = 0;
+  std::vector<float> matrix;  // six values; empty when none was given before
+};
+
+// The vendor records a direct-fax cover page carries raw between its
+// BeginPage and EndPage: not PCL XL, big-endian, with two-letter tags. A
+// cover block is a fixed 19-byte head ("AR", "AK" 2, "AL" 1, u32 13, "AM" 2 4
+// 0 0 0) followed by font ("DA" u16), matrix ("Db" six f32) and text ("Dd"
+// f32 x, f32 y, 2, u16 n, n f32 advances, u16 length, the bytes) records; a
+// document-name record is "Eg" u16 length, the bytes, six f32 and a zero.
+struct VendorBlock {
+  enum class Kind { Cover, DocumentName };
+  Kind kind = Kind::Cover;
+  std::size_t offset = 0;     // of its first byte
+  std::size_t size = 0;
+  std::size_t before_op = 0;  // the number of operators decoded before it
+  std::vector<CoverText> lines;
+  std::string document_name;
+};
+
 struct Options {
   // Sessions, data source, pages, brackets and font names; off for fragments.
   bool check_structure = true;
@@ -82,6 +108,7 @@ struct XlResult {
   std::string error;             // "byte 12: ..." when not ok
   std::size_t error_offset = 0;
   std::vector<Operation> ops;    // the operators decoded before any error
+  std::vector<VendorBlock> blocks;  // fax cover records, in order
   std::size_t end = 0;           // where decoding stopped: the input's end or a UEL
 };
 
@@ -111,6 +138,7 @@ struct Job {
   int protocol_revision = 0;
   std::string stream_comment;        // the text after the third ';'
   std::vector<Operation> ops;
+  std::vector<VendorBlock> blocks;
   bool trailer_uel = false;
   std::vector<PjlLine> trailer;      // lines after the closing UEL
 };
@@ -128,6 +156,16 @@ JobResult DecodeJob(std::span<const std::uint8_t> bytes, const Options& options 
 
 // Components of a pixel in a colour space: 3 for RGB (2) and sRGB (6), else 1.
 inline int ColorSpaceComponents(int color_space) { return color_space == 2 || color_space == 6 ? 3 : 1; }
+
+// Reads the vendor records that start at `bytes` (`base` is the offset of
+// its first byte): the bytes they take, 0 when no vendor record starts
+// there, and an error when one starts but is cut off or malformed.
+std::size_t ReadVendorBlock(std::span<const std::uint8_t> bytes, std::size_t base, VendorBlock& out,
+                            std::string& error);
+// The stream without its vendor records, for an interpreter that does not
+// know them.
+std::vector<std::uint8_t> WithoutVendorBlocks(std::span<const std::uint8_t> stream,
+                                              const std::vector<VendorBlock>& blocks);
 
 // One line per operator (Operation::str).
 std::vector<std::string> Listing(const std::vector<Operation>& ops);

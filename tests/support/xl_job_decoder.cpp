@@ -97,6 +97,7 @@ JobResult DecodeJob(std::span<const std::uint8_t> bytes, const Options& options)
 
   XlResult xl = DecodeXl(bytes.subspan(at), options, at);
   job.ops = std::move(xl.ops);
+  job.blocks = std::move(xl.blocks);
   if (!xl.ok) {
     result.ok = false;
     result.error = std::move(xl.error);

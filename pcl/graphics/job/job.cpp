@@ -23,6 +23,7 @@
 namespace vorlgfx {
 
 bool ChannelSink::Write(const std::uint8_t* data, std::size_t size) {
+  if (divert) return divert->Write(data, size);
   return WriteChannel(channel, size, data) == static_cast<std::int64_t>(size);
 }
 
@@ -56,6 +57,7 @@ void FreeJobObjects(PrinterPdev& pdev) {
   pdev.tracker.reset();
   EndImageJob(pdev);
   FreeJobEscapes(pdev.escapes);
+  FreeFaxList(pdev);
   pdev.job_active = false;
 }
 
@@ -98,7 +100,8 @@ int OpenJobOutput(PrinterPdev& pdev) {
   }
   // The job copy file takes the stream as it is written.
   if (r == 0 && o.job_copy_file && !o.handover.copy_file_warned) r = OpenJobCopyFile(pdev);
-  if (r == 0 && !o.booklet_separate_jobs) r = WriteJobHeader(pdev, 0);
+  if (r == 0 && pdev.fax_model) r = OpenFaxJobOutput(pdev);
+  else if (r == 0 && !o.booklet_separate_jobs) r = WriteJobHeader(pdev, 0);
   if (r == 0 && o.cover_mode == 2 && !o.replay_needed) {
     r = WriteBlankPage(pdev, o.cover_tray);
     if (r == 0 && IsBackSideNeeded(pdev, kBackForCover)) r = WriteBlankPage(pdev, o.cover_tray);
@@ -140,6 +143,7 @@ int EndLogicalPage(PrinterPdev& pdev) {
 // The job end in the stream: comment, CloseDataSource, EndSession, trailer.
 int EndJob(PrinterPdev& pdev) {
   XLWriter& w = pdev.job.writer;
+  pdev.job.sink.divert = nullptr;
   int r = WriteEventComment(pdev, "EndJob");
   r |= XLCloseDataSource(w);
   r |= XLEndSession(w);
@@ -156,6 +160,7 @@ int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   // What an earlier job left; vorlui has marked this one active already.
   pdev->tracker.reset();
   FreeJobEscapes(pdev->escapes);
+  FreeFaxList(*pdev);
   ClearJobOptions(&pdev->options);
   const SettingsView settings = SettingsView::OfBlock(pdev->settings, pdev->record);
   const int loaded = LoadJobOptions(&pdev->options, JobProtocol(*pdev), settings, Features(*pdev));
@@ -209,6 +214,7 @@ int StartLogicalPage(PrinterPdev* pdev) {
   JobState& j = pdev->job;
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted) || (j.flags & kJobLogicalPageOpen)) return -1;
   if (!(j.flags & kJobOutputOpen) && OpenJobOutput(*pdev) != 0) return -1;
+  if (IsFaxCoverOnly(*pdev)) return 0;
   int r = 0;
   if (j.flags & kJobSettingsChanged) {
     std::int32_t custom = 0;
@@ -239,6 +245,7 @@ int SendLogicalPage(PrinterPdev* pdev) {
   if (!pdev) return -1;
   JobState& j = pdev->job;
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
+  if (IsFaxCoverOnly(*pdev)) return j.logical_pages ? 0 : StartLogicalPage(pdev);
   if (FlushQueuedImages(pdev, true) != 0 || EndLogicalPage(*pdev) != 0) {
     AbortJob(pdev);
     return -1;
@@ -265,8 +272,11 @@ int FinishJob(PrinterPdev* pdev) {
   }
   if (r == 0 && IsBackSideNeeded(*pdev, kBackForJobEnd)) r |= SkipBackFace(*pdev, true);
   if (j.logical_pages > 0) {
-    if (r == 0 && o.end_sheet) r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
-    if (r == 0) r |= EndJob(*pdev);
+    const bool recipients = HasFaxRecipientJobs(*pdev);  // their jobs end themselves
+    if (r == 0 && o.end_sheet && !recipients)
+      r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
+    if (r == 0) r |= recipients ? RunPerRecipientJobs(*pdev) : EndJob(*pdev);
+    if (pdev->fax_model) r |= DeleteFaxFile(*pdev);
     if (FlushChannel(pdev->channel) != 0 && r == 0) {
       // The end of the job was lost with the buffer: the trailer goes out once
       // more on its own, so the printer does not take the next job as part of
@@ -308,6 +318,7 @@ int AbortJob(PrinterPdev* pdev) {
   // job as part of this one. The writer stops at its first failed write.
   if ((j.flags & kJobOutputOpen) && pdev->channel && IsChannelOpen(pdev->channel)) {
     j.writer.failed = false;
+    j.sink.divert = nullptr;
     (void)EndPassthroughImage(pdev);
     if (j.session_open) {
       if (j.flags & kJobSideOpen) (void)XLEndPage(j.writer, 0);
@@ -367,8 +378,10 @@ int GetSecondPassValue(const PrinterPdev* pdev) {
 
 int SetFaxRecipientsFromEscape(PrinterPdev* pdev, DWORD length, const void* data) {
   if (!pdev || length == 0 || !data) return -1;
-  return pdev->fax_model ? -1 : 0;
+  return SetFaxRecipients(*pdev, length, data);
 }
+
+int WriteJobEnd(PrinterPdev& pdev) { return EndJob(pdev); }
 
 int SetPageTransform(PrinterPdev* pdev, const Transform2D* transform) {
   if (!pdev || !Has(pdev->job, kJobStarted | kJobOutputOpen | kJobSideOpen) || !pdev->tracker) return 0;

@@ -54,10 +54,13 @@ int IsSecondPassMode(const PrinterPdev* pdev);
 int GetSecondPassState(const PrinterPdev* pdev);
 int GetSecondPassValue(const PrinterPdev* pdev);
 
-// Escape 0x5024 with data: -1 for no data, and for a fax device (direct fax
-// jobs are not made by this driver yet); 0 for a printer, which keeps no
-// destination list.
+// Escape 0x5024 with data: -1 for no data; for a fax device the fax
+// settings reloaded and the destination list replaced (-1 when the data
+// holds no list); 0 for a printer, which keeps no destination list.
 int SetFaxRecipientsFromEscape(PrinterPdev* pdev, DWORD length, const void* data);
+// The job end in the stream: the "EndJob" comment, CloseDataSource,
+// EndSession and the PJL trailer.
+int WriteJobEnd(PrinterPdev& pdev);
 // The page transform of the open side (null: the identity): written when it
 // differs from the one the printer has. 0 while no side is open.
 int SetPageTransform(PrinterPdev* pdev, const Transform2D* transform);

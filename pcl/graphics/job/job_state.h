@@ -42,6 +42,9 @@ struct OutputChannel;
 class ChannelSink : public XLByteSink {
  public:
   OutputChannel* channel = nullptr;
+  // While set, the stream goes there instead: the document of a fax sent
+  // once per recipient, or nowhere when only its cover page is sent.
+  XLByteSink* divert = nullptr;
   bool Write(const std::uint8_t* data, std::size_t size) override;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "escape_store.h"
+#include "fax_job.h"
 #include "output_channel.h"
 #include "pclcommon/jobheader/job_identity.h"
 #include "pclcommon/jobheader/pjl_header.h"
@@ -64,7 +65,7 @@ std::u16string PortName(HANDLE printer) {
 }
 
 // The header built here, from the settings saved when the output opened.
-int BuildAndWritePjlHeader(PrinterPdev& pdev) {
+int BuildAndWritePjlHeader(PrinterPdev& pdev, unsigned index) {
   JobState& j = pdev.job;
   const int capacity = GetPjlHeaderMaxSize(pdev.model, pdev.base);
   if (capacity <= 0) return -1;
@@ -73,6 +74,8 @@ int BuildAndWritePjlHeader(PrinterPdev& pdev) {
   info.document_name = pdev.options.handover.document_name;
   info.use_job_attribute_library = 1;
   info.printer = pdev.options.handover.spooler_handle;
+  PjlFaxDestinations destinations;
+  if (FaxHeaderDestinations(pdev, index, destinations)) info.destinations = &destinations;
   WCHAR user[kPjlUserNameChars + 1] = {};
   if (GetPjlUserName(user) != 0) return -1;
   std::memcpy(info.job_text + kJobTextUserOffset, user,
@@ -86,6 +89,10 @@ int BuildAndWritePjlHeader(PrinterPdev& pdev) {
     request.settings = j.saved_settings;
     request.printer_data = pdev.record;
     request.is_fax = pdev.fax_model;
+    request.fax_list = destinations.list;
+    request.fax_list_bytes = destinations.list_bytes;
+    request.set_index = static_cast<std::uint16_t>(index);
+    request.set_count = FaxHeaderSetCount(pdev);
     request.document_name = pdev.options.handover.document_name;
     j.identity_answer = BuildJobIdentityRecord(&request, info.job_text);
   }
@@ -98,7 +105,7 @@ int BuildAndWritePjlHeader(PrinterPdev& pdev) {
 int WritePjlHeader(PrinterPdev& pdev, unsigned index) {
   std::span<const std::uint8_t> entry;
   if (HeaderTableEntry(pdev.escapes, index, entry)) return Put(pdev, entry.data(), entry.size());
-  return BuildAndWritePjlHeader(pdev);
+  return BuildAndWritePjlHeader(pdev, index);
 }
 
 int WriteStreamHeaderLine(PrinterPdev& pdev) {
@@ -156,6 +163,14 @@ int WriteJobHeader(PrinterPdev& pdev, unsigned index) {
 }
 
 int WriteBeginPage(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper) {
+  pdev.job.tray_value = tray;
+  const std::int16_t code =
+      pdev.output_paper.record ? GetPaperRecordSizeCode(pdev.output_paper.record.get()) : kVariableSizeCode;
+  return WriteBeginPageOf(pdev, color_code, MediaSource(pdev, tray), code, paper);
+}
+
+int WriteBeginPageOf(PrinterPdev& pdev, unsigned color_code, std::uint16_t media_source, std::int16_t size_code,
+                     const PageRecord& paper) {
   JobState& j = pdev.job;
   const unsigned comment = color_code & 0xF;
   if (comment == kSideMonochrome || comment == kSideColor) {
@@ -163,18 +178,15 @@ int WriteBeginPage(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, co
   }
   XLPageSetup page;
   page.orientation = 0;
-  page.media_source = MediaSource(pdev, tray);
-  j.tray_value = tray;
-  // The media size code of the output paper's model record; a paper of
-  // variable size goes out as a custom size in millimetres.
-  const std::int16_t code = GetPaperRecordSizeCode(pdev.output_paper.record.get());
-  if (!pdev.output_paper.record || code == -1 || code == kCustomMediaCode) {
+  page.media_source = media_source;
+  // A paper of variable size goes out as a custom size in millimetres.
+  if (size_code == kVariableSizeCode || size_code == kCustomMediaCode) {
     page.media_size = kXLOmit;
     page.custom_width = static_cast<float>(paper.width) / 10.0f;
     page.custom_height = static_cast<float>(paper.height) / 10.0f;
     page.custom_units = 1;
   } else {
-    page.media_size = static_cast<std::uint16_t>(code & 0xFF);
+    page.media_size = static_cast<std::uint16_t>(size_code & 0xFF);
   }
   return XLBeginPage(j.writer, page);
 }

@@ -25,6 +25,13 @@ int WriteJobHeader(PrinterPdev& pdev, unsigned index);
 // The vendor colour comment and BeginPage of a side: the tray's media
 // source and the output paper's media size.
 int WriteBeginPage(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper);
+// The media size code of a paper of variable size.
+inline constexpr std::int16_t kVariableSizeCode = -1;
+// The same with the media source code given (kXLOmit: none) and the media
+// size code of a model paper record: a custom size from `paper` for a paper
+// of variable size.
+int WriteBeginPageOf(PrinterPdev& pdev, unsigned color_code, std::uint16_t media_source, std::int16_t size_code,
+                     const PageRecord& paper);
 // The end of a side's page: EndPage, with PopGS first when its start pushed
 // the graphics state.
 int WritePageEnd(PrinterPdev& pdev);

@@ -10,6 +10,7 @@
 
 #include "clip.h"
 #include "escape_store.h"
+#include "fax_job.h"
 #include "job_options.h"
 #include "job_state.h"
 #include "pclcommon/model/model_file.h"
@@ -79,6 +80,7 @@ struct PrinterPdev {
   ImageJob* imaging;  // the job's colour and image objects
   bool job_active;  // escape 0x5020
   bool fax_model;
+  FaxJobState fax;
   bool has_tail;
   PageSetupTail tail;
   char signature_end[4];

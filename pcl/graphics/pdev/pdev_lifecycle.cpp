@@ -207,6 +207,7 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
   fresh->job.sink.channel = fresh->channel;
   fresh->job.writer.sink = &fresh->job.sink;
   fresh->escapes = std::move(old->escapes);
+  fresh->fax = std::move(old->fax);
   fresh->tracker = std::move(old->tracker);
   if (fresh->tracker) fresh->tracker->owner = fresh;
   old->channel = nullptr;
@@ -229,6 +230,7 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
   } else {
     std::memcpy(fresh->settings + kDevmodeBytes, old->settings + kDevmodeBytes, kSettingsBlockBytes - kDevmodeBytes);
   }
+  if (fresh->fax_model) CopyFaxSettings(*fresh, *old);
   fresh->ddi_flags |= kDdiResetHandOver | (old->ddi_flags & (kDdiDocStarted | kDdiPageSeen));
   return MarkSettingsChanged(fresh, old) == 0 ? TRUE : FALSE;
 }

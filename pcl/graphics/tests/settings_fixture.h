@@ -26,9 +26,13 @@ namespace vorlgfx::testing {
 
 class SampleSettingsTest : public ::testing::Test {
  protected:
+  // The driver package installed: the sample printer's, unless a test takes
+  // another one.
+  virtual const char* Package() const { return VORLGFX_TEST_PACKAGE; }
+
   void SetUp() override {
     std::string error;
-    auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
+    auto package = runner::read_package(Package(), error);
     ASSERT_TRUE(package) << error;
     ASSERT_TRUE(runner::install_package(*package, error)) << error;
     printer_name_ = vplat::from_utf8(package->printer);
