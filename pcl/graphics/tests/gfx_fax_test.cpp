@@ -232,6 +232,23 @@ TEST_F(FaxJobTest, TwoRecipientsGetASpoolJobEachWithTheirCoverSheet) {
   }
 }
 
+TEST_F(FaxJobTest, AResetBetweenPagesKeepsTheRecipientsAndTheirDocument) {
+  StartFax({});
+  DrawPages(1);
+  // The new DC's settings say nothing of the fax; the job keeps its own.
+  ASSERT_EQ(ResetDCW(dc_, nullptr), dc_);
+  DrawPages(1);
+  const std::vector<vtest::Bytes> streams = FinishAll();
+  ASSERT_EQ(streams.size(), 2u);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    SCOPED_TRACE("recipient " + std::to_string(i));
+    const Job job = Decode(streams[i]);
+    EXPECT_EQ(Count(job, XLOperator::BeginPage), 3);
+    ASSERT_EQ(job.blocks.size(), 1u);
+    EXPECT_TRUE(Has(CoverTexts(job.blocks[0]), Ascii(kTwo[i].name)));
+  }
+}
+
 TEST_F(FaxJobTest, OneJobForAllDestinationsHasOneCoverForAll) {
   StartFax({.one_job_for_all = true});
   DrawPages(1);
