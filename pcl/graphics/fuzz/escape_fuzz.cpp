@@ -8,46 +8,26 @@
 // bytes (cut to what is left). Code 0xFFFFFFFF is a page with a drawing on
 // it instead of an escape.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "package.h"
+#include "fuzz_printer.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 
 namespace {
 
+using vorlgfx::fuzzing::check;
+
 constexpr std::uint32_t kPage = 0xFFFFFFFF;
 constexpr std::uint32_t kMaxOutput = 1u << 16;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// The machine and the installed package, once for the process.
-const std::u16string& Printer() {
-  static const std::u16string printer = [] {
-    if (!vplat::machine_is_open()) {
-      std::string dir = (std::filesystem::temp_directory_path() / "vorlgfx-fuzz-XXXXXX").string();
-      check(::mkdtemp(dir.data()) != nullptr);
-      check(vplat::open_machine(dir));
-    }
-    std::string error;
-    auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
-    check(package && runner::install_package(*package, error));
-    return vplat::from_utf8(package->printer);
-  }();
-  return printer;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::u16string& printer = Printer();
+  const std::u16string& printer = vorlgfx::fuzzing::SamplePrinter("vorlgfx-fuzz");
   HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, nullptr);
   check(dc != nullptr);
   DOCINFOW di{sizeof(DOCINFOW), u"Fuzzed escapes", nullptr, nullptr, 0};

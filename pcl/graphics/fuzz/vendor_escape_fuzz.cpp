@@ -11,16 +11,14 @@
 // another, with a drawing on it), u16 output size, u32 input size and the
 // input bytes (cut to what is left).
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "package.h"
+#include "fuzz_printer.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
@@ -29,29 +27,11 @@
 
 namespace {
 
+using vorlgfx::fuzzing::check;
+
 constexpr std::uint16_t kNextPage = 0xFFFF;
 constexpr std::uint32_t kFirstCode = 4209;
 constexpr std::uint16_t kLastOffset = 7;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// The machine and the installed package, once for the process.
-const std::u16string& Printer() {
-  static const std::u16string printer = [] {
-    if (!vplat::machine_is_open()) {
-      std::string dir = (std::filesystem::temp_directory_path() / "vorlgfx-vendor-fuzz-XXXXXX").string();
-      check(::mkdtemp(dir.data()) != nullptr);
-      check(vplat::open_machine(dir));
-    }
-    std::string error;
-    auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
-    check(package && runner::install_package(*package, error));
-    return vplat::from_utf8(package->printer);
-  }();
-  return printer;
-}
 
 int Send(HDC dc, std::uint32_t code, std::span<const std::uint8_t> in, std::size_t out_bytes) {
   std::unique_ptr<std::uint8_t[]> in_copy(in.empty() ? nullptr : new std::uint8_t[in.size()]);
@@ -64,7 +44,7 @@ int Send(HDC dc, std::uint32_t code, std::span<const std::uint8_t> in, std::size
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::u16string& printer = Printer();
+  const std::u16string& printer = vorlgfx::fuzzing::SamplePrinter("vorlgfx-vendor-fuzz");
   HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, nullptr);
   check(dc != nullptr);
   DOCINFOW di{sizeof(DOCINFOW), u"Fuzzed vendor escapes", nullptr, nullptr, 0};

@@ -1,0 +1,36 @@
+// The printer the escape fuzz entry points print to: a machine in a new
+// temporary directory (unless one is open) with the sample printer's driver
+// package installed, once for the process.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "package.h"
+#include "vplat/machine.h"
+
+namespace vorlgfx::fuzzing {
+
+// Ends the process when a step of the fuzz entry point fails.
+inline void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// The printer's name; `folder` names the machine's temporary directory.
+inline const std::u16string& SamplePrinter(const char* folder) {
+  static const std::u16string printer = [folder] {
+    if (!vplat::machine_is_open()) {
+      std::string dir = (std::filesystem::temp_directory_path() / (std::string(folder) + "-XXXXXX")).string();
+      check(::mkdtemp(dir.data()) != nullptr);
+      check(vplat::open_machine(dir));
+    }
+    std::string error;
+    auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
+    check(package && runner::install_package(*package, error));
+    return vplat::from_utf8(package->printer);
+  }();
+  return printer;
+}
+
+}  // namespace vorlgfx::fuzzing
