@@ -178,9 +178,18 @@ TEST_F(VendorEscapeTest, EverySubCodeAnswersOrRefuses) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(Send(s.code, s.in, s.out_bytes, s.no_input), s.answer);
-    if (s.out) EXPECT_EQ(out_, *s.out);
+    if (s.out) {
+      EXPECT_EQ(out_, *s.out);
+    }
   }
   EXPECT_EQ(KeptDataSize(), 6u);
+  // Without a duplex field in the DEVMODE only simplex can be asked for.
+  EditSettings([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(DDMID::Fields, s.Int(DDMID::Fields).value_or(0) & ~DM_DUPLEX), SettingStatus::Ok);
+  });
+  EXPECT_EQ(Send(VendorEscapeCode::DuplexNup, Request(0x1302, 0x1312)), -6);
+  EXPECT_EQ(Send(VendorEscapeCode::DuplexNup, Request(0x1302, 0x1313)), -6);
+  EXPECT_EQ(Send(VendorEscapeCode::DuplexNup, Request(0x1302, 0x1311)), 1);
   // A block of one to three bytes drops the one kept.
   EXPECT_EQ(Send(VendorEscapeCode::ApplicationData, Block(2, 2)), -1);
   EXPECT_EQ(KeptDataSize(), 0u);
@@ -246,18 +255,22 @@ TEST_F(VendorEscapeTest, WhatTheProtocolAndSettingsOffer) {
     MakeVendorDc(c.protocol, c.ui_headers);
     ASSERT_EQ(Send(VendorEscapeCode::Control, Request(1, 0)), 1);
     ASSERT_EQ(Send(VendorEscapeCode::Control, Request(3, c.function), 18), c.answer);
-    if (c.answer == 1) EXPECT_EQ(vbytes::load_u32(out_.data() + kFunctionAnswerCapability), c.capability);
+    if (c.answer == 1) {
+      EXPECT_EQ(vbytes::load_u32(out_.data() + kFunctionAnswerCapability), c.capability);
+    }
     DeleteDC(dc_);
     dc_ = nullptr;
   }
 }
 
 TEST_F(VendorEscapeTest, OverridesActOnTheJobAndAreTakenBack) {
+  Set(DDMID::ColorMode, 2);
   MakeVendorDc();
   const std::vector<std::uint8_t> before = ReadSettingsBlock();
   ASSERT_EQ(Send(VendorEscapeCode::Control, Request(1, 0)), 1);
   ASSERT_EQ(Send(VendorEscapeCode::DuplexNup, Request(0x1302, 0x1312)), 1);
   ASSERT_EQ(Send(VendorEscapeCode::DuplexNup, Request(0x1304, 2)), 1);
+  ASSERT_EQ(Send(VendorEscapeCode::PageMode, U16(0x1201)), 1);
   DOCINFOW di{sizeof(DOCINFOW), u"Overridden", nullptr, nullptr, 0};
   job_ = StartDocW(dc_, &di);
   ASSERT_GT(job_, 0);
@@ -267,6 +280,9 @@ TEST_F(VendorEscapeTest, OverridesActOnTheJobAndAreTakenBack) {
   const SettingsView running = SettingsView::OfBlock(const_cast<std::uint8_t*>(during.data()), record_.data());
   EXPECT_EQ(running.Int(DDMID::Duplex).value_or(0), DMDUP_VERTICAL);
   EXPECT_EQ(running.Int(DDMID::PagesPerSheet).value_or(0), 2);
+  EXPECT_EQ(running.Int(DDMID::NupOrder).value_or(-1), 1);
+  // The page mode makes the colour mode automatic.
+  EXPECT_EQ(running.Int(DDMID::ColorMode).value_or(-1), 0);
   const vtest::Bytes stream = Finish();
   const auto decoded = vtest::xl::DecodeJob(stream);
   ASSERT_TRUE(decoded.ok) << decoded.error;
