@@ -12,3 +12,10 @@ VPLAT_EXPORT BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID re
 // that vorlui does not handle.
 VPLAT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                   PVOID pvOut);
+
+// The spooler's DEVMODE conversion: mode CDM_CONVERT brings a DEVMODE to the
+// driver's current one, CDM_DRIVER_DEFAULT writes the driver's default.
+// FALSE for a missing printer name or size, or when the conversion fails
+// (a too small buffer with ERROR_INSUFFICIENT_BUFFER and the size needed).
+VPLAT_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded,
+                                           DWORD fMode);

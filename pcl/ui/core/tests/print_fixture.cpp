@@ -137,6 +137,9 @@ Bytes PrintFixture::JobDevmode(const std::map<std::string, runner::SettingValue>
 }
 
 HDC PrintFixture::MakeDc(const Bytes& devmode) {
+  // A new device: the receiver keeps nothing of an earlier one.
+  receiver_.settings.clear();
+  receiver_.annotation.clear();
   dc_ = CreateDCW(nullptr, printer_.c_str(), nullptr,
                   devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
   return dc_;

@@ -81,23 +81,29 @@ DHPDEV APIENTRY TapEnablePDEV(DEVMODEW* pdm, LPWSTR address, ULONG patterns, HSU
   return t.enable_pdev(pdm, address, patterns, surfaces, cj_caps, caps, cj_devinfo, devinfo, hdev, device, printer);
 }
 
+// Loads the graphics DLL behind the tap when it is not loaded.
+bool LoadTarget(Tap& t) {
+  if (t.target) return true;
+  const std::string name = vplat::machine_fact("vtap.target").value_or("vorlgfx.dll");
+  t.target = LoadLibraryW(vplat::from_utf8(name).c_str());
+  if (!t.target) return false;
+  t.disable = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(t.target, "DrvDisableDriver"));
+  t.query = reinterpret_cast<PFN_DrvQueryDriverInfo>(GetProcAddress(t.target, "DrvQueryDriverInfo"));
+  t.note = reinterpret_cast<void (*)(const char*)>(GetProcAddress(t.target, "vrec_note"));
+  return true;
+}
+
 }  // namespace
 
 VPLAT_EXPORT BOOL APIENTRY DrvEnableDriver(ULONG version, ULONG cj, DRVENABLEDATA* pded) {
   Tap& t = State();
-  if (!t.target) {
-    const std::string name = vplat::machine_fact("vtap.target").value_or("vorlgfx.dll");
-    t.target = LoadLibraryW(vplat::from_utf8(name).c_str());
-  }
+  LoadTarget(t);
   auto enable = t.target ? reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(t.target, "DrvEnableDriver")) : nullptr;
   DRVENABLEDATA inner{};
   if (!enable || !pded || cj < sizeof(DRVENABLEDATA) || !enable(version, sizeof inner, &inner)) {
     SetLastError(ERROR_BAD_DRIVER_LEVEL);
     return FALSE;
   }
-  t.disable = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(t.target, "DrvDisableDriver"));
-  t.query = reinterpret_cast<PFN_DrvQueryDriverInfo>(GetProcAddress(t.target, "DrvQueryDriverInfo"));
-  t.note = reinterpret_cast<void (*)(const char*)>(GetProcAddress(t.target, "vrec_note"));
   t.rows = std::min<ULONG>(inner.c, INDEX_LAST + 1);
   for (ULONG i = 0; i < t.rows; ++i) {
     t.table[i] = inner.pdrvfn[i];
@@ -120,11 +126,16 @@ VPLAT_EXPORT void APIENTRY DrvDisableDriver() {
   if (t.disable) t.disable();
   if (t.target) FreeLibrary(t.target);
   t.target = nullptr;
+  t.disable = nullptr;
+  t.query = nullptr;
+  t.note = nullptr;
+  t.escape = nullptr;
+  t.enable_pdev = nullptr;
 }
 
 VPLAT_EXPORT BOOL APIENTRY DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {
   Tap& t = State();
-  return t.query ? t.query(mode, buffer, size, needed) : FALSE;
+  return LoadTarget(t) && t.query ? t.query(mode, buffer, size, needed) : FALSE;
 }
 
 VPLAT_EXPORT std::vector<vtap::Call> vtap_calls() {
