@@ -119,8 +119,10 @@ int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay) 
   StampSize box{w, h};
   StampPoint text_at{0, 0};
   if (overlay.frame == FrameKind::Rectangle || overlay.frame == FrameKind::Circle) {
+    // A font height given as a character height is negative; the pen is as
+    // wide either way.
     const float part = overlay.font.lfWeight == kBoldWeight ? kBoldPenPart : kPenPart;
-    pen = static_cast<float>(MulDiv(overlay.font.lfHeight, overlay.resolution, 72)) * part;
+    pen = static_cast<float>(std::abs(MulDiv(overlay.font.lfHeight, overlay.resolution, 72))) * part;
     if (!scope.Select(CreatePen(PS_SOLID, static_cast<int>(pen), overlay.colour))) return -1;
     LOGBRUSH hollow{BS_NULL, 0, 0};
     if (!scope.Select(CreateBrushIndirect(&hollow))) return -1;

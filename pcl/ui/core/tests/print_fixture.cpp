@@ -44,7 +44,7 @@ std::optional<int> FakeReceiver::Answer(ULONG code, std::span<const std::uint8_t
   if (code < 0x5000 || code > 0x51FF) return std::nullopt;
   if (failing.count(code)) return -1;
   switch (code) {
-    case 0x5001: return Give(frame, out);
+    case 0x5001: return Give(in.size() == 4 && in[0] == 1 ? frame_end_doc : frame, out);
     case 0x5002: return Give(settings, out);
     case 0x5005: return Take(settings, in, kSettingsBlock);
     case 0x500B: return Take(record, in, kRecord);

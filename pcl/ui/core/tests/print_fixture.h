@@ -29,7 +29,8 @@ struct FakeReceiver {
   Bytes settings;     // answered by 0x5002, replaced by 0x5005
   Bytes record;       // replaced by 0x500B
   Bytes annotation;   // kept from 0x5007, answered by 0x5006 with the positions and page
-  Bytes frame = Bytes(44, 0);  // answered by 0x5001
+  Bytes frame = Bytes(44, 0);          // answered by 0x5001 at ENDPAGE
+  Bytes frame_end_doc = Bytes(44, 0);  // and at ENDDOC
   std::array<std::uint16_t, 6> positions{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   std::uint16_t page = 1;
   std::uint32_t direct_fax = 0;
