@@ -5,6 +5,7 @@
 
 #include "byte_compare.h"
 #include "print_fixture.h"
+#include "vplat/kernel.h"
 #include "vplat/machine.h"
 
 namespace vorlui_test {
@@ -69,6 +70,51 @@ TEST_F(PrintEventsTest, AFailedEscapeOfTheHandOverFailsTheJobButTheBracketCloses
   ASSERT_NE(at, codes.end());
   EXPECT_EQ(std::vector<ULONG>(at, at + 4), (std::vector<ULONG>{0x500B, 0x5007, 0x5029, 0x5021}));
   EXPECT_BYTES_EQ(hex("01 00"), CallsOf(Calls(), 0x5021).back().in);
+}
+
+TEST_F(PrintEventsTest, TheAnnotationBlockCarriesTheJobsTexts) {
+  struct Case {
+    const char* date_order;
+    const char* date;  // UTF-16 bytes of the date field
+  };
+  // 2024-03-05 09:07 local time, in the user's date order.
+  const SYSTEMTIME now{2024, 3, 2, 5, 9, 7, 0, 0};
+  vplat::ScopedClock clock(now);
+  const Case cases[] = {
+      {"0", "30 00 33 00 2F 00 30 00 35 00 2F 00 32 00 30 00 32 00 34 00 00 00"},   // 03/05/2024
+      {"1", "30 00 35 00 2F 00 30 00 33 00 2F 00 32 00 30 00 32 00 34 00 00 00"},   // 05/03/2024
+      {"2", "32 00 30 00 32 00 34 00 2F 00 30 00 33 00 2F 00 30 00 35 00 00 00"},   // 2024/03/05
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date_order);
+    ASSERT_TRUE(vplat::set_machine_fact("DateOrder", c.date_order));
+    ClearCalls();
+    ASSERT_TRUE(MakeDc(JobDevmode({{"annotation_user", 1L}, {"annotation_owner", 1L}, {"annotation_document", 1L},
+                                   {"annotation_date", 1L}, {"annotation_time", 1L}})));
+    ASSERT_GT(PrintPages(1, u"Doc"), 0);
+    const Bytes block = CallsOf(Calls(), 0x5007).at(0).in;
+    ASSERT_EQ(block.size(), 768u);
+    const auto at = [&](std::size_t offset, std::size_t n) {
+      return Bytes(block.begin() + static_cast<long>(offset), block.begin() + static_cast<long>(offset + n));
+    };
+    EXPECT_BYTES_EQ(hex("01 00 00 00"), at(0, 4));
+    EXPECT_BYTES_EQ(hex("55 00 73 00 65 00 72 00 00 00"), at(16, 10));  // "User"
+    // "User\WORKSTATION" is 16 characters: within the owner's 31 bytes.
+    EXPECT_BYTES_EQ(hex("55 00 73 00 65 00 72 00 5C 00 57 00 4F 00 52 00 4B 00 53 00 54 00 41 00 54 00 49 00 4F 00"
+                        "4E 00 00 00"),
+                    at(144, 34));
+    EXPECT_BYTES_EQ(hex("44 00 6F 00 63 00 00 00"), at(208, 8));
+    EXPECT_BYTES_EQ(hex(c.date), at(732, 22));
+    EXPECT_BYTES_EQ(hex("30 00 39 00 3A 00 30 00 37 00 00 00 00 00"), at(754, 14));  // 09:07
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+}
+
+TEST_F(PrintEventsTest, WithoutAnnotationItemsTheBlockIsEmpty) {
+  ASSERT_GT(PrintPages(1), 0);
+  const Bytes block = CallsOf(Calls(), 0x5007).at(0).in;
+  EXPECT_EQ(block, Bytes(768, 0));
 }
 
 }  // namespace
