@@ -196,6 +196,8 @@ enum class DDMID : std::uint16_t {
   OtherSettingsChoice = 0x01C8,  // 456
   PublicFieldsLinked = 0x01C9,  // 457: dmDefaultSource and the input tray follow each other
   EdgeMode = 0x01CB,        // 459
+  EdgeLength1 = 0x01CC,     // 460: the first edge length, applying when 459 is 1
+  EdgeLength2 = 0x01CD,     // 461: the second one
   FlagWord3 = 0x01CE,       // 462: bits are settings 0x0541-0x0560
   MarginsInUserStore = 0x01CF,  // 463
 
