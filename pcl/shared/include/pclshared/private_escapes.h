@@ -49,10 +49,10 @@ constexpr int to_int(PrivateEscapeCode code) noexcept { return static_cast<int>(
 // Sizes of the fixed payloads.
 inline constexpr std::size_t kEscapeSettingsBlockBytes = 5368;
 inline constexpr std::size_t kEscapePrivateRecordBytes = 4472;
-inline constexpr std::size_t kEscapeFlagBytes = 4;        // the u32 of 0x5001, 0x5003, 0x5008, 0x5009, 0x502A, 0x502B
-inline constexpr std::size_t kEscapeBracketBytes = 2;     // the u16 of 0x5021
-inline constexpr std::size_t kEscapeRegionBytes = 2;      // the u16 of 0x5100
-inline constexpr std::size_t kEscapeOffsetBytes = 8;      // {i32 dx, i32 dy} of 0x5004
+inline constexpr std::size_t kEscapeFlagBytes = 4;     // the u32 of 0x5001, 0x5003, 0x5008, 0x5009, 0x502A, 0x502B
+inline constexpr std::size_t kEscapeBracketBytes = 2;  // the u16 of 0x5021
+inline constexpr std::size_t kEscapeRegionBytes = 2;   // the u16 of 0x5100
+inline constexpr std::size_t kEscapeOffsetBytes = 8;   // {i32 dx, i32 dy} of 0x5004
 
 // Values of the u32 and u16 inputs.
 inline constexpr std::uint32_t kOverlayAtEndPage = 0;
@@ -81,18 +81,18 @@ static_assert(kPageFrameAreaA + 4 * 4 == kPageFrameAreaB && kPageFrameAreaB + 4 
 inline constexpr std::size_t kAnnotationBlockItems = 6;  // user, owner, document, page number, date, time
 inline constexpr std::uint16_t kAnnotationItemOff = 0xFFFF;
 
-inline constexpr std::size_t kAnnotationPresent = 0;     // i32
-inline constexpr std::size_t kAnnotationPositions = 4;   // six u16
-inline constexpr std::size_t kAnnotationUser = 16;       // 64 units
+inline constexpr std::size_t kAnnotationPresent = 0;    // i32
+inline constexpr std::size_t kAnnotationPositions = 4;  // six u16
+inline constexpr std::size_t kAnnotationUser = 16;      // 64 units
 inline constexpr std::size_t kAnnotationUserChars = 64;
-inline constexpr std::size_t kAnnotationOwner = 144;     // 32 units: user name, '\', computer name
+inline constexpr std::size_t kAnnotationOwner = 144;  // 32 units: user name, '\', computer name
 inline constexpr std::size_t kAnnotationOwnerChars = 32;
 inline constexpr std::size_t kAnnotationDocument = 208;  // 261 units
 inline constexpr std::size_t kAnnotationDocumentChars = 261;
-inline constexpr std::size_t kAnnotationPage = 730;      // u16
-inline constexpr std::size_t kAnnotationDate = 732;      // 11 units
+inline constexpr std::size_t kAnnotationPage = 730;  // u16
+inline constexpr std::size_t kAnnotationDate = 732;  // 11 units
 inline constexpr std::size_t kAnnotationDateChars = 11;
-inline constexpr std::size_t kAnnotationTime = 754;      // 7 units
+inline constexpr std::size_t kAnnotationTime = 754;  // 7 units
 inline constexpr std::size_t kAnnotationTimeChars = 7;
 inline constexpr std::size_t kAnnotationBlockBytes = 768;
 static_assert(kAnnotationPositions + 2 * kAnnotationBlockItems <= kAnnotationUser);

@@ -10,8 +10,7 @@ VPLAT_EXPORT BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID re
 
 // The document events of a printer DC: 1 success, -1 failure, 0 for an event
 // that vorlui does not handle.
-VPLAT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
-                                  PVOID pvOut);
+VPLAT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
 
 // The spooler's DEVMODE conversion: mode CDM_CONVERT brings a DEVMODE to the
 // driver's current one, CDM_DRIVER_DEFAULT writes the driver's default.

@@ -43,12 +43,9 @@ struct Field {
 
 // The text field of each item; the page number has none.
 constexpr Field kFields[vorl::kAnnotationBlockItems] = {
-    {vorl::kAnnotationUser, vorl::kAnnotationUserChars},
-    {vorl::kAnnotationOwner, vorl::kAnnotationOwnerChars},
-    {vorl::kAnnotationDocument, vorl::kAnnotationDocumentChars},
-    {0, 0},
-    {vorl::kAnnotationDate, vorl::kAnnotationDateChars},
-    {vorl::kAnnotationTime, vorl::kAnnotationTimeChars},
+    {vorl::kAnnotationUser, vorl::kAnnotationUserChars},         {vorl::kAnnotationOwner, vorl::kAnnotationOwnerChars},
+    {vorl::kAnnotationDocument, vorl::kAnnotationDocumentChars}, {0, 0},
+    {vorl::kAnnotationDate, vorl::kAnnotationDateChars},         {vorl::kAnnotationTime, vorl::kAnnotationTimeChars},
 };
 
 bool Switch(const SettingsView& settings, unsigned item) {

@@ -15,8 +15,7 @@ using vorl::PrivateEscapeCode;
 
 // The bytes `in` (may be empty) with an output buffer `out` (may be empty):
 // true when ExtEscape answered more than 0.
-bool SendEscape(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in,
-                std::span<std::uint8_t> out = {});
+bool SendEscape(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out = {});
 // A little-endian u32 or u16 as the whole input.
 bool SendEscapeU32(HDC dc, PrivateEscapeCode code, std::uint32_t value, std::span<std::uint8_t> out = {});
 bool SendEscapeU16(HDC dc, PrivateEscapeCode code, std::uint16_t value);

@@ -88,8 +88,8 @@ int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
     info.placeholder_offset = 0;
     std::uint8_t* entry = t + vorl::kPjlTableHeadBytes + std::uint64_t{entry_size} * i;
     char* header = reinterpret_cast<char*>(entry + vorl::kPjlTableEntryLengthBytes);
-    const int length = BuildPjlJobHeader(model->model, model->base, &info, header,
-                                         entry_size - vorl::kPjlTableEntryLengthBytes);
+    const int length =
+        BuildPjlJobHeader(model->model, model->base, &info, header, entry_size - vorl::kPjlTableEntryLengthBytes);
     if (length < 0) {
       ResetJobRecordBuffers(job);
       return -1;
@@ -126,8 +126,7 @@ int SendJobSettings(HANDLE printer, HDC dc) {
   sent = SendEscape(dc, PrivateEscapeCode::WritePrivateRecord, job->record) && sent;
   sent = SendEscape(dc, PrivateEscapeCode::WriteAnnotation, job->annotation) && sent;
   sent = SendEscape(dc, PrivateEscapeCode::WriteJobIdentification, job->job_identification) && sent;
-  if (job->warning_shown != 0)
-    sent = SendEscapeU32(dc, PrivateEscapeCode::WarningShown, job->warning_shown) && sent;
+  if (job->warning_shown != 0) sent = SendEscapeU32(dc, PrivateEscapeCode::WarningShown, job->warning_shown) && sent;
   if (job->pjl_table)
     sent = SendEscape(dc, PrivateEscapeCode::PjlHeaderTable, {job->pjl_table.get(), job->pjl_table_bytes}) && sent;
   if (!sent) result = -1;

@@ -25,8 +25,8 @@ int CreateDevmodeForEvent(HANDLE printer, const DEVMODEW* application, ULONG out
 int HandleEvent(HANDLE printer, HDC dc, int event, ULONG in_size, PVOID in, ULONG out_size, PVOID out) {
   switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE: {
-      const auto* pre = in && in_size >= sizeof(DOCEVENT_CREATEDCPRE) ? static_cast<DOCEVENT_CREATEDCPRE*>(in)
-                                                                       : nullptr;
+      const auto* pre =
+          in && in_size >= sizeof(DOCEVENT_CREATEDCPRE) ? static_cast<DOCEVENT_CREATEDCPRE*>(in) : nullptr;
       if (CreateDevmodeForEvent(printer, pre ? pre->pdm : nullptr, out_size, out) == -1) return -1;
       return AddJobRecord(printer) ? 1 : -1;
     }

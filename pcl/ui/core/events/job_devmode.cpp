@@ -5,7 +5,6 @@
 
 #include "escapes/escape_sender.h"
 #include "events/job_events.h"
-#include "utilities/model_handle.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/model/model_context.h"
@@ -14,6 +13,7 @@
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "pclshared/handles.h"
+#include "utilities/model_handle.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -46,8 +46,7 @@ PageSetupBytes MakePageSetup(std::uint16_t paper, const std::uint16_t (&margins)
   return out;
 }
 
-int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store,
-                       std::uint16_t (&margins)[4]) {
+int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store, std::uint16_t (&margins)[4]) {
   for (std::uint16_t& m : margins) m = vorl::kPageSetupDefaultMargin;
   UniqueModel model(OpenModelDatabase(printer));
   if (!model) return -1;
@@ -114,8 +113,8 @@ int CreateJobDevmode(HANDLE printer, const DEVMODEW* application, DEVMODEW** out
   // Without the printer's DEVMODE in the block there is nothing to hand on.
   if (!info || !converted) return -1;
   if (!UpgradePrinterData(printer, record.get(), model.get())) return -1;
-  if (application && !MergeDevmodeSettings(model.get(), block.get(), application, DevmodeBytes(application),
-                                           record.get(), printer, 2))
+  if (application &&
+      !MergeDevmodeSettings(model.get(), block.get(), application, DevmodeBytes(application), record.get(), printer, 2))
     return -1;
   BuildJobDevmode(printer, block.get(), out);
   return 1;

@@ -38,8 +38,7 @@ PageSetupBytes MakePageSetup(std::uint16_t paper, const std::uint16_t (&margins)
 // the user's "Paper Margin" value when `use_user_store` is set and it exists,
 // else the printer's margin array, else 46 on each edge. 0, or -1 when the
 // model database cannot be opened.
-int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store,
-                       std::uint16_t (&margins)[4]);
+int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store, std::uint16_t (&margins)[4]);
 
 // DOCUMENTEVENT_STARTDOC: resets and activates the record, marks the job and
 // reads the graphics DLL's settings, names and identification, restores the

@@ -70,8 +70,8 @@ int ComputeFrameCorners(const StampPlacement& placement, FrameKind kind, StampSi
   const float q = pen / 2;
   StampPoint mapped{};
   if (kind == FrameKind::Rectangle) {
-    const StampPoint points[4] = {{q, q}, {q + box.width - pen, q}, {q + box.width - pen, q + box.height - pen},
-                                  {q, q + box.height - pen}};
+    const StampPoint points[4] = {
+        {q, q}, {q + box.width - pen, q}, {q + box.width - pen, q + box.height - pen}, {q, q + box.height - pen}};
     for (int i = 0; i < 4; ++i) {
       if (MapTiledPoint(&placement, &points[i], index, &mapped) != 0) return 0;
       corners[static_cast<std::size_t>(i)] = Truncated(mapped);

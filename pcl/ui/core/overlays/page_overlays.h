@@ -41,12 +41,12 @@ enum class FrameKind : std::uint16_t { None = 0, Rectangle = 1, Circle = 2 };
 // One overlay text as DrawOverlayText draws it.
 struct OverlayText {
   const WCHAR* text = u"";
-  LOGFONTW font{};           // lfHeight and lfWidth in points, lfEscapement in tenths of a degree
+  LOGFONTW font{};  // lfHeight and lfWidth in points, lfEscapement in tenths of a degree
   COLORREF colour = 0;
-  std::int32_t resolution = 0;   // dots per inch
-  std::uint16_t placement = 0;   // 0 repeated over the area; else aligned (bits 8-11 across, 0-3 down)
+  std::int32_t resolution = 0;  // dots per inch
+  std::uint16_t placement = 0;  // 0 repeated over the area; else aligned (bits 8-11 across, 0-3 down)
   FrameKind frame = FrameKind::None;
-  bool area_a = false;           // the logical page's area (else the output paper's)
+  bool area_a = false;  // the logical page's area (else the output paper's)
 };
 
 // Draws the text on the DC at every place the placement gives, telling the

@@ -23,16 +23,15 @@ std::u16string Utf16(const Bytes& b) {
 
 TEST_F(PrintEventsTest, AOnePageJobSendsItsEscapesInOrder) {
   ASSERT_GT(PrintPages(1, u"Order"), 0) << GetLastError();
-  const std::vector<ULONG> expected = {
-      // STARTDOC: the mark, the settings, the job identification, the
-      // direct-fax question, the settings with their extension
-      0x5020, 0x5002, 0x5028, 0x5009, 0x5005,
-      // STARTDOCPOST: the warning question, then the hand-over bracketed
-      0x502A, 0x5002, 0x5021, 0x5100, 0x5023, 0x5005, 0x500B, 0x5007, 0x5029, 0x5021,
-      // STARTPAGE: the page set-up
-      0x5002, 0x5010,
-      // ENDPAGE and ENDDOC: which overlays are due (none)
-      0x5001, 0x5001};
+  const std::vector<ULONG> expected = {// STARTDOC: the mark, the settings, the job identification, the
+                                       // direct-fax question, the settings with their extension
+                                       0x5020, 0x5002, 0x5028, 0x5009, 0x5005,
+                                       // STARTDOCPOST: the warning question, then the hand-over bracketed
+                                       0x502A, 0x5002, 0x5021, 0x5100, 0x5023, 0x5005, 0x500B, 0x5007, 0x5029, 0x5021,
+                                       // STARTPAGE: the page set-up
+                                       0x5002, 0x5010,
+                                       // ENDPAGE and ENDDOC: which overlays are due (none)
+                                       0x5001, 0x5001};
   EXPECT_EQ(Codes(), expected);
 }
 
@@ -81,16 +80,19 @@ TEST_F(PrintEventsTest, TheAnnotationBlockCarriesTheJobsTexts) {
   const SYSTEMTIME now{2024, 3, 2, 5, 9, 7, 0, 0};
   vplat::ScopedClock clock(now);
   const Case cases[] = {
-      {"0", "30 00 33 00 2F 00 30 00 35 00 2F 00 32 00 30 00 32 00 34 00 00 00"},   // 03/05/2024
-      {"1", "30 00 35 00 2F 00 30 00 33 00 2F 00 32 00 30 00 32 00 34 00 00 00"},   // 05/03/2024
-      {"2", "32 00 30 00 32 00 34 00 2F 00 30 00 33 00 2F 00 30 00 35 00 00 00"},   // 2024/03/05
+      {"0", "30 00 33 00 2F 00 30 00 35 00 2F 00 32 00 30 00 32 00 34 00 00 00"},  // 03/05/2024
+      {"1", "30 00 35 00 2F 00 30 00 33 00 2F 00 32 00 30 00 32 00 34 00 00 00"},  // 05/03/2024
+      {"2", "32 00 30 00 32 00 34 00 2F 00 30 00 33 00 2F 00 30 00 35 00 00 00"},  // 2024/03/05
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date_order);
     ASSERT_TRUE(vplat::set_machine_fact("DateOrder", c.date_order));
     ClearCalls();
-    ASSERT_TRUE(MakeDc(JobDevmode({{"annotation_user", 1L}, {"annotation_owner", 1L}, {"annotation_document", 1L},
-                                   {"annotation_date", 1L}, {"annotation_time", 1L}})));
+    ASSERT_TRUE(MakeDc(JobDevmode({{"annotation_user", 1L},
+                                   {"annotation_owner", 1L},
+                                   {"annotation_document", 1L},
+                                   {"annotation_date", 1L},
+                                   {"annotation_time", 1L}})));
     ASSERT_GT(PrintPages(1, u"Doc"), 0);
     const Bytes block = CallsOf(Calls(), 0x5007).at(0).in;
     ASSERT_EQ(block.size(), 768u);

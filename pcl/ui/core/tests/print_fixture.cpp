@@ -44,10 +44,14 @@ std::optional<int> FakeReceiver::Answer(ULONG code, std::span<const std::uint8_t
   if (code < 0x5000 || code > 0x51FF) return std::nullopt;
   if (failing.count(code)) return -1;
   switch (code) {
-    case 0x5001: return Give(in.size() == 4 && in[0] == 1 ? frame_end_doc : frame, out);
-    case 0x5002: return Give(settings, out);
-    case 0x5005: return Take(settings, in, kSettingsBlock);
-    case 0x500B: return Take(record, in, kRecord);
+    case 0x5001:
+      return Give(in.size() == 4 && in[0] == 1 ? frame_end_doc : frame, out);
+    case 0x5002:
+      return Give(settings, out);
+    case 0x5005:
+      return Take(settings, in, kSettingsBlock);
+    case 0x500B:
+      return Take(record, in, kRecord);
     case 0x5006: {
       if (annotation.size() != kAnnotation) return -1;
       Bytes answer = annotation;
@@ -55,14 +59,22 @@ std::optional<int> FakeReceiver::Answer(ULONG code, std::span<const std::uint8_t
       vbytes::store_u16(answer.data() + 730, page);
       return Give(answer, out);
     }
-    case 0x5007: return Take(annotation, in, kAnnotation);
-    case 0x5009: return GiveU32(direct_fax, out);
-    case 0x5010: return in.size() == 10 ? 1 : -1;
-    case 0x5028: return Give(identification, out);
-    case 0x5029: return in.size() == 12 ? 1 : -1;
-    case 0x502A: return out.size() == 4 ? GiveU32(shared_answer, out) : -1;
-    case 0x502B: return in.size() == 4 ? 1 : -1;
-    default: return 1;
+    case 0x5007:
+      return Take(annotation, in, kAnnotation);
+    case 0x5009:
+      return GiveU32(direct_fax, out);
+    case 0x5010:
+      return in.size() == 10 ? 1 : -1;
+    case 0x5028:
+      return Give(identification, out);
+    case 0x5029:
+      return in.size() == 12 ? 1 : -1;
+    case 0x502A:
+      return out.size() == 4 ? GiveU32(shared_answer, out) : -1;
+    case 0x502B:
+      return in.size() == 4 ? 1 : -1;
+    default:
+      return 1;
   }
 }
 

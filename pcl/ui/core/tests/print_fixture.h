@@ -26,9 +26,9 @@ using Bytes = std::vector<std::uint8_t>;
 // The private escapes answered as the graphics DLL answers them, with the
 // values a test sets.
 struct FakeReceiver {
-  Bytes settings;     // answered by 0x5002, replaced by 0x5005
-  Bytes record;       // replaced by 0x500B
-  Bytes annotation;   // kept from 0x5007, answered by 0x5006 with the positions and page
+  Bytes settings;                      // answered by 0x5002, replaced by 0x5005
+  Bytes record;                        // replaced by 0x500B
+  Bytes annotation;                    // kept from 0x5007, answered by 0x5006 with the positions and page
   Bytes frame = Bytes(44, 0);          // answered by 0x5001 at ENDPAGE
   Bytes frame_end_doc = Bytes(44, 0);  // and at ENDDOC
   std::array<std::uint16_t, 6> positions{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};

@@ -37,8 +37,9 @@ class PrintJobTest : public PrintFixture {
     vbytes::store_u32(size.data(), static_cast<std::uint32_t>(blob.size()));
     SetData((name + u"Size").c_str(), REG_DWORD, size);
     for (std::size_t i = 0, n = 1; i < blob.size(); i += 768, ++n)
-      SetData((name + vplat::from_utf8(std::to_string(n))).c_str(), REG_BINARY,
-              Bytes(blob.begin() + static_cast<long>(i), blob.begin() + static_cast<long>(std::min(blob.size(), i + 768))));
+      SetData(
+          (name + vplat::from_utf8(std::to_string(n))).c_str(), REG_BINARY,
+          Bytes(blob.begin() + static_cast<long>(i), blob.begin() + static_cast<long>(std::min(blob.size(), i + 768))));
   }
 };
 
@@ -129,7 +130,8 @@ TEST_F(PrintJobTest, AStoredJobsHeaderCarriesTheEncodedPasswordAndNoTraceHoldsTh
   ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"ScramblerKey", 0, REG_BINARY, scrambler, 4));
   RegCloseKey(key);
   // Trace every entry point.
-  std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\vorl.cfg")) << "[DEFAULT]\r\nLog=0x3\r\n";
+  std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\vorl.cfg"))
+      << "[DEFAULT]\r\nLog=0x3\r\n";
 
   // The job's settings extension as the model makes it, with the stored
   // job's password set the way outside tools set it: encoded on the way in.
@@ -152,7 +154,9 @@ TEST_F(PrintJobTest, AStoredJobsHeaderCarriesTheEncodedPasswordAndNoTraceHoldsTh
   dc_ = nullptr;
   ClearCalls();
 
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"job_mode", 1L}, {"job_user", std::string("alice")},
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"job_mode", 1L},
+                                 {"job_user", std::string("alice")},
                                  {"job_headers_from_ui", 1L}})));
   ASSERT_GT(PrintPages(1, u"Payroll"), 0);
   const auto tables = CallsOf(Calls(), 0x5025);

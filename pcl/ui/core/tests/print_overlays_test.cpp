@@ -70,9 +70,8 @@ TEST_F(PrintOverlaysTest, AnAlignedWatermarkOnThePageIsOneFramedText) {
   ASSERT_GT(PrintPages(1), 0);
   const auto lines = LogFrom("escape 0x5003");
   // On the logical page's own area an aligned text needs no offset.
-  EXPECT_EQ(Calls(lines), (std::vector<std::string>{"escape 0x5003", "DrvGetGlyphMode", "DrvTextOut",
-                                                    "DrvStrokePath", "escape 0x5003", "DrvSendPage",
-                                                    "escape 0x5001", "DrvEndDoc"}));
+  EXPECT_EQ(Calls(lines), (std::vector<std::string>{"escape 0x5003", "DrvGetGlyphMode", "DrvTextOut", "DrvStrokePath",
+                                                    "escape 0x5003", "DrvSendPage", "escape 0x5001", "DrvEndDoc"}));
   const auto brackets = CallsOf(PrintFixture::Calls(), 0x5003);
   ASSERT_EQ(brackets.size(), 2u);
   EXPECT_BYTES_EQ(hex("01 00 00 00"), brackets[0].in);
@@ -117,10 +116,8 @@ TEST_F(PrintOverlaysTest, AnnotationItemsAtOnePlaceAreOneText) {
   receiver_.frame = PageFrameBytes(false, false, true, kAreaA, kAreaB);
   receiver_.positions = {0x0101, 0x0101, 0x0101, 0x0303, 0xFFFF, 0xFFFF};
   receiver_.page = 4;
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
-                                 {"annotation_user", 1L},
-                                 {"annotation_document", 1L},
-                                 {"annotation_page", 1L}})));
+  ASSERT_TRUE(MakeDc(JobDevmode(
+      {{"paper", std::string("A4")}, {"annotation_user", 1L}, {"annotation_document", 1L}, {"annotation_page", 1L}})));
   ASSERT_GT(PrintPages(1, u"Minutes"), 0);
   const auto lines = LogFrom("escape 0x5008");
   std::vector<std::string> texts;
@@ -139,8 +136,10 @@ TEST_F(PrintOverlaysTest, AnnotationItemsAtOnePlaceAreOneText) {
 TEST_F(PrintOverlaysTest, AnUnfinishedSheetGetsOneMorePageAtTheEnd) {
   receiver_.frame_end_doc = PageFrameBytes(true, false, true, kAreaA, kAreaB);
   receiver_.positions = {0x0303, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"watermark_name", std::string("Draft")},
-                                 {"watermark_text", std::string("DRAFT")}, {"watermark_repeat", 1L},
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"watermark_name", std::string("Draft")},
+                                 {"watermark_text", std::string("DRAFT")},
+                                 {"watermark_repeat", 1L},
                                  {"annotation_user", 1L}})));
   ASSERT_GT(PrintPages(1), 0);
   // After the document's last page: the question, a page started, the
@@ -148,9 +147,10 @@ TEST_F(PrintOverlaysTest, AnUnfinishedSheetGetsOneMorePageAtTheEnd) {
   // question), then the document.
   std::vector<std::string> calls = Calls(LogFrom("DrvSendPage"));
   calls.erase(std::remove_if(calls.begin(), calls.end(),
-                             [](const std::string& c) { return c.rfind("DrvQuery", 0) == 0 || c == "escape 0x5004" || c == "DrvTextOut" ||
-                                                               c == "DrvGetGlyphMode" || c == "escape 0x5002" ||
-                                                               c == "escape 0x5010"; }),
+                             [](const std::string& c) {
+                               return c.rfind("DrvQuery", 0) == 0 || c == "escape 0x5004" || c == "DrvTextOut" ||
+                                      c == "DrvGetGlyphMode" || c == "escape 0x5002" || c == "escape 0x5010";
+                             }),
               calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{"DrvSendPage", "escape 0x5001", "DrvStartPage", "escape 0x5003",
                                              "escape 0x5003", "escape 0x5006", "escape 0x5008", "escape 0x5008",

@@ -14,9 +14,9 @@
 
 namespace {
 
+using vorlui::AnnotationItem;
 using vtest::Bytes;
 using vtest::hex;
-using vorlui::AnnotationItem;
 
 // The bytes of a block from `offset` on, `n` of them.
 Bytes Slice(const vorlui::AnnotationBytes& block, std::size_t offset, std::size_t n) {
@@ -72,10 +72,10 @@ TEST(AnnotationBlock, ReadsWhatTheGraphicsDllAnswers) {
 }
 
 TEST(PageFrame, ReadsFlagsAndBothAreas) {
-  const Bytes bytes = hex(
-      "00 00 00 00  01 00 00 00  01 00 00 00"  // sheet, page, annotation due
-      "00 00 C8 42  00 00 48 43  00 00 7A 44  00 00 AF 44"  // area A: 100, 200, 1000, 1400
-      "00 00 00 00  00 00 00 00  00 80 9B 44  00 80 DB 44");  // area B: 0, 0, 1244, 1756
+  const Bytes bytes =
+      hex("00 00 00 00  01 00 00 00  01 00 00 00"                 // sheet, page, annotation due
+          "00 00 C8 42  00 00 48 43  00 00 7A 44  00 00 AF 44"    // area A: 100, 200, 1000, 1400
+          "00 00 00 00  00 00 00 00  00 80 9B 44  00 80 DB 44");  // area B: 0, 0, 1244, 1756
   vorlui::PageFrame frame;
   ASSERT_TRUE(vorlui::ReadPageFrame(bytes, frame));
   EXPECT_EQ(frame.sheet_due, 0);
@@ -105,7 +105,7 @@ TEST(FormatIntegers, FillsOnlyIntegerDirectives) {
       {u"%d h %d", {12, 30}, u"12 h 30"},
       {u"%3d%%", {7}, u"  7%"},
       {u"%d", {2024}, u"2024"},
-      {u"%s", {1}, u""},          // a text directive would read what was not given
+      {u"%s", {1}, u""},           // a text directive would read what was not given
       {u"%d:%d:%d", {1, 2}, u""},  // more directives than values
       {u"%02x", {1}, u""},
       {u"50%", {}, u""},

@@ -66,12 +66,9 @@ TEST(NumberText, FixedPointTexts) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {2, true, 0x40, -1234, u"-12.34"},
-      {2, false, 0x40, 5, u"0.05"},
-      {1, true, 0x140, 120, u"12"},
-      {1, true, 0x140, 125, u"12.5"},
-      {3, false, 0x40, -1, u"4294967.295"},  // unsigned: the bits as they stand
-      {2, true, 0x100, 100, u""},            // 0x40 is required
+      {2, true, 0x40, -1234, u"-12.34"}, {2, false, 0x40, 5, u"0.05"},         {1, true, 0x140, 120, u"12"},
+      {1, true, 0x140, 125, u"12.5"},    {3, false, 0x40, -1, u"4294967.295"},  // unsigned: the bits as they stand
+      {2, true, 0x100, 100, u""},                                               // 0x40 is required
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -88,11 +85,20 @@ TEST(NumberText, ParsesOnlyWholeSignedDecimalNumbersOfThirtyTwoBits) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {"0", true, 0},           {"+12", true, 12},         {"-0", true, 0},
-      {"-2147483648", true, INT_MIN}, {"4294967295", true, -1}, {"0000000042", true, 42},
-      {"4294967296", false, 0}, {"-2147483649", false, 0}, {"12345678901", false, 0},
-      {"12a", false, 0},        {"", false, 0},            {"+", false, 0},
-      {" 1", false, 0},         {"1.5", false, 0},
+      {"0", true, 0},
+      {"+12", true, 12},
+      {"-0", true, 0},
+      {"-2147483648", true, INT_MIN},
+      {"4294967295", true, -1},
+      {"0000000042", true, 42},
+      {"4294967296", false, 0},
+      {"-2147483649", false, 0},
+      {"12345678901", false, 0},
+      {"12a", false, 0},
+      {"", false, 0},
+      {"+", false, 0},
+      {" 1", false, 0},
+      {"1.5", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -122,10 +128,10 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
   const Case cases[] = {
       {DDMID::FrontShift, vorlui::kToDisplay, 15, 1, 150},
       {DDMID::WatermarkAngle, vorlui::kToStored, 455, 1, 45},
-      {DDMID::CyanBalanceLight, vorlui::kToDisplay, -3, 1, 1},        // base 1
+      {DDMID::CyanBalanceLight, vorlui::kToDisplay, -3, 1, 1},  // base 1
       {DDMID::CyanBalanceLight, vorlui::kToDisplay, 2, 1, 32},
-      {DDMID::CyanBalanceMiddle, vorlui::kToDisplay, 0, 1, 0x800},    // base 0x100
-      {DDMID::CyanBalanceDark, vorlui::kToDisplay, -4, 1, 0x8000},    // below -3: half the base
+      {DDMID::CyanBalanceMiddle, vorlui::kToDisplay, 0, 1, 0x800},  // base 0x100
+      {DDMID::CyanBalanceDark, vorlui::kToDisplay, -4, 1, 0x8000},  // below -3: half the base
       {DDMID::MagentaBalanceMiddle, vorlui::kToStored, 0x800, 1, 0},
       {DDMID::MagentaBalanceMiddle, vorlui::kToStored, 0x80, 1, -4},  // below the base
       {DDMID::YellowBalanceLight, vorlui::kToStored, 5, 1, 0},        // the first doubling that reaches it
@@ -288,15 +294,15 @@ TEST_F(ResourceTextTest, TypedTextsAgainstTheCharacterTables) {
   };
   const Case cases[] = {
       {u"Abc12", 0, true},
-      {u"Ab-c", 0, false},           // not in a single-byte range
-      {u"box", 0, false},            // a forbidden byte
-      {u"\u3042", 0, true},          // 82A0 in 932
-      {u"\u30FB", 0, false},         // 8145, forbidden
-      {u"\uFF21", 0, true},          // 8260
+      {u"Ab-c", 0, false},    // not in a single-byte range
+      {u"box", 0, false},     // a forbidden byte
+      {u"\u3042", 0, true},   // 82A0 in 932
+      {u"\u30FB", 0, false},  // 8145, forbidden
+      {u"\uFF21", 0, true},   // 8260
       {u"", 0, false},
       {u"", 0x200, true},
-      {u"  ", 0x100, false},         // blanks only
-      {u"\u3000 ", 0x100, false},    // with the double-byte blank 8140
+      {u"  ", 0x100, false},       // blanks only
+      {u"\u3000 ", 0x100, false},  // with the double-byte blank 8140
       {u"\u3000a", 0x100, true},
   };
   for (const Case& c : cases) {
@@ -313,9 +319,13 @@ TEST_F(ResourceTextTest, AnsiLengthsNeverSplitACharacter) {
   std::u16string text = u"a\u3042\u3044b";
   vorlui::TruncateAnsiBytes(4, text);
   EXPECT_EQ(text, u"a\u3042");  // the second double-byte character would need bytes 4 and 5
-  std::string ansi = "a*\x82\x2A" "b*";  // 822A is one double-byte character
+  std::string ansi =
+      "a*\x82\x2A"
+      "b*";  // 822A is one double-byte character
   vorlui::RemoveCharacters(ansi, "*");
-  EXPECT_EQ(ansi, "a\x82\x2A" "b");
+  EXPECT_EQ(ansi,
+            "a\x82\x2A"
+            "b");
 }
 
 TEST_F(ResourceTextTest, DirectoriesAndTheMachineRegistry) {

@@ -22,12 +22,12 @@ void TruncateAnsiBytes(std::size_t count, std::u16string& text);
 void RemoveCharacters(std::string& text, std::string_view set);
 
 // Flags of StripQuoteText and ValidateInputText.
-inline constexpr std::uint32_t kTextLeadingCheck = 0x1;       // look at the leading characters
-inline constexpr std::uint32_t kTextDropLeading = 0x10;       // a leading character is removed
-inline constexpr std::uint32_t kTextRefuseLeading = 0x20;     // or makes the text invalid
-inline constexpr std::uint32_t kTextQuoteCheck = 0x40;        // at most one quote character, removed
-inline constexpr std::uint32_t kTextRefuseBlanks = 0x100;     // a text of blanks only is refused
-inline constexpr std::uint32_t kTextEmptyAllowed = 0x200;     // an empty text is valid; no limit after a quote
+inline constexpr std::uint32_t kTextLeadingCheck = 0x1;    // look at the leading characters
+inline constexpr std::uint32_t kTextDropLeading = 0x10;    // a leading character is removed
+inline constexpr std::uint32_t kTextRefuseLeading = 0x20;  // or makes the text invalid
+inline constexpr std::uint32_t kTextQuoteCheck = 0x40;     // at most one quote character, removed
+inline constexpr std::uint32_t kTextRefuseBlanks = 0x100;  // a text of blanks only is refused
+inline constexpr std::uint32_t kTextEmptyAllowed = 0x200;  // an empty text is valid; no limit after a quote
 
 // With 0x1: a text that starts with one of the two leading characters of
 // strings 9239 and 9240 loses it (0x10) or is refused (0x20). With 0x40: a
@@ -52,7 +52,6 @@ struct CharacterTables {
 // allowed range (when ranges are given) and not forbidden; an empty text
 // only with 0x200; with 0x100 not blanks only (isspace or the double-byte
 // blank of string 9236). With 0x1 or 0x40 StripQuoteText runs first.
-bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags,
-                       std::size_t limit);
+bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags, std::size_t limit);
 
 }  // namespace vorlui

@@ -31,8 +31,8 @@ void AppendStringBounded(std::u16string& text, std::u16string_view addition, std
 
 void CreateDirectoryPath(const std::u16string& path) {
   const std::size_t first = path.find(u'\\');
-  for (std::size_t at = first == std::u16string::npos ? first : path.find(u'\\', first + 1);
-       at != std::u16string::npos; at = path.find(u'\\', at + 1))
+  for (std::size_t at = first == std::u16string::npos ? first : path.find(u'\\', first + 1); at != std::u16string::npos;
+       at = path.find(u'\\', at + 1))
     CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
   CreateDirectoryW(path.c_str(), nullptr);
 }

@@ -68,9 +68,12 @@ bool SyncResolutionWithColourMode(const SettingsView& settings, const ModelFeatu
   } else {
     const SettingResult<std::uint32_t> choice = settings.Unsigned(DDMID::ColorSettingsChoice);
     if (!choice) return true;
-    if (*choice == 257 || *choice == 776 || *choice == 1025) dpi = 600;
-    else if (*choice == 264) dpi = 300;
-    else return true;
+    if (*choice == 257 || *choice == 776 || *choice == 1025)
+      dpi = 600;
+    else if (*choice == 264)
+      dpi = 300;
+    else
+      return true;
   }
   return SetResolutionSettings(settings, dpi);
 }

@@ -39,8 +39,7 @@ bool SetResolutionSettings(const SettingsView& settings, std::uint16_t dpi);
 // setting 443 is set) 300 dpi when settings 5186 and 5187 are both 0, else
 // 600; for any other setting 600 when setting 271 is 257, 776 or 1025, 300
 // when it is 264. True when nothing was to be done or the write succeeded.
-bool SyncResolutionWithColourMode(const SettingsView& settings, const ModelFeatureBits& features,
-                                  vorl::DDMID changed);
+bool SyncResolutionWithColourMode(const SettingsView& settings, const ModelFeatureBits& features, vorl::DDMID changed);
 
 // A margin record: four i32 margins at positions 0 to 3.
 struct MarginRecord {

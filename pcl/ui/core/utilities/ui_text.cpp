@@ -63,8 +63,8 @@ int FormatResourceString(WCHAR* out, int capacity, UINT id, const ULONG_PTR* arg
 
 int ShowResourceMessageBox(HWND window, int caption_id, const WCHAR* caption, UINT type, int text_id,
                            const WCHAR* text) {
-  const std::u16string caption_text =
-      caption_id == kGivenText ? std::u16string(caption ? caption : u"") : ResourceString(static_cast<UINT>(caption_id));
+  const std::u16string caption_text = caption_id == kGivenText ? std::u16string(caption ? caption : u"")
+                                                               : ResourceString(static_cast<UINT>(caption_id));
   const std::u16string body =
       text_id == kGivenText ? std::u16string(text ? text : u"") : ResourceString(static_cast<UINT>(text_id));
   if ((caption_id != kGivenText && caption_text.empty()) || body.empty()) return -1;
@@ -191,7 +191,7 @@ int GetValueDecimals(DDMID setting, int unit, int& decimals) {
   }
   if (setting == DDMID::EdgeLength1 || setting == DDMID::EdgeLength2 ||
       (id >= vorl::to_u16(vorl::original_custom_size(0)) &&
-                                 id <= vorl::to_u16(vorl::original_custom_size(vorl::kOriginalCustomSizes - 1)))) {
+       id <= vorl::to_u16(vorl::original_custom_size(vorl::kOriginalCustomSizes - 1)))) {
     decimals = us + 1;
     return 1;
   }

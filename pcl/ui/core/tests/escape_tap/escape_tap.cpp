@@ -60,7 +60,8 @@ ULONG APIENTRY TapEscape(SURFOBJ* pso, ULONG code, ULONG cj_in, PVOID pv_in, ULO
                   static_cast<unsigned>(cj_in), *answer);
     t.note(line);
   }
-  if (pv_out) call.out.assign(static_cast<const std::uint8_t*>(pv_out), static_cast<const std::uint8_t*>(pv_out) + cj_out);
+  if (pv_out)
+    call.out.assign(static_cast<const std::uint8_t*>(pv_out), static_cast<const std::uint8_t*>(pv_out) + cj_out);
   std::lock_guard g(t.lock);
   t.calls.push_back(std::move(call));
   return static_cast<ULONG>(*answer);

@@ -27,8 +27,8 @@ struct Call {
 };
 
 // Answers an escape in place of the graphics DLL; nullopt lets it through.
-using Handler = std::function<std::optional<int>(ULONG code, std::span<const std::uint8_t> in,
-                                                 std::span<std::uint8_t> out)>;
+using Handler =
+    std::function<std::optional<int>(ULONG code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out)>;
 
 // The exports, found by name in the loaded tap.
 using CallsFn = std::vector<Call> (*)();
