@@ -102,6 +102,7 @@ void PrintFixture::SetUp() {
   package_.files.push_back({VORLUI_TEST_VORLUI, "", "vorlui.dll"});
   package_.files.push_back({VORLUI_TEST_TAP, "", "vescapetap.dll"});
   package_.files.push_back({VORLUI_TEST_RECORDER, "", "vrecord.dll"});
+  AdjustPackage(package_);
   ASSERT_TRUE(vplat::set_machine_fact("vtap.target", target_));
   ASSERT_TRUE(runner::install_package(package_, error)) << error;
   printer_ = vplat::from_utf8(package_.printer);

@@ -53,6 +53,8 @@ class PrintFixture : public ::testing::Test {
   explicit PrintFixture(const char* target = "vrecord.dll");
   void SetUp() override;
   void TearDown() override;
+  // Changes the package before it is installed.
+  virtual void AdjustPackage(runner::Package&) {}
 
   // The application's DEVMODE with driver settings by the package's names
   // (and the public ones by theirs).
