@@ -160,7 +160,7 @@ TEST_F(XLWriterTest, RightAngleTransformsBecomeRotations) {
     const char* comment;
   } cases[] = {
       {2, 0, 0, 3, "00 00", nullptr},      {-2, 0, 0, -3, "B4 00", nullptr}, {0, 1, -1, 0, "0E 01", nullptr},
-      {0, 1, 1, 0, "5A 00", "MIRROR!!!"},  {1, 0, 0, -1, "00 00", "MIRROR!!!"}, {1, 1, 0, 1, "00 00", "CTM!!!"},
+      {0, 1, 1, 0, "5A 00", "MIRROR!!!"},  {1, 0, 0, -1, "00 00", "MIRROR!!!"}, {1, 1, 0, 1, "C6 FF", "CTM!!!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) + " " +
@@ -188,11 +188,20 @@ TEST(XLFastHypot, ThreeRoundsGiveSinglePrecision) {
   EXPECT_FLOAT_EQ(1.11803399f, FastHypot(0.5f, 1.0f));
 }
 
-TEST_F(XLWriterTest, ShearedTransformUsesHypotScales) {
+// A sheared transform goes out as the rotation and scales of its polar
+// form, which stretch a pen as the transform does: x goes to (3, 4), y to
+// (0, 1); the longer axis has the length 5.0645 and lies 54 degrees from x
+// toward y, the shorter one 0.5924 (their product is the determinant, 3).
+TEST_F(XLWriterTest, ShearedTransformGoesOutInItsPolarForm) {
   ASSERT_EQ(0, XLSetPageTransform(w(), 3, 4, 0, 1, 0, 0));
-  const vtest::Bytes got = Take();
-  // ... SetPageScale (5, 1) closes the sequence.
-  EXPECT_BYTES_EQ(hex("D5 00 00 A0 40 00 00 80 3F F8 2B 77"), std::span(got).last(12));
+  EXPECT_BYTES_EQ(hex(R"(
+      C8 C0 06 43 54 4D 21 21 21 F8 81 47            # Comment "CTM!!!"
+      74                                             # SetPageDefaultCTM
+      D3 00 00 00 00 F8 2A 75                        # SetPageOrigin (0, 0)
+      C3 CA FF F8 29 76                              # SetPageRotation -54
+      D5 58 10 A2 40 D9 A4 17 3F F8 2B 77            # SetPageScale (5.0645, 0.5924)
+  )"),
+                  Take());
 }
 
 TEST_F(XLWriterTest, FailedCommentDoesNotCountButTheStepsStillNeedTheSink) {

@@ -146,7 +146,7 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
   int decimals = -1;
   EXPECT_EQ(vorlui::GetValueDecimals(DDMID::BackShift, 1, decimals), 1);
   EXPECT_EQ(decimals, 1);
-  EXPECT_EQ(vorlui::GetValueDecimals(DDMID::EdgeLength2, 0, decimals), 1);
+  EXPECT_EQ(vorlui::GetValueDecimals(DDMID::EdgeShift2, 0, decimals), 1);
   EXPECT_EQ(decimals, 1);
   EXPECT_EQ(vorlui::GetValueDecimals(vorl::original_custom_size(3), 1, decimals), 1);
   EXPECT_EQ(decimals, 2);

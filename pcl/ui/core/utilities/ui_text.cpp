@@ -189,7 +189,7 @@ int GetValueDecimals(DDMID setting, int unit, int& decimals) {
     decimals = us;
     return 1;
   }
-  if (setting == DDMID::EdgeLength1 || setting == DDMID::EdgeLength2 ||
+  if (setting == DDMID::EdgeShift1 || setting == DDMID::EdgeShift2 ||
       (id >= vorl::to_u16(vorl::original_custom_size(0)) &&
        id <= vorl::to_u16(vorl::original_custom_size(vorl::kOriginalCustomSizes - 1)))) {
     decimals = us + 1;
