@@ -97,7 +97,7 @@ void PrintFixture::SetUp() {
   package_.graphics = "vescapetap.dll";
   package_.ui = "vorlui.dll";
   std::erase_if(package_.files, [](const runner::PackageFile& f) {
-    return f.to == "vorlui.dll" || f.to == "vescapetap.dll" || f.to == "vrecord.dll" || f.to == "vorltestui.dll";
+    return f.to == "vorlui.dll" || f.to == "vescapetap.dll" || f.to == "vrecord.dll";
   });
   package_.files.push_back({VORLUI_TEST_VORLUI, "", "vorlui.dll"});
   package_.files.push_back({VORLUI_TEST_TAP, "", "vescapetap.dll"});
