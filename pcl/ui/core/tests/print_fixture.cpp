@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
@@ -158,13 +160,16 @@ HDC PrintFixture::MakeDc(const Bytes& devmode) {
   return dc_;
 }
 
-int PrintFixture::PrintPages(int pages, const char16_t* title) {
+int PrintFixture::PrintPages(int pages, const char16_t* title, bool marked) {
   if (!dc_ && !MakeDc()) return -1;
   DOCINFOW di{sizeof(DOCINFOW), title, nullptr, nullptr, 0};
   const int job = StartDocW(dc_, &di);
   if (job <= 0) return -1;
-  for (int i = 0; i < pages; ++i)
-    if (StartPage(dc_) <= 0 || EndPage(dc_) <= 0) return -1;
+  for (int i = 0; i < pages; ++i) {
+    if (StartPage(dc_) <= 0) return -1;
+    if (marked && !Rectangle(dc_, 0, 0, 20, 20)) return -1;
+    if (EndPage(dc_) <= 0) return -1;
+  }
   return EndDoc(dc_) > 0 ? job : -1;
 }
 
@@ -175,7 +180,8 @@ std::vector<vtap::Call> PrintFixture::Calls() const {
 
 std::vector<ULONG> PrintFixture::Codes() const {
   std::vector<ULONG> codes;
-  for (const vtap::Call& c : Calls()) codes.push_back(c.code);
+  for (const vtap::Call& c : Calls())
+    if (c.code != vtap::kTextOut) codes.push_back(c.code);
   return codes;
 }
 
@@ -187,6 +193,69 @@ std::string PrintFixture::RecorderLog() const {
   HMODULE recorder = GetModuleHandleW(u"vrecord.dll");
   auto log = recorder ? reinterpret_cast<const char* (*)()>(GetProcAddress(recorder, "vrec_log")) : nullptr;
   return log ? log() : std::string();
+}
+
+void PrintFixture::SetData(const char16_t* name, DWORD type, const Bytes& bytes) {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(printer_.data(), &h, &all));
+  EXPECT_EQ(ERROR_SUCCESS, SetPrinterDataW(h, const_cast<LPWSTR>(name), type, const_cast<BYTE*>(bytes.data()),
+                                           static_cast<DWORD>(bytes.size())));
+  ClosePrinter(h);
+}
+
+void PrintFixture::SetChunked(const std::u16string& name, const Bytes& blob) {
+  Bytes size(4);
+  vbytes::store_u32(size.data(), static_cast<std::uint32_t>(blob.size()));
+  SetData((name + u"Size").c_str(), REG_DWORD, size);
+  for (std::size_t i = 0, n = 1; i < blob.size(); i += 768, ++n)
+    SetData((name + vplat::from_utf8(std::to_string(n))).c_str(), REG_BINARY,
+            Bytes(blob.begin() + static_cast<long>(i), blob.begin() + static_cast<long>(std::min(blob.size(), i + 768))));
+}
+
+void PrintFixture::TraceOn() {
+  std::ofstream(*vplat::map_path(InDriverDirectory(u"vorl.cfg"))) << "[DEFAULT]\r\nLog=0x3\r\n";
+}
+
+std::string PrintFixture::ReadMachineFile(const std::u16string& path) {
+  std::ifstream in(vplat::map_path(path).value_or(""), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PrintFixture::UseKnownScramblerKey() {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Hako Vimla\\KV Printer Driver Data", 0,
+                                           nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  const BYTE scrambler[4] = {1, 2, 3, 4};
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"ScramblerKey", 0, REG_BINARY, scrambler, 4));
+  RegCloseKey(key);
+}
+
+void PrintFixture::SaveExtensionWithPassword(const char* password) {
+  const auto written = CallsOf(Calls(), 0x5005);
+  ASSERT_FALSE(written.empty());
+  Bytes block = written.back().in, record(kRecord, 0);
+  ASSERT_EQ(block.size(), kSettingsBlock);
+  // vorldata's context for outside tools: the block and the record at fixed places.
+  std::array<std::uint8_t, 544> context{};
+  std::uint8_t* block_at = block.data();
+  std::uint8_t* record_at = record.data();
+  std::memcpy(context.data() + 528, &block_at, sizeof block_at);
+  std::memcpy(context.data() + 536, &record_at, sizeof record_at);
+  HMODULE data = LoadLibraryW(InDriverDirectory(u"vorldata.dll").c_str());
+  auto set_text = data ? reinterpret_cast<int (*)(void*, WORD, const CHAR*, DWORD)>(
+                             GetProcAddress(data, "DMA_SetStringData"))
+                       : nullptr;
+  ASSERT_NE(set_text, nullptr);
+  // The stored job's password, an encoded text of the settings extension.
+  EXPECT_EQ(set_text(context.data(), 0x9005, password, static_cast<DWORD>(std::strlen(password) + 1)), 1);
+  FreeLibrary(data);
+  // "N_Dev": the tag "NDEV001" in 16 bytes, version 0x5010, size 3836, the
+  // extension; "TMBInfo": its tag and size 0.
+  Bytes ndev = {0x4E, 0, 0x44, 0, 0x45, 0, 0x56, 0, 0x30, 0, 0x30, 0, 0x31, 0, 0, 0, 0x10, 0x50, 0, 0, 0xFC, 0x0E, 0, 0};
+  ndev.insert(ndev.end(), block.begin() + kDevmode, block.end());
+  SetChunked(u"N_Dev", ndev);
+  SetChunked(u"TMBInfo", Bytes{0x54, 0, 0x4D, 0, 0x42, 0, 0x49, 0, 0x4E, 0, 0x46, 0, 0x4F, 0, 0, 0, 0, 0, 0, 0});
 }
 
 std::vector<vtap::Call> CallsOf(const std::vector<vtap::Call>& calls, ULONG code) {

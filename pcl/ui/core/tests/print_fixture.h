@@ -61,15 +61,34 @@ class PrintFixture : public ::testing::Test {
   Bytes JobDevmode(const std::map<std::string, runner::SettingValue>& settings);
   // A printer DC with that DEVMODE (none: the printer's own).
   HDC MakeDc(const Bytes& devmode = {});
-  // A document of `pages` empty pages; the job id, or -1 when a step failed.
-  int PrintPages(int pages, const char16_t* title = u"Test job");
+  // A document of `pages` pages, empty or (`marked`) with a small black
+  // square in the corner; the job id, or -1 when a step failed.
+  int PrintPages(int pages, const char16_t* title = u"Test job", bool marked = false);
 
-  // The escapes the tap recorded since the last clear; only the codes.
+  // The escapes and text calls the tap recorded since the last clear; the
+  // codes of the escapes alone.
   std::vector<vtap::Call> Calls() const;
   std::vector<ULONG> Codes() const;
   void ClearCalls() const;
   // The recording DLL's log.
   std::string RecorderLog() const;
+
+  // Sets a printer-data value of the printer, and a blob as chunked printer
+  // data ("<name>Size" and chunks of 768 bytes "<name>1", "<name>2", ...).
+  void SetData(const char16_t* name, DWORD type, const Bytes& bytes);
+  void SetChunked(const std::u16string& name, const Bytes& blob);
+  // Turns the trace log of the driver's DLLs on (entry and exit lines).
+  void TraceOn();
+  // The contents of a file of the machine; empty when it is missing.
+  static std::string ReadMachineFile(const std::u16string& path);
+  // A known scrambler key for secret texts, so that tests can write their
+  // encoded forms out: 01 02 03 04.
+  void UseKnownScramblerKey();
+  // Makes the settings extension that the last job wrote with 0x5005 the
+  // printer's saved one (printer data "N_Dev" and an empty "TMBInfo"), with
+  // the stored job's password set as outside tools set it: through vorldata,
+  // which keeps it encoded.
+  void SaveExtensionWithPassword(const char* password);
   // Answers the escapes from now on with the fake receiver; off, they go on
   // to the graphics DLL.
   void UseFakeReceiver(bool on);

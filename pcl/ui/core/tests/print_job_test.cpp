@@ -3,10 +3,6 @@
 // password, the shared-printer warning, and a reset before the document.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
 #include "byte_compare.h"
 #include "print_fixture.h"
 #include "vplat/bytes.h"
@@ -18,30 +14,7 @@ namespace {
 
 using vtest::hex;
 
-class PrintJobTest : public PrintFixture {
- protected:
-  // Sets a printer-data value of the package's printer.
-  void SetData(const char16_t* name, DWORD type, const Bytes& bytes) {
-    HANDLE h = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(printer_.data(), &h, &all));
-    EXPECT_EQ(ERROR_SUCCESS, SetPrinterDataW(h, const_cast<LPWSTR>(name), type, const_cast<BYTE*>(bytes.data()),
-                                             static_cast<DWORD>(bytes.size())));
-    ClosePrinter(h);
-  }
-
-  // A blob stored as chunked printer data: "<name>Size" and chunks of 768
-  // bytes "<name>1", "<name>2", ...
-  void SetChunked(const std::u16string& name, const Bytes& blob) {
-    Bytes size(4);
-    vbytes::store_u32(size.data(), static_cast<std::uint32_t>(blob.size()));
-    SetData((name + u"Size").c_str(), REG_DWORD, size);
-    for (std::size_t i = 0, n = 1; i < blob.size(); i += 768, ++n)
-      SetData(
-          (name + vplat::from_utf8(std::to_string(n))).c_str(), REG_BINARY,
-          Bytes(blob.begin() + static_cast<long>(i), blob.begin() + static_cast<long>(std::min(blob.size(), i + 768))));
-  }
-};
+class PrintJobTest : public PrintFixture {};
 
 TEST_F(PrintJobTest, WithPaperMarginsTheJobDevmodeCarriesThePageSetup) {
   // The printer's margin array: A4 (9) with stored margins a=11, b=22, c=33, d=44.
@@ -104,52 +77,14 @@ TEST_F(PrintJobTest, ASharedLocalPrinterShowsNoWarning) {
   EXPECT_EQ(CallsOf(Calls(), 0x502A).size(), 1u);
 }
 
-// The data-access context of vorldata's functions for outside tools: the
-// settings block and the record at fixed places.
-struct DmaContext {
-  std::array<std::uint8_t, 544> bytes{};
-  DmaContext(std::uint8_t* block, std::uint8_t* record) {
-    std::memcpy(bytes.data() + 528, &block, sizeof block);
-    std::memcpy(bytes.data() + 536, &record, sizeof record);
-  }
-};
-
-std::string ReadMachineFile(const std::u16string& path) {
-  const auto host = vplat::map_path(path);
-  std::ifstream in(host.value_or(""), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(PrintJobTest, AStoredJobsHeaderCarriesTheEncodedPasswordAndNoTraceHoldsThePlainOne) {
   // A known key, so that the encoded form can be written out here: "7391"
   // XOR 01 02 03 04 is "61:5", in Base64 "NjE6NQ==".
-  HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Hako Vimla\\KV Printer Driver Data", 0,
-                                           nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-  const BYTE scrambler[4] = {1, 2, 3, 4};
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"ScramblerKey", 0, REG_BINARY, scrambler, 4));
-  RegCloseKey(key);
-  // Trace every entry point.
-  std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\vorl.cfg"))
-      << "[DEFAULT]\r\nLog=0x3\r\n";
-
-  // The job's settings extension as the model makes it, with the stored
-  // job's password set the way outside tools set it: encoded on the way in.
+  UseKnownScramblerKey();
+  TraceOn();
+  // The job's settings extension as the model makes it, with the password.
   ASSERT_GT(PrintPages(1, u"Defaults"), 0);
-  Bytes block = receiver_.settings, record(4472, 0);
-  ASSERT_EQ(block.size(), 5368u);
-  HMODULE data = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorldata.dll").c_str());
-  auto set_text = reinterpret_cast<int (*)(void*, WORD, const CHAR*, DWORD)>(GetProcAddress(data, "DMA_SetStringData"));
-  ASSERT_NE(set_text, nullptr);
-  DmaContext context(block.data(), record.data());
-  ASSERT_EQ(set_text(context.bytes.data(), 0x9005, "7391", 5), 1);
-  FreeLibrary(data);
-  // The printer's stored settings extension ("N_Dev": the 24-byte header and
-  // the 3836 bytes) with an empty "TMBInfo".
-  const Bytes ndev = vtest::cat({hex("4E 00 44 00 45 00 56 00 30 00 30 00 31 00 00 00  10 50 00 00  FC 0E 00 00"),
-                                 Bytes(block.begin() + 1532, block.end())});
-  SetChunked(u"N_Dev", ndev);
-  SetChunked(u"TMBInfo", hex("54 00 4D 00 42 00 49 00 4E 00 46 00 4F 00 00 00  00 00 00 00"));
+  SaveExtensionWithPassword("7391");
   DeleteDC(dc_);
   dc_ = nullptr;
   ClearCalls();

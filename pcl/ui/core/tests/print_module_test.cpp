@@ -2,9 +2,6 @@
 // to the last, and a module without vorldata that still loads.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "print_fixture.h"
 #include "vplat/machine.h"
 
@@ -14,11 +11,7 @@ namespace {
 class ModuleEntryTest : public PrintFixture {
  protected:
   std::u16string Driver(const char16_t* name) const { return std::u16string(vplat::kDriverDirectory) + u"\\" + name; }
-  static std::string Read(const char16_t* windows_path) {
-    std::ifstream in(vplat::map_path(windows_path).value_or(""), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void TraceOn() { std::ofstream(*vplat::map_path(Driver(u"vorl.cfg"))) << "[DEFAULT]\r\nLog=0x3\r\n"; }
+  static std::string Read(const char16_t* windows_path) { return ReadMachineFile(windows_path); }
 };
 
 TEST_F(ModuleEntryTest, TheSystemAccountKeepsItsLogFromAttachToDetach) {

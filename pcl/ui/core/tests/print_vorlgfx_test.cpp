@@ -69,5 +69,140 @@ TEST_F(VorlgfxPrintTest, TheEscapesArriveInVorlgfxInTheirOrderAndAreAccepted) {
   EXPECT_TRUE(decoded.ok) << decoded.error;
 }
 
+// The texts drawn between an overlay's two bracket escapes.
+std::vector<std::u16string> TextsInBracket(const std::vector<vtap::Call>& calls, ULONG bracket) {
+  std::vector<std::u16string> texts;
+  bool open = false;
+  for (const vtap::Call& c : calls) {
+    if (c.code == bracket && c.in.size() == 4) open = c.in[0] == 1;
+    if (open && c.code == vtap::kTextOut) {
+      std::u16string t;
+      for (std::size_t i = 0; i + 1 < c.in.size(); i += 2) t.push_back(static_cast<char16_t>(c.in[i] | c.in[i + 1] << 8));
+      texts.push_back(t);
+    }
+  }
+  return texts;
+}
+
+// The pixels of a colour (within a tolerance) in a rendered page, counted in
+// the four quarters of the page (top left, top right, bottom left, bottom
+// right) and in its middle (the page less a tenth of its width at the sides
+// and a quarter of its height at the top and bottom).
+struct ColourCount {
+  int quarters[4] = {};
+  int middle = 0;
+  int total = 0;
+};
+ColourCount CountColour(const vplat::DibPicture& page, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  ColourCount n;
+  const int w = page.width(), h = page.height();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = page.bits.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      if (std::abs(p[2] - r) > 60 || std::abs(p[1] - g) > 60 || std::abs(p[0] - b) > 60) continue;
+      ++n.total;
+      ++n.quarters[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
+      if (x > w / 10 && x < 9 * w / 10 && y > h / 4 && y < 3 * h / 4) ++n.middle;
+    }
+  return n;
+}
+
+TEST_F(VorlgfxPrintTest, TheOverlaysReachVorlgfxAndTheStampIsOnTheRenderedPage) {
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"watermark_name", std::string("Confidential")},
+                                 {"watermark_text", std::string("CONFIDENTIAL")},
+                                 {"watermark_color", 0x0000FFL},
+                                 {"watermark_frame", 1L},
+                                 {"watermark_position", 0x0202L},
+                                 {"watermark_size", -48L},
+                                 {"watermark_angle", 300L},
+                                 {"watermark_repeat", 0L},
+                                 {"annotation_user", 1L},
+                                 {"annotation_document", 1L},
+                                 {"annotation_page", 1L},
+                                 {"annotation_place_user", 0x0101L},
+                                 {"annotation_place_document", 0x0101L},
+                                 {"annotation_place_page", 0x0303L}})));
+  // A page with something on it: the graphics DLL has overlays due only on
+  // pages it printed.
+  const int job = PrintPages(1, u"Overlays", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  // The texts reach vorlgfx between their brackets.
+  const auto calls = Calls();
+  EXPECT_EQ(TextsInBracket(calls, 0x5003), (std::vector<std::u16string>{u"CONFIDENTIAL"}));
+  EXPECT_EQ(TextsInBracket(calls, 0x5008), (std::vector<std::u16string>{u"User : Overlays", u"1 p."}));
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, 50, 1, out), "");
+  vplat::DibPicture page;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
+  std::filesystem::copy_file(out / "page-1.png", ::testing::TempDir() + "vorlui_stamp_page.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  // The stamp's red frame lies in the middle of the page, and only there.
+  const ColourCount red = CountColour(page, 255, 0, 0);
+  EXPECT_GT(red.total, 200);
+  EXPECT_EQ(red.middle, red.total);
+}
+
+TEST_F(VorlgfxPrintTest, ARepeatedWatermarkCoversTheWholeSheet) {
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"watermark_name", std::string("Draft")},
+                                 {"watermark_text", std::string("DRAFT")},
+                                 {"watermark_color", 0x008000L},
+                                 {"watermark_frame", 2L},
+                                 {"watermark_size", -36L},
+                                 {"watermark_repeat", 1L}})));
+  const int job = PrintPages(1, u"Tiles", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  const auto offsets = CallsOf(Calls(), 0x5004);
+  EXPECT_GT(offsets.size(), 4u);
+  for (const vtap::Call& c : offsets) EXPECT_GT(c.answer, 0);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, 50, 1, out), "");
+  vplat::DibPicture page;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
+  const ColourCount green = CountColour(page, 0, 128, 0);
+  for (int q = 0; q < 4; ++q) EXPECT_GT(green.quarters[q], 100) << "quarter " << q;
+}
+
+TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHoldsThePlainOne) {
+  // "7391" XOR 01 02 03 04 is "61:5", in Base64 "NjE6NQ==".
+  UseKnownScramblerKey();
+  TraceOn();
+  ASSERT_GT(PrintPages(1, u"Defaults"), 0);
+  SaveExtensionWithPassword("7391");
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  ClearCalls();
+
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"job_mode", 1L},
+                                 {"job_user", std::string("alice")},
+                                 {"job_headers_from_ui", 1L}})));
+  const int job = PrintPages(1, u"Payroll");
+  ASSERT_GT(job, 0) << GetLastError();
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  const Bytes stream = Spooled(job);
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::string> lines;
+  for (const auto& l : decoded.job.header) lines.push_back(l.text);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET JOBATTR=\"@USID=alice\""), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET JOBATTR=\"@PWEN=NjE6NQ==\""), lines.end());
+  EXPECT_EQ(std::string(stream.begin(), stream.end()).find("7391"), std::string::npos);
+  for (const char16_t* log : {u"c:\\DEBUG_LOG\\WIN2000\\DDI_PRNUI_TRACE_LOG.txt",
+                              u"c:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt"}) {
+    const std::string trace = ReadMachineFile(log);
+    EXPECT_FALSE(trace.empty()) << vplat::to_utf8(log);
+    EXPECT_EQ(trace.find("7391"), std::string::npos) << vplat::to_utf8(log);
+  }
+}
+
 }  // namespace
 }  // namespace vorlui_test

@@ -17,6 +17,7 @@ struct Tap {
   HMODULE target = nullptr;
   PFN_DrvEscape escape = nullptr;
   PFN_DrvEnablePDEV enable_pdev = nullptr;
+  PFN_DrvTextOut text_out = nullptr;
   PFN_DrvDisableDriver disable = nullptr;
   PFN_DrvQueryDriverInfo query = nullptr;
   // The recording DLL's log, when the target is that DLL: escapes are noted
@@ -67,6 +68,22 @@ ULONG APIENTRY TapEscape(SURFOBJ* pso, ULONG code, ULONG cj_in, PVOID pv_in, ULO
   return static_cast<ULONG>(*answer);
 }
 
+BOOL APIENTRY TapTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
+                         BRUSHOBJ* fore, BRUSHOBJ* back, POINTL* org, MIX mix) {
+  Tap& t = State();
+  vtap::Call call;
+  call.code = vtap::kTextOut;
+  if (pstro && pstro->pwszOrg) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(pstro->pwszOrg);
+    call.in.assign(b, b + 2 * std::size_t{pstro->cGlyphs});
+  }
+  const BOOL drawn = t.text_out ? t.text_out(pso, pstro, pfo, pco, extra, opaque, fore, back, org, mix) : FALSE;
+  call.answer = drawn;
+  std::lock_guard g(t.lock);
+  t.calls.push_back(std::move(call));
+  return drawn;
+}
+
 DHPDEV APIENTRY TapEnablePDEV(DEVMODEW* pdm, LPWSTR address, ULONG patterns, HSURF* surfaces, ULONG cj_caps,
                               ULONG* caps, ULONG cj_devinfo, DEVINFO* devinfo, HDEV hdev, LPWSTR device,
                               HANDLE printer) {
@@ -111,6 +128,9 @@ VPLAT_EXPORT BOOL APIENTRY DrvEnableDriver(ULONG version, ULONG cj, DRVENABLEDAT
     if (t.table[i].iFunc == INDEX_DrvEscape) {
       t.escape = reinterpret_cast<PFN_DrvEscape>(t.table[i].pfn);
       t.table[i].pfn = reinterpret_cast<PFN>(&TapEscape);
+    } else if (t.table[i].iFunc == INDEX_DrvTextOut) {
+      t.text_out = reinterpret_cast<PFN_DrvTextOut>(t.table[i].pfn);
+      t.table[i].pfn = reinterpret_cast<PFN>(&TapTextOut);
     } else if (t.table[i].iFunc == INDEX_DrvEnablePDEV) {
       t.enable_pdev = reinterpret_cast<PFN_DrvEnablePDEV>(t.table[i].pfn);
       t.table[i].pfn = reinterpret_cast<PFN>(&TapEnablePDEV);
@@ -132,6 +152,7 @@ VPLAT_EXPORT void APIENTRY DrvDisableDriver() {
   t.note = nullptr;
   t.escape = nullptr;
   t.enable_pdev = nullptr;
+  t.text_out = nullptr;
 }
 
 VPLAT_EXPORT BOOL APIENTRY DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) {

@@ -1,7 +1,7 @@
 // A graphics DLL for tests that stands between the engine and another
 // graphics DLL (the machine fact "vtap.target" names it; default
-// "vorlgfx.dll"): every call goes through to it, and every escape is recorded
-// on its way in. A test may answer escapes itself instead: the handler set
+// "vorlgfx.dll"): every call goes through to it, and every escape and every
+// DrvTextOut is recorded on its way in. A test may answer escapes itself instead: the handler set
 // with vtap_set_handler sees each escape first and answers it, or lets it go
 // through by answering nothing.
 #pragma once
@@ -17,7 +17,11 @@
 
 namespace vtap {
 
-// One escape as the graphics DLL received it.
+// The code of a recorded DrvTextOut among the escapes: its input is the
+// text's UTF-16 bytes.
+inline constexpr ULONG kTextOut = 0xFFFF0001;
+
+// One escape (or DrvTextOut) as the graphics DLL received it.
 struct Call {
   ULONG code = 0;
   std::vector<std::uint8_t> in;  // the input bytes as sent
