@@ -38,14 +38,19 @@ constexpr const char16_t* kUnknownHost = u"UnknownHost";
 
 struct Field {
   std::size_t offset;
-  std::size_t chars;
+  std::size_t chars;  // UTF-16 units with the terminator
 };
 
+constexpr std::size_t Chars(std::size_t bytes) { return bytes / sizeof(WCHAR); }
+
 // The text field of each item; the page number has none.
-constexpr Field kFields[vorl::kAnnotationBlockItems] = {
-    {vorl::kAnnotationUser, vorl::kAnnotationUserChars},         {vorl::kAnnotationOwner, vorl::kAnnotationOwnerChars},
-    {vorl::kAnnotationDocument, vorl::kAnnotationDocumentChars}, {0, 0},
-    {vorl::kAnnotationDate, vorl::kAnnotationDateChars},         {vorl::kAnnotationTime, vorl::kAnnotationTimeChars},
+constexpr Field kFields[escape::kAnnotationItems] = {
+    {escape::kAnnotationUser, Chars(escape::kAnnotationUserBytes)},
+    {escape::kAnnotationOwner, Chars(escape::kAnnotationOwnerBytes)},
+    {escape::kAnnotationDocument, Chars(escape::kAnnotationDocumentBytes)},
+    {0, 0},
+    {escape::kAnnotationDate, Chars(escape::kAnnotationDateBytes)},
+    {escape::kAnnotationTime, Chars(escape::kAnnotationTimeBytes)},
 };
 
 bool Switch(const SettingsView& settings, unsigned item) {
@@ -75,28 +80,29 @@ UINT DateFormatId() {
 std::u16string DateText(const SYSTEMTIME& now) {
   const std::u16string format = ResourceText(DateFormatId(), kDateFormatChars);
   const std::u16string month = Number2(now.wMonth), day = Number2(now.wDay);
-  WCHAR out[vorl::kAnnotationDateChars] = {};
-  FormatPositionalV(out, static_cast<int>(vorl::kAnnotationDateChars), format.c_str(), static_cast<int>(now.wYear),
-                    month.c_str(), day.c_str());
+  WCHAR out[Chars(escape::kAnnotationDateBytes)] = {};
+  FormatPositionalV(out, static_cast<int>(std::size(out)), format.c_str(), static_cast<int>(now.wYear), month.c_str(),
+                    day.c_str());
   return out;
 }
 
 std::u16string TimeText(const SYSTEMTIME& now) {
   const int values[2] = {now.wHour, now.wMinute};
   std::u16string text = FormatIntegers(ResourceText(kTimeFormat, kTimeFormatChars), values);
-  if (text.size() >= vorl::kAnnotationTimeChars) text.resize(vorl::kAnnotationTimeChars - 1);
+  constexpr std::size_t kTimeChars = Chars(escape::kAnnotationTimeBytes);
+  if (text.size() >= kTimeChars) text.resize(kTimeChars - 1);
   return text;
 }
 
 }  // namespace
 
 bool ReadAnnotationBlock(std::span<const std::uint8_t> bytes, AnnotationItems& out) {
-  if (bytes.size() != vorl::kAnnotationBlockBytes) return false;
+  if (bytes.size() != escape::kAnnotationBlockBytes) return false;
   vbytes::ByteReader in(bytes);
   bool ok = in.i32(out.present);
   for (std::uint16_t& p : out.positions) ok = ok && in.u16(p);
-  ok = ok && in.peek_at(vorl::kAnnotationPage, out.page);
-  for (std::size_t i = 0; ok && i < vorl::kAnnotationBlockItems; ++i) {
+  ok = ok && in.peek_at(escape::kAnnotationSide, out.page);
+  for (std::size_t i = 0; ok && i < escape::kAnnotationItems; ++i) {
     out.texts[i].clear();
     if (kFields[i].chars == 0) continue;
     ok = in.seek(kFields[i].offset);
@@ -143,7 +149,7 @@ int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, co
     DWORD capacity = kUserNameChars;
     return GetPrintUserName(name, &capacity) ? std::u16string(name) : std::u16string();
   };
-  for (std::size_t i = 0; i < vorl::kAnnotationBlockItems; ++i) PutAnnotationText(block, static_cast<Item>(i), u"");
+  for (std::size_t i = 0; i < escape::kAnnotationItems; ++i) PutAnnotationText(block, static_cast<Item>(i), u"");
 
   std::u16string user;
   if (on(Item::User)) {
@@ -175,7 +181,7 @@ int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, co
     if (time) PutAnnotationText(block, Item::Time, TimeText(now));
     present = true;
   }
-  vbytes::store_u32(block.data() + vorl::kAnnotationPresent, present ? 1u : 0u);
+  vbytes::store_u32(block.data() + escape::kAnnotationSwitch, present ? 1u : 0u);
   return 1;
 }
 

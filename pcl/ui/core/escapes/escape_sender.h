@@ -11,7 +11,10 @@
 
 namespace vorlui {
 
-using vorl::PrivateEscapeCode;
+// The private escapes' vocabulary, shared with vorlgfx.
+namespace escape = vorl::escape;
+
+using escape::PrivateEscapeCode;
 
 // The bytes `in` (may be empty) with an output buffer `out` (may be empty):
 // true when ExtEscape answered more than 0.

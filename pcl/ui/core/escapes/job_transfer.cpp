@@ -39,7 +39,7 @@ int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
   if (settings.Int(DDMID::UiBuildsPjlHeaders).value_or(0) == 0) return 1;
   std::uint32_t direct_fax = 0;
-  if (!ReadEscapeU32(dc, PrivateEscapeCode::DirectFaxFlag, direct_fax)) return 1;
+  if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, direct_fax)) return 1;
   UniqueModel model(OpenModelDatabase(printer));
   if (!model) return 1;
 
@@ -72,24 +72,24 @@ int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
   const int bound = GetPjlHeaderMaxSize(model->model, model->base);
   if (bound < 0 || count == 0) return 1;
   const std::uint32_t entry_size = PjlTableEntrySize(static_cast<std::uint32_t>(bound));
-  const std::uint64_t send_bytes = vorl::PjlTableSendBytes(count, entry_size);
+  const std::uint64_t send_bytes = escape::PjlTableSendBytes(count, entry_size);
   if (send_bytes == 0) return 1;
   GlobalPtr<std::uint8_t> table = GlobalAllocZeroed<std::uint8_t>(static_cast<SIZE_T>(send_bytes));
   if (!table) return 1;
   std::uint8_t* t = table.get();
-  const std::uint64_t placeholders = vorl::kPjlTableHeadBytes + std::uint64_t{entry_size} * count;
-  vbytes::store_u32(t + vorl::kPjlTableCount, count);
-  vbytes::store_u32(t + vorl::kPjlTableEntrySize, entry_size);
-  vbytes::store_u32(t + vorl::kPjlTableFirstEntry, static_cast<std::uint32_t>(vorl::kPjlTableHeadBytes));
-  vbytes::store_u32(t + vorl::kPjlTablePlaceholders, static_cast<std::uint32_t>(placeholders));
+  const std::uint64_t placeholders = escape::kPjlHeaderTableHead + std::uint64_t{entry_size} * count;
+  vbytes::store_u32(t + escape::kPjlTableCount, count);
+  vbytes::store_u32(t + escape::kPjlTableEntrySize, entry_size);
+  vbytes::store_u32(t + escape::kPjlTableFirstEntry, static_cast<std::uint32_t>(escape::kPjlHeaderTableHead));
+  vbytes::store_u32(t + escape::kPjlTablePlaceholders, static_cast<std::uint32_t>(placeholders));
 
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!one_header_for_all) range.first = range.last = static_cast<std::uint16_t>(i);
     info.placeholder_offset = 0;
-    std::uint8_t* entry = t + vorl::kPjlTableHeadBytes + std::uint64_t{entry_size} * i;
-    char* header = reinterpret_cast<char*>(entry + vorl::kPjlTableEntryLengthBytes);
+    std::uint8_t* entry = t + escape::kPjlHeaderTableHead + std::uint64_t{entry_size} * i;
+    char* header = reinterpret_cast<char*>(entry + escape::kPjlEntryLengthBytes);
     const int length =
-        BuildPjlJobHeader(model->model, model->base, &info, header, entry_size - vorl::kPjlTableEntryLengthBytes);
+        BuildPjlJobHeader(model->model, model->base, &info, header, entry_size - escape::kPjlEntryLengthBytes);
     if (length < 0) {
       ResetJobRecordBuffers(job);
       return -1;
@@ -110,7 +110,7 @@ int SendJobSettings(HANDLE printer, HDC dc) {
   ReadEscape(dc, PrivateEscapeCode::ReadSettings, job->settings);
   const int table = BuildPjlHeaderTable(printer, dc);
 
-  bool ok = SendEscapeU16(dc, PrivateEscapeCode::TransferBracket, vorl::kTransferBegin);
+  bool ok = SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockBefore);
   if (UniqueModel model{OpenModelDatabase(printer)}) {
     const int enabled = HasModelFeature(model->model, kFeaturePaperRegion) ? 1 : 0;
     const auto region = static_cast<std::uint16_t>(GetCountryPaperRegion(enabled));
@@ -123,14 +123,14 @@ int SendJobSettings(HANDLE printer, HDC dc) {
   // Every escape of the hand-over is sent, whatever failed before it.
   bool sent = SendEscape(dc, PrivateEscapeCode::DocumentName, FieldBytes(job->document_name, kDocumentNameChars));
   sent = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && sent;
-  sent = SendEscape(dc, PrivateEscapeCode::WritePrivateRecord, job->record) && sent;
-  sent = SendEscape(dc, PrivateEscapeCode::WriteAnnotation, job->annotation) && sent;
-  sent = SendEscape(dc, PrivateEscapeCode::WriteJobIdentification, job->job_identification) && sent;
-  if (job->warning_shown != 0) sent = SendEscapeU32(dc, PrivateEscapeCode::WarningShown, job->warning_shown) && sent;
+  sent = SendEscape(dc, PrivateEscapeCode::WritePrinterRecord, job->record) && sent;
+  sent = SendEscape(dc, PrivateEscapeCode::WriteAnnotations, job->annotation) && sent;
+  sent = SendEscape(dc, PrivateEscapeCode::WriteJobMode, job->job_identification) && sent;
+  if (job->warning_shown != 0) sent = SendEscapeU32(dc, PrivateEscapeCode::CopyFileWarned, job->warning_shown) && sent;
   if (job->pjl_table)
     sent = SendEscape(dc, PrivateEscapeCode::PjlHeaderTable, {job->pjl_table.get(), job->pjl_table_bytes}) && sent;
   if (!sent) result = -1;
-  if (!SendEscapeU16(dc, PrivateEscapeCode::TransferBracket, vorl::kTransferEnd)) return -1;
+  if (!SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockAfter)) return -1;
   return result;
 }
 

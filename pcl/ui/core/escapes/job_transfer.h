@@ -17,6 +17,9 @@ struct ModelContext;
 
 namespace vorlui {
 
+// The private escapes' vocabulary, shared with vorlgfx.
+namespace escape = vorl::escape;
+
 struct JobRecord;
 
 // ---------------------------------------------------------------- transfer
@@ -39,12 +42,12 @@ int BuildPjlHeaderTable(HANDLE printer, HDC dc);
 // `header_bound` bytes: room for the length word and the whole header, so
 // that no entry reaches into the next one.
 constexpr std::uint32_t PjlTableEntrySize(std::uint32_t header_bound) {
-  return header_bound + vorl::kPjlTableEntryLengthBytes;
+  return header_bound + escape::kPjlEntryLengthBytes;
 }
 
 // ---------------------------------------------------------------- annotation block
 
-using AnnotationBytes = std::array<std::uint8_t, vorl::kAnnotationBlockBytes>;
+using AnnotationBytes = std::array<std::uint8_t, escape::kAnnotationBlockBytes>;
 
 // The items of an AnnotationBlock in block order: user, owner, document,
 // page number, date and time.
@@ -55,9 +58,9 @@ enum class AnnotationItem : std::uint8_t { User = 0, Owner = 1, Document = 2, Pa
 // empty: it is made from the number).
 struct AnnotationItems {
   std::int32_t present = 0;
-  std::array<std::uint16_t, vorl::kAnnotationBlockItems> positions{};
+  std::array<std::uint16_t, escape::kAnnotationItems> positions{};
   std::uint16_t page = 0;
-  std::array<std::u16string, vorl::kAnnotationBlockItems> texts;
+  std::array<std::u16string, escape::kAnnotationItems> texts;
 };
 
 // Reads a block of exactly 768 bytes; a text ends at its terminator or at

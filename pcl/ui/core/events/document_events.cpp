@@ -46,9 +46,9 @@ int HandleEvent(HANDLE printer, HDC dc, int event, ULONG in_size, PVOID in, ULON
     case DOCUMENTEVENT_STARTPAGE:
       return SendPageSetup(printer, dc);
     case DOCUMENTEVENT_ENDPAGE:
-      return dc ? DrawPageEndOverlays(dc, vorl::kOverlayAtEndPage) : -1;
+      return dc ? DrawPageEndOverlays(dc, escape::kAtEndOfPage) : -1;
     case DOCUMENTEVENT_ENDDOC:
-      return dc ? DrawPageEndOverlays(dc, vorl::kOverlayAtEndDoc) : -1;
+      return dc ? DrawPageEndOverlays(dc, escape::kAtEndOfDocument) : -1;
     case DOCUMENTEVENT_DELETEDC:
       RemoveJobRecord(printer);
       return 1;

@@ -47,7 +47,7 @@ PageSetupBytes MakePageSetup(std::uint16_t paper, const std::uint16_t (&margins)
 }
 
 int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store, std::uint16_t (&margins)[4]) {
-  for (std::uint16_t& m : margins) m = vorl::kPageSetupDefaultMargin;
+  for (std::uint16_t& m : margins) m = escape::kPageSetupDefaultMargin;
   UniqueModel model(OpenModelDatabase(printer));
   if (!model) return -1;
   std::int32_t stored[4] = {};
@@ -81,7 +81,7 @@ int BuildJobDevmode(HANDLE printer, const std::uint8_t* devmode, DEVMODEW** out)
     if (!JobPaper(printer, settings, form, paper)) return 1;
     const std::uint32_t user_store = settings.Unsigned(DDMID::MarginsInUserStore).value_or(0);
     if (GetJobPaperMargins(printer, paper, user_store, margins) != 0) return 1;
-    tail = vorl::kPageSetupBytes;
+    tail = escape::kPageSetupBytes;
   }
   GlobalPtr<std::uint8_t> copy = GlobalAllocZeroed<std::uint8_t>(vorl::kDriverDevmodeSize + tail);
   if (!copy) return -1;
@@ -125,9 +125,9 @@ int SendPageSetup(HANDLE printer, HDC dc) {
   alignas(8) std::uint8_t block[vorl::kSettingsBlockSize] = {};
   if (!ReadEscape(dc, PrivateEscapeCode::ReadSettings, block)) return -1;
   const SettingsView settings = SettingsView::OfBlock(block, nullptr);
-  std::uint16_t paper = vorl::kPageSetupDefaultPaper;
+  std::uint16_t paper = escape::kPageSetupDefaultPaper;
   std::uint16_t margins[4] = {};
-  for (std::uint16_t& m : margins) m = vorl::kPageSetupDefaultMargin;
+  for (std::uint16_t& m : margins) m = escape::kPageSetupDefaultMargin;
   std::uint16_t form = 0, model_paper = 0;
   if (JobPaper(printer, settings, form, model_paper)) {
     std::uint16_t found[4] = {};

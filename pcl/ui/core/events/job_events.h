@@ -15,6 +15,9 @@ struct ModelContext;
 
 namespace vorlui {
 
+// The private escapes' vocabulary, shared with vorlgfx.
+namespace escape = vorl::escape;
+
 // The job DEVMODE for a DC: the printer's current DEVMODE converted to the
 // driver's, its upgraded private record, and the application's DEVMODE (may
 // be null) merged in; then BuildJobDevmode. -1 when the model database or a
@@ -31,7 +34,7 @@ int BuildJobDevmode(HANDLE printer, const std::uint8_t* devmode, DEVMODEW** out)
 
 // The page set-up bytes of a paper: the u16 form index or paper id, then the
 // four margins of GetJobPaperMargins.
-using PageSetupBytes = std::array<std::uint8_t, vorl::kPageSetupBytes>;
+using PageSetupBytes = std::array<std::uint8_t, escape::kPageSetupBytes>;
 PageSetupBytes MakePageSetup(std::uint16_t paper, const std::uint16_t (&margins)[4]);
 
 // The paper's margins (left, right, top, bottom in tenths of a millimetre):

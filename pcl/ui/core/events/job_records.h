@@ -19,7 +19,10 @@
 
 namespace vorlui {
 
-inline constexpr std::size_t kDocumentNameChars = vorl::kDocumentNameChars;
+// The private escapes' vocabulary, shared with vorlgfx.
+namespace escape = vorl::escape;
+
+inline constexpr std::size_t kDocumentNameChars = escape::kDocumentNameEscapeBytes / sizeof(WCHAR);
 inline constexpr std::size_t kUserNameChars = 257;
 
 struct JobRecord {
@@ -38,11 +41,11 @@ struct JobRecord {
   alignas(8) std::array<std::uint8_t, vorl::kPrinterDataRecordSize> record{};
   WCHAR document_name[kDocumentNameChars] = {};
   WCHAR user_name[kUserNameChars] = {};
-  std::array<std::uint8_t, vorl::kAnnotationBlockBytes> annotation{};
+  std::array<std::uint8_t, escape::kAnnotationBlockBytes> annotation{};
   // The job's PJL header table and the bytes it is sent with.
   GlobalPtr<std::uint8_t> pjl_table;
   std::uint32_t pjl_table_bytes = 0;
-  std::array<std::uint8_t, vorl::kJobIdentificationBytes> job_identification{};
+  std::array<std::uint8_t, escape::kJobModeBytes> job_identification{};
   JobRecord* next = nullptr;
 };
 

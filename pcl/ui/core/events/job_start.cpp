@@ -128,11 +128,11 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   ResetJobRecordBuffers(job);
   job->direct_fax = job->warning_answer = job->warning_shown = 0;
   job->document_name[0] = job->user_name[0] = 0;
-  vbytes::store_u32(job->annotation.data() + vorl::kAnnotationPresent, 0);
+  vbytes::store_u32(job->annotation.data() + escape::kAnnotationSwitch, 0);
   job->job_identification.fill(0);
   job->active = 1;
 
-  if (!SendEscapeU32(dc, PrivateEscapeCode::JobMark, job->active)) return -1;
+  if (!SendEscapeU32(dc, PrivateEscapeCode::JobActive, job->active)) return -1;
   if (!ReadEscape(dc, PrivateEscapeCode::ReadSettings, job->settings)) return -1;
   if (docinfo && *docinfo && (*docinfo)->lpszDocName) {
     const std::u16string_view name((*docinfo)->lpszDocName);
@@ -144,9 +144,9 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   if (!model || !UpgradePrinterData(printer, job->record.data(), model.get())) return -1;
   DWORD capacity = kUserNameChars;
   if (!GetPrintUserName(job->user_name, &capacity)) return -1;
-  if (!ReadEscape(dc, PrivateEscapeCode::ReadJobIdentification, job->job_identification)) return -1;
+  if (!ReadEscape(dc, PrivateEscapeCode::ReadJobMode, job->job_identification)) return -1;
   RestoreSettingsExtension(printer, *job);
-  if (!ReadEscapeU32(dc, PrivateEscapeCode::DirectFaxFlag, job->direct_fax)) return -1;
+  if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, job->direct_fax)) return -1;
 
   // From here every step runs, whatever failed before it.
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
@@ -159,7 +159,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
 int CheckSharedPrinterWarning(HANDLE printer, HDC dc) {
   JobRecord* job = FindJobRecord(printer);
   if (!job || job->active == 0) return -1;
-  if (!ReadEscapeU32(dc, PrivateEscapeCode::SharedPrinterQuery, job->warning_answer)) return -1;
+  if (!ReadEscapeU32(dc, PrivateEscapeCode::CopyFileQuestion, job->warning_answer)) return -1;
   if (job->warning_answer == 0) return 1;
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
   if (settings.Unsigned(DDMID::JobCopyFile).value_or(0) != 1) return 1;

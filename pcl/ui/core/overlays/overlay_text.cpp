@@ -163,7 +163,7 @@ int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay) 
       sent = Truncated(p0);
     }
     if (overlay.placement == 0 || !overlay.area_a) {
-      std::uint8_t offset[vorl::kEscapeOffsetBytes];
+      std::uint8_t offset[escape::kOffsetEscapeBytes];
       vbytes::store_u32(offset, static_cast<std::uint32_t>(sent.x));
       vbytes::store_u32(offset + 4, static_cast<std::uint32_t>(sent.y));
       if (!SendEscape(dc, PrivateEscapeCode::OverlayOffset, offset)) return -1;

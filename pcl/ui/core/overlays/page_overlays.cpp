@@ -21,7 +21,7 @@ constexpr int kPageNumberSuffixChars = 20;
 constexpr std::u16string_view kJoin = u" : ";
 
 // The bracket escapes' four answer bytes, which vorlui does not use.
-using BracketAnswer = std::array<std::uint8_t, vorl::kEscapeFlagBytes>;
+using BracketAnswer = std::array<std::uint8_t, escape::kFlagEscapeBytes>;
 
 bool Bracket(HDC dc, PrivateEscapeCode code, std::uint32_t value) {
   BracketAnswer unused{};
@@ -29,7 +29,7 @@ bool Bracket(HDC dc, PrivateEscapeCode code, std::uint32_t value) {
 }
 
 int DrawWatermarkOverlay(HDC dc, const SettingsView& settings, const PageFrame& frame) {
-  if (!Bracket(dc, PrivateEscapeCode::WatermarkBracket, vorl::kBracketBegin)) return -1;
+  if (!Bracket(dc, PrivateEscapeCode::WatermarkPass, escape::kPassBegin)) return -1;
   int result = -1;
   const SettingResult<std::u16string_view> text = settings.Text(DDMID::WatermarkText);
   const SettingResult<LOGFONTW> font = settings.Font(DDMID::WatermarkFont);
@@ -47,7 +47,7 @@ int DrawWatermarkOverlay(HDC dc, const SettingsView& settings, const PageFrame& 
     overlay.frame = static_cast<FrameKind>(settings.Unsigned(DDMID::WatermarkFrame).value_or(0));
     result = DrawOverlayText(dc, frame, overlay);
   }
-  Bracket(dc, PrivateEscapeCode::WatermarkBracket, vorl::kBracketEnd);
+  Bracket(dc, PrivateEscapeCode::WatermarkPass, escape::kPassEnd);
   return result;
 }
 
@@ -62,9 +62,9 @@ std::u16string PageNumberText(std::uint16_t page) {
 int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame& frame) {
   AnnotationBytes bytes{};
   AnnotationItems items;
-  if (!ReadEscape(dc, PrivateEscapeCode::ReadAnnotation, bytes) || !ReadAnnotationBlock(bytes, items)) return -1;
+  if (!ReadEscape(dc, PrivateEscapeCode::ReadAnnotations, bytes) || !ReadAnnotationBlock(bytes, items)) return -1;
   if (items.present == 0) return 1;
-  if (!Bracket(dc, PrivateEscapeCode::AnnotationBracket, vorl::kBracketBegin)) return -1;
+  if (!Bracket(dc, PrivateEscapeCode::AnnotationPass, escape::kPassBegin)) return -1;
 
   OverlayText overlay;
   overlay.colour = settings.Unsigned(DDMID::AnnotationColor).value_or(0);
@@ -74,15 +74,15 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
   int result = font ? 1 : -1;
   items.texts[static_cast<std::size_t>(AnnotationItem::PageNumber)] = PageNumberText(items.page);
 
-  std::array<std::uint16_t, vorl::kAnnotationBlockItems> codes = items.positions;
+  std::array<std::uint16_t, escape::kAnnotationItems> codes = items.positions;
   constexpr auto kOwner = static_cast<std::size_t>(AnnotationItem::Owner);
   for (std::size_t i = 0; result == 1 && i < codes.size(); ++i) {
-    if (codes[i] == vorl::kAnnotationItemOff) continue;
+    if (codes[i] == escape::kAnnotationItemOff) continue;
     // Items at the same place are one text, in item order.
     std::u16string text = items.texts[i];
     for (std::size_t j = i + 1; j < codes.size(); ++j) {
       if (codes[j] != codes[i]) continue;
-      codes[j] = vorl::kAnnotationItemOff;
+      codes[j] = escape::kAnnotationItemOff;
       if (j == kOwner && items.texts[j].empty()) continue;
       text.append(kJoin).append(items.texts[j]);
     }
@@ -92,14 +92,14 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
   }
   // The bracket is closed after a failed drawing too: left open, the
   // graphics DLL would draw the rest of the job as annotation.
-  Bracket(dc, PrivateEscapeCode::AnnotationBracket, vorl::kBracketEnd);
+  Bracket(dc, PrivateEscapeCode::AnnotationPass, escape::kPassEnd);
   return result;
 }
 
 }  // namespace
 
 bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
-  if (bytes.size() != vorl::kPageFrameBytes) return false;
+  if (bytes.size() != escape::kPageFrameBytes) return false;
   vbytes::ByteReader in(bytes);
   bool ok = in.i32(out.sheet_due) && in.i32(out.page_due) && in.i32(out.annotation_due);
   for (float& v : out.area_a) ok = ok && in.f32(v);
@@ -108,15 +108,15 @@ bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
 }
 
 int DrawPageEndOverlays(HDC dc, std::uint32_t when) {
-  std::array<std::uint8_t, vorl::kPageFrameBytes> answer{};
+  std::array<std::uint8_t, escape::kPageFrameBytes> answer{};
   PageFrame frame;
-  if (!SendEscapeU32(dc, PrivateEscapeCode::OverlayQuery, when, answer) || !ReadPageFrame(answer, frame)) return 1;
+  if (!SendEscapeU32(dc, PrivateEscapeCode::PageFrame, when, answer) || !ReadPageFrame(answer, frame)) return 1;
   if (!frame.sheet_due && !frame.page_due && !frame.annotation_due) return 1;
   alignas(8) std::uint8_t block[vorl::kSettingsBlockSize] = {};
   if (!ReadEscape(dc, PrivateEscapeCode::ReadSettings, block)) return 1;
   const SettingsView settings = SettingsView::OfBlock(block, nullptr);
 
-  const bool at_end = when == vorl::kOverlayAtEndDoc;
+  const bool at_end = when == escape::kAtEndOfDocument;
   bool extra_page = false;
   int result = 1;
   if (frame.page_due) result = DrawWatermarkOverlay(dc, settings, frame);

@@ -17,6 +17,9 @@
 
 namespace vorlui {
 
+// The private escapes' vocabulary, shared with vorlgfx.
+namespace escape = vorl::escape;
+
 // The answer of escape 0x5001.
 struct PageFrame {
   std::int32_t sheet_due = 0;
