@@ -258,6 +258,20 @@ void PrintFixture::SaveExtensionWithPassword(const char* password) {
   SetChunked(u"TMBInfo", Bytes{0x54, 0, 0x4D, 0, 0x42, 0, 0x49, 0, 0x4E, 0, 0x46, 0, 0x4F, 0, 0, 0, 0, 0, 0, 0});
 }
 
+void PrintFixture::MakeStoredJobDc(const char* user, const char* password) {
+  UseKnownScramblerKey();
+  TraceOn();
+  ASSERT_GT(PrintPages(1, u"Defaults"), 0);
+  SaveExtensionWithPassword(password);
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  ClearCalls();
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"job_mode", 1L},
+                                 {"job_user", std::string(user)},
+                                 {"job_headers_from_ui", 1L}})));
+}
+
 std::vector<vtap::Call> CallsOf(const std::vector<vtap::Call>& calls, ULONG code) {
   std::vector<vtap::Call> out;
   for (const vtap::Call& c : calls)

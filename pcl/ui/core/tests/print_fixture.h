@@ -89,6 +89,10 @@ class PrintFixture : public ::testing::Test {
   // the stored job's password set as outside tools set it: through vorldata,
   // which keeps it encoded.
   void SaveExtensionWithPassword(const char* password);
+  // A DC for a stored job of the user with the password, after a first job
+  // that gave the settings extension, with the known scrambler key and the
+  // trace log on; the calls of the first job are cleared.
+  void MakeStoredJobDc(const char* user, const char* password);
   // Answers the escapes from now on with the fake receiver; off, they go on
   // to the graphics DLL.
   void UseFakeReceiver(bool on);

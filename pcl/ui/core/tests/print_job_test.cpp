@@ -80,19 +80,7 @@ TEST_F(PrintJobTest, ASharedLocalPrinterShowsNoWarning) {
 TEST_F(PrintJobTest, AStoredJobsHeaderCarriesTheEncodedPasswordAndNoTraceHoldsThePlainOne) {
   // A known key, so that the encoded form can be written out here: "7391"
   // XOR 01 02 03 04 is "61:5", in Base64 "NjE6NQ==".
-  UseKnownScramblerKey();
-  TraceOn();
-  // The job's settings extension as the model makes it, with the password.
-  ASSERT_GT(PrintPages(1, u"Defaults"), 0);
-  SaveExtensionWithPassword("7391");
-  DeleteDC(dc_);
-  dc_ = nullptr;
-  ClearCalls();
-
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
-                                 {"job_mode", 1L},
-                                 {"job_user", std::string("alice")},
-                                 {"job_headers_from_ui", 1L}})));
+  MakeStoredJobDc("alice", "7391");
   ASSERT_GT(PrintPages(1, u"Payroll"), 0);
   const auto tables = CallsOf(Calls(), 0x5025);
   ASSERT_EQ(tables.size(), 1u);

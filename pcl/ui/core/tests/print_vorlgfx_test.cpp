@@ -172,18 +172,7 @@ TEST_F(VorlgfxPrintTest, ARepeatedWatermarkCoversTheWholeSheet) {
 
 TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHoldsThePlainOne) {
   // "7391" XOR 01 02 03 04 is "61:5", in Base64 "NjE6NQ==".
-  UseKnownScramblerKey();
-  TraceOn();
-  ASSERT_GT(PrintPages(1, u"Defaults"), 0);
-  SaveExtensionWithPassword("7391");
-  DeleteDC(dc_);
-  dc_ = nullptr;
-  ClearCalls();
-
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
-                                 {"job_mode", 1L},
-                                 {"job_user", std::string("alice")},
-                                 {"job_headers_from_ui", 1L}})));
+  MakeStoredJobDc("alice", "7391");
   const int job = PrintPages(1, u"Payroll");
   ASSERT_GT(job, 0) << GetLastError();
   DeleteDC(dc_);
