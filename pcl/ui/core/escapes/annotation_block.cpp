@@ -6,10 +6,10 @@
 #include "escapes/job_transfer.h"
 #include "events/job_events.h"
 #include "events/job_records.h"
-#include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
+#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -58,14 +58,6 @@ bool Switch(const SettingsView& settings, unsigned item) {
   return v && v->Int() == 1;
 }
 
-std::u16string ResourceText(UINT id, int chars) {
-  std::u16string text(static_cast<std::size_t>(chars) + 1, u'\0');
-  HMODULE resources = GetResourceModule();
-  const int n = resources ? LoadStringW(resources, id, text.data(), chars + 1) : 0;
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return text;
-}
-
 std::u16string Number2(int v) { return FormatIntegers(u"%02d", std::span<const int>(&v, 1)); }
 
 UINT DateFormatId() {
@@ -78,7 +70,7 @@ UINT DateFormatId() {
 }
 
 std::u16string DateText(const SYSTEMTIME& now) {
-  const std::u16string format = ResourceText(DateFormatId(), kDateFormatChars);
+  const std::u16string format = LoadResourceText(DateFormatId(), kDateFormatChars);
   const std::u16string month = Number2(now.wMonth), day = Number2(now.wDay);
   WCHAR out[Chars(escape::kAnnotationDateBytes)] = {};
   FormatPositionalV(out, static_cast<int>(std::size(out)), format.c_str(), static_cast<int>(now.wYear), month.c_str(),
@@ -88,7 +80,7 @@ std::u16string DateText(const SYSTEMTIME& now) {
 
 std::u16string TimeText(const SYSTEMTIME& now) {
   const int values[2] = {now.wHour, now.wMinute};
-  std::u16string text = FormatIntegers(ResourceText(kTimeFormat, kTimeFormatChars), values);
+  std::u16string text = FormatIntegers(LoadResourceText(kTimeFormat, kTimeFormatChars), values);
   constexpr std::size_t kTimeChars = Chars(escape::kAnnotationTimeBytes);
   if (text.size() >= kTimeChars) text.resize(kTimeChars - 1);
   return text;

@@ -10,7 +10,6 @@
 #include "escapes/job_transfer.h"
 #include "events/job_events.h"
 #include "events/job_records.h"
-#include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/fax/fax_temp_files.h"
@@ -19,6 +18,7 @@
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclshared/handles.h"
 #include "utilities/model_handle.h"
+#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -167,11 +167,9 @@ int CheckSharedPrinterWarning(HANDLE printer, HDC dc) {
   if (!info) return 1;
   constexpr DWORD kSharedNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
   if ((info->Attributes & kSharedNetwork) != kSharedNetwork) return 1;
-  WCHAR text[kSharedPrinterWarningChars + 1] = {};
-  if (HMODULE resources = GetResourceModule())
-    LoadStringW(resources, kSharedPrinterWarningText, text, kSharedPrinterWarningChars + 1);
+  const std::u16string text = LoadResourceText(kSharedPrinterWarningText, kSharedPrinterWarningChars);
   const std::u16string caption(settings.Text(DDMID::DeviceName).value_or(u""));
-  const int answer = MessageBoxW(GetActiveWindow(), text, caption.c_str(), MB_ICONWARNING | MB_OKCANCEL);
+  const int answer = MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONWARNING | MB_OKCANCEL);
   job->warning_shown = 1;
   return answer == IDCANCEL ? -1 : 1;
 }

@@ -6,8 +6,8 @@
 
 #include "escapes/escape_sender.h"
 #include "escapes/job_transfer.h"
-#include "pclcommon/base/module_setup.h"
 #include "pclcommon/settings/settings_view.h"
+#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -52,11 +52,9 @@ int DrawWatermarkOverlay(HDC dc, const SettingsView& settings, const PageFrame& 
 }
 
 std::u16string PageNumberText(std::uint16_t page) {
-  WCHAR suffix[kPageNumberSuffixChars + 1] = {};
-  if (HMODULE resources = GetResourceModule())
-    LoadStringW(resources, kPageNumberSuffix, suffix, kPageNumberSuffixChars + 1);
   const int number = page;
-  return FormatIntegers(u"%d", std::span<const int>(&number, 1)) + suffix;
+  return FormatIntegers(u"%d", std::span<const int>(&number, 1)) +
+         LoadResourceText(kPageNumberSuffix, kPageNumberSuffixChars);
 }
 
 int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame& frame) {

@@ -13,18 +13,10 @@ namespace vorlui {
 namespace {
 
 constexpr int kDefaultCapacity = 256;
-constexpr int kResourceTextChars = 512;
 constexpr UINT kMetricUnitName = 460;
 constexpr UINT kUsUnitName = 461;
 constexpr UINT kRangeText = 730;
 constexpr std::int32_t kShiftLimit = 19;
-
-std::u16string ResourceString(UINT id) {
-  WCHAR text[kResourceTextChars + 1] = {};
-  HMODULE resources = GetResourceModule();
-  const int n = resources ? LoadStringW(resources, id, text, kResourceTextChars + 1) : 0;
-  return n > 0 ? std::u16string(text, static_cast<std::size_t>(n)) : std::u16string();
-}
 
 bool IsShiftOrCreep(DDMID s) { return s == DDMID::FrontShift || s == DDMID::BackShift || s == DDMID::BookletCreep; }
 
@@ -48,11 +40,20 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::u16string LoadResourceText(UINT id, int max_chars) {
+  if (max_chars <= 0) return {};
+  std::u16string text(static_cast<std::size_t>(max_chars) + 1, u'\0');
+  HMODULE resources = GetResourceModule();
+  const int n = resources ? LoadStringW(resources, id, text.data(), max_chars + 1) : 0;
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return text;
+}
+
 int FormatResourceString(WCHAR* out, int capacity, UINT id, const ULONG_PTR* args) {
   if (!out) return 0;
   if (capacity <= 0) capacity = kDefaultCapacity;
   out[0] = 0;
-  const std::u16string format = ResourceString(id);
+  const std::u16string format = LoadResourceText(id);
   if (format.empty()) return 0;
   std::vector<WCHAR> filled(static_cast<std::size_t>(capacity) + 1, 0);
   const int n = FormatPositional(filled.data(), capacity + 1, format.c_str(), args);
@@ -64,9 +65,9 @@ int FormatResourceString(WCHAR* out, int capacity, UINT id, const ULONG_PTR* arg
 int ShowResourceMessageBox(HWND window, int caption_id, const WCHAR* caption, UINT type, int text_id,
                            const WCHAR* text) {
   const std::u16string caption_text = caption_id == kGivenText ? std::u16string(caption ? caption : u"")
-                                                               : ResourceString(static_cast<UINT>(caption_id));
+                                                               : LoadResourceText(static_cast<UINT>(caption_id));
   const std::u16string body =
-      text_id == kGivenText ? std::u16string(text ? text : u"") : ResourceString(static_cast<UINT>(text_id));
+      text_id == kGivenText ? std::u16string(text ? text : u"") : LoadResourceText(static_cast<UINT>(text_id));
   if ((caption_id != kGivenText && caption_text.empty()) || body.empty()) return -1;
   return MessageBoxW(window, body.c_str(), caption_text.c_str(), type);
 }
@@ -99,7 +100,7 @@ std::u16string FormatValueText(int decimals, bool is_signed, std::uint16_t type,
 std::u16string FormatRangeWithUnit(std::int32_t minimum, std::int32_t maximum, int decimals, int unit) {
   const std::u16string low = FormatValueText(decimals, true, vorl::to_u16(vorl::SettingValueType::Long), minimum);
   const std::u16string high = FormatValueText(decimals, true, vorl::to_u16(vorl::SettingValueType::Long), maximum);
-  const std::u16string name = ResourceString(unit == 1 ? kUsUnitName : kMetricUnitName);
+  const std::u16string name = LoadResourceText(unit == 1 ? kUsUnitName : kMetricUnitName);
   if (name.empty()) return {};
   const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(low.c_str()), reinterpret_cast<ULONG_PTR>(high.c_str()),
                              reinterpret_cast<ULONG_PTR>(name.c_str())};
@@ -125,7 +126,7 @@ bool ParseInt32Text(const char* text, std::int32_t& value) {
 std::vector<std::uint8_t> LoadHexByteList(const UINT* ids) {
   std::string joined;
   for (; ids && *ids; ++ids) {
-    const std::u16string s = ResourceString(*ids);
+    const std::u16string s = LoadResourceText(*ids);
     for (char16_t c : s) joined.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     joined.push_back(',');
   }

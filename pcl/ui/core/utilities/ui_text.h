@@ -22,6 +22,10 @@ inline constexpr int kGivenText = -3;
 
 // ---------------------------------------------------------------- resource texts
 
+// String `id` of the resource file, at most `max_chars` characters (cut
+// there as LoadStringW cuts); empty when it or the file is missing.
+std::u16string LoadResourceText(UINT id, int max_chars = 512);
+
 // String `id` of the resource file filled with the positional formatter
 // (`args`: one slot per argument number the format uses, may be null), kept
 // only when it is shorter than `capacity` - 1 characters (capacity 0 or less:
