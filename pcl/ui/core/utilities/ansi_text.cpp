@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "pclcommon/pjl/pjl_text.h"
 #include "utilities/ui_text.h"
 #include "vplat/windows.h"
 
@@ -16,12 +17,8 @@ constexpr UINT kDoubleByteBlank = 9236;
 
 std::string ToAnsi(std::u16string_view text) {
   const std::u16string terminated(text);
-  const int n = WideCharToMultiByte(CP_ACP, 0, terminated.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, terminated.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n) - 1);
-  return out;
+  std::string out;
+  return ConvertWideText(CP_ACP, terminated.c_str(), out) ? out : std::string();
 }
 
 // The character of a table string: its bytes before the table's end.
