@@ -2,8 +2,6 @@
 // table of ready-made PJL job headers it carries.
 #include "escapes/job_transfer.h"
 
-#include <cstring>
-
 #include "escapes/escape_sender.h"
 #include "events/job_records.h"
 #include "pclcommon/base/utilities.h"

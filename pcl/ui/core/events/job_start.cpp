@@ -3,7 +3,6 @@
 // saved, and the job's names and texts gathered for the hand-over; and the
 // shared-printer warning before the hand-over.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "escapes/escape_sender.h"
