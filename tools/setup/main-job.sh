@@ -20,18 +20,14 @@ mkdir -p "$out_dir"
 # driver until then.
 package=build/default/packages/pcl.json
 [ -f "$package" ] || package=build/default/packages/recorder.json
-# Through the PCL XL driver the job carries page-end overlays: the stamp
-# "Confidential" as the watermark of every page (red, framed, turned by 30
-# degrees) and an annotation (user and document top left, page number bottom
-# right, date top right, in blue).
+# Through the PCL XL driver the job carries page-end overlays: the driver
+# settings of testdata/documents/sample-overlays.txt.
 overlays=()
 if [ "$package" = build/default/packages/pcl.json ]; then
-  overlays=(--set watermark_name=Confidential --set watermark_text=CONFIDENTIAL --set watermark_color=255
-            --set watermark_frame=1 --set watermark_position=514 --set watermark_size=-48
-            --set watermark_angle=300 --set watermark_repeat=0
-            --set annotation_user=1 --set annotation_document=1 --set annotation_page=1 --set annotation_date=1
-            --set annotation_place_user=257 --set annotation_place_document=257
-            --set annotation_place_page=771 --set annotation_place_date=769 --set annotation_color=16711680)
+  while IFS= read -r setting; do
+    case "$setting" in '' | '#'*) continue ;; esac
+    overlays+=(--set "$setting")
+  done < testdata/documents/sample-overlays.txt
 fi
 build/default/tools/runner/vorl-print --package "$package" --machine "$out_dir/machine" \
   --output "$out_dir/sample.prn" "${overlays[@]}" testdata/documents/sample.json
