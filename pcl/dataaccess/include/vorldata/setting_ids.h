@@ -143,7 +143,6 @@ enum class DDMID : std::uint16_t {
   ExportPath = 0x0177,      // 375
   FaxOneHeaderForAll = 0x017B,  // 379: one PJL job header names every fax destination
   FaxDestinationCount = 0x017C,  // 380
-  FaxPromptSkipped = 0x017D,  // 381: a direct-fax job asks for no user identity at print time
   PageOrder = 0x017E,       // 382
   FullPageArea = 0x017F,    // 383: the printable area is the whole paper
   PatternAtDeviceResolution = 0x0182,  // 386: raster patterns are scaled for the device resolution, not 348

@@ -231,11 +231,12 @@ void PrintFixture::UseKnownScramblerKey() {
   RegCloseKey(key);
 }
 
-void PrintFixture::SaveExtensionWithPassword(const char* password) {
+Bytes PrintFixture::ExtensionWithPassword(const char* password) {
   const auto written = CallsOf(Calls(), 0x5005);
-  ASSERT_FALSE(written.empty());
+  EXPECT_FALSE(written.empty());
+  if (written.empty()) return {};
   Bytes block = written.back().in, record(kRecord, 0);
-  ASSERT_EQ(block.size(), kSettingsBlock);
+  EXPECT_EQ(block.size(), kSettingsBlock);
   // vorldata's context for outside tools: the block and the record at fixed places.
   std::array<std::uint8_t, 544> context{};
   std::uint8_t* block_at = block.data();
@@ -246,16 +247,25 @@ void PrintFixture::SaveExtensionWithPassword(const char* password) {
   auto set_text = data ? reinterpret_cast<int (*)(void*, WORD, const CHAR*, DWORD)>(
                              GetProcAddress(data, "DMA_SetStringData"))
                        : nullptr;
-  ASSERT_NE(set_text, nullptr);
+  EXPECT_NE(set_text, nullptr);
   // The stored job's password, an encoded text of the settings extension.
-  EXPECT_EQ(set_text(context.data(), 0x9005, password, static_cast<DWORD>(std::strlen(password) + 1)), 1);
-  FreeLibrary(data);
-  // "N_Dev": the tag "NDEV001" in 16 bytes, version 0x5010, size 3836, the
-  // extension; "TMBInfo": its tag and size 0.
+  if (set_text) {
+    EXPECT_EQ(set_text(context.data(), 0x9005, password, static_cast<DWORD>(std::strlen(password) + 1)), 1);
+  }
+  if (data) FreeLibrary(data);
+  // The tag "NDEV001" in 16 bytes, version 0x5010, size 3836, the extension.
   Bytes ndev = {0x4E, 0, 0x44, 0, 0x45, 0, 0x56, 0, 0x30, 0, 0x30, 0, 0x31, 0, 0, 0, 0x10, 0x50, 0, 0, 0xFC, 0x0E, 0, 0};
   ndev.insert(ndev.end(), block.begin() + kDevmode, block.end());
-  SetChunked(u"N_Dev", ndev);
-  SetChunked(u"TMBInfo", Bytes{0x54, 0, 0x4D, 0, 0x42, 0, 0x49, 0, 0x4E, 0, 0x46, 0, 0x4F, 0, 0, 0, 0, 0, 0, 0});
+  return ndev;
+}
+
+Bytes PrintFixture::EmptyTmbInfo() {
+  return Bytes{0x54, 0, 0x4D, 0, 0x42, 0, 0x49, 0, 0x4E, 0, 0x46, 0, 0x4F, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void PrintFixture::SaveExtensionWithPassword(const char* password) {
+  SetChunked(u"N_Dev", ExtensionWithPassword(password));
+  SetChunked(u"TMBInfo", EmptyTmbInfo());
 }
 
 void PrintFixture::MakeStoredJobDc(const char* user, const char* password) {

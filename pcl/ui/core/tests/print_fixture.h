@@ -84,10 +84,15 @@ class PrintFixture : public ::testing::Test {
   // A known scrambler key for secret texts, so that tests can write their
   // encoded forms out: 01 02 03 04.
   void UseKnownScramblerKey();
-  // Makes the settings extension that the last job wrote with 0x5005 the
-  // printer's saved one (printer data "N_Dev" and an empty "TMBInfo"), with
-  // the stored job's password set as outside tools set it: through vorldata,
-  // which keeps it encoded.
+  // The settings extension that the last job wrote with 0x5005, with the
+  // stored job's password set as outside tools set it (through vorldata,
+  // which keeps it encoded), as a snapshot's first part: the "NDEV001"
+  // header and the 3836 bytes.
+  Bytes ExtensionWithPassword(const char* password);
+  // The empty TMBINFO block that follows it.
+  static Bytes EmptyTmbInfo();
+  // Makes that extension the printer's saved one (printer data "N_Dev" and
+  // an empty "TMBInfo").
   void SaveExtensionWithPassword(const char* password);
   // A DC for a stored job of the user with the password, after a first job
   // that gave the settings extension, with the known scrambler key and the

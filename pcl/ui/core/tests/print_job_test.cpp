@@ -3,6 +3,8 @@
 // password, the shared-printer warning, and a reset before the document.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "byte_compare.h"
 #include "print_fixture.h"
 #include "vplat/bytes.h"
@@ -110,6 +112,50 @@ TEST_F(PrintJobTest, AStoredJobsHeaderCarriesTheEncodedPasswordAndNoTraceHoldsTh
   const std::string trace = ReadMachineFile(u"c:\\DEBUG_LOG\\WIN2000\\DDI_PRNUI_TRACE_LOG.txt");
   EXPECT_NE(trace.find("IN <<DrvDocumentEvent"), std::string::npos);
   EXPECT_EQ(trace.find("7391"), std::string::npos);
+}
+
+// The PJL header of the one job of the table sent with 0x5025.
+std::string TableHeader(const std::vector<vtap::Call>& calls) {
+  const auto tables = CallsOf(calls, 0x5025);
+  if (tables.size() != 1 || tables[0].in.size() < 20) return {};
+  const Bytes& t = tables[0].in;
+  const std::uint32_t length = vbytes::load_u32(t.data() + 16);
+  return length + 20 <= t.size() ? std::string(t.begin() + 20, t.begin() + 20 + length) : std::string();
+}
+
+TEST_F(PrintJobTest, TheJobsExtensionComesFromTheSheetsFileUnlessThePathIsNoDriverFile) {
+  // "1111" encoded with the known key is "MDMyNQ==", "2222" is "MzAxNg==".
+  UseKnownScramblerKey();
+  ASSERT_GT(PrintPages(1, u"Defaults"), 0);
+  // The sheet's file in the temporary directory holds one password, the
+  // printer's saved extension another.
+  const Bytes file = vtest::cat({ExtensionWithPassword("1111"), EmptyTmbInfo()});
+  for (const char16_t* path : {u"c:\\windows\\temp\\KVF1A.TMP", u"c:\\private.dat"}) {
+    const std::filesystem::path host = *vplat::map_path(path);
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream out(host, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  SaveExtensionWithPassword("2222");
+  package_.settings["snapshot_file"] = 374;
+  struct Case {
+    const char* path;
+    const char* encoded;
+  };
+  for (const Case c : {Case{"c:\\windows\\temp\\KVF1A.TMP", "@PWEN=MDMyNQ=="},
+                       Case{"\\\\.\\PIPE\\KVF1A.TMP", "@PWEN=MzAxNg=="},  // never a pipe
+                       Case{"c:\\private.dat", "@PWEN=MzAxNg=="},           // only the driver's own files
+                       Case{"", "@PWEN=MzAxNg=="}}) {
+    SCOPED_TRACE(c.path);
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    ClearCalls();
+    ASSERT_TRUE(MakeDc(JobDevmode({{"job_mode", 1L}, {"job_user", std::string("bob")}, {"job_headers_from_ui", 1L},
+                                   {"snapshot_file", std::string(c.path)}})));
+    ASSERT_GT(PrintPages(1), 0);
+    const std::string header = TableHeader(Calls());
+    EXPECT_NE(header.find(c.encoded), std::string::npos) << header;
+  }
 }
 
 }  // namespace
