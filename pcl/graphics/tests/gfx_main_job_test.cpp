@@ -16,6 +16,7 @@
 
 #include "byte_compare.h"
 #include "runner.h"
+#include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "xl_decoder.h"
 
@@ -57,6 +58,18 @@ class MainJobTest : public ::testing::Test {
     EXPECT_EQ(rc, 0) << out.str() << err.str();
     std::ifstream in(options_.output, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Renders the printed job's three pages at 50 dots per inch into `out`;
+  // the interpreter's exit code, with its messages in *text.
+  int Render(const fs::path& out, std::string* text) {
+    const fs::path log = dir_ / "render.log";
+    const std::string command = "'" + RenderTool().string() + "' '" + options_.output.string() + "' '" +
+                                out.string() + "' 50 3 > '" + log.string() + "' 2>&1";
+    const int rc = std::system(command.c_str());
+    std::ifstream in(log);
+    *text = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return rc;
   }
 
   fs::path dir_;
@@ -145,14 +158,31 @@ TEST_F(MainJobTest, ARealInterpreterRendersItsThreePages) {
   const fs::path tool = RenderTool();
   if (!fs::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
   Print();
-  const fs::path out = dir_ / "rendered";
-  const fs::path log = dir_ / "render.log";
-  const std::string command = "'" + tool.string() + "' '" + options_.output.string() + "' '" + out.string() +
-                              "' 50 3 > '" + log.string() + "' 2>&1";
-  const int rc = std::system(command.c_str());
-  std::ifstream in(log);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(rc, 0) << text;
+  std::string text;
+  EXPECT_EQ(Render(dir_ / "rendered", &text), 0) << text;
+}
+
+// As the README's command prints it, with the overlay settings beside the
+// sample: the stamp's red frame is on every rendered page.
+TEST_F(MainJobTest, WithItsOverlaysTheStampIsOnEveryRenderedPage) {
+  const fs::path tool = RenderTool();
+  if (!fs::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
+  std::ifstream settings(VORL_SAMPLE_OVERLAYS);
+  for (std::string line; std::getline(settings, line);)
+    if (!line.empty() && line[0] != '#') options_.settings.push_back(line);
+  ASSERT_FALSE(options_.settings.empty());
+  const auto decoded = vtest::xl::DecodeJob(Print());
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::string text;
+  ASSERT_EQ(Render(dir_ / "rendered", &text), 0) << text;
+  for (int n = 1; n <= 3; ++n) {
+    vplat::DibPicture page;
+    ASSERT_TRUE(vplat::read_png(dir_ / "rendered" / ("page-" + std::to_string(n) + ".png"), page)) << n;
+    int red = 0;
+    for (std::size_t i = 0; i + 3 < page.bits.size(); i += 4)
+      if (page.bits[i + 2] > 200 && page.bits[i + 1] < 60 && page.bits[i] < 60) ++red;
+    EXPECT_GT(red, 200) << "page " << n;
+  }
 }
 
 }  // namespace

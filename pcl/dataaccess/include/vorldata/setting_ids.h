@@ -142,6 +142,7 @@ enum class DDMID : std::uint16_t {
   AnnotationColor = 0x0175,  // 373: COLORREF
   SnapshotFilePath = 0x0176,  // 374: temporary file holding the sheet's settings extension
   ExportPath = 0x0177,      // 375
+  FaxOneHeaderForAll = 0x017B,  // 379: one PJL job header names every fax destination
   FaxDestinationCount = 0x017C,  // 380
   PageOrder = 0x017E,       // 382
   FullPageArea = 0x017F,    // 383: the printable area is the whole paper
