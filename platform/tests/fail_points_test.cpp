@@ -490,6 +490,18 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(SetPropW, FALSE),
     LAST_ERROR(SetTimer, 0),
     LAST_ERROR(SystemParametersInfoW, FALSE),
+    LAST_ERROR(InitCommonControlsEx, FALSE),
+    // user/scrollbar.cpp
+    LAST_ERROR(SetScrollInfo, 0),
+    LAST_ERROR(GetScrollInfo, FALSE),
+    LAST_ERROR(SetScrollPos, 0),
+    LAST_ERROR(GetScrollPos, 0),
+    LAST_ERROR(SetScrollRange, FALSE),
+    LAST_ERROR(GetScrollRange, FALSE),
+    LAST_ERROR(ShowScrollBar, FALSE),
+    // user/draw_icon.cpp
+    LAST_ERROR(DrawIconEx, FALSE),
+    LAST_ERROR(DrawIcon, FALSE),
     // user/message_box.cpp
     LAST_ERROR(MessageBoxW, 0),
     // user/resource_pictures.cpp
@@ -544,6 +556,8 @@ constexpr const char* kCannotFail[] = {
     "IsWindowEnabled", "IsWindowVisible", "IsDlgButtonChecked", "EnableWindow", "ShowWindow", "GetDlgCtrlID",
     "GetWindowTextLengthW", "MapWindowPoints", "ChildWindowFromPoint", "ChildWindowFromPointEx", "EnumChildWindows",
     "GetPropW", "RemovePropW", "EndPaint", "ReleaseDC", "SetCursor",
+    // The common control classes are always there.
+    "InitCommonControls",
     // System colours and metrics (an unknown index answers 0 or null).
     "GetSysColor", "GetSysColorBrush", "GetSystemMetrics",
 };

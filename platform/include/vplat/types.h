@@ -69,6 +69,7 @@ using LPDWORD = DWORD*;
 using PLONG = LONG*;
 using PULONG = ULONG*;
 using LPLONG = LONG*;
+using LPINT = int*;
 using LPBOOL = BOOL*;
 using LPSTR = CHAR*;
 using LPCSTR = const CHAR*;

@@ -1,9 +1,11 @@
-// The window manager: windows, messages, dialogs, the predefined controls,
-// painting, system values and message boxes.
+// The window manager: windows, messages, dialogs, the predefined controls
+// and the common controls, painting, system values and message boxes.
 #pragma once
 
+#include "vplat/user/commctrl.h"
 #include "vplat/user/controls.h"
 #include "vplat/user/dialog.h"
+#include "vplat/user/lists.h"
 #include "vplat/user/message.h"
 #include "vplat/user/message_box.h"
 #include "vplat/user/paint.h"

@@ -1,7 +1,8 @@
 // The "Button" class: push buttons (default or not), check boxes (two or
 // three states, automatic or not), radio buttons and group boxes. A click
 // (mouse, the space key or BM_CLICK) focuses the button, changes an
-// automatic button's check, then tells the parent BN_CLICKED.
+// automatic button's check, then tells the parent BN_CLICKED; a double
+// click tells BN_DBLCLK where the platform does.
 #include <algorithm>
 
 #include "gdi/gdi_text.h"
@@ -206,8 +207,15 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       redraw(hwnd);
       if (w->style & BS_NOTIFY) notify_parent(hwnd, BN_KILLFOCUS);
       return 0;
-    case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      // Radio buttons, owner-drawn ones and those with BS_NOTIFY tell the
+      // double click; the others take it as a second click.
+      if (is_radio(type) || type == BS_OWNERDRAW || (w->style & BS_NOTIFY)) {
+        notify_parent(hwnd, BN_DBLCLK);
+        return 0;
+      }
+      [[fallthrough]];
+    case WM_LBUTTONDOWN:
       if (type == BS_GROUPBOX) return 0;
       if (GetFocus() != hwnd) SetFocus(hwnd);
       s.mouse = s.pushed = true;

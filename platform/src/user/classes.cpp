@@ -1,5 +1,5 @@
-// Window classes: the system's own (desktop, dialog and the predefined
-// controls) and those a module registers.
+// Window classes: the system's own (desktop, dialog, the predefined
+// controls and the common controls) and those a module registers.
 #include <vector>
 
 #include "user/controls.h"
@@ -26,6 +26,18 @@ const SystemClass kSystemClasses[] = {
     {u"#32770", 0x8002, DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS, DLGWINDOWEXTRA, 0},
     {u"Button", 0xC100, button_proc, CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW | CS_PARENTDC, 0, 0},
     {u"Static", 0xC101, static_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+    {u"Edit", 0xC102, edit_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+    {u"ListBox", 0xC103, listbox_proc, CS_DBLCLKS | CS_PARENTDC, 0, 0},
+    {u"ComboBox", 0xC104, combobox_proc, CS_DBLCLKS | CS_PARENTDC | CS_VREDRAW | CS_HREDRAW, 0, 0},
+    {u"ComboLBox", 0xC105, listbox_proc, CS_DBLCLKS | CS_SAVEBITS, 0, 0},
+    {u"ScrollBar", 0xC106, scrollbar_proc, CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW | CS_PARENTDC, 0, 0},
+    // The common controls.
+    {u"msctls_updown32", 0xC107, updown_proc, CS_GLOBALCLASS | CS_VREDRAW | CS_HREDRAW, 0, 0},
+    {u"msctls_trackbar32", 0xC108, trackbar_proc, CS_GLOBALCLASS, 0, 0},
+    {u"tooltips_class32", 0xC109, tooltips_proc, CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS, 0, 0},
+    {u"SysTreeView32", 0xC10A, treeview_proc, CS_GLOBALCLASS | CS_DBLCLKS, 0, 0},
+    {u"SysDateTimePick32", 0xC10B, datetime_proc, CS_GLOBALCLASS, 0, 0},
+    {u"SysTabControl32", 0xC10C, tab_proc, CS_GLOBALCLASS | CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW, 0, 0},
 };
 
 struct Registry {
@@ -129,11 +141,20 @@ BOOL WINAPI UnregisterClassW(LPCWSTR class_name, HINSTANCE instance) {
 int WINAPI GetClassNameW(HWND hwnd, LPWSTR class_name, int size) {
   VPLAT_FAIL_POINT("GetClassNameW", ERROR_INVALID_WINDOW_HANDLE, 0);
   auto w = get_window(hwnd);
-  if (!w || !class_name || size <= 0) return 0;
-  const std::size_t n = std::min(w->cls->name.size(), static_cast<std::size_t>(size - 1));
-  std::copy_n(w->cls->name.begin(), n, class_name);
-  class_name[n] = 0;
-  return static_cast<int>(n);
+  if (!w || size <= 0) return 0;
+  return static_cast<int>(copy_text(w->cls->name, class_name, static_cast<std::size_t>(size)));
 }
+
+BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
+  VPLAT_FAIL_POINT("InitCommonControlsEx", ERROR_NOT_ENOUGH_MEMORY, FALSE);
+  // The classes are the system's from the start; only the record is checked.
+  if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void WINAPI InitCommonControls() {}
 
 }  // extern "C"

@@ -38,4 +38,61 @@ void notify_parent(HWND control, WORD code) {
   SendMessageW(w->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(w->id), code), reinterpret_cast<LPARAM>(control));
 }
 
+LRESULT notify_parent(HWND control, UINT code, NMHDR& header) {
+  auto w = find_window(control);
+  if (!w) return 0;
+  header.hwndFrom = control;
+  header.idFrom = static_cast<UINT_PTR>(w->id);
+  header.code = code;
+  const HWND to = w->parent ? w->parent : w->owner;
+  return to ? SendMessageW(to, WM_NOTIFY, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&header)) : 0;
+}
+
+LRESULT notify_parent_code(HWND control, UINT code) {
+  NMHDR header{};
+  return notify_parent(control, code, header);
+}
+
+int id_of(HWND control) {
+  auto w = find_window(control);
+  return w ? static_cast<int>(w->id) : 0;
+}
+
+DWORD style_of(HWND control) {
+  auto w = find_window(control);
+  return w ? w->style : 0;
+}
+
+bool enabled(HWND control) { return !(style_of(control) & WS_DISABLED); }
+
+bool shift_down() { return thread_state().shift; }
+
+bool asks_enter_or_escape(LPARAM lParam) {
+  const auto* m = reinterpret_cast<const MSG*>(lParam);
+  return m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
+}
+
+int font_height(HFONT font) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  DeleteDC(dc);
+  return tm.tmHeight;
+}
+
+SIZE text_size(HFONT font, std::u16string_view text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+  SIZE s{};
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &s);
+  if (text.empty()) {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    s.cy = tm.tmHeight;
+  }
+  DeleteDC(dc);
+  return s;
+}
+
 }  // namespace vplat::user

@@ -36,6 +36,20 @@ LRESULT help_key(HWND hwnd) {
 }
 
 }  // namespace
+
+std::size_t copy_text(std::u16string_view text, LPWSTR out, std::size_t capacity) {
+  if (!out || capacity == 0) return 0;
+  const std::size_t n = std::min(text.size(), capacity - 1);
+  std::copy_n(text.begin(), n, out);
+  out[n] = 0;
+  return n;
+}
+
+LRESULT answer_text(std::u16string_view text, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
+  return static_cast<LRESULT>(copy_text(text, reinterpret_cast<LPWSTR>(lParam), static_cast<std::size_t>(wParam)));
+}
+
 }  // namespace vplat::user
 
 using namespace vplat::user;
@@ -55,16 +69,9 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       w->text = is_text(reinterpret_cast<LPCWSTR>(lParam)) ? vplat::wview(reinterpret_cast<LPCWSTR>(lParam)) : u"";
       if ((w->style & WS_CAPTION) == WS_CAPTION) w->frame_dirty = true;
       return TRUE;
-    case WM_GETTEXT: {
-      if (wParam == 0 || !lParam) return 0;
-      auto* out = reinterpret_cast<LPWSTR>(lParam);
-      const std::size_t n = std::min(w->text.size(), static_cast<std::size_t>(wParam) - 1);
-      std::copy_n(w->text.begin(), n, out);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->text.size());
+      return answer_text(w->text, message, wParam, lParam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(hwnd, &ps);

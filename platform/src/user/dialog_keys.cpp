@@ -11,11 +11,6 @@
 namespace vplat::user {
 namespace {
 
-DWORD style_of(HWND hwnd) {
-  auto w = find_window(hwnd);
-  return w ? w->style : 0;
-}
-
 // The dialog's controls in z-order, a child dialog's (WS_EX_CONTROLPARENT)
 // in its place.
 void flatten(HWND parent, std::vector<HWND>& out) {
@@ -91,7 +86,7 @@ HWND next_group_item(HWND dialog, HWND from, bool previous) {
 }
 
 void set_dialog_focus(HWND, HWND control) {
-  if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(control, kEditSetSel, 0, -1);
+  if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
   SetFocus(control);
 }
 

@@ -1,6 +1,8 @@
 // Plain drawing of window parts with the application-side GDI.
 #include "user/draw.h"
 
+#include <algorithm>
+
 
 namespace vplat::user::draw {
 
@@ -78,6 +80,38 @@ void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
   LineTo(dc, x1 + (x1 > x0) - (x1 < x0), y1 + (y1 > y0) - (y1 < y0));
   RestoreDC(dc, saved);
   DeleteObject(pen);
+}
+
+void arrow(HDC dc, const RECT& r, Arrow way, COLORREF color) {
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const int n = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
+  // Rows of a triangle n pixels deep, 2n - 1 wide at its base.
+  for (int k = 0; k < n; ++k) {
+    switch (way) {
+      case Arrow::kUp:
+        line(dc, cx - k, cy - n / 2 + k, cx + k, cy - n / 2 + k, color);
+        break;
+      case Arrow::kDown:
+        line(dc, cx - k, cy + n / 2 - k, cx + k, cy + n / 2 - k, color);
+        break;
+      case Arrow::kLeft:
+        line(dc, cx - n / 2 + k, cy - k, cx - n / 2 + k, cy + k, color);
+        break;
+      case Arrow::kRight:
+        line(dc, cx + n / 2 - k, cy - k, cx + n / 2 - k, cy + k, color);
+        break;
+    }
+  }
+}
+
+void button_face(HDC dc, RECT& r, bool pushed) {
+  fill(dc, r, sys(COLOR_BTNFACE));
+  if (pushed) {
+    frame(dc, r, sys(COLOR_BTNSHADOW));
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  } else {
+    raised(dc, r);
+  }
 }
 
 }  // namespace vplat::user::draw

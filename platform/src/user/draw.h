@@ -30,4 +30,11 @@ int text(HDC dc, HFONT font, std::u16string_view s, RECT& r, UINT format, COLORR
 // A one-pixel line from (x0, y0) to (x1, y1), both ends included.
 void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color);
 
+// A small solid triangle in the middle of `r`, pointing that way.
+enum class Arrow { kUp, kDown, kLeft, kRight };
+void arrow(HDC dc, const RECT& r, Arrow way, COLORREF color);
+// A push button's face: raised, or flat with a shadow frame when pushed;
+// `r` shrinks to the face's inside.
+void button_face(HDC dc, RECT& r, bool pushed);
+
 }  // namespace vplat::user::draw

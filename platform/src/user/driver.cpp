@@ -2,6 +2,8 @@
 // modal scripts, and pictures of windows.
 #include "vplat/user/driver.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -53,12 +55,9 @@ void post_mouse(HWND hwnd, UINT message, WPARAM keys, POINT client) {
   PostMessageW(hwnd, message, keys, MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y)));
 }
 
-// Where the mouse goes: the middle of the client area, and the top-level
+// The mouse goes to a point of the window's client area, and the top-level
 // window comes to the front as a click brings it.
-POINT aim(HWND hwnd, UINT button) {
-  RECT c;
-  GetClientRect(hwnd, &c);
-  const POINT p{c.right / 2, c.bottom / 2};
+void aim(HWND hwnd, POINT p, UINT button) {
   POINT screen = p;
   ClientToScreen(hwnd, &screen);
   thread_state().cursor = screen;
@@ -67,17 +66,29 @@ POINT aim(HWND hwnd, UINT button) {
       SendMessageW(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(HTCLIENT, static_cast<WORD>(button))) !=
           MA_NOACTIVATE)
     activate(root);
-  return p;
 }
 
-// What a user's click makes: the mouse moves over the window, the button
-// goes down and up in its middle; then the queue runs.
-bool mouse_click(HWND hwnd, UINT down, UINT up, WPARAM button) {
+POINT middle(HWND hwnd) {
+  RECT c;
+  GetClientRect(hwnd, &c);
+  return {c.right / 2, c.bottom / 2};
+}
+
+// What a user's click makes: the mouse moves over the point, the button
+// goes down and up there (down, up, double click, up for a double click on
+// a class that takes double clicks); then the queue runs.
+bool mouse_click(HWND hwnd, POINT p, UINT down, UINT up, WPARAM button, bool twice = false) {
   if (!reachable(hwnd)) return false;
-  const POINT p = aim(hwnd, down);
+  aim(hwnd, p, down);
   post_mouse(hwnd, WM_MOUSEMOVE, 0, p);
   post_mouse(hwnd, down, button, p);
   post_mouse(hwnd, up, 0, p);
+  if (twice) {
+    auto w = find_window(hwnd);
+    const bool takes_double = w && w->cls && (w->cls->style & CS_DBLCLKS);
+    post_mouse(hwnd, takes_double ? static_cast<UINT>(down + (WM_LBUTTONDBLCLK - WM_LBUTTONDOWN)) : down, button, p);
+    post_mouse(hwnd, up, 0, p);
+  }
   run_all();
   return true;
 }
@@ -108,6 +119,10 @@ void compose(gdi::Bitmap& out, HWND hwnd, POINT at, const RECT& clip) {
 }
 
 }  // namespace
+
+bool user_click(HWND hwnd, POINT client, bool double_click) {
+  return mouse_click(hwnd, client, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, double_click);
+}
 
 bool run_modal_script(HWND dialog) {
   ui::ModalScript script;
@@ -153,21 +168,61 @@ HWND find_text(HWND root, std::u16string_view text) {
 
 std::vector<HWND> top_level_windows() { return top_levels(this_thread()); }
 
-bool click(HWND hwnd) { return mouse_click(hwnd, WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON); }
+bool click(HWND hwnd) { return IsWindow(hwnd) && user_click(hwnd, middle(hwnd)); }
 
-bool right_click(HWND hwnd) { return mouse_click(hwnd, WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON); }
+bool click_at(HWND hwnd, POINT client) { return user_click(hwnd, client); }
+
+bool double_click(HWND hwnd, std::optional<POINT> client) {
+  return IsWindow(hwnd) && user_click(hwnd, client.value_or(middle(hwnd)), true);
+}
+
+bool right_click(HWND hwnd) {
+  return IsWindow(hwnd) && mouse_click(hwnd, middle(hwnd), WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
+}
+
+bool drag(HWND hwnd, POINT from, POINT to) {
+  if (!reachable(hwnd)) return false;
+  aim(hwnd, from, WM_LBUTTONDOWN);
+  post_mouse(hwnd, WM_MOUSEMOVE, 0, from);
+  post_mouse(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, from);
+  // The mouse passes every few pixels on its way.
+  const int steps = std::max({1, std::abs(to.x - from.x) / 4, std::abs(to.y - from.y) / 4});
+  for (int i = 1; i <= steps; ++i)
+    post_mouse(hwnd, WM_MOUSEMOVE, MK_LBUTTON,
+               {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+  post_mouse(hwnd, WM_LBUTTONUP, 0, to);
+  run_all();
+  POINT screen = to;
+  ClientToScreen(hwnd, &screen);
+  thread_state().cursor = screen;
+  return true;
+}
+
+bool move_mouse(HWND hwnd, std::optional<POINT> client) {
+  if (!IsWindow(hwnd) || !visible_chain(hwnd)) return false;
+  const POINT p = client.value_or(middle(hwnd));
+  POINT screen = p;
+  ClientToScreen(hwnd, &screen);
+  thread_state().cursor = screen;
+  post_mouse(hwnd, WM_MOUSEMOVE, 0, p);
+  run_all();
+  return true;
+}
 
 bool type(HWND hwnd, std::u16string_view text) {
   if (!reachable(hwnd)) return false;
-  if (GetFocus() != hwnd) {
+  // The focus may land in a part of the window (a combo box's edit part).
+  auto focused = [hwnd] { return GetFocus() == hwnd || IsChild(hwnd, GetFocus()); };
+  if (!focused()) {
     if (HWND dialog = dialog_root(hwnd); dialog && dialog != hwnd) {
       SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hwnd), TRUE);
     } else {
       SetFocus(hwnd);
     }
   }
-  if (GetFocus() != hwnd) return false;
-  for (char16_t ch : text) PostMessageW(hwnd, WM_CHAR, ch, 1);
+  if (!focused()) return false;
+  const HWND target = GetFocus();
+  for (char16_t ch : text) PostMessageW(target, WM_CHAR, ch, 1);
   pump();
   return true;
 }

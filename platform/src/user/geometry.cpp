@@ -62,6 +62,8 @@ Insets frame_insets(DWORD style, DWORD ex_style) {
   if (ex_style & WS_EX_STATICEDGE) b += GetSystemMetrics(SM_CXBORDER);
   Insets in{b, b, b, b};
   if ((style & WS_CAPTION) == WS_CAPTION) in.top += GetSystemMetrics(SM_CYCAPTION);
+  if (style & WS_VSCROLL) in.right += GetSystemMetrics(SM_CXVSCROLL);
+  if (style & WS_HSCROLL) in.bottom += GetSystemMetrics(SM_CYHSCROLL);
   return in;
 }
 

@@ -4,6 +4,7 @@
 
 #include "gdi/gdi_dc.h"
 #include "engine/gdi_object.h"
+#include "user/controls.h"
 #include "user/draw.h"
 #include "user/window.h"
 #include "vplat/fault.h"
@@ -170,6 +171,7 @@ void draw_frame(HWND hwnd) {
   }
   if (ex & WS_EX_CLIENTEDGE) draw::sunken(dc, r);
   if (ex & WS_EX_STATICEDGE) draw::edge(dc, r, draw::sys(COLOR_BTNSHADOW), draw::sys(COLOR_BTNHIGHLIGHT));
+  if (style & (WS_VSCROLL | WS_HSCROLL)) draw_window_bars(hwnd, dc, client_in_window(*w));
   DeleteDC(dc);
 }
 

@@ -52,6 +52,16 @@ struct ControlData {
 
 struct DialogState;
 
+// The values of a scroll bar: a window's own bars and scroll bar controls.
+struct ScrollValues {
+  int min = 0;
+  int max = 0;
+  UINT page = 0;
+  int pos = 0;
+  int track = 0;
+  bool disabled = false;  // shown but not needed (SIF_DISABLENOSCROLL)
+};
+
 struct Window {
   HWND handle = nullptr;
   std::shared_ptr<WindowClass> cls;
@@ -81,6 +91,9 @@ struct Window {
   bool destroying = false;
   std::shared_ptr<ControlData> control;
   std::shared_ptr<DialogState> dialog;
+  // The window's own scroll bars (SB_HORZ, SB_VERT), 0 to 100 at first;
+  // WS_HSCROLL and WS_VSCROLL tell whether they show.
+  ScrollValues bars[2] = {{0, 100}, {0, 100}};
 };
 
 using Msg = MSG;
@@ -107,9 +120,6 @@ struct ThreadState {
 // Private message of the test driver: choose the item whose text lParam
 // (LPCWSTR) names, as a user would; a control that can answers TRUE.
 constexpr UINT kChooseMessage = 0xC0F1;
-// The edit control's select-text message, which the dialog manager sends to
-// a control that takes the focus by the keyboard (DLGC_HASSETSEL).
-constexpr UINT kEditSetSel = 0x00B1;
 
 // ---------------------------------------------------------------- handles (window.cpp)
 
@@ -135,6 +145,15 @@ void write_extra(Window& w, int index, std::size_t size, LONG_PTR value);
 // Moves a window to the front of its siblings (a top-level one among its thread's).
 void bring_to_top(HWND hwnd);
 
+// ---------------------------------------------------------------- texts (defwnd.cpp)
+
+// Copies a text into a caller's buffer of `capacity` characters with its
+// terminator, cut to fit; answers the characters copied.
+std::size_t copy_text(std::u16string_view text, LPWSTR out, std::size_t capacity);
+// The answer to WM_GETTEXT (wParam: the buffer's size, lParam: the buffer)
+// or WM_GETTEXTLENGTH for a text.
+LRESULT answer_text(std::u16string_view text, UINT message, WPARAM wParam, LPARAM lParam);
+
 // ---------------------------------------------------------------- classes (classes.cpp)
 
 // A class by name or atom: the module's own, any module's, then the system's.
@@ -147,7 +166,7 @@ struct Insets {
 };
 // The width of a window's border or frame (thick, dialog or thin), edges aside.
 int frame_band(DWORD style, DWORD ex_style);
-// The frame a window's styles give it (borders, edges, caption).
+// The frame a window's styles give it (borders, edges, caption, scroll bars).
 Insets frame_insets(DWORD style, DWORD ex_style);
 // The client area within the window rectangle, in window coordinates.
 RECT client_in_window(const Window& w);

@@ -71,12 +71,15 @@ TEST_F(Dialogs, ASubclassedControlSeesItsMessagesFirstAndPassesThemOn) {
           "edit WM_SETFOCUS from=null",
           "dlg WM_COMMAND edit EN_SETFOCUS focus=edit",
           "edit WM_CHAR 'a'",
+          "dlg WM_COMMAND edit EN_UPDATE",
           "dlg WM_COMMAND edit EN_CHANGE",
-          "edit WM_CHAR '1'",  // kept by the filter: no EN_CHANGE
+          "edit WM_CHAR '1'",  // kept by the filter: no change told
           "edit WM_CHAR 'b'",
+          "dlg WM_COMMAND edit EN_UPDATE",
           "dlg WM_COMMAND edit EN_CHANGE",
           "note filter removed",
-          "dlg WM_COMMAND edit EN_CHANGE",  // the digit goes straight to the edit box now
+          "dlg WM_COMMAND edit EN_UPDATE",  // the digit goes straight to the edit box now
+          "dlg WM_COMMAND edit EN_CHANGE",
           "dlg WM_COMMAND cancel BN_CLICKED",
           "dlg WM_COMMAND edit EN_KILLFOCUS focus=dlg",
       },

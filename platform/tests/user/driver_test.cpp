@@ -20,7 +20,7 @@ TEST_F(Driver, FindsWindowsByIdClassOrTextWithoutMnemonicMarks) {
   HWND dialog = CreateDialogParamW(module(), MAKEINTRESOURCEW(100), nullptr, plain_dialog, 0);
   ASSERT_NE(dialog, nullptr);
   ui::Match by_class;
-  by_class.class_name = u"testedit";
+  by_class.class_name = u"eDiT";
   ui::Match radio;
   radio.class_name = u"Button";
   radio.text = u"large";

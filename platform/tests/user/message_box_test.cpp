@@ -88,11 +88,10 @@ TEST_F(MessageBoxes, TheBoxIsADialogWithTheTextAndTheButtons) {
     // The default button has the focus.
     EXPECT_EQ(GetFocus(), GetDlgItem(box, IDNO));
     std::string error;
-    EXPECT_TRUE(ui::save_png(box, std::filesystem::path(VPLAT_USER_PICTURES) / "message_box.png", &error)) << error;
+    EXPECT_TRUE(ui::save_png(box, picture_file("message_box.png"), &error)) << error;
     ui::click(GetDlgItem(box, IDNO));
     return true;
   });
-  std::filesystem::create_directories(VPLAT_USER_PICTURES);
   EXPECT_EQ(MessageBoxW(nullptr, u"The stored job is gone.", u"Stored jobs", MB_YESNO | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"Stored jobs", u"Static", u"Button", u"Button"}));
 }

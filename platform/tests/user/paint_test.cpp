@@ -222,8 +222,7 @@ void check_picture(HWND shown, HBITMAP picture) {
 }
 
 TEST_F(Painting, ThePrintOptionsDialogAsAPicture) {
-  const std::filesystem::path dir = VPLAT_USER_PICTURES;
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = picture_file("print_options.png");
   int turn = 0;
   ui::ScopedModalScript script([&](HWND dialog) {
     switch (turn++) {
@@ -235,7 +234,7 @@ TEST_F(Painting, ThePrintOptionsDialogAsAPicture) {
         return true;
       case 1: {
         std::string error;
-        EXPECT_TRUE(ui::save_png(dialog, dir / "print_options.png", &error)) << error;
+        EXPECT_TRUE(ui::save_png(dialog, file, &error)) << error;
         HBITMAP picture = ui::snapshot(dialog);
         check_picture(dialog, picture);
         DeleteObject(picture);
@@ -246,7 +245,7 @@ TEST_F(Painting, ThePrintOptionsDialogAsAPicture) {
     return false;
   });
   EXPECT_EQ(DialogBoxParamW(module(), MAKEINTRESOURCEW(100), nullptr, picture_proc, 0), IDCANCEL);
-  EXPECT_GT(std::filesystem::file_size(dir / "print_options.png"), 1000u);
+  EXPECT_GT(std::filesystem::file_size(file), 1000u);
 }
 
 }  // namespace

@@ -33,98 +33,15 @@ std::string message_name(UINT m) {
       {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
       {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
       {WM_GETDLGCODE, "WM_GETDLGCODE"},   {EM_SETSEL, "EM_SETSEL"},
-      {WM_CANCELMODE, "WM_CANCELMODE"},
+      {WM_CANCELMODE, "WM_CANCELMODE"},   {WM_NOTIFY, "WM_NOTIFY"},
+      {WM_HSCROLL, "WM_HSCROLL"},         {WM_VSCROLL, "WM_VSCROLL"},
+      {WM_DRAWITEM, "WM_DRAWITEM"},       {WM_MEASUREITEM, "WM_MEASUREITEM"},
+      {WM_DELETEITEM, "WM_DELETEITEM"},   {WM_VKEYTOITEM, "WM_VKEYTOITEM"},
+      {WM_COMPAREITEM, "WM_COMPAREITEM"},
   };
   if (auto it = kNames.find(m); it != kNames.end()) return it->second;
   if (m >= WM_APP) return "WM_APP+" + std::to_string(m - WM_APP);
   return hex(m);
-}
-
-std::string code_name(WORD code) {
-  switch (code) {
-    case BN_CLICKED:
-      return "BN_CLICKED";
-    case EN_SETFOCUS:
-      return "EN_SETFOCUS";
-    case EN_KILLFOCUS:
-      return "EN_KILLFOCUS";
-    case EN_CHANGE:
-      return "EN_CHANGE";
-  }
-  return "code " + std::to_string(code);
-}
-
-// ---------------------------------------------------------------- the tests' edit box
-
-struct EditState {
-  bool replace_all = false;
-  HFONT font = nullptr;
-};
-std::map<HWND, EditState>& edits() {
-  static std::map<HWND, EditState> e;
-  return e;
-}
-
-void notify(HWND edit, WORD code) {
-  SendMessageW(GetParent(edit), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(edit)), code),
-               reinterpret_cast<LPARAM>(edit));
-}
-
-LRESULT CALLBACK test_edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-      notify(hwnd, EN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      notify(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_LBUTTONDOWN:
-      SetFocus(hwnd);
-      return 0;
-    case EM_SETSEL:
-      edits()[hwnd].replace_all = wParam == 0 && lParam == -1;
-      return 0;
-    case WM_CHAR: {
-      if (wParam < 0x20) return 0;
-      WCHAR text[256] = {};
-      if (!edits()[hwnd].replace_all) GetWindowTextW(hwnd, text, 255);
-      edits()[hwnd].replace_all = false;
-      std::u16string s(text);
-      s.push_back(static_cast<char16_t>(wParam));
-      SetWindowTextW(hwnd, s.c_str());
-      notify(hwnd, EN_CHANGE);
-      return 0;
-    }
-    case WM_SETFONT:
-      edits()[hwnd].font = reinterpret_cast<HFONT>(wParam);
-      return 0;
-    case WM_SETTEXT: {
-      const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
-    case WM_PAINT: {
-      // The text, plainly, so that a picture shows what was typed.
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      WCHAR text[256] = {};
-      GetWindowTextW(hwnd, text, 256);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      r.left += 2;
-      if (HFONT f = edits()[hwnd].font) SelectObject(dc, f);
-      SetBkMode(dc, TRANSPARENT);
-      DrawTextW(dc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_NCDESTROY:
-      edits().erase(hwnd);
-      break;
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 Hook& hook() {
@@ -134,8 +51,7 @@ Hook& hook() {
 
 LRESULT CALLBACK test_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   log().add(hwnd, message, wParam, lParam);
-  if (hook())
-    if (auto r = hook()(hwnd, message, wParam, lParam)) return *r;
+  if (auto r = run_hook(hwnd, message, wParam, lParam)) return *r;
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -155,6 +71,10 @@ void register_test_window() {
 }
 
 void set_hook(Hook h) { hook() = std::move(h); }
+
+std::optional<LRESULT> run_hook(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return hook() ? hook()(hwnd, message, wParam, lParam) : std::nullopt;
+}
 
 HWND make_window(const char* name, DWORD style, HWND parent, int id, RECT r, DWORD ex_style) {
   const std::u16string title(name, name + std::char_traits<char>::length(name));
@@ -191,13 +111,16 @@ void Log::add(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!watched_.count(message)) return;
   std::string line = label(hwnd) + " " + message_name(message);
   switch (message) {
-    case WM_COMMAND: {
-      const WORD code = HIWORD(wParam);
-      line += " " + (lParam ? label(reinterpret_cast<HWND>(lParam)) : "id=" + std::to_string(LOWORD(wParam))) + " " +
-              code_name(code);
-      if (code == EN_SETFOCUS || code == EN_KILLFOCUS) line += " focus=" + label(GetFocus());
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_DELETEITEM:
+    case WM_VKEYTOITEM:
+      line += control_details(message, wParam, lParam);
       break;
-    }
     case WM_INITDIALOG:
       line += " focus=" + label(reinterpret_cast<HWND>(wParam));
       break;
@@ -237,21 +160,20 @@ void Log::add(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   lines_.push_back(line);
 }
 
+std::vector<std::string> lines_about(std::initializer_list<const char*> names) {
+  std::vector<std::string> out;
+  for (const std::string& l : log().lines())
+    for (const char* n : names)
+      if (l.find(" " + std::string(n) + " ") != std::string::npos) {
+        out.push_back(l);
+        break;
+      }
+  return out;
+}
+
 Log& log() {
   static Log l;
   return l;
-}
-
-void register_test_edit() {
-  static const bool done = [] {
-    WNDCLASSW wc{};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = test_edit_proc;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<LONG_PTR>(COLOR_WINDOW + 1));
-    wc.lpszClassName = u"TestEdit";
-    return RegisterClassW(&wc) != 0;
-  }();
-  ASSERT_TRUE(done);
 }
 
 void expect_lines(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
@@ -268,6 +190,12 @@ void expect_lines(const std::vector<std::string>& expected, const std::vector<st
   ADD_FAILURE() << report;
 }
 
+std::filesystem::path picture_file(const char* name) {
+  const std::filesystem::path dir = VPLAT_USER_PICTURES;
+  std::filesystem::create_directories(dir);
+  return dir / name;
+}
+
 COLORREF pixel_of(HBITMAP bitmap, int x, int y) {
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, bitmap);
@@ -278,7 +206,6 @@ COLORREF pixel_of(HBITMAP bitmap, int x, int y) {
 }
 
 void UserTest::SetUp() {
-  register_test_edit();
   register_test_window();
   set_hook(nullptr);
   const std::filesystem::path file = machine_.drive_c() / "dialogs.vrs";

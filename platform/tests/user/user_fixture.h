@@ -1,10 +1,11 @@
 // What the window manager's tests share: a fresh machine holding the test
 // dialogs' resource module, a log of the messages a test watches written as
-// readable lines, the tests' edit box, and no window left behind.
+// readable lines, and no window left behind.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,12 +20,6 @@
 #include "vplat/windows.h"
 
 namespace usertest {
-
-// Edit notifications, as the tests' edit box sends them.
-constexpr WORD EN_SETFOCUS = 0x0100;
-constexpr WORD EN_KILLFOCUS = 0x0200;
-constexpr WORD EN_CHANGE = 0x0300;
-constexpr UINT EM_SETSEL = 0x00B1;
 
 // Lines of "who MESSAGE details", in the order the messages came.
 class Log {
@@ -58,25 +53,37 @@ Log& log();
 inline const std::set<UINT> kDialogMessages = {WM_SETFONT, WM_INITDIALOG, WM_SHOWWINDOW, WM_COMMAND, WM_SYSCOMMAND,
                                                WM_CLOSE,   WM_TIMER,      WM_HELP,       WM_CONTEXTMENU, WM_DESTROY};
 
-// The class "TestEdit": a stand-in for the edit box (which comes with the
-// other controls) that behaves as the platform's does where the tests look:
-// it takes the focus on a click, tells its parent EN_SETFOCUS,
-// EN_KILLFOCUS and EN_CHANGE, wants characters and arrows, and after
-// EM_SETSEL(0, -1) the next character replaces its whole text.
-void register_test_edit();
-
 // The class "TestWindow": logs every watched message, lets the test's hook
 // answer it (the hook answers nullopt to leave it), else DefWindowProcW.
 using Hook = std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)>;
 void register_test_window();
 void set_hook(Hook hook);
+// The hook's answer to a message (nullopt without a hook or an answer).
+std::optional<LRESULT> run_hook(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A window of that class.
 HWND make_window(const char* name, DWORD style, HWND parent = nullptr, int id = 0, RECT r = {10, 10, 110, 60},
                  DWORD ex_style = 0);
 
+// The log's lines that name one of these windows (as "who" or in the details).
+std::vector<std::string> lines_about(std::initializer_list<const char*> names);
+
+// A tree view item's text ("none" for no item, "gone" for an item deleted),
+// and a new item of a text and a value.
+std::string tree_item_text(HWND tree, HTREEITEM item);
+HTREEITEM insert_tree_item(HWND tree, HTREEITEM parent, HTREEITEM after, const char16_t* text, LPARAM param = 0);
+
+// The details of a control's news to its parent (WM_COMMAND, WM_NOTIFY,
+// WM_HSCROLL, WM_VSCROLL, WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM,
+// WM_VKEYTOITEM), as Log lines show them.
+std::string control_details(UINT message, WPARAM wParam, LPARAM lParam);
+
 // Compares lines and, when they differ, prints both lists side by side
 // from the first difference on.
 void expect_lines(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
+
+// Where a test saves a picture of that name: the pictures folder of the
+// build, made when missing.
+std::filesystem::path picture_file(const char* name);
 
 // One pixel of a bitmap (a snapshot).
 COLORREF pixel_of(HBITMAP bitmap, int x, int y);

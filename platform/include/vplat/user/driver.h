@@ -53,17 +53,33 @@ VPLAT_API std::vector<HWND> top_level_windows();
 // could not click there: the window or one of its parents is hidden or
 // disabled.
 VPLAT_API bool click(HWND hwnd);
+// A left click at a point of the window's client area.
+VPLAT_API bool click_at(HWND hwnd, POINT client);
+// A double click at a point (the middle when none): down, up, double click,
+// up (a second down for a class without CS_DBLCLKS).
+VPLAT_API bool double_click(HWND hwnd, std::optional<POINT> client = std::nullopt);
 // A right click (the window and its parents get WM_CONTEXTMENU).
 VPLAT_API bool right_click(HWND hwnd);
+// The left button pressed at `from`, the mouse moved to `to` a few pixels
+// at a time, and let go there.
+VPLAT_API bool drag(HWND hwnd, POINT from, POINT to);
+// The mouse moved over a point of the window (the middle when none), as a
+// user points at something; the queue runs. Timers that wait for the mouse
+// to rest (tooltips) run with advance_time.
+VPLAT_API bool move_mouse(HWND hwnd, std::optional<POINT> client = std::nullopt);
 // Moves the focus to the window as the Tab key would (in a dialog, an edit
-// box has its text selected) and types the text; false as for click.
+// box has its text selected) and types the text (into the part of the
+// window that took the focus, as a combo box's edit part); false as for
+// click.
 VPLAT_API bool type(HWND hwnd, std::u16string_view text);
 // Keys on the window with the focus: key down, key up, the characters they
 // make; `shift` holds the shift key.
 VPLAT_API bool press(UINT virtual_key, bool shift = false);
 // Chooses an item of a control as a user would (a radio button of a group
-// by its text; the list controls by an item's text). False when the control
-// has no such item or cannot choose.
+// by its text; a list box, combo box, tree view or tab control by an item's
+// text, clicking it: a combo box's list is opened first, a tree view's item
+// must be in sight, its parents expanded). False when the control has no
+// such item or cannot choose.
 VPLAT_API bool choose(HWND control, std::u16string_view item);
 // Runs the calling thread's queue until it holds nothing (posted messages,
 // paints, due timers), with the dialog keys handled as a dialog's loop does.

@@ -117,6 +117,7 @@ constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_DELETE = 0x2E;
 constexpr UINT VK_F1 = 0x70;
+constexpr UINT VK_F4 = 0x73;
 
 // A queued message, as a loop takes it (WM_GETDLGCODE's lParam points to
 // the message a dialog is asking about).

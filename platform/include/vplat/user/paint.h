@@ -34,6 +34,13 @@ constexpr UINT RDW_ERASENOW = 0x0200;
 constexpr UINT RDW_FRAME = 0x0400;
 constexpr UINT RDW_NOFRAME = 0x0800;
 
+// DrawIconEx flags.
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = DI_MASK | DI_IMAGE;
+constexpr UINT DI_COMPAT = 0x0004;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+
 extern "C" {
 
 // Adds a rectangle of the client area (null: all of it) to the window's
@@ -56,5 +63,15 @@ VPLAT_API BOOL WINAPI UpdateWindow(HWND hwnd);
 // Invalidates or validates a rectangle (or a region's box) of the window,
 // and its children with RDW_ALLCHILDREN; RDW_UPDATENOW paints at once.
 VPLAT_API BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+
+// Draws an icon at (x, y), cx by cy (0: the icon's own size, or the system
+// icon size with DI_DEFAULTSIZE): the mask ANDed and the picture XORed
+// (DI_NORMAL); a picture with an alpha channel shows only where its alpha
+// is at least one half. With a brush the icon is drawn over that brush off
+// screen first and the whole square copied.
+VPLAT_API BOOL WINAPI DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker_free,
+                                 UINT flags);
+// DrawIconEx at the system icon size.
+VPLAT_API BOOL WINAPI DrawIcon(HDC dc, int x, int y, HICON icon);
 
 }  // extern "C"

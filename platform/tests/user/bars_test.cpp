@@ -1,0 +1,237 @@
+// Track bars and scroll bars: what keys, clicks and drags tell the parent
+// (WM_HSCROLL, WM_VSCROLL), that a scroll bar only tells while a track bar
+// moves its thumb itself, the range and position messages and calls, and a
+// window's own scroll bars in its frame.
+#include "every_control.h"
+
+namespace {
+
+using namespace usertest;
+namespace ui = vplat::ui;
+
+class Bars : public UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    page_ = make_window("page", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 400, 300});
+  }
+  HWND make(LPCWSTR cls, DWORD style, RECT r, const char* name) {
+    HWND h = CreateWindowExW(0, cls, nullptr, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                             r.bottom - r.top, page_, nullptr, nullptr, nullptr);
+    log().name(h, name);
+    return h;
+  }
+  HWND page_ = nullptr;
+};
+
+TEST_F(Bars, ATrackBarMovesItsThumbAndTellsHow) {
+  HWND bar = make(TRACKBAR_CLASSW, WS_TABSTOP | TBS_AUTOTICKS, {10, 10, 310, 40}, "bar");
+  SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+  log().watch({WM_HSCROLL, WM_VSCROLL});
+  RECT thumb{};
+  auto thumb_middle = [&] {
+    SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    return POINT{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  };
+  RECT channel{};
+  SendMessageW(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> lines;
+    LRESULT pos_after;
+  } rows[] = {
+      {"Right: a line down, then the end of the move", [] { ui::press(VK_RIGHT); },
+       {"page WM_HSCROLL bar TB_LINEDOWN", "page WM_HSCROLL bar TB_ENDTRACK"}, 6},
+      {"Page Up: a page of a fifth of the range", [] { ui::press(VK_PRIOR); },
+       {"page WM_HSCROLL bar TB_PAGEUP", "page WM_HSCROLL bar TB_ENDTRACK"}, 3},
+      {"End: to the maximum", [] { ui::press(VK_END); },
+       {"page WM_HSCROLL bar TB_BOTTOM", "page WM_HSCROLL bar TB_ENDTRACK"}, 10},
+      {"End at the maximum: the thumb stays, the end is told", [&] {
+         SendMessageW(bar, TBM_SETPOS, TRUE, 10);
+         ui::press(VK_END);
+       }, {"page WM_HSCROLL bar TB_ENDTRACK"}, 10},
+      {"a click beside the thumb: a page towards the click",
+       [&] { ui::click_at(bar, {channel.right - 2, thumb_middle().y}); },
+       {"page WM_HSCROLL bar TB_PAGEDOWN", "page WM_HSCROLL bar TB_ENDTRACK"}, 7},
+      {"dragging the thumb: tracked on the way, its place when let go",
+       [&] {
+         const POINT from = thumb_middle();
+         ui::drag(bar, from, {channel.right, from.y});
+       },
+       {"page WM_HSCROLL bar TB_THUMBTRACK 6", "page WM_HSCROLL bar TB_THUMBTRACK 7", "page WM_HSCROLL bar TB_THUMBTRACK 8",
+        "page WM_HSCROLL bar TB_THUMBTRACK 9", "page WM_HSCROLL bar TB_THUMBTRACK 10",
+        "page WM_HSCROLL bar TB_THUMBPOSITION 10", "page WM_HSCROLL bar TB_ENDTRACK"},
+       10},
+      {"the program's TBM_SETPOS tells nothing and keeps within the range",
+       [&] { SendMessageW(bar, TBM_SETPOS, TRUE, 40); }, {}, 10},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    SendMessageW(bar, TBM_SETPOS, TRUE, 5);
+    SetFocus(bar);
+    log().clear_lines();
+    r.act();
+    expect_lines(r.lines, log().lines());
+    EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), r.pos_after);
+  }
+}
+
+TEST_F(Bars, TrackBarMessages) {
+  HWND bar = make(TRACKBAR_CLASSW, TBS_AUTOTICKS, {10, 10, 310, 40}, "bar");
+  HWND plain = make(TRACKBAR_CLASSW, TBS_NOTICKS, {10, 50, 310, 80}, "plain");
+  HWND upright = make(TRACKBAR_CLASSW, TBS_VERT, {320, 10, 350, 200}, "upright");
+  struct Row {
+    const char* what;
+    std::function<LRESULT()> ask;
+    LRESULT expected;
+  } rows[] = {
+      {"the first range", [&] { return SendMessageW(bar, TBM_GETRANGEMAX, 0, 0); }, 100},
+      {"the first page is a fifth of the range", [&] { return SendMessageW(bar, TBM_GETPAGESIZE, 0, 0); }, 20},
+      {"a new range keeps the page a fifth", [&] {
+         SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 50));
+         return SendMessageW(bar, TBM_GETPAGESIZE, 0, 0);
+       }, 10},
+      {"TBM_SETPAGESIZE answers the page before", [&] { return SendMessageW(bar, TBM_SETPAGESIZE, 0, 4); }, 10},
+      {"a page set stays with a new range", [&] {
+         SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+         return SendMessageW(bar, TBM_GETPAGESIZE, 0, 0);
+       }, 4},
+      {"ticks: both ends and one every frequency between", [&] {
+         SendMessageW(bar, TBM_SETTICFREQ, 25, 0);
+         return SendMessageW(bar, TBM_GETNUMTICS, 0, 0);
+       }, 5},
+      {"no ticks with TBS_NOTICKS", [&] { return SendMessageW(plain, TBM_GETNUMTICS, 0, 0); }, 0},
+      {"a frequency needs TBS_AUTOTICKS: the ends only", [&] {
+         SendMessageW(upright, TBM_SETTICFREQ, 25, 0);
+         return SendMessageW(upright, TBM_GETNUMTICS, 0, 0);
+       }, 2},
+      {"a new range moves the thumb into it", [&] {
+         SendMessageW(bar, TBM_SETPOS, TRUE, 90);
+         SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(10, 40));
+         return SendMessageW(bar, TBM_GETPOS, 0, 0);
+       }, 40},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.ask(), r.expected);
+  }
+  // A vertical bar tells WM_VSCROLL.
+  log().watch({WM_VSCROLL, WM_HSCROLL});
+  SetFocus(upright);
+  log().clear_lines();
+  ui::press(VK_DOWN);
+  expect_lines({"page WM_VSCROLL upright TB_LINEDOWN", "page WM_VSCROLL upright TB_ENDTRACK"}, log().lines());
+}
+
+TEST_F(Bars, AScrollBarOnlyTellsWhatTheUserDid) {
+  HWND bar = make(u"ScrollBar", SBS_HORZ | WS_TABSTOP, {10, 10, 310, 27}, "bar");
+  EXPECT_TRUE(SetScrollRange(bar, SB_CTL, 0, 100, TRUE));
+  EXPECT_EQ(SetScrollPos(bar, SB_CTL, 40, TRUE), 0) << "answers the position before";
+  RECT c;
+  GetClientRect(bar, &c);
+  const int arrow = c.bottom;  // the arrows are square
+  log().watch({WM_HSCROLL, WM_VSCROLL});
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"the left arrow", [&] { ui::click_at(bar, {arrow / 2, c.bottom / 2}); },
+       {"page WM_HSCROLL bar SB_LINEUP", "page WM_HSCROLL bar SB_ENDSCROLL"}},
+      {"the right arrow", [&] { ui::click_at(bar, {c.right - arrow / 2, c.bottom / 2}); },
+       {"page WM_HSCROLL bar SB_LINEDOWN", "page WM_HSCROLL bar SB_ENDSCROLL"}},
+      {"the track after the thumb", [&] { ui::click_at(bar, {c.right - arrow - 3, c.bottom / 2}); },
+       {"page WM_HSCROLL bar SB_PAGEDOWN", "page WM_HSCROLL bar SB_ENDSCROLL"}},
+      {"the track before the thumb", [&] { ui::click_at(bar, {arrow + 3, c.bottom / 2}); },
+       {"page WM_HSCROLL bar SB_PAGEUP", "page WM_HSCROLL bar SB_ENDSCROLL"}},
+      {"keys: Home, then the end on release", [&] {
+         SetFocus(bar);
+         ui::press(VK_HOME);
+       }, {"page WM_HSCROLL bar SB_TOP", "page WM_HSCROLL bar SB_ENDSCROLL"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    log().clear_lines();
+    r.act();
+    expect_lines(r.lines, log().lines());
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 40) << "the parent moves the bar, not the bar itself";
+  }
+
+  // Dragging the thumb to the far end tracks it, then tells its place.
+  SCROLLINFO info{sizeof(info), SIF_ALL, 0, 0, 0, 0, 0};
+  log().clear_lines();
+  const int thumb_x = arrow + (c.right - 2 * arrow - arrow) * 40 / 100 + arrow / 2;
+  ui::drag(bar, {thumb_x, c.bottom / 2}, {c.right, c.bottom / 2});
+  ASSERT_GE(log().lines().size(), 3u);
+  EXPECT_EQ(log().lines()[0].rfind("page WM_HSCROLL bar SB_THUMBTRACK ", 0), 0u) << log().lines()[0];
+  const std::vector<std::string> end(log().lines().end() - 2, log().lines().end());
+  expect_lines({"page WM_HSCROLL bar SB_THUMBPOSITION 100", "page WM_HSCROLL bar SB_ENDSCROLL"}, end);
+  ASSERT_TRUE(GetScrollInfo(bar, SB_CTL, &info));
+  EXPECT_EQ(info.nPos, 40);
+  EXPECT_EQ(info.nTrackPos, 100);
+}
+
+TEST_F(Bars, RangesPagesAndPositions) {
+  HWND bar = make(u"ScrollBar", SBS_VERT, {10, 10, 27, 200}, "bar");
+  HWND window = make_window("window", WS_CHILD | WS_VISIBLE | WS_VSCROLL, page_, 3, {40, 10, 240, 110});
+  RECT full;
+  GetClientRect(window, &full);
+  SCROLLINFO info{sizeof(info), SIF_ALL, 0, 0, 0, 0, 0};
+  auto set = [&](HWND h, int bar_kind, UINT mask, int lo, int hi, UINT page, int pos) {
+    SCROLLINFO si{sizeof(si), mask, lo, hi, page, pos, 0};
+    return SetScrollInfo(h, bar_kind, &si, TRUE);
+  };
+  struct Row {
+    const char* what;
+    std::function<LRESULT()> ask;
+    LRESULT expected;
+  } rows[] = {
+      {"a control's first range is empty", [&] {
+         int lo = 1, hi = 1;
+         GetScrollRange(bar, SB_CTL, &lo, &hi);
+         return static_cast<LRESULT>(lo == 0 && hi == 0);
+       }, TRUE},
+      {"a position is kept within the range", [&] { return set(bar, SB_CTL, SIF_RANGE | SIF_POS, -4, 4, 0, 9); }, 4},
+      {"less the page", [&] { return set(bar, SB_CTL, SIF_PAGE | SIF_POS, 0, 0, 3, 4); }, 2},
+      {"a range wider than the platform allows", [&] {
+         return static_cast<LRESULT>(SetScrollRange(bar, SB_CTL, -0x7FFFFFFF, 0x7FFFFFFF, TRUE));
+       }, FALSE},
+      {"SB_CTL of a window that is no scroll bar", [&] {
+         SetLastError(0);
+         return static_cast<LRESULT>(!GetScrollInfo(window, SB_CTL, &info) && GetLastError() == ERROR_NO_SCROLLBARS);
+       }, TRUE},
+      {"a window's bar runs from 0 to 100 at first", [&] {
+         int lo = 1, hi = 1;
+         GetScrollRange(window, SB_VERT, &lo, &hi);
+         return static_cast<LRESULT>(lo == 0 && hi == 100);
+       }, TRUE},
+      {"a range that needs no bar hides it", [&] {
+         set(window, SB_VERT, SIF_RANGE | SIF_PAGE, 0, 9, 10, 0);
+         return static_cast<LRESULT>(GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL);
+       }, 0},
+      {"the client area takes the bar's room back", [&] {
+         RECT c;
+         GetClientRect(window, &c);
+         return static_cast<LRESULT>(c.right - full.right);
+       }, GetSystemMetrics(SM_CXVSCROLL)},
+      {"a range that needs it shows it", [&] {
+         set(window, SB_VERT, SIF_RANGE | SIF_PAGE, 0, 19, 10, 0);
+         return static_cast<LRESULT>((GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL) != 0);
+       }, TRUE},
+      {"SIF_DISABLENOSCROLL keeps it shown", [&] {
+         set(window, SB_VERT, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10, 0);
+         return static_cast<LRESULT>((GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL) != 0);
+       }, TRUE},
+      {"ShowScrollBar hides it", [&] {
+         ShowScrollBar(window, SB_VERT, FALSE);
+         return static_cast<LRESULT>(GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL);
+       }, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.ask(), r.expected);
+  }
+}
+
+}  // namespace
