@@ -375,6 +375,11 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(GetModuleHandleA, nullptr),
     LAST_ERROR(GetModuleHandleExW, FALSE),
     LAST_ERROR(DisableThreadLibraryCalls, FALSE),
+    // kernel/process.cpp
+    LAST_ERROR(CreateProcessW, FALSE),
+    LAST_ERROR(CreateActCtxW, INVALID_HANDLE_VALUE),
+    LAST_ERROR(ActivateActCtx, FALSE),
+    LAST_ERROR(DeactivateActCtx, FALSE),
     // kernel/resources.cpp
     LAST_ERROR(FindResourceExW, nullptr),
     LAST_ERROR(FindResourceW, nullptr),
@@ -491,6 +496,10 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(SetTimer, 0),
     LAST_ERROR(SystemParametersInfoW, FALSE),
     LAST_ERROR(InitCommonControlsEx, FALSE),
+    // user/propsheet.cpp and user/propsheet_page.cpp
+    LAST_ERROR(CreatePropertySheetPageW, nullptr),
+    LAST_ERROR(DestroyPropertySheetPage, FALSE),
+    LAST_ERROR(PropertySheetW, -1),
     // user/scrollbar.cpp
     LAST_ERROR(SetScrollInfo, 0),
     LAST_ERROR(GetScrollInfo, FALSE),
@@ -531,6 +540,8 @@ constexpr const char* kCannotFail[] = {
     "DeleteCriticalSection", "Sleep",
     // The debugger, pointer checks, and FreeResource (a resource lives as long as its module).
     "OutputDebugStringW", "OutputDebugStringA", "IsBadWritePtr", "FreeResource",
+    // References to activation contexts the caller holds.
+    "AddRefActCtx", "ReleaseActCtx",
     // SIDs the caller holds.
     "FreeSid", "EqualSid", "IsValidSid", "GetLengthSid",
     // The lstr family (a bad pointer is a fault, not an error) and MulDiv (-1 on an overflow).

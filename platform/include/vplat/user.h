@@ -1,5 +1,6 @@
 // The window manager: windows, messages, dialogs, the predefined controls
-// and the common controls, painting, system values and message boxes.
+// and the common controls, property sheets, painting, system values and
+// message boxes.
 #pragma once
 
 #include "vplat/user/commctrl.h"
@@ -9,5 +10,6 @@
 #include "vplat/user/message.h"
 #include "vplat/user/message_box.h"
 #include "vplat/user/paint.h"
+#include "vplat/user/prsht.h"
 #include "vplat/user/system.h"
 #include "vplat/user/window.h"

@@ -1,0 +1,151 @@
+// The test property sheet pages and the sheet steps.
+#include "sheet_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "vplat/launch_services.h"
+
+namespace usertest {
+namespace {
+
+constexpr const char* kNames[3] = {"Paper", "Finishing", "Quality"};
+constexpr int kCopies = 2011;
+
+int index_of(HWND page) { return static_cast<int>(GetWindowLongPtrW(page, DWLP_USER)); }
+
+void add(HWND page, const std::string& what) { sheet_pages().lines.push_back(std::string(kNames[index_of(page)]) + " " + what); }
+
+// The copies field holds a number from 1 to 99.
+bool copies_valid(HWND page) {
+  char16_t text[16] = {};
+  GetDlgItemTextW(page, kCopies, text, 16);
+  int n = 0;
+  for (const char16_t* c = text; *c; ++c) {
+    if (*c < u'0' || *c > u'9') return false;
+    n = n * 10 + (*c - u'0');
+    if (n > 99) return false;
+  }
+  return n >= 1;
+}
+
+INT_PTR answer(HWND page, LRESULT result) {
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, result);
+  return TRUE;
+}
+
+INT_PTR notified(HWND page, const PSHNOTIFY& n) {
+  // Every notification comes from the sheet's frame, the page's parent.
+  EXPECT_EQ(n.hdr.hwndFrom, GetParent(page));
+  SheetPages& pages = sheet_pages();
+  switch (n.hdr.code) {
+    case PSN_SETACTIVE: add(page, "PSN_SETACTIVE"); return answer(page, 0);
+    case PSN_KILLACTIVE: {
+      const bool keep = index_of(page) == 1 && !copies_valid(page);
+      add(page, keep ? "PSN_KILLACTIVE refused" : "PSN_KILLACTIVE");
+      return answer(page, keep ? TRUE : FALSE);
+    }
+    case PSN_APPLY:
+      add(page, n.lParam ? "PSN_APPLY ok" : "PSN_APPLY apply");
+      return answer(page, pages.apply[index_of(page)]);
+    case PSN_RESET: add(page, "PSN_RESET"); return answer(page, 0);
+    case PSN_QUERYCANCEL: add(page, "PSN_QUERYCANCEL"); return answer(page, pages.query_cancel);
+    case PSN_HELP: add(page, "PSN_HELP"); return answer(page, 0);
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+SheetPages& sheet_pages() {
+  static SheetPages p;
+  return p;
+}
+
+PROPSHEETPAGEW SheetPages::page(HMODULE module, int i) {
+  PROPSHEETPAGEW p{};
+  p.dwSize = sizeof p;
+  p.dwFlags = i == 1 ? PSP_HASHELP : PSP_DEFAULT;
+  p.hInstance = module;
+  p.pszTemplate = MAKEINTRESOURCEW(200 + i);
+  p.pfnDlgProc = &SheetPages::proc;
+  p.lParam = i;
+  return p;
+}
+
+INT_PTR CALLBACK SheetPages::proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+      const int i = static_cast<int>(record->lParam);
+      SetWindowLongPtrW(page, DWLP_USER, i);
+      sheet_pages().init_record[i] = record;
+      sheet_pages().init_contexts[i] = vplat::active_contexts();
+      add(page, "WM_INITDIALOG");
+      return TRUE;
+    }
+    case WM_NOTIFY:
+      return notified(page, *reinterpret_cast<const PSHNOTIFY*>(lParam));
+    case WM_COMMAND:
+      // Any change of a control is a change of the sheet.
+      if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == EN_CHANGE) {
+        add(page, "changed");
+        SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+      }
+      return FALSE;
+    case WM_DESTROY:
+      add(page, "WM_DESTROY");
+      return FALSE;
+  }
+  return FALSE;
+}
+
+SheetSteps::SheetSteps(std::vector<Step> steps) : steps_(std::move(steps)) {
+  script_ = std::make_unique<vplat::ui::ScopedModalScript>([this](HWND frame) {
+    // Only the sheet's own frame: message boxes of the pages are answered
+    // by the test.
+    if (!GetDlgItem(frame, IDC_PROPSHEET_TAB) || next_ >= steps_.size()) return false;
+    steps_[next_++](frame);
+    return true;
+  });
+}
+
+SheetSteps::~SheetSteps() = default;
+
+HWND current_page(HWND frame) {
+  return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+std::u16string chosen_tab(HWND frame) {
+  HWND tab = GetDlgItem(frame, IDC_PROPSHEET_TAB);
+  char16_t text[64] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 64;
+  SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)),
+               reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+SheetSteps::Step choose_tab(const char16_t* title) {
+  return [title](HWND frame) { EXPECT_TRUE(vplat::ui::choose(GetDlgItem(frame, IDC_PROPSHEET_TAB), title)); };
+}
+
+SheetSteps::Step click_button(const char16_t* text) {
+  return [text](HWND frame) {
+    HWND b = vplat::ui::find(frame, {std::nullopt, u"Button", std::u16string(text)});
+    EXPECT_TRUE(b && vplat::ui::click(b)) << "no button to click";
+  };
+}
+
+SheetSteps::Step type_into(int id, const char16_t* text) {
+  return [id, text](HWND frame) { EXPECT_TRUE(vplat::ui::type(GetDlgItem(current_page(frame), id), text)); };
+}
+
+SheetSteps::Step click_control(int id) {
+  return [id](HWND frame) { EXPECT_TRUE(vplat::ui::click(GetDlgItem(current_page(frame), id))); };
+}
+
+}  // namespace usertest
