@@ -28,8 +28,11 @@ struct LaunchRecord {
   // The help command (HELP_ or HH_); ShellExecuteW's show command;
   // CreateProcessW's wShowWindow when its STARTF_USESHOWWINDOW is set.
   UINT command = 0;
-  // The help call's data.
+  // The help call's data, and the {control id, help id} pairs it points to
+  // for HELP_CONTEXTMENU, HELP_WM_HELP and the HH_TP_ commands (up to the 0
+  // id).
   ULONG_PTR data = 0;
+  std::vector<DWORD> help_pairs;
   // CreateProcessW: creation flags, STARTUPINFOW.cb and dwFlags, and whether
   // handles are inherited.
   DWORD creation_flags = 0;
