@@ -390,6 +390,10 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(CreateActCtxW, INVALID_HANDLE_VALUE),
     LAST_ERROR(ActivateActCtx, FALSE),
     LAST_ERROR(DeactivateActCtx, FALSE),
+    // kernel/version_info.cpp
+    LAST_ERROR(GetFileVersionInfoSizeW, 0u),
+    LAST_ERROR(GetFileVersionInfoW, FALSE),
+    LAST_ERROR(VerQueryValueW, FALSE),
     // kernel/resources.cpp
     LAST_ERROR(FindResourceExW, nullptr),
     LAST_ERROR(FindResourceW, nullptr),

@@ -21,6 +21,7 @@
 #include "vplat/kernel/strings.h"
 #include "vplat/kernel/sync.h"
 #include "vplat/kernel/sysinfo.h"
+#include "vplat/kernel/version.h"
 
 namespace vplat {
 
