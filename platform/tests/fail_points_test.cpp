@@ -468,6 +468,10 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(EnumPrintersW, FALSE),
     LAST_ERROR(GetPrinterDriverW, FALSE),
     LAST_ERROR(GetPrinterDriverDirectoryW, FALSE),
+    LAST_ERROR(SetPrinterW, FALSE),
+    // spooler/spooler_ui.cpp
+    LAST_ERROR(DocumentPropertiesW, -1),
+    LAST_ERROR(PrinterPropertiesW, FALSE),
     // user/: the window manager
     LAST_ERROR(CheckDlgButton, FALSE),
     LAST_ERROR(CheckRadioButton, FALSE),
