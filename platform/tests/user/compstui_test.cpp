@@ -219,25 +219,8 @@ INT_PTR CALLBACK applying_page(HWND page, UINT message, WPARAM wParam, LPARAM lP
   return SheetPages::proc(page, message, wParam, lParam);
 }
 
-// The tree's items as lines, two blanks of indent per level.
-void tree_lines(HWND tree, HTREEITEM item, int depth, std::vector<std::string>& out) {
-  for (; item; item = reinterpret_cast<HTREEITEM>(
-                   SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-    out.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + tree_item_text(tree, item));
-    tree_lines(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD,
-                                                              reinterpret_cast<LPARAM>(item))),
-               depth + 1, out);
-  }
-}
-
-std::vector<std::string> tree_of(HWND page) {
-  HWND tree = ui::find(page, {std::nullopt, u"SysTreeView32", std::nullopt});
-  std::vector<std::string> out;
-  tree_lines(tree, reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0, out);
-  return out;
-}
-
-HWND tree_view(HWND frame) { return ui::find(current_page(frame), {std::nullopt, u"SysTreeView32", std::nullopt}); }
+using vplat::testing::tree_lines;
+using vplat::testing::tree_view;
 
 class CompstuiTest : public UserTest {
  protected:
@@ -344,19 +327,19 @@ TEST_F(CompstuiTest, TheItemTreeShowsTheOptionsWithTheirValuesAndTellsTheCallbac
       [](HWND frame) { EXPECT_EQ(u"Paper", chosen_tab(frame)); },
       choose_tab(u"Advanced"),
       [&](HWND frame) {
-        tree_at_start = tree_of(current_page(frame));
+        tree_at_start = tree_lines(current_page(frame));
         note("user chooses Letter");
       },
       [](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), u"Letter")); },
       [](HWND frame) {
         note("user chooses Copies");
-        EXPECT_TRUE(ui::choose(tree_view(frame), u"Copies: 1 copies"));
+        EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), u"Copies: 1 copies"));
       },
       [](HWND frame) { EXPECT_TRUE(ui::type(GetDlgItem(current_page(frame), 1004), u"3")); },
       [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), 1009))); },
-      [](HWND frame) { EXPECT_TRUE(ui::choose(tree_view(frame), u"Job Name: Report")); },
+      [](HWND frame) { EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), u"Job Name: Report")); },
       [](HWND frame) { EXPECT_TRUE(ui::type(GetDlgItem(current_page(frame), 1007), u"Memo")); },
-      [](HWND frame) { EXPECT_TRUE(ui::choose(tree_view(frame), u"Restore Defaults")); },
+      [](HWND frame) { EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), u"Restore Defaults")); },
       [](HWND frame) {
         HWND push = GetDlgItem(current_page(frame), 1008);
         char16_t text[32] = {};
@@ -366,7 +349,7 @@ TEST_F(CompstuiTest, TheItemTreeShowsTheOptionsWithTheirValuesAndTellsTheCallbac
       },
       [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), 1011))); },
       [&](HWND frame) {
-        tree_at_end = tree_of(current_page(frame));
+        tree_at_end = tree_lines(current_page(frame));
         std::string error;
         EXPECT_TRUE(ui::save_png(frame, picture_file("compstui_item_tree.png"), &error)) << error;
         note("user presses OK");

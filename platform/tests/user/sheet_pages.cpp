@@ -1,4 +1,4 @@
-// The test property sheet pages and the sheet steps.
+// The test property sheet pages.
 #include "sheet_pages.h"
 
 #include <gtest/gtest.h>
@@ -99,53 +99,6 @@ INT_PTR CALLBACK SheetPages::proc(HWND page, UINT message, WPARAM wParam, LPARAM
       return FALSE;
   }
   return FALSE;
-}
-
-SheetSteps::SheetSteps(std::vector<Step> steps) : steps_(std::move(steps)) {
-  script_ = std::make_unique<vplat::ui::ScopedModalScript>([this](HWND frame) {
-    // Only the sheet's own frame: message boxes of the pages are answered
-    // by the test.
-    if (!GetDlgItem(frame, IDC_PROPSHEET_TAB) || next_ >= steps_.size()) return false;
-    steps_[next_++](frame);
-    return true;
-  });
-}
-
-SheetSteps::~SheetSteps() = default;
-
-HWND current_page(HWND frame) {
-  return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
-}
-
-std::u16string chosen_tab(HWND frame) {
-  HWND tab = GetDlgItem(frame, IDC_PROPSHEET_TAB);
-  char16_t text[64] = {};
-  TCITEMW item{};
-  item.mask = TCIF_TEXT;
-  item.pszText = text;
-  item.cchTextMax = 64;
-  SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)),
-               reinterpret_cast<LPARAM>(&item));
-  return text;
-}
-
-SheetSteps::Step choose_tab(const char16_t* title) {
-  return [title](HWND frame) { EXPECT_TRUE(vplat::ui::choose(GetDlgItem(frame, IDC_PROPSHEET_TAB), title)); };
-}
-
-SheetSteps::Step click_button(const char16_t* text) {
-  return [text](HWND frame) {
-    HWND b = vplat::ui::find(frame, {std::nullopt, u"Button", std::u16string(text)});
-    EXPECT_TRUE(b && vplat::ui::click(b)) << "no button to click";
-  };
-}
-
-SheetSteps::Step type_into(int id, const char16_t* text) {
-  return [id, text](HWND frame) { EXPECT_TRUE(vplat::ui::type(GetDlgItem(current_page(frame), id), text)); };
-}
-
-SheetSteps::Step click_control(int id) {
-  return [id](HWND frame) { EXPECT_TRUE(vplat::ui::click(GetDlgItem(current_page(frame), id))); };
 }
 
 }  // namespace usertest

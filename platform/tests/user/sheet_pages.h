@@ -1,18 +1,16 @@
 // Three test property sheet pages from the test dialogs' templates (200
 // "Paper", 201 "Finishing", 202 "Quality") whose dialog procedure writes
-// what each page hears from its sheet into a log, and a script of user
-// steps for a sheet's modal loop.
+// what each page hears from its sheet into a log.
 //
 // The pages behave as a driver's pages do: a change of one of their
 // controls tells the sheet (PSM_CHANGED); "Finishing" keeps the user while
 // its copies are not a number from 1 to 99 (PSN_KILLACTIVE answers TRUE).
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "sheet_steps.h"
 #include "vplat/user/driver.h"
 #include "vplat/windows.h"
 
@@ -40,34 +38,13 @@ struct SheetPages {
 // The pages of the running test report here; cleared by each test's set-up.
 SheetPages& sheet_pages();
 
-// A sheet's modal loop runs one step each time it waits for the user; the
-// steps act on the sheet's frame. When they run out the user leaves the
-// sheet alone (it is cancelled and recorded as unscripted).
-class SheetSteps {
- public:
-  using Step = std::function<void(HWND frame)>;
-  explicit SheetSteps(std::vector<Step> steps);
-  ~SheetSteps();
-  SheetSteps(const SheetSteps&) = delete;
-  SheetSteps& operator=(const SheetSteps&) = delete;
-  std::size_t done() const { return next_; }
-
- private:
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  std::unique_ptr<vplat::ui::ScopedModalScript> script_;
-};
-
-// Steps a user takes on a sheet.
-SheetSteps::Step choose_tab(const char16_t* title);
-SheetSteps::Step click_button(const char16_t* text);
-// Types into control `id` of the current page.
-SheetSteps::Step type_into(int id, const char16_t* text);
-// Clicks control `id` of the current page.
-SheetSteps::Step click_control(int id);
-
-// The current page of a sheet, and the text of its chosen tab.
-HWND current_page(HWND frame);
-std::u16string chosen_tab(HWND frame);
+// The sheet-driving steps of the test helpers.
+using vplat::testing::chosen_tab;
+using vplat::testing::choose_tab;
+using vplat::testing::click_button;
+using vplat::testing::click_control;
+using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
+using vplat::testing::type_into;
 
 }  // namespace usertest
