@@ -415,6 +415,67 @@ TEST_F(CompstuiTest, TheItemTreeShowsTheOptionsWithTheirValuesAndTellsTheCallbac
       lines());
 }
 
+TEST_F(CompstuiTest, ThePagesBesideAnItemTreeHearTheirNotificationsInOrder) {
+  SheetSteps steps({
+      choose_tab(u"Finishing"),
+      type_into(2011, u"0"),
+      choose_tab(u"Advanced"),
+      type_into(2011, u"4"),
+      choose_tab(u"Advanced"),
+      [](HWND frame) {
+        note("user chooses Legal");
+        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), u"Legal"));
+      },
+      click_button(u"Apply"),
+      choose_tab(u"Quality"),
+      click_button(u"Cancel"),
+  });
+  DWORD result = 0;
+  // Cancel after an Apply keeps what was applied.
+  EXPECT_EQ(CPSUI_OK, open(Driver::Mode::kItemTree, &result));
+  EXPECT_EQ(static_cast<DWORD>(CPSUI_OK), result);
+  EXPECT_EQ(9u, steps.done());
+  EXPECT_EQ(2, driver().items[0].Sel);
+  expect_lines(
+      {
+          "function INIT",
+          "function GET_INFO_HEADER",
+          "Paper WM_INITDIALOG",
+          "Paper PSN_SETACTIVE",
+          "Paper PSN_KILLACTIVE",
+          "Finishing WM_INITDIALOG",
+          "Finishing PSN_SETACTIVE",
+          "Finishing changed",
+          "Finishing PSN_KILLACTIVE refused",
+          "Finishing changed",
+          "Finishing PSN_KILLACTIVE",
+          "callback SETACTIVE Paper Size",
+          "user chooses Legal",
+          "callback SEL_CHANGED Paper Size 0 -> 2",
+          // Apply: the tree lets go, then the pages made are applied in
+          // their order, the tree first; the tree is active again.
+          "callback KILLACTIVE Paper Size",
+          "callback APPLYNOW Paper Size",
+          "function SET_RESULT 1 for added 0",
+          "Paper PSN_APPLY apply",
+          "Finishing PSN_APPLY apply",
+          "callback SETACTIVE Paper Size",
+          "callback KILLACTIVE Paper Size",
+          "Quality WM_INITDIALOG",
+          "Quality PSN_SETACTIVE",
+          // Cancel: the pages made are reset; the tree page has nothing to undo.
+          "Quality PSN_QUERYCANCEL",
+          "Paper PSN_RESET",
+          "Finishing PSN_RESET",
+          "Quality PSN_RESET",
+          "Paper WM_DESTROY",
+          "Finishing WM_DESTROY",
+          "Quality WM_DESTROY",
+          "function DESTROY",
+      },
+      lines());
+}
+
 TEST_F(CompstuiTest, AnItemSheetThatRefusesTheApplyKeepsTheSheetOpen) {
   driver().item_answer = CPSUICB_ACTION_NO_APPLY_EXIT;
   SheetSteps steps({
@@ -515,6 +576,13 @@ TEST_F(CompstuiTest, AnItemSheetCompstuiCannotShowIsRefusedWithItsReason) {
     EXPECT_EQ(0, d.added[0]);
     EXPECT_EQ(c.error, d.item_sheet_result);
   }
+}
+
+TEST_F(CompstuiTest, CompstuiFailsWhereATestAsksIt) {
+  vplat::ScopedFailure failure("CommonPropertySheetUIW", ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(ERR_CPSUI_GETLASTERROR, open(Driver::Mode::kPageHandles));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+  EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(CompstuiTest, AMissingCompstuiCannotBeLoaded) {
