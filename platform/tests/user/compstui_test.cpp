@@ -256,58 +256,43 @@ class CompstuiTest : public UserTest {
 };
 
 TEST_F(CompstuiTest, PagesAddedByHandleShowInTheirOrderAndTheFunctionHearsTheResult) {
-  SheetSteps steps({
-      [](HWND frame) {
-        char16_t caption[64] = {};
-        GetWindowTextW(frame, caption, 64);
-        EXPECT_EQ(std::u16string(u"Orvo 7400 Properties"), caption);
-        // The pages call compstui's function with their own apply.
-        SetWindowLongPtrW(current_page(frame), DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&applying_page));
-      },
-      choose_tab(u"Finishing"),
-      type_into(2011, u"0"),
-      choose_tab(u"Quality"),
-      type_into(2011, u"2"),
-      choose_tab(u"Quality"),
-      click_button(u"Apply"),
-      click_button(u"OK"),
-  });
+  std::vector<SheetSteps::Step> steps_taken = {[](HWND frame) {
+    char16_t caption[64] = {};
+    GetWindowTextW(frame, caption, 64);
+    EXPECT_EQ(std::u16string(u"Orvo 7400 Properties"), caption);
+    // The pages call compstui's function with their own apply.
+    SetWindowLongPtrW(current_page(frame), DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&applying_page));
+  }};
+  for (auto& s : through_finishing_to(u"Quality")) steps_taken.push_back(s);
+  steps_taken.push_back(click_button(u"Apply"));
+  steps_taken.push_back(click_button(u"OK"));
+  SheetSteps steps(steps_taken);
   DWORD result = 0;
   EXPECT_EQ(CPSUI_OK, open(Driver::Mode::kPageHandles, &result));
   EXPECT_EQ(static_cast<DWORD>(CPSUI_OK), result);
-  EXPECT_EQ(8u, steps.done());
-  expect_lines(
-      {
-          "function INIT",
-          "function GET_INFO_HEADER",
-          "Paper WM_INITDIALOG",
-          "Paper PSN_SETACTIVE",
-          "Paper PSN_KILLACTIVE",
-          "Finishing WM_INITDIALOG",
-          "Finishing PSN_SETACTIVE",
-          "Finishing changed",
-          "Finishing PSN_KILLACTIVE refused",
-          "Finishing changed",
-          "Finishing PSN_KILLACTIVE",
-          "Quality WM_INITDIALOG",
-          "Quality PSN_SETACTIVE",
-          "Quality PSN_KILLACTIVE",
-          "Paper PSN_APPLY apply",
-          "function SET_RESULT 1 for added 0",
-          "Finishing PSN_APPLY apply",
-          "Quality PSN_APPLY apply",
-          "Quality PSN_SETACTIVE",
-          "Quality PSN_KILLACTIVE",
-          "Paper PSN_APPLY ok",
-          "function SET_RESULT 1 for added 0",
-          "Finishing PSN_APPLY ok",
-          "Quality PSN_APPLY ok",
-          "Paper WM_DESTROY",
-          "Finishing WM_DESTROY",
-          "Quality WM_DESTROY",
-          "function DESTROY",
-      },
-      lines());
+  EXPECT_EQ(9u, steps.done());
+  expect_lines(joined({{"function INIT", "function GET_INFO_HEADER"},
+                       through_finishing_lines(),
+                       {
+                           "Quality WM_INITDIALOG",
+                           "Quality PSN_SETACTIVE",
+                           "Quality PSN_KILLACTIVE",
+                           "Paper PSN_APPLY apply",
+                           "function SET_RESULT 1 for added 0",
+                           "Finishing PSN_APPLY apply",
+                           "Quality PSN_APPLY apply",
+                           "Quality PSN_SETACTIVE",
+                           "Quality PSN_KILLACTIVE",
+                           "Paper PSN_APPLY ok",
+                           "function SET_RESULT 1 for added 0",
+                           "Finishing PSN_APPLY ok",
+                           "Quality PSN_APPLY ok",
+                           "Paper WM_DESTROY",
+                           "Finishing WM_DESTROY",
+                           "Quality WM_DESTROY",
+                           "function DESTROY",
+                       }}),
+               lines());
 }
 
 TEST_F(CompstuiTest, CancelAnswersCancelAndTheResultTheFunctionKept) {
@@ -416,64 +401,51 @@ TEST_F(CompstuiTest, TheItemTreeShowsTheOptionsWithTheirValuesAndTellsTheCallbac
 }
 
 TEST_F(CompstuiTest, ThePagesBesideAnItemTreeHearTheirNotificationsInOrder) {
-  SheetSteps steps({
-      choose_tab(u"Finishing"),
-      type_into(2011, u"0"),
-      choose_tab(u"Advanced"),
-      type_into(2011, u"4"),
-      choose_tab(u"Advanced"),
-      [](HWND frame) {
-        note("user chooses Legal");
-        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), u"Legal"));
-      },
-      click_button(u"Apply"),
-      choose_tab(u"Quality"),
-      click_button(u"Cancel"),
+  auto steps_taken = through_finishing_to(u"Advanced");
+  steps_taken.push_back([](HWND frame) {
+    note("user chooses Legal");
+    EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), u"Legal"));
   });
+  steps_taken.push_back(click_button(u"Apply"));
+  steps_taken.push_back(choose_tab(u"Quality"));
+  steps_taken.push_back(click_button(u"Cancel"));
+  SheetSteps steps(steps_taken);
   DWORD result = 0;
   // Cancel after an Apply keeps what was applied.
   EXPECT_EQ(CPSUI_OK, open(Driver::Mode::kItemTree, &result));
   EXPECT_EQ(static_cast<DWORD>(CPSUI_OK), result);
-  EXPECT_EQ(9u, steps.done());
+  EXPECT_EQ(10u, steps.done());
   EXPECT_EQ(2, driver().items[0].Sel);
-  expect_lines(
-      {
-          "function INIT",
-          "function GET_INFO_HEADER",
-          "Paper WM_INITDIALOG",
-          "Paper PSN_SETACTIVE",
-          "Paper PSN_KILLACTIVE",
-          "Finishing WM_INITDIALOG",
-          "Finishing PSN_SETACTIVE",
-          "Finishing changed",
-          "Finishing PSN_KILLACTIVE refused",
-          "Finishing changed",
-          "Finishing PSN_KILLACTIVE",
-          "callback SETACTIVE Paper Size",
-          "user chooses Legal",
-          "callback SEL_CHANGED Paper Size 0 -> 2",
-          // Apply: the tree lets go, then the pages made are applied in
-          // their order, the tree first; the tree is active again.
-          "callback KILLACTIVE Paper Size",
-          "callback APPLYNOW Paper Size",
-          "function SET_RESULT 1 for added 0",
-          "Paper PSN_APPLY apply",
-          "Finishing PSN_APPLY apply",
-          "callback SETACTIVE Paper Size",
-          "callback KILLACTIVE Paper Size",
-          "Quality WM_INITDIALOG",
-          "Quality PSN_SETACTIVE",
-          // Cancel: the pages made are reset; the tree page has nothing to undo.
-          "Quality PSN_QUERYCANCEL",
-          "Paper PSN_RESET",
-          "Finishing PSN_RESET",
-          "Quality PSN_RESET",
-          "Paper WM_DESTROY",
-          "Finishing WM_DESTROY",
-          "Quality WM_DESTROY",
-          "function DESTROY",
-      },
-      lines());
+  expect_lines(joined({{"function INIT", "function GET_INFO_HEADER"},
+                       through_finishing_lines(),
+                       {
+                           "callback SETACTIVE Paper Size",
+                           "user chooses Legal",
+                           "callback SEL_CHANGED Paper Size 0 -> 2",
+                           // Apply: the tree lets go, then the pages made
+                           // are applied in their order, the tree first; the
+                           // tree is active again.
+                           "callback KILLACTIVE Paper Size",
+                           "callback APPLYNOW Paper Size",
+                           "function SET_RESULT 1 for added 0",
+                           "Paper PSN_APPLY apply",
+                           "Finishing PSN_APPLY apply",
+                           "callback SETACTIVE Paper Size",
+                           "callback KILLACTIVE Paper Size",
+                           "Quality WM_INITDIALOG",
+                           "Quality PSN_SETACTIVE",
+                           // Cancel: the pages made are reset; the tree page
+                           // has nothing to undo.
+                           "Quality PSN_QUERYCANCEL",
+                           "Paper PSN_RESET",
+                           "Finishing PSN_RESET",
+                           "Quality PSN_RESET",
+                           "Paper WM_DESTROY",
+                           "Finishing WM_DESTROY",
+                           "Quality WM_DESTROY",
+                           "function DESTROY",
+                       }}),
+               lines());
 }
 
 TEST_F(CompstuiTest, AnItemSheetThatRefusesTheApplyKeepsTheSheetOpen) {

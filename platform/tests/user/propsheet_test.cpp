@@ -40,50 +40,34 @@ class PropSheetTest : public UserTest {
 };
 
 TEST_F(PropSheetTest, APagesNotificationsFollowTheUsersSteps) {
-  SheetSteps steps({
-      choose_tab(u"Finishing"),
-      type_into(2011, u"0"),  // no copies: the page keeps the user
-      choose_tab(u"Quality"),
-      [](HWND frame) { EXPECT_EQ(u"Finishing", chosen_tab(frame)); },
-      type_into(2011, u"3"),
-      choose_tab(u"Quality"),
-      click_button(u"Apply"),
-      click_button(u"OK"),
-  });
+  auto steps_taken = through_finishing_to(u"Quality");
+  steps_taken.push_back(click_button(u"Apply"));
+  steps_taken.push_back(click_button(u"OK"));
+  SheetSteps steps(steps_taken);
   EXPECT_EQ(1, show());
   EXPECT_EQ(8u, steps.done());
-  expect_lines(
-      {
-          "Paper WM_INITDIALOG",
-          "Paper PSN_SETACTIVE",
-          // The user chooses Finishing: made when first shown.
-          "Paper PSN_KILLACTIVE",
-          "Finishing WM_INITDIALOG",
-          "Finishing PSN_SETACTIVE",
-          "Finishing changed",
-          // Leaving with no copies is refused; the tab stays.
-          "Finishing PSN_KILLACTIVE refused",
-          "Finishing changed",
-          "Finishing PSN_KILLACTIVE",
-          "Quality WM_INITDIALOG",
-          "Quality PSN_SETACTIVE",
-          // Apply: the current page lets go, every page applies, the
-          // current page is active again.
-          "Quality PSN_KILLACTIVE",
-          "Paper PSN_APPLY apply",
-          "Finishing PSN_APPLY apply",
-          "Quality PSN_APPLY apply",
-          "Quality PSN_SETACTIVE",
-          // OK: the same with the closing flag, then the pages go in order.
-          "Quality PSN_KILLACTIVE",
-          "Paper PSN_APPLY ok",
-          "Finishing PSN_APPLY ok",
-          "Quality PSN_APPLY ok",
-          "Paper WM_DESTROY",
-          "Finishing WM_DESTROY",
-          "Quality WM_DESTROY",
-      },
-      lines());
+  expect_lines(joined({through_finishing_lines(),
+                       {
+                           "Quality WM_INITDIALOG",
+                           "Quality PSN_SETACTIVE",
+                           // Apply: the current page lets go, every page
+                           // applies, the current page is active again.
+                           "Quality PSN_KILLACTIVE",
+                           "Paper PSN_APPLY apply",
+                           "Finishing PSN_APPLY apply",
+                           "Quality PSN_APPLY apply",
+                           "Quality PSN_SETACTIVE",
+                           // OK: the same with the closing flag, then the
+                           // pages go in order.
+                           "Quality PSN_KILLACTIVE",
+                           "Paper PSN_APPLY ok",
+                           "Finishing PSN_APPLY ok",
+                           "Quality PSN_APPLY ok",
+                           "Paper WM_DESTROY",
+                           "Finishing WM_DESTROY",
+                           "Quality WM_DESTROY",
+                       }}),
+               lines());
   EXPECT_TRUE(ui::unscripted_dialogs().empty());
 }
 

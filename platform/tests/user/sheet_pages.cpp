@@ -101,4 +101,38 @@ INT_PTR CALLBACK SheetPages::proc(HWND page, UINT message, WPARAM wParam, LPARAM
   return FALSE;
 }
 
+std::vector<vplat::testing::SheetSteps::Step> through_finishing_to(const char16_t* next) {
+  using namespace vplat::testing;
+  return {
+      choose_tab(u"Finishing"),
+      type_into(kCopies, u"0"),
+      choose_tab(next),
+      [](HWND frame) { EXPECT_EQ(u"Finishing", chosen_tab(frame)); },
+      type_into(kCopies, u"3"),
+      choose_tab(next),
+  };
+}
+
+std::vector<std::string> through_finishing_lines() {
+  return {
+      "Paper WM_INITDIALOG",
+      "Paper PSN_SETACTIVE",
+      // The user chooses Finishing: made when first shown.
+      "Paper PSN_KILLACTIVE",
+      "Finishing WM_INITDIALOG",
+      "Finishing PSN_SETACTIVE",
+      "Finishing changed",
+      // Leaving with no copies is refused; the tab stays.
+      "Finishing PSN_KILLACTIVE refused",
+      "Finishing changed",
+      "Finishing PSN_KILLACTIVE",
+  };
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 }  // namespace usertest

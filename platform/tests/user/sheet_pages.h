@@ -38,6 +38,15 @@ struct SheetPages {
 // The pages of the running test report here; cleared by each test's set-up.
 SheetPages& sheet_pages();
 
+// A user's way from the start page "Paper" to `next`: to "Finishing",
+// where no copies keep the user from leaving, then copies given and on to
+// `next` (a page already made, or not). What the pages hear on the way, up
+// to Finishing letting go; `next` then hears its own.
+std::vector<vplat::testing::SheetSteps::Step> through_finishing_to(const char16_t* next);
+std::vector<std::string> through_finishing_lines();
+// Lines joined in order.
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts);
+
 // The sheet-driving steps of the test helpers.
 using vplat::testing::chosen_tab;
 using vplat::testing::choose_tab;
