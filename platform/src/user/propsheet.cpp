@@ -27,7 +27,6 @@ struct Sheet {
   int current = -1;
   std::vector<HWND> changed;
   bool applied = false;  // an Apply went through
-  DWORD flags = 0;
   SIZE page_size{};
   RECT area{};  // where the pages lie, in the frame's client coordinates
 };
@@ -332,7 +331,6 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     return -1;
   }
   Sheet s;
-  s.flags = header->dwFlags;
   // The sheet holds its pages from here on and destroys them when it ends.
   bool made = true;
   if (header->dwFlags & PSH_PROPSHEETPAGE) {

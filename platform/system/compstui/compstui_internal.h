@@ -30,9 +30,7 @@ enum Resource : UINT {
   kTextTreeTab = 1,
   kTextLayoutTab = 2,
   kTextPaperTab = 3,
-  kTextPushButton = 4,
-  kTextAbout = 5,
-  kTextChange = 6,  // "Change '%s' Setting:"
+  kTextChange = 4,  // "Change '%s' Setting:"
 };
 
 class ItemSheet;
