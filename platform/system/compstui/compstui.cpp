@@ -20,8 +20,9 @@ struct Handles {
 };
 
 Handles& handles() {
-  static auto* h = new Handles;
-  return *h;
+  // A plain static: it goes with this module when the module is unloaded.
+  static Handles h;
+  return h;
 }
 
 Node* node_of(HANDLE handle) {
