@@ -272,7 +272,14 @@ Module* open_new(const Located& file, bool datafile_only) {
   }
   m->kind = ModuleKind::kCode;
   dlerror();
-  m->dl = dlopen(file.host.c_str(), RTLD_NOW | RTLD_LOCAL);
+#ifdef VPLAT_KEEP_CODE_MAPPED
+  // libFuzzer clears the coverage counters of every instrumented object after
+  // each run; an object unmapped by FreeLibrary would take them with it.
+  constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+  constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+  m->dl = dlopen(file.host.c_str(), kOpenFlags);
   if (!m->dl) {
     SetLastError(error_of_dlerror());
     return nullptr;
