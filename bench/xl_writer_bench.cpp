@@ -139,7 +139,7 @@ int SetAllState(XLWriter& w, const SkipState& s) {
          XLSetLineJoin(w, XLLineJoin::Round) | XLSetMiterLimit(w, 10.0f) | XLSetPenWidth(w, 5) |
          XLSetLineDash(w, s.dash, 0) | XLSetClipMode(w, XLFillMode::NonZeroWinding) | XLSetPenRGB(w, 1, 2, 3) |
          XLSetBrushPattern(w, s.pattern) |
-         XLSetColorSpacePalette(w, XLColorSpace::RGB, XLColorDepth::Bits8, s.palette) |
+         XLSetColorSpacePalette(w, XLColorSpace::RGB, XLColorDepth::Bits8, s.palette, XLColorDepth::Bits8) |
          XLSetClipRectangle(w, XLClipRegion::Interior, 0, 0, 4800, 6600);
 }
 

@@ -80,6 +80,10 @@ std::uint8_t GetCountryDefault4358() {
   return cached;
 }
 
+void SetPaperRegion(int region) {
+  if (region == kPaperRegionLetter || region == kPaperRegionOther) Cache().region = region;
+}
+
 void ResetCountryCache() { Cache() = CountryCache{}; }
 
 // ---------------------------------------------------------------- system and files

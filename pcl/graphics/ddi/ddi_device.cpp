@@ -81,6 +81,7 @@ BOOL DrvStartPage(SURFOBJ* pso) {
   if (!pdev || (pdev->ddi_flags & kDdiJobFailed)) return t.Exit(u"DrvStartPage RetValue = %d", FALSE);
   if (pdev->ddi_flags & kDdiPageOpen) return t.Exit(u"DrvStartPage RetValue = %d", TRUE);
   if (!IsJobOutputOpen(pdev)) pdev->ddi_flags |= kDdiPageSeen;
+  FreeClipPathCache(*pdev);
   pdev->ddi_flags |= kDdiPageOpen;
   pdev->ddi_flags &= ~kDdiResetHandOver;
   return t.Exit(u"DrvStartPage RetValue = %d", TRUE);

@@ -1,10 +1,12 @@
-// The drawing exports: argument checks and the PDEV check, then the page
-// the drawing goes on. The renderers behind them (blt core, paths, text,
-// brushes) join as they are built; until then a drawing call opens its page
-// and draws nothing.
+// The drawing exports: argument checks, then the renderer behind each (paths
+// and brushes here; the blt core and text join as they are built, until
+// then such a call opens its page and draws nothing).
 #include "ddi_exports.h"
+#include "brush.h"
 #include "ddi_trace.h"
+#include "escape_receiver.h"
 #include "job.h"
+#include "path_render.h"
 #include "pdev.h"
 
 using namespace vorlgfx;
@@ -68,30 +70,45 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ*, RECTL*, REC
   return t.Exit(u"DrvTextOut RetValue = %d", Draw(pso, pso && pstro && pfo));
 }
 
-BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, POINTL*, LINEATTRS* plineattrs,
-                   MIX) {
+BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                   LINEATTRS* plineattrs, MIX mix) {
   TracedCall t(u"DrvStrokePath");
-  const bool given = pso && ppo && plineattrs && (pxo || !Geometric(plineattrs));
-  return t.Exit(u"DrvStrokePath RetValue = %d", Draw(pso, given));
+  if (!pso || !ppo || !plineattrs || (Geometric(plineattrs) && !pxo)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvStrokePath RetValue = %d", FALSE);
+  }
+  return t.Exit(u"DrvStrokePath RetValue = %d",
+                RenderPath(pso, ppo, pco, pxo, pbo, plineattrs, nullptr, pptlBrushOrg, mix, 0, kPaintStroke));
 }
 
-BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 FLONG flOptions) {
   TracedCall t(u"DrvFillPath");
-  return t.Exit(u"DrvFillPath RetValue = %d", Draw(pso, pso && ppo));
+  if (!pso || !ppo) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvFillPath RetValue = %d", FALSE);
+  }
+  return t.Exit(u"DrvFillPath RetValue = %d",
+                RenderPath(pso, ppo, pco, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, flOptions, kPaintFill));
 }
 
-BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, LINEATTRS* plineattrs,
-                          BRUSHOBJ*, POINTL*, MIX, FLONG) {
+BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                          FLONG flOptions) {
   TracedCall t(u"DrvStrokeAndFillPath");
-  const bool given = pso && ppo && plineattrs && (pxo || !Geometric(plineattrs));
-  return t.Exit(u"DrvStrokeAndFillPath RetValue = %d", Draw(pso, given));
+  if (!pso || !ppo || !plineattrs || (Geometric(plineattrs) && !pxo)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return t.Exit(u"DrvStrokeAndFillPath RetValue = %d", FALSE);
+  }
+  return t.Exit(u"DrvStrokeAndFillPath RetValue = %d",
+                RenderPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions,
+                           kPaintBoth));
 }
 
-BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                     ULONG iHatch) {
   TracedCall t(u"DrvRealizeBrush");
-  // No brush is realised yet: the engine draws with what it has.
-  (void)pbo;
-  return t.Exit(u"DrvRealizeBrush RetValue = %d", FALSE);
+  return t.Exit(u"DrvRealizeBrush RetValue = %d", RealizeBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch));
 }
 
 // The printer's own fonts are not offered yet (DEVINFO has no device
@@ -125,9 +142,7 @@ ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
   return t.Exit(u"DrvGetGlyphMode RetValue = %ld", static_cast<ULONG>(FO_GLYPHBITS));
 }
 
-// No escape is answered yet: every code reads as unsupported.
-ULONG DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   TracedCall t(u"DrvEscape");
-  if (!PdevOfSurface(pso)) SetLastError(ERROR_INVALID_PARAMETER);
-  return t.Exit(u"DrvEscape RetValue = %ld", static_cast<ULONG>(0));
+  return t.Exit(u"DrvEscape RetValue = %ld", ReceiveEscape(pso, iEsc, cjIn, pvIn, cjOut, pvOut));
 }

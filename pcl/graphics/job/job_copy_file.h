@@ -12,6 +12,10 @@ struct PrinterPdev;
 
 inline constexpr const WCHAR* kJobCopyExtension = u".vqd";
 
+// A folder the copy file may go to: a drive's or a share's, with no ".."
+// step and not in a device namespace.
+bool IsCopyFileFolder(const WCHAR* dir);
+
 // The copy file's path: `dir`, one backslash, its short (8.3) form, then
 // `name` and ".vqd". False (no copy) for an empty folder or a name that is
 // not a plain file name: a name from the settings never leads elsewhere.

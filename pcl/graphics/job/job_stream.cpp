@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "pclcommon/model/model_query.h"
+#include "escape_store.h"
 #include "output_channel.h"
-#include "pdev.h"
-#include "pclcommon/settings/settings_view.h"
+#include "pclcommon/jobheader/job_identity.h"
 #include "pclcommon/jobheader/pjl_header.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_query.h"
+#include "pclcommon/settings/settings_view.h"
+#include "pdev.h"
 #include "pjl_trailer.h"
 #include "xl_ops.h"
 
@@ -21,31 +24,26 @@ namespace {
 
 using vorl::DDMID;
 
-constexpr std::uint32_t kProtocolLow = 0x02000000;
-constexpr std::uint32_t kProtocolHigh = 0x02010000;
 constexpr std::size_t kEventTextBytes = 261;
-constexpr std::uint16_t kCustomMediaCode = 0x51;  // 'Q'
+constexpr std::int16_t kCustomMediaCode = 0x51;  // 'Q'
 constexpr std::size_t kJobTextUserOffset = 50;
+constexpr std::uint32_t kBlankPageCommentProtocol = 0x01020000;
 
-int Put(PrinterPdev& pdev, const void* bytes, std::size_t n) {
-  return XLPutRawBytes(pdev.job.writer, bytes, n);
-}
+int Put(PrinterPdev& pdev, const void* bytes, std::size_t n) { return XLPutRawBytes(pdev.job.writer, bytes, n); }
 
 int PutText(PrinterPdev& pdev, const std::string& s) { return Put(pdev, s.data(), s.size()); }
 
-std::string Ansi(const WCHAR* text) {
-  if (!text || !*text) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+// The ANSI form of a text, at most `limit` characters of it.
+std::string Ansi(std::u16string_view text, std::size_t limit = kJobNameChars) {
+  text = text.substr(0, std::min(text.size(), limit));
+  if (text.empty()) return {};
+  const std::u16string copy(text);
+  const int n = WideCharToMultiByte(CP_ACP, 0, copy.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (n <= 1) return {};
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, 0, copy.c_str(), -1, out.data(), n, nullptr, nullptr);
   out.resize(static_cast<std::size_t>(n - 1));
   return out;
-}
-
-std::uint32_t JobProtocol(PrinterPdev& pdev) {
-  const std::uint32_t v = GetPdevSetting32(pdev, DDMID::ProtocolVersion);
-  return std::clamp(v, kProtocolLow, kProtocolHigh);
 }
 
 // '"' time name elapsed event '"', the event text at most 261 bytes.
@@ -65,28 +63,46 @@ std::u16string PortName(HANDLE printer) {
   return p5->pPortName ? std::u16string(p5->pPortName) : std::u16string();
 }
 
-int WritePjlHeader(PrinterPdev& pdev) {
+// The header built here, from the settings saved when the output opened.
+int BuildAndWritePjlHeader(PrinterPdev& pdev) {
+  JobState& j = pdev.job;
   const int capacity = GetPjlHeaderMaxSize(pdev.model, pdev.base);
   if (capacity <= 0) return -1;
-  // The builder reads the settings as they were when the output opened.
-  std::vector<std::uint8_t> saved(pdev.settings, pdev.settings + kSettingsBlockBytes);
   PjlJobInfo info;
-  info.settings = SettingsView::OfBlock(saved.data(), pdev.record);
-  info.document_name = pdev.job.document;
+  info.settings = SettingsView::OfBlock(j.saved_settings, pdev.record);
+  info.document_name = pdev.options.handover.document_name;
   info.use_job_attribute_library = 1;
-  info.printer = pdev.printer;
+  info.printer = pdev.options.handover.spooler_handle;
   WCHAR user[kPjlUserNameChars + 1] = {};
   if (GetPjlUserName(user) != 0) return -1;
   std::memcpy(info.job_text + kJobTextUserOffset, user,
               std::min(sizeof user, sizeof info.job_text - kJobTextUserOffset));
+  if (GetPdevSetting32(pdev, DDMID::IdentityTextRequest) != 0 && GetPdevSetting32(pdev, DDMID::JobTextSent) != 0) {
+    info.text_given = 1;
+    ModelContext context{pdev.model, pdev.base, nullptr};
+    JobIdentityRequest request;
+    request.printer = pdev.options.handover.spooler_handle;
+    request.model = &context;
+    request.settings = j.saved_settings;
+    request.printer_data = pdev.record;
+    request.is_fax = pdev.fax_model;
+    request.document_name = pdev.options.handover.document_name;
+    j.identity_answer = BuildJobIdentityRecord(&request, info.job_text);
+  }
   std::vector<char> header(static_cast<std::size_t>(capacity));
   const int n = BuildPjlJobHeader(pdev.model, pdev.base, &info, header.data(), header.size());
   if (n < 0) return -1;
   return Put(pdev, header.data(), static_cast<std::size_t>(n));
 }
 
+int WritePjlHeader(PrinterPdev& pdev, unsigned index) {
+  std::span<const std::uint8_t> entry;
+  if (HeaderTableEntry(pdev.escapes, index, entry)) return Put(pdev, entry.data(), entry.size());
+  return BuildAndWritePjlHeader(pdev);
+}
+
 int WriteStreamHeaderLine(PrinterPdev& pdev) {
-  const std::uint32_t p = pdev.job.protocol;
+  const std::uint32_t p = pdev.options.protocol_version;
   char first[64];
   std::snprintf(first, sizeof first, ") HP-PCL XL;2;1;KVVPL2-%u.%u.%u,", (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   OSVERSIONINFOW v{};
@@ -108,29 +124,28 @@ int WriteJobStamp(PrinterPdev& pdev) {
   char time[40];
   std::snprintf(time, sizeof time, "[%04d,%02d/%02d,%02d:%02d:%02d]", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
-  const std::u16string port = PortName(pdev.printer);
-  const std::string name = "[" + Ansi(pdev.job.document) + "][" + Ansi(port.c_str()) + "]";
+  const std::u16string port = PortName(pdev.options.handover.spooler_handle);
+  const std::string name = "[" + Ansi(pdev.options.handover.document_name) + "][" + Ansi(port) + "]";
   return Comment(pdev, time, name, "", "");
 }
 
-// The tray's code, from the input tray setting's record; none when the
-// model has no record for it.
-std::uint16_t MediaSource(PrinterPdev& pdev) {
-  const std::uint16_t tray = GetPdevSetting16(pdev, DDMID::InputTray);
+// The one-byte media source code of a tray; left out when the model has no
+// record for it.
+std::uint16_t MediaSource(PrinterPdev& pdev, std::int16_t tray) {
   ModelRecordPtr r;
-  if (FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kInputTray, tray, 0, r) != kPclOk || !r)
+  if (FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray), 0,
+                      r) != kPclOk ||
+      !r)
     return kXLOmit;
   const auto* t = static_cast<const ModelTrayRecord*>(r.get());
-  return t->code ? t->code : kXLOmit;
+  return t->code ? static_cast<std::uint16_t>(t->code & 0xFF) : kXLOmit;
 }
 
 }  // namespace
 
-int WriteJobHeader(PrinterPdev& pdev) {
+int WriteJobHeader(PrinterPdev& pdev, unsigned index) {
   JobState& j = pdev.job;
-  j.protocol = JobProtocol(pdev);
-  j.two_piece_trailer = HasModelFeature(pdev.model, kFeaturePjlEoj) != 0;
-  if (WritePjlHeader(pdev) || WriteStreamHeaderLine(pdev)) return -1;
+  if (WritePjlHeader(pdev, index) || WriteStreamHeaderLine(pdev)) return -1;
   const std::uint16_t ux = GetPdevSetting16(pdev, DDMID::PrintQuality);
   const std::uint16_t uy = GetPdevSetting16(pdev, DDMID::YResolution);
   const std::uint8_t error_report = GetPdevSetting32(pdev, DDMID::ErrorReportOn) ? 3 : 0;
@@ -140,32 +155,37 @@ int WriteJobHeader(PrinterPdev& pdev) {
   return WriteJobStamp(pdev);
 }
 
-int WriteSideBeginPage(PrinterPdev& pdev) {
+int WriteBeginPage(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper) {
   JobState& j = pdev.job;
-  // Without a page store the colour of a page cannot be held back until it
-  // is known: an automatic colour mode prints the side as a colour side.
-  const std::uint32_t mode = GetPdevSetting32(pdev, DDMID::ColorMode);
-  if (XLVendorCommentPC(j.writer, mode == 1 ? 1 : 3)) return -1;
+  const unsigned comment = color_code & 0xF;
+  if (comment == kSideMonochrome || comment == kSideColor) {
+    if (XLVendorCommentPC(j.writer, comment == kSideMonochrome ? 1 : 3)) return -1;
+  }
   XLPageSetup page;
   page.orientation = 0;
-  page.media_source = MediaSource(pdev);
-  const PaperDescription& out = pdev.output_paper;
-  const std::int16_t code = GetPaperRecordSizeCode(out.record.get());
-  if (!out.record || code == -1 || code == static_cast<std::int16_t>(kCustomMediaCode)) {
+  page.media_source = MediaSource(pdev, tray);
+  j.tray_value = tray;
+  // The media size code of the output paper's model record; a paper of
+  // variable size goes out as a custom size in millimetres.
+  const std::int16_t code = GetPaperRecordSizeCode(pdev.output_paper.record.get());
+  if (!pdev.output_paper.record || code == -1 || code == kCustomMediaCode) {
     page.media_size = kXLOmit;
-    page.custom_width = static_cast<float>((UnitsToMicrons(out.width) + 50) / 100) / 10.0f;
-    page.custom_height = static_cast<float>((UnitsToMicrons(out.height) + 50) / 100) / 10.0f;
+    page.custom_width = static_cast<float>(paper.width) / 10.0f;
+    page.custom_height = static_cast<float>(paper.height) / 10.0f;
     page.custom_units = 1;
   } else {
-    page.media_size = static_cast<std::uint16_t>(code);
+    page.media_size = static_cast<std::uint16_t>(code & 0xFF);
   }
   return XLBeginPage(j.writer, page);
 }
 
-int WriteLogicalPageStart(PrinterPdev& pdev) {
-  const unsigned first = GetPdevSetting32(pdev, DDMID::SideReportFirst) == 1 ? 1 : 0;
-  const unsigned second = GetPdevSetting32(pdev, DDMID::SideReportSecond) == 1 ? 1 : 0;
-  return WriteEventComment(pdev, "StartPage") || XLVendorCommentSR(pdev.job.writer, first, second) ? -1 : 0;
+int WritePageEnd(PrinterPdev& pdev) {
+  XLWriter& w = pdev.job.writer;
+  // A side whose start was recorded pushed the graphics state after it; its
+  // end pops it, whatever kind of stored page it is.
+  const bool pushed = (pdev.job.page_store_flags & kStorePageStartEntry) == kStorePageStartEntry;
+  if (pushed && XLPopGS(w)) return -1;
+  return XLEndPage(w, 0);
 }
 
 int WriteEventComment(PrinterPdev& pdev, const char* event) {
@@ -174,8 +194,12 @@ int WriteEventComment(PrinterPdev& pdev, const char* event) {
   return Comment(pdev, "", "", elapsed, event);
 }
 
+int WriteRoutingComment(PrinterPdev& pdev) {
+  return XLVendorCommentSR(pdev.job.writer, pdev.options.routing_bit0 ? 1 : 0, pdev.options.routing_bit1 ? 1 : 0);
+}
+
 int WriteTrailer(PrinterPdev& pdev) {
-  if (pdev.job.two_piece_trailer) {
+  if (pdev.options.two_piece_trailer) {
     std::vector<char> uel(static_cast<std::size_t>(PjlUelSize()));
     std::vector<char> eoj(static_cast<std::size_t>(PjlEojLineSize(pdev.model, pdev.base)));
     const int a = WritePjlUelOnly(uel.data(), uel.size());
@@ -188,6 +212,10 @@ int WriteTrailer(PrinterPdev& pdev) {
   std::vector<char> t(static_cast<std::size_t>(PjlTrailerSize(pdev.model, pdev.base)));
   const int n = WritePjlTrailer(pdev.model, pdev.base, t.data(), t.size());
   return n < 0 ? -1 : Put(pdev, t.data(), static_cast<std::size_t>(n));
+}
+
+bool BlankPageCommentWanted(PrinterPdev& pdev) {
+  return GetPdevSetting32(pdev, DDMID::ProtocolVersion) >= kBlankPageCommentProtocol;
 }
 
 }  // namespace vorlgfx

@@ -1,25 +1,40 @@
 // What the sequencer writes into the stream: the job header, the sheet
-// side's BeginPage, the logical page's comments, event comments and the PJL
+// side's BeginPage and EndPage, the event and vendor comments, and the PJL
 // trailer. Each answers 0 or -1.
 #pragma once
+
+#include <cstdint>
 
 namespace vorlgfx {
 
 struct PrinterPdev;
+struct PageRecord;
 
 // The driver version in the stream header line.
 inline constexpr const char* kDriverVersion = "1.0.16.0";
 
-// PJL job header, stream header line, BeginSession, OpenDataSource and the
-// job stamp comment.
-int WriteJobHeader(PrinterPdev& pdev);
-// The side's vendor colour comment and BeginPage.
-int WriteSideBeginPage(PrinterPdev& pdev);
-// "StartPage" and the "KVSR" comment.
-int WriteLogicalPageStart(PrinterPdev& pdev);
+// Colour codes of a side's BeginPage: the low four bits choose the vendor
+// comment ("KVPC=01" for 1, "KVPC=03" for 2, none for others).
+inline constexpr unsigned kSideMonochrome = 1;
+inline constexpr unsigned kSideColor = 2;
+inline constexpr unsigned kBlankSideFixedColor = 3;
+
+// PJL job header of copy or recipient `index`, stream header line,
+// BeginSession, OpenDataSource and the job stamp comment.
+int WriteJobHeader(PrinterPdev& pdev, unsigned index);
+// The vendor colour comment and BeginPage of a side: the tray's media
+// source and the output paper's media size.
+int WriteBeginPage(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper);
+// The end of a side's page: EndPage, with PopGS first when its start pushed
+// the graphics state.
+int WritePageEnd(PrinterPdev& pdev);
 // "\"[<ms>ms]<event>\"".
 int WriteEventComment(PrinterPdev& pdev, const char* event);
+// "KVSR=nn" of a logical page.
+int WriteRoutingComment(PrinterPdev& pdev);
 // The PJL trailer, in one or two pieces.
 int WriteTrailer(PrinterPdev& pdev);
+// Whether blank pages carry the comment "KVCC=00" (by the printer's protocol).
+bool BlankPageCommentWanted(PrinterPdev& pdev);
 
 }  // namespace vorlgfx

@@ -90,5 +90,8 @@ DWORD FindBuiltinFormIndex(HANDLE printer, const WCHAR* name);
 int SetupPapers(PrinterPdev& pdev);
 int SelectLogicalPaper(PrinterPdev& pdev, PaperDescription& out);
 int SelectOutputPaper(PrinterPdev& pdev, const PaperDescription& logical, PaperDescription& out);
+// The output paper becomes the model's default paper (for the paper region
+// now in effect): 1, or 0 when the model has none.
+int RefillOutputPaperFromDefault(PrinterPdev& pdev);
 
 }  // namespace vorlgfx

@@ -274,4 +274,13 @@ int SelectOutputPaper(PrinterPdev& pdev, const PaperDescription& logical, PaperD
   return 1;
 }
 
+int RefillOutputPaperFromDefault(PrinterPdev& pdev) {
+  ModelRecordPtr def;
+  if (FindDefaultPaperRecord(pdev.model, pdev.base, def) != 0) return 0;
+  FillPaperFromRecord(std::move(def), pdev.output_paper, Edge(pdev));
+  ApplyBuiltinFormName(pdev, pdev.output_paper);
+  pdev.output_paper.from_default = true;
+  return 1;
+}
+
 }  // namespace vorlgfx

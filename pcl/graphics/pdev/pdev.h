@@ -6,10 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "clip.h"
+#include "escape_store.h"
+#include "job_options.h"
 #include "job_state.h"
 #include "pclcommon/model/model_file.h"
 #include "paper.h"
+#include "transform_tracker.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/ddi.h"
 #include "vplat/windows.h"
@@ -59,7 +64,13 @@ struct PrinterPdev {
   ModelFile* base;
   WCHAR* font_substitutions;  // GlobalAlloc, from printer data or the model
   OutputChannel* channel;
+  JobOptions options;
+  PageState page;
   JobState job;
+  EscapeOverrides overrides;
+  EscapeStore escapes;
+  std::unique_ptr<TransformTracker> tracker;
+  ClipState clip;
   bool job_active;  // escape 0x5020
   bool fax_model;
   bool has_tail;

@@ -161,7 +161,8 @@ PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG 
     UnloadDataAccessLibrary();
     return nullptr;
   }
-  if (!FillGdiInfo(*pdev, cjCaps, pdevcaps) || !FillDevInfo(*pdev, cjDevInfo, pdi)) {
+  if (!FillGdiInfo(*pdev, cjCaps, pdevcaps) || InitEscapeOverrides(pdev) != 0 ||
+      !FillDevInfo(*pdev, cjDevInfo, pdi)) {
     if (pdev->palette) EngDeletePalette(pdev->palette);
     FreePdevResources(pdev);
     UnloadDataAccessLibrary();
@@ -187,12 +188,19 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
   }
   if (!(old->ddi_flags & kDdiDocStarted) && !old->job_active) return TRUE;
   // The running job moves to the new PDEV; the old one keeps nothing of it.
+  fresh->options = old->options;
+  fresh->page = old->page;
+  fresh->overrides = old->overrides;
   fresh->job = old->job;
   fresh->channel = old->channel;
   fresh->job.sink.channel = fresh->channel;
   fresh->job.writer.sink = &fresh->job.sink;
+  fresh->escapes = std::move(old->escapes);
+  fresh->tracker = std::move(old->tracker);
+  if (fresh->tracker) fresh->tracker->owner = fresh;
   old->channel = nullptr;
   old->job = JobState{};
+  old->options = JobOptions{};
   fresh->job_active = old->job_active;
   if (IsJobOutputOpen(fresh)) {
     // The job keeps its settings; only the page fields come from the new

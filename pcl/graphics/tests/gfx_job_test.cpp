@@ -93,6 +93,7 @@ TEST_F(GfxJobTest, APageWithoutDrawingIsAWholeJob) {
   EXPECT_EQ(j.stream_comment, "KVVPL2-0.0.0,WINNT-a.0,VPL2DRV-1.0.16.0");
   EXPECT_EQ(vtest::xl::OperatorNames(j.ops),
             (std::vector<std::string>{"BeginSession", "OpenDataSource", "Comment", "Comment", "BeginPage", "Comment",
+                                      "SetPageDefaultCTM", "SetPageOrigin", "SetPageRotation", "SetPageScale",
                                       "Comment", "Comment", "EndPage", "Comment", "Comment", "CloseDataSource",
                                       "EndSession"}));
   const auto comments = vtest::xl::Comments(j.ops);

@@ -139,6 +139,12 @@ TEST_F(FilesTest, TheCopyFileNameFollowsOneBackslashAndStaysInItsFolder) {
       {u"c:\\copies", u"..", nullptr},
       {u"c:\\copies", u"", nullptr},
       {u"", u"job", nullptr},
+      {u"c:\\copies\\..\\windows", u"job", nullptr},
+      {u"c:\\copies\\..", u"job", nullptr},
+      {u"copies", u"job", nullptr},
+      {u"\\\\.\\pipe\\spool", u"job", nullptr},
+      {u"\\\\?\\c:\\copies", u"job", nullptr},
+      {u"\\\\server\\share", u"job", u"\\\\server\\share\\job.vqd"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(vplat::to_utf8(k.dir) + " + " + vplat::to_utf8(k.name));

@@ -300,7 +300,7 @@ TEST_F(XLWriterTest, WideBoxesComeBackWithinTheirDivisor) {
         oy += s * op.get(XLAttribute::PageOrigin)->num(1);
       } else if (op.op() == XLOperator::SetPageScale) {
         s *= op.get(XLAttribute::PageScale)->num(0);
-      } else if (op.op() == XLOperator::Rectangle) {
+      } else if (op.op() == XLOperator::Rectangle || op.op() == XLOperator::RectanglePath) {
         const auto* box = op.get(XLAttribute::BoundingBox);
         EXPECT_LE(std::fabs(ox + s * box->num(0) - b.x1), s);
         EXPECT_LE(std::fabs(oy + s * box->num(1) - b.y1), s);

@@ -1,4 +1,6 @@
 // Sessions, pages, comments and the page coordinate system, byte for byte.
+#include <algorithm>
+
 #include "xl_test_sink.h"
 
 namespace vorlgfx::testing {
@@ -160,7 +162,7 @@ TEST_F(XLWriterTest, RightAngleTransformsBecomeRotations) {
     const char* comment;
   } cases[] = {
       {2, 0, 0, 3, "00 00", nullptr},      {-2, 0, 0, -3, "B4 00", nullptr}, {0, 1, -1, 0, "0E 01", nullptr},
-      {0, 1, 1, 0, "5A 00", "MIRROR!!!"},  {1, 0, 0, -1, "00 00", "MIRROR!!!"}, {1, 1, 0, 1, "00 00", "CTM!!!"},
+      {0, 1, 1, 0, "5A 00", "MIRROR!!!"},  {1, 0, 0, -1, "00 00", "MIRROR!!!"}, {1, 1, 0, 1, "C6 FF", "CTM!!!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.c) + " " +
@@ -188,11 +190,20 @@ TEST(XLFastHypot, ThreeRoundsGiveSinglePrecision) {
   EXPECT_FLOAT_EQ(1.11803399f, FastHypot(0.5f, 1.0f));
 }
 
-TEST_F(XLWriterTest, ShearedTransformUsesHypotScales) {
+// A sheared transform goes out as the rotation and scales of its polar
+// form, which stretch a pen as the transform does: x goes to (3, 4), y to
+// (0, 1); the longer axis has the length 5.0645 and lies 54 degrees from x
+// toward y, the shorter one 0.5924 (their product is the determinant, 3).
+TEST_F(XLWriterTest, ShearedTransformGoesOutInItsPolarForm) {
   ASSERT_EQ(0, XLSetPageTransform(w(), 3, 4, 0, 1, 0, 0));
-  const vtest::Bytes got = Take();
-  // ... SetPageScale (5, 1) closes the sequence.
-  EXPECT_BYTES_EQ(hex("D5 00 00 A0 40 00 00 80 3F F8 2B 77"), std::span(got).last(12));
+  EXPECT_BYTES_EQ(hex(R"(
+      C8 C0 06 43 54 4D 21 21 21 F8 81 47            # Comment "CTM!!!"
+      74                                             # SetPageDefaultCTM
+      D3 00 00 00 00 F8 2A 75                        # SetPageOrigin (0, 0)
+      C3 CA FF F8 29 76                              # SetPageRotation -54
+      D5 58 10 A2 40 D9 A4 17 3F F8 2B 77            # SetPageScale (5.0645, 0.5924)
+  )"),
+                  Take());
 }
 
 TEST_F(XLWriterTest, FailedCommentDoesNotCountButTheStepsStillNeedTheSink) {
@@ -220,18 +231,28 @@ TEST_F(XLWriterTest, CursorFarOutIsBracketedByOriginSteps) {
   EXPECT_BYTES_EQ(hex("D3 FB FF 2C 01 F8 4C 6B"), Take());
 }
 
-TEST_F(XLWriterTest, WideRectangleIsBracketedByOriginScaleAndTheirInverses) {
+// A rectangle painted inside SetPageScale (2, 2) would be stroked twice as
+// wide: a wide one is built as a path inside the bracket and painted after it.
+TEST_F(XLWriterTest, WideRectangleIsAPathPaintedOutsideItsBracket) {
   ASSERT_EQ(0, XLRectangle(w(), 0, 0, 100000, 50));
   EXPECT_BYTES_EQ(hex(R"(
+      85                                       # NewPath
       D3 FF 7F 19 00 F8 2A 75                  # SetPageOrigin (32767, 25)
       D3 51 43 00 00 F8 2A 75                  # (17233, 0): the centre (50000, 25)
       D5 00 00 00 40 00 00 00 40 F8 2B 77      # SetPageScale (2, 2)
-      E3 58 9E F4 FF A8 61 0C 00 F8 42 A0      # Rectangle (-25000, -12, 25000, 12)
+      E3 58 9E F4 FF A8 61 0C 00 F8 42 A1      # RectanglePath (-25000, -12, 25000, 12)
       D5 00 00 00 3F 00 00 00 3F F8 2B 77      # SetPageScale (0.5, 0.5)
       D3 00 80 E7 FF F8 2A 75                  # SetPageOrigin (-32768, -25)
       D3 B0 BC 00 00 F8 2A 75                  # (-17232, 0)
+      86                                       # PaintPath at the page's own scale
   )"),
                   Take());
+  // Moved without a divisor, the pen is as it is: Rectangle itself.
+  ASSERT_EQ(0, XLEllipse(w(), 40000, 0, 40100, 50));
+  const vtest::Bytes moved = Take();
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved.front(), 0xD3);  // SetPageOrigin first, no NewPath
+  EXPECT_NE(std::find(moved.begin(), moved.end(), 0x98), moved.end());  // Ellipse
 }
 
 TEST_F(XLWriterTest, BracketHonoursARotation) {

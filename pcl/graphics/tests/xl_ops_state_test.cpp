@@ -57,11 +57,13 @@ std::vector<Setter> GraphicsSetters() {
       {"brush gray", [](XLWriter& w) { return XLSetBrushGray(w, 40); }},
       {"pen RGB", [](XLWriter& w) { return XLSetPenRGB(w, 4, 5, 6); }},
       {"dash", [](XLWriter& w) { return XLSetLineDash(w, kDash, 2); }},
-      {"real miter", [](XLWriter& w) { return XLSetMiterLimit(w, 2.5f); }},
+      {"rounded miter", [](XLWriter& w) { return XLSetMiterLimit(w, 2.5f); }},
       {"clip rectangle",
        [](XLWriter& w) { return XLSetClipRectangle(w, XLClipRegion::Interior, 10, 20, 300, 400); }},
       {"palette",
-       [](XLWriter& w) { return XLSetColorSpacePalette(w, XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3); }},
+       [](XLWriter& w) {
+         return XLSetColorSpacePalette(w, XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3, XLColorDepth::Bits8);
+       }},
       {"brush pattern", [](XLWriter& w) { return XLSetBrushPattern(w, SmallGrayPattern()); }},
       {"pen pattern", [](XLWriter& w) { return XLSetPenPattern(w, SmallGrayPattern()); }},
   };
@@ -150,29 +152,35 @@ TEST_F(XLWriterTest, ColourSpaceChangeMakesBrushAndPenWriteAgain) {
                   Take());
 }
 
-TEST_F(XLWriterTest, PalettesArePaddedToTheSizeOfTheirColourSpace) {
-  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3));
+// An interpreter takes a palette only with the entries its pixels' index
+// depth reaches: a three-colour palette for 8-bit pixels is sent with 256.
+TEST_F(XLWriterTest, PalettesArePaddedToTheEntriesOfTheirIndexDepth) {
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3, XLColorDepth::Bits4));
   EXPECT_BYTES_EQ(hex(R"(
       C0 01 F8 03                                           # ColorSpace gray
       C0 02 F8 02                                           # PaletteDepth 8 bits
-      C8 C0 10 00 80 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 F8 06   # PaletteData, 16 bytes
+      C8 C0 10 00 80 FF 00 00 00 00 00 00 00 00 00 00 00 00 00 F8 06   # PaletteData, 16 entries
       6A
   )"),
                   Take());
 
   const struct {
     XLColorSpace cs;
-    std::size_t length, padded;
+    std::size_t length;
+    XLColorDepth index;
+    std::size_t padded;
   } cases[] = {
-      {XLColorSpace::RGB, 6, 6},    {XLColorSpace::RGB, 7, 48},    {XLColorSpace::RGB, 48, 48},
-      {XLColorSpace::RGB, 49, 768}, {XLColorSpace::RGB, 768, 768}, {XLColorSpace::Gray, 1, 2},
-      {XLColorSpace::Gray, 2, 2},   {XLColorSpace::Gray, 17, 256}, {XLColorSpace::Gray, 256, 256},
+      {XLColorSpace::RGB, 6, XLColorDepth::Bits1, 6},      {XLColorSpace::RGB, 3, XLColorDepth::Bits1, 6},
+      {XLColorSpace::RGB, 7, XLColorDepth::Bits4, 48},     {XLColorSpace::RGB, 9, XLColorDepth::Bits8, 768},
+      {XLColorSpace::RGB, 768, XLColorDepth::Bits8, 768},  {XLColorSpace::Gray, 1, XLColorDepth::Bits1, 2},
+      {XLColorSpace::Gray, 2, XLColorDepth::Bits4, 16},    {XLColorSpace::Gray, 3, XLColorDepth::Bits8, 256},
+      {XLColorSpace::Gray, 256, XLColorDepth::Bits8, 256},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(std::to_string(c.length) + " bytes for a depth of " + std::to_string(static_cast<int>(c.index)));
     ResetXLStateCache(w().cache);
     const std::vector<std::uint8_t> palette(c.length, 0x77);
-    ASSERT_EQ(0, XLSetColorSpacePalette(w(), c.cs, XLColorDepth::Bits8, palette));
+    ASSERT_EQ(0, XLSetColorSpacePalette(w(), c.cs, XLColorDepth::Bits8, palette, c.index));
     const vtest::Bytes got = Take();
     // ColorSpace and PaletteDepth take 8 bytes, then the array header.
     const vtest::Bytes header =
@@ -185,10 +193,12 @@ TEST_F(XLWriterTest, PalettesArePaddedToTheSizeOfTheirColourSpace) {
   }
 }
 
-TEST_F(XLWriterTest, PaletteTooLongFailsBeforeWritingAnything) {
-  const std::vector<std::uint8_t> rgb769(769, 1), gray257(257, 1);
-  EXPECT_EQ(-1, XLSetColorSpacePalette(w(), XLColorSpace::RGB, XLColorDepth::Bits8, rgb769));
-  EXPECT_EQ(-1, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, gray257));
+TEST_F(XLWriterTest, PaletteTooLongForItsIndexDepthFailsBeforeWritingAnything) {
+  const std::vector<std::uint8_t> rgb769(769, 1), gray257(257, 1), rgb3colours(9, 1), gray17(17, 1);
+  EXPECT_EQ(-1, XLSetColorSpacePalette(w(), XLColorSpace::RGB, XLColorDepth::Bits8, rgb769, XLColorDepth::Bits8));
+  EXPECT_EQ(-1, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, gray257, XLColorDepth::Bits8));
+  EXPECT_EQ(-1, XLSetColorSpacePalette(w(), XLColorSpace::RGB, XLColorDepth::Bits8, rgb3colours, XLColorDepth::Bits1));
+  EXPECT_EQ(-1, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, gray17, XLColorDepth::Bits4));
   EXPECT_TRUE(Take().empty());
   EXPECT_FALSE(w().failed);  // nothing of an operator went out
 }
@@ -196,16 +206,19 @@ TEST_F(XLWriterTest, PaletteTooLongFailsBeforeWritingAnything) {
 TEST_F(XLWriterTest, PaletteAndPlainColourSpaceReplaceEachOther) {
   ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::Gray));
   Take();
-  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3));
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3, XLColorDepth::Bits4));
   EXPECT_FALSE(Take().empty());
   // Same colour space, but the printer holds a palette now.
   ASSERT_EQ(0, XLSetColorSpace(w(), XLColorSpace::Gray));
   EXPECT_BYTES_EQ(hex("C0 01 F8 03 6A"), Take());
   // A different palette of the same length is written.
   const std::uint8_t other[] = {0, 128, 254};
-  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3));
-  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, other));
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, kGrayPalette3, XLColorDepth::Bits4));
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, other, XLColorDepth::Bits4));
   EXPECT_EQ(2u * 30, Take().size());
+  // The same palette for pixels of another depth is written again.
+  ASSERT_EQ(0, XLSetColorSpacePalette(w(), XLColorSpace::Gray, XLColorDepth::Bits8, other, XLColorDepth::Bits8));
+  EXPECT_EQ(4u + 4 + 4 + 256 + 2 + 1, Take().size());
 }
 
 TEST_F(XLWriterTest, DashesUpToTwentyEntriesAreCachedLongerOnesAlwaysWritten) {
@@ -236,19 +249,20 @@ TEST_F(XLWriterTest, DashesUpToTwentyEntriesAreCachedLongerOnesAlwaysWritten) {
   EXPECT_FALSE(Take().empty());
 }
 
-TEST_F(XLWriterTest, MiterLimitTakesTheIntegralFormWhenItCan) {
+// Printers refuse a real-valued MiterLength (an interpreter stops the job
+// at SetMiterLimit): every limit goes out as a whole number.
+TEST_F(XLWriterTest, MiterLimitGoesOutAsAWholeNumber) {
   ASSERT_EQ(0, XLSetMiterLimit(w(), 10.0f));
   EXPECT_BYTES_EQ(hex("C1 0A 00 F8 49 73"), Take());
-  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.5f));
-  EXPECT_BYTES_EQ(hex("C5 00 00 28 41 F8 49 73"), Take());
-  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.5f));
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.5f));  // rounded
+  EXPECT_BYTES_EQ(hex("C1 0B 00 F8 49 73"), Take());
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 11.2f));  // the same whole number: nothing
   EXPECT_TRUE(Take().empty());
-  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.0f));
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 10.4f));
   EXPECT_BYTES_EQ(hex("C1 0A 00 F8 49 73"), Take());
-  ASSERT_EQ(0, XLSetMiterLimit(w(), -3.0f));  // integral but negative: real form
-  EXPECT_BYTES_EQ(hex("C5 00 00 40 C0 F8 49 73"), Take());
-  // The largest integral limit after a real one is written, not taken for cached.
-  ASSERT_EQ(0, XLSetMiterLimit(w(), 65535.0f));
+  ASSERT_EQ(0, XLSetMiterLimit(w(), -3.0f));  // kept in the range of the type
+  EXPECT_BYTES_EQ(hex("C1 00 00 F8 49 73"), Take());
+  ASSERT_EQ(0, XLSetMiterLimit(w(), 1e9f));
   EXPECT_BYTES_EQ(hex("C1 FF FF F8 49 73"), Take());
 }
 
@@ -338,6 +352,7 @@ TEST_F(XLWriterTest, PatternWithAPaletteMatchesOnlyWithTheSamePalette) {
   XLRasterPattern p = SmallGrayPattern();
   p.color_space = XLColorSpace::RGB;
   p.mapping = XLColorMapping::Indexed;
+  p.depth = XLColorDepth::Bits1;
   p.palette = kBlackWhite;
   ASSERT_EQ(0, XLSetBrushPattern(w(), p));
   Take();

@@ -93,10 +93,12 @@ float FastHypot(float x, float y);
 // ------------------------------------------------------------ colour, brush, pen, raster modes
 
 [[nodiscard]] int XLSetColorSpace(XLWriter& w, XLColorSpace color_space);
-// The palette is padded with zeros to 6, 48 or 768 bytes for RGB and to 2, 16
-// or 256 bytes otherwise; a longer palette fails before anything is written.
+// The palette of an indexed image or pattern whose pixels are `index_depth`
+// bits: the printer takes exactly the entries that depth indexes (2, 16 or
+// 256), so the palette is padded with zeros to them; a palette with more
+// entries fails before anything is written.
 [[nodiscard]] int XLSetColorSpacePalette(XLWriter& w, XLColorSpace color_space, XLColorDepth depth,
-                                         std::span<const std::uint8_t> palette);
+                                         std::span<const std::uint8_t> palette, XLColorDepth index_depth);
 
 [[nodiscard]] int XLSetBrushNull(XLWriter& w);
 [[nodiscard]] int XLSetBrushGray(XLWriter& w, std::uint8_t level);
@@ -159,8 +161,8 @@ struct XLRasterPattern {
 
 [[nodiscard]] int XLSetLineCap(XLWriter& w, XLLineCap cap);
 [[nodiscard]] int XLSetLineJoin(XLWriter& w, XLLineJoin join);
-// Integral values in 0..65535 go out as uint16 (XLSetMiterLimitInteger),
-// others as real32.
+// Printers take the miter length as an integer only: a limit goes out as
+// the nearest whole number in 0..65535 (XLSetMiterLimitInteger).
 [[nodiscard]] int XLSetMiterLimit(XLWriter& w, float limit);
 [[nodiscard]] int XLSetMiterLimitInteger(XLWriter& w, std::uint16_t limit);
 [[nodiscard]] int XLSetLineSolid(XLWriter& w);
@@ -198,6 +200,9 @@ struct XLRasterPattern {
 [[nodiscard]] int XLLinePathPoints(XLWriter& w, std::span<const POINTL> points, POINTL& current);
 // Bezier segments (three points each) from `current` as a sequence of runs.
 [[nodiscard]] int XLBezierPathPoints(XLWriter& w, std::span<const POINTL> points, POINTL& current);
+// A box whose range must be divided goes out as a path (NewPath, the shape's
+// path operator inside the bracket, PaintPath after it), so that its pen and
+// dash are not scaled with it.
 [[nodiscard]] int XLEllipse(XLWriter& w, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 [[nodiscard]] int XLRectangle(XLWriter& w, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 

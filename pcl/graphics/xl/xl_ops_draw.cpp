@@ -21,15 +21,21 @@ int PointOperator(XLWriter& w, POINTL point, XLAttribute attr, XLOperator op) {
   return 0;
 }
 
-// One bounding-box operator inside the bracket of its range reduction.
-int BoxOperator(XLWriter& w, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, XLOperator op) {
+// One bounding-box operator inside the bracket of its range reduction. A
+// shape painted inside a page scale would have its pen and dash scaled too:
+// when the bracket scales, the shape's path operator builds it there and the
+// paint follows the bracket.
+int BoxOperator(XLWriter& w, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, XLOperator op,
+                XLOperator path_op) {
   POINTL corners[2] = {{x1, y1}, {x2, y2}};
   XLPointScale scale;
   ComputeXLPointScale(2, corners, scale);
-  if (PushXLPointScale(w, scale) ||
+  const bool scaled = !(scale.scale_x == 1.0f && scale.scale_y == 1.0f);
+  if ((scaled && XLNewPath(w)) || PushXLPointScale(w, scale) ||
       XLPutBox(w, static_cast<std::int16_t>(corners[0].x), static_cast<std::int16_t>(corners[0].y),
                static_cast<std::int16_t>(corners[1].x), static_cast<std::int16_t>(corners[1].y)) ||
-      XLPutAttribute(w, A::BoundingBox) || XLPutOperator(w, op) || PopXLPointScale(w, scale)) {
+      XLPutAttribute(w, A::BoundingBox) || XLPutOperator(w, scaled ? path_op : op) || PopXLPointScale(w, scale) ||
+      (scaled && XLPaintPath(w))) {
     return -1;
   }
   return 0;
@@ -138,11 +144,11 @@ int XLBezierPathPoints(XLWriter& w, std::span<const POINTL> points, POINTL& curr
 }
 
 int XLEllipse(XLWriter& w, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  return BoxOperator(w, x1, y1, x2, y2, Op::Ellipse);
+  return BoxOperator(w, x1, y1, x2, y2, Op::Ellipse, Op::EllipsePath);
 }
 
 int XLRectangle(XLWriter& w, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  return BoxOperator(w, x1, y1, x2, y2, Op::Rectangle);
+  return BoxOperator(w, x1, y1, x2, y2, Op::Rectangle, Op::RectanglePath);
 }
 
 int XLBeginImage(XLWriter& w, XLColorMapping mapping, XLColorDepth depth, std::uint16_t source_width,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 
 #include "xl_ops.h"
 
@@ -33,6 +34,25 @@ std::int64_t TruncateOffset(float v) {
   const double t = std::trunc(static_cast<double>(v));
   return static_cast<std::int64_t>(std::clamp(t, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
                                               static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+}
+
+// The printer takes one rotation and two positive scales. A transform
+// that is no turn of an axis-aligned scale goes out as the rotation and
+// scales of its polar form (the stretch it gives to a circle): what is drawn
+// with it, a pen's width and dashes included, comes out as the transform
+// itself would draw it, since a pen and its dashes look the same when
+// turned or mirrored before the transform. The angle is in whole degrees.
+void PolarRotationAndScale(float a, float b, float c, float d, std::int32_t& rotation, float& sx, float& sy) {
+  const double p = double{a} * a + double{c} * c;
+  const double q = double{a} * b + double{c} * d;
+  const double r = double{b} * b + double{d} * d;
+  const double mean = (p + r) / 2.0;
+  const double spread = std::hypot((p - r) / 2.0, q);
+  const double phi = 0.5 * std::atan2(2.0 * q, p - r);  // the longer axis, turned from x toward y
+  sx = static_cast<float>(std::sqrt(mean + spread));
+  sy = static_cast<float>(std::sqrt(std::max(mean - spread, 0.0)));
+  // The stream's angles turn from x away from y.
+  rotation = static_cast<std::int32_t>(std::lround(-phi * 180.0 / std::numbers::pi));
 }
 
 }  // namespace
@@ -203,8 +223,7 @@ int XLSetPageTransform(XLWriter& w, float a, float b, float c, float d, float e,
     sy = std::fabs(c);
   } else {
     note = "CTM!!!";
-    sx = FastHypot(a, b);
-    sy = FastHypot(c, d);
+    PolarRotationAndScale(a, b, c, d, rotation, sx, sy);
   }
   // The comment only marks what the printer cannot be told; its result does
   // not count (a failed write still stops the steps below).

@@ -16,17 +16,13 @@ constexpr std::uint8_t Byte(auto v) { return static_cast<std::uint8_t>(v); }
 
 bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
-// Size of the zero-padded palette the printer expects, 0 when too long.
-std::size_t PaddedPaletteSize(XLColorSpace cs, std::size_t length) {
-  if (cs == XLColorSpace::RGB) {
-    if (length <= 6) return 6;
-    if (length <= 48) return 48;
-    if (length <= 768) return 768;
-    return 0;
+// Entries of the palette of pixels of an index depth.
+std::size_t PaletteEntries(XLColorDepth index_depth) {
+  switch (index_depth) {
+    case XLColorDepth::Bits1: return 2;
+    case XLColorDepth::Bits4: return 16;
+    case XLColorDepth::Bits8: return 256;
   }
-  if (length <= 2) return 2;
-  if (length <= 16) return 16;
-  if (length <= 256) return 256;
   return 0;
 }
 
@@ -95,7 +91,7 @@ bool SamePattern(const XLPaintSource& s, const XLRasterPattern& p) {
 int SetPattern(XLWriter& w, XLPaintSource& s, SourceOps ops, const XLRasterPattern& p) {
   if (SamePattern(s, p)) return 0;
   const int cs = p.palette.empty() ? XLSetColorSpace(w, p.color_space)
-                                   : XLSetColorSpacePalette(w, p.color_space, p.palette_depth, p.palette);
+                                   : XLSetColorSpacePalette(w, p.color_space, p.palette_depth, p.palette, p.depth);
   if (cs != 0 ||
       XLBeginRastPattern(w, p.mapping, p.depth, p.source_width, p.source_height, p.dest_width, p.dest_height,
                          p.pattern_id, p.persistence) ||
@@ -140,13 +136,14 @@ int XLSetColorSpace(XLWriter& w, XLColorSpace color_space) {
 }
 
 int XLSetColorSpacePalette(XLWriter& w, XLColorSpace color_space, XLColorDepth depth,
-                           std::span<const std::uint8_t> palette) {
+                           std::span<const std::uint8_t> palette, XLColorDepth index_depth) {
   XLStateCache& c = w.cache;
-  const std::size_t padded_size = PaddedPaletteSize(color_space, palette.size());
-  if (padded_size == 0) return -1;
+  const std::size_t padded_size = PaletteEntries(index_depth) * (color_space == XLColorSpace::RGB ? 3 : 1);
+  if (palette.size() > padded_size) return -1;
   const std::uint8_t cs = Byte(color_space);
   if (cs == c.color_space && static_cast<std::size_t>(c.palette_length) == palette.size() &&
-      c.palette_depth == Byte(depth) && SameBytes(c.palette, palette.data(), palette.size())) {
+      c.palette_depth == Byte(depth) && c.palette_index_depth == Byte(index_depth) &&
+      SameBytes(c.palette, palette.data(), palette.size())) {
     return 0;
   }
   std::uint8_t padded[kXLMaxPaletteBytes] = {};
@@ -158,6 +155,7 @@ int XLSetColorSpacePalette(XLWriter& w, XLColorSpace color_space, XLColorDepth d
   }
   NoteColorSpaceSent(c, cs);
   c.palette_depth = Byte(depth);
+  c.palette_index_depth = Byte(index_depth);
   c.palette_length = static_cast<std::int16_t>(palette.size());
   if (!palette.empty()) std::memcpy(c.palette, palette.data(), palette.size());
   return 0;
@@ -236,16 +234,8 @@ int XLSetClipMode(XLWriter& w, XLFillMode mode) {
 }
 
 int XLSetMiterLimit(XLWriter& w, float limit) {
-  if (limit >= 0.0f && limit <= 65535.0f && limit == std::trunc(limit)) {
-    return XLSetMiterLimitInteger(w, static_cast<std::uint16_t>(limit));
-  }
-  XLStateCache& c = w.cache;
-  if (c.miter_real == limit) return 0;
-  if (XLPutReal32(w, limit) || XLPutAttribute(w, A::MiterLength) || XLPutOperator(w, Op::SetMiterLimit)) return -1;
-  c.miter_real = limit;
-  // Invalid rather than 0xFFFF, which an integral limit of 65535 would match.
-  c.miter_integer = -1;
-  return 0;
+  const float whole = std::isnan(limit) ? 0.0f : std::clamp(std::round(limit), 0.0f, 65535.0f);
+  return XLSetMiterLimitInteger(w, static_cast<std::uint16_t>(whole));
 }
 
 int XLSetMiterLimitInteger(XLWriter& w, std::uint16_t limit) {
@@ -253,7 +243,6 @@ int XLSetMiterLimitInteger(XLWriter& w, std::uint16_t limit) {
   if (c.miter_integer == limit) return 0;
   if (XLPutUInt16(w, limit) || XLPutAttribute(w, A::MiterLength) || XLPutOperator(w, Op::SetMiterLimit)) return -1;
   c.miter_integer = limit;
-  c.miter_real = -1.0f;
   return 0;
 }
 

@@ -20,7 +20,6 @@ void ResetXLStateCache(XLStateCache& c) {
   c.clip_region = kXLInvalidByte;
   c.fill_mode = kXLInvalidByte;
   c.miter_integer = -1;
-  c.miter_real = -1.0f;
   c.line_cap = kXLInvalidByte;
   c.line_join = kXLInvalidByte;
   c.dash_count = -1;

@@ -50,6 +50,7 @@ struct XLStateCache {
   std::uint8_t color_space;       // 255 invalid
   std::uint8_t palette_depth;
   std::int16_t palette_length;    // 0: no palette
+  std::uint8_t palette_index_depth;  // of the pixels the palette was sent for
   std::uint8_t palette[kXLMaxPaletteBytes];
   XLPaintSource brush;
   XLPaintSource pen;
@@ -58,8 +59,7 @@ struct XLStateCache {
   std::uint8_t clip_region;       // 255 invalid
   std::int32_t clip_rect[4];      // x1, y1, x2, y2 in device units, before range reduction
   std::uint8_t fill_mode;         // 255 invalid
-  std::int32_t miter_integer;     // -1 invalid or a real value is in effect
-  float miter_real;               // -1.0 invalid or an integral value is in effect
+  std::int32_t miter_integer;     // -1 invalid
   std::uint8_t line_cap;          // 255 invalid
   std::uint8_t line_join;         // 255 invalid
   std::int32_t dash_count;        // 0 solid; -1 invalid

@@ -144,6 +144,7 @@ enum class DDMID : std::uint16_t {
   FaxDestinationCount = 0x017C,  // 380
   PageOrder = 0x017E,       // 382
   FullPageArea = 0x017F,    // 383: the printable area is the whole paper
+  PatternAtDeviceResolution = 0x0182,  // 386: raster patterns are scaled for the device resolution, not 348
   PaperMarginsInUse = 0x0183,  // 387
   ManualFeedMediaType = 0x0184,  // 388: media of the manual feed trays 4 and 260
   SecondSourceTray = 0x0185,  // 389: tray checked against the paper when 1313 is on
@@ -194,6 +195,8 @@ enum class DDMID : std::uint16_t {
   OtherSettingsChoice = 0x01C8,  // 456
   PublicFieldsLinked = 0x01C9,  // 457: dmDefaultSource and the input tray follow each other
   EdgeMode = 0x01CB,        // 459
+  EdgeShift1 = 0x01CC,      // 460: first shift of edge mode 1
+  EdgeShift2 = 0x01CD,      // 461: second shift of edge mode 1
   FlagWord3 = 0x01CE,       // 462: bits are settings 0x0541-0x0560
   MarginsInUserStore = 0x01CF,  // 463
 
@@ -207,6 +210,7 @@ enum class DDMID : std::uint16_t {
   WatermarkRepeat = 0x0508,  // 1288
   AutoColorSwitch = 0x0509,  // 1289
   BookletCreepOn = 0x050B,  // 1291
+  BookletCreepByShrinking = 0x050C,  // 1292: creep moves only the near edge
   SideReportFirst = 0x050D,  // 1293: "KVSR" value 1 of each logical page
   SideReportSecond = 0x050E,  // 1294: "KVSR" value 4 of each logical page
   ColorCountCheck = 0x050F,  // 1295
@@ -233,6 +237,9 @@ enum class DDMID : std::uint16_t {
   SkipBlankPages = 0x0536,  // 1334
   TrueTypeAsBitmap = 0x0537,  // 1335
   ErrorReportOn = 0x0538,   // 1336: BeginSession asks the printer to report errors
+  NupPageBorders = 0x0539,  // 1337: a thin border around each N-up cell used
+  CoverSheetsPrinted = 0x053C,  // 1340: the cover sheet carries the first page (else a blank cover)
+  PrinterCopiesWithStorage = 0x053D,  // 1341: with a hard disk or RAM disk the printer makes collated copies
 
   // ---------------------------------------------------------------- settings extension
   ExtensionVersion = 0x0701,  // 1793

@@ -56,6 +56,9 @@ inline constexpr int kPaperRegionOther = 2;
 // or 500-599 (the letter-paper countries), otherwise 2 (also when the locale
 // cannot be read).
 int GetCountryPaperRegion(int enabled);
+// The paper region the user interface chose for the job: the answer of
+// GetCountryPaperRegion from now on, when it is 1 or 2 (else nothing changes).
+void SetPaperRegion(int region);
 
 // The table byte of setting 4356 or 4358 for the user's country: 0 for a
 // country not in the table, 254 when the locale cannot be read.

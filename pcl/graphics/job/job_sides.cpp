@@ -1,0 +1,185 @@
+// Sheet sides, blank pages and back faces.
+#include "job_sides.h"
+
+#include "job.h"
+#include "job_stream.h"
+#include "page_store_seam.h"
+#include "pclcommon/model/model_query.h"
+#include "pdev.h"
+#include "xl_ops.h"
+
+namespace vorlgfx {
+namespace {
+
+using vorl::DDMID;
+
+constexpr std::int16_t kAutoTray = 7;
+constexpr std::int16_t kManualTray = 4;
+
+// The flag byte of a tray or output record; true when the model has no such
+// record.
+bool RecordAllows(PrinterPdev& pdev, ModelRecordKind kind, std::uint16_t key) {
+  ModelRecordPtr r;
+  if (FindModelRecord(false, pdev.model, pdev.base, kind, key, 0, r) != kPclOk || !r) return true;
+  return static_cast<const ModelTrayRecord*>(r.get())->flag != 0;
+}
+
+// The media of the manual feed, as setting 388 selects it, allows both sides;
+// true when the model has no record or byte for it.
+bool ManualMediaAllows(PrinterPdev& pdev) {
+  const std::uint16_t media = GetPdevSetting16(pdev, DDMID::ManualFeedMediaType);
+  ModelRecordPtr r;
+  if (FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kByteSetting, media, 0, r) != kPclOk || !r)
+    return true;
+  std::uint8_t byte = 0;
+  if (GetKind19RecordByte(r.get(), byte) != kPclOk) return true;
+  return byte != 0;
+}
+
+// The colour code of a document side's BeginPage.
+int DocumentSideColor(PrinterPdev& pdev, unsigned& code) {
+  const JobOptions& o = pdev.options;
+  if (o.color_mode != kColorAutomatic) {
+    code = o.color_mode == kColorMonochrome ? kSideMonochrome : kSideColor;
+    return 0;
+  }
+  switch (pdev.job.color_state) {
+    case 0:
+    case 1: code = kSideMonochrome; return 0;
+    case 2: code = kSideColor; return 0;
+    default: return -1;
+  }
+}
+
+// The next side of the sheet, or the front of the next sheet.
+void AdvanceSide(PrinterPdev& pdev) {
+  JobState& j = pdev.job;
+  j.nup_slot = 0;
+  ++j.sides_done;
+  if (++j.side_in_sheet >= static_cast<std::uint16_t>(pdev.options.sides)) {
+    ++j.sheets_done;
+    j.side_in_sheet = 0;
+  }
+  j.second_pass_page = 0;
+}
+
+// Blank sheets listed to go before the next sheet; each entry fires once.
+int InsertSheets(PrinterPdev& pdev) {
+  JobOptions& o = pdev.options;
+  if (!o.insert_sheets) return 0;
+  int r = 0;
+  for (std::int16_t& n : o.insert_pages) {
+    if (n == 0 || n != pdev.job.sheets_done + 1) continue;
+    r |= ResetPageGraphicsState(&pdev, 0);
+    r |= WriteBlankPage(pdev, o.insert_tray);
+    if (IsBackSideNeeded(pdev, kBackForCover)) r |= WriteBlankPage(pdev, o.cover_tray);
+    n = 0;
+  }
+  return r ? -1 : 0;
+}
+
+// A new tray, or another paper, starts a new sheet.
+int ChangeTray(PrinterPdev& pdev) {
+  JobOptions& o = pdev.options;
+  PageState& p = pdev.page;
+  bool changed = false;
+  if (o.tray_per_page || o.cover_mode == 1) {
+    std::int16_t tray = kAutoTray;
+    if (SelectInputTray(pdev, &tray) != 0) tray = kAutoTray;
+    if (tray != p.layout.tray) {
+      p.layout.tray = tray;
+      changed = true;
+    }
+  }
+  if (o.custom_paper_check) {
+    const PageRecord& logical = p.logical.page;
+    if (logical.paper != p.output.paper || logical.width != p.output.width || logical.height != p.output.height) {
+      if (!pdev.job.custom_paper) p.output = logical;
+      if (p.layout.tray == kAutoTray) changed = true;
+    }
+  }
+  return changed ? SkipBackFace(pdev, IsBackSideNeeded(pdev, kBackForTray) != 0) : 0;
+}
+
+}  // namespace
+
+int StartSheetSide(PrinterPdev& pdev) {
+  JobState& j = pdev.job;
+  const JobOptions& o = pdev.options;
+  if (j.flags & (kJobSideOpen | kJobLogicalPageOpen)) return -1;
+  if (InsertSheets(pdev) != 0) return -1;
+  j.flags |= kJobSideOpen;
+  j.color_state = pdev.overrides.page_mode_on ? pdev.overrides.page_mode : o.color_mode;
+  if (ResetPageGraphicsState(&pdev, 0) != 0) return -1;
+  if (j.nup_slot != 0 || ChangeTray(pdev) != 0) return -1;
+  const std::uint32_t kind = SideRecordKind(o);
+  const int recorded = kind ? OpenStoredSide(pdev, kind) : 0;
+  if (recorded < 0) return -1;
+  // A side that goes straight out cannot wait for its colour to be known.
+  if (!recorded && j.color_state == 0) j.color_state = 2;
+  if (o.inform_orientation && XLComment(j.writer, "InformOrientation") != 0) return -1;
+  unsigned code = 0;
+  if (DocumentSideColor(pdev, code) != 0) return -1;
+  j.color_source = 2;
+  return WriteBeginPage(pdev, code, pdev.page.layout.tray, pdev.page.output);
+}
+
+int EndSheetSide(PrinterPdev& pdev) {
+  JobState& j = pdev.job;
+  if (j.flags & kJobLogicalPageOpen) return -1;
+  int r = WritePageEnd(pdev);
+  r |= WriteEventComment(pdev, "EndPage of Physical");
+  AdvanceSide(pdev);
+  j.flags &= ~kJobSideOpen;
+  return r ? -1 : 0;
+}
+
+int WriteBlankPage(PrinterPdev& pdev, std::int16_t tray) {
+  JobState& j = pdev.job;
+  const std::uint32_t side_bit = j.flags & kJobSideOpen;
+  j.flags |= kJobSideOpen;
+  const bool comment = BlankPageCommentWanted(pdev);
+  j.color_source = comment ? 0 : 1;
+  const unsigned code = pdev.options.color_mode == kColorAutomatic ? kSideMonochrome : kBlankSideFixedColor;
+  int r = WriteBeginPage(pdev, code, tray, pdev.page.output);
+  const Transform2D identity;
+  r |= SetPageTransform(&pdev, &identity);
+  if (comment) r |= XLVendorCommentCC(j.writer) | XLEndPage(j.writer, 0);
+  else r |= WritePageEnd(pdev);
+  j.flags = (j.flags & ~kJobSideOpen) | side_bit;
+  return r ? -1 : 0;
+}
+
+bool IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tray) {
+  if (tray == kAutoTray) {
+    if (!paper.flag) return false;
+  } else if (tray != 0 && !RecordAllows(pdev, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray))) {
+    return false;
+  }
+  if (tray == kManualTray && (!paper.flag || !ManualMediaAllows(pdev))) return false;
+  const std::uint16_t media = GetPdevSetting16(pdev, DDMID::OutputTray);
+  return media == 0 || RecordAllows(pdev, ModelRecordKind::kOutputTray, media);
+}
+
+int IsBackSideNeeded(PrinterPdev& pdev, int type) {
+  const JobOptions& o = pdev.options;
+  if (o.sides != 2) return 0;
+  if (type == kBackForCover) return IsDuplexAllowed(pdev, pdev.page.output, o.cover_tray) ? 1 : 0;
+  if (pdev.job.side_in_sheet != 1 || o.booklet || !IsDuplexAllowed(pdev, pdev.page.output, pdev.page.layout.tray))
+    return 0;
+  if (o.reverse_order) return 1;
+  return type == kBackForJobEnd && o.driver_copies ? 1 : 0;
+}
+
+int SkipBackFace(PrinterPdev& pdev, bool blank_wanted) {
+  if (pdev.job.side_in_sheet == 0) return 0;
+  const JobOptions& o = pdev.options;
+  if (o.replay_needed && OpenStoredSide(pdev, kStoredReplay) < 0) return -1;
+  int r = 0;
+  if (o.reverse_order || blank_wanted) r |= WriteBlankPage(pdev, pdev.page.layout.tray);
+  r |= WriteEventComment(pdev, "skip backface of duplex");
+  AdvanceSide(pdev);
+  return r ? -1 : 0;
+}
+
+}  // namespace vorlgfx
