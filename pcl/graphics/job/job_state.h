@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "page_color.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 #include "xl_writer.h"
@@ -49,6 +50,8 @@ struct JobState {
   std::uint32_t flags;
   std::uint32_t page_store_flags;
   std::int32_t color_state;  // 0 unknown, 1 monochrome, 2 colour
+  PageColorTable color_table;  // the colours of the current side
+  std::int32_t color_class;    // the class of the colour tested last
   std::uint16_t sheets_done;
   std::uint16_t sides_done;  // also the index of the next stored page
   std::uint16_t logical_pages;
