@@ -1,5 +1,6 @@
-// The PCL XL stream writer on a path-heavy page and on the state cache's
-// skip path, each beside a plain memcpy of the same number of output bytes.
+// The PCL XL stream writer on a path-heavy page, the page's point runs
+// alone, and the state cache's skip path, each beside a plain memcpy of the
+// same number of output bytes.
 // The counter "x_memcpy" is the writer's time over memcpy's: the ratio to
 // beat down.
 #include <benchmark/benchmark.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "xl_ops.h"
@@ -113,6 +115,60 @@ void BM_PathHeavyPage(benchmark::State& state) {
   state.counters["x_memcpy"] = spent.count() / static_cast<double>(state.iterations()) / MemcpyNanoseconds(bytes);
 }
 BENCHMARK(BM_PathHeavyPage)->Arg(5000)->Arg(50000);
+
+// The point runs of the same page alone, built as the path operators build
+// them: a point that fits no run becomes the origin of the next (a line) or
+// has its segment's range reduced (a curve). "ns_per_point" is the time per
+// point sent; "x_memcpy" compares with a memcpy of the packed bytes.
+std::size_t BuildRuns(std::span<const POINTL> points, bool bezier) {
+  XLPointScale scale;
+  POINTL current = points[0];
+  std::size_t bytes = 0;
+  bool moved = false;
+  while (!points.empty()) {
+    XLPointRun run = BuildXLPointRun(points, scale, &current, true, bezier);
+    const int taken = bezier ? run.length - run.length % 3 : run.length;
+    if (taken <= 0) {
+      if (moved) return 0;
+      moved = true;
+      scale = XLPointScale{};
+      if (bezier) {
+        POINTL segment[3] = {points[0], points[1], points[2]};
+        ComputeXLPointScale(3, segment, scale);
+      } else {
+        scale.offset_x = points[0].x;
+        scale.offset_y = points[0].y;
+      }
+      continue;
+    }
+    moved = false;
+    bytes += static_cast<std::size_t>(taken) * run.bytes_per_point;
+    benchmark::DoNotOptimize(run.data.get());
+    points = points.subspan(static_cast<std::size_t>(taken));
+  }
+  return bytes;
+}
+
+void BM_PointRuns(benchmark::State& state) {
+  const PathPage page = MakePage(static_cast<std::size_t>(state.range(0)));
+  std::size_t points = 0;
+  for (std::size_t k = 0; k < page.polylines.size(); ++k) points += page.polylines[k].size() + page.curves[k].size();
+  std::size_t bytes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    bytes = 0;
+    for (std::size_t k = 0; k < page.polylines.size(); ++k) {
+      bytes += BuildRuns(page.polylines[k], false) + BuildRuns(page.curves[k], true);
+    }
+    if (bytes == 0) state.SkipWithError("a point fitted no run");
+  }
+  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+  const double per_page = spent.count() / static_cast<double>(state.iterations());
+  state.counters["run_bytes"] = static_cast<double>(bytes);
+  state.counters["ns_per_point"] = per_page / static_cast<double>(points);
+  state.counters["x_memcpy"] = per_page / MemcpyNanoseconds(bytes);
+}
+BENCHMARK(BM_PointRuns)->Arg(5000)->Arg(50000);
 
 // Every state setter with the state already in effect: comparisons only.
 struct SkipState {

@@ -1,8 +1,11 @@
 // Range reduction, point-type choice and point runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "byte_compare.h"
@@ -227,6 +230,170 @@ TEST(XLPointRun, AtMost65535PointsInOneRun) {
   XLPointRun run = BuildXLPointRun(pts, XLPointScale{}, nullptr, false, false);
   EXPECT_EQ(65535, run.length);
   EXPECT_EQ(65535u * 2, run.byte_size());
+}
+
+// The run rules written out plainly, for comparing with the builder: each
+// form keeps the least and greatest of its coordinates in 64 bits, and a
+// type can carry the form when both lie in its range.
+struct ModelRun {
+  int length = 0;
+  std::uint8_t point_type = kXLNoPointType;
+  bool relative = false;
+  vtest::Bytes data;
+  POINTL current{};
+};
+
+struct Span64 {
+  std::int64_t low = INT64_MAX, high = INT64_MIN;
+  void Add(std::int64_t v) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  bool Within(std::int64_t from, std::int64_t to) const { return low >= from && high <= to; }
+  // The type chosen for the form: sbyte, ubyte, sint16, uint16 or none.
+  int Type() const {
+    if (Within(-128, 127)) return 1;
+    if (Within(0, 255)) return 0;
+    if (Within(-32768, 32767)) return 3;
+    if (Within(0, 65535)) return 2;
+    return -1;
+  }
+};
+
+int TypeBytes(int type) { return type < 0 ? 0 : type < 2 ? 2 : 4; }
+
+ModelRun ModelBuildRun(const std::vector<POINTL>& pts, POINTL origin, const POINTL* current, bool allow_relative,
+                       bool bezier) {
+  const std::size_t n = std::min<std::size_t>(pts.size(), 65535);
+  const bool use_relative = allow_relative && current != nullptr;
+  auto rel_base = [&](std::size_t i) -> POINTL {
+    if (!bezier) return i == 0 ? *current : pts[i - 1];
+    return i < 3 ? *current : pts[i / 3 * 3 - 1];
+  };
+  Span64 abs_span, rel_span;
+  std::size_t length = 0;
+  for (; length < n; ++length) {
+    Span64 a = abs_span, r = rel_span;
+    a.Add(std::int64_t{pts[length].x} - origin.x);
+    a.Add(std::int64_t{pts[length].y} - origin.y);
+    bool rel_ok = false;
+    if (use_relative) {
+      const POINTL b = rel_base(length);
+      r.Add(std::int64_t{pts[length].x} - b.x);
+      r.Add(std::int64_t{pts[length].y} - b.y);
+      rel_ok = r.Type() >= 0;
+    }
+    if (a.Type() < 0 && !rel_ok) break;
+    abs_span = a;
+    rel_span = r;
+  }
+  ModelRun run;
+  run.current = current != nullptr ? *current : POINTL{};
+  run.length = static_cast<int>(length);
+  if (length == 0) return run;
+  const int abs_type = abs_span.Type();
+  const int rel_type = use_relative ? rel_span.Type() : -1;
+  run.relative = rel_type >= 0 && (abs_type < 0 || TypeBytes(abs_type) >= TypeBytes(rel_type));
+  const int type = run.relative ? rel_type : abs_type;
+  run.point_type = static_cast<std::uint8_t>(type);
+  for (std::size_t i = 0; i < length; ++i) {
+    const POINTL b = run.relative ? rel_base(i) : origin;
+    const std::int64_t x = std::int64_t{pts[i].x} - b.x, y = std::int64_t{pts[i].y} - b.y;
+    if (TypeBytes(type) == 2) {
+      run.data.push_back(static_cast<std::uint8_t>(x));
+      run.data.push_back(static_cast<std::uint8_t>(y));
+    } else {
+      for (std::int64_t v : {x, y}) {
+        run.data.push_back(static_cast<std::uint8_t>(v));
+        run.data.push_back(static_cast<std::uint8_t>(v >> 8));
+      }
+    }
+  }
+  const std::size_t ended = bezier ? length / 3 * 3 : length;
+  if (ended > 0) run.current = pts[ended - 1];
+  return run;
+}
+
+// Paths of many kinds against the plain rules: short steps, steps to the
+// edges of each type's range, far jumps, and coordinates near the ends of
+// 32 bits, where differences no longer fit 32 bits. Lengths run past the
+// blocks the builder takes at once, and runs end anywhere in them.
+TEST(XLPointRun, AgreesWithThePlainRulesOnManyPaths) {
+  std::mt19937 random(19);
+  auto pick = [&](std::int64_t low, std::int64_t high) {
+    return std::uniform_int_distribution<std::int64_t>(low, high)(random);
+  };
+  const std::int64_t edges[] = {127, 128, 255, 256, 32767, 32768, 65535, 65536};
+  auto step = [&]() -> std::int64_t {
+    switch (pick(0, 9)) {
+      case 0: return edges[pick(0, 7)] * (pick(0, 1) ? 1 : -1);
+      case 1: return pick(-100000, 100000);
+      case 2: return pick(-3000, 3000);
+      default: return pick(-100, 100);
+    }
+  };
+  auto clamp32 = [](std::int64_t v) { return static_cast<LONG>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+  for (int trial = 0; trial < 20000; ++trial) {
+    const bool bezier = pick(0, 1) == 1;
+    const bool allow_relative = pick(0, 7) != 0;
+    const bool with_current = pick(0, 7) != 0;
+    // Most paths lie on a page; some start near the ends of 32 bits.
+    const std::int64_t centre = pick(0, 4) == 0 ? (pick(0, 1) ? 1 : -1) * (INT32_MAX - pick(0, 200000)) : 0;
+    std::size_t count = static_cast<std::size_t>(pick(0, 40));
+    if (pick(0, 9) == 0) count = static_cast<std::size_t>(pick(41, 200));
+    if (bezier) count -= count % 3;
+    std::vector<POINTL> pts;
+    std::int64_t x = centre + pick(0, 9600), y = centre + pick(0, 13200);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (centre != 0 && pick(0, 15) == 0) {
+        // To the other end of 32 bits: a step of nearly 2^32, which 32-bit
+        // arithmetic would take for a small one.
+        x = -x - 1;
+        y = -y - 1;
+      } else {
+        x += step();
+        y += step();
+      }
+      pts.push_back({clamp32(x), clamp32(y)});
+    }
+    XLPointScale scale;
+    if (pick(0, 2) == 0) {
+      scale.offset_x = clamp32(centre + pick(-70000, 70000));
+      scale.offset_y = clamp32(centre + pick(-70000, 70000));
+    }
+    const POINTL start{clamp32(centre + pick(0, 9600)), clamp32(centre + pick(0, 13200))};
+    POINTL current = start;
+    POINTL* current_ptr = with_current ? &current : nullptr;
+
+    const ModelRun want =
+        ModelBuildRun(pts, {scale.offset_x, scale.offset_y}, with_current ? &start : nullptr, allow_relative, bezier);
+    const XLPointRun got = BuildXLPointRun(pts, scale, current_ptr, allow_relative, bezier);
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_EQ(want.length, got.length);
+    if (want.length == 0) continue;
+    EXPECT_EQ(want.point_type, got.point_type);
+    EXPECT_EQ(want.relative, got.relative);
+    ASSERT_BYTES_EQ(want.data, RunBytes(got));
+    if (with_current) {
+      EXPECT_EQ(want.current.x, current.x);
+      EXPECT_EQ(want.current.y, current.y);
+    }
+  }
+}
+
+TEST(XLPointRun, AWalkToTheEndOfThirtyTwoBitsStopsBeforeJumpingToTheOtherEnd) {
+  // Steps of +65535 (uint16 offsets) up to 100 short of the largest
+  // coordinate, then a point 100 above the smallest: a step of 200 - 2^32,
+  // which 32-bit arithmetic would take for +200.
+  std::vector<POINTL> pts;
+  for (std::int64_t i = 0; i < 32768; ++i) pts.push_back({static_cast<LONG>(INT32_MAX - 100 - (32767 - i) * 65535), 0});
+  pts.push_back({INT32_MIN + 100, 0});
+  POINTL current{pts[0].x, 0};
+  XLPointRun run = BuildXLPointRun(pts, XLPointScale{}, &current, true, false);
+  ASSERT_EQ(32768, run.length);
+  EXPECT_TRUE(run.relative);
+  EXPECT_EQ(2, run.point_type);  // uint16
+  EXPECT_EQ(INT32_MAX - 100, current.x);
 }
 
 TEST(XLPoints, FixedPointsRoundTowardMinusInfinity) {

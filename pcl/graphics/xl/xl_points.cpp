@@ -112,8 +112,13 @@ XLPointTypeChoice ChooseXLPointType(std::uint8_t class_set) {
   return {kXLNoPointType, 0};
 }
 
-XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
-                           bool allow_relative, bool bezier) {
+namespace {
+
+// The run as the general rules build it: every point scaled through
+// ScaleXLPoint and ScaleXLOffset and classed one coordinate at a time. Taken
+// for runs whose scale divides.
+XLPointRun BuildScaledRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
+                          bool allow_relative, bool bezier) {
   const std::size_t n = std::min(points.size(), kMaxRunPoints);
   const bool use_relative = allow_relative && current != nullptr;
 
@@ -139,27 +144,16 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
 
   XLPointRun run;
   if (length == 0) return run;
-
   const XLPointTypeChoice abs_type = ChooseXLPointType(abs_set);
   const XLPointTypeChoice rel_type = use_relative ? ChooseXLPointType(rel_set) : XLPointTypeChoice{kXLNoPointType, 0};
-  XLPointTypeChoice chosen;
-  bool relative;
   if (abs_type.bytes_per_point == 0 && rel_type.bytes_per_point == 0) return FailedRun();
-  if (rel_type.bytes_per_point == 0) {
-    chosen = abs_type;
-    relative = false;
-  } else if (abs_type.bytes_per_point == 0 || abs_type.bytes_per_point >= rel_type.bytes_per_point) {
-    chosen = rel_type;
-    relative = true;
-  } else {
-    chosen = abs_type;
-    relative = false;
-  }
+  const bool relative = rel_type.bytes_per_point != 0 &&
+                        (abs_type.bytes_per_point == 0 || abs_type.bytes_per_point >= rel_type.bytes_per_point);
+  const XLPointTypeChoice chosen = relative ? rel_type : abs_type;
 
   const std::size_t size = length * chosen.bytes_per_point;
-  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]());
+  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
   if (!data) return FailedRun();
-
   POINTL running = current != nullptr ? *current : POINTL{};
   for (std::size_t i = 0; i < length; ++i) {
     const XLScaledPoint p = relative ? ScaleXLOffset(scale, points[i], running) : ScaleXLPoint(scale, points[i]);
@@ -167,6 +161,225 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
     if (!bezier || i % 3 == 2) running = points[i];
   }
   if (current != nullptr) *current = running;
+
+  run.data = std::move(data);
+  run.length = static_cast<int>(length);
+  run.point_type = chosen.point_type;
+  run.bytes_per_point = chosen.bytes_per_point;
+  run.relative = relative;
+  return run;
+}
+
+// The point types that can carry every coordinate of a form seen so far, as
+// two OR accumulators: of the coordinates themselves (all fit an unsigned
+// type when no bit above it is set) and of their magnitudes v ^ (v >> 63),
+// which is v for v >= 0 and -v - 1 below (all fit a signed type of n bits
+// when no bit from n - 1 up is set). Differences of two 32-bit coordinates
+// are exact in 64 bits, so nothing wraps into a range by accident.
+struct Classes {
+  std::uint64_t plain = 0;
+  std::uint64_t magnitude = 0;
+  void Add(std::int64_t v) {
+    plain |= static_cast<std::uint64_t>(v);
+    magnitude |= static_cast<std::uint64_t>(v ^ (v >> 63));
+  }
+  // Joins the accumulators of a block taken in 32 bits (see Block below). A
+  // negative coordinate leaves bit 31 set, which rules out the unsigned
+  // types as its sign extension would; magnitudes are never negative.
+  void Merge(std::uint32_t block_plain, std::uint32_t block_magnitude) {
+    plain |= block_plain;
+    magnitude |= block_magnitude;
+  }
+  // Some 16-bit type still holds (the byte types lie inside them).
+  bool Holds() const { return ((plain >> 16) == 0) | ((magnitude >> 15) == 0); }
+  std::uint8_t Set() const {
+    return ((plain >> 8) == 0 ? kXLFitsUByte : 0) | ((magnitude >> 7) == 0 ? kXLFitsSByte : 0) |
+           ((plain >> 16) == 0 ? kXLFitsUInt16 : 0) | ((magnitude >> 15) == 0 ? kXLFitsSInt16 : 0);
+  }
+};
+
+constexpr Classes kNoForm{~std::uint64_t{0}, ~std::uint64_t{0}};
+
+std::uint32_t Diff(LONG a, LONG b) { return static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b); }
+
+// Coordinates below 2^30 in magnitude have differences exact in 32 bits.
+constexpr int kSmallBits = 30;
+std::uint32_t Magnitude32(std::int32_t v) { return static_cast<std::uint32_t>(v ^ (v >> 31)); }
+bool IsSmall(POINTL q) { return ((Magnitude32(q.x) | Magnitude32(q.y)) >> kSmallBits) == 0; }
+
+// The accumulators of one block of points in 32 bits, the points' own
+// magnitudes beside them to show that the differences were exact. Written
+// as plain loops of a fixed count, which compilers can turn into vector code.
+struct Block {
+  static constexpr std::size_t kLinePoints = 8;   // four 16-byte vectors of coordinates
+  static constexpr std::size_t kCurvePoints = 6;  // two whole curve segments
+  std::uint32_t abs_plain = 0, abs_magnitude = 0, rel_plain = 0, rel_magnitude = 0, raw_magnitude = 0;
+
+  void Add(std::int32_t x, std::int32_t y, POINTL origin, POINTL base) {
+    const std::int32_t ax = static_cast<std::int32_t>(Diff(x, origin.x));
+    const std::int32_t ay = static_cast<std::int32_t>(Diff(y, origin.y));
+    const std::int32_t rx = static_cast<std::int32_t>(Diff(x, base.x));
+    const std::int32_t ry = static_cast<std::int32_t>(Diff(y, base.y));
+    abs_plain |= static_cast<std::uint32_t>(ax) | static_cast<std::uint32_t>(ay);
+    abs_magnitude |= Magnitude32(ax) | Magnitude32(ay);
+    rel_plain |= static_cast<std::uint32_t>(rx) | static_cast<std::uint32_t>(ry);
+    rel_magnitude |= Magnitude32(rx) | Magnitude32(ry);
+    raw_magnitude |= Magnitude32(x) | Magnitude32(y);
+  }
+  // The points of a line, each relative to the point before it (p[-1]
+  // must exist).
+  static Block Line(const POINTL* p, POINTL origin) {
+    Block b;
+    for (std::size_t k = 0; k < kLinePoints; ++k) b.Add(p[k].x, p[k].y, origin, p[k - 1]);
+    return b;
+  }
+  // The points of a curve from the start of a segment, each relative to the
+  // end of the segment before (p[-1] must exist).
+  static Block Curve(const POINTL* p, POINTL origin) {
+    Block b;
+    const POINTL first = p[-1], second = p[2];
+    for (std::size_t k = 0; k < 3; ++k) b.Add(p[k].x, p[k].y, origin, first);
+    for (std::size_t k = 3; k < kCurvePoints; ++k) b.Add(p[k].x, p[k].y, origin, second);
+    return b;
+  }
+  bool Small() const { return (raw_magnitude >> kSmallBits) == 0; }
+};
+
+// Packing n points as one type: absolute from `origin`, or relative to the
+// point before (a line) or to the end of the segment before (a curve), the
+// first ones to `before`. Each point's base is read from the points rather
+// than carried along. Only the low bytes of a difference go out, so 32-bit
+// wrapping does no harm here.
+template <std::size_t kBytes>
+void Put(std::uint8_t* out, std::uint32_t x, std::uint32_t y) {
+  if constexpr (kBytes == 2) {
+    out[0] = static_cast<std::uint8_t>(x);
+    out[1] = static_cast<std::uint8_t>(y);
+  } else {
+    out[0] = static_cast<std::uint8_t>(x);
+    out[1] = static_cast<std::uint8_t>(x >> 8);
+    out[2] = static_cast<std::uint8_t>(y);
+    out[3] = static_cast<std::uint8_t>(y >> 8);
+  }
+}
+
+template <std::size_t kBytes>
+void PackAbsolute(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL origin) {
+  for (std::size_t i = 0; i < n; ++i) Put<kBytes>(out + i * kBytes, Diff(p[i].x, origin.x), Diff(p[i].y, origin.y));
+}
+
+template <std::size_t kBytes>
+void PackLine(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) {
+  if (n == 0) return;
+  Put<kBytes>(out, Diff(p[0].x, before.x), Diff(p[0].y, before.y));
+  for (std::size_t i = 1; i < n; ++i) {
+    Put<kBytes>(out + i * kBytes, Diff(p[i].x, p[i - 1].x), Diff(p[i].y, p[i - 1].y));
+  }
+}
+
+template <std::size_t kBytes>
+void PackCurve(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) {
+  for (std::size_t s = 0; s < n; s += 3) {
+    const POINTL b = s == 0 ? before : p[s - 1];
+    for (std::size_t k = s; k < std::min(s + 3, n); ++k) {
+      Put<kBytes>(out + k * kBytes, Diff(p[k].x, b.x), Diff(p[k].y, b.y));
+    }
+  }
+}
+
+template <std::size_t kBytes>
+void Pack(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL origin, POINTL before, bool relative,
+          bool bezier) {
+  if (!relative) {
+    PackAbsolute<kBytes>(out, p, n, origin);
+  } else if (bezier) {
+    PackCurve<kBytes>(out, p, n, before);
+  } else {
+    PackLine<kBytes>(out, p, n, before);
+  }
+}
+
+}  // namespace
+
+// Runs are what a path-heavy page spends its time on. Without a divisor
+// every coordinate is a plain difference, taken in two passes: the run's
+// length with the types each form can take, then the packing in the chosen
+// one.
+XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
+                           bool allow_relative, bool bezier) {
+  if (!(scale.scale_x == 1.0f && scale.scale_y == 1.0f)) {
+    return BuildScaledRun(points, scale, current, allow_relative, bezier);
+  }
+  const std::size_t n = std::min(points.size(), kMaxRunPoints);
+  const bool use_relative = allow_relative && current != nullptr;
+  const POINTL origin{scale.offset_x, scale.offset_y};
+  const POINTL before = use_relative ? *current : POINTL{};
+  const POINTL* p = points.data();
+
+  // One pass: each point joins the classes of both forms while one of them
+  // still holds in 16 bits. The first point (or curve segment) goes alone, as
+  // its relative base is the current point; then whole blocks are taken in 32
+  // bits while the coordinates are small and the classes hold. The classes
+  // only ever lose types, so a block that fails is walked again point by
+  // point in 64 bits to find where the run ends.
+  Classes absolute, relative_form = use_relative ? Classes{} : kNoForm;
+  POINTL base = before;
+  int segment_point = 0;
+  std::size_t length = 0;
+  auto add_point = [&] {
+    Classes a = absolute, r = relative_form;
+    const std::int64_t x = p[length].x, y = p[length].y;
+    a.Add(x - origin.x);
+    a.Add(y - origin.y);
+    r.Add(x - base.x);
+    r.Add(y - base.y);
+    if (!(a.Holds() | r.Holds())) return false;
+    absolute = a;
+    relative_form = r;
+    if (!bezier || ++segment_point == 3) {
+      base = p[length];
+      segment_point = 0;
+    }
+    ++length;
+    return true;
+  };
+  const std::size_t alone = bezier ? 3 : 1;
+  bool open = true;
+  while (open && length < std::min(alone, n)) open = add_point();
+  if (open && length == alone && IsSmall(origin) && IsSmall(p[length - 1])) {
+    const std::size_t step = bezier ? Block::kCurvePoints : Block::kLinePoints;
+    for (; length + step <= n; length += step) {
+      const Block b = bezier ? Block::Curve(p + length, origin) : Block::Line(p + length, origin);
+      Classes a = absolute, r = relative_form;
+      a.Merge(b.abs_plain, b.abs_magnitude);
+      r.Merge(b.rel_plain, b.rel_magnitude);
+      if (!b.Small() || !(a.Holds() | r.Holds())) break;
+      absolute = a;
+      relative_form = r;
+    }
+    base = p[length - 1];  // blocks end on whole segments
+  }
+  while (open && length < n) open = add_point();
+
+  XLPointRun run;
+  if (length == 0) return run;
+  const XLPointTypeChoice abs_type = ChooseXLPointType(absolute.Set());
+  const XLPointTypeChoice rel_type = ChooseXLPointType(relative_form.Set());
+  const bool relative = rel_type.bytes_per_point != 0 &&
+                        (abs_type.bytes_per_point == 0 || abs_type.bytes_per_point >= rel_type.bytes_per_point);
+  const XLPointTypeChoice chosen = relative ? rel_type : abs_type;
+
+  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[length * chosen.bytes_per_point]);
+  if (!data) return FailedRun();
+  if (chosen.bytes_per_point == 2) {
+    Pack<2>(data.get(), p, length, origin, before, relative, bezier);
+  } else {
+    Pack<4>(data.get(), p, length, origin, before, relative, bezier);
+  }
+  // The current point ends at the run's last point, or the end of its last
+  // whole segment.
+  const std::size_t ended = bezier ? length - length % 3 : length;
+  if (current != nullptr && ended > 0) *current = p[ended - 1];
 
   run.data = std::move(data);
   run.length = static_cast<int>(length);

@@ -1,0 +1,158 @@
+// The main job: the sample document printed by the print runner through the
+// driver package, its stream read back page by page and rendered by a real
+// PCL XL interpreter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "byte_compare.h"
+#include "runner.h"
+#include "vplat/machine.h"
+#include "xl_decoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vtest::Bytes;
+using vtest::xl::Operation;
+using vtest::xl::XLAttribute;
+
+// Where render-pclxl lies: VORL_RENDER_PCLXL of the environment, else the
+// build's default (the shared tools beside the checkout).
+fs::path RenderTool() {
+  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
+  return VORL_RENDER_PCLXL_DEFAULT;
+}
+
+class MainJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vorlgfx_main_job_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    options_.package = VORLGFX_TEST_PACKAGE;
+    options_.machine = dir_ / "machine";
+    options_.output = dir_ / "sample.prn";
+    options_.document = VORL_SAMPLE_DOCUMENT;
+  }
+  void TearDown() override {
+    vplat::close_machine();
+    fs::remove_all(dir_);
+  }
+
+  // Prints the sample document; the job stream's bytes.
+  Bytes Print() {
+    std::ostringstream out, err;
+    const int rc = runner::run(options_, out, err);
+    EXPECT_EQ(rc, 0) << out.str() << err.str();
+    std::ifstream in(options_.output, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  fs::path dir_;
+  runner::Options options_;
+};
+
+// The operators from each BeginPage to its EndPage.
+std::vector<std::vector<Operation>> Pages(const std::vector<Operation>& ops) {
+  std::vector<std::vector<Operation>> pages;
+  bool inside = false;
+  for (const Operation& op : ops) {
+    const std::string name = op.name();
+    if (name == "BeginPage") {
+      pages.emplace_back();
+      inside = true;
+    }
+    if (inside) pages.back().push_back(op);
+    if (name == "EndPage") inside = false;
+  }
+  return pages;
+}
+
+// What each page of the sample document must show: an operator, with an
+// attribute (and its value) when the operator alone says too little.
+struct PageFeature {
+  std::size_t page;
+  const char* op;
+  int attribute;      // -1: any
+  std::int64_t value; // -1: any
+  const char* what;
+};
+
+constexpr int kAny = -1;
+constexpr int A(XLAttribute a) { return static_cast<int>(a); }
+
+constexpr PageFeature kFeatures[] = {
+    {1, "Rectangle", kAny, kAny, "the hatched rectangle"},
+    {1, "BeginRastPattern", kAny, kAny, "the cross hatch's pattern"},
+    {1, "SetBrushSource", A(XLAttribute::PatternSelectID), kAny, "the hatch as the brush"},
+    {1, "BezierRelPath", kAny, kAny, "the ellipse and the rounded corners"},
+    {1, "SetLineDash", A(XLAttribute::LineDashStyle), kAny, "the dashed pen"},
+    {1, "SetLineJoin", A(XLAttribute::LineJoinStyle), 0, "the polyline's mitred joins"},
+    {1, "SetLineCap", A(XLAttribute::LineCapStyle), 0, "the polyline's flat caps"},
+    {1, "SetFillMode", A(XLAttribute::FillMode), 0, "the star filled by winding"},
+    {2, "BezierRelPath", kAny, kAny, "the closed curved path"},
+    {2, "SetClipReplace", A(XLAttribute::ClipRegion), 0, "the ellipse clip, inside"},
+    {2, "BeginRastPattern", kAny, kAny, "the turned rectangle's diagonal cross hatch"},
+    {3, "Rectangle", kAny, kAny, "the heading bar"},
+    {3, "SetLineDash", A(XLAttribute::LineDashStyle), kAny, "the dotted rule"},
+};
+
+bool Shows(const std::vector<Operation>& page, const PageFeature& f) {
+  return std::any_of(page.begin(), page.end(), [&](const Operation& op) {
+    if (op.name() != f.op) return false;
+    if (f.attribute == kAny) return true;
+    const auto* v = op.get(static_cast<XLAttribute>(f.attribute));
+    return v != nullptr && (f.value == kAny || v->i() == f.value);
+  });
+}
+
+TEST_F(MainJobTest, TheSampleDocumentComesOutPageByPage) {
+  const Bytes stream = Print();
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const auto& job = decoded.job;
+
+  // Two collated copies and long-edge duplex are the printer's to make, from
+  // the job's PJL: the stream holds each page once.
+  std::vector<std::string> header;
+  for (const auto& line : job.header) header.push_back(line.text);
+  for (const char* line : {"@PJL SET QTY=2", "@PJL SET DUPLEX=ON", "@PJL SET BINDING=LONGEDGE"}) {
+    EXPECT_NE(std::find(header.begin(), header.end(), line), header.end()) << line;
+  }
+  EXPECT_EQ(header.back(), "@PJL ENTER LANGUAGE=PCLXL");
+  ASSERT_FALSE(job.trailer.empty());
+  EXPECT_EQ(job.trailer.back().text, "@PJL EOJ");
+
+  const auto pages = Pages(job.ops);
+  ASSERT_EQ(pages.size(), 3u);
+  for (const PageFeature& f : kFeatures) {
+    EXPECT_TRUE(Shows(pages[f.page - 1], f)) << "page " << f.page << ": " << f.what << " (" << f.op << ")";
+  }
+}
+
+TEST_F(MainJobTest, ARealInterpreterRendersItsThreePages) {
+  const fs::path tool = RenderTool();
+  if (!fs::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
+  Print();
+  const fs::path out = dir_ / "rendered";
+  const fs::path log = dir_ / "render.log";
+  const std::string command = "'" + tool.string() + "' '" + options_.output.string() + "' '" + out.string() +
+                              "' 50 3 > '" + log.string() + "' 2>&1";
+  const int rc = std::system(command.c_str());
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(rc, 0) << text;
+}
+
+}  // namespace
