@@ -9,7 +9,7 @@
 #include "job_sides.h"
 #include "job_stream.h"
 #include "output_channel.h"
-#include "page_store_seam.h"
+#include "page_replay.h"
 #include "pclcommon/base/module_setup.h"
 #include "pdev.h"
 #include "transform_tracker.h"
@@ -86,8 +86,13 @@ int OpenJobOutput(PrinterPdev& pdev) {
   int r = ReloadJob(pdev);
   if (r == 0) {
     std::memcpy(j.saved_settings, pdev.settings, sizeof j.saved_settings);
-    r = ResetPageGraphicsState(&pdev, 1);
+    // Copies the driver makes by replay are not the printer's to make again.
+    if (o.driver_copies &&
+        SettingsView::OfBlock(j.saved_settings, pdev.record).SetNumber(DDMID::Copies, 1) != SettingStatus::Ok)
+      r = -1;
+    if (r == 0) r = ResetPageGraphicsState(&pdev, 1);
   }
+  (void)InitPageColorTable(&j.color_table, false, 0, 0);
   // The job copy file takes the stream as it is written.
   if (r == 0 && o.job_copy_file && !o.handover.copy_file_warned) r = OpenJobCopyFile(pdev);
   if (r == 0 && !o.booklet_separate_jobs) r = WriteJobHeader(pdev, 0);
@@ -129,7 +134,21 @@ int EndLogicalPage(PrinterPdev& pdev) {
   return r ? -1 : 0;
 }
 
-// The job end in the stream: comment, CloseDataSource, EndSession, trailer.
+// What was recorded, written out at the job's end: the copies and the
+// reverse order, or the booklet; its sets that are jobs of their own end
+// themselves.
+int ReplayRecordedJob(PrinterPdev& pdev) {
+  const JobOptions& o = pdev.options;
+  int r;
+  if (o.replay_needed) r = ReplayCopies(pdev);
+  else if (o.booklet) r = EmitBookletSheets(pdev);
+  else r = -1;
+  if (r == 0 && !o.booklet_separate_jobs) r = EndJob(pdev);
+  return r;
+}
+
+}  // namespace
+
 int EndJob(PrinterPdev& pdev) {
   XLWriter& w = pdev.job.writer;
   int r = WriteEventComment(pdev, "EndJob");
@@ -138,8 +157,6 @@ int EndJob(PrinterPdev& pdev) {
   r |= WriteTrailer(pdev);
   return r ? -1 : 0;
 }
-
-}  // namespace
 
 int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   if (!pdev) return -1;
@@ -221,8 +238,12 @@ int EnsurePageStarted(PrinterPdev* pdev) {
   JobState& j = pdev->job;
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
   if (j.watermark_pass) return 0;
-  if (j.flags & kJobLogicalPageOpen) return 0;
-  return StartLogicalPage(pdev);
+  if (!(j.flags & kJobLogicalPageOpen) && StartLogicalPage(pdev) != 0) return -1;
+  if (FlushDecidedColorPage(*pdev) != 0) {
+    AbortJob(pdev);
+    return -1;
+  }
+  return 0;
 }
 
 int SendLogicalPage(PrinterPdev* pdev) {
@@ -254,8 +275,13 @@ int FinishJob(PrinterPdev* pdev) {
   }
   if (r == 0 && IsBackSideNeeded(*pdev, kBackForJobEnd)) r |= SkipBackFace(*pdev, true);
   if (j.logical_pages > 0) {
-    if (r == 0 && o.end_sheet) r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
-    if (r == 0) r |= EndJob(*pdev);
+    if (j.page_store_flags & kStoreRecording) {
+      if (r == 0) r |= ReplayRecordedJob(*pdev);
+      r |= StopRecording(*pdev);
+    } else {
+      if (r == 0 && o.end_sheet) r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
+      if (r == 0) r |= EndJob(*pdev);
+    }
     if (FlushChannel(pdev->channel) != 0 && r == 0) {
       // The end of the job was lost with the buffer: the trailer goes out once
       // more on its own, so the printer does not take the next job as part of
@@ -291,6 +317,9 @@ int AbortJob(PrinterPdev* pdev) {
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
   j.flags |= kJobAborted;
   j.failed = true;
+  // The recorded pages go with the job; what follows reaches the spooler.
+  (void)StopRecording(*pdev);
+  j.side_pushed_gs = false;
   // Whatever the channel still takes: the open page and the session are
   // closed and the PJL trailer sent, so the printer does not read the next
   // job as part of this one. The writer stops at its first failed write.
@@ -360,6 +389,8 @@ int SetFaxRecipientsFromEscape(PrinterPdev* pdev, DWORD length, const void* data
 int SetPageTransform(PrinterPdev* pdev, const Transform2D* transform) {
   if (!pdev || !Has(pdev->job, kJobStarted | kJobOutputOpen | kJobSideOpen) || !pdev->tracker) return 0;
   const Transform2D t = transform ? *transform : Transform2D{};
+  // Posters and booklets place their pages at the replay.
+  if ((pdev->job.page_store_flags & kStoreTransformEntry) == kStoreTransformEntry) return RecordTransform(*pdev, t);
   // A failed write is the job's failure: the page would print misplaced.
   return UpdatePageTransform(*pdev->tracker, t);
 }

@@ -73,6 +73,7 @@ struct JobState {
   DWORD start_tick;
   bool failed;        // a step of the job failed: its end reports it
   bool session_open;  // BeginSession is out
+  bool side_pushed_gs;  // the side's recorded start pushed the graphics state
   std::int16_t pattern_id;  // the id of the raster pattern defined last
   // The settings as they were when the output opened: the job header reads them.
   std::uint8_t saved_settings[vorl::kSettingsBlockSize];

@@ -361,6 +361,11 @@ std::int64_t ReadReplayPayload(OutputChannel* c, std::uint8_t* buffer, std::uint
   return s ? ReadEntryPayload(&s->segments, &s->file, buffer, n) : -1;
 }
 
+int EndPageReplay(OutputChannel* c) {
+  PageStore* s = StoreOf(c);
+  return s ? EndSegmentRead(&s->segments) : -1;
+}
+
 std::int64_t WriteStoreBytes(OutputChannel* c, const std::uint8_t* bytes, std::size_t n) {
   PageStore* s = StoreOf(c);
   if (!s || !Writing(s->segments) || n > std::numeric_limits<std::uint32_t>::max()) return -1;

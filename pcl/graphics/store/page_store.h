@@ -164,6 +164,8 @@ int BeginPageReplay(OutputChannel* channel, std::uint16_t index);
 std::int64_t ReadReplayBytes(OutputChannel* channel, std::uint8_t* buffer, std::uint32_t n);
 int ReadReplayHeader(OutputChannel* channel, std::uint16_t* kind, std::uint16_t* length);
 std::int64_t ReadReplayPayload(OutputChannel* channel, std::uint8_t* buffer, std::uint32_t n);
+// Ends a reading that stopped before the page's end.
+int EndPageReplay(OutputChannel* channel);
 // Writes bytes of a recorded page into the store's file.
 std::int64_t WriteStoreBytes(OutputChannel* channel, const std::uint8_t* bytes, std::size_t n);
 

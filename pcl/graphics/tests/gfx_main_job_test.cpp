@@ -123,11 +123,12 @@ TEST_F(MainJobTest, TheSampleDocumentComesOutPageByPage) {
   ASSERT_TRUE(decoded.ok) << decoded.error;
   const auto& job = decoded.job;
 
-  // Two collated copies and long-edge duplex are the printer's to make, from
-  // the job's PJL: the stream holds each page once.
+  // The two collated copies are the driver's to make, by replaying the
+  // stored pages (the printer is asked for one); long-edge duplex is the
+  // printer's, from the job's PJL.
   std::vector<std::string> header;
   for (const auto& line : job.header) header.push_back(line.text);
-  for (const char* line : {"@PJL SET QTY=2", "@PJL SET DUPLEX=ON", "@PJL SET BINDING=LONGEDGE"}) {
+  for (const char* line : {"@PJL SET QTY=1", "@PJL SET DUPLEX=ON", "@PJL SET BINDING=LONGEDGE"}) {
     EXPECT_NE(std::find(header.begin(), header.end(), line), header.end()) << line;
   }
   EXPECT_EQ(header.back(), "@PJL ENTER LANGUAGE=PCLXL");
@@ -135,20 +136,23 @@ TEST_F(MainJobTest, TheSampleDocumentComesOutPageByPage) {
   EXPECT_EQ(job.trailer.back().text, "@PJL EOJ");
 
   const auto pages = Pages(job.ops);
-  ASSERT_EQ(pages.size(), 3u);
-  for (const PageFeature& f : kFeatures) {
-    EXPECT_TRUE(Shows(pages[f.page - 1], f)) << "page " << f.page << ": " << f.what << " (" << f.op << ")";
+  ASSERT_EQ(pages.size(), 6u);
+  for (std::size_t copy = 0; copy < 2; ++copy) {
+    for (const PageFeature& f : kFeatures) {
+      EXPECT_TRUE(Shows(pages[copy * 3 + f.page - 1], f))
+          << "copy " << copy + 1 << ", page " << f.page << ": " << f.what << " (" << f.op << ")";
+    }
   }
 }
 
-TEST_F(MainJobTest, ARealInterpreterRendersItsThreePages) {
+TEST_F(MainJobTest, ARealInterpreterRendersItsTwoCopiesOfThreePages) {
   const fs::path tool = RenderTool();
   if (!fs::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
   Print();
   const fs::path out = dir_ / "rendered";
   const fs::path log = dir_ / "render.log";
   const std::string command = "'" + tool.string() + "' '" + options_.output.string() + "' '" + out.string() +
-                              "' 50 3 > '" + log.string() + "' 2>&1";
+                              "' 50 6 > '" + log.string() + "' 2>&1";
   const int rc = std::system(command.c_str());
   std::ifstream in(log);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
