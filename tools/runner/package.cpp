@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "vplat/driver_ui.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"
@@ -49,6 +50,36 @@ std::optional<long> number_of(const SettingValue& v) {
 std::optional<std::string> text_of(const SettingValue& v) {
   if (auto s = std::get_if<std::string>(&v)) return lower(*s);
   return std::nullopt;
+}
+
+// The settings every driver takes, in the public part of the DEVMODE.
+constexpr const char* kPublicSettings[] = {"orientation", "paper", "copies", "collate",
+                                           "duplex", "color", "resolution"};
+
+bool is_public(const std::string& name) {
+  return std::find(std::begin(kPublicSettings), std::end(kPublicSettings), name) != std::end(kPublicSettings);
+}
+
+// The driver's own default DEVMODE, its private part included, as the
+// spooler asks the driver's user-interface DLL for it; empty when the DLL
+// gives none.
+std::vector<std::uint8_t> driver_default_devmode(const Package& p) {
+  std::vector<std::uint8_t> out;
+  if (p.ui.empty()) return out;
+  HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
+  auto convert = ui ? reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode")) : nullptr;
+  std::u16string printer = u16(p.printer);
+  LONG needed = 0;
+  if (convert && !convert(printer.data(), nullptr, nullptr, &needed, CDM_DRIVER_DEFAULT) &&
+      needed >= static_cast<LONG>(sizeof(DEVMODEW))) {
+    out.resize(static_cast<std::size_t>(needed));
+    if (!convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &needed, CDM_DRIVER_DEFAULT))
+      out.clear();
+    const auto* d = reinterpret_cast<const DEVMODEW*>(out.data());
+    if (!out.empty() && std::size_t{d->dmSize} + d->dmDriverExtra > out.size()) out.clear();
+  }
+  if (ui) FreeLibrary(ui);
+  return out;
 }
 
 // The data-access context the DLL reads at fixed offsets.
@@ -201,6 +232,15 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
   const std::size_t size = pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra;
   std::vector<std::uint8_t> dm(std::max(size, sizeof(DEVMODEW)), 0);
   std::memcpy(dm.data(), pi->pDevMode, size);
+  // Driver settings travel in the private part of the driver's own DEVMODE:
+  // the job starts from its default, with the printer's name.
+  if (std::any_of(settings.begin(), settings.end(), [](const auto& s) { return !is_public(s.first); })) {
+    std::vector<std::uint8_t> own = driver_default_devmode(p);
+    if (own.size() > dm.size()) {
+      std::memcpy(own.data(), dm.data(), sizeof(DEVMODEW::dmDeviceName));
+      dm = std::move(own);
+    }
+  }
   auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
   auto bad = [&](const std::string& name, const std::string& what) {
     error = "setting " + name + ": " + what;

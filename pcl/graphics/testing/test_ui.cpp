@@ -28,6 +28,7 @@
 #include "private_escapes.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/bytes.h"
+#include "vplat/driver_ui.h"
 #include "vplat/gdi.h"
 #include "vplat/windows.h"
 
@@ -243,6 +244,32 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   return TRUE;
 }
 VPLAT_DLL_ENTRY(DllMain)
+
+// The driver's default DEVMODE, as the spooler asks for it (the only mode
+// the stand-in answers); the print runner starts from it to carry driver
+// settings in a job's DEVMODE.
+VPLAT_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW, PDEVMODEW pdmOut, PLONG pcbNeeded,
+                                           DWORD fMode) {
+  if (!pPrinterName || !pcbNeeded || fMode != CDM_DRIVER_DEFAULT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  constexpr LONG kSize = static_cast<LONG>(kDevmodeBytes);
+  if (!pdmOut || *pcbNeeded < kSize) {
+    *pcbNeeded = kSize;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(pPrinterName, &printer, nullptr)) return FALSE;
+  DEVMODEW* dm = DriverDevmode(printer, nullptr);
+  ClosePrinter(printer);
+  if (!dm) return FALSE;
+  std::memcpy(pdmOut, dm, kDevmodeBytes);
+  std::free(dm);
+  *pcbNeeded = kSize;
+  return TRUE;
+}
 
 VPLAT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
   switch (iEsc) {
