@@ -25,76 +25,19 @@
 #include "byte_compare.h"
 #include "runner.h"
 #include "vplat/machine.h"
+#include "job_pages.h"
 #include "xl_decoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vtest::Bytes;
-using vtest::xl::Operation;
-using vtest::xl::XLAttribute;
 
 constexpr double k = 600.0 / 254.0;  // device pixels of a tenth of a millimetre
 
 // A length in tenths of a millimetre as the whole device pixels of a page
 // origin (cut toward zero, as the writer does).
 int Px(double tenths) { return static_cast<int>(tenths * k); }
-
-// One logical page where it lands: its number, the page origin, rotation
-// and scale.
-std::string At(int page, int x, int y, int rotation, double scale) {
-  char s[80];
-  std::snprintf(s, sizeof s, "%d@%d,%d r%d s%.4f", page, x, y, rotation, scale);
-  return s;
-}
-
-// The device pages of a job: on each its logical pages, " | " between them.
-struct Decoded {
-  std::vector<std::string> sides;
-  std::vector<std::string> colours;  // the KVPC comment before each BeginPage ("" for none)
-  std::vector<int> lines;            // PaintPath operators on each device page
-  std::vector<std::string> header;   // the PJL lines
-};
-
-Decoded Read(const vtest::xl::Job& job) {
-  Decoded d;
-  for (const auto& line : job.header) d.header.push_back(line.text);
-  long ox = 0, oy = 0, rotation = 0;
-  double scale = 1.0;
-  std::string colour;
-  for (const Operation& op : job.ops) {
-    const std::string name = op.name();
-    if (name == "Comment") {
-      const std::string text = op.get(XLAttribute::CommentData)->text();
-      if (text.rfind("KVPC=", 0) == 0) colour = text;
-    } else if (name == "BeginPage") {
-      d.sides.emplace_back();
-      d.colours.push_back(colour);
-      d.lines.push_back(0);
-      colour.clear();
-    } else if (name == "SetPageDefaultCTM") {
-      ox = oy = rotation = 0;
-      scale = 1.0;
-    } else if (name == "SetPageOrigin") {
-      ox += op.get(XLAttribute::PageOrigin)->i(0);
-      oy += op.get(XLAttribute::PageOrigin)->i(1);
-    } else if (name == "SetPageRotation") {
-      rotation = op.get(XLAttribute::PageAngle)->i(0);
-    } else if (name == "SetPageScale") {
-      scale = op.get(XLAttribute::PageScale)->num(0);
-    } else if (name == "Rectangle" && !d.sides.empty()) {
-      const auto* box = op.get(XLAttribute::BoundingBox);
-      const double width = std::fabs(box->num(2) - box->num(0));
-      const int page = static_cast<int>(std::lround(width / (100 * k)));
-      std::string& side = d.sides.back();
-      side += (side.empty() ? "" : " | ") + At(page, static_cast<int>(ox), static_cast<int>(oy),
-                                              static_cast<int>(rotation), scale);
-    } else if (name == "PaintPath" && !d.lines.empty()) {
-      ++d.lines.back();
-    }
-  }
-  return d;
-}
 
 // A document of `pages` pages, page n a bar of n times 10 mm in its colour.
 std::string Document(int pages, const std::vector<std::string>& colours) {
@@ -137,10 +80,10 @@ std::string FourUp(const int (&cells)[4]) {
 std::string TwoUp(bool first_below) {
   const double e = 2016.0 / 2886.0;
   const int upper = Px(1485), lower = Px(2928);
-  return At(1, Px(42), first_below ? lower : upper, 90, e) + " | " + At(2, Px(42), first_below ? upper : lower, 90, e);
+  return vtest::At(1, Px(42), first_below ? lower : upper, 90, e) + " | " + vtest::At(2, Px(42), first_below ? upper : lower, 90, e);
 }
 
-std::string OneUp(int page) { return At(page, Px(42), Px(42), 0, 1.0); }
+std::string OneUp(int page) { return vtest::At(page, Px(42), Px(42), 0, 1.0); }
 
 std::vector<Layout> Layouts() {
   std::vector<Layout> rows;
@@ -182,13 +125,27 @@ std::vector<Layout> Layouts() {
                     {"1" + slot1 + scale, "2" + slot0 + scale, "3" + slot1 + scale,
                      "5" + slot1 + scale + " | 4" + slot0 + scale}});
   }
+  // Sub-booklets of one sheet: the first four pages are a booklet as soon
+  // as they are printed, the last two a second one of two half-empty sides.
+  {
+    const double e = 2016.0 / 2886.0;
+    const double rest = 1443.0 - 2016.0 * e;
+    const std::string slot0 = "@99," + std::to_string(Px(2928 - rest)), slot1 = "@99," + std::to_string(Px(1485));
+    char scale[32];
+    std::snprintf(scale, sizeof scale, " r90 s%.4f", e);
+    rows.push_back({"booklet of one-sheet sets",
+                    {"page-layout=2", "booklet-mode=2", "fold-sheets=1"},
+                    6,
+                    {"4" + slot0 + scale + " | 1" + slot1 + scale, "3" + slot1 + scale + " | 2" + slot0 + scale,
+                     "5" + slot1 + scale, "6" + slot0 + scale}});
+  }
   // A 2 x 2 poster: the page doubled over four sheets, each tile shifted by
   // one printable width (2016) or height (2886); twelve cut marks on each.
   rows.push_back({"poster with cut lines",
                   {"page-layout=1", "poster-tiles=514", "poster-cut-lines=1"},
                   1,
-                  {At(1, Px(42), Px(42), 0, 2.0), At(1, Px(42 - 2016), Px(42), 0, 2.0),
-                   At(1, Px(42), Px(42 - 2886), 0, 2.0), At(1, Px(42 - 2016), Px(42 - 2886), 0, 2.0)},
+                  {vtest::At(1, Px(42), Px(42), 0, 2.0), vtest::At(1, Px(42 - 2016), Px(42), 0, 2.0),
+                   vtest::At(1, Px(42), Px(42 - 2886), 0, 2.0), vtest::At(1, Px(42 - 2016), Px(42 - 2886), 0, 2.0)},
                   {},
                   {},
                   "",
@@ -272,7 +229,7 @@ TEST_F(LayoutsTest, EachLayoutPlacesItsPagesWhereTheGeometrySays) {
     const Bytes stream = Print(file, Document(l.pages, l.colour_pages), settings);
     const auto decoded = vtest::xl::DecodeJob(stream);
     ASSERT_TRUE(decoded.ok) << decoded.error;
-    const Decoded d = Read(decoded.job);
+    const vtest::JobPages d = vtest::ReadJobPages(decoded.job, 100 * k);
     EXPECT_EQ(d.sides, l.sides);
     if (!l.colours.empty()) {
       EXPECT_EQ(d.colours, l.colours);
