@@ -276,7 +276,13 @@ int FinishJob(PrinterPdev* pdev) {
   if (r == 0 && IsBackSideNeeded(*pdev, kBackForJobEnd)) r |= SkipBackFace(*pdev, true);
   if (j.logical_pages > 0) {
     if (j.page_store_flags & kStoreRecording) {
-      if (r == 0) r |= ReplayRecordedJob(*pdev);
+      if (r == 0 && ReplayRecordedJob(*pdev) != 0) {
+        // A replay that broke off leaves its page unfinished: the trailer
+        // still takes the printer out of the stream's language.
+        r = -1;
+        j.writer.failed = false;
+        (void)WriteTrailer(*pdev);
+      }
       r |= StopRecording(*pdev);
     } else {
       if (r == 0 && o.end_sheet) r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
@@ -318,7 +324,11 @@ int AbortJob(PrinterPdev* pdev) {
   j.flags |= kJobAborted;
   j.failed = true;
   // The recorded pages go with the job; what follows reaches the spooler.
+  // A side whose start is in the store never began on the printer, so it is
+  // not ended there.
+  const bool side_out = j.side_begun;
   (void)StopRecording(*pdev);
+  const bool pushed = j.side_pushed_gs && side_out;
   j.side_pushed_gs = false;
   // Whatever the channel still takes: the open page and the session are
   // closed and the PJL trailer sent, so the printer does not read the next
@@ -326,7 +336,8 @@ int AbortJob(PrinterPdev* pdev) {
   if ((j.flags & kJobOutputOpen) && pdev->channel && IsChannelOpen(pdev->channel)) {
     j.writer.failed = false;
     if (j.session_open) {
-      if (j.flags & kJobSideOpen) (void)XLEndPage(j.writer, 0);
+      if (pushed) (void)XLPopGS(j.writer);
+      if (side_out) (void)XLEndPage(j.writer, 0);
       (void)XLCloseDataSource(j.writer);
       (void)XLEndSession(j.writer);
     }

@@ -153,8 +153,12 @@ int WriteBlankPage(PrinterPdev& pdev, std::int16_t tray) {
   int r = WriteBeginPage(pdev, code, tray, pdev.page.output);
   const Transform2D identity;
   r |= SetPageTransform(&pdev, &identity);
-  if (comment) r |= XLVendorCommentCC(j.writer) | XLEndPage(j.writer, 0);
-  else r |= WritePageEnd(pdev);
+  if (comment) {
+    r |= XLVendorCommentCC(j.writer) | XLEndPage(j.writer, 0);
+    j.side_begun = false;
+  } else {
+    r |= WritePageEnd(pdev);
+  }
   if ((j.page_store_flags & kStoreSideEndMarker) == kStoreSideEndMarker) r |= RecordSideEnd(pdev);
   j.flags = (j.flags & ~kJobSideOpen) | side_bit;
   return r ? -1 : 0;

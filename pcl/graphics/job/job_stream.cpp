@@ -186,6 +186,7 @@ int WriteSidePageStart(PrinterPdev& pdev, const SidePageStart& s) {
   if (comment == kSideMonochrome || comment == kSideColor) {
     if (XLVendorCommentPC(j.writer, comment == kSideMonochrome ? 1 : 3)) return -1;
   }
+  j.side_begun = j.sink.channel && j.sink.channel->mode != ChannelMode::PageStore;
   XLPageSetup page;
   page.orientation = 0;
   page.media_source = s.media_source;
@@ -214,6 +215,7 @@ int WritePageEnd(PrinterPdev& pdev) {
   // end pops it, whatever became of its recording.
   const bool pushed = pdev.job.side_pushed_gs;
   pdev.job.side_pushed_gs = false;
+  pdev.job.side_begun = false;
   if (pushed && XLPopGS(w)) return -1;
   if ((pdev.job.page_store_flags & kStorePageEndEntry) == kStorePageEndEntry) return RecordPageEnd(pdev);
   return XLEndPage(w, 0);

@@ -56,7 +56,7 @@ int ReplaySinglePage(PrinterPdev& pdev) {
 }
 
 int ReplayEntry(PrinterPdev& pdev, std::uint16_t kind, std::uint16_t length, unsigned flags, unsigned color_code,
-                const Transform2D& placement, int media_override) {
+                const Transform2D& placement, int media_override, bool& end_entry) {
   OutputChannel* c = pdev.channel;
   std::uint8_t payload[kPageStartPayloadBytes];
   switch (kind) {
@@ -81,6 +81,7 @@ int ReplayEntry(PrinterPdev& pdev, std::uint16_t kind, std::uint16_t length, uns
     }
     case kEntryPageEnd:
       if (length != 0) return -1;
+      end_entry = true;
       return flags & kReplayEndPage ? XLEndPage(pdev.job.writer, 0) : 0;
     case kEntrySideEnd:
       return length == 0 ? 0 : -1;
@@ -201,6 +202,7 @@ int ReplayStoredPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, uns
   TransformTracker& tracker = *pdev.tracker;
   const std::int32_t saved = SetTransformCacheValid(tracker, 0);
   int r = 0;
+  bool end_entry = false;
   for (;;) {
     std::uint8_t chunk[kReplayChunkBytes];
     const std::int64_t n = ReadReplayBytes(c, chunk, kReplayChunkBytes);
@@ -212,11 +214,14 @@ int ReplayStoredPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, uns
     std::uint16_t kind = 0, length = 0;
     const int header = ReadReplayHeader(c, &kind, &length);
     if (header == 0) break;
-    if (header < 0 || ReplayEntry(pdev, kind, length, flags, color_code, placement, media_override) != 0) {
+    if (header < 0 || ReplayEntry(pdev, kind, length, flags, color_code, placement, media_override, end_entry) != 0) {
       r = -1;
       break;
     }
   }
+  // A page whose end is raw bytes went out whole; one whose end is an entry
+  // stays open unless the replay wrote its EndPage.
+  if (r == 0 && (!end_entry || (flags & kReplayEndPage))) pdev.job.side_begun = false;
   if (r != 0) (void)EndPageReplay(c);
   SetTransformCacheValid(tracker, saved);
   return r;
@@ -266,7 +271,10 @@ int FlushDecidedColorPage(PrinterPdev& pdev) {
   if (!Has(j.flags, kEverythingOpen) || !Has(j.page_store_flags, kStoreRecording | kStorePageOpen) ||
       (j.page_store_flags & kStoredReplay) || j.color_state == kPageColorUnknown || j.color_table.on)
     return 0;
-  return ReplaySinglePage(pdev);
+  if (ReplaySinglePage(pdev) != 0) return -1;
+  // The side goes on straight out: its page is open on the printer.
+  pdev.job.side_begun = true;
+  return 0;
 }
 
 int EndRecordedSide(PrinterPdev& pdev) {

@@ -111,20 +111,25 @@ TEST_F(StoreJobTest, AnAbortedJobLeavesNoStoredPage) {
 }
 
 // A fault of each file and registry call the store makes, at every call of
-// a reverse-order job of two copies: whatever the job makes of it, no
-// stored page is left once it ends (a deletion that failed leaves its file
-// registered, and the next job's start takes it).
+// a recorded job (two copies in reverse order, replayed at its end; sides
+// of the automatic colour mode, each held until it ends): whatever the job
+// makes of it, no stored page is left once it ends (a deletion that failed
+// leaves its file registered, and the next job's start takes it).
 TEST_F(StoreJobTest, AFaultAtAnyStepOfARecordedJobLeavesNoStoredPage) {
   vplat::answer_message_boxes(std::vector<int>(5000, IDCANCEL));
+  const std::function<void(const SettingsView&)> jobs[] = {
+      [](const SettingsView& s) {
+        ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, 1), SettingStatus::Ok);
+        ASSERT_EQ(s.SetNumber(DDMID::Copies, 2), SettingStatus::Ok);
+      },
+      [](const SettingsView& s) { ASSERT_EQ(s.SetNumber(DDMID::ColorMode, 0), SettingStatus::Ok); }};
+  for (const auto& settings : jobs)
   for (const char* function : {"GetTempFileNameW", "CreateFileW", "WriteFile", "SetFilePointerEx", "ReadFile",
                                "RegCreateKeyExW", "DeleteFileW"}) {
     bool fired = false;
     for (int skip = 0; skip < 200; ++skip) {
       SCOPED_TRACE(std::string(function) + " after " + std::to_string(skip) + " calls");
-      StartWith([](const SettingsView& s) {
-        ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, 1), SettingStatus::Ok);
-        ASSERT_EQ(s.SetNumber(DDMID::Copies, 2), SettingStatus::Ok);
-      });
+      StartWith(settings);
       vplat::reset_call_counts();
       vplat::inject_failure(function, 0, 1, skip);
       Page(Bar(1));
@@ -132,6 +137,20 @@ TEST_F(StoreJobTest, AFaultAtAnyStepOfARecordedJobLeavesNoStoredPage) {
       EndDoc(dc_);
       const bool hit = vplat::call_count(function) > static_cast<unsigned long>(skip);
       vplat::clear_all_failures();
+      // What reached the printer holds no page whose start stayed in the
+      // store; a job that failed may stop inside its session, and its
+      // trailer still ends it.
+      if (const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job_))) {
+        std::ifstream in(*file, std::ios::binary);
+        const vtest::Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!stream.empty()) {
+          vtest::xl::Options unfinished;
+          unfinished.allow_unfinished = true;
+          const auto decoded = vtest::xl::DecodeJob(stream, unfinished);
+          EXPECT_FALSE(decoded.job.trailer.empty());
+          EXPECT_TRUE(decoded.ok) << decoded.error;
+        }
+      }
       DeleteDC(dc_);
       dc_ = nullptr;
       if (std::string(function) != "DeleteFileW") {
