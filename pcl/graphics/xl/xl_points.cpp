@@ -114,6 +114,29 @@ XLPointTypeChoice ChooseXLPointType(std::uint8_t class_set) {
 
 namespace {
 
+// The form a run goes in: relative unless the absolute form takes fewer
+// bytes a point.
+struct RunForm {
+  XLPointTypeChoice type;
+  bool relative = false;
+};
+
+RunForm ChooseForm(XLPointTypeChoice abs_type, XLPointTypeChoice rel_type) {
+  const bool relative = rel_type.bytes_per_point != 0 &&
+                        (abs_type.bytes_per_point == 0 || abs_type.bytes_per_point >= rel_type.bytes_per_point);
+  return {relative ? rel_type : abs_type, relative};
+}
+
+XLPointRun MakeRun(std::unique_ptr<std::uint8_t[]> data, std::size_t length, RunForm form) {
+  XLPointRun run;
+  run.data = std::move(data);
+  run.length = static_cast<int>(length);
+  run.point_type = form.type.point_type;
+  run.bytes_per_point = form.type.bytes_per_point;
+  run.relative = form.relative;
+  return run;
+}
+
 // The run as the general rules build it: every point scaled through
 // ScaleXLPoint and ScaleXLOffset and classed one coordinate at a time. Taken
 // for runs whose scale divides.
@@ -142,14 +165,13 @@ XLPointRun BuildScaledRun(std::span<const POINTL> points, const XLPointScale& sc
     length = i + 1;
   }
 
-  XLPointRun run;
-  if (length == 0) return run;
+  if (length == 0) return XLPointRun{};
   const XLPointTypeChoice abs_type = ChooseXLPointType(abs_set);
   const XLPointTypeChoice rel_type = use_relative ? ChooseXLPointType(rel_set) : XLPointTypeChoice{kXLNoPointType, 0};
   if (abs_type.bytes_per_point == 0 && rel_type.bytes_per_point == 0) return FailedRun();
-  const bool relative = rel_type.bytes_per_point != 0 &&
-                        (abs_type.bytes_per_point == 0 || abs_type.bytes_per_point >= rel_type.bytes_per_point);
-  const XLPointTypeChoice chosen = relative ? rel_type : abs_type;
+  const RunForm form = ChooseForm(abs_type, rel_type);
+  const XLPointTypeChoice chosen = form.type;
+  const bool relative = form.relative;
 
   const std::size_t size = length * chosen.bytes_per_point;
   std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
@@ -162,12 +184,7 @@ XLPointRun BuildScaledRun(std::span<const POINTL> points, const XLPointScale& sc
   }
   if (current != nullptr) *current = running;
 
-  run.data = std::move(data);
-  run.length = static_cast<int>(length);
-  run.point_type = chosen.point_type;
-  run.bytes_per_point = chosen.bytes_per_point;
-  run.relative = relative;
-  return run;
+  return MakeRun(std::move(data), length, form);
 }
 
 // The point types that can carry every coordinate of a form seen so far, as
@@ -361,13 +378,12 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
   }
   while (open && length < n) open = add_point();
 
-  XLPointRun run;
-  if (length == 0) return run;
+  if (length == 0) return XLPointRun{};
   const XLPointTypeChoice abs_type = ChooseXLPointType(absolute.Set());
   const XLPointTypeChoice rel_type = ChooseXLPointType(relative_form.Set());
-  const bool relative = rel_type.bytes_per_point != 0 &&
-                        (abs_type.bytes_per_point == 0 || abs_type.bytes_per_point >= rel_type.bytes_per_point);
-  const XLPointTypeChoice chosen = relative ? rel_type : abs_type;
+  const RunForm form = ChooseForm(abs_type, rel_type);
+  const XLPointTypeChoice chosen = form.type;
+  const bool relative = form.relative;
 
   std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[length * chosen.bytes_per_point]);
   if (!data) return FailedRun();
@@ -381,12 +397,7 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
   const std::size_t ended = bezier ? length - length % 3 : length;
   if (current != nullptr && ended > 0) *current = p[ended - 1];
 
-  run.data = std::move(data);
-  run.length = static_cast<int>(length);
-  run.point_type = chosen.point_type;
-  run.bytes_per_point = chosen.bytes_per_point;
-  run.relative = relative;
-  return run;
+  return MakeRun(std::move(data), length, form);
 }
 
 void FixPointsToDevice(std::span<const POINTL> fixed, POINTL* out) {
