@@ -96,7 +96,9 @@ void WritePage(PrinterPdev& p, const std::vector<std::size_t>& pieces, const std
   (void)XLEndPage(p.job.writer, 0);
 }
 
-void BM_WriteOnce(benchmark::State& state) {
+// Runs `pages` on a fresh spool job in each iteration; only it is timed.
+template <typename Pages>
+void TimeJobs(benchmark::State& state, Pages pages) {
   Job job;
   const auto pieces = Pieces();
   const std::vector<std::uint8_t> body(kPageBytes, 0x5A);
@@ -104,23 +106,23 @@ void BM_WriteOnce(benchmark::State& state) {
     state.PauseTiming();
     PrinterPdev& p = job.Start();
     state.ResumeTiming();
-    for (int i = 0; i < kPages; ++i) WritePage(p, pieces, body);
+    pages(p, pieces, body);
     FlushChannel(p.channel);
     state.PauseTiming();
     job.End();
     state.ResumeTiming();
   }
 }
+
+void BM_WriteOnce(benchmark::State& state) {
+  TimeJobs(state, [](PrinterPdev& p, const auto& pieces, const auto& body) {
+    for (int i = 0; i < kPages; ++i) WritePage(p, pieces, body);
+  });
+}
 BENCHMARK(BM_WriteOnce)->Unit(benchmark::kMillisecond);
 
 void BM_RecordAndReplayReversed(benchmark::State& state) {
-  Job job;
-  const auto pieces = Pieces();
-  const std::vector<std::uint8_t> body(kPageBytes, 0x5A);
-  for (auto _ : state) {
-    state.PauseTiming();
-    PrinterPdev& p = job.Start();
-    state.ResumeTiming();
+  TimeJobs(state, [&state](PrinterPdev& p, const auto& pieces, const auto& body) {
     for (int i = 0; i < kPages; ++i) {
       if (OpenStoredSide(p, kStoredReplay) != 1) state.SkipWithError("a page could not be recorded");
       WritePage(p, pieces, body);
@@ -129,11 +131,7 @@ void BM_RecordAndReplayReversed(benchmark::State& state) {
     }
     if (ReplayAllPages(p) != 0) state.SkipWithError("the replay failed");
     StopRecording(p);
-    FlushChannel(p.channel);
-    state.PauseTiming();
-    job.End();
-    state.ResumeTiming();
-  }
+  });
 }
 BENCHMARK(BM_RecordAndReplayReversed)->Unit(benchmark::kMillisecond);
 

@@ -113,6 +113,15 @@ float DeviceLength(std::int32_t tenths, std::uint16_t resolution) {
                     : static_cast<float>(tenths);
 }
 
+DeviceArea DeviceAreaOf(const PageRecord& r, std::uint16_t rx, std::uint16_t ry) {
+  return {DeviceLength(r.width, rx),
+          DeviceLength(r.height, ry),
+          DeviceLength(r.offset_x, rx),
+          DeviceLength(r.offset_y, ry),
+          DeviceLength(r.offset_x + r.printable_width, rx),
+          DeviceLength(r.offset_y + r.printable_height, ry)};
+}
+
 LayoutGeometry BuildLayoutGeometry(const PageState& p) {
   LayoutGeometry g{};
   const PageLayout& l = p.layout;
@@ -130,13 +139,13 @@ LayoutGeometry BuildLayoutGeometry(const PageState& p) {
   g.page_top = Device(oy, ry);
   g.page_right = Device(ox + pw, rx);
   g.page_bottom = Device(oy + ph, ry);
-  const PageRecord& out = p.output;
-  g.sheet_width = Device(out.width, rx);
-  g.sheet_height = Device(out.height, ry);
-  g.area_left = Device(out.offset_x, rx);
-  g.area_top = Device(out.offset_y, ry);
-  g.area_right = Device(out.offset_x + out.printable_width, rx);
-  g.area_bottom = Device(out.offset_y + out.printable_height, ry);
+  const DeviceArea out = DeviceAreaOf(p.output, rx, ry);
+  g.sheet_width = out.width;
+  g.sheet_height = out.height;
+  g.area_left = out.left;
+  g.area_top = out.top;
+  g.area_right = out.right;
+  g.area_bottom = out.bottom;
   g.half_turn = l.half_turn;
   g.scaling_on = l.scaling_on;
   g.scale_percent = l.scale_percent;

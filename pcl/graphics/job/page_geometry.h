@@ -29,6 +29,12 @@ Transform2D HalfTurnWithin(float w, float h);
 // A page length in tenths of a millimetre as device pixels of an axis of
 // `resolution` dots per inch (unchanged when the resolution is 0).
 float DeviceLength(std::int32_t tenths, std::uint16_t resolution);
+// A paper and its printable area in device pixels.
+struct DeviceArea {
+  float width, height;
+  float left, top, right, bottom;
+};
+DeviceArea DeviceAreaOf(const PageRecord& paper, std::uint16_t resolution_x, std::uint16_t resolution_y);
 
 // The page, the sheet and the layout of one placement.
 struct LayoutGeometry {

@@ -83,6 +83,17 @@ std::string TwoUp(bool first_below) {
   return vtest::At(1, Px(42), first_below ? lower : upper, 90, e) + " | " + vtest::At(2, Px(42), first_below ? upper : lower, 90, e);
 }
 
+// A booklet page in its half of an A4 sheet: slot 0 the lower half, slot 1
+// the upper, the page turned a quarter to the left and scaled 2016 / 2886
+// into a half 1443 long. Here the pages of slot 0 are the booklet's even
+// pages, whose alignment is mirrored across the fold: they lie the rest of
+// their half, 1443 - 2016 e, toward it.
+std::string Half(int page, int slot) {
+  const double e = 2016.0 / 2886.0;
+  const double rest = 1443.0 - 2016.0 * e;
+  return vtest::At(page, Px(42), slot == 0 ? Px(2928 - rest) : Px(1485), 90, e);
+}
+
 std::string OneUp(int page) { return vtest::At(page, Px(42), Px(42), 0, 1.0); }
 
 std::vector<Layout> Layouts() {
@@ -108,37 +119,18 @@ std::vector<Layout> Layouts() {
                     {FourUp(cells)}});
   }
   // A booklet of five pages on A4 sheets: sides (-, 1), (2, -), (-, 3),
-  // (4, 5) from the outer sheet in; slot 0 is the sheet's lower half, slot 1
-  // its upper, each page turned a quarter and scaled 2016 / 2886 into a half
-  // 1443 long; of two pages on a side the higher comes first. The pages of
-  // slot 0 (the second, fourth) have their alignment mirrored across the
-  // fold: they lie the rest of their half, 1443 - 2016 e, toward it.
-  {
-    const double e = 2016.0 / 2886.0;
-    const double rest = 1443.0 - 2016.0 * e;
-    const std::string slot0 = "@99," + std::to_string(Px(2928 - rest)), slot1 = "@99," + std::to_string(Px(1485));
-    char scale[32];
-    std::snprintf(scale, sizeof scale, " r90 s%.4f", e);
-    rows.push_back({"booklet",
-                    {"page-layout=2"},
-                    5,
-                    {"1" + slot1 + scale, "2" + slot0 + scale, "3" + slot1 + scale,
-                     "5" + slot1 + scale + " | 4" + slot0 + scale}});
-  }
+  // (4, 5) from the outer sheet in; of two pages on a side the higher comes
+  // first.
+  rows.push_back({"booklet",
+                  {"page-layout=2"},
+                  5,
+                  {Half(1, 1), Half(2, 0), Half(3, 1), Half(5, 1) + " | " + Half(4, 0)}});
   // Sub-booklets of one sheet: the first four pages are a booklet as soon
   // as they are printed, the last two a second one of two half-empty sides.
-  {
-    const double e = 2016.0 / 2886.0;
-    const double rest = 1443.0 - 2016.0 * e;
-    const std::string slot0 = "@99," + std::to_string(Px(2928 - rest)), slot1 = "@99," + std::to_string(Px(1485));
-    char scale[32];
-    std::snprintf(scale, sizeof scale, " r90 s%.4f", e);
-    rows.push_back({"booklet of one-sheet sets",
-                    {"page-layout=2", "booklet-mode=2", "fold-sheets=1"},
-                    6,
-                    {"4" + slot0 + scale + " | 1" + slot1 + scale, "3" + slot1 + scale + " | 2" + slot0 + scale,
-                     "5" + slot1 + scale, "6" + slot0 + scale}});
-  }
+  rows.push_back({"booklet of one-sheet sets",
+                  {"page-layout=2", "booklet-mode=2", "fold-sheets=1"},
+                  6,
+                  {Half(4, 0) + " | " + Half(1, 1), Half(3, 1) + " | " + Half(2, 0), Half(5, 1), Half(6, 0)}});
   // A 2 x 2 poster: the page doubled over four sheets, each tile shifted by
   // one printable width (2016) or height (2886); twelve cut marks on each.
   rows.push_back({"poster with cut lines",

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "booklet_geometry.h"
+#include "page_records.h"
 
 namespace vorlgfx::testing {
 namespace {
@@ -17,16 +18,7 @@ namespace {
 constexpr float k = 600.0f / 254.0f;
 constexpr float kNear = 1e-2f;  // a hundredth of a pixel
 
-PageRecord Paper(std::int16_t w, std::int16_t h) {
-  PageRecord r{};
-  r.width = w;
-  r.height = h;
-  r.printable_width = static_cast<std::int16_t>(w - 84);
-  r.printable_height = static_cast<std::int16_t>(h - 84);
-  r.offset_x = r.offset_y = 42;
-  r.left = r.right = r.top = r.bottom = 42;
-  return r;
-}
+PageRecord Paper(std::int16_t w, std::int16_t h) { return PaperRecord(w, h); }
 
 PageState Pages(PageRecord output) {
   PageState p{};

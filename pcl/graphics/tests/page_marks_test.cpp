@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "page_marks.h"
+#include "page_records.h"
 #include "pdev.h"
 #include "transform_tracker.h"
 #include "xl_decoder.h"
@@ -17,17 +18,6 @@
 namespace vorlgfx::testing {
 namespace {
 
-PageRecord A4() {
-  PageRecord r{};
-  r.width = 2100;
-  r.height = 2970;
-  r.printable_width = 2016;
-  r.printable_height = 2886;
-  r.offset_x = r.offset_y = 42;
-  r.left = r.right = r.top = r.bottom = 42;
-  return r;
-}
-
 class MarksTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,7 +25,7 @@ class MarksTest : public ::testing::Test {
     XLAttachSink(pdev_->job.writer, &sink_);
     ResetXLStateCache(pdev_->job.writer.cache);
     PageState& p = pdev_->page;
-    p.logical.page = p.output = A4();
+    p.logical.page = p.output = PaperRecord(2100, 2970);
     p.layout.pages_per_side = 1;
     p.layout.nup_columns = p.layout.nup_rows = 1;
     p.layout.scale_percent = 100;
