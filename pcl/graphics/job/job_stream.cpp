@@ -10,13 +10,13 @@
 
 #include "escape_store.h"
 #include "output_channel.h"
+#include "page_replay.h"
 #include "pclcommon/jobheader/job_identity.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pdev.h"
-#include "page_replay.h"
 #include "pjl_trailer.h"
 #include "xl_ops.h"
 

@@ -32,12 +32,6 @@ int Offsets(const PageStore& s, std::uint16_t index, OffsetEntry* out) {
 
 // ---------------------------------------------------------------- record arrays
 
-int InitRecordArray(RecordArray* a) {
-  if (!a) return -1;
-  *a = RecordArray{};
-  return 0;
-}
-
 int AllocRecordArray(RecordArray* a, std::uint16_t element_size, std::uint16_t step) {
   if (!a || element_size == 0 || step == 0) return -1;
   void* block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, std::size_t{element_size} * step);
@@ -59,10 +53,6 @@ int GrowRecordArray(RecordArray* a) {
   a->capacity = capacity;
   return 0;
 }
-
-int GetRecordArrayCapacity(const RecordArray* a) { return a ? a->capacity : -1; }
-
-int GetRecordArrayElementSize(const RecordArray* a) { return a ? a->element_size : -1; }
 
 int PutRecord(RecordArray* a, std::uint32_t index, const void* element) {
   if (!a || !a->elements || !element || index >= a->capacity) return -1;

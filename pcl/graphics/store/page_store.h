@@ -52,13 +52,10 @@ struct RecordArray {
   std::uint8_t* elements;
 };
 
-int InitRecordArray(RecordArray* array);
 // -1 when either is 0 or no memory is left.
 int AllocRecordArray(RecordArray* array, std::uint16_t element_size, std::uint16_t step);
 // -1 when the capacity would pass 65535 or no memory is left (the array stays).
 int GrowRecordArray(RecordArray* array);
-int GetRecordArrayCapacity(const RecordArray* array);
-int GetRecordArrayElementSize(const RecordArray* array);
 // Whole elements by index (below the capacity).
 int PutRecord(RecordArray* array, std::uint32_t index, const void* element);
 int GetRecord(const RecordArray* array, std::uint32_t index, void* element);
