@@ -12,7 +12,7 @@
 #include "job_sides.h"
 #include "job_stream.h"
 #include "output_channel.h"
-#include "page_store_seam.h"
+#include "page_replay.h"
 #include "pclcommon/base/module_setup.h"
 #include "pdev.h"
 #include "transform_tracker.h"
@@ -91,8 +91,13 @@ int OpenJobOutput(PrinterPdev& pdev) {
   int r = ReloadJob(pdev);
   if (r == 0) {
     std::memcpy(j.saved_settings, pdev.settings, sizeof j.saved_settings);
-    r = ResetPageGraphicsState(&pdev, 1);
+    // Copies the driver makes by replay are not the printer's to make again.
+    if (o.driver_copies &&
+        SettingsView::OfBlock(j.saved_settings, pdev.record).SetNumber(DDMID::Copies, 1) != SettingStatus::Ok)
+      r = -1;
+    if (r == 0) r = ResetPageGraphicsState(&pdev, 1);
   }
+  (void)InitPageColorTable(&j.color_table, false, 0, 0);
   // The job copy file takes the stream as it is written.
   if (r == 0 && o.job_copy_file && !o.handover.copy_file_warned) r = OpenJobCopyFile(pdev);
   if (r == 0 && !o.booklet_separate_jobs) r = WriteJobHeader(pdev, 0);
@@ -134,7 +139,21 @@ int EndLogicalPage(PrinterPdev& pdev) {
   return r ? -1 : 0;
 }
 
-// The job end in the stream: comment, CloseDataSource, EndSession, trailer.
+// What was recorded, written out at the job's end: the copies and the
+// reverse order, or the booklet; its sets that are jobs of their own end
+// themselves.
+int ReplayRecordedJob(PrinterPdev& pdev) {
+  const JobOptions& o = pdev.options;
+  int r;
+  if (o.replay_needed) r = ReplayCopies(pdev);
+  else if (o.booklet) r = EmitBookletSheets(pdev);
+  else r = -1;
+  if (r == 0 && !o.booklet_separate_jobs) r = EndJob(pdev);
+  return r;
+}
+
+}  // namespace
+
 int EndJob(PrinterPdev& pdev) {
   XLWriter& w = pdev.job.writer;
   int r = WriteEventComment(pdev, "EndJob");
@@ -143,8 +162,6 @@ int EndJob(PrinterPdev& pdev) {
   r |= WriteTrailer(pdev);
   return r ? -1 : 0;
 }
-
-}  // namespace
 
 int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   if (!pdev) return -1;
@@ -227,8 +244,12 @@ int EnsurePageStarted(PrinterPdev* pdev) {
   JobState& j = pdev->job;
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
   if (j.watermark_pass) return 0;
-  if (j.flags & kJobLogicalPageOpen) return 0;
-  return StartLogicalPage(pdev);
+  if (!(j.flags & kJobLogicalPageOpen) && StartLogicalPage(pdev) != 0) return -1;
+  if (FlushDecidedColorPage(*pdev) != 0) {
+    AbortJob(pdev);
+    return -1;
+  }
+  return 0;
 }
 
 int SendLogicalPage(PrinterPdev* pdev) {
@@ -261,8 +282,19 @@ int FinishJob(PrinterPdev* pdev) {
   }
   if (r == 0 && IsBackSideNeeded(*pdev, kBackForJobEnd)) r |= SkipBackFace(*pdev, true);
   if (j.logical_pages > 0) {
-    if (r == 0 && o.end_sheet) r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
-    if (r == 0) r |= EndJob(*pdev);
+    if (j.page_store_flags & kStoreRecording) {
+      if (r == 0 && ReplayRecordedJob(*pdev) != 0) {
+        // A replay that broke off leaves its page unfinished: the trailer
+        // still takes the printer out of the stream's language.
+        r = -1;
+        j.writer.failed = false;
+        (void)WriteTrailer(*pdev);
+      }
+      r |= StopRecording(*pdev);
+    } else {
+      if (r == 0 && o.end_sheet) r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
+      if (r == 0) r |= EndJob(*pdev);
+    }
     if (FlushChannel(pdev->channel) != 0 && r == 0) {
       // The end of the job was lost with the buffer: the trailer goes out once
       // more on its own, so the printer does not take the next job as part of
@@ -298,13 +330,21 @@ int AbortJob(PrinterPdev* pdev) {
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
   j.flags |= kJobAborted;
   j.failed = true;
+  // The recorded pages go with the job; what follows reaches the spooler.
+  // A side whose start is in the store never began on the printer, so it is
+  // not ended there.
+  const bool side_out = j.side_begun;
+  (void)StopRecording(*pdev);
+  const bool pushed = j.side_pushed_gs && side_out;
+  j.side_pushed_gs = false;
   // Whatever the channel still takes: the open page and the session are
   // closed and the PJL trailer sent, so the printer does not read the next
   // job as part of this one. The writer stops at its first failed write.
   if ((j.flags & kJobOutputOpen) && pdev->channel && IsChannelOpen(pdev->channel)) {
     j.writer.failed = false;
     if (j.session_open) {
-      if (j.flags & kJobSideOpen) (void)XLEndPage(j.writer, 0);
+      if (pushed) (void)XLPopGS(j.writer);
+      if (side_out) (void)XLEndPage(j.writer, 0);
       (void)XLCloseDataSource(j.writer);
       (void)XLEndSession(j.writer);
     }
@@ -367,6 +407,8 @@ int SetFaxRecipientsFromEscape(PrinterPdev* pdev, DWORD length, const void* data
 int SetPageTransform(PrinterPdev* pdev, const Transform2D* transform) {
   if (!pdev || !Has(pdev->job, kJobStarted | kJobOutputOpen | kJobSideOpen) || !pdev->tracker) return 0;
   const Transform2D t = transform ? *transform : Transform2D{};
+  // Posters and booklets place their pages at the replay.
+  if ((pdev->job.page_store_flags & kStoreTransformEntry) == kStoreTransformEntry) return RecordTransform(*pdev, t);
   // A failed write is the job's failure: the page would print misplaced.
   return UpdatePageTransform(*pdev->tracker, t);
 }

@@ -38,6 +38,9 @@ int SendLogicalPage(PrinterPdev* pdev);
 // -1 when any step of the job failed, so the document is not reported as
 // printed.
 int FinishJob(PrinterPdev* pdev);
+// The job's end in the stream: the "EndJob" comment, CloseDataSource,
+// EndSession and the PJL trailer.
+int EndJob(PrinterPdev& pdev);
 // After FinishJob: the channel and the job objects freed, the flags clear.
 int CloseJobOutput(PrinterPdev* pdev);
 // Ends a failed job: the session and the PJL trailer still go out (as far as
