@@ -1,11 +1,23 @@
 // Fuzz entry point for resource images: the directory, then every resource
 // whose layout the platform reads (string blocks, dialog templates, DIBs,
-// icon groups and icon pictures).
+// icon groups, icon pictures and version information).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "vplat/resource_format.h"
+
+namespace {
+
+// Every block of a version resource; each child lies within its parent, the
+// depth bound only keeps the walk short.
+void walk_version(std::span<const std::uint8_t> data, const vplat::rsrc::VersionBlock& block, int depth) {
+  if (depth > 16) return;
+  if (auto children = vplat::rsrc::version_children(data, block))
+    for (const auto& c : *children) walk_version(data, c, depth + 1);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace rsrc = vplat::rsrc;
@@ -32,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case rsrc::ResourceType::kGroupIcon:
         (void)rsrc::parse_icon_group(e.data);
+        break;
+      case rsrc::ResourceType::kVersion:
+        if (auto root = rsrc::read_version_block(e.data, 0)) walk_version(e.data, *root, 0);
         break;
       default:
         break;

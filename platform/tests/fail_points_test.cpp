@@ -64,10 +64,20 @@ std::function<Outcome()> by_errno(R (*f)(A...)) {
   };
 }
 
+template <typename R, typename... A>
+std::function<Outcome()> by_dialog_error(R (*f)(A...)) {
+  return [f] {
+    const R r = f(A{}...);
+    return Outcome{r == 0, CommDlgExtendedError()};
+  };
+}
+
 // Sets the last error and returns `failed`.
 #define LAST_ERROR(f, failed) Row{#f, by_last_error(&f, failed)}
 // Answers the error code as its result (registry, printer data).
 #define ANSWERS(f) Row{#f, by_answer(&f)}
+// A common dialog: FALSE, the code told by CommDlgExtendedError.
+#define DIALOG_ERROR(f) Row{#f, by_dialog_error(&f)}
 // Returns null and sets errno.
 #define SETS_ERRNO(f) Row{#f, by_errno(&f), true}
 
@@ -375,6 +385,15 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(GetModuleHandleA, nullptr),
     LAST_ERROR(GetModuleHandleExW, FALSE),
     LAST_ERROR(DisableThreadLibraryCalls, FALSE),
+    // kernel/process.cpp
+    LAST_ERROR(CreateProcessW, FALSE),
+    LAST_ERROR(CreateActCtxW, INVALID_HANDLE_VALUE),
+    LAST_ERROR(ActivateActCtx, FALSE),
+    LAST_ERROR(DeactivateActCtx, FALSE),
+    // kernel/version_info.cpp
+    LAST_ERROR(GetFileVersionInfoSizeW, 0u),
+    LAST_ERROR(GetFileVersionInfoW, FALSE),
+    LAST_ERROR(VerQueryValueW, FALSE),
     // kernel/resources.cpp
     LAST_ERROR(FindResourceExW, nullptr),
     LAST_ERROR(FindResourceW, nullptr),
@@ -449,6 +468,10 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(EnumPrintersW, FALSE),
     LAST_ERROR(GetPrinterDriverW, FALSE),
     LAST_ERROR(GetPrinterDriverDirectoryW, FALSE),
+    LAST_ERROR(SetPrinterW, FALSE),
+    // spooler/spooler_ui.cpp
+    LAST_ERROR(DocumentPropertiesW, -1),
+    LAST_ERROR(PrinterPropertiesW, FALSE),
     // user/: the window manager
     LAST_ERROR(CheckDlgButton, FALSE),
     LAST_ERROR(CheckRadioButton, FALSE),
@@ -491,6 +514,20 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(SetTimer, 0),
     LAST_ERROR(SystemParametersInfoW, FALSE),
     LAST_ERROR(InitCommonControlsEx, FALSE),
+    // user/common_dialogs.cpp
+    DIALOG_ERROR(GetOpenFileNameW),
+    DIALOG_ERROR(GetSaveFileNameW),
+    DIALOG_ERROR(ChooseColorW),
+    // user/shell.cpp
+    LAST_ERROR(WinHelpW, FALSE),
+    LAST_ERROR(ShellExecuteW, reinterpret_cast<HINSTANCE>(SE_ERR_FNF)),
+    LAST_ERROR(ShellExecuteA, reinterpret_cast<HINSTANCE>(SE_ERR_FNF)),
+    LAST_ERROR(SetProcessDefaultLayout, FALSE),
+    LAST_ERROR(GetProcessDefaultLayout, FALSE),
+    // user/propsheet.cpp and user/propsheet_page.cpp
+    LAST_ERROR(CreatePropertySheetPageW, nullptr),
+    LAST_ERROR(DestroyPropertySheetPage, FALSE),
+    LAST_ERROR(PropertySheetW, -1),
     // user/scrollbar.cpp
     LAST_ERROR(SetScrollInfo, 0),
     LAST_ERROR(GetScrollInfo, FALSE),
@@ -531,6 +568,8 @@ constexpr const char* kCannotFail[] = {
     "DeleteCriticalSection", "Sleep",
     // The debugger, pointer checks, and FreeResource (a resource lives as long as its module).
     "OutputDebugStringW", "OutputDebugStringA", "IsBadWritePtr", "FreeResource",
+    // References to activation contexts the caller holds.
+    "AddRefActCtx", "ReleaseActCtx",
     // SIDs the caller holds.
     "FreeSid", "EqualSid", "IsValidSid", "GetLengthSid",
     // The lstr family (a bad pointer is a fault, not an error) and MulDiv (-1 on an overflow).
@@ -556,8 +595,9 @@ constexpr const char* kCannotFail[] = {
     "IsWindowEnabled", "IsWindowVisible", "IsDlgButtonChecked", "EnableWindow", "ShowWindow", "GetDlgCtrlID",
     "GetWindowTextLengthW", "MapWindowPoints", "ChildWindowFromPoint", "ChildWindowFromPointEx", "EnumChildWindows",
     "GetPropW", "RemovePropW", "EndPaint", "ReleaseDC", "SetCursor",
-    // The common control classes are always there.
-    "InitCommonControls",
+    // The common control classes are always there; a common dialog tells its
+    // own failure; help that shows no window answers null.
+    "InitCommonControls", "CommDlgExtendedError", "HtmlHelpW",
     // System colours and metrics (an unknown index answers 0 or null).
     "GetSysColor", "GetSysColorBrush", "GetSystemMetrics",
 };

@@ -49,6 +49,24 @@ std::vector<Resource> string_blocks(const std::map<std::uint16_t, std::u16string
 // The bytes of a dialog template in the stand-in's layout.
 Bytes encode_dialog(const vplat::rsrc::DialogTemplate& dialog);
 
+// A module's version information: the fixed part's versions (major, minor,
+// build, revision), file type and subtype, and the named texts of each
+// language and code page (which also make the translation list, in order).
+struct VersionInfo {
+  std::uint16_t file_version[4] = {};
+  std::uint16_t product_version[4] = {};
+  std::uint32_t file_type = 2;  // a DLL
+  std::uint32_t file_subtype = 0;
+  struct Table {
+    std::uint16_t language = 0;
+    std::uint16_t codepage = 1200;
+    std::vector<std::pair<std::u16string, std::u16string>> values;
+  };
+  std::vector<Table> tables;
+};
+// The bytes of a version resource (RT_VERSION) in the platform's layout.
+Bytes encode_version(const VersionInfo& info);
+
 // ---------------------------------------------------------------- pictures
 
 // A packed DIB (no file header) from a PNG: palette pictures as 8 bits per

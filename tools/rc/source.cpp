@@ -17,7 +17,11 @@
 //   "icons": [ { "id": 252, "file": "check.ico" },            .ico or .png
 //              { "id": 253, "files": ["a16.png", "a32.png"] } ],
 //   "data": [ { "type": "RCDATA", "id": 6, "file": "x.bin" },  or "hex", "text"
-//             { "type": 260, "name": "GLYPHS", "hex": "00 01" } ]
+//             { "type": 260, "name": "GLYPHS", "hex": "00 01" } ],
+//   "version": { "file_version": "1.0.0.3", "product_version": "5.2.0.0",
+//                "file_type": 2, "file_subtype": 0,
+//                "string_tables": [ { "language": 1033, "codepage": 1200,
+//                                     "strings": { "ProductVersion": "5.2.0.0" } } ] }
 // }
 //
 // Every resource may name "language"; names ("name") are kept in upper case;
@@ -350,6 +354,46 @@ void data(Context& c, const json& list) {
   }
 }
 
+void version_number(const json& j, std::uint16_t (&out)[4], const std::string& what) {
+  if (!j.is_string()) throw CompileError(what + ": expected a text like \"1.2.3.4\"");
+  const std::string v = j.get<std::string>();
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t dot = v.find('.', at);
+    if ((dot == std::string::npos) != (i == 3)) throw CompileError(what + ": expected four numbers in \"" + v + "\"");
+    const std::uint32_t n = parse_number(v.substr(at, dot == std::string::npos ? std::string::npos : dot - at), what);
+    if (n > 0xFFFF) throw CompileError(what + ": " + std::to_string(n) + " out of range");
+    out[i] = static_cast<std::uint16_t>(n);
+    at = dot + 1;
+  }
+}
+
+void version(Context& c, const json& v) {
+  check_keys(v, {"file_version", "product_version", "file_type", "file_subtype", "string_tables"}, "version");
+  VersionInfo info;
+  version_number(v.at("file_version"), info.file_version, "version file_version");
+  version_number(v.at("product_version"), info.product_version, "version product_version");
+  if (v.contains("file_type")) info.file_type = static_cast<std::uint32_t>(integer(v["file_type"], "version file_type", 0, 0xFFFFFFFF));
+  if (v.contains("file_subtype"))
+    info.file_subtype = static_cast<std::uint32_t>(integer(v["file_subtype"], "version file_subtype", 0, 0xFFFFFFFF));
+  if (v.contains("string_tables")) {
+    if (!v["string_tables"].is_array()) throw CompileError("version string_tables: expected a list");
+    for (const auto& t : v["string_tables"]) {
+      check_keys(t, {"language", "codepage", "strings"}, "version string table");
+      VersionInfo::Table table;
+      table.language = static_cast<std::uint16_t>(integer(t.at("language"), "version language", 0, 0xFFFF));
+      if (t.contains("codepage")) table.codepage = static_cast<std::uint16_t>(integer(t["codepage"], "version codepage", 0, 0xFFFF));
+      if (!t.at("strings").is_object()) throw CompileError("version strings: expected an object of names and texts");
+      for (const auto& [name, value] : t["strings"].items())
+        table.values.emplace_back(vplat::from_utf8(name), text(value, "version string " + name));
+      info.tables.push_back(std::move(table));
+    }
+  }
+  rsrc::ResourceKey name;
+  name.id = 1;
+  add(c, rsrc::ResourceType::kVersion, name, c.language, encode_version(info));
+}
+
 void strings(const json& table, std::uint16_t language,
              std::map<std::uint16_t, std::map<std::uint16_t, std::u16string>>& out) {
   if (!table.is_object()) throw CompileError("strings: expected an object of ids and texts");
@@ -374,7 +418,8 @@ Compiled compile_source(std::string_view json_text, const std::filesystem::path&
   Context c;
   c.base = base_dir;
   try {
-    check_keys(root, {"language", "strings", "string_tables", "dialogs", "bitmaps", "icons", "data"}, "source");
+    check_keys(root, {"language", "strings", "string_tables", "dialogs", "bitmaps", "icons", "data", "version"},
+               "source");
     if (root.contains("language")) c.language = static_cast<std::uint16_t>(integer(root["language"], "language", 0, 0xFFFF));
     std::map<std::uint16_t, std::map<std::uint16_t, std::u16string>> string_sets;
     if (root.contains("strings")) strings(root["strings"], c.language, string_sets);
@@ -391,6 +436,7 @@ Compiled compile_source(std::string_view json_text, const std::filesystem::path&
     if (root.contains("bitmaps")) bitmaps(c, root["bitmaps"]);
     if (root.contains("icons")) icons(c, root["icons"]);
     if (root.contains("data")) data(c, root["data"]);
+    if (root.contains("version")) version(c, root["version"]);
   } catch (const json::exception& e) {
     throw CompileError(std::string("source: ") + e.what());
   }

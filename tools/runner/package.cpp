@@ -9,6 +9,7 @@
 
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
+#include "vplat/driver_ui.h"
 #include "vplat/windows.h"
 
 namespace runner {
@@ -55,6 +56,25 @@ std::optional<std::string> text_of(const SettingValue& v) {
 constexpr std::size_t kContextSize = 544;
 constexpr std::size_t kSettingsBlock = 5368;
 constexpr std::size_t kPrivateRecord = 4472;
+
+// The default DEVMODE of the driver's user-interface DLL for the printer
+// (DrvConvertDevMode with CDM_DRIVER_DEFAULT), as the spooler asks the driver
+// for it; empty when the DLL has no such entry or it fails.
+std::vector<std::uint8_t> driver_default_devmode(const Package& p, std::u16string& printer) {
+  if (p.ui.empty()) return {};
+  HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
+  auto convert = ui ? reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode")) : nullptr;
+  std::vector<std::uint8_t> out;
+  LONG size = 0;
+  if (convert && !convert(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) &&
+      size >= static_cast<LONG>(sizeof(DEVMODEW))) {
+    out.assign(static_cast<std::size_t>(size), 0);
+    if (!convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_DRIVER_DEFAULT))
+      out.clear();
+  }
+  if (ui) FreeLibrary(ui);
+  return out;
+}
 
 }  // namespace
 
@@ -175,6 +195,30 @@ bool install_package(const Package& p, std::string& error) {
     error = "cannot add the printer " + p.printer + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  // The driver's own default DEVMODE, when its user-interface DLL makes one,
+  // with the public fields above: the printer is added again with it, so that
+  // the driver's settings have their place in the printer's DEVMODE.
+  std::vector<std::uint8_t> full = driver_default_devmode(p, printer);
+  if (full.empty()) {
+    ClosePrinter(h);
+    return true;
+  }
+  auto* d = reinterpret_cast<DEVMODEW*>(full.data());
+  d->dmFields |= dm.dmFields;
+  d->dmOrientation = dm.dmOrientation;
+  d->dmPaperSize = dm.dmPaperSize;
+  d->dmCopies = dm.dmCopies;
+  d->dmDuplex = dm.dmDuplex;
+  d->dmColor = dm.dmColor;
+  const bool deleted = DeletePrinter(h);
+  ClosePrinter(h);
+  pi.pDevMode = d;
+  h = deleted ? AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)) : nullptr;
+  if (!h) {
+    error = "cannot add the printer " + p.printer + " with the driver's DEVMODE (error " +
+            std::to_string(GetLastError()) + ")";
+    return false;
+  }
   ClosePrinter(h);
   return true;
 }
@@ -266,6 +310,9 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
   if (dm.size() > kSettingsBlock) return bad(rest.begin()->first, "the printer's DEVMODE is too large");
   HMODULE dll = LoadLibraryW(in_driver_dir(p.data_access).c_str());
   auto set = dll ? reinterpret_cast<int (*)(void*, int, int)>(GetProcAddress(dll, "DMA_SetValue")) : nullptr;
+  auto set_text = dll ? reinterpret_cast<int (*)(void*, WORD, const CHAR*, DWORD)>(
+                            GetProcAddress(dll, "DMA_SetStringData"))
+                      : nullptr;
   if (!set) {
     if (dll) FreeLibrary(dll);
     return bad(rest.begin()->first, "the data-access DLL " + p.data_access + " cannot be used");
@@ -278,16 +325,22 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
   std::memcpy(context.data() + 536, &record_ptr, sizeof record_ptr);
   for (const auto& [name, value] : rest) {
     const auto v = number_of(value);
-    if (!v) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (!v && !(text && set_text)) {
       FreeLibrary(dll);
-      return bad(name, "must be a whole number or true/false");
+      return bad(name, set_text ? "must be a whole number, true/false or a text" : "must be a whole number or true/false");
     }
     const std::vector<std::uint8_t> tail_before(block.begin() + static_cast<long>(dm.size()), block.end());
     const std::vector<std::uint8_t> record_before = record;
-    const int r = set(context.data(), static_cast<int>(p.settings.at(name)), static_cast<int>(*v));
+    const int id = static_cast<int>(p.settings.at(name));
+    // A text goes in the ANSI code page, with its terminator.
+    const std::string ansi = text ? vplat::utf16_to_ansi(u16(*text)) : std::string();
+    const int r = text ? set_text(context.data(), static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1))
+                       : set(context.data(), id, static_cast<int>(*v));
     if (r != 1) {
       FreeLibrary(dll);
-      return bad(name, "the driver refused the value " + std::to_string(*v) + " (answer " + std::to_string(r) + ")");
+      const std::string shown = text ? "\"" + *text + "\"" : std::to_string(*v);
+      return bad(name, "the driver refused the value " + shown + " (answer " + std::to_string(r) + ")");
     }
     // Only the DEVMODE travels with the job: a setting kept elsewhere would be lost.
     if (record != record_before ||

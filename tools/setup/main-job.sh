@@ -20,5 +20,14 @@ mkdir -p "$out_dir"
 # driver until then.
 package=build/default/packages/pcl.json
 [ -f "$package" ] || package=build/default/packages/recorder.json
+# Through the PCL XL driver the job carries page-end overlays: the driver
+# settings of testdata/documents/sample-overlays.txt.
+overlays=()
+if [ "$package" = build/default/packages/pcl.json ]; then
+  while IFS= read -r setting; do
+    case "$setting" in '' | '#'*) continue ;; esac
+    overlays+=(--set "$setting")
+  done < testdata/documents/sample-overlays.txt
+fi
 build/default/tools/runner/vorl-print --package "$package" --machine "$out_dir/machine" \
-  --output "$out_dir/sample.prn" testdata/documents/sample.json
+  --output "$out_dir/sample.prn" "${overlays[@]}" testdata/documents/sample.json

@@ -47,7 +47,7 @@ bool HasTag(const vbytes::ByteReader& r) {
 // The whole block the count names, when the bytes hold it.
 std::optional<std::size_t> ListBytes(const vbytes::ByteReader& r) {
   if (r.size() < kFaxListHeaderBytes) return std::nullopt;
-  const std::size_t need = kFaxListHeaderBytes + kFaxEntryBytes * FieldU16(r, kFaxCountOffset);
+  const std::size_t need = kFaxListHeaderBytes + kFaxListEntryBytes * FieldU16(r, kFaxCountOffset);
   if (need > r.size()) return std::nullopt;
   return need;
 }
@@ -197,9 +197,9 @@ int GetFaxDestination(const void* list, DWORD bytes, std::uint16_t index, FaxDes
   if (!list || !out || bytes < kFaxListHeaderBytes) return 0;
   const vbytes::ByteReader whole(list, bytes);
   if (index >= FieldU16(whole, kFaxCountOffset)) return 0;
-  const std::size_t at = kFaxListHeaderBytes + kFaxEntryBytes * index;
-  if (!vbytes::in_bounds(bytes, at, kFaxEntryBytes)) return 0;
-  const vbytes::ByteReader r(static_cast<const std::uint8_t*>(list) + at, kFaxEntryBytes);
+  const std::size_t at = kFaxListHeaderBytes + kFaxListEntryBytes * index;
+  if (!vbytes::in_bounds(bytes, at, kFaxListEntryBytes)) return 0;
+  const vbytes::ByteReader r(static_cast<const std::uint8_t*>(list) + at, kFaxListEntryBytes);
   FaxDestination& e = *out;
   e.kind = FieldU16(r, kFaxEntryKindOffset);
   e.number = FieldText(r, kFaxEntryNumberOffset, kFaxEntryNumberBytes);

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DWORD bytes = 0;
   void* list = LoadFaxDestinationList(nullptr, 0, static_cast<DWORD>(size), data, &count, &bytes);
   if (!list) return 0;
-  Check(bytes <= size && bytes == kFaxListHeaderBytes + kFaxEntryBytes * count);
+  Check(bytes <= size && bytes == kFaxListHeaderBytes + kFaxListEntryBytes * count);
   FaxListHeader header;
   Check(GetFaxListHeader(list, bytes, &header) == 1 && header.count == count);
   const FaxSenderInfo sender{u"9", 1, u"0", 0, 0};

@@ -142,7 +142,7 @@ void FuzzFaxList(Parts& in) {
   DWORD bytes = 0;
   void* list = LoadFaxDestinationList(Sample().printer, 0, 0, nullptr, &count, &bytes);
   if (!list) return;
-  FUZZ_CHECK(bytes <= stated && bytes == kFaxListHeaderBytes + kFaxEntryBytes * count);
+  FUZZ_CHECK(bytes <= stated && bytes == kFaxListHeaderBytes + kFaxListEntryBytes * count);
   FaxListHeader header;
   FUZZ_CHECK(GetFaxListHeader(list, bytes, &header) == 1 && header.count == count);
   for (std::uint16_t i = 0; i < count; ++i) {

@@ -1,12 +1,13 @@
-// The colour of brushes as the printer takes it: through the job's colour
-// matching as graphics or text colours. The page's colour detection joins
-// here when it is built.
+// The colour of brushes as the printer takes it. The page's colour
+// detection sees every colour first, as the application gave it; then the
+// job's colour matching makes it a graphics or text colour.
 #include <utility>
 #include <vector>
 
 #include "brush.h"
 #include "image_job.h"
 #include "job.h"
+#include "page_color.h"
 #include "pdev.h"
 
 namespace vorlgfx {
@@ -32,6 +33,9 @@ void ToRedGreenBlue(std::span<std::uint8_t> pixels) {
 
 int ConvertBrushColor(PrinterPdev& pdev, std::span<std::uint8_t> pixels, bool text) {
   if (pixels.size() % 3 != 0) return kBrushColorFailed;
+  const std::size_t count = pixels.size() / 3;
+  if (DetectImageColor(pdev, pixels, static_cast<std::uint32_t>(count), 1, {}, 0, kPixelsDirect, 24) != 0)
+    return kBrushColorFailed;
   ImageJob* job = ImageJobOf(pdev);
   if (!job || !job->color) {
     // Before the job output opens there is no colour matching: the colours
@@ -39,7 +43,6 @@ int ConvertBrushColor(PrinterPdev& pdev, std::span<std::uint8_t> pixels, bool te
     ToRedGreenBlue(pixels);
     return kBrushColorRgb;
   }
-  const std::size_t count = pixels.size() / 3;
   std::uint32_t width = 0, rows = 0;
   if (count == 0 || !Shape(count, width, rows)) return kBrushColorFailed;
   std::vector<std::uint8_t> out(pixels.size());

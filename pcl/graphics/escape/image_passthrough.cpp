@@ -248,7 +248,10 @@ LONG EscapeImagePassthrough(PrinterPdev& pdev, std::span<const std::uint8_t> pay
   }
   e.transfer_received += p.length;
   if (e.transfer_received == e.transfer_total && CloseImage(pdev) != 0) return kVendorFailed;
+  // The colours of the application's image are not counted: the side's
+  // colour count cannot be known.
   if (!IsColorStateDecided(&pdev)) (void)MarkSideColor(&pdev);
+  (void)TurnOffPageColorTable(&pdev.job.color_table);
   return id;
 }
 

@@ -75,7 +75,7 @@ FaxCoverSettings CoverSettings(PrinterPdev& pdev) {
   FaxCoverSettings s;
   s.layout = Number(pdev, DDMID::FaxCoverLayout);
   s.pages = Text(pdev, DDMID::FaxCoverPages, 5);
-  s.broadcast = pdev.fax.recipient_count >= 2 ? Number(pdev, DDMID::FaxOneJobForAll) : 0;
+  s.broadcast = pdev.fax.recipient_count >= 2 ? Number(pdev, DDMID::FaxOneHeaderForAll) : 0;
   s.broadcast_name = Text(pdev, DDMID::FaxCoverBroadcastName, 29);
   s.recipient_title = Number(pdev, DDMID::FaxCoverRecipientTitle);
   s.company_title = Number(pdev, DDMID::FaxCoverCompanyTitle);
@@ -195,7 +195,7 @@ int WriteFaxCoverPage(PrinterPdev& pdev, const FaxRecipient& recipient) {
   }
   const PageState saved = pdev.page;
   j.flags |= kJobSideOpen;
-  int r = WriteBeginPageOf(pdev, kSideMonochrome, 0, size_code, cover.output);
+  int r = WriteSidePageStart(pdev, SidePageOfSize(kSideMonochrome, 0, size_code, cover.output));
   r |= WriteRoutingComment(pdev);
   j.flags |= kJobLogicalPageOpen;
   r |= WriteEventComment(pdev, "StartPage");

@@ -1,5 +1,5 @@
-// The fax job state, the destination list, the recorded document and the
-// spool jobs of the recipients.
+// The fax job state, the destination list and the spool jobs of the
+// recipients.
 #include "fax_job.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "job.h"
 #include "job_stream.h"
 #include "output_channel.h"
+#include "page_replay.h"
 #include "pclcommon/fax/fax_temp_files.h"
 #include "pclcommon/settings/applicability.h"
 #include "pdev.h"
@@ -20,14 +21,12 @@ namespace {
 
 using vorl::DDMID;
 
-// The record's writes are gathered into pieces of this size.
-constexpr std::size_t kRecordBuffer = 64 * 1024;
 // The entry's company text: at its byte 344, up to the end of the name field.
 constexpr std::size_t kEntryCompanyOffset = 344;
 constexpr std::size_t kEntryCompanyEnd = kFaxEntryRecipientOffset + kFaxEntryRecipientBytes;
 
 // The fax settings the running job keeps across a reset.
-constexpr DDMID kJobFaxSettings[] = {DDMID::FaxCoverSheet, DDMID::FaxCoverDocumentName, DDMID::FaxOneJobForAll,
+constexpr DDMID kJobFaxSettings[] = {DDMID::FaxCoverSheet, DDMID::FaxCoverDocumentName, DDMID::FaxOneHeaderForAll,
                                      DDMID::FaxDestinationCount, DDMID::FaxCoverOnly, DDMID::SnapshotFilePath,
                                      DDMID::ExportPath};
 
@@ -50,59 +49,6 @@ std::u16string ListText(const FaxJobState& f, std::size_t offset, std::size_t en
 
 }  // namespace
 
-// ---------------------------------------------------------------- the document record
-
-FaxDocumentRecord::~FaxDocumentRecord() {
-  if (file_ != INVALID_HANDLE_VALUE) CloseFileHandle(file_);
-  if (!path_.empty()) DeleteFileW(path_.c_str());
-}
-
-std::unique_ptr<FaxDocumentRecord> FaxDocumentRecord::Create() {
-  WCHAR path[MAX_PATH] = {};
-  if (!MakeTempFileName(path)) return nullptr;
-  std::unique_ptr<FaxDocumentRecord> r(new FaxDocumentRecord);
-  r->path_ = path;
-  r->file_ = OpenFileHandle(path, 0);
-  if (r->file_ == INVALID_HANDLE_VALUE) return nullptr;
-  r->buffer_.reserve(kRecordBuffer);
-  return r;
-}
-
-bool FaxDocumentRecord::Write(const std::uint8_t* data, std::size_t size) {
-  if (failed_) return false;
-  if (buffer_.size() + size > kRecordBuffer && Finish() != 0) return false;
-  if (size > kRecordBuffer) {
-    DWORD done = 0;
-    failed_ = !WriteFileHandle(file_, data, static_cast<DWORD>(size), &done);
-    return !failed_;
-  }
-  buffer_.insert(buffer_.end(), data, data + size);
-  return true;
-}
-
-int FaxDocumentRecord::Finish() {
-  if (!failed_ && !buffer_.empty()) {
-    DWORD done = 0;
-    failed_ = !WriteFileHandle(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()), &done);
-  }
-  buffer_.clear();
-  return failed_ ? -1 : 0;
-}
-
-int FaxDocumentRecord::CopyTo(XLWriter& writer) {
-  if (Finish() != 0 || SeekFileHandle(file_, 0) != 0) return -1;
-  std::vector<std::uint8_t> piece(kRecordBuffer);
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFileHandle(file_, piece.data(), static_cast<DWORD>(piece.size()), &n)) return -1;
-    if (n == 0) break;
-    if (XLPutRawBytes(writer, piece.data(), n) != 0) return -1;
-  }
-  // Later writes go on at the end.
-  LARGE_INTEGER zero{}, end{};
-  return SetFilePointerEx(file_, zero, &end, FILE_END) ? 0 : -1;
-}
-
 // ---------------------------------------------------------------- state and list
 
 int LoadFaxJobSettings(PrinterPdev& pdev) {
@@ -113,7 +59,7 @@ int LoadFaxJobSettings(PrinterPdev& pdev) {
                  : Applicable(pdev, DDMID::FaxCoverDocumentName) != 0 ? kCoverDocumentName
                                                                         : kCoverFile;
   f.recipient_count = static_cast<std::uint16_t>(Applicable(pdev, DDMID::FaxDestinationCount));
-  f.per_recipient_jobs = Applicable(pdev, DDMID::FaxOneJobForAll) == 0 && f.recipient_count >= 2 && f.cover_sheet &&
+  f.per_recipient_jobs = Applicable(pdev, DDMID::FaxOneHeaderForAll) == 0 && f.recipient_count >= 2 && f.cover_sheet &&
                          !f.cover_only;
   return 0;
 }
@@ -141,7 +87,7 @@ int GetRecipient(PrinterPdev& pdev, std::uint16_t index, FaxRecipient& out) {
   if (!f.list || !GetFaxListHeader(f.list.get(), f.list_bytes, &header) ||
       !GetFaxDestination(f.list.get(), f.list_bytes, index, &out.entry))
     return -1;
-  const std::size_t entry = kFaxListHeaderBytes + std::size_t{index} * kFaxEntryBytes;
+  const std::size_t entry = kFaxListHeaderBytes + std::size_t{index} * kFaxListEntryBytes;
   out.company = ListText(f, entry + kEntryCompanyOffset, entry + kEntryCompanyEnd);
   out.sender1 = header.sender_text1;
   out.sender2 = header.sender_text2;
@@ -173,15 +119,12 @@ int OpenFaxJobOutput(PrinterPdev& pdev) {
   FaxJobState& f = pdev.fax;
   JobState& j = pdev.job;
   if (f.per_recipient_jobs) {
-    // The cover pages print on the paper the job starts with; the document
-    // is written once and copied into every recipient's job.
+    // The cover pages print on the paper the job starts with; the document's
+    // sides are recorded and replayed into every recipient's job.
     f.paper = pdev.page.output;
-    f.paper_code = GetPaperRecordSizeCode(pdev.output_paper.record.get());
-    if (!pdev.output_paper.record) f.paper_code = -1;
+    f.paper_code = pdev.output_paper.record ? GetPaperRecordSizeCode(pdev.output_paper.record.get())
+                                            : kVariableSizeCode;
     pdev.options.replay_needed = 1;
-    f.record = FaxDocumentRecord::Create();
-    if (!f.record) return -1;
-    j.sink.divert = f.record.get();
     return 0;
   }
   int r = WriteJobHeader(pdev, 0);
@@ -207,11 +150,13 @@ int RunPerRecipientJobs(PrinterPdev& pdev) {
   JobState& j = pdev.job;
   OutputChannel* channel = pdev.channel;
   const HANDLE printer = pdev.options.handover.spooler_handle;
-  j.sink.divert = nullptr;
-  if (!f.record || !pdev.tracker || !channel) return -1;
-  int result = f.record->Finish();
+  if (!pdev.tracker || !channel || !IsChannelOpen(channel)) return -1;
+  // GDI's job takes the channel back once the others are done.
+  const HANDLE gdi_job = channel->sink;
+  const ChannelMode gdi_mode = channel->mode;
   // Every recipient's cover page writes its transform anew.
   const std::int32_t was_valid = SetTransformCacheValid(*pdev.tracker, 0);
+  int result = 0;
   FaxRecipient recipient;
   for (std::uint16_t i = 0; i < f.recipient_count; ++i) {
     int r = 0;
@@ -224,14 +169,16 @@ int RunPerRecipientJobs(PrinterPdev& pdev) {
     }
     if (r == 0) r = WriteJobHeader(pdev, i);
     if (r == 0 && f.cover_sheet) r = WriteFaxCoverPage(pdev, recipient);
-    if (r == 0) r = f.record->CopyTo(j.writer);
-    if (r == 0) r = WriteJobEnd(pdev);
+    if (r == 0) r = ReplayCopies(pdev);
+    if (r == 0) r = EndJob(pdev);
     // The first recipient's job is GDI's, which the job's end closes.
     if (i == 0) r |= FlushChannel(channel);
     else if (IsChannelOpen(channel)) r |= CloseChannelSecondJob(channel);
     result |= r;
   }
-  if (f.recipient_count > 1 && OpenChannelOnSpooler(channel, printer) != 0) result = -1;
+  channel->sink = gdi_job;
+  channel->mode = gdi_mode;
+  channel->fill = 0;
   SetTransformCacheValid(*pdev.tracker, was_valid);
   return result ? -1 : 0;
 }

@@ -6,47 +6,22 @@
 // spool job per recipient, each with its own header, cover page and copy of
 // the document. The destination list comes from private escape 0x5024.
 //
-// The document of a job split per recipient is written once, into a
-// temporary file of the driver's own, and copied into each recipient's job.
-// Fax numbers and the secret parts of the destinations are never traced.
+// The document of a job split per recipient is recorded into the page store
+// and replayed into each recipient's job. Fax numbers and the secret parts
+// of the destinations are never traced.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "fax_cover.h"
 #include "job_options.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/jobheader/pjl_header.h"
-#include "xl_writer.h"
 
 namespace vorlgfx {
 
 struct PrinterPdev;
-
-// The document of a job sent once per recipient: a temporary file of the
-// driver's own ("KVP", in the temporary directory) that the job's stream is
-// diverted into, closed and deleted with the job.
-class FaxDocumentRecord : public XLByteSink {
- public:
-  ~FaxDocumentRecord() override;
-  // A record on a new temporary file; null when none can be made.
-  static std::unique_ptr<FaxDocumentRecord> Create();
-  bool Write(const std::uint8_t* data, std::size_t size) override;
-  // Writes what is buffered: 0, or -1 when any write of the record failed.
-  int Finish();
-  // Hands the recorded bytes to `writer` in pieces: 0, or -1.
-  int CopyTo(XLWriter& writer);
-  const std::u16string& path() const { return path_; }
-
- private:
-  FaxDocumentRecord() = default;
-  std::u16string path_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  std::vector<std::uint8_t> buffer_;
-  bool failed_ = false;
-};
 
 struct FaxListFree {
   void operator()(void* block) const { FreeIfSet(block); }
@@ -69,7 +44,6 @@ struct FaxJobState {
   std::int16_t paper_code = 0;  // and its media size code
   std::unique_ptr<void, FaxListFree> list;  // the FaxSendList
   DWORD list_bytes = 0;
-  std::unique_ptr<FaxDocumentRecord> record;
 };
 
 // Fills the state from the settings (read as they apply).
@@ -78,8 +52,7 @@ int LoadFaxJobSettings(PrinterPdev& pdev);
 // list replaced by the one in the data; -1 when no list results. 0 for a
 // printer that is no fax device (it keeps no list).
 int SetFaxRecipients(PrinterPdev& pdev, DWORD length, const void* data);
-// Frees the list and the document record (deleting its file); the state
-// that came with the list goes with it.
+// Frees the list; the state that came with it goes with it.
 void FreeFaxList(PrinterPdev& pdev);
 // The destination `index` as its cover shows it: 0, or -1 when the list or
 // the entry cannot be read.
@@ -91,10 +64,11 @@ bool FaxHeaderDestinations(PrinterPdev& pdev, unsigned index, PjlFaxDestinations
 // recipient count for other fax jobs, 0 for a printer.
 std::uint16_t FaxHeaderSetCount(const PrinterPdev& pdev);
 
-// When the job output opens: for per-recipient jobs the cover paper and the
-// document record (nothing is written); else the job header and, with a
-// cover sheet, the cover page of recipient 0 (in cover-only mode the
-// document that follows goes nowhere). Not for a printer.
+// When the job output opens: for per-recipient jobs the cover paper, and
+// the document's sides recorded for their replay (nothing is written); else
+// the job header and, with a cover sheet, the cover page of recipient 0 (in
+// cover-only mode the document that follows goes nowhere). Not for a
+// printer.
 int OpenFaxJobOutput(PrinterPdev& pdev);
 // Only the cover page goes out: no logical page of the document starts.
 bool IsFaxCoverOnly(const PrinterPdev& pdev);
@@ -102,8 +76,9 @@ bool IsFaxCoverOnly(const PrinterPdev& pdev);
 bool HasFaxRecipientJobs(const PrinterPdev& pdev);
 // The job end of a job split per recipient: each recipient's spool job
 // (GDI's own for the first, new ones for the others) with its header, cover
-// page, the recorded document and the job end. 0, or -1 when any step of
-// any recipient failed. The channel is on GDI's spool job afterwards.
+// page, the replay of the recorded document and the job end. 0, or -1 when
+// any step of any recipient failed. The channel is on GDI's spool job
+// afterwards.
 int RunPerRecipientJobs(PrinterPdev& pdev);
 // One cover page for `recipient`: 0, or -1 (the caller fails the job).
 int WriteFaxCoverPage(PrinterPdev& pdev, const FaxRecipient& recipient);

@@ -14,7 +14,7 @@
 #include "job_sides.h"
 #include "job_stream.h"
 #include "output_channel.h"
-#include "page_store_seam.h"
+#include "page_replay.h"
 #include "pclcommon/base/module_setup.h"
 #include "pdev.h"
 #include "transform_tracker.h"
@@ -96,8 +96,13 @@ int OpenJobOutput(PrinterPdev& pdev) {
   int r = ReloadJob(pdev);
   if (r == 0) {
     std::memcpy(j.saved_settings, pdev.settings, sizeof j.saved_settings);
-    r = ResetPageGraphicsState(&pdev, 1);
+    // Copies the driver makes by replay are not the printer's to make again.
+    if (o.driver_copies &&
+        SettingsView::OfBlock(j.saved_settings, pdev.record).SetNumber(DDMID::Copies, 1) != SettingStatus::Ok)
+      r = -1;
+    if (r == 0) r = ResetPageGraphicsState(&pdev, 1);
   }
+  (void)InitPageColorTable(&j.color_table, false, 0, 0);
   // The job copy file takes the stream as it is written.
   if (r == 0 && o.job_copy_file && !o.handover.copy_file_warned) r = OpenJobCopyFile(pdev);
   if (r == 0 && pdev.fax_model) r = OpenFaxJobOutput(pdev);
@@ -140,7 +145,22 @@ int EndLogicalPage(PrinterPdev& pdev) {
   return r ? -1 : 0;
 }
 
-// The job end in the stream: comment, CloseDataSource, EndSession, trailer.
+// What was recorded, written out at the job's end: the copies and the
+// reverse order, or the booklet, or a fax's job for each recipient; booklet
+// sets and recipients' jobs that are jobs of their own end themselves.
+int ReplayRecordedJob(PrinterPdev& pdev) {
+  const JobOptions& o = pdev.options;
+  if (HasFaxRecipientJobs(pdev)) return RunPerRecipientJobs(pdev);
+  int r;
+  if (o.replay_needed) r = ReplayCopies(pdev);
+  else if (o.booklet) r = EmitBookletSheets(pdev);
+  else r = -1;
+  if (r == 0 && !o.booklet_separate_jobs) r = EndJob(pdev);
+  return r;
+}
+
+}  // namespace
+
 int EndJob(PrinterPdev& pdev) {
   XLWriter& w = pdev.job.writer;
   pdev.job.sink.divert = nullptr;
@@ -150,8 +170,6 @@ int EndJob(PrinterPdev& pdev) {
   r |= WriteTrailer(pdev);
   return r ? -1 : 0;
 }
-
-}  // namespace
 
 int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   if (!pdev) return -1;
@@ -237,8 +255,12 @@ int EnsurePageStarted(PrinterPdev* pdev) {
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
   if (EndPassthroughImage(pdev) != 0) return -1;
   if (j.watermark_pass) return 0;
-  if (j.flags & kJobLogicalPageOpen) return 0;
-  return StartLogicalPage(pdev);
+  if (!(j.flags & kJobLogicalPageOpen) && StartLogicalPage(pdev) != 0) return -1;
+  if (FlushDecidedColorPage(*pdev) != 0) {
+    AbortJob(pdev);
+    return -1;
+  }
+  return 0;
 }
 
 int SendLogicalPage(PrinterPdev* pdev) {
@@ -272,10 +294,23 @@ int FinishJob(PrinterPdev* pdev) {
   }
   if (r == 0 && IsBackSideNeeded(*pdev, kBackForJobEnd)) r |= SkipBackFace(*pdev, true);
   if (j.logical_pages > 0) {
-    const bool recipients = HasFaxRecipientJobs(*pdev);  // their jobs end themselves
-    if (r == 0 && o.end_sheet && !recipients)
-      r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
-    if (r == 0) r |= recipients ? RunPerRecipientJobs(*pdev) : EndJob(*pdev);
+    // The jobs of a fax sent once per recipient end themselves.
+    const bool recipients = HasFaxRecipientJobs(*pdev);
+    if (j.page_store_flags & kStoreRecording) {
+      if (r == 0 && ReplayRecordedJob(*pdev) != 0) {
+        r = -1;
+        if (!recipients) {
+          // A replay that broke off leaves its page unfinished: the trailer
+          // still takes the printer out of the stream's language.
+          j.writer.failed = false;
+          (void)WriteTrailer(*pdev);
+        }
+      }
+      r |= StopRecording(*pdev);
+    } else {
+      if (r == 0 && o.end_sheet) r |= ResetPageGraphicsState(pdev, 0) | WriteBlankPage(*pdev, o.end_sheet_tray);
+      if (r == 0) r |= EndJob(*pdev);
+    }
     if (pdev->fax_model) r |= DeleteFaxFile(*pdev);
     if (FlushChannel(pdev->channel) != 0 && r == 0) {
       // The end of the job was lost with the buffer: the trailer goes out once
@@ -313,6 +348,13 @@ int AbortJob(PrinterPdev* pdev) {
   if ((j.flags & kJobAborted) || !(j.flags & kJobStarted)) return -1;
   j.flags |= kJobAborted;
   j.failed = true;
+  // The recorded pages go with the job; what follows reaches the spooler.
+  // A side whose start is in the store never began on the printer, so it is
+  // not ended there.
+  const bool side_out = j.side_begun;
+  (void)StopRecording(*pdev);
+  const bool pushed = j.side_pushed_gs && side_out;
+  j.side_pushed_gs = false;
   // Whatever the channel still takes: the open page and the session are
   // closed and the PJL trailer sent, so the printer does not read the next
   // job as part of this one. The writer stops at its first failed write.
@@ -321,7 +363,8 @@ int AbortJob(PrinterPdev* pdev) {
     j.sink.divert = nullptr;
     (void)EndPassthroughImage(pdev);
     if (j.session_open) {
-      if (j.flags & kJobSideOpen) (void)XLEndPage(j.writer, 0);
+      if (pushed) (void)XLPopGS(j.writer);
+      if (side_out) (void)XLEndPage(j.writer, 0);
       (void)XLCloseDataSource(j.writer);
       (void)XLEndSession(j.writer);
     }
@@ -381,11 +424,11 @@ int SetFaxRecipientsFromEscape(PrinterPdev* pdev, DWORD length, const void* data
   return SetFaxRecipients(*pdev, length, data);
 }
 
-int WriteJobEnd(PrinterPdev& pdev) { return EndJob(pdev); }
-
 int SetPageTransform(PrinterPdev* pdev, const Transform2D* transform) {
   if (!pdev || !Has(pdev->job, kJobStarted | kJobOutputOpen | kJobSideOpen) || !pdev->tracker) return 0;
   const Transform2D t = transform ? *transform : Transform2D{};
+  // Posters and booklets place their pages at the replay.
+  if ((pdev->job.page_store_flags & kStoreTransformEntry) == kStoreTransformEntry) return RecordTransform(*pdev, t);
   // A failed write is the job's failure: the page would print misplaced.
   return UpdatePageTransform(*pdev->tracker, t);
 }

@@ -38,6 +38,9 @@ int SendLogicalPage(PrinterPdev* pdev);
 // -1 when any step of the job failed, so the document is not reported as
 // printed.
 int FinishJob(PrinterPdev* pdev);
+// The job's end in the stream: the "EndJob" comment, CloseDataSource,
+// EndSession and the PJL trailer.
+int EndJob(PrinterPdev& pdev);
 // After FinishJob: the channel and the job objects freed, the flags clear.
 int CloseJobOutput(PrinterPdev* pdev);
 // Ends a failed job: the session and the PJL trailer still go out (as far as
@@ -58,9 +61,6 @@ int GetSecondPassValue(const PrinterPdev* pdev);
 // settings reloaded and the destination list replaced (-1 when the data
 // holds no list); 0 for a printer, which keeps no destination list.
 int SetFaxRecipientsFromEscape(PrinterPdev* pdev, DWORD length, const void* data);
-// The job end in the stream: the "EndJob" comment, CloseDataSource,
-// EndSession and the PJL trailer.
-int WriteJobEnd(PrinterPdev& pdev);
 // The page transform of the open side (null: the identity): written when it
 // differs from the one the printer has. 0 while no side is open.
 int SetPageTransform(PrinterPdev* pdev, const Transform2D* transform);

@@ -108,6 +108,8 @@ int LoadLayoutKind(JobOptions& o, const JobSettings& s, const ModelFeatureBits& 
     o.booklet_mode = mode;
     if (mode == 1) o.booklet_set_size = static_cast<std::int16_t>(s.Stored(DDMID::BookletSetSize));
     if (mode == 2) o.booklet_set_size = static_cast<std::int16_t>(s.Stored(DDMID::FoldSheets));
+    // Sub-booklets are counted in sets of this many sheets: none is no size.
+    if (mode != 0 && o.booklet_set_size < 1) return -1;
   }
   o.booklet_separate_jobs =
       Feature(f, kFeatureBookletJobs) && o.booklet_mode == 1 && s.Stored(DDMID::BookletSubsetJobs) == 1;

@@ -3,7 +3,8 @@
 
 #include "job.h"
 #include "job_stream.h"
-#include "page_store_seam.h"
+#include "page_marks.h"
+#include "page_replay.h"
 #include "pclcommon/model/model_query.h"
 #include "pdev.h"
 #include "xl_ops.h"
@@ -113,6 +114,7 @@ int StartSheetSide(PrinterPdev& pdev) {
   if (ResetPageGraphicsState(&pdev, 0) != 0) return -1;
   if (j.nup_slot != 0 || ChangeTray(pdev) != 0) return -1;
   const std::uint32_t kind = SideRecordKind(o);
+  (void)InitPageColorTable(&j.color_table, false, 0, 0);
   const int recorded = kind ? OpenStoredSide(pdev, kind) : 0;
   if (recorded < 0) return -1;
   // A side that goes straight out cannot wait for its colour to be known.
@@ -126,9 +128,16 @@ int StartSheetSide(PrinterPdev& pdev) {
 
 int EndSheetSide(PrinterPdev& pdev) {
   JobState& j = pdev.job;
+  const JobOptions& o = pdev.options;
   if (j.flags & kJobLogicalPageOpen) return -1;
-  int r = WritePageEnd(pdev);
+  int r = 0;
+  if (o.poster && o.poster_cut_lines) r |= WritePosterCutMarks(pdev);
+  if (GetPdevSetting32(pdev, DDMID::NupPageBorders) != 0)
+    r |= WriteNupBorders(pdev, j.nup_slot - (j.second_pass_page && j.nup_slot > 0 ? 1u : 0u));
+  r |= WritePageEnd(pdev);
+  if ((j.page_store_flags & kStoreSideEndMarker) == kStoreSideEndMarker) r |= RecordSideEnd(pdev);
   r |= WriteEventComment(pdev, "EndPage of Physical");
+  if (r == 0) r |= EndRecordedSide(pdev);
   AdvanceSide(pdev);
   j.flags &= ~kJobSideOpen;
   return r ? -1 : 0;
@@ -144,8 +153,13 @@ int WriteBlankPage(PrinterPdev& pdev, std::int16_t tray) {
   int r = WriteBeginPage(pdev, code, tray, pdev.page.output);
   const Transform2D identity;
   r |= SetPageTransform(&pdev, &identity);
-  if (comment) r |= XLVendorCommentCC(j.writer) | XLEndPage(j.writer, 0);
-  else r |= WritePageEnd(pdev);
+  if (comment) {
+    r |= XLVendorCommentCC(j.writer) | XLEndPage(j.writer, 0);
+    j.side_begun = false;
+  } else {
+    r |= WritePageEnd(pdev);
+  }
+  if ((j.page_store_flags & kStoreSideEndMarker) == kStoreSideEndMarker) r |= RecordSideEnd(pdev);
   j.flags = (j.flags & ~kJobSideOpen) | side_bit;
   return r ? -1 : 0;
 }
@@ -174,10 +188,11 @@ int IsBackSideNeeded(PrinterPdev& pdev, int type) {
 int SkipBackFace(PrinterPdev& pdev, bool blank_wanted) {
   if (pdev.job.side_in_sheet == 0) return 0;
   const JobOptions& o = pdev.options;
-  if (o.replay_needed && OpenStoredSide(pdev, kStoredReplay) < 0) return -1;
+  if (o.replay_needed && OpenStoredPage(pdev, kStoredReplay) != 0) return -1;
   int r = 0;
   if (o.reverse_order || blank_wanted) r |= WriteBlankPage(pdev, pdev.page.layout.tray);
   r |= WriteEventComment(pdev, "skip backface of duplex");
+  if (o.replay_needed) r |= EndStoredPage(pdev);
   AdvanceSide(pdev);
   return r ? -1 : 0;
 }

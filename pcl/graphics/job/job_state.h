@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "page_color.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 #include "xl_writer.h"
@@ -52,6 +53,8 @@ struct JobState {
   std::uint32_t flags;
   std::uint32_t page_store_flags;
   std::int32_t color_state;  // 0 unknown, 1 monochrome, 2 colour
+  PageColorTable color_table;  // the colours of the current side
+  std::int32_t color_class;    // the class of the colour tested last
   std::uint16_t sheets_done;
   std::uint16_t sides_done;  // also the index of the next stored page
   std::uint16_t logical_pages;
@@ -73,6 +76,8 @@ struct JobState {
   DWORD start_tick;
   bool failed;        // a step of the job failed: its end reports it
   bool session_open;  // BeginSession is out
+  bool side_pushed_gs;  // the side's recorded start pushed the graphics state
+  bool side_begun;      // the open side's BeginPage went to the printer, not into the store
   std::int16_t pattern_id;  // the id of the raster pattern defined last
   // The settings as they were when the output opened: the job header reads them.
   std::uint8_t saved_settings[vorl::kSettingsBlockSize];

@@ -11,6 +11,7 @@
 #include "escape_store.h"
 #include "fax_job.h"
 #include "output_channel.h"
+#include "page_replay.h"
 #include "pclcommon/jobheader/job_identity.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
@@ -65,7 +66,7 @@ std::u16string PortName(HANDLE printer) {
 }
 
 // The header built here, from the settings saved when the output opened.
-int BuildAndWritePjlHeader(PrinterPdev& pdev, unsigned index) {
+int BuildAndWritePjlHeader(PrinterPdev& pdev, unsigned index, std::int16_t booklet_sides) {
   JobState& j = pdev.job;
   const int capacity = GetPjlHeaderMaxSize(pdev.model, pdev.base);
   if (capacity <= 0) return -1;
@@ -74,6 +75,7 @@ int BuildAndWritePjlHeader(PrinterPdev& pdev, unsigned index) {
   info.document_name = pdev.options.handover.document_name;
   info.use_job_attribute_library = 1;
   info.printer = pdev.options.handover.spooler_handle;
+  info.booklet_tray_number = booklet_sides;
   PjlFaxDestinations destinations;
   if (FaxHeaderDestinations(pdev, index, destinations)) info.destinations = &destinations;
   WCHAR user[kPjlUserNameChars + 1] = {};
@@ -102,10 +104,18 @@ int BuildAndWritePjlHeader(PrinterPdev& pdev, unsigned index) {
   return Put(pdev, header.data(), static_cast<std::size_t>(n));
 }
 
-int WritePjlHeader(PrinterPdev& pdev, unsigned index) {
+int WritePjlHeader(PrinterPdev& pdev, unsigned index, std::int16_t booklet_sides) {
   std::span<const std::uint8_t> entry;
-  if (HeaderTableEntry(pdev.escapes, index, entry)) return Put(pdev, entry.data(), entry.size());
-  return BuildAndWritePjlHeader(pdev, index);
+  if (!HeaderTableEntry(pdev.escapes, index, entry)) return BuildAndWritePjlHeader(pdev, index, booklet_sides);
+  if (booklet_sides <= 0) return Put(pdev, entry.data(), entry.size());
+  // A booklet set of its own carries its side count in the header's place
+  // for it.
+  std::vector<std::uint8_t> header(entry.begin(), entry.end());
+  if (PatchBookletSetAttribute(pdev.model, pdev.base, static_cast<std::uint16_t>(booklet_sides),
+                               HeaderTablePlaceholder(pdev.escapes, index), reinterpret_cast<char*>(header.data()),
+                               header.size()) != 1)
+    return -1;
+  return Put(pdev, header.data(), header.size());
 }
 
 int WriteStreamHeaderLine(PrinterPdev& pdev) {
@@ -136,9 +146,9 @@ int WriteJobStamp(PrinterPdev& pdev) {
   return Comment(pdev, time, name, "", "");
 }
 
-// The one-byte media source code of a tray; left out when the model has no
-// record for it.
-std::uint16_t MediaSource(PrinterPdev& pdev, std::int16_t tray) {
+}  // namespace
+
+std::uint16_t TrayMediaSource(PrinterPdev& pdev, std::int16_t tray) {
   ModelRecordPtr r;
   if (FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray), 0,
                       r) != kPclOk ||
@@ -148,11 +158,9 @@ std::uint16_t MediaSource(PrinterPdev& pdev, std::int16_t tray) {
   return t->code ? static_cast<std::uint16_t>(t->code & 0xFF) : kXLOmit;
 }
 
-}  // namespace
-
-int WriteJobHeader(PrinterPdev& pdev, unsigned index) {
+int WriteJobHeader(PrinterPdev& pdev, unsigned index, std::int16_t booklet_sides) {
   JobState& j = pdev.job;
-  if (WritePjlHeader(pdev, index) || WriteStreamHeaderLine(pdev)) return -1;
+  if (WritePjlHeader(pdev, index, booklet_sides) || WriteStreamHeaderLine(pdev)) return -1;
   const std::uint16_t ux = GetPdevSetting16(pdev, DDMID::PrintQuality);
   const std::uint16_t uy = GetPdevSetting16(pdev, DDMID::YResolution);
   const std::uint8_t error_report = GetPdevSetting32(pdev, DDMID::ErrorReportOn) ? 3 : 0;
@@ -162,41 +170,67 @@ int WriteJobHeader(PrinterPdev& pdev, unsigned index) {
   return WriteJobStamp(pdev);
 }
 
-int WriteBeginPage(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper) {
-  pdev.job.tray_value = tray;
-  const std::int16_t code =
-      pdev.output_paper.record ? GetPaperRecordSizeCode(pdev.output_paper.record.get()) : kVariableSizeCode;
-  return WriteBeginPageOf(pdev, color_code, MediaSource(pdev, tray), code, paper);
+SidePageStart SidePageOfSize(unsigned color_code, std::uint16_t media_source, std::int16_t size_code,
+                             const PageRecord& paper) {
+  SidePageStart s;
+  s.color_code = color_code;
+  s.media_source = media_source;
+  // A paper of variable size goes out as a custom size in millimetres.
+  if (size_code == kVariableSizeCode || size_code == kCustomMediaCode) {
+    s.media_size = kXLOmit;
+    s.custom_width_mm = static_cast<float>(paper.width) / 10.0f;
+    s.custom_height_mm = static_cast<float>(paper.height) / 10.0f;
+  } else {
+    s.media_size = static_cast<std::uint16_t>(size_code & 0xFF);
+  }
+  return s;
 }
 
-int WriteBeginPageOf(PrinterPdev& pdev, unsigned color_code, std::uint16_t media_source, std::int16_t size_code,
-                     const PageRecord& paper) {
+SidePageStart SidePageValues(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper) {
+  // The media size code of the output paper's model record.
+  const std::int16_t code =
+      pdev.output_paper.record ? GetPaperRecordSizeCode(pdev.output_paper.record.get()) : kVariableSizeCode;
+  return SidePageOfSize(color_code, TrayMediaSource(pdev, tray), code, paper);
+}
+
+int WriteSidePageStart(PrinterPdev& pdev, const SidePageStart& s) {
   JobState& j = pdev.job;
-  const unsigned comment = color_code & 0xF;
+  const unsigned comment = s.color_code & 0xF;
   if (comment == kSideMonochrome || comment == kSideColor) {
     if (XLVendorCommentPC(j.writer, comment == kSideMonochrome ? 1 : 3)) return -1;
   }
+  j.side_begun = j.sink.channel && j.sink.channel->mode != ChannelMode::PageStore;
   XLPageSetup page;
   page.orientation = 0;
-  page.media_source = media_source;
-  // A paper of variable size goes out as a custom size in millimetres.
-  if (size_code == kVariableSizeCode || size_code == kCustomMediaCode) {
-    page.media_size = kXLOmit;
-    page.custom_width = static_cast<float>(paper.width) / 10.0f;
-    page.custom_height = static_cast<float>(paper.height) / 10.0f;
+  page.media_source = s.media_source;
+  page.media_size = s.media_size;
+  if (s.media_size == kXLOmit) {
+    page.custom_width = s.custom_width_mm;
+    page.custom_height = s.custom_height_mm;
     page.custom_units = 1;
-  } else {
-    page.media_size = static_cast<std::uint16_t>(size_code & 0xFF);
   }
   return XLBeginPage(j.writer, page);
+}
+
+int WriteBeginPage(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper) {
+  const SidePageStart s = SidePageValues(pdev, color_code, tray, paper);
+  pdev.job.tray_value = tray;
+  // A recorded side keeps its page start as an entry, which the replay turns
+  // into BeginPage once its colour is known.
+  if ((pdev.job.page_store_flags & kStorePageStartEntry) == kStorePageStartEntry)
+    return RecordPageStart(pdev, s, paper);
+  return WriteSidePageStart(pdev, s);
 }
 
 int WritePageEnd(PrinterPdev& pdev) {
   XLWriter& w = pdev.job.writer;
   // A side whose start was recorded pushed the graphics state after it; its
-  // end pops it, whatever kind of stored page it is.
-  const bool pushed = (pdev.job.page_store_flags & kStorePageStartEntry) == kStorePageStartEntry;
+  // end pops it, whatever became of its recording.
+  const bool pushed = pdev.job.side_pushed_gs;
+  pdev.job.side_pushed_gs = false;
+  pdev.job.side_begun = false;
   if (pushed && XLPopGS(w)) return -1;
+  if ((pdev.job.page_store_flags & kStorePageEndEntry) == kStorePageEndEntry) return RecordPageEnd(pdev);
   return XLEndPage(w, 0);
 }
 

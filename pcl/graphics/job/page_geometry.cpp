@@ -10,20 +10,7 @@
 namespace vorlgfx {
 namespace {
 
-// A page length in tenths of a millimetre as device pixels of one axis.
-float Device(std::int32_t tenths, std::uint16_t resolution) {
-  return resolution ? static_cast<float>(tenths) * static_cast<float>(resolution) / 254.0f
-                    : static_cast<float>(tenths);
-}
-
-constexpr Transform2D kHalfTurnBase{-1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f};
-
-Transform2D HalfTurnWithin(float w, float h) {
-  Transform2D t = kHalfTurnBase;
-  t.e = w;
-  t.f = h;
-  return t;
-}
+float Device(std::int32_t tenths, std::uint16_t resolution) { return DeviceLength(tenths, resolution); }
 
 // The binding shift moves the printable area away from the bound edge.
 void ShiftArea(LayoutGeometry& g, unsigned side) {
@@ -119,6 +106,22 @@ Transform2D Translation(float x, float y) { return {1.0f, 0.0f, 0.0f, 1.0f, x, y
 
 Transform2D FlipY(float height) { return {1.0f, 0.0f, 0.0f, -1.0f, 0.0f, height}; }
 
+Transform2D HalfTurnWithin(float w, float h) { return {-1.0f, 0.0f, 0.0f, -1.0f, w, h}; }
+
+float DeviceLength(std::int32_t tenths, std::uint16_t resolution) {
+  return resolution ? static_cast<float>(tenths) * static_cast<float>(resolution) / 254.0f
+                    : static_cast<float>(tenths);
+}
+
+DeviceArea DeviceAreaOf(const PageRecord& r, std::uint16_t rx, std::uint16_t ry) {
+  return {DeviceLength(r.width, rx),
+          DeviceLength(r.height, ry),
+          DeviceLength(r.offset_x, rx),
+          DeviceLength(r.offset_y, ry),
+          DeviceLength(r.offset_x + r.printable_width, rx),
+          DeviceLength(r.offset_y + r.printable_height, ry)};
+}
+
 LayoutGeometry BuildLayoutGeometry(const PageState& p) {
   LayoutGeometry g{};
   const PageLayout& l = p.layout;
@@ -136,13 +139,13 @@ LayoutGeometry BuildLayoutGeometry(const PageState& p) {
   g.page_top = Device(oy, ry);
   g.page_right = Device(ox + pw, rx);
   g.page_bottom = Device(oy + ph, ry);
-  const PageRecord& out = p.output;
-  g.sheet_width = Device(out.width, rx);
-  g.sheet_height = Device(out.height, ry);
-  g.area_left = Device(out.offset_x, rx);
-  g.area_top = Device(out.offset_y, ry);
-  g.area_right = Device(out.offset_x + out.printable_width, rx);
-  g.area_bottom = Device(out.offset_y + out.printable_height, ry);
+  const DeviceArea out = DeviceAreaOf(p.output, rx, ry);
+  g.sheet_width = out.width;
+  g.sheet_height = out.height;
+  g.area_left = out.left;
+  g.area_top = out.top;
+  g.area_right = out.right;
+  g.area_bottom = out.bottom;
   g.half_turn = l.half_turn;
   g.scaling_on = l.scaling_on;
   g.scale_percent = l.scale_percent;
@@ -170,7 +173,7 @@ LayoutGeometry BuildLayoutGeometry(const PageState& p) {
   return g;
 }
 
-Transform2D PlaceCell(const LayoutGeometry& geometry, unsigned cell, unsigned side) {
+Transform2D PlaceCell(const LayoutGeometry& geometry, unsigned cell, unsigned side, CellRect* rect) {
   LayoutGeometry g = geometry;
   const float m = g.page_landscape ? g.margin_bottom : g.margin_left;
   const float n = g.page_landscape ? g.margin_left : g.margin_top;
@@ -202,6 +205,8 @@ Transform2D PlaceCell(const LayoutGeometry& geometry, unsigned cell, unsigned si
   const float left = g.area_left + static_cast<float>(k) * cell_width;
   const float top = g.area_top + static_cast<float>(r) * cell_height;
   const float bottom = top + cell_height;
+  // The rectangle goes out with y from the sheet's top.
+  if (rect) *rect = CellRect{left, g.sheet_height - bottom, left + cell_width, g.sheet_height - top};
 
   const float p_len = std::fabs(g.page_landscape ? g.page_bottom - g.page_top : g.page_right - g.page_left);
   const float q_len = std::fabs(g.page_landscape ? g.page_right - g.page_left : g.page_bottom - g.page_top);
@@ -235,6 +240,16 @@ int NupCellTransform(Transform2D* out, const PageState& page, unsigned slot, uns
   Transform2D t = Then(Translation(g.page_left, g.page_top), FlipY(g.page_height));
   t = Then(Then(t, cell), FlipY(g.sheet_height));
   *out = t;
+  return 0;
+}
+
+int NupCellRectangle(const PageState& page, unsigned slot, unsigned side, RECTL* out) {
+  const LayoutGeometry g = BuildLayoutGeometry(page);
+  if (!out || side > 1 || slot >= 32 || slot >= static_cast<unsigned>(g.columns) * g.rows) return -1;
+  CellRect r{};
+  (void)PlaceCell(g, slot + 1, side + 1, &r);
+  *out = RECTL{static_cast<LONG>(r.left), static_cast<LONG>(r.top), static_cast<LONG>(r.right),
+               static_cast<LONG>(r.bottom)};
   return 0;
 }
 

@@ -10,9 +10,6 @@
 namespace vorlgfx {
 namespace {
 
-// The warning word of the directory prompt's title bar.
-constexpr const WCHAR* kWarningCaption = u"\u8B66\u544A";
-
 bool IsValid(HANDLE h) { return h && h != INVALID_HANDLE_VALUE; }
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/' || c == u'\u00A5'; }

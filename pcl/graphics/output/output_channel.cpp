@@ -6,6 +6,7 @@
 #include <new>
 
 #include "files.h"
+#include "page_store.h"
 #include "resource_texts.h"
 
 namespace vorlgfx {
@@ -63,7 +64,8 @@ int WriteSpooler(OutputChannel& c, const std::uint8_t* bytes, std::size_t length
 
 // Bytes straight to the sinks of the current mode.
 int WriteToSinks(OutputChannel& c, const std::uint8_t* bytes, std::size_t length) {
-  if (c.mode == ChannelMode::PageStore) return -1;  // no page store is bound to this channel
+  if (c.mode == ChannelMode::PageStore)
+    return WriteStoreBytes(&c, bytes, length) == static_cast<std::int64_t>(length) ? 0 : -1;
   int result = 0;
   if (ToSpooler(c.mode)) result |= WriteSpooler(c, bytes, length);
   if (ToFile(c.mode)) result |= WriteFileWithPrompt(c, bytes, length);
@@ -94,12 +96,15 @@ OutputChannel* CreateChannel(HMODULE resources) {
 
 void DestroyChannel(OutputChannel* channel) {
   if (!channel) return;
+  if (channel->store) (void)EndStoredPages(channel);
   CloseFile(*channel);
   GlobalFree(channel);
 }
 
 int OpenChannelOnSpooler(OutputChannel* c, HANDLE printer) {
   if (!c) return -1;
+  // What jobs that ended abnormally left in the page store goes first.
+  (void)SweepTempFiles();
   c->sink = UseSpoolerJob(printer);
   c->fill = 0;
   if (!IsSpoolerHandleSet(c->sink)) {

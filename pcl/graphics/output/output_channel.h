@@ -18,12 +18,14 @@
 
 namespace vorlgfx {
 
+struct PageStore;
+
 inline constexpr std::size_t kChannelBufferBytes = 2048;
 
 enum class ChannelMode : std::uint16_t {
   Closed = 0,
   Spooler = 1,
-  PageStore = 2,  // taken by the page store; no sink of its own yet
+  PageStore = 2,  // into the page store, while a page is recorded
   File = 3,
   SpoolerAndFile = 4,
 };
@@ -37,15 +39,18 @@ struct OutputChannel {
   UINT message_id;    // text of the file write-failure prompt (0: none yet)
   std::uint32_t fill;
   std::uint8_t buffer[kChannelBufferBytes];
+  PageStore* store;  // the job's recorded pages, while it records
 };
 
 // A new channel in mode 0 without a file; null when no memory is left.
 OutputChannel* CreateChannel(HMODULE resources);
-// Closes a file still open and frees the channel.
+// Closes a file still open, deletes the page store with its file and frees
+// the channel.
 void DestroyChannel(OutputChannel* channel);
 
 // The sink becomes the job GDI opened for this DC: mode 1, buffer empty. A
-// null handle leaves mode 0 and fails (-1).
+// null handle leaves mode 0 and fails (-1). The temporary files of jobs that
+// ended abnormally are swept first.
 int OpenChannelOnSpooler(OutputChannel* channel, HANDLE printer);
 // The sink becomes a new spool job on the same printer (OpenSecondPrintJob).
 int OpenChannelOnSecondJob(OutputChannel* channel, HANDLE printer, const WCHAR* document);

@@ -10,7 +10,12 @@ namespace vorlgfx {
 // String resources of the resource file.
 inline constexpr UINT kDirectoryPromptStringId = 2;
 inline constexpr UINT kCopyFileWriteFailedStringId = 4;
+inline constexpr UINT kTempFileWriteFailedStringId = 5;
 inline constexpr UINT kWriteFailedCaptionStringId = 6;
+
+// The warning word of the prompts' title bars when the resource file has
+// no caption.
+inline constexpr const WCHAR* kWarningCaption = u"\u8B66\u544A";
 
 // String `id` of `module`; empty when the module or the string is missing.
 inline std::u16string LoadResourceText(HMODULE module, UINT id) {

@@ -17,6 +17,7 @@
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/base/module_setup.h"
 #include "output_channel.h"
+#include "temp_file.h"
 #include "pdev.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/settings/settings_view.h"
@@ -31,7 +32,6 @@ constexpr DWORD kPdevHeapInitial = 8192;
 constexpr FLONG kDeviceSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
                                       HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
 static_assert(kDeviceSurfaceHooks == 0x24EB);
-constexpr std::uint8_t kRegistryPathItem = 30;
 
 // Serialises opening model databases across the PDEVs of the process.
 std::mutex& ModelDataLock() {
@@ -94,7 +94,12 @@ bool LoadModel(PrinterPdev& pdev) {
   const auto* d2 = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
   if (!d2->pDataFile) return false;
   std::lock_guard g(ModelDataLock());
-  return LoadModelDatabaseFiles(d2->pDataFile, pdev.model, pdev.base) == kPclOk;
+  if (LoadModelDatabaseFiles(d2->pDataFile, pdev.model, pdev.base) != kPclOk) return false;
+  // The model's machine-wide registry path is where the temporary files of
+  // its jobs are registered (a missing or overlong one keeps the last).
+  ModelText path;
+  if (ReadModelRegistryPath(pdev.model, 0, path) == kPclOk && path.present()) (void)SetDriverRegistryKey(path.get());
+  return true;
 }
 
 bool InitPdevFromDevmode(PrinterPdev& pdev, DEVMODEW* pdm) {

@@ -51,7 +51,9 @@ TEST(JpegComponents, FromTheFrameHeaderWithinTheBytesGiven) {
     std::memcpy(copy.get(), c.bytes.data(), c.bytes.size());
     int components = 0;
     EXPECT_EQ(CountJpegComponents(std::span<const std::uint8_t>(copy.get(), c.bytes.size()), components), c.answer);
-    if (c.answer == 0) EXPECT_EQ(components, c.components);
+    if (c.answer == 0) {
+      EXPECT_EQ(components, c.components);
+    }
   }
 }
 

@@ -256,9 +256,11 @@ TEST_F(FaxCoverTest, TheLinesOfACoverForOneRecipientOrForAll) {
     s.number_prefix = c.number_prefix;
     const std::vector<CoverLine> lines = BuildCoverLines(r, s, prefixes, Label);
     EXPECT_EQ(Has(lines, u"L1778"), c.number != nullptr);
-    if (c.number) EXPECT_TRUE(Has(lines, c.number));
-    for (const CoverLine& l : lines)
-      if (!c.number) EXPECT_EQ(l.text.find(u"312345678"), std::u16string::npos);
+    if (c.number) {
+      EXPECT_TRUE(Has(lines, c.number));
+    } else {
+      for (const CoverLine& l : lines) EXPECT_EQ(l.text.find(u"312345678"), std::u16string::npos);
+    }
   }
 
   // The second layout: its own labels, no titles.
@@ -272,8 +274,11 @@ TEST_F(FaxCoverTest, TheLinesOfACoverForOneRecipientOrForAll) {
 
   // Labels are read into 50 characters.
   const auto long_label = [](std::uint16_t) { return std::u16string(80, u'x'); };
-  for (const CoverLine& l : BuildCoverLines(r, s, prefixes, long_label))
-    if (!l.text.empty() && l.text[0] == u'x') EXPECT_EQ(l.text.size(), kCoverLabelChars - 1);
+  for (const CoverLine& l : BuildCoverLines(r, s, prefixes, long_label)) {
+    if (!l.text.empty() && l.text[0] == u'x') {
+      EXPECT_EQ(l.text.size(), kCoverLabelChars - 1);
+    }
+  }
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ void PutText(std::vector<std::uint8_t>& b, std::size_t at, std::u16string_view t
 // A destination list as the document sheet lays it out.
 std::vector<std::uint8_t> FaxList(const std::vector<Destination>& to, std::u16string_view subject,
                                   std::u16string_view message) {
-  std::vector<std::uint8_t> b(kFaxListHeaderBytes + to.size() * kFaxEntryBytes, 0);
+  std::vector<std::uint8_t> b(kFaxListHeaderBytes + to.size() * kFaxListEntryBytes, 0);
   PutText(b, kFaxTagOffset, kFaxListTag);
   vbytes::store_u16(&b[kFaxCountOffset], static_cast<std::uint16_t>(to.size()));
   PutText(b, kFaxSenderText1Offset, subject);
   PutText(b, kFaxSenderText2Offset, message);
   for (std::size_t i = 0; i < to.size(); ++i) {
-    const std::size_t e = kFaxListHeaderBytes + i * kFaxEntryBytes;
+    const std::size_t e = kFaxListHeaderBytes + i * kFaxListEntryBytes;
     vbytes::store_u16(&b[e + kFaxEntryKindOffset], to[i].kind);
     PutText(b, e + kFaxEntryNumberOffset, to[i].number);
     vbytes::store_u16(&b[e + kFaxEntryPrefixOffset], to[i].prefix);
@@ -86,7 +86,7 @@ class FaxJobTest : public GfxDcTest {
     EditSettings([&](const SettingsView& s) {
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverSheet, fax.cover ? 1 : 0), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverDocumentName, fax.document_name ? 1 : 0), SettingStatus::Ok);
-      ASSERT_EQ(s.SetNumber(DDMID::FaxOneJobForAll, fax.one_job_for_all ? 1 : 0), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::FaxOneHeaderForAll, fax.one_job_for_all ? 1 : 0), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverOnly, fax.cover_only ? 1 : 0), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxDestinationCount, static_cast<std::int64_t>(to.size())), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverNumberPrefix, 1), SettingStatus::Ok);

@@ -16,6 +16,7 @@
 
 #include "byte_compare.h"
 #include "runner.h"
+#include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "xl_decoder.h"
 
@@ -25,6 +26,10 @@ namespace fs = std::filesystem;
 using vtest::Bytes;
 using vtest::xl::Operation;
 using vtest::xl::XLAttribute;
+
+// The sample's three pages in two collated copies, the second replayed by
+// the driver from its page store.
+constexpr int kPages = 6;
 
 // Where render-pclxl lies: VORL_RENDER_PCLXL of the environment, else the
 // build's default (the shared tools beside the checkout).
@@ -57,6 +62,19 @@ class MainJobTest : public ::testing::Test {
     EXPECT_EQ(rc, 0) << out.str() << err.str();
     std::ifstream in(options_.output, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Renders the printed job's pages at 50 dots per inch into `out`; the
+  // interpreter's exit code (not 0 for another number of pages), with its
+  // messages in *text.
+  int Render(const fs::path& out, std::string* text) {
+    const fs::path log = dir_ / "render.log";
+    const std::string command = "'" + RenderTool().string() + "' '" + options_.output.string() + "' '" +
+                                out.string() + "' 50 " + std::to_string(kPages) + " > '" + log.string() + "' 2>&1";
+    const int rc = std::system(command.c_str());
+    std::ifstream in(log);
+    *text = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return rc;
   }
 
   fs::path dir_;
@@ -123,11 +141,12 @@ TEST_F(MainJobTest, TheSampleDocumentComesOutPageByPage) {
   ASSERT_TRUE(decoded.ok) << decoded.error;
   const auto& job = decoded.job;
 
-  // Two collated copies and long-edge duplex are the printer's to make, from
-  // the job's PJL: the stream holds each page once.
+  // The two collated copies are the driver's to make, by replaying the
+  // stored pages (the printer is asked for one); long-edge duplex is the
+  // printer's, from the job's PJL.
   std::vector<std::string> header;
   for (const auto& line : job.header) header.push_back(line.text);
-  for (const char* line : {"@PJL SET QTY=2", "@PJL SET DUPLEX=ON", "@PJL SET BINDING=LONGEDGE"}) {
+  for (const char* line : {"@PJL SET QTY=1", "@PJL SET DUPLEX=ON", "@PJL SET BINDING=LONGEDGE"}) {
     EXPECT_NE(std::find(header.begin(), header.end(), line), header.end()) << line;
   }
   EXPECT_EQ(header.back(), "@PJL ENTER LANGUAGE=PCLXL");
@@ -135,24 +154,45 @@ TEST_F(MainJobTest, TheSampleDocumentComesOutPageByPage) {
   EXPECT_EQ(job.trailer.back().text, "@PJL EOJ");
 
   const auto pages = Pages(job.ops);
-  ASSERT_EQ(pages.size(), 3u);
-  for (const PageFeature& f : kFeatures) {
-    EXPECT_TRUE(Shows(pages[f.page - 1], f)) << "page " << f.page << ": " << f.what << " (" << f.op << ")";
+  ASSERT_EQ(pages.size(), std::size_t{kPages});
+  for (std::size_t copy = 0; copy < 2; ++copy) {
+    for (const PageFeature& f : kFeatures) {
+      EXPECT_TRUE(Shows(pages[copy * 3 + f.page - 1], f))
+          << "copy " << copy + 1 << ", page " << f.page << ": " << f.what << " (" << f.op << ")";
+    }
   }
 }
 
-TEST_F(MainJobTest, ARealInterpreterRendersItsThreePages) {
+TEST_F(MainJobTest, ARealInterpreterRendersItsTwoCopiesOfThreePages) {
   const fs::path tool = RenderTool();
   if (!fs::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
   Print();
-  const fs::path out = dir_ / "rendered";
-  const fs::path log = dir_ / "render.log";
-  const std::string command = "'" + tool.string() + "' '" + options_.output.string() + "' '" + out.string() +
-                              "' 50 3 > '" + log.string() + "' 2>&1";
-  const int rc = std::system(command.c_str());
-  std::ifstream in(log);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(rc, 0) << text;
+  std::string text;
+  EXPECT_EQ(Render(dir_ / "rendered", &text), 0) << text;
+}
+
+// As the README's command prints it, with the overlay settings beside the
+// sample: the stamp's red frame is on every rendered page, the replayed
+// copy's too.
+TEST_F(MainJobTest, WithItsOverlaysTheStampIsOnEveryRenderedPage) {
+  const fs::path tool = RenderTool();
+  if (!fs::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
+  std::ifstream settings(VORL_SAMPLE_OVERLAYS);
+  for (std::string line; std::getline(settings, line);)
+    if (!line.empty() && line[0] != '#') options_.settings.push_back(line);
+  ASSERT_FALSE(options_.settings.empty());
+  const auto decoded = vtest::xl::DecodeJob(Print());
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::string text;
+  ASSERT_EQ(Render(dir_ / "rendered", &text), 0) << text;
+  for (int n = 1; n <= kPages; ++n) {
+    vplat::DibPicture page;
+    ASSERT_TRUE(vplat::read_png(dir_ / "rendered" / ("page-" + std::to_string(n) + ".png"), page)) << n;
+    int red = 0;
+    for (std::size_t i = 0; i + 3 < page.bits.size(); i += 4)
+      if (page.bits[i + 2] > 200 && page.bits[i + 1] < 60 && page.bits[i] < 60) ++red;
+    EXPECT_GT(red, 200) << "page " << n;
+  }
 }
 
 }  // namespace

@@ -90,10 +90,14 @@ TEST_F(SequencerTest, AnOddTwoSidedJobInReverseOrderEndsOnABlankBack) {
       3);
   EXPECT_EQ(Count(OperatorNames(job.ops), "BeginPage"), 4);
   const auto events = Events(job.ops);
-  // The blank back: its BeginPage carries no colour comment (a fixed colour
-  // mode), "KVCC=00" (protocol 2.0), then the skipped back face.
+  // Replayed last side first: the blank back, whose BeginPage carries no
+  // colour comment (a fixed colour mode), "KVCC=00" (protocol 2.0), then the
+  // skipped back face; the first page ends the stream.
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(events.begin() + 1, events.begin() + 4),
+            (std::vector<std::string>{"KVCC=00", "skip backface of duplex", "KVPC=03"}));
   const std::vector<std::string> tail(events.end() - 4, events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"EndPage of Physical", "KVCC=00", "skip backface of duplex", "EndJob"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"KVSR=00", "EndPage of Logical", "EndPage of Physical", "EndJob"}));
   EXPECT_RENDERS(stream_, 4, "reverse_back");
 }
 
@@ -117,9 +121,9 @@ TEST_F(SequencerTest, SidesAnnounceTheirColourMode) {
     std::int64_t mode;
     const char* comment;
   };
-  // Automatic sides cannot be held until their colour is known: they go out
-  // as colour sides.
-  for (const Case& c : {Case{0, "KVPC=03"}, Case{1, "KVPC=01"}, Case{2, "KVPC=03"}}) {
+  // An automatic side is held until its colour is known: the black drawing
+  // makes it a monochrome side.
+  for (const Case& c : {Case{0, "KVPC=01"}, Case{1, "KVPC=01"}, Case{2, "KVPC=03"}}) {
     SCOPED_TRACE(c.mode);
     const auto job =
         PrintWith([&](const SettingsView& s) { ASSERT_EQ(s.SetNumber(DDMID::ColorMode, c.mode), SettingStatus::Ok); }, 1);

@@ -60,12 +60,20 @@ TEST_F(TextDcTest, TextIsWrittenTwiceWhileTheWatermarkIsDrawnAgain) {
     Say(dc, 100, 700, u"DejaVu Sans", u"After");
   }));
   const vtest::Bytes stream = Finish();
-  auto runs = RunsOf(stream);
+  const auto decoded = xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const std::vector<xl::TextRun> runs = xl::TextRuns(decoded.job.ops);
   // Downloaded codes by first use: "Body" 0-3, "DRAFT" 4-8 (A is 6), "After"
-  // starts with A.
-  EXPECT_EQ(runs[0].size(), 1u);
-  EXPECT_EQ(runs[4].size(), 2u);
-  EXPECT_EQ(runs[6].size(), 1u);
+  // starts with A. The page's own runs come first; the user interface's own
+  // watermark, drawn at the page end, follows them.
+  ASSERT_GE(runs.size(), 4u);
+  const auto first = [&](std::size_t i) { return runs[i].codes.empty() ? -1 : int{runs[i].codes[0]}; };
+  EXPECT_EQ(first(0), 0);
+  EXPECT_EQ(first(1), 4);
+  EXPECT_EQ(first(2), 4);
+  EXPECT_EQ(runs[1].y, runs[2].y);
+  EXPECT_EQ(runs[1].codes, runs[2].codes);
+  EXPECT_EQ(first(3), 6);
   EXPECT_RENDERS(stream, 1, "watermark");
 }
 

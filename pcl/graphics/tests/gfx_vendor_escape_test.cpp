@@ -266,7 +266,6 @@ TEST_F(VendorEscapeTest, WhatTheProtocolAndSettingsOffer) {
 TEST_F(VendorEscapeTest, OverridesActOnTheJobAndAreTakenBack) {
   Set(DDMID::ColorMode, 2);
   MakeVendorDc();
-  const std::vector<std::uint8_t> before = ReadSettingsBlock();
   ASSERT_EQ(Send(VendorEscapeCode::Control, Request(1, 0)), 1);
   ASSERT_EQ(Send(VendorEscapeCode::DuplexNup, Request(0x1302, 0x1312)), 1);
   ASSERT_EQ(Send(VendorEscapeCode::DuplexNup, Request(0x1304, 2)), 1);
@@ -274,9 +273,13 @@ TEST_F(VendorEscapeTest, OverridesActOnTheJobAndAreTakenBack) {
   DOCINFOW di{sizeof(DOCINFOW), u"Overridden", nullptr, nullptr, 0};
   job_ = StartDocW(dc_, &di);
   ASSERT_GT(job_, 0);
+  // The job's settings as the user interface handed them over: the overrides
+  // act once the job output opens.
+  const std::vector<std::uint8_t> before = ReadSettingsBlock();
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(Page([](HDC dc) { Rectangle(dc, 100, 100, 600, 400); }));
   // While the job runs the settings carry the overrides.
   const std::vector<std::uint8_t> during = ReadSettingsBlock();
+  EXPECT_NE(during, before);
   const SettingsView running = SettingsView::OfBlock(const_cast<std::uint8_t*>(during.data()), record_.data());
   EXPECT_EQ(running.Int(DDMID::Duplex).value_or(0), DMDUP_VERTICAL);
   EXPECT_EQ(running.Int(DDMID::PagesPerSheet).value_or(0), 2);

@@ -1,7 +1,7 @@
 // A machine with the PCL driver package installed and the sample printer's
 // default job settings built, as vorlgfx finds them at DrvStartDoc: a
-// SettingsBlock and a PrinterDataRecord, vorldata loaded beside the test UI
-// module, and the sample model open.
+// SettingsBlock and a PrinterDataRecord, vorldata loaded beside the
+// package's user-interface DLL, and the sample model open.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -24,14 +24,8 @@ struct DOCUMENTPROPERTYHEADER {
 };
 using PDOCUMENTPROPERTYHEADER = DOCUMENTPROPERTYHEADER*;
 
-// DOCUMENTPROPERTYHEADER.fMode (the DocumentProperties modes).
-constexpr DWORD DM_UPDATE = 1;
-constexpr DWORD DM_COPY = 2;
-constexpr DWORD DM_PROMPT = 4;
-constexpr DWORD DM_MODIFY = 8;
-constexpr DWORD DM_OUT_BUFFER = DM_COPY;
-constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
-constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
+// DOCUMENTPROPERTYHEADER.fMode: the DocumentProperties modes (spooler.h),
+// and these.
 // The caller may not change the settings.
 constexpr DWORD DM_NOPERMISSION = 0x0020;
 // The sheet edits the printer's default settings for the user.
@@ -48,6 +42,20 @@ using PDEVICEPROPERTYHEADER = DEVICEPROPERTYHEADER*;
 
 // DEVICEPROPERTYHEADER.Flags.
 constexpr WORD DPS_NOPERMISSION = 0x0001;
+
+// What DevQueryPrintEx is asked: the job's DEVMODE, and room for the
+// reason of a refusal (cchNeeded: the characters it needs with the
+// terminator).
+struct DEVQUERYPRINT_INFO {
+  WORD cbSize;
+  WORD Level;
+  HANDLE hPrinter;
+  PDEVMODEW pDevMode;
+  LPWSTR pszErrorStr;
+  DWORD cchErrorStr;
+  DWORD cchNeeded;
+};
+using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
 
 // DrvUpgradePrinter's level-1 record.
 struct DRIVER_UPGRADE_INFO_1 {
@@ -82,3 +90,4 @@ using PFN_DrvDeviceCapabilities = DWORD(WINAPI*)(HANDLE hPrinter, PWSTR pDeviceN
 using PFN_DrvPrinterEvent = BOOL(WINAPI*)(LPWSTR pPrinterName, int DriverEvent, DWORD Flags, LPARAM lParam);
 using PFN_DrvDriverEvent = BOOL(WINAPI*)(DWORD dwDriverEvent, DWORD dwLevel, LPBYTE pDriverInfo, LPARAM lParam);
 using PFN_DrvUpgradePrinter = BOOL(WINAPI*)(DWORD Level, LPBYTE pDriverUpgradeInfo);
+using PFN_DevQueryPrintEx = BOOL(WINAPI*)(PDEVQUERYPRINT_INFO pDQPInfo);

@@ -16,10 +16,12 @@
 #include "vplat/kernel/codepage.h"
 #include "vplat/kernel/format.h"
 #include "vplat/kernel/memory.h"
+#include "vplat/kernel/process.h"
 #include "vplat/kernel/security.h"
 #include "vplat/kernel/strings.h"
 #include "vplat/kernel/sync.h"
 #include "vplat/kernel/sysinfo.h"
+#include "vplat/kernel/version.h"
 
 namespace vplat {
 

@@ -1,7 +1,7 @@
 // The resource module format of the stand-in, shared by the resource compiler
 // (which writes it) and the loader (which reads it), and the decoders of the
 // resource kinds whose layout is ours (dialog templates) or the platform's
-// (string blocks, packed DIBs, icon directories).
+// (string blocks, packed DIBs, icon directories, version information).
 //
 // All numbers are little-endian. A resource image is:
 //
@@ -38,6 +38,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -213,5 +214,47 @@ struct IconDirEntry {
   std::uint16_t icon_id = 0;
 };
 VPLAT_API std::optional<std::vector<IconDirEntry>> parse_icon_group(std::span<const std::uint8_t> data);
+
+// ---------------------------------------------------------------- version information
+
+// A version resource (RT_VERSION, named 1) is the platform's tree of blocks.
+// Each block, starting at a 4-byte boundary counted from the resource's
+// start:
+//
+//    0  u16  length of the block with its children, in bytes
+//    2  u16  value length: bytes for a binary value, characters (terminator
+//            included) for a text
+//    4  u16  type: 1 text value, 0 binary value
+//    6  key: UTF-16 with its terminator, then padding to a 4-byte boundary
+//       the value, then padding to a 4-byte boundary when children follow
+//       the child blocks, each at a 4-byte boundary
+//
+// The root's key is "VS_VERSION_INFO" and its value the 52-byte
+// VS_FIXEDFILEINFO (kernel/version.h). Its children: "StringFileInfo" with
+// one block per language, keyed by language and code page as 8 hexadecimal
+// digits ("040904B0"), whose children are the named texts
+// ("ProductVersion", ...); and "VarFileInfo" with "Translation", a binary
+// value of u16 pairs {language, code page}.
+inline constexpr std::size_t kVersionBlockHeaderSize = 6;
+inline constexpr std::size_t kFixedFileInfoSize = 52;
+inline constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
+inline constexpr std::u16string_view kVersionRootKey = u"VS_VERSION_INFO";
+
+// One block of a version resource, by offsets into the resource.
+struct VersionBlock {
+  std::u16string key;
+  bool text = false;
+  std::uint16_t value_length = 0;  // as stored: bytes, or characters for a text
+  std::size_t value_offset = 0;
+  std::size_t value_size = 0;  // in bytes
+  std::size_t children_offset = 0;
+  std::size_t end = 0;  // the block's end (its length counted from its start)
+};
+// Reads the block at `offset`; nullopt when it or its value would reach past
+// the data or past its own length.
+VPLAT_API std::optional<VersionBlock> read_version_block(std::span<const std::uint8_t> data, std::size_t offset);
+// The child blocks of `parent`, in order; nullopt when one is damaged.
+VPLAT_API std::optional<std::vector<VersionBlock>> version_children(std::span<const std::uint8_t> data,
+                                                                    const VersionBlock& parent);
 
 }  // namespace vplat::rsrc

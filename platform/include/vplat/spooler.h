@@ -118,6 +118,14 @@ struct PRINTER_INFO_2W {
   DWORD AveragePPM;
 };
 
+// The printer's default DEVMODE (level 8) and the user's own (level 9).
+struct PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;
+};
+struct PRINTER_INFO_9W {
+  LPDEVMODEW pDevMode;
+};
+
 struct PRINTER_INFO_4W {
   LPWSTR pPrinterName;
   LPWSTR pServerName;
@@ -290,6 +298,35 @@ VPLAT_API BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DW
 VPLAT_API BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                                  LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
 
+// Levels 8 (the printer's default, for a handle that may administer the
+// printer) and 9 (the user's): the DEVMODE the printer's jobs start from.
+// This machine has one user, whose DEVMODE is the printer's.
+VPLAT_API BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+
+// ---------------------------------------------------------------- the driver's user interface
+// Through the user-interface DLL of the printer's driver (its configuration
+// file), loaded for the call; failures of the load answer -1 and FALSE.
+
+// DocumentPropertiesW's modes.
+constexpr DWORD DM_UPDATE = 1;
+constexpr DWORD DM_COPY = 2;
+constexpr DWORD DM_PROMPT = 4;
+constexpr DWORD DM_MODIFY = 8;
+constexpr DWORD DM_OUT_BUFFER = DM_COPY;
+constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
+constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
+
+// An application's document settings: with fMode 0 (or no output) the size
+// of the driver's DEVMODE; with DM_IN_PROMPT the driver's document sheet,
+// shown through compstui over hWnd, IDOK or IDCANCEL; otherwise the driver
+// merges pDevModeInput (DM_IN_BUFFER) and writes pDevModeOutput
+// (DM_OUT_BUFFER) without a sheet. A null hPrinter opens pDeviceName.
+VPLAT_API LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                          PDEVMODEW pDevModeInput, DWORD fMode);
+// The printer's device sheet through compstui (DPS_NOPERMISSION for a
+// handle that may not administer the printer); TRUE when it ended with OK.
+VPLAT_API BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter);
+
 // ---------------------------------------------------------------- printer data
 // The result is the error code. The plain forms use the key "PrinterDriverData".
 
@@ -370,5 +407,28 @@ VPLAT_API std::vector<DWORD> write_printer_sizes(DWORD job_id);
 // use the printer). False when the printer is unknown.
 VPLAT_API bool set_printer_access(std::u16string_view printer, std::string_view user, ACCESS_MASK rights);
 VPLAT_API bool clear_printer_access(std::u16string_view printer, std::string_view user);
+
+// What the spooler and the printers folder ask of a printer's user-interface
+// DLL, as they ask it; each loads the DLL for the call. A DLL or entry that
+// cannot be found answers failure with the last error.
+
+// DrvConvertDevMode(printer, in, out, needed, mode): the driver's answer.
+VPLAT_API BOOL convert_devmode(std::u16string_view printer, const DEVMODEW* in, DEVMODEW* out, LONG* needed,
+                               DWORD mode);
+// DevQueryPrintEx for a job's DEVMODE before it prints: the driver's answer,
+// and the reason it gave for a refusal.
+VPLAT_API BOOL query_print(std::u16string_view printer, const DEVMODEW* devmode, std::u16string* reason = nullptr);
+// DrvUpgradePrinter level 1 for a printer whose driver was replaced.
+VPLAT_API BOOL upgrade_printer(std::u16string_view printer, std::u16string_view old_driver_directory);
+
+// The printers folder's two document sheets of a printer, through compstui
+// over `owner`: "<printer> Printing Preferences" (the user's settings) and
+// "<printer> Printing Defaults" (the printer's, for a user who may
+// administer it, else shown without permission). The driver's sheet gets
+// DM_IN_BUFFER, DM_OUT_BUFFER and DM_USER_DEFAULT; the DEVMODE it answers
+// with OK becomes the printer's (SetPrinterW level 9, or 8). Answers
+// compstui's answer (CPSUI_OK, CPSUI_CANCEL, or below 0).
+VPLAT_API LONG open_printing_preferences(HWND owner, std::u16string_view printer);
+VPLAT_API LONG open_printing_defaults(HWND owner, std::u16string_view printer);
 
 }  // namespace vplat

@@ -24,9 +24,11 @@ namespace {
 // Modules of the platform itself. They are answered by the stand-in library,
 // are always loaded and never unloaded; their names are as the platform's
 // module list shows them.
-constexpr std::array<std::u16string_view, 11> kSystemModules = {
-    u"KERNEL32.DLL", u"USER32.dll",   u"GDI32.dll",   u"ADVAPI32.dll", u"WINSPOOL.DRV", u"compstui.dll",
-    u"COMCTL32.dll", u"SHELL32.dll", u"ole32.dll",   u"RPCRT4.dll",   u"VERSION.dll",
+// compstui.dll is a module of its own, found in the system directory when
+// the machine has it.
+constexpr std::array<std::u16string_view, 10> kSystemModules = {
+    u"KERNEL32.DLL", u"USER32.dll",  u"GDI32.dll", u"ADVAPI32.dll", u"WINSPOOL.DRV",
+    u"COMCTL32.dll", u"SHELL32.dll", u"ole32.dll", u"RPCRT4.dll",   u"VERSION.dll",
 };
 
 constexpr std::uintptr_t kHandleBase = 0x7A0000000000ull;
@@ -270,7 +272,14 @@ Module* open_new(const Located& file, bool datafile_only) {
   }
   m->kind = ModuleKind::kCode;
   dlerror();
-  m->dl = dlopen(file.host.c_str(), RTLD_NOW | RTLD_LOCAL);
+#ifdef VPLAT_KEEP_CODE_MAPPED
+  // libFuzzer clears the coverage counters of every instrumented object after
+  // each run; an object unmapped by FreeLibrary would take them with it.
+  constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+  constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+  m->dl = dlopen(file.host.c_str(), kOpenFlags);
   if (!m->dl) {
     SetLastError(error_of_dlerror());
     return nullptr;

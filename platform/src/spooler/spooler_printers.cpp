@@ -332,6 +332,29 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
   return pack_into(pPrinter, cbBuf, pcbNeeded, fixed, fill, &error) ? TRUE : fail(error);
 }
 
+BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+  VPLAT_FAIL_POINT("SetPrinterW", ERROR_ACCESS_DENIED, FALSE);
+  if (Level != 8 && Level != 9) return fail(ERROR_INVALID_LEVEL);
+  if (!pPrinter || Command != 0) return fail(ERROR_INVALID_PARAMETER);
+  // Both levels carry only a DEVMODE.
+  const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(pPrinter)->pDevMode;
+  auto bytes = devmode_bytes(dm);
+  if (!bytes) return fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  PrinterHandle* st = find_handle(hPrinter, error);
+  if (!st) return fail(error);
+  if (Level == 8 && !(st->access & PRINTER_ACCESS_ADMINISTER)) return fail(ERROR_ACCESS_DENIED);
+  sqlite3* d = spl::db();
+  sql::Stmt q(d, "UPDATE spl_printers SET devmode = ?1 WHERE id = ?2");
+  if (bytes->empty())
+    q.bind_null(1);
+  else
+    q.bind_blob(1, *bytes);
+  q.bind(2, st->printer);
+  return q.run() ? TRUE : fail(ERROR_GEN_FAILURE);
+}
+
 BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                           LPDWORD pcReturned) {
   VPLAT_FAIL_POINT("EnumPrintersW", RPC_S_SERVER_UNAVAILABLE, FALSE);

@@ -255,7 +255,8 @@ void paint(HWND hwnd, EditState& s) {
   const COLORREF ink = draw::sys(on ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
   const auto lines = multiline(hwnd) ? lines_of(t) : std::vector<std::pair<int, int>>{{0, static_cast<int>(t.size())}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto [from, to] = lines[i];
+    // Plain copies: clang 14 cannot capture structured bindings.
+    const int from = lines[i].first, to = lines[i].second;
     const std::u16string_view line = std::u16string_view(t).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     const int x = line_left(hwnd, s, text_size(font(s), line).cx);
     const int y = multiline(hwnd) ? static_cast<int>(i) * h : std::max(0, (height(c) - h) / 2);

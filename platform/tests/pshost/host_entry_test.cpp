@@ -143,3 +143,33 @@ TEST_F(EntryTest, PrinterDriverAndUpgradeEventsReachThePlugIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's version as a plug-in reads it: the configuration file of the
+// printer's driver, its first translation, its product version.
+TEST_F(EntryTest, TheHostsUserInterfaceModuleTellsItsProductVersion) {
+  HANDLE printer = open_printer(PRINTER_ACCESS_USE);
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> driver(needed);
+  ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 2, driver.data(), needed, &needed));
+  const LPWSTR config = reinterpret_cast<DRIVER_INFO_2W*>(driver.data())->pConfigFile;
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(config, &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(config, handle, size, info.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), u"\\VarFileInfo\\Translation", &value, &length));
+  const auto* pair = static_cast<const WORD*>(value);
+  char16_t path[64];
+  wsprintfW(path, u"\\StringFileInfo\\%04x%04x\\ProductVersion", pair[0], pair[1]);
+  ASSERT_TRUE(VerQueryValueW(info.data(), path, &value, &length));
+  const std::u16string version(static_cast<const char16_t*>(value));
+  EXPECT_EQ(u'5', version.at(0)) << vplat::to_utf8(version);
+  ClosePrinter(printer);
+}
+
+}  // namespace

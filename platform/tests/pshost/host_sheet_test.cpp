@@ -1,25 +1,38 @@
-// The host's document and device sheets with the test plug-in: the order
-// of the host's calls, the item tree and its callbacks, the DEVMODE written
-// back, and the plug-in module released when the sheet goes.
+// The host's document and device sheets with the test plug-in, opened
+// through compstui as the spooler opens them and worked by a user: the
+// order of the host's calls, the item tree and what its callbacks hear, the
+// DEVMODE written back, and the plug-in module released when the sheet goes.
 #include <cstring>
 
 #include "host_fixture.h"
-#include "vplat/bytes.h"
 #include "pshost/core/settings.h"
-#include "sheet_recorder.h"
+#include "sheet_steps.h"
+#include "system_modules.h"
+#include "vplat/bytes.h"
 #include "vplat/pshost/oem_ui.h"
 
 using namespace pshost_test;
 
 namespace {
 
-// The index of the host's item of a feature in a tree; -1 when none.
-int item_of(const COMPROPSHEETUI& tree, const char* keyword) {
-  for (int i = 0; i < tree.cOptItem; ++i) {
-    const auto* data = reinterpret_cast<const HOSTITEMDATA*>(tree.pOptItem[i].UserData);
-    if (data && data->pszKeyword && std::strcmp(data->pszKeyword, keyword) == 0) return i;
-  }
-  return -1;
+namespace ui = vplat::ui;
+using vplat::testing::chosen_tab;
+using vplat::testing::choose_tab;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
+using vplat::testing::tab_titles;
+using vplat::testing::tree_lines;
+using vplat::testing::tree_view;
+
+// Chooses an item of the current page's tree by its text.
+SheetSteps::Step choose_item(const char16_t* text) {
+  return [text](HWND frame) { EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), text)); };
+}
+
+// Chooses an option of the chosen item in the tree page's list.
+SheetSteps::Step choose_option(const char16_t* text) {
+  return [text](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), text)); };
 }
 
 class SheetTest : public HostTest {
@@ -27,9 +40,16 @@ class SheetTest : public HostTest {
   std::vector<BYTE> out_ = std::vector<BYTE>(4096);
   DOCUMENTPROPERTYHEADER header_{};
   HANDLE printer_ = nullptr;
+  PFN_CommonPropertySheetUIW compstui_ = nullptr;
+  HMODULE compstui_module_ = nullptr;
 
   void SetUp() override {
     HostTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(vplat::testing::install_system_modules(&error)) << error;
+    compstui_module_ = LoadLibraryW(u"compstui.dll");
+    compstui_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_module_, "CommonPropertySheetUIW"));
+    ASSERT_NE(nullptr, compstui_);
     printer_ = open_printer();
     header_.cbSize = sizeof header_;
     header_.hPrinter = printer_;
@@ -40,71 +60,111 @@ class SheetTest : public HostTest {
   }
   void TearDown() override {
     if (printer_) ClosePrinter(printer_);
+    if (compstui_module_) FreeLibrary(compstui_module_);
+    for (HWND h : ui::top_level_windows()) DestroyWindow(h);
     HostTest::TearDown();
+  }
+
+  LONG document(std::vector<SheetSteps::Step> steps) {
+    SheetSteps s(std::move(steps));
+    DWORD result = 0;
+    return compstui_(nullptr, document_sheets_, reinterpret_cast<LPARAM>(&header_), &result);
+  }
+  LONG device(DEVICEPROPERTYHEADER& header, std::vector<SheetSteps::Step> steps) {
+    SheetSteps s(std::move(steps));
+    DWORD result = 0;
+    return compstui_(nullptr, device_sheets_, reinterpret_cast<LPARAM>(&header), &result);
   }
 };
 
-TEST_F(SheetTest, TheDocumentSheetCallsThePlugInInTheHostsOrder) {
-  vplat::testing::SheetRecorder compstui;
-  PROPSHEETUI_INFO info = compstui.info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header_));
-  ASSERT_EQ(1, document_sheets_(&info, 0));
-  ASSERT_EQ(2u, compstui.item_sheets().size());
-  const COMPROPSHEETUI& tree = *compstui.item_sheets()[0];
-  const std::vector<std::string> expected = ui_plugin_made({
-      "ui.HideStandardUI 1",
-      "ui.CommonUIProp 1 first, host items " + std::to_string(tree.cOptItem - 1),
-      "ui.CommonUIProp 1 second, items 1",
-      "ui.DocumentPropertySheets 0",
-      "ui.core Duplex 0x00000000 None",
-      "ui.sheet part value 7",
-      "ui.added its sheet yes",
-  });
-  EXPECT_EQ(expected, log());
-  // The host's tree first, then the plug-in's own sheet, both through the
-  // function compstui handed the host.
-  ASSERT_EQ(2u, compstui.calls().size());
-  EXPECT_EQ(CPSFUNC_ADD_PCOMPROPSHEETUIW, compstui.calls()[0].function);
-  EXPECT_EQ(CPSFUNC_ADD_PCOMPROPSHEETUIW, compstui.calls()[1].function);
-  // The plug-in's item comes last; the standard document pages are hidden.
-  EXPECT_EQ(std::u16string(u"Test Option"), std::u16string(tree.pOptItem[tree.cOptItem - 1].pName));
-  ASSERT_EQ(1, tree.cDlgPage);
-  EXPECT_EQ(DP_STD_TREEVIEWPAGE, tree.pDlgPage[0].DlgTemplateID);
-  // The paper size item: named by resource 418 with the custom size button 417.
-  const int size = item_of(tree, "PageSize");
-  ASSERT_GE(size, 0);
-  EXPECT_EQ(418u, reinterpret_cast<ULONG_PTR>(tree.pOptItem[size].pName));
-  EXPECT_EQ(417u, reinterpret_cast<ULONG_PTR>(tree.pOptItem[size].pExtPush->pTitle));
-  EXPECT_EQ(DMPUB_FORMNAME, tree.pOptItem[size].DMPubID);
-  // Installable options belong to the device sheet.
-  EXPECT_EQ(-1, item_of(tree, "Option1"));
+// The log's lines after the plug-in added its sheet at INIT.
+std::vector<std::string> after_init(const std::vector<std::string>& log) {
+  auto it = std::find(log.begin(), log.end(), "ui.added its sheet yes");
+  return it == log.end() ? log : std::vector<std::string>(it + 1, log.end());
+}
 
-  info.Reason = PROPSHEETUI_REASON_DESTROY;
-  document_sheets_(&info, 0);
+TEST_F(SheetTest, TheDocumentSheetCallsThePlugInInTheHostsOrder) {
+  std::vector<std::string> tree;
+  std::vector<std::u16string> tabs;
+  HWND custom_size = nullptr;
+  std::u16string custom_size_text(32, u'\0');
+  EXPECT_EQ(CPSUI_CANCEL, document({
+                              [&](HWND frame) {
+                                tabs = tab_titles(frame);
+                                tree = tree_lines(current_page(frame));
+                              },
+                              choose_item(u"Paper Size: A4"),
+                              [&](HWND frame) {
+                                custom_size = GetDlgItem(current_page(frame), 1010);
+                                custom_size_text.resize(static_cast<std::size_t>(
+                                    GetWindowTextW(custom_size, custom_size_text.data(), 32)));
+                                EXPECT_TRUE(IsWindowVisible(custom_size));
+                              },
+                              click_button(u"Cancel"),
+                          }));
+  // The standard document pages are hidden: the host's tree and the
+  // plug-in's own sheet are left.
+  EXPECT_EQ((std::vector<std::u16string>{u"Advanced", u"Plug-in"}), tabs);
+  ASSERT_GT(tree.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>{"Orvo 7400 PS", "  Document Options", "    Paper Size: A4",
+                                      "    Paper Source: Cassette 1"}),
+            std::vector<std::string>(tree.begin(), tree.begin() + 4));
+  // The plug-in's item comes last; installable options belong to the device sheet.
+  EXPECT_EQ("    Test Option: Off", tree.back());
+  EXPECT_EQ(tree.end(), std::find_if(tree.begin(), tree.end(),
+                                     [](const std::string& l) { return l.find("Optional Paper Trays") != l.npos; }));
+  // The paper size item carries the custom size button, named by the
+  // host's own string.
+  EXPECT_EQ(u"Custom Page Size...", custom_size_text);
+
+  const auto l = log();
+  const auto host_items = std::count_if(tree.begin(), tree.end(), [](const std::string& t) { return t.rfind("    ", 0) == 0; }) - 1;
+  EXPECT_EQ(ui_plugin_made({
+                "ui.HideStandardUI 1",
+                "ui.CommonUIProp 1 first, host items " + std::to_string(host_items + 2),
+                "ui.CommonUIProp 1 second, items 1",
+                "ui.DocumentPropertySheets 0",
+                "ui.core Duplex 0x00000000 None",
+                "ui.sheet part value 7",
+                "ui.added its sheet yes",
+                // The tree page shows itself, then the user chooses the paper size.
+                "ui.callback reason 10 item -",
+                "ui.callback reason 7 item PageSize",
+                "ui.DocumentPropertySheets 2",
+                "ui.destroyed",
+                "DllCanUnloadNow S_OK",
+            }),
+            l);
 }
 
 TEST_F(SheetTest, ItemChangesReachTheDevmodeAndThePlugInGoesWithTheSheet) {
-  vplat::testing::SheetRecorder compstui;
-  PROPSHEETUI_INFO info = compstui.info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header_));
-  ASSERT_EQ(1, document_sheets_(&info, 0));
-  const COMPROPSHEETUI& tree = *compstui.item_sheets()[0];
-  clear_log();
-  const int duplex = item_of(tree, "Duplex");
-  ASSERT_GE(duplex, 0);
-  tree.pOptItem[duplex].Sel = 2;  // DuplexTumble, as the user picks it
-  EXPECT_EQ(CPSUICB_ACTION_NONE, compstui.item_callback(tree, CPSUICB_REASON_SEL_CHANGED, duplex, 0));
-  compstui.item_callback(tree, CPSUICB_REASON_SEL_CHANGED, tree.cOptItem - 1, 0);
-  EXPECT_EQ(CPSUICB_ACTION_ITEMS_APPLIED, compstui.item_callback(tree, CPSUICB_REASON_APPLYNOW, 0));
-  SETRESULT_INFO result{sizeof(SETRESULT_INFO), 0, nullptr, CPSUI_OK};
-  info.Reason = PROPSHEETUI_REASON_SET_RESULT;
-  EXPECT_EQ(1, document_sheets_(&info, reinterpret_cast<LPARAM>(&result)));
-  info.Reason = PROPSHEETUI_REASON_DESTROY;
-  EXPECT_EQ(1, document_sheets_(&info, 0));
+  std::vector<std::string> tree;
+  EXPECT_EQ(CPSUI_OK, document({
+                          choose_item(u"Duplex: Off"),
+                          choose_option(u"Short Edge"),
+                          choose_item(u"Test Option: Off"),
+                          choose_option(u"On"),
+                          [&](HWND frame) { tree = tree_lines(current_page(frame)); },
+                          click_button(u"OK"),
+                      }));
+  EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Duplex: Short Edge"));
+  EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Test Option: On"));
   const std::vector<std::string> expected = {
-      "ui.callback reason 0 item Duplex", "ui.callback reason 0 item (plug-in)", "ui.callback reason 6 item -",
-      "ui.DocumentPropertySheets 3",      "ui.DocumentPropertySheets 2",         "ui.destroyed",
+      "ui.callback reason 10 item -",
+      "ui.callback reason 7 item Duplex",
+      "ui.callback reason 0 item Duplex",
+      "ui.callback reason 7 item (plug-in)",
+      "ui.callback reason 0 item (plug-in)",
+      // OK: the tree lets go and applies; compstui then tells the host's
+      // sheet function the result, which the host hands to the plug-in.
+      "ui.callback reason 11 item (plug-in)",
+      "ui.callback reason 6 item (plug-in)",
+      "ui.DocumentPropertySheets 3",
+      "ui.DocumentPropertySheets 2",
+      "ui.destroyed",
       "DllCanUnloadNow S_OK",
   };
-  EXPECT_EQ(expected, log());
+  EXPECT_EQ(expected, after_init(log()));
   // Nothing of the plug-in is left, so its module went.
   EXPECT_FALSE(plugin_loaded());
 
@@ -119,11 +179,7 @@ TEST_F(SheetTest, ItemChangesReachTheDevmodeAndThePlugInGoesWithTheSheet) {
 
 TEST_F(SheetTest, APlugInThatCannotBeUnloadedKeepsItsModule) {
   vplat::set_machine_fact("vpstest.keep", "1");
-  vplat::testing::SheetRecorder compstui;
-  PROPSHEETUI_INFO info = compstui.info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header_));
-  ASSERT_EQ(1, document_sheets_(&info, 0));
-  info.Reason = PROPSHEETUI_REASON_DESTROY;
-  document_sheets_(&info, 0);
+  EXPECT_EQ(CPSUI_CANCEL, document({click_button(u"Cancel")}));
   EXPECT_TRUE(logged("DllCanUnloadNow S_FALSE"));
   EXPECT_TRUE(plugin_loaded());
 }
@@ -133,73 +189,99 @@ TEST_F(SheetTest, WhatThePlugInAsksDecidesTheStandardPagesAndTheCallsItGets) {
     const char* what;
     const char* hide;
     const char* v1;
-    int pages;
+    std::vector<std::u16string> tabs;
     bool asked_to_hide;
   };
   const Case cases[] = {
-      {"a plug-in that hides them", "1", "0", 1, true},
-      {"a plug-in that keeps them", "0", "0", 3, true},
-      {"a plug-in of the first interface", "1", "1", 3, false},
+      {"a plug-in that hides them", "1", "0", {u"Advanced", u"Plug-in"}, true},
+      {"a plug-in that keeps them", "0", "0", {u"Layout", u"Paper/Quality", u"Advanced", u"Plug-in"}, true},
+      {"a plug-in of the first interface", "1", "1", {u"Layout", u"Paper/Quality", u"Advanced", u"Plug-in"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vplat::set_machine_fact("vpstest.hide", c.hide);
     vplat::set_machine_fact("vpstest.v1", c.v1);
     clear_log();
-    vplat::testing::SheetRecorder compstui;
-    PROPSHEETUI_INFO info = compstui.info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header_));
-    ASSERT_EQ(1, document_sheets_(&info, 0));
-    EXPECT_EQ(c.pages, compstui.item_sheets()[0]->cDlgPage);
+    std::vector<std::u16string> tabs;
+    document({[&](HWND frame) { tabs = tab_titles(frame); }, click_button(u"Cancel")});
+    EXPECT_EQ(c.tabs, tabs);
     EXPECT_EQ(c.asked_to_hide, logged("ui.HideStandardUI 1"));
     // CommonUIProp is the first interface's; every plug-in gets it.
     EXPECT_TRUE(logged("ui.CommonUIProp 1 second, items 1"));
-    info.Reason = PROPSHEETUI_REASON_DESTROY;
-    document_sheets_(&info, 0);
   }
+}
+
+TEST_F(SheetTest, TheStandardDocumentPagesShowTheirItemsAsRows) {
+  vplat::set_machine_fact("vpstest.hide", "0");
+  std::vector<std::u16string> labels;
+  EXPECT_EQ(CPSUI_OK, document({
+                          [&](HWND frame) {
+                            EXPECT_EQ(u"Layout", chosen_tab(frame));
+                            const auto add = [](HWND w, LPARAM p) -> BOOL {
+                              char16_t c[32] = {};
+                              GetClassNameW(w, c, 32);
+                              char16_t t[64] = {};
+                              GetWindowTextW(w, t, 64);
+                              if (std::u16string(c) == u"Static") reinterpret_cast<std::vector<std::u16string>*>(p)->push_back(t);
+                              return TRUE;
+                            };
+                            EnumChildWindows(current_page(frame), add, reinterpret_cast<LPARAM>(&labels));
+                            // Duplex is the first row's combo box.
+                            EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1101), u"Long Edge"));
+                          },
+                          click_button(u"OK"),
+                      }));
+  EXPECT_EQ((std::vector<std::u16string>{u"Duplex", u"Orientation", u"Pages per Sheet"}), labels);
+  DEVMODEW pub{};
+  std::memcpy(&pub, out_.data(), sizeof pub);
+  EXPECT_EQ(DMDUP_VERTICAL, pub.dmDuplex);
 }
 
 TEST_F(SheetTest, OptionsThePlugInSetsShowInTheHostsItems) {
   vplat::set_machine_fact("vpstest.set", "Duplex DuplexTumble");
-  vplat::testing::SheetRecorder compstui;
-  PROPSHEETUI_INFO info = compstui.info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header_));
-  ASSERT_EQ(1, document_sheets_(&info, 0));
+  std::vector<std::string> tree;
+  document({[&](HWND frame) { tree = tree_lines(current_page(frame)); }, click_button(u"Cancel")});
   EXPECT_TRUE(logged("ui.core SetOptions 0x00000000 result 0"));
-  const COMPROPSHEETUI& tree = *compstui.item_sheets()[0];
-  EXPECT_EQ(2, tree.pOptItem[item_of(tree, "Duplex")].Sel);
-  info.Reason = PROPSHEETUI_REASON_DESTROY;
-  document_sheets_(&info, 0);
+  EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Duplex: Short Edge"));
 
   // A document sheet does not set installable options.
   vplat::set_machine_fact("vpstest.set", "Option1 1TrayModule");
   clear_log();
-  PROPSHEETUI_INFO again = compstui.info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header_));
-  ASSERT_EQ(1, document_sheets_(&again, 0));
+  document({click_button(u"Cancel")});
   EXPECT_TRUE(logged("ui.core SetOptions 0x80070057 result 0"));
-  again.Reason = PROPSHEETUI_REASON_DESTROY;
-  document_sheets_(&again, 0);
 }
 
 TEST_F(SheetTest, TheDeviceSheetKeepsInstallableOptionsInPrinterData) {
   vplat::set_machine_fact("vpstest.update", "Option1 2");
   DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), 0, printer_, w(kPrinter)};
-  vplat::testing::SheetRecorder compstui;
-  PROPSHEETUI_INFO info = compstui.info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header));
-  ASSERT_EQ(1, device_sheets_(&info, 0));
-  const COMPROPSHEETUI& tree = *compstui.item_sheets()[0];
-  EXPECT_EQ(-1, item_of(tree, "Duplex"));
-  const int trays = item_of(tree, "Option1");
-  ASSERT_GE(trays, 0);
-  EXPECT_EQ(2, tree.pOptItem[trays].Sel);
-  EXPECT_EQ(CPSUICB_ACTION_ITEMS_APPLIED, compstui.item_callback(tree, CPSUICB_REASON_APPLYNOW, trays));
-  const int host_items = tree.cOptItem - 1;  // the tree goes with the sheet
-  info.Reason = PROPSHEETUI_REASON_DESTROY;
-  device_sheets_(&info, 0);
+  std::vector<std::string> tree;
+  std::vector<std::u16string> tabs;
+  EXPECT_EQ(CPSUI_OK, device(header, {
+                                         [&](HWND frame) {
+                                           tabs = tab_titles(frame);
+                                           tree = tree_lines(current_page(frame));
+                                         },
+                                         choose_item(u"Optional Paper Trays: 2 Tray Module"),
+                                         click_button(u"OK"),
+                                     }));
+  // compstui names the heading the host gives by compstui's own text.
+  EXPECT_EQ((std::vector<std::u16string>{u"Advanced"}), tabs);
+  ASSERT_GE(tree.size(), 3u);
+  EXPECT_EQ("  Installable Options", tree[1]);
+  EXPECT_EQ("    Optional Paper Trays: 2 Tray Module", tree[2]);
+  EXPECT_EQ(tree.end(), std::find_if(tree.begin(), tree.end(),
+                                     [](const std::string& l) { return l.rfind("    Duplex:", 0) == 0; }));
+  const auto host_items = std::count_if(tree.begin(), tree.end(), [](const std::string& t) { return t.rfind("    ", 0) == 0; });
   const std::vector<std::string> expected = ui_plugin_made({
       "ui.CommonUIProp 2 first, host items " + std::to_string(host_items),
       "ui.CommonUIProp 2 second, items 1",
       "ui.DevicePropertySheets 0",
       "ui.core DrvUpdateUISetting 0x00000000",
+      "ui.callback reason 10 item -",
+      "ui.callback reason 7 item Option1",
+      "ui.callback reason 11 item Option1",
       "ui.callback reason 6 item Option1",
+      "ui.DevicePropertySheets 3",
       "ui.DevicePropertySheets 2",
       "ui.destroyed",
       "DllCanUnloadNow S_OK",
@@ -214,14 +296,14 @@ TEST_F(SheetTest, TheDeviceSheetKeepsInstallableOptionsInPrinterData) {
 TEST_F(SheetTest, WithoutPermissionTheDeviceSheetWritesNothing) {
   vplat::set_machine_fact("vpstest.update", "Option1 2");
   DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), DPS_NOPERMISSION, printer_, w(kPrinter)};
-  vplat::testing::SheetRecorder compstui;
-  PROPSHEETUI_INFO info = compstui.info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header));
-  ASSERT_EQ(1, device_sheets_(&info, 0));
-  const COMPROPSHEETUI& tree = *compstui.item_sheets()[0];
-  EXPECT_EQ(0, tree.Flags & CPSUIF_UPDATE_PERMISSION);
-  compstui.item_callback(tree, CPSUICB_REASON_APPLYNOW, 0);
-  info.Reason = PROPSHEETUI_REASON_DESTROY;
-  device_sheets_(&info, 0);
+  EXPECT_EQ(CPSUI_OK, device(header, {
+                                         choose_item(u"Optional Paper Trays: 2 Tray Module"),
+                                         [](HWND frame) {
+                                           // The options cannot be changed.
+                                           EXPECT_FALSE(IsWindowEnabled(GetDlgItem(current_page(frame), 1002)));
+                                         },
+                                         click_button(u"OK"),
+                                     }));
   std::u16string name = u"FeatureKeyword";
   DWORD type = 0, needed = 0;
   BYTE data[8];

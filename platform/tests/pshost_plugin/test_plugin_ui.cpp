@@ -82,6 +82,11 @@ class TestUi final : public vplat::com::Object<IPrintOemUI2, IID_IPrintOemUI2> {
     return S_OK;
   }
 
+  static LONG CALLBACK sheet_callback(PCPSUICBPARAM cb) {
+    note("ui.sheet callback reason " + std::to_string(cb->Reason) + " level " + std::to_string(cb->pCurItem->Sel));
+    return CPSUICB_ACTION_NONE;
+  }
+
   static LONG APIENTRY callback(PCPSUICBPARAM cb, OEMCUIPPARAM* p) {
     const bool ours = p && cb && cb->pCurItem >= p->pOEMOptItems && cb->pCurItem < p->pOEMOptItems + p->cOEMOptItems;
     note("ui.callback reason " + std::to_string(cb ? cb->Reason : -1) + " item " +
@@ -111,8 +116,40 @@ class TestUi final : public vplat::com::Object<IPrintOemUI2, IID_IPrintOemUI2> {
                                static_cast<DWORD>(list.size()), &result);
         note("ui.core SetOptions " + hr_text(hr) + " result " + std::to_string(result));
       }
+      // Its own sheet: one number on a tree page of its own.
+      level_params_[0] = OPTPARAM{};
+      level_params_[0].cbSize = sizeof(OPTPARAM);
+      level_params_[0].pData = const_cast<LPWSTR>(u"steps");
+      level_params_[1] = OPTPARAM{};
+      level_params_[1].cbSize = sizeof(OPTPARAM);
+      level_params_[1].IconID = 1;
+      level_params_[1].lParam = 5;
+      level_type_ = OPTTYPE{};
+      level_type_.cbSize = sizeof level_type_;
+      level_type_.Type = TVOT_UDARROW;
+      level_type_.Count = 2;
+      level_type_.pOptParam = level_params_;
+      level_ = OPTITEM{};
+      level_.cbSize = sizeof level_;
+      level_.Flags = OPTIF_CALLBACK;
+      level_.pName = const_cast<LPWSTR>(u"Plug-in Level");
+      level_.Sel = 3;
+      level_.pOptType = &level_type_;
+      page_ = DLGPAGE{};
+      page_.cbSize = sizeof page_;
+      page_.pTabName = const_cast<LPWSTR>(u"Plug-in");
+      page_.DlgTemplateID = DP_STD_TREEVIEWPAGE;
       sheet_ = COMPROPSHEETUI{};
       sheet_.cbSize = sizeof sheet_;
+      sheet_.Flags = CPSUIF_UPDATE_PERMISSION;
+      sheet_.hInstCaller = static_cast<HINSTANCE>(uips->hModule);
+      sheet_.pCallerName = const_cast<LPWSTR>(u"Test Plug-in");
+      sheet_.pfnCallBack = &TestUi::sheet_callback;
+      sheet_.pOptItem = &level_;
+      sheet_.cOptItem = 1;
+      sheet_.pDlgPage = &page_;
+      sheet_.cDlgPage = 1;
+      sheet_.pOptItemName = const_cast<LPWSTR>(u"Test Plug-in Settings");
       LONG_PTR handle = 0;
       const LONG_PTR added = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
                                                    reinterpret_cast<LPARAM>(&sheet_), reinterpret_cast<LPARAM>(&handle));
@@ -199,6 +236,10 @@ class TestUi final : public vplat::com::Object<IPrintOemUI2, IID_IPrintOemUI2> {
   OPTTYPE type_{};
   POPTITEM host_items_ = nullptr;
   DWORD host_count_ = 0;
+  OPTPARAM level_params_[2] = {};
+  OPTTYPE level_type_{};
+  OPTITEM level_{};
+  DLGPAGE page_{};
   COMPROPSHEETUI sheet_{};
 };
 

@@ -83,6 +83,44 @@ TEST(ResourceCompiler, DialogTemplateLayout) {
                   only_resource(*entries, 5));
 }
 
+TEST(ResourceCompiler, VersionInformationInThePlatformsBlocks) {
+  const auto out = compile(R"({
+    "language": 1033,
+    "version": { "file_version": "1.2.3.4", "product_version": "5.2.0.1",
+                 "string_tables": [ { "language": 1033, "codepage": 1200, "strings": { "PV": "5" } } ] }
+  })");
+  auto entries = rsrc::parse_image(out.image);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(1u, entries->size());
+  EXPECT_EQ(1, (*entries)[0].name.id);
+  EXPECT_BYTES_EQ(vtest::hex(R"(
+    EC 00  34 00  00 00              # VS_VERSION_INFO: 236 bytes, a 52-byte binary value
+    56 00 53 00 5F 00 56 00 45 00 52 00 53 00 49 00 4F 00 4E 00 5F 00 49 00 4E 00 46 00 4F 00 00 00
+    00 00                            # to a 4-byte boundary
+    BD 04 EF FE  00 00 01 00         # signature, structure version 1.0
+    02 00 01 00  04 00 03 00         # file version 1.2, 3.4
+    02 00 05 00  01 00 00 00         # product version 5.2, 0.1
+    3F 00 00 00  00 00 00 00         # flags mask, flags
+    04 00 04 00  02 00 00 00  00 00 00 00   # 32-bit Windows NT, a DLL, no subtype
+    00 00 00 00  00 00 00 00         # no date
+    4C 00  00 00  01 00              # StringFileInfo: 76 bytes
+    53 00 74 00 72 00 69 00 6E 00 67 00 46 00 69 00 6C 00 65 00 49 00 6E 00 66 00 6F 00 00 00
+    28 00  00 00  01 00              #   040904B0: 40 bytes
+    30 00 34 00 30 00 39 00 30 00 34 00 42 00 30 00 00 00
+    10 00  02 00  01 00              #     PV: 16 bytes, 2 characters
+    50 00 56 00 00 00
+    35 00 00 00                      #     "5"
+    44 00  00 00  01 00              # VarFileInfo: 68 bytes
+    56 00 61 00 72 00 46 00 69 00 6C 00 65 00 49 00 6E 00 66 00 6F 00 00 00
+    00 00
+    24 00  04 00  00 00              #   Translation: 36 bytes, 4 bytes of binary value
+    54 00 72 00 61 00 6E 00 73 00 6C 00 61 00 74 00 69 00 6F 00 6E 00 00 00
+    00 00
+    09 04 B0 04                      #   language 0x0409, code page 1200
+  )"),
+                  (*entries)[0].data);
+}
+
 TEST(ResourceCompiler, BmpFilesLoseTheFileHeaderAndAnyGap) {
   const auto dir = std::filesystem::temp_directory_path() / "vorl-rc-test";
   std::filesystem::create_directories(dir);
@@ -125,6 +163,9 @@ TEST(ResourceCompiler, FaultsOfTheSourceAreReported) {
       {R"({"data": [{"type": "RCDATA", "id": 1, "hex": "01", "text": "a"}]})", "give one of"},
       {R"({"data": [{"type": "RCDATA", "id": 0, "hex": "01"}]})", "out of range"},
       {R"({"data": [{"type": "RCDATA", "id": 1, "hex": "0"}]})", "odd number of hex digits"},
+      {R"({"version": {"file_version": "1.2.3", "product_version": "1.0.0.0"}})", "four numbers"},
+      {R"({"version": {"file_version": "1.2.3.70000", "product_version": "1.0.0.0"}})", "out of range"},
+      {R"({"version": {"file_version": "1.0.0.0"}})", "product_version"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

@@ -231,6 +231,14 @@ TEST(RunnerSettings, DriverSettingsGoThroughTheDataAccessDll) {
   // A setting the DLL keeps outside the DEVMODE is refused, not lost.
   EXPECT_FALSE(runner::job_devmode(*p, {{"stamp", 1L}}, error));
   EXPECT_EQ("setting stamp: is not kept in the DEVMODE and cannot travel with the job", error);
+  // A text goes through the string function, with its terminator.
+  p->settings["title"] = 0x0103;
+  dm = runner::job_devmode(*p, {{"title", std::string("Hi!")}}, error);
+  ASSERT_TRUE(dm) << error;
+  EXPECT_EQ(std::vector<std::uint8_t>(dm->begin() + 222, dm->begin() + 230),
+            (std::vector<std::uint8_t>{'H', 0, 'i', 0, '!', 0, 0, 0}));
+  EXPECT_FALSE(runner::job_devmode(*p, {{"title", std::string("Too long!")}}, error));
+  EXPECT_EQ("setting title: the driver refused the value \"Too long!\" (answer -1)", error);
 }
 
 }  // namespace

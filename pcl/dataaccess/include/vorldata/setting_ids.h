@@ -144,7 +144,7 @@ enum class DDMID : std::uint16_t {
   ExportPath = 0x0177,      // 375
   FaxCoverSheet = 0x0178,   // 376: a fax job begins with a cover page
   FaxCoverDocumentName = 0x0179,  // 377: the cover page names the document instead of copying the cover file
-  FaxOneJobForAll = 0x017B,  // 379: one job and one cover page for all fax destinations
+  FaxOneHeaderForAll = 0x017B,  // 379: one PJL job header names every fax destination
   FaxDestinationCount = 0x017C,  // 380
   FaxCoverOnly = 0x017D,    // 381: only the cover page is sent, not the document
   PageOrder = 0x017E,       // 382

@@ -6,8 +6,9 @@
 //
 // The records hold addresses and live only in memory inside one process, so
 // they have their native 64-bit layout; their member order is the
-// platform's. compstui itself (CommonPropertySheetUIW) comes with the
-// property sheets of the window manager.
+// platform's. compstui itself is the module "compstui.dll" of the system
+// directory (CommonPropertySheetUIW, below), built over the window
+// manager's property sheets (prsht.h).
 #pragma once
 
 #include "vplat/types.h"
@@ -62,8 +63,67 @@ using PSETRESULT_INFO = SETRESULT_INFO*;
 constexpr LONG CPSUI_CANCEL = 0;
 constexpr LONG CPSUI_OK = 1;
 
+// What a sheet function tells of the sheet at PROPSHEETUI_REASON_GET_INFO_HEADER
+// (the lParam): its title (a text, or a string id of hInst), its icon and
+// how the title is made.
+struct PROPSHEETUI_INFO_HEADER {
+  WORD cbSize;
+  WORD Flags;
+  LPWSTR pTitle;
+  HWND hWndParent;
+  HINSTANCE hInst;
+  union {
+    HICON hIcon;
+    ULONG_PTR IconID;
+  };
+};
+using PPROPSHEETUI_INFO_HEADER = PROPSHEETUI_INFO_HEADER*;
+
+// PROPSHEETUI_INFO_HEADER.Flags.
+constexpr WORD PSUIHDRF_NOAPPLYNOW = 0x0002;   // no Apply button
+constexpr WORD PSUIHDRF_PROPTITLE = 0x0004;    // the title followed by " Properties"
+constexpr WORD PSUIHDRF_EXACT_PTITLE = 0x0020;  // the title as it is
+
+// Failures of CommonPropertySheetUIW and of CPSFUNC_ADD_PCOMPROPSHEETUIW.
+constexpr LONG ERR_CPSUI_GETLASTERROR = -1;
+constexpr LONG ERR_CPSUI_INVALID_PDATA = -3;
+constexpr LONG ERR_CPSUI_NULL_HINST = -5;
+constexpr LONG ERR_CPSUI_NULL_CALLERNAME = -6;
+constexpr LONG ERR_CPSUI_NULL_OPTITEMNAME = -7;
+constexpr LONG ERR_CPSUI_NO_PROPSHEETPAGE = -8;
+constexpr LONG ERR_CPSUI_INVALID_PDLGPAGE = -13;
+constexpr LONG ERR_CPSUI_INVALID_DLGPAGE_CBSIZE = -14;
+constexpr LONG ERR_CPSUI_NULL_POPTITEM = -18;
+constexpr LONG ERR_CPSUI_INVALID_OPTITEM_CBSIZE = -19;
+constexpr LONG ERR_CPSUI_INVALID_OPTTYPE_CBSIZE = -20;
+constexpr LONG ERR_CPSUI_INVALID_OPTTYPE_COUNT = -21;
+constexpr LONG ERR_CPSUI_NULL_POPTPARAM = -22;
+
 // A sheet function: compstui calls it with a reason.
 using PFNPROPSHEETUI = LONG(CALLBACK*)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+
+// compstui's entry, exported by "compstui.dll" under the name
+// "CommonPropertySheetUIW" and looked up when the module is loaded:
+//
+//   LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI,
+//                               LPARAM lParam, LPDWORD pResult);
+//
+// It calls pfnPropSheetUI with PROPSHEETUI_REASON_INIT (lParamInit =
+// lParam), where the function adds its pages and sheets through
+// pfnComPropSheet, then PROPSHEETUI_REASON_GET_INFO_HEADER for the title,
+// shows the sheet modally over hWndOwner, and ends with
+// PROPSHEETUI_REASON_DESTROY (the functions added inside first). It answers
+// CPSUI_OK when the sheet ended with OK (or Cancel after an Apply), CPSUI_CANCEL
+// otherwise, an ERR_CPSUI_ code when the sheet could not be shown; *pResult
+// gets the Result the function left in its PROPSHEETUI_INFO.
+//
+// CPSFUNC_SET_RESULT (lParam1: a handle an ADD function answered, lParam2:
+// the result) calls the function that added it with
+// PROPSHEETUI_REASON_SET_RESULT, and that function's own Result goes on to
+// the function that added it in turn. An item sheet's pages set CPSUI_OK
+// that way when they are applied.
+using PFN_CommonPropertySheetUIW = LONG(WINAPI*)(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
+                                                 LPDWORD pResult);
 
 // ---------------------------------------------------------------- the item tree
 

@@ -17,6 +17,9 @@ namespace {
 // String resources of this module: the paper size item and its button.
 constexpr WORD kPaperSizeName = 418;
 constexpr WORD kCustomSizeButton = 417;
+// compstui's own text of the heading of installable options, which the
+// plug-ins know the heading by.
+constexpr WORD kInstallableOptions = 64798;
 // The icon of an option in the tree; the custom page size option has none,
 // which tells it apart.
 constexpr ULONG_PTR kOptionIcon = 64072;
@@ -237,7 +240,8 @@ void Sheet::build_items() {
     return kind_ == Kind::kDevice ? f.installable : !f.installable;
   };
   if (kind_ == Kind::kDevice) {
-    add_item(0, nullptr, u"Installable Options");
+    add_item(0, nullptr, {});
+    items_.back().pName = reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(kInstallableOptions));
     for (const HostFeature& f : fs.features())
       if (shown(f)) add_item(1, &f, {});
   } else {
@@ -349,6 +353,15 @@ LONG CALLBACK Sheet::tree_callback(PCPSUICBPARAM param) {
     }
     default: return s.forward_to_plugin(param);
   }
+}
+
+LONG Sheet::info_header(LPARAM lParam) {
+  auto* h = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
+  if (!h) return -1;
+  h->Flags = PSUIHDRF_PROPTITLE | (kind_ == Kind::kDocument ? PSUIHDRF_NOAPPLYNOW : 0);
+  h->pTitle = printer_name_.data();
+  h->hInst = this_module();
+  return 1;
 }
 
 LONG Sheet::set_result(LPARAM lParam) {

@@ -10,9 +10,10 @@
 // with CPSFUNC_ADD_PCOMPROPSHEETUIW through compstui's pfnComPropSheet; and
 // calls the plug-in's DocumentPropertySheets or DevicePropertySheets with
 // PROPSHEETUI_REASON_INIT, handing it the same pfnComPropSheet. compstui
-// then calls the tree's callback as the user works, and the sheet function
-// with PROPSHEETUI_REASON_SET_RESULT and PROPSHEETUI_REASON_DESTROY, which
-// the sheet hands on to the plug-in. A document sheet that ends with
+// then asks the sheet's title (PROPSHEETUI_REASON_GET_INFO_HEADER), calls
+// the tree's callback as the user works, and the sheet function with
+// PROPSHEETUI_REASON_SET_RESULT and PROPSHEETUI_REASON_DESTROY, which the
+// sheet hands on to the plug-in. A document sheet that ends with
 // CPSUI_OK writes the DEVMODE to the caller's pdmOut; a device sheet writes
 // the installable options to printer data when its items are applied.
 #pragma once
@@ -39,6 +40,9 @@ class Sheet {
   Sheet(const Sheet&) = delete;
   Sheet& operator=(const Sheet&) = delete;
 
+  // PROPSHEETUI_REASON_GET_INFO_HEADER: the sheet's title is the printer's
+  // name with " Properties"; a document sheet has no Apply button.
+  LONG info_header(LPARAM lParam);
   LONG set_result(LPARAM lParam);
   LONG destroy();
 

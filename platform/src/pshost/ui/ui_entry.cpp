@@ -89,6 +89,10 @@ LONG property_sheets(Sheet::Kind kind, PPROPSHEETUI_INFO info, LPARAM lParam) {
       info->Result = CPSUI_OK;
       return 1;
     }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* sheet = reinterpret_cast<Sheet*>(info->UserData);
+      return sheet ? sheet->info_header(lParam) : -1;
+    }
     case PROPSHEETUI_REASON_SET_RESULT: {
       auto* sheet = reinterpret_cast<Sheet*>(info->UserData);
       return sheet ? sheet->set_result(lParam) : -1;

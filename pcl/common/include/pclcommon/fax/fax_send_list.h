@@ -14,13 +14,14 @@
 #include <string>
 
 #include "pclcommon/settings/settings_view.h"
+#include "pclcommon/stores/settings_snapshot.h"
 #include "vplat/windows.h"
 
 // ---------------------------------------------------------------- layout
 
-inline constexpr std::size_t kFaxListHeaderBytes = 1442;
-inline constexpr std::size_t kFaxEntryBytes = 742;
-inline constexpr const char16_t* kFaxListTag = u"DFAX001";
+// The header size, the entry size and the tag are the settings snapshot's
+// (the list travels inside it): kFaxListHeaderBytes, kFaxListEntryBytes,
+// kFaxListTag.
 
 // Header fields.
 inline constexpr std::size_t kFaxTagOffset = 0;
@@ -52,7 +53,7 @@ inline constexpr std::size_t kFaxEntryBlock5TextOffset = 658;
 inline constexpr std::size_t kFaxEntryBlock5TextBytes = 42;
 inline constexpr std::size_t kFaxEntryBlock6TextOffset = 700;
 inline constexpr std::size_t kFaxEntryBlock6TextBytes = 42;
-static_assert(kFaxEntryBlock6TextOffset + kFaxEntryBlock6TextBytes == kFaxEntryBytes);
+static_assert(kFaxEntryBlock6TextOffset + kFaxEntryBlock6TextBytes == kFaxListEntryBytes);
 
 // Entry kind 1 sends the number unchanged between single quotes.
 inline constexpr std::uint16_t kFaxEntryQuotedNumber = 1;

@@ -1,0 +1,76 @@
+// The sequencer's use of the page store: recording sheet sides (their
+// BeginPage, EndPage, side end and page transforms as entries), replaying a
+// stored page with its colour decided and its transforms placed, and the
+// replays of copies, reverse order, posters and booklets. All functions
+// answer 0 or -1 unless said; a job whose recording fails is aborted by the
+// sequencer, and its store goes with it.
+#pragma once
+
+#include <cstdint>
+
+#include "page_geometry.h"
+#include "page_store.h"
+
+namespace vorlgfx {
+
+struct PrinterPdev;
+struct SidePageStart;
+
+// Replay flags: BeginPage from the page-start entry, EndPage from the
+// page-end entry, page transforms multiplied by the placement.
+inline constexpr unsigned kReplayBeginPage = 0x01;
+inline constexpr unsigned kReplayEndPage = 0x02;
+inline constexpr unsigned kReplayPlaced = 0x08;
+// A partner page index that names no page.
+inline constexpr std::uint16_t kNoPartner = 0xFF9C;
+inline constexpr int kNoMediaOverride = -1;
+
+// The kind a sheet side is recorded as (a poster, booklet, colour-held or
+// replay page); 0 for a side written straight out.
+std::uint32_t SideRecordKind(const JobOptions& options);
+// Opens the recording of a side of `kind`, starting the recording when the
+// kind needs it: 1 recorded, -1 on failure.
+int OpenStoredSide(PrinterPdev& pdev, std::uint32_t kind);
+// Opens a stored page of `kind` while the recording is on (a skipped back
+// face): -1 when it is off.
+int OpenStoredPage(PrinterPdev& pdev, std::uint32_t kind);
+// Ends the open stored page with the colour of its side.
+int EndStoredPage(PrinterPdev& pdev);
+// Stops the recording and deletes the store with its file; nothing to do
+// without one.
+int StopRecording(PrinterPdev& pdev);
+
+// The entries the sequencer records in place of what it would write.
+int RecordPageStart(PrinterPdev& pdev, const SidePageStart& start, const PageRecord& paper);
+int RecordPageEnd(PrinterPdev& pdev);
+int RecordSideEnd(PrinterPdev& pdev);
+int RecordTransform(PrinterPdev& pdev, const Transform2D& t);
+
+// Writes stored page `index` again: its raw bytes in chunks of 1024, its
+// entries acted on by `flags` (BeginPage with `color_code` and the media
+// source `media_override` unless it is -1, EndPage, transforms times
+// `placement`).
+int ReplayStoredPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, unsigned color_code,
+                     const Transform2D& placement, int media_override);
+// ReplayStoredPage with the colour of the page and its partner (the other
+// half of a booklet side, or kNoPartner) merged into its colour code; 0
+// without a recording.
+int ReplayPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, const Transform2D& placement,
+               std::uint16_t partner, std::int32_t color_mode, int media_override);
+// Before drawing: a colour-held side whose colour is known goes out now,
+// and the rest of it straight after.
+int FlushDecidedColorPage(PrinterPdev& pdev);
+// The side end of a recorded side: the stored page ended, and replayed at
+// once where its layout says so.
+int EndRecordedSide(PrinterPdev& pdev);
+
+// The replays of the job end and of each poster or booklet side.
+int ReplayCopies(PrinterPdev& pdev);
+int ReplayAllPages(PrinterPdev& pdev);
+int ReplayPosterTiles(PrinterPdev& pdev, std::uint16_t index);
+int EmitBookletSheets(PrinterPdev& pdev);
+int EmitBookletSides(PrinterPdev& pdev, int first, int last);
+int EmitPosterPage(PrinterPdev& pdev);
+int EmitSubBookletIfComplete(PrinterPdev& pdev);
+
+}  // namespace vorlgfx

@@ -1,0 +1,175 @@
+// Recorded jobs on a printer DC of the sample printer: booklet sets that are
+// jobs of their own, and what a failure or an abort leaves behind: the job
+// reports the failure and no stored page outlives it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "job_pages.h"
+#include "temp_files.h"
+#include "vplat/message_box_services.h"
+
+namespace vorlgfx::testing {
+namespace {
+
+using vorl::DDMID;
+
+// Page n draws a bar 50 * n device pixels long.
+constexpr int kUnit = 50;
+
+std::function<void(HDC)> Bar(int n) {
+  return [n](HDC dc) {
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 100, 100, 100 + kUnit * n, 150);
+  };
+}
+
+// The jobs in a spooled stream: each begins with its own PJL header.
+std::vector<vtest::Bytes> Jobs(const vtest::Bytes& stream) {
+  const std::string text(stream.begin(), stream.end());
+  const std::string start = "\x1B%-12345X@PJL COMMENT";
+  std::vector<vtest::Bytes> jobs;
+  for (std::size_t at = text.find(start); at != std::string::npos;) {
+    const std::size_t next = text.find(start, at + 1);
+    const std::size_t end = next == std::string::npos ? text.size() : next;
+    jobs.emplace_back(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(end));
+    at = next;
+  }
+  return jobs;
+}
+
+class StoreJobTest : public GfxDcTest {
+ protected:
+  // Starts a job with the settings handed over as the user interface does.
+  void StartWith(const std::function<void(const SettingsView&)>& edit) {
+    ASSERT_GT(Start(), 0);
+    EditSettings(edit);
+  }
+
+  static void Reverse(const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, 1), SettingStatus::Ok);
+  }
+
+  vtest::Bytes stream_;
+};
+
+TEST_F(StoreJobTest, BookletSetsMeantAsJobsOfTheirOwnAreWholeJobs) {
+  StartWith([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(DDMID::PageLayout, 2), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::BookletMode, 1), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::BookletSetSize, 1), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::BookletSubsetJobs, 1), SettingStatus::Ok);
+  });
+  for (int n = 1; n <= 8; ++n) ASSERT_TRUE(Page(Bar(n)));
+  stream_ = Finish();
+  // Eight pages in sets of one sheet: two booklets of pages 1-4 and 5-8,
+  // each a job with its own header, session and trailer, its header giving
+  // its two sheet sides.
+  const auto jobs = Jobs(stream_);
+  ASSERT_EQ(jobs.size(), 2u);
+  const std::vector<std::vector<std::string>> sides = {{"4 | 1", "3 | 2"}, {"8 | 5", "7 | 6"}};
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto decoded = vtest::xl::DecodeJob(jobs[i]);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    const auto pages = vtest::ReadJobPages(decoded.job, kUnit);
+    EXPECT_EQ(pages.numbers, sides[i]);
+    EXPECT_NE(std::find(pages.header.begin(), pages.header.end(), "@PJL SET JOBATTR=\"@BKTP=2\""),
+              pages.header.end());
+    ASSERT_FALSE(decoded.job.trailer.empty());
+  }
+  EXPECT_RENDERS(stream_, 4, "booklet_jobs");
+}
+
+TEST_F(StoreJobTest, ASubBookletThatFailsFailsTheJobAndLeavesNoFile) {
+  StartWith([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(DDMID::PageLayout, 2), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::BookletMode, 2), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::FoldSheets, 1), SettingStatus::Ok);
+  });
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(Page(Bar(n)));
+  // The first set is read back when its fourth page ends.
+  vplat::ScopedFailure unreadable("ReadFile", ERROR_READ_FAULT, 1);
+  Page(Bar(4));
+  Page(Bar(5));
+  EXPECT_LE(EndDoc(dc_), 0);
+  EXPECT_TRUE(KvpFiles().empty());
+  EXPECT_TRUE(Registrations().empty());
+}
+
+TEST_F(StoreJobTest, AnAbortedJobLeavesNoStoredPage) {
+  StartWith(Reverse);
+  ASSERT_TRUE(Page(Bar(1)));
+  ASSERT_TRUE(Page(Bar(2)));
+  EXPECT_FALSE(KvpFiles().empty());  // the pages wait in the store
+  EXPECT_GT(AbortDoc(dc_), 0);
+  EXPECT_TRUE(KvpFiles().empty());
+  EXPECT_TRUE(Registrations().empty());
+}
+
+// A fault of each file and registry call the store makes, at every call of
+// a recorded job (two copies in reverse order, replayed at its end; sides
+// of the automatic colour mode, each held until it ends): whatever the job
+// makes of it, no stored page is left once it ends (a deletion that failed
+// leaves its file registered, and the next job's start takes it).
+TEST_F(StoreJobTest, AFaultAtAnyStepOfARecordedJobLeavesNoStoredPage) {
+  vplat::answer_message_boxes(std::vector<int>(5000, IDCANCEL));
+  const std::function<void(const SettingsView&)> jobs[] = {
+      [](const SettingsView& s) {
+        ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, 1), SettingStatus::Ok);
+        ASSERT_EQ(s.SetNumber(DDMID::Copies, 2), SettingStatus::Ok);
+      },
+      [](const SettingsView& s) { ASSERT_EQ(s.SetNumber(DDMID::ColorMode, 0), SettingStatus::Ok); }};
+  for (const auto& settings : jobs)
+  for (const char* function : {"GetTempFileNameW", "CreateFileW", "WriteFile", "SetFilePointerEx", "ReadFile",
+                               "RegCreateKeyExW", "DeleteFileW"}) {
+    bool fired = false;
+    for (int skip = 0; skip < 200; ++skip) {
+      SCOPED_TRACE(std::string(function) + " after " + std::to_string(skip) + " calls");
+      StartWith(settings);
+      vplat::reset_call_counts();
+      vplat::inject_failure(function, 0, 1, skip);
+      Page(Bar(1));
+      Page(Bar(2));
+      EndDoc(dc_);
+      const bool hit = vplat::call_count(function) > static_cast<unsigned long>(skip);
+      vplat::clear_all_failures();
+      // What reached the printer holds no page whose start stayed in the
+      // store; a job that failed may stop inside its session, and its
+      // trailer still ends it.
+      if (const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job_))) {
+        std::ifstream in(*file, std::ios::binary);
+        const vtest::Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!stream.empty()) {
+          vtest::xl::Options unfinished;
+          unfinished.allow_unfinished = true;
+          const auto decoded = vtest::xl::DecodeJob(stream, unfinished);
+          EXPECT_FALSE(decoded.job.trailer.empty());
+          EXPECT_TRUE(decoded.ok) << decoded.error;
+        }
+      }
+      DeleteDC(dc_);
+      dc_ = nullptr;
+      if (std::string(function) != "DeleteFileW") {
+        EXPECT_TRUE(KvpFiles().empty());
+      }
+      if (!hit) break;
+      fired = true;
+      // The next job's start sweeps what a failed deletion left.
+      ASSERT_GT(Start(), 0);
+      ASSERT_TRUE(Page(Bar(1)));
+      EndDoc(dc_);
+      DeleteDC(dc_);
+      dc_ = nullptr;
+      EXPECT_TRUE(KvpFiles().empty());
+      EXPECT_TRUE(Registrations().empty());
+    }
+    EXPECT_TRUE(fired) << function << " was never called";
+  }
+}
+
+}  // namespace
+}  // namespace vorlgfx::testing

@@ -1,0 +1,20 @@
+// The exports of vorlui that printing uses: the module entry and the
+// document events that GDI calls on the application's thread.
+#pragma once
+
+#include "vplat/windows.h"
+
+// The module entry (the image's entry point): sets up the module state at
+// process attach and tears it down at detach. Always TRUE.
+VPLAT_EXPORT BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID reserved);
+
+// The document events of a printer DC: 1 success, -1 failure, 0 for an event
+// that vorlui does not handle.
+VPLAT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut);
+
+// The spooler's DEVMODE conversion: mode CDM_CONVERT brings a DEVMODE to the
+// driver's current one, CDM_DRIVER_DEFAULT writes the driver's default.
+// FALSE for a missing printer name or size, or when the conversion fails
+// (a too small buffer with ERROR_INSUFFICIENT_BUFFER and the size needed).
+VPLAT_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded,
+                                           DWORD fMode);

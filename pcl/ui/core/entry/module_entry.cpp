@@ -1,0 +1,38 @@
+// The module entry of vorlui: the module state every other part uses (its
+// handle, directory and the path of the resource file), the data-access DLL
+// vorldata and, in the system account, the trace log.
+#include "entry/exports.h"
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/log/trace_log.h"
+#include "pclcommon/settings/settings_access.h"
+
+namespace {
+
+constexpr const WCHAR* kAttach = u"DllInitialize_ATTACH";
+constexpr const WCHAR* kDetach = u"DllInitialize_DETACH";
+
+}  // namespace
+
+BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      InitModulePaths(module, nullptr);
+      // In the system account the log stays open from the first line on.
+      if (IsSystemUser() == 1) OpenSystemTraceLog();
+      TraceEnter(kAttach);
+      LoadDataAccessLibrary(module);
+      TraceExit(kAttach);
+      break;
+    case DLL_PROCESS_DETACH:
+      TraceEnter(kDetach);
+      ResetModulePaths();
+      UnloadDataAccessLibrary();
+      TraceExit(kDetach);
+      if (IsSystemUser() == 1) CloseTraceLog();
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+VPLAT_DLL_ENTRY(DllInitialize)

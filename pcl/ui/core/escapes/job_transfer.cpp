@@ -1,0 +1,135 @@
+// The transfer of a job's settings and texts to the graphics DLL, and the
+// table of ready-made PJL job headers it carries.
+#include "escapes/job_transfer.h"
+
+#include "escapes/escape_sender.h"
+#include "events/job_records.h"
+#include "pclcommon/base/utilities.h"
+#include "pclcommon/fax/fax_send_list.h"
+#include "pclcommon/jobheader/pjl_header.h"
+#include "pclcommon/model/model_context.h"
+#include "utilities/model_handle.h"
+#include "vplat/bytes.h"
+
+using vorl::DDMID;
+
+namespace vorlui {
+namespace {
+
+// Model feature bit: the output paper follows the user's country.
+constexpr std::uint32_t kFeaturePaperRegion = 0x400000;
+
+struct FaxListFreer {
+  void operator()(void* list) const noexcept { FreeIfSet(list); }
+};
+using UniqueFaxList = std::unique_ptr<void, FaxListFreer>;
+
+// The bytes of a text in its UTF-16 field of `chars` units.
+std::span<const std::uint8_t> FieldBytes(const WCHAR* text, std::size_t chars) {
+  return {reinterpret_cast<const std::uint8_t*>(text), chars * sizeof(WCHAR)};
+}
+
+}  // namespace
+
+int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
+  JobRecord* job = FindJobRecord(printer);
+  if (!job) return 1;
+  const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
+  if (settings.Int(DDMID::UiBuildsPjlHeaders).value_or(0) == 0) return 1;
+  std::uint32_t direct_fax = 0;
+  if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, direct_fax)) return 1;
+  UniqueModel model(OpenModelDatabase(printer));
+  if (!model) return 1;
+
+  PjlJobInfo info;
+  info.settings = settings;
+  info.document_name = job->document_name;
+  info.printer = printer;
+  info.use_job_attribute_library = 1;
+
+  // A direct-fax job: one header for all destinations, or one per
+  // destination.
+  std::uint32_t count = 1;
+  bool one_header_for_all = true;
+  std::uint16_t destinations = 0;
+  UniqueFaxList fax_list;
+  PjlFaxDestinations range;
+  if (direct_fax != 0) {
+    DWORD list_bytes = 0;
+    fax_list.reset(LoadFaxDestinationList(printer, 0, 0, nullptr, nullptr, &list_bytes));
+    destinations = static_cast<std::uint16_t>(settings.Unsigned(DDMID::FaxDestinationCount).value_or(0));
+    one_header_for_all = settings.Int(DDMID::FaxOneHeaderForAll).value_or(0) != 0;
+    if (!one_header_for_all) count = destinations;
+    range.list = fax_list.get();
+    range.list_bytes = list_bytes;
+    range.first = 0;
+    range.last = static_cast<std::uint16_t>(destinations > 0 ? destinations - 1 : 0);
+    info.destinations = &range;
+  }
+
+  const int bound = GetPjlHeaderMaxSize(model->model, model->base);
+  if (bound < 0 || count == 0) return 1;
+  const std::uint32_t entry_size = PjlTableEntrySize(static_cast<std::uint32_t>(bound));
+  const std::uint64_t send_bytes = escape::PjlTableSendBytes(count, entry_size);
+  if (send_bytes == 0) return 1;
+  GlobalPtr<std::uint8_t> table = GlobalAllocZeroed<std::uint8_t>(static_cast<SIZE_T>(send_bytes));
+  if (!table) return 1;
+  std::uint8_t* t = table.get();
+  const std::uint64_t placeholders = escape::kPjlHeaderTableHead + std::uint64_t{entry_size} * count;
+  vbytes::store_u32(t + escape::kPjlTableCount, count);
+  vbytes::store_u32(t + escape::kPjlTableEntrySize, entry_size);
+  vbytes::store_u32(t + escape::kPjlTableFirstEntry, static_cast<std::uint32_t>(escape::kPjlHeaderTableHead));
+  vbytes::store_u32(t + escape::kPjlTablePlaceholders, static_cast<std::uint32_t>(placeholders));
+
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!one_header_for_all) range.first = range.last = static_cast<std::uint16_t>(i);
+    info.placeholder_offset = 0;
+    std::uint8_t* entry = t + escape::kPjlHeaderTableHead + std::uint64_t{entry_size} * i;
+    char* header = reinterpret_cast<char*>(entry + escape::kPjlEntryLengthBytes);
+    const int length =
+        BuildPjlJobHeader(model->model, model->base, &info, header, entry_size - escape::kPjlEntryLengthBytes);
+    if (length < 0) {
+      ResetJobRecordBuffers(job);
+      return -1;
+    }
+    vbytes::store_u32(entry, static_cast<std::uint32_t>(length));
+    vbytes::store_u32(t + placeholders + 4ull * i, info.placeholder_offset);
+  }
+  job->pjl_table = std::move(table);
+  job->pjl_table_bytes = static_cast<std::uint32_t>(send_bytes);
+  return 1;
+}
+
+int SendJobSettings(HANDLE printer, HDC dc) {
+  JobRecord* job = FindJobRecord(printer);
+  if (!job) return -1;
+  if (job->active == 0) return 1;
+  // The graphics DLL's settings as they stand; its answer is not needed.
+  ReadEscape(dc, PrivateEscapeCode::ReadSettings, job->settings);
+  const int table = BuildPjlHeaderTable(printer, dc);
+
+  bool ok = SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockBefore);
+  if (UniqueModel model{OpenModelDatabase(printer)}) {
+    const int enabled = HasModelFeature(model->model, kFeaturePaperRegion) ? 1 : 0;
+    const auto region = static_cast<std::uint16_t>(GetCountryPaperRegion(enabled));
+    ok = SendEscapeU16(dc, PrivateEscapeCode::PaperRegion, region) && ok;
+  } else {
+    ok = false;
+  }
+  int result = ok ? table : -1;
+
+  // Every escape of the hand-over is sent, whatever failed before it.
+  bool sent = SendEscape(dc, PrivateEscapeCode::DocumentName, FieldBytes(job->document_name, kDocumentNameChars));
+  sent = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && sent;
+  sent = SendEscape(dc, PrivateEscapeCode::WritePrinterRecord, job->record) && sent;
+  sent = SendEscape(dc, PrivateEscapeCode::WriteAnnotations, job->annotation) && sent;
+  sent = SendEscape(dc, PrivateEscapeCode::WriteJobMode, job->job_identification) && sent;
+  if (job->warning_shown != 0) sent = SendEscapeU32(dc, PrivateEscapeCode::CopyFileWarned, job->warning_shown) && sent;
+  if (job->pjl_table)
+    sent = SendEscape(dc, PrivateEscapeCode::PjlHeaderTable, {job->pjl_table.get(), job->pjl_table_bytes}) && sent;
+  if (!sent) result = -1;
+  if (!SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockAfter)) return -1;
+  return result;
+}
+
+}  // namespace vorlui

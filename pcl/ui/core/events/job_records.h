@@ -1,0 +1,65 @@
+// The job records of vorlui: one per printer handle that made a printer DC,
+// from DOCUMENTEVENT_CREATEDCPRE to DOCUMENTEVENT_DELETEDC. A record holds
+// what the document events hand to the graphics DLL: the job's settings
+// block and private record, the document and user names, the annotation
+// block, the PJL header table and the graphics DLL's job identification.
+//
+// The records form one process-wide list, newest first, guarded by one lock.
+// A record is used by the thread of its DC between lookups; only the list
+// itself is shared.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pclshared/handles.h"
+#include "pclshared/private_escapes.h"
+#include "vorldata/setting_ids.h"
+#include "vplat/windows.h"
+
+namespace vorlui {
+
+// The private escapes' vocabulary, shared with vorlgfx.
+namespace escape = vorl::escape;
+
+inline constexpr std::size_t kDocumentNameChars = escape::kDocumentNameEscapeBytes / sizeof(WCHAR);
+inline constexpr std::size_t kUserNameChars = 257;
+
+struct JobRecord {
+  HANDLE printer = nullptr;
+  // vorlui loaded once more by its own path while the record lives.
+  HMODULE self_pin = nullptr;
+  // 1 once DOCUMENTEVENT_STARTDOC began for the record.
+  std::uint32_t active = 0;
+  // Answer of escape 0x5009: non-zero for a direct-fax model.
+  std::uint32_t direct_fax = 0;
+  // Answer of escape 0x502A.
+  std::uint32_t warning_answer = 0;
+  // 1 when the shared-printer warning was shown and accepted.
+  std::uint32_t warning_shown = 0;
+  alignas(8) std::array<std::uint8_t, vorl::kSettingsBlockSize> settings{};
+  alignas(8) std::array<std::uint8_t, vorl::kPrinterDataRecordSize> record{};
+  WCHAR document_name[kDocumentNameChars] = {};
+  WCHAR user_name[kUserNameChars] = {};
+  std::array<std::uint8_t, escape::kAnnotationBlockBytes> annotation{};
+  // The job's PJL header table and the bytes it is sent with.
+  GlobalPtr<std::uint8_t> pjl_table;
+  std::uint32_t pjl_table_bytes = 0;
+  std::array<std::uint8_t, escape::kJobModeBytes> job_identification{};
+  JobRecord* next = nullptr;
+};
+
+// A new record for the printer handle at the head of the list, with vorlui
+// pinned; null when memory is short.
+JobRecord* AddJobRecord(HANDLE printer);
+// The newest record of the printer handle; null when there is none.
+JobRecord* FindJobRecord(HANDLE printer);
+// Removes the newest record of the printer handle, frees its buffers and
+// releases its pin; false when there was none.
+bool RemoveJobRecord(HANDLE printer);
+// Frees the record's PJL header table: 1.
+int ResetJobRecordBuffers(JobRecord* record);
+// The number of records in the list, for tests.
+std::size_t CountJobRecords();
+
+}  // namespace vorlui

@@ -1,0 +1,176 @@
+// The start of a document: the job record made ready, the graphics DLL's
+// settings read and completed with the settings extension the property sheet
+// saved, and the job's names and texts gathered for the hand-over; and the
+// shared-printer warning before the hand-over.
+#include <algorithm>
+#include <string>
+
+#include "escapes/escape_sender.h"
+#include "escapes/job_transfer.h"
+#include "events/job_events.h"
+#include "events/job_records.h"
+#include "pclcommon/base/utilities.h"
+#include "pclcommon/devmode/printer_data_upgrade.h"
+#include "pclcommon/fax/fax_temp_files.h"
+#include "pclcommon/settings/applicability.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "pclcommon/stores/settings_snapshot.h"
+#include "pclshared/handles.h"
+#include "utilities/model_handle.h"
+#include "utilities/ui_text.h"
+#include "vplat/bytes.h"
+
+using vorl::DDMID;
+
+namespace vorlui {
+namespace {
+
+// Resource string of the shared-printer warning.
+constexpr UINT kSharedPrinterWarningText = 3;
+constexpr int kSharedPrinterWarningChars = 260;
+
+// The Winlogon value is read only up to this size.
+constexpr DWORD kDefaultUserNameMaxBytes = 1024;
+
+constexpr std::u16string_view kSystemAccount = u"SYSTEM";
+constexpr std::u16string_view kPipePrefix = u"\\\\.\\pipe\\";
+
+bool IsBlank(std::u16string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char16_t c) { return c == u' ' || c == u'\u3000'; });
+}
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    if (lower(text[i]) != lower(prefix[i])) return false;
+  }
+  return true;
+}
+
+// The Winlogon "DefaultUserName" into `buffer`; false when it is missing, not
+// a text or larger than 1024 bytes.
+bool ReadDefaultUserName(WCHAR* buffer, DWORD capacity) {
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogonKey, 0, KEY_READ, &raw) != ERROR_SUCCESS) return false;
+  UniqueRegKey key(raw);
+  DWORD type = 0, bytes = 0;
+  if (RegQueryValueExW(key.get(), kDefaultUserNameValue, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+      type != REG_SZ || bytes > kDefaultUserNameMaxBytes)
+    return false;
+  WCHAR value[kDefaultUserNameMaxBytes / sizeof(WCHAR) + 1] = {};
+  bytes = kDefaultUserNameMaxBytes;
+  if (RegQueryValueExW(key.get(), kDefaultUserNameValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) !=
+      ERROR_SUCCESS)
+    return false;
+  // A value without a terminator ends where its bytes end.
+  const WCHAR* begin = value;
+  const WCHAR* end = begin + std::min<std::size_t>(bytes / sizeof(WCHAR), std::size(value) - 1);
+  const std::u16string_view name(begin, static_cast<std::size_t>(std::find(begin, end, u'\0') - begin));
+  const std::size_t n = std::min<std::size_t>(name.size(), capacity - 1);
+  std::copy_n(name.data(), n, buffer);
+  buffer[n] = 0;
+  return true;
+}
+
+// Puts the settings extension the property sheet saved into the job's
+// settings block: from the temporary file setting 374 names (never from a
+// pipe), else from the store setting 439 names, else the model's defaults.
+void RestoreSettingsExtension(HANDLE printer, JobRecord& job) {
+  const SettingsView settings = SettingsView::OfBlock(job.settings.data(), job.record.data());
+  void* extension = job.settings.data() + vorl::kDriverDevmodeSize;
+  CleanupDirectFaxTempFiles();
+  const std::u16string path(settings.Text(DDMID::SnapshotFilePath).value_or(u""));
+  if (!path.empty() && !StartsWithNoCase(path, kPipePrefix) &&
+      LoadSettingsSnapshot(printer, path.c_str(), 0, nullptr, extension, nullptr, nullptr))
+    return;
+  const std::int32_t store =
+      settings.Int(DDMID::SettingsInUserStore).value_or(0) == 1 ? kSnapshotInUserRegistry : kSnapshotInPrinterData;
+  if (LoadSettingsSnapshot(printer, nullptr, store, nullptr, extension, nullptr, nullptr)) return;
+  ReadDefaultDeviceSettings(printer, extension);
+}
+
+// The credentials that the job's settings ask for at print time. The dialog
+// that asks for them is not part of this module yet: a job that must carry
+// them is not printed without them.
+int PromptJobCredentials(const SettingsView& settings) {
+  const SettingResult<SettingValue> account = ReadApplicable(settings, DDMID::AccountMode);
+  if (!account) return 1;
+  const DDMID prompt = (account->Unsigned() & 0xFF) != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt;
+  const SettingResult<SettingValue> asked = ReadApplicable(settings, prompt);
+  if (!asked || (asked->Unsigned() & 0xFF) != 1) return 1;
+  return -1;
+}
+
+}  // namespace
+
+BOOL GetPrintUserName(WCHAR* buffer, DWORD* capacity) {
+  if (!buffer || !capacity || *capacity == 0) return FALSE;
+  DWORD size = *capacity;
+  BOOL ok = GetUserNameW(buffer, &size);
+  if (!ok || std::u16string_view(buffer) == kSystemAccount) {
+    buffer[0] = 0;
+    ok = ReadDefaultUserName(buffer, *capacity) ? TRUE : FALSE;
+  }
+  if (IsBlank(buffer) && *capacity > std::char_traits<char16_t>::length(kUnknownUserName)) {
+    const std::u16string_view unknown(kUnknownUserName);
+    std::copy(unknown.begin(), unknown.end(), buffer);
+    buffer[unknown.size()] = 0;
+    *capacity = static_cast<DWORD>(unknown.size());
+  }
+  return ok;
+}
+
+int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
+  JobRecord* job = dc ? FindJobRecord(printer) : nullptr;
+  if (!job) return -1;
+  ResetJobRecordBuffers(job);
+  job->direct_fax = job->warning_answer = job->warning_shown = 0;
+  job->document_name[0] = job->user_name[0] = 0;
+  vbytes::store_u32(job->annotation.data() + escape::kAnnotationSwitch, 0);
+  job->job_identification.fill(0);
+  job->active = 1;
+
+  if (!SendEscapeU32(dc, PrivateEscapeCode::JobActive, job->active)) return -1;
+  if (!ReadEscape(dc, PrivateEscapeCode::ReadSettings, job->settings)) return -1;
+  if (docinfo && *docinfo && (*docinfo)->lpszDocName) {
+    const std::u16string_view name((*docinfo)->lpszDocName);
+    const std::size_t n = std::min(name.size(), kDocumentNameChars - 1);
+    std::copy_n(name.data(), n, job->document_name);
+    job->document_name[n] = 0;
+  }
+  UniqueModel model(OpenModelDatabase(printer));
+  if (!model || !UpgradePrinterData(printer, job->record.data(), model.get())) return -1;
+  DWORD capacity = kUserNameChars;
+  if (!GetPrintUserName(job->user_name, &capacity)) return -1;
+  if (!ReadEscape(dc, PrivateEscapeCode::ReadJobMode, job->job_identification)) return -1;
+  RestoreSettingsExtension(printer, *job);
+  if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, job->direct_fax)) return -1;
+
+  // From here every step runs, whatever failed before it.
+  const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
+  bool ok = PromptJobCredentials(settings) == 1;
+  ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
+  FillAnnotationBlock(job->annotation, settings, job->document_name, model.get());
+  return ok ? 1 : -1;
+}
+
+int CheckSharedPrinterWarning(HANDLE printer, HDC dc) {
+  JobRecord* job = FindJobRecord(printer);
+  if (!job || job->active == 0) return -1;
+  if (!ReadEscapeU32(dc, PrivateEscapeCode::CopyFileQuestion, job->warning_answer)) return -1;
+  if (job->warning_answer == 0) return 1;
+  const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
+  if (settings.Unsigned(DDMID::JobCopyFile).value_or(0) != 1) return 1;
+  GlobalPtr<PRINTER_INFO_2W> info(static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2)));
+  if (!info) return 1;
+  constexpr DWORD kSharedNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+  if ((info->Attributes & kSharedNetwork) != kSharedNetwork) return 1;
+  const std::u16string text = LoadResourceText(kSharedPrinterWarningText, kSharedPrinterWarningChars);
+  const std::u16string caption(settings.Text(DDMID::DeviceName).value_or(u""));
+  const int answer = MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONWARNING | MB_OKCANCEL);
+  job->warning_shown = 1;
+  return answer == IDCANCEL ? -1 : 1;
+}
+
+}  // namespace vorlui

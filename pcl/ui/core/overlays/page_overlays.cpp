@@ -1,0 +1,133 @@
+// Which overlays are due at a page's or the document's end, and the
+// watermark and annotation texts drawn for them.
+#include "overlays/page_overlays.h"
+
+#include <string>
+
+#include "escapes/escape_sender.h"
+#include "escapes/job_transfer.h"
+#include "pclcommon/settings/settings_view.h"
+#include "utilities/ui_text.h"
+#include "vplat/bytes.h"
+
+using vorl::DDMID;
+
+namespace vorlui {
+namespace {
+
+// Resource string put after the page number of the annotation.
+constexpr UINT kPageNumberSuffix = 5145;
+constexpr int kPageNumberSuffixChars = 20;
+constexpr std::u16string_view kJoin = u" : ";
+
+// The bracket escapes' four answer bytes, which vorlui does not use.
+using BracketAnswer = std::array<std::uint8_t, escape::kFlagEscapeBytes>;
+
+bool Bracket(HDC dc, PrivateEscapeCode code, std::uint32_t value) {
+  BracketAnswer unused{};
+  return SendEscapeU32(dc, code, value, unused);
+}
+
+int DrawWatermarkOverlay(HDC dc, const SettingsView& settings, const PageFrame& frame) {
+  if (!Bracket(dc, PrivateEscapeCode::WatermarkPass, escape::kPassBegin)) return -1;
+  int result = -1;
+  const SettingResult<std::u16string_view> text = settings.Text(DDMID::WatermarkText);
+  const SettingResult<LOGFONTW> font = settings.Font(DDMID::WatermarkFont);
+  const SettingResult<std::int32_t> repeat = settings.Int(DDMID::WatermarkRepeat);
+  if (text && font && repeat) {
+    const std::u16string terminated(*text);
+    OverlayText overlay;
+    overlay.text = terminated.c_str();
+    overlay.font = *font;
+    overlay.colour = settings.Unsigned(DDMID::WatermarkColor).value_or(0);
+    overlay.resolution = settings.Int(DDMID::PrintQuality).value_or(0);
+    overlay.area_a = *repeat == 0;
+    overlay.placement =
+        overlay.area_a ? static_cast<std::uint16_t>(settings.Unsigned(DDMID::WatermarkPosition).value_or(0)) : 0;
+    overlay.frame = static_cast<FrameKind>(settings.Unsigned(DDMID::WatermarkFrame).value_or(0));
+    result = DrawOverlayText(dc, frame, overlay);
+  }
+  Bracket(dc, PrivateEscapeCode::WatermarkPass, escape::kPassEnd);
+  return result;
+}
+
+std::u16string PageNumberText(std::uint16_t page) {
+  const int number = page;
+  return FormatIntegers(u"%d", std::span<const int>(&number, 1)) +
+         LoadResourceText(kPageNumberSuffix, kPageNumberSuffixChars);
+}
+
+int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame& frame) {
+  AnnotationBytes bytes{};
+  AnnotationItems items;
+  if (!ReadEscape(dc, PrivateEscapeCode::ReadAnnotations, bytes) || !ReadAnnotationBlock(bytes, items)) return -1;
+  if (items.present == 0) return 1;
+  if (!Bracket(dc, PrivateEscapeCode::AnnotationPass, escape::kPassBegin)) return -1;
+
+  OverlayText overlay;
+  overlay.colour = settings.Unsigned(DDMID::AnnotationColor).value_or(0);
+  overlay.resolution = settings.Int(DDMID::PrintQuality).value_or(0);
+  const SettingResult<LOGFONTW> font = settings.Font(DDMID::AnnotationFont);
+  overlay.font = font.value_or(LOGFONTW{});
+  int result = font ? 1 : -1;
+  items.texts[static_cast<std::size_t>(AnnotationItem::PageNumber)] = PageNumberText(items.page);
+
+  std::array<std::uint16_t, escape::kAnnotationItems> codes = items.positions;
+  constexpr auto kOwner = static_cast<std::size_t>(AnnotationItem::Owner);
+  for (std::size_t i = 0; result == 1 && i < codes.size(); ++i) {
+    if (codes[i] == escape::kAnnotationItemOff) continue;
+    // Items at the same place are one text, in item order.
+    std::u16string text = items.texts[i];
+    for (std::size_t j = i + 1; j < codes.size(); ++j) {
+      if (codes[j] != codes[i]) continue;
+      codes[j] = escape::kAnnotationItemOff;
+      if (j == kOwner && items.texts[j].empty()) continue;
+      text.append(kJoin).append(items.texts[j]);
+    }
+    overlay.text = text.c_str();
+    overlay.placement = codes[i];
+    result = DrawOverlayText(dc, frame, overlay);
+  }
+  // The bracket is closed after a failed drawing too: left open, the
+  // graphics DLL would draw the rest of the job as annotation.
+  Bracket(dc, PrivateEscapeCode::AnnotationPass, escape::kPassEnd);
+  return result;
+}
+
+}  // namespace
+
+bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
+  if (bytes.size() != escape::kPageFrameBytes) return false;
+  vbytes::ByteReader in(bytes);
+  bool ok = in.i32(out.sheet_due) && in.i32(out.page_due) && in.i32(out.annotation_due);
+  for (float& v : out.area_a) ok = ok && in.f32(v);
+  for (float& v : out.area_b) ok = ok && in.f32(v);
+  return ok;
+}
+
+int DrawPageEndOverlays(HDC dc, std::uint32_t when) {
+  std::array<std::uint8_t, escape::kPageFrameBytes> answer{};
+  PageFrame frame;
+  if (!SendEscapeU32(dc, PrivateEscapeCode::PageFrame, when, answer) || !ReadPageFrame(answer, frame)) return 1;
+  if (!frame.sheet_due && !frame.page_due && !frame.annotation_due) return 1;
+  alignas(8) std::uint8_t block[vorl::kSettingsBlockSize] = {};
+  if (!ReadEscape(dc, PrivateEscapeCode::ReadSettings, block)) return 1;
+  const SettingsView settings = SettingsView::OfBlock(block, nullptr);
+
+  const bool at_end = when == escape::kAtEndOfDocument;
+  bool extra_page = false;
+  int result = 1;
+  if (frame.page_due) result = DrawWatermarkOverlay(dc, settings, frame);
+  if (frame.sheet_due) {
+    if (at_end) extra_page = StartPage(dc) > 0;
+    result = DrawWatermarkOverlay(dc, settings, frame);
+  }
+  if (frame.annotation_due) {
+    if (at_end && !frame.sheet_due) extra_page = StartPage(dc) > 0;
+    result = DrawAnnotationOverlay(dc, settings, frame);
+  }
+  if (extra_page) EndPage(dc);
+  return result;
+}
+
+}  // namespace vorlui

@@ -1,0 +1,197 @@
+// vorlui and vorlgfx together: the escapes as they arrive in vorlgfx, the
+// job stream read back with the test decoder and rendered by a real PCL XL
+// interpreter, and the overlays on the rendered page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "print_fixture.h"
+#include "vplat/gdi_services.h"
+#include "vplat/machine.h"
+#include "vplat/spooler.h"
+#include "xl_decoder.h"
+
+namespace vorlui_test {
+namespace {
+
+std::filesystem::path RenderTool() {
+  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
+  return VORL_RENDER_PCLXL_DEFAULT;
+}
+
+class VorlgfxPrintTest : public PrintFixture {
+ protected:
+  VorlgfxPrintTest() : PrintFixture("vorlgfx.dll") {}
+  void SetUp() override {
+    PrintFixture::SetUp();
+    UseFakeReceiver(false);
+  }
+
+  static Bytes Spooled(int job) {
+    const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job));
+    if (!file) return {};
+    std::ifstream in(*file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Renders the job's stream with the real interpreter into PNG pages; the
+  // interpreter's messages when it fails.
+  std::string Render(int job, int dpi, int pages, std::filesystem::path& out) {
+    out = machine_.root() / "rendered";
+    const auto stream = machine_.root() / "job.prn";
+    std::filesystem::copy_file(*vplat::spool_file_of_job(static_cast<DWORD>(job)), stream,
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto log = machine_.root() / "render.log";
+    const std::string command = "'" + RenderTool().string() + "' '" + stream.string() + "' '" + out.string() + "' " +
+                                std::to_string(dpi) + " " + std::to_string(pages) + " > '" + log.string() + "' 2>&1";
+    const int rc = std::system(command.c_str());
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return rc == 0 ? std::string() : "render-pclxl failed: " + text;
+  }
+};
+
+TEST_F(VorlgfxPrintTest, TheEscapesArriveInVorlgfxInTheirOrderAndAreAccepted) {
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}})));
+  const int job = PrintPages(2, u"Two pages");
+  ASSERT_GT(job, 0) << GetLastError();
+  const std::vector<ULONG> expected = {
+      0x5020, 0x5002, 0x5028, 0x5009, 0x5005,                                          // STARTDOC
+      0x502A, 0x5002, 0x5021, 0x5100, 0x5023, 0x5005, 0x500B, 0x5007, 0x5029, 0x5021,  // STARTDOCPOST
+      0x5002, 0x5010, 0x5001,                                                          // page 1
+      0x5002, 0x5010, 0x5001,                                                          // page 2
+      0x5001};                                                                         // ENDDOC
+  EXPECT_EQ(Codes(), expected);
+  for (const vtap::Call& c : Calls()) EXPECT_GT(c.answer, 0) << std::hex << c.code;
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+}
+
+// The texts drawn between an overlay's two bracket escapes.
+std::vector<std::u16string> TextsInBracket(const std::vector<vtap::Call>& calls, ULONG bracket) {
+  std::vector<std::u16string> texts;
+  bool open = false;
+  for (const vtap::Call& c : calls) {
+    if (c.code == bracket && c.in.size() == 4) open = c.in[0] == 1;
+    if (open && c.code == vtap::kTextOut) {
+      std::u16string t;
+      for (std::size_t i = 0; i + 1 < c.in.size(); i += 2) t.push_back(static_cast<char16_t>(c.in[i] | c.in[i + 1] << 8));
+      texts.push_back(t);
+    }
+  }
+  return texts;
+}
+
+// The pixels of a colour (within a tolerance) in a rendered page, counted in
+// the four quarters of the page (top left, top right, bottom left, bottom
+// right) and in its middle (the page less a tenth of its width at the sides
+// and a quarter of its height at the top and bottom).
+struct ColourCount {
+  int quarters[4] = {};
+  int middle = 0;
+  int total = 0;
+};
+ColourCount CountColour(const vplat::DibPicture& page, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  ColourCount n;
+  const int w = page.width(), h = page.height();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint8_t* p = page.bits.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      if (std::abs(p[2] - r) > 60 || std::abs(p[1] - g) > 60 || std::abs(p[0] - b) > 60) continue;
+      ++n.total;
+      ++n.quarters[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
+      if (x > w / 10 && x < 9 * w / 10 && y > h / 4 && y < 3 * h / 4) ++n.middle;
+    }
+  return n;
+}
+
+TEST_F(VorlgfxPrintTest, TheOverlaysReachVorlgfxAndTheStampIsOnTheRenderedPage) {
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"watermark_name", std::string("Confidential")},
+                                 {"watermark_text", std::string("CONFIDENTIAL")},
+                                 {"watermark_color", 0x0000FFL},
+                                 {"watermark_frame", 1L},
+                                 {"watermark_position", 0x0202L},
+                                 {"watermark_size", -48L},
+                                 {"watermark_angle", 300L},
+                                 {"watermark_repeat", 0L},
+                                 {"annotation_user", 1L},
+                                 {"annotation_document", 1L},
+                                 {"annotation_page", 1L},
+                                 {"annotation_place_user", 0x0101L},
+                                 {"annotation_place_document", 0x0101L},
+                                 {"annotation_place_page", 0x0303L}})));
+  // A page with something on it: the graphics DLL has overlays due only on
+  // pages it printed.
+  const int job = PrintPages(1, u"Overlays", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  // The texts reach vorlgfx between their brackets.
+  const auto calls = Calls();
+  EXPECT_EQ(TextsInBracket(calls, 0x5003), (std::vector<std::u16string>{u"CONFIDENTIAL"}));
+  EXPECT_EQ(TextsInBracket(calls, 0x5008), (std::vector<std::u16string>{u"User : Overlays", u"1 p."}));
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, 50, 1, out), "");
+  vplat::DibPicture page;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
+  std::filesystem::copy_file(out / "page-1.png", ::testing::TempDir() + "vorlui_stamp_page.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  // The stamp's red frame lies in the middle of the page, and only there.
+  const ColourCount red = CountColour(page, 255, 0, 0);
+  EXPECT_GT(red.total, 200);
+  EXPECT_EQ(red.middle, red.total);
+}
+
+TEST_F(VorlgfxPrintTest, ARepeatedWatermarkCoversTheWholeSheet) {
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"watermark_name", std::string("Draft")},
+                                 {"watermark_text", std::string("DRAFT")},
+                                 {"watermark_color", 0x008000L},
+                                 {"watermark_frame", 2L},
+                                 {"watermark_size", -36L},
+                                 {"watermark_repeat", 1L}})));
+  const int job = PrintPages(1, u"Tiles", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  const auto offsets = CallsOf(Calls(), 0x5004);
+  EXPECT_GT(offsets.size(), 4u);
+  for (const vtap::Call& c : offsets) EXPECT_GT(c.answer, 0);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, 50, 1, out), "");
+  vplat::DibPicture page;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
+  const ColourCount green = CountColour(page, 0, 128, 0);
+  for (int q = 0; q < 4; ++q) EXPECT_GT(green.quarters[q], 100) << "quarter " << q;
+}
+
+TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHoldsThePlainOne) {
+  // "7391" XOR 01 02 03 04 is "61:5", in Base64 "NjE6NQ==".
+  MakeStoredJobDc("alice", "7391");
+  const int job = PrintPages(1, u"Payroll");
+  ASSERT_GT(job, 0) << GetLastError();
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  const Bytes stream = Spooled(job);
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::string> lines;
+  for (const auto& l : decoded.job.header) lines.push_back(l.text);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET JOBATTR=\"@USID=alice\""), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET JOBATTR=\"@PWEN=NjE6NQ==\""), lines.end());
+  EXPECT_EQ(std::string(stream.begin(), stream.end()).find("7391"), std::string::npos);
+  for (const char16_t* log : {u"c:\\DEBUG_LOG\\WIN2000\\DDI_PRNUI_TRACE_LOG.txt",
+                              u"c:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt"}) {
+    const std::string trace = ReadMachineFile(log);
+    EXPECT_FALSE(trace.empty()) << vplat::to_utf8(log);
+    EXPECT_EQ(trace.find("7391"), std::string::npos) << vplat::to_utf8(log);
+  }
+}
+
+}  // namespace
+}  // namespace vorlui_test

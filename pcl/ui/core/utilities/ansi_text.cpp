@@ -1,0 +1,143 @@
+#include "utilities/ansi_text.h"
+
+#include <cctype>
+
+#include "pclcommon/pjl/pjl_text.h"
+#include "utilities/ui_text.h"
+#include "vplat/windows.h"
+
+namespace vorlui {
+namespace {
+
+// Resource strings of the character tables used here.
+constexpr UINT kLeadingCharacter1 = 9239;
+constexpr UINT kLeadingCharacter2 = 9240;
+constexpr UINT kQuoteCharacter = 9241;
+constexpr UINT kDoubleByteBlank = 9236;
+
+std::string ToAnsi(std::u16string_view text) {
+  const std::u16string terminated(text);
+  std::string out;
+  return ConvertWideText(CP_ACP, terminated.c_str(), out) ? out : std::string();
+}
+
+// The character of a table string: its bytes before the table's end.
+std::string TableCharacter(UINT id) {
+  const UINT ids[2] = {id, 0};
+  std::string c;
+  for (std::uint8_t b : LoadHexByteList(ids)) {
+    if (b == 0) break;
+    c.push_back(static_cast<char>(b));
+  }
+  return c;
+}
+
+// The length of the character at `i`: 2 for a lead byte with its trail.
+std::size_t CharLength(const std::string& s, std::size_t i) {
+  return IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
+bool InPairs(std::span<const std::uint8_t> table, unsigned value, std::size_t width) {
+  // Entries of two values, each `width` bytes, until the zero entry.
+  const auto read = [&](std::size_t at) {
+    unsigned v = 0;
+    for (std::size_t k = 0; k < width; ++k) v = (v << 8) | table[at + k];
+    return v;
+  };
+  for (std::size_t at = 0; at + 2 * width <= table.size(); at += 2 * width) {
+    const unsigned low = read(at), high = read(at + width);
+    if (low == 0 && high == 0) break;
+    if (value >= low && value <= high) return true;
+  }
+  return false;
+}
+
+bool InList(std::span<const std::uint8_t> table, unsigned value, std::size_t width) {
+  for (std::size_t at = 0; at + width <= table.size(); at += width) {
+    unsigned v = 0;
+    for (std::size_t k = 0; k < width; ++k) v = (v << 8) | table[at + k];
+    if (v == 0) break;
+    if (v == value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint16_t GetAnsiByteLength(std::u16string_view text) { return static_cast<std::uint16_t>(ToAnsi(text).size()); }
+
+void TruncateAnsiBytes(std::size_t count, std::u16string& text) {
+  std::size_t bytes = 0, keep = 0;
+  while (keep < text.size()) {
+    // A surrogate pair is one character.
+    const std::size_t units = (text[keep] >= 0xD800 && text[keep] < 0xDC00 && keep + 1 < text.size()) ? 2 : 1;
+    const std::size_t n = ToAnsi(std::u16string_view(text).substr(keep, units)).size();
+    if (bytes + n > count) break;
+    bytes += n;
+    keep += units;
+  }
+  text.resize(keep);
+}
+
+void RemoveCharacters(std::string& text, std::string_view set) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = CharLength(text, i);
+    if (n == 2 || set.find(text[i]) == std::string_view::npos) out.append(text, i, n);
+    i += n;
+  }
+  text = std::move(out);
+}
+
+bool StripQuoteText(std::uint32_t flags, std::size_t limit, std::string& text) {
+  if (flags & kTextLeadingCheck) {
+    for (UINT id : {kLeadingCharacter1, kLeadingCharacter2}) {
+      const std::string lead = TableCharacter(id);
+      if (lead.empty() || text.compare(0, lead.size(), lead) != 0) continue;
+      if (flags & kTextRefuseLeading) return false;
+      if (flags & kTextDropLeading) text.erase(0, lead.size());
+      break;
+    }
+  }
+  if (flags & kTextQuoteCheck) {
+    const std::string quote = TableCharacter(kQuoteCharacter);
+    std::size_t first = std::string::npos;
+    for (std::size_t i = 0; !quote.empty() && i < text.size(); i += CharLength(text, i)) {
+      if (text.compare(i, quote.size(), quote) != 0) continue;
+      if (first != std::string::npos) return false;
+      first = i;
+    }
+    if (first != std::string::npos) {
+      if (!(flags & kTextEmptyAllowed) && text.size() - first - quote.size() > limit) return false;
+      text.erase(first, quote.size());
+    }
+  }
+  return !text.empty();
+}
+
+bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags,
+                       std::size_t limit) {
+  std::string ansi = ToAnsi(text);
+  if (ansi.empty()) return (flags & kTextEmptyAllowed) != 0;
+  if ((flags & (kTextLeadingCheck | kTextQuoteCheck)) && !StripQuoteText(flags, limit, ansi))
+    return ansi.empty() && (flags & kTextEmptyAllowed);
+  const std::string blank = TableCharacter(kDoubleByteBlank);
+  bool all_blank = true;
+  for (std::size_t i = 0; i < ansi.size();) {
+    const std::size_t n = CharLength(ansi, i);
+    if (n == 2) {
+      const unsigned code = (static_cast<unsigned char>(ansi[i]) << 8) | static_cast<unsigned char>(ansi[i + 1]);
+      if (!InPairs(tables.double_ranges, code, 2) || InList(tables.double_forbidden, code, 2)) return false;
+      if (ansi.compare(i, 2, blank) != 0) all_blank = false;
+    } else {
+      const auto byte = static_cast<unsigned char>(ansi[i]);
+      if (!tables.single_ranges.empty() && !InPairs(tables.single_ranges, byte, 1)) return false;
+      if (InList(tables.single_forbidden, byte, 1)) return false;
+      if (!std::isspace(byte)) all_blank = false;
+    }
+    i += n;
+  }
+  return !(all_blank && (flags & kTextRefuseBlanks));
+}
+
+}  // namespace vorlui

@@ -1,0 +1,54 @@
+// Questions about the model and the settings that vorlui's pages ask: device
+// classes, optional features, the resolution that follows the colour mode,
+// user-defined paper sizes and margin records.
+#pragma once
+
+#include <cstdint>
+
+#include "pclcommon/model/model_query.h"
+#include "pclcommon/settings/settings_view.h"
+
+struct ModelContext;
+
+namespace vorlui {
+
+// 0 without feature 0x8000000; else 1, or 2 with feature bit 38.
+int GetOptionalFeatureLevel(const ModelFeatureBits& features);
+
+// From the model's colour item: 2 for a monochrome device, 1 for a colour
+// device, -1 when the model does not say.
+int GetDeviceClass(ModelContext* model);
+// The class the settings print in: a monochrome device 1; a colour device 1
+// when setting 270 is 1 (black and white), else 2; -1 when the model does not
+// say or setting 270 cannot be read.
+int GetEffectiveDeviceClass(const SettingsView& settings, ModelContext* model);
+
+// Whether the model's header item 23 is 1 (a direct-fax model).
+bool IsModelFlag23Set(ModelContext* model);
+
+// The width and length of the user-defined paper slot that holds the paper
+// id: true when both were read.
+bool GetCustomPaperDimensions(const SettingsView& settings, std::uint16_t paper, std::uint16_t& width,
+                              std::uint16_t& length);
+
+// Writes the resolution into settings 20 and 21: true when both were written.
+bool SetResolutionSettings(const SettingsView& settings, std::uint16_t dpi);
+
+// After a change of `changed`, on models with feature 0x80000, brings the
+// resolution in line with the colour settings: for setting 271 (unless
+// setting 443 is set) 300 dpi when settings 5186 and 5187 are both 0, else
+// 600; for any other setting 600 when setting 271 is 257, 776 or 1025, 300
+// when it is 264. True when nothing was to be done or the write succeeded.
+bool SyncResolutionWithColourMode(const SettingsView& settings, const ModelFeatureBits& features, vorl::DDMID changed);
+
+// A margin record: four i32 margins at positions 0 to 3.
+struct MarginRecord {
+  std::int32_t margins[4] = {};
+};
+inline constexpr int kAllMargins = 4;
+// One margin (position 0-3) or all four (4, from `values`): false for another
+// position.
+bool SetMarginRecord(MarginRecord& record, int position, const std::int32_t* values);
+bool GetMarginRecord(const MarginRecord& record, int position, std::int32_t* values);
+
+}  // namespace vorlui

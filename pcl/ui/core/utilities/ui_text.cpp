@@ -1,0 +1,207 @@
+#include "utilities/ui_text.h"
+
+#include <cstring>
+
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/text_services.h"
+#include "pclcommon/base/utilities.h"
+#include "pclcommon/defaults/option_lists.h"
+
+using vorl::DDMID;
+
+namespace vorlui {
+namespace {
+
+constexpr int kDefaultCapacity = 256;
+constexpr UINT kMetricUnitName = 460;
+constexpr UINT kUsUnitName = 461;
+constexpr UINT kRangeText = 730;
+constexpr std::int32_t kShiftLimit = 19;
+
+bool IsShiftOrCreep(DDMID s) { return s == DDMID::FrontShift || s == DDMID::BackShift || s == DDMID::BookletCreep; }
+
+// The base of a colour-balance setting: its byte lane in the stored word.
+std::int32_t BalanceBase(DDMID s) {
+  const unsigned lane = (vorl::to_u16(s) - vorl::to_u16(DDMID::CyanBalanceLight)) % 3;
+  return lane == 0 ? 1 : lane == 1 ? 0x100 : 0x10000;
+}
+
+bool IsBalance(DDMID s) {
+  return vorl::to_u16(s) >= vorl::to_u16(DDMID::CyanBalanceLight) &&
+         vorl::to_u16(s) <= vorl::to_u16(DDMID::BlackBalanceDark);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::u16string LoadResourceText(UINT id, int max_chars) {
+  if (max_chars <= 0) return {};
+  std::u16string text(static_cast<std::size_t>(max_chars) + 1, u'\0');
+  HMODULE resources = GetResourceModule();
+  const int n = resources ? LoadStringW(resources, id, text.data(), max_chars + 1) : 0;
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return text;
+}
+
+int FormatResourceString(WCHAR* out, int capacity, UINT id, const ULONG_PTR* args) {
+  if (!out) return 0;
+  if (capacity <= 0) capacity = kDefaultCapacity;
+  out[0] = 0;
+  const std::u16string format = LoadResourceText(id);
+  if (format.empty()) return 0;
+  std::vector<WCHAR> filled(static_cast<std::size_t>(capacity) + 1, 0);
+  const int n = FormatPositional(filled.data(), capacity + 1, format.c_str(), args);
+  if (n <= 0 || n >= capacity - 1) return 0;
+  std::memcpy(out, filled.data(), (static_cast<std::size_t>(n) + 1) * sizeof(WCHAR));
+  return 1;
+}
+
+int ShowResourceMessageBox(HWND window, int caption_id, const WCHAR* caption, UINT type, int text_id,
+                           const WCHAR* text) {
+  const std::u16string caption_text = caption_id == kGivenText ? std::u16string(caption ? caption : u"")
+                                                               : LoadResourceText(static_cast<UINT>(caption_id));
+  const std::u16string body =
+      text_id == kGivenText ? std::u16string(text ? text : u"") : LoadResourceText(static_cast<UINT>(text_id));
+  if ((caption_id != kGivenText && caption_text.empty()) || body.empty()) return -1;
+  return MessageBoxW(window, body.c_str(), caption_text.c_str(), type);
+}
+
+std::u16string FormatFixedPointText(int decimals, bool is_signed, std::uint32_t flags, std::int32_t value) {
+  if (!(flags & kFixedPointText) || decimals <= 0 || decimals > 9) return {};
+  std::uint64_t magnitude = static_cast<std::uint32_t>(value);
+  std::string text;
+  if (is_signed && value < 0) {
+    text = "-";
+    magnitude = static_cast<std::uint64_t>(-static_cast<std::int64_t>(value));
+  }
+  std::uint64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const std::uint64_t whole = magnitude / scale, fraction = magnitude % scale;
+  text += std::to_string(whole);
+  if (!(fraction == 0 && (flags & kFixedPointDropZero))) {
+    const std::string digits = std::to_string(fraction);
+    text += "." + std::string(static_cast<std::size_t>(decimals) - digits.size(), '0') + digits;
+  }
+  return std::u16string(text.begin(), text.end());
+}
+
+std::u16string FormatValueText(int decimals, bool is_signed, std::uint16_t type, std::int32_t value) {
+  if (decimals > 0) return FormatFixedPointText(decimals, is_signed, kFixedPointText, value);
+  WCHAR out[24] = {};
+  return FormatTypedValue(type, &value, out) ? std::u16string(out) : std::u16string();
+}
+
+std::u16string FormatRangeWithUnit(std::int32_t minimum, std::int32_t maximum, int decimals, int unit) {
+  const std::u16string low = FormatValueText(decimals, true, vorl::to_u16(vorl::SettingValueType::Long), minimum);
+  const std::u16string high = FormatValueText(decimals, true, vorl::to_u16(vorl::SettingValueType::Long), maximum);
+  const std::u16string name = LoadResourceText(unit == 1 ? kUsUnitName : kMetricUnitName);
+  if (name.empty()) return {};
+  const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(low.c_str()), reinterpret_cast<ULONG_PTR>(high.c_str()),
+                             reinterpret_cast<ULONG_PTR>(name.c_str())};
+  WCHAR out[kDefaultCapacity] = {};
+  return FormatResourceString(out, kDefaultCapacity, kRangeText, args) ? std::u16string(out) : std::u16string();
+}
+
+bool ParseInt32Text(const char* text, std::int32_t& value) {
+  if (!text) return false;
+  const bool negative = *text == '-';
+  if (*text == '+' || *text == '-') ++text;
+  const std::size_t n = std::strlen(text);
+  if (n == 0 || n > 10) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  if (n == 10 && std::strcmp(text, negative ? "2147483648" : "4294967295") > 0) return false;
+  const std::uint64_t magnitude = std::stoull(text);
+  value = static_cast<std::int32_t>(negative ? static_cast<std::uint32_t>(0u - magnitude)
+                                             : static_cast<std::uint32_t>(magnitude));
+  return true;
+}
+
+std::vector<std::uint8_t> LoadHexByteList(const UINT* ids) {
+  std::string joined;
+  for (; ids && *ids; ++ids) {
+    const std::u16string s = LoadResourceText(*ids);
+    for (char16_t c : s) joined.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    joined.push_back(',');
+  }
+  std::vector<std::uint8_t> bytes;
+  int number = -1;
+  for (char c : joined) {
+    const int digit = HexDigit(c);
+    if (digit >= 0) {
+      number = (number < 0 ? 0 : number) * 16 + digit;
+      if (number > 0xFF) break;
+      continue;
+    }
+    if (c != ',' && c != ' ' && c != '\t') break;
+    if (number >= 0) bytes.push_back(static_cast<std::uint8_t>(number));
+    number = -1;
+  }
+  bytes.insert(bytes.end(), 4, 0);
+  return bytes;
+}
+
+std::int32_t ConvertMetricToInchValue(std::int32_t value, DDMID setting) {
+  const std::int32_t inch = TenthsMmToHundredthsInch(value);
+  if (!IsShiftOrCreep(setting)) return inch;
+  return inch > kShiftLimit ? kShiftLimit : inch < -kShiftLimit ? -kShiftLimit : inch;
+}
+
+std::int32_t ConvertInchToMetricValue(std::int32_t value) { return HundredthsInchToTenthsMm(value); }
+
+int ConvertValueForDisplay(int direction, DDMID setting, std::int32_t in, std::int32_t& out) {
+  if (IsShiftOrCreep(setting) || setting == DDMID::WatermarkAngle) {
+    out = direction == kToDisplay ? in * 10 : in / 10;
+    return 1;
+  }
+  if (IsBalance(setting)) {
+    const std::int32_t base = BalanceBase(setting);
+    if (direction == kToDisplay) {
+      // Levels from -3 up double the base; below -3 half of it.
+      out = in < -3 ? base / 2 : base << std::min(in + 3, 16);
+      return 1;
+    }
+    if (in < base) {
+      out = -4;
+      return 1;
+    }
+    std::int64_t mask = base;
+    out = -3;
+    while (mask < in) {
+      mask *= 2;
+      ++out;
+    }
+    return 1;
+  }
+  out = in;
+  return 0;
+}
+
+int GetValueDecimals(DDMID setting, int unit, int& decimals) {
+  const int us = unit == 1 ? 1 : 0;
+  const std::uint16_t id = vorl::to_u16(setting);
+  if (IsShiftOrCreep(setting)) {
+    decimals = us;
+    return 1;
+  }
+  if (setting == DDMID::EdgeShift1 || setting == DDMID::EdgeShift2 ||
+      (id >= vorl::to_u16(vorl::original_custom_size(0)) &&
+       id <= vorl::to_u16(vorl::original_custom_size(vorl::kOriginalCustomSizes - 1)))) {
+    decimals = us + 1;
+    return 1;
+  }
+  return 0;
+}
+
+void GetUnitDisplayFlags(const ModelFeatureBits& features, bool us_units, std::int32_t (&flags)[2]) {
+  flags[0] = us_units && TestFeatureBit(features, 0xFFFF0000u | 34) ? 1 : 0;
+  flags[1] = TestFeatureBit(features, 0xFFFF0000u | 35) ? 1 : 0;
+}
+
+}  // namespace vorlui

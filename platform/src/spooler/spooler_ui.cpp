@@ -1,0 +1,295 @@
+// The user-interface side of a printer's driver as the spooler, applications
+// and the printers folder use it: DocumentPropertiesW and PrinterPropertiesW
+// through compstui, the printers folder's document sheets, and the
+// spooler's calls of DrvConvertDevMode, DevQueryPrintEx and
+// DrvUpgradePrinter.
+#include <algorithm>
+#include <cstring>
+
+#include "spooler/spooler_internal.h"
+#include "vplat/driver_ui.h"
+#include "vplat/fault.h"
+#include "vplat/machine.h"
+#include "vplat/modules.h"
+#include "vplat/user/message_box.h"
+
+namespace vplat::spl {
+namespace {
+
+// The printers folder's texts, in the system's printui.dll.
+constexpr UINT kPreferencesTitle = 15380;
+constexpr UINT kDefaultsTitle = 15381;
+
+// A module loaded for one call.
+class Loaded {
+ public:
+  explicit Loaded(HMODULE m = nullptr) : m_(m) {}
+  ~Loaded() {
+    if (m_) FreeLibrary(m_);
+  }
+  Loaded(const Loaded&) = delete;
+  Loaded& operator=(const Loaded&) = delete;
+  HMODULE get() const { return m_; }
+  template <typename F>
+  F entry(const char* name) const {
+    return m_ ? reinterpret_cast<F>(GetProcAddress(m_, name)) : nullptr;
+  }
+
+ private:
+  HMODULE m_;
+};
+
+// A printer opened for one call.
+class Opened {
+ public:
+  Opened(std::u16string_view name, ACCESS_MASK access) {
+    std::u16string n(name);
+    PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+    if (!OpenPrinterW(n.data(), &h_, &d)) h_ = nullptr;
+  }
+  ~Opened() {
+    if (h_) ClosePrinter(h_);
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// The user-interface DLL of the printer's driver: its configuration file.
+HMODULE load_ui_module(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<std::uint8_t> buffer(needed);
+  if (!needed || !GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return nullptr;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  return LoadLibraryW(info->pConfigFile);
+}
+
+std::u16string printer_name(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<std::uint8_t> buffer(needed);
+  if (!needed || !GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  return std::u16string(wview(reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pPrinterName));
+}
+
+// The DEVMODE the printer's jobs start from; empty when it has none.
+std::vector<std::uint8_t> printer_devmode(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<std::uint8_t> buffer(needed);
+  if (!needed || !GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pDevMode;
+  auto bytes = dm ? devmode_bytes(dm) : std::nullopt;
+  return bytes ? *bytes : std::vector<std::uint8_t>();
+}
+
+// The rights of a caller's handle.
+ACCESS_MASK rights_of(HANDLE printer) {
+  std::lock_guard g(machine_db_lock());
+  DWORD error = 0;
+  const PrinterHandle* st = find_handle(printer, error);
+  return st ? st->access : 0;
+}
+
+LONG run_compstui(HWND owner, PFNPROPSHEETUI function, LPARAM lParam, DWORD* result) {
+  Loaded compstui(LoadLibraryW(u"compstui.dll"));
+  const auto run = compstui.entry<PFN_CommonPropertySheetUIW>("CommonPropertySheetUIW");
+  if (!run) return ERR_CPSUI_GETLASTERROR;
+  return run(owner, function, lParam, result);
+}
+
+// ---------------------------------------------------------------- the printers folder's document sheets
+
+struct FolderSheet {
+  PFN_DrvDocumentPropertySheets driver = nullptr;
+  DOCUMENTPROPERTYHEADER header{};
+  std::u16string title;
+  HANDLE printer = nullptr;
+  DWORD level = 9;  // where the DEVMODE goes: the user's, or the printer's (8)
+};
+
+// The folder's own sheet function: it adds the driver's, names the sheet
+// and keeps the DEVMODE the driver answers with OK.
+LONG CALLBACK folder_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  auto* f = reinterpret_cast<FolderSheet*>(info->lParamInit);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      const LONG_PTR added = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                                   reinterpret_cast<LPARAM>(f->driver),
+                                                   reinterpret_cast<LPARAM>(&f->header));
+      info->Result = CPSUI_CANCEL;
+      return added ? 1 : -1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* h = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
+      h->Flags = PSUIHDRF_EXACT_PTITLE;
+      h->pTitle = f->title.data();
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      const auto* r = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+      info->Result = static_cast<ULONG_PTR>(r->Result);
+      if (r->Result == CPSUI_OK) {
+        PRINTER_INFO_9W keep{f->header.pdmOut};
+        SetPrinterW(f->printer, f->level, reinterpret_cast<LPBYTE>(&keep), 0);
+      }
+      return 1;
+    }
+    case PROPSHEETUI_REASON_DESTROY:
+      return 1;
+  }
+  return -1;
+}
+
+LONG folder_document_sheet(HWND owner, std::u16string_view name, bool defaults) {
+  // The printing defaults are the printer's: who may not administer it sees
+  // them without permission.
+  Opened admin(name, PRINTER_ALL_ACCESS);
+  Opened user(name, PRINTER_ACCESS_USE);
+  const HANDLE printer = admin.get() ? admin.get() : user.get();
+  if (!printer) return ERR_CPSUI_GETLASTERROR;
+  Loaded ui(load_ui_module(printer));
+  FolderSheet f;
+  f.driver = ui.entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  Loaded printui(LoadLibraryW((std::u16string(kSystemDirectory) + u"\\printui.dll").c_str()));
+  const char16_t* text = nullptr;
+  const int n = printui.get() ? LoadStringW(printui.get(), defaults ? kDefaultsTitle : kPreferencesTitle,
+                                            reinterpret_cast<LPWSTR>(&text), 0)
+                              : 0;
+  if (!f.driver || n <= 0) return ERR_CPSUI_GETLASTERROR;
+  f.title = std::u16string(name) + u" " + std::u16string(text, static_cast<std::size_t>(n));
+  f.printer = printer;
+  f.level = defaults ? 8 : 9;
+
+  std::u16string printer_text(name);
+  std::vector<std::uint8_t> in = printer_devmode(printer);
+  DOCUMENTPROPERTYHEADER size{};
+  size.cbSize = sizeof size;
+  size.hPrinter = printer;
+  size.pszPrinterName = printer_text.data();
+  const LONG needed = f.driver(nullptr, reinterpret_cast<LPARAM>(&size));
+  if (needed <= 0) return ERR_CPSUI_GETLASTERROR;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(needed));
+  f.header = size;
+  f.header.pdmIn = in.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(in.data());
+  f.header.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
+  f.header.cbOut = static_cast<DWORD>(out.size());
+  f.header.fMode = DM_OUT_BUFFER | DM_USER_DEFAULT | (in.empty() ? 0 : DM_IN_BUFFER);
+  if (defaults && !(rights_of(printer) & PRINTER_ACCESS_ADMINISTER)) f.header.fMode |= DM_NOPERMISSION;
+  DWORD result = 0;
+  return run_compstui(owner, &folder_function, reinterpret_cast<LPARAM>(&f), &result);
+}
+
+}  // namespace
+}  // namespace vplat::spl
+
+using namespace vplat;
+using namespace vplat::spl;
+
+extern "C" {
+
+LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                PDEVMODEW pDevModeInput, DWORD fMode) {
+  VPLAT_FAIL_POINT("DocumentPropertiesW", ERROR_INVALID_HANDLE, -1);
+  std::unique_ptr<Opened> opened;
+  if (!hPrinter) {
+    opened = std::make_unique<Opened>(wview(pDeviceName), PRINTER_ACCESS_USE);
+    hPrinter = opened->get();
+    if (!hPrinter) return -1;
+  }
+  Loaded ui(load_ui_module(hPrinter));
+  const auto sheets = ui.entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  if (!sheets) return -1;
+  std::u16string name = pDeviceName ? std::u16string(wview(pDeviceName)) : printer_name(hPrinter);
+  DOCUMENTPROPERTYHEADER h{};
+  h.cbSize = sizeof h;
+  h.hPrinter = hPrinter;
+  h.pszPrinterName = name.data();
+  // The driver tells the size of its DEVMODE first; the output buffer is
+  // taken to be of that size.
+  const LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&h));
+  if (fMode == 0 || !pDevModeOutput || size <= 0) return size;
+  h.pdmIn = (fMode & DM_IN_BUFFER) ? pDevModeInput : nullptr;
+  h.pdmOut = pDevModeOutput;
+  h.cbOut = static_cast<DWORD>(size);
+  h.fMode = fMode;
+  if (!(fMode & DM_IN_PROMPT)) return sheets(nullptr, reinterpret_cast<LPARAM>(&h));
+  DWORD result = 0;
+  const LONG shown = run_compstui(hWnd, sheets, reinterpret_cast<LPARAM>(&h), &result);
+  if (shown < 0) return -1;
+  return shown == CPSUI_OK ? IDOK : IDCANCEL;
+}
+
+BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter) {
+  VPLAT_FAIL_POINT("PrinterPropertiesW", ERROR_INVALID_HANDLE, FALSE);
+  Loaded ui(load_ui_module(hPrinter));
+  const auto sheets = ui.entry<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets");
+  if (!sheets) return FALSE;
+  std::u16string name = printer_name(hPrinter);
+  DEVICEPROPERTYHEADER h{};
+  h.cbSize = sizeof h;
+  h.Flags = (rights_of(hPrinter) & PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION;
+  h.hPrinter = hPrinter;
+  h.pszPrinterName = name.data();
+  DWORD result = 0;
+  return run_compstui(hWnd, sheets, reinterpret_cast<LPARAM>(&h), &result) == CPSUI_OK ? TRUE : FALSE;
+}
+
+}  // extern "C"
+
+namespace vplat {
+
+BOOL convert_devmode(std::u16string_view printer, const DEVMODEW* in, DEVMODEW* out, LONG* needed, DWORD mode) {
+  Opened p(printer, PRINTER_ACCESS_USE);
+  if (!p.get()) return FALSE;
+  Loaded ui(load_ui_module(p.get()));
+  const auto convert = ui.entry<PFN_DrvConvertDevMode>("DrvConvertDevMode");
+  if (!convert) return FALSE;
+  std::u16string name(printer);
+  return convert(name.data(), const_cast<DEVMODEW*>(in), out, needed, mode);
+}
+
+BOOL query_print(std::u16string_view printer, const DEVMODEW* devmode, std::u16string* reason) {
+  Opened p(printer, PRINTER_ACCESS_USE);
+  if (!p.get()) return FALSE;
+  Loaded ui(load_ui_module(p.get()));
+  const auto query = ui.entry<PFN_DevQueryPrintEx>("DevQueryPrintEx");
+  if (!query) return FALSE;
+  // The spooler's room for the reason.
+  char16_t text[256] = {};
+  DEVQUERYPRINT_INFO info{};
+  info.cbSize = sizeof info;
+  info.Level = 1;
+  info.hPrinter = p.get();
+  info.pDevMode = const_cast<DEVMODEW*>(devmode);
+  info.pszErrorStr = text;
+  info.cchErrorStr = 256;
+  const BOOL ok = query(&info);
+  if (reason) *reason = std::u16string(text, std::find(text, text + 255, u'\0'));
+  return ok;
+}
+
+BOOL upgrade_printer(std::u16string_view printer, std::u16string_view old_driver_directory) {
+  Opened p(printer, PRINTER_ACCESS_USE);
+  if (!p.get()) return FALSE;
+  Loaded ui(load_ui_module(p.get()));
+  const auto upgrade = ui.entry<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  if (!upgrade) return FALSE;
+  std::u16string name(printer), dir(old_driver_directory);
+  DRIVER_UPGRADE_INFO_1 info{name.data(), dir.data()};
+  return upgrade(1, reinterpret_cast<LPBYTE>(&info));
+}
+
+LONG open_printing_preferences(HWND owner, std::u16string_view printer) {
+  return folder_document_sheet(owner, printer, false);
+}
+
+LONG open_printing_defaults(HWND owner, std::u16string_view printer) {
+  return folder_document_sheet(owner, printer, true);
+}
+
+}  // namespace vplat

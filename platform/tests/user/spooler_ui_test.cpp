@@ -1,0 +1,226 @@
+// A printer's document and device sheets opened as an application and the
+// printers folder open them (through the driver's user-interface DLL and
+// compstui), and the spooler's other calls of that DLL: what the driver is
+// given and what comes back.
+#include <fstream>
+
+#include "sheet_pages.h"
+#include "system_modules.h"
+#include "user_fixture.h"
+#include "vplat/driver_ui.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+
+namespace usertest {
+namespace {
+
+namespace ui = vplat::ui;
+
+constexpr const char16_t* kPrinter = u"Orvo 7400";
+
+LPWSTR w(const char16_t* s) { return const_cast<LPWSTR>(s); }
+
+class SpoolerUiTest : public UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(vplat::testing::install_system_modules(&error)) << error;
+    const std::u16string dir(vplat::kDriverDirectory);
+    ASSERT_TRUE(vplat::install_module(VPLAT_TEST_SHEET_UI_MODULE, dir + u"\\sheetui.dll", &error)) << error;
+    for (const char16_t* f : {u"\\sheet.dll", u"\\sheet.dat"}) std::ofstream(*vplat::map_path(dir + f)) << "x";
+    DRIVER_INFO_2W di{3, w(u"Orvo Sheet Driver"), w(u"Windows x64"), w(u"sheet.dll"), w(u"sheet.dat"),
+                      w(u"sheetui.dll")};
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di)));
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = w(kPrinter);
+    pi.pPortName = w(u"FILE:");
+    pi.pDriverName = w(u"Orvo Sheet Driver");
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(nullptr, h);
+    ClosePrinter(h);
+  }
+
+  HANDLE open(ACCESS_MASK access) {
+    PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(w(kPrinter), &h, &d));
+    return h;
+  }
+
+  std::vector<std::string> log() const {
+    std::vector<std::string> out;
+    std::ifstream in(*vplat::map_path(u"c:\\sheetui.log"));
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  void clear_log() { std::remove(vplat::map_path(u"c:\\sheetui.log")->c_str()); }
+
+  // The printer's DEVMODE copies as GetPrinterW level 2 tells them; 0 for none.
+  int printer_copies(HANDLE h) {
+    DWORD needed = 0;
+    GetPrinterW(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> b(needed);
+    if (!GetPrinterW(h, 2, b.data(), needed, &needed)) return -1;
+    const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(b.data())->pDevMode;
+    return dm ? dm->dmCopies : 0;
+  }
+
+  // A user who sets the copies on the sheet's page and presses OK (or
+  // Cancel), checking the sheet's caption first.
+  std::vector<SheetSteps::Step> user(const char16_t* caption, const char16_t* copies, const char16_t* button) {
+    return {
+        [caption](HWND frame) {
+          char16_t text[96] = {};
+          GetWindowTextW(frame, text, 96);
+          EXPECT_EQ(std::u16string(caption), text);
+        },
+        type_into(101, copies),
+        click_button(button),
+    };
+  }
+};
+
+TEST_F(SpoolerUiTest, AnApplicationsDocumentSheetGivesItsDevmodeBack) {
+  HANDLE h = open(PRINTER_ACCESS_USE);
+  // The size of the driver's DEVMODE, asked without a sheet.
+  EXPECT_EQ(static_cast<LONG>(sizeof(DEVMODEW)), DocumentPropertiesW(nullptr, h, w(kPrinter), nullptr, nullptr, 0));
+  DEVMODEW in{};
+  in.dmSize = sizeof in;
+  in.dmCopies = 2;
+  DEVMODEW out{};
+  {
+    SheetSteps steps(user(u"Orvo 7400 Properties", u"5", u"OK"));
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, h, w(kPrinter), &out, &in, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
+    EXPECT_EQ(3u, steps.done());
+  }
+  EXPECT_EQ(5, out.dmCopies);
+  DEVMODEW untouched{};
+  {
+    SheetSteps steps(user(u"Orvo 7400 Properties", u"9", u"Cancel"));
+    EXPECT_EQ(IDCANCEL, DocumentPropertiesW(nullptr, h, w(kPrinter), &untouched, &in, DM_IN_BUFFER | DM_IN_PROMPT |
+                                                                                        DM_OUT_BUFFER));
+  }
+  EXPECT_EQ(0, untouched.dmCopies);
+  // Without a prompt the driver merges at once.
+  EXPECT_EQ(1, DocumentPropertiesW(nullptr, h, w(kPrinter), &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER));
+  EXPECT_EQ(2, out.dmCopies);
+  expect_lines(
+      {
+          "document without a sheet fMode=0x00",
+          "document without a sheet fMode=0x00",
+          "document INIT fMode=0x0e cbOut=220 in=2",
+          "document GET_INFO_HEADER",
+          "document SET_RESULT 1",
+          "document DESTROY",
+          "document without a sheet fMode=0x00",
+          "document INIT fMode=0x0e cbOut=220 in=2",
+          "document GET_INFO_HEADER",
+          "document DESTROY",
+          "document without a sheet fMode=0x00",
+          "document without a sheet fMode=0x0a",
+      },
+      log());
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerUiTest, TheDeviceSheetKnowsWhetherTheUserMayChangeThePrinter) {
+  struct Case {
+    const char* what;
+    ACCESS_MASK access;
+    const char* flags;
+  } cases[] = {
+      {"an administrator", PRINTER_ALL_ACCESS, "0x00"},
+      {"a user", PRINTER_ACCESS_USE, "0x01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_log();
+    HANDLE h = open(c.access);
+    SheetSteps steps({click_button(u"OK")});
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, h));
+    expect_lines({std::string("device INIT Flags=") + c.flags + " printer=Orvo 7400", "device GET_INFO_HEADER",
+                  "device SET_RESULT 1", "device DESTROY"},
+                 log());
+    ClosePrinter(h);
+  }
+}
+
+TEST_F(SpoolerUiTest, ThePrintersFolderKeepsTheDevmodeOfItsDocumentSheets) {
+  HANDLE h = open(PRINTER_ALL_ACCESS);
+  {
+    SheetSteps steps(user(u"Orvo 7400 Printing Preferences", u"3", u"OK"));
+    EXPECT_EQ(CPSUI_OK, vplat::open_printing_preferences(nullptr, kPrinter));
+  }
+  EXPECT_EQ(3, printer_copies(h));
+  {
+    SheetSteps steps(user(u"Orvo 7400 Printing Defaults", u"4", u"OK"));
+    EXPECT_EQ(CPSUI_OK, vplat::open_printing_defaults(nullptr, kPrinter));
+  }
+  EXPECT_EQ(4, printer_copies(h));
+  {
+    SheetSteps steps(user(u"Orvo 7400 Printing Preferences", u"8", u"Cancel"));
+    EXPECT_EQ(CPSUI_CANCEL, vplat::open_printing_preferences(nullptr, kPrinter));
+  }
+  EXPECT_EQ(4, printer_copies(h));
+  // The folder's sheets are the user's defaults (DM_USER_DEFAULT), from the
+  // printer's DEVMODE.
+  const auto l = log();
+  ASSERT_GE(l.size(), 2u);
+  EXPECT_EQ("document INIT fMode=0x42 cbOut=220 no in", l[1]);
+  EXPECT_EQ("document INIT fMode=0x4a cbOut=220 in=3", l[5]);
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerUiTest, TheDefaultsOfAUserWhoMayNotAdministerArePermissionlessAndNotKept) {
+  ASSERT_TRUE(vplat::set_printer_access(kPrinter, vplat::current_user_name(), PRINTER_ACCESS_USE));
+  SheetSteps steps(user(u"Orvo 7400 Printing Defaults", u"6", u"OK"));
+  EXPECT_EQ(CPSUI_OK, vplat::open_printing_defaults(nullptr, kPrinter));
+  EXPECT_EQ("document INIT fMode=0x62 cbOut=220 no in", log().at(1));
+  HANDLE h = open(PRINTER_ACCESS_USE);
+  EXPECT_EQ(0, printer_copies(h));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerUiTest, TheSpoolersOtherCallsReachTheDriver) {
+  DEVMODEW in{};
+  in.dmSize = sizeof in;
+  in.dmCopies = 150;
+  DEVMODEW out{};
+  LONG needed = 0;
+  EXPECT_FALSE(vplat::convert_devmode(kPrinter, nullptr, &out, &needed, CDM_DRIVER_DEFAULT));
+  EXPECT_EQ(static_cast<LONG>(sizeof(DEVMODEW)), needed);
+  EXPECT_TRUE(vplat::convert_devmode(kPrinter, &in, &out, &needed, CDM_CONVERT));
+  EXPECT_EQ(150, out.dmCopies);
+
+  std::u16string reason;
+  EXPECT_FALSE(vplat::query_print(kPrinter, &in, &reason));
+  EXPECT_EQ(u"Too many copies.", reason);
+  in.dmCopies = 1;
+  EXPECT_TRUE(vplat::query_print(kPrinter, &in, &reason));
+  EXPECT_TRUE(vplat::upgrade_printer(kPrinter, u"c:\\old"));
+  expect_lines(
+      {
+          "DrvConvertDevMode Orvo 7400 mode=4 room=0",
+          "DrvConvertDevMode Orvo 7400 mode=1 room=220",
+          "DevQueryPrintEx copies=150 room=256",
+          "DevQueryPrintEx copies=1 room=256",
+          "DrvUpgradePrinter level=1 printer=Orvo 7400 old=c:\\old",
+      },
+      log());
+  // A printer that is not there.
+  EXPECT_FALSE(vplat::upgrade_printer(u"Nobody", u"c:\\old"));
+}
+
+TEST_F(SpoolerUiTest, WithoutCompstuiNoSheetOpens) {
+  ASSERT_TRUE(DeleteFileW(u"c:\\windows\\system32\\compstui.dll"));
+  HANDLE h = open(PRINTER_ACCESS_USE);
+  DEVMODEW out{};
+  EXPECT_EQ(-1, DocumentPropertiesW(nullptr, h, w(kPrinter), &out, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER));
+  EXPECT_FALSE(PrinterPropertiesW(nullptr, h));
+  EXPECT_GT(0, vplat::open_printing_preferences(nullptr, kPrinter));
+  ClosePrinter(h);
+}
+
+}  // namespace
+}  // namespace usertest
