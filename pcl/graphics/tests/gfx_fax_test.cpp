@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "job_pages.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/fax/fax_temp_files.h"
 #include "vplat/bytes.h"
@@ -78,6 +79,7 @@ class FaxJobTest : public GfxDcTest {
     bool document_name = false;
     bool one_job_for_all = false;
     bool cover_only = false;
+    bool reverse_order = false;
   };
 
   // Starts a fax job with these settings and this list.
@@ -88,6 +90,7 @@ class FaxJobTest : public GfxDcTest {
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverDocumentName, fax.document_name ? 1 : 0), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxOneHeaderForAll, fax.one_job_for_all ? 1 : 0), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverOnly, fax.cover_only ? 1 : 0), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, fax.reverse_order ? 1 : 0), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxDestinationCount, static_cast<std::int64_t>(to.size())), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverNumberPrefix, 1), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverRecipientTitle, 1), SettingStatus::Ok);
@@ -229,6 +232,30 @@ TEST_F(FaxJobTest, TwoRecipientsGetASpoolJobEachWithTheirCoverSheet) {
     EXPECT_TRUE(Has(texts, "Figures"));
     EXPECT_TRUE(Has(texts, "The figures of the quarter."));
     EXPECT_FAX_RENDERS(streams[i], job, 3, "fax-recipient-" + std::to_string(i));
+  }
+}
+
+TEST_F(FaxJobTest, EachRecipientsJobReplaysTheDocumentInTheJobsOrder) {
+  // Page n draws a bar n units long.
+  constexpr int kUnit = 50;
+  StartFax({.reverse_order = true});
+  for (int n = 1; n <= 3; ++n)
+    ASSERT_TRUE(Page([n](HDC dc) {
+      SelectObject(dc, GetStockObject(BLACK_BRUSH));
+      Rectangle(dc, 100, 100, 100 + kUnit * n, 150);
+    }));
+  const std::vector<vtest::Bytes> streams = FinishAll();
+  ASSERT_EQ(streams.size(), 2u);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    SCOPED_TRACE("recipient " + std::to_string(i));
+    const Job job = Decode(streams[i]);
+    // The cover page first, then the document's pages last to first.
+    const std::vector<std::string> numbers = vtest::ReadJobPages(job, kUnit).numbers;
+    ASSERT_EQ(numbers.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(numbers.begin() + 1, numbers.end()), (std::vector<std::string>{"3", "2", "1"}));
+    ASSERT_EQ(job.blocks.size(), 1u);
+    EXPECT_TRUE(Has(CoverTexts(job.blocks[0]), Ascii(kTwo[i].name)));
+    EXPECT_FAX_RENDERS(streams[i], job, 4, "fax-reversed-" + std::to_string(i));
   }
 }
 
