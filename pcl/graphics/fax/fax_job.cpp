@@ -159,8 +159,13 @@ int RunPerRecipientJobs(PrinterPdev& pdev) {
   int result = 0;
   FaxRecipient recipient;
   for (std::uint16_t i = 0; i < f.recipient_count; ++i) {
+    // The settings may count more destinations than the list holds: no job
+    // is opened for one that is not there.
+    if (f.cover_sheet && GetRecipient(pdev, i, recipient) != 0) {
+      result = -1;
+      break;
+    }
     int r = 0;
-    if (f.cover_sheet) r = GetRecipient(pdev, i, recipient);
     if (i > 0) {
       r |= OpenChannelOnSecondJob(channel, printer, pdev.options.handover.document_name);
       // A new job, a new session: the writer assumes nothing of the last.

@@ -80,6 +80,7 @@ class FaxJobTest : public GfxDcTest {
     bool one_job_for_all = false;
     bool cover_only = false;
     bool reverse_order = false;
+    int destinations = 0;  // the count the settings give; 0: the list's
   };
 
   // Starts a fax job with these settings and this list.
@@ -91,7 +92,8 @@ class FaxJobTest : public GfxDcTest {
       ASSERT_EQ(s.SetNumber(DDMID::FaxOneHeaderForAll, fax.one_job_for_all ? 1 : 0), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverOnly, fax.cover_only ? 1 : 0), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, fax.reverse_order ? 1 : 0), SettingStatus::Ok);
-      ASSERT_EQ(s.SetNumber(DDMID::FaxDestinationCount, static_cast<std::int64_t>(to.size())), SettingStatus::Ok);
+      const std::int64_t count = fax.destinations ? fax.destinations : static_cast<std::int64_t>(to.size());
+      ASSERT_EQ(s.SetNumber(DDMID::FaxDestinationCount, count), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverNumberPrefix, 1), SettingStatus::Ok);
       ASSERT_EQ(s.SetNumber(DDMID::FaxCoverRecipientTitle, 1), SettingStatus::Ok);
       ASSERT_EQ(s.SetText(DDMID::FaxPrefix1, u"0"), SettingStatus::Ok);
@@ -257,6 +259,14 @@ TEST_F(FaxJobTest, EachRecipientsJobReplaysTheDocumentInTheJobsOrder) {
     EXPECT_TRUE(Has(CoverTexts(job.blocks[0]), Ascii(kTwo[i].name)));
     EXPECT_FAX_RENDERS(streams[i], job, 4, "fax-reversed-" + std::to_string(i));
   }
+}
+
+TEST_F(FaxJobTest, DestinationsTheListDoesNotHoldGetNoJob) {
+  StartFax({.destinations = 40});
+  DrawPages(1);
+  EXPECT_LE(EndDoc(dc_), 0);
+  const std::vector<vplat::SpoolJob> jobs = vplat::spool_jobs(printer_name_);
+  EXPECT_EQ(jobs.size(), 2u);
 }
 
 TEST_F(FaxJobTest, AResetBetweenPagesKeepsTheRecipientsAndTheirDocument) {
