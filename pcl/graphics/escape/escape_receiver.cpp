@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "header_table.h"
+#include "image_passthrough.h"
 #include "job.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_query.h"
@@ -14,7 +15,6 @@
 #include "private_escapes.h"
 #include "transform_tracker.h"
 #include "vendor_escapes.h"
-#include "image_passthrough.h"
 #include "vplat/bytes.h"
 #include "vplat/gdi/print.h"
 

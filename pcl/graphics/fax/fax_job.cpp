@@ -2,10 +2,6 @@
 // recipients.
 #include "fax_job.h"
 
-#include <algorithm>
-#include <array>
-
-#include "files.h"
 #include "job.h"
 #include "job_stream.h"
 #include "output_channel.h"

@@ -9,7 +9,6 @@
 #include "escape_store.h"
 #include "image_job.h"
 #include "image_passthrough.h"
-#include "vendor_escapes.h"
 #include "job_copy_file.h"
 #include "job_sides.h"
 #include "job_stream.h"
@@ -18,6 +17,7 @@
 #include "pclcommon/base/module_setup.h"
 #include "pdev.h"
 #include "transform_tracker.h"
+#include "vendor_escapes.h"
 #include "xl_ops.h"
 
 namespace vorlgfx {

@@ -43,8 +43,8 @@ struct OutputChannel;
 class ChannelSink : public XLByteSink {
  public:
   OutputChannel* channel = nullptr;
-  // While set, the stream goes there instead: the document of a fax sent
-  // once per recipient, or nowhere when only its cover page is sent.
+  // While set, the stream goes there instead: nowhere, for the document of
+  // a fax of which only the cover page is sent.
   XLByteSink* divert = nullptr;
   bool Write(const std::uint8_t* data, std::size_t size) override;
 };
