@@ -8,6 +8,8 @@
 #include "blt_internal.h"
 #include "brush.h"
 #include "job.h"
+#include "job_options.h"
+#include "page_color.h"
 #include "pdev.h"
 #include "xl_ops.h"
 
@@ -174,6 +176,19 @@ BOOL PrepareSourceImage(PrinterPdev& pdev, ImageJob& job, const BltSource& src, 
       const std::uint8_t* e = info.palette + 3 * i;
       gray_palette = (e[0] == 0 && e[1] == 0 && e[2] == 0) || (e[0] == 255 && e[1] == 255 && e[2] == 255);
     }
+  }
+  {
+    // The side's colour detection sees the picture as the application gave
+    // it, before colour matching or the queue can change it.
+    const std::uint8_t* seen = pixels.Lock();
+    if (!seen) return FALSE;
+    const int detected =
+        DetectImageColor(pdev, std::span(seen, info.byte_count), width, height,
+                         std::span<const std::uint8_t>(info.palette, info.palette_bytes), info.palette_entries,
+                         direct ? kPixelsDirect : kPixelsIndexed, direct ? 24 : static_cast<int>(src.bpp));
+    pixels.Unlock();
+    // A picture it cannot classify must not print in black and white.
+    if (detected != 0) (void)MarkSideColor(&pdev);
   }
   if (QueryImageColorMode(job.color) == kImageModeQueue) {
     const int q = QueueImage(job, d, clip, info, pixels);
