@@ -11,6 +11,7 @@
 #include "job_options.h"
 #include "page_color.h"
 #include "pdev.h"
+#include "pixel_rows.h"
 #include "xl_ops.h"
 
 namespace vorlgfx {
@@ -99,10 +100,7 @@ BOOL SendMaskImage(PrinterPdev& pdev, ImageJob& job, const BltSource& src, const
     std::uint8_t colours[6];
     std::uint16_t entries = 0;
     PaletteOf(src, colours, entries);
-    for (int i = 0; i < 2; ++i) {
-      const bool white = colours[3 * i] == 255 && colours[3 * i + 1] == 255 && colours[3 * i + 2] == 255;
-      std::fill(palette + 3 * i, palette + 3 * i + 3, white ? 255 : 0);
-    }
+    WhiteOnlyRowFilter(colours, palette, 2, 1);
   }
   MovableBlock rows;
   if (!ExtractMaskRows(src, flipped, mirrored, rows)) return FALSE;

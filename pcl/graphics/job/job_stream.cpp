@@ -89,7 +89,7 @@ int BuildAndWritePjlHeader(PrinterPdev& pdev, std::int16_t booklet_sides) {
     request.printer_data = pdev.record;
     request.is_fax = pdev.fax_model;
     request.document_name = pdev.options.handover.document_name;
-    j.identity_answer = BuildJobIdentityRecord(&request, info.job_text);
+    j.identity.second = BuildJobIdentityRecord(&request, info.job_text);
   }
   std::vector<char> header(static_cast<std::size_t>(capacity));
   const int n = BuildPjlJobHeader(pdev.model, pdev.base, &info, header.data(), header.size());
