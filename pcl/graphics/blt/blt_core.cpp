@@ -8,7 +8,10 @@
 #include "blt_internal.h"
 #include "brush.h"
 #include "job.h"
+#include "job_options.h"
+#include "page_color.h"
 #include "pdev.h"
+#include "pixel_rows.h"
 #include "xl_ops.h"
 
 namespace vorlgfx {
@@ -97,10 +100,7 @@ BOOL SendMaskImage(PrinterPdev& pdev, ImageJob& job, const BltSource& src, const
     std::uint8_t colours[6];
     std::uint16_t entries = 0;
     PaletteOf(src, colours, entries);
-    for (int i = 0; i < 2; ++i) {
-      const bool white = colours[3 * i] == 255 && colours[3 * i + 1] == 255 && colours[3 * i + 2] == 255;
-      std::fill(palette + 3 * i, palette + 3 * i + 3, white ? 255 : 0);
-    }
+    WhiteOnlyRowFilter(colours, palette, 2, 1);
   }
   MovableBlock rows;
   if (!ExtractMaskRows(src, flipped, mirrored, rows)) return FALSE;
@@ -174,6 +174,19 @@ BOOL PrepareSourceImage(PrinterPdev& pdev, ImageJob& job, const BltSource& src, 
       const std::uint8_t* e = info.palette + 3 * i;
       gray_palette = (e[0] == 0 && e[1] == 0 && e[2] == 0) || (e[0] == 255 && e[1] == 255 && e[2] == 255);
     }
+  }
+  {
+    // The side's colour detection sees the picture as the application gave
+    // it, before colour matching or the queue can change it.
+    const std::uint8_t* seen = pixels.Lock();
+    if (!seen) return FALSE;
+    const int detected =
+        DetectImageColor(pdev, std::span(seen, info.byte_count), width, height,
+                         std::span<const std::uint8_t>(info.palette, info.palette_bytes), info.palette_entries,
+                         direct ? kPixelsDirect : kPixelsIndexed, direct ? 24 : static_cast<int>(src.bpp));
+    pixels.Unlock();
+    // A picture it cannot classify must not print in black and white.
+    if (detected != 0) (void)MarkSideColor(&pdev);
   }
   if (QueryImageColorMode(job.color) == kImageModeQueue) {
     const int q = QueueImage(job, d, clip, info, pixels);

@@ -55,9 +55,6 @@ class PdevColorSettings : public ColorSettingsReader {
   PrinterPdev& pdev_;
 };
 
-// The printer driver's directory (its DLL path cut after the backslash
-// before ".DLL"), with its trailing backslash; empty when it cannot be read.
-std::u16string GetDriverDirectory(HANDLE printer);
 // The files of the colour context: the engine and its data file named by
 // the model database (selectors 4 and 1) in the driver directory; a name
 // that is not a plain file name is not used.

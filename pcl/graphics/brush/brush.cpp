@@ -89,7 +89,7 @@ int SelectFillSource(PrinterPdev& pdev, int type, const POINTL* origin, BRUSHOBJ
   } else if (realized->format == BMF_1BPP) {
     const std::size_t bytes = PatternRowBytes(realized->width, 1) * static_cast<std::size_t>(realized->height);
     r = SendMonoPattern(pdev, target, kind, realized->color(0), realized->color(1), origin, realized->width,
-                        realized->height, std::span(realized->rows(), bytes), false);
+                        realized->height, std::span(realized->rows(), bytes), PatternPixelKind::Pattern);
   } else {
     r = SendColorPattern(pdev, target, origin, *realized);
   }

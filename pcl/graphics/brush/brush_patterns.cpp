@@ -43,6 +43,7 @@ constexpr std::uint8_t kRopAndPattern = 0xA0;
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::int32_t kScaleBase = 1200;
+constexpr std::int32_t kFixedPatternPixel = 48;
 constexpr std::int32_t kDefaultResolution = 600;
 
 std::int32_t Resolution(PrinterPdev& pdev) {
@@ -50,20 +51,8 @@ std::int32_t Resolution(PrinterPdev& pdev) {
   return r > 0 ? r : kDefaultResolution;
 }
 
-// How much larger than one dot of 1/1200 inch a pattern pixel is: for the
-// device resolution, or for the pattern resolution of the settings (a
-// resolution of 0 taken as the device's), a hatch at half of it.
-std::int32_t PatternScale(PrinterPdev& pdev, bool hatch) {
-  const std::int32_t device = Resolution(pdev);
-  if (GetPdevSetting32(pdev, DDMID::PatternAtDeviceResolution) == 1) return kScaleBase / device;
-  std::int32_t pattern = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PatternResolution));
-  if (pattern <= 0) pattern = device;
-  const std::int32_t s = kScaleBase / pattern;
-  return hatch ? s / 2 : s;
-}
-
-std::uint16_t DestinationSize(PrinterPdev& pdev, std::int32_t pixels, bool hatch) {
-  const std::int64_t d = std::int64_t{pixels} * Resolution(pdev) * PatternScale(pdev, hatch) / kScaleBase;
+std::uint16_t DestinationSize(PrinterPdev& pdev, std::int32_t pixels, PatternPixelKind kind) {
+  const std::int64_t d = std::int64_t{pixels} * Resolution(pdev) * PatternPixelSize(pdev, kind) / kScaleBase;
   return static_cast<std::uint16_t>(std::clamp<std::int64_t>(d, 1, 0xFFFF));
 }
 
@@ -129,6 +118,16 @@ int UniformBit(std::span<const std::uint8_t> rows, std::int32_t width, std::int3
 
 }  // namespace
 
+std::int32_t PatternPixelSize(PrinterPdev& pdev, PatternPixelKind kind) {
+  if (kind == PatternPixelKind::Fixed) return kFixedPatternPixel;
+  if (GetPdevSetting32(pdev, DDMID::PatternAtDeviceResolution) == 1) return kScaleBase / Resolution(pdev);
+  // A pattern resolution of 0 is taken as the device's: no division by 0.
+  std::int32_t pattern = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PatternResolution));
+  if (pattern <= 0) pattern = Resolution(pdev);
+  const std::int32_t size = kScaleBase / pattern;
+  return kind == PatternPixelKind::Hatch ? size / 2 : size;
+}
+
 std::array<std::uint16_t, 16> HatchPattern(std::uint32_t style) {
   std::array<std::uint16_t, 16> rows{};
   if (style < kHatchStyles) std::copy(std::begin(kHatchTable[style]), std::end(kHatchTable[style]), rows.begin());
@@ -137,7 +136,7 @@ std::array<std::uint16_t, 16> HatchPattern(std::uint32_t style) {
 
 int SendMonoPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_color, std::uint32_t one_color,
                     const POINTL* origin, std::int32_t width, std::int32_t height, std::span<const std::uint8_t> rows,
-                    bool hatch) {
+                    PatternPixelKind scale) {
   XLWriter& w = pdev.job.writer;
   if (width <= 0 || height <= 0 || rows.size() < PatternRowBytes(width, 1) * static_cast<std::size_t>(height))
     return -1;
@@ -173,8 +172,8 @@ int SendMonoPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_co
     p.depth = XLColorDepth::Bits1;
     p.source_width = static_cast<std::uint16_t>(width);
     p.source_height = static_cast<std::uint16_t>(height);
-    p.dest_width = DestinationSize(pdev, width, hatch);
-    p.dest_height = DestinationSize(pdev, height, hatch);
+    p.dest_width = DestinationSize(pdev, width, scale);
+    p.dest_height = DestinationSize(pdev, height, scale);
     p.raster = rows.first(PatternRowBytes(width, 1) * static_cast<std::size_t>(height));
     p.origin_x = origin ? Origin(origin->x) : 0;
     p.origin_y = origin ? Origin(origin->y) : 0;
@@ -192,7 +191,7 @@ int SendHatchPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_c
     rows[4 * r + 1] = static_cast<std::uint8_t>(hatch[r]);
     rows[4 * r + 2] = rows[4 * r + 3] = 0xFF;
   }
-  return SendMonoPattern(pdev, type, kind, zero_color, one_color, origin, 16, 16, rows, true);
+  return SendMonoPattern(pdev, type, kind, zero_color, one_color, origin, 16, 16, rows, PatternPixelKind::Hatch);
 }
 
 int SendColorPattern(PrinterPdev& pdev, int type, const POINTL* origin, const RealizedBrush& brush) {
@@ -237,8 +236,8 @@ int SendColorPattern(PrinterPdev& pdev, int type, const POINTL* origin, const Re
     p.color_space = color_class == kBrushColorGray ? XLColorSpace::Gray : XLColorSpace::RGB;
     p.source_width = static_cast<std::uint16_t>(width);
     p.source_height = static_cast<std::uint16_t>(height);
-    p.dest_width = DestinationSize(pdev, width, false);
-    p.dest_height = DestinationSize(pdev, height, false);
+    p.dest_width = DestinationSize(pdev, width, PatternPixelKind::Pattern);
+    p.dest_height = DestinationSize(pdev, height, PatternPixelKind::Pattern);
     p.origin_x = origin ? Origin(origin->x) : 0;
     p.origin_y = origin ? Origin(origin->y) : 0;
     return SendPattern(pdev, target, p);
@@ -251,7 +250,7 @@ int SendWatermarkScreen(PrinterPdev& pdev, int type, std::uint32_t color, bool o
   for (std::size_t r = 0; r < 8; ++r) rows[4 * r] = kWatermarkScreen[r];
   const std::uint32_t dots = or_form ? color : kBlack;
   const std::uint32_t rest = or_form ? kBlack : kWhite;
-  return SendMonoPattern(pdev, type, kOpaquePattern, dots, rest, nullptr, 8, 8, rows, false);
+  return SendMonoPattern(pdev, type, kOpaquePattern, dots, rest, nullptr, 8, 8, rows, PatternPixelKind::Pattern);
 }
 
 }  // namespace vorlgfx

@@ -50,12 +50,26 @@ std::array<std::uint16_t, 16> HatchPattern(std::uint32_t style);
 inline constexpr int kOpaquePattern = 1;
 inline constexpr int kTransparentBackground = 2;
 
+// What a pattern pixel is sized for.
+enum class PatternPixelKind : int {
+  Hatch = 0,    // half a pattern brush's pixel, unless at the device resolution
+  Pattern = 1,  // a pattern brush's pixel
+  Fixed = 2,    // 48/1200 inch whatever the settings
+};
+
+// The size of one pattern pixel in 1/1200 inch, which scales a pattern to
+// its destination size (pixels x resolution x size / 1200): with setting
+// PatternAtDeviceResolution at 1, one device dot (1200 / resolution);
+// otherwise 1200 / PatternResolution (0 taken as the device resolution),
+// halved for a hatch. A device resolution of 0 is taken as 600.
+std::int32_t PatternPixelSize(PrinterPdev& pdev, PatternPixelKind kind);
+
 // A one-bit pattern for the pen, the brush or both (`type`): the colours of
-// its 0 and 1 pixels, its rows of PatternRowBytes(width, 1) bytes. `hatch`
-// picks the hatch's scale. 0 or -1.
+// its 0 and 1 pixels, its rows of PatternRowBytes(width, 1) bytes, its
+// pixels sized by `scale`. 0 or -1.
 int SendMonoPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_color, std::uint32_t one_color,
                     const POINTL* origin, std::int32_t width, std::int32_t height, std::span<const std::uint8_t> rows,
-                    bool hatch);
+                    PatternPixelKind scale);
 int SendHatchPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_color, std::uint32_t one_color,
                      const POINTL* origin, std::uint32_t style);
 int SendColorPattern(PrinterPdev& pdev, int type, const POINTL* origin, const RealizedBrush& brush);

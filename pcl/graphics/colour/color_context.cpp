@@ -8,6 +8,7 @@
 #include <new>
 
 #include "icc_profile.h"
+#include "pixel_rows.h"
 #include "resource_texts.h"
 
 namespace vorlgfx {
@@ -476,15 +477,6 @@ bool AllPixelsGray(const std::uint8_t* p, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     if (p[3 * i] != p[3 * i + 1] || p[3 * i + 1] != p[3 * i + 2]) return false;
   return true;
-}
-
-void WhiteOnlyRowFilter(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels_per_row,
-                        std::size_t rows) {
-  const std::size_t count = pixels_per_row * rows;
-  for (std::size_t i = 0; i < count; ++i) {
-    const bool white = source[3 * i] == 255 && source[3 * i + 1] == 255 && source[3 * i + 2] == 255;
-    destination[3 * i] = destination[3 * i + 1] = destination[3 * i + 2] = white ? 255 : 0;
-  }
 }
 
 void BgrToGray(const std::uint8_t* pixels, std::uint8_t* gray, std::size_t count) {

@@ -177,9 +177,6 @@ int ColorMatchQueuedImages(ColorContext* context, ImageQueue& queue, bool use_en
 
 // Pixels of three equal bytes: the gray test of page colour detection.
 bool AllPixelsGray(const std::uint8_t* pixels, std::size_t count);
-// 3-byte pixels: white (all three 255) stays, every other becomes black.
-void WhiteOnlyRowFilter(const std::uint8_t* source, std::uint8_t* destination, std::size_t pixels_per_row,
-                        std::size_t rows);
 // One gray byte a pixel: (R x 77 + G x 151 + B x 28) >> 8.
 void BgrToGray(const std::uint8_t* pixels, std::uint8_t* gray, std::size_t count);
 

@@ -2,16 +2,16 @@
 // the cover file or the document's name, and the recipient's cover block.
 #include <algorithm>
 
+#include "device_fonts.h"
+#include "driver_files.h"
 #include "fax_job.h"
 #include "files.h"
 #include "font_record.h"
-#include "device_fonts.h"
 #include "image_job.h"
 #include "job.h"
 #include "job_stream.h"
 #include "page_geometry.h"
 #include "pclcommon/base/module_setup.h"
-#include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/applicability.h"
 #include "pdev.h"
@@ -127,9 +127,9 @@ int WriteDocumentName(PrinterPdev& pdev) {
 // the stream as it is.
 int CopyCoverFile(PrinterPdev& pdev) {
   const ModelText name = GetModelString(pdev.model, kCoverFileItem, 0);
-  const std::u16string directory = GetDriverDirectory(pdev.printer);
-  if (!name.present() || directory.empty() || !IsPlainFileName(name.view())) return -1;
-  const std::u16string path = directory + std::u16string(name.view());
+  if (!name.present()) return -1;
+  const std::u16string path = DriverFilePath(pdev.printer, name.view());
+  if (path.empty()) return -1;
   const HANDLE file = OpenFileHandle(path.c_str(), kOpenReadOnly);
   if (file == INVALID_HANDLE_VALUE) return -1;
   std::vector<std::uint8_t> piece(kCoverFilePiece);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "pclcommon/base/text_convert.h"
 #include "pclcommon/model/model_file.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/model/model_records.h"
@@ -26,15 +28,12 @@ std::size_t NameBytes(std::size_t chars) { return (2 * chars + 5) & ~std::size_t
 
 bool IsDoubleByteCharSet(std::uint8_t cs) { return cs == 0x80 || cs == 0x81 || cs == 0x86 || cs == 0x88; }
 
-// Text of the system ANSI code page as UTF-16, at most `max` characters.
-std::u16string FromAnsi(const std::string& s, UINT code_page, std::size_t max) {
-  if (s.empty()) return {};
-  std::u16string out(s.size(), u'\0');
-  const int n = MultiByteToWideChar(code_page, 0, s.data(), static_cast<int>(s.size()), out.data(),
-                                    static_cast<int>(out.size()));
-  out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  if (out.size() > max) out.resize(max);
-  return out;
+// A name of a font record (system ANSI code page) as UTF-16, cut to the
+// names' 32 characters; empty when it does not convert.
+std::u16string RecordName(const std::string& ansi) {
+  WCHAR name[kDeviceFontNameChars + 1] = {};
+  MultiByteToWideCounted(CP_ACP, name, ansi.c_str(), static_cast<int>(std::size(name)));
+  return name;
 }
 
 WCHAR Cp1252Char(std::uint8_t b) {
@@ -277,8 +276,7 @@ std::unique_ptr<DeviceFontBlock> BuildDeviceFontBlock(std::span<const std::uint8
   b->font_id = id < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(id);
   b->etm = rec.etm;
   FillWidths(*b, rec);
-  FillIfi(*b, rec, FromAnsi(rec.face_name, CP_ACP, kDeviceFontNameChars),
-          FromAnsi(rec.family_name, CP_ACP, kDeviceFontNameChars));
+  FillIfi(*b, rec, RecordName(rec.face_name), RecordName(rec.family_name));
   FillKerning(*b, rec);
   return b;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "blt.h"
+#include "copies.h"
 #include "escape_store.h"
 #include "image_job.h"
 #include "image_passthrough.h"
@@ -35,13 +37,6 @@ constexpr std::uint8_t kTransformModeItem = 6;
 constexpr std::uint16_t kDefaultResolution = 600;
 
 bool Has(const JobState& j, std::uint32_t bits) { return (j.flags & bits) == bits; }
-
-void CopyName(WCHAR* out, const WCHAR* in) {
-  std::u16string_view v = in ? std::u16string_view(in) : std::u16string_view();
-  v = v.substr(0, kJobNameChars);
-  std::copy(v.begin(), v.end(), out);
-  out[v.size()] = 0;
-}
 
 std::uint32_t JobProtocol(PrinterPdev& pdev) { return ClampJobProtocol(GetPdevSetting32(pdev, DDMID::ProtocolVersion)); }
 
@@ -210,16 +205,15 @@ int StartJob(PrinterPdev* pdev, const WCHAR* document, const WCHAR* output) {
   j.start_tick = GetTickCount();
   j.flags = kJobStarted;
   j.page_store_flags = 0;
-  CopyName(pdev->options.handover.document_name, document);
-  CopyName(pdev->options.handover.output_name, output);
+  CopyWideTextBounded(pdev->options.handover.document_name, document, std::size(pdev->options.handover.document_name));
+  CopyWideTextBounded(pdev->options.handover.output_name, output, std::size(pdev->options.handover.output_name));
   if (!pdev->tracker || StartImageJob(*pdev) != 0) return -1;
   return OpenChannelOnSpooler(pdev->channel, pdev->options.handover.spooler_handle);
 }
 
 int SetJobId(PrinterPdev* pdev, DWORD job_id) {
   if (!pdev) return -1;
-  pdev->job.job_id = job_id;
-  pdev->job.identity_answer = 0;
+  InitValuePair(pdev->job.identity, job_id);
   return 0;
 }
 

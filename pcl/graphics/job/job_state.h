@@ -49,6 +49,15 @@ class ChannelSink : public XLByteSink {
   bool Write(const std::uint8_t* data, std::size_t size) override;
 };
 
+// Two words set together: the job identity pair holds the spooler's job id
+// and the answer of the job identity step.
+struct ValuePair {
+  DWORD value;
+  DWORD second;
+};
+// {value, 0}.
+inline void InitValuePair(ValuePair& pair, DWORD value) { pair = ValuePair{value, 0}; }
+
 struct JobState {
   std::uint32_t flags;
   std::uint32_t page_store_flags;
@@ -70,9 +79,7 @@ struct JobState {
   std::int16_t tray_value;  // the input tray of the last BeginPage
   std::int32_t color_source;
   std::uint32_t second_pass_page;
-  // The job identity pair: the spooler's job id and the identity step's answer.
-  DWORD job_id;
-  DWORD identity_answer;
+  ValuePair identity;  // the spooler's job id and the identity step's answer
   DWORD start_tick;
   bool failed;        // a step of the job failed: its end reports it
   bool session_open;  // BeginSession is out

@@ -96,7 +96,7 @@ int BuildAndWritePjlHeader(PrinterPdev& pdev, unsigned index, std::int16_t bookl
     request.set_index = static_cast<std::uint16_t>(index);
     request.set_count = FaxHeaderSetCount(pdev);
     request.document_name = pdev.options.handover.document_name;
-    j.identity_answer = BuildJobIdentityRecord(&request, info.job_text);
+    j.identity.second = BuildJobIdentityRecord(&request, info.job_text);
   }
   std::vector<char> header(static_cast<std::size_t>(capacity));
   const int n = BuildPjlJobHeader(pdev.model, pdev.base, &info, header.data(), header.size());

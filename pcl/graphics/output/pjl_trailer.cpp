@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "copies.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/pjl/pjl_text.h"
 
@@ -65,10 +66,7 @@ int GetPjlUserName(WCHAR* out) {
   WCHAR name[kPjlUserNameChars] = {};
   DWORD size = kPjlUserNameChars;
   if (GetUserNameW(name, &size) && std::u16string_view(name) != u"SYSTEM") {
-    std::u16string_view v(name);
-    v = v.substr(0, kPjlUserNameChars);
-    std::copy(v.begin(), v.end(), out);
-    out[v.size()] = 0;
+    CopyWideTextBounded(out, name, kPjlUserNameChars + 1);
     return 0;
   }
   HKEY key = nullptr;
@@ -83,10 +81,7 @@ int GetPjlUserName(WCHAR* out) {
     if (RegQueryValueExW(key, u"DefaultUserName", nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &bytes) ==
         ERROR_SUCCESS) {
       value.resize(std::min<std::size_t>(bytes / sizeof(WCHAR), value.size()));
-      std::u16string_view v(value.c_str());
-      v = v.substr(0, kPjlUserNameChars);
-      std::copy(v.begin(), v.end(), out);
-      out[v.size()] = 0;
+      CopyWideTextBounded(out, value.c_str(), kPjlUserNameChars + 1);
       result = 0;
     }
   }

@@ -79,7 +79,8 @@ inline constexpr int kFormBadArgument = 10;
 struct FormSize {
   std::uint16_t width, height, left, top, right, bottom;
 };
-// By name, or by 1-based index when `name` is null.
+// By name, or by 1-based index when `name` is null; `form_name` (when
+// given, kPaperNameChars + 1 characters) receives the form's name.
 int LookupFormSize(HANDLE printer, const WCHAR* name, DWORD index, FormSize& out, WCHAR* form_name = nullptr);
 // The 1-based index of the first form of that exact name when it is a
 // built-in form, else 0.

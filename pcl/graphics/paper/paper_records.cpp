@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "copies.h"
 #include "pclcommon/model/model_query.h"
 #include "paper.h"
 #include "pclcommon/papers/paper_slots.h"
@@ -144,12 +145,7 @@ int LookupFormSize(HANDLE printer, const WCHAR* name, DWORD index, FormSize& out
     out.top = FormMicronsToTenths(f.ImageableArea.top);
     out.right = FormMicronsToTenths(f.ImageableArea.right);
     out.bottom = FormMicronsToTenths(f.ImageableArea.bottom);
-    if (form_name) {
-      std::u16string_view n = f.pName ? std::u16string_view(f.pName) : std::u16string_view();
-      n = n.substr(0, kPaperNameChars);
-      std::copy(n.begin(), n.end(), form_name);
-      form_name[n.size()] = 0;
-    }
+    if (form_name) CopyWideTextBounded(form_name, f.pName, kPaperNameChars + 1);
     return kFormFound;
   }
   return kFormMissing;

@@ -1,7 +1,9 @@
 // Choosing the logical and the output paper of a PDEV.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "copies.h"
 #include "pclcommon/model/model_query.h"
 #include "paper.h"
 #include "pclcommon/papers/papers_forms.h"
@@ -18,12 +20,7 @@ constexpr std::uint8_t kCustomStepItem = 10;
 
 bool Edge(PrinterPdev& pdev) { return GetPdevSetting32(pdev, DDMID::FullPageArea) == 1; }
 
-void SetName(PaperDescription& d, const WCHAR* name) {
-  std::u16string_view n = name ? std::u16string_view(name) : std::u16string_view();
-  n = n.substr(0, kPaperNameChars);
-  std::fill(std::begin(d.name), std::end(d.name), u'\0');
-  std::copy(n.begin(), n.end(), d.name);
-}
+void SetName(PaperDescription& d, const WCHAR* name) { CopyWideTextBounded(d.name, name, std::size(d.name)); }
 
 // The area from a record's margins over a paper of (width, height) units.
 void AreaFromMargins(PaperDescription& d, const ModelRecord* record, bool edge, std::int32_t width,

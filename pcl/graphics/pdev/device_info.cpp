@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "copies.h"
 #include "device_fonts.h"
 #include "pclcommon/model/model_query.h"
 #include "paper.h"
@@ -48,8 +49,7 @@ void FillDefaultFonts(PrinterPdev& pdev, const DeviceFontTable& fonts, DEVINFO& 
   const int index = id ? FindDeviceFontById(&fonts, id) : -1;
   if (index >= 0) {
     const DeviceFontDescriptor& f = fonts.descriptors[static_cast<std::size_t>(index)];
-    const std::size_t n = std::min<std::size_t>(f.face.size(), LF_FACESIZE - 1);
-    std::copy_n(f.face.begin(), n, lf.lfFaceName);
+    CopyWideTextBounded(lf.lfFaceName, f.face.c_str(), LF_FACESIZE);
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = f.charset;
     lf.lfPitchAndFamily = f.pitch_family;
@@ -58,8 +58,7 @@ void FillDefaultFonts(PrinterPdev& pdev, const DeviceFontTable& fonts, DEVINFO& 
   lf.lfHeight = -(dpi * static_cast<std::int32_t>(GetPdevSetting32(pdev, DDMID::DefaultDeviceFontSize)) / 720);
   auto copy = [&lf](LOGFONTW& out, const char16_t* face, BYTE pitch_family) {
     out = lf;
-    std::fill(std::begin(out.lfFaceName), std::end(out.lfFaceName), u'\0');
-    std::copy_n(face, std::char_traits<char16_t>::length(face), out.lfFaceName);
+    CopyWideTextBounded(out.lfFaceName, face, LF_FACESIZE);
     out.lfCharSet = ANSI_CHARSET;
     out.lfPitchAndFamily = pitch_family;
   };

@@ -86,15 +86,10 @@ bool LoadModel(PrinterPdev& pdev) {
   pdev.model = static_cast<ModelFile*>(HeapAlloc(pdev.heap, HEAP_ZERO_MEMORY, sizeof(ModelFile)));
   pdev.base = static_cast<ModelFile*>(HeapAlloc(pdev.heap, HEAP_ZERO_MEMORY, sizeof(ModelFile)));
   if (!pdev.model || !pdev.base) return false;
-  DWORD needed = 0;
-  GetPrinterDriverW(pdev.printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return false;
-  std::vector<std::uint8_t> info(needed);
-  if (!GetPrinterDriverW(pdev.printer, nullptr, 2, info.data(), needed, &needed)) return false;
-  const auto* d2 = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
-  if (!d2->pDataFile) return false;
+  std::u16string data_file;
+  if (!GetPrinterDataFilePath(pdev.printer, data_file)) return false;
   std::lock_guard g(ModelDataLock());
-  if (LoadModelDatabaseFiles(d2->pDataFile, pdev.model, pdev.base) != kPclOk) return false;
+  if (LoadModelDatabaseFiles(data_file.c_str(), pdev.model, pdev.base) != kPclOk) return false;
   // The model's machine-wide registry path is where the temporary files of
   // its jobs are registered (a missing or overlong one keeps the last).
   ModelText path;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "copies.h"
 #include "output_channel.h"
 #include "vplat/bytes.h"
 
@@ -43,12 +44,10 @@ int AllocRecordArray(RecordArray* a, std::uint16_t element_size, std::uint16_t s
 
 int GrowRecordArray(RecordArray* a) {
   if (!a || !a->elements || a->capacity > std::numeric_limits<std::uint16_t>::max() - a->step) return -1;
-  const std::size_t old_bytes = std::size_t{a->capacity} * a->element_size;
   const std::uint16_t capacity = static_cast<std::uint16_t>(a->capacity + a->step);
-  void* block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, std::size_t{capacity} * a->element_size);
+  void* block = ResizeGlobalBlock(a->elements, std::size_t{a->capacity} * a->element_size,
+                                  std::size_t{capacity} * a->element_size);
   if (!block) return -1;
-  std::memcpy(block, a->elements, old_bytes);
-  GlobalFree(a->elements);
   a->elements = static_cast<std::uint8_t*>(block);
   a->capacity = capacity;
   return 0;

@@ -240,4 +240,24 @@ TEST_F(LayoutsTest, EachLayoutPlacesItsPagesWhereTheGeometrySays) {
   if (!render) GTEST_SKIP() << "render-pclxl not found at " << RenderTool() << " (the streams were checked)";
 }
 
+// In the automatic colour mode text and pictures count like fills: black
+// text and a picture of black and white pixels leave a side mono, coloured
+// text and colour pictures (direct or through a palette) make it colour.
+TEST_F(LayoutsTest, AutomaticColourSeesTextAndPictures) {
+  fs::copy_file(fs::path(VORL_DOCUMENTS) / "ramp.png", dir_ / "ramp.png");
+  const std::string text = R"({"type": "text", "x": 20, "y": 20, "text": "Colour?", "color": ")";
+  const std::string picture = R"({"type": "image", "file": "ramp.png", "x": 20, "y": 40, "depth": )";
+  const std::string document = R"({"title": "Automatic colour", "pages": [)"
+                               R"({"items": [)" + text + R"(#000000"}]}, )"
+                               R"({"items": [)" + text + R"(#C00000"}]}, )"
+                               R"({"items": [)" + picture + R"(1}]}, )"
+                               R"({"items": [)" + picture + R"(24}]}, )"
+                               R"({"items": [)" + picture + R"(8}]}]})";
+  const Bytes stream = Print("automatic_colour_text_pictures", document, {"paper=A4", "resolution=600", "color_mode=0"});
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const vtest::JobPages d = vtest::ReadJobPages(decoded.job, 100 * k);
+  EXPECT_EQ(d.colours, (std::vector<std::string>{"KVPC=01", "KVPC=03", "KVPC=01", "KVPC=03", "KVPC=03"}));
+}
+
 }  // namespace
