@@ -368,14 +368,18 @@ TEST_F(FaxJobTest, NumbersAndSecretsNeverReachTheTraceLog) {
   StartFax({});
   DrawPages(1);
   ASSERT_EQ(FinishAll().size(), 2u);
-  const auto log = vplat::map_path(u"c:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt");
-  ASSERT_TRUE(log && std::filesystem::exists(*log));
-  std::ifstream in(*log, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("DrvEscape"), std::string::npos);  // the log was written
-  for (const Destination& d : kTwo) {
-    EXPECT_EQ(text.find(Ascii(d.number)), std::string::npos);
-    EXPECT_EQ(text.find(Ascii(d.secret)), std::string::npos);
+  // The graphics DLL's log and the user interface's beside it.
+  const auto folder = vplat::map_path(u"c:\\DEBUG_LOG\\WIN2000");
+  ASSERT_TRUE(folder && std::filesystem::exists(*folder / "DDI_UM_TRACE_LOG.txt"));
+  for (const auto& file : std::filesystem::directory_iterator(*folder)) {
+    SCOPED_TRACE(file.path().filename().string());
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("IN <<"), std::string::npos);  // the log was written
+    for (const Destination& d : kTwo) {
+      EXPECT_EQ(text.find(Ascii(d.number)), std::string::npos);
+      EXPECT_EQ(text.find(Ascii(d.secret)), std::string::npos);
+    }
   }
 }
 
