@@ -17,12 +17,25 @@ inline void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// The machine directory this process made, removed when it ends: a
+// campaign starts many processes and each machine holds the whole package.
+inline std::string& MadeMachineDirectory() {
+  static std::string dir;
+  return dir;
+}
+
 // The printer's name; `folder` names the machine's temporary directory.
 inline const std::u16string& SamplePrinter(const char* folder) {
   static const std::u16string printer = [folder] {
     if (!vplat::machine_is_open()) {
       std::string dir = (std::filesystem::temp_directory_path() / (std::string(folder) + "-XXXXXX")).string();
       check(::mkdtemp(dir.data()) != nullptr);
+      MadeMachineDirectory() = dir;
+      check(std::atexit([] {
+              vplat::close_machine();
+              std::error_code ignored;
+              std::filesystem::remove_all(MadeMachineDirectory(), ignored);
+            }) == 0);
       check(vplat::open_machine(dir));
     }
     std::string error;
