@@ -12,12 +12,13 @@ using vorl::DDMID;
 namespace {
 
 constexpr std::int32_t kBuiltinColour = 0x33FF;
-constexpr std::uint16_t kCharsetStringId = 1790;
+// Not a setting: the resource string whose text is the stamps' character set.
+constexpr std::uint16_t kCharsetResourceString = 1790;
 constexpr const WCHAR* kUndefined = u"Undefined";
 
 constexpr StampFontRow Font(std::uint16_t height, std::uint16_t escapement, std::uint16_t orientation,
                             std::uint16_t weight, std::uint16_t face) {
-  return StampFontRow{height, 0, escapement, orientation, weight, 0, 0, 0, kCharsetStringId, 0, 0, 2, 0, face};
+  return StampFontRow{height, 0, escapement, orientation, weight, 0, 0, 0, kCharsetResourceString, 0, 0, 2, 0, face};
 }
 
 // The paper sources with tray details, in the order of the tray records:

@@ -234,7 +234,7 @@ LONG EscapeImagePassthrough(PrinterPdev& pdev, std::span<const std::uint8_t> pay
   if (first) {
     const LONG opened = FirstPart(pdev, p);
     if (opened != kVendorDone) return opened;
-    e.transfer_counter = e.transfer_counter >= P::kTransferIdLimit ? 1 : static_cast<std::uint16_t>(e.transfer_counter + 1);
+    e.transfer_counter = e.transfer_counter >= P::kLastTransferNumber ? 1 : static_cast<std::uint16_t>(e.transfer_counter + 1);
     e.transfer_id = e.transfer_counter;
     e.transfer_total = p.total;
     e.transfer_received = 0;

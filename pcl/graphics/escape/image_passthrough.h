@@ -76,7 +76,7 @@ inline constexpr std::uint32_t kMaxPartBytes = 0xFF00;
 // what it announced, so the announcement is bounded.
 inline constexpr std::uint32_t kMaxImageBytes = 64u << 20;
 // Transfer ids run from 1 to this, then start again at 1.
-inline constexpr std::uint16_t kTransferIdLimit = 0x3FFF;
+inline constexpr std::uint16_t kLastTransferNumber = 0x3FFF;
 }  // namespace passthrough
 
 // One part: the transfer id while the image goes on and when it is complete;
