@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "temp_machine.h"
@@ -220,6 +221,37 @@ TEST_F(Modules, BareNamesAreSearchedInOrder) {
   FreeLibrary(sys);
   FreeLibrary(sys);
   vplat::set_application_path(u"");
+}
+
+// A load that succeeds leaves the caller's last error as it was, however
+// the module is found (and whether it was loaded already), even when the
+// module's entry met an error of its own on the way.
+TEST_F(Modules, ASuccessfulLoadKeepsTheLastError) {
+  constexpr DWORD kBefore = 0x20000BEF;
+  // The entry's attach loads a module that is not there.
+  vplat::set_machine_fact("test.attach_loads", "missing.dll");
+  struct Case {
+    const char* what;
+    std::function<HMODULE()> load;
+  } cases[] = {
+      {"a full path", [&] { return LoadLibraryW(plain_.c_str()); }},
+      {"the same path again", [&] { return LoadLibraryW(plain_.c_str()); }},
+      {"a bare name found in the last directory searched, its entry failing a load",
+       [] { return LoadLibraryW(u"entry"); }},
+      {"a module of the platform", [] { return LoadLibraryW(u"kernel32.dll"); }},
+      {"the ANSI form", [] { return LoadLibraryA("plain.dll"); }},
+      {"a data file", [&] { return LoadLibraryExW(plain_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE); }},
+  };
+  std::vector<HMODULE> loaded;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(kBefore);
+    const HMODULE h = c.load();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetLastError(), kBefore);
+    loaded.push_back(h);
+  }
+  for (HMODULE h : loaded) FreeLibrary(h);
 }
 
 TEST_F(Modules, PlatformModulesAnswerTheStandInsCalls) {

@@ -328,7 +328,7 @@ bool attach(Module& m) {
   return true;
 }
 
-HMODULE load(std::u16string_view file_name, DWORD flags) {
+HMODULE load_module(std::u16string_view file_name, DWORD flags) {
   constexpr DWORD kKnownFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH;
   if (file_name.empty() || (flags & ~kKnownFlags) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -369,6 +369,15 @@ HMODULE load(std::u16string_view file_name, DWORD flags) {
   if (!datafile) m->datafile_only = m->kind == ModuleKind::kData;
   ++m->refs;
   return handle_of(*m);
+}
+
+// A load that succeeds leaves the caller's last error as it was, whatever
+// the search or the module's entry set on the way.
+HMODULE load(std::u16string_view file_name, DWORD flags) {
+  const DWORD before = GetLastError();
+  const HMODULE h = load_module(file_name, flags);
+  if (h) SetLastError(before);
+  return h;
 }
 
 bool free_module(HMODULE h) {
