@@ -17,6 +17,7 @@ struct Options {
   std::filesystem::path document;
   std::vector<std::string> settings;  // name=value, over the document's
   bool progress = false;              // a line per page on `err`
+  bool keep_spool = false;            // the printed job stays in the machine's spool
   bool help = false;                  // -h or --help: print kUsage, nothing else
 };
 

@@ -388,6 +388,23 @@ std::vector<DWORD> write_printer_sizes(DWORD job_id) {
   return it == write_sizes().end() ? std::vector<DWORD>{} : it->second;
 }
 
+bool job_printed(DWORD job_id) {
+  std::lock_guard g(machine_db_lock());
+  sqlite3* d = spl::db();
+  if (!d) return false;
+  const auto j = load_job(d, job_id);
+  if (!j || !j->finished) return false;
+  const auto printer = load_printer(d, j->printer);
+  if (printer && (printer->attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS)) return true;
+  std::error_code ec;
+  if (auto host = map_path(j->spool_file)) fs::remove(*host, ec);
+  return db_transaction([&] {
+    sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1");
+    q.bind(1, j->id);
+    return q.run();
+  });
+}
+
 std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id) {
   std::lock_guard g(machine_db_lock());
   sqlite3* d = spl::db();
