@@ -7,9 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "system_modules.h"
+#include "vplat/driver_ui.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
-#include "vplat/driver_ui.h"
 #include "vplat/windows.h"
 
 namespace runner {
@@ -136,6 +137,8 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
 }
 
 bool install_package(const Package& p, std::string& error) {
+  // The printer's sheets open through the system's compstui and printui.
+  if (!vplat::system::install_system_modules(&error)) return false;
   for (const PackageFile& f : p.files) {
     if (!f.from.empty()) {
       if (!vplat::install_module(f.from, in_driver_dir(f.to), &error)) return false;
