@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "color_context.h"
-#include "image_queue.h"
-#include "image_temp_file.h"
-#include "locked_block.h"
+#include "colour/color_context.h"
+#include "image/image_queue.h"
+#include "image/image_temp_file.h"
+#include "image/locked_block.h"
 
 namespace vorlgfx {
 

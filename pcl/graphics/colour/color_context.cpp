@@ -1,15 +1,15 @@
 // The colour matching context: its making from the settings, the outside
 // engine, and the conversions of object colours and of images.
-#include "color_context.h"
+#include "colour/color_context.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
-#include "icc_profile.h"
-#include "pixel_rows.h"
-#include "resource_texts.h"
+#include "colour/icc_profile.h"
+#include "output/resource_texts.h"
+#include "util/pixel_rows.h"
 
 namespace vorlgfx {
 namespace {

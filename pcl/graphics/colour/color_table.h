@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "locked_block.h"
+#include "image/locked_block.h"
 
 namespace vorlgfx {
 

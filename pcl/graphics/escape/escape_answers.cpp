@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "escape_receiver.h"
-#include "page_geometry.h"
+#include "escape/escape_receiver.h"
+#include "escape/private_escapes.h"
+#include "job/page_geometry.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
-#include "private_escapes.h"
+#include "pdev/pdev.h"
 #include "vplat/bytes.h"
 
 namespace vorlgfx {

@@ -1,14 +1,14 @@
 // The vendor escapes but the image pass-through: the function table, the
 // control escape, the page mode, the duplex and N-up overrides and the
 // application's data block, and the overrides laid over a job's settings.
-#include "vendor_escapes.h"
+#include "escape/vendor_escapes.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "escape_store.h"
-#include "image_passthrough.h"
-#include "pdev.h"
+#include "escape/escape_store.h"
+#include "escape/image_passthrough.h"
+#include "pdev/pdev.h"
 #include "vplat/bytes.h"
 #include "vplat/ddi.h"
 

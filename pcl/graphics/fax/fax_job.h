@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "fax_cover.h"
-#include "job_options.h"
+#include "fax/fax_cover.h"
+#include "job/job_options.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/jobheader/pjl_header.h"
 

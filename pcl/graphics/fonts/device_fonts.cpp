@@ -1,7 +1,7 @@
 // Building the device-font tables of a PDEV: the blocks of the enumerated
 // fonts with their IFIMETRICS, widths and kerning pairs, and the descriptors
 // of all font records.
-#include "device_fonts.h"
+#include "fonts/device_fonts.h"
 
 #include <algorithm>
 #include <cstring>

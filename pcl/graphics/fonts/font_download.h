@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "font_cache.h"
-#include "text_attributes.h"
-#include "truetype.h"
+#include "fonts/font_cache.h"
+#include "fonts/text_attributes.h"
+#include "fonts/truetype.h"
 #include "vplat/ddi.h"
-#include "xl_writer.h"
+#include "xl/xl_writer.h"
 
 namespace vorlgfx {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "locked_block.h"
+#include "image/locked_block.h"
 
 namespace vorlgfx {
 

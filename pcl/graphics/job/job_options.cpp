@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "job_options.h"
+#include "job/job_options.h"
 #include "pclcommon/settings/applicability.h"
 
 namespace vorlgfx {

@@ -1,13 +1,13 @@
 // Sheet sides, blank pages and back faces.
-#include "job_sides.h"
+#include "job/job_sides.h"
 
-#include "job.h"
-#include "job_stream.h"
-#include "page_marks.h"
-#include "page_replay.h"
+#include "job/job.h"
+#include "job/job_stream.h"
+#include "layout/page_marks.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
-#include "xl_ops.h"
+#include "pdev/pdev.h"
+#include "replay/page_replay.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

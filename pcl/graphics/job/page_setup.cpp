@@ -1,9 +1,9 @@
 // The page records of a job, its input trays, the colour state of its sides
 // and the feed direction of its pages.
-#include "job_options.h"
-#include "job_sides.h"
+#include "job/job_options.h"
+#include "job/job_sides.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {

@@ -1,13 +1,13 @@
 // Poster cut marks and N-up page borders.
-#include "page_marks.h"
+#include "layout/page_marks.h"
 
 #include <array>
 #include <span>
 
-#include "page_geometry.h"
-#include "pdev.h"
-#include "transform_tracker.h"
-#include "xl_ops.h"
+#include "job/page_geometry.h"
+#include "paths/transform_tracker.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

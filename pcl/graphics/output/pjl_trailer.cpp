@@ -1,12 +1,12 @@
 // PJL trailer texts, the booklet set placeholder and the job user name.
-#include "pjl_trailer.h"
+#include "output/pjl_trailer.h"
 
 #include <cstring>
 #include <string>
 
-#include "copies.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/pjl/pjl_text.h"
+#include "util/copies.h"
 
 namespace vorlgfx {
 namespace {

@@ -1,12 +1,12 @@
 // Page colour detection: classification of colours and pixels, the colour
 // table of a side, and the detection of the job's open side.
-#include "page_color.h"
+#include "pagecolor/page_color.h"
 
 #include <algorithm>
 #include <array>
 
-#include "job_state.h"
-#include "pdev.h"
+#include "job/job_state.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {

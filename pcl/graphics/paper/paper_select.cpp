@@ -3,11 +3,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "copies.h"
+#include "paper/paper.h"
 #include "pclcommon/model/model_query.h"
-#include "paper.h"
 #include "pclcommon/papers/papers_forms.h"
-#include "pdev.h"
+#include "pdev/pdev.h"
+#include "util/copies.h"
 
 namespace vorlgfx {
 namespace {

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "copies.h"
-#include "device_fonts.h"
+#include "fonts/device_fonts.h"
+#include "paper/paper.h"
 #include "pclcommon/model/model_query.h"
-#include "paper.h"
-#include "pdev.h"
+#include "pdev/pdev.h"
+#include "util/copies.h"
 
 namespace vorlgfx {
 namespace {

@@ -6,22 +6,22 @@
 #include <utility>
 #include <vector>
 
-#include "pclcommon/settings/applicability.h"
+#include "fonts/device_fonts.h"
+#include "fonts/font_cache.h"
+#include "job/job.h"
+#include "output/output_channel.h"
+#include "output/temp_file.h"
+#include "pclcommon/base/module_setup.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/devmode_merge.h"
-#include "pclcommon/stores/font_sub_table.h"
-#include "device_fonts.h"
-#include "font_cache.h"
-#include "job.h"
+#include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
-#include "pclcommon/base/module_setup.h"
-#include "output_channel.h"
-#include "temp_file.h"
-#include "pdev.h"
-#include "pclcommon/devmode/printer_data_upgrade.h"
-#include "pclcommon/settings/settings_view.h"
+#include "pclcommon/settings/applicability.h"
 #include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_view.h"
+#include "pclcommon/stores/font_sub_table.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {

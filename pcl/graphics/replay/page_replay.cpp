@@ -1,15 +1,15 @@
 // Recording sheet sides into the page store and replaying one stored page.
-#include "page_replay.h"
+#include "replay/page_replay.h"
 
 #include <algorithm>
 
-#include "job.h"
-#include "job_stream.h"
-#include "output_channel.h"
-#include "pdev.h"
-#include "transform_tracker.h"
+#include "job/job.h"
+#include "job/job_stream.h"
+#include "output/output_channel.h"
+#include "paths/transform_tracker.h"
+#include "pdev/pdev.h"
 #include "vplat/bytes.h"
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

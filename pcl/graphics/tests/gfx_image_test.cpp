@@ -10,11 +10,11 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "color_table.h"
+#include "colour/color_table.h"
 #include "gfx_fixture.h"
 #include "runner.h"
-#include "vplat/message_box_services.h"
 #include "vplat/gdi.h"
+#include "vplat/message_box_services.h"
 #include "xl_decoder.h"
 #include "xl_image.h"
 

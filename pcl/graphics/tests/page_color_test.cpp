@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "page_color.h"
-#include "pdev.h"
+#include "pagecolor/page_color.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "escapes/job_transfer.h"
-#include "events/job_events.h"
-#include "events/job_records.h"
+#include "core/escapes/job_transfer.h"
+#include "core/events/job_events.h"
+#include "core/jobs/job_records.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
-#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -1,14 +1,14 @@
 // The transfer of a job's settings and texts to the graphics DLL, and the
 // table of ready-made PJL job headers it carries.
-#include "escapes/job_transfer.h"
+#include "core/escapes/job_transfer.h"
 
-#include "escapes/escape_sender.h"
-#include "events/job_records.h"
+#include "core/escapes/escape_sender.h"
+#include "core/jobs/job_records.h"
+#include "core/utilities/model_handle.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
-#include "utilities/model_handle.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

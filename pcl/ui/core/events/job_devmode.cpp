@@ -3,8 +3,9 @@
 // escape 0x5010.
 #include <cstring>
 
-#include "escapes/escape_sender.h"
-#include "events/job_events.h"
+#include "core/escapes/escape_sender.h"
+#include "core/events/job_events.h"
+#include "core/utilities/model_handle.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/model/model_context.h"
@@ -13,7 +14,6 @@
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "pclshared/handles.h"
-#include "utilities/model_handle.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

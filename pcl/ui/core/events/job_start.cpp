@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "escapes/escape_sender.h"
-#include "escapes/job_transfer.h"
-#include "events/job_events.h"
-#include "events/job_records.h"
+#include "core/escapes/escape_sender.h"
+#include "core/escapes/job_transfer.h"
+#include "core/events/job_events.h"
+#include "core/jobs/job_records.h"
+#include "core/utilities/model_handle.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/fax/fax_temp_files.h"
@@ -16,8 +18,6 @@
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclshared/handles.h"
-#include "utilities/model_handle.h"
-#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

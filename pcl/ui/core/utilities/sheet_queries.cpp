@@ -1,4 +1,4 @@
-#include "utilities/sheet_queries.h"
+#include "core/utilities/sheet_queries.h"
 
 #include "pclcommon/devmode/devmode_sync.h"
 #include "pclcommon/model/model_context.h"

@@ -1,4 +1,4 @@
-#include "utilities/ui_text.h"
+#include "core/utilities/ui_text.h"
 
 #include <cstring>
 
