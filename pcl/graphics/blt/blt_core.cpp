@@ -9,6 +9,7 @@
 #include "brush/brush.h"
 #include "job/job.h"
 #include "job/job_options.h"
+#include "job/job_sides.h"
 #include "pagecolor/page_color.h"
 #include "pdev/pdev.h"
 #include "util/pixel_rows.h"

@@ -7,6 +7,7 @@
 #include "blt/image_job.h"
 #include "brush/brush.h"
 #include "job/job.h"
+#include "job/job_sides.h"
 #include "pagecolor/page_color.h"
 #include "pdev/pdev.h"
 

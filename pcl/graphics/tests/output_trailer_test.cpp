@@ -6,6 +6,7 @@
 #include "byte_compare.h"
 #include "output/pjl_trailer.h"
 #include "output_fixture.h"
+#include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_file.h"
 #include "pclcommon/pjl/pjl_text.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "job/job_sides.h"
 #include "pagecolor/page_color.h"
 #include "pdev/pdev.h"
 
