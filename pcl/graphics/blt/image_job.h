@@ -17,7 +17,7 @@ namespace vorlgfx {
 
 struct PrinterPdev;
 
-// Image modes (setting 330: 0 gives rows as they are, 2 JPEG where it
+// Image modes (ImageDataMode: 0 gives rows as they are, 2 JPEG where it
 // pays, any other value compressed rows).
 inline constexpr std::uint16_t kImageRowsRaw = 1;
 inline constexpr std::uint16_t kImageJpeg = 4;

@@ -63,13 +63,13 @@ bool CopyDevmode(PrinterPdev& pdev, DEVMODEW* pdm, ModelContext& context) {
   return true;
 }
 
-// The page set-up record behind the DEVMODE, taken only when setting 387
+// The page set-up record behind the DEVMODE, taken only when PaperMarginsInUse
 // asks for it and the driver part is exactly one record longer than the
 // driver's own, so the record lies inside what the caller gave.
 void TakeTail(PrinterPdev& pdev, DEVMODEW* pdm) {
   if (!pdm || pdm->dmSize != sizeof(DEVMODEW) || pdm->dmDriverExtra != kDriverExtraBytes + kPageSetupTailBytes)
     return;
-  // Setting 387 is read from a copy in a whole settings block: reads of
+  // PaperMarginsInUse is read from a copy in a whole settings block: reads of
   // settings beyond the DEVMODE find zeros, not the caller's memory.
   std::vector<std::uint8_t> block(kSettingsBlockBytes, 0);
   std::memcpy(block.data(), pdm, kDevmodeBytes);

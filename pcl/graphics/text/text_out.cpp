@@ -223,7 +223,7 @@ int SendTextWithEscapements(TextJob& j, std::span<const GLYPHPOS> glyphs, STROBJ
 
 DownloadContext MakeDownloadContext(PrinterPdev& pdev) {
   DownloadContext ctx{pdev.job.writer, *pdev.font_cache};
-  ctx.compact = HasModelFeature(pdev.model, kFeatureCompactTrueType) != 0;
+  ctx.compact = HasModelFeature(pdev.model, ModelFeature::kCompactTrueType);
   ctx.x_res = GetPdevSetting16(pdev, DDMID::PrintQuality);
   ctx.y_res = GetPdevSetting16(pdev, DDMID::YResolution);
   if (static_cast<std::int16_t>(ctx.y_res) <= 0) ctx.y_res = ctx.x_res;
