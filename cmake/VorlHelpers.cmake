@@ -14,6 +14,7 @@ function(vorl_add_gtest)
   cmake_parse_arguments(T "" "NAME;TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vorl_test_support GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${T_NAME} PROPERTIES VORL_PRECOMPILED vorl_pch_test)
   if(VORL_FUZZ)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
@@ -57,6 +58,7 @@ function(vorl_add_fuzz_replay)
     set(fuzzer ${F_NAME}_fuzzer)
     add_executable(${fuzzer} ${F_ENTRY})
     target_compile_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${fuzzer} PROPERTIES VORL_PRECOMPILED "")
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${fuzzer} PRIVATE ${F_LIBS} vorl_test_support)
     set(runs ${VORL_FUZZ_SEEDED_RUNS})
@@ -170,4 +172,56 @@ function(vorl_add_usage_tests program)
              COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} -DOPTION=${option}
                      -P ${PROJECT_SOURCE_DIR}/cmake/CheckUsage.cmake)
   endforeach()
+endfunction()
+
+# Precompiled headers. Nearly every source includes a dozen standard headers
+# and every test source includes GoogleTest as well: parsed anew in each
+# source they cost more than the code itself. Two precompiled headers are
+# made once per build tree: the standard library for the project's own code,
+# and the standard library with GoogleTest and GoogleMock for test programs
+# (vorl_add_gtest marks them); cmake/precompiled/ lists them.
+# vorl_use_precompiled_headers, called once at
+# the end of the top-level CMakeLists, gives every C++ target of the tree one
+# of the two; a target keeps out with the property VORL_PRECOMPILED set to "".
+function(vorl_add_precompiled_headers)
+  # A precompiled header serves only code compiled as it was: programs are
+  # compiled as position-independent as libraries are (-fPIC, not -fPIE), so
+  # that one header serves both.
+  set(CMAKE_CXX_COMPILE_OPTIONS_PIE ${CMAKE_CXX_COMPILE_OPTIONS_PIC} PARENT_SCOPE)
+  set(dir ${PROJECT_SOURCE_DIR}/cmake/precompiled)
+  add_library(vorl_pch_std STATIC EXCLUDE_FROM_ALL ${dir}/empty.cpp)
+  target_precompile_headers(vorl_pch_std PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${dir}/std.h>")
+  add_library(vorl_pch_test STATIC EXCLUDE_FROM_ALL ${dir}/empty.cpp)
+  target_link_libraries(vorl_pch_test PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(vorl_pch_test PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${dir}/test.h>")
+endfunction()
+
+function(vorl_use_precompiled_headers)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+         OR target MATCHES "^vorl_pch_")
+        continue()
+      endif()
+      get_target_property(pch ${target} VORL_PRECOMPILED)
+      if(NOT pch)
+        if(NOT pch STREQUAL "pch-NOTFOUND")
+          continue()
+        endif()
+        set(pch vorl_pch_std)
+      endif()
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(own OR reused)
+        continue()
+      endif()
+      target_precompile_headers(${target} REUSE_FROM ${pch})
+    endforeach()
+  endwhile()
 endfunction()
