@@ -14,6 +14,10 @@ function(vorl_add_gtest)
   cmake_parse_arguments(T "" "NAME;TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vorl_test_support GTest::gtest GTest::gtest_main Threads::Threads)
+  # The code under test is built as the configuration says; a test's own code
+  # is not optimised, which halves its compile time (the precompiled header
+  # of tests is made the same way).
+  target_compile_options(${T_NAME} PRIVATE -O0)
   set_target_properties(${T_NAME} PROPERTIES VORL_PRECOMPILED vorl_pch_test)
   if(VORL_FUZZ)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
@@ -78,18 +82,22 @@ function(vorl_add_fuzz_replay)
 endfunction()
 
 # Writes <build>/fuzzers.tsv in a VORL_FUZZ build: one line per fuzzer with
-# its name, program and stored inputs, tab-separated.
+# its name, program and stored inputs, tab-separated. The target vorl_fuzzers
+# builds every fuzzer and only what they need, which is all that the fuzz
+# configuration's tests run.
 function(vorl_write_fuzz_manifest)
   if(NOT VORL_FUZZ)
     return()
   endif()
   get_property(fuzzers GLOBAL PROPERTY VORL_FUZZERS)
   set(lines "")
+  add_custom_target(vorl_fuzzers)
   foreach(entry IN LISTS fuzzers)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 name)
     list(GET parts 1 corpus)
     string(APPEND lines "${name}\t$<TARGET_FILE:${name}_fuzzer>\t${corpus}\n")
+    add_dependencies(vorl_fuzzers ${name}_fuzzer)
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.tsv CONTENT "${lines}")
 endfunction()
@@ -193,6 +201,7 @@ function(vorl_add_precompiled_headers)
   target_precompile_headers(vorl_pch_std PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${dir}/std.h>")
   add_library(vorl_pch_test STATIC EXCLUDE_FROM_ALL ${dir}/empty.cpp)
   target_link_libraries(vorl_pch_test PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(vorl_pch_test PRIVATE -O0)
   target_precompile_headers(vorl_pch_test PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${dir}/test.h>")
 endfunction()
 
