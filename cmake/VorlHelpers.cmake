@@ -7,9 +7,12 @@ function(vorl_add_subdirectory_if_present dir)
 endfunction()
 
 # vorl_add_gtest(NAME name SOURCES ... LIBS ... [TEST_PREFIX prefix])
-# One test program; its cases are registered with CTest one by one (their
-# names led by TEST_PREFIX, when given). A VORL_FUZZ build runs fuzzers, not
-# the test suite: there the program is only built when asked for by name.
+# One test program; its test suites are registered with CTest one by one
+# (their names led by TEST_PREFIX, when given), each run in a process of its
+# own: a process per test would start the program (and, in the sanitizer
+# build, check it for leaks) about fifteen hundred times. A VORL_FUZZ build
+# runs fuzzers, not the test suite: there the program is only built when
+# asked for by name.
 function(vorl_add_gtest)
   cmake_parse_arguments(T "" "NAME;TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -23,7 +26,17 @@ function(vorl_add_gtest)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_TEST_PREFIX}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites.cmake)
+  add_custom_command(TARGET ${T_NAME} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${T_NAME}> "-DPREFIX=${T_TEST_PREFIX}"
+            -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -DTIMEOUT=600 -DOUT=${suites}
+            -P ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake
+    BYPRODUCTS ${suites}
+    VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_include.cmake)
+  file(WRITE ${include} "if(EXISTS [=[${suites}]=])\n  include([=[${suites}]=])\nelse()\n"
+                        "  add_test([=[${T_NAME}_NOT_BUILT]=] [=[${T_NAME}_NOT_BUILT]=])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # vorl_add_fuzz_replay(NAME name ENTRY source CORPUS dir
@@ -31,7 +44,7 @@ endfunction()
 #                      [SOURCES ...] [LIBS ...])
 # The test program <name>_fuzz_replay, which replays the fuzz entry point in
 # ENTRY (one LLVMFuzzerTestOneInput) over the stored inputs in CORPUS; its
-# cases are named "<name>.FuzzReplay.StoredInputs" and so on. INPUT_SCOPE
+# suites are named "<name>.FuzzReplay" and so on. INPUT_SCOPE
 # names a type (declared in INPUT_SCOPE_HEADER) of which an object lives
 # around each input, such as a fresh machine. SOURCES adds tests of the same
 # entry point (the macro VORL_FUZZ_CORPUS names the directory for them too).

@@ -26,14 +26,22 @@ pattern+="|static_cast<\s*(?:vorl::)?DDMID\s*>\s*\(\s*(?:${number}|k[A-Z])"
 pattern+="|\bkSetting[0-9]+\b"
 pattern+="|(?:constexpr|const)\s+[\w:<>, ]+\s+k\w*(?:Setting|(?<!String)Id|Ids)\s*=\s*${number}\s*;"
 pattern+="|(?:constexpr|const)\s+[\w:<>, ]+\s+k\w*(?:Setting|Settings|Ids)\b[^=]*=\s*\{\s*\{?\s*${number}"
-found=0
-while IFS= read -r f; do
-  case "$f" in
-    pcl/dataaccess/include/vorldata/setting_ids.h | pcl/dataaccess/src/setting_rows.h | \
-      pcl/dataaccess/src/dma_function_map.cpp | */old_setting_ids.cpp) continue ;;
-  esac
-  hits=$(sed -e 's://.*$::' "$f" | grep -n -P -e "$pattern") || continue
-  found=1
-  printf '%s\n' "$hits" | sed "s|^|$f:|"
-done < <(find pcl tools tests probe bench -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
-exit "$found"
+# One perl process reads every file (a process per file costs a minute on a
+# small machine): comments cut off, each hit printed as file:line:code.
+find pcl tools tests probe bench -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort |
+  grep -v -x -e pcl/dataaccess/include/vorldata/setting_ids.h -e pcl/dataaccess/src/setting_rows.h \
+    -e pcl/dataaccess/src/dma_function_map.cpp -e '.*/old_setting_ids\.cpp' |
+  PATTERN="$pattern" perl -e '
+    my $pattern = qr/$ENV{PATTERN}/;
+    my $found = 0;
+    while (my $f = <STDIN>) {
+      chomp $f;
+      open(my $in, "<", $f) or next;
+      while (my $line = <$in>) {
+        chomp $line;
+        $line =~ s{//.*$}{};
+        if ($line =~ $pattern) { print "$f:$.:$line\n"; $found = 1; }
+      }
+      close $in;
+    }
+    exit $found;'
