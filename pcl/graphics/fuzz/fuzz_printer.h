@@ -46,7 +46,10 @@ inline const std::u16string& SamplePrinter(const char* folder) {
     // and enabled: each input's DC and job then cost what an application's
     // do, not a load, set-up and unload of the driver as well.
     const std::u16string name = vplat::from_utf8(package->printer);
-    check(CreateDCW(nullptr, name.c_str(), nullptr, nullptr) != nullptr);
+    static HDC idle = CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
+    check(idle != nullptr);
+    // Deleted before the machine closes (exit handlers run last first).
+    check(std::atexit([] { DeleteDC(idle); }) == 0);
     return name;
   }();
   return printer;
