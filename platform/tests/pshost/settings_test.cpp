@@ -265,6 +265,20 @@ TEST(SettingsOwnNames, ACallersFieldTakesAnOptionThatStandsForIt) {
   }
 }
 
+TEST(SettingsOwnNames, ACallersFieldLeavesAnInstalledOptionAlone) {
+  const auto fs = features_of(bytes_of(std::string(kPpdHeader) + "*OpenGroup: InstallableOptions\n" +
+                                       feature_text("Duplex", "None", {"None", "DuplexNoTumble"}) +
+                                       "*CloseGroup: InstallableOptions\n"));
+  ASSERT_TRUE(fs);
+  Settings s(fs, u"Own Names");
+  DEVMODEW in{};
+  in.dmSize = sizeof in;
+  in.dmFields = DM_DUPLEX;
+  in.dmDuplex = DMDUP_VERTICAL;
+  s.merge(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&in), sizeof in));
+  EXPECT_EQ("None", s.option("Duplex"));
+}
+
 TEST_F(SettingsTest, ConstraintsRuleOutOptionsAndNameTheirReasons) {
   const HostFeature* staple = fs_->find("ORStaple");
   const HostFeature* size = fs_->find("PageSize");
