@@ -3,6 +3,7 @@
 // escape 0x5010.
 #include <cstring>
 
+#include "drivershared/handles.h"
 #include "escapes/escape_sender.h"
 #include "events/job_events.h"
 #include "pclcommon/devmode/devmode_merge.h"
@@ -12,7 +13,6 @@
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/paper_margins.h"
-#include "pclshared/handles.h"
 #include "utilities/model_handle.h"
 #include "vplat/bytes.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "escapes/escape_sender.h"
 #include "escapes/job_transfer.h"
 #include "events/job_events.h"
@@ -15,7 +16,6 @@
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
-#include "pclshared/handles.h"
 #include "utilities/model_handle.h"
 #include "utilities/ui_text.h"
 #include "vplat/bytes.h"
