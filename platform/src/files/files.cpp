@@ -323,6 +323,41 @@ BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLa
   return TRUE;
 }
 
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  VPLAT_FAIL_POINT("GetFileInformationByHandle", ERROR_INVALID_HANDLE, FALSE);
+  auto f = file_of(hFile);
+  if (!f) return FALSE;
+  if (!lpFileInformation) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st {};
+  if (::fstat(f->fd(), &st) != 0) {
+    SetLastError(fio::error_from_errno(errno));
+    return FALSE;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (S_ISLNK(st.st_mode)) {
+    info.dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+    info.ftCreationTime = fio::to_filetime(st.st_mtim);
+  } else {
+    info.dwFileAttributes = fio::attributes_of(f->node()->host, st);
+    info.ftCreationTime = fio::creation_time({}, f->fd(), st);
+  }
+  info.ftLastAccessTime = fio::to_filetime(st.st_atim);
+  info.ftLastWriteTime = fio::to_filetime(st.st_mtim);
+  info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  info.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  info.nFileSizeLow = static_cast<DWORD>(size);
+  info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  const auto index = static_cast<std::uint64_t>(st.st_ino);
+  info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(index);
+  *lpFileInformation = info;
+  return TRUE;
+}
+
 BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                         const FILETIME* lpLastWriteTime) {
   VPLAT_FAIL_POINT("SetFileTime", ERROR_INVALID_HANDLE, FALSE);
