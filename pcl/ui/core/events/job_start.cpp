@@ -12,6 +12,7 @@
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/fax/fax_temp_files.h"
+#include "pclcommon/log/trace_log.h"
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
@@ -108,10 +109,12 @@ BOOL GetPrintUserName(WCHAR* buffer, DWORD* capacity) {
   if (!buffer || !capacity || *capacity == 0) return FALSE;
   DWORD size = *capacity;
   BOOL ok = GetUserNameW(buffer, &size);
+  const bool unread = !ok;
   if (!ok || std::u16string_view(buffer) == kSystemAccount) {
     buffer[0] = 0;
     ok = ReadDefaultUserName(buffer, *capacity) ? TRUE : FALSE;
   }
+  if (unread && ok) TraceWrite(u"Job user name: the user's name cannot be read; the job takes %s", buffer);
   if (IsBlank(buffer) && *capacity > std::char_traits<char16_t>::length(kUnknownUserName)) {
     const std::u16string_view unknown(kUnknownUserName);
     std::copy(unknown.begin(), unknown.end(), buffer);
@@ -151,7 +154,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
   bool ok = PromptJobCredentials(settings) == 1;
   ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
-  FillAnnotationBlock(job->annotation, settings, job->document_name, model.get());
+  FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model.get());
   return ok ? 1 : -1;
 }
 
