@@ -16,8 +16,9 @@
 namespace vtest::e2e {
 namespace {
 
-// The sweep runs in shards, one test each, so that ctest runs them side by
-// side; each shard prints into a machine of its own.
+// The sweep runs in shards, each a suite of its own, so that ctest (which
+// runs a suite a process) runs them side by side; each shard prints into a
+// machine of its own.
 constexpr int kShards = 8;
 
 // How many calls of each stand-in call fail, one per run, spread evenly
@@ -193,7 +194,15 @@ TEST_P(FailPointSweep, AFaultAnywhereLeavesAWholeJobOrNone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, FailPointSweep, ::testing::Range(0, kShards));
+INSTANTIATE_TEST_SUITE_P(Shard0, FailPointSweep, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Shard1, FailPointSweep, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Shard2, FailPointSweep, ::testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(Shard3, FailPointSweep, ::testing::Values(3));
+INSTANTIATE_TEST_SUITE_P(Shard4, FailPointSweep, ::testing::Values(4));
+INSTANTIATE_TEST_SUITE_P(Shard5, FailPointSweep, ::testing::Values(5));
+INSTANTIATE_TEST_SUITE_P(Shard6, FailPointSweep, ::testing::Values(6));
+INSTANTIATE_TEST_SUITE_P(Shard7, FailPointSweep, ::testing::Values(7));
+static_assert(kShards == 8, "one instantiation a shard");
 
 }  // namespace
 }  // namespace vtest::e2e

@@ -1,18 +1,21 @@
 // The colour matching context: its making from the settings, the outside
 // engine, and the conversions of object colours and of images.
-#include "color_context.h"
+#include "colour/color_context.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
-#include "icc_profile.h"
-#include "pixel_rows.h"
-#include "resource_texts.h"
+#include "colour/icc_profile.h"
+#include "output/resource_texts.h"
+#include "util/pixel_rows.h"
+#include "vorldata/setting_values.h"
 
 namespace vorlgfx {
 namespace {
+
+namespace color_mode = vorl::setting_value::color_mode;
 
 using vorl::DDMID;
 
@@ -40,7 +43,7 @@ struct ColorSettings {
 };
 
 // The adjustments of one object kind when each kind has its own: its bit of
-// setting 273, its brightness, saturation and contrast, the stages they ask
+// AdjustedObjectKinds, its brightness, saturation and contrast, the stages they ask
 // for and the setting that sends its gray colours as gray levels.
 struct KindAdjustment {
   std::int32_t kind_bit;
@@ -283,7 +286,7 @@ int ConvertObjectColor(ColorContext* c, const std::int32_t* class_word, const Co
   if (!watermark_pass) {
     const bool gray = IsGrayObject(class_word, trust_class, source, count);
     if (*gray_objects == 1 && gray) stages |= kStageToGray | (gray_adjust ? kStageGrayAdjust : 0);
-    const bool colour_stages = *mode == 1 ? !pure_black : (*gray_objects == 0 || !gray);
+    const bool colour_stages = *mode == color_mode::kMonochrome ? !pure_black : (*gray_objects == 0 || !gray);
     if (colour_stages) {
       if (matrix) stages |= kStageMatrix;
       if (c->builtin) stages |= kStageBuiltin;
@@ -406,7 +409,7 @@ int PrepareImageColorStages(ColorContext* c, ImageBatchState* batch, const Color
     if (d == kBatchNotEligible) c->image_stages &= ~kStageEngine;
     else c->image_stages |= kStageEngine;
   }
-  if (*mode == 1) c->image_stages |= kStagePureBlack;
+  if (*mode == color_mode::kMonochrome) c->image_stages |= kStagePureBlack;
   return 0;
 }
 

@@ -1,10 +1,10 @@
 // The job copy file.
-#include "job_copy_file.h"
+#include "job/job_copy_file.h"
 
-#include "files.h"
-#include "output_channel.h"
-#include "pdev.h"
-#include "resource_texts.h"
+#include "output/files.h"
+#include "output/output_channel.h"
+#include "output/resource_texts.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 

@@ -1,21 +1,21 @@
-// Sheet sides, blank pages and back faces.
-#include "job_sides.h"
+// Sheet sides, blank pages and back faces; the colour detection of the open side.
+#include "job/job_sides.h"
 
-#include "job.h"
-#include "job_stream.h"
-#include "page_marks.h"
-#include "page_replay.h"
+#include <algorithm>
+
+#include "job/job.h"
+#include "job/job_stream.h"
+#include "layout/page_marks.h"
+#include "pagecolor/page_color.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
-#include "xl_ops.h"
+#include "pdev/pdev.h"
+#include "replay/page_replay.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {
 
 using vorl::DDMID;
-
-constexpr std::int16_t kAutoTray = 7;
-constexpr std::int16_t kManualTray = 4;
 
 // A record of the model, or none when it has none; a record that cannot be
 // read is no answer (-1): taken for a missing one, it would allow what the
@@ -36,7 +36,7 @@ int RecordAllows(PrinterPdev& pdev, ModelRecordKind kind, std::uint16_t key) {
   return static_cast<const ModelTrayRecord*>(r.get())->flag != 0 ? 1 : 0;
 }
 
-// The media of the manual feed, as setting 388 selects it, allows both sides:
+// The media of the manual feed, as ManualFeedMediaType selects it, allows both sides:
 // 1 or 0; 1 when the model has no record or byte for it; -1 when it cannot
 // be read.
 int ManualMediaAllows(PrinterPdev& pdev) {
@@ -45,7 +45,7 @@ int ManualMediaAllows(PrinterPdev& pdev) {
   if (FindRecord(pdev, ModelRecordKind::kByteSetting, media, r) != 0) return -1;
   if (!r) return 1;
   std::uint8_t byte = 0;
-  if (GetKind19RecordByte(r.get(), byte) != kPclOk) return 1;
+  if (GetByteSettingRecordByte(r.get(), byte) != kPclOk) return 1;
   return byte != 0 ? 1 : 0;
 }
 
@@ -97,8 +97,8 @@ int ChangeTray(PrinterPdev& pdev) {
   PageState& p = pdev.page;
   bool changed = false;
   if (o.tray_per_page || o.cover_mode == 1) {
-    std::int16_t tray = kAutoTray;
-    if (SelectInputTray(pdev, &tray) != 0) tray = kAutoTray;
+    std::int16_t tray = DMBIN_AUTO;
+    if (SelectInputTray(pdev, &tray) != 0) tray = DMBIN_AUTO;
     if (tray != p.layout.tray) {
       p.layout.tray = tray;
       changed = true;
@@ -108,7 +108,7 @@ int ChangeTray(PrinterPdev& pdev) {
     const PageRecord& logical = p.logical.page;
     if (logical.paper != p.output.paper || logical.width != p.output.width || logical.height != p.output.height) {
       if (!pdev.job.custom_paper) p.output = logical;
-      if (p.layout.tray == kAutoTray) changed = true;
+      if (p.layout.tray == DMBIN_AUTO) changed = true;
     }
   }
   if (!changed) return 0;
@@ -179,13 +179,13 @@ int WriteBlankPage(PrinterPdev& pdev, std::int16_t tray) {
 }
 
 int IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tray) {
-  if (tray == kAutoTray) {
+  if (tray == DMBIN_AUTO) {
     if (!paper.flag) return 0;
   } else if (tray != 0) {
     const int tray_allows = RecordAllows(pdev, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray));
     if (tray_allows <= 0) return tray_allows;
   }
-  if (tray == kManualTray) {
+  if (tray == DMBIN_MANUAL) {
     if (!paper.flag) return 0;
     const int media_allows = ManualMediaAllows(pdev);
     if (media_allows <= 0) return media_allows;
@@ -221,6 +221,31 @@ int SkipBackFace(PrinterPdev& pdev, bool blank_wanted) {
   if (o.replay_needed) r |= EndStoredPage(pdev);
   AdvanceSide(pdev);
   return r ? -1 : 0;
+}
+
+int DetectImageColor(PrinterPdev& pdev, std::span<const std::uint8_t> pixels, std::uint32_t width,
+                     std::uint32_t height, std::span<const std::uint8_t> palette, std::uint32_t entries, int format,
+                     int bits) {
+  JobState& j = pdev.job;
+  j.color_class = kColorClassNotTested;
+  constexpr std::uint32_t kOpen = kJobStarted | kJobOutputOpen | kJobSideOpen;
+  if ((j.flags & kOpen) == kOpen && j.color_state == kPageColorUnknown) {
+    const int mode = pdev.options.auto_color_switch ? kColorTestNear : kColorTestExact;
+    int r = kColorClassNotTested;
+    if (format == kPixelsDirect && bits == 24) r = ClassifyRgbPixels(pixels, width, height, mode);
+    else if (format == kPixelsIndexed && !palette.empty())
+      r = ClassifyIndexedPixels(pixels, width, height, palette, entries, bits, mode);
+    if (r == kColorClassNotTested) return -1;
+    j.color_class = r;
+    if (r == kColorClassColor) j.color_state = kPageColorColor;
+  }
+  if (j.color_table.on) {
+    const bool indexed = format == kPixelsIndexed;
+    const std::span<const std::uint8_t> used =
+        indexed ? palette.first(std::min<std::size_t>(palette.size(), std::size_t{entries} * 3)) : palette;
+    if (CollectRowColors(&j.color_table, pixels, width, height, bits, true, used) != 0) return -1;
+  }
+  return 0;
 }
 
 }  // namespace vorlgfx

@@ -1,11 +1,11 @@
 // Files, temporary names, spool jobs and directories.
-#include "files.h"
+#include "output/files.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <string>
 
-#include "resource_texts.h"
+#include "output/resource_texts.h"
 
 namespace vorlgfx {
 namespace {

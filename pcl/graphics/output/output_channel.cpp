@@ -1,13 +1,13 @@
 // The output channel: buffering, the sinks of each mode and the
 // write-failure prompt of file writes.
-#include "output_channel.h"
+#include "output/output_channel.h"
 
 #include <cstring>
 #include <new>
 
-#include "files.h"
-#include "page_store.h"
-#include "resource_texts.h"
+#include "output/files.h"
+#include "output/page_store.h"
+#include "output/resource_texts.h"
 
 namespace vorlgfx {
 namespace {

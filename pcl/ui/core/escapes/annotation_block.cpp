@@ -3,23 +3,20 @@
 #include <cstring>
 #include <string>
 
-#include "escapes/job_transfer.h"
-#include "events/job_events.h"
-#include "events/job_records.h"
+#include "core/escapes/job_transfer.h"
+#include "core/jobs/job_records.h"
+#include "core/jobs/job_user.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
-#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
 
 namespace vorlui {
 namespace {
-
-// Model feature bit: the owner is the user name alone.
-constexpr std::uint32_t kFeatureOwnerWithoutHost = 0x2000000;
 
 // Resource strings: the date formats by the user's date order, the time
 // format.
@@ -155,7 +152,7 @@ int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, co
   }
   if (on(Item::Owner)) {
     std::u16string owner = job_user;
-    if (!(model && HasModelFeature(model->model, kFeatureOwnerWithoutHost))) {
+    if (!(model && HasModelFeature(model->model, ModelFeature::kOwnerFromSettings))) {
       WCHAR host[MAX_COMPUTERNAME_LENGTH + 1] = {};
       DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
       owner += u'\\';

@@ -1,9 +1,9 @@
-#include "utilities/ansi_text.h"
+#include "core/utilities/ansi_text.h"
 
 #include <cctype>
 
+#include "core/utilities/ui_text.h"
 #include "pclcommon/pjl/pjl_text.h"
-#include "utilities/ui_text.h"
 #include "vplat/windows.h"
 
 namespace vorlui {

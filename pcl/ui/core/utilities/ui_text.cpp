@@ -1,4 +1,4 @@
-#include "utilities/ui_text.h"
+#include "core/utilities/ui_text.h"
 
 #include <cstring>
 
@@ -200,8 +200,8 @@ int GetValueDecimals(DDMID setting, int unit, int& decimals) {
 }
 
 void GetUnitDisplayFlags(const ModelFeatureBits& features, bool us_units, std::int32_t (&flags)[2]) {
-  flags[0] = us_units && TestFeatureBit(features, 0xFFFF0000u | 34) ? 1 : 0;
-  flags[1] = TestFeatureBit(features, 0xFFFF0000u | 35) ? 1 : 0;
+  flags[0] = us_units && TestFeatureBit(features, ModelFeature::kUsUnitLabels) ? 1 : 0;
+  flags[1] = TestFeatureBit(features, ModelFeature::kRangeLabelsInTens) ? 1 : 0;
 }
 
 }  // namespace vorlui

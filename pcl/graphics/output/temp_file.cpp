@@ -1,14 +1,14 @@
 // Temporary files: creation, reads and writes with the user's say on a
 // failed write, and their registration with the sweep of stale ones.
-#include "temp_file.h"
+#include "output/temp_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 
-#include "files.h"
+#include "output/files.h"
+#include "output/resource_texts.h"
 #include "pclcommon/log/trace_log.h"
-#include "resource_texts.h"
 
 namespace vorlgfx {
 namespace {
