@@ -183,7 +183,7 @@ TEST(ShareModes, HoldAcrossTheProcessesOfAMachine) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      HANDLE h = open(u"c:\shared.dat", k.first.access, k.first.share, OPEN_EXISTING);
+      HANDLE h = open(u"c:\\shared.dat", k.first.access, k.first.share, OPEN_EXISTING);
       const char ok = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
       char go = 0;
       if (write(opened[1], &ok, 1) != 1 || read(done[0], &go, 1) != 1) _exit(1);
@@ -196,17 +196,17 @@ TEST(ShareModes, HoldAcrossTheProcessesOfAMachine) {
                                                      GENERIC_READ | GENERIC_WRITE)) == 0 ||
                                  (k.first.share & FILE_SHARE_DELETE);
     {
-      Handle second(open(u"c:\SHARED.dat", k.second.access, k.second.share, OPEN_EXISTING));
+      Handle second(open(u"c:\\SHARED.dat", k.second.access, k.second.share, OPEN_EXISTING));
       EXPECT_EQ(second.valid(), !k.conflict);
       if (k.conflict) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     }
     if (!shares_deleting) {
-      EXPECT_FALSE(DeleteFileW(u"c:\shared.dat"));
+      EXPECT_FALSE(DeleteFileW(u"c:\\shared.dat"));
       EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-      EXPECT_FALSE(MoveFileExW(u"c:\shared.dat", u"c:\moved.dat", 0));
+      EXPECT_FALSE(MoveFileExW(u"c:\\shared.dat", u"c:\\moved.dat", 0));
       EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
       put_file(m.drive_c() / "other.dat", "other");
-      EXPECT_FALSE(MoveFileExW(u"c:\other.dat", u"c:\shared.dat", MOVEFILE_REPLACE_EXISTING));
+      EXPECT_FALSE(MoveFileExW(u"c:\\other.dat", u"c:\\shared.dat", MOVEFILE_REPLACE_EXISTING));
       EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     }
     ASSERT_EQ(write(done[1], "x", 1), 1);
@@ -214,10 +214,10 @@ TEST(ShareModes, HoldAcrossTheProcessesOfAMachine) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int fd : {opened[0], opened[1], done[0], done[1]}) close(fd);
-    Handle again(open(u"c:\shared.dat", k.second.access, k.second.share, OPEN_EXISTING));
+    Handle again(open(u"c:\\shared.dat", k.second.access, k.second.share, OPEN_EXISTING));
     EXPECT_TRUE(again.valid());
     again.reset();
-    EXPECT_TRUE(DeleteFileW(u"c:\shared.dat"));
+    EXPECT_TRUE(DeleteFileW(u"c:\\shared.dat"));
   }
 }
 

@@ -221,11 +221,8 @@ TEST_F(PrintTest, ADocumentWhoseEndFailsLeavesNoSpoolJob) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.fact) vplat::set_machine_fact(c.fact, c.value);
-    HDC dc = open_dc();
+    HDC dc = open_page();
     ASSERT_NE(nullptr, dc);
-    DOCINFOW di{sizeof(DOCINFOW), u"Ends badly", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &di), 0);
-    ASSERT_GT(StartPage(dc), 0);
     ASSERT_GT(EndPage(dc), 0);
     {
       std::optional<vplat::ScopedFailure> failure;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "registry_keys.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 
@@ -163,17 +164,8 @@ std::vector<std::uint8_t> SpoolBytes(const fs::path& machine, DWORD job) {
 
 std::vector<std::u16string> TempFileRegistrations(const fs::path& machine) {
   OpenMachine open(machine);
-  std::vector<std::u16string> out;
-  HKEY key = nullptr;
-  if (!open.ok() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegistrations, 0, KEY_READ, &key) != ERROR_SUCCESS) return out;
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[300];
-    DWORD n = 300;
-    if (RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    out.emplace_back(name, n);
-  }
-  RegCloseKey(key);
-  return out;
+  if (!open.ok()) return {};
+  return vplat::testing::SubkeyNames(HKEY_LOCAL_MACHINE, kRegistrations);
 }
 
 fs::path FreshDirectory(const std::string& name) {

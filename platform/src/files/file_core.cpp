@@ -435,23 +435,24 @@ namespace {
 constexpr off_t kMarkerBase = std::numeric_limits<off_t>::max() - 64;
 enum Marker : int { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete, kMarkerCount };
 
-// True when a description other than fd's holds marker `m`.
-bool marker_held(int fd, int m) {
+struct flock marker_lock(short type, int m) {
   struct flock fl {};
-  fl.l_type = F_WRLCK;
+  fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = kMarkerBase + m;
   fl.l_len = 1;
+  return fl;
+}
+
+// True when a description other than fd's holds marker `m`.
+bool marker_held(int fd, int m) {
+  struct flock fl = marker_lock(F_WRLCK, m);
   if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
 }
 
 bool take_marker(int fd, int m) {
-  struct flock fl {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kMarkerBase + m;
-  fl.l_len = 1;
+  struct flock fl = marker_lock(F_RDLCK, m);
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
@@ -470,11 +471,17 @@ int gate_file(const fs::path& root) {
   return fd;
 }
 
-// A read descriptor of the file at `host` for looking at its markers.
-int probe(const fs::path& host) {
+// What `look` answers of a read descriptor of the file at `host`, opened
+// for looking at its markers; false when the file cannot be looked at.
+template <typename Look>
+bool probe(const fs::path& host, Look look) {
   struct stat st {};
-  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool answer = look(fd);
+  ::close(fd);
+  return answer;
 }
 
 }  // namespace
@@ -503,20 +510,15 @@ bool machine_share_conflict(int fd, DWORD access, DWORD share) {
 }
 
 bool machine_share_conflict(const fs::path& host, DWORD access, DWORD share) {
-  const int fd = probe(host);
-  if (fd < 0) return false;
-  const bool conflict = machine_share_conflict(fd, access, share);
-  ::close(fd);
-  return conflict;
+  return probe(host, [&](int fd) { return machine_share_conflict(fd, access, share); });
 }
 
 bool machine_in_use(const fs::path& host) {
-  const int fd = probe(host);
-  if (fd < 0) return false;
-  bool held = false;
-  for (int m = 0; m < kMarkerCount && !held; ++m) held = marker_held(fd, m);
-  ::close(fd);
-  return held;
+  return probe(host, [](int fd) {
+    for (int m = 0; m < kMarkerCount; ++m)
+      if (marker_held(fd, m)) return true;
+    return false;
+  });
 }
 
 int hold_share_markers(int fd, DWORD access, DWORD share) {

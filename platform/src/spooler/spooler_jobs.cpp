@@ -158,14 +158,15 @@ void remove_abandoned_jobs(sqlite3* d) {
       if (!host || !spooled_by_live_process(*host)) gone.emplace_back(q.i64(0), file);
     }
   }
-  for (const auto& [id, file] : gone) {
+  for (const auto& job : gone) {
+    const std::int64_t id = job.first;
     const bool removed = db_transaction([&] {
       sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1 AND finished = 0");
       q.bind(1, id);
       return q.run();
     });
     std::error_code ec;
-    if (auto host = map_path(file); removed && host) fs::remove(*host, ec);
+    if (auto host = map_path(job.second); removed && host) fs::remove(*host, ec);
   }
 }
 
