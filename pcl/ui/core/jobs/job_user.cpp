@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/log/trace_log.h"
-#include "pclshared/handles.h"
 
 namespace vorlui {
 namespace {
