@@ -597,8 +597,9 @@ DWORD map_generic_access(DWORD access) {
 namespace {
 
 // Opens a symbolic link as itself (FILE_FLAG_OPEN_REPARSE_POINT): a handle
-// that neither reads nor writes, never one of the file it points to. Call
-// with node_lock() held.
+// that neither reads nor writes, never one of the file it points to. Its
+// share modes hold in this process only: a descriptor of the link itself
+// cannot hold the host's locks. Call with a ShareGate held.
 std::shared_ptr<FileObject> open_link(const Resolved& path, const OpenRequest& rq, DWORD access, DWORD& err,
                                       bool& was_there) {
   was_there = true;
@@ -620,7 +621,7 @@ std::shared_ptr<FileObject> open_link(const Resolved& path, const OpenRequest& r
     return nullptr;
   }
   err = ERROR_SUCCESS;
-  return std::make_shared<FileObject>(fd, access, rq.share, false, path.full, std::move(node));
+  return std::make_shared<FileObject>(fd, -1, access, rq.share, false, path.full, std::move(node));
 }
 
 }  // namespace
