@@ -2,9 +2,12 @@
 // search and module names.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "temp_machine.h"
 #include "vplat/fault.h"
@@ -317,6 +320,28 @@ TEST_F(Modules, ReinstallingKeepsTheLoadedImage) {
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value(), 42);
   FreeLibrary(h);
+}
+
+// Installers of one machine at once (two print runners meeting a machine
+// without the driver) each copy under a name of their own: every install
+// succeeds, the module is whole and no copy is left half-way.
+TEST_F(Modules, InstallsAtOnceEachSucceedWithAWholeModule) {
+  std::atomic<int> failed{0};
+  auto installer = [&] {
+    for (int i = 0; i < 40; ++i) {
+      std::string error;
+      if (!vplat::install_module(VPLAT_TEST_ENTRY_MODULE, plain_, &error)) ++failed;
+    }
+  };
+  std::thread a(installer), b(installer);
+  a.join();
+  b.join();
+  EXPECT_EQ(failed, 0);
+  const auto host = vplat::map_path(plain_);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(std::filesystem::file_size(*host), std::filesystem::file_size(VPLAT_TEST_ENTRY_MODULE));
+  for (const auto& e : std::filesystem::directory_iterator(host->parent_path()))
+    EXPECT_NE(e.path().extension(), ".installing") << e.path();
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ const char* const kUsage =
     "  --progress              write \"printing page N of M\" before each page (on by itself on a terminal)\n"
     "  --keep-spool            keep the printed job and its spool file in the machine\n"
     "  -h, --help              print this and exit\n"
-    "Exit codes: 0 printed, 1 the job failed, 2 bad options, document, package or setting.\n";
+    "Exit codes: 0 printed, 1 the job or a call of the machine failed, 2 bad options, document, package or\n"
+    "setting.\n";
 
 bool parse_command_line(int argc, char** argv, Options& o, std::string& message) {
   if (vorl::tools::asks_for_help(argc, argv)) {
@@ -103,10 +104,11 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     err << error << "\n";
     return 1;
   }
-  auto devmode = job_devmode(*package, doc->settings, error);
+  bool machine_failed = false;
+  auto devmode = job_devmode(*package, doc->settings, error, &machine_failed);
   if (!devmode) {
     err << error << "\n";
-    return 2;
+    return machine_failed ? 1 : 2;
   }
   Progress progress;
   if (o.progress)

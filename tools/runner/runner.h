@@ -25,7 +25,7 @@ struct Options {
 // something.
 extern const char* const kUsage;
 
-// Exit codes: 0 printed, 1 the job failed, 2 bad input (options, document,
+// Exit codes: 0 printed, 1 the job or a call of the machine failed, 2 bad input (options, document,
 // package or settings).
 int run(const Options& options, std::ostream& out, std::ostream& err);
 

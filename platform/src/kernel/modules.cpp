@@ -4,7 +4,10 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -430,6 +433,12 @@ void on_module_gone(ModuleGoneCall call) {
   table().gone_calls.push_back(call);
 }
 
+void* exported_entry(HMODULE handle, const char* name) {
+  std::lock_guard g(lock());
+  const Module* m = handle && name ? find(handle) : nullptr;
+  return m && !m->datafile_only ? own_symbol(*m, name) : nullptr;
+}
+
 Module* find(HMODULE handle) {
   if (!handle) return application();
   const auto v = reinterpret_cast<std::uintptr_t>(handle);
@@ -459,12 +468,16 @@ bool install_module(const fs::path& built, std::u16string_view windows_path, std
   }
   std::error_code ec;
   fs::create_directories(target->parent_path(), ec);
+  // A name of this process and call alone: processes installing at once each
+  // write their own copy, and each rename puts a whole file in place.
+  static std::atomic<unsigned> installs{0};
   fs::path temp = *target;
-  temp += ".installing";
-  if (!ec) fs::copy_file(built, temp, fs::copy_options::overwrite_existing, ec);
+  temp += "." + std::to_string(::getpid()) + "." + std::to_string(installs++) + ".installing";
+  if (!ec) fs::copy_file(built, temp, fs::copy_options::none, ec);
   if (!ec) fs::rename(temp, *target, ec);
   if (ec) {
-    fs::remove(temp);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
     if (error) *error = "cannot install " + built.string() + ": " + ec.message();
     return false;
   }

@@ -11,6 +11,7 @@
 #include "package.h"
 #include "runner.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"
@@ -154,6 +155,54 @@ TEST_F(RunnerTest, RefusesBadInputWithAMessage) {
   err_.str("");
   EXPECT_EQ(2, run());
   EXPECT_NE(std::string::npos, err_.str().find("cannot read"));
+}
+
+// A call of the machine that fails is the machine's failure (exit 1), not
+// bad input (exit 2); a printer that OpenPrinterW missed once is still the
+// one installed.
+TEST_F(RunnerTest, AFailedCallOfTheMachineIsNoBadInput) {
+  ASSERT_EQ(0, run()) << err_.str();
+  vplat::close_machine();
+  struct Case {
+    const char* call;
+    int skip;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"OpenPrinterW", 0, 0},  // the installed printer is found when adding it again
+      {"OpenPrinterW", 1, 1},  // the job's DEVMODE cannot be read
+      {"GetPrinterW", 0, 1},
+      {"GetPrinterW", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " after " + std::to_string(c.skip) + " calls");
+    err_.str("");
+    {
+      vplat::ScopedFailure failure(c.call, 0, 1, c.skip);
+      EXPECT_EQ(c.exit_code, run()) << err_.str();
+    }
+    vplat::close_machine();
+  }
+}
+
+// Every GDI call the runner makes counts: a colour, mode, object or path
+// step not set would change what prints, so it fails the job like a failed
+// drawing call.
+TEST_F(RunnerTest, AnyFailedGdiCallFailsTheJob) {
+  ASSERT_EQ(0, run()) << err_.str();
+  vplat::close_machine();
+  for (const char* call : {"GetDeviceCaps", "SelectObject", "SetTextColor", "SetBkMode", "SetTextAlign",
+                           "SetPolyFillMode", "GetStockObject", "LineTo", "PolyBezierTo", "SetGraphicsMode",
+                           "ModifyWorldTransform"}) {
+    SCOPED_TRACE(call);
+    err_.str("");
+    {
+      vplat::ScopedFailure once(call, 0, 1);
+      EXPECT_EQ(1, run());
+    }
+    EXPECT_NE(std::string::npos, err_.str().find("failed")) << err_.str();
+    vplat::close_machine();
+  }
 }
 
 TEST(RunnerCommandLine, AsksForHelpOrRefusesWithAMessage) {
