@@ -74,6 +74,9 @@ HINSTANCE GetModuleInstance();
 [[nodiscard]] bool GetPrinterModuleFilePath(WCHAR* buffer, std::size_t capacity, const WCHAR* suffix);
 // The same path in the ANSI code page, for an ANSI suffix.
 [[nodiscard]] bool GetPrinterModuleFilePathA(char* buffer, std::size_t size, const char* suffix);
+// The driver's machine-wide key under HKEY_LOCAL_MACHINE (string resource
+// 1, with its final backslash), when shorter than `capacity` characters.
+[[nodiscard]] bool GetDriverRegistryKey(WCHAR* buffer, std::size_t capacity);
 // A DWORD value under the driver's machine-wide key; 0 when the key or value
 // is missing or the value is not a REG_DWORD.
 DWORD ReadDriverRegistryDword(const WCHAR* name);
