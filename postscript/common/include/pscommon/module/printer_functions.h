@@ -33,6 +33,23 @@ enum class PrinterFunctionId : DWORD {
   DevicePicture = 1007,
 };
 
+// The output of DeviceCommParams (laid out for this build): the caller sets
+// `size` to the record's size; the module fills in the texts of its model's
+// device record.
+struct DeviceCommParams {
+  DWORD size;
+  const char* probe_module;     // the file name handed to KVZADC_OpenDevice
+  const char* device_identity;  // the SNMP sysObjectID handed to KVZADC_SelectDevice
+  const char* third_text;
+  DWORD unused;
+};
+
+// The input of TrayMediaCode: the "InputSlot" and "MediaType" options.
+struct TrayMediaOptions {
+  const char* input_slot;
+  const char* media_type;
+};
+
 // The export's type: function id, printer type, input, output; its result
 // carries no meaning.
 using OupmFunctionProc = int(WINAPI*)(DWORD function_id, WORD printer_type, LPVOID input, LPVOID output);
