@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "functions/device_query.h"
 #include "functions/model_table.h"
 #include "pscommon/module/printer_functions.h"
 #include "pscommon/text/string_list.h"
@@ -148,7 +149,10 @@ int AnswerPrinterFunction(DWORD function_id, WORD printer_type, LPVOID input, LP
       params->third_text = device->third_text;
       return 1;
     }
-    case Id::DeviceOptionQuery: return 0;
+    case Id::DeviceOptionQuery:
+      QueryDeviceOptions(printer_type, static_cast<const pscommon::DeviceQueryInput*>(input),
+                         static_cast<pscommon::DeviceOptionAnswer*>(output));
+      return 1;
     // Addresses into the module, valid while it is loaded.
     case Id::FieldRuleAdjustments: Put<const pscommon::FieldRuleRecord*>(output, model.rule_adjustments); return 1;
     case Id::DeviceCodeTable: Put<const pscommon::FieldRuleRecord*>(output, model.device_codes); return 1;

@@ -4,6 +4,8 @@
 // type before the function itself is called.
 #pragma once
 
+#include <cstdint>
+
 #include "vplat/windows.h"
 
 namespace pscommon {
@@ -42,6 +44,25 @@ struct DeviceCommParams {
   const char* device_identity;  // the SNMP sysObjectID handed to KVZADC_SelectDevice
   const char* third_text;
   DWORD unused;
+};
+
+// The input of DeviceOptionQuery (laid out for this build): `size` is the
+// record's size; the path of the device-communication module the caller
+// uses, and the device it opened and selected with it.
+struct DeviceQueryInput {
+  DWORD size;
+  const char* module_path;
+  std::uint64_t device;
+  DWORD unused;
+};
+
+// The output of DeviceOptionQuery: the number of {keyword, value} pairs in
+// `pairs` (room for three pairs; the texts belong to the module), and the
+// device's network address.
+struct DeviceOptionAnswer {
+  DWORD pair_count;
+  const char** pairs;
+  char network_address[32];
 };
 
 // The input of TrayMediaCode: the "InputSlot" and "MediaType" options.

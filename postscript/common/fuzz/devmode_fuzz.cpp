@@ -1,0 +1,76 @@
+// Fuzz entry point of the readers of a caller's private DEVMODE part and of
+// printer-data values: the conversion from older layouts, the merge, the
+// search in a full DEVMODE and every keyword read, then the stored form of a
+// secret and the job-accounting multi-string. The first byte picks the
+// reader; the rest is its input, in a buffer of its own size so that the
+// sanitizer sees any read past it. A broken rule stops the run.
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pscommon/devmode/devmode_keywords.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/printerdata/job_account_info.h"
+#include "pscommon/printerdata/stored_secret.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void FuzzPart(const std::vector<std::uint8_t>& input) {
+  std::array<std::uint8_t, 200> defaults{};
+  Check(pscommon::InitPrivateDevmode(defaults));
+  // Whatever the input, the output is a current part afterwards.
+  std::array<std::uint8_t, 200> output = defaults;
+  Check(pscommon::ConvertPrivateDevmode(output, input));
+  Check(pscommon::IsCurrentPrivateDevmode(output));
+  std::array<std::uint8_t, 200> merged = defaults;
+  Check(pscommon::MergePrivateDevmode(merged, input) || input.empty());
+  Check(pscommon::IsCurrentPrivateDevmode(merged));
+  for (const auto& row : pscommon::DevmodeKeywords()) {
+    std::array<std::uint8_t, 64> value{};
+    (void)pscommon::GetDevmodeValue(input, row.keyword, nullptr, value.data(), value.size());
+  }
+}
+
+void FuzzDevmode(std::vector<std::uint8_t> input) {
+  const auto part = pscommon::FindPrivateDevmode(input);
+  if (part.empty()) return;
+  Check(part.data() >= input.data() && part.data() + part.size() <= input.data() + input.size());
+  Check(pscommon::IsCurrentPrivateDevmode(part));
+}
+
+void FuzzStored(const std::vector<std::uint8_t>& input) {
+  std::vector<char16_t> stored(input.size() / 2);
+  std::memcpy(stored.data(), input.data(), stored.size() * 2);
+  std::array<char16_t, 300> text{};
+  if (pscommon::UnwrapSecret(stored, text)) {
+    // A text read back stores again and reads back to itself.
+    std::array<char16_t, pscommon::WrappedSecretLength(300)> again{};
+    std::array<char16_t, 300> back{};
+    if (pscommon::WrapSecret(text.data(), again)) {
+      Check(pscommon::UnwrapSecret(again, back));
+      Check(std::u16string_view(back.data()) == std::u16string_view(text.data()));
+    }
+  }
+  pscommon::JobAccountInfo record = pscommon::DefaultJobAccountInfo();
+  pscommon::ParseJobAccountInfo(stored, record);
+  Check(record.user_id[32] == 0 && record.password[16] == 0 && record.popup_charge_password[16] == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::vector<std::uint8_t> input(data + 1, data + size);
+  switch (data[0] % 3) {
+    case 0: FuzzPart(input); break;
+    case 1: FuzzDevmode(input); break;
+    default: FuzzStored(input); break;
+  }
+  return 0;
+}
