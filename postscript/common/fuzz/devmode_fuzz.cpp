@@ -1,7 +1,8 @@
-// Fuzz entry point of the readers of a caller's private DEVMODE part and of
-// printer-data values: the conversion from older layouts, the merge, the
-// search in a full DEVMODE and every keyword read, then the stored form of a
-// secret and the job-accounting multi-string. The first byte picks the
+// Fuzz entry point of the readers of a caller's private DEVMODE part, of
+// printer-data values and of the administrator's configuration: the
+// conversion from older layouts, the merge, the search in a full DEVMODE and
+// every keyword read, the stored form of a secret and the job-accounting
+// multi-string, and the lines of a configuration section. The first byte picks the
 // reader; the rest is its input, in a buffer of its own size so that the
 // sanitizer sees any read past it. A broken rule stops the run.
 #include <array>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pscommon/devmode/config_overrides.h"
 #include "pscommon/devmode/devmode_keywords.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/job_account_info.h"
@@ -62,15 +64,27 @@ void FuzzStored(const std::vector<std::uint8_t>& input) {
   Check(record.user_id[32] == 0 && record.password[16] == 0 && record.popup_charge_password[16] == 0);
 }
 
+void FuzzConfig(std::vector<std::uint8_t> input) {
+  input.push_back(0);
+  input.push_back(0);
+  const auto config = pscommon::ConfigOverrides::FromSection(reinterpret_cast<const char*>(input.data()));
+  const pscommon::StringList& keywords = config->GetKeywords();
+  for (int i = 0; i < keywords.Count(); ++i) {
+    const pscommon::ConfigEntry* entry = config->Find(keywords.At(i));
+    if (entry) Check(static_cast<std::uint32_t>(entry->display) <= 3);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::vector<std::uint8_t> input(data + 1, data + size);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: FuzzPart(input); break;
     case 1: FuzzDevmode(input); break;
-    default: FuzzStored(input); break;
+    case 2: FuzzStored(input); break;
+    default: FuzzConfig(input); break;
   }
   return 0;
 }

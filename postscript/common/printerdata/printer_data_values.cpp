@@ -24,7 +24,18 @@ DWORD FeatureBit(int feature) {
   }
 }
 
-// The supports types by kind.
+// "OEMDisablePSFeatures" as the printer data hold it (no default: 0).
+DWORD ReadDisabledFeatures(HANDLE printer) {
+  std::uint8_t bytes[4] = {};
+  DWORD type = 0;
+  DWORD needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(pv::kDisablePSFeatures), &type, bytes, sizeof bytes, &needed) !=
+      ERROR_SUCCESS)
+    return 0;
+  return vbytes::load_u32(bytes);
+}
+
+// The support types by kind.
 const WCHAR* SupportValue(int kind) {
   switch (kind) {
     case 0: return pv::kSupportJCL;
@@ -176,22 +187,12 @@ bool PrinterDataStore::SetSupportJobOwnerTool(bool on) const {
 }
 
 bool PrinterDataStore::IsPSFeatureDisabled(int feature) const {
-  DWORD value = 0;
-  DWORD type = 0;
-  DWORD needed = 0;
-  if (GetPrinterDataW(printer_, const_cast<LPWSTR>(pv::kDisablePSFeatures), &type, reinterpret_cast<LPBYTE>(&value),
-                      sizeof value, &needed) != ERROR_SUCCESS)
-    value = 0;
+  const DWORD value = ReadDisabledFeatures(printer_);
   return static_cast<LONG>(value) < 0 || (value & FeatureBit(feature)) != 0;
 }
 
 bool PrinterDataStore::ChangePSFeature(int feature, bool disable) const {
-  DWORD value = 0;
-  DWORD type = 0;
-  DWORD needed = 0;
-  if (GetPrinterDataW(printer_, const_cast<LPWSTR>(pv::kDisablePSFeatures), &type, reinterpret_cast<LPBYTE>(&value),
-                      sizeof value, &needed) != ERROR_SUCCESS)
-    value = 0;
+  DWORD value = ReadDisabledFeatures(printer_);
   value = disable ? (value | FeatureBit(feature)) : (value & ~FeatureBit(feature));
   return SetValue(pv::kDisablePSFeatures, REG_DWORD, &value, sizeof value, PrinterDataSource::PrinterData);
 }

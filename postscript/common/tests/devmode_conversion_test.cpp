@@ -29,14 +29,7 @@ void Put(vtest::Bytes& part, std::size_t body_offset, const vtest::Bytes& bytes)
   std::copy(bytes.begin(), bytes.end(), part.begin() + 12 + static_cast<std::ptrdiff_t>(body_offset));
 }
 
-vtest::Bytes Wide(std::u16string_view text) {
-  vtest::Bytes bytes;
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<std::uint8_t>(c));
-    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  return bytes;
-}
+vtest::Bytes Wide(std::u16string_view text) { return pstest::Utf16Bytes(text, false); }
 
 vtest::Bytes Defaults() {
   vtest::Bytes part = vtest::hex("C8 00 00 00  51 4D 57 54  30 30 34 30");

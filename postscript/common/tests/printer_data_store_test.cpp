@@ -24,16 +24,7 @@ using pscommon::PrinterDataStore;
 namespace pv = pscommon::printer_value;
 using Source = PrinterDataSource;
 
-std::vector<std::uint8_t> Utf16(std::u16string_view text) {
-  std::vector<std::uint8_t> bytes;
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<std::uint8_t>(c));
-    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
-  return bytes;
-}
+std::vector<std::uint8_t> Utf16(std::u16string_view text) { return pstest::Utf16Bytes(text); }
 
 // The first n bytes (all of a shorter buffer, so that a failed read shows).
 std::vector<std::uint8_t> First(const std::vector<std::uint8_t>& bytes, std::size_t n) {

@@ -9,6 +9,16 @@
 
 namespace pstest {
 
+std::vector<std::uint8_t> Utf16Bytes(std::u16string_view text, bool terminated) {
+  std::vector<std::uint8_t> bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<std::uint8_t>(c));
+    bytes.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  if (terminated) bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
 void PsModuleTest::TearDown() {
   pscommon::TerminateModule();
   if (host_) FreeLibrary(host_);

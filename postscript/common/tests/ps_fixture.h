@@ -18,6 +18,9 @@
 
 namespace pstest {
 
+// The UTF-16LE bytes of a text, with its terminator when asked.
+std::vector<std::uint8_t> Utf16Bytes(std::u16string_view text, bool terminated = true);
+
 // The driver's machine-wide key, as the stand-in module's string 1 names it.
 inline constexpr const char16_t* kDriverKey = u"Software\\Orvo\\Orvo PostScript Printer Driver\\";
 // The stand-in module's file, and its log file.
