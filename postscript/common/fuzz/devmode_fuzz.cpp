@@ -2,7 +2,8 @@
 // printer-data values and of the administrator's configuration: the
 // conversion from older layouts, the merge, the search in a full DEVMODE and
 // every keyword read, the stored form of a secret and the job-accounting
-// multi-string, and the lines of a configuration section. The first byte picks the
+// multi-string, the lines of a configuration section, and the host's PPD
+// (its product name) and binary PPD cache. The first byte picks the
 // reader; the rest is its input, in a buffer of its own size so that the
 // sanitizer sees any read past it. A broken rule stops the run.
 #include <array>
@@ -14,6 +15,8 @@
 #include "pscommon/devmode/config_overrides.h"
 #include "pscommon/devmode/devmode_keywords.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/hostdata/host_data.h"
+#include "hostdata/bpd_cache.h"
 #include "pscommon/printerdata/job_account_info.h"
 #include "pscommon/printerdata/stored_secret.h"
 
@@ -75,16 +78,42 @@ void FuzzConfig(std::vector<std::uint8_t> input) {
   }
 }
 
+void FuzzCache(const std::vector<std::uint8_t>& input) {
+  const pscommon::BpdCache cache(input);
+  if (!cache.Valid()) return;
+  for (std::uint32_t i = 0; i < cache.FeatureCount() && i < 64; ++i) {
+    std::uint32_t position = 0;
+    std::size_t feature = 0;
+    Check(cache.Feature(pscommon::KeywordOrIndex(i), position, feature) && position == i);
+    for (DWORD o = 0; o < 4; ++o) {
+      std::size_t option = 0;
+      if (!cache.Option(feature, pscommon::KeywordOrIndex(o), option)) continue;
+      const std::int32_t display = cache.DisplayName(option);
+      if (display >= 0) (void)cache.Utf16(static_cast<std::uint32_t>(display));
+    }
+  }
+  (void)cache.ResourceModule();
+}
+
+void FuzzPpd(const std::vector<std::uint8_t>& input) {
+  const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+  std::string_view name;
+  if (pscommon::ProductNameOfPpd(text, name))
+    Check(name.data() >= text.data() && name.data() + name.size() <= text.data() + text.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::vector<std::uint8_t> input(data + 1, data + size);
-  switch (data[0] % 4) {
+  switch (data[0] % 6) {
     case 0: FuzzPart(input); break;
     case 1: FuzzDevmode(input); break;
     case 2: FuzzStored(input); break;
-    default: FuzzConfig(input); break;
+    case 3: FuzzConfig(input); break;
+    case 4: FuzzCache(input); break;
+    default: FuzzPpd(input); break;
   }
   return 0;
 }

@@ -109,6 +109,17 @@ BOOL RunModuleEntry(HINSTANCE instance, DWORD reason) {
   }
 }
 
+ModuleLockHold::ModuleLockHold() {
+  ModuleState& s = State();
+  if (!s.lock_made) return;
+  EnterCriticalSection(&s.lock);
+  held_ = true;
+}
+
+ModuleLockHold::~ModuleLockHold() {
+  if (held_) LeaveCriticalSection(&State().lock);
+}
+
 bool RegisterCleanupCallback(CleanupCallback callback) {
   ModuleState& s = State();
   if (!callback || !s.lock_made) return false;
