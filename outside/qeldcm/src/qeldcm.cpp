@@ -20,10 +20,12 @@ struct Device {
 };
 
 // Devices live longer than one load of the module: the drivers load it for
-// every call. An open device keeps the module loaded.
+// every call. Once a device was opened the module stays for the process, as
+// the SNMP library below it keeps process-wide state that it cannot give
+// back.
 std::mutex g_lock;
 std::set<Device*> g_devices;
-HMODULE g_self = nullptr;
+bool g_pinned = false;
 WCHAR g_self_path[MAX_PATH] = {};
 
 Device* Find(DeviceHandle handle) {
@@ -61,7 +63,7 @@ VPLAT_EXPORT DeviceHandle KVZADC_OpenDevice(const char*, const char*, DWORD) {
     return 0;
   }
   std::lock_guard hold(g_lock);
-  if (g_devices.empty() && g_self_path[0]) g_self = LoadLibraryW(g_self_path);
+  if (!g_pinned && g_self_path[0]) g_pinned = LoadLibraryW(g_self_path) != nullptr;
   g_devices.insert(device);
   return reinterpret_cast<std::uintptr_t>(device);
 }
@@ -70,15 +72,11 @@ VPLAT_EXPORT DWORD KVZADC_CloseDevice(DeviceHandle handle) {
   Device* device = Find(handle);
   if (!device) return kvzadc::kNoDevice;
   DSQUnInit(device->probe);
-  HMODULE release = nullptr;
   {
     std::lock_guard hold(g_lock);
     g_devices.erase(device);
-    if (g_devices.empty()) std::swap(release, g_self);
   }
   delete device;
-  // The caller holds its own load while it calls.
-  if (release) FreeLibrary(release);
   return 0;
 }
 
