@@ -73,6 +73,7 @@ class KeywordPrefix {
   [[nodiscard]] bool FromPpdList(const char* multi, StringList& out) const;
 
  private:
+  bool MapList(const char* multi, StringList& out, std::string (KeywordPrefix::*map)(const char*) const) const;
   std::string prefix_;
 };
 
