@@ -8,7 +8,8 @@
 #   bench/print/side-by-side.sh [--runs R] [--build NAME=DIR]... [--no-gs] PAGES...
 #
 # --build names a build tree (default: this tree's build/default as "vorl");
-# give it twice to set a tree before a change against one after it. Each
+# give it twice to set a tree before a change against one after it (a copy
+# of a build tree works when its packages/*.json name the copy's files). Each
 # PAGES makes its documents with make-documents.sh under build/print-speed.
 # Printed per program and page count: the best wall time, its user and
 # system time, peak memory and the stream's size; then each further page's
@@ -60,7 +61,10 @@ for n in "${pages[@]}"; do
     for b in "${builds[@]}"; do
       name=${b%%=*} dir=${b#*=}
       rm -rf "$work/machine-$name"
-      timed "$name" "$n" "$work/$name-$n.prn" "$dir/tools/runner/vorl-print" --package "$dir/packages/pcl.json" \
+      # The tree's own platform library, also for a copy of a build tree made
+      # elsewhere (its programs' run paths still name the original).
+      timed "$name" "$n" "$work/$name-$n.prn" env LD_LIBRARY_PATH="$dir/platform" \
+        "$dir/tools/runner/vorl-print" --package "$dir/packages/pcl.json" \
         --machine "$work/machine-$name" --output "$work/$name-$n.prn" "$work/speed-$n.json"
     done
     if [ $with_gs = 1 ]; then
