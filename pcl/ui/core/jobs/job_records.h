@@ -12,8 +12,8 @@
 #include <array>
 #include <cstdint>
 
+#include "drivershared/handles.h"
 #include "pclcommon/model/model_context.h"
-#include "pclshared/handles.h"
 #include "pclshared/private_escapes.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
