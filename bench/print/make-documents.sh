@@ -74,7 +74,7 @@ BEGIN {
       printf("18 %d pt moveto (%s) show\n", y, text) > ps
     }
     printf(",\n      { \"type\": \"image\", \"file\": \"picture.png\", \"x\": 18, \"y\": 530, \"w\": 372, \"h\": 279, \"depth\": 24 }\n") > json
-    print "gsave 18 809 pt translate 372 279 scale 800 600 8 [800 0 0 600 0 0] Picture false 3 colorimage grestore" > ps
+    print "gsave 18 809 pt translate 372 279 scale 800 600 8 [800 0 0 -600 0 600] Picture false 3 colorimage grestore" > ps
     print "restore showpage" > ps
     print (p < pages ? "    ] }," : "    ] }") > json
   }
