@@ -11,10 +11,10 @@
 # give it twice to set a tree before a change against one after it (a copy
 # of a build tree works when its packages/*.json name the copy's files). Each
 # PAGES makes its documents with make-documents.sh under build/print-speed.
-# Printed per program and page count: the best wall time, its user and
-# system time, peak memory and the stream's size; then each further page's
-# cost from the smallest and largest page counts, and the ratios against the
-# first program.
+# Printed per program and page count: the best wall time, the least CPU time
+# (user + system) with that run's user and system time, peak memory and the
+# stream's size; then each further page's cost from the smallest and largest
+# page counts, and the ratios against the first program.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=5
@@ -74,18 +74,24 @@ for n in "${pages[@]}"; do
   done
 done
 
-printf '%-10s %6s %9s %8s %8s %9s %11s\n' program pages wall-ms user-s sys-s peak-MB stream-B
+# Best wall time, and the run of least CPU time (user + system), which a
+# loaded machine disturbs less.
+printf '%-10s %6s %9s %8s %8s %8s %9s %11s\n' program pages wall-ms cpu-ms user-s sys-s peak-MB stream-B
 for n in "${pages[@]}"; do
   for name in "${names[@]}"; do
-    sort -n "$work/$name-$n.times" | head -1 |
-      awk -v p="$name" -v n="$n" '{ printf "%-10s %6d %9d %8.2f %8.2f %9.1f %11d\n", p, n, $1, $2, $3, $4 / 1024, $5 }'
+    wall=$(sort -n "$work/$name-$n.times" | head -1 | cut -d' ' -f1)
+    awk '{ printf "%d %s\n", ($2 + $3) * 1000, $0 }' "$work/$name-$n.times" | sort -n | head -1 |
+      awk -v p="$name" -v n="$n" -v wall="$wall" \
+        '{ printf "%-10s %6d %9d %8d %8.2f %8.2f %9.1f %11d\n", p, n, wall, $1, $3, $4, $5 / 1024, $6 }'
   done
 done | tee "$work/best.txt"
 awk -v first="${names[0]}" -v lo="${pages[0]}" -v hi="${pages[${#pages[@]}-1]}" '
-NR > 0 { wall[$1, $2] = $3; prog[$1] = 1 }
+{ wall[$1, $2] = $3; cpu[$1, $2] = $4; prog[$1] = 1 }
 END {
   for (n in prog) if ((n, lo) in wall && (n, hi) in wall && hi != lo)
-    printf "%-10s each further page %.1f ms\n", n, (wall[n, hi] - wall[n, lo]) / (hi - lo)
+    printf "%-10s each further page: %.1f ms wall, %.1f ms CPU\n", n, (wall[n, hi] - wall[n, lo]) / (hi - lo),
+      (cpu[n, hi] - cpu[n, lo]) / (hi - lo)
   for (n in prog) if (n != first) for (k in wall) { split(k, a, SUBSEP); if (a[1] == n)
-    printf "%-10s %6d pages: %s takes %.2fx its time\n", n, a[2], first, wall[first, a[2]] / wall[n, a[2]] }
+    printf "%-10s %6d pages: %s takes %.2fx its wall time, %.2fx its CPU time\n", n, a[2], first,
+      wall[first, a[2]] / wall[n, a[2]], cpu[first, a[2]] / cpu[n, a[2]] }
 }' "$work/best.txt"
