@@ -90,8 +90,10 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
     std::copy_n(name.data(), n, job->document_name);
     job->document_name[n] = 0;
   }
-  UniqueModelContext model(OpenModelDatabase(printer));
-  if (!model || !UpgradePrinterData(printer, job->record.data(), model.get())) return -1;
+  // Kept until ENDDOC: every page's set-up reads the job's paper in it.
+  job->model.reset(OpenModelDatabase(printer));
+  ModelContext* model = job->model.get();
+  if (!model || !UpgradePrinterData(printer, job->record.data(), model)) return -1;
   DWORD capacity = kUserNameChars;
   if (!GetPrintUserName(job->user_name, &capacity)) return -1;
   if (!ReadEscape(dc, PrivateEscapeCode::ReadJobMode, job->job_identification)) return -1;
@@ -102,7 +104,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
   bool ok = PromptJobCredentials(settings) == 1;
   ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
-  FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model.get());
+  FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model);
   return ok ? 1 : -1;
 }
 
@@ -122,6 +124,10 @@ int CheckSharedPrinterWarning(HANDLE printer, HDC dc) {
   const int answer = MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONWARNING | MB_OKCANCEL);
   job->warning_shown = 1;
   return answer == IDCANCEL ? -1 : 1;
+}
+
+void EndJobDocument(HANDLE printer) {
+  if (JobRecord* job = FindJobRecord(printer)) job->model.reset();
 }
 
 }  // namespace vorlui

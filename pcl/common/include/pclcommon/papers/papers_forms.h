@@ -104,11 +104,16 @@ WCHAR* GetFormNameByIndex(HANDLE printer, DWORD index);
 // TRUE when an option of the printer's model paper setting has the value
 // (compared in its first 16 bits). Opens and closes the model database.
 BOOL IsModelPaperId(HANDLE printer, std::uint16_t value);
+// The same in an open model database (FALSE when `model` is null).
+BOOL IsModelPaperId(ModelContext* model, std::uint16_t value);
 // The model paper id of a form: the form index itself for a built-in form the
 // model lists, else the value of the model paper whose display name is the
 // form's name: 1; 2 when no paper has that name; 10 when the form's name or
 // the model database is not available.
 int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id);
+// The same in an open model database, for callers that keep one for a job
+// (10 when `model` is null).
+int FormIndexToPaperId(ModelContext* model, HANDLE printer, DWORD index, std::uint16_t* paper_id);
 
 // ---------------------------------------------------------------- DEVMODE fields
 
