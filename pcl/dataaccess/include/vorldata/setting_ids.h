@@ -248,6 +248,7 @@ enum class DDMID : std::uint16_t {
   TrueTypeAsBitmap = 0x0537,  // 1335
   ErrorReportOn = 0x0538,   // 1336: BeginSession asks the printer to report errors
   NupPageBorders = 0x0539,  // 1337: a thin border around each N-up cell used
+  SheetApplyFlag = 0x053B,  // 1339: must be readable before the sheet's apply step runs its checks
   CoverSheetsPrinted = 0x053C,  // 1340: the cover sheet carries the first page (else a blank cover)
   PrinterCopiesWithStorage = 0x053D,  // 1341: with a hard disk or RAM disk the printer makes collated copies
 
@@ -262,6 +263,8 @@ enum class DDMID : std::uint16_t {
   FaxCoverRecipientTitle = 0x070F,  // 1807: the title after the recipient's name (1 or 2)
   FaxCoverCompanyTitle = 0x0710,  // 1808: the title after the recipient's company (1 or 2)
   FaxCoverNumberPrefix = 0x0711,  // 1809: the cover shows the number with its dial prefix
+  FaxRangedNumber1 = 0x0714,  // 1812: a number of the fax settings that the sheet range-checks
+  FaxRangedNumber2 = 0x0716,  // 1814: another such number
   FaxSenderName = 0x071C,   // 1820: the sender lines of the cover sheet
   FaxSenderAddress = 0x071D,  // 1821
   FaxSenderPhone = 0x071E,  // 1822
@@ -282,6 +285,7 @@ enum class DDMID : std::uint16_t {
   Stapler = 0x1005,         // 4101
   PunchUnit = 0x1006,       // 4102
   DuplexUnit = 0x1007,      // 4103
+  StaplingUnit2 = 0x1014,   // 4116: a further unit that staples
   HardDisk = 0x101B,        // 4123
   LastDeviceOption = 0x1020,  // 4128: bit 31 of the device options, kept in the user record too
   Memory = 0x1101,          // 4353
@@ -352,6 +356,7 @@ enum class DDMID : std::uint16_t {
   ProtocolVersion = 0x200D,  // 8205: the printer's protocol version word
   PrinterFeatureSwitch = 0x200E,  // 8206
   TrayDetailSource = 0x2010,  // 8208: the paper source whose tray details the device page shows
+  DevicePageNumber = 0x2012,  // 8210: a number the device page keeps current
 
   // ---------------------------------------------------------------- pseudo settings
   // Ids that name no stored setting: model database records and computed values.
@@ -365,10 +370,17 @@ enum class DDMID : std::uint16_t {
   StampChoose = 0x9002,
   StampCheck = 0x9003,
   Presets = 0x9018,         // 36888: the model's preset favourites
+  WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
+  NoSetting = 0x9029,       // 36905: a placeholder option without values
   PjlDocumentAsJobName = 0x9026,  // PJL value: the document name as job name
 };
 
 constexpr std::uint16_t to_u16(DDMID id) noexcept { return static_cast<std::uint16_t>(id); }
+
+// The pseudo settings of the sheet's pages (0x9000 and up) name no stored
+// setting and are never read from the settings.
+inline constexpr std::uint16_t kFirstPagePseudoSetting = 0x9000;
+constexpr bool is_page_pseudo_setting(DDMID id) noexcept { return to_u16(id) >= kFirstPagePseudoSetting; }
 
 // The id of a number that comes as data (a model database record, a list
 // handed in, a trace): never a way to name a setting in code.

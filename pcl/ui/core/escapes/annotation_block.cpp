@@ -6,6 +6,7 @@
 #include "escapes/job_transfer.h"
 #include "events/job_events.h"
 #include "events/job_records.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
@@ -20,12 +21,7 @@ namespace {
 // Model feature bit: the owner is the user name alone.
 constexpr std::uint32_t kFeatureOwnerWithoutHost = 0x2000000;
 
-// Resource strings: the date formats by the user's date order, the time
-// format.
-constexpr UINT kDateFormatMonthFirst = 5179;
-constexpr UINT kDateFormatDayFirst = 5180;
-constexpr UINT kDateFormatYearFirst = 5181;
-constexpr UINT kTimeFormat = 5178;
+// The lengths the date and time formats are read to.
 constexpr int kDateFormatChars = 12;
 constexpr int kTimeFormatChars = 10;
 
@@ -63,10 +59,10 @@ std::u16string Number2(int v) { return FormatIntegers(u"%02d", std::span<const i
 UINT DateFormatId() {
   WCHAR order[8] = {};
   if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, 8) > 0 && order[1] == 0) {
-    if (order[0] == u'0') return kDateFormatMonthFirst;
-    if (order[0] == u'1') return kDateFormatDayFirst;
+    if (order[0] == u'0') return vorlres::id(vorlres::StringId::kDateFormatMonthFirst);
+    if (order[0] == u'1') return vorlres::id(vorlres::StringId::kDateFormatDayFirst);
   }
-  return kDateFormatYearFirst;
+  return vorlres::id(vorlres::StringId::kDateFormatYearFirst);
 }
 
 std::u16string DateText(const SYSTEMTIME& now) {
@@ -80,7 +76,7 @@ std::u16string DateText(const SYSTEMTIME& now) {
 
 std::u16string TimeText(const SYSTEMTIME& now) {
   const int values[2] = {now.wHour, now.wMinute};
-  std::u16string text = FormatIntegers(LoadResourceText(kTimeFormat, kTimeFormatChars), values);
+  std::u16string text = FormatIntegers(LoadResourceText(vorlres::id(vorlres::StringId::kTimeFormat), kTimeFormatChars), values);
   constexpr std::size_t kTimeChars = Chars(escape::kAnnotationTimeBytes);
   if (text.size() >= kTimeChars) text.resize(kTimeChars - 1);
   return text;

@@ -9,6 +9,7 @@
 #include "escapes/job_transfer.h"
 #include "events/job_events.h"
 #include "events/job_records.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/fax/fax_temp_files.h"
@@ -25,8 +26,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-// Resource string of the shared-printer warning.
-constexpr UINT kSharedPrinterWarningText = 3;
+// The length the shared-printer warning is read to.
 constexpr int kSharedPrinterWarningChars = 260;
 
 // The Winlogon value is read only up to this size.
@@ -166,7 +166,7 @@ int CheckSharedPrinterWarning(HANDLE printer, HDC dc) {
   if (!info) return 1;
   constexpr DWORD kSharedNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
   if ((info->Attributes & kSharedNetwork) != kSharedNetwork) return 1;
-  const std::u16string text = LoadResourceText(kSharedPrinterWarningText, kSharedPrinterWarningChars);
+  const std::u16string text = LoadResourceText(vorlres::id(vorlres::StringId::kSharedPrinterWarning), kSharedPrinterWarningChars);
   const std::u16string caption(settings.Text(DDMID::DeviceName).value_or(u""));
   const int answer = MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONWARNING | MB_OKCANCEL);
   job->warning_shown = 1;

@@ -6,6 +6,7 @@
 
 #include "escapes/escape_sender.h"
 #include "escapes/job_transfer.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/settings/settings_view.h"
 #include "utilities/ui_text.h"
 #include "vplat/bytes.h"
@@ -15,8 +16,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-// Resource string put after the page number of the annotation.
-constexpr UINT kPageNumberSuffix = 5145;
+// The length of the text put after the page number of the annotation.
 constexpr int kPageNumberSuffixChars = 20;
 constexpr std::u16string_view kJoin = u" : ";
 
@@ -54,7 +54,7 @@ int DrawWatermarkOverlay(HDC dc, const SettingsView& settings, const PageFrame& 
 std::u16string PageNumberText(std::uint16_t page) {
   const int number = page;
   return FormatIntegers(u"%d", std::span<const int>(&number, 1)) +
-         LoadResourceText(kPageNumberSuffix, kPageNumberSuffixChars);
+         LoadResourceText(vorlres::id(vorlres::StringId::kPageNumberSuffix), kPageNumberSuffixChars);
 }
 
 int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame& frame) {

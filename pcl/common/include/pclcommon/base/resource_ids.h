@@ -1,0 +1,71 @@
+// The resources of the outside resource file vorlres.vrs that the PCL
+// driver's code names: its dialog templates, strings and icons, each named
+// once here after what it is. The file's source is
+// testdata/resources/vorlres.json; a test checks that every id named here is
+// in the compiled file.
+//
+// Control ids inside the templates are not named here: the page tables name
+// them as the templates lay them out, and a test checks the two agree.
+#pragma once
+
+#include <cstdint>
+
+#include "vplat/types.h"
+
+namespace vorlres {
+
+// Dialog templates.
+enum class DialogId : WORD {
+  kDevicePage = 501,          // the first device page: job owner and switches
+  kDeviceOptionsPage = 503,   // the installed options and the trays
+  kOtherSettingsPage = 504,   // the last document page
+  kColourPage = 505,          // the colour page of colour models
+  kBasicPage = 520,           // the first document page: paper, layout, copies
+  kPaperSourcePage = 521,     // the second document page
+  kWatermarkPage = 524,       // the watermark page
+  kMonochromePage = 537,      // the colour page of monochrome models
+  kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
+};
+
+// Strings.
+enum class StringId : UINT {
+  kSharedPrinterWarning = 3,
+  kMessageCaption = 265,        // the caption of every message box
+  kMetricUnitName = 460,
+  kUsUnitName = 461,
+  kLabelSuffix = 466,           // behind a control's label
+  kButtonLabelSuffix = 477,     // behind a push button's label
+  kRangeText = 730,             // "minimum - maximum unit"
+  kResidentFont1 = 731,         // names of two resident fonts the pages show under names of their own
+  kResidentFont2 = 732,
+  kResidentFont1Name = 733,
+  kResidentFont2Name = 734,
+  kOtherResidentFontName = 735,  // the name shown for any other resident font
+  kPageNumberSuffix = 5145,
+  kTimeFormat = 5178,
+  kDateFormatMonthFirst = 5179,
+  kDateFormatDayFirst = 5180,
+  kDateFormatYearFirst = 5181,
+  kMnemonicMarker = 5188,       // marks the mnemonic letter in a label's mnemonic string
+  kDoubleByteBlank = 9236,
+  kLeadingCharacter1 = 9239,
+  kLeadingCharacter2 = 9240,
+  kQuoteCharacter = 9241,
+  // The mnemonic strings of the pages' labels.
+  kMnemonicSkipBlankPages = 9024,
+  kMnemonicCollate = 9103,
+  kMnemonicPageBorders = 9282,
+};
+
+// Icons.
+enum class IconId : WORD {
+  kSheetIcon = 64082,  // the property sheets' icon
+};
+
+constexpr WORD id(DialogId d) { return static_cast<WORD>(d); }
+constexpr UINT id(StringId s) { return static_cast<UINT>(s); }
+constexpr WORD id(IconId i) { return static_cast<WORD>(i); }
+// A string id as the pages' control rows hold it.
+constexpr std::int32_t label(StringId s) { return static_cast<std::int32_t>(s); }
+
+}  // namespace vorlres

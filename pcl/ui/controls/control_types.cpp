@@ -1,0 +1,156 @@
+// The ControlTypeTable and the handlers of value buttons and check boxes.
+#include "controls/control_types.h"
+
+#include <array>
+
+#include "controls/control_event.h"
+#include "controls/page_caches.h"
+#include "controls/page_data.h"
+#include "controls/setting_change.h"
+#include "pclcommon/defaults/option_lists.h"
+
+using vorl::DDMID;
+
+namespace vorlui {
+namespace {
+
+// The types whose handlers are built; the others come with their own rows.
+constexpr std::array<ControlTypeRow, 3> kControlTypeTable = {{
+    {kTypeValueButtons, ValueButtonsControlProc},
+    {kTypeCheckBox, CheckBoxControlProc},
+    {0, nullptr},
+}};
+
+// PSN_SETACTIVE or the refresh after a change: the control shows the
+// setting again.
+bool IsShowMessage(UINT message, LPARAM lParam) {
+  return message == kMsgRefresh ||
+         (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_SETACTIVE);
+}
+
+// Applies entry `index` of the selected option's list through the setting
+// change; a change is stored in the event. The setting change's answer.
+int ApplyEntry(ControlEvent* event, const ControlItem* item, std::int32_t index) {
+  const OptionEntry* entry = GetOptionEntry(GetCurrentOptionList(event->page, item), index);
+  const SettingValueRecord* current = GetCurrentOptionEntry(event->page, item);
+  if (!entry || !current) return kChangeError;
+  std::uint16_t* changed = nullptr;
+  const int answer = ChangeSettingFromControl(event, item, current, current->value.type, entry->value, &changed);
+  if (answer == kChangeApplied) EventSetChange(event, 1, changed, item);
+  else if (changed) GlobalFree(changed);
+  return answer;
+}
+
+void CheckByValue(HWND page, std::int32_t control_id, bool checked) {
+  CheckDlgButton(page, control_id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The position of the item's button among the buttons; -1 when absent.
+std::int32_t ButtonPosition(const ValueButtons& buttons, std::int32_t control_id) {
+  for (std::int32_t i = 0; i < buttons.count; ++i)
+    if (buttons.control_ids[i] == control_id) return i;
+  return -1;
+}
+
+void ShowAllButtons(HWND page, const ValueButtons& buttons, std::int32_t selected) {
+  for (std::int32_t i = 0; i < buttons.count; ++i) CheckByValue(page, buttons.control_ids[i], i == selected);
+}
+
+}  // namespace
+
+ItemHandler GetControlTypeHandler(std::int16_t type) {
+  for (const ControlTypeRow& row : kControlTypeTable) {
+    if (!row.handler) break;
+    if (row.type == type) return row.handler;
+  }
+  return nullptr;
+}
+
+void SetControlState(HWND control, std::int16_t state) {
+  if (!control) return;
+  const bool disabled = state == kStateDisabled || state == kStateDimAvailable || state == kStateHidden;
+  ShowWindow(control, state == kStateHidden ? SW_HIDE : SW_SHOW);
+  EnableWindow(control, disabled ? FALSE : TRUE);
+}
+
+void SetEditState(HWND control, std::int32_t, std::int16_t state) {
+  if (!control) return;
+  if (state == kStateDisabled || state == kStateHidden) {
+    SendMessageW(control, EM_SETREADONLY, FALSE, 0);
+    EnableWindow(control, FALSE);
+    ShowWindow(control, state == kStateHidden ? SW_HIDE : SW_SHOW);
+    return;
+  }
+  ShowWindow(control, SW_SHOW);
+  EnableWindow(control, TRUE);
+  SendMessageW(control, EM_SETREADONLY, state == kStateReadOnly ? TRUE : FALSE, 0);
+}
+
+int ApplyControlState(HWND page, const ControlItem* item, std::int16_t* state) {
+  std::int16_t s = 0;
+  if (!item || !GetSelectedItemState(page, item, &s)) return 0;
+  const HWND control = item->control_id == kNone ? nullptr : GetDlgItem(page, item->control_id);
+  if (item->control_type == kTypeEdit) SetEditState(control, item->control_id, s);
+  else SetControlState(control, s);
+  if (state) *state = s;
+  return 1;
+}
+
+int ShowOptionIcon(ControlEvent* event, UINT message, LPARAM lParam, const ControlItem* item, const void* descriptor,
+                   OptionIconCallback callback) {
+  if (!event || !item || !callback || !IsShowMessage(message, lParam)) return 0;
+  std::int32_t icon_id = 0;
+  if (callback(event, item, descriptor, &icon_id) != 0) return 0;
+  HICON icon = LoadIconW(GetResourceInstance(), MAKEINTRESOURCEW(icon_id));
+  if (!icon) return 0;
+  SendDlgItemMessageW(event->page, item->control_id, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  DestroyIcon(icon);
+  return 1;
+}
+
+INT_PTR ValueButtonsControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM lParam,
+                                const ControlItem* item, const void* extra) {
+  const auto* buttons = static_cast<const ValueButtons*>(extra);
+  const HWND page = event ? event->page : nullptr;
+  if (!buttons || !item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  const std::int32_t position = ButtonPosition(*buttons, item->control_id);
+  if (IsShowMessage(message, lParam)) {
+    CheckByValue(page, item->control_id, position >= 0 && position == GetSelectedValueIndex(page, item));
+    ApplyControlState(page, item, nullptr);
+    const DDMID id = GetSelectedOptionValue(page, item);
+    for (std::int32_t i = 0; i < buttons->count; ++i) {
+      std::int16_t state = 0;
+      if (!GetOptionStateAt(page, id, i, &state)) continue;
+      const HWND button = GetDlgItem(page, buttons->control_ids[i]);
+      if (state == kStateDisabled) EnableWindow(button, FALSE);
+      if (state == kStateHidden) ShowWindow(button, SW_HIDE);
+    }
+    return 0;
+  }
+  if (message != WM_COMMAND) return 0;
+  if (position < 0 || IsDlgButtonChecked(page, item->control_id) != BST_CHECKED) return 1;
+  if (ApplyEntry(event, item, position) == kChangeRefused) ShowAllButtons(page, *buttons, GetSelectedValueIndex(page, item));
+  return 0;
+}
+
+INT_PTR CheckBoxControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                            const void*) {
+  const HWND page = event ? event->page : nullptr;
+  if (!item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  const auto show = [&] {
+    const std::int32_t index = GetSelectedValueIndex(page, item);
+    if (index == 0 || index == 1) CheckByValue(page, item->control_id, index == 0);
+  };
+  if (IsShowMessage(message, lParam)) {
+    show();
+    ApplyControlState(page, item, nullptr);
+    return 0;
+  }
+  if (message != WM_COMMAND) return 0;
+  if (HIWORD(wParam) != BN_CLICKED) return 1;
+  const bool checked = IsDlgButtonChecked(page, item->control_id) == BST_CHECKED;
+  if (ApplyEntry(event, item, checked ? 0 : 1) == kChangeRefused) show();
+  return 0;
+}
+
+}  // namespace vorlui
