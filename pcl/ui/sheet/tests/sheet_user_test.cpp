@@ -12,6 +12,7 @@
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
+#include "vplat/launch_services.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
 #include "vplat/user/driver.h"
@@ -256,6 +257,70 @@ TEST_F(SheetUserTest, TheDeviceSheetShowsBothPagesAndStoresTheRecordWithOk) {
   ClosePrinter(h);
   EXPECT_EQ(duplex, 1);
   EXPECT_EQ(stapling, 0);
+}
+
+// The driver's help file as the printer's driver names it.
+void UseHelpFile(const std::u16string& printer, const char16_t* file) {
+  std::u16string name = printer;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all));
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+  std::vector<std::uint64_t> buffer(needed / 8 + 1);
+  ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 3, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed));
+  ClosePrinter(h);
+  auto* info = reinterpret_cast<DRIVER_INFO_3W*>(buffer.data());
+  std::u16string help = file;
+  info->pHelpFile = help.data();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(info)));
+}
+
+TEST_F(SheetUserTest, HelpGoesToTheDriversHelpFileOfAKnownExtensionWrittenAsItIs) {
+  constexpr int kPageBorders = 3834;
+  using Kind = vplat::LaunchRecord::Kind;
+  struct Call {
+    Kind kind;
+    UINT command;
+    ULONG_PTR data;  // the help id; for HELP_WM_HELP the pair of the control is looked for
+  };
+  struct Case {
+    const char16_t* file;
+    std::vector<Call> calls;  // F1 on the page borders box, then the Help button
+  } cases[] = {
+      {u"vorl.chm", {{Kind::kHtmlHelp, HH_HELP_CONTEXT, 10170}, {Kind::kHtmlHelp, HH_HELP_CONTEXT, 9999}}},
+      {u"vorl.hlp", {{Kind::kWinHelp, HELP_WM_HELP, 10170}, {Kind::kWinHelp, HELP_CONTEXT, 9999}}},
+      {u"VORL.CHM", {}},
+      {u"vorl", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.file));
+    UseHelpFile(printer_, c.file);
+    vplat::clear_launches();
+    SheetSteps steps({
+        [&](HWND frame) {
+          SetFocus(Control(frame, kPageBorders));
+          EXPECT_TRUE(ui::press(VK_F1));
+        },
+        click_button(u"Help"),
+        click_button(u"Cancel"),
+    });
+    vplat::open_printing_preferences(nullptr, printer_);
+    const auto launches = vplat::launches();
+    ASSERT_EQ(launches.size(), c.calls.size());
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+      EXPECT_EQ(launches[i].kind, c.calls[i].kind);
+      EXPECT_EQ(launches[i].command, c.calls[i].command);
+      if (launches[i].command == HELP_WM_HELP) {
+        const auto& pairs = launches[i].help_pairs;
+        const auto at = std::find(pairs.begin(), pairs.end(), static_cast<DWORD>(kPageBorders));
+        ASSERT_NE(at, pairs.end());
+        EXPECT_EQ(*(at + 1), c.calls[i].data);
+      } else {
+        EXPECT_EQ(launches[i].data, c.calls[i].data);
+      }
+    }
+  }
 }
 
 // vorlui's own PrinterProperties, as an old caller reaches it.
