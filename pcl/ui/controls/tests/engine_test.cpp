@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "controls/control_event.h"
-#include "controls/message_routing.h"
 #include "controls/labels.h"
+#include "controls/message_routing.h"
 #include "controls/page_data.h"
 #include "controls/page_rows.h"
 #include "controls/setting_change.h"
-#include "pclcommon/base/module_setup.h"
 #include "pclcommon/settings/settings_records.h"
-#include "temp_machine.h"
-#include "vplat/machine.h"
-#include "vplat/module_services.h"
+#include "resource_host.h"
 
 namespace vorlui {
 namespace {
@@ -224,25 +221,7 @@ TEST(Mnemonics, TheNamesLetterIsMarkedElseTheMnemonicFollows) {
 }
 
 // The resource file of the driver, reached through vorlui's module state.
-class LabelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    const std::u16string dir(vplat::kDriverDirectory);
-    ASSERT_TRUE(vplat::install_module(VORLUI_TEST_VORLUI, dir + u"\\vorlui.dll", &error)) << error;
-    ASSERT_TRUE(vplat::install_module(VORLUI_TEST_VORLRES, dir + u"\\vorlres.vrs", &error)) << error;
-    host_ = LoadLibraryW((dir + u"\\vorlui.dll").c_str());
-    ASSERT_NE(host_, nullptr);
-    InitModulePaths(host_, nullptr);
-  }
-  void TearDown() override {
-    ResetModulePaths();
-    if (host_) FreeLibrary(host_);
-  }
-  vplat::testing::TempMachine machine_;
-  HMODULE host_ = nullptr;
-};
-
+using LabelTest = vorlui_test::ResourceHostTest;
 TEST_F(LabelTest, ALabelHasTheNameWithItsMnemonicTheExtraTextAndTheSuffix) {
   // Strings: 9024 "(&K)", 9282 "(&B)", 466 ":", marker 5188 "&".
   EXPECT_EQ(BuildMnemonicLabel(u"Skip Blank Pages", 9024, 466, {}), u"S&kip Blank Pages:");

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "pclcommon/base/module_setup.h"
+#include "resource_host.h"
 #include "temp_machine.h"
 #include "utilities/ansi_text.h"
 #include "utilities/file_services.h"
@@ -150,6 +151,11 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
   EXPECT_EQ(decimals, 1);
   EXPECT_EQ(vorlui::GetValueDecimals(vorl::original_custom_size(3), 1, decimals), 1);
   EXPECT_EQ(decimals, 2);
+  // The user-defined paper sizes, which the common library shows with decimals.
+  EXPECT_EQ(vorlui::GetValueDecimals(vorl::custom_paper_height(19), 0, decimals), 1);
+  EXPECT_EQ(decimals, 1);
+  EXPECT_EQ(vorlui::GetValueDecimals(vorl::custom_paper_width(0), 1, decimals), 1);
+  EXPECT_EQ(decimals, 2);
   EXPECT_EQ(vorlui::GetValueDecimals(DDMID::Copies, 1, decimals), 0);
 }
 
@@ -197,29 +203,8 @@ TEST(FileServices, PathAndTextPieces) {
   EXPECT_EQ(text, u"abcde");
 }
 
-// A machine whose driver directory holds vorlui and the resource file, with
-// this test's copy of the module state set up from vorlui's file.
-class ResourceTextTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    const std::u16string dir(vplat::kDriverDirectory);
-    ASSERT_TRUE(vplat::install_module(VORLUI_TEST_VORLUI, dir + u"\\vorlui.dll", &error)) << error;
-    ASSERT_TRUE(vplat::install_module(VORLUI_TEST_VORLRES, dir + u"\\vorlres.vrs", &error)) << error;
-    host_ = LoadLibraryW((dir + u"\\vorlui.dll").c_str());
-    ASSERT_NE(host_, nullptr);
-    InitModulePaths(host_, nullptr);
-  }
-  void TearDown() override {
-    ResetModulePaths();
-    if (host_) FreeLibrary(host_);
-    vplat::clear_message_boxes();
-    vplat::clear_all_failures();
-  }
-
-  vplat::testing::TempMachine machine_;
-  HMODULE host_ = nullptr;
-};
+// The resource texts through vorlui's module state.
+using ResourceTextTest = vorlui_test::ResourceHostTest;
 
 TEST_F(ResourceTextTest, TextsAndBoxesFromTheResourceFile) {
   const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(u"1"), reinterpret_cast<ULONG_PTR>(u"9"),

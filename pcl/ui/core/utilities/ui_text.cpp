@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "pclcommon/base/resource_ids.h"
-#include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/papers/paper_slots.h"
 
 using vorl::DDMID;
 

@@ -19,8 +19,8 @@ constexpr ControlOption kOrientation[] = {{DDMID::Orientation, kEvalAlways}};
 constexpr ControlOption kPageBorders[] = {{DDMID::NupPageBorders, kEvalAlways}};
 constexpr ControlOption kCollate[] = {{DDMID::Collate, kEvalAlways}};
 
-constexpr std::int32_t kOrientationButtonIds[] = {3836, 3837};
-constexpr ValueButtons kOrientationButtons{2, kOrientationButtonIds};
+constexpr std::int32_t kOrientationButtonControls[] = {3836, 3837};
+constexpr ValueButtons kOrientationButtons{2, kOrientationButtonControls};
 
 constexpr std::array<ControlItem, 3> kBasicItems = {{
     {3836, 1, kOrientation, kTypeValueButtons, nullptr, &kOrientationButtons, kNone, kNone, nullptr},
@@ -48,12 +48,12 @@ constexpr std::uint32_t kPaperSourceHelpPairs[] = {
     1019, 1197,  1763, 11030, 1764, 11040, 1003, 1175,  3831, 10110, 1090, 1190,  3800, 11080, 3838, 10130,
     1189, 11090, 1020, 11090, 1765, 11100, 1766, 11110, 1767, 11120, 1768, 11130, 0,    0};
 
-constexpr std::uint32_t kPageHelpId = 9999;
+constexpr std::uint32_t kPageHelpContext = 9999;
 
 }  // namespace
 
-FeatureSlot kBasicPageSlot{kBasicItems.data(), kBasicItems.size(), kPageHelpId, kBasicHelpPairs, kBasicExtraControls, 0};
-FeatureSlot kPaperSourcePageSlot{kPaperSourceItems.data(), kPaperSourceItems.size(), kPageHelpId, kPaperSourceHelpPairs,
+FeatureSlot kBasicPageSlot{kBasicItems.data(), kBasicItems.size(), kPageHelpContext, kBasicHelpPairs, kBasicExtraControls, 0};
+FeatureSlot kPaperSourcePageSlot{kPaperSourceItems.data(), kPaperSourceItems.size(), kPageHelpContext, kPaperSourceHelpPairs,
                                  nullptr, 0};
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

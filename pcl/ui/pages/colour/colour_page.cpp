@@ -19,8 +19,8 @@ constexpr std::array<ControlItem, 1> kColourItems = {{
 }};
 static_assert(kColourItems.size() == 1);
 
-constexpr std::int32_t kAdjustmentButtonIds[] = {1311, 1317};
-constexpr ValueButtons kAdjustmentButtons{2, kAdjustmentButtonIds};
+constexpr std::int32_t kAdjustmentButtonControls[] = {1311, 1317};
+constexpr ValueButtons kAdjustmentButtons{2, kAdjustmentButtonControls};
 
 constexpr std::array<ControlItem, 2> kMonochromeItems = {{
     {1311, 1, kSeparateAdjustments, kTypeValueButtons, nullptr, &kAdjustmentButtons, kNone, kNone, nullptr},

@@ -12,11 +12,11 @@ constexpr std::uint32_t kDeviceOptionsHelpPairs[] = {
     1748, 50060, 1752, 50060, 1751, 50070, 1750, 50070, 1090, 1540,  0,    0};
 constexpr std::int32_t kDeviceOptionsExtraControls[] = {1050, 3740, 1748, kNone};
 
-constexpr std::uint32_t kPageHelpId = 9999;
+constexpr std::uint32_t kPageHelpContext = 9999;
 
 }  // namespace
 
-FeatureSlot kDeviceOptionsPageSlot{nullptr, 0, kPageHelpId, kDeviceOptionsHelpPairs, kDeviceOptionsExtraControls, 0};
+FeatureSlot kDeviceOptionsPageSlot{nullptr, 0, kPageHelpContext, kDeviceOptionsHelpPairs, kDeviceOptionsExtraControls, 0};
 
 INT_PTR CALLBACK DevicePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return RoutePageMessage<kDevicePageIndex, kSheetPage>(page, message, wParam, lParam);

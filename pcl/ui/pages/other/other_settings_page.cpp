@@ -27,11 +27,11 @@ constexpr std::uint32_t kOtherHelpPairs[] = {
     1010, 98100, 1760, 98100, 1185, 98100, 3302, 98110, 3308, 98120, 3311, 98130, 3312, 98140, 1090, 1540,
     0,    0};
 
-constexpr std::uint32_t kPageHelpId = 9999;
+constexpr std::uint32_t kPageHelpContext = 9999;
 
 }  // namespace
 
-FeatureSlot kOtherSettingsPageSlot{kOtherItems.data(), kOtherItems.size(), kPageHelpId, kOtherHelpPairs, nullptr, 0};
+FeatureSlot kOtherSettingsPageSlot{kOtherItems.data(), kOtherItems.size(), kPageHelpContext, kOtherHelpPairs, nullptr, 0};
 
 INT_PTR CALLBACK OtherSettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return RoutePageMessage<kOtherSettingsPageIndex, kSheetPage>(page, message, wParam, lParam);

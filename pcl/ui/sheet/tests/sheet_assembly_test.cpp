@@ -2,6 +2,8 @@
 // with which templates, titles and sub-dialog slots, the variants a model
 // asks for, and the control tables against the templates they drive.
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <vector>
 
 #include "controls/engine_records.h"
@@ -161,6 +163,42 @@ TEST_F(AssemblyTest, EveryControlAndLabelOfThePagesTablesIsInItsTemplate) {
     DestroyWindow(page);
   }
   DestroyWindow(parent);
+  FreeLibrary(resources);
+}
+
+// The ids the resource header names, by the enumeration they stand in:
+// "DialogId", "StringId" or "IconId" and the number.
+std::vector<std::pair<std::string, unsigned>> NamedResourceIds() {
+  std::ifstream in(VORLUI_TEST_RESOURCE_HEADER);
+  std::vector<std::pair<std::string, unsigned>> ids;
+  std::string kind;
+  const std::regex opening(R"(enum class (\w+) :)"), entry(R"(^\s+k\w+ = (\d+),)");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, opening)) kind = m[1];
+    else if (std::regex_search(line, m, entry)) ids.emplace_back(kind, static_cast<unsigned>(std::stoul(m[1])));
+  }
+  return ids;
+}
+
+TEST_F(AssemblyTest, EveryResourceTheHeaderNamesIsInTheResourceFile) {
+  HMODULE resources = LoadLibraryExW((std::u16string(vplat::kDriverDirectory) + u"\\vorlres.vrs").c_str(), nullptr,
+                                     DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(resources, nullptr);
+  const auto ids = NamedResourceIds();
+  EXPECT_GT(ids.size(), 30u);
+  for (const auto& [kind, id] : ids) {
+    SCOPED_TRACE(kind + " " + std::to_string(id));
+    if (kind == "StringId") {
+      WCHAR text[16] = {};
+      EXPECT_GT(LoadStringW(resources, id, text, 16), 0);
+    } else if (kind == "DialogId") {
+      EXPECT_NE(FindResourceW(resources, MAKEINTRESOURCEW(id), RT_DIALOG), nullptr);
+    } else {
+      ASSERT_EQ(kind, "IconId");
+      EXPECT_NE(LoadIconW(resources, MAKEINTRESOURCEW(id)), nullptr);
+    }
+  }
   FreeLibrary(resources);
 }
 

@@ -32,6 +32,7 @@ using vplat::testing::tab_titles;
 constexpr int kPortrait = 3836;
 constexpr int kLandscape = 3837;
 constexpr int kCollate = 1031;
+constexpr int kPageBorders = 3834;
 constexpr int kSkipBlankPages = 3290;
 constexpr int kDefaults = 1090;
 constexpr int kInstalledOptionsLabel = 1050;
@@ -87,6 +88,12 @@ const std::vector<std::u16string> kDocumentTabs = {u"Basic", u"Paper Source", u"
 
 HWND Control(HWND frame, int id) { return GetDlgItem(current_page(frame), id); }
 
+std::u16string Text(HWND window) {
+  char16_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
 // dmOrientation of a DEVMODE's public part; 0 without one.
 std::int16_t OrientationOf(const Bytes& devmode) {
   if (devmode.size() < offsetof(DEVMODEW, dmOrientation) + 2) return 0;
@@ -120,12 +127,16 @@ TEST_F(SheetUserTest, PrintingPreferencesWalksEveryTabAndOkKeepsTheUsersChoices)
         indexes.push_back(log.Watch(current_page(frame)));
         EXPECT_TRUE(Checked(current_page(frame), kPortrait));
         EXPECT_TRUE(ui::click(Control(frame, kLandscape)));
+        // A check box is labelled by its setting's name in the model, with
+        // the letter its mnemonic string names.
+        EXPECT_EQ(Text(Control(frame, kPageBorders)), u"Page &Borders");
         SavePicture(frame, "preferences_basic.png");
       },
       [&](HWND frame) {
         choose_tab(u"Paper Source")(frame);
         indexes.push_back(log.Watch(current_page(frame)));
         EXPECT_TRUE(Checked(current_page(frame), kCollate));
+        EXPECT_EQ(Text(Control(frame, kCollate)), u"C&ollate");
         SavePicture(frame, "preferences_paper_source.png");
       },
       [&](HWND frame) {
@@ -143,6 +154,7 @@ TEST_F(SheetUserTest, PrintingPreferencesWalksEveryTabAndOkKeepsTheUsersChoices)
         indexes.push_back(log.Watch(current_page(frame)));
         EXPECT_FALSE(Checked(current_page(frame), kSkipBlankPages));
         EXPECT_TRUE(ui::click(Control(frame, kSkipBlankPages)));
+        EXPECT_EQ(Text(Control(frame, kSkipBlankPages)), u"S&kip Blank Pages");
         SavePicture(frame, "preferences_other_settings.png");
       },
       [&](HWND frame) {
@@ -277,7 +289,6 @@ void UseHelpFile(const std::u16string& printer, const char16_t* file) {
 }
 
 TEST_F(SheetUserTest, HelpGoesToTheDriversHelpFileOfAKnownExtensionWrittenAsItIs) {
-  constexpr int kPageBorders = 3834;
   using Kind = vplat::LaunchRecord::Kind;
   struct Call {
     Kind kind;
