@@ -271,6 +271,37 @@ TEST_F(SheetUserTest, TheDeviceSheetShowsBothPagesAndStoresTheRecordWithOk) {
   EXPECT_EQ(stapling, 0);
 }
 
+TEST_F(SheetUserTest, WithoutAPromptDocumentPropertiesMergesTheCallersDevmodeSilently) {
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  std::u16string name = printer_;
+  Bytes in(1532);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(in.data()), nullptr,
+                                DM_OUT_BUFFER),
+            IDOK);
+  auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+  EXPECT_EQ(dm->dmDriverExtra, 1312);
+  dm->dmOrientation = DMORIENT_LANDSCAPE;
+  dm->dmFields |= DM_ORIENTATION;
+  Bytes out(1532, 0xEE);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(out.data()), dm,
+                                DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(OrientationOf(out), DMORIENT_LANDSCAPE);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmDriverExtra, 1312);
+
+  // A caller's DEVMODE without driver data gets the public part only.
+  dm->dmDriverExtra = 0;
+  std::fill(out.begin(), out.end(), 0xEE);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(out.data()), dm,
+                                DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  ClosePrinter(printer);
+  EXPECT_EQ(OrientationOf(out), DMORIENT_LANDSCAPE);
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmDriverExtra, 0);
+  EXPECT_EQ(out[220], 0xEE);
+}
+
 // The driver's help file as the printer's driver names it.
 void UseHelpFile(const std::u16string& printer, const char16_t* file) {
   std::u16string name = printer;
