@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "jpeg_band.h"
-#include "row_codes.h"
+#include "image/jpeg_band.h"
+#include "image/row_codes.h"
 #include "temp_machine.h"
 
 extern "C" {

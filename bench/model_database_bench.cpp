@@ -57,7 +57,8 @@ void BM_ThousandQueries(benchmark::State& state) {
       ModelText name;
       benchmark::DoNotOptimize(ReadModelRecordName(&model, &base, ModelRecordKind::kSettingFeature,
                                                    vorl::to_u16(DDMID::PaperSize), 7, name));
-      benchmark::DoNotOptimize(ReadModelHeaderValue(&model, 26, 4, 0));
+      ModelFeatureBits features;
+      benchmark::DoNotOptimize(ReadModelFeatureBits(&model, features));
     }
   }
   state.SetItemsProcessed(state.iterations() * 1000);

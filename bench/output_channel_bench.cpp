@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "output_channel.h"
+#include "output/output_channel.h"
 #include "temp_machine.h"
-#include "test_printer.h"
+#include "testing/test_printer.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 

@@ -11,15 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "job_stream.h"
-#include "output_channel.h"
-#include "page_replay.h"
-#include "pdev.h"
+#include "job/job_stream.h"
+#include "output/output_channel.h"
+#include "paths/transform_tracker.h"
+#include "pdev/pdev.h"
+#include "replay/page_replay.h"
 #include "temp_machine.h"
-#include "test_printer.h"
-#include "transform_tracker.h"
+#include "testing/test_printer.h"
 #include "vplat/windows.h"
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <iterator>
 #include <vector>
 
-#include "font_download.h"
-#include "text_out.h"
-#include "xl_ops.h"
+#include "fonts/font_download.h"
+#include "text/text_out.h"
+#include "xl/xl_ops.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace {
 

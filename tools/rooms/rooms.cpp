@@ -150,4 +150,28 @@ std::vector<Circle> find_circles(const RoomGraph& graph) {
   return circles;
 }
 
+bool circle_allowed(const Circle& circle, const std::set<std::string>& core) {
+  return std::all_of(circle.rooms.begin(), circle.rooms.end(), [&](const std::string& r) { return core.count(r); });
+}
+
+std::vector<Include> against_layers(const RoomGraph& graph, const std::vector<std::string>& layers) {
+  // The layer of a room: the place of its top folder in `layers`.
+  const auto layer_of = [&](const std::string& room) -> std::optional<std::size_t> {
+    const std::string top = room.substr(0, room.find('/'));
+    const auto it = std::find(layers.begin(), layers.end(), top);
+    if (it == layers.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - layers.begin());
+  };
+  std::vector<Include> wrong;
+  for (const auto& [from, targets] : graph.edges) {
+    const auto from_layer = layer_of(from);
+    if (!from_layer) continue;
+    for (const auto& [to, includes] : targets) {
+      const auto to_layer = layer_of(to);
+      if (to_layer && *to_layer < *from_layer) wrong.insert(wrong.end(), includes.begin(), includes.end());
+    }
+  }
+  return wrong;
+}
+
 }  // namespace rooms

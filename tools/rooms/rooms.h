@@ -42,4 +42,15 @@ struct Circle {
 };
 std::vector<Circle> find_circles(const RoomGraph& graph);
 
+// True when every room of the circle is one of `core`: the rooms of a
+// library's core that one record ties together may form one circle, no
+// other room may join it.
+bool circle_allowed(const Circle& circle, const std::set<std::string>& core);
+
+// The includes that go against an order of layers. A layer is a top folder
+// of the tree with the rooms below it; `layers` runs from the top layer
+// down, and a room may include from its own layer and the layers below it,
+// never from one above. Rooms outside every layer are not bound.
+std::vector<Include> against_layers(const RoomGraph& graph, const std::vector<std::string>& layers);
+
 }  // namespace rooms

@@ -8,7 +8,7 @@
 
 namespace {
 
-// {country code, default of setting 4356, default of setting 4358}.
+// {country code, default of DestinationRegion, default of ChineseFonts}.
 struct CountryRow {
   std::uint32_t code;
   std::uint8_t setting4356;

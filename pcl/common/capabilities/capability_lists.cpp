@@ -25,10 +25,6 @@ namespace {
 
 using K = ModelRecordKind;
 
-// Conflict kinds that take a bin off the list.
-constexpr std::uint16_t kConflictRefused = 1;
-constexpr std::uint16_t kConflictForbidden = 6;
-
 bool Loaded(const ModelContext* c) { return c && c->model && c->base; }
 
 // The number of options of a setting's feature; false when it has none.
@@ -254,7 +250,8 @@ int BuildBinList(HANDLE printer, ModelContext* context, void* settings, void* re
     const std::uint16_t conflict = result->conflict_kind;
     FreeChangeResult(result);
     if (s != kResolveOk) return 0;
-    if (conflict == kConflictRefused || conflict == kConflictForbidden) continue;
+    // A bin the rules refuse or hide is not offered.
+    if (conflict == conflict_kind::kRefused || conflict == conflict_kind::kHidden) continue;
     BinListEntry& bin = bins.get()[offered++];
     bin.value = source.value;
     CopyName(bin.name, TextView(source.name));

@@ -12,12 +12,14 @@
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stamps/stamps_store.h"
 #include "pclshared/handles.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
+namespace page_layout = vorl::setting_value::page_layout;
+namespace setting_value = vorl::setting_value;
 
 namespace {
 
-constexpr std::uint16_t kMaxStamps = 32;
 // Nested evaluations: mode 1 asks mode 0 about the settings of a holding
 // group, and nothing deeper. The limit only guards against a cycle.
 constexpr int kMaxNesting = 4;
@@ -49,30 +51,30 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
                             ChangeResult* result, IdList& involved) {
   const bool has_value = change->value != nullptr;
   const std::uint16_t value = has_value ? TypedValueToShort(change->type, change->value) : 0;
-  std::uint16_t kind = 0;
+  std::uint16_t kind = conflict_kind::kNone;
   DDMID ids[2] = {};
   int id_count = 0;
   switch (change->id) {
     case DDMID::ColorManagement:
       if (has_value && change->type != kValueUShort) return kResolveFailed;
-      if (has_value && value == 3) {
+      if (has_value && value == setting_value::kSystemColourMatching) {
         const int recent = IsRecentWindows(nullptr);
         if (recent < 0) return kResolveFailed;
-        if (recent == 0) kind = 1;
+        if (recent == 0) kind = conflict_kind::kRefused;
       }
       break;
     case DDMID::PageLayout:
-      if (has_value && value == 1) {
+      if (has_value && value == page_layout::kPoster) {
         std::u16string name;
         if (!ReadText(context, DDMID::WatermarkName, name)) return kResolveFailed;
         if (!name.empty()) {
-          kind = 3;
+          kind = conflict_kind::kAskDependents;
           ids[id_count++] = DDMID::WatermarkName;
         }
       }
       break;
     case DDMID::LockedSwitch:
-      kind = 6;
+      kind = conflict_kind::kHidden;
       break;
     case DDMID::WatermarkOn:
     case DDMID::StampChoose:
@@ -81,8 +83,8 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
         std::u16string name;
         if (!ReadNumber(context, DDMID::PageLayout, layout) || !ReadText(context, DDMID::WatermarkName, name))
           return kResolveFailed;
-        if (layout == 1 || name.empty()) {
-          kind = 1;
+        if (layout == page_layout::kPoster || name.empty()) {
+          kind = conflict_kind::kRefused;
           ids[id_count++] = DDMID::PosterTiles;
           ids[id_count++] = DDMID::WatermarkName;
         }
@@ -95,16 +97,16 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
       if (!has_value) {
         std::uint16_t layout = 0;
         if (!ReadNumber(context, DDMID::PageLayout, layout)) return kResolveFailed;
-        if (layout == 1) {
-          kind = 1;
+        if (layout == page_layout::kPoster) {
+          kind = conflict_kind::kRefused;
           ids[id_count++] = DDMID::PosterTiles;
           break;
         }
       }
       std::uint32_t stored = 0;
       if (CountStamps(printer, &stored, context->model) != kStampOk) return kResolveFailed;
-      if (stored >= kMaxStamps) {
-        kind = 8;
+      if (stored >= kMaxStoredStamps) {
+        kind = conflict_kind::kAskDependentsOrUndo;
         ids[id_count++] = DDMID::WatermarkName;
       }
       break;
@@ -115,8 +117,9 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
         std::u16string name;
         if (!ReadNumber(context, DDMID::PageLayout, layout) || !ReadText(context, DDMID::WatermarkName, name))
           return kResolveFailed;
-        if (layout == 1 || name.empty() || StampExists(printer, name.c_str(), context->model) != kStampOk) {
-          kind = 1;
+        if (layout == page_layout::kPoster || name.empty() ||
+            StampExists(printer, name.c_str(), context->model) != kStampOk) {
+          kind = conflict_kind::kRefused;
           ids[id_count++] = DDMID::PosterTiles;
           ids[id_count++] = DDMID::WatermarkName;
         }
@@ -194,7 +197,7 @@ int AnyInvolvedSettingRefused(HANDLE printer, const SettingsContext* context, co
                            context->settings.record_data(), nullptr, vorl::to_ddmid(ids[i]), 0, nullptr, scratch.get(),
                            nullptr, 0);
     if (s != kResolveOk) return 2;
-    const bool refused = scratch->conflict_kind == 1;
+    const bool refused = scratch->conflict_kind == conflict_kind::kRefused;
     ClearChangeResult(scratch.get());
     if (refused) return 1;
   }
@@ -227,9 +230,10 @@ PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* m
       *involved = nullptr;
     }
     const std::uint16_t k = working->conflict_kind;
-    if (inner == kResolveOk && (k == 1 || k == 6 || k == 7 || k == 8)) {
+    if (inner == kResolveOk && (k == conflict_kind::kRefused || k == conflict_kind::kHidden ||
+                                k == conflict_kind::kRuleNotice || k == conflict_kind::kAskDependentsOrUndo)) {
       if (CopyChangeResult(result, working.get()) != kResolveOk) return kResolveNoMemory;
-      result->conflict_kind = 0;
+      result->conflict_kind = conflict_kind::kNone;
       return kResolveOk;
     }
   }
@@ -268,7 +272,7 @@ PclStatus CheckStampLimit(HANDLE printer, const SettingsContext* context, const 
   if (change->id != DDMID::StampAdd || !printer) return kResolveFailed;
   std::uint32_t stored = 0;
   if (CountStamps(printer, &stored, context->model) != kStampOk) return kResolveFailed;
-  if (stored < kMaxStamps) return 3;
+  if (stored < kMaxStoredStamps) return 3;
   if (reason) *reason = 3;
   return 11;
 }

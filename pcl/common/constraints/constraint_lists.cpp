@@ -56,7 +56,7 @@ ChangeResult* AllocChangeResult() {
 
 void ClearChangeResult(ChangeResult* result) {
   if (!result) return;
-  result->conflict_kind = 0;
+  result->conflict_kind = conflict_kind::kNone;
   result->conflict_bits = 0;
   ReleaseIdList(result->first_inline, kFiredInline, &result->first, &result->first_count);
   ReleaseIdList(result->second_inline, kFiredInline, &result->second, &result->second_count);

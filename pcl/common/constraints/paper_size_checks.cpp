@@ -6,18 +6,12 @@
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/settings/settings_records.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
+using namespace vorl::setting_value;
 
 namespace {
-
-constexpr std::uint16_t kSameAsPaperSize = 267;
-constexpr std::uint16_t kFollowsDefaultSource = 258;
-constexpr std::uint16_t kCustomSizeTrayEntry = 262;  // a tray's papers list it when it takes user-defined sizes
-constexpr std::uint32_t kTrayFollowsSourceFeature = 0x10;
-// Tray keys of the multi-purpose and the extra manual tray.
-constexpr std::uint16_t kMpTrayKey = 4;
-constexpr std::uint16_t kExtraTrayKey = 264;
 
 // The fixed window of user-defined sizes of the orientation checks.
 constexpr std::uint16_t kWindowShortMin = 1000;
@@ -127,7 +121,7 @@ PclStatus GetPaperRange(ModelContext* model, std::uint16_t kind, std::uint16_t t
     return kPclBadArgument;
   const auto* tray = dynamic_cast<const ModelTrayRecord*>(record.get());
   if (!tray) return kPclBadArgument;
-  if (std::find(tray->papers.begin(), tray->papers.end(), kCustomSizeTrayEntry) == tray->papers.end())
+  if (std::find(tray->papers.begin(), tray->papers.end(), kUserDefinedPaper) == tray->papers.end())
     return kTrayTakesNoCustomSize;
   ModelSize smallest;
   ModelSize largest;
@@ -183,7 +177,7 @@ int ReadPaperContext(const SettingsContext* context, const ChangeItem* change, P
   std::uint16_t v = 0;
   if (!Read16(context, change, DDMID::OutputPaper, v)) return 0;
   *bits |= Bits(ConflictSource::kOutputPaper);
-  if (v == kSameAsPaperSize) {
+  if (v == kOutputPaperAsDocument) {
     if (!Read16(context, change, DDMID::PaperSize, v)) return 0;
     *bits |= Bits(ConflictSource::kPaperSize);
   }
@@ -191,8 +185,9 @@ int ReadPaperContext(const SettingsContext* context, const ChangeItem* change, P
 
   if (!Read16(context, change, DDMID::InputTray, v)) return 0;
   *bits |= Bits(ConflictSource::kInputTray);
-  const std::uint32_t features = ModelOf(context) ? ReadModelHeaderValue(ModelOf(context), 26, 4, 0) : 0;
-  if (v == kFollowsDefaultSource && !(features & kTrayFollowsSourceFeature)) {
+  const bool tray_from_source =
+      ModelOf(context) && HasModelFeature(ModelOf(context), ModelFeature::kTrayFromDefaultSource);
+  if (v == kInputTrayAsDefaultSource && !tray_from_source) {
     if (!Read16(context, change, DDMID::DefaultSource, v)) return 0;
     *bits |= Bits(ConflictSource::kDefaultSource);
   }
@@ -219,7 +214,7 @@ PclStatus CheckSizePairFit(const SettingsContext* context, const ChangeItem* cha
   if (!context || !change || pair_key == 0) return kPclBadArgument;
   std::uint16_t paper = 0;
   if (!Read16(context, change, DDMID::OutputPaper, paper)) return kPclBadArgument;
-  if (paper == kSameAsPaperSize && !Read16(context, change, DDMID::PaperSize, paper)) return kPclBadArgument;
+  if (paper == kOutputPaperAsDocument && !Read16(context, change, DDMID::PaperSize, paper)) return kPclBadArgument;
   if (!IsCustomPaperId(paper)) return kSizeFits;
   std::uint16_t w = 0;
   std::uint16_t h = 0;
@@ -298,15 +293,15 @@ PclStatus CheckRangeAction(std::uint16_t mode, const SettingsContext* context, c
     case kActionOutputTray: kind = 6; key = paper.output_tray; fail_bits = context_bits & 0x0023; break;
     case kActionMpTrayPaper:
       paper_id = paper.mp_tray_paper;
-      key = kMpTrayKey;
+      key = DMBIN_MANUAL;
       fail_bits = Bits(ConflictSource::kMpTrayPaper);
-      sheets_tray = kMpTrayKey;
+      sheets_tray = DMBIN_MANUAL;
       break;
     case kActionExtraTrayPaper:
       paper_id = paper.extra_tray_paper;
-      key = kExtraTrayKey;
+      key = kExtraManualTray;
       fail_bits = Bits(ConflictSource::kExtraTrayPaper);
-      sheets_tray = kExtraTrayKey;
+      sheets_tray = kExtraManualTray;
       break;
     case kActionExtraTrayPaperOutputTray:
       paper_id = paper.extra_tray_paper; kind = 6; key = paper.output_tray; fail_bits = context_bits & 0x00A0;

@@ -89,7 +89,7 @@ int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* cont
         }
         // A change is reported as a conflict with settings taking part:
         // those are what the caller repairs.
-        changed = result->conflict_kind != 0 && *changes;
+        changed = result->conflict_kind != conflict_kind::kNone && *changes;
         if (changed) break;
         drop_changes();
       }

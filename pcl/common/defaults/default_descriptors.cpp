@@ -30,15 +30,15 @@ enum class Produce : std::uint8_t {
   Number,       // the row's number in the row's type
   PrinterName,  // the printer name, at most 31 characters, in a 64-byte text
   DmFields,     // the supported DEVMODE fields for usage 1
-  PaperLength,  // of the model's default paper of setting 8
+  PaperLength,  // of the model's default paper of PaperSize
   PaperWidth,
   DmColor,      // 1 when the model's default of PrintColor is 1, else 2
-  FormName,     // name of the model's default paper of setting 8
+  FormName,     // name of the model's default paper of PaperSize
   ModelName,
   EmptyText,    // an empty text of the row's size
   StampFont,    // the default stamp font (LOGFONTW)
   StampFace,    // its face name in a 64-byte text
-  SlotWidth,    // width of the paper that value 9 of setting 8 names
+  SlotWidth,    // width of the paper that value 9 of PaperSize names
   SlotHeight,
   SlotName,     // the name of user-defined paper slot (id - first id), in the field's 64 bytes
 };

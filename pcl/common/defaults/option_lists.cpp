@@ -331,8 +331,8 @@ WCHAR* FormatPaperSizeText(HMODULE resources, void* /*devmode*/, void* /*record*
                            const PaperUnits* units) {
   if (!paper) return nullptr;
   const bool inches = units && units->inches;
-  const std::u16string pattern =
-      ResourceText(resources, vorlres::id(inches ? vorlres::StringId::kSizeInches : vorlres::StringId::kSizeMillimetres));
+  const vorlres::StringId size_text = inches ? vorlres::StringId::kSizeInches : vorlres::StringId::kSizeMillimetres;
+  const std::u16string pattern = ResourceText(resources, vorlres::id(size_text));
   if (pattern.empty()) return nullptr;
   std::u16string sides[2];
   const std::uint16_t values[2] = {paper->width, paper->height};

@@ -30,7 +30,7 @@ bool GetDefaultU32(ModelContext* model, vorl::DDMID id, std::uint32_t& out);
 // The model's default of a text setting; false when there is none.
 bool GetDefaultText(ModelContext* model, vorl::DDMID id, std::u16string& out);
 
-// The model's device class word (setting 5137's default); 0 when the model
+// The model's device class word (DeviceClass's default); 0 when the model
 // gives none.
 std::uint16_t GetModelDeviceClass(ModelContext* model);
 

@@ -10,20 +10,12 @@
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_view.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
+namespace setting_value = vorl::setting_value;
 
 namespace {
-
-// The input tray value that means "as dmDefaultSource".
-constexpr std::uint16_t kTrayAuto = 258;
-
-constexpr short kDmttBitmap = 1;
-constexpr short kDmttDownloadOutline = 3;
-constexpr short kDmColorMonochrome = 1;
-constexpr short kDmColorColor = 2;
-constexpr DWORD kDmIcmMethodNone = 1;
-constexpr DWORD kDmIcmMethodSystem = 2;
 
 // dmFields with `add` set and `remove` cleared.
 bool ChangeFields(const SettingsView& settings, DWORD add, DWORD remove) {
@@ -53,10 +45,10 @@ int SyncTrueTypeOption(void* devmode, void* record, std::uint16_t direction) {
   if (direction == kSyncFromDevmode) {
     const SettingResult<std::int32_t> option = settings.Int(DDMID::TTOption);
     if (!option) return 0;
-    const std::int32_t value = *option == kDmttBitmap ? 1 : (*stored != 0 ? 2 : 0);
+    const std::int32_t value = *option == DMTT_BITMAP ? 1 : (*stored != 0 ? 2 : 0);
     return settings.SetNumber(DDMID::FontSubstitution, value) == SettingStatus::Ok ? 1 : 0;
   }
-  const std::int32_t option = *stored == 1 ? kDmttBitmap : kDmttDownloadOutline;
+  const std::int32_t option = *stored == 1 ? DMTT_BITMAP : DMTT_SUBDEV;
   return settings.SetNumber(DDMID::TTOption, option) == SettingStatus::Ok ? 1 : 0;
 }
 
@@ -64,7 +56,7 @@ int SyncDevmodeColor(void* devmode, void* record) {
   const SettingsView settings = SettingsView::OfBlock(devmode, record);
   const SettingResult<std::int32_t> mode = settings.Int(DDMID::PrintColor);
   if (!mode) return 0;
-  if (settings.SetNumber(DDMID::Color, *mode == 1 ? kDmColorMonochrome : kDmColorColor) != SettingStatus::Ok) return 0;
+  if (settings.SetNumber(DDMID::Color, *mode == 1 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR) != SettingStatus::Ok) return 0;
   return ChangeFields(settings, DM_COLOR, 0) ? 1 : 0;
 }
 
@@ -72,7 +64,7 @@ int SyncDevmodeIcmMethod(void* devmode, void* record) {
   const SettingsView settings = SettingsView::OfBlock(devmode, record);
   const SettingResult<std::int32_t> icm = settings.Int(DDMID::ColorManagement);
   if (!icm) return 0;
-  const DWORD method = *icm == 3 ? kDmIcmMethodSystem : kDmIcmMethodNone;
+  const DWORD method = *icm == setting_value::kSystemColourMatching ? DMICMMETHOD_SYSTEM : DMICMMETHOD_NONE;
   if (settings.SetNumber(DDMID::ICMMethod, method) != SettingStatus::Ok) return 0;
   return ChangeFields(settings, DM_ICMMETHOD, 0) ? 1 : 0;
 }
@@ -104,7 +96,8 @@ int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, DDMID a, 
 }
 
 int SyncDefaultSourceField(void* devmode, void* record) {
-  return CopySettingWhenLinked(devmode, record, kTrayAuto, DDMID::InputTray, DDMID::DefaultSource);
+  return CopySettingWhenLinked(devmode, record, setting_value::kInputTrayAsDefaultSource, DDMID::InputTray,
+                               DDMID::DefaultSource);
 }
 
 int UpdateSettingGroupMask(void* devmode, void* record) {

@@ -46,7 +46,7 @@ void Walk(ModelFile* model, ModelFile* base) {
         if (kind == ModelRecordKind::kPlacedPicture) {
           std::uint16_t x = 0, y = 0;
           std::vector<std::uint8_t> data;
-          (void)GetKind9RecordImage(model, base, rec.get(), x, y, data);
+          (void)GetPlacedPictureImage(model, base, rec.get(), x, y, data);
         }
       }
     }

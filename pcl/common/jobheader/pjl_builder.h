@@ -9,6 +9,7 @@
 
 #include "jobheader/job_attribute_library.h"
 #include "pclcommon/jobheader/pjl_header.h"
+#include "pclcommon/model/model_features.h"
 #include "pclcommon/model/model_records.h"
 #include "pclcommon/pjl/pjl_text.h"
 #include "pclcommon/settings/applicability.h"
@@ -33,7 +34,7 @@ struct PjlItemMemory {
   bool written = false;
   std::u16string name_key;
   std::u16string attribute_key;
-  bool restricted = false;  // setting 336 was 1 at the start of the header
+  bool restricted = false;  // JobCopyFile was 1 at the start of the header
 };
 
 // Keys at or above this length are stored empty, with the written flag clear.
@@ -71,7 +72,7 @@ struct PjlBuild {
   char* out = nullptr;
   std::size_t capacity = 0;
   std::size_t pos = 0;
-  std::uint32_t features = 0;  // feature word 1
+  ModelFeatureBits features;
   bool jobattr = false;
   PjlItemMemory memory;
   JobAttributeLibrary library;
@@ -79,7 +80,7 @@ struct PjlBuild {
   const SettingsView& settings() const { return info->settings; }
   // A setting read through the applicability rules.
   SettingResult<SettingValue> Setting(vorl::DDMID id) const;
-  bool Has(std::uint32_t mask) const { return (features & mask) == mask; }
+  bool Has(ModelFeature feature) const { return TestFeatureBit(features, feature); }
 
   // Text writers at the current position; each answers the bytes written or a
   // negative result.

@@ -148,12 +148,11 @@ int ItemTable(PjlBuild& b) {
 }
 
 int Build(PjlBuild& b) {
-  ModelFeatureBits bits;
-  ReadModelFeatureBits(b.model, bits);
-  b.features = bits.word[0];
-  b.jobattr = b.Has(pjl_feature::kJobAttrMode);
+  // A model that cannot be read has no features; its rows fail on their own.
+  (void)ReadModelFeatureBits(b.model, b.features);
+  b.jobattr = b.Has(ModelFeature::kJobAttributeMode);
   std::uint16_t os = 0;
-  const bool utf8 = GetOsCode(&os) == 1 && os != kOs95 && HasModelFeature(b.model, pjl_feature::kUtf8Text);
+  const bool utf8 = GetOsCode(&os) == 1 && os != kOs95 && b.Has(ModelFeature::kUtf8PjlText);
   SetPjlTextMode(utf8 ? PjlTextMode::kUtf8 : PjlTextMode::kAnsi);
 
   const SettingResult<SettingValue> restricted = b.Setting(DDMID::JobCopyFile);
@@ -217,18 +216,17 @@ int GetPjlHeaderMaxSize(ModelFile* model, ModelFile*) {
   const auto base_size = static_cast<std::int32_t>(ReadModelHeaderValue(model, pjl_item::kBaseSize, 4, 0));
   if (base_size <= 0) return kPjlNoSizeBase;
   ModelFeatureBits bits;
-  ReadModelFeatureBits(model, bits);
-  const std::uint32_t f = bits.word[0];
-  const bool j = (f & pjl_feature::kJobAttrMode) != 0;
-  const auto has = [f](std::uint32_t mask) { return (f & mask) != 0; };
+  (void)ReadModelFeatureBits(model, bits);
+  const auto has = [&bits](ModelFeature feature) { return TestFeatureBit(bits, feature); };
+  const bool j = has(ModelFeature::kJobAttributeMode);
   std::int64_t bound = base_size;
   bound += 9;                   // the Universal Exit Language command
   bound += j ? 20 : 0;
   bound += 84;
-  bound += has(pjl_feature::kBookletTrayLine) ? (j ? 41 : 23) : 0;
-  bound += has(pjl_feature::kNupAttribute) ? (j ? 37 : 18) : 0;
-  bound += has(pjl_feature::kHostAddressAttribute) ? (j ? 47 : 28) : 0;
-  bound += has(pjl_feature::kHostNameAttribute) ? (j ? 66 : 47) : 0;
+  bound += has(ModelFeature::kBookletSubsetJobs) ? (j ? 41 : 23) : 0;
+  bound += has(ModelFeature::kNupAttribute) ? (j ? 37 : 18) : 0;
+  bound += has(ModelFeature::kHostAddressAttribute) ? (j ? 47 : 28) : 0;
+  bound += has(ModelFeature::kHostNameAttribute) ? (j ? 66 : 47) : 0;
   bound += j ? 66 : 47;         // the owner
   bound += 178;
   if (GetModelKind(model) == 2) {

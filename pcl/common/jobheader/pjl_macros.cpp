@@ -1,6 +1,7 @@
 // Macro rows of the PJL item table: the booklet/tray line, the job-attribute
 // lines of the outside job-attribute library (N-up, host address, owner, host
-// name) and one fax-number line per fax destination.
+// name) and one fax-number line per fax destination; and the booklet set
+// number written over the booklet/tray line's placeholder later.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,14 +11,12 @@
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/settings/settings_records.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
+using namespace vorl::setting_value;
 
 namespace {
-
-// Values of PageLayout.
-constexpr std::uint32_t kPosterLayout = 1;
-constexpr std::uint32_t kBookletLayout = 2;
 
 // Buffer sizes the library is handed, in bytes with the terminator.
 constexpr WORD kNupBytes = 18;
@@ -48,7 +47,8 @@ int BookletTrayLine(PjlBuild& b) {
   if (r >= 0) r = Number(b, DDMID::BookletMode, booklet_mode);
   if (r >= 0) r = Number(b, DDMID::BookletSubsetJobs, subset_jobs);
   if (r < 0) return r;
-  if (page_layout != kBookletLayout || !b.Has(pjl_feature::kBookletTrayLine) || booklet_mode != 1 || subset_jobs != 1)
+  if (page_layout != page_layout::kBooklet || !b.Has(ModelFeature::kBookletSubsetJobs) || booklet_mode != 1 ||
+      subset_jobs != 1)
     return 0;
 
   const std::size_t start = b.pos;
@@ -71,6 +71,8 @@ int BookletTrayLine(PjlBuild& b) {
   return 0;
 }
 
+std::string NarrowText(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+
 // Writes a text the library returned: in JOBATTR mode inside "@PJL SET
 // JOBATTR=" and quotes. The text may carry user data, so it cannot be
 // allowed to end the line or the quoted string.
@@ -89,9 +91,9 @@ int NupLine(PjlBuild& b) {
   if (r >= 0) r = Number(b, DDMID::PagesPerSheet, pages);
   if (r < 0) return r;
   int code = -1;
-  if (page_layout == kBookletLayout) {
+  if (page_layout == page_layout::kBooklet) {
     code = 1;
-  } else if (page_layout == kPosterLayout && (tiles == 0x202 || tiles == 0x303 || tiles == 0x404)) {
+  } else if (page_layout == page_layout::kPoster && (tiles == 0x202 || tiles == 0x303 || tiles == 0x404)) {
     code = tiles == 0x202 ? 8 : tiles == 0x303 ? 10 : 11;
   } else {
     switch (pages) {
@@ -137,9 +139,9 @@ int TrayCode(PjlBuild& b, std::uint32_t& out) {
   if (r < 0) return r;
   source &= 0xFFFF;
   default_source &= 0xFFFF;
-  if (b.Has(pjl_feature::kTrayFromDefaultSource)) {
-    if (default_source != 15) source = default_source;
-  } else if (source == 258) {
+  if (b.Has(ModelFeature::kTrayFromDefaultSource)) {
+    if (default_source != DMBIN_FORMSOURCE) source = default_source;
+  } else if (source == kInputTrayAsDefaultSource) {
     source = default_source;
   }
   if (source == 4 || source == 260) {
@@ -171,7 +173,7 @@ int OwnerLine(PjlBuild& b) {
 
   bool preset = false;
   std::u16string owner;
-  if (b.Has(pjl_feature::kOwnerFromSettings)) {
+  if (b.Has(ModelFeature::kOwnerFromSettings)) {
     std::uint32_t popup = 0;
     r = Number(b, account != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt, popup);
     if (r < 0) return r;
@@ -188,8 +190,8 @@ int OwnerLine(PjlBuild& b) {
   }
 
   std::uint32_t kind = 0, job_type = 0, tray = 0;
-  if (b.Has(pjl_feature::kNupAttribute) || b.Has(pjl_feature::kHostAddressAttribute)) {
-    kind = b.Has(pjl_feature::kHostNameAttribute) ? 5 : 1;
+  if (b.Has(ModelFeature::kNupAttribute) || b.Has(ModelFeature::kHostAddressAttribute)) {
+    kind = b.Has(ModelFeature::kHostNameAttribute) ? 5 : 1;
   } else {
     std::uint32_t pages = 0, page_layout = 0;
     r = Number(b, DDMID::PagesPerSheet, pages);
@@ -197,8 +199,8 @@ int OwnerLine(PjlBuild& b) {
     if (r >= 0) r = TrayCode(b, tray);
     if (r < 0) return r;
     job_type = pages;
-    if (pages == 1 && page_layout == kPosterLayout) job_type = 100;
-    if (pages == 1 && page_layout == kBookletLayout) job_type = 2;
+    if (pages == 1 && page_layout == page_layout::kPoster) job_type = 100;
+    if (pages == 1 && page_layout == page_layout::kBooklet) job_type = 2;
     switch (mode) {
       case 0: case 1: case 5: case 7: kind = 3; break;
       case 3: case 4: case 6: kind = 4; break;
@@ -247,10 +249,10 @@ int HostNameLine(PjlBuild& b) {
 
 int JobAttributeLines(PjlBuild& b) {
   int r = 0;
-  if (b.Has(pjl_feature::kNupAttribute) && (r = NupLine(b)) < 0) return r;
-  if (b.Has(pjl_feature::kHostAddressAttribute) && (r = HostAddressLine(b)) < 0) return r;
+  if (b.Has(ModelFeature::kNupAttribute) && (r = NupLine(b)) < 0) return r;
+  if (b.Has(ModelFeature::kHostAddressAttribute) && (r = HostAddressLine(b)) < 0) return r;
   if ((r = OwnerLine(b)) < 0) return r;
-  if (b.Has(pjl_feature::kHostNameAttribute) && (r = HostNameLine(b)) < 0) return r;
+  if (b.Has(ModelFeature::kHostNameAttribute) && (r = HostNameLine(b)) < 0) return r;
   return 0;
 }
 
@@ -265,7 +267,7 @@ int FaxLines(PjlBuild& b) {
   FaxListHeader header;
   if (!GetFaxListHeader(d.list, d.list_bytes, &header)) return kPjlBadJobData;
   if (header.count != count) return 0;
-  const int kind = b.Has(pjl_feature::kFaxEncodedTexts) ? kFaxTextEncoded : kFaxTextPlain;
+  const int kind = b.Has(ModelFeature::kFaxEncodedTexts) ? kFaxTextEncoded : kFaxTextPlain;
   for (std::uint32_t index = d.first; index <= d.last; ++index) {
     FaxDestination entry;
     if (!GetFaxDestination(d.list, d.list_bytes, static_cast<std::uint16_t>(index), &entry)) return kPjlBadJobData;
@@ -290,4 +292,17 @@ int WritePjlMacroRow(PjlBuild& b) {
     if (r < 0) return r;
   }
   return 0;
+}
+
+int PatchBookletSetAttribute(ModelFile* model, ModelFile*, std::uint16_t set_number, std::uint32_t offset,
+                             char* header, std::size_t header_size) {
+  if (offset == 0) return 1;
+  const std::string value = NarrowText(kPjlBookletTray) + std::to_string(set_number);
+  const std::string text = HasModelFeature(model, ModelFeature::kJobAttributeMode)
+                               ? std::string(kPjlJobAttrAnsi) + "\"" + value + "\""
+                               : value;
+  // The placeholder lies inside the header: the text never runs past its end.
+  if (!header || offset > header_size || text.size() > header_size - offset) return 0;
+  std::memcpy(header + offset, text.data(), text.size());
+  return 1;
 }

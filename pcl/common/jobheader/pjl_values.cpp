@@ -83,8 +83,8 @@ int FormatSetting(PjlBuild& b, DDMID setting, PjlValue& out) {
 }
 
 int Copies(PjlBuild& b, PjlValue& out) {
-  if (b.Has(pjl_feature::kCopyCountRule) && Applicable(b, DDMID::RamDisk) == 0 &&
-      Applicable(b, DDMID::HardDisk) == 0 &&
+  if (b.Has(ModelFeature::kDriverCollatedCopies) && b.Has(ModelFeature::kOneCopyInHeader) &&
+      Applicable(b, DDMID::RamDisk) == 0 && Applicable(b, DDMID::HardDisk) == 0 &&
       static_cast<std::uint32_t>(Applicable(b, DDMID::ProtocolVersion)) >= kCopyRuleVersion &&
       (Applicable(b, DDMID::Collate) & 0xFFFF) == 1) {
     out.wide = u"1";
@@ -93,7 +93,7 @@ int Copies(PjlBuild& b, PjlValue& out) {
   return FormatSetting(b, DDMID::Copies, out);
 }
 
-// The 8-bit text of setting 329, written once: the first header built from
+// The 8-bit text of JobText, written once: the first header built from
 // the settings carries it and clears it.
 int JobTextValue(PjlBuild& b, PjlValue& out) {
   const SettingResult<SettingValue> flag = b.Setting(DDMID::JobTextSent);
@@ -188,7 +188,7 @@ int JobName(PjlBuild& b, PjlValue& out) {
   const SettingResult<SettingValue> source = b.Setting(DDMID::JobNameSource);
   if (!source) return PjlReadFailure(source.status());
   if (source->Bits() == 1)
-    return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(pjl_feature::kJobNameDoubleByte)));
+    return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(ModelFeature::kJobNameDoubleByte)));
   if (source->Bits() != 0) return kPjlBadJobNameSource;
   const SettingResult<SettingValue> name = b.Setting(DDMID::JobName);
   if (!name) return kPjlBadJobData;
@@ -325,7 +325,7 @@ int GetPjlValue(PjlBuild& b, DDMID value_id, PjlValue& out) {
     case DDMID::AccountCode: return AccountCode(b, out);
     case DDMID::JobName: return JobName(b, out);
     case DDMID::PjlDocumentAsJobName:
-      return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(pjl_feature::kJobNameDoubleByte)));
+      return Ansi(out, PjlJobNameFromDocument(b.info->document_name, b.Has(ModelFeature::kJobNameDoubleByte)));
     case DDMID::InsertPage1: return PageList(b, out);
     case DDMID::PjlUserName: return Ansi(out, PjlUserName());
     case DDMID::IdentityTextRequest:

@@ -145,8 +145,8 @@ PclStatus GetRecordExtraField(const ModelRecord* record, std::uint16_t& out) {
   return kPclOk;
 }
 
-PclStatus GetKind9RecordImage(ModelFile* model, ModelFile* base, const ModelRecord* record, std::uint16_t& x,
-                              std::uint16_t& y, std::vector<std::uint8_t>& data) {
+PclStatus GetPlacedPictureImage(ModelFile* model, ModelFile* base, const ModelRecord* record, std::uint16_t& x,
+                                std::uint16_t& y, std::vector<std::uint8_t>& data) {
   data.clear();
   const auto* r = As<ModelPlacedPictureRecord>(record, K::kPlacedPicture);
   if (!r) return kPclBadArgument;
@@ -168,12 +168,12 @@ PclStatus GetTableText(const ModelRecord* table, std::uint16_t n, const WCHAR*& 
   return kPclOk;
 }
 
-const std::vector<std::uint8_t>* GetKind11RecordData(const ModelRecord* table) {
+const std::vector<std::uint8_t>* GetTableRecordData(const ModelRecord* table) {
   const auto* t = As<ModelTableRecord>(table, K::kTable);
   return t ? &t->data : nullptr;
 }
 
-PclStatus GetKind11Or22EntryCount(const ModelRecord* record, std::uint16_t& count) {
+PclStatus GetTableEntryCount(const ModelRecord* record, std::uint16_t& count) {
   if (const auto* t = As<ModelTableRecord>(record, K::kTable)) {
     count = static_cast<std::uint16_t>(t->entries.size());
     return kPclOk;
@@ -185,8 +185,8 @@ PclStatus GetKind11Or22EntryCount(const ModelRecord* record, std::uint16_t& coun
   return kPclBadArgument;
 }
 
-PclStatus GetKind11Or22Entry(const ModelRecord* record, std::uint16_t n, std::uint16_t& length, std::uint16_t& type,
-                             const void*& value) {
+PclStatus GetTableEntry(const ModelRecord* record, std::uint16_t n, std::uint16_t& length, std::uint16_t& type,
+                        const void*& value) {
   const std::vector<ModelSlotValue>* list = nullptr;
   if (const auto* t = As<ModelTableRecord>(record, K::kTable))
     list = &t->entries;
@@ -211,7 +211,7 @@ const WCHAR* GetPjlItemText2(const ModelRecord* item) {
   return p ? p->text.get() : nullptr;
 }
 
-PclStatus GetKind19RecordByte(const ModelRecord* record, std::uint8_t& out) {
+PclStatus GetByteSettingRecordByte(const ModelRecord* record, std::uint8_t& out) {
   const auto* r = As<ModelByteSettingRecord>(record, K::kByteSetting);
   if (!r || RevisionOf(record) < model_revision::kTrayFlags) return kPclBadArgument;
   out = r->value;
@@ -238,7 +238,7 @@ PclStatus GetPresetEntry(const ModelRecord* preset, std::uint16_t n, DDMID& sett
   return kPclOk;
 }
 
-PclStatus GetKind22RecordString(const ModelRecord* record, std::uint16_t n, const WCHAR*& text) {
+PclStatus GetStringTableText(const ModelRecord* record, std::uint16_t n, const WCHAR*& text) {
   text = nullptr;
   const auto* s = As<ModelStringTableRecord>(record, K::kStringTable);
   if (!s || n == 0 || n > s->strings.size()) return kPclBadArgument;

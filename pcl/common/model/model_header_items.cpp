@@ -174,29 +174,29 @@ bool GetModelImage(ModelFile* model, ModelFile* base, std::vector<std::uint8_t>&
   return true;
 }
 
-int ReadModelFeatureBits(ModelFile* model, ModelFeatureBits& bits) {
+bool ReadModelFeatureBits(ModelFile* model, ModelFeatureBits& bits) {
   bits = ModelFeatureBits{};
-  if (!IsLoaded(model)) return 0;
+  if (!IsLoaded(model)) return false;
   bits.word[0] = ReadModelHeaderValue(model, model_item::kFeatureWord1, 4, 0);
   if (model->revision > model_revision::kFeatureWord2)
     bits.word[1] = ReadModelHeaderValue(model, model_item::kFeatureWord2, 4, 0);
-  return 1;
+  return true;
 }
 
-int TestFeatureBit(const ModelFeatureBits& bits, std::uint32_t which) {
+bool TestFeatureBit(const ModelFeatureBits& bits, ModelFeature feature) {
+  const auto which = static_cast<std::uint32_t>(feature);
   if (which >= 0xFFFF0000u) {
     const std::uint32_t bit = which & 0xFFFF;
     if (bit < 32) return (bits.word[0] >> bit) & 1;
     if (bit < 64) return (bits.word[1] >> (bit - 32)) & 1;
-    return 0;
+    return false;
   }
-  return (bits.word[0] & which) != 0 ? 1 : 0;
+  return (bits.word[0] & which) != 0;
 }
 
-int HasModelFeature(ModelFile* model, std::uint32_t which) {
+bool HasModelFeature(ModelFile* model, ModelFeature feature) {
   ModelFeatureBits bits;
-  if (!ReadModelFeatureBits(model, bits)) return 0;
-  return TestFeatureBit(bits, which);
+  return ReadModelFeatureBits(model, bits) && TestFeatureBit(bits, feature);
 }
 
 int GetModelKind(ModelFile* model) {

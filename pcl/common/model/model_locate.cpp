@@ -163,7 +163,7 @@ PclStatus FreeModelRecord(ModelRecordPtr& record, int kind) {
   return kPclOk;
 }
 
-int FreeKind17Record(ModelRecordPtr& record) {
+int FreeSizePairRecord(ModelRecordPtr& record) {
   if (!record) return 0;
   record.reset();
   return 1;

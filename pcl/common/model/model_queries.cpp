@@ -232,14 +232,12 @@ PclStatus GetModelSettingDefault(ModelFile* model, ModelFile* base, DDMID settin
   const PclStatus s = GetDefaultOptionValue(model, base, setting, out);
   if (s != kPclOk) return s;
   if (setting == DDMID::PaperSize || setting == DDMID::OriginalSize) {
-    std::uint8_t word[4];
-    if (ReadModelHeaderItem(model, model_item::kFeatureWord1, 4, 0, word) == kPclOk &&
-        (vbytes::load_u32(word) & 0x400000u) && LetterPaperCountry()) {
+    if (HasModelFeature(model, ModelFeature::kLetterPaperRegion) && LetterPaperCountry()) {
       if (out.bytes.size() < 2) out.bytes.resize(2);
       vbytes::store_u16(out.bytes.data(), 1);  // letter
     }
-  } else if ((setting == DDMID::DestinationRegion && HasModelFeature(model, 0xFFFF0000u | 32)) ||
-             (setting == DDMID::ChineseFonts && HasModelFeature(model, 0xFFFF0000u | 33))) {
+  } else if ((setting == DDMID::DestinationRegion && HasModelFeature(model, ModelFeature::kCountryDestinationRegion)) ||
+             (setting == DDMID::ChineseFonts && HasModelFeature(model, ModelFeature::kCountryChineseFonts))) {
     const unsigned country = CountryDefault(setting);
     if (country != 254) {
       if (out.bytes.empty()) out.bytes.resize(1);

@@ -250,7 +250,7 @@ bool OptionValue16(const ModelOptionValueCopy& option, std::uint16_t& out) {
 }
 
 // Calls `visit` with the index and first 16 value bits of each paper option
-// (setting 8) from index 1 until it answers true or the options run out.
+// (PaperSize) from index 1 until it answers true or the options run out.
 template <typename Visit>
 bool VisitPaperValues(ModelContext* model, Visit&& visit) {
   for (std::uint16_t i = 1;; ++i) {

@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "pclcommon/settings/settings_records.h"
+#include "vorldata/setting_values.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
 
 namespace {
 
-// What setting 8205 reads while the job goes to the job copy file.
+// What ProtocolVersion reads while the job goes to the job copy file.
 constexpr std::uint32_t kFixedProtocolVersion = 0x01010802;
 
 enum class Rule : std::uint8_t {
@@ -83,13 +84,13 @@ int Evaluate(Rule rule, const SettingsView& settings) {
       return ColorManagedRule(settings);
     case Rule::ColorManagedNotGrey:
       if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
-      return v == 1 ? kSettingDoesNotApply : ColorManagedRule(settings);
+      return v == vorl::setting_value::color_mode::kMonochrome ? kSettingDoesNotApply : ColorManagedRule(settings);
     case Rule::NotGrey:
       if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
-      return v == 1 ? kSettingDoesNotApply : kSettingApplies;
+      return v == vorl::setting_value::color_mode::kMonochrome ? kSettingDoesNotApply : kSettingApplies;
     case Rule::GreyOnly:
       if (!Governing(settings, DDMID::ColorMode, v)) return kGoverningReadFailed;
-      return v == 1 ? kSettingApplies : kSettingDoesNotApply;
+      return v == vorl::setting_value::color_mode::kMonochrome ? kSettingApplies : kSettingDoesNotApply;
     case Rule::ColorChoiceLowByte8:
       if (!Governing(settings, DDMID::ColorSettingsChoice, v)) return kGoverningReadFailed;
       return (v & 0xFF) == 8 ? kSettingApplies : kSettingDoesNotApply;

@@ -75,7 +75,7 @@ bool ReadFavoriteBlock(HANDLE printer, const std::u16string& subkey, void* setti
   return hooks.convert_settings_block(printer, info->pPrinterName, settings) != 0;
 }
 
-// The model name (setting 259) of a settings block, at most its field's 32
+// The model name (ModelName) of a settings block, at most its field's 32
 // characters (a stored block need not terminate it); empty when unreadable.
 std::u16string ModelNameOf(void* settings) {
   const SettingResult<SettingValue> name = SettingsView::OfBlock(settings, nullptr).Read(DDMID::ModelName);

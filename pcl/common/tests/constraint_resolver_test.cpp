@@ -120,8 +120,8 @@ TEST_F(ResolverTest, ConditionGroups) {
   UseResolverModel();
   struct Case {
     const char* name;
-    std::uint16_t value;  // of setting 389: picks the rule
-    std::uint32_t a, b, c;  // settings 407, 408, 409
+    std::uint16_t value;  // of SecondSourceTray: picks the rule
+    std::uint32_t a, b, c;  // CoverSheetsTray, EndSheetTray, InsertSheetsTray
     std::uint16_t fired;  // key, 0 none
   } const cases[] = {
       {"A or B: A", 1, 1, 0, 0, 13},       {"A or B: B", 1, 0, 1, 0, 13},
@@ -254,7 +254,7 @@ TEST_F(ResolverTest, ApplyModeWritesTheFiredRulesValues) {
 
 TEST_F(ResolverTest, SizeChecksAsRuleActionsAndConditions) {
   UseResolverModel();
-  // User-defined slot 0 (paper 262) as the output paper through setting 8.
+  // User-defined slot 0 (paper 262) as the output paper through PaperSize.
   Set({{DDMID::OutputPaper, 267},
        {DDMID::PaperSize, 262},
        {DDMID::CustomPaperWidth1, 2500},

@@ -49,10 +49,10 @@ TEST(IdLists, GrowInStepsOfFiveAndKeepNoDuplicates) {
 
   // A copy holds the same ids in blocks of its own.
   ChangeResult* copy = AllocChangeResult();
-  r->conflict_kind = 7;
+  r->conflict_kind = conflict_kind::kRuleNotice;
   r->conflict_bits = 0x0802;
   ASSERT_EQ(CopyChangeResult(copy, r), kResolveOk);
-  EXPECT_EQ(copy->conflict_kind, 7);
+  EXPECT_EQ(copy->conflict_kind, conflict_kind::kRuleNotice);
   EXPECT_EQ(copy->conflict_bits, 0x0802);
   EXPECT_NE(copy->related, r->related);
   EXPECT_EQ(Ids(copy->related, copy->related + copy->related_count), Ids(r->related, r->related + r->related_count));
@@ -181,7 +181,7 @@ TEST_F(ResolverTest, DefaultMarkersTakeTheModelDefaults) {
   std::int16_t paper = -32767;
   ChangeItem other{DDMID::OutputPaper, kValueShort, &paper};
   ASSERT_EQ(ResolveChangeItemDefault(&context, &other), kResolveOk);
-  EXPECT_EQ(paper, 9);  // A4, the default of setting 8
+  EXPECT_EQ(paper, 9);  // A4, the default of PaperSize
   std::int16_t plain = 5;
   ChangeItem none{DDMID::Duplex, kValueShort, &plain};
   ASSERT_EQ(ResolveChangeItemDefault(&context, &none), kResolveOk);

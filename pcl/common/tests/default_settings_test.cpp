@@ -113,7 +113,7 @@ TEST_F(DefaultSettingsTest, DevmodeAndRecordHeadsOfTheSample) {
       " 01 00"        // 86 dmCopies 1
       " 07 00"        // 88 dmDefaultSource: auto select
       " 58 02"        // 90 dmPrintQuality 600
-      " 02 00"        // 92 dmColor: colour, as setting 345's default is
+      " 02 00"        // 92 dmColor: colour, as PrintColor's default is
       " 01 00"        // 94 dmDuplex: simplex
       " 58 02"        // 96 dmYResolution 600
       " 02 00"        // 98 dmTTOption: download

@@ -123,11 +123,11 @@ TEST_F(DevmodeConvertTest, Layout4004IsConvertedInTwoSteps) {
     SCOPED_TRACE(collate);
     vtest::Bytes source = OldDevmode(1200, 0x4004, 0x0400);
     Put32(source, 304, collate);    // collate, kept in the private part then
-    Put32(source, 1008, 1);         // flag word of layer 0x2000 (setting 1284)
-    Put16(source, 1014, 0x0203);    // setting 296
-    Put16(source, 312, 5);          // old tray code 5: today 6 (setting 444)
-    Put32(source, 1348, 9);         // setting 446 becomes 2
-    Put16(source, 1352, 30);        // above 20: setting 323 becomes 20
+    Put32(source, 1008, 1);         // flag word of layer 0x2000 (LockedSwitch)
+    Put16(source, 1014, 0x0203);    // PosterTiles
+    Put16(source, 312, 5);          // old tray code 5: today 6 (OutputBin)
+    Put32(source, 1348, 9);         // BookletMode becomes 2
+    Put16(source, 1352, 30);        // above 20: FoldSheets becomes 20
     vtest::Bytes target;
     ASSERT_EQ(Convert(source, target), kDevmodeConverted);
 
@@ -174,11 +174,11 @@ TEST_F(DevmodeConvertTest, Layout3000FixUpsAndTheValuesThatFailThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at344);
     vtest::Bytes source = OldDevmode(1200, 0x3000, 0x0300);
-    Put16(source, 324, 2104);   // rounds to 2100 (setting 268)
-    Put16(source, 326, 2975);   // rounds to 2980 (setting 269)
-    Put16(source, 1364, 1234);  // rounds to 1230 (setting 324)
-    Put32(source, 316, 0x100);  // setting 331 on
-    Put16(source, 346, 3);      // 3 means none: setting 390 is 0
+    Put16(source, 324, 2104);   // rounds to 2100 (FrontShift)
+    Put16(source, 326, 2975);   // rounds to 2980 (BackShift)
+    Put16(source, 1364, 1234);  // rounds to 1230 (BookletCreep)
+    Put32(source, 316, 0x100);  // FinishingSwitch on
+    Put16(source, 346, 3);      // 3 means none: ColorRendering is 0
     Put16(source, 344, c.at344);
     vtest::Bytes target;
     ASSERT_EQ(Convert(source, target), c.result);
@@ -214,7 +214,7 @@ TEST_F(DevmodeConvertTest, FixUpsOfTheFirstFamilyByLayout) {
   };
   const std::uint32_t default_source = Number(DefaultBlock(), DDMID::DefaultSource);
   const Case cases[] = {
-      // Old position codes at byte 308 become today's classes (setting 295).
+      // Old position codes at byte 308 become today's classes (PagesPerSheet).
       {"0x100 code 0", 0x100, {{308, 0}}, {{DDMID::PagesPerSheet, 1}}},
       {"0x100 code 2", 0x100, {{308, 2}}, {{DDMID::PagesPerSheet, 2}}},
       {"0x100 code 3", 0x100, {{308, 3}}, {{DDMID::PagesPerSheet, 4}}},
@@ -242,9 +242,9 @@ TEST_F(DevmodeConvertTest, FixUpsOfTheFirstFamilyByLayout) {
 
 TEST_F(DevmodeConvertTest, Layout5001TakesTheSecondFamilysFixUps) {
   vtest::Bytes source = OldDevmode(2600, 0x5001, 0x1000);
-  Put32(source, 288, 0x200);      // bit 9: setting 446 becomes 2
-  source[1203] = 21;              // above 20: setting 323 becomes 20
-  Put16(source, 304, 12);         // old tray code 12: today 1 (setting 444)
+  Put32(source, 288, 0x200);      // bit 9: BookletMode becomes 2
+  source[1203] = 21;              // above 20: FoldSheets becomes 20
+  Put16(source, 304, 12);         // old tray code 12: today 1 (OutputBin)
   source[2622] = 9;               // layer 0x5002 is not replayed for 0x5001
   vtest::Bytes target;
   ASSERT_EQ(Convert(source, target), kDevmodeConverted);
@@ -282,9 +282,9 @@ TEST_F(DevmodeConvertTest, Layout5004IsConvertedInOneStepWithTheRecordsValues) {
   // The printer's record of the current version, with the five values that
   // moved into the DEVMODE.
   vtest::Bytes record = DefaultRecord();
-  Put16(record, 1112, 3);         // setting 5651 -> 456
-  record[1602] = 1;               // setting 5652 -> 457
-  Put16(record, 886, 1);          // setting 5649 -> 1332 (a flag)
+  Put16(record, 1112, 3);         // PrinterOtherSettingsChoice -> 456
+  record[1602] = 1;               // PrinterPublicFieldsLinked -> 457
+  Put16(record, 886, 1);          // PrinterUseJobProtocol -> 1332 (a flag)
   ASSERT_EQ(WriteChunkedPrinterData(printer_, record.data(), static_cast<std::int32_t>(record.size()),
                                     static_cast<std::int32_t>(PrinterDataBlob::kPrinterData)),
             1);

@@ -81,14 +81,14 @@ TEST_F(DevmodeMergeTest, PublicFieldsAreValidatedTakenAndFlagged) {
       " 03 00"   // 86 dmCopies 3
       " 07 00"   // 88 dmDefaultSource: auto select
       " 58 02"   // 90 dmPrintQuality 600
-      " 02 00"   // 92 dmColor: colour, after setting 345
+      " 02 00"   // 92 dmColor: colour, after PrintColor
       " 02 00"   // 94 dmDuplex: long edge
       " 58 02"   // 96 dmYResolution 600
-      " 02 00"   // 98 dmTTOption: download, after setting 292
+      " 02 00"   // 98 dmTTOption: download, after FontSubstitution
       " 00 00"); // 100 dmCollate off
   EXPECT_BYTES_EQ(head, BlockBytes(76, head.size()));
   const Bytes icm = hex(
-      "01 00 00 00"    // 188 dmICMMethod: none, after setting 293
+      "01 00 00 00"    // 188 dmICMMethod: none, after ColorManagement
       " 01 00 00 00"   // 192 dmICMIntent: unchanged
       " 05 01 00 00"   // 196 dmMediaType 0x105
       " 02 01 00 00"); // 200 dmDitherType 0x102

@@ -103,8 +103,8 @@ TEST_F(DevmodeSyncTest, ScaleAndPaperDimensionBitsFollowTheirFlags) {
 
 TEST_F(DevmodeSyncTest, DefaultSourceFollowsTheInputTrayWhenLinked) {
   const struct {
-    std::uint32_t linked;  // setting 457
-    std::uint32_t tray;    // setting 265
+    std::uint32_t linked;  // PublicFieldsLinked
+    std::uint32_t tray;    // InputTray
     Bytes source_after;    // dmDefaultSource at offset 88
   } cases[] = {
       {0, 4, hex("07 00")},    // not linked

@@ -300,8 +300,8 @@ TEST_F(ModelFileTest, FreeModelRecordKeepsARecordOfAnotherKind) {
   ASSERT_EQ(GetModelRecord(false, &model_, &base_, ModelRecordKind::kSizePair, 1, rec), kPclOk);
   EXPECT_EQ(FreeModelRecord(rec, -1), kPclOk);
   ASSERT_EQ(GetModelRecord(false, &model_, &base_, ModelRecordKind::kSizePair, 1, rec), kPclOk);
-  EXPECT_EQ(FreeKind17Record(rec), 1);
-  EXPECT_EQ(FreeKind17Record(rec), 0);
+  EXPECT_EQ(FreeSizePairRecord(rec), 1);
+  EXPECT_EQ(FreeSizePairRecord(rec), 0);
 }
 
 }  // namespace

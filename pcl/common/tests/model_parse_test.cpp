@@ -309,18 +309,18 @@ TEST_F(ParseTest, TableWithTextsDataAndEntries) {
   EXPECT_BYTES_EQ(hex("01 02 03 04"), t.data);
   std::uint16_t n = 0, length = 0, type = 0;
   const void* value = nullptr;
-  ASSERT_EQ(GetKind11Or22EntryCount(&t, n), kPclOk);
+  ASSERT_EQ(GetTableEntryCount(&t, n), kPclOk);
   EXPECT_EQ(n, 2);
-  ASSERT_EQ(GetKind11Or22Entry(&t, 1, length, type, value), kPclOk);
+  ASSERT_EQ(GetTableEntry(&t, 1, length, type, value), kPclOk);
   EXPECT_EQ(type, 6);
   EXPECT_EQ(std::u16string_view(static_cast<const WCHAR*>(value)), u"CR");
-  ASSERT_EQ(GetKind11Or22Entry(&t, 2, length, type, value), kPclOk);
+  ASSERT_EQ(GetTableEntry(&t, 2, length, type, value), kPclOk);
   EXPECT_EQ(type, 3);
   EXPECT_EQ(vbytes::load_u16(static_cast<const std::uint8_t*>(value)), 590);
   type = 99;
-  EXPECT_EQ(GetKind11Or22Entry(&t, 0, length, type, value), kPclBadArgument);
+  EXPECT_EQ(GetTableEntry(&t, 0, length, type, value), kPclBadArgument);
   EXPECT_EQ(type, 99);  // nothing written
-  EXPECT_EQ(GetKind11Or22Entry(&t, 3, length, type, value), kPclNotFound);
+  EXPECT_EQ(GetTableEntry(&t, 3, length, type, value), kPclNotFound);
   const WCHAR* text = nullptr;
   ASSERT_EQ(GetTableText(&t, 1, text), kPclOk);
   EXPECT_EQ(std::u16string_view(text), u"Arial");
@@ -345,7 +345,7 @@ TEST_F(ParseTest, PictureWithAndWithoutBulkData) {
   ASSERT_EQ(GetModelRecord(false, &model_, &base_, K::kPlacedPicture, 1, placed), kPclOk);
   std::uint16_t x = 0, y = 0;
   std::vector<std::uint8_t> data;
-  ASSERT_EQ(GetKind9RecordImage(&model_, &base_, placed.get(), x, y, data), kPclOk);
+  ASSERT_EQ(GetPlacedPictureImage(&model_, &base_, placed.get(), x, y, data), kPclOk);
   EXPECT_EQ(x, 10);
   EXPECT_EQ(y, 20);
   EXPECT_BYTES_EQ(hex("01 02 03 04"), data);
@@ -364,7 +364,7 @@ TEST_F(ParseTest, SmallKinds) {
 
   const auto& media = Get<ModelByteSettingRecord>(K::kByteSetting, 1);
   std::uint8_t b = 0;
-  ASSERT_EQ(GetKind19RecordByte(&media, b), kPclOk);
+  ASSERT_EQ(GetByteSettingRecordByte(&media, b), kPclOk);
   EXPECT_EQ(b, 1);
   EXPECT_EQ(media.name2.view(), u"PLAIN");
 
@@ -372,10 +372,10 @@ TEST_F(ParseTest, SmallKinds) {
   EXPECT_EQ(table.kept1, 0x1007);
   EXPECT_EQ(table.value_size, 4);
   const WCHAR* s = nullptr;
-  ASSERT_EQ(GetKind22RecordString(&table, 1, s), kPclOk);
+  ASSERT_EQ(GetStringTableText(&table, 1, s), kPclOk);
   EXPECT_EQ(std::u16string_view(s), u"Duplex");
-  EXPECT_EQ(GetKind22RecordString(&table, 0, s), kPclBadArgument);
-  EXPECT_EQ(GetKind22RecordString(&table, 2, s), kPclBadArgument);
+  EXPECT_EQ(GetStringTableText(&table, 0, s), kPclBadArgument);
+  EXPECT_EQ(GetStringTableText(&table, 2, s), kPclBadArgument);
   std::uint16_t extra = 0;
   EXPECT_EQ(GetRecordExtraField(&table, extra), kPclBadArgument);  // revision 0x500 is below 0x1000
 

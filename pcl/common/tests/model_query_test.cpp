@@ -123,15 +123,15 @@ TEST_F(QueryTest, HeaderItems) {
 
 TEST_F(QueryTest, FeatureBitsAndModelKind) {
   ModelFeatureBits bits;
-  ASSERT_EQ(ReadModelFeatureBits(&model_, bits), 1);
+  ASSERT_TRUE(ReadModelFeatureBits(&model_, bits));
   EXPECT_EQ(bits.word[0], 0x400004u);
   EXPECT_EQ(bits.word[1], 0x81u);
-  EXPECT_EQ(TestFeatureBit(bits, 0xFFFF0027), 1);  // bit 39: bit 7 of word 2
-  EXPECT_EQ(TestFeatureBit(bits, 0xFFFF0021), 0);
-  EXPECT_EQ(TestFeatureBit(bits, 0xFFFF0016), 1);  // bit 22
-  EXPECT_EQ(TestFeatureBit(bits, 0x4), 1);         // a mask of word 1
-  EXPECT_EQ(TestFeatureBit(bits, 0x40000), 0);
-  EXPECT_EQ(HasModelFeature(&model_, 0xFFFF0020), 1);
+  EXPECT_TRUE(TestFeatureBit(bits, ModelFeature::kUtf8PjlText));           // bit 39: bit 7 of word 2
+  EXPECT_FALSE(TestFeatureBit(bits, ModelFeature::kCountryChineseFonts));  // bit 33
+  EXPECT_TRUE(TestFeatureBit(bits, ModelFeature::kLetterPaperRegion));     // bit 22
+  EXPECT_TRUE(TestFeatureBit(bits, ModelFeature::kNupAttribute));          // bit 2
+  EXPECT_FALSE(TestFeatureBit(bits, ModelFeature::kJobAttributeMode));     // bit 18
+  EXPECT_TRUE(HasModelFeature(&model_, ModelFeature::kCountryDestinationRegion));  // bit 32
   EXPECT_EQ(GetModelKind(&model_), 2);
 
   // Below revision 0x1600 the second word is not read.
@@ -139,7 +139,7 @@ TEST_F(QueryTest, FeatureBitsAndModelKind) {
   ASSERT_EQ(Load(mtest::Layout(mtest::FileHeader("DB", ":1.0.0", 0x15FF, "M", ""), mtest::Items(ItemsOfTheModel()),
                                {})),
             kPclOk);
-  ASSERT_EQ(ReadModelFeatureBits(&model_, bits), 1);
+  ASSERT_TRUE(ReadModelFeatureBits(&model_, bits));
   EXPECT_EQ(bits.word[1], 0u);
 }
 

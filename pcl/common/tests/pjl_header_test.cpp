@@ -97,7 +97,7 @@ TEST_F(PjlHeaderTest, GreyBookletWithDuplexStaplesAndOneCopyPerSet) {
   Set(DDMID::BookletMode, 1);
   Set(DDMID::BookletSubsetJobs, 1);
   Set(DDMID::MpTrayPaper, 8);           // A3
-  block_[680] = 2;       // setting 320, staple: right top
+  block_[680] = 2;       // StaplePosition, staple: right top
   info_.document_name = u"Brochure.pdf";
   const std::string spaces(38, ' ');
   const std::string head = kUel + kComments +
@@ -136,7 +136,7 @@ TEST_F(PjlHeaderTest, DelayedColourJobWithShortEdgeDuplexAndDualStaples) {
   Set(DDMID::JobType, 4);    // delayed print at 08:00, which has passed today (09:26)
   Set(DDMID::DelayHour, 8);
   Set(DDMID::DelayMinute, 0);
-  block_[680] = 3;  // setting 320, staple: dual
+  block_[680] = 3;  // StaplePosition, staple: dual
   const std::string expected = kUel + kComments +
       "@PJL COMMENT DNAME=Quarterly report.docx\n"
       "@PJL JOB MODE=PRINTER\n"

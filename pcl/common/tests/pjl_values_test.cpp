@@ -25,9 +25,7 @@ class PjlValueTest : public PjlTest {
     b_.model = &model_;
     b_.base = &base_;
     b_.info = &info_;
-    ModelFeatureBits bits;
-    ReadModelFeatureBits(&model_, bits);
-    b_.features = bits.word[0];
+    ASSERT_TRUE(ReadModelFeatureBits(&model_, b_.features));
   }
   // The value of an id as UTF-8-free plain bytes (ANSI or ASCII).
   std::string Value(DDMID id, int expected_result = 0) {
@@ -179,7 +177,7 @@ TEST_F(PjlValueTest, UserDefinedPaperFromItsForm) {
   form.ImageableArea = {0, 0, 210449, 297051};
   ASSERT_TRUE(AddFormW(info_.printer, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
   Set(DDMID::MpTrayPaper, 262);
-  Set(DDMID::InsertSheetsTray, 4);   // fed from the tray whose edge is setting 412
+  Set(DDMID::InsertSheetsTray, 4);   // fed from the tray whose edge is MpTrayFeedEdge
   Set(DDMID::MpTrayFeedEdge, 2);
   EXPECT_EQ(Value(DDMID::MpTrayPaper), "UNFIXED:210:297");
   Set(DDMID::MpTrayFeedEdge, 1);

@@ -93,8 +93,8 @@ TEST_F(RecordTest, Layout5002IsConvertedInOneStep) {
   Put16(source, 0, 4000);    // an older, shorter record
   Put16(source, 2, 0x5002);
   Put16(source, 4, 0x1002);
-  Put16(source, 888, 1);     // setting 5125
-  Put16(source, 3040, 0);    // setting 5158: 0 takes the default
+  Put16(source, 888, 1);     // LegacyProtocolLevel
+  Put16(source, 3040, 0);    // BookletSetSize: 0 takes the default
   source[4200] = 0x77;       // beyond the old record: not copied
   vtest::Bytes target(kPrinterDataRecordBytes);
   ASSERT_EQ(ConvertRecordToCurrent(source, target.data(), model_.get()), kConvertedFromOlder);
@@ -125,7 +125,7 @@ TEST_F(RecordTest, Layout4006MovesTenPaperSlots) {
 
 TEST_F(RecordTest, Layout4004MovesFivePaperSlotsAndResetsItsOwnSettings) {
   vtest::Bytes source = OldRecord(1200, 0x4004, 0x0400);
-  Put32(source, 12, 0x12345678);         // setting 8206: back to its default
+  Put32(source, 12, 0x12345678);         // PrinterFeatureSwitch: back to its default
   Put16(source, 896 + 2 * 4, 1111);      // slot 4 width
   Put16(source, 906 + 2 * 4, 2222);      // slot 4 height
   PutText(source, 916 + 30 * 4, u"Old four");
@@ -169,7 +169,7 @@ TEST_F(RecordTest, TheExportsSizeRules) {
 
 TEST_F(RecordTest, TheStoredCurrentRecordIsHandedOut) {
   vtest::Bytes stored = DefaultRecord();
-  Put16(stored, 888, 1);  // setting 5125
+  Put16(stored, 888, 1);  // LegacyProtocolLevel
   StoreRecord(stored);
   vtest::Bytes buffer(kPrinterDataRecordBytes);
   DWORD size = 4472;

@@ -59,9 +59,9 @@ TEST_F(SampleQueries, HeaderFacts) {
   EXPECT_EQ(IsOptionMaskClear(model_, base_, DDMID::DuplexUnit), 0);  // the duplex unit comes built in
   EXPECT_EQ(IsOptionMaskClear(model_, base_, DDMID::LargeCapacityFeeder), 1);
   EXPECT_EQ(IsOptionMaskClear(model_, base_, DDMID::DestinationRegion), 1);
-  EXPECT_EQ(HasModelFeature(model_, 0x40000), 1);        // JOBATTR mode
-  EXPECT_EQ(HasModelFeature(model_, 0xFFFF0020), 1);     // bit 32: region by country
-  EXPECT_EQ(HasModelFeature(model_, 0xFFFF0027), 0);     // bit 39: no UTF-8 PJL
+  EXPECT_TRUE(HasModelFeature(model_, ModelFeature::kJobAttributeMode));
+  EXPECT_TRUE(HasModelFeature(model_, ModelFeature::kCountryDestinationRegion));
+  EXPECT_FALSE(HasModelFeature(model_, ModelFeature::kUtf8PjlText));
 
   ModelText text;
   ASSERT_EQ(ReadModelStringBySelector(model_, 3, text), kPclOk);
@@ -121,7 +121,7 @@ TEST_F(SampleQueries, SettingsMapToTheirRecords) {
   const std::int16_t legal_13 = 41;
   EXPECT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::PaperSize, &legal_13, kind, rec), kPclNotFound);
 
-  // The colour adjustment settings 274-277 share the feature of 274.
+  // The colour adjustment Brightness-ImageBrightness share the feature of 274.
   std::uint8_t list_kind = 0;
   std::uint16_t count = 0;
   const WCHAR* name = nullptr;
@@ -144,7 +144,7 @@ TEST_F(SampleQueries, SettingsMapToTheirRecords) {
   const std::uint16_t transparency = 2;
   ASSERT_EQ(FindModelRecordByValue(false, model_, base_, DDMID::ModelByteSetting, &transparency, kind, rec), kPclOk);
   std::uint8_t flag = 0;
-  ASSERT_EQ(GetKind19RecordByte(rec.get(), flag), kPclOk);
+  ASSERT_EQ(GetByteSettingRecordByte(rec.get(), flag), kPclOk);
   EXPECT_EQ(flag, 1);
 
   // The font substitution table is the first table record.
@@ -253,7 +253,7 @@ TEST_F(FaxSampleQueries, IsADirectFaxModel) {
   EXPECT_EQ(GetModelKind(model_), 2);
   EXPECT_EQ(GetModelString(model_, 28, 0).view(), u"VORLFAXC.DAT");
   EXPECT_EQ(ReadModelHeaderValue(model_, 24, 2, 0), 8u);
-  EXPECT_EQ(HasModelFeature(model_, 0x40000000), 1);
+  EXPECT_TRUE(HasModelFeature(model_, ModelFeature::kFaxEncodedTexts));
   ModelDefault def;
   ASSERT_EQ(GetModelDefault(context_, DDMID::FaxSendTime, def, nullptr), 1);
   EXPECT_EQ(def.number, 0);

@@ -102,7 +102,7 @@ TEST_F(SettingsAccessTest, WritesAndReadsNumbersById) {
   EXPECT_BYTES_EQ(vtest::hex("03 00 00 00 00 00 00 00"), vtest::Bytes(value, value + 8));
   EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::Copies, kValueShort), 3u);
 
-  // Setting 439, a byte at DEVMODE byte 1484.
+  // SettingsInUserStore, a byte at DEVMODE byte 1484.
   EXPECT_EQ(WriteSettingValueV(block_, record_, DDMID::SettingsInUserStore, kValueByte, 1), 0);
   EXPECT_BYTES_EQ(vtest::hex("00 01 00"), Bytes(1483, 3));
   EXPECT_EQ(WriteSettingValueV(nullptr, record_, DDMID::SettingsInUserStore, kValueByte, 0), -1);
@@ -110,7 +110,7 @@ TEST_F(SettingsAccessTest, WritesAndReadsNumbersById) {
   EXPECT_EQ(WriteSettingValueV(block_, record_, DDMID::SettingsInUserStore, kValueText, 0), 0);
   EXPECT_BYTES_EQ(vtest::hex("01"), Bytes(1484, 1));
 
-  // Setting 264, a byte (DEVMODE byte 300) handed out as an unsigned 16-bit value.
+  // NupOrder, a byte (DEVMODE byte 300) handed out as an unsigned 16-bit value.
   block_[300] = 0x2A;
   EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::NupOrder, kValueByte), 0u);
   EXPECT_EQ(GetSettingNumber(block_, record_, DDMID::NupOrder, kValueUShort), 0x2Au);

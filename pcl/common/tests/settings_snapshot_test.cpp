@@ -27,7 +27,7 @@ class SnapshotTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     for (std::size_t i = 0; i < device_.size(); ++i) device_[i] = static_cast<std::uint8_t>(0xA0 ^ (i * 13));
-    device_[0] = 0x10;  // setting 0x0701: 0x5010
+    device_[0] = 0x10;  // ExtensionVersion: 0x5010
     device_[1] = 0x50;
   }
   // A fax block with `entries` destinations, each entry's first byte its

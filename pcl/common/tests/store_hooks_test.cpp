@@ -59,7 +59,7 @@ TEST_F(WiredStoreTest, AnOlderSnapshotTakesTheModelsOwnDefaults) {
   vtest::Bytes block(kSettingsBlockBytes);
   ASSERT_EQ(BuildDefaultSettings(model.get(), block.data(), nullptr, kDefaultSettingsPrinterName), 1);
   vtest::Bytes expected(block.begin() + kDriverDevmodeBytes, block.end());
-  ASSERT_EQ(expected[0], 0x10);  // setting 0x0701 is 0x5010 in the defaults too
+  ASSERT_EQ(expected[0], 0x10);  // ExtensionVersion is 0x5010 in the defaults too
   ASSERT_EQ(expected[1], 0x50);
 
   vtest::Bytes defaults(kSnapshotDeviceBlockBytes);

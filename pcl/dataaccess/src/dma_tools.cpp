@@ -51,7 +51,7 @@ bool IsLogFont(const DmaTarget& t) { return t.field.type == SettingValueType::Lo
 // The one text setting whose field holds 8-bit characters.
 bool IsEightBitText(const DmaTarget& t) { return t.ddmid == vorl::to_u16(vorl::DDMID::JobText); }
 
-// A text field's capacity in characters (setting 329: in bytes).
+// A text field's capacity in characters (JobText: in bytes).
 std::uint32_t Capacity(const DmaTarget& t) {
   return static_cast<std::uint32_t>(IsEightBitText(t) ? t.field.max_size : t.field.max_size / 2);
 }

@@ -11,14 +11,14 @@ namespace {
 using vtest::hex;
 
 // Byte offsets in the DEVMODE.
-constexpr std::size_t kOrientation = 76;        // setting 7, i16
-constexpr std::size_t kPosition = 308;          // setting 267, byte
-constexpr std::size_t kPositionClass = 379;     // setting 295, byte
-constexpr std::size_t kStaple = 680;            // setting 320, byte
-constexpr std::size_t kPositionDevice = 686;    // setting 325, byte
-constexpr std::size_t kStapleDevice = 688;      // setting 326, u16
-constexpr std::size_t kPunch = 790;             // setting 341, byte
-constexpr std::size_t kPunchDevice = 794;       // setting 344, u16
+constexpr std::size_t kOrientation = 76;        // Orientation, i16
+constexpr std::size_t kPosition = 308;          // FinishingPosition, byte
+constexpr std::size_t kPositionClass = 379;     // PagesPerSheet, byte
+constexpr std::size_t kStaple = 680;            // StaplePosition, byte
+constexpr std::size_t kPositionDevice = 686;    // FinishingPositionDevice, byte
+constexpr std::size_t kStapleDevice = 688;      // StapleDevice, u16
+constexpr std::size_t kPunch = 790;             // PunchPosition, byte
+constexpr std::size_t kPunchDevice = 794;       // PunchDevice, u16
 
 class DmaLinkedTest : public DmaTest {
  protected:

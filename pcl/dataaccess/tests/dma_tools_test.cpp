@@ -144,7 +144,7 @@ TEST_F(DmaToolsTest, DeclaredLengthsAreCheckedAgainstTheText) {
   EXPECT_EQ(set_string_(&context_, 0x0103, "abcdef", 3), kDmaInputTooLong);
   EXPECT_BYTES_EQ(At(block_, 224, 2), hex("00 00"));
   EXPECT_EQ(set_string_(&context_, 0x0103, nullptr, 3), kDmaFailed);
-  // Setting 329 (function id 0x0149) is an 8-bit text of 49 bytes, copied
+  // JobText (function id 0x0149) is an 8-bit text of 49 bytes, copied
   // as it stands.
   DWORD length = 0;
   EXPECT_EQ(get_string_(&context_, 0x0149, nullptr, &length), kDmaBufferTooSmall);
@@ -162,7 +162,7 @@ TEST_F(DmaToolsTest, SecretsAreStoredEncodedAndCannotBeRead) {
   length = sizeof text;
   EXPECT_EQ(get_string_(&context_, 0x9005, text, &length), kDmaFailed);
   // "1234" XOR 4B 9E 25 D3 = 7A AC 16 E7, in Base64 "eqwW5w==", into the
-  // 34-byte field of setting 0x1427 (record byte 3052).
+  // 34-byte field of SecureCodeEncoded (record byte 3052).
   EXPECT_EQ(set_string_(&context_, 0x9001, "1234", 5), kDmaOk);
   EXPECT_BYTES_EQ(At(record_, 3052, 18), hex("65 00 71 00 77 00 57 00 35 00 77 00 3D 00 3D 00 00 00"));
   EXPECT_EQ(set_string_(&context_, 0x9001, "", 1), kDmaOk);
@@ -208,9 +208,9 @@ TEST_F(DmaToolsTest, UserRecordFromThePrinterRecord) {
   DWORD length = 0;
   EXPECT_EQ(get_user_(&context_, nullptr, &length), kDmaBufferTooSmall);
   EXPECT_EQ(length, 980u);
-  Put(record_, 1134, hex("41 00 64 00 61 00 00 00"));  // setting 5129 "Ada"
-  Put(record_, 1244, hex("09 00"));                     // setting 5146
-  Put(record_, 3846, hex("01"));                        // setting 5165, a byte
+  Put(record_, 1134, hex("41 00 64 00 61 00 00 00"));  // SecureUserId "Ada"
+  Put(record_, 1244, hex("09 00"));                     // MailboxNumber
+  Put(record_, 3846, hex("01"));                        // AccountOwnerPrompt, a byte
   std::vector<std::uint8_t> user(980, 0xEE);
   length = 979;
   EXPECT_EQ(get_user_(&context_, reinterpret_cast<WCHAR*>(user.data()), &length), kDmaBufferTooSmall);

@@ -123,7 +123,7 @@ TEST(SettingTable, RowsLieInTheirRangeOnceAndInsideTheirStore) {
   }
 }
 
-// Setting 329 is the 8-bit text: 49 bytes at 693.
+// JobText is the 8-bit text: 49 bytes at 693.
 TEST(SettingTable, EightBitTextField) {
   DmaStatus status;
   const SettingTypeRow* r = FindSettingRow(0x0149, status);

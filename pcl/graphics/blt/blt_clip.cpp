@@ -1,7 +1,7 @@
 // The clips of blts: set at once, or kept with an image that waits for the
 // colour engine and set again when it goes out.
-#include "blt_internal.h"
-#include "pdev.h"
+#include "blt/blt_internal.h"
+#include "pdev/pdev.h"
 #include "vplat/ddi/services.h"
 
 namespace vorlgfx {

@@ -4,15 +4,16 @@
 #include <array>
 #include <cmath>
 
-#include "blt.h"
-#include "blt_internal.h"
-#include "brush.h"
-#include "job.h"
-#include "job_options.h"
-#include "page_color.h"
-#include "pdev.h"
-#include "pixel_rows.h"
-#include "xl_ops.h"
+#include "blt/blt.h"
+#include "blt/blt_internal.h"
+#include "brush/brush.h"
+#include "job/job.h"
+#include "job/job_options.h"
+#include "job/job_sides.h"
+#include "pagecolor/page_color.h"
+#include "pdev/pdev.h"
+#include "util/pixel_rows.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
-#include "clip.h"
-#include "downscale.h"
-#include "image_job.h"
-#include "image_queue.h"
-#include "locked_block.h"
+#include "blt/image_job.h"
+#include "image/downscale.h"
+#include "image/image_queue.h"
+#include "image/locked_block.h"
+#include "paths/clip.h"
 #include "vplat/ddi.h"
-#include "xl_enums.h"
+#include "xl/vocab/xl_enums.h"
 
 namespace vorlgfx {
 

@@ -1,12 +1,12 @@
 // The job's colour and image objects.
-#include "image_job.h"
+#include "blt/image_job.h"
 
 #include <new>
 
-#include "driver_files.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/settings/applicability.h"
-#include "pdev.h"
+#include "pdev/pdev.h"
+#include "util/driver_files.h"
 
 namespace vorlgfx {
 namespace {

@@ -8,16 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "color_context.h"
-#include "image_queue.h"
-#include "image_temp_file.h"
-#include "locked_block.h"
+#include "colour/color_context.h"
+#include "image/image_queue.h"
+#include "image/image_temp_file.h"
+#include "image/locked_block.h"
 
 namespace vorlgfx {
 
 struct PrinterPdev;
 
-// Image modes (setting 330: 0 gives rows as they are, 2 JPEG where it
+// Image modes (ImageDataMode: 0 gives rows as they are, 2 JPEG where it
 // pays, any other value compressed rows).
 inline constexpr std::uint16_t kImageRowsRaw = 1;
 inline constexpr std::uint16_t kImageJpeg = 4;

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "blt.h"
-#include "blt_internal.h"
-#include "jpeg_band.h"
-#include "pdev.h"
-#include "row_codes.h"
-#include "xl_ops.h"
+#include "blt/blt.h"
+#include "blt/blt_internal.h"
+#include "image/jpeg_band.h"
+#include "image/row_codes.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "blt_internal.h"
+#include "blt/blt_internal.h"
 #include "vplat/ddi/services.h"
 
 namespace vorlgfx {

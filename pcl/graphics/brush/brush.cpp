@@ -1,14 +1,14 @@
 // Selecting the pen and the brush: ROPs, transparency, and the colour or
 // pattern of the brush.
-#include "brush.h"
+#include "brush/brush.h"
 
 #include <algorithm>
 #include <array>
 
-#include "brush_patterns.h"
-#include "job.h"
-#include "pdev.h"
-#include "xl_ops.h"
+#include "brush/brush_patterns.h"
+#include "job/job.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -4,11 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "brush.h"
-#include "image_job.h"
-#include "job.h"
-#include "page_color.h"
-#include "pdev.h"
+#include "blt/image_job.h"
+#include "brush/brush.h"
+#include "job/job.h"
+#include "job/job_sides.h"
+#include "pagecolor/page_color.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {

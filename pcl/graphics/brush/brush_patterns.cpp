@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "brush.h"
-#include "brush_patterns.h"
-#include "pdev.h"
-#include "xl_ops.h"
+#include "brush/brush.h"
+#include "brush/brush_patterns.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

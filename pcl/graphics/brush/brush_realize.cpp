@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "brush.h"
-#include "brush_patterns.h"
-#include "pdev.h"
+#include "brush/brush.h"
+#include "brush/brush_patterns.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {

@@ -1,18 +1,22 @@
 // The colour matching context: its making from the settings, the outside
 // engine, and the conversions of object colours and of images.
-#include "color_context.h"
+#include "colour/color_context.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
-#include "icc_profile.h"
-#include "pixel_rows.h"
-#include "resource_texts.h"
+#include "colour/icc_profile.h"
+#include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
+#include "util/pixel_rows.h"
+#include "vorldata/setting_values.h"
 
 namespace vorlgfx {
 namespace {
+
+namespace color_mode = vorl::setting_value::color_mode;
 
 using vorl::DDMID;
 
@@ -21,7 +25,6 @@ constexpr const WCHAR* kProfileWarning =
     u"ICC\u30D7\u30ED\u30D5\u30A1\u30A4\u30EB\u304C\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002\n"
     u"\u8272\u88DC\u6B63\u3092\u5B9F\u65BD\u305B\u305A\u5370\u5237\u51E6\u7406\u3092\u7D9A\u884C\u3057\u307E\u3059\u3002";
 constexpr const WCHAR* kWarningCaption = u"\u8B66\u544A";
-constexpr UINT kProfileWarningStringId = 1;
 // Profile paths go to the file system in the ANSI code page, within this.
 constexpr int kProfilePathBytes = 258;
 
@@ -40,7 +43,7 @@ struct ColorSettings {
 };
 
 // The adjustments of one object kind when each kind has its own: its bit of
-// setting 273, its brightness, saturation and contrast, the stages they ask
+// AdjustedObjectKinds, its brightness, saturation and contrast, the stages they ask
 // for and the setting that sends its gray colours as gray levels.
 struct KindAdjustment {
   std::int32_t kind_bit;
@@ -157,7 +160,7 @@ void LoadEngine(ColorContext& c, const ColorFiles& files) {
 // The warning's text: string 1 with the path in place of its "%s" (the
 // string is not used as a format, so no other field of it reads anything).
 std::u16string ProfileWarning(HMODULE resources, const std::u16string* path) {
-  const std::u16string format = LoadResourceText(resources, kProfileWarningStringId);
+  const std::u16string format = LoadResourceText(resources, vorlres::id(vorlres::StringId::kProfileWarning));
   const std::size_t at = format.find(u"%s");
   if (!path || format.empty() || at == std::u16string::npos) return kProfileWarning;
   return format.substr(0, at) + *path + format.substr(at + 2);
@@ -283,7 +286,7 @@ int ConvertObjectColor(ColorContext* c, const std::int32_t* class_word, const Co
   if (!watermark_pass) {
     const bool gray = IsGrayObject(class_word, trust_class, source, count);
     if (*gray_objects == 1 && gray) stages |= kStageToGray | (gray_adjust ? kStageGrayAdjust : 0);
-    const bool colour_stages = *mode == 1 ? !pure_black : (*gray_objects == 0 || !gray);
+    const bool colour_stages = *mode == color_mode::kMonochrome ? !pure_black : (*gray_objects == 0 || !gray);
     if (colour_stages) {
       if (matrix) stages |= kStageMatrix;
       if (c->builtin) stages |= kStageBuiltin;
@@ -406,7 +409,7 @@ int PrepareImageColorStages(ColorContext* c, ImageBatchState* batch, const Color
     if (d == kBatchNotEligible) c->image_stages &= ~kStageEngine;
     else c->image_stages |= kStageEngine;
   }
-  if (*mode == 1) c->image_stages |= kStagePureBlack;
+  if (*mode == color_mode::kMonochrome) c->image_stages |= kStagePureBlack;
   return 0;
 }
 

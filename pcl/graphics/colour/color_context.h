@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "color_table.h"
-#include "image_queue.h"
+#include "colour/color_table.h"
+#include "image/image_queue.h"
 #include "pclcommon/base/colour_adjust.h"
 #include "qelqce/qelqce_api.h"
 #include "vorldata/setting_ids.h"

@@ -1,6 +1,6 @@
 // Built-in colour tables, applying a table, gray adjustment, and the
 // numerics shared with the profile reader.
-#include "color_table.h"
+#include "colour/color_table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "locked_block.h"
+#include "image/locked_block.h"
 
 namespace vorlgfx {
 
@@ -49,7 +49,7 @@ struct GrayAdjust {
 static_assert(sizeof(GrayAdjust) == 8);
 
 // White points (kelvin) and gammas (tenths) of the built-in tables, by the
-// index of settings 287 and 288.
+// index of WhitePoint and Gamma.
 inline constexpr std::array<std::uint16_t, 3> kWhitePoints = {5000, 6500, 9300};
 inline constexpr std::array<std::uint16_t, 5> kGammas = {10, 14, 18, 22, 26};
 

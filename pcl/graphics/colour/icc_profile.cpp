@@ -1,5 +1,5 @@
 // The colour profile reader and the grid fill from an "A2B0" table.
-#include "icc_profile.h"
+#include "colour/icc_profile.h"
 
 #include <algorithm>
 #include <cmath>

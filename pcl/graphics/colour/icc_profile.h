@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-#include "color_table.h"
+#include "colour/color_table.h"
 #include "vplat/windows.h"
 
 namespace vorlgfx {

@@ -1,10 +1,10 @@
 // The PDEV, surface, document and page exports.
-#include "ddi_exports.h"
-#include "ddi_trace.h"
-#include "image_passthrough.h"
-#include "job.h"
-#include "pdev.h"
-#include "text_out.h"
+#include "ddi/ddi_exports.h"
+#include "ddi/ddi_trace.h"
+#include "escape/image_passthrough.h"
+#include "job/job.h"
+#include "pdev/pdev.h"
+#include "text/text_out.h"
 
 using namespace vorlgfx;
 

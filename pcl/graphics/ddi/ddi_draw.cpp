@@ -3,16 +3,16 @@
 // then such a call opens its page and draws nothing).
 #include <cstdlib>
 
-#include "blt.h"
-#include "ddi_exports.h"
-#include "brush.h"
-#include "ddi_trace.h"
-#include "device_fonts.h"
-#include "text_out.h"
-#include "escape_receiver.h"
-#include "job.h"
-#include "path_render.h"
-#include "pdev.h"
+#include "blt/blt.h"
+#include "brush/brush.h"
+#include "ddi/ddi_exports.h"
+#include "ddi/ddi_trace.h"
+#include "escape/escape_receiver.h"
+#include "fonts/device_fonts.h"
+#include "job/job.h"
+#include "paths/path_render.h"
+#include "pdev/pdev.h"
+#include "text/text_out.h"
 
 using namespace vorlgfx;
 

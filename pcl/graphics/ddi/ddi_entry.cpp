@@ -1,8 +1,8 @@
 // The DLL entry and the driver-level exports: the function table handed to
 // the engine, and what the engine asks of the driver as a whole.
-#include "ddi_exports.h"
-#include "ddi_trace.h"
-#include "glyph_sets.h"
+#include "ddi/ddi_exports.h"
+#include "ddi/ddi_trace.h"
+#include "fonts/glyph_sets.h"
 #include "pclcommon/base/module_setup.h"
 
 namespace vorlgfx {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "escape_receiver.h"
-#include "page_geometry.h"
+#include "escape/escape_receiver.h"
+#include "escape/private_escapes.h"
+#include "job/page_geometry.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
-#include "private_escapes.h"
+#include "pdev/pdev.h"
 #include "vplat/bytes.h"
 
 namespace vorlgfx {
@@ -16,8 +16,6 @@ namespace {
 
 using vorl::DDMID;
 
-constexpr std::uint32_t kFeatureOwnerPresets = 0x2000000;
-constexpr std::uint32_t kFeatureLetterRegion = 0x400000;
 
 // One of the six annotation items is on.
 bool ItemOn(const PrinterPdev& pdev, unsigned place) { return pdev.options.annotation_places[place] != -1; }
@@ -48,7 +46,7 @@ struct OwnerChoice {
 };
 struct OwnerRow {
   bool presets;  // model feature bit 0x2000000
-  bool account;  // setting 5163 is not 0
+  bool account;  // AccountMode is not 0
   OwnerChoice first;
   OwnerChoice second;
 };
@@ -69,7 +67,7 @@ bool Chooses(PrinterPdev& pdev, const OwnerChoice& c) {
 
 // The owner from a setting: at most 31 characters and a terminator.
 bool OwnerFromSettings(PrinterPdev& pdev, std::vector<std::uint8_t>& owner) {
-  const bool presets = HasModelFeature(pdev.model, kFeatureOwnerPresets) != 0;
+  const bool presets = HasModelFeature(pdev.model, ModelFeature::kOwnerFromSettings);
   const std::uint32_t account = GetPdevSetting32(pdev, DDMID::AccountMode);
   const bool account_on = account != 0 && account != 0xFFFFFFFFu;
   for (const OwnerRow& row : kOwnerRows) {
@@ -188,7 +186,7 @@ int KeepAnnotationBlock(PrinterPdev& pdev, std::span<const std::uint8_t> block) 
 }
 
 int ApplyPaperRegion(PrinterPdev& pdev, int region) {
-  const int before = GetCountryPaperRegion(HasModelFeature(pdev.model, kFeatureLetterRegion));
+  const int before = GetCountryPaperRegion(HasModelFeature(pdev.model, ModelFeature::kLetterPaperRegion));
   SetPaperRegion(region);
   if (pdev.output_paper.from_default && region != before && !RefillOutputPaperFromDefault(pdev)) return -1;
   return 1;

@@ -1,20 +1,20 @@
 // The escape dispatch: the standard codes, and the private codes with their
 // size rules as a table.
-#include "escape_receiver.h"
+#include "escape/escape_receiver.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "header_table.h"
-#include "image_passthrough.h"
-#include "job.h"
+#include "escape/header_table.h"
+#include "escape/image_passthrough.h"
+#include "escape/private_escapes.h"
+#include "escape/vendor_escapes.h"
+#include "job/job.h"
+#include "paths/transform_tracker.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
-#include "private_escapes.h"
-#include "transform_tracker.h"
-#include "vendor_escapes.h"
+#include "pdev/pdev.h"
 #include "vplat/bytes.h"
 #include "vplat/gdi/print.h"
 

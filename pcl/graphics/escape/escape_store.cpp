@@ -1,5 +1,5 @@
 // The receiver's copies.
-#include "escape_store.h"
+#include "escape/escape_store.h"
 
 #include "vplat/bytes.h"
 

@@ -1,10 +1,10 @@
 // Checking and keeping the PJL header table.
-#include "header_table.h"
+#include "escape/header_table.h"
 
 #include <array>
 #include <string_view>
 
-#include "private_escapes.h"
+#include "escape/private_escapes.h"
 #include "vplat/bytes.h"
 
 namespace vorlgfx {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "escape_store.h"
+#include "escape/escape_store.h"
 
 namespace vorlgfx {
 

@@ -1,17 +1,17 @@
 // The JPEG pass-through of escape 4210.
-#include "image_passthrough.h"
+#include "escape/image_passthrough.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "blt.h"
-#include "clip.h"
-#include "job.h"
-#include "pdev.h"
-#include "vendor_escapes.h"
+#include "blt/blt.h"
+#include "escape/vendor_escapes.h"
+#include "job/job.h"
+#include "paths/clip.h"
+#include "pdev/pdev.h"
 #include "vplat/bytes.h"
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -1,14 +1,15 @@
 // The vendor escapes but the image pass-through: the function table, the
 // control escape, the page mode, the duplex and N-up overrides and the
 // application's data block, and the overrides laid over a job's settings.
-#include "vendor_escapes.h"
+#include "escape/vendor_escapes.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "escape_store.h"
-#include "image_passthrough.h"
-#include "pdev.h"
+#include "escape/escape_store.h"
+#include "escape/image_passthrough.h"
+#include "pdev/pdev.h"
+#include "vorldata/setting_values.h"
 #include "vplat/bytes.h"
 #include "vplat/ddi.h"
 
@@ -18,6 +19,8 @@ namespace {
 using vorl::DDMID;
 using Code = VendorEscapeCode;
 using F = VendorFunction;
+namespace color_mode = vorl::setting_value::color_mode;
+namespace page_layout = vorl::setting_value::page_layout;
 
 constexpr std::uint32_t kProtocol20 = 0x02000000;
 constexpr std::uint32_t kProtocol21 = 0x02010000;
@@ -174,7 +177,7 @@ LONG DuplexNup(PrinterPdev& pdev, std::span<const std::uint8_t> in, bool has_in,
     }
     case DuplexNupCode::QueryNup: {
       if (!has_out || out.size() < 2) return kVendorBadSize;
-      if (GetPdevSetting16(pdev, DDMID::PageLayout) != 0) return AnswerU16(out, has_out, 0);
+      if (GetPdevSetting16(pdev, DDMID::PageLayout) != page_layout::kNup) return AnswerU16(out, has_out, 0);
       const std::uint16_t count = GetPdevSetting16(pdev, DDMID::PagesPerSheet);
       for (const NupRow& row : kNupRows)
         if (row.count == count) return AnswerU16(out, has_out, count);
@@ -304,7 +307,7 @@ int ApplyEscapeOverrides(const SettingsView& settings, EscapeOverrides& e) {
   for (std::size_t slot : kApplyOrder)
     if (e.overrides[slot] != -1)
       ok = settings.SetNumber(kOverriddenSettings[slot], e.overrides[slot]) == SettingStatus::Ok && ok;
-  if (e.page_mode_on) ok = settings.SetNumber(DDMID::ColorMode, 0) == SettingStatus::Ok && ok;
+  if (e.page_mode_on) ok = settings.SetNumber(DDMID::ColorMode, color_mode::kAutomatic) == SettingStatus::Ok && ok;
   e.saved = restored ? 1 : 0;
   return restored && ok ? 0 : -1;
 }

@@ -1,12 +1,12 @@
 // The cover sheet's item tables, its line layout and the cover block.
-#include "fax_cover.h"
+#include "fax/fax_cover.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <iterator>
 
-#include "font_record.h"
+#include "fonts/font_record.h"
 #include "vplat/bytes.h"
 #include "vplat/windows.h"
 

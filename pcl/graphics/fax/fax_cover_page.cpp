@@ -2,21 +2,21 @@
 // the cover file or the document's name, and the recipient's cover block.
 #include <algorithm>
 
-#include "device_fonts.h"
-#include "driver_files.h"
-#include "fax_job.h"
-#include "files.h"
-#include "font_record.h"
-#include "image_job.h"
-#include "job.h"
-#include "job_stream.h"
-#include "page_geometry.h"
+#include "blt/image_job.h"
+#include "fax/fax_job.h"
+#include "fonts/device_fonts.h"
+#include "fonts/font_record.h"
+#include "job/job.h"
+#include "job/job_stream.h"
+#include "job/page_geometry.h"
+#include "output/files.h"
+#include "output/resource_texts.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/applicability.h"
-#include "pdev.h"
-#include "resource_texts.h"
-#include "xl_writer.h"
+#include "pdev/pdev.h"
+#include "util/driver_files.h"
+#include "xl/xl_writer.h"
 
 namespace vorlgfx {
 namespace {

@@ -1,15 +1,15 @@
 // The fax job state, the destination list and the spool jobs of the
 // recipients.
-#include "fax_job.h"
+#include "fax/fax_job.h"
 
-#include "job.h"
-#include "job_stream.h"
-#include "output_channel.h"
-#include "page_replay.h"
+#include "job/job.h"
+#include "job/job_stream.h"
+#include "output/output_channel.h"
+#include "paths/transform_tracker.h"
 #include "pclcommon/fax/fax_temp_files.h"
 #include "pclcommon/settings/applicability.h"
-#include "pdev.h"
-#include "transform_tracker.h"
+#include "pdev/pdev.h"
+#include "replay/page_replay.h"
 #include "vplat/bytes.h"
 
 namespace vorlgfx {

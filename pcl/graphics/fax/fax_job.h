@@ -14,18 +14,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "fax_cover.h"
-#include "job_options.h"
+#include "fax/fax_cover.h"
+#include "job/job_options.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/jobheader/pjl_header.h"
+#include "pclshared/handles.h"
 
 namespace vorlgfx {
 
 struct PrinterPdev;
-
-struct FaxListFree {
-  void operator()(void* block) const { FreeIfSet(block); }
-};
 
 // Cover kinds.
 inline constexpr int kCoverNone = 0;
@@ -42,7 +39,7 @@ struct FaxJobState {
   bool per_recipient_jobs = false;
   PageRecord paper{};           // the cover's paper in per-recipient jobs
   std::int16_t paper_code = 0;  // and its media size code
-  std::unique_ptr<void, FaxListFree> list;  // the FaxSendList
+  GlobalPtr<void> list;  // the FaxSendList
   DWORD list_bytes = 0;
 };
 
@@ -82,7 +79,7 @@ bool HasFaxRecipientJobs(const PrinterPdev& pdev);
 int RunPerRecipientJobs(PrinterPdev& pdev);
 // One cover page for `recipient`: 0, or -1 (the caller fails the job).
 int WriteFaxCoverPage(PrinterPdev& pdev, const FaxRecipient& recipient);
-// The fax file named by setting 375 at a fax job's end: deleted when it is
+// The fax file named by ExportPath at a fax job's end: deleted when it is
 // one of the driver's own temporary files, left alone otherwise. -1 when an
 // own file cannot be deleted.
 int DeleteFaxFile(PrinterPdev& pdev);

@@ -1,7 +1,7 @@
 // Building the device-font tables of a PDEV: the blocks of the enumerated
 // fonts with their IFIMETRICS, widths and kerning pairs, and the descriptors
 // of all font records.
-#include "device_fonts.h"
+#include "fonts/device_fonts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -220,7 +220,7 @@ void FillDescriptor(DeviceFontDescriptor& d, const ModelRecord* record, const De
   std::memcpy(d.xl_name, "Courier         ", kXLResidentNameBytes);
   std::uint16_t length = 0, type = 0;
   const void* value = nullptr;
-  if (GetKind11Or22Entry(record, 1, length, type, value) == kPclOk && value) {
+  if (GetTableEntry(record, 1, length, type, value) == kPclOk && value) {
     const auto* text = static_cast<const WCHAR*>(value);
     char buf[kXLResidentNameBytes + 8] = {};
     const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, buf, sizeof buf, nullptr, nullptr);
@@ -229,7 +229,7 @@ void FillDescriptor(DeviceFontDescriptor& d, const ModelRecord* record, const De
     const std::size_t len = n > 0 ? std::min<std::size_t>(std::strlen(buf), kXLResidentNameBytes) : 0;
     std::memcpy(d.xl_name, buf, len);
   }
-  if (GetKind11Or22Entry(record, 2, length, type, value) == kPclOk && value && length >= 2) {
+  if (GetTableEntry(record, 2, length, type, value) == kPclOk && value && length >= 2) {
     std::memcpy(&symbol_set, value, 2);
   }
   d.symbol_set = symbol_set;
@@ -301,7 +301,7 @@ std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile
     const PclStatus s = GetModelRecord(true, model, base, ModelRecordKind::kTable, id, record);
     if (s == kPclNotFound) break;
     if (s != kPclOk) return nullptr;
-    const std::vector<std::uint8_t>* data = GetKind11RecordData(record.get());
+    const std::vector<std::uint8_t>* data = GetTableRecordData(record.get());
     DeviceFontRecord rec;
     if (!data || !ParseDeviceFontRecord(*data, rec)) return nullptr;
     table->record_ids.push_back(id);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "font_record.h"
+#include "fonts/font_record.h"
 #include "vplat/ddi.h"
 #include "vplat/windows.h"
 

@@ -1,9 +1,9 @@
 // The downloaded-font cache.
-#include "font_cache.h"
+#include "fonts/font_cache.h"
 
 #include <span>
 
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

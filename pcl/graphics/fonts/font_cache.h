@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text_attributes.h"
-#include "xl_writer.h"
+#include "fonts/text_attributes.h"
+#include "xl/xl_writer.h"
 
 namespace vorlgfx {
 

@@ -1,5 +1,5 @@
 // Font names, headers, character data and the download steps.
-#include "font_download.h"
+#include "fonts/font_download.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "vplat/windows.h"
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

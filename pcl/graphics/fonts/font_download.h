@@ -10,19 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "font_cache.h"
-#include "text_attributes.h"
-#include "truetype.h"
+#include "fonts/font_cache.h"
+#include "fonts/text_attributes.h"
+#include "fonts/truetype.h"
 #include "vplat/ddi.h"
-#include "xl_writer.h"
+#include "xl/xl_writer.h"
 
 namespace vorlgfx {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-// The model feature bit that asks for the short table set and glyphs with
-// their horizontal metrics.
-inline constexpr std::uint32_t kFeatureCompactTrueType = 0x20000000;
 // Header chunks of ReadFontHeader.
 inline constexpr std::size_t kFontHeaderChunk = 0xFFFF;
 // The character code under which composite components travel.
@@ -64,7 +61,7 @@ const GLYPHBITS* EmboldenGlyph(const GLYPHBITS& bits, const GlyphGrowth& g, std:
 struct DownloadContext {
   XLWriter& writer;
   DownloadedFontCache& cache;
-  bool compact = false;           // the model's feature bit kFeatureCompactTrueType
+  bool compact = false;           // the model's feature ModelFeature::kCompactTrueType
   std::uint16_t x_res = 600;      // job resolution
   std::uint16_t y_res = 600;
   bool embolden_bitmaps = false;  // the system does not embolden bold bitmaps itself

@@ -1,5 +1,5 @@
 // Alias lists and the substitution scores.
-#include "font_match.h"
+#include "fonts/font_match.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "device_fonts.h"
+#include "fonts/device_fonts.h"
 
 namespace vorlgfx {
 

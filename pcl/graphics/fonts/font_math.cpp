@@ -1,5 +1,5 @@
 // Series and iterations of the text code.
-#include "font_math.h"
+#include "fonts/font_math.h"
 
 namespace vorlgfx {
 

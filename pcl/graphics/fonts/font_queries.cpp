@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "device_fonts.h"
-#include "glyph_sets.h"
+#include "fonts/device_fonts.h"
+#include "fonts/glyph_sets.h"
 
 namespace vorlgfx {
 namespace {

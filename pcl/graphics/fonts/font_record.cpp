@@ -1,5 +1,5 @@
 // Reading DeviceFontRecords and their glyph width tables.
-#include "font_record.h"
+#include "fonts/font_record.h"
 
 #include "vplat/bytes.h"
 

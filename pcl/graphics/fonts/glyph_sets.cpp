@@ -1,5 +1,5 @@
 // The default and the double-byte glyph set.
-#include "glyph_sets.h"
+#include "fonts/glyph_sets.h"
 
 #include <cstring>
 #include <mutex>

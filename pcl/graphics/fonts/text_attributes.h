@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "xl_state_cache.h"
+#include "xl/xl_state_cache.h"
 
 namespace vorlgfx {
 

@@ -1,6 +1,6 @@
 // The TrueType reader: table directory, collection members, glyph locations,
 // horizontal metrics and composite components.
-#include "truetype.h"
+#include "fonts/truetype.h"
 
 #include <algorithm>
 #include <string>

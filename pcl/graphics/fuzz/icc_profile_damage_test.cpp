@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "colour/icc_profile.h"
 #include "fuzz_inputs.h"
-#include "icc_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "icc_profile.h"
+#include "colour/icc_profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorlgfx::ColorTable table;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "fonts/truetype.h"
 #include "fuzz_inputs.h"
-#include "truetype.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "font_download.h"
-#include "truetype.h"
+#include "fonts/font_download.h"
+#include "fonts/truetype.h"
 
 namespace {
 

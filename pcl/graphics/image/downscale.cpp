@@ -1,5 +1,5 @@
 // Area-average reduction of 24-bit images, row by row.
-#include "downscale.h"
+#include "image/downscale.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "locked_block.h"
+#include "image/locked_block.h"
 
 namespace vorlgfx {
 
@@ -33,7 +33,7 @@ static_assert(sizeof(ScaleTableEntry) == 8);
 LockedBlock BuildScaleTable(std::uint32_t n, std::uint32_t m);
 
 // The settings a reduction is decided by, read as applicable: the switch
-// (setting 1302), the target resolution (350) and the device resolution
+// (ReductionOn), the target resolution (350) and the device resolution
 // across and down (20, 21).
 struct DownscaleSettings {
   std::uint32_t on = 0;

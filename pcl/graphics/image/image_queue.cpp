@@ -1,5 +1,5 @@
 // The image queue and the clip copies of its entries.
-#include "image_queue.h"
+#include "image/image_queue.h"
 
 #include <new>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "locked_block.h"
+#include "image/locked_block.h"
 #include "vplat/ddi.h"
 
 namespace vorlgfx {

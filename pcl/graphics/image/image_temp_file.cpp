@@ -1,7 +1,7 @@
 // The image state's temporary file.
-#include "image_temp_file.h"
+#include "image/image_temp_file.h"
 
-#include "files.h"
+#include "output/files.h"
 
 namespace vorlgfx {
 

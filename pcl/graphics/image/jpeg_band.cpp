@@ -1,5 +1,5 @@
 // JPEG bands through libjpeg, written through the image state's temporary file.
-#include "jpeg_band.h"
+#include "image/jpeg_band.h"
 
 #include <csetjmp>
 #include <cstddef>

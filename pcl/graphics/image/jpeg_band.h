@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "image_queue.h"
-#include "image_temp_file.h"
+#include "image/image_queue.h"
+#include "image/image_temp_file.h"
 
 struct jpeg_compress_struct;
 

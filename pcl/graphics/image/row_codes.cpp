@@ -1,5 +1,5 @@
 // Run-length and delta-row coding of image rows.
-#include "row_codes.h"
+#include "image/row_codes.h"
 
 #include <cstring>
 #include <utility>

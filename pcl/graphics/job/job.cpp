@@ -1,26 +1,26 @@
 // The job sequencer: job, logical page and job end.
-#include "job.h"
-#include "font_match.h"
+#include "fonts/font_match.h"
+#include "job/job.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "blt.h"
-#include "copies.h"
-#include "escape_store.h"
-#include "image_job.h"
-#include "image_passthrough.h"
-#include "job_copy_file.h"
-#include "job_sides.h"
-#include "job_stream.h"
-#include "output_channel.h"
-#include "page_replay.h"
+#include "blt/blt.h"
+#include "blt/image_job.h"
+#include "escape/escape_store.h"
+#include "escape/image_passthrough.h"
+#include "escape/vendor_escapes.h"
+#include "job/job_copy_file.h"
+#include "job/job_sides.h"
+#include "job/job_stream.h"
+#include "output/output_channel.h"
+#include "paths/transform_tracker.h"
 #include "pclcommon/base/module_setup.h"
-#include "pdev.h"
-#include "transform_tracker.h"
-#include "vendor_escapes.h"
-#include "xl_ops.h"
+#include "pdev/pdev.h"
+#include "replay/page_replay.h"
+#include "util/copies.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 

@@ -9,7 +9,7 @@
 // the job every call of it fails until the next DrvStartDoc.
 #pragma once
 
-#include "page_geometry.h"
+#include "job/page_geometry.h"
 #include "vplat/windows.h"
 
 namespace vorlgfx {

@@ -21,7 +21,7 @@ bool IsCopyFileFolder(const WCHAR* dir);
 // not a plain file name: a name from the settings never leads elsewhere.
 bool JobCopyFilePath(const WCHAR* dir, const WCHAR* name, std::u16string& out);
 
-// Opens the copy file of the job (folder: setting 1829, name: setting 338)
+// Opens the copy file of the job (folder: JobCopyFileDirectory, name: JobCopyFileName)
 // and makes the channel write every byte to it too. 0 (with or without a
 // copy), -1 when the user cancelled the job at the folder prompt.
 int OpenJobCopyFile(PrinterPdev& pdev);

@@ -2,22 +2,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "job_options.h"
+#include "job/job_options.h"
 #include "pclcommon/settings/applicability.h"
+#include "vorldata/setting_values.h"
 
 namespace vorlgfx {
 namespace {
 
 using vorl::DDMID;
-
-// Model features the options depend on: a mask of feature word 1, or a bit
-// number of all 64.
-constexpr std::uint32_t kFeatureDriverCopies = 0x10000;
-constexpr std::uint32_t kFeatureTwoPieceTrailer = 0x40000;
-constexpr std::uint32_t kFeatureBookletJobs = 0x4000000;
-constexpr std::uint32_t kFeatureCoverSheets = 0xFFFF0000u | 38;
-
-constexpr std::uint16_t kOutputAsDocument = 267;
+using namespace vorl::setting_value;
 
 // Settings as stored and as they apply; a failed read answers -1, which no
 // checked setting takes.
@@ -38,7 +31,7 @@ class JobSettings {
   SettingsView v_;
 };
 
-bool Feature(const ModelFeatureBits& f, std::uint32_t which) { return TestFeatureBit(f, which) != 0; }
+bool Feature(const ModelFeatureBits& f, ModelFeature feature) { return TestFeatureBit(f, feature); }
 
 // A table of (setting value, option) pairs; -1 when the value is not listed.
 struct Mapping {
@@ -73,10 +66,10 @@ int LoadColor(JobOptions& o, const JobSettings& s) {
   const std::int32_t mode = s.Stored(DDMID::ColorMode);
   o.auto_color_switch = s.Stored(DDMID::AutoColorSwitch) != 0;
   switch (mode) {
-    case 0:
-    case 1:
-    case 2: o.color_mode = mode; break;
-    case 3: o.color_mode = o.auto_color_switch ? kColorAutomatic : kColorColor; break;
+    case color_mode::kAutomatic: o.color_mode = kColorAutomatic; break;
+    case color_mode::kMonochrome: o.color_mode = kColorMonochrome; break;
+    case color_mode::kColour: o.color_mode = kColorColor; break;
+    case color_mode::kColourOrAutomatic: o.color_mode = o.auto_color_switch ? kColorAutomatic : kColorColor; break;
     default: return -1;
   }
   o.color_count_check = s.Applicable(DDMID::ColorCountCheck) == 1 && (s.Applicable(DDMID::ColorCountOn) & 0xFF) == 1 &&
@@ -93,9 +86,9 @@ int LoadColor(JobOptions& o, const JobSettings& s) {
 
 int LoadLayoutKind(JobOptions& o, const JobSettings& s, const ModelFeatureBits& f) {
   const std::int32_t layout = s.Stored(DDMID::PageLayout);
-  if (layout < 0 || layout > 2) return -1;
-  o.poster = layout == 1;
-  o.booklet = layout == 2;
+  if (layout != page_layout::kNup && layout != page_layout::kPoster && layout != page_layout::kBooklet) return -1;
+  o.poster = layout == page_layout::kPoster;
+  o.booklet = layout == page_layout::kBooklet;
   if (o.poster) {
     const std::int32_t tiles = Map(kPosterTiles, s.Stored(DDMID::PosterTiles));
     if (tiles < 0) return -1;
@@ -112,7 +105,7 @@ int LoadLayoutKind(JobOptions& o, const JobSettings& s, const ModelFeatureBits& 
     if (mode != 0 && o.booklet_set_size < 1) return -1;
   }
   o.booklet_separate_jobs =
-      Feature(f, kFeatureBookletJobs) && o.booklet_mode == 1 && s.Stored(DDMID::BookletSubsetJobs) == 1;
+      Feature(f, ModelFeature::kBookletSubsetJobs) && o.booklet_mode == 1 && s.Stored(DDMID::BookletSubsetJobs) == 1;
   return 0;
 }
 
@@ -125,7 +118,7 @@ void LoadWatermark(JobOptions& o, const JobSettings& s) {
 }
 
 int LoadCover(JobOptions& o, const JobSettings& s, const ModelFeatureBits& f) {
-  const bool sheets = Feature(f, kFeatureCoverSheets);
+  const bool sheets = Feature(f, ModelFeature::kCoverSheets);
   if (sheets && s.Applicable(DDMID::CoverSheetsOn) == 1) {
     o.cover_mode = s.Applicable(DDMID::CoverSheetsPrinted) != 0 ? 1 : 2;
     o.cover_tray = static_cast<std::int16_t>(s.Applicable(DDMID::CoverSheetsTray));
@@ -151,7 +144,7 @@ void LoadCopies(JobOptions& o, const JobSettings& s, const ModelFeatureBits& f) 
   o.collate = s.Applicable(DDMID::Collate) == 1;
   const bool printer_copies = s.Applicable(DDMID::PrinterCopiesWithStorage) != 0 &&
                               (s.Applicable(DDMID::HardDisk) != 0 || s.Applicable(DDMID::RamDisk) != 0);
-  o.driver_copies = o.copies != 1 && Feature(f, kFeatureDriverCopies) && o.collate && !printer_copies;
+  o.driver_copies = o.copies != 1 && Feature(f, ModelFeature::kDriverCollatedCopies) && o.collate && !printer_copies;
   o.reverse_order = s.Applicable(DDMID::ReverseOrder) == 1;
   o.replay_needed = o.driver_copies || o.reverse_order;
 }
@@ -198,7 +191,7 @@ int LoadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsVi
   o.skip_blank_pages = s.Stored(DDMID::SkipBlankPages) != 0;
   if (LoadLayoutKind(o, s, features) != 0) return -1;
   LoadWatermark(o, s);
-  o.custom_paper_check = s.Stored(DDMID::OutputPaper) == kOutputAsDocument;
+  o.custom_paper_check = s.Stored(DDMID::OutputPaper) == kOutputPaperAsDocument;
   o.tray_per_page = 1;
   o.routing_bit0 = s.Stored(DDMID::SideReportFirst) == 1;
   o.routing_bit1 = s.Stored(DDMID::SideReportSecond) == 1;
@@ -218,7 +211,7 @@ int LoadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsVi
   o.use_escape_margins = s.Applicable(DDMID::PaperMarginsInUse) == 1;
   LoadCopies(o, s, features);
   o.inform_orientation = (s.Applicable(DDMID::InformOrientation) & 0xFF) == 1 && !o.job_copy_file;
-  o.two_piece_trailer = Feature(features, kFeatureTwoPieceTrailer);
+  o.two_piece_trailer = Feature(features, ModelFeature::kJobAttributeMode);
   const std::int32_t job_type = s.Applicable(DDMID::JobType);
   o.option334 = job_type >= 1 && job_type <= 3 ? job_type : 0;
   if (s.Applicable(DDMID::SecondSourceOn) != 0) o.option1313 = (s.Applicable(DDMID::SecondSourceMode) & 0xFF) ? 2 : 1;

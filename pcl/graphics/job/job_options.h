@@ -10,6 +10,7 @@
 
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/settings_view.h"
+#include "util/page_record.h"
 #include "vplat/windows.h"
 
 namespace vorlgfx {
@@ -23,7 +24,7 @@ inline constexpr std::size_t kInsertedSheets = 20;
 // The range a job protocol word is clamped to.
 inline constexpr std::uint32_t kProtocolLow = 0x02000000;
 inline constexpr std::uint32_t kProtocolHigh = 0x02010000;
-// The protocol word from setting 8205 as read (a failed read counts as
+// The protocol word from ProtocolVersion as read (a failed read counts as
 // above the range).
 std::uint32_t ClampJobProtocol(std::uint32_t read);
 
@@ -124,29 +125,6 @@ struct EscapeOverrides {
   std::uint32_t saved;
   std::uint16_t saved_values[7];
 };
-
-// One page as the printer sees it: a paper, its printable area and margins.
-// The page store keeps the output paper's record byte for byte.
-struct PageRecord {
-  std::int16_t paper;  // logical page: the escape's paper id; output: the paper code (setting 262)
-  std::int16_t width;
-  std::int16_t height;
-  std::int16_t printable_width;
-  std::int16_t printable_height;
-  std::int16_t offset_x;  // centring of the printable area
-  std::int16_t offset_y;
-  std::int16_t reserved[2];
-  std::int16_t left, right, top, bottom;  // margins
-  std::uint16_t pad;
-  std::int32_t flag;  // logical page: 1; output paper: duplexable
-};
-static_assert(sizeof(PageRecord) == 32);
-
-struct LogicalPageRecord {
-  PageRecord page;
-  std::int32_t landscape;
-};
-static_assert(sizeof(LogicalPageRecord) == 36);
 
 struct PageLayout {
   std::uint8_t half_turn;

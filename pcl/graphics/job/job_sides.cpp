@@ -1,21 +1,21 @@
-// Sheet sides, blank pages and back faces.
-#include "job_sides.h"
+// Sheet sides, blank pages and back faces; the colour detection of the open side.
+#include "job/job_sides.h"
 
-#include "job.h"
-#include "job_stream.h"
-#include "page_marks.h"
-#include "page_replay.h"
+#include <algorithm>
+
+#include "job/job.h"
+#include "job/job_stream.h"
+#include "layout/page_marks.h"
+#include "pagecolor/page_color.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
-#include "xl_ops.h"
+#include "pdev/pdev.h"
+#include "replay/page_replay.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {
 
 using vorl::DDMID;
-
-constexpr std::int16_t kAutoTray = 7;
-constexpr std::int16_t kManualTray = 4;
 
 // The flag byte of a tray or output record; true when the model has no such
 // record.
@@ -25,7 +25,7 @@ bool RecordAllows(PrinterPdev& pdev, ModelRecordKind kind, std::uint16_t key) {
   return static_cast<const ModelTrayRecord*>(r.get())->flag != 0;
 }
 
-// The media of the manual feed, as setting 388 selects it, allows both sides;
+// The media of the manual feed, as ManualFeedMediaType selects it, allows both sides;
 // true when the model has no record or byte for it.
 bool ManualMediaAllows(PrinterPdev& pdev) {
   const std::uint16_t media = GetPdevSetting16(pdev, DDMID::ManualFeedMediaType);
@@ -33,7 +33,7 @@ bool ManualMediaAllows(PrinterPdev& pdev) {
   if (FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kByteSetting, media, 0, r) != kPclOk || !r)
     return true;
   std::uint8_t byte = 0;
-  if (GetKind19RecordByte(r.get(), byte) != kPclOk) return true;
+  if (GetByteSettingRecordByte(r.get(), byte) != kPclOk) return true;
   return byte != 0;
 }
 
@@ -85,8 +85,8 @@ int ChangeTray(PrinterPdev& pdev) {
   PageState& p = pdev.page;
   bool changed = false;
   if (o.tray_per_page || o.cover_mode == 1) {
-    std::int16_t tray = kAutoTray;
-    if (SelectInputTray(pdev, &tray) != 0) tray = kAutoTray;
+    std::int16_t tray = DMBIN_AUTO;
+    if (SelectInputTray(pdev, &tray) != 0) tray = DMBIN_AUTO;
     if (tray != p.layout.tray) {
       p.layout.tray = tray;
       changed = true;
@@ -96,7 +96,7 @@ int ChangeTray(PrinterPdev& pdev) {
     const PageRecord& logical = p.logical.page;
     if (logical.paper != p.output.paper || logical.width != p.output.width || logical.height != p.output.height) {
       if (!pdev.job.custom_paper) p.output = logical;
-      if (p.layout.tray == kAutoTray) changed = true;
+      if (p.layout.tray == DMBIN_AUTO) changed = true;
     }
   }
   return changed ? SkipBackFace(pdev, IsBackSideNeeded(pdev, kBackForTray) != 0) : 0;
@@ -165,12 +165,12 @@ int WriteBlankPage(PrinterPdev& pdev, std::int16_t tray) {
 }
 
 bool IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tray) {
-  if (tray == kAutoTray) {
+  if (tray == DMBIN_AUTO) {
     if (!paper.flag) return false;
   } else if (tray != 0 && !RecordAllows(pdev, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray))) {
     return false;
   }
-  if (tray == kManualTray && (!paper.flag || !ManualMediaAllows(pdev))) return false;
+  if (tray == DMBIN_MANUAL && (!paper.flag || !ManualMediaAllows(pdev))) return false;
   const std::uint16_t media = GetPdevSetting16(pdev, DDMID::OutputTray);
   return media == 0 || RecordAllows(pdev, ModelRecordKind::kOutputTray, media);
 }
@@ -195,6 +195,31 @@ int SkipBackFace(PrinterPdev& pdev, bool blank_wanted) {
   if (o.replay_needed) r |= EndStoredPage(pdev);
   AdvanceSide(pdev);
   return r ? -1 : 0;
+}
+
+int DetectImageColor(PrinterPdev& pdev, std::span<const std::uint8_t> pixels, std::uint32_t width,
+                     std::uint32_t height, std::span<const std::uint8_t> palette, std::uint32_t entries, int format,
+                     int bits) {
+  JobState& j = pdev.job;
+  j.color_class = kColorClassNotTested;
+  constexpr std::uint32_t kOpen = kJobStarted | kJobOutputOpen | kJobSideOpen;
+  if ((j.flags & kOpen) == kOpen && j.color_state == kPageColorUnknown) {
+    const int mode = pdev.options.auto_color_switch ? kColorTestNear : kColorTestExact;
+    int r = kColorClassNotTested;
+    if (format == kPixelsDirect && bits == 24) r = ClassifyRgbPixels(pixels, width, height, mode);
+    else if (format == kPixelsIndexed && !palette.empty())
+      r = ClassifyIndexedPixels(pixels, width, height, palette, entries, bits, mode);
+    if (r == kColorClassNotTested) return -1;
+    j.color_class = r;
+    if (r == kColorClassColor) j.color_state = kPageColorColor;
+  }
+  if (j.color_table.on) {
+    const bool indexed = format == kPixelsIndexed;
+    const std::span<const std::uint8_t> used =
+        indexed ? palette.first(std::min<std::size_t>(palette.size(), std::size_t{entries} * 3)) : palette;
+    if (CollectRowColors(&j.color_table, pixels, width, height, bits, true, used) != 0) return -1;
+  }
+  return 0;
 }
 
 }  // namespace vorlgfx

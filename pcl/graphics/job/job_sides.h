@@ -1,9 +1,11 @@
 // Sheet sides: their start (inserted sheets, the colour state, a tray
-// change, the side's BeginPage) and end, blank pages, and the back faces of
-// two-sided jobs. All functions answer 0 or -1 unless said.
+// change, the side's BeginPage) and end, blank pages, the back faces of
+// two-sided jobs, and the colour detection of the open side. All functions
+// answer 0 or -1 unless said.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace vorlgfx {
 
@@ -26,5 +28,14 @@ bool IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tr
 // Leaves the back face of the current sheet empty (a blank page when
 // `blank_wanted` or in reverse order) and completes the sheet.
 int SkipBackFace(PrinterPdev& pdev, bool blank_wanted);
+
+// The detection of the job's open side: the class word set, the side's
+// colour state raised to colour for a colour, the table fed. The test runs
+// only while the document, its output and a side are open and the side's
+// colour is still unknown. 0, or -1 when a due test could not classify the
+// pixels or the table failed (the caller does not draw them).
+int DetectImageColor(PrinterPdev& pdev, std::span<const std::uint8_t> pixels, std::uint32_t width,
+                     std::uint32_t height, std::span<const std::uint8_t> palette, std::uint32_t entries, int format,
+                     int bits);
 
 }  // namespace vorlgfx

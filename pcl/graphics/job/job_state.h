@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "page_color.h"
+#include "pagecolor/page_color.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
-#include "xl_writer.h"
+#include "xl/xl_writer.h"
 
 namespace vorlgfx {
 

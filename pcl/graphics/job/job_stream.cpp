@@ -1,6 +1,6 @@
 // The job's own bytes in the stream: header, page brackets, comments and
 // trailer.
-#include "job_stream.h"
+#include "job/job_stream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "escape_store.h"
-#include "fax_job.h"
-#include "output_channel.h"
-#include "page_replay.h"
+#include "escape/escape_store.h"
+#include "fax/fax_job.h"
+#include "output/output_channel.h"
+#include "output/pjl_trailer.h"
 #include "pclcommon/jobheader/job_identity.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pdev.h"
-#include "pjl_trailer.h"
-#include "xl_ops.h"
+#include "pdev/pdev.h"
+#include "replay/page_replay.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

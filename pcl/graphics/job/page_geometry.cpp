@@ -1,11 +1,11 @@
 // Cell placement of logical pages on their sheet side.
-#include "page_geometry.h"
+#include "job/page_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "pdev.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "job_options.h"
+#include "job/job_options.h"
 #include "vplat/windows.h"
 
 namespace vorlgfx {

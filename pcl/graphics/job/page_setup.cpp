@@ -1,19 +1,15 @@
 // The page records of a job, its input trays, the colour state of its sides
 // and the feed direction of its pages.
-#include "job_options.h"
-#include "job_sides.h"
+#include "job/job_options.h"
+#include "job/job_sides.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
+#include "pdev/pdev.h"
+#include "vorldata/setting_values.h"
 
 namespace vorlgfx {
 namespace {
 
 using vorl::DDMID;
-
-constexpr std::uint32_t kFeatureTrayFromSource = 0x10;
-constexpr std::uint16_t kSourceAsInputTray = 15;
-constexpr std::uint16_t kTrayAsSource = 258;
-constexpr std::int16_t kManualTray = 4;
 
 // Sizes, printable sizes and centring offsets of a paper, in tenths.
 void FillSizes(PageRecord& r, const PaperDescription& d, bool swap, bool full_page) {
@@ -90,7 +86,7 @@ int ModelFeedDirection(PrinterPdev& pdev, std::int16_t paper) {
       case 1: return 1;
       case 2: return 2;
       case 3:
-        if (tray == kManualTray) return (GetPdevSetting32(pdev, DDMID::FeedEdge) & 0xFF) == 1 ? 2 : 1;
+        if (tray == DMBIN_MANUAL) return (GetPdevSetting32(pdev, DDMID::FeedEdge) & 0xFF) == 1 ? 2 : 1;
         return 2;
       default: return 0;
     }
@@ -144,13 +140,13 @@ int SelectInputTray(PrinterPdev& pdev, std::int16_t* out) {
   if (!out) return -1;
   JobOptions& o = pdev.options;
   std::int16_t tray;
-  if (HasModelFeature(pdev.model, kFeatureTrayFromSource)) {
+  if (HasModelFeature(pdev.model, ModelFeature::kTrayFromDefaultSource)) {
     tray = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::DefaultSource));
-    if (tray == kSourceAsInputTray) tray = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::InputTray));
+    if (tray == DMBIN_FORMSOURCE) tray = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::InputTray));
     else if (o.cover_mode == 1) o.cover_mode = 0;
   } else {
     tray = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::InputTray));
-    if (static_cast<std::uint16_t>(tray) == kTrayAsSource) {
+    if (static_cast<std::uint16_t>(tray) == vorl::setting_value::kInputTrayAsDefaultSource) {
       tray = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::DefaultSource));
       if (o.cover_mode == 1) o.cover_mode = 0;
     }
@@ -196,7 +192,8 @@ int MarkSideColor(PrinterPdev* pdev) {
 int ComputeFeedTurned(PrinterPdev& pdev) {
   const JobOptions& o = pdev.options;
   const PageState& p = pdev.page;
-  const std::int16_t paper = p.output.paper == 267 ? p.logical.page.paper : p.output.paper;
+  const std::int16_t paper =
+      p.output.paper == vorl::setting_value::kOutputPaperAsDocument ? p.logical.page.paper : p.output.paper;
   int direction = FeedDirection(o.feed_code_a, paper);
   if (direction == 0) direction = FeedDirection(o.feed_code_b, paper);
   if (direction == 0) direction = ModelFeedDirection(pdev, paper);

@@ -1,5 +1,5 @@
 // Booklet page arithmetic, booklet placement and poster tiles.
-#include "booklet_geometry.h"
+#include "layout/booklet_geometry.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "page_geometry.h"
+#include "job/page_geometry.h"
 
 namespace vorlgfx {
 

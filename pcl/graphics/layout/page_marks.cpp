@@ -1,13 +1,13 @@
 // Poster cut marks and N-up page borders.
-#include "page_marks.h"
+#include "layout/page_marks.h"
 
 #include <array>
 #include <span>
 
-#include "page_geometry.h"
-#include "pdev.h"
-#include "transform_tracker.h"
-#include "xl_ops.h"
+#include "job/page_geometry.h"
+#include "paths/transform_tracker.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {
@@ -111,7 +111,7 @@ int WritePosterCutMarks(PrinterPdev& pdev) {
   const std::int32_t d = Pixels(landscape ? page.output.printable_width : page.output.printable_height, ry);
   const std::int32_t g = Pixels(kMarkLength, rx), h = Pixels(kMarkLength, ry);
   const MarkPen pen = MarkPenFor(rx, ry);
-  // The dash follows the job's resolution (setting 20, which the page's
+  // The dash follows the job's resolution (PrintQuality, which the page's
   // resolution was taken from).
   std::array<std::uint16_t, 2> dash = {static_cast<std::uint16_t>((rx / 15) % 256),
                                        static_cast<std::uint16_t>((rx / 60) % 256)};

@@ -1,13 +1,14 @@
 // The output channel: buffering, the sinks of each mode and the
 // write-failure prompt of file writes.
-#include "output_channel.h"
+#include "output/output_channel.h"
 
 #include <cstring>
 #include <new>
 
-#include "files.h"
-#include "page_store.h"
-#include "resource_texts.h"
+#include "output/files.h"
+#include "output/page_store.h"
+#include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 
 namespace vorlgfx {
 namespace {
@@ -30,7 +31,7 @@ bool IsKnownMode(ChannelMode m) {
 // Asks whether to try a failed file write again: true for OK.
 bool AskRetry(const OutputChannel& c) {
   const std::u16string text = LoadResourceText(c.resources, c.message_id);
-  const std::u16string caption = LoadResourceText(c.resources, kWriteFailedCaptionStringId);
+  const std::u16string caption = LoadResourceText(c.resources, vorlres::id(vorlres::StringId::kWarningCaption));
   return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(),
                      MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL) == IDOK;
 }

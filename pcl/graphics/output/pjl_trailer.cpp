@@ -1,12 +1,12 @@
-// PJL trailer texts, the booklet set placeholder and the job user name.
-#include "pjl_trailer.h"
+// PJL trailer texts and the job user name.
+#include "output/pjl_trailer.h"
 
 #include <cstring>
 #include <string>
 
-#include "copies.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/pjl/pjl_text.h"
+#include "util/copies.h"
 
 namespace vorlgfx {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr int kSlack = 5;
 constexpr int kUelBytes = 9;
 
-bool UsesPjlEoj(ModelFile* model) { return HasModelFeature(model, kFeaturePjlEoj) != 0; }
+bool UsesPjlEoj(ModelFile* model) { return HasModelFeature(model, ModelFeature::kJobAttributeMode); }
 
 const WCHAR* EojWord(ModelFile* model) { return UsesPjlEoj(model) ? u"@PJL EOJ" : u"@EOJO"; }
 
@@ -48,17 +48,6 @@ int WritePjlUelOnly(char* out, std::size_t room) { return WritePjlUel(out, room)
 int PjlEojLineSize(ModelFile* model, ModelFile*) { return EojLineLength(model) + kSlack; }
 
 int WritePjlEojLine(ModelFile* model, ModelFile*, char* out, std::size_t room) { return WriteEoj(model, out, room); }
-
-int PatchBookletSetAttribute(ModelFile* model, ModelFile*, std::uint16_t set_number, std::uint32_t offset,
-                             char* header, std::size_t header_size) {
-  if (offset == 0) return 1;
-  const std::string number = std::to_string(set_number);
-  const std::string text = UsesPjlEoj(model) ? "@PJL SET JOBATTR=\"@BKTP=" + number + "\"" : "@BKTP=" + number;
-  // The placeholder lies inside the header: the text never runs past its end.
-  if (!header || offset > header_size || text.size() > header_size - offset) return 0;
-  std::memcpy(header + offset, text.data(), text.size());
-  return 1;
-}
 
 int GetPjlUserName(WCHAR* out) {
   if (!out) return -1;

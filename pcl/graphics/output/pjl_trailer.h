@@ -1,7 +1,6 @@
 // The end of a job in PJL: the Universal Exit Language command and the
-// model's end-of-job line, in one piece or in two; the booklet set number
-// patched into the placeholder the job header left; and the user name of
-// the job header vorlgfx builds itself.
+// model's end-of-job line, in one piece or in two; and the user name of the
+// job header vorlgfx builds itself.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +10,6 @@
 #include "vplat/windows.h"
 
 namespace vorlgfx {
-
-// Model feature bit that makes the end-of-job word "@PJL EOJ" (else
-// "@EOJO") and the booklet attribute a job attribute line.
-inline constexpr std::uint32_t kFeaturePjlEoj = 0x40000;
 
 // Every size is the buffer the caller allocates: 5 bytes more than what is
 // written. Writers answer the bytes written (the NUL not counted) or the
@@ -28,13 +23,6 @@ int WritePjlUelOnly(char* out, std::size_t room);
 int PjlEojLineSize(ModelFile* model, ModelFile* base);
 // The end-of-job word and the line end.
 int WritePjlEojLine(ModelFile* model, ModelFile* base, char* out, std::size_t room);
-
-// Writes the set attribute ("@BKTP=n", or with the feature bit the job
-// attribute line "@PJL SET JOBATTR=\"@BKTP=n\"") without a terminator over
-// the header bytes from `offset` on: 1; with offset 0 nothing is done (1);
-// 0 when the text does not fit the header before its end.
-int PatchBookletSetAttribute(ModelFile* model, ModelFile* base, std::uint16_t set_number, std::uint32_t offset,
-                             char* header, std::size_t header_size);
 
 inline constexpr std::size_t kPjlUserNameChars = 64;
 

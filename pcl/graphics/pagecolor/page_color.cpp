@@ -1,12 +1,10 @@
 // Page colour detection: classification of colours and pixels, the colour
 // table of a side, and the detection of the job's open side.
-#include "page_color.h"
+#include "pagecolor/page_color.h"
 
 #include <algorithm>
 #include <array>
 
-#include "job_state.h"
-#include "pdev.h"
 
 namespace vorlgfx {
 namespace {
@@ -195,30 +193,6 @@ int ClassifyRgbRows(std::int32_t* class_word, std::span<const std::uint8_t> pixe
   if (class_word && trust_known && *class_word == kColorClassColor) return kColorClassColor;
   const int r = ClassifyRgbPixels(pixels, width, rows, kColorTestExact);
   return r == kColorClassNotTested ? -1 : r;
-}
-
-int DetectImageColor(PrinterPdev& pdev, std::span<const std::uint8_t> pixels, std::uint32_t width,
-                     std::uint32_t height, std::span<const std::uint8_t> palette, std::uint32_t entries, int format,
-                     int bits) {
-  JobState& j = pdev.job;
-  j.color_class = kColorClassNotTested;
-  constexpr std::uint32_t kOpen = kJobStarted | kJobOutputOpen | kJobSideOpen;
-  if ((j.flags & kOpen) == kOpen && j.color_state == kPageColorUnknown) {
-    const int mode = pdev.options.auto_color_switch ? kColorTestNear : kColorTestExact;
-    int r = kColorClassNotTested;
-    if (format == kPixelsDirect && bits == 24) r = ClassifyRgbPixels(pixels, width, height, mode);
-    else if (format == kPixelsIndexed && !palette.empty()) r = ClassifyIndexedPixels(pixels, width, height, palette, entries, bits, mode);
-    if (r == kColorClassNotTested) return -1;
-    j.color_class = r;
-    if (r == kColorClassColor) j.color_state = kPageColorColor;
-  }
-  if (j.color_table.on) {
-    const bool indexed = format == kPixelsIndexed;
-    const std::span<const std::uint8_t> used =
-        indexed ? palette.first(std::min<std::size_t>(palette.size(), std::size_t{entries} * 3)) : palette;
-    if (CollectRowColors(&j.color_table, pixels, width, height, bits, true, used) != 0) return -1;
-  }
-  return 0;
 }
 
 }  // namespace vorlgfx

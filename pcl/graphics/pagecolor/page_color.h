@@ -15,8 +15,6 @@
 
 namespace vorlgfx {
 
-struct PrinterPdev;
-
 // PageColorState.
 inline constexpr std::int32_t kPageColorUnknown = 0;
 inline constexpr std::int32_t kPageColorMono = 1;
@@ -94,14 +92,5 @@ int ClassifyIndexedPixels(std::span<const std::uint8_t> pixels, std::uint32_t wi
 // one of 1 answers 1 at once when `trust_known`.
 int ClassifyRgbRows(std::int32_t* class_word, std::span<const std::uint8_t> pixels, std::uint32_t width,
                     std::uint32_t rows, int format, int bits, bool trust_known);
-
-// The detection of the job's open side: the class word set, the side's
-// colour state raised to colour for a colour, the table fed. The test runs
-// only while the document, its output and a side are open and the side's
-// colour is still unknown. 0, or -1 when a due test could not classify the
-// pixels or the table failed (the caller does not draw them).
-int DetectImageColor(PrinterPdev& pdev, std::span<const std::uint8_t> pixels, std::uint32_t width,
-                     std::uint32_t height, std::span<const std::uint8_t> palette, std::uint32_t entries, int format,
-                     int bits);
 
 }  // namespace vorlgfx

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "copies.h"
+#include "paper/paper.h"
 #include "pclcommon/model/model_query.h"
-#include "paper.h"
 #include "pclcommon/papers/paper_slots.h"
+#include "util/copies.h"
 #include "vorldata/setting_ids.h"
 
 namespace vorlgfx {

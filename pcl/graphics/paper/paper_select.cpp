@@ -3,19 +3,19 @@
 #include <cstring>
 #include <iterator>
 
-#include "copies.h"
+#include "paper/paper.h"
 #include "pclcommon/model/model_query.h"
-#include "paper.h"
 #include "pclcommon/papers/papers_forms.h"
-#include "pdev.h"
+#include "pdev/pdev.h"
+#include "util/copies.h"
+#include "vorldata/setting_values.h"
 
 namespace vorlgfx {
 namespace {
 
 using vorl::DDMID;
+namespace setting_value = vorl::setting_value;
 
-constexpr std::uint16_t kFirstUserPaper = 262;
-constexpr std::uint16_t kOutputAsDocument = 267;
 constexpr std::uint8_t kCustomStepItem = 10;
 
 bool Edge(PrinterPdev& pdev) { return GetPdevSetting32(pdev, DDMID::FullPageArea) == 1; }
@@ -53,7 +53,7 @@ void FillAreaFromRecord(PaperDescription& d, const ModelRecord* record, const Fo
 // size by g is added to the right and bottom margins).
 int FillCustomPaperArea(PrinterPdev& pdev, std::int32_t width, std::int32_t height, PaperDescription& d) {
   ModelRecordPtr slot;
-  if (FindPaperListRecord(pdev.model, pdev.base, kFirstUserPaper, slot) != 0) return 0;
+  if (FindPaperListRecord(pdev.model, pdev.base, setting_value::kUserDefinedPaper, slot) != 0) return 0;
   ModelSize p{}, q{};
   if (!GetPaperMargins(slot.get(), Edge(pdev), p, q)) return 0;
   std::uint16_t step = 0;
@@ -207,7 +207,7 @@ int SelectLogicalPaper(PrinterPdev& pdev, PaperDescription& d) {
 int SelectOutputPaper(PrinterPdev& pdev, const PaperDescription& logical, PaperDescription& d) {
   const bool edge = Edge(pdev);
   const std::uint16_t out = GetPdevSetting16(pdev, DDMID::OutputPaper);
-  if (out != kOutputAsDocument) {
+  if (out != setting_value::kOutputPaperAsDocument) {
     ModelRecordPtr r;
     const int s = FindPaperListRecord(pdev.model, pdev.base, out, r);
     if (s == 0) {
@@ -258,7 +258,8 @@ int SelectOutputPaper(PrinterPdev& pdev, const PaperDescription& logical, PaperD
   }
   const std::uint16_t paper = GetPdevSetting16(pdev, DDMID::PaperSize);
   ModelRecordPtr slot;
-  if (paper != DMPAPER_USER || FindPaperListRecord(pdev.model, pdev.base, kFirstUserPaper, slot) != 0) {
+  if (paper != DMPAPER_USER ||
+      FindPaperListRecord(pdev.model, pdev.base, setting_value::kUserDefinedPaper, slot) != 0) {
     ModelRecordPtr def;
     if (FindDefaultPaperRecord(pdev.model, pdev.base, def) != 0) return 0;
     FillPaperFromRecord(std::move(def), d, edge);

@@ -1,12 +1,12 @@
 // Clipping: the printer's clip kept and set only when it changes.
-#include "clip.h"
+#include "paths/clip.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "path_render.h"
-#include "pdev.h"
-#include "xl_ops.h"
+#include "paths/path_render.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

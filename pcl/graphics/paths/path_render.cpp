@@ -1,15 +1,15 @@
 // The path core.
-#include "path_render.h"
+#include "paths/path_render.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "blt.h"
-#include "brush.h"
-#include "job.h"
-#include "pdev.h"
-#include "transform_tracker.h"
-#include "xl_ops.h"
+#include "blt/blt.h"
+#include "brush/brush.h"
+#include "job/job.h"
+#include "paths/transform_tracker.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

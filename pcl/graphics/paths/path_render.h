@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "clip.h"
+#include "paths/clip.h"
 #include "vplat/ddi.h"
 
 namespace vorlgfx {

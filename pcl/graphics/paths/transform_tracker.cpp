@@ -1,8 +1,8 @@
 // The transform tracker.
-#include "transform_tracker.h"
+#include "paths/transform_tracker.h"
 
-#include "pdev.h"
-#include "xl_ops.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "page_geometry.h"
+#include "job/page_geometry.h"
 
 namespace vorlgfx {
 

@@ -2,11 +2,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "copies.h"
-#include "device_fonts.h"
+#include "fonts/device_fonts.h"
+#include "paper/paper.h"
 #include "pclcommon/model/model_query.h"
-#include "paper.h"
-#include "pdev.h"
+#include "pdev/pdev.h"
+#include "util/copies.h"
+#include "vorldata/setting_values.h"
 
 namespace vorlgfx {
 namespace {
@@ -39,8 +40,8 @@ std::int32_t UnitsToTenths(std::int32_t units) { return (UnitsToMicrons(units) +
 
 void Chroma(CIECHROMA& c, LONG x, LONG y) { c = CIECHROMA{x, y, 0}; }
 
-// The default font: the device font whose id setting 384 names, else none
-// by name; its size from setting 385. The ANSI fonts are copies of it.
+// The default font: the device font whose id DefaultDeviceFontId names, else none
+// by name; its size from DefaultDeviceFontSize. The ANSI fonts are copies of it.
 void FillDefaultFonts(PrinterPdev& pdev, const DeviceFontTable& fonts, DEVINFO& d) {
   LOGFONTW& lf = d.lfDefaultFont;
   lf = LOGFONTW{};
@@ -170,7 +171,9 @@ int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps) {
   g.ciDevice.YellowInCyanDye = 120;
   g.ciDevice.MagentaInYellowDye = 10000;
   g.ulHTPatternSize = SelectHalftonePatternSize(static_cast<ULONG>(dpi), static_cast<ULONG>(dpi), false);
-  g.ulHTOutputFormat = colour && GetPdevSetting32(pdev, DDMID::ColorMode) != 1 ? HT_FORMAT_4BPP : HT_FORMAT_1BPP;
+  const bool colour_halftones =
+      colour && GetPdevSetting32(pdev, DDMID::ColorMode) != vorl::setting_value::color_mode::kMonochrome;
+  g.ulHTOutputFormat = colour_halftones ? HT_FORMAT_4BPP : HT_FORMAT_1BPP;
   g.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
   std::memcpy(pdevcaps, &g, std::min<std::size_t>(cjCaps, kGdiInfoBytes));
   return 1;

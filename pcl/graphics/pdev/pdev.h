@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "clip.h"
-#include "escape_store.h"
-#include "fax_job.h"
-#include "job_options.h"
-#include "job_state.h"
+#include "escape/escape_store.h"
+#include "fax/fax_job.h"
+#include "job/job_options.h"
+#include "job/job_state.h"
+#include "paper/paper.h"
+#include "paths/clip.h"
+#include "paths/transform_tracker.h"
 #include "pclcommon/model/model_file.h"
-#include "paper.h"
-#include "transform_tracker.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/ddi.h"
 #include "vplat/windows.h"

@@ -6,22 +6,22 @@
 #include <utility>
 #include <vector>
 
-#include "pclcommon/settings/applicability.h"
+#include "fonts/device_fonts.h"
+#include "fonts/font_cache.h"
+#include "job/job.h"
+#include "output/output_channel.h"
+#include "output/temp_file.h"
+#include "pclcommon/base/module_setup.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/devmode_merge.h"
-#include "pclcommon/stores/font_sub_table.h"
-#include "device_fonts.h"
-#include "font_cache.h"
-#include "job.h"
+#include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
-#include "pclcommon/base/module_setup.h"
-#include "output_channel.h"
-#include "temp_file.h"
-#include "pdev.h"
-#include "pclcommon/devmode/printer_data_upgrade.h"
-#include "pclcommon/settings/settings_view.h"
+#include "pclcommon/settings/applicability.h"
 #include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_view.h"
+#include "pclcommon/stores/font_sub_table.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {
@@ -63,13 +63,13 @@ bool CopyDevmode(PrinterPdev& pdev, DEVMODEW* pdm, ModelContext& context) {
   return true;
 }
 
-// The page set-up record behind the DEVMODE, taken only when setting 387
+// The page set-up record behind the DEVMODE, taken only when PaperMarginsInUse
 // asks for it and the driver part is exactly one record longer than the
 // driver's own, so the record lies inside what the caller gave.
 void TakeTail(PrinterPdev& pdev, DEVMODEW* pdm) {
   if (!pdm || pdm->dmSize != sizeof(DEVMODEW) || pdm->dmDriverExtra != kDriverExtraBytes + kPageSetupTailBytes)
     return;
-  // Setting 387 is read from a copy in a whole settings block: reads of
+  // PaperMarginsInUse is read from a copy in a whole settings block: reads of
   // settings beyond the DEVMODE find zeros, not the caller's memory.
   std::vector<std::uint8_t> block(kSettingsBlockBytes, 0);
   std::memcpy(block.data(), pdm, kDevmodeBytes);

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "blt.h"
-#include "blt_internal.h"
-#include "pdev.h"
+#include "blt/blt.h"
+#include "blt/blt_internal.h"
+#include "pdev/pdev.h"
 #include "xl_decoder.h"
 #include "xl_test_sink.h"
 

@@ -1,7 +1,7 @@
 // The mixes of GDI and the ROP3s of the stream, both ways.
 #include <gtest/gtest.h>
 
-#include "brush.h"
+#include "brush/brush.h"
 #include "vplat/gdi.h"
 
 namespace vorlgfx::testing {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "brush_patterns.h"
-#include "pdev.h"
+#include "brush/brush_patterns.h"
+#include "pdev/pdev.h"
 #include "settings_fixture.h"
 
 namespace vorlgfx::testing {

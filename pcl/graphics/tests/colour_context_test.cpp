@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "color_context.h"
+#include "colour/color_context.h"
 #include "colour_profile_bytes.h"
 #include "temp_machine.h"
 #include "vplat/machine.h"

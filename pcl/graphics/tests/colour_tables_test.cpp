@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "colour/icc_profile.h"
 #include "colour_profile_bytes.h"
-#include "icc_profile.h"
 #include "temp_machine.h"
 #include "vplat/machine.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "image_passthrough.h"
+#include "escape/image_passthrough.h"
 
 namespace vorlgfx {
 namespace {

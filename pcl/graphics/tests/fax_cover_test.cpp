@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "fax_cover.h"
-#include "font_record.h"
+#include "fax/fax_cover.h"
+#include "fonts/font_record.h"
 #include "temp_machine.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"

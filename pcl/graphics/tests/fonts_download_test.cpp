@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "byte_compare.h"
-#include "font_cache.h"
-#include "font_download.h"
+#include "fonts/font_cache.h"
+#include "fonts/font_download.h"
 #include "temp_machine.h"
 #include "xl_decoder.h"
 #include "xl_test_sink.h"

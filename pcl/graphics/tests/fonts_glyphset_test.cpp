@@ -6,12 +6,12 @@
 #include <string>
 
 #include "byte_compare.h"
-#include "glyph_sets.h"
+#include "fonts/glyph_sets.h"
 #include "temp_machine.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
-#include "vplat/spooler.h"
 #include "vplat/modules.h"
+#include "vplat/spooler.h"
 #include "vplat/windows.h"
 
 namespace vorlgfx {

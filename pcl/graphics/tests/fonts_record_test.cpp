@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "byte_compare.h"
-#include "device_fonts.h"
-#include "font_record.h"
+#include "fonts/device_fonts.h"
+#include "fonts/font_record.h"
 #include "temp_machine.h"
 
 namespace vorlgfx {

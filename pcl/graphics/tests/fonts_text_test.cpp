@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "font_match.h"
-#include "font_math.h"
-#include "text_out.h"
+#include "fonts/font_match.h"
+#include "fonts/font_math.h"
+#include "text/text_out.h"
 
 namespace vorlgfx {
 namespace {

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "byte_compare.h"
-#include "font_download.h"
-#include "truetype.h"
+#include "fonts/font_download.h"
+#include "fonts/truetype.h"
 
 namespace vorlgfx {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "private_escapes.h"
+#include "escape/private_escapes.h"
 #include "settings_fixture.h"
 #include "vplat/fault.h"
 #include "xl_decoder.h"

@@ -10,11 +10,11 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "color_table.h"
+#include "colour/color_table.h"
 #include "gfx_fixture.h"
 #include "runner.h"
-#include "vplat/message_box_services.h"
 #include "vplat/gdi.h"
+#include "vplat/message_box_services.h"
 #include "xl_decoder.h"
 #include "xl_image.h"
 
@@ -373,7 +373,7 @@ TEST_F(GfxImageTest, EveryDepthRendersWithTheRealInterpreter) {
 
 // The outside colour engine of the package (its data file: mode 2 stretches
 // each batch over the full range). Colour settings apply under the driver's
-// own colour management (setting 293 = 2).
+// own colour management (ColorManagement = 2).
 TEST_F(GfxImageTest, TheColourEngineMatchesImagesInBatches) {
   // Blue 100..150 in both pictures: the engine's stretch makes it 0..255.
   const TestDib a = MakeDib(24, 8, 4, false, [](int x, int) { return x < 4 ? 0x000064u : 0x000096u; });

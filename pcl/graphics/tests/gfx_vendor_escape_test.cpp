@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "escape/vendor_escapes.h"
 #include "gfx_fixture.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
-#include "vendor_escapes.h"
 #include "vplat/bytes.h"
 
 namespace vorlgfx::testing {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "downscale.h"
+#include "image/downscale.h"
 
 namespace {
 

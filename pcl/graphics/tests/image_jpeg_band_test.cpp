@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "jpeg_band.h"
+#include "image/jpeg_band.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "xl_image.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "row_codes.h"
+#include "image/row_codes.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "job.h"
-#include "pdev.h"
+#include "job/job.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "job_options.h"
+#include "job/job_options.h"
 #include "settings_fixture.h"
 
 namespace vorlgfx::testing {

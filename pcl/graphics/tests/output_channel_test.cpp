@@ -6,8 +6,8 @@
 #include <numeric>
 
 #include "byte_compare.h"
-#include "files.h"
-#include "output_channel.h"
+#include "output/files.h"
+#include "output/output_channel.h"
 #include "output_fixture.h"
 
 namespace {

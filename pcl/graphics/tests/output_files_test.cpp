@@ -2,7 +2,7 @@
 #include <set>
 
 #include "byte_compare.h"
-#include "files.h"
+#include "output/files.h"
 #include "output_fixture.h"
 
 namespace {
@@ -119,7 +119,7 @@ TEST_F(FilesTest, FileHandlesFollowTheirFlags) {
 
 }  // namespace
 
-#include "job_copy_file.h"
+#include "job/job_copy_file.h"
 
 namespace {
 

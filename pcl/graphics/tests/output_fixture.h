@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "temp_machine.h"
-#include "test_printer.h"
+#include "testing/test_printer.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"

@@ -9,10 +9,10 @@
 #include <regex>
 
 #include "byte_compare.h"
-#include "output_channel.h"
+#include "output/output_channel.h"
+#include "output/page_store.h"
+#include "output/temp_file.h"
 #include "output_fixture.h"
-#include "page_store.h"
-#include "temp_file.h"
 #include "temp_files.h"
 #include "vplat/bytes.h"
 #include "vplat/user/driver.h"

@@ -4,10 +4,11 @@
 #include <iterator>
 
 #include "byte_compare.h"
-#include "pclcommon/model/model_file.h"
+#include "output/pjl_trailer.h"
 #include "output_fixture.h"
+#include "pclcommon/jobheader/pjl_header.h"
+#include "pclcommon/model/model_file.h"
 #include "pclcommon/pjl/pjl_text.h"
-#include "pjl_trailer.h"
 
 namespace {
 

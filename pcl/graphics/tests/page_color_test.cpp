@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "page_color.h"
-#include "pdev.h"
+#include "job/job_sides.h"
+#include "pagecolor/page_color.h"
+#include "pdev/pdev.h"
 
 namespace vorlgfx {
 namespace {

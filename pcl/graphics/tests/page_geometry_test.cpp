@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "page_geometry.h"
+#include "job/page_geometry.h"
 
 namespace vorlgfx::testing {
 namespace {

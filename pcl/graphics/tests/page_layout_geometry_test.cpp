@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "booklet_geometry.h"
+#include "layout/booklet_geometry.h"
 #include "page_records.h"
 
 namespace vorlgfx::testing {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "page_marks.h"
+#include "layout/page_marks.h"
 #include "page_records.h"
-#include "pdev.h"
-#include "transform_tracker.h"
+#include "paths/transform_tracker.h"
+#include "pdev/pdev.h"
 #include "xl_decoder.h"
 #include "xl_test_sink.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "job_options.h"
+#include "job/job_options.h"
 
 namespace vorlgfx::testing {
 

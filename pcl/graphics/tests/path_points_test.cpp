@@ -2,7 +2,7 @@
 // the rectangle test, byte for byte where the bytes matter.
 #include <gtest/gtest.h>
 
-#include "path_render.h"
+#include "paths/path_render.h"
 #include "xl_test_sink.h"
 
 namespace vorlgfx::testing {

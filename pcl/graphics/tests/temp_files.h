@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_file.h"
+#include "output/temp_file.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 

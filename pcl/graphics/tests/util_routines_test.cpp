@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "copies.h"
-#include "driver_files.h"
-#include "loaded_module.h"
-#include "pixel_rows.h"
 #include "settings_fixture.h"
+#include "util/copies.h"
+#include "util/driver_files.h"
+#include "util/loaded_module.h"
+#include "util/pixel_rows.h"
 #include "vplat/fault.h"
 #include "vplat/module_services.h"
 

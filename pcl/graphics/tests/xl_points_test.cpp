@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "xl_points.h"
+#include "xl/xl_points.h"
 
 namespace vorlgfx {
 namespace {

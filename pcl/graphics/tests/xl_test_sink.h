@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "byte_compare.h"
-#include "xl_ops.h"
-#include "xl_writer.h"
+#include "xl/xl_ops.h"
+#include "xl/xl_writer.h"
 
 namespace vorlgfx::testing {
 

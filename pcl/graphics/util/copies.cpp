@@ -1,5 +1,5 @@
 // Block and text copies.
-#include "copies.h"
+#include "util/copies.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The driver directory and the files the model database names in it.
-#include "driver_files.h"
+#include "util/driver_files.h"
 
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_context.h"

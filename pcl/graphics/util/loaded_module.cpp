@@ -1,5 +1,5 @@
 // Releasing a module a job loaded.
-#include "loaded_module.h"
+#include "util/loaded_module.h"
 
 namespace vorlgfx {
 

@@ -1,5 +1,5 @@
 // Filters over rows of 3-byte pixels.
-#include "pixel_rows.h"
+#include "util/pixel_rows.h"
 
 namespace vorlgfx {
 

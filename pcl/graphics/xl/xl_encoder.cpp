@@ -2,7 +2,7 @@
 #include <bit>
 #include <cstring>
 
-#include "xl_writer.h"
+#include "xl/xl_writer.h"
 
 namespace vorlgfx {
 namespace {

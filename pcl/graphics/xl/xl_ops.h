@@ -15,9 +15,9 @@
 
 #include <vplat/types.h>
 
-#include "xl_enums.h"
-#include "xl_points.h"
-#include "xl_writer.h"
+#include "xl/vocab/xl_enums.h"
+#include "xl/xl_points.h"
+#include "xl/xl_writer.h"
 
 namespace vorlgfx {
 

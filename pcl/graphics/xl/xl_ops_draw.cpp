@@ -1,5 +1,5 @@
 // Paths, shapes, raster images and pattern blocks, and font download.
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

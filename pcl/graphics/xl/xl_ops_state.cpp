@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -5,7 +5,7 @@
 // printer may not have, which does no harm since the job ends on that failure.
 #include <cstring>
 
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -1,5 +1,5 @@
 // Range reduction and packing of device points.
-#include "xl_points.h"
+#include "xl/xl_points.h"
 
 #include <algorithm>
 #include <cmath>

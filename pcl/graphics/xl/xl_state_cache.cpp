@@ -2,7 +2,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "xl_state_cache.h"
+#include "xl/xl_state_cache.h"
 
 namespace vorlgfx {
 

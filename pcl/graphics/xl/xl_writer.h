@@ -13,10 +13,10 @@
 #include <span>
 #include <string_view>
 
-#include "xl_attributes.h"
-#include "xl_data_types.h"
-#include "xl_operators.h"
-#include "xl_state_cache.h"
+#include "xl/vocab/xl_attributes.h"
+#include "xl/vocab/xl_data_types.h"
+#include "xl/vocab/xl_operators.h"
+#include "xl/xl_state_cache.h"
 
 namespace vorlgfx {
 

@@ -7,6 +7,7 @@
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
 #include "controls/setting_change.h"
+#include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/defaults/option_lists.h"
 
 using vorl::DDMID;
@@ -36,8 +37,10 @@ int ApplyEntry(ControlEvent* event, const ControlItem* item, std::int32_t index)
   if (!entry || !current) return kChangeError;
   std::uint16_t* changed = nullptr;
   const int answer = ChangeSettingFromControl(event, item, current, current->value.type, entry->value, &changed);
-  if (answer == kChangeApplied) EventSetChange(event, 1, changed, item);
-  else if (changed) GlobalFree(changed);
+  if (answer == kChangeApplied)
+    EventSetChange(event, 1, changed, item);
+  else if (changed)
+    GlobalFree(changed);
   return answer;
 }
 
@@ -68,30 +71,33 @@ ItemHandler GetControlTypeHandler(std::int16_t type) {
 
 void SetControlState(HWND control, std::int16_t state) {
   if (!control) return;
-  const bool disabled = state == kStateDisabled || state == kStateDimAvailable || state == kStateHidden;
-  ShowWindow(control, state == kStateHidden ? SW_HIDE : SW_SHOW);
+  const bool disabled = state == conflict_kind::kRefused || state == conflict_kind::kDisabledButAvailable ||
+                        state == conflict_kind::kHidden;
+  ShowWindow(control, state == conflict_kind::kHidden ? SW_HIDE : SW_SHOW);
   EnableWindow(control, disabled ? FALSE : TRUE);
 }
 
 void SetEditState(HWND control, std::int32_t, std::int16_t state) {
   if (!control) return;
-  if (state == kStateDisabled || state == kStateHidden) {
+  if (state == conflict_kind::kRefused || state == conflict_kind::kHidden) {
     SendMessageW(control, EM_SETREADONLY, FALSE, 0);
     EnableWindow(control, FALSE);
-    ShowWindow(control, state == kStateHidden ? SW_HIDE : SW_SHOW);
+    ShowWindow(control, state == conflict_kind::kHidden ? SW_HIDE : SW_SHOW);
     return;
   }
   ShowWindow(control, SW_SHOW);
   EnableWindow(control, TRUE);
-  SendMessageW(control, EM_SETREADONLY, state == kStateReadOnly ? TRUE : FALSE, 0);
+  SendMessageW(control, EM_SETREADONLY, state == conflict_kind::kReadOnly ? TRUE : FALSE, 0);
 }
 
 int ApplyControlState(HWND page, const ControlItem* item, std::int16_t* state) {
   std::int16_t s = 0;
   if (!item || !GetSelectedItemState(page, item, &s)) return 0;
   const HWND control = item->control_id == kNone ? nullptr : GetDlgItem(page, item->control_id);
-  if (item->control_type == kTypeEdit) SetEditState(control, item->control_id, s);
-  else SetControlState(control, s);
+  if (item->control_type == kTypeEdit)
+    SetEditState(control, item->control_id, s);
+  else
+    SetControlState(control, s);
   if (state) *state = s;
   return 1;
 }
@@ -108,8 +114,8 @@ int ShowOptionIcon(ControlEvent* event, UINT message, LPARAM lParam, const Contr
   return 1;
 }
 
-INT_PTR ValueButtonsControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM lParam,
-                                const ControlItem* item, const void* extra) {
+INT_PTR ValueButtonsControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM lParam, const ControlItem* item,
+                                const void* extra) {
   const auto* buttons = static_cast<const ValueButtons*>(extra);
   const HWND page = event ? event->page : nullptr;
   if (!buttons || !item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
@@ -122,14 +128,15 @@ INT_PTR ValueButtonsControlProc(ControlEvent* event, UINT message, WPARAM, LPARA
       std::int16_t state = 0;
       if (!GetOptionStateAt(page, id, i, &state)) continue;
       const HWND button = GetDlgItem(page, buttons->control_ids[i]);
-      if (state == kStateDisabled) EnableWindow(button, FALSE);
-      if (state == kStateHidden) ShowWindow(button, SW_HIDE);
+      if (state == conflict_kind::kRefused) EnableWindow(button, FALSE);
+      if (state == conflict_kind::kHidden) ShowWindow(button, SW_HIDE);
     }
     return 0;
   }
   if (message != WM_COMMAND) return 0;
   if (position < 0 || IsDlgButtonChecked(page, item->control_id) != BST_CHECKED) return 1;
-  if (ApplyEntry(event, item, position) == kChangeRefused) ShowAllButtons(page, *buttons, GetSelectedValueIndex(page, item));
+  if (ApplyEntry(event, item, position) == kChangeRefused)
+    ShowAllButtons(page, *buttons, GetSelectedValueIndex(page, item));
   return 0;
 }
 

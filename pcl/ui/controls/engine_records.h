@@ -39,7 +39,7 @@ namespace vorlui {
 // time its feature slot in the sheet's FeatureTable.
 using PageIndex = std::int32_t;
 inline constexpr PageIndex kNoPage = -4;
-inline constexpr int kFeatureSlotCount = 50;
+inline constexpr int kSlotCount = 50;
 
 // Page types.
 inline constexpr std::int16_t kSheetPage = 1;         // a page of the printer's sheet (through compstui)
@@ -61,12 +61,10 @@ inline constexpr WPARAM kReactivation = static_cast<WPARAM>(-201);
 
 // ---------------------------------------------------------------- control tables
 
-// Display states: the conflict kind of a setting or value as a control shows it.
-inline constexpr std::int16_t kStateFree = 0;
-inline constexpr std::int16_t kStateDisabled = 1;
-inline constexpr std::int16_t kStateHidden = 6;
-inline constexpr std::int16_t kStateReadOnly = 14;      // edit boxes
-inline constexpr std::int16_t kStateDimAvailable = 15;  // shown disabled, still available when selected
+// Display states are the conflict kinds of a setting or value as the
+// controls show them (conflict_kind in the resolver's header): kNone free,
+// kRefused shown disabled, kHidden disabled and hidden, kReadOnly an edit box
+// read-only, kDisabledButAvailable shown disabled yet counted as available.
 
 struct ControlEvent;
 struct ControlItem;
@@ -89,20 +87,20 @@ inline constexpr std::uint16_t kEvalAfterChange = 0x2;
 inline constexpr std::uint16_t kEvalAlways = kEvalOnActivation | kEvalAfterChange;
 
 // ItemFlags.
-inline constexpr std::uint32_t kItemStaysEnabled = 0x1;     // enabled on a sheet the user may not edit
-inline constexpr std::uint32_t kItemKeptByDefaults = 0x2;   // left out when the page goes back to its defaults
-inline constexpr std::uint32_t kItemLabelFollows = 0x4;     // on a read-only sheet the label follows its control
+inline constexpr std::uint32_t kItemStaysEnabled = 0x1;    // enabled on a sheet the user may not edit
+inline constexpr std::uint32_t kItemKeptByDefaults = 0x2;  // left out when the page goes back to its defaults
+inline constexpr std::uint32_t kItemLabelFollows = 0x4;    // on a read-only sheet the label follows its control
 
 // Control types: rows of the ControlTypeTable (control_types.h). Items of
 // types 0 and 3 live only through their hooks.
 inline constexpr std::int16_t kTypeNone = 0;
-inline constexpr std::int16_t kTypeCombo = 1;          // owner-drawn combo box with icons
-inline constexpr std::int16_t kTypeList = 2;           // owner-drawn list box with icons
+inline constexpr std::int16_t kTypeCombo = 1;  // owner-drawn combo box with icons
+inline constexpr std::int16_t kTypeList = 2;   // owner-drawn list box with icons
 inline constexpr std::int16_t kTypeHookOnly = 3;
 inline constexpr std::int16_t kTypeEdit = 4;
-inline constexpr std::int16_t kTypeValueButtons = 5;   // one radio button per value
+inline constexpr std::int16_t kTypeValueButtons = 5;  // one radio button per value
 inline constexpr std::int16_t kTypePushButton = 6;
-inline constexpr std::int16_t kTypeCheckBox = 7;       // a check box over a two-value setting
+inline constexpr std::int16_t kTypeCheckBox = 7;  // a check box over a two-value setting
 inline constexpr std::int16_t kTypeScrollBar = 8;
 inline constexpr std::int16_t kTypeSpin = 9;
 inline constexpr std::int16_t kTypeStatic = 10;
@@ -119,11 +117,11 @@ struct ControlItem {
   std::int32_t control_id;  // kNone: an item that only carries a hook or settings
   std::int32_t option_count;
   const ControlOption* options;
-  std::int16_t control_type;  // a row of the ControlTypeTable; 0 and 3 have no handler
-  ItemHandler hook;           // the page's own handler, called in place of the type's
-  const void* extra;          // the type's descriptor
-  std::int32_t label_id;      // a static text labelling the control, or kNone
-  std::int32_t label_string;  // the string marking the label's mnemonic, or kNone
+  std::int16_t control_type;   // a row of the ControlTypeTable; 0 and 3 have no handler
+  ItemHandler hook;            // the page's own handler, called in place of the type's
+  const void* extra;           // the type's descriptor
+  std::int32_t label_id;       // a static text labelling the control, or kNone
+  std::int32_t label_string;   // the string marking the label's mnemonic, or kNone
   const std::uint32_t* flags;  // ItemFlags, or null
 };
 
@@ -151,7 +149,7 @@ struct ValueListCacheEntry {
 // The control tables of a sheet by page index, and its value-list cache
 // (ValueListCacheEntry nodes keyed by setting id, sub-key kAnySubKey).
 struct FeatureTable {
-  FeatureSlot* slots[kFeatureSlotCount];
+  FeatureSlot* slots[kSlotCount];
   ItemList* value_lists;
 };
 
@@ -246,7 +244,7 @@ inline constexpr std::size_t kSheetTextChars = 128;
 // One open property sheet, made by the sheet host and owned by the sheet.
 struct SheetState {
   std::u16string printer_name;
-  HANDLE printer = nullptr;  // the caller's; never closed here
+  HANDLE printer = nullptr;    // the caller's; never closed here
   bool model_default = false;  // the model default of IdentityTextRequest exists and is non-zero
   ModelContext* model = nullptr;
   std::uint32_t applied = 0;
@@ -290,9 +288,9 @@ struct ControlEvent {
   HWND sheet_window = nullptr;
   std::uint32_t may_edit = 0;
   PageIndex page_index = kNoPage;
-  std::uint32_t change_flag = 0;          // 1: refresh the page after the handler
-  std::uint16_t* changed_ids = nullptr;   // zero-terminated, GlobalAlloc, owned by the event
-  ItemHandler next_handler = nullptr;     // the type handler of the item being called
+  std::uint32_t change_flag = 0;         // 1: refresh the page after the handler
+  std::uint16_t* changed_ids = nullptr;  // zero-terminated, GlobalAlloc, owned by the event
+  ItemHandler next_handler = nullptr;    // the type handler of the item being called
   const ControlItem* changed_item = nullptr;
   std::int32_t mode = 0;  // the push-button action being run
   ModelContext* model = nullptr;

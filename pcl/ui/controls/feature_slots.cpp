@@ -9,7 +9,7 @@
 
 namespace vorlui {
 
-FeatureTable* NewFeatureTable(FeatureSlot* const (&slots)[kFeatureSlotCount]) {
+FeatureTable* NewFeatureTable(FeatureSlot* const (&slots)[kSlotCount]) {
   auto* table = new (std::nothrow) FeatureTable{};
   if (!table) return nullptr;
   std::copy(std::begin(slots), std::end(slots), table->slots);
@@ -46,7 +46,7 @@ ItemList* GetValueListCache(HWND page) {
 
 FeatureSlot* GetFeatureSlot(HWND page, PageIndex index) {
   FeatureSlot* const* slots = GetFeatureSlots(page);
-  if (!slots || index < 0 || index >= kFeatureSlotCount) return nullptr;
+  if (!slots || index < 0 || index >= kSlotCount) return nullptr;
   return slots[index];
 }
 

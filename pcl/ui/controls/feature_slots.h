@@ -10,7 +10,7 @@ namespace vorlui {
 
 // A FeatureTable whose slot index holds `slots` (page index 0-49) and an
 // empty value-list cache; null when it cannot be made.
-FeatureTable* NewFeatureTable(FeatureSlot* const (&slots)[kFeatureSlotCount]);
+FeatureTable* NewFeatureTable(FeatureSlot* const (&slots)[kSlotCount]);
 // Frees the slot index (not the static slots), each cached value list with
 // its node, and the cache.
 void FreeFeatureTable(FeatureTable* table);

@@ -33,9 +33,7 @@ char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_
 // their display names.
 constexpr std::uint16_t kLastLabelledPseudo = 0x9028;
 
-bool IsLabelledPseudo(DDMID id) {
-  return vorl::is_page_pseudo_setting(id) && vorl::to_u16(id) <= kLastLabelledPseudo;
-}
+bool IsLabelledPseudo(DDMID id) { return vorl::is_page_pseudo_setting(id) && vorl::to_u16(id) <= kLastLabelledPseudo; }
 
 std::u16string DisplayName(ModelContext* model, DDMID id) {
   std::uint8_t kind = 0;
@@ -65,7 +63,7 @@ void LockItems(HWND page, const ControlItem* items, std::int32_t count) {
       if (!IsWindowEnabled(control)) continue;
       EnableWindow(control, FALSE);
       std::int16_t state = 0;
-      if (GetSelectedItemState(page, &item, &state) && state == kStateHidden) ShowWindow(control, SW_HIDE);
+      if (GetSelectedItemState(page, &item, &state) && state == conflict_kind::kHidden) ShowWindow(control, SW_HIDE);
     } else if (HasFlag(item, kItemStaysEnabled)) {
       EnableWindow(control, TRUE);
     }
@@ -128,12 +126,13 @@ int FormatSettingLabel(HWND label, DDMID id, std::int32_t mnemonic_id, std::int3
 void ApplyLabelState(HWND label, const ControlItem* item, std::uint32_t may_edit, std::int16_t state) {
   if (!label || !item) return;
   if (may_edit) {
-    ShowWindow(label, state == kStateHidden ? SW_HIDE : SW_SHOW);
-    EnableWindow(label, state != kStateDisabled && state != kStateDimAvailable && state != kStateHidden);
+    ShowWindow(label, state == conflict_kind::kHidden ? SW_HIDE : SW_SHOW);
+    EnableWindow(label, state != conflict_kind::kRefused && state != conflict_kind::kDisabledButAvailable &&
+                            state != conflict_kind::kHidden);
     return;
   }
   if (HasFlag(*item, kItemStaysEnabled) || (item->flags && !HasFlag(*item, kItemLabelFollows))) return;
-  ShowWindow(label, state == kStateHidden ? SW_HIDE : SW_SHOW);
+  ShowWindow(label, state == conflict_kind::kHidden ? SW_HIDE : SW_SHOW);
   const HWND control = item->control_id == kNone ? nullptr : GetDlgItem(GetParent(label), item->control_id);
   const bool enabled = item->flags && control && IsWindowEnabled(control);
   EnableWindow(label, enabled ? TRUE : FALSE);
@@ -148,7 +147,7 @@ void RefreshLabels(ControlEvent* event, const ControlItem* items, std::int32_t c
     if (item.label_id == kNone) continue;
     const HWND label = GetDlgItem(page, item.label_id);
     if (!label) continue;
-    std::int16_t state = kStateFree;
+    std::int16_t state = conflict_kind::kNone;
     const SettingValueRecord* selected = GetCurrentOptionEntry(page, &item);
     const DDMID id = selected ? selected->id : DDMID::None;
     if (only_changed) {
@@ -158,7 +157,7 @@ void RefreshLabels(ControlEvent* event, const ControlItem* items, std::int32_t c
     const OptionList* list = GetCurrentOptionList(page, &item);
     const bool has_state = list && GetItemState(page, id, &state);
     if (has_state) {
-      const bool relabel = !(only_changed && state == kStateHidden) || item.label_string != kNone;
+      const bool relabel = !(only_changed && state == conflict_kind::kHidden) || item.label_string != kNone;
       if (relabel && GetListData(list)) {
         const std::int32_t suffix =
             item.control_type == kTypeCheckBox ? kNone : vorlres::id(vorlres::StringId::kLabelSuffix);
@@ -170,13 +169,14 @@ void RefreshLabels(ControlEvent* event, const ControlItem* items, std::int32_t c
       // The pages' commands have no list: the resolver says whether they
       // may be used.
       if (ChangeResult* result = AllocChangeResult()) {
-        if (ApplySettingChange(kResolveNormal, sheet->printer, event->model, event->settings, event->priv, nullptr,
-                               id, 0, nullptr, result, nullptr, 0) == kResolveOk)
+        if (ApplySettingChange(kResolveNormal, sheet->printer, event->model, event->settings, event->priv, nullptr, id,
+                               0, nullptr, result, nullptr, 0) == kResolveOk)
           state = static_cast<std::int16_t>(result->conflict_kind);
         FreeChangeResult(result);
       }
-      if (state != kStateHidden) {
-        const std::int32_t suffix = item.control_type == kTypePushButton ? vorlres::id(vorlres::StringId::kButtonLabelSuffix)
+      if (state != conflict_kind::kHidden) {
+        const std::int32_t suffix = item.control_type == kTypePushButton
+                                        ? vorlres::id(vorlres::StringId::kButtonLabelSuffix)
                                     : item.control_type == kTypeCheckBox ? kNone
                                                                          : vorlres::id(vorlres::StringId::kLabelSuffix);
         FormatSettingLabel(label, id, item.label_string, suffix, {});

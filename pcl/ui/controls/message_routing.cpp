@@ -22,33 +22,32 @@ constexpr UINT kTabSelectionChanged = static_cast<UINT>(-551);
 using RowArray = std::array<RowHandler, 26>;
 
 constexpr RowArray MakeRows(RowHandler init_dialog) {
-  return RowArray{
-      OnPageControlMessage,   // 0 WM_COMMAND
-      init_dialog,            // 1 WM_INITDIALOG
-      OnPageSetActive,        // 2 PSN_SETACTIVE
-      OnPageKillActive,       // 3 PSN_KILLACTIVE
-      OnPageReset,            // 4 PSN_RESET
-      OnPageApply,            // 5 PSN_APPLY
-      OnPageHelp,             // 6 PSN_HELP
-      nullptr,                // 7 TCN_SELCHANGE
-      OnPageControlMessage,   // 8 WM_VSCROLL
-      OnPageControlMessage,   // 9 WM_HSCROLL
-      OnPageHelp,             // 10 WM_HELP
-      OnPageHelp,             // 11 WM_CONTEXTMENU
-      OnPageMeasureItem,      // 12 WM_MEASUREITEM
-      OnPageControlMessage,   // 13 WM_DRAWITEM
-      OnPageFirstErase,       // 14 WM_ERASEBKGND
-      OnPageControlMessage,   // 15 WM_VKEYTOITEM
-      OnPagePaint,            // 16 WM_QUERYNEWPALETTE
-      OnPagePaint,            // 17 WM_PALETTECHANGED
-      OnPagePaint,            // 18 WM_PAINT
-      nullptr,                // 19 WM_MOUSEMOVE
-      nullptr,                // 20 WM_DESTROY
-      OnAskPageIndex,         // 21 2529
-      OnPageControlMessage,   // 22 2530
-      OnPageControlMessage,   // 23 2531
-      OnShowPendingMessages,  // 24 2528
-      nullptr};
+  return RowArray{OnPageControlMessage,   // 0 WM_COMMAND
+                  init_dialog,            // 1 WM_INITDIALOG
+                  OnPageSetActive,        // 2 PSN_SETACTIVE
+                  OnPageKillActive,       // 3 PSN_KILLACTIVE
+                  OnPageReset,            // 4 PSN_RESET
+                  OnPageApply,            // 5 PSN_APPLY
+                  OnPageHelp,             // 6 PSN_HELP
+                  nullptr,                // 7 TCN_SELCHANGE
+                  OnPageControlMessage,   // 8 WM_VSCROLL
+                  OnPageControlMessage,   // 9 WM_HSCROLL
+                  OnPageHelp,             // 10 WM_HELP
+                  OnPageHelp,             // 11 WM_CONTEXTMENU
+                  OnPageMeasureItem,      // 12 WM_MEASUREITEM
+                  OnPageControlMessage,   // 13 WM_DRAWITEM
+                  OnPageFirstErase,       // 14 WM_ERASEBKGND
+                  OnPageControlMessage,   // 15 WM_VKEYTOITEM
+                  OnPagePaint,            // 16 WM_QUERYNEWPALETTE
+                  OnPagePaint,            // 17 WM_PALETTECHANGED
+                  OnPagePaint,            // 18 WM_PAINT
+                  nullptr,                // 19 WM_MOUSEMOVE
+                  nullptr,                // 20 WM_DESTROY
+                  OnAskPageIndex,         // 21 2529
+                  OnPageControlMessage,   // 22 2530
+                  OnPageControlMessage,   // 23 2531
+                  OnShowPendingMessages,  // 24 2528
+                  nullptr};
 }
 
 constexpr RowArray kSheetPageRows = MakeRows(OnPropertyPageInitDialog);
@@ -100,8 +99,7 @@ const std::array<PageMessageRow, kPageMessageRows + 1> kPageMessageTable = {{
 }};
 static_assert(kPageMessageTable.size() == 26);
 
-int FindPageMessageHandler(UINT message, WPARAM, LPARAM lParam, std::int16_t page_type, RowHandler* handler,
-                           int* row) {
+int FindPageMessageHandler(UINT message, WPARAM, LPARAM lParam, std::int16_t page_type, RowHandler* handler, int* row) {
   const RowArray* rows = RowsOf(page_type);
   if (!rows || !handler || !row) return 0;
   const std::uint16_t code =

@@ -50,7 +50,8 @@ constexpr FixedRange kComboRanges[] = {
 
 bool StateAvailable(HWND page, DDMID id) {
   std::int16_t state = 0;
-  return GetItemState(page, id, &state) && (state == kStateFree || state == kStateDimAvailable);
+  return GetItemState(page, id, &state) &&
+         (state == conflict_kind::kNone || state == conflict_kind::kDisabledButAvailable);
 }
 
 }  // namespace
@@ -253,7 +254,8 @@ int GetItemValueRange(const ControlEvent* event, const ControlItem* item, std::i
       const OptionEntry* first = GetOptionEntry(list, 0);
       const OptionEntry* second = GetOptionEntry(list, 1);
       if (!first || !second) return 0;
-      const std::uint16_t type = list->kind == kOptionListTyped ? kValueShort : static_cast<std::uint16_t>(list->value_type);
+      const std::uint16_t type =
+          list->kind == kOptionListTyped ? kValueShort : static_cast<std::uint16_t>(list->value_type);
       *low = TypedValueToInt(type, first->value);
       *high = TypedValueToInt(type, second->value);
       return 1;
@@ -311,7 +313,9 @@ int GetItemState(HWND page, DDMID id, std::int16_t* state) {
   // The administrator's policy wins over what the rules say.
   if (sheet && sheet->model && GetPolicyFlags(id, sheet->model->policy, &flags) &&
       (flags & (kPolicyHide | kPolicyDimOut | kPolicyShow))) {
-    *state = (flags & kPolicyHide) ? kStateHidden : (flags & kPolicyDimOut) ? kStateDisabled : kStateFree;
+    *state = (flags & kPolicyHide)     ? conflict_kind::kHidden
+             : (flags & kPolicyDimOut) ? conflict_kind::kRefused
+                                       : conflict_kind::kNone;
     return 1;
   }
   const StateRecord* record = FindStateRecord(page, id);

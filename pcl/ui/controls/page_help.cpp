@@ -56,8 +56,10 @@ INT_PTR OnPageHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIn
   const std::uint32_t* pairs = slot->help_pairs;
   if (message == WM_NOTIFY) {  // PSN_HELP
     if (slot->page_help_id == 0) return 1;
-    if (kind == HelpKind::kHtml) HtmlHelpW(nullptr, file, HH_HELP_CONTEXT, slot->page_help_id);
-    else WinHelpW(page, file, HELP_CONTEXT, slot->page_help_id);
+    if (kind == HelpKind::kHtml)
+      HtmlHelpW(nullptr, file, HH_HELP_CONTEXT, slot->page_help_id);
+    else
+      WinHelpW(page, file, HELP_CONTEXT, slot->page_help_id);
     return 1;
   }
   HWND control = nullptr;
@@ -82,7 +84,8 @@ INT_PTR OnPageHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIn
 }
 
 int GetItemHeight(HWND page, std::int32_t control_id) {
-  const bool picture = std::find(std::begin(kPictureLists), std::end(kPictureLists), control_id) != std::end(kPictureLists);
+  const bool picture =
+      std::find(std::begin(kPictureLists), std::end(kPictureLists), control_id) != std::end(kPictureLists);
   const int height = picture ? kPictureRowHeight : kRowHeight;
   HDC dc = GetDC(page);
   const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : kDesignDpi;
@@ -110,7 +113,8 @@ INT_PTR OnPageFirstErase(HWND page, UINT, WPARAM, LPARAM, PageIndex, RouteContex
 INT_PTR OnShowPendingMessages(HWND page, UINT, WPARAM, LPARAM, PageIndex, RouteContext*) {
   SheetState* sheet = GetSheetState(page);
   if (!sheet) return 0;
-  const std::u16string caption = LoadResourceText(vorlres::id(vorlres::StringId::kMessageCaption), kPendingMessageChars);
+  const std::u16string caption =
+      LoadResourceText(vorlres::id(vorlres::StringId::kMessageCaption), kPendingMessageChars);
   for (std::u16string& text : sheet->pending) {
     if (!text.empty()) MessageBoxW(page, text.c_str(), caption.c_str(), MB_ICONWARNING);
     std::u16string().swap(text);

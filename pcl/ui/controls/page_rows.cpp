@@ -20,7 +20,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-bool ValidIndex(PageIndex index) { return index >= 0 && index < kFeatureSlotCount; }
+bool ValidIndex(PageIndex index) { return index >= 0 && index < kSlotCount; }
 
 FeatureSlot* SlotOf(HWND page, PageIndex index) { return GetFeatureSlot(page, index); }
 
@@ -50,11 +50,15 @@ const ControlItem* FindMessageItem(HWND page, UINT message, WPARAM wParam, LPARA
 // the items PSN_APPLY or PSN_RESET whatever brought them.
 PSHNOTIFY WithCode(LPARAM lParam, HWND page, UINT code) {
   PSHNOTIFY n{};
-  if (lParam) n.hdr = *reinterpret_cast<const NMHDR*>(lParam);
-  else n.hdr.hwndFrom = GetParent(page);
+  n.hdr.hwndFrom = GetParent(page);
+  if (lParam) {
+    const auto* given = reinterpret_cast<const NMHDR*>(lParam);
+    n.hdr = *given;
+    // The sheet sends a PSHNOTIFY, with its flag, only with these codes.
+    if (given->code == PSN_APPLY || given->code == PSN_RESET)
+      n.lParam = reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam;
+  }
   n.hdr.code = code;
-  // PSHNOTIFY's flag only where the sheet sent one.
-  if (lParam && (n.hdr.code == PSN_APPLY || n.hdr.code == PSN_RESET)) n.lParam = reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam;
   return n;
 }
 
@@ -84,6 +88,8 @@ INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageI
   }
   const HWND sheet_window = route->page_type == kSheetPage ? GetParent(page) : data ? data->sheet_window : nullptr;
   InitControlEvent(route->event, page, sheet_window, index, WM_INITDIALOG, route->page_type);
+  // The tooltip window of the page type is made here once the tooltips are
+  // part of the pages.
   GetSlotItemsAndCount(page, index, &route->items, &route->count);
   if (!route->items || route->count == 0) return 0;
   if (!BuildPageCaches(page, route->event, data, route->items, route->count)) return 0;

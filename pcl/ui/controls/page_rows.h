@@ -25,15 +25,12 @@ INT_PTR OnPropertyPageInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM 
                                  RouteContext* route);
 INT_PTR OnNestedPageInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
                                RouteContext* route);
-INT_PTR OnDialogInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
-                           RouteContext* route);
+INT_PTR OnDialogInitDialog(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 // Row 2: the page's values read, selected and evaluated, its handlers run,
 // labels refreshed and a read-only sheet's controls locked. 0 accepts.
-INT_PTR OnPageSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
-                        RouteContext* route);
+INT_PTR OnPageSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 // Row 3: non-zero keeps the page (the page is shown refreshed).
-INT_PTR OnPageKillActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
-                         RouteContext* route);
+INT_PTR OnPageKillActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 // Row 4 (Cancel): the settings go back to what was applied (or to the
 // start), once per sheet; the items hear 2527 and PSN_RESET. 1.
 INT_PTR OnPageReset(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
@@ -42,11 +39,9 @@ INT_PTR OnPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageI
 // Rows 6, 10, 11: the page's or the control's help. 1.
 INT_PTR OnPageHelp(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 // Row 12: the height of an owner-drawn item. 0 (1 without a record).
-INT_PTR OnPageMeasureItem(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
-                          RouteContext* route);
+INT_PTR OnPageMeasureItem(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 // Row 14: at the first erase the sheet's pending messages are posted (2528).
-INT_PTR OnPageFirstErase(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
-                         RouteContext* route);
+INT_PTR OnPageFirstErase(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 // Row 24: shows the pending messages. 0.
 INT_PTR OnShowPendingMessages(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
                               RouteContext* route);

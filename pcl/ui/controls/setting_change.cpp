@@ -13,6 +13,7 @@
 #include "pclcommon/model/policy_file.h"
 #include "pclcommon/settings/settings_records.h"
 #include "vorldata/finishing.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
 
@@ -37,12 +38,15 @@ constexpr ConflictModeRow Row(DDMID id, std::uint16_t mode, std::uint16_t with_v
 
 // The conflict kinds a report lets pass without a box: none, and the
 // kinds the rules only note.
-bool PassesWithoutNotice(std::uint16_t kind) { return kind == 0 || kind == 4 || kind == 9; }
+bool PassesWithoutNotice(std::uint16_t kind) {
+  return kind == conflict_kind::kNone || kind == conflict_kind::kQuiet || kind == conflict_kind::kShowApplied;
+}
 
 // The output-size check applies to a poster whose scale is set by hand;
 // its notice comes with the conflict notices.
 bool NeedsOutputSizeCheck(const SettingsView& settings) {
-  return settings.Int(DDMID::PageLayout).value_or(0) == 1 && settings.Int(DDMID::ScalingOn).value_or(0) != 0;
+  return settings.Int(DDMID::PageLayout).value_or(0) == vorl::setting_value::page_layout::kPoster &&
+         settings.Int(DDMID::ScalingOn).value_or(0) != 0;
 }
 
 // The first action for a mode, as far as it needs no message box: 9 go on,
@@ -81,7 +85,7 @@ std::uint16_t* HandOut(std::uint16_t* inline_ids, std::uint16_t* list, std::uint
 
 }  // namespace
 
-const std::array<ConflictModeRow, kConflictModeRows + 1> kConflictModeTable = {{
+const std::array<ConflictModeRow, kModeTableRows + 1> kConflictModeTable = {{
     Row(DDMID::Scale, 0x0C, 2),
     Row(DDMID::Copies, 0x0C, 2),
     Row(DDMID::FaxRangedNumber2, 0x0C, 2),
@@ -178,8 +182,8 @@ int ChangeSettingFromControl(ControlEvent* event, const ControlItem* item, const
     result = state->per_value[static_cast<std::size_t>(index)];
     entry_kind = 2;
   }
-  if (ApplySettingChange(kResolveNormal, sheet->printer, event->model, event->settings, event->priv, nullptr, id,
-                         type, value, result, nullptr, entry_kind) != kResolveOk)
+  if (ApplySettingChange(kResolveNormal, sheet->printer, event->model, event->settings, event->priv, nullptr, id, type,
+                         value, result, nullptr, entry_kind) != kResolveOk)
     return done(kChangeError);
   const std::uint16_t action = ResolveSettingChange(event->page, sheet->printer, 0, event->model, event->settings,
                                                     event->priv, id, type, value, changed, result);
@@ -228,7 +232,7 @@ std::uint16_t ApplyResolvedChange(const SettingsContext& context, const ChangeIt
       return kActionError;
     answer = kActionChanged;
   }
-  if (result->conflict_kind == 0) return answer;
+  if (result->conflict_kind == conflict_kind::kNone) return answer;
   if (ApplyRuleSetsByIds(1, &context, list, list_count, result->first_count, result->first) == kResolveFailed ||
       ApplyRuleSetsByIds(0, &context, list, list_count, result->second_count, result->second) == kResolveFailed ||
       ApplyChangeList(&context, list, list_count, count, changes) == kResolveFailed)

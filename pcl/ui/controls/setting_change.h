@@ -27,8 +27,8 @@ struct ConflictModeRow {
   std::uint16_t mode;
   std::uint16_t mode_with_value;
 };
-inline constexpr int kConflictModeRows = 54;
-extern const std::array<ConflictModeRow, kConflictModeRows + 1> kConflictModeTable;
+inline constexpr int kModeTableRows = 54;
+extern const std::array<ConflictModeRow, kModeTableRows + 1> kConflictModeTable;
 
 // The mode of a setting: the first column when the third has bit 1 or no
 // value is given, else the third; a setting without a row uses mode 4.

@@ -12,12 +12,6 @@
 #include "pclcommon/model/model_context.h"
 
 namespace vorlui {
-namespace {
-
-// The model asks the sheet to show lengths in the unit of the user's locale.
-constexpr std::uint32_t kFeatureLocaleMeasureUnit = 0x800000;
-
-}  // namespace
 
 ModelContext* GetSheetModel(HWND page) {
   SheetState* sheet = GetSheetState(page);
@@ -73,8 +67,8 @@ int ReadModelFeatures(SheetState* sheet, ModelContext* model) {
 
 ModelFeatureBits GetModelFeatures(const SheetState* sheet) { return sheet ? sheet->features : ModelFeatureBits{}; }
 
-bool HasFeatureFlag(const SheetState* sheet, std::uint32_t code) {
-  return sheet && TestFeatureBit(sheet->features, code);
+bool HasFeatureFlag(const SheetState* sheet, ModelFeature feature) {
+  return sheet && TestFeatureBit(sheet->features, feature);
 }
 
 void GetSheetUnitDisplayFlags(const SheetState* sheet, std::int32_t (&flags)[2]) {
@@ -85,7 +79,7 @@ void GetSheetUnitDisplayFlags(const SheetState* sheet, std::int32_t (&flags)[2])
 void LoadMeasureUnit(SheetState* sheet) {
   if (!sheet) return;
   sheet->measure_unit = 0;
-  if (!HasFeatureFlag(sheet, kFeatureLocaleMeasureUnit)) return;
+  if (!HasFeatureFlag(sheet, ModelFeature::kLocaleMeasureUnit)) return;
   WCHAR digit[4] = {};
   if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, digit, 4) > 0 && digit[0] == u'1') sheet->measure_unit = 1;
 }
@@ -158,7 +152,7 @@ int AllocSheetTitleStrings(SheetState* sheet, std::int32_t count) {
 
 void FreeSheetTitleStrings(SheetState* sheet) {
   if (!sheet || !sheet->page_titles) return;
-  for (WCHAR** t = sheet->page_titles; *t; ++t) delete[] *t;
+  for (WCHAR** t = sheet->page_titles; *t; ++t) delete[] * t;
   delete[] sheet->page_titles;
   sheet->page_titles = nullptr;
 }

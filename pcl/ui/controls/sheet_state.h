@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "controls/engine_records.h"
+#include "pclcommon/model/model_features.h"
 
 namespace vorlui {
 
@@ -29,10 +30,8 @@ PageIndex GetCurrentPageIndex(const SheetState* sheet);
 // The model's 64-bit feature set, read once into the sheet.
 int ReadModelFeatures(SheetState* sheet, ModelContext* model);
 ModelFeatureBits GetModelFeatures(const SheetState* sheet);
-// Whether the sheet's model has a feature: a code of 0xFFFF0000 or more
-// tests the bit (code & 0xFFFF) of the 64, any other code is a mask on the
-// low 32 bits.
-bool HasFeatureFlag(const SheetState* sheet, std::uint32_t code);
+// Whether the sheet's model has a feature.
+bool HasFeatureFlag(const SheetState* sheet, ModelFeature feature);
 // [0] 1 when the model shows U.S. units in its labels and the sheet's
 // measurement unit is U.S.; [1] 1 when the model rounds range labels to tens.
 void GetSheetUnitDisplayFlags(const SheetState* sheet, std::int32_t (&flags)[2]);

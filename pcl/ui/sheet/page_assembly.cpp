@@ -61,28 +61,64 @@ constexpr std::uint16_t Count(const PageGroupEntry* const (&)[N]) {
 
 constexpr std::int32_t kNoTitle = kNone;
 
-constexpr PageDescriptor kBasicPage{vorlres::id(DialogId::kBasicPage), BasicPageProc, kBasicPageIndex, kNoTitle,
-                                    DDMID::None, kBasicChildren, Count(kBasicChildren)};
-constexpr PageDescriptor kPaperSourcePage{vorlres::id(DialogId::kPaperSourcePage), PaperSourcePageProc,
-                                          kPaperSourcePageIndex, kNoTitle, DDMID::None, kPaperSourceChildren,
+constexpr PageDescriptor kBasicPage{vorlres::id(DialogId::kBasicPage),
+                                    BasicPageProc,
+                                    kBasicPageIndex,
+                                    kNoTitle,
+                                    DDMID::None,
+                                    kBasicChildren,
+                                    Count(kBasicChildren)};
+constexpr PageDescriptor kPaperSourcePage{vorlres::id(DialogId::kPaperSourcePage),
+                                          PaperSourcePageProc,
+                                          kPaperSourcePageIndex,
+                                          kNoTitle,
+                                          DDMID::None,
+                                          kPaperSourceChildren,
                                           Count(kPaperSourceChildren)};
-constexpr PageDescriptor kColourPage{vorlres::id(DialogId::kColourPage), ColourPageProc, kColourPageIndex, kNoTitle,
-                                     DDMID::None, kColourChildren, Count(kColourChildren)};
-constexpr PageDescriptor kMonochromePage{vorlres::id(DialogId::kMonochromePage), ColourPageProc, kColourPageIndex,
-                                         kNoTitle, DDMID::None, nullptr, 0};
-constexpr PageDescriptor kWatermarkPage{vorlres::id(DialogId::kWatermarkPage), WatermarkPageProc, kWatermarkPageIndex,
-                                        kNoTitle, DDMID::WatermarkPageTitle, kWatermarkChildren,
+constexpr PageDescriptor kColourPage{vorlres::id(DialogId::kColourPage),
+                                     ColourPageProc,
+                                     kColourPageIndex,
+                                     kNoTitle,
+                                     DDMID::None,
+                                     kColourChildren,
+                                     Count(kColourChildren)};
+constexpr PageDescriptor kMonochromePage{
+    vorlres::id(DialogId::kMonochromePage), ColourPageProc, kColourPageIndex, kNoTitle, DDMID::None, nullptr, 0};
+constexpr PageDescriptor kWatermarkPage{vorlres::id(DialogId::kWatermarkPage),
+                                        WatermarkPageProc,
+                                        kWatermarkPageIndex,
+                                        kNoTitle,
+                                        DDMID::WatermarkPageTitle,
+                                        kWatermarkChildren,
                                         Count(kWatermarkChildren)};
-constexpr PageDescriptor kOtherPage{vorlres::id(DialogId::kOtherSettingsPage), OtherSettingsPageProc,
-                                    kOtherSettingsPageIndex, kNoTitle, DDMID::None, kOtherChildren,
+constexpr PageDescriptor kOtherPage{vorlres::id(DialogId::kOtherSettingsPage),
+                                    OtherSettingsPageProc,
+                                    kOtherSettingsPageIndex,
+                                    kNoTitle,
+                                    DDMID::None,
+                                    kOtherChildren,
                                     Count(kOtherChildren)};
-constexpr PageDescriptor kDevicePage{vorlres::id(DialogId::kDevicePage), DevicePageProc, kDevicePageIndex, kNoTitle,
-                                     DDMID::None, kDeviceChildren, Count(kDeviceChildren)};
-constexpr PageDescriptor kDeviceFeaturePage{vorlres::id(DialogId::kDeviceFeaturePage), DeviceFeaturePageProc,
-                                            kDeviceFeaturePageIndex, kNoTitle, DDMID::None, kDeviceFeatureChildren,
+constexpr PageDescriptor kDevicePage{vorlres::id(DialogId::kDevicePage),
+                                     DevicePageProc,
+                                     kDevicePageIndex,
+                                     kNoTitle,
+                                     DDMID::None,
+                                     kDeviceChildren,
+                                     Count(kDeviceChildren)};
+constexpr PageDescriptor kDeviceFeaturePage{vorlres::id(DialogId::kDeviceFeaturePage),
+                                            DeviceFeaturePageProc,
+                                            kDeviceOwnerButtonPageIndex,
+                                            kNoTitle,
+                                            DDMID::None,
+                                            kDeviceFeatureChildren,
                                             Count(kDeviceFeatureChildren)};
-constexpr PageDescriptor kDeviceOptionsPage{vorlres::id(DialogId::kDeviceOptionsPage), DeviceOptionsPageProc,
-                                            kDeviceOptionsPageIndex, kNoTitle, DDMID::None, nullptr, 0};
+constexpr PageDescriptor kDeviceOptionsPage{vorlres::id(DialogId::kDeviceOptionsPage),
+                                            DeviceOptionsPageProc,
+                                            kDeviceOptionsPageIndex,
+                                            kNoTitle,
+                                            DDMID::None,
+                                            nullptr,
+                                            0};
 
 // The entries; the slots are the pages' static tables.
 const PageGroupEntry kBasicEntry{kBasicPageIndex, &kBasicPageSlot, &kBasicPage};
@@ -92,7 +128,7 @@ const PageGroupEntry kMonochromeEntry{kColourPageIndex, &kMonochromeColourPageSl
 const PageGroupEntry kWatermarkEntry{kWatermarkPageIndex, &kWatermarkPageSlot, &kWatermarkPage};
 const PageGroupEntry kOtherEntry{kOtherSettingsPageIndex, &kOtherSettingsPageSlot, &kOtherPage};
 const PageGroupEntry kDeviceEntry{kDevicePageIndex, nullptr, &kDevicePage};
-const PageGroupEntry kDeviceFeatureEntry{kDeviceFeaturePageIndex, nullptr, &kDeviceFeaturePage};
+const PageGroupEntry kDeviceFeatureEntry{kDeviceOwnerButtonPageIndex, nullptr, &kDeviceFeaturePage};
 const PageGroupEntry kDeviceOptionsEntry{kDeviceOptionsPageIndex, &kDeviceOptionsPageSlot, &kDeviceOptionsPage};
 
 // The document sheet: pages 1, 2, 3, 17 and 13; the device sheet: 5 and 6.
@@ -111,8 +147,6 @@ std::vector<const PageGroupEntry*> ListOf(PageListKind kind) {
   return {};
 }
 
-// The models whose owner settings live in a dialog of the device page.
-constexpr std::uint32_t kFeatureOwnerInDialog = 0x2000000;
 // A model of this device class prints in black and white only.
 constexpr int kMonochromeDeviceClass = 2;
 
@@ -121,7 +155,9 @@ constexpr int kMonochromeDeviceClass = 2;
 const PageGroupEntry* ResolvePageVariant(const PageGroupEntry* entry, const SheetState* sheet) {
   if (!entry || !sheet) return entry;
   if (entry == &kColourEntry && GetDeviceClass(sheet->model) == kMonochromeDeviceClass) return &kMonochromeEntry;
-  if (entry == &kDeviceEntry && HasFeatureFlag(sheet, kFeatureOwnerInDialog)) return &kDeviceFeatureEntry;
+  // The models whose owner comes from the owner settings keep those in a
+  // dialog of the device page.
+  if (entry == &kDeviceEntry && HasFeatureFlag(sheet, ModelFeature::kOwnerFromSettings)) return &kDeviceFeatureEntry;
   return entry;
 }
 
@@ -139,7 +175,8 @@ std::vector<const PageGroupEntry*> ExpandPageEntry(const PageGroupEntry* const* 
   for (std::size_t i = 0; entries && i < count; ++i) {
     const PageGroupEntry* e = entries[i];
     out.push_back(e);
-    if (e->page && e->page->children) out.insert(out.end(), e->page->children, e->page->children + e->page->child_count);
+    if (e->page && e->page->children)
+      out.insert(out.end(), e->page->children, e->page->children + e->page->child_count);
   }
   return out;
 }
@@ -199,10 +236,10 @@ std::vector<PROPSHEETPAGEW> BuildPropertyPages(const std::vector<const PageGroup
 }
 
 FeatureTable* CreateFeatureTable(const std::vector<const PageGroupEntry*>& flat) {
-  FeatureSlot* slots[kFeatureSlotCount] = {};
-  bool seen[kFeatureSlotCount] = {};
+  FeatureSlot* slots[kSlotCount] = {};
+  bool seen[kSlotCount] = {};
   for (const PageGroupEntry* e : flat) {
-    if (e->page_index < 0 || e->page_index >= kFeatureSlotCount || seen[e->page_index]) continue;
+    if (e->page_index < 0 || e->page_index >= kSlotCount || seen[e->page_index]) continue;
     seen[e->page_index] = true;
     slots[e->page_index] = e->slot;
   }

@@ -33,8 +33,8 @@ struct PageDescriptor {
   std::uint16_t template_id;
   DLGPROC procedure;
   PageIndex page_index;
-  std::int32_t title_id;   // kNone: no string
-  vorl::DDMID title_key;   // with no title string: the setting whose display name titles the tab; None: the caption
+  std::int32_t title_id;  // kNone: no string
+  vorl::DDMID title_key;  // with no title string: the setting whose display name titles the tab; None: the caption
   const PageGroupEntry* const* children;
   std::uint16_t child_count;
 };

@@ -160,7 +160,8 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
   LoadMeasureUnit(sheet);
 
   const PageListKind kind = sheet_type == kDeviceSheet ? PageListKind::kDevice : PageListKind::kDocument;
-  const std::vector<const PageGroupEntry*> flat = ok ? CollectSheetPages(kind, sheet) : std::vector<const PageGroupEntry*>{};
+  const std::vector<const PageGroupEntry*> flat =
+      ok ? CollectSheetPages(kind, sheet) : std::vector<const PageGroupEntry*>{};
   std::vector<PROPSHEETPAGEW> pages = ok ? BuildPropertyPages(flat, sheet) : std::vector<PROPSHEETPAGEW>{};
   ok = ok && !pages.empty();
   {
@@ -316,13 +317,12 @@ bool SaveDeviceSheetSettings(PageData* data) {
     void* stored = nullptr;
     std::int32_t stored_size = 0;
     bool save = true;
-    if (ReadChunkedPrinterData(printer, &stored_size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData),
-                               &stored, 0)) {
+    if (ReadChunkedPrinterData(printer, &stored_size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &stored,
+                               0)) {
       GlobalPtr<std::uint8_t> held(static_cast<std::uint8_t*>(stored));
-      const auto stored_version =
-          static_cast<std::size_t>(stored_size) >= kPrinterDataRecordBytes
-              ? SettingsView::OfBlock(nullptr, held.get()).Unsigned(DDMID::RecordVersion2)
-              : SettingResult<std::uint32_t>(SettingStatus::Failed);
+      const auto stored_version = static_cast<std::size_t>(stored_size) >= kPrinterDataRecordBytes
+                                      ? SettingsView::OfBlock(nullptr, held.get()).Unsigned(DDMID::RecordVersion2)
+                                      : SettingResult<std::uint32_t>(SettingStatus::Failed);
       const auto own_version = SettingsView::OfBlock(nullptr, priv).Unsigned(DDMID::RecordVersion2);
       if (stored_version && own_version && (*stored_version & 0xFFFF) > (*own_version & 0xFFFF)) save = false;
     }
@@ -396,8 +396,8 @@ LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header) {
   if (!model || !InitSettingsBuffers(work.b)) return -1;
   std::int32_t size = static_cast<std::int32_t>(kDriverDevmodeBytes);
   std::int32_t converted = 0;
-  GlobalPtr<PRINTER_INFO_2W> info(RefreshPrinterDevMode(header->hPrinter, model.get(),
-                                                        reinterpret_cast<DEVMODEW*>(work.b.settings), &size, &converted));
+  GlobalPtr<PRINTER_INFO_2W> info(RefreshPrinterDevMode(
+      header->hPrinter, model.get(), reinterpret_cast<DEVMODEW*>(work.b.settings), &size, &converted));
   if (!info || !UpgradePrinterData(header->hPrinter, work.b.priv, model.get())) return -1;
   DEVMODEW* in = header->pdmIn;
   const bool size_valid = in && ValidateSettingValue(model.get(), DDMID::Size, in, nullptr, kValidateOperation);

@@ -334,7 +334,7 @@ TEST_P(SampleModel, RulesPicturesAndBlobs) {
     ExpectItems(r.conditions, placed[i]["conditions"], true);
     std::uint16_t x = 0, y = 0;
     std::vector<std::uint8_t> data;
-    ASSERT_EQ(GetKind9RecordImage(&model_, &base_, &r, x, y, data), kPclOk);
+    ASSERT_EQ(GetPlacedPictureImage(&model_, &base_, &r, x, y, data), kPclOk);
     EXPECT_EQ(x, Num(placed[i]["x"]));
     EXPECT_EQ(y, Num(placed[i]["y"]));
     const Bytes bitmap = HexOf((*Labelled("pictures", placed[i]["picture"]))["bitmap"]);
@@ -385,7 +385,7 @@ TEST_P(SampleModel, TablesPjlItemsAndTheRest) {
     ExpectText(r.name, b["name"]);
     ExpectText(r.name2, b["name2"]);
     std::uint8_t value = 0;
-    ASSERT_EQ(GetKind19RecordByte(&r, value), kPclOk);
+    ASSERT_EQ(GetByteSettingRecordByte(&r, value), kPclOk);
     EXPECT_EQ(value, Num(b["value"]));
   }
   for (const json& p : Section("presets")) {

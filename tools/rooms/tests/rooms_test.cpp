@@ -118,6 +118,52 @@ TEST(Rooms, ResolvesThroughTheIncludeDirectoriesGiven) {
   EXPECT_TRUE(circles_of(t, "src", {t.root() / "include", t.root() / "src"}).empty());
 }
 
+rooms::RoomGraph graph_of(const TempTree& t) {
+  rooms::RoomGraph graph;
+  std::string error;
+  EXPECT_TRUE(rooms::read_graph(t.root(), {}, graph, error)) << error;
+  return graph;
+}
+
+// A library's core may be one circle; a room outside it that joins the
+// circle makes the whole circle wrong.
+TEST(Rooms, AllowsACircleOfTheCoreAlone) {
+  TempTree t;
+  t.write("pdev/pdev.h", "#include \"job/job.h\"\n#include \"output/channel.h\"\n");
+  t.write("job/job.h", "#include \"pdev/pdev.h\"\n");
+  t.write("output/channel.h", "");
+  const std::set<std::string> core = {"job", "pdev"};
+  auto circles = rooms::find_circles(graph_of(t));
+  ASSERT_EQ(circles.size(), 1u);
+  EXPECT_TRUE(rooms::circle_allowed(circles[0], core));
+
+  t.write("output/channel.h", "#include \"pdev/pdev.h\"\n");
+  circles = rooms::find_circles(graph_of(t));
+  ASSERT_EQ(circles.size(), 1u);
+  EXPECT_EQ(circles[0].rooms, (std::vector<std::string>{"job", "output", "pdev"}));
+  EXPECT_FALSE(rooms::circle_allowed(circles[0], core));
+}
+
+TEST(Rooms, FindsTheIncludesAgainstTheLayers) {
+  TempTree t;
+  t.write("entry/exports.cpp", "#include \"pages/layout/page.h\"\n#include \"core/jobs/record.h\"\n");
+  t.write("pages/layout/page.h", "#include \"controls/engine.h\"\n#include \"core/jobs/record.h\"\n");
+  t.write("controls/engine.h", "#include \"core/utilities/text.h\"\n");
+  t.write("core/jobs/record.h", "#include \"core/utilities/text.h\"\n");
+  t.write("core/utilities/text.h", "");
+  t.write("tests/page_test.cpp", "#include \"pages/layout/page.h\"\n");
+  const std::vector<std::string> layers = {"entry", "sheet", "pages", "controls", "core"};
+  EXPECT_TRUE(rooms::against_layers(graph_of(t), layers).empty());
+
+  // The core reaching up to a page, a control up to the entry.
+  t.write("core/utilities/text.h", "#include \"pages/layout/page.h\"\n");
+  t.write("controls/engine.h", "#include \"entry/exports.h\"\n");
+  t.write("entry/exports.h", "");
+  const std::vector<rooms::Include> expected = {{"controls/engine.h", "entry/exports.h"},
+                                                {"core/utilities/text.h", "pages/layout/page.h"}};
+  EXPECT_EQ(rooms::against_layers(graph_of(t), layers), expected);
+}
+
 TEST(Rooms, AMissingTreeIsAnError) {
   rooms::RoomGraph graph;
   std::string error;

@@ -1,7 +1,7 @@
 // Finishing positions: the staple (320), punch (341) and position (267)
 // choices are made relative to the page as the user sees it; the device
 // values kept beside them (326, 344, 325) are absolute and depend on the
-// orientation (setting 7) and the position class (setting 295). These
+// orientation (Orientation) and the position class (PagesPerSheet). These
 // routines derive a device value from a choice, and map a device value back
 // to the choice it corresponds to.
 #pragma once
@@ -58,11 +58,11 @@ inline constexpr std::uint16_t kDeliverFirst = 2;
 [[nodiscard]] std::uint16_t DeriveFinishingSetting(std::uint16_t id, const FinishingDerivation* record,
                                                    std::uint16_t* out) noexcept;
 
-// The value of setting 325 for a value of setting 267. False when the value
+// The value of FinishingPositionDevice for a value of FinishingPosition. False when the value
 // has no mapping.
 [[nodiscard]] bool MapLinkedSettingCode(std::uint16_t value267, std::uint16_t& value325) noexcept;
 
-// The value of setting 267 that a value of 325 (the record's device value)
+// The value of FinishingPosition that a value of 325 (the record's device value)
 // corresponds to under the record's orientation and class. 0 and the value in
 // `out`; 1 for a null argument, a device value other than 0-4, or no match.
 [[nodiscard]] std::uint16_t MapFinishingPosition(const FinishingReverseInput* record,

@@ -29,8 +29,8 @@ inline constexpr std::uint16_t kUsiSectionALength = 354;
 inline constexpr std::size_t kUsiSectionBLengthOffset = 428;
 inline constexpr std::size_t kUsiSectionBOffset = 432;
 inline constexpr std::uint16_t kUsiSectionBLength = 548;
-// Byte 978 holds setting 5186; byte 979 bit 31 of the PrinterDataRecord's
-// flag word of settings 0x1001-0x1020 (setting 0x1020).
+// Byte 978 holds UserBlackAndWhiteOnly; byte 979 bit 31 of the PrinterDataRecord's
+// flag word of LargeCapacityFeeder-LastDeviceOption (LastDeviceOption).
 inline constexpr std::size_t kUsiUserInfoFlagOffset = 978;
 inline constexpr std::size_t kUsiRecordFlagBitOffset = 979;
 static_assert(kUsiSectionAOffset + kUsiSectionALength == kUsiSectionBLengthOffset);

@@ -113,11 +113,11 @@ TEST(RunItemHandlers, ADifferentAnswerReplacesTheDefaultAndTheSubDialogOkStopsAt
     INT_PTR result;
     std::vector<int> called;
   } cases[] = {
-      {WM_COMMAND, 1, 1, 1, {1, 3}},          // every item answers the default
-      {WM_COMMAND, 0, 1, 0, {1, 3}},          // the first differs
-      {WM_NOTIFY, 5, 6, 6, {1, 3}},           // the last that differs stands
-      {kMsgSubDialogOk, 4, 9, 4, {1}},        // 2526: the first that differs is returned at once
-      {kMsgSubDialogOk, 1, 1, 1, {1, 3}},     // no refusal: every item is asked
+      {WM_COMMAND, 1, 1, 1, {1, 3}},       // every item answers the default
+      {WM_COMMAND, 0, 1, 0, {1, 3}},       // the first differs
+      {WM_NOTIFY, 5, 6, 6, {1, 3}},        // the last that differs stands
+      {kMsgSubDialogOk, 4, 9, 4, {1}},     // 2526: the first that differs is returned at once
+      {kMsgSubDialogOk, 1, 1, 1, {1, 3}},  // no refusal: every item is asked
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -238,11 +238,11 @@ TEST(ConflictModes, EachSettingTakesItsModeWithAndWithoutAValue) {
     bool with_value;
     std::uint16_t mode;
   } cases[] = {
-      {DDMID::Copies, true, 0x0C},      {DDMID::Copies, false, 0x0C},
-      {DDMID::ScalePercent, true, 0x08}, {DDMID::StampAdd, true, 0x10},
-      {DDMID::PosterTiles, false, 0x24}, {DDMID::PosterTiles, true, 0x44},
-      {DDMID::PageLayout, true, 0x64},  {DDMID::PaperSize, true, 0x44},
-      {DDMID::Orientation, false, 0x01}, {DDMID::Orientation, true, 0x84},
+      {DDMID::Copies, true, 0x0C},        {DDMID::Copies, false, 0x0C},
+      {DDMID::ScalePercent, true, 0x08},  {DDMID::StampAdd, true, 0x10},
+      {DDMID::PosterTiles, false, 0x24},  {DDMID::PosterTiles, true, 0x44},
+      {DDMID::PageLayout, true, 0x64},    {DDMID::PaperSize, true, 0x44},
+      {DDMID::Orientation, false, 0x01},  {DDMID::Orientation, true, 0x84},
       {DDMID::PagesPerSheet, true, 0x84}, {DDMID::Collate, true, 4},  // no row: mode 4
   };
   for (const Case& c : cases) {

@@ -3,23 +3,20 @@
 #include <cstring>
 #include <string>
 
-#include "escapes/job_transfer.h"
-#include "events/job_events.h"
-#include "events/job_records.h"
+#include "core/escapes/job_transfer.h"
+#include "core/jobs/job_records.h"
+#include "core/jobs/job_user.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
-#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
 
 namespace vorlui {
 namespace {
-
-// Model feature bit: the owner is the user name alone.
-constexpr std::uint32_t kFeatureOwnerWithoutHost = 0x2000000;
 
 // The lengths the date and time formats are read to.
 constexpr int kDateFormatChars = 12;
@@ -76,7 +73,8 @@ std::u16string DateText(const SYSTEMTIME& now) {
 
 std::u16string TimeText(const SYSTEMTIME& now) {
   const int values[2] = {now.wHour, now.wMinute};
-  std::u16string text = FormatIntegers(LoadResourceText(vorlres::id(vorlres::StringId::kTimeFormat), kTimeFormatChars), values);
+  const std::u16string format = LoadResourceText(vorlres::id(vorlres::StringId::kTimeFormat), kTimeFormatChars);
+  std::u16string text = FormatIntegers(format, values);
   constexpr std::size_t kTimeChars = Chars(escape::kAnnotationTimeBytes);
   if (text.size() >= kTimeChars) text.resize(kTimeChars - 1);
   return text;
@@ -148,7 +146,7 @@ int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, co
   }
   if (on(Item::Owner)) {
     std::u16string owner = user.empty() ? user_name() : user;
-    if (!(model && HasModelFeature(model->model, kFeatureOwnerWithoutHost))) {
+    if (!(model && HasModelFeature(model->model, ModelFeature::kOwnerFromSettings))) {
       WCHAR host[MAX_COMPUTERNAME_LENGTH + 1] = {};
       DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
       owner += u'\\';

@@ -1,4 +1,4 @@
-#include "escapes/escape_sender.h"
+#include "core/escapes/escape_sender.h"
 
 #include <limits>
 

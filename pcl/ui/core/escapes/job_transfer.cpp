@@ -1,28 +1,20 @@
 // The transfer of a job's settings and texts to the graphics DLL, and the
 // table of ready-made PJL job headers it carries.
-#include "escapes/job_transfer.h"
+#include "core/escapes/job_transfer.h"
 
-#include "escapes/escape_sender.h"
-#include "events/job_records.h"
+#include "core/escapes/escape_sender.h"
+#include "core/jobs/job_records.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
-#include "utilities/model_handle.h"
+#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
 
 namespace vorlui {
 namespace {
-
-// Model feature bit: the output paper follows the user's country.
-constexpr std::uint32_t kFeaturePaperRegion = 0x400000;
-
-struct FaxListFreer {
-  void operator()(void* list) const noexcept { FreeIfSet(list); }
-};
-using UniqueFaxList = std::unique_ptr<void, FaxListFreer>;
 
 // The bytes of a text in its UTF-16 field of `chars` units.
 std::span<const std::uint8_t> FieldBytes(const WCHAR* text, std::size_t chars) {
@@ -38,7 +30,7 @@ int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
   if (settings.Int(DDMID::UiBuildsPjlHeaders).value_or(0) == 0) return 1;
   std::uint32_t direct_fax = 0;
   if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, direct_fax)) return 1;
-  UniqueModel model(OpenModelDatabase(printer));
+  UniqueModelContext model(OpenModelDatabase(printer));
   if (!model) return 1;
 
   PjlJobInfo info;
@@ -52,7 +44,7 @@ int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
   std::uint32_t count = 1;
   bool one_header_for_all = true;
   std::uint16_t destinations = 0;
-  UniqueFaxList fax_list;
+  GlobalPtr<void> fax_list;
   PjlFaxDestinations range;
   if (direct_fax != 0) {
     DWORD list_bytes = 0;
@@ -109,8 +101,8 @@ int SendJobSettings(HANDLE printer, HDC dc) {
   const int table = BuildPjlHeaderTable(printer, dc);
 
   bool ok = SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockBefore);
-  if (UniqueModel model{OpenModelDatabase(printer)}) {
-    const int enabled = HasModelFeature(model->model, kFeaturePaperRegion) ? 1 : 0;
+  if (UniqueModelContext model{OpenModelDatabase(printer)}) {
+    const int enabled = HasModelFeature(model->model, ModelFeature::kLetterPaperRegion) ? 1 : 0;
     const auto region = static_cast<std::uint16_t>(GetCountryPaperRegion(enabled));
     ok = SendEscapeU16(dc, PrivateEscapeCode::PaperRegion, region) && ok;
   } else {

@@ -32,7 +32,7 @@ struct JobRecord;
 // -1 without a record or after a failure.
 int SendJobSettings(HANDLE printer, HDC dc);
 
-// Rebuilds the record's PJL header table when setting 1333 asks vorlui for
+// Rebuilds the record's PJL header table when UiBuildsPjlHeaders asks vorlui for
 // the job's headers: one entry per copy set, or per fax destination of a
 // direct-fax job. 1, also when no table is wanted or none can be made; -1
 // when a header cannot be built (the record then holds no table).

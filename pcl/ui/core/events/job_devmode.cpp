@@ -3,8 +3,8 @@
 // escape 0x5010.
 #include <cstring>
 
-#include "escapes/escape_sender.h"
-#include "events/job_events.h"
+#include "core/escapes/escape_sender.h"
+#include "core/events/job_events.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/model/model_context.h"
@@ -13,7 +13,6 @@
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "pclshared/handles.h"
-#include "utilities/model_handle.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -48,7 +47,7 @@ PageSetupBytes MakePageSetup(std::uint16_t paper, const std::uint16_t (&margins)
 
 int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store, std::uint16_t (&margins)[4]) {
   for (std::uint16_t& m : margins) m = escape::kPageSetupDefaultMargin;
-  UniqueModel model(OpenModelDatabase(printer));
+  UniqueModelContext model(OpenModelDatabase(printer));
   if (!model) return -1;
   std::int32_t stored[4] = {};
   bool found = false;
@@ -103,7 +102,7 @@ int CreateJobDevmode(HANDLE printer, const DEVMODEW* application, DEVMODEW** out
   // works on settings blocks.
   GlobalPtr<std::uint8_t> block = GlobalAllocZeroed<std::uint8_t>(vorl::kSettingsBlockSize);
   GlobalPtr<std::uint8_t> record = GlobalAllocZeroed<std::uint8_t>(vorl::kPrinterDataRecordSize);
-  UniqueModel model(OpenModelDatabase(printer));
+  UniqueModelContext model(OpenModelDatabase(printer));
   if (!block || !record || !model) return -1;
 
   std::int32_t size = static_cast<std::int32_t>(vorl::kDriverDevmodeSize);

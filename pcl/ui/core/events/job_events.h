@@ -1,6 +1,6 @@
 // The steps of the document events: the job DEVMODE of CREATEDCPRE and
-// RESETDCPRE, the start of a document, the shared-printer warning, the page
-// set-up of each page and the job's user name.
+// RESETDCPRE, the start of a document, the shared-printer warning and the
+// page set-up of each page.
 //
 // Results follow the document events: 1 success, -1 failure.
 #pragma once
@@ -25,9 +25,9 @@ namespace escape = vorl::escape;
 int CreateJobDevmode(HANDLE printer, const DEVMODEW* application, DEVMODEW** out);
 
 // Hands the 1532-byte DEVMODE to GDI in a new GlobalAlloc block (freed at
-// CREATEDCPOST or RESETDCPOST): a plain copy when setting 387 is 0; with
-// setting 387 set, the DEVMODE with dmDriverExtra raised by 10 and the page
-// set-up (form index and margins) as its tail. When setting 387 cannot be
+// CREATEDCPOST or RESETDCPOST): a plain copy when PaperMarginsInUse is 0; with
+// PaperMarginsInUse set, the DEVMODE with dmDriverExtra raised by 10 and the page
+// set-up (form index and margins) as its tail. When PaperMarginsInUse cannot be
 // read or the paper has no model paper id, *out stays untouched (GDI keeps
 // the application's DEVMODE). 1, or -1 when memory is short.
 int BuildJobDevmode(HANDLE printer, const std::uint8_t* devmode, DEVMODEW** out);
@@ -52,18 +52,11 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo);
 
 // DOCUMENTEVENT_STARTDOCPOST before the transfer: asks the graphics DLL
 // whether the shared-printer warning may apply and shows it for a shared
-// network printer when setting 336 is 1. 1 to go on, -1 to fail the job
+// network printer when JobCopyFile is 1. 1 to go on, -1 to fail the job
 // (also for a record that has not started a document).
 int CheckSharedPrinterWarning(HANDLE printer, HDC dc);
 
 // DOCUMENTEVENT_STARTPAGE: the page set-up of the job's paper with 0x5010.
 int SendPageSetup(HANDLE printer, HDC dc);
-
-// The job's user name into `buffer` (*capacity characters; *capacity takes
-// the length of "UnknownUser" when that is given): the caller's name unless
-// it is exactly "SYSTEM"; for "SYSTEM" (or when the name cannot be read) the
-// Winlogon "DefaultUserName" of at most 1024 bytes. An empty or blank name
-// becomes "UnknownUser". FALSE when neither name could be read.
-BOOL GetPrintUserName(WCHAR* buffer, DWORD* capacity);
 
 }  // namespace vorlui

@@ -5,20 +5,21 @@
 #include <algorithm>
 #include <string>
 
-#include "escapes/escape_sender.h"
-#include "escapes/job_transfer.h"
-#include "events/job_events.h"
-#include "events/job_records.h"
+#include "core/escapes/escape_sender.h"
+#include "core/escapes/job_transfer.h"
+#include "core/events/job_events.h"
+#include "core/jobs/job_records.h"
+#include "core/jobs/job_user.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/fax/fax_temp_files.h"
+#include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclshared/handles.h"
-#include "utilities/model_handle.h"
-#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -29,15 +30,7 @@ namespace {
 // The length the shared-printer warning is read to.
 constexpr int kSharedPrinterWarningChars = 260;
 
-// The Winlogon value is read only up to this size.
-constexpr DWORD kDefaultUserNameMaxBytes = 1024;
-
-constexpr std::u16string_view kSystemAccount = u"SYSTEM";
 constexpr std::u16string_view kPipePrefix = u"\\\\.\\pipe\\";
-
-bool IsBlank(std::u16string_view name) {
-  return std::all_of(name.begin(), name.end(), [](char16_t c) { return c == u' ' || c == u'\u3000'; });
-}
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -48,34 +41,9 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
   return true;
 }
 
-// The Winlogon "DefaultUserName" into `buffer`; false when it is missing, not
-// a text or larger than 1024 bytes.
-bool ReadDefaultUserName(WCHAR* buffer, DWORD capacity) {
-  HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogonKey, 0, KEY_READ, &raw) != ERROR_SUCCESS) return false;
-  UniqueRegKey key(raw);
-  DWORD type = 0, bytes = 0;
-  if (RegQueryValueExW(key.get(), kDefaultUserNameValue, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-      type != REG_SZ || bytes > kDefaultUserNameMaxBytes)
-    return false;
-  WCHAR value[kDefaultUserNameMaxBytes / sizeof(WCHAR) + 1] = {};
-  bytes = kDefaultUserNameMaxBytes;
-  if (RegQueryValueExW(key.get(), kDefaultUserNameValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) !=
-      ERROR_SUCCESS)
-    return false;
-  // A value without a terminator ends where its bytes end.
-  const WCHAR* begin = value;
-  const WCHAR* end = begin + std::min<std::size_t>(bytes / sizeof(WCHAR), std::size(value) - 1);
-  const std::u16string_view name(begin, static_cast<std::size_t>(std::find(begin, end, u'\0') - begin));
-  const std::size_t n = std::min<std::size_t>(name.size(), capacity - 1);
-  std::copy_n(name.data(), n, buffer);
-  buffer[n] = 0;
-  return true;
-}
-
 // Puts the settings extension the property sheet saved into the job's
-// settings block: from the temporary file setting 374 names (never from a
-// pipe), else from the store setting 439 names, else the model's defaults.
+// settings block: from the temporary file SnapshotFilePath names (never from a
+// pipe), else from the store SettingsInUserStore names, else the model's defaults.
 void RestoreSettingsExtension(HANDLE printer, JobRecord& job) {
   const SettingsView settings = SettingsView::OfBlock(job.settings.data(), job.record.data());
   void* extension = job.settings.data() + vorl::kDriverDevmodeSize;
@@ -104,23 +72,6 @@ int PromptJobCredentials(const SettingsView& settings) {
 
 }  // namespace
 
-BOOL GetPrintUserName(WCHAR* buffer, DWORD* capacity) {
-  if (!buffer || !capacity || *capacity == 0) return FALSE;
-  DWORD size = *capacity;
-  BOOL ok = GetUserNameW(buffer, &size);
-  if (!ok || std::u16string_view(buffer) == kSystemAccount) {
-    buffer[0] = 0;
-    ok = ReadDefaultUserName(buffer, *capacity) ? TRUE : FALSE;
-  }
-  if (IsBlank(buffer) && *capacity > std::char_traits<char16_t>::length(kUnknownUserName)) {
-    const std::u16string_view unknown(kUnknownUserName);
-    std::copy(unknown.begin(), unknown.end(), buffer);
-    buffer[unknown.size()] = 0;
-    *capacity = static_cast<DWORD>(unknown.size());
-  }
-  return ok;
-}
-
 int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   JobRecord* job = dc ? FindJobRecord(printer) : nullptr;
   if (!job) return -1;
@@ -139,7 +90,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
     std::copy_n(name.data(), n, job->document_name);
     job->document_name[n] = 0;
   }
-  UniqueModel model(OpenModelDatabase(printer));
+  UniqueModelContext model(OpenModelDatabase(printer));
   if (!model || !UpgradePrinterData(printer, job->record.data(), model.get())) return -1;
   DWORD capacity = kUserNameChars;
   if (!GetPrintUserName(job->user_name, &capacity)) return -1;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "escapes/escape_sender.h"
-#include "overlays/page_overlays.h"
+#include "core/escapes/escape_sender.h"
+#include "core/overlays/page_overlays.h"
 #include "vplat/bytes.h"
 
 namespace vorlui {

@@ -1,14 +1,14 @@
 // Which overlays are due at a page's or the document's end, and the
 // watermark and annotation texts drawn for them.
-#include "overlays/page_overlays.h"
+#include "core/overlays/page_overlays.h"
 
 #include <string>
 
-#include "escapes/escape_sender.h"
-#include "escapes/job_transfer.h"
+#include "core/escapes/escape_sender.h"
+#include "core/escapes/job_transfer.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/settings/settings_view.h"
-#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -1,10 +1,10 @@
-#include "utilities/ansi_text.h"
+#include "core/utilities/ansi_text.h"
 
 #include <cctype>
 
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/pjl/pjl_text.h"
-#include "utilities/ui_text.h"
 #include "vplat/windows.h"
 
 namespace vorlui {
@@ -105,7 +105,8 @@ void RemoveCharacters(std::string& text, std::string_view set) {
 
 bool StripQuoteText(std::uint32_t flags, std::size_t limit, std::string& text) {
   if (flags & kTextLeadingCheck) {
-    for (UINT id : {vorlres::id(vorlres::StringId::kLeadingCharacter1), vorlres::id(vorlres::StringId::kLeadingCharacter2)}) {
+    for (UINT id :
+         {vorlres::id(vorlres::StringId::kLeadingCharacter1), vorlres::id(vorlres::StringId::kLeadingCharacter2)}) {
       const std::string lead = TableCharacter(id);
       if (lead.empty() || text.compare(0, lead.size(), lead) != 0) continue;
       if (flags & kTextRefuseLeading) return false;

@@ -1,4 +1,4 @@
-#include "utilities/file_services.h"
+#include "core/utilities/file_services.h"
 
 #include <vector>
 

@@ -1,16 +1,16 @@
 // Font lists of the pages.
-#include "utilities/font_lists.h"
+#include "core/utilities/font_lists.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_file.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/model/model_records.h"
-#include "utilities/ui_text.h"
 #include "vplat/bytes.h"
 
 namespace vorlui {
@@ -49,9 +49,7 @@ bool ForEachResidentFont(ModelContext* model, bool bulk, Visit visit) {
   return true;
 }
 
-std::u16string Cut(std::u16string_view text) {
-  return std::u16string(text.substr(0, kDeviceFontNameChars - 1));
-}
+std::u16string Cut(std::u16string_view text) { return std::u16string(text.substr(0, kDeviceFontNameChars - 1)); }
 
 }  // namespace
 
@@ -99,13 +97,15 @@ std::u16string GetDeviceFontDisplayName(std::u16string_view name, const WCHAR* o
   if (override_name) return Cut(override_name);
   const int chars = static_cast<int>(kDeviceFontNameChars);
   StringId shown = StringId::kOtherResidentFontName;
-  if (name == LoadResourceText(vorlres::id(StringId::kResidentFont1), chars)) shown = StringId::kResidentFont1Name;
-  else if (name == LoadResourceText(vorlres::id(StringId::kResidentFont2), chars)) shown = StringId::kResidentFont2Name;
+  if (name == LoadResourceText(vorlres::id(StringId::kResidentFont1), chars))
+    shown = StringId::kResidentFont1Name;
+  else if (name == LoadResourceText(vorlres::id(StringId::kResidentFont2), chars))
+    shown = StringId::kResidentFont2Name;
   return LoadResourceText(vorlres::id(shown), chars);
 }
 
-FontValue FindFontForValue(ModelContext* model, const SettingsView& settings, const LOGFONTW* table,
-                           std::int32_t count, vorl::DDMID id) {
+FontValue FindFontForValue(ModelContext* model, const SettingsView& settings, const LOGFONTW* table, std::int32_t count,
+                           vorl::DDMID id) {
   FontValue out;
   std::u16string face;
   if (const auto text = settings.Text(id)) {

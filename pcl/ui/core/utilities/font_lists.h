@@ -66,7 +66,7 @@ struct FontValue {
   std::uint8_t charset = 0;
   std::uint8_t pitch_and_family = 0;
 };
-FontValue FindFontForValue(ModelContext* model, const SettingsView& settings, const LOGFONTW* table,
-                           std::int32_t count, vorl::DDMID id);
+FontValue FindFontForValue(ModelContext* model, const SettingsView& settings, const LOGFONTW* table, std::int32_t count,
+                           vorl::DDMID id);
 
 }  // namespace vorlui

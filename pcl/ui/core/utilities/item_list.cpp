@@ -1,4 +1,4 @@
-#include "utilities/item_list.h"
+#include "core/utilities/item_list.h"
 
 #include <new>
 

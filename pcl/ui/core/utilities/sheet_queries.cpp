@@ -1,25 +1,23 @@
-#include "utilities/sheet_queries.h"
+#include "core/utilities/sheet_queries.h"
 
 #include "pclcommon/devmode/devmode_sync.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/paper_slots.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
 
 namespace vorlui {
 namespace {
 
-constexpr std::uint32_t kFeatureOptionalFeatures = 0x8000000;
-constexpr std::uint32_t kFeatureBit38 = 0xFFFF0000u | 38;
-constexpr std::uint32_t kFeatureResolutionFollowsColour = 0x80000;
 constexpr std::uint16_t kColourUnknown = 0xFFFF;
 constexpr std::uint16_t kColourMonochrome = 1;
 
 }  // namespace
 
 int GetOptionalFeatureLevel(const ModelFeatureBits& features) {
-  if (!TestFeatureBit(features, kFeatureOptionalFeatures)) return 0;
-  return TestFeatureBit(features, kFeatureBit38) ? 2 : 1;
+  if (!TestFeatureBit(features, ModelFeature::kOptionalFeatures)) return 0;
+  return TestFeatureBit(features, ModelFeature::kCoverSheets) ? 2 : 1;
 }
 
 int GetDeviceClass(ModelContext* model) {
@@ -34,7 +32,7 @@ int GetEffectiveDeviceClass(const SettingsView& settings, ModelContext* model) {
   if (device == 2) return 1;
   const SettingResult<std::int32_t> mode = settings.Int(DDMID::ColorMode);
   if (!mode) return -1;
-  return *mode == 1 ? 1 : 2;
+  return *mode == vorl::setting_value::color_mode::kMonochrome ? 1 : 2;
 }
 
 bool IsModelFlag23Set(ModelContext* model) { return model && model->model && GetModelKind(model->model) == 2; }
@@ -58,7 +56,7 @@ bool SetResolutionSettings(const SettingsView& settings, std::uint16_t dpi) {
 }
 
 bool SyncResolutionWithColourMode(const SettingsView& settings, const ModelFeatureBits& features, DDMID changed) {
-  if (!TestFeatureBit(features, kFeatureResolutionFollowsColour)) return true;
+  if (!TestFeatureBit(features, ModelFeature::kResolutionFollowsColour)) return true;
   std::uint16_t dpi = 0;
   if (changed == DDMID::ColorSettingsChoice) {
     if (settings.Int(DDMID::ResolutionFollowsColor).value_or(0) != 0) return true;

@@ -19,8 +19,8 @@ int GetOptionalFeatureLevel(const ModelFeatureBits& features);
 // device, -1 when the model does not say.
 int GetDeviceClass(ModelContext* model);
 // The class the settings print in: a monochrome device 1; a colour device 1
-// when setting 270 is 1 (black and white), else 2; -1 when the model does not
-// say or setting 270 cannot be read.
+// when ColorMode is 1 (black and white), else 2; -1 when the model does not
+// say or ColorMode cannot be read.
 int GetEffectiveDeviceClass(const SettingsView& settings, ModelContext* model);
 
 // Whether the model's header item 23 is 1 (a direct-fax model).
@@ -31,13 +31,13 @@ bool IsModelFlag23Set(ModelContext* model);
 bool GetCustomPaperDimensions(const SettingsView& settings, std::uint16_t paper, std::uint16_t& width,
                               std::uint16_t& length);
 
-// Writes the resolution into settings 20 and 21: true when both were written.
+// Writes the resolution into PrintQuality and YResolution: true when both were written.
 bool SetResolutionSettings(const SettingsView& settings, std::uint16_t dpi);
 
 // After a change of `changed`, on models with feature 0x80000, brings the
-// resolution in line with the colour settings: for setting 271 (unless
-// setting 443 is set) 300 dpi when settings 5186 and 5187 are both 0, else
-// 600; for any other setting 600 when setting 271 is 257, 776 or 1025, 300
+// resolution in line with the colour settings: for ColorSettingsChoice (unless
+// ResolutionFollowsColor is set) 300 dpi when UserBlackAndWhiteOnly and BlackAndWhiteOnly are both 0, else
+// 600; for any other setting 600 when ColorSettingsChoice is 257, 776 or 1025, 300
 // when it is 264. True when nothing was to be done or the write succeeded.
 bool SyncResolutionWithColourMode(const SettingsView& settings, const ModelFeatureBits& features, vorl::DDMID changed);
 

@@ -1,4 +1,4 @@
-#include "utilities/ui_text.h"
+#include "core/utilities/ui_text.h"
 
 #include <cstring>
 
@@ -99,7 +99,8 @@ std::u16string FormatValueText(int decimals, bool is_signed, std::uint16_t type,
 std::u16string FormatRangeWithUnit(std::int32_t minimum, std::int32_t maximum, int decimals, int unit) {
   const std::u16string low = FormatValueText(decimals, true, vorl::to_u16(vorl::SettingValueType::Long), minimum);
   const std::u16string high = FormatValueText(decimals, true, vorl::to_u16(vorl::SettingValueType::Long), maximum);
-  const std::u16string name = LoadResourceText(unit == 1 ? vorlres::id(vorlres::StringId::kUsUnitName) : vorlres::id(vorlres::StringId::kMetricUnitName));
+  const std::u16string name =
+      LoadResourceText(vorlres::id(unit == 1 ? vorlres::StringId::kUsUnitName : vorlres::StringId::kMetricUnitName));
   if (name.empty()) return {};
   const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(low.c_str()), reinterpret_cast<ULONG_PTR>(high.c_str()),
                              reinterpret_cast<ULONG_PTR>(name.c_str())};
@@ -205,8 +206,8 @@ int GetValueDecimals(DDMID setting, int unit, int& decimals) {
 }
 
 void GetUnitDisplayFlags(const ModelFeatureBits& features, bool us_units, std::int32_t (&flags)[2]) {
-  flags[0] = us_units && TestFeatureBit(features, 0xFFFF0000u | 34) ? 1 : 0;
-  flags[1] = TestFeatureBit(features, 0xFFFF0000u | 35) ? 1 : 0;
+  flags[0] = us_units && TestFeatureBit(features, ModelFeature::kUsUnitLabels) ? 1 : 0;
+  flags[1] = TestFeatureBit(features, ModelFeature::kRangeLabelsInTens) ? 1 : 0;
 }
 
 }  // namespace vorlui

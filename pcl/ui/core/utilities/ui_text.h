@@ -69,7 +69,7 @@ std::vector<std::uint8_t> LoadHexByteList(const UINT* ids);
 // ---------------------------------------------------------------- units
 
 // Hundredths of an inch of a stored length, rounded half away from zero;
-// the shifts and the creep (settings 268, 269, 324) stay within -19 to 19.
+// the shifts and the creep (FrontShift, BackShift, BookletCreep) stay within -19 to 19.
 std::int32_t ConvertMetricToInchValue(std::int32_t value, vorl::DDMID setting);
 // Tenths of a millimetre of hundredths of an inch.
 std::int32_t ConvertInchToMetricValue(std::int32_t value);
@@ -80,7 +80,7 @@ inline constexpr int kToStored = 2;
 
 // The value a page shows for a stored one (kToDisplay) and back: settings
 // 268, 269, 311 and 324 are shown ten times larger; the colour-balance
-// settings 392-403 are stored as masks and shown as levels. 1 for those, 0
+// CyanBalanceLight-BlackBalanceDark are stored as masks and shown as levels. 1 for those, 0
 // (the value copied) for any other setting.
 int ConvertValueForDisplay(int direction, vorl::DDMID setting, std::int32_t in, std::int32_t& out);
 

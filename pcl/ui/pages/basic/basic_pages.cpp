@@ -52,9 +52,10 @@ constexpr std::uint32_t kPageHelpContext = 9999;
 
 }  // namespace
 
-FeatureSlot kBasicPageSlot{kBasicItems.data(), kBasicItems.size(), kPageHelpContext, kBasicHelpPairs, kBasicExtraControls, 0};
-FeatureSlot kPaperSourcePageSlot{kPaperSourceItems.data(), kPaperSourceItems.size(), kPageHelpContext, kPaperSourceHelpPairs,
-                                 nullptr, 0};
+FeatureSlot kBasicPageSlot{kBasicItems.data(), kBasicItems.size(),  kPageHelpContext,
+                           kBasicHelpPairs,    kBasicExtraControls, 0};
+FeatureSlot kPaperSourcePageSlot{
+    kPaperSourceItems.data(), kPaperSourceItems.size(), kPageHelpContext, kPaperSourceHelpPairs, nullptr, 0};
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return RoutePageMessage<kBasicPageIndex, kSheetPage>(page, message, wParam, lParam);

@@ -9,7 +9,7 @@ namespace vorlui {
 
 inline constexpr PageIndex kDevicePageIndex = 5;
 inline constexpr PageIndex kDeviceOptionsPageIndex = 6;
-inline constexpr PageIndex kDeviceFeaturePageIndex = 46;
+inline constexpr PageIndex kDeviceOwnerButtonPageIndex = 46;
 
 extern FeatureSlot kDeviceOptionsPageSlot;
 

@@ -57,11 +57,8 @@ TEST_F(AssemblyTest, TheDocumentSheetHasItsFivePagesEachFollowedByItsSubDialogSl
   UseModel(u"VORLC35.DDD");
   const auto flat = vorlui::CollectSheetPages(PageListKind::kDocument, &sheet_);
   // Pages as negative indexes, their sub-dialog slots after them.
-  const std::vector<PageIndex> expected = {-1, 15, 16, 28, 29, 35, 36, 22, 42, 44, 43,
-                                           -2, 10, 20, 21, 37, 38, 14, 29, 28, 39, 41, 40, 48,
-                                           -3, 11, 26, 27,
-                                           -17, 18, 19, 25,
-                                           -13, 49, 4, 8};
+  const std::vector<PageIndex> expected = {-1, 15, 16, 28, 29, 35, 36, 22, 42, 44, 43,  -2, 10, 20, 21,  37, 38, 14,
+                                           29, 28, 39, 41, 40, 48, -3, 11, 26, 27, -17, 18, 19, 25, -13, 49, 4,  8};
   EXPECT_EQ(Indexes(flat), expected);
   EXPECT_EQ(vorlui::CountSheetPages(PageListKind::kDocument, &sheet_), expected.size());
 
@@ -93,8 +90,8 @@ TEST_F(AssemblyTest, TheDeviceSheetHasTheOwnerAndOptionsPages) {
 TEST_F(AssemblyTest, AMonochromeModelShowsTheColourPageWithoutSubDialogsAndTheOwnerDialogPage) {
   UseModel(u"VORLC35M.DDD");
   const auto document = vorlui::CollectSheetPages(PageListKind::kDocument, &sheet_);
-  const auto colour = std::find_if(document.begin(), document.end(),
-                                   [](const PageGroupEntry* e) { return e->page_index == 3; });
+  const auto colour =
+      std::find_if(document.begin(), document.end(), [](const PageGroupEntry* e) { return e->page_index == 3; });
   ASSERT_NE(colour, document.end());
   EXPECT_EQ((*colour)->page->template_id, 537);
   EXPECT_EQ((*colour)->page->child_count, 0);
@@ -102,7 +99,7 @@ TEST_F(AssemblyTest, AMonochromeModelShowsTheColourPageWithoutSubDialogsAndTheOw
     EXPECT_TRUE(std::none_of(document.begin(), document.end(),
                              [gone](const PageGroupEntry* e) { return e->page_index == gone; }));
   std::unique_ptr<vorlui::FeatureTable, void (*)(vorlui::FeatureTable*)> table(vorlui::CreateFeatureTable(document),
-                                                                                vorlui::FreeFeatureTable);
+                                                                               vorlui::FreeFeatureTable);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->slots[3], &vorlui::kMonochromeColourPageSlot);
 
@@ -117,7 +114,7 @@ TEST_F(AssemblyTest, TheFeatureTableIndexesTheFirstEntryOfEachPageIndex) {
   UseModel(u"VORLC35.DDD");
   const auto flat = vorlui::CollectSheetPages(PageListKind::kDocument, &sheet_);
   std::unique_ptr<vorlui::FeatureTable, void (*)(vorlui::FeatureTable*)> table(vorlui::CreateFeatureTable(flat),
-                                                                                vorlui::FreeFeatureTable);
+                                                                               vorlui::FreeFeatureTable);
   ASSERT_NE(table, nullptr);
   for (const PageGroupEntry* e : flat) EXPECT_EQ(table->slots[e->page_index], e->slot) << e->page_index;
   EXPECT_EQ(table->slots[3], &vorlui::kColourPageSlot);
@@ -175,8 +172,10 @@ std::vector<std::pair<std::string, unsigned>> NamedResourceIds() {
   const std::regex opening(R"(enum class (\w+) :)"), entry(R"(^\s+k\w+ = (\d+),)");
   for (std::string line; std::getline(in, line);) {
     std::smatch m;
-    if (std::regex_search(line, m, opening)) kind = m[1];
-    else if (std::regex_search(line, m, entry)) ids.emplace_back(kind, static_cast<unsigned>(std::stoul(m[1])));
+    if (std::regex_search(line, m, opening))
+      kind = m[1];
+    else if (std::regex_search(line, m, entry))
+      ids.emplace_back(kind, static_cast<unsigned>(std::stoul(m[1])));
   }
   return ids;
 }

@@ -101,8 +101,8 @@ std::filesystem::path SheetFixture::RenderTool() {
 std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const {
   out = machine_.root() / "rendered";
   const auto file = machine_.root() / "job.prn";
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
-                                              static_cast<std::streamsize>(stream.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
   const auto log = machine_.root() / "render.log";
   const std::string command = "'" + RenderTool().string() + "' '" + file.string() + "' '" + out.string() + "' " +
                               std::to_string(dpi) + " " + std::to_string(pages) + " > '" + log.string() + "' 2>&1";

@@ -264,8 +264,7 @@ TEST_F(SheetUserTest, TheDeviceSheetShowsBothPagesAndStoresTheRecordWithOk) {
   BYTE duplex = 0xFF, stapling = 0xFF;
   DWORD type = 0, needed = 0;
   EXPECT_EQ(GetPrinterDataExW(h, u"DsDriver", u"printDuplexSupported", &type, &duplex, 1, &needed), ERROR_SUCCESS);
-  EXPECT_EQ(GetPrinterDataExW(h, u"DsDriver", u"printStaplingSupported", &type, &stapling, 1, &needed),
-            ERROR_SUCCESS);
+  EXPECT_EQ(GetPrinterDataExW(h, u"DsDriver", u"printStaplingSupported", &type, &stapling, 1, &needed), ERROR_SUCCESS);
   ClosePrinter(h);
   EXPECT_EQ(duplex, 1);
   EXPECT_EQ(stapling, 0);

@@ -29,19 +29,24 @@ enum class DialogId : WORD {
 
 // Strings.
 enum class StringId : UINT {
+  kProfileWarning = 1,          // a colour profile that cannot be used
+  kCopyFolderPrompt = 2,        // the folder of the job's copy cannot be made
   kSharedPrinterWarning = 3,
-  kUserDefinedPaper = 16,       // the name of a user-defined paper, its digits replaced by the slot's
-  kStampChoiceTitle = 302,      // the title of a stamp choice notice's lines
-  kRepairFailed = 389,          // a setting the open checks could not repair
-  kNoStamp = 426,               // the text of "no stamp"
-  kMessageCaption = 265,        // the caption of every message box
+  kCopyFileWriteFailed = 4,     // the job's copy cannot be written
+  kTempFileWriteFailed = 5,     // a temporary file of the job cannot be written
+  kWarningCaption = 6,          // the caption of the print path's prompts
+  kUserDefinedPaper = 16,   // the name of a user-defined paper, its digits replaced by the slot's
+  kStampChoiceTitle = 302,  // the title of a stamp choice notice's lines
+  kRepairFailed = 389,      // a setting the open checks could not repair
+  kNoStamp = 426,           // the text of "no stamp"
+  kMessageCaption = 265,    // the caption of every message box
   kMetricUnitName = 460,
   kUsUnitName = 461,
-  kLabelSuffix = 466,           // behind a control's label
-  kButtonLabelSuffix = 477,     // behind a push button's label
-  kSizeMillimetres = 703,       // a paper size in millimetres
-  kRangeText = 730,             // "minimum - maximum unit"
-  kResidentFont1 = 731,         // names of two resident fonts the pages show under names of their own
+  kLabelSuffix = 466,        // behind a control's label
+  kButtonLabelSuffix = 477,  // behind a push button's label
+  kSizeMillimetres = 703,    // a paper size in millimetres
+  kRangeText = 730,          // "minimum - maximum unit"
+  kResidentFont1 = 731,      // names of two resident fonts the pages show under names of their own
   kResidentFont2 = 732,
   kResidentFont1Name = 733,
   kResidentFont2Name = 734,
@@ -51,15 +56,15 @@ enum class StringId : UINT {
   kDateFormatMonthFirst = 5179,
   kDateFormatDayFirst = 5180,
   kDateFormatYearFirst = 5181,
-  kMnemonicMarker = 5188,       // marks the mnemonic letter in a label's mnemonic string
-  kStampCharset = 1790,         // the character set of the built-in stamps' fonts
-  kDefaultOwnerText = 5052,     // the owner text the user settings start with
+  kMnemonicMarker = 5188,        // marks the mnemonic letter in a label's mnemonic string
+  kStampCharset = 1790,          // the character set of the built-in stamps' fonts
+  kDefaultOwnerText = 5052,      // the owner text the user settings start with
   kCustomPaperListEntry = 5174,  // a user-defined paper in the capability lists: name and size
   kDoubleByteBlank = 9236,
   kLeadingCharacter1 = 9239,
   kLeadingCharacter2 = 9240,
   kQuoteCharacter = 9241,
-  kSizeInches = 9247,           // a paper size in inches
+  kSizeInches = 9247,  // a paper size in inches
   // The mnemonic strings of the pages' labels.
   kMnemonicSkipBlankPages = 9024,
   kMnemonicCollate = 9103,

@@ -60,7 +60,7 @@ int GetCountryPaperRegion(int enabled);
 // GetCountryPaperRegion from now on, when it is 1 or 2 (else nothing changes).
 void SetPaperRegion(int region);
 
-// The table byte of setting 4356 or 4358 for the user's country: 0 for a
+// The table byte of DestinationRegion or ChineseFonts for the user's country: 0 for a
 // country not in the table, 254 when the locale cannot be read.
 std::uint8_t GetCountryDefault4356();
 std::uint8_t GetCountryDefault4358();

@@ -56,6 +56,26 @@ inline constexpr PclStatus kCompareTrue = 9;
 inline constexpr PclStatus kCompareFalse = 10;
 inline constexpr PclStatus kCompareOperatorRefused = 11;
 
+// Conflict kinds: what a change means, as the property sheet answers it. A
+// rule reports its kind in the low byte of its flags; the built-in rules set
+// kRefused, kAskDependents, kHidden and kAskDependentsOrUndo.
+namespace conflict_kind {
+inline constexpr std::uint16_t kNone = 0;
+inline constexpr std::uint16_t kRefused = 1;         // the value cannot be chosen; its control is shown disabled
+inline constexpr std::uint16_t kWarnDependents = 2;  // the dependent settings change, with a warning
+inline constexpr std::uint16_t kAskDependents = 3;   // the dependent settings change when the user agrees
+inline constexpr std::uint16_t kQuiet = 4;           // the rules apply without a notice
+inline constexpr std::uint16_t kAskRuleChange = 5;   // the rules' changes apply when the user agrees
+inline constexpr std::uint16_t kHidden = 6;          // the setting is hidden
+inline constexpr std::uint16_t kRuleNotice = 7;      // a notice of the rule; the change is undone
+inline constexpr std::uint16_t kAskDependentsOrUndo = 8;  // as kAskDependents, but Cancel undoes the change
+inline constexpr std::uint16_t kShowApplied = 9;     // the rules apply and the user is told what changed
+inline constexpr std::uint16_t kValueConflictFirst = 10;  // 10 to 13: a warning that two values conflict
+inline constexpr std::uint16_t kValueConflictLast = 13;
+inline constexpr std::uint16_t kReadOnly = 14;            // an edit control is shown read-only
+inline constexpr std::uint16_t kDisabledButAvailable = 15;  // shown disabled, yet available once selected
+}  // namespace conflict_kind
+
 // Rule flags: the low byte is the conflict kind the rule reports.
 inline constexpr std::uint16_t kRuleSkipInMode2 = 0x0100;
 inline constexpr std::uint16_t kRuleSkipInMode1 = 0x0200;
@@ -173,7 +193,7 @@ PclStatus SetValueFromChange(const SettingsContext* context, const ChangeItem* c
 PclStatus ApplyChangeList(const SettingsContext* context, std::uint16_t** list, std::uint16_t* count,
                           std::uint16_t n, const ChangeItem* items);
 // Replaces the markers -32768 (the setting's own model default) and -32767
-// (the model default of setting 8) in a change of type 2 or 3 in place.
+// (the model default of PaperSize) in a change of type 2 or 3 in place.
 PclStatus ResolveChangeItemDefault(const SettingsContext* context, ChangeItem* change);
 // Compares the stored value of the change's setting with its value (operator
 // 1): 9, 10, 1 when the stored value cannot be read, else 6, 7, 8.
@@ -252,12 +272,12 @@ inline constexpr std::uint16_t kDefaultResolveRounds = 64;
 // ---------------------------------------------------------------------------
 // Stamp commands of the property sheet.
 
-// Setting 272 gives 9; 0x9001 counts the stored stamps: fewer than 32 gives 3,
+// AdjustmentObjectKind gives 9; 0x9001 counts the stored stamps: fewer than 32 gives 3,
 // 32 or more 11 with *reason 3; anything else (and a failed count) 1.
 PclStatus CheckStampLimit(HANDLE printer, const SettingsContext* context, const ChangeItem* change, void* unused,
                           std::uint16_t* reason);
-// The two notice lines and the two-item change list (settings 297 and 299 to
-// empty texts) shown when a stamp choice is dropped. 0, 1 when setting 297
+// The two notice lines and the two-item change list (WatermarkName and WatermarkText to
+// empty texts) shown when a stamp choice is dropped. 0, 1 when WatermarkName
 // cannot be read, 2 out of memory; on failure all outputs are cleared. The
 // caller frees both lines, each item's text, each value holder and the array
 // with GlobalFree.

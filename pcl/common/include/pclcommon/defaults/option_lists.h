@@ -43,7 +43,7 @@ struct OptionList {
   OptionEntry* entries;
 };
 
-// Filled for the caller while a list is shaped: for setting 298 the printer's
+// Filled for the caller while a list is shaped: for WatermarkNameList the printer's
 // stamp names (NUL-separated, ended by an empty name; the caller frees it).
 struct OptionListExtra {
   std::uint64_t cleared;
@@ -110,7 +110,7 @@ WCHAR* FormatTypedValue(std::uint16_t type, const void* value, WCHAR* out);
 // null: from the descriptor's operation 4 when it has one, else from the
 // model's feature. An id that belongs to no descriptor group gives null.
 // `entry` receives the descriptor entry; `extra` is cleared first and, for
-// setting 298, receives the stamp names.
+// WatermarkNameList, receives the stamp names.
 OptionList* BuildOptionList(HANDLE printer, ModelContext* context, vorl::DDMID id, HMODULE resources,
                             std::int16_t descriptor_arg, void* devmode, void* record, const DescriptorEntry** entry,
                             OptionListExtra* extra);

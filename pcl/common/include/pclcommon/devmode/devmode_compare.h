@@ -10,8 +10,8 @@
 
 // 1 when the two SettingsBlocks agree in every setting that counts, 0 when
 // not or when a read fails. The custom-name-linked settings count only when
-// either block's setting 297 is not empty; settings 270, 271 and 345 only
-// when setting 5186 or 5187 of the record is set.
+// either block's WatermarkName is not empty; ColorMode, ColorSettingsChoice and PrintColor only
+// when UserBlackAndWhiteOnly or BlackAndWhiteOnly of the record is set.
 int CompareDevmodes(void* first, void* second, void* record);
 
 // True for the settings linked to the custom name: 297-320 and 1286-1288.

@@ -41,12 +41,12 @@ class CallerDevmode {
   alignas(8) std::array<std::uint8_t, kSettingsBlockBytes> bytes_{};
 };
 
-// 1 when settings 2, 4, 5, 0x0102 and 0x0103 of the DEVMODE (a driver
+// 1 when SpecVersion, Size, DriverExtra, DRVVersion and ModelName of the DEVMODE (a driver
 // SettingsBlock) pass validation operation 2, in that order; 0 at the first
 // failure and for a null DEVMODE.
 int CheckDevmodeHeader(ModelContext* context, void* devmode, void* record);
 
-// The same for settings 2, 4, 5 and 0x0102 of a DEVMODE of `bytes` bytes,
+// The same for SpecVersion, Size, DriverExtra and DRVVersion of a DEVMODE of `bytes` bytes,
 // without a model or record (the DevQueryPrintEx answer); 0 also for a
 // DEVMODE refused by CallerDevmode::Take.
 int CheckQueryPrintValues(const void* devmode, std::size_t bytes);
@@ -54,7 +54,7 @@ int CheckQueryPrintValues(const void* devmode, std::size_t bytes);
 // Merges a caller's DEVMODE of `source_bytes` bytes into the destination
 // SettingsBlock: its private part when its header passes, then each public
 // field of kMergedDevmodeFields that the driver supports and the source sets
-// (validated with `operation`, 2 or 16, for settings 7, 11, 12, 13, 15, 16,
+// (validated with `operation`, 2 or 16, for Orientation, Scale, Copies, DefaultSource, Color, Duplex,
 // 17, 18, 22 and 23), then the paper and resolution fields and the mirrored
 // public fields, and finally the enforced administrator policy. 1 for a null
 // source (nothing to merge); 0 for a null destination or record, a source
@@ -65,13 +65,13 @@ int MergeDevmodeSettings(ModelContext* context, void* destination, const void* s
 
 // The final steps of a merge on the destination: the paper fields when the
 // source sets a paper field the driver supports, the resolution fields when
-// it sets dmPrintQuality or dmYResolution, then dmTTOption to setting 292,
-// dmColor, DM_SCALE, setting 265 from dmDefaultSource (unless that is 15);
+// it sets dmPrintQuality or dmYResolution, then dmTTOption to FontSubstitution,
+// dmColor, DM_SCALE, InputTray from dmDefaultSource (unless that is 15);
 // answers SyncDevmodeIcmMethod's result.
 int SyncPublicFields(ModelContext* context, void* destination, void* source, void* record, HANDLE printer,
                      DWORD supported, DWORD source_fields, std::uint16_t operation);
 
-// Takes the paper settings 8, 9, 10, 19 and flag 0x0533 of the source,
+// Takes the paper PaperSize, PaperLength, PaperWidth, FormName and flag 0x0533 of the source,
 // matches them to a form (MatchPaperForm with `flags`) and writes the match
 // into the destination, or back into the source when no destination is given.
 // No match: 1 with a destination; without one the printer's own paper fields
@@ -79,11 +79,11 @@ int SyncPublicFields(ModelContext* context, void* destination, void* source, voi
 int MergePaperFields(ModelContext* context, void* destination, void* source, void* record, HANDLE printer,
                      DWORD flags);
 
-// Copies settings 8, 9, 10 and 19, in that order, from the printer's current
+// Copies PaperSize, PaperLength, PaperWidth and FormName, in that order, from the printer's current
 // DEVMODE into `devmode`; 0 at the first failure.
 int CopyPrinterPaperFields(ModelContext* context, void* devmode, void* record, HANDLE printer);
 
-// Operation 2: the source's resolution pair (setting 14) is taken when the
+// Operation 2: the source's resolution pair (ResolutionPair) is taken when the
 // model lists it as an option; operation 16: the source's dmPrintQuality, when
 // positive, becomes the destination's dmPrintQuality and dmYResolution. After
 // a change dmFields gains DM_PRINTQUALITY | DM_YRESOLUTION. Nothing to take:

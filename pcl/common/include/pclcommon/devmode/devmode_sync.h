@@ -1,7 +1,7 @@
 // The public DEVMODE fields kept in step with the private settings they
-// mirror: dmTTOption with setting 292, dmColor with 345, dmICMMethod with
+// mirror: dmTTOption with FontSubstitution, dmColor with 345, dmICMMethod with
 // 293, the DM_SCALE and paper dimension bits with their flags, dmDefaultSource
-// with setting 265, the settings group mask 273, and dmFormName with the
+// with InputTray, the settings group mask 273, and dmFormName with the
 // paper after the paper size changed.
 //
 // Each works on a driver SettingsBlock (`devmode`) and the printer's
@@ -16,7 +16,7 @@
 
 struct ModelContext;
 
-// Direction of SyncTrueTypeOption that sets setting 292 from dmTTOption; any
+// Direction of SyncTrueTypeOption that sets FontSubstitution from dmTTOption; any
 // other sets dmTTOption from 292.
 inline constexpr std::uint16_t kSyncFromDevmode = 17;
 
@@ -25,11 +25,11 @@ inline constexpr std::uint16_t kSyncFromDevmode = 17;
 // 292 is 1, otherwise 3 (DMTT_DOWNLOAD_OUTLINE).
 int SyncTrueTypeOption(void* devmode, void* record, std::uint16_t direction);
 
-// dmColor = 1 (monochrome) when setting 345 is 1, else 2; dmFields gains
+// dmColor = 1 (monochrome) when PrintColor is 1, else 2; dmFields gains
 // DM_COLOR.
 int SyncDevmodeColor(void* devmode, void* record);
 
-// dmICMMethod = 2 (DMICMMETHOD_SYSTEM) when setting 293 is 3, else 1 (none);
+// dmICMMethod = 2 (DMICMMETHOD_SYSTEM) when ColorManagement is 3, else 1 (none);
 // dmFields gains DM_ICMMETHOD.
 int SyncDevmodeIcmMethod(void* devmode, void* record);
 
@@ -41,18 +41,18 @@ int SyncScaleField(void* devmode);
 int SyncPaperDimensionFields(void* devmode);
 
 // Setting `b` takes setting `a`'s value (in b's own type and size), unless
-// setting 457 is 0 or `a` equals `x`: then nothing changes and the answer is 1.
+// PublicFieldsLinked is 0 or `a` equals `x`: then nothing changes and the answer is 1.
 int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, vorl::DDMID a, vorl::DDMID b);
 
-// dmDefaultSource takes setting 265 unless 265 is 258.
+// dmDefaultSource takes InputTray unless 265 is 258.
 int SyncDefaultSourceField(void* devmode, void* record);
 
-// Builds the 32-bit setting 273. With flag 0x0522 set: bit 1 when any of 275,
+// Builds the 32-bit AdjustedObjectKinds. With flag 0x0522 set: bit 1 when any of 275,
 // 279, 283 is non-zero, bit 2 for 276, 280, 284 and bit 4 for 277, 281, 285.
 // Without it: 7 when any of 274, 278, 282 is non-zero, else 0.
 int UpdateSettingGroupMask(void* devmode, void* record);
 
-// Recomputes dmFormName and the paper fields after the paper size (setting 8)
+// Recomputes dmFormName and the paper fields after the paper size (PaperSize)
 // changed: a user-defined slot gives its name, a built-in form of the printer
 // is matched as a form, any other paper takes its model name; the paper
 // fields then follow the form of that name. 0 for a null model context or a

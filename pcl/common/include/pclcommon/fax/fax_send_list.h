@@ -90,7 +90,7 @@ struct FaxDestination {
 };
 
 // The sender values of a fax job, read from the printer's settings record:
-// the two dial prefixes (settings 5141 and 5143) and the values that go with
+// the two dial prefixes (FaxPrefix1 and FaxPrefix2) and the values that go with
 // each prefix choice (5142 with the first, 5144 with the second, 5145 with
 // none).
 struct FaxSenderInfo {

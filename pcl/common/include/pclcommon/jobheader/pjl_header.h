@@ -31,7 +31,7 @@ inline constexpr std::size_t kPjlJobTextBytes = 180;
 // The builder's input, filled by the caller.
 struct PjlJobInfo {
   // The job's SettingsBlock (DEVMODE and settings extension) and the
-  // printer's PrinterDataRecord: settings are read from them, and setting 329
+  // printer's PrinterDataRecord: settings are read from them, and JobText
   // is cleared once written.
   SettingsView settings;
   // 1 when job_text holds the text of value id 8201.
@@ -65,3 +65,11 @@ int BuildPjlJobHeader(ModelFile* model, ModelFile* base, PjlJobInfo* info, char*
 // when item 2 is absent or not positive, or, for a direct-fax model, when
 // item 24 or 25 is 0.
 int GetPjlHeaderMaxSize(ModelFile* model, ModelFile* base);
+
+// Writes the booklet set attribute over the placeholder of spaces that a
+// header built with booklet_tray_number 0 left at `offset`: "@BKTP=n", or in
+// JOBATTR mode the job attribute line "@PJL SET JOBATTR=\"@BKTP=n\"",
+// without a terminator. 1, also with offset 0 (no placeholder: nothing is
+// done); 0 when the text does not fit the header before its end.
+int PatchBookletSetAttribute(ModelFile* model, ModelFile* base, std::uint16_t set_number, std::uint32_t offset,
+                             char* header, std::size_t header_size);

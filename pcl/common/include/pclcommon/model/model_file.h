@@ -92,7 +92,7 @@ std::uint16_t GetModelRecordCount(ModelFile* file, ModelRecordKind kind);
 PclStatus FreeModelRecord(ModelRecordPtr& record, int kind);
 
 // 1 after freeing a size-pair record, 0 for a null one.
-int FreeKind17Record(ModelRecordPtr& record);
+int FreeSizePairRecord(ModelRecordPtr& record);
 
 // Reads a stored string of `length` bytes at the read position: a string
 // resource reference or a bit-inverted text. `length` becomes the byte length

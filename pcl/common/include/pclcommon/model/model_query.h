@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pclcommon/model/model_features.h"
 #include "pclcommon/model/model_file.h"
 #include "vorldata/setting_ids.h"
 
@@ -46,16 +47,11 @@ int IsOptionMaskClear(ModelFile* model, ModelFile* base, vorl::DDMID setting);
 bool GetModelImage(ModelFile* model, ModelFile* base, std::vector<std::uint8_t>& out, std::uint16_t& value1,
                    std::uint16_t& value2);
 
-// The 64 feature bits of a model: word 0 is item 26, word 1 item 39 (element
-// 0, read only above revision 0x15FF).
-struct ModelFeatureBits {
-  std::uint32_t word[2] = {0, 0};
-};
-int ReadModelFeatureBits(ModelFile* model, ModelFeatureBits& bits);
-// `which` of 0xFFFF0000 and more names bit (which & 0xFFFF) of the 64; a
-// smaller value is a mask tested against word 0.
-int TestFeatureBit(const ModelFeatureBits& bits, std::uint32_t which);
-int HasModelFeature(ModelFile* model, std::uint32_t which);
+// The model's 64 feature bits (item 39's element 0 only above revision
+// 0x15FF); false, with every bit clear, when no model is loaded.
+[[nodiscard]] bool ReadModelFeatureBits(ModelFile* model, ModelFeatureBits& bits);
+// Whether a loaded model has `feature`.
+[[nodiscard]] bool HasModelFeature(ModelFile* model, ModelFeature feature);
 // 1 when item 23 is 0 or missing (a printer), 2 when it is 1 (a direct-fax
 // model), 0 for other values.
 int GetModelKind(ModelFile* model);
@@ -71,7 +67,7 @@ struct ModelSettingTarget {
 };
 ModelSettingTarget MapSettingToRecordKind(vorl::DDMID setting, const void* value);
 
-// The record of a setting: for settings 1 and 259 the parsed file header
+// The record of a setting: for DeviceName and ModelName the parsed file header
 // (kind 1, its model name stands for the value); for a feature with a value
 // its option of that value (kind 13 or 14); else the record of the mapped kind
 // and key. `value` points at a number zero-extended to 8 bytes (an option's
@@ -114,9 +110,9 @@ inline void CopyModelNumber(std::span<const std::uint8_t> stored, std::span<std:
 // The value of a feature's default option, read from the file without parsing.
 [[nodiscard]] PclStatus GetDefaultOptionValue(ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                               ModelValue& out);
-// GetDefaultOptionValue with the model's rules: letter paper for settings 8
+// GetDefaultOptionValue with the model's rules: letter paper for PaperSize
 // and 1824 in letter-paper countries (feature bit 22), and the country's
-// defaults of settings 4356 (bit 32) and 4358 (bit 33).
+// defaults of DestinationRegion (bit 32) and 4358 (bit 33).
 [[nodiscard]] PclStatus GetModelSettingDefault(ModelFile* model, ModelFile* base, vorl::DDMID setting,
                                                ModelValue& out);
 // The display name of a record (or of option `option` of a feature), read
@@ -158,20 +154,20 @@ const WCHAR* GetRecordName(const ModelRecord* record);
 [[nodiscard]] PclStatus GetRecordExtraField(const ModelRecord* record, std::uint16_t& out);
 // The placement of a placed picture (kind 9) and the bitmap of the picture it
 // names.
-[[nodiscard]] PclStatus GetKind9RecordImage(ModelFile* model, ModelFile* base, const ModelRecord* record,
-                                            std::uint16_t& x, std::uint16_t& y, std::vector<std::uint8_t>& data);
+[[nodiscard]] PclStatus GetPlacedPictureImage(ModelFile* model, ModelFile* base, const ModelRecord* record,
+                                              std::uint16_t& x, std::uint16_t& y, std::vector<std::uint8_t>& data);
 [[nodiscard]] PclStatus GetTableText(const ModelRecord* table, std::uint16_t n, const WCHAR*& text);
-const std::vector<std::uint8_t>* GetKind11RecordData(const ModelRecord* table);
-[[nodiscard]] PclStatus GetKind11Or22EntryCount(const ModelRecord* record, std::uint16_t& count);
+const std::vector<std::uint8_t>* GetTableRecordData(const ModelRecord* table);
+[[nodiscard]] PclStatus GetTableEntryCount(const ModelRecord* record, std::uint16_t& count);
 // Entry n: its length, its type and its value (the text for type 6).
-[[nodiscard]] PclStatus GetKind11Or22Entry(const ModelRecord* record, std::uint16_t n, std::uint16_t& length,
-                                           std::uint16_t& type, const void*& value);
+[[nodiscard]] PclStatus GetTableEntry(const ModelRecord* record, std::uint16_t n, std::uint16_t& length,
+                                      std::uint16_t& type, const void*& value);
 const WCHAR* GetPjlItemText(const ModelRecord* item);
 const WCHAR* GetPjlItemText2(const ModelRecord* item);
-[[nodiscard]] PclStatus GetKind19RecordByte(const ModelRecord* record, std::uint8_t& out);
+[[nodiscard]] PclStatus GetByteSettingRecordByte(const ModelRecord* record, std::uint8_t& out);
 [[nodiscard]] PclStatus GetPresetCount(const ModelRecord* preset, std::uint16_t& count);
 // Entry n: the setting, the length, the type and the entry's value slot (for
 // a text the slot holds the text's address).
 [[nodiscard]] PclStatus GetPresetEntry(const ModelRecord* preset, std::uint16_t n, vorl::DDMID& setting,
                                        std::uint16_t& length, std::uint16_t& type, const void*& value);
-[[nodiscard]] PclStatus GetKind22RecordString(const ModelRecord* record, std::uint16_t n, const WCHAR*& text);
+[[nodiscard]] PclStatus GetStringTableText(const ModelRecord* record, std::uint16_t n, const WCHAR*& text);

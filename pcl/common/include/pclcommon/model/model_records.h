@@ -235,7 +235,7 @@ struct ModelBlobRecord : ModelRecord {
   std::unique_ptr<ModelBlobCopy> blob;
 };
 
-// Kind 19: a byte setting (media types, through the pseudo setting 0x800B).
+// Kind 19: a byte setting (media types, through the pseudo ModelByteSetting).
 struct ModelByteSettingRecord : ModelRecord {
   ModelText name;
   std::uint8_t value = 0;

@@ -2,7 +2,7 @@
 // (dmPaperSize), by size (dmPaperWidth, dmPaperLength) and by form name
 // (dmFormName); the spooler keeps its list of forms in micrometres, in which
 // the 1-based position of a built-in form is its DMPAPER value; the model
-// database keeps its papers as the options of setting 8, each linked to a
+// database keeps its papers as the options of PaperSize, each linked to a
 // paper record with its size in tenths of a millimetre. This is where they
 // are matched against each other, and where the supported public DEVMODE
 // fields are decided.

@@ -1,11 +1,12 @@
 // The words of the PJL job header: the fixed texts the builder writes, the
-// result codes of the builder and its text writers, the model feature bits
-// that shape a header, the value ids that are computed rather than read, and
-// the table of PJL paper keywords.
+// result codes of the builder and its text writers, the value ids that are
+// computed rather than read, and the table of PJL paper keywords.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "vorldata/setting_values.h"
 
 // ---------------------------------------------------------------- results
 // Negative results of BuildPjlJobHeader, GetPjlHeaderMaxSize and the text
@@ -52,23 +53,6 @@ inline constexpr char16_t kPjlMacroMark = u'%';
 inline constexpr int kPjlBookletPlaceholderJobAttr = 38;
 inline constexpr int kPjlBookletPlaceholder = 20;
 
-// ---------------------------------------------------------------- model bits
-// Bits of feature word 1 (model header item 26), and bit 39 (bit 7 of word 2).
-namespace pjl_feature {
-inline constexpr std::uint32_t kJobNameDoubleByte = 0x2;
-inline constexpr std::uint32_t kNupAttribute = 0x4;
-inline constexpr std::uint32_t kHostAddressAttribute = 0x8;
-inline constexpr std::uint32_t kTrayFromDefaultSource = 0x10;
-inline constexpr std::uint32_t kCopyCountRule = 0x30000;  // both bits
-inline constexpr std::uint32_t kJobAttrMode = 0x40000;
-inline constexpr std::uint32_t kHostNameAttribute = 0x200000;
-inline constexpr std::uint32_t kOwnerFromSettings = 0x2000000;
-inline constexpr std::uint32_t kBookletTrayLine = 0x4000000;
-inline constexpr std::uint32_t kFaxEncodedTexts = 0x40000000;
-// Bit 39 in the form HasModelFeature takes.
-inline constexpr std::uint32_t kUtf8Text = 0xFFFF0000u | 39u;
-}  // namespace pjl_feature
-
 // Header items of the model database that the builder reads.
 namespace pjl_item {
 inline constexpr std::uint8_t kBaseSize = 2;
@@ -85,8 +69,6 @@ struct PjlPaperKeyword {
   std::uint16_t paper;
   const char16_t* keyword;
 };
-
-inline constexpr std::uint16_t kPjlUserDefinedPaper = 262;
 
 inline constexpr std::array<PjlPaperKeyword, 18> kPjlPaperKeywords = {{
     {8, u"A3"},
@@ -106,7 +88,7 @@ inline constexpr std::array<PjlPaperKeyword, 18> kPjlPaperKeywords = {{
     {257, u"8KAI"},
     {258, u"16KAI"},
     {43, u"HAGAKI"},
-    {kPjlUserDefinedPaper, u"UNFIXED:%hu:%hu"},
+    {vorl::setting_value::kUserDefinedPaper, u"UNFIXED:%hu:%hu"},
 }};
 static_assert(kPjlPaperKeywords.size() == 18);
 

@@ -1,7 +1,7 @@
 // Which settings mean something under the current colour and image settings.
-// Some settings apply only under certain values of the governing settings 270
+// Some settings apply only under certain values of the governing ColorMode
 // (colour mode), 271 and 293; a setting read through these rules reads as
-// zero (a null text for a text setting) when it does not apply. Settings 346
+// zero (a null text for a text setting) when it does not apply. HighResolutionOption
 // and 8205 take a fixed reading from another setting instead. vorlgfx, the PJL
 // job-header builder and vorlui's property sheet read settings this way. The
 // rules are fixed here; they do not come from the model database.

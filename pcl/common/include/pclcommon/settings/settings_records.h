@@ -32,12 +32,12 @@ inline constexpr std::uint16_t kDevmodeDriverVersion = 0x5010;
 inline constexpr std::uint16_t kDevmodePublicSize = 220;
 inline constexpr std::uint16_t kDevmodeDriverExtra = 1312;
 static_assert(kDevmodePublicSize + kDevmodeDriverExtra == kDriverDevmodeBytes);
-// The private part begins with these two versions (settings 0x0101, 0x0102);
-// the settings extension with 0x5010 (setting 0x0701).
+// The private part begins with these two versions (DDMVersion, DRVVersion);
+// the settings extension with 0x5010 (ExtensionVersion).
 inline constexpr std::uint16_t kDdmVersion = 0x5010;
 inline constexpr std::uint16_t kDrvVersion = 0x1010;
 inline constexpr std::uint16_t kExtensionVersion = 0x5010;
-// The PrinterDataRecord's head: u16 size at byte 0 (setting 0x200A), u16
+// The PrinterDataRecord's head: u16 size at byte 0 (RecordSize), u16
 // 0x5010 at byte 2 (0x200C), u16 0x1010 at byte 4 (0x200B).
 inline constexpr std::uint16_t kRecordVersion1 = 0x5010;
 inline constexpr std::uint16_t kRecordVersion2 = 0x1010;

@@ -27,15 +27,15 @@ inline constexpr const WCHAR* kFavoriteIndexValue = u"UserIndex";
 std::u16string FavoriteSubkey(int n, const WCHAR* suffix = nullptr);
 
 // Writes the given parts of favourite n (null parts are left as they are).
-// Before "DEVMODE" is written, dmColor (setting 15) of the caller's settings
-// is set to 1 when setting 345 is 1. "Name" and "Comment" are written with
+// Before "DEVMODE" is written, dmColor (Color) of the caller's settings
+// is set to 1 when PrintColor is 1. "Name" and "Comment" are written with
 // their terminators. 0 at the first failed write, else 1.
 int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, const WCHAR* comment,
                   const DWORD* flag);
 
 // Reads favourite n. With `settings` (room for a whole SettingsBlock):
 // "DEVMODE", converted to the current layout for the printer's name; when
-// its model name (setting 259) differs from that of `current_settings`, the
+// its model name (ModelName) differs from that of `current_settings`, the
 // favourite's "Flag" decides: unreadable or non-zero refuses it (0); 0
 // writes the model's presets again (CreatePresetFavorites with
 // `preset_count` entries) and reads the re-made favourite. Then "Name",

@@ -28,13 +28,13 @@ int ExtractUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* rec
 
 // Writes the default values into the fields of sections A and B (version,
 // header, model name and lengths are not touched): the text of resource
-// string 5052 into settings 5150 and 5174, empty texts into the other text
+// string 5052 into AccountOwnerName and IdentityUserName, empty texts into the other text
 // fields, 1 into settings 5169, 5171 and 5173, 0 into the other numbers and
 // into bytes 978 and 979. When the printer's stored PrinterDataRecord can be
 // read, byte 978 becomes its GetUserInfoFlag. 1.
 int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record);
 
-// True when setting 5187 is 1, or it is 0 and setting 5186 is 1; false
+// True when BlackAndWhiteOnly is 1, or it is 0 and UserBlackAndWhiteOnly is 1; false
 // otherwise and when either cannot be read.
 bool GetUserInfoFlag(void* printer_data);
 
@@ -58,8 +58,8 @@ int WriteUserSettingInfo(HANDLE printer, std::uint8_t* record, int mode);
 
 // Writes the fields of list A and list B into the PrinterDataRecord (mode 1:
 // list B only; modes 2 and 3: list A only; any other mode both). Before
-// setting 5186 the stored record (ReadUserSettingInfo, source 0) is compared
-// with the PrinterDataRecord's setting 0x1020: when its byte 979 differs, the
+// UserBlackAndWhiteOnly the stored record (ReadUserSettingInfo, source 0) is compared
+// with the PrinterDataRecord's LastDeviceOption: when its byte 979 differs, the
 // caller's record gets that bit in byte 979 and GetUserInfoFlag in byte 978,
 // and so does the read record, which is written back as the per-user value.
 // 0 at the first setting that cannot be written, else 1.

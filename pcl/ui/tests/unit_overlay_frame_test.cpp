@@ -1,7 +1,7 @@
 // The corners of an overlay text's frame.
 #include <gtest/gtest.h>
 
-#include "overlays/page_overlays.h"
+#include "core/overlays/page_overlays.h"
 
 // For the comparisons below; POINT has no comparison of its own.
 static bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }

@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <span>
 
-#include "job_options.h"
-#include "page_color.h"
-#include "temp_file.h"
+#include "output/temp_file.h"
+#include "pagecolor/page_color.h"
+#include "util/page_record.h"
 
 namespace vorlgfx {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "page_geometry.h"
-#include "page_store.h"
+#include "job/page_geometry.h"
+#include "output/page_store.h"
 
 namespace vorlgfx {
 

@@ -5,14 +5,14 @@
 
 #include <climits>
 
+#include "core/utilities/ansi_text.h"
+#include "core/utilities/file_services.h"
+#include "core/utilities/item_list.h"
+#include "core/utilities/sheet_queries.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/base/module_setup.h"
 #include "resource_host.h"
 #include "temp_machine.h"
-#include "utilities/ansi_text.h"
-#include "utilities/file_services.h"
-#include "utilities/item_list.h"
-#include "utilities/sheet_queries.h"
-#include "utilities/ui_text.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"

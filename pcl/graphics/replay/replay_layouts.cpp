@@ -4,14 +4,14 @@
 #include <array>
 #include <vector>
 
-#include "booklet_geometry.h"
-#include "job.h"
-#include "job_sides.h"
-#include "job_stream.h"
-#include "page_replay.h"
-#include "pdev.h"
-#include "transform_tracker.h"
-#include "xl_ops.h"
+#include "job/job.h"
+#include "job/job_sides.h"
+#include "job/job_stream.h"
+#include "layout/booklet_geometry.h"
+#include "paths/transform_tracker.h"
+#include "pdev/pdev.h"
+#include "replay/page_replay.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "events/job_events.h"
-#include "events/job_records.h"
+#include "core/jobs/job_records.h"
+#include "core/jobs/job_user.h"
 #include "temp_machine.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"

@@ -1,15 +1,15 @@
 // Recording sheet sides into the page store and replaying one stored page.
-#include "page_replay.h"
+#include "replay/page_replay.h"
 
 #include <algorithm>
 
-#include "job.h"
-#include "job_stream.h"
-#include "output_channel.h"
-#include "pdev.h"
-#include "transform_tracker.h"
+#include "job/job.h"
+#include "job/job_stream.h"
+#include "output/output_channel.h"
+#include "paths/transform_tracker.h"
+#include "pdev/pdev.h"
 #include "vplat/bytes.h"
-#include "xl_ops.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {
@@ -17,7 +17,6 @@ namespace {
 constexpr std::uint16_t kRecordStepOne = 1;
 constexpr std::uint16_t kRecordStepMany = 80;
 constexpr std::uint8_t kCustomSizeCode = 0x51;  // 'Q'
-constexpr std::uint32_t kFeatureBackNotTurned = 0x400;
 
 bool Has(std::uint32_t word, std::uint32_t bits) { return (word & bits) == bits; }
 
@@ -118,9 +117,7 @@ int OpenStoredSide(PrinterPdev& pdev, std::uint32_t kind) {
       if (!one_a_side) return -1;
       if (!Recording(j)) {
         if (StartRecording(pdev, kRecordStepMany) != 0) return -1;
-        ModelFeatureBits features;
-        (void)ReadModelFeatureBits(pdev.model, features);
-        if (!TestFeatureBit(features, kFeatureBackNotTurned)) pdev.options.booklet_back_turned = 1;
+        if (!HasModelFeature(pdev.model, ModelFeature::kBookletBackNotTurned)) pdev.options.booklet_back_turned = 1;
       }
       break;
     case kStoredColorHeldReplay:

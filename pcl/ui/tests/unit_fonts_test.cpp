@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/utilities/ansi_text.h"
+#include "core/utilities/font_lists.h"
 #include "pclcommon/model/model_context.h"
 #include "resource_host.h"
 #include "temp_machine.h"
-#include "utilities/ansi_text.h"
-#include "utilities/font_lists.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 

@@ -1,10 +1,10 @@
 // DrvDocumentEvent: GDI's call at every step of a printer DC's life, and the
 // step vorlui takes at each.
+#include "core/escapes/job_transfer.h"
+#include "core/events/job_events.h"
+#include "core/jobs/job_records.h"
+#include "core/overlays/page_overlays.h"
 #include "entry/exports.h"
-#include "escapes/job_transfer.h"
-#include "events/job_events.h"
-#include "events/job_records.h"
-#include "overlays/page_overlays.h"
 #include "pclcommon/log/trace_log.h"
 
 namespace vorlui {

@@ -1,5 +1,5 @@
 // The text output pipeline.
-#include "text_out.h"
+#include "text/text_out.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,17 +7,17 @@
 #include <string_view>
 #include <vector>
 
-#include "blt.h"
-#include "brush.h"
-#include "clip.h"
-#include "font_cache.h"
-#include "font_download.h"
-#include "font_match.h"
-#include "font_math.h"
-#include "job.h"
+#include "blt/blt.h"
+#include "brush/brush.h"
+#include "fonts/font_cache.h"
+#include "fonts/font_download.h"
+#include "fonts/font_match.h"
+#include "fonts/font_math.h"
+#include "job/job.h"
+#include "paths/clip.h"
 #include "pclcommon/model/model_query.h"
-#include "pdev.h"
-#include "xl_ops.h"
+#include "pdev/pdev.h"
+#include "xl/xl_ops.h"
 
 namespace vorlgfx {
 namespace {
@@ -223,7 +223,7 @@ int SendTextWithEscapements(TextJob& j, std::span<const GLYPHPOS> glyphs, STROBJ
 
 DownloadContext MakeDownloadContext(PrinterPdev& pdev) {
   DownloadContext ctx{pdev.job.writer, *pdev.font_cache};
-  ctx.compact = HasModelFeature(pdev.model, kFeatureCompactTrueType) != 0;
+  ctx.compact = HasModelFeature(pdev.model, ModelFeature::kCompactTrueType);
   ctx.x_res = GetPdevSetting16(pdev, DDMID::PrintQuality);
   ctx.y_res = GetPdevSetting16(pdev, DDMID::YResolution);
   if (static_cast<std::int16_t>(ctx.y_res) <= 0) ctx.y_res = ctx.x_res;

@@ -4,7 +4,7 @@
 // deleted with the last could be deleted while another thread's event is
 // about to enter it; a module-lifetime lock always exists when any thread can
 // reach the list.
-#include "events/job_records.h"
+#include "core/jobs/job_records.h"
 
 #include <mutex>
 #include <new>

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "byte_compare.h"
-#include "escapes/job_transfer.h"
-#include "events/job_events.h"
-#include "overlays/page_overlays.h"
+#include "core/escapes/job_transfer.h"
+#include "core/events/job_events.h"
+#include "core/overlays/page_overlays.h"
 #include "temp_machine.h"
 #include "vplat/machine.h"
 

@@ -1,14 +1,14 @@
 // The page store: record arrays, the entry chain of a stored page, and the
 // store the output channel holds.
-#include "page_store.h"
+#include "output/page_store.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "copies.h"
-#include "output_channel.h"
+#include "output/output_channel.h"
+#include "util/copies.h"
 #include "vplat/bytes.h"
 
 namespace vorlgfx {

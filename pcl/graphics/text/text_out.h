@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <span>
 
-#include "device_fonts.h"
-#include "text_attributes.h"
-#include "truetype.h"
+#include "fonts/device_fonts.h"
+#include "fonts/text_attributes.h"
+#include "fonts/truetype.h"
 #include "vplat/ddi.h"
 
 namespace vorlgfx {

@@ -1,0 +1,46 @@
+// The values of settings whose values have meanings beyond their number:
+// named here once, after what they mean, as the settings themselves are named
+// in setting_ids.h, and everywhere else by these names. Values that the
+// platform names (the DMBIN_, DMPAPER_, DMCOLOR_ and DMDUP_ values of the
+// public DEVMODE fields) keep the platform's names.
+#pragma once
+
+#include <cstdint>
+
+namespace vorl::setting_value {
+
+// Paper ids (PaperSize, OutputPaper, the papers of the trays and of the
+// model): the first of the user-defined papers.
+inline constexpr std::uint16_t kUserDefinedPaper = 262;
+
+// OutputPaper: the output paper is the document's paper (PaperSize).
+inline constexpr std::uint16_t kOutputPaperAsDocument = 267;
+
+// InputTray: the tray is the one dmDefaultSource names.
+inline constexpr std::uint16_t kInputTrayAsDefaultSource = 258;
+
+// Trays (InputTray, the trays of the cover, end and inserted sheets, the
+// model's tray keys) are numbered as dmDefaultSource: the multi-purpose tray
+// is DMBIN_MANUAL. The extra tray that is fed by hand:
+inline constexpr std::uint16_t kExtraManualTray = 264;
+
+// PageLayout: the layout of the document's pages on the sheets.
+namespace page_layout {
+inline constexpr std::uint16_t kNup = 0;
+inline constexpr std::uint16_t kPoster = 1;
+inline constexpr std::uint16_t kBooklet = 2;
+}  // namespace page_layout
+
+// ColorMode.
+namespace color_mode {
+inline constexpr std::uint16_t kAutomatic = 0;  // each side in colour only when it has colour
+inline constexpr std::uint16_t kMonochrome = 1;
+inline constexpr std::uint16_t kColour = 2;
+inline constexpr std::uint16_t kColourOrAutomatic = 3;  // colour, or automatic when AutoColorSwitch is set
+}  // namespace color_mode
+
+// ColorManagement: the system's colour matching (dmICMMethod) instead of the
+// driver's.
+inline constexpr std::uint16_t kSystemColourMatching = 3;
+
+}  // namespace vorl::setting_value
