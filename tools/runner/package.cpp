@@ -12,6 +12,9 @@
 #include "vplat/driver_ui.h"
 #include "vplat/windows.h"
 
+// The context record of a data-access DLL's tool functions.
+struct DmaContext;
+
 namespace runner {
 namespace {
 
@@ -309,8 +312,11 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
   if (p.data_access.empty()) return bad(rest.begin()->first, "the driver has no data-access DLL");
   if (dm.size() > kSettingsBlock) return bad(rest.begin()->first, "the printer's DEVMODE is too large");
   HMODULE dll = LoadLibraryW(in_driver_dir(p.data_access).c_str());
-  auto set = dll ? reinterpret_cast<int (*)(void*, int, int)>(GetProcAddress(dll, "DMA_SetValue")) : nullptr;
-  auto set_text = dll ? reinterpret_cast<int (*)(void*, WORD, const CHAR*, DWORD)>(
+  // Bound with the types the DLL defines them with (its context record is
+  // opaque here): a call through another function type is undefined.
+  auto set = dll ? reinterpret_cast<int (*)(const DmaContext*, int, int)>(GetProcAddress(dll, "DMA_SetValue"))
+                 : nullptr;
+  auto set_text = dll ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
                             GetProcAddress(dll, "DMA_SetStringData"))
                       : nullptr;
   if (!set) {
@@ -335,8 +341,9 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     const int id = static_cast<int>(p.settings.at(name));
     // A text goes in the ANSI code page, with its terminator.
     const std::string ansi = text ? vplat::utf16_to_ansi(u16(*text)) : std::string();
-    const int r = text ? set_text(context.data(), static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1))
-                       : set(context.data(), id, static_cast<int>(*v));
+    const auto* dma = reinterpret_cast<const DmaContext*>(context.data());
+    const int r = text ? set_text(dma, static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1))
+                       : set(dma, id, static_cast<int>(*v));
     if (r != 1) {
       FreeLibrary(dll);
       const std::string shown = text ? "\"" + *text + "\"" : std::to_string(*v);

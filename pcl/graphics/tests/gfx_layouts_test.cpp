@@ -181,7 +181,9 @@ std::string RenderTool() {
 class LayoutsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorlgfx_layouts_" + std::to_string(::getpid()));
+    // A folder of its own for each test, and so a machine of its own.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() / ("vorlgfx_layouts_" + std::to_string(::getpid()) + "_" + test);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
