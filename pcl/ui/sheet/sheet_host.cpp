@@ -52,10 +52,6 @@ constexpr const WCHAR* kDsDriverKey = u"DsDriver";
 constexpr const WCHAR* kDuplexSupportedValue = u"printDuplexSupported";
 constexpr const WCHAR* kStaplingSupportedValue = u"printStaplingSupported";
 
-// Languages written right to left.
-constexpr WORD kLanguageArabic = 0x01;
-constexpr WORD kLanguageHebrew = 0x0D;
-
 // The page callback: every page may be made and released.
 UINT CALLBACK PageCallback(HWND, UINT, PROPSHEETPAGEW*) { return 1; }
 

@@ -127,16 +127,16 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
     std::int32_t out;
   };
   const Case cases[] = {
-      {DDMID::FrontShift, vorlui::kToDisplay, 15, 1, 150},
-      {DDMID::WatermarkAngle, vorlui::kToStored, 455, 1, 45},
-      {DDMID::CyanBalanceLight, vorlui::kToDisplay, -3, 1, 1},  // base 1
-      {DDMID::CyanBalanceLight, vorlui::kToDisplay, 2, 1, 32},
-      {DDMID::CyanBalanceMiddle, vorlui::kToDisplay, 0, 1, 0x800},  // base 0x100
-      {DDMID::CyanBalanceDark, vorlui::kToDisplay, -4, 1, 0x8000},  // below -3: half the base
-      {DDMID::MagentaBalanceMiddle, vorlui::kToStored, 0x800, 1, 0},
-      {DDMID::MagentaBalanceMiddle, vorlui::kToStored, 0x80, 1, -4},  // below the base
-      {DDMID::YellowBalanceLight, vorlui::kToStored, 5, 1, 0},        // the first doubling that reaches it
-      {DDMID::Copies, vorlui::kToDisplay, 3, 0, 3},
+      {DDMID::FrontShift, vorlui::kToStored, 15, 1, 150},
+      {DDMID::WatermarkAngle, vorlui::kToDisplay, 455, 1, 45},
+      {DDMID::CyanBalanceLight, vorlui::kToStored, -3, 1, 1},  // base 1
+      {DDMID::CyanBalanceLight, vorlui::kToStored, 2, 1, 32},
+      {DDMID::CyanBalanceMiddle, vorlui::kToStored, 0, 1, 0x800},  // base 0x100
+      {DDMID::CyanBalanceDark, vorlui::kToStored, -4, 1, 0x8000},  // below -3: half the base
+      {DDMID::MagentaBalanceMiddle, vorlui::kToDisplay, 0x800, 1, 0},
+      {DDMID::MagentaBalanceMiddle, vorlui::kToDisplay, 0x80, 1, -4},  // below the base
+      {DDMID::YellowBalanceLight, vorlui::kToDisplay, 5, 1, 0},        // the first doubling that reaches it
+      {DDMID::Copies, vorlui::kToStored, 3, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vorl::to_u16(c.setting));

@@ -157,12 +157,12 @@ std::int32_t ConvertInchToMetricValue(std::int32_t value) { return HundredthsInc
 
 int ConvertValueForDisplay(int direction, DDMID setting, std::int32_t in, std::int32_t& out) {
   if (IsShiftOrCreep(setting) || setting == DDMID::WatermarkAngle) {
-    out = direction == kToDisplay ? in * 10 : in / 10;
+    out = direction == kToStored ? in * 10 : in / 10;
     return 1;
   }
   if (IsBalance(setting)) {
     const std::int32_t base = BalanceBase(setting);
-    if (direction == kToDisplay) {
+    if (direction == kToStored) {
       // Levels from -3 up double the base; below -3 half of it.
       out = in < -3 ? base / 2 : base << std::min(in + 3, 16);
       return 1;
