@@ -277,6 +277,7 @@ enum class DDMID : std::uint16_t {
   TextGraphicsProfile = 0x0728,  // 1832: file path
   ImageProfile = 0x0729,    // 1833: file path
   InsertPage1 = 0x072A,     // 1834-1853: sheets before which a blank sheet is inserted
+  WatermarkCustomColor = 0x073F,  // 1855: the colour of watermark colour code 8
   LongCodeEncoded = 0x0742,  // 1858: the long code, scrambled
 
   // ---------------------------------------------------------------- private settings record
@@ -320,7 +321,9 @@ enum class DDMID : std::uint16_t {
   AccountOwnerText = 0x142F,  // 5167
   OwnerPromptStartsFromDefaults = 0x1430,  // 5168
   AccountPromptStartsFromDefaults = 0x1431,  // 5169
+  OwnerIdsMasked = 0x1432,  // 5170: the owner prompt (mode 0) shows the user and account IDs masked
   AccountMasked1 = 0x1433,  // 5171
+  OwnerNameMasked = 0x1434,  // 5172: the owner prompt (mode 0) shows the third owner text masked
   AccountMasked2 = 0x1435,  // 5173
   IdentityUserName = 0x1436,  // 5174: the preset owner text
   IdentityPassword = 0x1437,  // 5175

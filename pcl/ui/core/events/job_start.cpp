@@ -3,8 +3,11 @@
 // saved, and the job's names and texts gathered for the hand-over; and the
 // shared-printer warning before the hand-over.
 #include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
+#include "core/credentials/credentials_dialog.h"
 #include "core/escapes/escape_sender.h"
 #include "core/escapes/job_transfer.h"
 #include "core/events/job_events.h"
@@ -19,6 +22,7 @@
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
+#include "pclcommon/stores/user_setting_info.h"
 #include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
@@ -58,16 +62,32 @@ void RestoreSettingsExtension(HANDLE printer, JobRecord& job) {
   ReadDefaultDeviceSettings(printer, extension);
 }
 
-// The credentials that the job's settings ask for at print time. The dialog
-// that asks for them is not part of this module yet: a job that must carry
-// them is not printed without them.
-int PromptJobCredentials(const SettingsView& settings) {
+// The credentials that the job's settings ask for at print time, asked of
+// the user in a copy of the job's settings: 1 when not asked or given (the
+// job's settings then hold them and so does the user's store), -1 when the
+// user cancels or the dialog cannot be shown.
+int PromptJobCredentials(HANDLE printer, JobRecord& job, ModelContext* model) {
+  const SettingsView settings = SettingsView::OfBlock(job.settings.data(), job.record.data());
   const SettingResult<SettingValue> account = ReadApplicable(settings, DDMID::AccountMode);
   if (!account) return 1;
-  const DDMID prompt = (account->Unsigned() & 0xFF) != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt;
-  const SettingResult<SettingValue> asked = ReadApplicable(settings, prompt);
+  const bool account_mode = (account->Unsigned() & 0xFF) != 0;
+  const SettingResult<SettingValue> asked =
+      ReadApplicable(settings, account_mode ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt);
   if (!asked || (asked->Unsigned() & 0xFF) != 1) return 1;
-  return -1;
+  std::vector<std::uint8_t> copy(job.settings.begin(), job.settings.end());
+  CredentialsDialogData data;
+  data.printer = printer;
+  data.settings = copy.data();
+  data.priv = job.record.data();
+  data.model = model;
+  data.fax_prompt = job.direct_fax != 0 && settings.Unsigned(DDMID::FaxCoverOnly).value_or(0) != 1;
+  data.variant = account_mode ? 0 : 1;
+  if (RunCredentialsDialog(&data) != 1) return -1;
+  std::copy(copy.begin(), copy.end(), job.settings.begin());
+  std::array<std::uint8_t, kUserSettingInfoBytes> info{};
+  if (ExtractUserSettingInfo(printer, job.record.data(), info.data()))
+    static_cast<void>(WriteUserSettingInfo(printer, info.data(), kUserSettingInfoWhole));
+  return 1;
 }
 
 }  // namespace
@@ -100,7 +120,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
 
   // From here every step runs, whatever failed before it.
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
-  bool ok = PromptJobCredentials(settings) == 1;
+  bool ok = PromptJobCredentials(printer, *job, model.get()) == 1;
   ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
   FillAnnotationBlock(job->annotation, settings, job->document_name, model.get());
   return ok ? 1 : -1;

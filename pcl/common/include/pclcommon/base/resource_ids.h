@@ -24,6 +24,7 @@ enum class DialogId : WORD {
   kPaperSourcePage = 521,     // the second document page
   kWatermarkPage = 524,       // the watermark page
   kMonochromePage = 537,      // the colour page of monochrome models
+  kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
 };
 
@@ -60,6 +61,22 @@ enum class StringId : UINT {
   kStampCharset = 1790,          // the character set of the built-in stamps' fonts
   kDefaultOwnerText = 5052,      // the owner text the user settings start with
   kCustomPaperListEntry = 5174,  // a user-defined paper in the capability lists: name and size
+  kOwnerPromptCancelled = 5192,  // the job ends because no owner was given
+  // Messages of typed texts and numbers outside what they may be: they take
+  // the lowest and highest value or length (and 425 half the highest).
+  kLengthRangeMessage = 425,
+  kValueRangeMessage = 445,
+  kWholeNumberRangeMessage = 447,
+  kMaximumLengthMessage = 737,
+  kLetterDigitLengthMessage = 738,
+  kDigitLengthMessage = 743,
+  // Character tables of typed texts (hexadecimal byte lists).
+  kDigitRange = 9219,
+  kLetterRanges = 9220,
+  kNameSymbolRanges = 9221,
+  kDoubleByteRanges = 9222,
+  kNoDoubleByteRanges = 9233,
+  kIdDigitRange = 9235,
   kDoubleByteBlank = 9236,
   kLeadingCharacter1 = 9239,
   kLeadingCharacter2 = 9240,
