@@ -39,4 +39,9 @@ inline constexpr std::int32_t kHelpButton = 1341;
 // The common push buttons, in the order they are searched and locked.
 extern const std::array<ControlItem, 5> kCommonButtons;
 
+// Runs a push button's action: 0 when done; 1 (not handled) for the
+// actions that open dialogs, sheets, files or documents, which come with
+// those dialogs. Codes below 1 and above 10 do nothing.
+INT_PTR RunButtonAction(ControlEvent* event, const ButtonAction* action);
+
 }  // namespace vorlui

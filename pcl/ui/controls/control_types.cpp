@@ -1,13 +1,18 @@
-// The ControlTypeTable and the handlers of value buttons and check boxes.
+// The ControlTypeTable, the value helpers the handlers share, and the
+// handlers of value buttons and check boxes.
 #include "controls/control_types.h"
 
 #include <array>
+#include <cstring>
 
 #include "controls/control_event.h"
+#include "controls/edit_boxes.h"
+#include "controls/option_lists.h"
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
 #include "controls/setting_change.h"
 #include "pclcommon/constraints/constraint_resolver.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/defaults/option_lists.h"
 
 using vorl::DDMID;
@@ -15,33 +20,29 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-// The types whose handlers are built; the others come with their own rows.
-constexpr std::array<ControlTypeRow, 3> kControlTypeTable = {{
+// Types 0 and 3 have no row: their items live through their hooks.
+constexpr std::array<ControlTypeRow, 14> kControlTypeTable = {{
+    {kTypeCombo, ComboControlProc},
+    {kTypeList, ListControlProc},
+    {kTypeEdit, EditControlProc},
     {kTypeValueButtons, ValueButtonsControlProc},
+    {kTypePushButton, PushButtonControlProc},
     {kTypeCheckBox, CheckBoxControlProc},
+    {kTypeScrollBar, ScrollBarControlProc},
+    {kTypeSpin, SpinControlProc},
+    {kTypeStatic, StaticTextControlProc},
+    {kTypeDescription, DescriptionLabelControlProc},
+    {kTypeTrackBar, TrackBarControlProc},
+    {kTypeIcon, IconControlProc},
+    {kTypeAvailability, AvailabilityControlProc},
     {0, nullptr},
 }};
+static_assert(kControlTypeTable.size() == 13 + 1);
 
-// PSN_SETACTIVE or the refresh after a change: the control shows the
-// setting again.
-bool IsShowMessage(UINT message, LPARAM lParam) {
-  return message == kMsgRefresh ||
-         (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_SETACTIVE);
-}
-
-// Applies entry `index` of the selected option's list through the setting
-// change; a change is stored in the event. The setting change's answer.
+// Applies entry `index` of the selected option's list.
 int ApplyEntry(ControlEvent* event, const ControlItem* item, std::int32_t index) {
   const OptionEntry* entry = GetOptionEntry(GetCurrentOptionList(event->page, item), index);
-  const SettingValueRecord* current = GetCurrentOptionEntry(event->page, item);
-  if (!entry || !current) return kChangeError;
-  std::uint16_t* changed = nullptr;
-  const int answer = ChangeSettingFromControl(event, item, current, current->value.type, entry->value, &changed);
-  if (answer == kChangeApplied)
-    EventSetChange(event, 1, changed, item);
-  else if (changed)
-    GlobalFree(changed);
-  return answer;
+  return entry ? ApplyItemValue(event, item, entry->value) : kChangeError;
 }
 
 void CheckByValue(HWND page, std::int32_t control_id, bool checked) {
@@ -60,6 +61,42 @@ void ShowAllButtons(HWND page, const ValueButtons& buttons, std::int32_t selecte
 }
 
 }  // namespace
+
+bool IsNotify(UINT message, LPARAM lParam, UINT code) {
+  return message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == code;
+}
+
+bool IsShowMessage(UINT message, LPARAM lParam) {
+  return message == kMsgRefresh || IsNotify(message, lParam, PSN_SETACTIVE);
+}
+
+int GetCurrentOptionNumber(HWND page, const ControlItem* item, bool convert, std::int32_t* out) {
+  const SettingValueRecord* current = GetCurrentOptionEntry(page, item);
+  if (!current || !out || !current->value.IsNumber()) return 0;
+  std::int32_t value = current->value.Int();
+  if (convert && current->id != kNoSetting) ConvertValueForDisplay(kToDisplay, current->id, value, value);
+  *out = value;
+  return 1;
+}
+
+int ApplyItemValue(ControlEvent* event, const ControlItem* item, const void* slot) {
+  const SettingValueRecord* current = event ? GetCurrentOptionEntry(event->page, item) : nullptr;
+  if (!current || !slot) return kChangeError;
+  std::uint16_t* changed = nullptr;
+  const int answer = ChangeSettingFromControl(event, item, current, current->value.type, slot, &changed);
+  if (answer == kChangeApplied)
+    EventSetChange(event, 1, changed, item);
+  else if (changed)
+    GlobalFree(changed);
+  return answer;
+}
+
+int ApplyItemNumber(ControlEvent* event, const ControlItem* item, std::int32_t value) {
+  alignas(8) std::uint8_t slot[8] = {};
+  const std::int64_t wide = value;
+  std::memcpy(slot, &wide, sizeof wide);
+  return ApplyItemValue(event, item, slot);
+}
 
 ItemHandler GetControlTypeHandler(std::int16_t type) {
   for (const ControlTypeRow& row : kControlTypeTable) {
