@@ -74,7 +74,7 @@ int GetCurrentOptionNumber(HWND page, const ControlItem* item, bool convert, std
   const SettingValueRecord* current = GetCurrentOptionEntry(page, item);
   if (!current || !out || !current->value.IsNumber()) return 0;
   std::int32_t value = current->value.Int();
-  if (convert && current->id != kNoSetting) ConvertValueForDisplay(kToDisplay, current->id, value, value);
+  if (convert && current->id != DDMID::DisplayOnly) ConvertValueForDisplay(kToDisplay, current->id, value, value);
   *out = value;
   return 1;
 }

@@ -76,10 +76,6 @@ struct IconDescriptor {
   std::uint8_t state_flags;
 };
 
-// The setting id that stands for "no setting": such an item shows a value
-// but never changes one.
-inline constexpr vorl::DDMID kNoSetting = static_cast<vorl::DDMID>(0xFFFF);
-
 // The selected option's current value as a number, shown as the page shows
 // it when `convert` is set: 1 with it; 0 when there is none or it is a text.
 int GetCurrentOptionNumber(HWND page, const ControlItem* item, bool convert, std::int32_t* out);

@@ -6,6 +6,7 @@
 #include "controls/option_lists.h"
 #include "controls/page_data.h"
 #include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 
 namespace vorlui {
 namespace {
@@ -16,7 +17,6 @@ constexpr int kPlainIndent = 4;        // without one
 constexpr int kSecondIconIndent = 27;  // more, behind a second icon
 constexpr int kSecondIconShift = 16;
 constexpr int kStateIconDrop = 6;
-constexpr UINT kEllipsisText = 477;
 constexpr int kEllipsisChars = 7;
 constexpr int kDrawnChars = 255;
 
@@ -135,7 +135,7 @@ void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescri
 }
 
 void DrawTextWithEllipsis(HDC dc, HMODULE resources, int left, int top, int right, std::u16string_view text) {
-  std::u16string ellipsis = resources ? LoadResourceText(kEllipsisText, kEllipsisChars) : std::u16string();
+  std::u16string ellipsis = resources ? LoadResourceText(vorlres::id(vorlres::StringId::kButtonLabelSuffix), kEllipsisChars) : std::u16string();
   if (ellipsis.empty()) ellipsis = u"...";
   std::u16string shown(text.substr(0, kDrawnChars));
   const auto width = [&](const std::u16string& s) {

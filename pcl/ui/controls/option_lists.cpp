@@ -13,18 +13,19 @@
 #include "controls/setting_change.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/colour_adjust.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/defaults/option_lists.h"
 
 using vorl::DDMID;
+using vorlres::IconId;
+using vorlres::StringId;
 
 namespace vorlui {
 namespace {
 
 constexpr int kEmptyListChars = 255;
 constexpr int kLockedValueChars = 19;
-constexpr UINT kEmptyListText = 391;
-constexpr UINT kLockedValueText = 5157;
 constexpr std::uint16_t kSwatchPaletteCode = 8;
 constexpr int kMinVisibleRows = 7;
 
@@ -48,7 +49,10 @@ constexpr ListMessages kComboBox{CB_SELECTSTRING, CB_ADDSTRING,    CB_INSERTSTRI
 const ListMessages& MessagesOf(bool combo) { return combo ? kComboBox : kListBox; }
 
 constexpr std::array<std::int32_t, 1> kNoBitmaps = {-1};
-constexpr std::array<std::int32_t, 5> kListIcons = {kIconConflict, kIconRestricted, kIconUnchecked, kIconChecked, -1};
+// The icons the rows show, loaded while the page is active.
+constexpr std::int32_t icon(IconId i) { return vorlres::id(i); }
+constexpr std::array<std::int32_t, 5> kListIcons = {icon(IconId::kConflicting), icon(IconId::kRestricted),
+                                                    icon(IconId::kUnchecked), icon(IconId::kChecked), -1};
 
 bool Failed(const ListMessages& m, LRESULT answer) { return answer == m.error || answer == m.error_space; }
 
@@ -85,13 +89,13 @@ bool SetListItemIcon(ControlEvent* event, const ListDescriptor* descriptor, HWND
     std::int16_t state = 0;
     GetOptionStateAt(event->page, id, index, &state);
     if (state == 2 || (state >= 10 && state <= 13))
-      data = reinterpret_cast<ULONG_PTR>(GetPageIcon(event, kIconConflict));
+      data = reinterpret_cast<ULONG_PTR>(GetPageIcon(event, icon(IconId::kConflicting)));
     else if (state == 3 || state == 5)
-      data = reinterpret_cast<ULONG_PTR>(GetPageIcon(event, kIconRestricted));
+      data = reinterpret_cast<ULONG_PTR>(GetPageIcon(event, icon(IconId::kRestricted)));
   } else if (descriptor->flags & kListCheckMarks) {
     std::int64_t value = 0;
     std::memcpy(&value, entry->value, sizeof value);
-    data = reinterpret_cast<ULONG_PTR>(GetPageIcon(event, value != 0 ? kIconChecked : kIconUnchecked));
+    data = reinterpret_cast<ULONG_PTR>(GetPageIcon(event, icon(value != 0 ? IconId::kChecked : IconId::kUnchecked)));
   } else if (descriptor->flags & kListColourSwatch) {
     std::int16_t code = 0;
     std::memcpy(&code, entry->value, sizeof code);
@@ -168,7 +172,7 @@ int FillSettingRows(ControlEvent* event, const ControlItem* item, const ListDesc
     std::u16string name = (descriptor->columns & kColumnName) && GetListData(list) ? GetListData(list) : u"";
     std::u16string value;
     if (state == conflict_kind::kDisabledButAvailable) {
-      value = LoadResourceText(kLockedValueText, kLockedValueChars);
+      value = LoadResourceText(vorlres::id(StringId::kLockedValue), kLockedValueChars);
     } else if (descriptor->columns & kColumnValue) {
       const OptionEntry* entry = list->kind == kOptionListTyped
                                      ? GetOptionEntry(list, 2)
@@ -187,7 +191,7 @@ int FillSettingRows(ControlEvent* event, const ControlItem* item, const ListDesc
     ++rows;
   }
   if (rows == 0) {
-    const std::u16string empty = LoadResourceText(kEmptyListText, kEmptyListChars);
+    const std::u16string empty = LoadResourceText(vorlres::id(StringId::kEmptyList), kEmptyListChars);
     SendMessageW(control, m.add, 0, reinterpret_cast<LPARAM>(empty.c_str()));
   }
   SendMessageW(control, m.set_selection, static_cast<WPARAM>(selected_row), 0);

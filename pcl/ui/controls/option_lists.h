@@ -58,12 +58,6 @@ struct ListDescriptor {
   ListIconCallback icon_callback;
 };
 
-// The icons of the lists, loaded per page while it is active.
-inline constexpr std::int32_t kIconUnchecked = 252;
-inline constexpr std::int32_t kIconChecked = 253;
-inline constexpr std::int32_t kIconRestricted = 384;  // states 3 and 5
-inline constexpr std::int32_t kIconConflict = 859;    // states 2 and 10-13
-
 // Loads the bitmaps (keyed table 1) and icons (table 2) of the page, each
 // list ended by -1; an id present keeps its entry. 1; 0 when one could not
 // be loaded.

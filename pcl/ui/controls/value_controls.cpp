@@ -14,6 +14,8 @@
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "vplat/user/commctrl.h"
 
+using vorl::DDMID;
+
 namespace vorlui {
 namespace {
 
@@ -28,7 +30,7 @@ bool DisplayRange(const ControlEvent* event, const ControlItem* item, bool conve
                   std::int32_t& high) {
   if (!GetItemValueRange(event, item, &low, &high)) return false;
   const SettingValueRecord* current = GetCurrentOptionEntry(event->page, item);
-  if (convert && current && current->id != kNoSetting) {
+  if (convert && current && current->id != DDMID::DisplayOnly) {
     ConvertValueForDisplay(kToDisplay, current->id, low, low);
     ConvertValueForDisplay(kToDisplay, current->id, high, high);
     if (low > high) std::swap(low, high);
@@ -38,7 +40,7 @@ bool DisplayRange(const ControlEvent* event, const ControlItem* item, bool conve
 
 bool ChangesASetting(HWND page, const ControlItem* item) {
   const SettingValueRecord* current = GetCurrentOptionEntry(page, item);
-  return current && current->id != kNoSetting;
+  return current && current->id != DDMID::DisplayOnly;
 }
 
 }  // namespace

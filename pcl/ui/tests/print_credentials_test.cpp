@@ -19,9 +19,9 @@ namespace ui = vplat::ui;
 constexpr int kCredentialsTemplate = 3550;
 constexpr int kUserButton = 3552;
 constexpr int kAccountButton = 3553;
-constexpr int kUserId = 1343;
+constexpr int kUserIdEdit = 1343;
 constexpr int kUserPin = 1347;
-constexpr int kAccountId = 3531;
+constexpr int kAccountIdEdit = 3531;
 constexpr int kOk = 1092;
 constexpr int kCancel = 1091;
 
@@ -69,10 +69,10 @@ TEST_F(PrintCredentialsTest, TheOwnerTypedAtPrintTimeGoesWithTheJobAndThePinOnly
     if (ui::dialog_template_id(dialog) != kCredentialsTemplate) return false;
     ++shown;
     EXPECT_TRUE(IsDlgButtonChecked(dialog, kUserButton) == BST_CHECKED);
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kAccountId)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kAccountIdEdit)));
     // The PIN is masked whatever the settings say.
     EXPECT_EQ(SendDlgItemMessageW(dialog, kUserPin, EM_GETPASSWORDCHAR, 0, 0), u'*');
-    EXPECT_TRUE(ui::type(GetDlgItem(dialog, kUserId), u"bob"));
+    EXPECT_TRUE(ui::type(GetDlgItem(dialog, kUserIdEdit), u"bob"));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kUserPin), u"7391"));
     std::string error;
     EXPECT_TRUE(ui::save_png(dialog, Picture("credentials_user.png"), &error)) << error;
@@ -129,8 +129,8 @@ TEST_F(PrintCredentialsTest, AnAccountIdOfBlanksIsRefusedOnceAndTheDialogStays) 
     if (ui::dialog_template_id(dialog) != kCredentialsTemplate) return false;
     if (step++ == 0) {
       EXPECT_TRUE(ui::click(GetDlgItem(dialog, kAccountButton)));
-      EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, kAccountId)));
-      EXPECT_TRUE(ui::type(GetDlgItem(dialog, kAccountId), u"   "));
+      EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, kAccountIdEdit)));
+      EXPECT_TRUE(ui::type(GetDlgItem(dialog, kAccountIdEdit), u"   "));
       // Leaving the field checks it: blanks only are refused.
       EXPECT_TRUE(ui::click(GetDlgItem(dialog, kUserButton)));
       return true;

@@ -20,6 +20,7 @@ namespace vorl {
 // rows is the setting type table.
 enum class DDMID : std::uint16_t {
   None = 0x0000,
+  DisplayOnly = 0xFFFF,  // an item that shows a value but never changes one
 
   // ---------------------------------------------------------------- public DEVMODEW fields
   DeviceName = 0x0001,

@@ -30,10 +30,10 @@ constexpr int kAccountButton = 3553;
 constexpr int kOkButton = 1092;
 constexpr int kCancelButton = 1091;
 constexpr int kHelpButton = 1341;
-constexpr int kUserId = 1343;
+constexpr int kUserIdEdit = 1343;
 constexpr int kUserPin = 1347;
 constexpr int kUserText = 3523;
-constexpr int kAccountId = 3531;
+constexpr int kAccountIdEdit = 3531;
 constexpr int kAccountPin = 3532;
 
 constexpr std::uint32_t kRefuseBlanks = 0x100;
@@ -62,10 +62,10 @@ constexpr std::array<CredentialField, 5> kFields = {{
      {id(StringId::kNoDoubleByteRanges), 0}, StringId::kLetterDigitLengthMessage},
     {kAccountPin, DDMID::AccountNamePassword, 0x2602, 12, {id(StringId::kDigitRange), 0, 0, 0},
      {id(StringId::kNoDoubleByteRanges), 0}, StringId::kDigitLengthMessage},
-    {kUserId, DDMID::IdentityUserName, 0x202, 32,
+    {kUserIdEdit, DDMID::IdentityUserName, 0x202, 32,
      {id(StringId::kIdDigitRange), id(StringId::kLetterRanges), id(StringId::kNameSymbolRanges), 0},
      {id(StringId::kDoubleByteRanges), 0}, StringId::kLengthRangeMessage},
-    {kAccountId, DDMID::AccountName, 0x302, 24,
+    {kAccountIdEdit, DDMID::AccountName, 0x302, 24,
      {id(StringId::kIdDigitRange), id(StringId::kLetterRanges), id(StringId::kNameSymbolRanges), 0},
      {id(StringId::kDoubleByteRanges), 0}, StringId::kLengthRangeMessage},
     {kUserText, DDMID::IdentityText3, 0x202, 32,
@@ -73,13 +73,13 @@ constexpr std::array<CredentialField, 5> kFields = {{
      {id(StringId::kNoDoubleByteRanges), 0}, StringId::kLetterDigitLengthMessage},
 }};
 
-constexpr int kUserGroup[] = {1299, kUserId, 1300, kUserPin, 3522, kUserText};
-constexpr int kAccountGroup[] = {3529, kAccountId, 3530, kAccountPin};
+constexpr int kUserGroup[] = {1299, kUserIdEdit, 1300, kUserPin, 3522, kUserText};
+constexpr int kAccountGroup[] = {3529, kAccountIdEdit, 3530, kAccountPin};
 
 // {control, help id} pairs ended by 0, as the help calls take them.
-constexpr DWORD kHelpIds[] = {kUserButton, 42710, kAccountButton, 42720, 1299, 40080, kUserId, 40080,
+constexpr DWORD kHelpIds[] = {kUserButton, 42710, kAccountButton, 42720, 1299, 40080, kUserIdEdit, 40080,
                               1300, 40090, kUserPin, 40090, 3522, 42530, kUserText, 42530,
-                              3529, 42580, kAccountId, 42580, 3530, 42590, kAccountPin, 42590,
+                              3529, 42580, kAccountIdEdit, 42580, 3530, 42590, kAccountPin, 42590,
                               kOkButton, 1520, kCancelButton, 1530, 1090, 1540, kHelpButton, 7777,
                               0, 0};
 constexpr DWORD kDialogHelpContext = 42730;
@@ -265,9 +265,9 @@ bool TextEmpty(const CredentialsDialogData* data, DDMID id) {
 }
 
 void UpdateOkButton(HWND dialog, const CredentialsDialogData* data, int changed) {
-  if (Mode(data) == kModeUser && changed == kUserId) {
+  if (Mode(data) == kModeUser && changed == kUserIdEdit) {
     EnableWindow(GetDlgItem(dialog, kOkButton), !TextEmpty(data, DDMID::IdentityUserName));
-  } else if (Mode(data) == kModeAccount && changed == kAccountId) {
+  } else if (Mode(data) == kModeAccount && changed == kAccountIdEdit) {
     const BOOL enable = !TextEmpty(data, DDMID::AccountName);
     for (int control : {kOkButton, 3530, kAccountPin}) EnableWindow(GetDlgItem(dialog, control), enable);
   }
@@ -280,7 +280,7 @@ void TakeTypedText(HWND dialog, const CredentialsDialogData* data, const Credent
   if (GetAnsiByteLength(text.text) > high || static_cast<int>(text.text.size()) > field.max_chars ||
       !StoreText(data, field, text.text))
     ShowStoredText(dialog, data, field);
-  if (field.control == kUserId || field.control == kAccountId) UpdateOkButton(dialog, data, field.control);
+  if (field.control == kUserIdEdit || field.control == kAccountIdEdit) UpdateOkButton(dialog, data, field.control);
 }
 
 void FillEdits(HWND dialog, CredentialsDialogData* data) {
@@ -302,8 +302,8 @@ void SetMasking(HWND dialog, const CredentialsDialogData* data) {
     SendDlgItemMessageW(dialog, control, EM_SETPASSWORDCHAR, masked ? u'*' : 0, 0);
   };
   const bool ids_masked = view.Unsigned(ids_setting).value_or(0) != 0;
-  mask(kUserId, ids_masked);
-  mask(kAccountId, ids_masked);
+  mask(kUserIdEdit, ids_masked);
+  mask(kAccountIdEdit, ids_masked);
   mask(kUserText, view.Unsigned(text_setting).value_or(0) != 0);
   // A PIN is never shown, whatever the settings say.
   mask(kUserPin, true);

@@ -44,7 +44,9 @@ enum class StringId : UINT {
   kMetricUnitName = 460,
   kUsUnitName = 461,
   kLabelSuffix = 466,        // behind a control's label
-  kButtonLabelSuffix = 477,  // behind a push button's label
+  kButtonLabelSuffix = 477,  // behind a push button's label, and the ellipsis of a shortened list text
+  kEmptyList = 391,          // the one row of a list without any
+  kLockedValue = 5157,       // the value shown for a setting the sheet may not change
   kSizeMillimetres = 703,    // a paper size in millimetres
   kRangeText = 730,          // "minimum - maximum unit"
   kResidentFont1 = 731,      // names of two resident fonts the pages show under names of their own
@@ -90,6 +92,10 @@ enum class StringId : UINT {
 
 // Icons.
 enum class IconId : WORD {
+  kUnchecked = 252,    // a list row whose value is off
+  kChecked = 253,      // a list row whose value is on
+  kRestricted = 384,   // a value the constraints allow only in part
+  kConflicting = 859,  // a value that conflicts with other settings
   kSheetIcon = 64082,  // the property sheets' icon
 };
 
