@@ -25,7 +25,7 @@
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stores/user_setting_info.h"
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 #include "pclshared/user_setting_record.h"
 #include "sheet/page_assembly.h"
 

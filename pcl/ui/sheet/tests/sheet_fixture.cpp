@@ -18,7 +18,7 @@ void SheetFixture::SetUp() {
   ASSERT_TRUE(package) << error;
   package_ = *package;
   ASSERT_TRUE(runner::install_package(package_, error)) << error;
-  ASSERT_TRUE(vplat::testing::install_system_modules(&error)) << error;
+  ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
   printer_ = vplat::from_utf8(package_.printer);
 }
 
