@@ -122,7 +122,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
 
   // From here every step runs, whatever failed before it.
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
-  bool ok = PromptJobCredentials(printer, *job, model.get()) == 1;
+  bool ok = PromptJobCredentials(printer, *job, model) == 1;
   ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
   FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model);
   return ok ? 1 : -1;
