@@ -16,6 +16,7 @@
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
+#include "pclcommon/pjl/pjl_text.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pdev/pdev.h"
 #include "replay/page_replay.h"
@@ -142,7 +143,13 @@ int WriteJobStamp(PrinterPdev& pdev) {
   std::snprintf(time, sizeof time, "[%04d,%02d/%02d,%02d:%02d:%02d]", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
   const std::u16string port = PortName(pdev.options.handover.spooler_handle);
-  const std::string name = "[" + Ansi(pdev.options.handover.document_name) + "][" + Ansi(port) + "]";
+  // The names come from the application and the spooler: neutralised as in
+  // the PJL header, so that no line end, quote or universal exit of theirs
+  // reaches the printer, which may watch the bytes for the exit.
+  std::string document = Ansi(pdev.options.handover.document_name), port_name = Ansi(port);
+  NeutralisePjlText(document);
+  NeutralisePjlText(port_name);
+  const std::string name = "[" + document + "][" + port_name + "]";
   return Comment(pdev, time, name, "", "");
 }
 
