@@ -58,10 +58,13 @@ int FillCustomPaperArea(PrinterPdev& pdev, std::int32_t width, std::int32_t heig
   if (!GetPaperMargins(slot.get(), Edge(pdev), p, q)) return 0;
   std::uint16_t step = 0;
   if (ReadModelHeaderItem(pdev.model, kCustomStepItem, 2, 0, &step) != kPclOk) return 0;
-  // A step of 0 or 1 leaves the sizes as they are (no division by 0).
+  // The step is in the model's tenths of a millimetre: the remainder is
+  // taken of the size in tenths (rounded back from the internal unit). A
+  // step of 0 or 1 leaves the sizes as they are (no division by 0).
   const std::int32_t g = step;
-  const std::int32_t extra_w = g > 1 ? width % g : 0;
-  const std::int32_t extra_h = g > 1 ? height % g : 0;
+  auto rest = [g](std::int32_t units) { return g > 1 ? TenthsToUnits(((UnitsToMicrons(units) + 50) / 100) % g) : 0; };
+  const std::int32_t extra_w = rest(width);
+  const std::int32_t extra_h = rest(height);
   d.width = width;
   d.height = height;
   d.left = TenthsToUnits(p.width);

@@ -172,8 +172,12 @@ PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG 
     UnloadDataAccessLibrary();
     return nullptr;
   }
-  if (!FillGdiInfo(*pdev, cjCaps, pdevcaps) || InitEscapeOverrides(pdev) != 0 ||
-      !FillDevInfo(*pdev, cjDevInfo, pdi)) {
+  // A model that does not say whether it prints in colour (header item 5
+  // of 255) leaves the overrides' colour switch off; the PDEV serves all the
+  // same.
+  const bool filled = FillGdiInfo(*pdev, cjCaps, pdevcaps);
+  (void)InitEscapeOverrides(pdev);
+  if (!filled || !FillDevInfo(*pdev, cjDevInfo, pdi)) {
     if (pdev->palette) EngDeletePalette(pdev->palette);
     FreePdevResources(pdev);
     UnloadDataAccessLibrary();
