@@ -245,6 +245,34 @@ TEST_F(EscapeTest, TextsAreKeptWithinTheirBytesAndTerminated) {
   EXPECT_NE(comments[0].find("[Renamed by the application][FILE:]"), std::string::npos) << comments[0];
 }
 
+// Two pages a side leave each page's paper unchecked: a reset that asks for
+// A3 between the pages of an A4 job changes the pages, not the sheet they
+// are printed on, and the overlays' sheet area stays the A4 one.
+TEST_F(EscapeTest, AResetAfterTheOutputOpenedKeepsTheSheetsPaper) {
+  ASSERT_GT(Start(), 0);
+  EditSettings([](const SettingsView& s) { ASSERT_EQ(s.SetNumber(DDMID::PagesPerSheet, 2), SettingStatus::Ok); });
+  auto sheet_area = [&] {
+    EXPECT_EQ(Send(Code::PageFrame, {0, 0, 0, 0}, kPageFrameBytes), 1);
+    return std::vector<std::uint8_t>(out_.begin() + kPageFrameAreaB, out_.end());
+  };
+  ASSERT_EQ(StartPage(dc_), 1);
+  Rectangle(dc_, 10, 10, 20, 20);
+  const std::vector<std::uint8_t> before = sheet_area();
+  ASSERT_EQ(EndPage(dc_), 1);
+  DEVMODEW a3{};
+  a3.dmSpecVersion = DM_SPECVERSION;
+  a3.dmSize = sizeof a3;
+  a3.dmFields = DM_PAPERSIZE;
+  a3.dmPaperSize = DMPAPER_A3;
+  ASSERT_EQ(ResetDCW(dc_, &a3), dc_);
+  ASSERT_EQ(StartPage(dc_), 1);
+  Rectangle(dc_, 10, 10, 20, 20);
+  EXPECT_EQ(sheet_area(), before);
+  ASSERT_EQ(EndPage(dc_), 1);
+  const auto decoded = vtest::xl::DecodeJob(Finish());
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+}
+
 TEST_F(EscapeTest, TheSheetOverlayIsDueAtTheEndOfAnUnfinishedSide) {
   struct Case {
     int pages;
