@@ -273,6 +273,37 @@ TEST_F(EscapeTest, AResetAfterTheOutputOpenedKeepsTheSheetsPaper) {
   EXPECT_TRUE(decoded.ok) << decoded.error;
 }
 
+TEST_F(EscapeTest, TheTimeOfTheAnnotationsKeepsItsSixCharacters) {
+  ASSERT_GT(Start(), 0);
+  EditSettings([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(vorl::annotation_item(5), 1), SettingStatus::Ok);  // the time
+    ASSERT_EQ(s.SetNumber(vorl::annotation_place(5), 3), SettingStatus::Ok);
+  });
+  struct Case {
+    std::u16string sent;
+    std::u16string kept;
+  };
+  const Case cases[] = {
+      {u"10:30", u"10:30"},
+      {u"10:30P", u"10:30P"},
+      {u"10:30PM", u"10:30P"},  // seven fill the field: the first six are kept
+  };
+  ASSERT_TRUE(Page([](HDC dc) { Rectangle(dc, 10, 10, 20, 20); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.sent));
+    std::vector<std::uint8_t> block(kAnnotationBlockBytes, 0);
+    for (std::size_t i = 0; i < c.sent.size(); ++i) vbytes::store_u16(&block[kAnnotationTime + 2 * i], c.sent[i]);
+    ASSERT_EQ(Send(Code::WriteAnnotations, block), 1);
+    ASSERT_EQ(Send(Code::ReadAnnotations, {}, kAnnotationBlockBytes), 1);
+    std::u16string answered;
+    for (std::size_t at = kAnnotationTime; at < kAnnotationBlockBytes && vbytes::load_u16(&out_[at]) != 0; at += 2)
+      answered.push_back(static_cast<char16_t>(vbytes::load_u16(&out_[at])));
+    EXPECT_EQ(answered, c.kept);
+    EXPECT_EQ(vbytes::load_u16(&out_[kAnnotationBlockBytes - 2]), 0);  // terminated in its field
+  }
+  Finish();
+}
+
 TEST_F(EscapeTest, TheSheetOverlayIsDueAtTheEndOfAnUnfinishedSide) {
   struct Case {
     int pages;
