@@ -202,7 +202,8 @@ class DeviceTarget final : public Target {
     if (rop3 == 0xCC && stretch && (hooks & HOOK_STRETCHBLT))
       return stretch(so, sso, nullptr, &co.co, &xl.xo, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR);
     if (stretch_rop && (hooks & HOOK_STRETCHBLTROP))
-      return stretch_rop(so, sso, nullptr, &co.co, &xl.xo, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR,
+      // The brush origin travels as the halftone origin: the call has no other.
+      return stretch_rop(so, sso, nullptr, &co.co, &xl.xo, nullptr, &org, &d, &s, nullptr, COLORONCOLOR,
                          b ? &b->bo : nullptr, rop4);
     // Stretch by the engine into a bitmap of the target's size, then transfer that.
     auto temp = eng::make_bitmap({dn.right - dn.left, dn.bottom - dn.top}, src.surface->so.iBitmapFormat, true);
