@@ -322,7 +322,12 @@ TEST(NupCells, BorderRectanglesCountFromTheSheetsTopLeft) {
   EXPECT_EQ(r.top, 3507);
   EXPECT_EQ(r.right, 4861);  // 2058k = 4861.4
   EXPECT_EQ(r.bottom, 6916);  // 2928k = 6916.5
-  EXPECT_EQ(NupCellRectangle(p, 4, 0, &r), -1);
+  // A slot beyond the grid wraps round to the first cells.
+  ASSERT_EQ(NupCellRectangle(p, 7, 0, &r), 0);
+  EXPECT_EQ(r.left, 2480);
+  EXPECT_EQ(r.top, 3507);
+  EXPECT_EQ(NupCellRectangle(p, 32, 0, &r), -1);
+  EXPECT_EQ(NupCellRectangle(p, 0, 2, &r), -1);
 }
 
 }  // namespace
