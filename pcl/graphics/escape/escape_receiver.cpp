@@ -211,7 +211,11 @@ ULONG HeaderTable(Call& c) {
   PrinterPdev& p = *c.pdev;
   const int max_header = GetPjlHeaderMaxSize(p.model, p.base);
   if (max_header <= 0) return kFailed;
-  return Answer(KeepPjlHeaderTable(p.escapes, c.in, static_cast<std::uint32_t>(max_header) + 4));
+  // The set number's place is as wide as the model's form of the attribute.
+  const std::size_t placeholder = HasModelFeature(p.model, ModelFeature::kJobAttributeMode)
+                                      ? kPjlBookletPlaceholderJobAttr
+                                      : kPjlBookletPlaceholder;
+  return Answer(KeepPjlHeaderTable(p.escapes, c.in, static_cast<std::uint32_t>(max_header) + 4, placeholder));
 }
 
 ULONG ReadJobMode(Call& c) {

@@ -153,6 +153,35 @@ TEST_F(EscapeTest, HeaderTablesWhoseLengthsOrOffsetsLieAreRefused) {
   EXPECT_EQ(Send(Code::PjlHeaderTable, Build(Table{})), 1);
 }
 
+// The place a header leaves for a booklet set's number is a line of spaces
+// at the offset the table gives for it, as wide as the sample model's job
+// attribute form of the number needs (38).
+TEST_F(EscapeTest, AHeaderTableMayLeaveAPlaceForTheBookletSetNumber) {
+  ASSERT_GT(Start(), 0);
+  const std::string head = "\x1B%-12345X@PJL JOB MODE=PRINTER\n";
+  const std::string tail = "@PJL ENTER LANGUAGE=PCLXL\n";
+  const auto at = static_cast<std::uint32_t>(head.size());
+  struct Case {
+    const char* name;
+    std::string header;
+    std::uint32_t placeholder;
+    int answer;
+  };
+  const Case cases[] = {
+      {"the place at its offset", head + std::string(38, ' ') + "\n" + tail, at, 1},
+      {"spaces where no place is named", head + std::string(38, ' ') + "\n" + tail, 0, kFailed},
+      {"a place too narrow for the attribute", head + std::string(20, ' ') + "\n" + tail, at, kFailed},
+      {"a place wider than the attribute", head + std::string(39, ' ') + "\n" + tail, at, kFailed},
+      {"a command in the place", head + std::string(30, ' ') + "@PJL RESET\n" + tail, at, kFailed},
+      {"an offset inside a line", head + std::string(38, ' ') + "\n" + tail, at + 4, kFailed},
+      {"an offset on a command", head + std::string(38, ' ') + "\n" + tail, 9, kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Send(Code::PjlHeaderTable, Build(Table{.placeholder = c.placeholder, .header = c.header})), c.answer);
+  }
+}
+
 TEST_F(EscapeTest, AKeptHeaderTableStartsTheJob) {
   ASSERT_GT(Start(), 0);
   ASSERT_EQ(Send(Code::PjlHeaderTable, Build(Table{})), 1);

@@ -193,5 +193,46 @@ TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHol
   }
 }
 
+// The package with the switch that sends each booklet set as a job of its
+// own.
+class VorlgfxBookletTest : public VorlgfxPrintTest {
+ protected:
+  void AdjustPackage(runner::Package& p) override { p.settings["booklet_subset_jobs"] = 0x01F0; }
+};
+
+// The user interface builds the job's PJL header, with a place left for the
+// booklet set's number; vorlgfx takes the table and writes the number into
+// that place when the set goes out.
+TEST_F(VorlgfxBookletTest, ABookletSetsHeaderFromTheUserInterfaceCarriesItsSideCount) {
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"job_headers_from_ui", 1L},
+                                 {"page_layout", 2L},
+                                 {"booklet_mode", 1L},
+                                 {"booklet_subset_jobs", 1L}})));
+  const int job = PrintPages(5, u"Booklet sets", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  const auto tables = CallsOf(Calls(), 0x5025);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].answer, 1);
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  // Five pages on two sheets, both sides: four sides in the set.
+  std::vector<std::string> set_lines;
+  for (const auto& l : decoded.job.header)
+    if (l.text.find("@BKTP=") != std::string::npos) set_lines.push_back(l.text);
+  ASSERT_EQ(set_lines.size(), 1u);
+  EXPECT_EQ(set_lines[0].substr(0, 26), "@PJL SET JOBATTR=\"@BKTP=4\"");
+  EXPECT_EQ(set_lines[0].find_first_not_of(' ', 26), std::string::npos);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, 50, 4, out), "");
+  for (int n = 1; n <= 4; ++n) {
+    const std::string page = "page-" + std::to_string(n) + ".png";
+    std::filesystem::copy_file(out / page, ::testing::TempDir() + "vorlui_booklet_set_" + page,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
 }  // namespace
 }  // namespace vorlui_test
