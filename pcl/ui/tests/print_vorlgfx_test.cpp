@@ -147,6 +147,47 @@ TEST_F(VorlgfxPrintTest, TheOverlaysReachVorlgfxAndTheStampIsOnTheRenderedPage) 
   EXPECT_EQ(red.middle, red.total);
 }
 
+// Three pages two to a sheet: the second sheet is left unfinished, and the
+// page vorlui adds at the end to carry its annotation is its own, not one
+// more page of the document.
+TEST_F(VorlgfxPrintTest, TheExtraPageOfAnUnfinishedSheetCarriesItsAnnotationOnce) {
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"pages_per_sheet", 2L},
+                                 {"watermark_name", std::string("Confidential")},
+                                 {"watermark_text", std::string("CONFIDENTIAL")},
+                                 {"watermark_color", 0x0000FFL},
+                                 {"watermark_frame", 1L},
+                                 {"watermark_position", 0x0202L},
+                                 {"watermark_size", -48L},
+                                 {"watermark_repeat", 0L},
+                                 {"annotation_user", 1L},
+                                 {"annotation_place_user", 0x0303L}})));
+  const int job = PrintPages(3, u"Unfinished sheet", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  // One watermark on each page of the document, one annotation on each sheet.
+  const auto calls = Calls();
+  EXPECT_EQ(TextsInBracket(calls, 0x5003).size(), 3u);
+  EXPECT_EQ(TextsInBracket(calls, 0x5008).size(), 2u);
+  EXPECT_EQ(CallsOf(calls, 0x5001).size(), 4u);  // three pages and the document's end
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, 50, 2, out), "");
+  vplat::DibPicture first, second;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", first));
+  ASSERT_TRUE(vplat::read_png(out / "page-2.png", second));
+  for (const char* page : {"page-1.png", "page-2.png"})
+    std::filesystem::copy_file(out / page, ::testing::TempDir() + "vorlui_unfinished_sheet_" + page,
+                               std::filesystem::copy_options::overwrite_existing);
+  // The second sheet holds one framed watermark, half the red of the first,
+  // and nothing of a frame moved into its corner.
+  const ColourCount two = CountColour(first, 255, 0, 0), one = CountColour(second, 255, 0, 0);
+  ASSERT_GT(one.total, 100);
+  EXPECT_NEAR(2.0 * one.total, two.total, 0.1 * two.total);
+}
+
 TEST_F(VorlgfxPrintTest, ARepeatedWatermarkCoversTheWholeSheet) {
   ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
                                  {"watermark_name", std::string("Draft")},

@@ -46,6 +46,10 @@ struct JobRecord {
   GlobalPtr<std::uint8_t> pjl_table;
   std::uint32_t pjl_table_bytes = 0;
   std::array<std::uint8_t, escape::kJobModeBytes> job_identification{};
+  // True while vorlui starts and ends a page of its own at ENDDOC to carry
+  // the overlays of an unfinished sheet: that page's events are its own,
+  // not the application's.
+  bool own_page = false;
   JobRecord* next = nullptr;
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/escapes/escape_sender.h"
 #include "core/escapes/job_transfer.h"
+#include "core/jobs/job_records.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/settings/settings_view.h"
 #include "vplat/bytes.h"
@@ -94,6 +95,31 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
   return result;
 }
 
+// The extra page of ENDDOC, ended when the overlays are drawn. Its own
+// ENDPAGE event would ask for the overlays of a page again and draw the
+// annotation a second time, its watermark under the offset the annotation
+// left: the page is marked in the job record while it lasts.
+class OwnPage {
+ public:
+  OwnPage(HANDLE printer, HDC dc) : job_(FindJobRecord(printer)), dc_(dc) {}
+  ~OwnPage() {
+    if (started_) EndPage(dc_);
+    if (job_) job_->own_page = false;
+  }
+  OwnPage(const OwnPage&) = delete;
+  OwnPage& operator=(const OwnPage&) = delete;
+
+  void Start() {
+    if (job_) job_->own_page = true;
+    started_ = StartPage(dc_) > 0;
+  }
+
+ private:
+  JobRecord* job_;
+  HDC dc_;
+  bool started_ = false;
+};
+
 }  // namespace
 
 bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
@@ -105,7 +131,7 @@ bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
   return ok;
 }
 
-int DrawPageEndOverlays(HDC dc, std::uint32_t when) {
+int DrawPageEndOverlays(HANDLE printer, HDC dc, std::uint32_t when) {
   std::array<std::uint8_t, escape::kPageFrameBytes> answer{};
   PageFrame frame;
   if (!SendEscapeU32(dc, PrivateEscapeCode::PageFrame, when, answer) || !ReadPageFrame(answer, frame)) return 1;
@@ -115,19 +141,23 @@ int DrawPageEndOverlays(HDC dc, std::uint32_t when) {
   const SettingsView settings = SettingsView::OfBlock(block, nullptr);
 
   const bool at_end = when == escape::kAtEndOfDocument;
-  bool extra_page = false;
+  OwnPage own(printer, dc);
   int result = 1;
   if (frame.page_due) result = DrawWatermarkOverlay(dc, settings, frame);
   if (frame.sheet_due) {
-    if (at_end) extra_page = StartPage(dc) > 0;
+    if (at_end) own.Start();
     result = DrawWatermarkOverlay(dc, settings, frame);
   }
   if (frame.annotation_due) {
-    if (at_end && !frame.sheet_due) extra_page = StartPage(dc) > 0;
+    if (at_end && !frame.sheet_due) own.Start();
     result = DrawAnnotationOverlay(dc, settings, frame);
   }
-  if (extra_page) EndPage(dc);
   return result;
+}
+
+bool IsOwnOverlayPage(HANDLE printer) {
+  const JobRecord* job = FindJobRecord(printer);
+  return job && job->own_page;
 }
 
 }  // namespace vorlui
