@@ -84,6 +84,33 @@ TEST_F(StoreJobTest, BookletSetsMeantAsJobsOfTheirOwnAreWholeJobs) {
   EXPECT_RENDERS(stream_, 4, "booklet_jobs");
 }
 
+// A printer that names no size of set (0) prints a split or folded booklet
+// as one set of all its sheets.
+TEST_F(StoreJobTest, ABookletWithoutASetSizeIsOneSetOfAllItsSheets) {
+  struct Case {
+    std::int64_t mode;
+    DDMID size;
+  };
+  for (const Case& c : {Case{1, DDMID::BookletSetSize}, Case{2, DDMID::FoldSheets}}) {
+    SCOPED_TRACE(c.mode);
+    StartWith([&](const SettingsView& s) {
+      ASSERT_EQ(s.SetNumber(DDMID::PageLayout, 2), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::BookletMode, c.mode), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(c.size, 0), SettingStatus::Ok);
+    });
+    for (int n = 1; n <= 8; ++n) ASSERT_TRUE(Page(Bar(n)));
+    stream_ = Finish();
+    ASSERT_EQ(Jobs(stream_).size(), 1u);
+    const auto decoded = vtest::xl::DecodeJob(stream_);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(vtest::ReadJobPages(decoded.job, kUnit).numbers,
+              (std::vector<std::string>{"8 | 1", "7 | 2", "6 | 3", "5 | 4"}));
+    EXPECT_RENDERS(stream_, 4, c.mode == 1 ? "booklet_split_whole" : "booklet_folded_whole");
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+}
+
 TEST_F(StoreJobTest, ASubBookletThatFailsFailsTheJobAndLeavesNoFile) {
   StartWith([](const SettingsView& s) {
     ASSERT_EQ(s.SetNumber(DDMID::PageLayout, 2), SettingStatus::Ok);
