@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drivershared/pjl_safe_text.h"
 #include "escape/escape_store.h"
 #include "fax/fax_job.h"
 #include "output/output_channel.h"
@@ -16,7 +17,6 @@
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
-#include "pclcommon/pjl/pjl_text.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pdev/pdev.h"
 #include "replay/page_replay.h"
