@@ -178,6 +178,13 @@ std::vector<Layout> Layouts() {
                   {OneUp(1), OneUp(2), OneUp(3), OneUp(4)},
                   {"#000000", "#C00000", "#808080", "#2040FF"},
                   {"KVPC=01", "KVPC=03", "KVPC=01", "KVPC=03"}});
+  // The public colour setting asks the driver for its black-and-white mode.
+  rows.push_back({"colour pages in black and white",
+                  {"color=mono"},
+                  2,
+                  {OneUp(1), OneUp(2)},
+                  {"#C00000", "#2040FF"},
+                  {"KVPC=01", "KVPC=01"}});
   return rows;
 }
 
