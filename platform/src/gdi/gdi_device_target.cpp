@@ -1,5 +1,6 @@
 // The device target: drawing on a printer DC becomes DDI calls of its
 // graphics DLL, with the engine's objects made for each call.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,8 @@ namespace vplat::gdi {
 namespace {
 
 std::atomic<unsigned> g_text_batch{0};
+
+constexpr double kFarthestPixel = 2147483647.0 / 16;
 
 RECTL path_bounds(const DevicePath& p, double grow) {
   double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
@@ -35,8 +38,11 @@ RECTL path_bounds(const DevicePath& p, double grow) {
     }
   }
   if (l > r) return {0, 0, 0, 0};
-  return {static_cast<LONG>(std::floor(l - grow)), static_cast<LONG>(std::floor(t - grow)),
-          static_cast<LONG>(std::ceil(r + grow)) + 1, static_cast<LONG>(std::ceil(b + grow)) + 1};
+  // Held to the pixels a FIX can name, as the path's points are: a huge
+  // transform must not run the conversion past a LONG.
+  auto held = [](double v) { return static_cast<LONG>(std::clamp(v, -kFarthestPixel, kFarthestPixel)); };
+  return {held(std::floor(l - grow)), held(std::floor(t - grow)), held(std::ceil(r + grow)) + 1,
+          held(std::ceil(b + grow)) + 1};
 }
 
 bool transparent_background(const FillSpec* f) {
