@@ -45,6 +45,14 @@ RECTL path_bounds(const DevicePath& p, double grow) {
           held(std::ceil(b + grow)) + 1};
 }
 
+// How far a pen's stroke reaches past its path: half its width, further at
+// square caps and mitred joins; a cosmetic line keeps to its pixels.
+double reach(const StrokeSpec* pen) {
+  if (!pen || !pen->geometric) return 0;
+  const double half = pen->device_width / 2;
+  return half * std::max(std::sqrt(2.0), pen->join == JOIN_MITER ? pen->miter_limit : 1.0);
+}
+
 bool transparent_background(const FillSpec* f) {
   if (!f || !f->transparent || !f->brush) return false;
   return f->brush->style == BS_HATCHED || (f->brush->pattern && f->brush->pattern->bits_pixel() == 1);
@@ -68,7 +76,7 @@ class DeviceTarget final : public Target {
                  const Region* clip) override {
     SURFOBJ* so = dev_.surface();
     if (!so || (!pen && !brush)) return so != nullptr;
-    const RECTL drawn = path_bounds(path, pen ? pen->device_width : 0);
+    const RECTL drawn = path_bounds(path, reach(pen));
     eng::Clip co(clip, bounds(), &drawn);
     if (clip && co.region.combine(Region(drawn), RGN_AND).empty()) return true;  // nothing shows
     eng::Path po(path);

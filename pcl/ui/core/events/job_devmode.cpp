@@ -115,8 +115,9 @@ int CreateJobDevmode(HANDLE printer, const DEVMODEW* application, DEVMODEW** out
   if (application &&
       !MergeDevmodeSettings(model.get(), block.get(), application, DevmodeBytes(application), record.get(), printer, 2))
     return -1;
-  BuildJobDevmode(printer, block.get(), out);
-  return 1;
+  // A copy that cannot be made would leave GDI the application's DEVMODE,
+  // unmerged.
+  return BuildJobDevmode(printer, block.get(), out) == 1 ? 1 : -1;
 }
 
 int SendPageSetup(HANDLE printer, HDC dc) {

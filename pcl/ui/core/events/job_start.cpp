@@ -102,7 +102,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
   bool ok = PromptJobCredentials(settings) == 1;
   ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
-  FillAnnotationBlock(job->annotation, settings, job->document_name, model.get());
+  FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model.get());
   return ok ? 1 : -1;
 }
 
