@@ -79,6 +79,17 @@ class DeviceTest : public GfxDcTest {
     return gdi;
   }
 
+  // The paper of a GDIINFO and its margins, in tenths of a millimetre.
+  static void ExpectPaper(const GDIINFO& gdi, long width, long height, long left, long top, long right,
+                          long bottom) {
+    EXPECT_EQ(gdi.szlPhysSize.cx, Pixels(width));
+    EXPECT_EQ(gdi.szlPhysSize.cy, Pixels(height));
+    EXPECT_EQ(gdi.ptlPhysOffset.x, Pixels(left));
+    EXPECT_EQ(gdi.ptlPhysOffset.y, Pixels(top));
+    EXPECT_EQ(gdi.ulHorzRes, static_cast<ULONG>(Pixels(width - left - right)));
+    EXPECT_EQ(gdi.ulVertRes, static_cast<ULONG>(Pixels(height - top - bottom)));
+  }
+
   // Writes `bytes` over header item `item` of the installed model file.
   void PatchModelItem(int item, const Bytes& bytes) {
     PatchModel([&](Bytes& file) { std::memcpy(&file[HeaderItemOffset(file, item)], bytes.data(), bytes.size()); });
@@ -146,12 +157,7 @@ TEST_F(DeviceTest, ThePaperIsChosenFromTheFormTheSizeOrAnExplicitSize) {
     Bytes dm = Devmode(c.edit);
     const auto gdi = Describe(dm);
     ASSERT_TRUE(gdi);
-    EXPECT_EQ(gdi->szlPhysSize.cx, Pixels(c.width));
-    EXPECT_EQ(gdi->szlPhysSize.cy, Pixels(c.height));
-    EXPECT_EQ(gdi->ptlPhysOffset.x, Pixels(c.left));
-    EXPECT_EQ(gdi->ptlPhysOffset.y, Pixels(c.top));
-    EXPECT_EQ(gdi->ulHorzRes, static_cast<ULONG>(Pixels(c.width - c.left - c.right)));
-    EXPECT_EQ(gdi->ulVertRes, static_cast<ULONG>(Pixels(c.height - c.top - c.bottom)));
+    ExpectPaper(*gdi, c.width, c.height, c.left, c.top, c.right, c.bottom);
   }
 }
 
@@ -216,12 +222,7 @@ TEST_F(DeviceTest, APageSetUpBehindTheDevmodeOrTheWholePaperDecideTheMargins) {
     const auto gdi = Describe(dm);
     ASSERT_TRUE(gdi);
     EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(dm.data())->dmDriverExtra, c.extra_after);
-    EXPECT_EQ(gdi->szlPhysSize.cx, Pixels(c.width));
-    EXPECT_EQ(gdi->szlPhysSize.cy, Pixels(c.height));
-    EXPECT_EQ(gdi->ptlPhysOffset.x, Pixels(c.left));
-    EXPECT_EQ(gdi->ptlPhysOffset.y, Pixels(c.top));
-    EXPECT_EQ(gdi->ulHorzRes, static_cast<ULONG>(Pixels(c.width - c.left - c.right)));
-    EXPECT_EQ(gdi->ulVertRes, static_cast<ULONG>(Pixels(c.height - c.top - c.bottom)));
+    ExpectPaper(*gdi, c.width, c.height, c.left, c.top, c.right, c.bottom);
   }
 }
 

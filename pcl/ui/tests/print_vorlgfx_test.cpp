@@ -107,22 +107,29 @@ ColourCount CountColour(const vplat::DibPicture& page, std::uint8_t r, std::uint
   return n;
 }
 
+// A4 with a red framed watermark in the middle of each page, not repeated,
+// and the user's annotation, with `more` settings over them.
+std::map<std::string, runner::SettingValue> FramedStamp(const std::map<std::string, runner::SettingValue>& more) {
+  std::map<std::string, runner::SettingValue> s = {{"paper", std::string("A4")},
+                                                   {"watermark_name", std::string("Confidential")},
+                                                   {"watermark_text", std::string("CONFIDENTIAL")},
+                                                   {"watermark_color", 0x0000FFL},
+                                                   {"watermark_frame", 1L},
+                                                   {"watermark_position", 0x0202L},
+                                                   {"watermark_size", -48L},
+                                                   {"watermark_repeat", 0L},
+                                                   {"annotation_user", 1L}};
+  for (const auto& [name, value] : more) s.insert_or_assign(name, value);
+  return s;
+}
+
 TEST_F(VorlgfxPrintTest, TheOverlaysReachVorlgfxAndTheStampIsOnTheRenderedPage) {
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
-                                 {"watermark_name", std::string("Confidential")},
-                                 {"watermark_text", std::string("CONFIDENTIAL")},
-                                 {"watermark_color", 0x0000FFL},
-                                 {"watermark_frame", 1L},
-                                 {"watermark_position", 0x0202L},
-                                 {"watermark_size", -48L},
-                                 {"watermark_angle", 300L},
-                                 {"watermark_repeat", 0L},
-                                 {"annotation_user", 1L},
-                                 {"annotation_document", 1L},
-                                 {"annotation_page", 1L},
-                                 {"annotation_place_user", 0x0101L},
-                                 {"annotation_place_document", 0x0101L},
-                                 {"annotation_place_page", 0x0303L}})));
+  ASSERT_TRUE(MakeDc(JobDevmode(FramedStamp({{"watermark_angle", 300L},
+                                              {"annotation_document", 1L},
+                                              {"annotation_page", 1L},
+                                              {"annotation_place_user", 0x0101L},
+                                              {"annotation_place_document", 0x0101L},
+                                              {"annotation_place_page", 0x0303L}}))));
   // A page with something on it: the graphics DLL has overlays due only on
   // pages it printed.
   const int job = PrintPages(1, u"Overlays", true);
@@ -151,17 +158,7 @@ TEST_F(VorlgfxPrintTest, TheOverlaysReachVorlgfxAndTheStampIsOnTheRenderedPage) 
 // page vorlui adds at the end to carry its annotation is its own, not one
 // more page of the document.
 TEST_F(VorlgfxPrintTest, TheExtraPageOfAnUnfinishedSheetCarriesItsAnnotationOnce) {
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
-                                 {"pages_per_sheet", 2L},
-                                 {"watermark_name", std::string("Confidential")},
-                                 {"watermark_text", std::string("CONFIDENTIAL")},
-                                 {"watermark_color", 0x0000FFL},
-                                 {"watermark_frame", 1L},
-                                 {"watermark_position", 0x0202L},
-                                 {"watermark_size", -48L},
-                                 {"watermark_repeat", 0L},
-                                 {"annotation_user", 1L},
-                                 {"annotation_place_user", 0x0303L}})));
+  ASSERT_TRUE(MakeDc(JobDevmode(FramedStamp({{"pages_per_sheet", 2L}, {"annotation_place_user", 0x0303L}}))));
   const int job = PrintPages(3, u"Unfinished sheet", true);
   ASSERT_GT(job, 0) << GetLastError();
   // One watermark on each page of the document, one annotation on each sheet.
