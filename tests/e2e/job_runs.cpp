@@ -67,8 +67,9 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
   if (!fault.fail.empty()) args.insert(args.end(), {"--fail", fault.fail, "--skip", std::to_string(fault.skip)});
   if (!fault.calls.empty()) args.insert(args.end(), {"--calls", fault.calls.string()});
   if (fault.kill_at_page > 0) args.insert(args.end(), {"--kill-at-page", std::to_string(fault.kill_at_page)});
+  // Printed jobs stay in the spool: the runs are judged by what it holds.
   args.insert(args.end(), {"--", "--package", VORL_PCL_PACKAGE, "--machine", machine_.string(), "--output",
-                           output_.string()});
+                           output_.string(), "--keep-spool"});
   const auto overlays = OverlaySettings();
   args.insert(args.end(), overlays.begin(), overlays.end());
   args.push_back(VORL_SAMPLE_DOCUMENT);
