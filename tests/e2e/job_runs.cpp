@@ -25,13 +25,14 @@ extern char** environ;
 namespace vtest::e2e {
 namespace {
 
-// Calls that give something back: failed, they keep it, as the platform's
-// do, so the process ends with it unreleased. The leak checker is off for
-// those runs alone; every other run is checked for leaks.
+// Calls whose failure keeps something unreleased, as the platform's would:
+// a release that fails keeps what it was to free, and a failed lookup of a
+// driver's disable entry leaves its globals to the process. The leak checker
+// is off for those runs alone; every other run is checked for leaks.
 constexpr std::string_view kReleaseCalls[] = {
     "GlobalFree",  "LocalFree",   "HeapFree",         "DeleteDC",          "DeleteObject",    "FreeLibrary",
     "ClosePrinter", "RegCloseKey", "EngFreeMem",      "EngDeleteSurface",  "EngDeletePalette", "EngDeletePath",
-    "EngDeleteClip", "ReleaseDC",  "DestroyWindow",   "EngUnlockSurface",
+    "EngDeleteClip", "ReleaseDC",  "DestroyWindow",   "EngUnlockSurface", "HeapDestroy", "GetProcAddress",
 };
 
 bool ReleasesSomething(const std::string& call) {
