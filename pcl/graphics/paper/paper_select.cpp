@@ -71,7 +71,7 @@ int FillCustomPaperArea(PrinterPdev& pdev, std::int32_t width, std::int32_t heig
   // taken of the size in tenths (rounded back from the internal unit). A
   // step of 0 or 1 leaves the sizes as they are (no division by 0).
   const std::int32_t g = step;
-  auto rest = [g](std::int32_t units) { return g > 1 ? TenthsToUnits(((UnitsToMicrons(units) + 50) / 100) % g) : 0; };
+  auto rest = [g](std::int32_t units) { return g > 1 ? TenthsToUnits(UnitsToTenths(units) % g) : 0; };
   SetPaperArea(d, width, height, p, q, rest(width), rest(height));
   return 1;
 }
