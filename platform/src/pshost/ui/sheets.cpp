@@ -7,6 +7,7 @@
 #include <set>
 
 #include "pshost/core/bpd.h"
+#include "pshost/ui/recording_ui.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
@@ -321,7 +322,9 @@ void Sheet::changed() {
 
 LONG Sheet::forward_to_plugin(PCPSUICBPARAM param) {
   if (!plugin_ || !cuip_.OEMCUIPCallback) return CPSUICB_ACTION_NONE;
-  return cuip_.OEMCUIPCallback(param, &cuip_);
+  const LONG answer = cuip_.OEMCUIPCallback(param, &cuip_);
+  record_item_callback(param->Reason, answer);
+  return answer;
 }
 
 LONG CALLBACK Sheet::tree_callback(PCPSUICBPARAM param) {
