@@ -211,6 +211,14 @@ TEST_F(SheetTest, WhatThePlugInAsksDecidesTheStandardPagesAndTheCallsItGets) {
   }
 }
 
+TEST_F(SheetTest, APlugInWithoutItemsOfItsOwnIsStillCalledToFillTheTree) {
+  vplat::set_machine_fact("vpstest.items", "0");
+  std::vector<std::string> tree;
+  document({[&](HWND frame) { tree = tree_lines(current_page(frame)); }, click_button(u"Cancel")});
+  EXPECT_TRUE(logged("ui.CommonUIProp 1 second, items 0"));
+  EXPECT_EQ(tree.end(), std::find(tree.begin(), tree.end(), "    Test Option: Off"));
+}
+
 TEST_F(SheetTest, TheStandardDocumentPagesShowTheirItemsAsRows) {
   vplat::set_machine_fact("vpstest.hide", "0");
   std::vector<std::u16string> labels;
