@@ -80,7 +80,8 @@ void FeatureModel::BuildFeatureList() {
   for (int i = 0; i < host.Count(); ++i) {
     const char* keyword = host.At(i);
     if (IsPrinterFeatureKeyword(keyword)) {
-      char group[19] = {};
+      // "InstallableOptions" and its terminator, no more.
+      char group[19 + 1] = {};
       DWORD type = 0;
       const bool read =
           core_->GetFeatureAttribute(obj_, 0, keyword, "OpenGroupType", &type, reinterpret_cast<PBYTE>(group),
