@@ -1,6 +1,12 @@
 // tamsui's own tree sheet of the document sheet, over the feature model:
 // what the user sees and what a choice there writes.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "vplat/machine.h"
 
 #include "sheet_steps.h"
 #include "system_modules.h"
@@ -19,6 +25,25 @@ using vplat::testing::SheetSteps;
 using vplat::testing::tree_lines;
 using vplat::testing::tree_view;
 
+SheetSteps::Step ChooseItem(const char16_t* text) {
+  return [text](HWND frame) { EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), text)) << vplat::to_utf8(text); };
+}
+SheetSteps::Step ChooseOption(const char16_t* text) {
+  return [text](HWND frame) {
+    EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), text)) << vplat::to_utf8(text);
+  };
+}
+// Opens a branch of the tree, as the right arrow key does.
+SheetSteps::Step ExpandItem(const char16_t* text) {
+  return [text](HWND frame) {
+    EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), text)) << vplat::to_utf8(text);
+    EXPECT_TRUE(ui::press(VK_RIGHT));
+  };
+}
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 class OptionTreeSheetTest : public UiTest {
  protected:
   void SetUp() override {
@@ -34,15 +59,20 @@ class OptionTreeSheetTest : public UiTest {
     if (compstui_module_) FreeLibrary(compstui_module_);
     UiTest::TearDown();
   }
-  LONG Document(std::vector<SheetSteps::Step> steps) {
+  // A document sheet; with `in`, over that DEVMODE.
+  LONG Document(std::vector<SheetSteps::Step> steps, const std::vector<BYTE>* in = nullptr) {
     devmode_.assign(8192, 0);
     DOCUMENTPROPERTYHEADER header{};
+    if (in) {
+      header.pdmIn = reinterpret_cast<PDEVMODEW>(const_cast<BYTE*>(in->data()));
+      header.fMode |= DM_IN_BUFFER;
+    }
     header.cbSize = sizeof header;
     header.hPrinter = OpenPrinter();
     header.pszPrinterName = w(kPrinter);
     header.pdmOut = reinterpret_cast<PDEVMODEW>(devmode_.data());
     header.cbOut = static_cast<DWORD>(devmode_.size());
-    header.fMode = DM_OUT_BUFFER;
+    header.fMode |= DM_OUT_BUFFER;
     SheetSteps s(std::move(steps));
     DWORD result = 0;
     return compstui_(nullptr, HostEntry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets"),
@@ -126,6 +156,92 @@ TEST_F(OptionTreeSheetTest, TheTreeSheetShowsTheVisibleRowsOfThePrintersFeatures
       "    CMYK Simulation: None",
   };
   EXPECT_EQ(expected, tree);
+}
+
+// The same on a model that offers image rotation and banner sheets.
+class OptionValuesTest : public OptionTreeSheetTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUpMachine(TAMSUI_TEST_FUNCTIONS);
+    ASSERT_TRUE(vplat::set_machine_fact("tamsuitest.caps", "0x3BE70"));
+    std::string error;
+    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
+    compstui_module_ = LoadLibraryW(u"compstui.dll");
+    compstui_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_module_, "CommonPropertySheetUIW"));
+    ASSERT_NE(nullptr, compstui_);
+    ASSERT_TRUE(InitializePrinter());
+  }
+  std::span<std::uint8_t> PrivatePart(std::vector<BYTE>& devmode) {
+    DEVMODEW pub{};
+    std::memcpy(&pub, devmode.data(), sizeof pub);
+    return pscommon::FindPrivateDevmode(std::span<std::uint8_t>(devmode.data(), pub.dmSize + pub.dmDriverExtra));
+  }
+};
+
+TEST_F(OptionValuesTest, ChoicesReachEveryPlaceTheirKeywordsSayAndReadBack) {
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Paramètres détaillés"),
+                          ChooseItem(u"Orientation: Portrait"),  // '%', the host's
+                          ChooseOption(u"Landscape"),
+                          ChooseItem(u"Color Printing Mode: True Color (24 bpp)"),  // '#', the public part
+                          ChooseOption(u"Monochrome"),
+                          ExpandItem(u"Image Quality"),
+                          ChooseItem(u"Halftone: Auto"),  // a PPD feature, "KVHalftone" to tamsui
+                          ChooseOption(u"Fine"),
+                          ExpandItem(u"Détails"),
+                          ChooseItem(u"Image Rotation: Off"),  // '$', the private part
+                          ChooseOption(u"Landscape Only"),
+                          click_button(u"OK"),
+                      }));
+  std::vector<BYTE> written = devmode_;
+  DEVMODEW pub{};
+  std::memcpy(&pub, written.data(), sizeof pub);
+  EXPECT_EQ(DMORIENT_LANDSCAPE, pub.dmOrientation);
+  EXPECT_EQ(DMCOLOR_MONOCHROME, pub.dmColor);
+  const auto part = PrivatePart(written);
+  ASSERT_FALSE(part.empty());
+  pscommon::DevmodeValues values(part, nullptr, nullptr);
+  char rotation[16] = {};
+  ASSERT_TRUE(values.Get("$ImageRotation", pscommon::KeywordValueType::Text, rotation, sizeof rotation));
+  EXPECT_STREQ("LandOnly", rotation);
+
+  // A sheet over what was written shows it again.
+  std::vector<std::string> tree;
+  EXPECT_EQ(CPSUI_CANCEL, Document({
+                              choose_tab(u"Paramètres détaillés"),
+                              [&](HWND frame) { tree = tree_lines(current_page(frame)); },
+                              click_button(u"Cancel"),
+                          },
+                          &written));
+  EXPECT_TRUE(Has(tree, "    Orientation: Landscape"));
+  EXPECT_TRUE(Has(tree, "    Color Printing Mode: Monochrome"));
+  EXPECT_TRUE(Has(tree, "      Halftone: Fine"));
+  EXPECT_TRUE(Has(tree, "      Image Rotation: Landscape Only"));
+}
+
+TEST_F(OptionValuesTest, LoadingMendsAJobTypeAndMixedSizeFlagsThePrinterCannotKeep) {
+  // A DEVMODE asking for a secure job and mixed-size stapling and punching,
+  // on a printer without a hard disk or a finisher.
+  std::vector<BYTE> broken;
+  EXPECT_EQ(CPSUI_OK, Document({click_button(u"OK")}));
+  broken = devmode_;
+  {
+    pscommon::DevmodeValues values(PrivatePart(broken), nullptr, nullptr);
+    ASSERT_TRUE(values.Set("$JobType", pscommon::KeywordValueType::Text, "Secure"));
+    ASSERT_TRUE(values.SetFlag("$MixSizedStapleDocument", true));
+    ASSERT_TRUE(values.SetFlag("$MixSizedPunchDocument", true));
+  }
+  EXPECT_EQ(CPSUI_OK, Document({choose_tab(u"Paramètres détaillés"), click_button(u"OK")}, &broken));
+  pscommon::DevmodeValues values(PrivatePart(devmode_), nullptr, nullptr);
+  char job_type[16] = {};
+  ASSERT_TRUE(values.Get("$JobType", pscommon::KeywordValueType::Text, job_type, sizeof job_type));
+  EXPECT_STREQ("Normal", job_type);
+  bool staple = true;
+  bool punch = true;
+  ASSERT_TRUE(values.GetFlag("$MixSizedStapleDocument", &staple));
+  ASSERT_TRUE(values.GetFlag("$MixSizedPunchDocument", &punch));
+  EXPECT_FALSE(staple);
+  EXPECT_FALSE(punch);
 }
 
 }  // namespace
