@@ -9,6 +9,7 @@
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "sheet/sheet_assembly.h"
+#include "sheet/sheet_context.h"
 #include "sheet/user_sizes.h"
 #include "ui_fixture.h"
 #include "vplat/machine.h"
@@ -205,6 +206,75 @@ TEST_F(UserSizePartsTest, WithoutArchiveSupportNoTrayCodeIsWritten) {
   EXPECT_TRUE(tamsui::QueryTrayMediaCode(OpenPrinter(), reinterpret_cast<IPrintCoreUI2*>(1),
                                          reinterpret_cast<POEMUIOBJ>(1), part_));
   EXPECT_EQ(77, pscommon::GetDevmodeTrayMediaCode(part_));
+}
+
+TEST_F(UserSizePartsTest, TheHostsHiddenItemsGetTheirSelectionsBackWhenReverted) {
+  // 300 host items, every third hidden; the plug-in's data as CommonUIProp
+  // made it.
+  std::vector<OPTITEM> host(300, OPTITEM{});
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    host[i].cbSize = sizeof(OPTITEM);
+    host[i].Sel = static_cast<LONG>(i % 5);
+    if (i % 3 == 0) host[i].Flags |= OPTIF_HIDE;
+  }
+  tamsui::CoreItemUserData data{};
+  OEMCUIPPARAM oem{};
+  oem.cbSize = sizeof oem;
+  oem.pOEMUserData = &data;
+  oem.pDrvOptItems = host.data();
+  oem.cDrvOptItems = static_cast<DWORD>(host.size());
+  oem.pOEMDM = part_;
+  CPSUICBPARAM param{};
+  param.cbSize = sizeof param;
+  param.Reason = CPSUICB_REASON_SETACTIVE;
+  EXPECT_EQ(CPSUICB_ACTION_NONE, tamsui::CoreItemCallback(&param, &oem));
+  for (OPTITEM& item : host) item.Sel = 9;
+  param.Reason = CPSUICB_REASON_ITEMS_REVERTED;
+  EXPECT_EQ(CPSUICB_ACTION_OPTIF_CHANGED, tamsui::CoreItemCallback(&param, &oem));
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bool restored = i % 3 == 0 && i < tamsui::kMaxSavedHostItems;
+    EXPECT_EQ(restored ? static_cast<LONG>(i % 5) : 9, host[i].Sel);
+  }
+}
+
+TEST_F(UserSizePartsTest, TheHostsCustomSizeButtonResetsTheUserSize) {
+  pscommon::DevmodeValues values(part_, nullptr, nullptr);
+  ASSERT_TRUE(values.SetFlag("$IntUserSize", true));
+  ASSERT_TRUE(values.SetNumber("$IntUserPtWidth", 500));
+  EXTPUSH push{};
+  push.cbSize = sizeof push;
+  push.pTitle = Id(417);
+  OPTITEM paper{};
+  paper.cbSize = sizeof paper;
+  paper.pName = Id(418);
+  paper.Flags = OPTIF_EXT_IS_EXTPUSH;
+  paper.pExtPush = &push;
+  tamsui::CoreItemUserData data{};
+  OEMCUIPPARAM oem{};
+  oem.cbSize = sizeof oem;
+  oem.pOEMUserData = &data;
+  oem.pOEMDM = part_;
+  oem.pOEMOptItems = &item_;
+  oem.cOEMOptItems = 1;
+  CPSUICBPARAM param{};
+  param.cbSize = sizeof param;
+  param.Reason = CPSUICB_REASON_EXTPUSH;
+  // Another item's button changes nothing.
+  paper.pName = Id(419);
+  param.pCurItem = &paper;
+  EXPECT_EQ(CPSUICB_ACTION_NONE, tamsui::CoreItemCallback(&param, &oem));
+  bool on = false;
+  ASSERT_TRUE(values.GetFlag("$IntUserSize", &on));
+  EXPECT_TRUE(on);
+  paper.pName = Id(418);
+  EXPECT_EQ(CPSUICB_ACTION_OPTIF_CHANGED, tamsui::CoreItemCallback(&param, &oem));
+  ASSERT_TRUE(values.GetFlag("$IntUserSize", &on));
+  EXPECT_FALSE(on);
+  int width = -1;
+  ASSERT_TRUE(values.GetNumber("$IntUserPtWidth", &width));
+  EXPECT_EQ(0, width);
+  EXPECT_EQ(2, item_.Sel);
 }
 
 }  // namespace
