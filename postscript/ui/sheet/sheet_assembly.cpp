@@ -10,6 +10,7 @@
 #include "core/core_ui_proxy.h"
 #include "core/resource_ids.h"
 #include "features/feature_model.h"
+#include "pscommon/hostdata/host_data.h"
 #include "pscommon/module/memory.h"
 #include "pscommon/module/module.h"
 #include "pscommon/module/printer_functions.h"
@@ -26,7 +27,6 @@ constexpr DWORD kNoTopic = static_cast<DWORD>(-1);
 // Capability bits that give the device sheet its printer page.
 constexpr DWORD kCapabilityJobOwner = 0x4;
 constexpr DWORD kCapabilityJobAccounting = 0x20000;
-constexpr DWORD kMaxFeatureKeywordData = 64 * 1024;
 constexpr int kSheetTextChars = 512;
 
 // The control-to-topic table of the printer page, ended by {0, 0}.
@@ -279,35 +279,7 @@ void HideHostItemTree(const WCHAR* name, DWORD count, POPTITEM items) {
   }
 }
 
-bool IsPpdFeatureKeyword(HANDLE printer, const char* keyword) {
-  if (!printer || !keyword) return false;
-  DWORD declared = 0;
-  DWORD type = 0;
-  DWORD needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type, reinterpret_cast<LPBYTE>(&declared),
-                      sizeof declared, &needed) != ERROR_SUCCESS ||
-      declared == 0 || declared > kMaxFeatureKeywordData)
-    return false;
-  pscommon::UniqueBlock<char> data(static_cast<char*>(pscommon::AllocMemory(declared)));
-  if (!data ||
-      GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.get()),
-                      declared, &needed) != ERROR_SUCCESS)
-    return false;
-  // The walk stays within the size declared and the bytes really read: a
-  // record without its NULs or line feed ends it.
-  const std::string_view all(data.get(), std::min(needed, declared));
-  std::size_t at = 0;
-  while (at < all.size() && all[at] != '\0') {
-    const std::size_t feature_end = all.find('\0', at);
-    const std::size_t option_end = feature_end == std::string_view::npos ? feature_end : all.find('\0', feature_end + 1);
-    if (option_end == std::string_view::npos) return false;
-    if (all.substr(at, feature_end - at) == keyword) return true;
-    const std::size_t line_end = all.find('\n', option_end + 1);
-    if (line_end == std::string_view::npos) return false;
-    at = line_end + 1;
-  }
-  return false;
-}
+bool IsPpdFeatureKeyword(HANDLE printer, const char* keyword) { return pscommon::HasFeatureKeyword(printer, keyword); }
 
 bool GetPrinterPageTemplate(HANDLE printer, WORD* template_id) {
   const pscommon::PrinterDataStore store(printer);

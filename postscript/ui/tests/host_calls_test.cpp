@@ -10,7 +10,6 @@
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "sheet_steps.h"
-#include "system_modules.h"
 #include "ui_fixture.h"
 #include "vplat/gdi.h"
 #include "vplat/bytes.h"
@@ -27,7 +26,6 @@ using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
 using vplat::testing::tab_titles;
 using vplat::testing::tree_lines;
-using vplat::testing::tree_view;
 
 // The host making tamsui and sizing its DEVMODE part, then `then`.
 std::vector<std::string> MadeThen(std::vector<std::string> then) {
@@ -38,53 +36,7 @@ std::vector<std::string> MadeThen(std::vector<std::string> then) {
   return lines;
 }
 
-class HostCallsTest : public UiTest {
- protected:
-  void SetUpMachine(const char* functions) {
-    UiTest::SetUpMachine(functions);
-    std::string error;
-    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
-    compstui_module_ = LoadLibraryW(u"compstui.dll");
-    compstui_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_module_, "CommonPropertySheetUIW"));
-    ASSERT_NE(nullptr, compstui_);
-  }
-  void SetUp() override { SetUpMachine(TAMSUI_TEST_TAMSFR); }
-  void TearDown() override {
-    if (compstui_module_) FreeLibrary(compstui_module_);
-    UiTest::TearDown();
-  }
-
-  LONG Document(std::vector<SheetSteps::Step> steps, DWORD mode = DM_OUT_BUFFER) {
-    std::vector<BYTE> out(8192);
-    DOCUMENTPROPERTYHEADER header{};
-    header.cbSize = sizeof header;
-    header.hPrinter = OpenPrinter();
-    header.pszPrinterName = w(kPrinter);
-    header.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
-    header.cbOut = static_cast<DWORD>(out.size());
-    header.fMode = mode;
-    SheetSteps s(std::move(steps));
-    DWORD result = 0;
-    const LONG answer = compstui_(nullptr, HostEntry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets"),
-                                  reinterpret_cast<LPARAM>(&header), &result);
-    devmode_ = out;
-    return answer;
-  }
-  LONG Device(std::vector<SheetSteps::Step> steps) {
-    DEVICEPROPERTYHEADER header{};
-    header.cbSize = sizeof header;
-    header.hPrinter = OpenPrinter();
-    header.pszPrinterName = w(kPrinter);
-    SheetSteps s(std::move(steps));
-    DWORD result = 0;
-    return compstui_(nullptr, HostEntry<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets"),
-                     reinterpret_cast<LPARAM>(&header), &result);
-  }
-
-  PFN_CommonPropertySheetUIW compstui_ = nullptr;
-  HMODULE compstui_module_ = nullptr;
-  std::vector<BYTE> devmode_;
-};
+using HostCallsTest = SheetTest;
 
 TEST_F(HostCallsTest, TheDocumentSheetCallsTamsuiInTheHostsOrder) {
   std::vector<std::u16string> tabs;
@@ -181,26 +133,15 @@ namespace {
 
 // The same with a printer-function module whose model names "PageSize" as
 // its user-size feature.
-class UserSizeTest : public HostCallsTest {
+class UserSizeTest : public SheetTest {
  protected:
   void SetUp() override { SetUpMachine(TAMSUI_TEST_FUNCTIONS); }
 };
-
-// Chooses an item of the current page's tree by its text, and an option of
-// the chosen item in the page's list.
-SheetSteps::Step ChooseItem(const char16_t* text) {
-  return [text](HWND frame) { EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), text)) << vplat::to_utf8(text); };
-}
-SheetSteps::Step ChooseOption(const char16_t* text) {
-  return [text](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), text)); };
-}
 
 TEST_F(UserSizeTest, TheUserSizeItemFollowsTheHostsPaperSizeAndReachesThePrivateDevmode) {
   std::vector<std::string> before;
   std::vector<std::string> chosen;
   std::vector<std::string> after;
-  const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
-  std::filesystem::create_directories(pictures);
   EXPECT_EQ(CPSUI_OK,
             Document({
                 [&](HWND frame) { before = tree_lines(current_page(frame)); },
@@ -216,9 +157,8 @@ TEST_F(UserSizeTest, TheUserSizeItemFollowsTheHostsPaperSizeAndReachesThePrivate
                 [&](HWND frame) {
                   after = tree_lines(current_page(frame));
                   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(current_page(frame), 1002)));
-                  std::string error;
-                  EXPECT_TRUE(ui::save_png(frame, pictures / "document_sheet_user_size.png", &error)) << error;
                 },
+                SavePicture("document_sheet_user_size.png"),
                 click_button(u"OK"),
             }));
   // tamsui's one item comes after the host's, one level further in. While

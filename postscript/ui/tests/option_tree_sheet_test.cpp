@@ -8,8 +8,6 @@
 #include "pscommon/devmode/private_devmode.h"
 #include "vplat/machine.h"
 
-#include "sheet_steps.h"
-#include "system_modules.h"
 #include "ui_fixture.h"
 #include "vplat/user/driver.h"
 
@@ -17,83 +15,29 @@ using namespace tamsui_test;
 
 namespace {
 
-namespace ui = vplat::ui;
 using vplat::testing::choose_tab;
 using vplat::testing::click_button;
 using vplat::testing::current_page;
-using vplat::testing::SheetSteps;
 using vplat::testing::tree_lines;
-using vplat::testing::tree_view;
 
-SheetSteps::Step ChooseItem(const char16_t* text) {
-  return [text](HWND frame) { EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), text)) << vplat::to_utf8(text); };
-}
-SheetSteps::Step ChooseOption(const char16_t* text) {
-  return [text](HWND frame) {
-    EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), text)) << vplat::to_utf8(text);
-  };
-}
-// Opens a branch of the tree, as the right arrow key does.
-SheetSteps::Step ExpandItem(const char16_t* text) {
-  return [text](HWND frame) {
-    EXPECT_TRUE(ui::choose(tree_view(current_page(frame)), text)) << vplat::to_utf8(text);
-    EXPECT_TRUE(ui::press(VK_RIGHT));
-  };
-}
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class OptionTreeSheetTest : public UiTest {
+class OptionTreeSheetTest : public SheetTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    std::string error;
-    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
-    compstui_module_ = LoadLibraryW(u"compstui.dll");
-    compstui_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_module_, "CommonPropertySheetUIW"));
-    ASSERT_NE(nullptr, compstui_);
+    SheetTest::SetUp();
     ASSERT_TRUE(InitializePrinter());
   }
-  void TearDown() override {
-    if (compstui_module_) FreeLibrary(compstui_module_);
-    UiTest::TearDown();
-  }
-  // A document sheet; with `in`, over that DEVMODE.
-  LONG Document(std::vector<SheetSteps::Step> steps, const std::vector<BYTE>* in = nullptr) {
-    devmode_.assign(8192, 0);
-    DOCUMENTPROPERTYHEADER header{};
-    if (in) {
-      header.pdmIn = reinterpret_cast<PDEVMODEW>(const_cast<BYTE*>(in->data()));
-      header.fMode |= DM_IN_BUFFER;
-    }
-    header.cbSize = sizeof header;
-    header.hPrinter = OpenPrinter();
-    header.pszPrinterName = w(kPrinter);
-    header.pdmOut = reinterpret_cast<PDEVMODEW>(devmode_.data());
-    header.cbOut = static_cast<DWORD>(devmode_.size());
-    header.fMode |= DM_OUT_BUFFER;
-    SheetSteps s(std::move(steps));
-    DWORD result = 0;
-    return compstui_(nullptr, HostEntry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets"),
-                     reinterpret_cast<LPARAM>(&header), &result);
-  }
-  PFN_CommonPropertySheetUIW compstui_ = nullptr;
-  HMODULE compstui_module_ = nullptr;
-  std::vector<BYTE> devmode_;
 };
 
 TEST_F(OptionTreeSheetTest, TheTreeSheetShowsTheVisibleRowsOfThePrintersFeatures) {
   std::vector<std::string> tree;
-  const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
-  std::filesystem::create_directories(pictures);
   EXPECT_EQ(CPSUI_CANCEL, Document({
                               choose_tab(u"Paramètres détaillés"),
-                              [&](HWND frame) {
-                                tree = tree_lines(current_page(frame));
-                                std::string error;
-                                EXPECT_TRUE(ui::save_png(frame, pictures / "option_tree_sheet.png", &error)) << error;
-                              },
+                              [&](HWND frame) { tree = tree_lines(current_page(frame)); },
+                              SavePicture("option_tree_sheet.png"),
                               click_button(u"Cancel"),
                           }));
   // The sample model offers neither banner sheets, image rotation, mail
@@ -159,16 +103,11 @@ TEST_F(OptionTreeSheetTest, TheTreeSheetShowsTheVisibleRowsOfThePrintersFeatures
 }
 
 // The same on a model that offers image rotation and banner sheets.
-class OptionValuesTest : public OptionTreeSheetTest {
+class OptionValuesTest : public SheetTest {
  protected:
   void SetUp() override {
-    UiTest::SetUpMachine(TAMSUI_TEST_FUNCTIONS);
+    SetUpMachine(TAMSUI_TEST_FUNCTIONS);
     ASSERT_TRUE(vplat::set_machine_fact("tamsuitest.caps", "0x3BE70"));
-    std::string error;
-    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
-    compstui_module_ = LoadLibraryW(u"compstui.dll");
-    compstui_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_module_, "CommonPropertySheetUIW"));
-    ASSERT_NE(nullptr, compstui_);
     ASSERT_TRUE(InitializePrinter());
   }
   std::span<std::uint8_t> PrivatePart(std::vector<BYTE>& devmode) {

@@ -7,6 +7,7 @@
 #include "pscommon/module/module.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
+#include "system_modules.h"
 #include "vplat/user/driver.h"
 
 namespace tamsui_test {
@@ -96,6 +97,81 @@ DWORD UiTest::PrinterDword(const char16_t* name) {
   DWORD value = 0;
   if (bytes.size() >= sizeof value) std::memcpy(&value, bytes.data(), sizeof value);
   return value;
+}
+
+void SheetTest::SetUpMachine(const char* functions) {
+  UiTest::SetUpMachine(functions);
+  std::string error;
+  ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
+  compstui_module_ = LoadLibraryW(u"compstui.dll");
+  compstui_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_module_, "CommonPropertySheetUIW"));
+  ASSERT_NE(nullptr, compstui_);
+}
+
+void SheetTest::TearDown() {
+  if (compstui_module_) FreeLibrary(compstui_module_);
+  compstui_module_ = nullptr;
+  UiTest::TearDown();
+}
+
+LONG SheetTest::Document(std::vector<Step> steps, const std::vector<BYTE>* in) {
+  devmode_.assign(8192, 0);
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = OpenPrinter();
+  header.pszPrinterName = w(kPrinter);
+  header.pdmOut = reinterpret_cast<PDEVMODEW>(devmode_.data());
+  header.cbOut = static_cast<DWORD>(devmode_.size());
+  header.fMode = DM_OUT_BUFFER;
+  if (in) {
+    header.pdmIn = reinterpret_cast<PDEVMODEW>(const_cast<BYTE*>(in->data()));
+    header.fMode |= DM_IN_BUFFER;
+  }
+  vplat::testing::SheetSteps s(std::move(steps));
+  DWORD result = 0;
+  return compstui_(nullptr, HostEntry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets"),
+                   reinterpret_cast<LPARAM>(&header), &result);
+}
+
+LONG SheetTest::Device(std::vector<Step> steps) {
+  DEVICEPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = OpenPrinter();
+  header.pszPrinterName = w(kPrinter);
+  vplat::testing::SheetSteps s(std::move(steps));
+  DWORD result = 0;
+  return compstui_(nullptr, HostEntry<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets"),
+                   reinterpret_cast<LPARAM>(&header), &result);
+}
+
+Step ChooseItem(const char16_t* text) {
+  return [text](HWND frame) {
+    using namespace vplat::testing;
+    EXPECT_TRUE(vplat::ui::choose(tree_view(current_page(frame)), text)) << vplat::to_utf8(text);
+  };
+}
+
+Step ChooseOption(const char16_t* text) {
+  return [text](HWND frame) {
+    EXPECT_TRUE(vplat::ui::choose(GetDlgItem(vplat::testing::current_page(frame), 1002), text))
+        << vplat::to_utf8(text);
+  };
+}
+
+Step ExpandItem(const char16_t* text) {
+  return [text](HWND frame) {
+    ChooseItem(text)(frame);
+    EXPECT_TRUE(vplat::ui::press(VK_RIGHT));
+  };
+}
+
+Step SavePicture(const char* file) {
+  return [file](HWND frame) {
+    const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
+    std::filesystem::create_directories(pictures);
+    std::string error;
+    EXPECT_TRUE(vplat::ui::save_png(frame, pictures / file, &error)) << error;
+  };
 }
 
 }  // namespace tamsui_test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ps_fixture.h"
+#include "sheet_steps.h"
 #include "vplat/driver_ui.h"
 #include "vplat/windows.h"
 
@@ -50,5 +51,35 @@ class UiTest : public pstest::PsModuleTest {
   HMODULE host_ui_ = nullptr;
   std::vector<HANDLE> printers_;
 };
+
+using Step = vplat::testing::SheetSteps::Step;
+
+// The same with the system's compstui, whose sheets open as the spooler
+// opens them.
+class SheetTest : public UiTest {
+ protected:
+  using Step = vplat::testing::SheetSteps::Step;
+  void SetUpMachine(const char* functions);
+  void SetUp() override { SetUpMachine(TAMSUI_TEST_TAMSFR); }
+  void TearDown() override;
+
+  // A document sheet (over `in` when given); the DEVMODE it wrote is in
+  // devmode_.
+  LONG Document(std::vector<Step> steps, const std::vector<BYTE>* in = nullptr);
+  LONG Device(std::vector<Step> steps);
+
+  PFN_CommonPropertySheetUIW compstui_ = nullptr;
+  HMODULE compstui_module_ = nullptr;
+  std::vector<BYTE> devmode_;
+};
+
+// Steps on a tree page: choosing an item by its text, an option of the
+// chosen item in the page's list, and opening a branch as the right arrow
+// key does.
+Step ChooseItem(const char16_t* text);
+Step ChooseOption(const char16_t* text);
+Step ExpandItem(const char16_t* text);
+// Saves the sheet's picture under the tests' picture folder.
+Step SavePicture(const char* file);
 
 }  // namespace tamsui_test
