@@ -5,7 +5,9 @@
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/log/log.h"
 #include "pscommon/module/printer_functions.h"
+#include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
+#include "vplat/com/com.h"
 
 namespace tamsui {
 
@@ -30,6 +32,27 @@ bool QueryArchiveSupport(WORD* answer, HANDLE printer, std::span<const std::uint
   }
   *answer = archive_functions != 0 ? 1 : 0;
   return true;
+}
+
+namespace {
+
+// The job-accounting input component and the interface asked of it.
+constexpr CLSID kJobAccountingClass = {0xF2A5AEC9, 0x686E, 0x4C95, {0xBD, 0x6D, 0xDD, 0x58, 0xDD, 0x40, 0xE3, 0xA7}};
+constexpr IID kJobAccountingInterface = {0xF8CEAD2F, 0xBF3E, 0x4DA0, {0xA9, 0x61, 0x29, 0x74, 0x14, 0xCF, 0xCA, 0x4C}};
+constexpr DWORD kCapabilityJobOwnerTool = 0x100000;
+
+}  // namespace
+
+bool IsJobAccountingComponentAvailable(HANDLE printer) {
+  if (!pscommon::PrinterDataStore(printer).HasCapability(kCapabilityJobOwnerTool)) return false;
+  if (CoInitialize(nullptr) < 0) return false;
+  IUnknown* component = nullptr;
+  const bool made = CoCreateInstance(kJobAccountingClass, nullptr, CLSCTX_INPROC_SERVER, kJobAccountingInterface,
+                                     reinterpret_cast<void**>(&component)) >= 0 &&
+                    component;
+  if (component) component->Release();
+  CoUninitialize();
+  return made;
 }
 
 }  // namespace tamsui

@@ -15,4 +15,9 @@ namespace tamsui {
 // DEVMODE when one is given. False (logged) when nothing answers.
 [[nodiscard]] bool QueryArchiveSupport(WORD* answer, HANDLE printer, std::span<const std::uint8_t> private_part = {});
 
+// Whether the job-accounting input component can be made: the printer
+// must support the job-owner tool (capability 0x100000), and the component
+// be registered for its class.
+bool IsJobAccountingComponentAvailable(HANDLE printer);
+
 }  // namespace tamsui

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "features/feature_model.h"
+#include "core/printer_support.h"
 #include "features/model_state.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/hostdata/host_data.h"
@@ -701,6 +702,12 @@ void FeatureModel::FixupAfterLoad() {
       }
     }
   }
+
+  // With job accounting on, pages go front to back.
+  char order[32] = {};
+  if (GetSelectedOption("%PageOrder", order, sizeof order) && Is(order, "BackToFront") &&
+      m.store.IsJobAccountingEnabled(PrinterDataSource::PrinterData) && IsJobAccountingComponentAvailable(printer_))
+    (void)ApplyOption("%PageOrder", "FrontToBack");
 }
 
 bool FeatureModel::SavePrinterDataItems() {
