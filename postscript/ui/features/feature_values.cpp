@@ -712,6 +712,9 @@ void FeatureModel::FixupAfterLoad() {
 
 bool FeatureModel::SavePrinterDataItems() {
   Impl& m = *impl_;
+  // Values never loaded are not the user's: writing them would replace
+  // what the printer keeps with empty items.
+  if (!m.initialised) return true;
   for (std::size_t i = 0; i < m.items.size(); ++i) {
     const char* keyword = m.infos[i].keyword;
     const OPTITEM& item = m.items[i];

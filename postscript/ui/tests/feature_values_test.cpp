@@ -344,4 +344,13 @@ TEST_F(FeatureValuesTest, TheStoredJobPinIsKeptScrambledWhenThePrinterAsksForIt)
   }
 }
 
+TEST_F(FeatureValuesTest, PrinterDataItemsNeverLoadedAreNotWritten) {
+  const pscommon::PrinterDataStore store(printer_);
+  ASSERT_TRUE(store.SetMailAddress(u"desk@example.org", pscommon::PrinterDataSource::PrinterData));
+  ASSERT_TRUE(model_->SavePrinterDataItems());
+  WCHAR address[64] = {};
+  ASSERT_TRUE(store.GetMailAddress(address, sizeof address, pscommon::PrinterDataSource::PrinterData));
+  EXPECT_EQ(std::u16string(u"desk@example.org"), std::u16string(address));
+}
+
 }  // namespace
