@@ -169,8 +169,26 @@ TEST_F(UserSizeTest, TheUserSizeItemFollowsTheHostsPaperSizeAndReachesThePrivate
   EXPECT_EQ(before.back(), chosen.back());
   EXPECT_EQ("      User paper size: PostScript Custom Page Size", after.back());
   EXPECT_NE(after.end(), std::find(after.begin(), after.end(), "    Paper Size: PostScript Custom Page Size"));
-  const auto calls = Calls();
-  EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "ui.OEMCUIPCallback 6 answer 4"));
+  // The host hands every event of its tree to tamsui's callback; OK
+  // applies (6), then the sheet's result (3) and its end (2) follow.
+  EXPECT_EQ(MadeThen({
+                "ui.HideStandardUI 1 0x00000000",
+                "ui.CommonUIProp 1 first 0x00000000",
+                "ui.CommonUIProp 1 second 0x00000000",
+                "ui.DocumentPropertySheets 0 0x00000000",
+                "ui.OEMCUIPCallback 10 answer 0",  // the tree shows
+                "ui.OEMCUIPCallback 7 answer 0",   // the user-size item
+                "ui.OEMCUIPCallback 7 answer 0",   // the paper size
+                "ui.OEMCUIPCallback 0 answer 0",   // its custom size chosen
+                "ui.OEMCUIPCallback 7 answer 0",   // the user-size item again
+                "ui.OEMCUIPCallback 11 answer 0",  // the tree lets go
+                "ui.OEMCUIPCallback 6 answer 4",   // applied
+                "ui.DocumentPropertySheets 3 0x00000000",
+                "ui.DocumentPropertySheets 2 0x00000000",
+                "ui.Release",
+                "DllCanUnloadNow 0x00000000",
+            }),
+            Calls());
 
   // The private part behind the public part and the host's: the user size
   // on, its name, and the host's custom size in points.
