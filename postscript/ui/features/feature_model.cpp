@@ -73,6 +73,11 @@ FeatureModel::FeatureModel(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer)
 FeatureModel::~FeatureModel() = default;
 
 void FeatureModel::BuildFeatureList() {
+  // The list holds 2048 bytes; a feature past them gets no item, and the
+  // log says which.
+  auto add = [this](const char* keyword) {
+    if (!features_.Append(keyword)) PS_LOG(Error, "FeatureModel", "No room for the feature [%s].", keyword);
+  };
   char all[kListBytes] = {};
   DWORD needed = 0;
   if (core_->EnumFeatures(obj_, 0, all, sizeof all, &needed) < 0) return;
@@ -88,18 +93,18 @@ void FeatureModel::BuildFeatureList() {
                                      sizeof group - 1, &needed) >= 0;
       bool excluded = Is(keyword, "Color") || (read && std::string_view(group) == "InstallableOptions");
       for (const char* name : ExcludedFeatures()) excluded = excluded || Is(keyword, name);
-      if (!excluded) (void)features_.Append(keyword);
+      if (!excluded) add(keyword);
     } else if (keyword[0] == '%') {
-      if (FindOptionRow(keyword)) (void)features_.Append(keyword);
+      if (FindOptionRow(keyword)) add(keyword);
     } else {
-      (void)features_.Append(keyword);
+      add(keyword);
     }
   }
   const bool colour = IsColorDevice();
   if (colour)
-    for (const char* keyword : {"#Color", "#ICMMethod", "#ICMIntent"}) (void)features_.Append(keyword);
+    for (const char* keyword : {"#Color", "#ICMMethod", "#ICMIntent"}) add(keyword);
   for (const char* keyword : CandidateKeywords())
-    if (IsItemAvailable(keyword, colour)) (void)features_.Append(keyword);
+    if (IsItemAvailable(keyword, colour)) add(keyword);
 }
 
 bool FeatureModel::IsItemAvailable(const char* keyword, bool colour) {
