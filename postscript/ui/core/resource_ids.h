@@ -18,6 +18,7 @@ inline constexpr UINT kTreeSheetTitle = 21405;  // "%s" with the PPD's nickname
 inline constexpr UINT kCallerName = 21406;
 inline constexpr UINT kMessageCaption = 23100;
 inline constexpr UINT kIncompatibleHost = 23130;
+inline constexpr UINT kPrintingDefaultsTitle = 24001;
 inline constexpr UINT kUserSizeItemName = 24002;
 inline constexpr UINT kTreeSheetTab = 24100;
 

@@ -97,7 +97,10 @@ class FeatureModel {
   [[nodiscard]] bool GetDefaultText(const char* keyword, WCHAR* buffer, std::size_t chars);
 
   // Whole-model operations.
-  void Initialize(HWND owner, DWORD sheet_flags, bool shell);
+  // Once per model: the values' source by the sheet's origin, the text
+  // items' values and the mends loading makes. `newer_system`: the host
+  // marks the shell's sheets in `sheet_flags`.
+  void Initialize(HWND owner, DWORD sheet_flags, bool newer_system);
   void SaveSnapshot();
   void RestoreSnapshot();
   void CommitAll();
@@ -107,6 +110,8 @@ class FeatureModel {
  private:
   FeatureModel(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer);
   struct Impl;
+
+  pscommon::PrinterDataSource ChooseDataSource(HWND owner, DWORD sheet_flags, bool newer_system);
 
   // Construction.
   void BuildFeatureList();

@@ -8,6 +8,8 @@
 
 #include "features/feature_model.h"
 #include "core/printer_support.h"
+#include "core/sheet_origin.h"
+#include "pscommon/printerdata/printer_values.h"
 #include "features/model_state.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/hostdata/host_data.h"
@@ -616,14 +618,11 @@ void FeatureModel::SetInitialSelection(std::size_t index) {
   }
 }
 
-void FeatureModel::Initialize(HWND owner, DWORD, bool) {
+void FeatureModel::Initialize(HWND owner, DWORD sheet_flags, bool newer_system) {
   Impl& m = *impl_;
   if (m.initialised) return;
   m.owner = owner;
-  // Printer data when the plug-ins' own processing is off, else the user's
-  // values. The administrator's defaults are chosen for the sheet the
-  // printers folder opens as its defaults.
-  m.source = m.store.IsPSFeatureDisabled(0) ? PrinterDataSource::PrinterData : PrinterDataSource::User;
+  m.source = ChooseDataSource(owner, sheet_flags, newer_system);
   for (std::size_t i = 0; i < m.infos.size(); ++i) {
     const char* keyword = m.infos[i].keyword;
     if (!IsPluginTextKeyword(keyword)) continue;
@@ -636,6 +635,18 @@ void FeatureModel::Initialize(HWND owner, DWORD, bool) {
   }
   FixupAfterLoad();
   m.initialised = true;
+}
+
+// Printer data when the plug-ins' own processing is off; the
+// administrator's defaults for the printers folder's defaults sheet; else
+// the user's values.
+PrinterDataSource FeatureModel::ChooseDataSource(HWND owner, DWORD sheet_flags, bool newer_system) {
+  Impl& m = *impl_;
+  if (m.store.IsPSFeatureDisabled(0)) return PrinterDataSource::PrinterData;
+  PRINTER_INFO_2W* info = pscommon::GetPrinterInfo2(printer_);
+  const SheetOrigin origin = GetSheetOrigin(owner, info ? info->pPrinterName : nullptr, newer_system, sheet_flags);
+  if (info) pscommon::FreePrinterInfo(info);
+  return origin == SheetOrigin::PrintingDefaults ? PrinterDataSource::AdminDefault : PrinterDataSource::User;
 }
 
 void FeatureModel::SaveSnapshot() {
