@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "features/keyword_ref.h"
+#include "features/rules.h"
 #include "pscommon/devmode/config_overrides.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/printerdata/printer_data_store.h"
@@ -86,10 +88,31 @@ class FeatureModel {
   [[nodiscard]] bool ApplyOption(const char* keyword, const char* option);
   [[nodiscard]] bool SetNumericSelection(const char* keyword, LONG number);
   [[nodiscard]] bool SetTextSelection(const char* keyword, const WCHAR* text);
-  // A user's choice of an option; the constraint checks of the rules join
-  // here.
+  // A user's choice of an option: refused (its conflict shown) while the
+  // option is constrained, else applied with the values that change with
+  // it, and every state computed again.
   [[nodiscard]] bool SelectOption(const char* keyword, const char* option);
+  // A number stored, then the values that change with it.
   [[nodiscard]] bool SetNumber(const char* keyword, LONG number);
+
+  // Constraints and states.
+  // The keyword is in the feature list and not fixed by the ".cfg" file.
+  bool IsFeatureAvailable(const char* keyword);
+  // The option carries the constraint mark of the last computing of states.
+  bool IsOptionConstrained(const char* keyword, const char* option);
+  // The constrained options of a keyword, the plug-in's and the host's.
+  HRESULT EnumConstrainedOptionsAll(const char* keyword, std::vector<std::string>* out);
+  // Why an option is constrained: the deciding keyword and its option, and
+  // the message to show (1: the generic conflict message, else a string id).
+  HRESULT WhyConstrainedAll(const char* keyword, const char* option, WORD* message, std::vector<std::string>* reasons);
+  // Shows why the option is constrained; false when nothing constrains it.
+  bool ShowConflict(const char* keyword, const char* option);
+  // The options never offered for a keyword.
+  HRESULT EnumHideOptionsAll(const char* keyword, std::vector<std::string>* out);
+  // 0 normal, 1 shown disabled, 2 hidden.
+  int ItemDisplayState(const char* keyword);
+  void RefreshAllStates();
+  bool StatesEvaluated() const;
 
   // Defaults.
   [[nodiscard]] bool GetDefaultOption(const char* keyword, char* buffer, std::size_t* size);
@@ -110,6 +133,19 @@ class FeatureModel {
  private:
   FeatureModel(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer);
   struct Impl;
+
+  rules::Values RuleValues();
+  std::vector<std::string> PluginConstrainedOptions(const char* keyword);
+  void PluginWhyConstrained(const char* keyword, const char* option, WORD* message, std::vector<std::string>* reasons);
+  bool FilterMixPageSizes(std::vector<std::string>* sizes);
+  bool IsJobAccountingInUse();
+  bool GetDisplayNames(const char* keyword, const char* option, std::u16string* feature_name,
+                       std::u16string* option_name);
+  [[nodiscard]] bool ApplyDependencyRules(const char* keyword, const char* option, const LONG* number);
+  void ShowChangeNotices(const std::vector<const rules::Action*>& actions, const std::vector<bool>& applied);
+  void ApplyItemDisplayState(OPTITEM& item);
+  void MarkOptionStates(OPTITEM& item, const KeywordInfo& info);
+  void ApplyConfigDisplayStates();
 
   pscommon::PrinterDataSource ChooseDataSource(HWND owner, DWORD sheet_flags, bool newer_system);
 

@@ -478,9 +478,6 @@ bool FeatureModel::SetTextSelection(const char* keyword, const WCHAR* text) {
   return StoreValue(keyword, *item);
 }
 
-bool FeatureModel::SelectOption(const char* keyword, const char* option) { return ApplyOption(keyword, option); }
-
-bool FeatureModel::SetNumber(const char* keyword, LONG number) { return SetNumericSelection(keyword, number); }
 
 // ---------------------------------------------------------------- defaults
 
@@ -634,6 +631,7 @@ void FeatureModel::Initialize(HWND owner, DWORD sheet_flags, bool newer_system) 
     }
   }
   FixupAfterLoad();
+  ApplyConfigDisplayStates();
   m.initialised = true;
 }
 
@@ -682,6 +680,7 @@ void FeatureModel::RestoreSnapshot() {
   }
   CommitAll();
   m.restoring = false;
+  RefreshAllStates();
 }
 
 void FeatureModel::CommitAll() {

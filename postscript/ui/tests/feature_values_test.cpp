@@ -242,6 +242,7 @@ TEST_F(FeatureValuesTest, PublicFieldsMapBetweenIndexesAndTheirValues) {
 
 TEST_F(FeatureValuesTest, ASnapshotRestoredPutsEveryValueBack) {
   model_->SaveSnapshot();
+  const DWORD saved_flags = model_->FindItem("KVHalftone")->Flags;
   ASSERT_TRUE(model_->ApplyOption("KVHalftone", "Fine"));
   ASSERT_TRUE(model_->SetNumericSelection("#Copies", 7));
   ASSERT_TRUE(model_->ApplyOption("$BannerSheet", "None"));
@@ -254,7 +255,7 @@ TEST_F(FeatureValuesTest, ASnapshotRestoredPutsEveryValueBack) {
   ASSERT_TRUE(model_->GetTextValue("$DocumentName", name, 32));
   EXPECT_EQ(std::u16string(), std::u16string(name));
   EXPECT_EQ("Auto", Selected("KVHalftone"));
-  EXPECT_EQ(0u, model_->FindItem("KVHalftone")->Flags & OPTIF_CHANGED);
+  EXPECT_EQ(saved_flags, model_->FindItem("KVHalftone")->Flags);
 
   // A commit writes the items' values again where the DEVMODEs lost them.
   ASSERT_TRUE(model_->ApplyOption("KVHalftone", "Fine"));

@@ -1,0 +1,216 @@
+// The display state of every item and the marks of its options, computed
+// after every change, and the administrator's ".cfg" display overrides.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "features/feature_model.h"
+#include "features/model_state.h"
+#include "features/rules.h"
+#include "pscommon/log/log.h"
+
+namespace tamsui {
+namespace {
+
+constexpr int kNormal = 0;
+constexpr int kShownDisabled = 1;
+constexpr int kHidden = 2;
+
+bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+// Steps tested in order; a step whose conditions hold sets the state.
+struct StateStep {
+  const char* conditions;
+  int state;
+};
+struct StateRow {
+  std::vector<const char*> keywords;
+  std::vector<StateStep> steps;
+};
+
+const char* const kBlackOrIcm = "KVColorMode = Black | #ICMMethod != None";
+
+const std::vector<StateRow>& StateRows() {
+  static const std::vector<StateRow> rows = {
+      {{"KVNumPunchHoles"}, {{"$UIPunch = None", kShownDisabled}}},
+      {{"$BannerSheet"}, {{"$JobType = Secure,Delay", kShownDisabled}}},
+      {{"!PageSizeButton"}, {{"PageSize != CustomPageSize", kHidden}}},
+      {{"!JobTypeButton"}, {{"$JobType = Normal", kShownDisabled}}},
+      {{"$DisableFrameNup"}, {{"%PagePerSheet = 1,Booklet", kShownDisabled}}},
+      {{"$SaddleMargin"}, {{"KVSignature = None", kShownDisabled}}},
+      {{"$SaddleMarginWidth"}, {{"KVSignature = None | $SaddleMargin = False", kShownDisabled}}},
+      {{"$BindMarginFrontWidth", "$BindMarginBackWidth"}, {{"$BindMarginLocation = None", kShownDisabled}}},
+      {{"#ICMIntent", "#ICMMethod"}, {{"#Color = Mono", kShownDisabled}}},
+      {{"KVColorMode", "!ColorModeBitmap", "KVOutputMode", "!OutputModeBitmap", "KVBrightness", "!ColorBalance",
+        "KVEngineScreen"},
+       {{"#ICMMethod != None", kShownDisabled}}},
+      {{"KVColorTemperature", "KVRGBInputProfile"}, {{"KVColorMode = Black", kShownDisabled}}},
+      {{"KVRGBBCorrection"}, {{kBlackOrIcm, kShownDisabled}, {"$GraphicsMode = General", kHidden}}},
+      {{"KVRGBCCorrection"},
+       {{kBlackOrIcm, kShownDisabled}, {"$GraphicsMode = Expert", kNormal}, {"KVColorMode = Black", kShownDisabled}}},
+      {{"!ImageBalance"}, {{"KVColorMode = Black | #ICMMethod != None | $GraphicsMode = General", kShownDisabled}}},
+      {{"$GraphicsMode"}, {{kBlackOrIcm, kShownDisabled}}},
+      {{"$ColorBalanceTarget", "$ColorDensity_BlackLow", "$ColorDensity_BlackMiddle", "$ColorDensity_BlackHigh",
+        "$ColorDensity_CyanLow", "$ColorDensity_CyanMiddle", "$ColorDensity_CyanHigh", "$ColorDensity_MagentaLow",
+        "$ColorDensity_MagentaMiddle", "$ColorDensity_MagentaHigh", "$ColorDensity_YellowLow",
+        "$ColorDensity_YellowMiddle", "$ColorDensity_YellowHigh"},
+       {{"$ColorBalanceAdjustment = False", kShownDisabled}}},
+      {{"KVCMYKCorrectionTarget"}, {{"KVCMYKCorrectionSTD = None", kShownDisabled}}},
+  };
+  return rows;
+}
+
+// The rows' conditions, read once.
+const std::vector<rules::Condition>& StepConditions(const char* text) {
+  static std::vector<std::pair<const char*, std::vector<rules::Condition>>> parsed;
+  for (const auto& [key, list] : parsed) {
+    if (key == text) return list;
+  }
+  return parsed.emplace_back(text, rules::ParseConditions(text)).second;
+}
+
+}  // namespace
+
+int FeatureModel::ItemDisplayState(const char* keyword) {
+  if (Is(keyword, "!MixSizeButton")) {
+    return IsMixSizedStapleDocument() || IsMixSizedPunchDocument() ? kNormal : kShownDisabled;
+  }
+  // The rules read the selections of the items; a keyword that cannot be
+  // read leaves the state as it is.
+  rules::Values values;
+  values.option = [this](const char* k, std::string* option) {
+    char buffer[128] = {};
+    if (!GetSelectedOption(k, buffer, sizeof buffer)) return false;
+    *option = buffer;
+    return true;
+  };
+  int state = kNormal;
+  for (const StateRow& row : StateRows()) {
+    if (std::none_of(row.keywords.begin(), row.keywords.end(), [&](const char* k) { return Is(k, keyword); }))
+      continue;
+    for (const StateStep& step : row.steps) {
+      if (rules::Evaluate(StepConditions(step.conditions), values)) state = step.state;
+    }
+    break;
+  }
+  return state;
+}
+
+void FeatureModel::ApplyItemDisplayState(OPTITEM& item) {
+  auto* ref = reinterpret_cast<KeywordRef*>(item.UserData);
+  if (!ref || (ref->state & keyword_state::kFixedByConfiguration) != 0) return;
+  if (item.Flags & OPTIF_CALLBACK) item.Flags &= ~(OPTIF_HIDE | OPTIF_DISABLED);
+  ref->state &= ~(keyword_state::kShownDisabled | keyword_state::kHidden);
+  const int state = ItemDisplayState(ref->keyword);
+  if (state == kShownDisabled) {
+    item.Flags |= OPTIF_DISABLED;
+    ref->state |= keyword_state::kShownDisabled;
+  } else if (state == kHidden) {
+    item.Flags |= OPTIF_HIDE;
+    ref->state |= keyword_state::kHidden;
+  }
+}
+
+HRESULT FeatureModel::EnumHideOptionsAll(const char* keyword, std::vector<std::string>* out) {
+  if (!keyword || !out) return E_FAIL;
+  if (Is(keyword, "%PagePerSheet")) {
+    char options[2048] = {};
+    DWORD needed = 0;
+    if (FAILED(core_->EnumOptions(obj_, 0, "%PagePerSheet", options, sizeof options - 1, &needed)) ||
+        options[0] == '\0') {
+      PS_LOG(Error, "FeatureModel", "EnumOptions Failed.");
+      return E_FAIL;
+    }
+    const pscommon::StringList host(options);
+    char option3[32] = {};
+    const bool option3_off = GetCoreOption("Option3", option3, sizeof option3, nullptr) && Is(option3, "False");
+    const bool booklet_shown = !features_.Contains("KVSignature") && host.Contains("Booklet") && !option3_off;
+    if (!booklet_shown) {
+      char selected[32] = {};
+      if (GetSelectedOption("%PagePerSheet", selected, sizeof selected) && Is(selected, "Booklet")) {
+        (void)SelectOption("%PagePerSheet", "1");
+      }
+      out->push_back("Booklet");
+    }
+  } else if (Is(keyword, "$ColorBalanceTarget")) {
+    char mode[32] = {};
+    if (GetSelectedOption("KVColorMode", mode, sizeof mode) && Is(mode, "Black")) {
+      for (const char* colour : {"Cyan", "Magenta", "Yellow"}) out->push_back(colour);
+    }
+  } else if (Is(keyword, "KVRGBCorrection")) {
+    out->push_back("None");
+  }
+  return S_OK;
+}
+
+void FeatureModel::MarkOptionStates(OPTITEM& item, const KeywordInfo& info) {
+  std::vector<std::string> constrained;
+  std::vector<std::string> hidden;
+  if (FAILED(EnumConstrainedOptionsAll(info.keyword, &constrained))) {
+    PS_LOG(Error, "FeatureModel", "EnumConstrainedOptionsAll Failed.");
+    return;
+  }
+  if (FAILED(EnumHideOptionsAll(info.keyword, &hidden))) {
+    PS_LOG(Error, "FeatureModel", "EnumHideOptionsAll Failed.");
+    return;
+  }
+  auto has = [](const std::vector<std::string>& list, const char* option) {
+    return std::find(list.begin(), list.end(), option) != list.end();
+  };
+  const int count = std::min<int>(info.options.Count(), item.pOptType->Count);
+  for (int i = 0; i < count; ++i) {
+    OPTPARAM& param = item.pOptType->pOptParam[i];
+    const char* option = info.options.At(i);
+    if (has(hidden, option)) {
+      param.Flags |= OPTPF_HIDE;
+    } else if (has(constrained, option)) {
+      param.Flags |= OPTPF_OVERLAY_WARNING_ICON;
+    } else {
+      param.Flags &= ~(OPTPF_HIDE | OPTPF_DISABLED | OPTPF_OVERLAY_WARNING_ICON);
+    }
+  }
+}
+
+void FeatureModel::RefreshAllStates() {
+  Impl& m = *impl_;
+  for (std::size_t i = 0; i < m.items.size(); ++i) {
+    OPTITEM& item = m.items[i];
+    ApplyItemDisplayState(item);
+    const KeywordInfo& info = m.infos[i];
+    if (info.keyword && info.options.Count() > 0 && item.pOptType) {
+      MarkOptionStates(item, info);
+      item.Flags |= OPTIF_CHANGED;
+    }
+  }
+  m.states_evaluated = true;
+}
+
+bool FeatureModel::StatesEvaluated() const { return impl_->states_evaluated; }
+
+void FeatureModel::ApplyConfigDisplayStates() {
+  Impl& m = *impl_;
+  RefreshAllStates();
+  const pscommon::StringList& keywords = m.config.GetKeywords();
+  for (int i = 0; i < keywords.Count(); ++i) {
+    const char* name = keywords.At(i);
+    const pscommon::ConfigEntry* entry = m.config.Find(name);
+    // The file names the job type without its '$'; its display line keeps
+    // that name.
+    OPTITEM* item = FindItemByKeyword(Is(name, "JobType") ? "$JobType" : name);
+    auto* ref = item ? reinterpret_cast<KeywordRef*>(item->UserData) : nullptr;
+    if (!entry || !ref) continue;
+    const bool enforced = entry->enforced != 0 && entry->value[0] != '\0';
+    if (entry->display == pscommon::DisplayState::Show) {
+      ref->state &= ~(keyword_state::kShownDisabled | keyword_state::kHidden);
+      item->Flags &= ~(OPTIF_HIDE | OPTIF_DISABLED);
+    } else if (entry->display == pscommon::DisplayState::Hide) {
+      ref->state |= keyword_state::kFixedByConfiguration | keyword_state::kHidden;
+      item->Flags |= OPTIF_HIDE;
+    } else if (entry->display == pscommon::DisplayState::Dim || enforced) {
+      ref->state |= keyword_state::kFixedByConfiguration | keyword_state::kShownDisabled;
+      item->Flags |= OPTIF_DISABLED;
+    }
+  }
+}
+
+}  // namespace tamsui
