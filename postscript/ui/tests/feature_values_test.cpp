@@ -255,7 +255,8 @@ TEST_F(FeatureValuesTest, ASnapshotRestoredPutsEveryValueBack) {
   ASSERT_TRUE(model_->GetTextValue("$DocumentName", name, 32));
   EXPECT_EQ(std::u16string(), std::u16string(name));
   EXPECT_EQ("Auto", Selected("KVHalftone"));
-  EXPECT_EQ(saved_flags, model_->FindItem("KVHalftone")->Flags);
+  // Computing the states again marks every list item for redrawing.
+  EXPECT_EQ(saved_flags | OPTIF_CHANGED, model_->FindItem("KVHalftone")->Flags);
 
   // A commit writes the items' values again where the DEVMODEs lost them.
   ASSERT_TRUE(model_->ApplyOption("KVHalftone", "Fine"));
