@@ -15,6 +15,8 @@
 #include "ui_fixture.h"
 #include "vplat/com/object.h"
 #include "vplat/devmode.h"
+#include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 #include "vplat/pshost/plugin_ids.h"
 
 using namespace tamsui_test;
@@ -85,11 +87,14 @@ class FakeHost final : public vplat::com::Object<IPrintCoreUI2, IID_IPrintCoreUI
     *result = SETOPTIONS_RESULT_NO_CONFLICT;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE EnumConstrainedOptions(POEMUIOBJ, DWORD, PCSTR, PSTR, DWORD, PDWORD) override {
-    return E_NOTIMPL;
+  // The host's own constraints: none.
+  HRESULT STDMETHODCALLTYPE EnumConstrainedOptions(POEMUIOBJ, DWORD, PCSTR, PSTR out, DWORD size,
+                                                   PDWORD needed) override {
+    return Answer(std::string(1, '\0'), reinterpret_cast<PBYTE>(out), size, needed);
   }
-  HRESULT STDMETHODCALLTYPE WhyConstrained(POEMUIOBJ, DWORD, PCSTR, PCSTR, PSTR, DWORD, PDWORD) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE WhyConstrained(POEMUIOBJ, DWORD, PCSTR, PCSTR, PSTR out, DWORD size,
+                                           PDWORD needed) override {
+    return Answer(std::string(1, '\0'), reinterpret_cast<PBYTE>(out), size, needed);
   }
   HRESULT STDMETHODCALLTYPE GetGlobalAttribute(POEMUIOBJ, DWORD, PCSTR name, PDWORD type, PBYTE data, DWORD size,
                                                PDWORD needed) override {
@@ -353,6 +358,115 @@ TEST_F(FeatureValuesTest, PrinterDataItemsNeverLoadedAreNotWritten) {
   WCHAR address[64] = {};
   ASSERT_TRUE(store.GetMailAddress(address, sizeof address, pscommon::PrinterDataSource::PrinterData));
   EXPECT_EQ(std::u16string(u"desk@example.org"), std::u16string(address));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rules over the model
+
+namespace {
+
+class ModelRulesTest : public FeatureValuesTest {
+ protected:
+  void SetUp() override {
+    FeatureValuesTest::SetUp();
+    host_->order.insert(host_->order.end(), {"%PagePerSheet", "Duplex"});
+    host_->features["%PagePerSheet"] = {{"1", "2", "4", "6", "9", "16", "Booklet"}, "1"};
+    host_->features["Duplex"] = {{"None", "DuplexNoTumble", "DuplexTumble"}, "None"};
+    host_->features["PageSize"].options.push_back("Postcard");
+    host_->features["PageSize"].options.push_back("CustomPageSize");
+    Make();
+    model_->Initialize(nullptr, 0, true);
+    vplat::clear_message_boxes();
+  }
+  std::vector<vplat::MessageBoxRecord> Boxes() {
+    auto boxes = vplat::message_boxes();
+    vplat::clear_message_boxes();
+    return boxes;
+  }
+};
+
+TEST_F(ModelRulesTest, BookletPrintingTurnsDuplexOnAndListsTheChange) {
+  ASSERT_TRUE(model_->SelectOption("%PagePerSheet", "Booklet"));
+  EXPECT_EQ("Booklet", host_->features["%PagePerSheet"].current);
+  EXPECT_EQ("DuplexNoTumble", host_->features["Duplex"].current);
+  auto boxes = Boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(u"Vos paramètres seront modifiés comme suit. \n\n\tDuplex : DuplexNoTumble\n", boxes[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxes[0].type & 0xF0u);
+
+  // Duplex off again takes the booklet away.
+  ASSERT_TRUE(model_->SelectOption("Duplex", "None"));
+  EXPECT_EQ("2", host_->features["%PagePerSheet"].current);
+  boxes = Boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_NE(std::u16string::npos, boxes[0].text.find(u" : 2\n"));
+}
+
+TEST_F(ModelRulesTest, MixedStaplingLeavesOnlyTheSizesItCanStapleAndSaysWhy) {
+  EXPECT_FALSE(model_->IsOptionConstrained("PageSize", "Postcard"));
+  ASSERT_TRUE(model_->SelectOption("$UIStaple", "MixStapleSingle"));
+  EXPECT_TRUE(model_->IsOptionConstrained("PageSize", "Postcard"));
+  EXPECT_FALSE(model_->IsOptionConstrained("PageSize", "A3"));
+  Boxes();
+
+  EXPECT_FALSE(model_->SelectOption("PageSize", "Postcard"));
+  EXPECT_EQ("A4", host_->features["PageSize"].current);
+  const auto boxes = Boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].text.find(u"Un ou plusieurs paramètres sont en conflit."));
+  EXPECT_NE(std::u16string::npos, boxes[0].text.find(u"[PageSize] : [Postcard]")) << vplat::to_utf8(boxes[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), boxes[0].type & 0xF0u);
+  // A size of the ten is taken.
+  EXPECT_TRUE(model_->SelectOption("PageSize", "A3"));
+}
+
+TEST_F(ModelRulesTest, AStoredJobIsRefusedWithoutAHardDisk) {
+  EXPECT_FALSE(model_->SelectOption("$JobType", "Secure"));
+  EXPECT_EQ("Normal", Selected("$JobType"));
+  const auto boxes = Boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].text.find(u"L'impression sécurisée/impr. de contrôle ne peut pas"));
+  WORD message = 0;
+  std::vector<std::string> reasons;
+  ASSERT_EQ(S_OK, model_->WhyConstrainedAll("$JobType", "Delay", &message, &reasons));
+  EXPECT_EQ(23118, message);
+  EXPECT_EQ(std::vector<std::string>{"KVHardDisk"}, reasons);
+}
+
+TEST_F(ModelRulesTest, ItemsTakeTheStatesTheirRulesGive) {
+  struct Case {
+    const char* keyword;
+    const char* option;
+    const char* item;
+    int state;
+  };
+  const Case cases[] = {
+      {"PageSize", "A4", "!PageSizeButton", 2},
+      {"PageSize", "CustomPageSize", "!PageSizeButton", 0},
+      {"#Color", "Mono", "#ICMMethod", 1},
+      {"#Color", "Mono", "#ICMIntent", 1},
+      {"$JobType", "Normal", "!JobTypeButton", 1},
+      {"$ColorBalanceAdjustment", "False", "$ColorDensity_CyanLow", 1},
+      {"$ColorBalanceAdjustment", "True", "$ColorDensity_CyanLow", 0},
+      {"%PagePerSheet", "1", "$DisableFrameNup", 1},
+      {"%PagePerSheet", "4", "$DisableFrameNup", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keyword) + "=" + c.option + " " + c.item);
+    ASSERT_TRUE(model_->ApplyOption(c.keyword, c.option));
+    model_->RefreshAllStates();
+    EXPECT_EQ(c.state, model_->ItemDisplayState(c.item));
+    // The pages read the state from the item's record.
+    const OPTITEM* item = model_->FindItem(c.item);
+    ASSERT_NE(nullptr, item);
+    const auto* ref = reinterpret_cast<const tamsui::KeywordRef*>(item->UserData);
+    ASSERT_NE(nullptr, ref);
+    EXPECT_EQ(static_cast<DWORD>(c.state), ref->state & 0x3u) << Selected(c.keyword);
+  }
+  std::vector<std::string> hidden;
+  ASSERT_EQ(S_OK, model_->EnumHideOptionsAll("KVRGBCorrection", &hidden));
+  EXPECT_EQ(std::vector<std::string>{"None"}, hidden);
 }
 
 }  // namespace
