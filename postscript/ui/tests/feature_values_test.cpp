@@ -4,6 +4,7 @@
 // PIN.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -467,6 +468,26 @@ TEST_F(ModelRulesTest, ItemsTakeTheStatesTheirRulesGive) {
   std::vector<std::string> hidden;
   ASSERT_EQ(S_OK, model_->EnumHideOptionsAll("KVRGBCorrection", &hidden));
   EXPECT_EQ(std::vector<std::string>{"None"}, hidden);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelRulesTest, AJobTypeTheAdministratorHidesStaysHiddenAndCannotBeChosen) {
+  const auto path = vplat::map_path(DriverPath(u"tamsfr.cfg"));
+  ASSERT_TRUE(path.has_value());
+  std::ofstream(*path, std::ios::binary) << "[DEFAULT]\r\nJobType.display=hide\r\n";
+  Make();
+  model_->Initialize(nullptr, 0, true);
+  const auto* ref = reinterpret_cast<const tamsui::KeywordRef*>(model_->FindItem("$JobType")->UserData);
+  EXPECT_EQ(0x10000002u, ref->state & 0x10000003u);
+  EXPECT_TRUE(model_->FindItem("$JobType")->Flags & OPTIF_HIDE);
+  EXPECT_FALSE(model_->IsFeatureAvailable("$JobType"));
+  EXPECT_FALSE(model_->SelectOption("$JobType", "Normal"));
+  // Later changes leave the fixed item as the file made it.
+  ASSERT_TRUE(model_->SelectOption("PageSize", "A3"));
+  EXPECT_EQ(0x10000002u, ref->state & 0x10000003u);
 }
 
 }  // namespace
