@@ -12,20 +12,9 @@
 #include <string>
 
 #include "controls/engine_records.h"
+#include "core/utilities/edit_flags.h"
 
 namespace vorlui {
-
-// EditFlags.
-inline constexpr std::uint16_t kEditNumeric = 0x0001;
-inline constexpr std::uint16_t kEditLive = 0x0002;          // text follows every keystroke; texts kept
-inline constexpr std::uint16_t kEditSignAccepted = 0x0010;  // a leading sign character
-inline constexpr std::uint16_t kEditSignRefused = 0x0020;
-inline constexpr std::uint16_t kEditFixedPoint = 0x0040;    // the format's decimals
-inline constexpr std::uint16_t kEditDropZero = 0x0100;      // no zero fraction; blanks only refused
-inline constexpr std::uint16_t kEditLenient = 0x0200;       // surplus decimals cut; an empty text accepted
-inline constexpr std::uint16_t kEditFollowsUnit = 0x0400;   // metric or U.S. by the sheet's display unit
-inline constexpr std::uint16_t kEditSnapHalf = 0x1000;      // first decimal 1-4 to 0, 6-9 to 5
-inline constexpr std::uint16_t kEditScrambled = 0x2000;     // stored scrambled, shown plain
 
 // Check points: when a value is checked.
 inline constexpr std::uint8_t kCheckAtKillActive = 0x04;
