@@ -137,11 +137,10 @@ void AppendDependentLines(const SettingsContext& context, const ChangeItem& chan
 }
 
 // The same settings with the values the rules give them.
-void AppendRuleActionLines(const SettingsContext& context, const ChangeItem& change, const ChangeResult& result,
-                           Lines& lines) {
+void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& result, Lines& lines) {
   ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
     for (const ModelValueItem& action : rule.actions) {
-      if (action.setting == change.id || !action.operand.value) continue;
+      if (!action.operand.value) continue;
       ChangeItem target{action.setting, action.operand.type, const_cast<void*>(action.operand.value)};
       std::array<std::uint8_t, 8> resolved{};
       if (action.operand.type != kValueText) {
@@ -172,7 +171,7 @@ std::u16string BuildConflictNoticeText(const SettingsContext& context, const Cha
   AppendDependentLines(context, change, result, dependent);
   AppendLinkedSettingLines(context, change, result, dependent);
   Lines actions;
-  if (question) AppendRuleActionLines(context, change, result, actions);
+  if (question) AppendRuleActionLines(context, result, actions);
   if (extra1) dependent.text += std::u16string(extra1) + u"\n";
   if (extra2) actions.text += std::u16string(extra2) + u"\n";
   if (dependent.text.empty() && actions.text.empty()) return {};
@@ -190,7 +189,7 @@ std::u16string BuildConflictNoticeText(const SettingsContext& context, const Cha
 std::u16string BuildRuleChangeText(const SettingsContext& context, const ChangeItem& change,
                                    const ChangeResult& result) {
   Lines actions;
-  AppendRuleActionLines(context, change, result, actions);
+  AppendRuleActionLines(context, result, actions);
   std::u16string moved;
   ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
     for (const ModelValueItem& action : rule.actions) {
@@ -435,10 +434,10 @@ std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, co
   return Box(window, text, MB_ICONINFORMATION | MB_OKCANCEL) == IDOK ? 0 : kActionCancelled;
 }
 
-std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& change,
+std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& /*change*/,
                                     const ChangeResult& result) {
   Lines lines;
-  AppendRuleActionLines(context, change, result, lines);
+  AppendRuleActionLines(context, result, lines);
   if (!lines.text.empty())
     if (const std::u16string text = Format(StringId::kAppliedChanges, {Arg(lines.text)}); !text.empty())
       Box(window, text, MB_ICONINFORMATION);

@@ -12,27 +12,18 @@
 #include <utility>
 #include <vector>
 
-#include "controls/button_actions.h"
+#include "control_page.h"
 #include "controls/control_event.h"
 #include "controls/control_types.h"
 #include "controls/edit_boxes.h"
-#include "controls/feature_slots.h"
-#include "controls/message_routing.h"
 #include "controls/option_lists.h"
 #include "controls/page_caches.h"
-#include "controls/page_data.h"
 #include "core/credentials/credentials_dialog.h"
-#include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/constraints/constraint_resolver.h"
-#include "pclcommon/model/model_context.h"
-#include "pclcommon/settings/settings_access.h"
-#include "sheet/sheet_host.h"
-#include "sheet_fixture.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
-#include "vplat/module_services.h"
 #include "vplat/user/commctrl.h"
 #include "vplat/user/driver.h"
 
@@ -42,166 +33,7 @@ namespace {
 namespace ui = vplat::ui;
 using vorl::DDMID;
 using namespace vorlui;
-
-constexpr PageIndex kTestPage = 0;
-constexpr int kTemplate = 100;
-
-constexpr ControlOption kOrientation[] = {{DDMID::Orientation, kEvalOnActivation}};
-constexpr ControlOption kCollate[] = {{DDMID::Collate, kEvalOnActivation}};
-constexpr ControlOption kPagesPerSheet[] = {{DDMID::PagesPerSheet, kEvalOnActivation}};
-constexpr ControlOption kDuplex[] = {{DDMID::Duplex, kEvalOnActivation}};
-constexpr ControlOption kCopies[] = {{DDMID::Copies, kEvalOnActivation}};
-constexpr ControlOption kBrightness[] = {{DDMID::Brightness, kEvalOnActivation}};
-constexpr ControlOption kContrast[] = {{DDMID::Contrast, kEvalOnActivation}};
-constexpr ControlOption kPaper[] = {{DDMID::PaperSize, kEvalOnActivation}};
-constexpr ControlOption kInputTray[] = {{DDMID::InputTray, kEvalOnActivation}};
-constexpr ControlOption kPin[] = {{DDMID::IdentityPassword, kEvalOnActivation}};
-
-constexpr std::int32_t kOrientationButtonControls[] = {3836, 3837};
-constexpr ValueButtons kOrientationButtons{2, kOrientationButtonControls};
-constexpr ListDescriptor kComboList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
-constexpr ListDescriptor kListBoxList{kListValues, 0, 0, 0, nullptr, nullptr, nullptr};
-constexpr UINT kDigits[] = {9219, 0};
-constexpr CharacterSetDescriptor kNumberCharset{kDigits, nullptr, nullptr, nullptr, 445};
-constexpr EditDescriptor kCopiesEdit{kEditNumeric, 5, &kNumberCharset, nullptr, kCheckAtKillActive | kCheckAtKillFocus};
-constexpr const EditDescriptor* kCopiesEditCell = &kCopiesEdit;
-constexpr CharacterSetDescriptor kPinCharset{kDigits, nullptr, nullptr, nullptr, 743};
-constexpr EditDescriptor kPinEdit{kEditScrambled | kEditLive | kEditLenient, 12, &kPinCharset, nullptr,
-                                  kCheckAtKillActive | kCheckAtKillFocus};
-constexpr const EditDescriptor* kPinEditCell = &kPinEdit;
-constexpr std::int32_t kNoConvert = 0;
-constexpr ScrollDescriptor kScroll{0, 2};
-constexpr TrackBarDescriptor kTrack{2, 1, 0};
-constexpr StaticDescriptor kValueText{kStaticValueText, 0};
-constexpr IconDescriptor kIcon{1, 1, 0};
-constexpr ButtonAction kNothing{ButtonActionCode::kNothing, nullptr};
-const ListDescriptor kPaperSources{kListValues, 0, 0, kListDrawCallback, nullptr,
-                                   reinterpret_cast<ListCallback>(PaperSourceDrawCallback), nullptr};
-
-ControlItem Item(std::int32_t id, const ControlOption* option, std::int16_t type, const void* extra) {
-  return ControlItem{id, 1, option, type, nullptr, extra, kNone, kNone, nullptr};
-}
-
-const ControlItem kItems[] = {
-    Item(3836, kOrientation, kTypeValueButtons, &kOrientationButtons),
-    Item(3837, kOrientation, kTypeValueButtons, &kOrientationButtons),
-    Item(1031, kCollate, kTypeCheckBox, nullptr),
-    Item(1351, kPagesPerSheet, kTypeCombo, &kComboList),
-    Item(1012, kDuplex, kTypeList, &kListBoxList),
-    Item(1011, kCopies, kTypeEdit, &kCopiesEditCell),
-    Item(1029, kCopies, kTypeSpin, &kNoConvert),
-    Item(1500, kContrast, kTypeScrollBar, &kScroll),
-    Item(1501, kBrightness, kTypeTrackBar, &kTrack),
-    Item(1502, kPaper, kTypeStatic, &kValueText),
-    Item(1503, kOrientation, kTypeDescription, nullptr),
-    Item(1504, kOrientation, kTypeIcon, &kIcon),
-    Item(1505, kDuplex, kTypeAvailability, nullptr),
-    Item(1506, kDuplex, kTypePushButton, &kNothing),
-    Item(1530, kPin, kTypeEdit, &kPinEditCell),
-    Item(1520, kInputTray, kTypeList, &kPaperSources),
-    Item(1521, kInputTray, kTypeList, &kPaperSources),
-};
-
-FeatureSlot g_slot{kItems, static_cast<std::uint16_t>(std::size(kItems)), 0, nullptr, nullptr, 0};
-
-INT_PTR CALLBACK TestPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kTestPage, kModalDialog>(page, message, wParam, lParam);
-}
-
-const ControlItem* ItemOf(std::int32_t id) {
-  for (const ControlItem& item : kItems)
-    if (item.control_id == id) return &item;
-  return nullptr;
-}
-
-class ControlTypesTest : public SheetFixture {
- protected:
-  void SetUp() override {
-    SheetFixture::SetUp();
-    vorlui_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
-    ASSERT_NE(vorlui_, nullptr);
-    InitModulePaths(vorlui_, nullptr);
-    ASSERT_TRUE(LoadDataAccessLibrary(vorlui_));
-    std::filesystem::copy_file(VORLUI_TEST_CONTROL_PAGE, machine_.drive_c() / "controls.vrs");
-    resources_ = LoadLibraryExW(u"c:\\controls.vrs", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(resources_, nullptr);
-    printer_handle_ = OpenPrinter(PRINTER_ALL_ACCESS);
-    ASSERT_NE(printer_handle_, nullptr);
-    data_ = CreateSheetState(printer_handle_, nullptr, 0);
-    ASSERT_NE(data_, nullptr);
-    data_->sheet->may_edit = 1;
-    // The trays of this model report what they hold.
-    std::string error;
-    for (const char* file : {"VORLC35T.DDD", "VORLTRYB.DDD"})
-      ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / file,
-                                        std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(file),
-                                        &error))
-          << error;
-    trays_model_ = OpenModelDatabaseFile((std::u16string(vplat::kDriverDirectory) + u"\\VORLC35T.DDD").c_str());
-    ASSERT_NE(trays_model_, nullptr);
-    std::swap(trays_model_, data_->sheet->model);
-    const SettingsView view = SettingsView::OfBlock(data_->current.settings, data_->current.priv);
-    // Cassette 1 (tray record 0): a user size fed by direction 1 with a named custom media type; cassette 2
-    // (record 1): letter fed by the other direction with heavy paper.
-    for (const auto& [id, value] : {std::pair{vorl::tray_paper(0), 275}, {vorl::tray_feed(0), 1},
-                                    {vorl::tray_media(0), 13}, {vorl::tray_paper(1), 1}, {vorl::tray_feed(1), 2},
-                                    {vorl::tray_media(1), 6}})
-      ASSERT_EQ(view.SetNumber(id, value), SettingStatus::Ok) << vorl::to_u16(id);
-    ASSERT_EQ(view.SetText(vorl::custom_media_name(0), u"Recycled Blue"), SettingStatus::Ok);
-    FeatureSlot* slots[kSlotCount] = {};
-    slots[kTestPage] = &g_slot;
-    own_table_ = NewFeatureTable(slots);
-    ASSERT_NE(own_table_, nullptr);
-    std::swap(own_table_, data_->sheet->feature_table);
-  }
-  void TearDown() override {
-    if (data_) {
-      if (trays_model_) std::swap(trays_model_, data_->sheet->model);
-      std::swap(own_table_, data_->sheet->feature_table);
-      FreeFeatureTable(own_table_);
-      FreeSheetState(data_);
-    }
-    if (trays_model_) CloseModelDatabase(trays_model_);
-    if (printer_handle_) ClosePrinter(printer_handle_);
-    if (resources_) FreeLibrary(resources_);
-    ResetModulePaths();
-    if (vorlui_) FreeLibrary(vorlui_);
-    vplat::clear_message_boxes();
-    SheetFixture::TearDown();
-  }
-
-  // Runs the page as a modal dialog and hands it to `act` once it waits.
-  void RunPage(const std::function<void(HWND)>& act) {
-    bool ran = false;
-    ui::ScopedModalScript script([&](HWND dialog) {
-      if (ui::dialog_template_id(dialog) != kTemplate || ran) return false;
-      ran = true;
-      act(dialog);
-      EndDialog(dialog, IDOK);
-      return true;
-    });
-    DialogBoxParamW(resources_, MAKEINTRESOURCEW(kTemplate), nullptr, TestPageProc, reinterpret_cast<LPARAM>(data_));
-    EXPECT_TRUE(ran);
-  }
-
-  std::int32_t Stored(DDMID id) const {
-    return SettingsView::OfBlock(data_->current.settings, data_->current.priv).Int(id).value_or(-9999);
-  }
-
-  // The engine's event for a control's item, as the page's procedure makes it.
-  static ControlEvent EventFor(HWND page, UINT message) {
-    ControlEvent event{};
-    InitControlEvent(&event, page, nullptr, kTestPage, message, kModalDialog);
-    return event;
-  }
-
-  HMODULE vorlui_ = nullptr;
-  HMODULE resources_ = nullptr;
-  HANDLE printer_handle_ = nullptr;
-  PageData* data_ = nullptr;
-  FeatureTable* own_table_ = nullptr;
-  ModelContext* trays_model_ = nullptr;
-};
+using ControlTypesTest = ControlPageTest;
 
 TEST_F(ControlTypesTest, EachTypeChangesItsSettingAsTheUserActs) {
   struct Case {
