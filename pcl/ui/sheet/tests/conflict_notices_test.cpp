@@ -14,6 +14,7 @@
 #include "controls/setting_change.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/settings/settings_records.h"
+#include "sheet_steps.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
 
@@ -253,6 +254,53 @@ TEST_F(ConflictNoticesTest, AChangeWhileANoticeIsUpIsRefusedAndChangesNothing) {
   EXPECT_EQ(Stored(DDMID::Contrast), 0);
   EXPECT_EQ(Stored(DDMID::Copies), 3);
   EXPECT_EQ(Stored(DDMID::Collate), 1);
+}
+
+// A nested sheet and a modal dialog opened by push buttons edit a copy of
+// the page's settings: what is changed there and cancelled leaves the page
+// as it was; what is changed and taken with OK comes back to it.
+TEST_F(ConflictNoticesTest, ANestedSheetCancelledLeavesThePageAsItWasAndItsOkBringsTheChangeBack) {
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_EQ(View().SetNumber(DDMID::Collate, 1), SettingStatus::Ok);
+    RunPage([&](HWND page) {
+      bool saw_copy = false;
+      vplat::testing::SheetSteps steps({[&](HWND frame) {
+                                          // The nested page shows the page's value; the user turns it off.
+                                          const HWND nested = vplat::testing::current_page(frame);
+                                          saw_copy = IsDlgButtonChecked(nested, 1031) == BST_CHECKED;
+                                          ui::click(GetDlgItem(nested, 1031));
+                                        },
+                                        vplat::testing::click_button(ok ? u"OK" : u"Cancel")});
+      ui::click(GetDlgItem(page, 1507));
+      EXPECT_EQ(steps.done(), 2u);
+      EXPECT_TRUE(saw_copy);
+      // The page shows what came back.
+      EXPECT_EQ(IsDlgButtonChecked(page, 1031) == BST_CHECKED, !ok);
+    });
+    EXPECT_EQ(Stored(DDMID::Collate), ok ? 0 : 1);
+  }
+}
+
+TEST_F(ConflictNoticesTest, AModalDialogCancelledLeavesThePageAsItWasAndItsOkBringsTheChangeBack) {
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_EQ(View().SetText(DDMID::IdentityUserName, u"ann"), SettingStatus::Ok);
+    RunPage([&](HWND page) {
+      bool saw_copy = false;
+      ui::ScopedModalScript script([&](HWND dialog) {
+        if (ui::dialog_template_id(dialog) != 3550) return false;
+        WCHAR shown[40] = {};
+        GetDlgItemTextW(dialog, 1343, shown, 40);
+        saw_copy = std::u16string(shown) == u"ann";
+        ui::type(GetDlgItem(dialog, 1343), u"bob");
+        return ui::click(GetDlgItem(dialog, ok ? 1092 : 1091));
+      });
+      ui::click(GetDlgItem(page, 1508));
+      EXPECT_TRUE(saw_copy);
+    });
+    EXPECT_EQ(std::u16string(View().Text(DDMID::IdentityUserName).value_or(u"?")), ok ? u"bob" : u"ann");
+  }
 }
 
 }  // namespace

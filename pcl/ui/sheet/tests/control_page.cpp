@@ -14,6 +14,7 @@
 #include "controls/option_lists.h"
 #include "controls/page_data.h"
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_access.h"
 #include "sheet/sheet_host.h"
@@ -60,6 +61,33 @@ constexpr TrackBarDescriptor kTrack{2, 1, 0};
 constexpr StaticDescriptor kValueText{kStaticValueText, 0};
 constexpr IconDescriptor kIcon{1, 1, 0};
 constexpr ButtonAction kNothing{ButtonActionCode::kNothing, nullptr};
+
+// Opened from the page by push buttons, with templates of the driver's
+// resource file: a nested sheet (1507) whose page is the paper-source page
+// (index 1, its collate box), and a modal dialog (1508), the credentials
+// template (index 2, the user ID typed live).
+constexpr PageIndex kNestedSheetPage = 1;
+constexpr PageIndex kSubDialogPage = 2;
+INT_PTR CALLBACK NestedPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<kNestedSheetPage, kNestedPage>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK SubDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<kSubDialogPage, kModalDialog>(page, message, wParam, lParam);
+}
+constexpr std::uint16_t kPaperSourceTemplate = vorlres::id(vorlres::DialogId::kPaperSourcePage);
+constexpr std::uint16_t kCredentialsTemplate = vorlres::id(vorlres::DialogId::kCredentialsDialog);
+constexpr SubPageDescriptor kNestedPages[] = {
+    {kPaperSourceTemplate, NestedPageProc, kNestedSheetPage, kNone, DDMID::None}};
+constexpr NestedSheetDescriptor kNestedSheet{kNestedPages, 1, kPaperSourceTemplate, kNone, DDMID::Collate};
+constexpr SubDialogAction kOpenNestedSheet{&kNestedSheet, 0, DDMID::None};
+constexpr ButtonAction kMore{ButtonActionCode::kNestedSheet, &kOpenNestedSheet};
+constexpr SubPageDescriptor kSubDialog{kCredentialsTemplate, SubDialogProc, kSubDialogPage, kNone, DDMID::None};
+constexpr SubDialogAction kOpenSubDialog{&kSubDialog, 0, DDMID::None};
+constexpr ButtonAction kOptions{ButtonActionCode::kModalDialog, &kOpenSubDialog};
+constexpr ControlOption kUserName[] = {{DDMID::IdentityUserName, kEvalOnActivation}};
+constexpr CharacterSetDescriptor kNameCharset{nullptr, nullptr, nullptr, nullptr, kNone};
+constexpr EditDescriptor kNameEdit{kEditLive | kEditLenient, 32, &kNameCharset, nullptr, kCheckAtSubDialogOk};
+constexpr const EditDescriptor* kNameEditCell = &kNameEdit;
 const ListDescriptor kPaperSources{kListValues, 0, 0, kListDrawCallback, nullptr,
                                    reinterpret_cast<ListCallback>(PaperSourceDrawCallback), nullptr};
 
@@ -83,11 +111,19 @@ const ControlItem kItems[] = {
     Item(1505, kDuplex, kTypeAvailability, nullptr),
     Item(1506, kDuplex, kTypePushButton, &kNothing),
     Item(1530, kPin, kTypeEdit, &kPinEditCell),
+    ControlItem{1507, 0, nullptr, kTypePushButton, nullptr, &kMore, kNone, kNone, nullptr},
+    ControlItem{1508, 0, nullptr, kTypePushButton, nullptr, &kOptions, kNone, kNone, nullptr},
     Item(1520, kInputTray, kTypeList, &kPaperSources),
     Item(1521, kInputTray, kTypeList, &kPaperSources),
 };
 
 FeatureSlot g_slot{kItems, static_cast<std::uint16_t>(std::size(kItems)), 0, nullptr, nullptr, 0};
+
+const ControlItem kNestedItems[] = {Item(1031, kCollate, kTypeCheckBox, nullptr)};
+FeatureSlot g_nested_slot{kNestedItems, static_cast<std::uint16_t>(std::size(kNestedItems)), 0, nullptr, nullptr, 0};
+const ControlItem kSubDialogItems[] = {Item(1343, kUserName, kTypeEdit, &kNameEditCell)};
+FeatureSlot g_sub_dialog_slot{kSubDialogItems, static_cast<std::uint16_t>(std::size(kSubDialogItems)), 0, nullptr,
+                              nullptr, 0};
 
 INT_PTR CALLBACK TestPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return RoutePageMessage<kTestPage, kModalDialog>(page, message, wParam, lParam);
@@ -114,6 +150,8 @@ void ControlPageTest::RunPage(const std::function<void(HWND)>& act) {
     if (ui::dialog_template_id(dialog) != kTemplate || ran) return false;
     ran = true;
     act(dialog);
+    // Closed as a user closes it: its OK commits and applies the page.
+    ui::click(GetDlgItem(dialog, kOkButton));
     EndDialog(dialog, IDOK);
     return true;
   });
@@ -155,6 +193,8 @@ void ControlPageTest::SetUp() {
   ASSERT_EQ(view.SetText(vorl::custom_media_name(0), u"Recycled Blue"), SettingStatus::Ok);
   FeatureSlot* slots[kSlotCount] = {};
   slots[kTestPage] = &g_slot;
+  slots[kNestedSheetPage] = &g_nested_slot;
+  slots[kSubDialogPage] = &g_sub_dialog_slot;
   own_table_ = NewFeatureTable(slots);
   ASSERT_NE(own_table_, nullptr);
   std::swap(own_table_, data_->sheet->feature_table);
