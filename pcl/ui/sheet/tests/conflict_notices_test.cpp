@@ -4,6 +4,7 @@
 // on the page the way a user makes it, asked about and answered, and a
 // second change while the question is up, which is refused.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/settings/settings_records.h"
 #include "sheet_steps.h"
+#include "vplat/gdi_services.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
 
@@ -254,6 +256,45 @@ TEST_F(ConflictNoticesTest, AChangeWhileANoticeIsUpIsRefusedAndChangesNothing) {
   EXPECT_EQ(Stored(DDMID::Contrast), 0);
   EXPECT_EQ(Stored(DDMID::Copies), 3);
   EXPECT_EQ(Stored(DDMID::Collate), 1);
+}
+
+// The user's answer reaches the job printed with the page's settings: the
+// three copies that came with collation print collated, the driver
+// replaying the pages (the printer is asked for one copy), so the marked
+// first and third pages and the empty second one come in that order three
+// times.
+TEST_F(ConflictNoticesTest, TheResolvedSettingsReachThePrintedJob) {
+  ASSERT_EQ(View().SetNumber(DDMID::Copies, 1), SettingStatus::Ok);
+  ASSERT_EQ(View().SetNumber(DDMID::Collate, 0), SettingStatus::Ok);
+  vplat::answer_message_boxes({IDOK});
+  RunPage([&](HWND page) {
+    ASSERT_TRUE(ui::type(GetDlgItem(page, 1011), u"3"));
+    ui::click(GetDlgItem(page, 3837));
+  });
+  ASSERT_EQ(Stored(DDMID::Collate), 1);
+  const Bytes devmode(data_->current.settings, data_->current.settings + 1532);
+  SIZE printable{};
+  const Bytes stream = PrintThreePages(devmode, printable);
+  ASSERT_FALSE(stream.empty());
+  const std::string text(stream.begin(), stream.end());
+  EXPECT_NE(text.find("@PJL SET QTY=1"), std::string::npos);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(stream, 30, 9, out);
+  ASSERT_TRUE(failure.empty()) << failure;
+  std::string marks;
+  for (int n = 1; n <= 9; ++n) {
+    vplat::DibPicture picture;
+    ASSERT_TRUE(vplat::read_png(out / ("page-" + std::to_string(n) + ".png"), picture));
+    bool dark = false;
+    for (std::size_t i = 0; !dark && i + 2 < picture.bits.size(); i += 4)
+      dark = picture.bits[i] < 128 && picture.bits[i + 1] < 128 && picture.bits[i + 2] < 128;
+    marks += dark ? 'R' : '-';
+  }
+  EXPECT_EQ(marks, "R-RR-RR-R");
+  std::filesystem::copy_file(out / "page-4.png", Picture("conflict_collated_copy_2_page_1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 // A nested sheet and a modal dialog opened by push buttons edit a copy of
