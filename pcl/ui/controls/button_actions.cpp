@@ -5,6 +5,7 @@
 
 #include "controls/control_event.h"
 #include "controls/feature_slots.h"
+#include "controls/file_choice.h"
 #include "controls/page_data.h"
 #include "controls/page_rows.h"
 #include "controls/setting_change.h"
@@ -216,10 +217,14 @@ INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const Butt
       // The focus goes back to the button that opened it.
       if (item && item->control_id != kNone) SetFocus(GetDlgItem(event->page, item->control_id));
       break;
-    case ButtonActionCode::kNothing:
-    case ButtonActionCode::kDefaults:
     case ButtonActionCode::kOpenFile:
     case ButtonActionCode::kSaveFile:
+      ChooseFile(event, static_cast<const FileChoiceDescriptor*>(action->data),
+                 action->code == ButtonActionCode::kSaveFile);
+      if (item && item->control_id != kNone) SetFocus(GetDlgItem(event->page, item->control_id));
+      break;
+    case ButtonActionCode::kNothing:
+    case ButtonActionCode::kDefaults:
     case ButtonActionCode::kShellOpen:
       break;
   }

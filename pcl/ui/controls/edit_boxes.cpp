@@ -103,16 +103,6 @@ bool ParseNumber(const std::u16string& text, const EditFormat& format, bool chec
   return true;
 }
 
-CharacterTables TablesOf(const CharacterSetDescriptor* charset, std::array<std::vector<std::uint8_t>, 4>& lists) {
-  if (charset) {
-    lists[0] = charset->single_ranges ? LoadHexByteList(charset->single_ranges) : std::vector<std::uint8_t>{};
-    lists[1] = charset->double_ranges ? LoadHexByteList(charset->double_ranges) : std::vector<std::uint8_t>{};
-    lists[2] = charset->single_forbidden ? LoadHexByteList(charset->single_forbidden) : std::vector<std::uint8_t>{};
-    lists[3] = charset->double_forbidden ? LoadHexByteList(charset->double_forbidden) : std::vector<std::uint8_t>{};
-  }
-  return CharacterTables{lists[0], lists[1], lists[2], lists[3]};
-}
-
 // Sets the focus back to the box and shows the stored value again.
 void Restore(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
   SetFocus(GetDlgItem(event->page, item->control_id));
@@ -238,7 +228,7 @@ int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* va
   if (typed.empty() && (descriptor->flags & kEditLenient)) return kEditValid;
   if (check) {
     std::array<std::vector<std::uint8_t>, 4> lists;
-    const CharacterTables tables = TablesOf(descriptor->charset, lists);
+    const CharacterTables tables = CharacterTablesOf(descriptor->charset, lists);
     const std::int32_t length = GetAnsiByteLength(typed);
     const std::uint32_t flags = descriptor->flags & (kEditSignAccepted | kEditSignRefused | kEditDropZero | kEditLenient);
     if (!ValidateInputText(typed, tables, flags, static_cast<std::size_t>(descriptor->max_length)) ||
@@ -446,6 +436,16 @@ void DropEditCache(ControlEvent* event, const ControlItem* item) {
   WipeString(record->saved);
   WipeString(record->current);
   delete record;
+}
+
+CharacterTables CharacterTablesOf(const CharacterSetDescriptor* charset, std::array<std::vector<std::uint8_t>, 4>& lists) {
+  if (charset) {
+    lists[0] = charset->single_ranges ? LoadHexByteList(charset->single_ranges) : std::vector<std::uint8_t>{};
+    lists[1] = charset->double_ranges ? LoadHexByteList(charset->double_ranges) : std::vector<std::uint8_t>{};
+    lists[2] = charset->single_forbidden ? LoadHexByteList(charset->single_forbidden) : std::vector<std::uint8_t>{};
+    lists[3] = charset->double_forbidden ? LoadHexByteList(charset->double_forbidden) : std::vector<std::uint8_t>{};
+  }
+  return CharacterTables{lists[0], lists[1], lists[2], lists[3]};
 }
 
 }  // namespace vorlui

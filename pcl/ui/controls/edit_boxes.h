@@ -8,8 +8,10 @@
 // and never stored.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "controls/engine_records.h"
 #include "core/utilities/edit_flags.h"
@@ -33,6 +35,11 @@ struct CharacterSetDescriptor {
   const UINT* double_forbidden;
   std::int32_t message_id;
 };
+
+// The character set's lists read from the resource file into `lists`, as
+// the tables ValidateInputText takes (no lists without a set).
+CharacterTables CharacterTablesOf(const CharacterSetDescriptor* charset,
+                                  std::array<std::vector<std::uint8_t>, 4>& lists);
 
 // How a number is shown: its decimals, and whether ConvertValueForDisplay applies.
 struct NumberFormat {

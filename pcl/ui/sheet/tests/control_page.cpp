@@ -10,6 +10,7 @@
 #include "controls/control_types.h"
 #include "controls/edit_boxes.h"
 #include "controls/feature_slots.h"
+#include "controls/file_choice.h"
 #include "controls/message_routing.h"
 #include "controls/option_lists.h"
 #include "controls/page_data.h"
@@ -88,6 +89,13 @@ constexpr ControlOption kUserName[] = {{DDMID::IdentityUserName, kEvalOnActivati
 constexpr CharacterSetDescriptor kNameCharset{nullptr, nullptr, nullptr, nullptr, kNone};
 constexpr EditDescriptor kNameEdit{kEditLive | kEditLenient, 32, &kNameCharset, nullptr, kCheckAtSubDialogOk};
 constexpr const EditDescriptor* kNameEditCell = &kNameEdit;
+// Where the job's copy is saved: its folder (at most 120 bytes) and its name
+// without the extension (at most 8).
+constexpr FileChoiceDescriptor kSaveCopy{
+    kNone, kNone, 1, 8, 120, 0, static_cast<std::int32_t>(vorlres::id(vorlres::StringId::kFileLengthMessage)), 0,
+    DDMID::JobCopyFileName, kNone, DDMID::None, kNone, -1, kNone, nullptr, DDMID::JobCopyFileDirectory,
+    DDMID::JobCopyFileName, DDMID::None, kCheckFileLength | kCheckDirectoryLength | kCutExtension, nullptr, nullptr};
+constexpr ButtonAction kSaveCopyAs{ButtonActionCode::kSaveFile, &kSaveCopy};
 const ListDescriptor kPaperSources{kListValues, 0, 0, kListDrawCallback, nullptr,
                                    reinterpret_cast<ListCallback>(PaperSourceDrawCallback), nullptr};
 
@@ -113,6 +121,7 @@ const ControlItem kItems[] = {
     Item(1530, kPin, kTypeEdit, &kPinEditCell),
     ControlItem{1507, 0, nullptr, kTypePushButton, nullptr, &kMore, kNone, kNone, nullptr},
     ControlItem{1508, 0, nullptr, kTypePushButton, nullptr, &kOptions, kNone, kNone, nullptr},
+    ControlItem{1509, 0, nullptr, kTypePushButton, nullptr, &kSaveCopyAs, kNone, kNone, nullptr},
     Item(1520, kInputTray, kTypeList, &kPaperSources),
     Item(1521, kInputTray, kTypeList, &kPaperSources),
 };
