@@ -26,6 +26,8 @@ constexpr ButtonAction kHelpAction{ButtonActionCode::kHelp, nullptr};
 constexpr std::uint32_t kStaysEnabled = kItemStaysEnabled;
 
 constexpr std::size_t kCaptionChars = 128;
+constexpr std::size_t kShellTextChars = 259;
+constexpr std::uint8_t kModelDocumentString = 29;  // the model header's document for the shell
 
 constexpr ControlItem Button(std::int32_t id, const ButtonAction* action, const std::uint32_t* flags) {
   return ControlItem{id, 0, nullptr, kTypePushButton, nullptr, action, kNone, kNone, flags};
@@ -140,6 +142,23 @@ int NestedPropertySheet(HWND page, const NestedSheetDescriptor* sheet_descriptor
   return result > 0 ? 1 : result == 0 ? 2 : -1;
 }
 
+// Opens the document the button names with the shell: a resource string,
+// or for kNone the model's header string 29; nothing when there is none.
+// The text comes only from the resource file or the model database.
+void OpenWithShell(ControlEvent* event, const std::int32_t* string_id) {
+  if (!string_id) return;
+  std::u16string document;
+  if (*string_id == kNone) {
+    const ModelContext* model = EventGetModel(event);
+    ModelText text;
+    if (model && ReadModelString(model->model, kModelDocumentString, 0, text) == kPclOk && text.present())
+      document.assign(text.view().substr(0, kShellTextChars));
+  } else if (*string_id > 0) {
+    document = LoadResourceText(static_cast<UINT>(*string_id), static_cast<int>(kShellTextChars));
+  }
+  if (!document.empty()) ShellExecuteW(nullptr, u"open", document.c_str(), u"", u"", SW_SHOW);
+}
+
 }  // namespace
 
 const std::array<ControlItem, 5> kCommonButtons = {{
@@ -223,9 +242,11 @@ INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const Butt
                  action->code == ButtonActionCode::kSaveFile);
       if (item && item->control_id != kNone) SetFocus(GetDlgItem(event->page, item->control_id));
       break;
+    case ButtonActionCode::kShellOpen:
+      OpenWithShell(event, static_cast<const std::int32_t*>(action->data));
+      break;
     case ButtonActionCode::kNothing:
     case ButtonActionCode::kDefaults:
-    case ButtonActionCode::kShellOpen:
       break;
   }
   EventSetMode(event, 0);

@@ -71,9 +71,9 @@ struct SubDialogAction {
 };
 
 // Runs a push button's action: 1 for a button without a descriptor, else
-// 0. While it runs the event's mode is the action's code. The actions that
-// open documents with the shell and set a page's defaults are not part of
-// the engine yet and do nothing. Codes below 1 and above 10 do nothing.
+// 0. While it runs the event's mode is the action's code. Setting a page
+// back to its defaults is not part of the engine yet and does nothing.
+// Codes below 1 and above 10 do nothing.
 INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const ButtonAction* action);
 
 // Opens a modal dialog (code 4) or a nested sheet (code 5) over a copy of

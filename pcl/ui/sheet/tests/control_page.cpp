@@ -96,6 +96,9 @@ constexpr FileChoiceDescriptor kSaveCopy{
     DDMID::JobCopyFileName, kNone, DDMID::None, kNone, -1, kNone, nullptr, DDMID::JobCopyFileDirectory,
     DDMID::JobCopyFileName, DDMID::None, kCheckFileLength | kCheckDirectoryLength | kCutExtension, nullptr, nullptr};
 constexpr ButtonAction kSaveCopyAs{ButtonActionCode::kSaveFile, &kSaveCopy};
+// The model's own document, opened with the shell.
+constexpr std::int32_t kModelDocument = kNone;
+constexpr ButtonAction kManual{ButtonActionCode::kShellOpen, &kModelDocument};
 const ListDescriptor kPaperSources{kListValues, 0, 0, kListDrawCallback, nullptr,
                                    reinterpret_cast<ListCallback>(PaperSourceDrawCallback), nullptr};
 
@@ -122,6 +125,7 @@ const ControlItem kItems[] = {
     ControlItem{1507, 0, nullptr, kTypePushButton, nullptr, &kMore, kNone, kNone, nullptr},
     ControlItem{1508, 0, nullptr, kTypePushButton, nullptr, &kOptions, kNone, kNone, nullptr},
     ControlItem{1509, 0, nullptr, kTypePushButton, nullptr, &kSaveCopyAs, kNone, kNone, nullptr},
+    ControlItem{1510, 0, nullptr, kTypePushButton, nullptr, &kManual, kNone, kNone, nullptr},
     Item(1520, kInputTray, kTypeList, &kPaperSources),
     Item(1521, kInputTray, kTypeList, &kPaperSources),
 };

@@ -1,6 +1,7 @@
-// Choosing a file from a page: the path templates of the initial folder,
-// and a push button's save dialog answered by the test as a user answers
-// it, a name too long refused with its message before the next is stored.
+// Push buttons that reach outside the sheet: choosing a file (the path
+// templates of the initial folder, and a save dialog answered by the test as
+// a user answers it, a name too long refused with its message before the
+// next is stored), and the model's document opened with the shell.
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "controls/file_choice.h"
 #include "vplat/common_dialog_services.h"
 #include "vplat/files.h"
+#include "vplat/launch_services.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
@@ -74,6 +76,19 @@ TEST_F(FileChoiceTest, ACancelledChoiceChangesNothing) {
   // The dialog proposed the stored name.
   EXPECT_EQ(vplat::common_dialogs()[0].file, u"old");
   EXPECT_EQ(std::u16string(View().Text(DDMID::JobCopyFileName).value_or(u"?")), u"old");
+}
+
+// The shell is asked to open the model's document (header string 29), which
+// the stand-in records and never runs.
+TEST_F(FileChoiceTest, TheModelsDocumentIsOpenedWithTheShell) {
+  vplat::clear_launches();
+  RunPage([&](HWND page) { ui::click(GetDlgItem(page, 1510)); });
+  const auto launches = vplat::launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].kind, vplat::LaunchRecord::Kind::kShellExecute);
+  EXPECT_EQ(launches[0].verb, u"open");
+  EXPECT_EQ(launches[0].file, u"KV-C3550");
+  EXPECT_EQ(launches[0].command, static_cast<UINT>(SW_SHOW));
 }
 
 }  // namespace
