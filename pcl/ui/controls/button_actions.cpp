@@ -1,6 +1,7 @@
 // The common push buttons and the actions of push buttons.
 #include "controls/button_actions.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "controls/control_event.h"
@@ -8,9 +9,12 @@
 #include "controls/file_choice.h"
 #include "controls/page_data.h"
 #include "controls/page_rows.h"
+#include "controls/sheet_state.h"
 #include "controls/setting_change.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/constraints/setting_repair.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 
@@ -73,20 +77,6 @@ void SubDialogCancel(ControlEvent* event) {
   EndDialog(event->page, 2);
 }
 
-// The model's display name of a setting without its line feeds, at most 128 characters.
-std::u16string DisplayName(ModelContext* model, DDMID id) {
-  std::uint8_t kind = 0;
-  std::uint16_t count = 0;
-  const WCHAR* name = nullptr;
-  ModelRecordPtr record;
-  if (id == DDMID::None || !GetFeatureInfo(model, id, kind, count, name, record, nullptr) || !name) return {};
-  std::u16string text;
-  for (const WCHAR* p = name; *p && text.size() < kCaptionChars; ++p)
-    if (*p != u'\n') text.push_back(*p);
-  static_cast<void>(ReleaseModelRecord(record));
-  return text;
-}
-
 // Asks the resolver whether the feature the sub-dialog edits may be used:
 // 1 open, 0 refused (the user was told), -1 failure.
 int FeatureMayBeUsed(ControlEvent* event, const SubDialogAction* action) {
@@ -112,7 +102,7 @@ int FeatureMayBeUsed(ControlEvent* event, const SubDialogAction* action) {
 // OK (or kept an Apply), 2 when cancelled, -1 when it could not be shown.
 int NestedPropertySheet(HWND page, const NestedSheetDescriptor* sheet_descriptor, PageData* nested) {
   SheetState* sheet = nested->sheet;
-  std::u16string caption = DisplayName(sheet->model, sheet_descriptor->title_key);
+  std::u16string caption = SettingDisplayName(sheet->model, sheet_descriptor->title_key, kCaptionChars);
   if (caption.empty() && sheet_descriptor->title_id != kNone)
     caption = LoadResourceText(static_cast<UINT>(sheet_descriptor->title_id), static_cast<int>(kCaptionChars));
   if (caption.empty() || !sheet_descriptor->pages || sheet_descriptor->page_count == 0) return -1;
@@ -159,7 +149,109 @@ void OpenWithShell(ControlEvent* event, const std::int32_t* string_id) {
   if (!document.empty()) ShellExecuteW(nullptr, u"open", document.c_str(), u"", u"", SW_SHOW);
 }
 
+// Whether `id` is among the zero-ended ids.
+bool Listed(const std::vector<std::uint16_t>& ids, std::uint16_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 }  // namespace
+
+int RestorePageDefaults(ControlEvent* event) {
+  PageData* data = event ? GetPageData(event->page) : nullptr;
+  SheetState* sheet = data ? data->sheet : nullptr;
+  if (!sheet || !AreSettingsBuffersValid(data->current)) return 0;
+  EventSetResult(event, 0);
+  ResetDisplayUnit(sheet);
+  SettingsBuffers before{};
+  if (!InitSettingsBuffers(before)) return 0;
+  CopySettingsBuffers(before, data->current);
+  const auto restore = [&] {
+    CopySettingsBuffers(data->current, before);
+    FreeSettingsBuffers(before);
+  };
+
+  // Every setting of the page's items back to its default, through the resolver.
+  std::vector<std::uint16_t> defaulted;
+  RouteContext route = PageRoute(event, event->page_type);
+  for (std::int32_t i = 0; route.items && i < route.count; ++i) {
+    const ControlItem& item = route.items[i];
+    if (item.control_id == kNone || item.option_count <= 0 || (item.flags && (*item.flags & kItemKeptByDefaults)))
+      continue;
+    for (std::int32_t j = 0; j < item.option_count; ++j) {
+      const DDMID id = item.options[j].id;
+      if (vorl::is_page_pseudo_setting(id)) continue;
+      if (!ApplyDefaultThroughResolver(event->page, sheet->model, data->current.settings, id, data->current.priv)) {
+        restore();
+        return 0;
+      }
+      if (!Listed(defaulted, vorl::to_u16(id))) defaulted.push_back(vorl::to_u16(id));
+    }
+  }
+
+  // Then the defaults that the rules do not allow together are repaired.
+  SettingsBuffers after{};
+  if (!InitSettingsBuffers(after)) {
+    restore();
+    return 0;
+  }
+  CopySettingsBuffers(after, data->current);
+  std::vector<std::uint16_t> repaired;
+  RepairListEntry* repair_list = AllocDefaultRepairList();
+  DDMID last = DDMID::None;
+  for (int pass = 0; repair_list; ++pass) {
+    std::uint16_t* changes = nullptr;
+    const int answer = ResolveSettingDefaults(GetResourceInstance(), sheet->printer, sheet->model,
+                                              data->current.settings, data->current.priv, &changes, event->page,
+                                              repair_list, &last);
+    if (answer != kRepairAgain || !changes) {
+      if (changes) GlobalFree(changes);
+      break;
+    }
+    for (const std::uint16_t* id = changes; *id; ++id) {
+      const SettingsView view = SettingsView::OfBlock(data->current.settings, data->current.priv);
+      const auto old_value = view.Read(static_cast<DDMID>(*id));
+      if (!ApplySettingDefault(sheet->model, data->current.settings, static_cast<DDMID>(*id), data->current.priv))
+        continue;
+      const auto new_value = view.Read(static_cast<DDMID>(*id));
+      if (old_value && new_value && old_value->Bits() != new_value->Bits() && !Listed(repaired, *id))
+        repaired.push_back(*id);
+    }
+    GlobalFree(changes);
+  }
+  if (repair_list) GlobalFree(repair_list);
+
+  // The repairs the user has not seen: not set by the page, or set otherwise.
+  std::vector<std::uint16_t> shown;
+  const SettingsView after_view = SettingsView::OfBlock(after.settings, after.priv);
+  const SettingsView current_view = SettingsView::OfBlock(data->current.settings, data->current.priv);
+  for (std::uint16_t id : repaired) {
+    const auto was = after_view.Read(static_cast<DDMID>(id));
+    const auto now = current_view.Read(static_cast<DDMID>(id));
+    if (!Listed(defaulted, id) || !was || !now || was->Bits() != now->Bits()) shown.push_back(id);
+  }
+  FreeSettingsBuffers(after);
+  std::uint32_t result = 1;
+  bool declined = false;
+  if (!shown.empty()) {
+    std::vector<std::uint16_t> list = shown;
+    list.push_back(0);
+    const SettingsContext context{sheet->model, current_view};
+    if (ShowConflictNotice(event->page, context, list.data()) == kActionCancelled) {
+      CopySettingsBuffers(data->current, before);
+      declined = true;
+      result = 2;
+    }
+  }
+  FreeSettingsBuffers(before);
+  EventSetResult(event, result);
+  EventSetChangeFlag(event, 1);
+  if (!declined) {
+    std::vector<std::uint16_t> changed = defaulted;
+    changed.insert(changed.end(), shown.begin(), shown.end());
+    EventAppendChangedItems(event, changed.data(), static_cast<std::int32_t>(changed.size()));
+  }
+  return 1;
+}
 
 const std::array<ControlItem, 5> kCommonButtons = {{
     Button(kOkButton, &kOkAction, &kStaysEnabled),
@@ -245,8 +337,11 @@ INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const Butt
     case ButtonActionCode::kShellOpen:
       OpenWithShell(event, static_cast<const std::int32_t*>(action->data));
       break;
-    case ButtonActionCode::kNothing:
     case ButtonActionCode::kDefaults:
+      RestorePageDefaults(event);
+      if (item && item->control_id != kNone) SetFocus(GetDlgItem(event->page, item->control_id));
+      break;
+    case ButtonActionCode::kNothing:
       break;
   }
   EventSetMode(event, 0);

@@ -71,10 +71,16 @@ struct SubDialogAction {
 };
 
 // Runs a push button's action: 1 for a button without a descriptor, else
-// 0. While it runs the event's mode is the action's code. Setting a page
-// back to its defaults is not part of the engine yet and does nothing.
-// Codes below 1 and above 10 do nothing.
+// 0. While it runs the event's mode is the action's code. Codes below 1 and
+// above 10 do nothing.
 INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const ButtonAction* action);
+
+// Sets the settings of the event's page back to their defaults through the
+// resolver, then repairs the defaults the rules do not allow together and
+// asks the user about the repairs not seen on the page: the event's result
+// is 1 done, 2 declined (the settings are as they were), 0 failed. 1 when it
+// ran.
+int RestorePageDefaults(ControlEvent* event);
 
 // Opens a modal dialog (code 4) or a nested sheet (code 5) over a copy of
 // the page's settings and takes back what it leaves: 1 done (or refused by

@@ -12,6 +12,7 @@
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/policy_file.h"
@@ -356,6 +357,84 @@ int RemapFinishingPositions(const SettingsContext& context, const ChangeItem& ch
         !write(f.choice, static_cast<std::uint16_t>(choice)))
       return 0;
   }
+  return 1;
+}
+
+namespace {
+
+// The defaults that stand while the user or every user prints in black and
+// white only.
+struct MonochromeDefault {
+  DDMID id;
+  std::int32_t value;
+};
+constexpr MonochromeDefault kMonochromeDefaults[] = {
+    {DDMID::PrintQuality, 600}, {DDMID::YResolution, 600}, {DDMID::Color, 1},
+    {DDMID::PrintColor, 1},     {DDMID::ColorSettingsChoice, 1025}, {DDMID::ColorCountCheck, 0},
+};
+constexpr std::int32_t kDeviceColourSettings = 264;
+
+bool MonochromeOnly(const SettingsView& settings) {
+  return settings.Int(DDMID::UserBlackAndWhiteOnly).value_or(0) != 0 ||
+         settings.Int(DDMID::BlackAndWhiteOnly).value_or(0) != 0;
+}
+
+// Holds a default as GetSettingDefault gives it, released with it.
+struct DefaultValue {
+  DDMID id;
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  alignas(8) std::uint8_t slot[8] = {};
+  bool held = false;
+  ~DefaultValue() {
+    if (held) ReleaseSettingDefault(id, slot, type);
+  }
+  // A change points at a number's slot, at a text itself.
+  void* value() {
+    if (type != kValueText) return slot;
+    void* text = nullptr;
+    std::memcpy(&text, slot, sizeof text);
+    return text;
+  }
+};
+
+}  // namespace
+
+int ApplyDefaultThroughResolver(HWND page, ModelContext* model, std::uint8_t* settings, DDMID id, std::uint8_t* priv) {
+  if (id == DDMID::Copies) return ApplySettingDefault(model, settings, id, priv);
+  if (id == DDMID::UserBlackAndWhiteOnly || id == DDMID::BlackAndWhiteOnly) return 1;
+  const SettingsView view = SettingsView::OfBlock(settings, priv);
+  DefaultValue fallback{id};
+  const int got = GetSettingDefault(model, id, &fallback.type, &fallback.size, fallback.slot);
+  if (got == 2) return 1;
+  if (got != 1) return 0;
+  fallback.held = true;
+  if (MonochromeOnly(view)) {
+    for (const MonochromeDefault& d : kMonochromeDefaults)
+      if (d.id == id && fallback.type != kValueText) StoreTypedValue(fallback.type, fallback.slot, &d.value);
+    if (id == DDMID::ColorMode && fallback.type != kValueText) {
+      const std::int32_t black_and_white = 1;
+      StoreTypedValue(fallback.type, fallback.slot, &black_and_white);
+      bool written = view.SetNumber(DDMID::Color, 1) == SettingStatus::Ok;
+      if (written && view.Int(DDMID::ColorSettingsChoice).value_or(0) == kDeviceColourSettings)
+        written = view.SetNumber(DDMID::ColorSettingsChoice, 1025) == SettingStatus::Ok &&
+                  view.SetNumber(DDMID::PrintQuality, 600) == SettingStatus::Ok &&
+                  view.SetNumber(DDMID::YResolution, 600) == SettingStatus::Ok;
+      written = written && view.SetNumber(DDMID::ColorCountCheck, 0) == SettingStatus::Ok &&
+                view.SetNumber(DDMID::PrintColor, 1) == SettingStatus::Ok;
+      if (!written) return 0;
+    }
+  }
+  ChangeResult* result = AllocChangeResult();
+  if (!result) return 0;
+  std::uint16_t* changed = nullptr;
+  if (ApplySettingChange(kResolveNoConditions, GetSheetState(page) ? GetSheetState(page)->printer : nullptr, model,
+                         settings, priv, nullptr, id, fallback.type, fallback.value(), result, nullptr, 0) ==
+      kResolveOk)
+    ResolveSettingChange(page, GetSheetState(page) ? GetSheetState(page)->printer : nullptr, kFromDefaults, model,
+                         settings, priv, id, fallback.type, fallback.value(), &changed, result);
+  if (changed) GlobalFree(changed);
+  FreeChangeResult(result);
   return 1;
 }
 

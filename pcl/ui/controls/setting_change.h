@@ -83,6 +83,13 @@ inline constexpr std::uint32_t kEditFormatNone = 0x4;
 int FindEditFormatForSetting(HWND page, bool by_option, vorl::DDMID id, std::int32_t* decimals,
                              std::uint32_t* flags);
 
+// Sets one setting to its default through the resolver, as a change from
+// the defaults: 1 done, skipped or without a default; 0 on failure. With a
+// black-and-white-only switch on, the colour settings' defaults are the
+// black-and-white ones.
+int ApplyDefaultThroughResolver(HWND page, ModelContext* model, std::uint8_t* settings, vorl::DDMID id,
+                                std::uint8_t* priv);
+
 // After the orientation or the position class changed, the finishing
 // choices (267, 320, 341) that the stored device positions now stand for.
 // 1 done; 0 at the first failure.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_page.h"
@@ -342,6 +343,25 @@ TEST_F(ConflictNoticesTest, AModalDialogCancelledLeavesThePageAsItWasAndItsOkBri
     });
     EXPECT_EQ(std::u16string(View().Text(DDMID::IdentityUserName).value_or(u"?")), ok ? u"bob" : u"ann");
   }
+}
+
+// The page's Defaults button sets every setting of its items back to its
+// default through the resolver; defaults that need no repair come back
+// without a notice.
+TEST_F(ConflictNoticesTest, DefaultsSetThePageBackWithoutANoticeWhenNothingNeedsRepair) {
+  for (const auto& [id, value] : {std::pair{DDMID::Orientation, 2}, {DDMID::Collate, 0}, {DDMID::Copies, 5}})
+    ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok);
+  vplat::clear_message_boxes();
+  RunPage([&](HWND page) {
+    ui::click(GetDlgItem(page, 1090));
+    // The page shows the defaults at once.
+    EXPECT_TRUE(IsDlgButtonChecked(page, 3836) == BST_CHECKED);
+    EXPECT_TRUE(IsDlgButtonChecked(page, 1031) == BST_CHECKED);
+  });
+  EXPECT_TRUE(vplat::message_boxes().empty());
+  EXPECT_EQ(Stored(DDMID::Orientation), 1);
+  EXPECT_EQ(Stored(DDMID::Collate), 1);
+  EXPECT_EQ(Stored(DDMID::Copies), 1);
 }
 
 }  // namespace
