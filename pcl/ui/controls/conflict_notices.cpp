@@ -334,14 +334,14 @@ std::uint16_t ClassifyConflict(HANDLE printer, const SettingsContext& context, c
     case kModeAsk:
     case kModeAskWithLines:
     case kModeAskRemap:
-      *notice = kNoticeConflict;
+      *notice = kNoticeReport;
       return kActionAsk;
     case kModeRange:
       return CheckNumericRange(context, change, notice, range);
     case kModeRangeThenAsk: {
       const std::uint16_t action = CheckNumericRange(context, change, notice, range);
       if (action != kActionGoOn) return action;
-      *notice = kNoticeConflict;
+      *notice = kNoticeReport;
       return kActionAsk;
     }
     case kModeStampCount: {
@@ -352,7 +352,7 @@ std::uint16_t ClassifyConflict(HANDLE printer, const SettingsContext& context, c
     }
     case kModeAskOutputSize:
     case kModeAskOutputSizeLines:
-      *notice = kNoticeConflictOutput;
+      *notice = kNoticeReportThenOutputSize;
       return kActionAsk;
     default:
       return kActionError;

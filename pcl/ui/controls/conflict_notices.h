@@ -28,10 +28,10 @@ inline constexpr std::uint16_t kActionGoOnWithout = 10;  // declined, or told by
 inline constexpr std::uint16_t kActionAsk = 11;         // a notice decides; its type goes with it
 
 // Notice types of kActionAsk.
-inline constexpr std::uint16_t kNoticeConflict = 1;         // ReportConflict
+inline constexpr std::uint16_t kNoticeReport = 1;         // ReportConflict
 inline constexpr std::uint16_t kNoticeRange = 2;            // ShowWarningMessage
 inline constexpr std::uint16_t kNoticeStampLimit = 3;       // string 427
-inline constexpr std::uint16_t kNoticeConflictOutput = 4;  // ReportConflict, then the output-size notice
+inline constexpr std::uint16_t kNoticeReportThenOutputSize = 4;  // ReportConflict, then the output-size notice
 
 // Input flags of a RangeNotice.
 inline constexpr std::uint32_t kRangeConvertsForDisplay = 0x1;

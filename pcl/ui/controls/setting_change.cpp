@@ -260,7 +260,7 @@ std::uint16_t ActOnConflict(HWND page, const SettingsContext& context, const Cha
                             const WCHAR* extra1, const WCHAR* extra2) {
   if (!GetSheetState(page)) return kActionError;
   switch (notice) {
-    case kNoticeConflict:
+    case kNoticeReport:
       return ReportConflict(page, context, change, extra1, extra2, result);
     case kNoticeRange:
       ShowWarningMessage(page, context, change.id, range);
@@ -269,7 +269,7 @@ std::uint16_t ActOnConflict(HWND page, const SettingsContext& context, const Cha
       ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr, MB_ICONWARNING,
                              kGivenText, LoadResourceText(vorlres::id(StringId::kStampLimit), kStampLimitChars).c_str());
       return kActionGoOnWithout;
-    case kNoticeConflictOutput: {
+    case kNoticeReportThenOutputSize: {
       const std::uint16_t action = ReportConflict(page, context, change, extra1, extra2, result);
       return action == kActionGoOn ? ShowConflictMessage(page, context, change) : action;
     }
@@ -370,9 +370,9 @@ struct MonochromeDefault {
 };
 constexpr MonochromeDefault kMonochromeDefaults[] = {
     {DDMID::PrintQuality, 600}, {DDMID::YResolution, 600}, {DDMID::Color, 1},
-    {DDMID::PrintColor, 1},     {DDMID::ColorSettingsChoice, 1025}, {DDMID::ColorCountCheck, 0},
+    {DDMID::PrintColor, 1},     {DDMID::ColorSettingsChoice, vorl::setting_value::color_settings_choice::kBlackAndWhite},
+    {DDMID::ColorCountCheck, 0},
 };
-constexpr std::int32_t kDeviceColourSettings = 264;
 
 bool MonochromeOnly(const SettingsView& settings) {
   return settings.Int(DDMID::UserBlackAndWhiteOnly).value_or(0) != 0 ||
@@ -416,8 +416,9 @@ int ApplyDefaultThroughResolver(HWND page, ModelContext* model, std::uint8_t* se
       const std::int32_t black_and_white = 1;
       StoreTypedValue(fallback.type, fallback.slot, &black_and_white);
       bool written = view.SetNumber(DDMID::Color, 1) == SettingStatus::Ok;
-      if (written && view.Int(DDMID::ColorSettingsChoice).value_or(0) == kDeviceColourSettings)
-        written = view.SetNumber(DDMID::ColorSettingsChoice, 1025) == SettingStatus::Ok &&
+      namespace choice = vorl::setting_value::color_settings_choice;
+      if (written && view.Int(DDMID::ColorSettingsChoice).value_or(0) == choice::kLowResolution)
+        written = view.SetNumber(DDMID::ColorSettingsChoice, choice::kBlackAndWhite) == SettingStatus::Ok &&
                   view.SetNumber(DDMID::PrintQuality, 600) == SettingStatus::Ok &&
                   view.SetNumber(DDMID::YResolution, 600) == SettingStatus::Ok;
       written = written && view.SetNumber(DDMID::ColorCountCheck, 0) == SettingStatus::Ok &&

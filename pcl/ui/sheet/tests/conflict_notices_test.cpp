@@ -60,11 +60,11 @@ TEST_F(ConflictNoticesTest, EachModeGivesItsFirstAction) {
     std::int16_t contrast;
     std::uint16_t action, notice;
   } cases[] = {
-      {1, 2, kActionRefused, 0},         {4, 2, kActionAsk, kNoticeConflict},
-      {36, 2, kActionAsk, kNoticeConflict}, {132, 2, kActionAsk, kNoticeConflict},
-      {68, 2, kActionAsk, kNoticeConflictOutput}, {100, 2, kActionAsk, kNoticeConflictOutput},
+      {1, 2, kActionRefused, 0},         {4, 2, kActionAsk, kNoticeReport},
+      {36, 2, kActionAsk, kNoticeReport}, {132, 2, kActionAsk, kNoticeReport},
+      {68, 2, kActionAsk, kNoticeReportThenOutputSize}, {100, 2, kActionAsk, kNoticeReportThenOutputSize},
       {8, 2, kActionGoOn, 0},            {8, 9, kActionAsk, kNoticeRange},
-      {12, 2, kActionAsk, kNoticeConflict}, {12, -9, kActionAsk, kNoticeRange},
+      {12, 2, kActionAsk, kNoticeReport}, {12, -9, kActionAsk, kNoticeRange},
       {2, 2, kActionError, 0},
   };
   for (const Case& c : cases) {
