@@ -345,6 +345,38 @@ TEST_F(ConflictNoticesTest, AModalDialogCancelledLeavesThePageAsItWasAndItsOkBri
   }
 }
 
+// A poster's output against its paper: the tiles (2 x 2 here) times the
+// paper against the document's paper times the scale. Within the tiles it
+// fits; beyond them it does not (13); a scale that leaves a whole tile over
+// makes it larger than needed (14). The settings involved are listed but for
+// the one changed.
+TEST_F(ConflictNoticesTest, APostersOutputSizeIsCheckedAgainstItsPaper) {
+  for (const auto& [id, value] : {std::pair{DDMID::PageLayout, 1}, {DDMID::ScalingOn, 1}, {DDMID::PosterTiles, 0x0202},
+                                  {DDMID::PaperSize, 9}, {DDMID::OutputPaper, 267}})
+    ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok);
+  const SettingsContext context{data_->sheet->model, View()};
+  struct Case {
+    std::uint16_t scale;
+    std::uint16_t answer;
+  } cases[] = {{150, 0}, {200, 0}, {250, 13}, {100, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    std::uint16_t scale = c.scale;
+    std::vector<std::uint16_t> ids;
+    EXPECT_EQ(CheckOutputSizeFit(context, ChangeItem{DDMID::ScalePercent, kValueUShort, &scale}, ids), c.answer);
+    if (c.answer == 0) {
+      EXPECT_TRUE(ids.empty());
+    } else {
+      EXPECT_EQ(ids, (std::vector<std::uint16_t>{vorl::to_u16(DDMID::PaperSize), vorl::to_u16(DDMID::OutputPaper),
+                                                  vorl::to_u16(DDMID::PosterTiles), vorl::to_u16(DDMID::ScalingOn)}));
+    }
+  }
+  // Not a poster, or a scale not set by hand: nothing to check.
+  std::uint16_t normal = 0;
+  std::vector<std::uint16_t> ids;
+  EXPECT_EQ(CheckOutputSizeFit(context, ChangeItem{DDMID::PageLayout, kValueUShort, &normal}, ids), 0);
+}
+
 // The page's Defaults button sets every setting of its items back to its
 // default through the resolver; defaults that need no repair come back
 // without a notice.
