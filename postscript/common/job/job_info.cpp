@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pscommon/module/module.h"
+#include "pscommon/printerdata/printer_values.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel/sysinfo.h"
 #include "vplat/spooler.h"
@@ -154,11 +155,9 @@ bool JobInfo::SetString(JobItem item, std::string_view text) {
 bool JobInfo::SetWideString(JobItem item, const WCHAR* text) {
   Header header{};
   if (!text || !Item(Number(item), header) || header.type != static_cast<DWORD>(T::Text)) return false;
-  const int needed = WideToAnsi(nullptr, text, 0);
-  if (needed <= 0 || static_cast<DWORD>(needed) > header.maximum) return true;
-  std::vector<char> ansi(static_cast<std::size_t>(needed), '\0');
-  if (WideToAnsi(ansi.data(), text, needed) != needed) return true;
-  (void)SetBytes(Number(item), ansi.data(), ansi.size());
+  std::string ansi;
+  if (!WideToAnsiString(text, ansi) || ansi.size() + 1 > header.maximum) return true;
+  (void)SetBytes(Number(item), ansi.c_str(), ansi.size() + 1);
   return true;
 }
 
@@ -247,17 +246,13 @@ bool JobInfo::ReadSpoolerValues(HANDLE printer, DWORD job_id) {
   auto set_text = [this](JobItem item, const WCHAR* text) {
     if (text) (void)SetWideString(item, text);
   };
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  std::vector<std::uint64_t> printer_info((needed + 7) / 8 + 1);
-  const bool have_printer = needed >= sizeof(PRINTER_INFO_5W) &&
-                            GetPrinterW(printer, 5, reinterpret_cast<LPBYTE>(printer_info.data()), needed, &needed);
-  if (have_printer) {
-    const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(printer_info.data());
+  const auto printer_info = QueryPrinterInfo(printer, 5, sizeof(PRINTER_INFO_5W));
+  const bool have_printer = !printer_info.empty();
+  if (const auto* info = InfoRecord<PRINTER_INFO_5W>(printer_info)) {
     set_text(I::PortName, info->pPortName);
     set_text(I::PrinterName, info->pPrinterName);
   }
-  needed = 0;
+  DWORD needed = 0;
   GetJobW(printer, job_id, 2, nullptr, 0, &needed);
   std::vector<std::uint64_t> job_info((needed + 7) / 8 + 1);
   const bool have_job = needed >= sizeof(JOB_INFO_2W) &&

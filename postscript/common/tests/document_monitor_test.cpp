@@ -122,4 +122,17 @@ TEST_F(DocumentMonitorTest, AClientIsFoundOnlyThroughAnExistingProgramAndAFullPa
   EXPECT_EQ(pscommon::EndVigilConnection(1), 0u);
 }
 
+TEST_F(DocumentMonitorTest, OnlyTheNtAndTheOlderConsumerFamiliesHaveAClient) {
+  Register(VDM_CLIENT, kLibrary);
+  const struct {
+    const char* platform;
+    bool installed;
+  } cases[] = {{"2", true}, {"1", true}, {"0", false}, {"3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform);
+    ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kOsPlatformId, c.platform));
+    EXPECT_EQ(pscommon::IsVigilInstalled(), c.installed);
+  }
+}
+
 }  // namespace
