@@ -188,6 +188,11 @@ std::size_t JobInfo::GetItemSize(DWORD item) const {
                                header.maximum);
 }
 
+std::size_t JobInfo::GetItemMaximum(JobItem item) const {
+  Header header{};
+  return Item(Number(item), header) ? header.maximum : 0;
+}
+
 std::size_t JobInfo::GetPackedSize() const {
   std::size_t size = kJobInfoBlockHeader;
   for (DWORD item = 0; item < kJobInfoItems; ++item)

@@ -279,15 +279,6 @@ bool PrinterDataStore::SetBinaryValue(const WCHAR* name, const std::uint8_t (&by
 
 // ---------------------------------------------------------------- the holder
 
-PrinterDataHolder::PrinterDataHolder(HANDLE printer) {
-  void* block = AllocMemory(sizeof(PrinterDataStore));
-  if (block) store_.reset(new (block) PrinterDataStore(printer));
-}
-
-void PrinterDataHolder::Deleter::operator()(PrinterDataStore* store) const {
-  if (!store) return;
-  store->~PrinterDataStore();
-  FreeMemory(store);
-}
+PrinterDataHolder::PrinterDataHolder(HANDLE printer) : store_(MakeModuleObject<PrinterDataStore>(printer)) {}
 
 }  // namespace pscommon

@@ -88,6 +88,8 @@ class JobInfo {
 
   // 0 when not set; the maximum for types 1 to 3; the text and its NUL.
   std::size_t GetItemSize(DWORD item) const;
+  // The bytes an item can hold (a text with its NUL); 0 for an unknown item.
+  std::size_t GetItemMaximum(JobItem item) const;
   std::size_t GetPackedSize() const;
   // The packed size, or 0 (nothing written) for a block that is too small.
   std::size_t Pack(std::span<std::uint8_t> block) const;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "vplat/windows.h"
 
@@ -52,6 +54,27 @@ struct FreeMemoryDeleter {
 };
 template <typename T>
 using UniqueBlock = std::unique_ptr<T, FreeMemoryDeleter>;
+
+// An object made on the module's heap: destroyed and given back when its
+// owner goes.
+struct DestroyOnModuleHeap {
+  template <typename T>
+  void operator()(T* object) const {
+    if (!object) return;
+    object->~T();
+    FreeMemory(object);
+  }
+};
+template <typename T>
+using ModuleObject = std::unique_ptr<T, DestroyOnModuleHeap>;
+
+// Makes a T on the module's heap; empty when the heap cannot give it.
+template <typename T, typename... Args>
+ModuleObject<T> MakeModuleObject(Args&&... args) {
+  void* block = AllocMemory(static_cast<DWORD>(sizeof(T)));
+  if (!block) return ModuleObject<T>();
+  return ModuleObject<T>(new (block) T(std::forward<Args>(args)...));
+}
 
 // True for the header of a live block of this allocator whose tag and
 // caller's address are intact.
