@@ -66,7 +66,7 @@ void SetSystemName(JobInfo& info, JobItem item, DWORD chars, Read read) {
 
 }  // namespace
 
-JobInfo::JobInfo(std::span<const std::uint8_t> array) {
+JobInfo::JobInfo(std::span<const std::uint8_t> array, SystemNames names) {
   void* block = nullptr;
   if (!AllocZeroedMemory(&block, kJobInfoArraySize)) return;
   array_.reset(static_cast<std::uint8_t*>(block));
@@ -75,14 +75,14 @@ JobInfo::JobInfo(std::span<const std::uint8_t> array) {
   if (vbytes::ByteReader(array).peek_at(0, size) && size == kJobInfoArraySize && array.size() >= size)
     std::memcpy(array_.get(), array.data(), size);
   else
-    SetDefaults();
+    SetDefaults(names);
 }
 
 std::span<const std::uint8_t> JobInfo::Array() const {
   return array_ ? std::span<const std::uint8_t>(array_.get(), kJobInfoArraySize) : std::span<const std::uint8_t>();
 }
 
-void JobInfo::SetDefaults() {
+void JobInfo::SetDefaults(SystemNames names) {
   if (!array_) return;
   std::uint8_t* a = array_.get();
   std::memset(a, 0, kJobInfoArraySize);
@@ -99,6 +99,7 @@ void JobInfo::SetDefaults() {
   (void)SetAccountInfo(DefaultJobAccountInfo());
   (void)SetString(I::UserName, "UnknownUser");
   (void)SetString(I::MachineName, "UnknownHost");
+  if (names == SystemNames::Skip) return;
   SetSystemName(*this, I::UserName, 256, [](WCHAR* out, DWORD* size) { return GetUserNameW(out, size); });
   SetSystemName(*this, I::MachineName, 15, [](WCHAR* out, DWORD* size) { return GetComputerNameW(out, size); });
 }
@@ -167,6 +168,12 @@ WORD JobInfo::GetWord(JobItem item) const {
   return vbytes::load_u16(Data(header));
 }
 
+DWORD JobInfo::GetDword(JobItem item) const {
+  Header header{};
+  if (!Item(Number(item), header) || !header.set || header.type != static_cast<DWORD>(T::Dword)) return 0;
+  return vbytes::load_u32(Data(header));
+}
+
 std::string_view JobInfo::GetString(JobItem item) const {
   Header header{};
   if (!Item(Number(item), header) || !header.set || header.type != static_cast<DWORD>(T::Text)) return {};
@@ -231,11 +238,23 @@ bool JobInfo::Unpack(std::span<const std::uint8_t> block) {
       tag != kJobInfoTag || version != kJobInfoVersion ||
       !vbytes::in_bounds(block.size(), kJobInfoBlockHeader, bytes))
     return false;
+  // A block whose count or lengths lie is damaged as a whole: nothing of it
+  // is taken, not even the items before the lie.
+  const auto next = [](vbytes::ByteReader& items, std::uint32_t& number, std::span<const std::uint8_t>& data) {
+    std::uint32_t type = 0, length = 0;
+    return items.u32(number) && items.u32(type) && items.u32(length) && items.bytes(length, data);
+  };
+  vbytes::ByteReader check(block.subspan(kJobInfoBlockHeader, bytes));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t number = 0;
+    std::span<const std::uint8_t> data;
+    if (!next(check, number, data)) return false;
+  }
   vbytes::ByteReader items(block.subspan(kJobInfoBlockHeader, bytes));
   for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t number = 0, type = 0, length = 0;
+    std::uint32_t number = 0;
     std::span<const std::uint8_t> data;
-    if (!items.u32(number) || !items.u32(type) || !items.u32(length) || !items.bytes(length, data)) return false;
+    (void)next(items, number, data);
     Header header{};
     if (!Item(number, header)) continue;
     // A text must end inside its item: the receiver reads it as a text.

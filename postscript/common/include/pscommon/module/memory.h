@@ -45,6 +45,11 @@ MemBlockHeader* AllocTaggedBlock(HANDLE heap, DWORD size, bool zero);
 [[nodiscard]] bool AllocZeroedMemory(void** out, DWORD size);
 // A block, not zero-filled, from the module's heap; null when there is none.
 void* AllocMemory(DWORD size);
+// Resizes a block of this allocator in place of the caller's pointer (to
+// its caller's area): in place only unless `may_move`, where a heap that
+// cannot grow it gets a new block with the bytes copied. False, the block
+// as it was, for anything that is not a live block or when memory is short.
+[[nodiscard]] bool ReAllocMemory(void** user, DWORD size, bool may_move);
 // Gives a block back to its heap; null is ignored, anything that is not a
 // live block is logged (INFO) and left alone.
 void FreeMemory(void* address);

@@ -1,0 +1,206 @@
+// A job printed through the host PostScript driver with tamsrend loaded by
+// the file name its INI file gives: the host's every byte reaches the
+// spooler through the plug-in, held until the first page is sent and in
+// the host's order; the application's job-information escape is taken by
+// the plug-in and never reaches the host; and Ghostscript renders the job.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "temp_machine.h"
+#include "vplat/gdi/print.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+#include "vplat/spooler.h"
+#include "vplat/windows.h"
+
+namespace {
+
+constexpr const char16_t* kDriver = u"Orvo Laser Printer 7400qe PS";
+constexpr const char16_t* kPlainDriver = u"Orvo Laser Printer 7400qe PS plain";
+constexpr const char16_t* kPrinter = u"Orvo 7400 PS";
+constexpr const char16_t* kPlainPrinter = u"Orvo 7400 PS plain";
+
+LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
+
+// Runs a command; its exit status and what it wrote.
+int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveGhostscript() {
+  std::string output;
+  return RunCommand("gs --version", output) == 0;
+}
+
+// The PostScript of a spooled job: what comes before "%!PS" (the PJL job
+// header) cut off.
+std::string PostScriptPart(const std::string& job) {
+  const auto at = job.find("%!PS");
+  return at == std::string::npos ? std::string() : job.substr(at);
+}
+
+// The job with its creation date taken out, the one line that differs
+// between two runs of the host.
+std::string WithoutDate(const std::string& ps) {
+  return std::regex_replace(ps, std::regex("%%CreationDate: \\([^)]*\\)\n"), "");
+}
+
+class TamsrendPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::u16string dir(vplat::kDriverDirectory);
+    std::string error;
+    ASSERT_TRUE(vplat::install_module(PS_HOST_RENDER, dir + u"\\PSCRIPT5.DLL", &error)) << error;
+    ASSERT_TRUE(vplat::install_module(PS_HOST_UI, dir + u"\\PS5UI.DLL", &error)) << error;
+    ASSERT_TRUE(vplat::install_module(PS_TAMSREND, dir + u"\\tamsrend.dll", &error)) << error;
+    std::filesystem::copy_file(PS_PPD_FIXTURE, *vplat::map_path(dir + u"\\OR7400QE.PPD"));
+    std::ofstream(*vplat::map_path(dir + u"\\OR7400QE.INI")) << "[OEMFiles]\nOEMDriverFile1=tamsrend.dll\n";
+    AddDriver(kDriver, u"OR7400QE.INI");
+    AddDriver(kPlainDriver, u"");
+    AddPrinter(kPrinter, kDriver);
+    AddPrinter(kPlainPrinter, kPlainDriver);
+  }
+
+  void AddDriver(const char16_t* name, std::u16string ini) {
+    std::u16string deps = ini;
+    deps += u'\0';
+    DRIVER_INFO_3W di{};
+    di.cVersion = 3;
+    di.pName = W(name);
+    di.pEnvironment = W(u"Windows x64");
+    di.pDriverPath = W(u"PSCRIPT5.DLL");
+    di.pDataFile = W(u"OR7400QE.PPD");
+    di.pConfigFile = W(u"PS5UI.DLL");
+    di.pDependentFiles = ini.empty() ? nullptr : deps.data();
+    di.pDefaultDataType = W(u"RAW");
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
+  }
+
+  void AddPrinter(const char16_t* name, const char16_t* driver) {
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = W(name);
+    pi.pPortName = W(u"FILE:");
+    pi.pDriverName = W(driver);
+    pi.pPrintProcessor = W(u"winprint");
+    pi.pDatatype = W(u"RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(nullptr, h) << GetLastError();
+    ClosePrinter(h);
+  }
+
+  static std::string Spooled(DWORD job) {
+    auto file = vplat::spool_file_of_job(job);
+    if (!file) return "";
+    std::ifstream in(*file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Two pages: a red box and a text, then a green ellipse and a text. With
+  // `escape`, the application sends these bytes as the job-information
+  // escape after StartDoc. `held` receives the spool file as it was while
+  // the first page was drawn.
+  DWORD PrintTwoPages(const char16_t* printer, const std::vector<std::uint8_t>* escape = nullptr,
+                      std::string* held = nullptr, int* escape_answer = nullptr) {
+    HDC dc = CreateDCW(nullptr, printer, nullptr, nullptr);
+    EXPECT_NE(nullptr, dc) << GetLastError();
+    if (!dc) return 0;
+    DOCINFOW di{sizeof(DOCINFOW), u"Two pages", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &di);
+    EXPECT_GT(job, 0);
+    if (escape) {
+      const int answer = ExtEscape(dc, 0x4B565056, static_cast<int>(escape->size()),
+                                   reinterpret_cast<LPCSTR>(escape->data()), 0, nullptr);
+      if (escape_answer) *escape_answer = answer;
+    }
+    EXPECT_GT(StartPage(dc), 0);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(dc, red);
+    HFONT font = CreateFontW(-200, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
+    HGDIOBJ old_font = SelectObject(dc, font);
+    EXPECT_TRUE(Rectangle(dc, 600, 600, 1800, 1200));
+    EXPECT_TRUE(TextOutW(dc, 600, 1800, u"Page one", 8));
+    if (held) *held = Spooled(static_cast<DWORD>(job));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(StartPage(dc), 0);
+    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+    SelectObject(dc, green);
+    EXPECT_TRUE(Ellipse(dc, 600, 600, 2400, 1800));
+    EXPECT_TRUE(TextOutW(dc, 600, 2000, u"Page two", 8));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    SelectObject(dc, old);
+    SelectObject(dc, old_font);
+    DeleteObject(font);
+    DeleteObject(red);
+    DeleteObject(green);
+    EXPECT_TRUE(DeleteDC(dc));
+    return static_cast<DWORD>(job);
+  }
+
+  vplat::testing::TempMachine machine_;
+};
+
+TEST_F(TamsrendPrintTest, TheHostsOutputReachesTheSpoolerThroughThePlugInWhole) {
+  std::string held;
+  const std::string through = Spooled(PrintTwoPages(kPrinter, nullptr, &held));
+  const std::string plain = Spooled(PrintTwoPages(kPlainPrinter));
+  EXPECT_TRUE(held.empty()) << "the first page's output is held until the page is sent";
+  // No object of the plug-in outlived the DC: the host let the module go.
+  EXPECT_EQ(GetModuleHandleW(u"tamsrend.dll"), nullptr);
+  ASSERT_FALSE(plain.empty());
+  // No job header of its own yet: the host's PostScript, byte for byte.
+  EXPECT_EQ(WithoutDate(PostScriptPart(through)), WithoutDate(plain));
+}
+
+TEST_F(TamsrendPrintTest, TheJobInformationEscapeIsThePlugInsAndHostileBlocksDoNoHarm) {
+  // The application's escape: any bytes, answered 1 by the plug-in alone.
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"a block with a document name", {0x53, 0x50, 0x56, 0x4B, 0x49, 0x4A, 0x76, 0x4B, 1, 0, 0, 0, 1, 0, 0, 0,
+                                        16, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 'D', 'o', 'c', 0}},
+      {"a lying byte count", {0x53, 0x50, 0x56, 0x4B, 0x49, 0x4A, 0x76, 0x4B, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0xFF}},
+      {"two bytes", {0x53, 0x50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int answer = 0;
+    const std::string job = Spooled(PrintTwoPages(kPrinter, &c.bytes, nullptr, &answer));
+    EXPECT_EQ(answer, 1);
+    EXPECT_NE(job.find("%%EOF"), std::string::npos);
+  }
+}
+
+TEST_F(TamsrendPrintTest, GhostscriptRunsThePostScriptPartWithoutAnError) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const std::string ps = PostScriptPart(Spooled(PrintTwoPages(kPrinter)));
+  const std::filesystem::path dir = std::filesystem::path(PS_PAGES_DIR) / "tamsrend_two_pages";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "job.ps", std::ios::binary) << ps;
+  std::string output;
+  EXPECT_EQ(0, RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" + (dir / "page-%d.png").string() +
+                       " " + (dir / "job.ps").string(),
+                   output))
+      << output;
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+}
+
+}  // namespace
