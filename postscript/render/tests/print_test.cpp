@@ -57,6 +57,24 @@ std::string WithoutDate(const std::string& ps) {
   return std::regex_replace(ps, std::regex("%%CreationDate: \\([^)]*\\)\n"), "");
 }
 
+// Ghostscript renders the job's PostScript part into PNG pages kept under
+// `name` for a person to look at; the number of pages, -1 on an error.
+int Render(const std::string& job, const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(PS_PAGES_DIR) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "job.ps", std::ios::binary) << PostScriptPart(job);
+  std::string output;
+  const int status = RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
+                                    (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                output);
+  EXPECT_EQ(output, "") << name;
+  if (status != 0) return -1;
+  int pages = 0;
+  while (std::filesystem::exists(dir / ("page-" + std::to_string(pages + 1) + ".png"))) ++pages;
+  return pages;
+}
+
 class TamsrendPrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,6 +126,17 @@ class TamsrendPrintTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  // What the spooler holds of a job still being spooled.
+  static std::string SpoolingNow(DWORD job) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(job));
+    const auto dir = vplat::map_path(std::u16string(vplat::kSpoolDirectory));
+    if (!dir) return "(no spool directory)";
+    std::ifstream in(*dir / name, std::ios::binary);
+    if (!in) return "(no spool file)";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   // Two pages: a red box and a text, then a green ellipse and a text. With
   // `escape`, the application sends these bytes as the job-information
   // escape after StartDoc. `held` receives the spool file as it was while
@@ -117,6 +146,15 @@ class TamsrendPrintTest : public ::testing::Test {
     HDC dc = CreateDCW(nullptr, printer, nullptr, nullptr);
     EXPECT_NE(nullptr, dc) << GetLastError();
     if (!dc) return 0;
+    const DWORD job = PrintDocument(dc, escape, held, escape_answer);
+    EXPECT_TRUE(DeleteDC(dc));
+    return job;
+  }
+
+  // The two pages as one document on `dc`; with `reset`, the DC turns to
+  // landscape between them.
+  DWORD PrintDocument(HDC dc, const std::vector<std::uint8_t>* escape = nullptr, std::string* held = nullptr,
+                      int* escape_answer = nullptr, bool reset = false) {
     DOCINFOW di{sizeof(DOCINFOW), u"Two pages", nullptr, nullptr, 0};
     const int job = StartDocW(dc, &di);
     EXPECT_GT(job, 0);
@@ -132,8 +170,16 @@ class TamsrendPrintTest : public ::testing::Test {
     HGDIOBJ old_font = SelectObject(dc, font);
     EXPECT_TRUE(Rectangle(dc, 600, 600, 1800, 1200));
     EXPECT_TRUE(TextOutW(dc, 600, 1800, u"Page one", 8));
-    if (held) *held = Spooled(static_cast<DWORD>(job));
+    if (held) *held = SpoolingNow(static_cast<DWORD>(job));
     EXPECT_GT(EndPage(dc), 0);
+    if (reset) {
+      DEVMODEW landscape{};
+      landscape.dmSize = sizeof landscape;
+      landscape.dmSpecVersion = DM_SPECVERSION;
+      landscape.dmFields = DM_ORIENTATION;
+      landscape.dmOrientation = DMORIENT_LANDSCAPE;
+      EXPECT_EQ(dc, ResetDCW(dc, &landscape));
+    }
     EXPECT_GT(StartPage(dc), 0);
     HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
     SelectObject(dc, green);
@@ -146,7 +192,6 @@ class TamsrendPrintTest : public ::testing::Test {
     DeleteObject(font);
     DeleteObject(red);
     DeleteObject(green);
-    EXPECT_TRUE(DeleteDC(dc));
     return static_cast<DWORD>(job);
   }
 
@@ -155,9 +200,13 @@ class TamsrendPrintTest : public ::testing::Test {
 
 TEST_F(TamsrendPrintTest, TheHostsOutputReachesTheSpoolerThroughThePlugInWhole) {
   std::string held;
+  std::string plain_held;
   const std::string through = Spooled(PrintTwoPages(kPrinter, nullptr, &held));
-  const std::string plain = Spooled(PrintTwoPages(kPlainPrinter));
-  EXPECT_TRUE(held.empty()) << "the first page's output is held until the page is sent";
+  const std::string plain = Spooled(PrintTwoPages(kPlainPrinter, nullptr, &plain_held));
+  // The host alone has written its document's start by the first drawing;
+  // through the plug-in it is held until the page is sent.
+  EXPECT_EQ(plain_held.find("%!PS-Adobe-3.0"), 0u);
+  EXPECT_TRUE(held.empty());
   // No object of the plug-in outlived the DC: the host let the module go.
   EXPECT_EQ(GetModuleHandleW(u"tamsrend.dll"), nullptr);
   ASSERT_FALSE(plain.empty());
@@ -188,19 +237,57 @@ TEST_F(TamsrendPrintTest, TheJobInformationEscapeIsThePlugInsAndHostileBlocksDoN
 
 TEST_F(TamsrendPrintTest, GhostscriptRunsThePostScriptPartWithoutAnError) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
-  const std::string ps = PostScriptPart(Spooled(PrintTwoPages(kPrinter)));
-  const std::filesystem::path dir = std::filesystem::path(PS_PAGES_DIR) / "tamsrend_two_pages";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "job.ps", std::ios::binary) << ps;
+  EXPECT_EQ(Render(Spooled(PrintTwoPages(kPrinter)), "tamsrend_two_pages"), 2);
+}
+
+TEST_F(TamsrendPrintTest, WithThePostScriptFeaturesOffTheOutputGoesStraightThrough) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(W(kPrinter), &printer, &all));
+  DWORD off = 1;
+  ASSERT_EQ(SetPrinterDataW(printer, W(u"OEMDisablePSFeatures"), REG_DWORD, reinterpret_cast<LPBYTE>(&off), sizeof off),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ClosePrinter(printer);
+  std::string held;
+  const std::string job = Spooled(PrintTwoPages(kPrinter, nullptr, &held));
+  EXPECT_EQ(held.find("%!PS-Adobe-3.0"), 0u) << "written before the first page was sent";
+  EXPECT_EQ(WithoutDate(PostScriptPart(job)), WithoutDate(Spooled(PrintTwoPages(kPlainPrinter))));
+}
+
+TEST_F(TamsrendPrintTest, ASecondDocumentOnTheDcIsHeldAgainAndAResetKeepsTheDocument) {
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  std::string held_first;
+  std::string held_second;
+  const DWORD first = PrintDocument(dc, nullptr, &held_first);
+  const DWORD second = PrintDocument(dc, nullptr, &held_second, nullptr, true);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(held_first.empty());
+  EXPECT_TRUE(held_second.empty());
+  const std::string ps = Spooled(second);
+  EXPECT_EQ(ps.find("%!PS-Adobe-3.0"), ps.rfind("%!PS-Adobe-3.0"));
+  EXPECT_NE(ps.find("%%Pages: 2\n"), std::string::npos);
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  EXPECT_EQ(Render(Spooled(first), "tamsrend_first_document"), 2);
+  EXPECT_EQ(Render(ps, "tamsrend_reset"), 2);
+}
+
+// The runner's PostScript package: the sample document through the host
+// and tamsrend, as the README's main job prints it through the PCL driver.
+TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const std::filesystem::path work = std::filesystem::path(PS_PAGES_DIR) / "runner";
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work);
   std::string output;
-  EXPECT_EQ(0, RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" + (dir / "page-%d.png").string() +
-                       " " + (dir / "job.ps").string(),
-                   output))
+  ASSERT_EQ(RunCommand(std::string(PS_RUNNER) + " --package " + PS_PACKAGE + " --machine " + (work / "machine").string() +
+                           " --output " + (work / "sample.prn").string() + " " + PS_SAMPLE_DOCUMENT,
+                       output),
+            0)
       << output;
-  EXPECT_EQ(output, "");
-  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+  std::ifstream in(work / "sample.prn", std::ios::binary);
+  const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Render(job, "runner_sample"), 3);
 }
 
 }  // namespace
