@@ -81,6 +81,7 @@ BOOL APIENTRY HookStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   const PDEVOBJ pdevobj = PdevOf(pso);
   OemPdev* pdev = OemPdevOf(pdevobj);
   if (!pdev || !pdev->owner) return FALSE;
+  pdev->owner->SetCurrentPdev(pdevobj);
   const auto host = Host<StartDocFn>(pdev, kHookStartDoc);
   if (!host || !EnsureCoreInterface(*pdev->owner) || !StartDocument(*pdev->owner, pdevobj, pwszDocName, dwJobId))
     return FALSE;

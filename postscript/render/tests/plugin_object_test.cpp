@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 
 #include "ps_fixture.h"
 #include "pscommon/devmode/devmode_keywords.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/printerdata/printer_data_store.h"
+#include "vplat/machine.h"
 #include "vplat/pshost/oem_ps.h"
 #include "vplat/pshost/plugin_ids.h"
 
@@ -153,6 +156,33 @@ TEST_F(PlugInObjectTest, TheHooksComeInTheirOrderAndAFirstInterfaceHostAddsNothi
   EXPECT_EQ(plugin->DisableDriver(), S_OK);
   plugin->Release();
   EXPECT_EQ(can_unload_(), S_OK);
+}
+
+TEST_F(PlugInObjectTest, AnEnforcedSecureJobWithoutItsUserOrStorageMakesNoPdev) {
+  // The administrator's configuration pins every job to a secure one.
+  const auto cfg = vplat::map_path(DriverPath(u"tamsfr.cfg"));
+  ASSERT_TRUE(cfg.has_value());
+  std::ofstream(*cfg) << "[DEFAULT]\nJobType=1\n";
+  IPrintOemPS2* plugin = Object();
+  ASSERT_NE(plugin, nullptr);
+  DRVENABLEDATA ded{};
+  ASSERT_EQ(plugin->EnableDriver(0x20000, sizeof ded, &ded), S_OK);
+  DEVOBJ devobj{};
+  devobj.hPrinter = printer_;
+  PDEVOEM oem = nullptr;
+  // With the PostScript features on, the UI plug-in asks at print time.
+  ASSERT_EQ(plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, &ded, &oem), S_OK);
+  devobj.pdevOEM = oem;
+  EXPECT_EQ(plugin->DisablePDEV(&devobj), S_OK);
+
+  const pscommon::PrinterDataStore store(printer_);
+  ASSERT_TRUE(store.DisablePSFeature(0));
+  devobj.pdevOEM = nullptr;
+  EXPECT_EQ(plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, &ded, &oem), E_FAIL);
+  // A user name alone does not do: no storage device holds the job.
+  ASSERT_TRUE(store.SetSecurePrintUserName(u"alice", pscommon::PrinterDataSource::PrinterData));
+  EXPECT_EQ(plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, &ded, &oem), E_FAIL);
+  plugin->Release();
 }
 
 }  // namespace

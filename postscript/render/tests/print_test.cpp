@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "ps_host.h"
 #include "temp_machine.h"
 #include "vplat/gdi/print.h"
 #include "vplat/machine.h"
@@ -26,23 +27,8 @@ constexpr const char16_t* kPlainDriver = u"Orvo Laser Printer 7400qe PS plain";
 constexpr const char16_t* kPrinter = u"Orvo 7400 PS";
 constexpr const char16_t* kPlainPrinter = u"Orvo 7400 PS plain";
 
-LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
-
-// Runs a command; its exit status and what it wrote.
-int RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveGhostscript() {
-  std::string output;
-  return RunCommand("gs --version", output) == 0;
-}
+using vplat::testing::HaveGhostscript;
+using vplat::testing::RunCommand;
 
 // The PostScript of a spooled job: what comes before "%!PS" (the PJL job
 // header) cut off.
@@ -85,62 +71,17 @@ class TamsrendPrintTest : public ::testing::Test {
     ASSERT_TRUE(vplat::install_module(PS_TAMSREND, dir + u"\\tamsrend.dll", &error)) << error;
     std::filesystem::copy_file(PS_PPD_FIXTURE, *vplat::map_path(dir + u"\\OR7400QE.PPD"));
     std::ofstream(*vplat::map_path(dir + u"\\OR7400QE.INI")) << "[OEMFiles]\nOEMDriverFile1=tamsrend.dll\n";
-    AddDriver(kDriver, u"OR7400QE.INI");
-    AddDriver(kPlainDriver, u"");
-    AddPrinter(kPrinter, kDriver);
-    AddPrinter(kPlainPrinter, kPlainDriver);
+    ASSERT_TRUE(vplat::testing::AddPsHostDriver(kDriver, u"OR7400QE.INI"));
+    ASSERT_TRUE(vplat::testing::AddPsHostDriver(kPlainDriver, u""));
+    ASSERT_TRUE(vplat::testing::AddPsHostPrinter(kPrinter, kDriver));
+    ASSERT_TRUE(vplat::testing::AddPsHostPrinter(kPlainPrinter, kPlainDriver));
   }
 
-  void AddDriver(const char16_t* name, std::u16string ini) {
-    std::u16string deps = ini;
-    deps += u'\0';
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = W(name);
-    di.pEnvironment = W(u"Windows x64");
-    di.pDriverPath = W(u"PSCRIPT5.DLL");
-    di.pDataFile = W(u"OR7400QE.PPD");
-    di.pConfigFile = W(u"PS5UI.DLL");
-    di.pDependentFiles = ini.empty() ? nullptr : deps.data();
-    di.pDefaultDataType = W(u"RAW");
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
-  }
+  static std::string Spooled(DWORD job) { return vplat::testing::SpooledJob(job); }
 
-  void AddPrinter(const char16_t* name, const char16_t* driver) {
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = W(name);
-    pi.pPortName = W(u"FILE:");
-    pi.pDriverName = W(driver);
-    pi.pPrintProcessor = W(u"winprint");
-    pi.pDatatype = W(u"RAW");
-    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    ASSERT_NE(nullptr, h) << GetLastError();
-    ClosePrinter(h);
-  }
-
-  static std::string Spooled(DWORD job) {
-    auto file = vplat::spool_file_of_job(job);
-    if (!file) return "";
-    std::ifstream in(*file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  // What the spooler holds of a job still being spooled.
-  static std::string SpoolingNow(DWORD job) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(job));
-    const auto dir = vplat::map_path(std::u16string(vplat::kSpoolDirectory));
-    if (!dir) return "(no spool directory)";
-    std::ifstream in(*dir / name, std::ios::binary);
-    if (!in) return "(no spool file)";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  // Two pages: a red box and a text, then a green ellipse and a text. With
-  // `escape`, the application sends these bytes as the job-information
-  // escape after StartDoc. `held` receives the spool file as it was while
-  // the first page was drawn.
+  // The two pages on a DC of its own. With `escape`, the application sends
+  // these bytes as the job-information escape after StartDoc; `held`
+  // receives what the spooler held while the first page was drawn.
   DWORD PrintTwoPages(const char16_t* printer, const std::vector<std::uint8_t>* escape = nullptr,
                       std::string* held = nullptr, int* escape_answer = nullptr) {
     HDC dc = CreateDCW(nullptr, printer, nullptr, nullptr);
@@ -155,44 +96,23 @@ class TamsrendPrintTest : public ::testing::Test {
   // landscape between them.
   DWORD PrintDocument(HDC dc, const std::vector<std::uint8_t>* escape = nullptr, std::string* held = nullptr,
                       int* escape_answer = nullptr, bool reset = false) {
-    DOCINFOW di{sizeof(DOCINFOW), u"Two pages", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &di);
-    EXPECT_GT(job, 0);
-    if (escape) {
-      const int answer = ExtEscape(dc, 0x4B565056, static_cast<int>(escape->size()),
-                                   reinterpret_cast<LPCSTR>(escape->data()), 0, nullptr);
-      if (escape_answer) *escape_answer = answer;
-    }
-    EXPECT_GT(StartPage(dc), 0);
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    HGDIOBJ old = SelectObject(dc, red);
-    HFONT font = CreateFontW(-200, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
-    HGDIOBJ old_font = SelectObject(dc, font);
-    EXPECT_TRUE(Rectangle(dc, 600, 600, 1800, 1200));
-    EXPECT_TRUE(TextOutW(dc, 600, 1800, u"Page one", 8));
-    if (held) *held = SpoolingNow(static_cast<DWORD>(job));
-    EXPECT_GT(EndPage(dc), 0);
-    if (reset) {
-      DEVMODEW landscape{};
-      landscape.dmSize = sizeof landscape;
-      landscape.dmSpecVersion = DM_SPECVERSION;
-      landscape.dmFields = DM_ORIENTATION;
-      landscape.dmOrientation = DMORIENT_LANDSCAPE;
-      EXPECT_EQ(dc, ResetDCW(dc, &landscape));
-    }
-    EXPECT_GT(StartPage(dc), 0);
-    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
-    SelectObject(dc, green);
-    EXPECT_TRUE(Ellipse(dc, 600, 600, 2400, 1800));
-    EXPECT_TRUE(TextOutW(dc, 600, 2000, u"Page two", 8));
-    EXPECT_GT(EndPage(dc), 0);
-    EXPECT_GT(EndDoc(dc), 0);
-    SelectObject(dc, old);
-    SelectObject(dc, old_font);
-    DeleteObject(font);
-    DeleteObject(red);
-    DeleteObject(green);
-    return static_cast<DWORD>(job);
+    DEVMODEW landscape{};
+    landscape.dmSize = sizeof landscape;
+    landscape.dmSpecVersion = DM_SPECVERSION;
+    landscape.dmFields = DM_ORIENTATION;
+    landscape.dmOrientation = DMORIENT_LANDSCAPE;
+    vplat::testing::TwoPages pages;
+    if (reset) pages.reset = &landscape;
+    if (escape)
+      pages.before_pages = [&](HDC on) {
+        const int answer = ExtEscape(on, 0x4B565056, static_cast<int>(escape->size()),
+                                     reinterpret_cast<LPCSTR>(escape->data()), 0, nullptr);
+        if (escape_answer) *escape_answer = answer;
+      };
+    if (held) pages.first_page = [&](DWORD job) { *held = vplat::testing::SpoolingNow(job); };
+    const DWORD job = vplat::testing::PrintTwoPages(dc, pages);
+    EXPECT_NE(job, 0u);
+    return job;
   }
 
   vplat::testing::TempMachine machine_;
@@ -243,9 +163,9 @@ TEST_F(TamsrendPrintTest, GhostscriptRunsThePostScriptPartWithoutAnError) {
 TEST_F(TamsrendPrintTest, WithThePostScriptFeaturesOffTheOutputGoesStraightThrough) {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(W(kPrinter), &printer, &all));
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, &all));
   DWORD off = 1;
-  ASSERT_EQ(SetPrinterDataW(printer, W(u"OEMDisablePSFeatures"), REG_DWORD, reinterpret_cast<LPBYTE>(&off), sizeof off),
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"OEMDisablePSFeatures"), REG_DWORD, reinterpret_cast<LPBYTE>(&off), sizeof off),
             static_cast<DWORD>(ERROR_SUCCESS));
   ClosePrinter(printer);
   std::string held;
