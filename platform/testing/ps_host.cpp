@@ -83,6 +83,15 @@ DWORD PrintTwoPages(HDC dc, const TwoPages& options) {
   return ok ? static_cast<DWORD>(job) : 0;
 }
 
+DEVMODEW LandscapeDevmode() {
+  DEVMODEW landscape{};
+  landscape.dmSize = sizeof landscape;
+  landscape.dmSpecVersion = DM_SPECVERSION;
+  landscape.dmFields = DM_ORIENTATION;
+  landscape.dmOrientation = DMORIENT_LANDSCAPE;
+  return landscape;
+}
+
 std::string SpooledJob(DWORD job) {
   const auto file = spool_file_of_job(job);
   return file ? ReadWhole(*file) : std::string();

@@ -30,6 +30,8 @@ struct TwoPages {
   const DEVMODEW* reset = nullptr;
 };
 DWORD PrintTwoPages(HDC dc, const TwoPages& options = {});
+// A DEVMODE that turns a DC to landscape and nothing else.
+DEVMODEW LandscapeDevmode();
 
 // A finished job's spool file; empty when there is none.
 std::string SpooledJob(DWORD job);

@@ -62,11 +62,7 @@ class PrintTest : public HostTest {
     HDC dc = CreateDCW(nullptr, printer, nullptr, dm);
     EXPECT_NE(nullptr, dc) << GetLastError();
     if (!dc) return 0;
-    DEVMODEW landscape{};
-    landscape.dmSize = sizeof landscape;
-    landscape.dmSpecVersion = DM_SPECVERSION;
-    landscape.dmFields = DM_ORIENTATION;
-    landscape.dmOrientation = DMORIENT_LANDSCAPE;
+    const DEVMODEW landscape = vplat::testing::LandscapeDevmode();
     vplat::testing::TwoPages pages;
     if (reset) pages.reset = &landscape;
     const DWORD job = vplat::testing::PrintTwoPages(dc, pages);

@@ -96,11 +96,7 @@ class TamsrendPrintTest : public ::testing::Test {
   // landscape between them.
   DWORD PrintDocument(HDC dc, const std::vector<std::uint8_t>* escape = nullptr, std::string* held = nullptr,
                       int* escape_answer = nullptr, bool reset = false) {
-    DEVMODEW landscape{};
-    landscape.dmSize = sizeof landscape;
-    landscape.dmSpecVersion = DM_SPECVERSION;
-    landscape.dmFields = DM_ORIENTATION;
-    landscape.dmOrientation = DMORIENT_LANDSCAPE;
+    const DEVMODEW landscape = vplat::testing::LandscapeDevmode();
     vplat::testing::TwoPages pages;
     if (reset) pages.reset = &landscape;
     if (escape)
