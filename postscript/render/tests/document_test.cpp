@@ -14,6 +14,8 @@
 #include "functions/rendering_function.h"
 #include "plugin/hooks.h"
 #include "plugin/oem_pdev.h"
+#include "plugin/rendering_system.h"
+#include "ps_host.h"
 #include "ps_fixture.h"
 #include "pscommon/module/memory.h"
 #include "vplat/gdi/print.h"
@@ -188,6 +190,45 @@ TEST_F(JobEscapeTest, OnlyThePrivateEscapeIsClaimedWithoutTheHost) {
   EXPECT_EQ(Escape(0x1234, {}), 0u);
   surface_.dhpdev = nullptr;
   EXPECT_EQ(Escape(kJobInfoEscape, {}), 0u);
+}
+
+// A document whose first page is large: held up to its limit, then flushed
+// at once, and straight through afterwards.
+class HeldOutputTest : public pstest::PsPrinterTest {};
+
+TEST_F(HeldOutputTest, OutputBeyondTheLimitIsFlushedAtOnceAndThenGoesStraightThrough) {
+  DOC_INFO_1W info{const_cast<LPWSTR>(u"large"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(job, 0u);
+  auto* object = new PluginRenderingSystem;
+  ASSERT_NE(object, nullptr);
+  void* block = nullptr;
+  ASSERT_TRUE(pscommon::AllocZeroedMemory(&block, sizeof(OemPdev)));
+  auto* pdev = static_cast<OemPdev*>(block);
+  pdev->owner = object;
+  pdev->document = new (pscommon::AllocMemory(sizeof(DocumentInfo))) DocumentInfo();
+  DEVOBJ devobj{};
+  devobj.hPrinter = printer_;
+  devobj.pdevOEM = pdev;
+
+  std::vector<std::uint8_t> bytes(kFlushAbove, 'a');
+  DWORD written = 0;
+  ASSERT_EQ(object->WritePrinter(&devobj, bytes.data(), static_cast<DWORD>(bytes.size()), &written), S_OK);
+  EXPECT_EQ(written, kFlushAbove);
+  EXPECT_EQ(vplat::testing::SpoolingNow(job).size(), 0u);
+  BYTE more = 'b';
+  ASSERT_EQ(object->WritePrinter(&devobj, &more, 1, &written), S_OK);
+  EXPECT_EQ(vplat::testing::SpoolingNow(job).size(), kFlushAbove + 1);
+  EXPECT_TRUE(pdev->document->direct);
+  BYTE last = 'c';
+  ASSERT_EQ(object->WritePrinter(&devobj, &last, 1, &written), S_OK);
+  const std::string spooled = vplat::testing::SpoolingNow(job);
+  ASSERT_EQ(spooled.size(), kFlushAbove + 2);
+  EXPECT_EQ(spooled.substr(spooled.size() - 3), "abc");
+  EXPECT_EQ(object->WritePrinter(&devobj, &last, 0, &written), S_OK);  // nothing to write
+  EXPECT_EQ(object->DisablePDEV(&devobj), S_OK);
+  object->Release();
+  EXPECT_TRUE(EndDocPrinter(printer_));
 }
 
 }  // namespace
