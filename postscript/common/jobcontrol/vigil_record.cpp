@@ -25,7 +25,7 @@ constexpr std::size_t kMaxJobText = 128;
 template <std::size_t N>
 void CopyField(char (&field)[N], std::string_view text) {
   std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
+  if (!text.empty()) std::memcpy(field, text.data(), std::min(N, text.size()));
 }
 
 VigilJobKind KindOf(std::string_view type) {
