@@ -36,10 +36,10 @@ bool AddPsHostDriver(const char16_t* name, std::u16string_view ini) {
   return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di));
 }
 
-bool AddPsHostPrinter(const char16_t* name, const char16_t* driver) {
+bool AddPsHostPrinter(const char16_t* name, const char16_t* driver, const char16_t* port) {
   PRINTER_INFO_2W pi{};
   pi.pPrinterName = W(name);
-  pi.pPortName = W(u"FILE:");
+  pi.pPortName = W(port);
   pi.pDriverName = W(driver);
   pi.pPrintProcessor = W(u"winprint");
   pi.pDatatype = W(u"RAW");

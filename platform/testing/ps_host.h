@@ -16,8 +16,8 @@ namespace vplat::testing {
 // driver directory; `ini` (a file name there, empty: none) names its
 // plug-ins. False with the spooler's error.
 bool AddPsHostDriver(const char16_t* name, std::u16string_view ini);
-// A queued printer of that driver on FILE:.
-bool AddPsHostPrinter(const char16_t* name, const char16_t* driver);
+// A queued printer of that driver on `port`.
+bool AddPsHostPrinter(const char16_t* name, const char16_t* driver, const char16_t* port = u"FILE:");
 
 // The test's two pages as one document on `dc`: a red box, a line and
 // "Page one"; then a green ellipse and "Page two". `before_pages` runs
