@@ -21,6 +21,7 @@ constexpr std::size_t kListBytes = 2048;
 constexpr std::size_t kNameChars = 128;
 constexpr std::size_t kChangeListChars = 512;
 constexpr std::size_t kMostActions = 14;
+constexpr int kMostRestoreDepth = 5;
 constexpr UINT kConflictFormat = 23143;
 constexpr UINT kChangeListHeading = 23301;
 constexpr WORD kNoHardDisk = 23118;
@@ -351,6 +352,95 @@ bool FeatureModel::SetNumber(const char* keyword, LONG number) {
   const bool applied = ApplyDependencyRules(keyword, nullptr, &number);
   if (applied) RefreshAllStates();
   return applied;
+}
+
+}  // namespace tamsui
+
+namespace tamsui {
+
+// Puts the keywords back to their defaults with the values that depend on
+// them, then, a level deeper, every feature those changes left constrained.
+bool FeatureModel::RestoreDefaults(const std::vector<std::string>& keywords, int depth) {
+  Impl& m = *impl_;
+  auto fail = [&m] {
+    PS_LOG(Warn, "FeatureModel", "restoreDefaults() failed!");
+    m.restoring_defaults = false;
+    return false;
+  };
+  if (keywords.empty()) return true;
+  if (depth > kMostRestoreDepth) return fail();
+  if (depth == 0) m.restoring_defaults = true;
+
+  struct Old {
+    std::string keyword;
+    BYTE type;
+    LONG number;
+    std::string option;
+  };
+  std::vector<Old> olds;
+  for (const std::string& keyword : keywords) {
+    OPTITEM* item = FindItemByKeyword(keyword.c_str());
+    if (!item || !item->pOptType) continue;
+    char option[128] = {};
+    if (item->pOptType->Type != TVOT_EDITBOX && item->pOptType->Type != TVOT_UDARROW &&
+        !GetSelectedOption(keyword.c_str(), option, sizeof option))
+      return fail();
+    olds.push_back({keyword, item->pOptType->Type, item->Sel, option});
+  }
+  // Every default first, then the rules of each change from the old value.
+  auto set_default = [this](const Old& old, char* option, std::size_t size, LONG* number) {
+    if (old.type == TVOT_EDITBOX) {
+      WCHAR text[256] = {};
+      return GetDefaultText(old.keyword.c_str(), text, 256) && SetTextSelection(old.keyword.c_str(), text);
+    }
+    if (old.type == TVOT_UDARROW) {
+      return GetDefaultNumber(old.keyword.c_str(), number) && SetNumericSelection(old.keyword.c_str(), *number);
+    }
+    return GetDefaultOption(old.keyword.c_str(), option, &size) && ApplyOption(old.keyword.c_str(), option);
+  };
+  for (const Old& old : olds) {
+    char option[128] = {};
+    LONG number = 0;
+    if (!set_default(old, option, sizeof option, &number)) return fail();
+  }
+  for (const Old& old : olds) {
+    if (old.type == TVOT_EDITBOX) continue;
+    char option[128] = {};
+    LONG number = 0;
+    const bool number_item = old.type == TVOT_UDARROW;
+    std::size_t size = sizeof option;
+    if (number_item ? !GetDefaultNumber(old.keyword.c_str(), &number) : !GetDefaultOption(old.keyword.c_str(), option, &size))
+      return fail();
+    const bool back = number_item ? SetNumericSelection(old.keyword.c_str(), old.number)
+                                  : ApplyOption(old.keyword.c_str(), old.option.c_str());
+    if (!back || !ApplyDependencyRules(old.keyword.c_str(), number_item ? nullptr : option, number_item ? &number : nullptr))
+      return fail();
+    if (!(number_item ? SetNumericSelection(old.keyword.c_str(), number) : ApplyOption(old.keyword.c_str(), option)))
+      return fail();
+  }
+  // What the defaults left constrained goes back to its default too.
+  std::vector<std::string> changed;
+  for (int i = 0; i < features_.Count(); ++i) {
+    const char* keyword = features_.At(i);
+    const OPTITEM* item = FindItemByKeyword(keyword);
+    if (!item || !item->pOptType || item->pOptType->Type == TVOT_EDITBOX || item->pOptType->Type == TVOT_UDARROW)
+      continue;
+    char current[128] = {};
+    char fallback[128] = {};
+    std::size_t size = sizeof fallback;
+    if (!GetSelectedOption(keyword, current, sizeof current) || !GetDefaultOption(keyword, fallback, &size) ||
+        std::strcmp(current, fallback) == 0)
+      continue;
+    WORD message = 1;
+    std::vector<std::string> reasons;
+    if (SUCCEEDED(WhyConstrainedAll(keyword, current, &message, &reasons)) && !reasons.empty()) changed.push_back(keyword);
+  }
+  if (!RestoreDefaults(changed, depth + 1)) return fail();
+  if (depth == 0) {
+    RefreshAllStates();
+    m.restoring_defaults = false;
+  }
+  return true;
 }
 
 }  // namespace tamsui

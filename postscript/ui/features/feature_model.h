@@ -107,6 +107,9 @@ class FeatureModel {
   HRESULT WhyConstrainedAll(const char* keyword, const char* option, WORD* message, std::vector<std::string>* reasons);
   // Shows why the option is constrained; false when nothing constrains it.
   bool ShowConflict(const char* keyword, const char* option);
+  // The keywords back to their defaults, with the values that depend on
+  // them and what they leave constrained; silent. `depth`: 0 from a caller.
+  [[nodiscard]] bool RestoreDefaults(const std::vector<std::string>& keywords, int depth = 0);
   // The options never offered for a keyword.
   HRESULT EnumHideOptionsAll(const char* keyword, std::vector<std::string>* out);
   // 0 normal, 1 shown disabled, 2 hidden.

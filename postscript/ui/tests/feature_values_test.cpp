@@ -491,3 +491,27 @@ TEST_F(ModelRulesTest, AJobTypeTheAdministratorHidesStaysHiddenAndCannotBeChosen
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelRulesTest, DefaultsComeBackWithTheirRulesAndWithoutNotices) {
+  ASSERT_TRUE(model_->SelectOption("%PagePerSheet", "Booklet"));
+  ASSERT_TRUE(model_->ApplyOption("KVHalftone", "Fine"));
+  ASSERT_EQ("DuplexNoTumble", host_->features["Duplex"].current);
+  vplat::clear_message_boxes();
+
+  ASSERT_TRUE(model_->RestoreDefaults({"%PagePerSheet", "KVHalftone"}));
+  EXPECT_EQ("1", host_->features["%PagePerSheet"].current);
+  EXPECT_EQ("Auto", host_->features["KVHalftone"].current);
+  // One page per sheet turns frames off; nothing is shown while restoring.
+  EXPECT_EQ("True", Private("$DisableFrameNup"));
+  EXPECT_TRUE(vplat::message_boxes().empty());
+  // A notice after it is shown again.
+  ASSERT_TRUE(model_->SelectOption("%PagePerSheet", "Booklet"));
+  EXPECT_EQ(1u, vplat::message_boxes().size());
+
+  EXPECT_TRUE(model_->RestoreDefaults({}));
+  EXPECT_FALSE(model_->RestoreDefaults({"KVHalftone"}, 6));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 
 #include "ui_fixture.h"
 #include "vplat/user/driver.h"
@@ -19,6 +20,8 @@ using vplat::testing::choose_tab;
 using vplat::testing::click_button;
 using vplat::testing::current_page;
 using vplat::testing::tree_lines;
+
+constexpr int kOptionList = 1002;
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -181,6 +184,63 @@ TEST_F(OptionValuesTest, LoadingMendsAJobTypeAndMixedSizeFlagsThePrinterCannotKe
   ASSERT_TRUE(values.GetFlag("$MixSizedPunchDocument", &punch));
   EXPECT_FALSE(staple);
   EXPECT_FALSE(punch);
+}
+
+// The rules as a user meets them: a constrained choice refused with its
+// notice, and the items that depend on a choice changing their state.
+TEST_F(OptionValuesTest, AConstrainedChoiceIsRefusedWithItsNoticeAndTheItemKeepsItsValue) {
+  // A document bound at the top edge: mixed-size printing cannot be had.
+  vplat::clear_message_boxes();
+  ASSERT_EQ(CPSUI_OK, Document({click_button(u"OK")}));
+  std::vector<BYTE> bound = devmode_;
+  {
+    pscommon::DevmodeValues values(PrivatePart(bound), nullptr, nullptr);
+    ASSERT_TRUE(values.Set("$BindMarginLocation", pscommon::KeywordValueType::Text, "TopSef"));
+  }
+  vplat::answer_message_boxes({IDOK});
+  std::vector<std::string> tree;
+  EXPECT_EQ(CPSUI_OK, Document({choose_tab(u"Paramètres détaillés"),
+                                ExpandItem(u"Détails"),
+                                ChooseItem(u"Mixed Size Printing: Off"),
+                                SavePicture("rules_conflict_before.png"),
+                                ChooseOption(u"On"),
+                                SavePicture("rules_conflict_after.png"),
+                                [&](HWND frame) { tree = tree_lines(current_page(frame)); },
+                                click_button(u"OK")},
+                               &bound));
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(u"Attention", boxes[0].caption);
+  EXPECT_EQ(0u, boxes[0].text.find(u"Un ou plusieurs paramètres sont en conflit."));
+  EXPECT_NE(std::u16string::npos, boxes[0].text.find(u"[Mixed Size Printing] : [On]"))
+      << vplat::to_utf8(boxes[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), boxes[0].type & 0xF0u);
+  EXPECT_TRUE(Has(tree, "      Mixed Size Printing: Off"));
+}
+
+TEST_F(OptionValuesTest, MonochromePrintingDisablesTheColourManagementItems) {
+  bool method_before = false;
+  bool method_after = true;
+  bool intent_after = true;
+  auto enabled_list = [](bool* enabled) {
+    return [enabled](HWND frame) { *enabled = IsWindowEnabled(GetDlgItem(current_page(frame), kOptionList)) != FALSE; };
+  };
+  EXPECT_EQ(CPSUI_OK, Document({choose_tab(u"Paramètres détaillés"),
+                                ExpandItem(u"Image Color Management"),
+                                ChooseItem(u"ICM Method: ICM Disabled"),
+                                enabled_list(&method_before),
+                                SavePicture("rules_states_before.png"),
+                                ChooseItem(u"Color Printing Mode: True Color (24 bpp)"),
+                                ChooseOption(u"Monochrome"),
+                                ChooseItem(u"ICM Method: ICM Disabled"),
+                                enabled_list(&method_after),
+                                SavePicture("rules_states_after.png"),
+                                ChooseItem(u"ICM Intent: Graphics"),
+                                enabled_list(&intent_after),
+                                click_button(u"OK")}));
+  EXPECT_TRUE(method_before);
+  EXPECT_FALSE(method_after);
+  EXPECT_FALSE(intent_after);
 }
 
 }  // namespace
