@@ -507,6 +507,7 @@ TEST_F(ModelRulesTest, DefaultsComeBackWithTheirRulesAndWithoutNotices) {
   EXPECT_EQ("True", Private("$DisableFrameNup"));
   EXPECT_TRUE(vplat::message_boxes().empty());
   // A notice after it is shown again.
+  ASSERT_TRUE(model_->ApplyOption("Duplex", "None"));
   ASSERT_TRUE(model_->SelectOption("%PagePerSheet", "Booklet"));
   EXPECT_EQ(1u, vplat::message_boxes().size());
 
