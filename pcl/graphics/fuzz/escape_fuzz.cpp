@@ -19,17 +19,13 @@
 
 namespace {
 
-using vorlgfx::fuzzing::check;
-
 constexpr std::uint32_t kPage = 0xFFFFFFFF;
 constexpr std::uint32_t kMaxOutput = 1u << 16;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::u16string& printer = vorlgfx::fuzzing::SamplePrinter("vorlgfx-fuzz");
-  HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, nullptr);
-  check(dc != nullptr);
+  HDC dc = vorlgfx::fuzzing::SampleDc("vorlgfx-fuzz");
   DOCINFOW di{sizeof(DOCINFOW), u"Fuzzed escapes", nullptr, nullptr, 0};
   const bool started = StartDocW(dc, &di) > 0;
   vbytes::ByteReader r(data, size);
@@ -52,6 +48,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     static_cast<int>(out_bytes), reinterpret_cast<LPSTR>(out.get()));
   }
   if (started) EndDoc(dc);
-  DeleteDC(dc);
   return 0;
 }

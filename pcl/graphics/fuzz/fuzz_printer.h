@@ -25,9 +25,17 @@ inline std::string& MadeMachineDirectory() {
   return dir;
 }
 
-// The printer's name; `folder` names the machine's temporary directory.
-inline const std::u16string& SamplePrinter(const char* folder) {
-  static const std::u16string printer = [folder] {
+// The machine, the sample printer's package installed in it and a DC of
+// the printer kept open for the process; `folder` names the machine's
+// temporary directory.
+struct Sample {
+  runner::Package package;
+  std::u16string printer;
+  HDC dc = nullptr;
+};
+
+inline const Sample& SampleSetUp(const char* folder) {
+  static const Sample sample = [folder] {
     if (!vplat::machine_is_open()) {
       std::string dir = (std::filesystem::temp_directory_path() / (std::string(folder) + "-XXXXXX")).string();
       check(::mkdtemp(dir.data()) != nullptr);
@@ -45,14 +53,24 @@ inline const std::u16string& SamplePrinter(const char* folder) {
     // A DC that stays open for the process keeps the graphics driver loaded
     // and enabled: each input's DC and job then cost what an application's
     // do, not a load, set-up and unload of the driver as well.
-    const std::u16string name = vplat::from_utf8(package->printer);
-    static HDC idle = CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
-    check(idle != nullptr);
+    Sample made;
+    made.printer = vplat::from_utf8(package->printer);
+    made.package = std::move(*package);
+    static HDC open = CreateDCW(nullptr, made.printer.c_str(), nullptr, nullptr);
+    check(open != nullptr);
     // Deleted before the machine closes (exit handlers run last first).
-    check(std::atexit([] { DeleteDC(idle); }) == 0);
-    return name;
+    check(std::atexit([] { DeleteDC(open); }) == 0);
+    made.dc = open;
+    return made;
   }();
-  return printer;
+  return sample;
 }
+
+inline const runner::Package& SamplePackage(const char* folder) { return SampleSetUp(folder).package; }
+inline const std::u16string& SamplePrinter(const char* folder) { return SampleSetUp(folder).printer; }
+// The printer DC open for the process: entries that print a document per
+// input on it leave the driver's DC set-up out of each input's cost, as an
+// application prints several documents on one DC.
+inline HDC SampleDc(const char* folder) { return SampleSetUp(folder).dc; }
 
 }  // namespace vorlgfx::fuzzing

@@ -44,9 +44,7 @@ int Send(HDC dc, std::uint32_t code, std::span<const std::uint8_t> in, std::size
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::u16string& printer = vorlgfx::fuzzing::SamplePrinter("vorlgfx-vendor-fuzz");
-  HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, nullptr);
-  check(dc != nullptr);
+  HDC dc = vorlgfx::fuzzing::SampleDc("vorlgfx-vendor-fuzz");
   DOCINFOW di{sizeof(DOCINFOW), u"Fuzzed vendor escapes", nullptr, nullptr, 0};
   const int job = StartDocW(dc, &di);
   std::uint8_t on[8];
@@ -79,6 +77,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!stream.empty()) check(vtest::xl::DecodeJob(stream).ok);
     }
   }
-  DeleteDC(dc);
   return 0;
 }
