@@ -166,6 +166,7 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(GetFileSize, INVALID_FILE_SIZE),
     LAST_ERROR(GetFileSizeEx, FALSE),
     LAST_ERROR(GetFileTime, FALSE),
+    LAST_ERROR(GetFileInformationByHandle, FALSE),
     LAST_ERROR(SetFileTime, FALSE),
     // files/find.cpp
     LAST_ERROR(FindFirstFileW, INVALID_HANDLE_VALUE),

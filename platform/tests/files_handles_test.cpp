@@ -389,4 +389,46 @@ TEST(CreateFileA, TakesAnAnsiPath) {
   EXPECT_NE(GetFileAttributesW(u"c:\\caf\u00e9.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A link put where a file is written: a plain open follows it; with
+// FILE_FLAG_OPEN_REPARSE_POINT the link itself is opened, its handle says so
+// and writes nothing through it.
+TEST(CreateFileW, OpensALinkAsItselfWhenAsked) {
+  TempMachine m;
+  const fs::path target = m.drive_c() / "target.txt";
+  put_file(target, "kept");
+  fs::create_symlink(target, m.drive_c() / "link.txt");
+
+  BY_HANDLE_FILE_INFORMATION info{};
+  {
+    Handle followed(open(u"c:\\link.txt", GENERIC_READ, kShareAll, OPEN_EXISTING));
+    ASSERT_TRUE(followed.valid());
+    ASSERT_TRUE(GetFileInformationByHandle(followed.get(), &info));
+    EXPECT_EQ(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(info.nFileSizeLow, 4u);
+    EXPECT_EQ(info.nNumberOfLinks, 1u);
+  }
+  for (const DWORD disposition : {OPEN_ALWAYS, OPEN_EXISTING, CREATE_ALWAYS}) {
+    SCOPED_TRACE(disposition);
+    Handle link(open(u"c:\\link.txt", GENERIC_WRITE, 0, disposition, FILE_FLAG_OPEN_REPARSE_POINT));
+    ASSERT_TRUE(link.valid());
+    ASSERT_TRUE(GetFileInformationByHandle(link.get(), &info));
+    EXPECT_NE(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    DWORD done = kUntouched;
+    EXPECT_FALSE(WriteFile(link.get(), "xyz", 3, &done, nullptr));
+  }
+  EXPECT_EQ(text(host_bytes(target)), "kept");
+  EXPECT_EQ(open(u"c:\\link.txt", GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+
+  // A file that is not a link opens as usual with the flag; its hard links are counted.
+  fs::create_hard_link(target, m.drive_c() / "second.txt");
+  Handle plain(open(u"c:\\target.txt", GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT));
+  ASSERT_TRUE(plain.valid());
+  ASSERT_TRUE(GetFileInformationByHandle(plain.get(), &info));
+  EXPECT_EQ(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(info.nNumberOfLinks, 2u);
+  EXPECT_FALSE(GetFileInformationByHandle(plain.get(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 }  // namespace

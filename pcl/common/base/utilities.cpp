@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/global_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/devmode_convert.h"
 #include "pclcommon/devmode/devmode_sync.h"
@@ -16,7 +17,6 @@
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/chunked_printer_data.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "drivershared/pjl_safe_text.h"
 #include "jobheader/pjl_builder.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/base/utilities.h"

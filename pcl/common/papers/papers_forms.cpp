@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "base/global_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "drivershared/handles.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_access.h"
-#include "pclshared/handles.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/fault.h"

@@ -8,8 +8,8 @@
 
 #include "dma_function_map.h"
 #include "dma_tools_internal.h"
-#include "pclshared/base64.h"
-#include "pclshared/scrambler.h"
+#include "drivershared/base64.h"
+#include "drivershared/scrambler.h"
 #include "setting_access.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"

@@ -473,6 +473,37 @@ DWORD map_generic_access(DWORD access) {
   return a;
 }
 
+namespace {
+
+// Opens a symbolic link as itself (FILE_FLAG_OPEN_REPARSE_POINT): a handle
+// that neither reads nor writes, never one of the file it points to. Call
+// with node_lock() held.
+std::shared_ptr<FileObject> open_link(const Resolved& path, const OpenRequest& rq, DWORD access, DWORD& err,
+                                      bool& was_there) {
+  was_there = true;
+  if (rq.disposition == CREATE_NEW) {
+    err = ERROR_FILE_EXISTS;
+    return nullptr;
+  }
+  const int fd = ::open(path.host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    err = error_from_errno(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  auto node = node_for(st.st_dev, st.st_ino, path.host);
+  if (share_conflict(*node, access, rq.share)) {
+    ::close(fd);
+    err = ERROR_SHARING_VIOLATION;
+    return nullptr;
+  }
+  err = ERROR_SUCCESS;
+  return std::make_shared<FileObject>(fd, access, rq.share, false, path.full, std::move(node));
+}
+
+}  // namespace
+
 std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& rq, DWORD* error, bool* existed) {
   DWORD dummy = 0;
   DWORD& err = error ? *error : dummy;
@@ -500,6 +531,9 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
 
   std::lock_guard g(node_lock());
   struct stat st {};
+  const bool as_link = (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+  if (as_link && ::lstat(path.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return open_link(path, rq, access, err, was_there);
   const bool exists = ::stat(path.host.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
     err = errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : error_from_errno(errno);
@@ -538,7 +572,8 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
       err = ERROR_ACCESS_DENIED;
       return nullptr;
     }
-    fd = ::open(path.host.c_str(), oflags);
+    // A link put in place since the look above is not followed either.
+    fd = ::open(path.host.c_str(), oflags | (as_link ? O_NOFOLLOW : 0));
     if (fd < 0 || ::fstat(fd, &st) != 0) {
       err = error_from_errno(errno);
       if (fd >= 0) ::close(fd);

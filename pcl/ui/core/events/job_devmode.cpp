@@ -5,6 +5,7 @@
 
 #include "core/escapes/escape_sender.h"
 #include "core/events/job_events.h"
+#include "drivershared/handles.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/model/model_context.h"
@@ -12,7 +13,6 @@
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/paper_margins.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
-#include "pclshared/handles.h"
 
 namespace vorlui {
 namespace {

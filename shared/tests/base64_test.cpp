@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "pclshared/base64.h"
-#include "pclshared/scrambler.h"
+#include "drivershared/base64.h"
+#include "drivershared/scrambler.h"
 
 namespace {
 

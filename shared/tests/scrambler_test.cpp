@@ -1,13 +1,18 @@
 // The XOR scrambler with its key setting, and the combined operations, against
-// bytes worked out by hand; ScrambleText's stored form of a text.
+// bytes worked out by hand; stored forms read back by the system's own Base64
+// decoder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "byte_compare.h"
-#include "pclcommon/base/text_services.h"
-#include "pclshared/scrambler.h"
+#include "drivershared/scrambler.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/windows.h"
@@ -121,33 +126,48 @@ TEST_F(ScramblerTest, CombinedOperationsReportShortMemory) {
   EXPECT_EQ(DecodeScrambledBase64("KvxG", 4, plain, &n, 8), kScrambleNoMemory);
 }
 
-TEST_F(ScramblerTest, ScrambleTextStoresTheAnsiFormAndReadsItBack) {
-  WCHAR* stored = nullptr;
-  ASSERT_EQ(ScrambleText(kScrambleTextEncode, u"abcdef", &stored), 1);
-  EXPECT_EQ(std::u16string(stored), u"KvxGty74");
+// The stored forms of secrets as the printer receives them: the text's bytes
+// XOR-ed with the default key 4B 9E 25 D3, then Base64.
+struct StoredForm {
+  const char* plain;
+  const char* scrambled;  // hex
+  const char* stored;
+};
+constexpr StoredForm kStoredForms[] = {
+    {"1234", "7A AC 16 E7", "eqwW5w=="},
+    {"abcdef", "2A FC 46 B7 2E F8", "KvxGty74"},
+    {"0123456789AB", "7B AF 17 E0 7F AB 13 E4 73 A7 64 91", "e68X4H+rE+Rzp2SR"},
+    {"\xE9t\xE9", "A2 EA CC", "ourM"},  // "été" in code page 1252
+};
 
-  WCHAR* plain = nullptr;
-  ASSERT_EQ(ScrambleText(kScrambleTextDecode, stored, &plain), 1);
-  EXPECT_EQ(std::u16string(plain), u"abcdef");
-  GlobalFree(stored);
-  GlobalFree(plain);
-
-  // Non-ASCII letters go through the ANSI code page (1252): 70 E4 73 73 77 F6 72 64.
-  ASSERT_EQ(ScrambleText(kScrambleTextEncode, u"pässwörd", &stored), 1);
-  EXPECT_EQ(std::u16string(stored), u"O3pWoDxoV7c=");
-  ASSERT_EQ(ScrambleText(kScrambleTextDecode, stored, &plain), 1);
-  EXPECT_EQ(std::u16string(plain), u"pässwörd");
-  GlobalFree(stored);
-  GlobalFree(plain);
+// What coreutils' `base64 -d` makes of a text; nullopt when the program is
+// missing or refuses the text.
+std::optional<vtest::Bytes> SystemBase64Decode(const std::string& text, const std::filesystem::path& dir) {
+  const std::filesystem::path in = dir / "stored.b64";
+  const std::filesystem::path out = dir / "decoded.bin";
+  std::ofstream(in, std::ios::binary) << text;
+  const std::string command = "base64 -d '" + in.string() + "' > '" + out.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::ifstream decoded(out, std::ios::binary);
+  return vtest::Bytes(std::istreambuf_iterator<char>(decoded), std::istreambuf_iterator<char>());
 }
 
-TEST_F(ScramblerTest, ScrambleTextRefusesEmptyAndMissingTexts) {
-  WCHAR* out = reinterpret_cast<WCHAR*>(1);
-  EXPECT_EQ(ScrambleText(kScrambleTextEncode, u"", &out), 0);
-  EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(ScrambleText(kScrambleTextEncode, nullptr, &out), 0);
-  EXPECT_EQ(ScrambleText(kScrambleTextDecode, u"", &out), 0);
-  EXPECT_EQ(ScrambleText(kScrambleTextEncode, u"x", nullptr), 0);
+TEST_F(ScramblerTest, StoredFormsMatchBytesWrittenByHandAndDecodeWithTheSystemsBase64) {
+  if (std::system("command -v base64 > /dev/null 2>&1") != 0) GTEST_SKIP() << "coreutils' base64 is not installed";
+  for (const StoredForm& f : kStoredForms) {
+    SCOPED_TRACE(f.stored);
+    const vtest::Bytes plain = vtest::ascii(f.plain);
+    char text[32] = {};
+    std::int32_t n = 0;
+    ASSERT_EQ(EncodeScrambledBase64(plain.data(), static_cast<std::int32_t>(plain.size()), text, &n, sizeof text),
+              kScrambleOk);
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(n)), f.stored);
+
+    const auto decoded = SystemBase64Decode(text, machine_.root());
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_BYTES_EQ(vtest::hex(f.scrambled), *decoded);
+    EXPECT_BYTES_EQ(plain, Scramble(*decoded));
+  }
 }
 
 }  // namespace

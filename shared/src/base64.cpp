@@ -1,10 +1,10 @@
 // Base64 encoder and decoder of the secret-text encoding.
-#include "pclshared/base64.h"
+#include "drivershared/base64.h"
 
 #include <array>
 #include <limits>
 
-#include "pclshared/scrambler.h"
+#include "drivershared/scrambler.h"
 
 namespace {
 

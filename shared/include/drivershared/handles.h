@@ -1,10 +1,12 @@
-// Owners of the platform handles and blocks that the PCL libraries' own code
-// holds, each released by its platform call when its owner goes: global
-// memory blocks, registry keys, kernel handles (files, file mappings, access
-// tokens), mapped views of files, find handles, printers, device contexts,
-// GDI objects and SIDs. An owner of null owns nothing; so does one of
+// Owners of the platform handles and blocks that the drivers' own code holds,
+// each released by its platform call when its owner goes: global memory
+// blocks, private heaps, loaded modules, registry keys, kernel handles
+// (files, file mappings, access tokens), mapped views of files, find
+// handles, printers, device contexts, GDI objects and SIDs; and the holder of
+// a critical section. An owner of null owns nothing; so does one of
 // INVALID_HANDLE_VALUE, for the handles that use it as their failure. A model
-// database is owned by UniqueModelContext (pclcommon/model/model_context.h).
+// database of the PCL driver is owned by UniqueModelContext
+// (pclcommon/model/model_context.h).
 #pragma once
 
 #include <memory>
@@ -26,6 +28,22 @@ template <typename T>
 GlobalPtr<T> GlobalAllocZeroed(SIZE_T bytes) {
   return GlobalPtr<T>(static_cast<T*>(GlobalAlloc(GPTR, bytes)));
 }
+
+struct HeapDestroyer {
+  void operator()(HANDLE heap) const noexcept {
+    if (heap) HeapDestroy(heap);
+  }
+};
+// A private heap made with HeapCreate; every block still in it goes with it.
+using UniqueHeap = std::unique_ptr<std::remove_pointer_t<HANDLE>, HeapDestroyer>;
+
+struct LibraryFreer {
+  void operator()(HMODULE module) const noexcept {
+    if (module) FreeLibrary(module);
+  }
+};
+// A module loaded with LoadLibrary(Ex), freed with FreeLibrary.
+using UniqueLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, LibraryFreer>;
 
 struct RegKeyCloser {
   void operator()(HKEY key) const noexcept {
@@ -89,3 +107,17 @@ struct SidFreer {
 };
 // A SID made with AllocateAndInitializeSid.
 using UniqueSid = std::unique_ptr<std::remove_pointer_t<PSID>, SidFreer>;
+
+// Holds a critical section from its making to the end of its scope.
+class CriticalSectionHold {
+ public:
+  explicit CriticalSectionHold(CRITICAL_SECTION& section) noexcept : section_(section) {
+    EnterCriticalSection(&section_);
+  }
+  ~CriticalSectionHold() { LeaveCriticalSection(&section_); }
+  CriticalSectionHold(const CriticalSectionHold&) = delete;
+  CriticalSectionHold& operator=(const CriticalSectionHold&) = delete;
+
+ private:
+  CRITICAL_SECTION& section_;
+};

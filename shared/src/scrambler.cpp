@@ -1,11 +1,11 @@
 // The XOR scrambler of secret texts, its key setting, and the combined
 // scramble-and-encode operations.
-#include "pclshared/scrambler.h"
+#include "drivershared/scrambler.h"
 
 #include <cstring>
 
-#include "pclshared/base64.h"
-#include "pclshared/handles.h"
+#include "drivershared/base64.h"
+#include "drivershared/handles.h"
 
 namespace {
 
