@@ -21,6 +21,9 @@ namespace {
 
 constexpr std::uint32_t kPage = 0xFFFFFFFF;
 constexpr std::uint32_t kMaxOutput = 1u << 16;
+// GDI takes this escape's input as the address of the abort procedure it
+// calls at each page's end: it is the application's, never the driver's.
+constexpr std::uint32_t kSetAbortProc = SETABORTPROC;
 
 }  // namespace
 
@@ -40,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::span<const std::uint8_t> in;
     if (!r.bytes(std::min<std::size_t>(in_size, r.remaining()), in)) break;
+    if (code == kSetAbortProc) continue;
     std::unique_ptr<std::uint8_t[]> in_copy(in.empty() ? nullptr : new std::uint8_t[in.size()]);
     if (!in.empty()) std::memcpy(in_copy.get(), in.data(), in.size());
     const std::size_t out_bytes = std::min(out_size, kMaxOutput);
