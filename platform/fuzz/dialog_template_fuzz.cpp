@@ -6,13 +6,10 @@
 // screen's worth of windows.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "temp_machine.h"
 #include "vplat/bytes.h"
-#include "vplat/machine.h"
 #include "vplat/resource_format.h"
 #include "vplat/user/driver.h"
 #include "vplat/windows.h"
@@ -51,12 +48,7 @@ std::vector<std::uint8_t> image_of(const std::uint8_t* data, std::size_t size) {
 
 void write_file(const std::vector<std::uint8_t>& bytes) {
   static vplat::testing::TempMachine machine;
-  const auto host = vplat::map_path(kFile);
-  check(host.has_value());
-  std::filesystem::create_directories(host->parent_path());
-  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  check(out.good());
+  check(machine.write_file(kFile, bytes));
 }
 
 }  // namespace
