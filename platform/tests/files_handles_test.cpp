@@ -1,6 +1,8 @@
 // File handles: creation modes, share modes, paths refused, reading, writing,
 // the file pointer, delete-on-close and the handle table.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "byte_compare.h"
 #include "files_test_util.h"
@@ -121,16 +123,18 @@ TEST(CreateFileW, DirectoriesAndTrailingSeparatorsDoNotOpen) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
 }
 
-TEST(ShareModes, ConflictingOpensFailUntilTheFirstIsClosed) {
-  struct Side {
-    DWORD access;
-    DWORD share;
-  };
-  struct Case {
-    const char* what;
-    Side first, second;
-    bool conflict;
-  } cases[] = {
+struct Side {
+  DWORD access;
+  DWORD share;
+};
+struct ShareCase {
+  const char* what;
+  Side first, second;
+  bool conflict;
+};
+
+const std::vector<ShareCase>& share_cases() {
+  static const std::vector<ShareCase> cases = {
       {"readers sharing reading", {GENERIC_READ, FILE_SHARE_READ}, {GENERIC_READ, FILE_SHARE_READ}, false},
       {"writer against a reader not sharing writing", {GENERIC_READ, FILE_SHARE_READ}, {GENERIC_WRITE, kShareRW}, true},
       {"writer beside a reader sharing both", {GENERIC_READ, kShareRW}, {GENERIC_WRITE, FILE_SHARE_READ}, false},
@@ -142,8 +146,13 @@ TEST(ShareModes, ConflictingOpensFailUntilTheFirstIsClosed) {
       {"delete access needs the first to share deleting", {GENERIC_READ, kShareRW}, {DELETE, kShareAll}, true},
       {"first with delete access needs deleting shared", {DELETE, kShareAll}, {GENERIC_READ, kShareRW}, true},
       {"append data counts as writing", {GENERIC_READ, FILE_SHARE_READ}, {FILE_APPEND_DATA, kShareAll}, true},
+      {"writer without reading beside an exclusive one", {GENERIC_WRITE, 0}, {GENERIC_READ, kShareAll}, true},
   };
-  for (const Case& k : cases) {
+  return cases;
+}
+
+TEST(ShareModes, ConflictingOpensFailUntilTheFirstIsClosed) {
+  for (const ShareCase& k : share_cases()) {
     SCOPED_TRACE(k.what);
     TempMachine m;
     put_file(m.drive_c() / "shared.dat", "data");
@@ -157,6 +166,58 @@ TEST(ShareModes, ConflictingOpensFailUntilTheFirstIsClosed) {
       Handle again(open(u"c:\\shared.dat", k.second.access, k.second.share, OPEN_EXISTING));
       EXPECT_TRUE(again.valid());
     }
+  }
+}
+
+// The first open held by another process of the machine: its share modes
+// bind this one's opens, deletions and renames as an open of its own would,
+// and go with that process.
+TEST(ShareModes, HoldAcrossTheProcessesOfAMachine) {
+  for (const ShareCase& k : share_cases()) {
+    SCOPED_TRACE(k.what);
+    TempMachine m;
+    put_file(m.drive_c() / "shared.dat", "data");
+    int opened[2], done[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HANDLE h = open(u"c:\\shared.dat", k.first.access, k.first.share, OPEN_EXISTING);
+      const char ok = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+      char go = 0;
+      if (write(opened[1], &ok, 1) != 1 || read(done[0], &go, 1) != 1) _exit(1);
+      _exit(0);  // the process goes with its open, nothing closed by hand
+    }
+    char ok = 0;
+    ASSERT_EQ(read(opened[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    const bool shares_deleting = (k.first.access & (FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE |
+                                                     GENERIC_READ | GENERIC_WRITE)) == 0 ||
+                                 (k.first.share & FILE_SHARE_DELETE);
+    {
+      Handle second(open(u"c:\\SHARED.dat", k.second.access, k.second.share, OPEN_EXISTING));
+      EXPECT_EQ(second.valid(), !k.conflict);
+      if (k.conflict) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    if (!shares_deleting) {
+      EXPECT_FALSE(DeleteFileW(u"c:\\shared.dat"));
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+      EXPECT_FALSE(MoveFileExW(u"c:\\shared.dat", u"c:\\moved.dat", 0));
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+      put_file(m.drive_c() / "other.dat", "other");
+      EXPECT_FALSE(MoveFileExW(u"c:\\other.dat", u"c:\\shared.dat", MOVEFILE_REPLACE_EXISTING));
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {opened[0], opened[1], done[0], done[1]}) close(fd);
+    Handle again(open(u"c:\\shared.dat", k.second.access, k.second.share, OPEN_EXISTING));
+    EXPECT_TRUE(again.valid());
+    again.reset();
+    EXPECT_TRUE(DeleteFileW(u"c:\\shared.dat"));
   }
 }
 

@@ -1,15 +1,21 @@
 // Installing driver packages and building the job's DEVMODE.
 #include "package.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "system_modules.h"
+#include "vplat/driver_ui.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
-#include "vplat/driver_ui.h"
 #include "vplat/windows.h"
 
 // The context record of a data-access DLL's tool functions.
@@ -55,6 +61,11 @@ std::optional<std::string> text_of(const SettingValue& v) {
   return std::nullopt;
 }
 
+// The data-access functions' answer for a failure of their own (memory, a
+// text that could not be converted, a nested read or write), not a value
+// they refuse.
+constexpr int kDataAccessFailed = -10;
+
 // The data-access context the DLL reads at fixed offsets.
 constexpr std::size_t kContextSize = 544;
 constexpr std::size_t kSettingsBlock = 5368;
@@ -62,22 +73,54 @@ constexpr std::size_t kPrivateRecord = 4472;
 
 // The default DEVMODE of the driver's user-interface DLL for the printer
 // (DrvConvertDevMode with CDM_DRIVER_DEFAULT), as the spooler asks the driver
-// for it; empty when the DLL has no such entry or it fails.
-std::vector<std::uint8_t> driver_default_devmode(const Package& p, std::u16string& printer) {
-  if (p.ui.empty()) return {};
+// for it; empty when the DLL has no such entry. False when the DLL cannot be
+// loaded or its answer fails.
+bool driver_default_devmode(const Package& p, std::u16string& printer, std::vector<std::uint8_t>& out,
+                            std::string& error) {
+  out.clear();
+  if (p.ui.empty()) return true;
   HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
-  auto convert = ui ? reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode")) : nullptr;
-  std::vector<std::uint8_t> out;
-  LONG size = 0;
-  if (convert && !convert(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) &&
-      size >= static_cast<LONG>(sizeof(DEVMODEW))) {
-    out.assign(static_cast<std::size_t>(size), 0);
-    if (!convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_DRIVER_DEFAULT))
-      out.clear();
+  if (!ui) {
+    error = "cannot load " + p.ui + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
   }
-  if (ui) FreeLibrary(ui);
-  return out;
+  auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
+  LONG size = 0;
+  bool ok = true;
+  if (convert) {
+    ok = !convert(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) &&
+         size >= static_cast<LONG>(sizeof(DEVMODEW));
+    if (ok) {
+      out.assign(static_cast<std::size_t>(size), 0);
+      ok = convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_DRIVER_DEFAULT);
+    }
+    if (!ok) {
+      error = "the driver made no default DEVMODE for " + p.printer + " (error " + std::to_string(GetLastError()) +
+              ")";
+      out.clear();
+    }
+  }
+  FreeLibrary(ui);
+  return ok;
 }
+
+// Runners of one machine add printers one at a time: a lock of the host on
+// a file of the machine, which goes with the process.
+class InstallLock {
+ public:
+  InstallLock() : fd_(::open((vplat::machine_root() / "vorl-print.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~InstallLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -132,6 +175,12 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
   if (j.contains("settings") && j["settings"].is_object())
     for (auto it = j["settings"].begin(); it != j["settings"].end(); ++it)
       if (it.value().is_number_integer()) p.settings[it.key()] = it.value().get<long>();
+  if (j.contains("implies") && j["implies"].is_object())
+    for (auto it = j["implies"].begin(); it != j["implies"].end(); ++it) {
+      if (!it.value().is_object()) continue;
+      for (auto s = it.value().begin(); s != it.value().end(); ++s)
+        if (s.value().is_number_integer()) p.implies[lower(it.key())][s.key()] = s.value().get<long>();
+    }
   for (const std::string* n : {&p.graphics, &p.ui, &p.data, &p.data_access})
     if (!n->empty() && !plain_name(*n)) error = file.string() + ": '" + *n + "' must be a plain file name";
   if (!error.empty()) return std::nullopt;
@@ -139,6 +188,8 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
 }
 
 bool install_package(const Package& p, std::string& error) {
+  // The printer's sheets open through the system's compstui and printui.
+  if (!vplat::system::install_system_modules(&error)) return false;
   for (const PackageFile& f : p.files) {
     if (!f.from.empty()) {
       if (!vplat::install_module(f.from, in_driver_dir(f.to), &error)) return false;
@@ -170,6 +221,7 @@ bool install_package(const Package& p, std::string& error) {
     return false;
   }
   std::u16string printer = u16(p.printer), port = u16(p.port), processor = u"winprint";
+  const InstallLock lock;
   HANDLE h = nullptr;
   if (OpenPrinterW(printer.data(), &h, nullptr)) {
     ClosePrinter(h);
@@ -195,54 +247,71 @@ bool install_package(const Package& p, std::string& error) {
   pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL;
   h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
   if (!h) {
+    // There after all: an OpenPrinterW that failed for another reason.
+    if (GetLastError() == ERROR_PRINTER_ALREADY_EXISTS) return true;
     error = "cannot add the printer " + p.printer + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   // The driver's own default DEVMODE, when its user-interface DLL makes one,
-  // with the public fields above: the printer is added again with it, so that
-  // the driver's settings have their place in the printer's DEVMODE.
-  std::vector<std::uint8_t> full = driver_default_devmode(p, printer);
-  if (full.empty()) {
-    ClosePrinter(h);
-    return true;
+  // with the public fields above, so that the driver's settings have their
+  // place in the printer's DEVMODE. A printer that cannot have it goes again.
+  std::vector<std::uint8_t> full;
+  bool ok = driver_default_devmode(p, printer, full, error);
+  if (ok && !full.empty()) {
+    auto* d = reinterpret_cast<DEVMODEW*>(full.data());
+    d->dmFields |= dm.dmFields;
+    d->dmOrientation = dm.dmOrientation;
+    d->dmPaperSize = dm.dmPaperSize;
+    d->dmCopies = dm.dmCopies;
+    d->dmDuplex = dm.dmDuplex;
+    d->dmColor = dm.dmColor;
+    PRINTER_INFO_8W global{d};
+    ok = SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&global), 0);
+    if (!ok)
+      error = "cannot give the printer " + p.printer + " the driver's DEVMODE (error " +
+              std::to_string(GetLastError()) + ")";
   }
-  auto* d = reinterpret_cast<DEVMODEW*>(full.data());
-  d->dmFields |= dm.dmFields;
-  d->dmOrientation = dm.dmOrientation;
-  d->dmPaperSize = dm.dmPaperSize;
-  d->dmCopies = dm.dmCopies;
-  d->dmDuplex = dm.dmDuplex;
-  d->dmColor = dm.dmColor;
-  const bool deleted = DeletePrinter(h);
+  if (!ok) DeletePrinter(h);
   ClosePrinter(h);
-  pi.pDevMode = d;
-  h = deleted ? AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)) : nullptr;
-  if (!h) {
-    error = "cannot add the printer " + p.printer + " with the driver's DEVMODE (error " +
-            std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  ClosePrinter(h);
-  return true;
+  return ok;
 }
 
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
-                                                     const std::map<std::string, SettingValue>& settings,
-                                                     std::string& error) {
+                                                     const std::map<std::string, SettingValue>& given,
+                                                     std::string& error, bool* machine_failed) {
+  bool ignored = false;
+  bool& failed_call = machine_failed ? *machine_failed : ignored;
+  failed_call = false;
+  // A call of the machine that fails is no fault of the settings.
+  auto call_failed = [&](const std::string& what) {
+    error = what + " (error " + std::to_string(GetLastError()) + ")";
+    failed_call = true;
+    return std::nullopt;
+  };
+  // A public setting the driver takes from settings of its own brings them
+  // along, unless the job sets them itself.
+  std::map<std::string, SettingValue> settings = given;
+  for (const auto& [name, value] : given) {
+    const auto v = text_of(value);
+    const auto implied = v ? p.implies.find(lower(name) + "=" + *v) : p.implies.end();
+    if (implied == p.implies.end()) continue;
+    for (const auto& [setting, number] : implied->second) settings.emplace(setting, number);
+  }
   std::u16string printer = u16(p.printer);
   HANDLE h = nullptr;
-  if (!OpenPrinterW(printer.data(), &h, nullptr)) {
-    error = "no printer named " + p.printer;
-    return std::nullopt;
-  }
+  if (!OpenPrinterW(printer.data(), &h, nullptr)) return call_failed("cannot open the printer " + p.printer);
   DWORD needed = 0;
   GetPrinterW(h, 2, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
   const bool got = needed && GetPrinterW(h, 2, info.data(), needed, &needed);
+  const DWORD get_error = GetLastError();
   ClosePrinter(h);
+  SetLastError(get_error);
+  if (!got) return call_failed("cannot read the printer " + p.printer);
   const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
-  if (!got || !pi->pDevMode) {
+  if (!pi->pDevMode) {
     error = "the printer " + p.printer + " has no DEVMODE";
+    failed_call = true;
     return std::nullopt;
   }
   const std::size_t size = pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra;
@@ -320,8 +389,10 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                             GetProcAddress(dll, "DMA_SetStringData"))
                       : nullptr;
   if (!set) {
+    const DWORD e = GetLastError();
     if (dll) FreeLibrary(dll);
-    return bad(rest.begin()->first, "the data-access DLL " + p.data_access + " cannot be used");
+    SetLastError(e);
+    return call_failed("the data-access DLL " + p.data_access + " cannot be used");
   }
   std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0), context(kContextSize, 0);
   std::memcpy(block.data(), dm.data(), dm.size());
@@ -347,6 +418,11 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     if (r != 1) {
       FreeLibrary(dll);
       const std::string shown = text ? "\"" + *text + "\"" : std::to_string(*v);
+      if (r == kDataAccessFailed) {
+        error = "setting " + name + ": the driver could not take the value " + shown;
+        failed_call = true;
+        return std::nullopt;
+      }
       return bad(name, "the driver refused the value " + shown + " (answer " + std::to_string(r) + ")");
     }
     // Only the DEVMODE travels with the job: a setting kept elsewhere would be lost.

@@ -58,10 +58,13 @@ bool IsValidated(DDMID id) {
   return std::find(kValidatedSettings.begin(), kValidatedSettings.end(), id) != kValidatedSettings.end();
 }
 
-bool ValidateAll(ModelContext* context, void* devmode, void* record, std::initializer_list<DDMID> ids) {
-  for (DDMID id : ids)
-    if (!ValidateSettingValue(context, id, devmode, record, kDescriptorValidate)) return false;
-  return true;
+// 1 when every value is valid, 0 when one is not, -1 when one cannot be read.
+int ValidateAll(ModelContext* context, void* devmode, void* record, std::initializer_list<DDMID> ids) {
+  for (DDMID id : ids) {
+    const int valid = ValidateSettingValue(context, id, devmode, record, kDescriptorValidate);
+    if (valid <= 0) return valid;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -81,16 +84,14 @@ bool CallerDevmode::Take(const void* devmode, std::size_t bytes) {
 int CheckDevmodeHeader(ModelContext* context, void* devmode, void* record) {
   if (!devmode) return 0;
   return ValidateAll(context, devmode, record,
-                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion, DDMID::ModelName})
-             ? 1
-             : 0;
+                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion, DDMID::ModelName});
 }
 
 int CheckQueryPrintValues(const void* devmode, std::size_t bytes) {
   auto copy = std::make_unique<CallerDevmode>();
   if (!copy->Take(devmode, bytes)) return 0;
   return ValidateAll(nullptr, copy->data(), nullptr,
-                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion})
+                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion}) == 1
              ? 1
              : 0;
 }
@@ -104,7 +105,9 @@ int MergeDevmodeSettings(ModelContext* context, void* destination, const void* s
   const SettingsView src = SettingsView::OfBlock(copy->data(), record);
   const SettingsView dst = SettingsView::OfBlock(destination, record);
 
-  const bool own_header = CheckDevmodeHeader(context, src.devmode_data(), record) == 1;
+  const int header = CheckDevmodeHeader(context, src.devmode_data(), record);
+  if (header < 0) return 0;
+  const bool own_header = header == 1;
   if (own_header)
     std::memcpy(static_cast<std::uint8_t*>(destination) + kPrivateOffset, src.devmode().data() + kPrivateOffset,
                 kPrivateBytes);
@@ -124,8 +127,11 @@ int MergeDevmodeSettings(ModelContext* context, void* destination, const void* s
   const DWORD given = *source_fields;
   for (const MergedDevmodeField& f : kMergedDevmodeFields) {
     if (!(supported & f.field) || !(given & f.field)) continue;
-    if (IsValidated(f.setting) && ValidateSettingValue(context, f.setting, src.devmode_data(), record, operation) != 1)
-      continue;
+    if (IsValidated(f.setting)) {
+      const int valid = ValidateSettingValue(context, f.setting, src.devmode_data(), record, operation);
+      if (valid < 0) return 0;
+      if (valid != 1) continue;
+    }
     if (dst.CopyFrom(src, f.setting) != SettingStatus::Ok) return 0;
     fields |= f.field;
   }
@@ -171,9 +177,11 @@ int MergePaperFields(ModelContext* context, void* destination, void* source, voi
   PaperFormEntry match{};
   const int matched = MatchPaperForm(context, source, record, printer, &in, &match, flags);
   GlobalPtr<WCHAR> match_name(match.name);
+  // Forms that cannot be read leave the paper unknown: no fallback stands for it.
+  if (matched < 0) return 0;
   // A user-defined size the model cannot take is refused, as the sheet
   // refuses it: the paper stays as it was.
-  if (!matched || (match.index == kPaperUserDefined && !FitsCustomPaperRange(context, match.width, match.height))) {
+  if (matched == 0 || (match.index == kPaperUserDefined && !FitsCustomPaperRange(context, match.width, match.height))) {
     if (destination) return 1;
     return CopyPrinterPaperFields(context, source, record, printer);
   }

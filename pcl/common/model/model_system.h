@@ -31,5 +31,7 @@ int LoadModuleString(HMODULE module, UINT id, WCHAR* buffer, int max_chars);
 
 // pDataFile of the printer's driver (DRIVER_INFO_2); false on failure.
 bool PrinterDataFilePath(HANDLE printer, std::u16string& out);
+// pHelpFile of the printer's driver (DRIVER_INFO_3); false on failure.
+bool DriverHelpFilePath(HANDLE printer, std::u16string& out);
 
 }  // namespace model_system

@@ -30,15 +30,21 @@ inline constexpr std::uint16_t kComponentCharCode = 0xFFFF;
 // face, in the ANSI code page, is cut at a character boundary so that the
 // whole name fits kDownloadNameBytes with its suffixes intact. For a bitmap
 // font the run's angle becomes 0 and its scale x 1.0, since the bitmaps
-// carry them.
-void BuildTrueTypeFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
-void BuildBitmapFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
+// carry them. False when the face cannot be converted: another face's name
+// would stand for it.
+bool BuildTrueTypeFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
+bool BuildBitmapFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
 
 // The 24-byte header of a bitmap font.
 ByteVector BuildBitmapFontHeader(std::uint16_t characters, std::uint16_t x_res, std::uint16_t y_res);
 // The header of a TrueType font: the six-table set {cvt, fpgm, gdir, head,
 // maxp, prep} when `compact`, else the eight-table set with hhea and hmtx.
 ByteVector BuildTrueTypeFontHeader(const TrueTypeFont& font, bool compact, std::uint16_t characters);
+// The same in two steps: the "GT" segment of the font's table set (the table
+// directory with each table's checksum, then the tables), which depends on
+// the font alone, and the header around it.
+ByteVector BuildTrueTypeSegment(const TrueTypeFont& font, bool compact);
+ByteVector BuildTrueTypeFontHeader(std::span<const std::uint8_t> segment, std::uint16_t characters);
 
 // Character data of a TrueType glyph (class 1 with its metrics when
 // `compact`, else class 0); false when the glyph cannot be read.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 
 namespace vorlgfx {
 namespace {
@@ -62,7 +63,8 @@ HANDLE OpenFileHandle(const WCHAR* path, DWORD flags) {
   if (!path) return INVALID_HANDLE_VALUE;
   const DWORD access = (flags & kOpenReadOnly) ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD creation = (flags & kOpenCreateNew) ? CREATE_ALWAYS : OPEN_ALWAYS;
-  return CreateFileW(path, access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD share = (flags & kOpenOwnDeletion) ? FILE_SHARE_DELETE : 0;
+  return CreateFileW(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 int CloseFileHandle(HANDLE file) { return IsValid(file) && CloseHandle(file) ? 1 : 0; }
@@ -146,6 +148,13 @@ int CloseSecondPrintJob(HANDLE job) {
   return page && doc && closed ? 1 : 0;
 }
 
+int AbortSecondPrintJob(HANDLE job) {
+  if (!job) return 0;
+  const BOOL aborted = AbortPrinter(job);
+  const BOOL closed = ClosePrinter(job);
+  return aborted && closed ? 1 : 0;
+}
+
 int WritePrinterChunked(HANDLE printer, const void* bytes, DWORD length, DWORD* written) {
   if (written) *written = 0;
   if (!printer || (!bytes && length)) return 0;
@@ -163,7 +172,7 @@ int WritePrinterChunked(HANDLE printer, const void* bytes, DWORD length, DWORD* 
 
 int CreateDirectoryWithPrompt(HMODULE resources, const WCHAR* path) {
   if (CreateDirectoryW(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return kDirectoryReady;
-  const std::u16string text = LoadResourceText(resources, kDirectoryPromptStringId);
+  const std::u16string text = LoadResourceText(resources, vorlres::id(vorlres::StringId::kCopyFolderPrompt));
   const int answer =
       MessageBoxW(GetActiveWindow(), text.c_str(), kWarningCaption, MB_SETFOREGROUND | MB_ICONWARNING | MB_OKCANCEL);
   return answer == IDOK ? kDirectoryGoOn : kDirectoryCancel;

@@ -8,6 +8,7 @@
 #include "output/files.h"
 #include "output/page_store.h"
 #include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 
 namespace vorlgfx {
 namespace {
@@ -30,7 +31,7 @@ bool IsKnownMode(ChannelMode m) {
 // Asks whether to try a failed file write again: true for OK.
 bool AskRetry(const OutputChannel& c) {
   const std::u16string text = LoadResourceText(c.resources, c.message_id);
-  const std::u16string caption = LoadResourceText(c.resources, kWriteFailedCaptionStringId);
+  const std::u16string caption = LoadResourceText(c.resources, vorlres::id(vorlres::StringId::kWarningCaption));
   return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(),
                      MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL) == IDOK;
 }
@@ -137,10 +138,12 @@ int CloseChannelSpooler(OutputChannel* c) {
   return result;
 }
 
-int CloseChannelSecondJob(OutputChannel* c) {
+int CloseChannelSecondJob(OutputChannel* c, bool failed) {
   if (!c || !c->sink) return -1;
-  int result = FlushChannel(c);
-  if (!CloseSecondPrintJob(c->sink)) result = -1;
+  int result = failed ? -1 : FlushChannel(c);
+  c->fill = 0;
+  if (result != 0) (void)AbortSecondPrintJob(c->sink);
+  else if (!CloseSecondPrintJob(c->sink)) result = -1;
   c->sink = nullptr;
   c->mode = ChannelMode::Closed;
   return result;

@@ -8,6 +8,7 @@
 
 #include "output/files.h"
 #include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/log/trace_log.h"
 
 namespace vorlgfx {
@@ -101,9 +102,9 @@ WCHAR DriveLetter(const WCHAR* path) {
 // True when the user asks to try again. The text's "%c" takes the drive
 // letter; nothing else in a resource text is read as a format.
 bool AskRetry(const TempFile& f) {
-  std::u16string caption = LoadResourceText(f.owner, kWriteFailedCaptionStringId);
+  std::u16string caption = LoadResourceText(f.owner, vorlres::id(vorlres::StringId::kWarningCaption));
   if (caption.empty()) caption = kWarningCaption;
-  std::u16string text = LoadResourceText(f.owner, kTempFileWriteFailedStringId);
+  std::u16string text = LoadResourceText(f.owner, vorlres::id(vorlres::StringId::kTempFileWriteFailed));
   if (text.empty()) text = kWriteFailedText;
   if (const auto at = text.find(u"%c"); at != std::u16string::npos) text.replace(at, 2, 1, DriveLetter(f.path));
   return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(),
@@ -128,7 +129,7 @@ int CreateTempFile(TempFile* file) {
     file->path[0] = 0;
     return -1;
   }
-  file->handle = OpenFileHandle(file->path, kOpenCreateNew);
+  file->handle = OpenFileHandle(file->path, kOpenCreateNew | kOpenOwnDeletion);
   if (!IsOpen(*file)) {
     // The name was made as an empty file: it goes too.
     DeleteFileW(file->path);
@@ -195,12 +196,18 @@ int DeleteTempFile(TempFile* file) {
     Reset(*file);
     return 0;
   }
-  int r = 0;
-  if (IsOpen(*file) && !CloseFileHandle(file->handle)) r = -1;
-  if (DeleteFileW(file->path)) Unregister(*file);
-  else r = -1;
+  // The name goes while the file is still held: once closed, another job's
+  // sweep could open it and delete it first, and a close that fails would
+  // keep the file for good. Should that deletion fail, the closed file is
+  // deleted as usual.
+  bool deleted = DeleteFileW(file->path) != 0;
+  if (IsOpen(*file) && !CloseFileHandle(file->handle))
+    TraceWrite(u"TempFile: closing %s failed (%d)", file->path, static_cast<int>(GetLastError()));
+  if (!deleted) deleted = DeleteFileW(file->path) != 0;
+  if (deleted) Unregister(*file);
+  else TraceWrite(u"TempFile: %s stays for the next job's sweep (%d)", file->path, static_cast<int>(GetLastError()));
   Reset(*file);
-  return r;
+  return deleted ? 0 : -1;
 }
 
 int SetDriverRegistryKey(const WCHAR* key) {

@@ -37,7 +37,7 @@ int OpenStoredPage(PrinterPdev& pdev, std::uint32_t kind);
 // Ends the open stored page with the colour of its side.
 int EndStoredPage(PrinterPdev& pdev);
 // Stops the recording and deletes the store with its file; nothing to do
-// without one.
+// without one. 0: a file that stays is left to the next job's sweep.
 int StopRecording(PrinterPdev& pdev);
 
 // The entries the sequencer records in place of what it would write.

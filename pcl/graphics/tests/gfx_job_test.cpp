@@ -110,6 +110,27 @@ TEST_F(GfxJobTest, APageWithoutDrawingIsAWholeJob) {
   EXPECT_BYTES_EQ(tail, Bytes(stream.end() - static_cast<long>(tail.size()), stream.end()));
 }
 
+// A document name that holds the universal exit, line ends and quotes ends
+// neither the job nor the job stamp's comment.
+TEST_F(GfxJobTest, TheDocumentNameCannotEndTheJobFromTheJobStamp) {
+  const int job = PrintEmptyPages(1, u"Q3 \x1B%-12345X@PJL RESET\r\n\"report\"");
+  ASSERT_GT(job, 0) << GetLastError();
+  const Bytes stream = Spooled(job);
+  const std::string bytes(stream.begin(), stream.end());
+  const std::string uel = "\x1B%-12345X";
+  std::vector<std::size_t> exits;
+  for (std::size_t at = bytes.find(uel); at != std::string::npos; at = bytes.find(uel, at + 1)) exits.push_back(at);
+  // The job header's and the trailer's, nothing between.
+  ASSERT_EQ(exits.size(), 2u);
+  EXPECT_EQ(exits[0], 0u);
+  EXPECT_EQ(exits[1], bytes.size() - 18);
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const auto comments = vtest::xl::Comments(decoded.job.ops);
+  ASSERT_FALSE(comments.empty());
+  EXPECT_NE(comments[0].find("][Q3  %-12345X@PJL RESET  'report'][FILE:]\""), std::string::npos) << comments[0];
+}
+
 TEST_F(GfxJobTest, ARealInterpreterPrintsTheJob) {
   const std::filesystem::path tool = RenderTool();
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
@@ -145,7 +166,7 @@ TEST_F(GfxJobTest, AFullSpoolDiskFailsTheJobVisibly) {
   EXPECT_TRUE(page <= 0 || doc <= 0) << "the job was reported as printed";
 }
 
-TEST_F(GfxJobTest, AFailedWriteEndsTheJobWithItsTrailer) {
+TEST_F(GfxJobTest, AFailedWriteEndsTheJobWithItsTrailerAndLeavesNoSpoolJob) {
   ASSERT_TRUE(MakeDc());
   DOCINFOW di{sizeof(DOCINFOW), u"Cut", nullptr, nullptr, 0};
   const int job = StartDocW(dc_, &di);
@@ -157,10 +178,15 @@ TEST_F(GfxJobTest, AFailedWriteEndsTheJobWithItsTrailer) {
     vplat::ScopedFailure f("WritePrinter", ERROR_NOT_ENOUGH_MEMORY, 1);
     EXPECT_LE(EndDoc(dc_), 0);  // a failed job is never reported as printed
   }
-  const Bytes stream = Spooled(job);
+  // The driver still ends what it wrote with the trailer, sent on its own
+  // after the lost flush ...
   const Bytes tail = vtest::hex("1B 25 2D 31 32 33 34 35 58 40 50 4A 4C 20 45 4F 4A 0A");
-  ASSERT_GE(stream.size(), tail.size());
-  EXPECT_BYTES_EQ(tail, Bytes(stream.end() - static_cast<long>(tail.size()), stream.end()));
+  const std::vector<DWORD> writes = vplat::write_printer_sizes(static_cast<DWORD>(job));
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back(), tail.size());
+  // ... and the failed document is thrown away: its stream stops inside the
+  // job, where no printer is to read it.
+  EXPECT_TRUE(vplat::spool_jobs(printer_).empty());
 }
 
 TEST_F(GfxJobTest, TheDeviceDescribesTheA4PageAt600Dpi) {

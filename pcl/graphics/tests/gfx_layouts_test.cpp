@@ -24,6 +24,7 @@
 
 #include "byte_compare.h"
 #include "runner.h"
+#include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "job_pages.h"
 #include "xl_decoder.h"
@@ -104,6 +105,14 @@ std::vector<Layout> Layouts() {
                     {"pages_per_sheet=2", "nup_order=" + std::to_string(order)},
                     2,
                     {TwoUp(order == 1 || order == 3 || order == 4)}});
+  // Without an order of its own a job takes the printer's: read the right
+  // way up, page 1 comes first, left of page 2 on a portrait side (the
+  // lower half, turned) and above it on a landscape one.
+  rows.push_back({"2-up in the default order", {"pages_per_sheet=2"}, 2, {TwoUp(true)}});
+  rows.push_back({"2-up landscape in the default order",
+                  {"pages_per_sheet=2", "orientation=landscape"},
+                  2,
+                  {vtest::At(1, 99, 99, 0, 2016.0 / 2886.0) + " | " + vtest::At(2, 99, 3507, 0, 2016.0 / 2886.0)}});
   // 4-up: orders 0 to 3 fill rows from the top left, 4 columns from the top
   // left, 5 rows from the top right, 6 columns from the top right.
   constexpr int kTopLeftRows[4] = {0, 1, 2, 3}, kTopLeftColumns[4] = {0, 2, 1, 3};
@@ -170,6 +179,13 @@ std::vector<Layout> Layouts() {
                   {OneUp(1), OneUp(2), OneUp(3), OneUp(4)},
                   {"#000000", "#C00000", "#808080", "#2040FF"},
                   {"KVPC=01", "KVPC=03", "KVPC=01", "KVPC=03"}});
+  // The public colour setting asks the driver for its black-and-white mode.
+  rows.push_back({"colour pages in black and white",
+                  {"color=mono"},
+                  2,
+                  {OneUp(1), OneUp(2)},
+                  {"#C00000", "#2040FF"},
+                  {"KVPC=01", "KVPC=01"}});
   return rows;
 }
 
@@ -260,6 +276,63 @@ TEST_F(LayoutsTest, AutomaticColourSeesTextAndPictures) {
   ASSERT_TRUE(decoded.ok) << decoded.error;
   const vtest::JobPages d = vtest::ReadJobPages(decoded.job, 100 * k);
   EXPECT_EQ(d.colours, (std::vector<std::string>{"KVPC=01", "KVPC=03", "KVPC=01", "KVPC=03", "KVPC=03"}));
+}
+
+// A page whose drawing runs past its left edge (a red square from x = -30 mm)
+// printed 2-up and 4-up: what leaves the page is cut at its edge and never
+// lands in the neighbouring cell. The rendered sheet (A4 at 40 dpi) is
+// counted for red in each cell: the page's own cell shows the half inside
+// the page, its neighbour none.
+TEST_F(LayoutsTest, ADrawingThatLeavesItsPageStaysInItsCell) {
+  if (!fs::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  const std::string square = R"({"type": "rect", "x": -30, "y": 40, "w": 60, "h": 60, "pen": {"style": "null"},)"
+                             R"( "fill": {"color": "#FF0000"}})";
+  const std::string bar = R"({"type": "rect", "x": 5, "y": 5, "w": 10, "h": 10})";
+  struct Cell {
+    double left, top, right, bottom;  // fractions of the sheet
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    int pages;
+    int leaving;  // the page with the square
+    Cell own, neighbour;
+  } cases[] = {
+      // The first page in the upper half, turned a quarter to the left: left of it lies the lower half.
+      // (A row is left between the cells: the page's edge falls within it.)
+      {"2-up", {"pages_per_sheet=2", "nup_order=0"}, 2, 1, {0, 0, 1, 0.5}, {0, 0.505, 1, 1}},
+      // The second page top right, the first left of it.
+      {"4-up", {"pages_per_sheet=4", "nup_order=0"}, 4, 2, {0.5, 0, 1, 0.5}, {0, 0, 0.495, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string document = R"({"title": "Leaving its page", "pages": [)";
+    for (int n = 1; n <= c.pages; ++n)
+      document += std::string(n > 1 ? ", " : "") + R"({"items": [)" + (n == c.leaving ? square : bar) + "]}";
+    document += "]}";
+    std::vector<std::string> settings = {"paper=A4", "resolution=600"};
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    const std::string file = std::string("leaving_") + c.name;
+    const Bytes stream = Print(file, document, settings);
+    ASSERT_FALSE(stream.empty());
+    const fs::path out = dir_ / file;
+    const std::string command = "'" + RenderTool() + "' '" + (dir_ / (file + ".prn")).string() + "' '" +
+                                out.string() + "' 40 1 > '" + (dir_ / (file + ".log")).string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "the interpreter refused the job; see " << file << ".log";
+    vplat::DibPicture sheet;
+    ASSERT_TRUE(vplat::read_png(out / "page-1.png", sheet));
+    auto red_in = [&](const Cell& cell) {
+      int red = 0;
+      for (int y = static_cast<int>(cell.top * sheet.height()); y < static_cast<int>(cell.bottom * sheet.height()); ++y)
+        for (int x = static_cast<int>(cell.left * sheet.width()); x < static_cast<int>(cell.right * sheet.width()); ++x) {
+          const std::uint8_t* p = &sheet.bits[(static_cast<std::size_t>(y) * sheet.width() + x) * 4];
+          if (p[2] > 200 && p[1] < 60 && p[0] < 60) ++red;
+        }
+      return red;
+    };
+    EXPECT_GT(red_in(c.own), 50) << "the half of the square inside its page";
+    EXPECT_EQ(red_in(c.neighbour), 0) << "nothing of it in the neighbouring cell";
+  }
 }
 
 }  // namespace

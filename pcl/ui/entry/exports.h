@@ -1,7 +1,9 @@
-// The exports of vorlui that printing uses: the module entry and the
-// document events that GDI calls on the application's thread.
+// The exports of vorlui: the module entry, the document events that GDI
+// calls on the application's thread, the DEVMODE conversion and the property
+// sheets.
 #pragma once
 
+#include "vplat/driver_ui.h"
 #include "vplat/windows.h"
 
 // The module entry (the image's entry point): sets up the module state at
@@ -18,3 +20,13 @@ VPLAT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn
 // (a too small buffer with ERROR_INSUFFICIENT_BUFFER and the size needed).
 VPLAT_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded,
                                            DWORD fMode);
+
+// The document sheet: with a PROPSHEETUI_INFO the sheet function compstui
+// calls (lParam as compstui gives it), without one the silent form, whose
+// lParam is a DOCUMENTPROPERTYHEADER. 1 success, -1 failure; the silent
+// form answers the DEVMODE size for a size query.
+VPLAT_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+// The device sheet's sheet function. 1 success, -1 failure.
+VPLAT_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+// The device sheet shown over `hWnd`: TRUE when it ended with OK.
+VPLAT_EXPORT BOOL WINAPI PrinterProperties(HWND hWnd, HANDLE hPrinter);

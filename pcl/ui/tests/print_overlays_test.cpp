@@ -8,6 +8,7 @@
 #include "byte_compare.h"
 #include "print_fixture.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 
 namespace vorlui_test {
 namespace {
@@ -143,8 +144,8 @@ TEST_F(PrintOverlaysTest, AnUnfinishedSheetGetsOneMorePageAtTheEnd) {
                                  {"annotation_user", 1L}})));
   ASSERT_GT(PrintPages(1), 0);
   // After the document's last page: the question, a page started, the
-  // watermark and the annotation on it, the page ended (with its own
-  // question), then the document.
+  // watermark and the annotation on it, the page ended (its own events ask
+  // nothing), then the document.
   std::vector<std::string> calls = Calls(LogFrom("DrvSendPage"));
   calls.erase(std::remove_if(calls.begin(), calls.end(),
                              [](const std::string& c) {
@@ -154,7 +155,7 @@ TEST_F(PrintOverlaysTest, AnUnfinishedSheetGetsOneMorePageAtTheEnd) {
               calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{"DrvSendPage", "escape 0x5001", "DrvStartPage", "escape 0x5003",
                                              "escape 0x5003", "escape 0x5006", "escape 0x5008", "escape 0x5008",
-                                             "escape 0x5001", "DrvSendPage", "DrvEndDoc"}));
+                                             "DrvSendPage", "DrvEndDoc"}));
 }
 
 TEST_F(PrintOverlaysTest, AFailedDrawingFailsThePageButClosesItsBracket) {
@@ -178,6 +179,36 @@ TEST_F(PrintOverlaysTest, AFailedDrawingFailsThePageButClosesItsBracket) {
     DeleteDC(dc_);
     dc_ = nullptr;
   }
+}
+
+// A call of the watermark's drawing that fails fails the page, though the
+// annotation drawn after it succeeds: the page would lack its watermark, or
+// carry it changed.
+TEST_F(PrintOverlaysTest, AnyFailedCallOfAnOverlayFailsThePage) {
+  const char* calls[] = {"SaveDC",   "SetMapMode", "SelectClipRgn", "DrawTextW", "GetWindowOrgEx", "CreatePen",
+                         "SetROP2",  "SetTextColor", "Polygon",     "RestoreDC"};
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    receiver_.frame = PageFrameBytes(false, true, true, kAreaA, kAreaB);
+    receiver_.positions = {0x0101, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    Bytes devmode = JobDevmode({{"paper", std::string("A4")},
+                                {"watermark_name", std::string("Draft")},
+                                {"watermark_text", std::string("DRAFT")},
+                                {"watermark_frame", 1L},
+                                {"annotation_user", 1L}});
+    ASSERT_TRUE(MakeDc(devmode));
+    {
+      vplat::ScopedFailure once(call, 0, 1);
+      EXPECT_EQ(PrintPages(1), -1);
+    }
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+  // The graphics DLL failing the question which overlays are due fails the
+  // page too: they would be missing.
+  receiver_.failing = {0x5001};
+  ASSERT_TRUE(MakeDc(Watermark(0, 0x0202, 0)));
+  EXPECT_EQ(PrintPages(1), -1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The device target: drawing on a printer DC becomes DDI calls of its
 // graphics DLL, with the engine's objects made for each call.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,8 @@ namespace vplat::gdi {
 namespace {
 
 std::atomic<unsigned> g_text_batch{0};
+
+constexpr double kFarthestPixel = 2147483647.0 / 16;
 
 RECTL path_bounds(const DevicePath& p, double grow) {
   double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
@@ -35,8 +38,19 @@ RECTL path_bounds(const DevicePath& p, double grow) {
     }
   }
   if (l > r) return {0, 0, 0, 0};
-  return {static_cast<LONG>(std::floor(l - grow)), static_cast<LONG>(std::floor(t - grow)),
-          static_cast<LONG>(std::ceil(r + grow)) + 1, static_cast<LONG>(std::ceil(b + grow)) + 1};
+  // Held to the pixels a FIX can name, as the path's points are: a huge
+  // transform must not run the conversion past a LONG.
+  auto held = [](double v) { return static_cast<LONG>(std::clamp(v, -kFarthestPixel, kFarthestPixel)); };
+  return {held(std::floor(l - grow)), held(std::floor(t - grow)), held(std::ceil(r + grow)) + 1,
+          held(std::ceil(b + grow)) + 1};
+}
+
+// How far a pen's stroke reaches past its path: half its width, further at
+// square caps and mitred joins; a cosmetic line keeps to its pixels.
+double reach(const StrokeSpec* pen) {
+  if (!pen || !pen->geometric) return 0;
+  const double half = pen->device_width / 2;
+  return half * std::max(std::sqrt(2.0), pen->join == JOIN_MITER ? pen->miter_limit : 1.0);
 }
 
 bool transparent_background(const FillSpec* f) {
@@ -62,7 +76,7 @@ class DeviceTarget final : public Target {
                  const Region* clip) override {
     SURFOBJ* so = dev_.surface();
     if (!so || (!pen && !brush)) return so != nullptr;
-    const RECTL drawn = path_bounds(path, pen ? pen->device_width : 0);
+    const RECTL drawn = path_bounds(path, reach(pen));
     eng::Clip co(clip, bounds(), &drawn);
     if (clip && co.region.combine(Region(drawn), RGN_AND).empty()) return true;  // nothing shows
     eng::Path po(path);
@@ -202,7 +216,8 @@ class DeviceTarget final : public Target {
     if (rop3 == 0xCC && stretch && (hooks & HOOK_STRETCHBLT))
       return stretch(so, sso, nullptr, &co.co, &xl.xo, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR);
     if (stretch_rop && (hooks & HOOK_STRETCHBLTROP))
-      return stretch_rop(so, sso, nullptr, &co.co, &xl.xo, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR,
+      // The brush origin travels as the halftone origin: the call has no other.
+      return stretch_rop(so, sso, nullptr, &co.co, &xl.xo, nullptr, &org, &d, &s, nullptr, COLORONCOLOR,
                          b ? &b->bo : nullptr, rop4);
     // Stretch by the engine into a bitmap of the target's size, then transfer that.
     auto temp = eng::make_bitmap({dn.right - dn.left, dn.bottom - dn.top}, src.surface->so.iBitmapFormat, true);

@@ -22,12 +22,19 @@
 
 namespace vplat::sql {
 
+// Statements are prepared once for the machine's connection and kept, one
+// per text (a statement in use by another Stmt of the same text gets one of
+// its own): the stand-in runs a few statements very often. Null when the text
+// does not prepare. A returned statement is reset with its bindings cleared.
+sqlite3_stmt* borrow_statement(sqlite3* db, const char* text);
+void return_statement(sqlite3* db, const char* text, sqlite3_stmt* st);
+
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* text) {
-    if (db && sqlite3_prepare_v2(db, text, -1, &st_, nullptr) != SQLITE_OK) st_ = nullptr;
+  Stmt(sqlite3* db, const char* text) : db_(db), text_(text) { st_ = db ? borrow_statement(db, text) : nullptr; }
+  ~Stmt() {
+    if (st_) return_statement(db_, text_, st_);
   }
-  ~Stmt() { sqlite3_finalize(st_); }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
 
@@ -80,6 +87,8 @@ class Stmt {
   }
 
  private:
+  sqlite3* db_;
+  const char* text_;
   sqlite3_stmt* st_ = nullptr;
 };
 
@@ -92,7 +101,9 @@ inline bool exec(sqlite3* db, const char* text) {
 // open or the tables cannot be made. The caller holds machine_db_lock().
 class Schema {
  public:
-  explicit Schema(const char* text) : text_(text) {}
+  // `started` runs once the tables are there for a machine newly opened by
+  // this process (a room's start, as a service starts).
+  explicit Schema(const char* text, void (*started)(sqlite3*) = nullptr) : text_(text), started_(started) {}
   sqlite3* db() {
     sqlite3* db = machine_db();
     if (!db) return nullptr;
@@ -101,12 +112,14 @@ class Schema {
       if (!exec(db, text_)) return nullptr;
       done_db_ = db;
       done_root_ = root;
+      if (started_) started_(db);
     }
     return db;
   }
 
  private:
   const char* text_;
+  void (*started_)(sqlite3*);
   sqlite3* done_db_ = nullptr;
   std::filesystem::path done_root_;
 };

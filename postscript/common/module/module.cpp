@@ -109,6 +109,17 @@ BOOL RunModuleEntry(HINSTANCE instance, DWORD reason) {
   }
 }
 
+ModuleLockHold::ModuleLockHold() {
+  ModuleState& s = State();
+  if (!s.lock_made) return;
+  EnterCriticalSection(&s.lock);
+  held_ = true;
+}
+
+ModuleLockHold::~ModuleLockHold() {
+  if (held_) LeaveCriticalSection(&State().lock);
+}
+
 bool RegisterCleanupCallback(CleanupCallback callback) {
   ModuleState& s = State();
   if (!callback || !s.lock_made) return false;
@@ -160,10 +171,16 @@ bool GetPrinterModuleFilePathA(char* buffer, std::size_t size, const char* suffi
   return WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, buffer, needed, nullptr, nullptr) == needed;
 }
 
-DWORD ReadDriverRegistryDword(const WCHAR* name) {
+bool GetDriverRegistryKey(WCHAR* buffer, std::size_t capacity) {
   const ModuleState& s = State();
   WCHAR key_path[MAX_PATH] = {};
-  if (!name || !s.instance || LoadStringW(s.instance, kDriverKeyString, key_path, MAX_PATH) <= 0) return 0;
+  const int length = s.instance ? LoadStringW(s.instance, kDriverKeyString, key_path, MAX_PATH) : 0;
+  return length > 0 && CopyOut(std::u16string_view(key_path, static_cast<std::size_t>(length)), buffer, capacity);
+}
+
+DWORD ReadDriverRegistryDword(const WCHAR* name) {
+  WCHAR key_path[MAX_PATH] = {};
+  if (!name || !GetDriverRegistryKey(key_path, MAX_PATH)) return 0;
   HKEY raw = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, &raw) != ERROR_SUCCESS) return 0;
   const UniqueRegKey key(raw);

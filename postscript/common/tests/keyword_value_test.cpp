@@ -24,16 +24,7 @@ struct Case {
   const char* expected;  // the target's bytes in hex
 };
 
-vtest::Bytes Wide(const std::u16string& text) {
-  vtest::Bytes b;
-  for (char16_t c : text) {
-    b.push_back(static_cast<std::uint8_t>(c));
-    b.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  b.push_back(0);
-  b.push_back(0);
-  return b;
-}
+vtest::Bytes Wide(const std::u16string& text) { return pstest::Utf16Bytes(text); }
 
 vtest::Bytes Text(const std::string& text) { return vtest::ascii(std::string(text) + '\0'); }
 

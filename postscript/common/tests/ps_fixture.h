@@ -6,13 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
+#include <vector>
 
 #include "temp_machine.h"
+#include "vplat/spooler.h"
 #include "vplat/windows.h"
 
 namespace pstest {
+
+// The UTF-16LE bytes of a text, with its terminator when asked.
+std::vector<std::uint8_t> Utf16Bytes(std::u16string_view text, bool terminated = true);
 
 // The driver's machine-wide key, as the stand-in module's string 1 names it.
 inline constexpr const char16_t* kDriverKey = u"Software\\Orvo\\Orvo PostScript Printer Driver\\";
@@ -45,6 +52,28 @@ class PsModuleTest : public ::testing::Test {
 
   vplat::testing::TempMachine machine_;
   HMODULE host_ = nullptr;
+};
+
+// The same with local printers of a PostScript driver (placeholder driver
+// files) on a started module.
+class PsPrinterTest : public PsModuleTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Adds a printer on `port`; its handle has full access and is closed at
+  // the end.
+  HANDLE AddPrinter(std::u16string_view name, std::u16string_view port = u"FILE:");
+  // Opens a printer with the given access (0: without defaults).
+  HANDLE Open(std::u16string_view name, ACCESS_MASK access = 0);
+  // A value of the printer's data as stored: its type and bytes; type 0 when
+  // it is missing.
+  static std::pair<DWORD, std::vector<std::uint8_t>> StoredValue(HANDLE printer, const char16_t* name);
+
+  HANDLE printer_ = nullptr;
+
+ private:
+  std::vector<HANDLE> handles_;
 };
 
 }  // namespace pstest

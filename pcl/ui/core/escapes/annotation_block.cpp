@@ -7,7 +7,9 @@
 #include "core/jobs/job_records.h"
 #include "core/jobs/job_user.h"
 #include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
+#include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
 #include "vplat/bytes.h"
@@ -17,12 +19,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-// Resource strings: the date formats by the user's date order, the time
-// format.
-constexpr UINT kDateFormatMonthFirst = 5179;
-constexpr UINT kDateFormatDayFirst = 5180;
-constexpr UINT kDateFormatYearFirst = 5181;
-constexpr UINT kTimeFormat = 5178;
+// The lengths the date and time formats are read to.
 constexpr int kDateFormatChars = 12;
 constexpr int kTimeFormatChars = 10;
 
@@ -59,11 +56,15 @@ std::u16string Number2(int v) { return FormatIntegers(u"%02d", std::span<const i
 
 UINT DateFormatId() {
   WCHAR order[8] = {};
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, 8) > 0 && order[1] == 0) {
-    if (order[0] == u'0') return kDateFormatMonthFirst;
-    if (order[0] == u'1') return kDateFormatDayFirst;
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, 8) <= 0) {
+    TraceWrite(u"Annotation: the user's date order cannot be read; the date is written year first");
+    return vorlres::id(vorlres::StringId::kDateFormatYearFirst);
   }
-  return kDateFormatYearFirst;
+  if (order[1] == 0) {
+    if (order[0] == u'0') return vorlres::id(vorlres::StringId::kDateFormatMonthFirst);
+    if (order[0] == u'1') return vorlres::id(vorlres::StringId::kDateFormatDayFirst);
+  }
+  return vorlres::id(vorlres::StringId::kDateFormatYearFirst);
 }
 
 std::u16string DateText(const SYSTEMTIME& now) {
@@ -77,7 +78,8 @@ std::u16string DateText(const SYSTEMTIME& now) {
 
 std::u16string TimeText(const SYSTEMTIME& now) {
   const int values[2] = {now.wHour, now.wMinute};
-  std::u16string text = FormatIntegers(LoadResourceText(kTimeFormat, kTimeFormatChars), values);
+  const std::u16string format = LoadResourceText(vorlres::id(vorlres::StringId::kTimeFormat), kTimeFormatChars);
+  std::u16string text = FormatIntegers(format, values);
   constexpr std::size_t kTimeChars = Chars(escape::kAnnotationTimeBytes);
   if (text.size() >= kTimeChars) text.resize(kTimeChars - 1);
   return text;
@@ -129,26 +131,24 @@ int LimitAnsiLength(std::u16string_view text, WCHAR* field, int n) {
   return bytes - 1;
 }
 
-int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, const WCHAR* document_name,
-                        ModelContext* model) {
+int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, const WCHAR* user_name,
+                        const WCHAR* document_name, ModelContext* model) {
   using Item = AnnotationItem;
   const auto on = [&](Item item) { return Switch(settings, static_cast<unsigned>(item)); };
-  const auto user_name = [] {
-    WCHAR name[kUserNameChars] = {};
-    DWORD capacity = kUserNameChars;
-    return GetPrintUserName(name, &capacity) ? std::u16string(name) : std::u16string();
-  };
+  // The name the job started with: read again, a failure here would drop it
+  // from the page while the job carries it elsewhere.
+  const std::u16string job_user = user_name ? std::u16string(user_name) : std::u16string();
   for (std::size_t i = 0; i < escape::kAnnotationItems; ++i) PutAnnotationText(block, static_cast<Item>(i), u"");
 
   std::u16string user;
   if (on(Item::User)) {
-    user = user_name();
+    user = job_user;
     WCHAR field[kUserAnsiBytes + 1] = {};
     LimitAnsiLength(user, field, kUserAnsiBytes);
     PutAnnotationText(block, Item::User, field);
   }
   if (on(Item::Owner)) {
-    std::u16string owner = user.empty() ? user_name() : user;
+    std::u16string owner = job_user;
     if (!(model && HasModelFeature(model->model, ModelFeature::kOwnerFromSettings))) {
       WCHAR host[MAX_COMPUTERNAME_LENGTH + 1] = {};
       DWORD size = MAX_COMPUTERNAME_LENGTH + 1;

@@ -2,11 +2,14 @@
 // watermark and annotation texts drawn for them.
 #include "core/overlays/page_overlays.h"
 
+#include <optional>
 #include <string>
 
 #include "core/escapes/escape_sender.h"
 #include "core/escapes/job_transfer.h"
+#include "core/jobs/job_records.h"
 #include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/settings/settings_view.h"
 #include "vplat/bytes.h"
 
@@ -15,8 +18,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-// Resource string put after the page number of the annotation.
-constexpr UINT kPageNumberSuffix = 5145;
+// The length of the text put after the page number of the annotation.
 constexpr int kPageNumberSuffixChars = 20;
 constexpr std::u16string_view kJoin = u" : ";
 
@@ -47,14 +49,18 @@ int DrawWatermarkOverlay(HDC dc, const SettingsView& settings, const PageFrame& 
     overlay.frame = static_cast<FrameKind>(settings.Unsigned(DDMID::WatermarkFrame).value_or(0));
     result = DrawOverlayText(dc, frame, overlay);
   }
-  Bracket(dc, PrivateEscapeCode::WatermarkPass, escape::kPassEnd);
+  // Left open, the bracket would draw the rest of the job as watermark.
+  if (!Bracket(dc, PrivateEscapeCode::WatermarkPass, escape::kPassEnd)) result = -1;
   return result;
 }
 
-std::u16string PageNumberText(std::uint16_t page) {
+// The page number and the text after it; nothing when that text cannot be
+// loaded (the page number would print without it).
+std::optional<std::u16string> PageNumberText(std::uint16_t page) {
   const int number = page;
-  return FormatIntegers(u"%d", std::span<const int>(&number, 1)) +
-         LoadResourceText(kPageNumberSuffix, kPageNumberSuffixChars);
+  const std::u16string suffix = LoadResourceText(vorlres::id(vorlres::StringId::kPageNumberSuffix), kPageNumberSuffixChars);
+  if (suffix.empty()) return std::nullopt;
+  return FormatIntegers(u"%d", std::span<const int>(&number, 1)) + suffix;
 }
 
 int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame& frame) {
@@ -70,7 +76,12 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
   const SettingResult<LOGFONTW> font = settings.Font(DDMID::AnnotationFont);
   overlay.font = font.value_or(LOGFONTW{});
   int result = font ? 1 : -1;
-  items.texts[static_cast<std::size_t>(AnnotationItem::PageNumber)] = PageNumberText(items.page);
+  constexpr auto kPage = static_cast<std::size_t>(AnnotationItem::PageNumber);
+  if (items.positions[kPage] != escape::kAnnotationItemOff) {
+    const std::optional<std::u16string> page_number = PageNumberText(items.page);
+    if (!page_number) result = -1;
+    items.texts[kPage] = page_number.value_or(u"");
+  }
 
   std::array<std::uint16_t, escape::kAnnotationItems> codes = items.positions;
   constexpr auto kOwner = static_cast<std::size_t>(AnnotationItem::Owner);
@@ -90,9 +101,44 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
   }
   // The bracket is closed after a failed drawing too: left open, the
   // graphics DLL would draw the rest of the job as annotation.
-  Bracket(dc, PrivateEscapeCode::AnnotationPass, escape::kPassEnd);
+  if (!Bracket(dc, PrivateEscapeCode::AnnotationPass, escape::kPassEnd)) result = -1;
   return result;
 }
+
+// The extra page of ENDDOC, ended when the overlays are drawn. Its own
+// ENDPAGE event would ask for the overlays of a page again and draw the
+// annotation a second time, its watermark under the offset the annotation
+// left: the page is marked in the job record while it lasts.
+class OwnPage {
+ public:
+  OwnPage(HANDLE printer, HDC dc) : job_(FindJobRecord(printer)), dc_(dc) {}
+  ~OwnPage() { (void)End(); }
+  OwnPage(const OwnPage&) = delete;
+  OwnPage& operator=(const OwnPage&) = delete;
+
+  // False when the page cannot be started.
+  bool Start() {
+    if (job_) job_->own_page = true;
+    started_ = StartPage(dc_) > 0;
+    return started_;
+  }
+  // Ends the page when it was started (its own ENDPAGE event still sees it
+  // marked): false when that fails.
+  bool End() {
+    bool ok = true;
+    if (started_) {
+      started_ = false;
+      ok = EndPage(dc_) > 0;
+    }
+    if (job_) job_->own_page = false;
+    return ok;
+  }
+
+ private:
+  JobRecord* job_;
+  HDC dc_;
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -105,29 +151,44 @@ bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
   return ok;
 }
 
-int DrawPageEndOverlays(HDC dc, std::uint32_t when) {
+int DrawPageEndOverlays(HANDLE printer, HDC dc, std::uint32_t when) {
   std::array<std::uint8_t, escape::kPageFrameBytes> answer{};
+  std::uint8_t when_bytes[4];
+  vbytes::store_u32(when_bytes, when);
+  // A graphics DLL that does not take the escape (answer 0) has no overlays;
+  // one that fails it (a negative answer) fails the page: its overlays would
+  // be missing.
+  const int asked = EscapeAnswer(dc, PrivateEscapeCode::PageFrame, when_bytes, answer);
+  if (asked < 0) return -1;
   PageFrame frame;
-  if (!SendEscapeU32(dc, PrivateEscapeCode::PageFrame, when, answer) || !ReadPageFrame(answer, frame)) return 1;
+  if (asked == 0 || !ReadPageFrame(answer, frame)) return 1;
   if (!frame.sheet_due && !frame.page_due && !frame.annotation_due) return 1;
   alignas(8) std::uint8_t block[vorl::kSettingsBlockSize] = {};
-  if (!ReadEscape(dc, PrivateEscapeCode::ReadSettings, block)) return 1;
+  const int read = EscapeAnswer(dc, PrivateEscapeCode::ReadSettings, {}, block);
+  if (read < 0) return -1;
+  if (read == 0) return 1;
   const SettingsView settings = SettingsView::OfBlock(block, nullptr);
 
+  // Every overlay due is drawn; any that fails fails the event.
   const bool at_end = when == escape::kAtEndOfDocument;
-  bool extra_page = false;
-  int result = 1;
-  if (frame.page_due) result = DrawWatermarkOverlay(dc, settings, frame);
+  OwnPage own(printer, dc);
+  bool failed = false;
+  if (frame.page_due) failed |= DrawWatermarkOverlay(dc, settings, frame) != 1;
   if (frame.sheet_due) {
-    if (at_end) extra_page = StartPage(dc) > 0;
-    result = DrawWatermarkOverlay(dc, settings, frame);
+    if (at_end) failed |= !own.Start();
+    failed |= DrawWatermarkOverlay(dc, settings, frame) != 1;
   }
   if (frame.annotation_due) {
-    if (at_end && !frame.sheet_due) extra_page = StartPage(dc) > 0;
-    result = DrawAnnotationOverlay(dc, settings, frame);
+    if (at_end && !frame.sheet_due) failed |= !own.Start();
+    failed |= DrawAnnotationOverlay(dc, settings, frame) != 1;
   }
-  if (extra_page) EndPage(dc);
-  return result;
+  failed |= !own.End();
+  return failed ? -1 : 1;
+}
+
+bool IsOwnOverlayPage(HANDLE printer) {
+  const JobRecord* job = FindJobRecord(printer);
+  return job && job->own_page;
 }
 
 }  // namespace vorlui

@@ -33,10 +33,15 @@ struct PageFrame {
 bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out);
 
 // At ENDPAGE (`when` 0) or ENDDOC (1): asks which overlays are due and draws
-// them; at ENDDOC one extra page carries the overlays of an unfinished sheet.
-// The answer of the last overlay drawn: 1, or -1 when it failed; 1 when none
-// is due or the graphics DLL cannot tell.
-int DrawPageEndOverlays(HDC dc, std::uint32_t when);
+// them; at ENDDOC one extra page carries the overlays of an unfinished sheet,
+// marked in the printer's job record as vorlui's own page while it lasts.
+// 1 when every overlay due was drawn, none is due or the graphics DLL takes
+// no such escapes; -1 when any failed, or the escapes failed.
+int DrawPageEndOverlays(HANDLE printer, HDC dc, std::uint32_t when);
+
+// True while the printer's DC shows vorlui's own extra page: its page events
+// draw nothing and send nothing.
+bool IsOwnOverlayPage(HANDLE printer);
 
 // The frame around an overlay text.
 enum class FrameKind : std::uint16_t { None = 0, Rectangle = 1, Circle = 2 };

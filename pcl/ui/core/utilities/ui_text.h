@@ -74,12 +74,14 @@ std::int32_t ConvertMetricToInchValue(std::int32_t value, vorl::DDMID setting);
 // Tenths of a millimetre of hundredths of an inch.
 std::int32_t ConvertInchToMetricValue(std::int32_t value);
 
-// Directions of ConvertValueForDisplay.
-inline constexpr int kToDisplay = 1;
-inline constexpr int kToStored = 2;
+// Directions of ConvertValueForDisplay: what the user gave to what is
+// stored (1), and the stored value to what a page shows (2), as the
+// controls and edit boxes call it.
+inline constexpr int kToStored = 1;
+inline constexpr int kToDisplay = 2;
 
-// The value a page shows for a stored one (kToDisplay) and back: settings
-// 268, 269, 311 and 324 are shown ten times larger; the colour-balance
+// The value stored for one a page shows (kToStored) and back: settings 268,
+// 269, 311 and 324 are stored ten times larger than shown; the colour-balance
 // CyanBalanceLight-BlackBalanceDark are stored as masks and shown as levels. 1 for those, 0
 // (the value copied) for any other setting.
 int ConvertValueForDisplay(int direction, vorl::DDMID setting, std::int32_t in, std::int32_t& out);

@@ -104,11 +104,16 @@ WCHAR* GetFormNameByIndex(HANDLE printer, DWORD index);
 // TRUE when an option of the printer's model paper setting has the value
 // (compared in its first 16 bits). Opens and closes the model database.
 BOOL IsModelPaperId(HANDLE printer, std::uint16_t value);
+// The same in an open model database (FALSE when `model` is null).
+BOOL IsModelPaperId(ModelContext* model, std::uint16_t value);
 // The model paper id of a form: the form index itself for a built-in form the
 // model lists, else the value of the model paper whose display name is the
 // form's name: 1; 2 when no paper has that name; 10 when the form's name or
 // the model database is not available.
 int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id);
+// The same in an open model database, for callers that keep one for a job
+// (10 when `model` is null).
+int FormIndexToPaperId(ModelContext* model, HANDLE printer, DWORD index, std::uint16_t* paper_id);
 
 // ---------------------------------------------------------------- DEVMODE fields
 
@@ -145,14 +150,16 @@ int IsCustomPaperSlotName(void* devmode, void* record, const WCHAR* text);
 // size only. The size is tried when asked for (both sides non-zero) and its
 // answer is final; otherwise the index, then the name. 1 with `out` handed
 // out (a user-defined answer has index 256 and no name); 0 when no form
-// matches (no name handed out).
+// matches (no name handed out); -1 when the printer's forms cannot be read
+// or memory is short, which is no answer of a match.
 int MatchPaperForm(ModelContext* context, void* devmode, void* record, HANDLE printer, const PaperFormEntry* in,
                    PaperFormEntry* out, DWORD flags);
 
 // Whether the entry's form can stay: a built-in form, or a form named like a
 // model paper, stands as it is; a form of the size of a model paper takes
 // that paper's name and the form of that name. 1 when the entry stands
-// (possibly changed, its name then a new buffer), else 0.
+// (possibly changed, its name then a new buffer), else 0; -1 when the
+// printer's forms cannot be read.
 int ResolvePaperForm(ModelContext* context, void* devmode, void* record, HANDLE printer, PaperFormEntry* entry);
 
 // Search kinds of FindSystemFormPaper.
@@ -162,7 +169,7 @@ inline constexpr std::uint16_t kFormSearchByNumber = 4;
 // Finds one of the printer's forms by name (exactly) or by number (its
 // 1-based position = the entry's index), and resolves it: `out` is the
 // resolved entry, or {256, size, no name} when it does not stand. 1 when a
-// form was found; 0 when none was, the kind is another or the list cannot be
-// read.
+// form was found; 0 when none was or the kind is another; -1 when the list
+// cannot be read or memory is short.
 int FindSystemFormPaper(ModelContext* context, void* devmode, void* record, HANDLE printer, std::uint16_t kind,
                         const PaperFormEntry* in, PaperFormEntry* out);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "vplat/windows.h"
 
@@ -45,6 +46,13 @@ void* AllocMemory(DWORD size);
 // Gives a block back to its heap; null is ignored, anything that is not a
 // live block is logged (INFO) and left alone.
 void FreeMemory(void* address);
+// The owner of a block of this allocator.
+struct FreeMemoryDeleter {
+  void operator()(void* address) const { FreeMemory(address); }
+};
+template <typename T>
+using UniqueBlock = std::unique_ptr<T, FreeMemoryDeleter>;
+
 // True for the header of a live block of this allocator whose tag and
 // caller's address are intact.
 bool IsValidMemBlock(const MemBlockHeader* header);

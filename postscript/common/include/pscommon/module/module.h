@@ -27,6 +27,8 @@ inline constexpr std::size_t kMaxModulePath = MAX_PATH - 1;
 // the printer-function module's file.
 inline constexpr UINT kDriverKeyString = 1;
 inline constexpr UINT kPrinterModuleNameString = 2;
+// The file name of the job-attribute library, beside the module.
+inline constexpr UINT kJobAttributeLibraryString = 6;
 
 // The machine-wide values read at start-up.
 inline constexpr const WCHAR* kMaxHeapSizeValue = u"MaxHeapSize";
@@ -49,6 +51,19 @@ void TerminateModule();
 // The common body of the three modules' DLL entries: InitializeModule at
 // DLL_PROCESS_ATTACH (its result), TerminateModule at DLL_PROCESS_DETACH.
 BOOL RunModuleEntry(HINSTANCE instance, DWORD reason);
+
+// Holds the module lock for its lifetime (nothing before start-up): the
+// loading of the job-attribute library and the cleanup registry take it.
+class ModuleLockHold {
+ public:
+  ModuleLockHold();
+  ~ModuleLockHold();
+  ModuleLockHold(const ModuleLockHold&) = delete;
+  ModuleLockHold& operator=(const ModuleLockHold&) = delete;
+
+ private:
+  bool held_ = false;
+};
 
 // A callback run at shut-down; its result is not used.
 using CleanupCallback = void (*)();
@@ -74,6 +89,9 @@ HINSTANCE GetModuleInstance();
 [[nodiscard]] bool GetPrinterModuleFilePath(WCHAR* buffer, std::size_t capacity, const WCHAR* suffix);
 // The same path in the ANSI code page, for an ANSI suffix.
 [[nodiscard]] bool GetPrinterModuleFilePathA(char* buffer, std::size_t size, const char* suffix);
+// The driver's machine-wide key under HKEY_LOCAL_MACHINE (string resource
+// 1, with its final backslash), when shorter than `capacity` characters.
+[[nodiscard]] bool GetDriverRegistryKey(WCHAR* buffer, std::size_t capacity);
 // A DWORD value under the driver's machine-wide key; 0 when the key or value
 // is missing or the value is not a REG_DWORD.
 DWORD ReadDriverRegistryDword(const WCHAR* name);

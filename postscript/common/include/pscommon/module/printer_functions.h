@@ -4,6 +4,8 @@
 // type before the function itself is called.
 #pragma once
 
+#include <cstdint>
+
 #include "vplat/windows.h"
 
 namespace pscommon {
@@ -31,6 +33,42 @@ enum class PrinterFunctionId : DWORD {
   DeviceCodeTable = 1005,
   InstalledOptionKeywords = 1006,
   DevicePicture = 1007,
+};
+
+// The output of DeviceCommParams (laid out for this build): the caller sets
+// `size` to the record's size; the module fills in the texts of its model's
+// device record.
+struct DeviceCommParams {
+  DWORD size;
+  const char* probe_module;     // the file name handed to KVZADC_OpenDevice
+  const char* device_identity;  // the SNMP sysObjectID handed to KVZADC_SelectDevice
+  const char* third_text;
+  DWORD unused;
+};
+
+// The input of DeviceOptionQuery (laid out for this build): `size` is the
+// record's size; the path of the device-communication module the caller
+// uses, and the device it opened and selected with it.
+struct DeviceQueryInput {
+  DWORD size;
+  const char* module_path;
+  std::uint64_t device;
+  DWORD unused;
+};
+
+// The output of DeviceOptionQuery: the number of {keyword, value} pairs in
+// `pairs` (room for three pairs; the texts belong to the module), and the
+// device's network address.
+struct DeviceOptionAnswer {
+  DWORD pair_count;
+  const char** pairs;
+  char network_address[32];
+};
+
+// The input of TrayMediaCode: the "InputSlot" and "MediaType" options.
+struct TrayMediaOptions {
+  const char* input_slot;
+  const char* media_type;
 };
 
 // The export's type: function id, printer type, input, output; its result

@@ -39,6 +39,20 @@ enum class FieldReason : int {
   Empty = 4,  // empty although required
 };
 
+// One field's rule as the printer-function module hands it out (its rule
+// adjustments and its job-control code table): a control id or a code-table
+// key, the rule flags and the length range; a record of zeros ends a table.
+struct FieldRuleRecord {
+  std::uint16_t id;
+  std::uint16_t reserved;
+  std::uint32_t flags;
+  std::uint32_t reserved2;
+  std::uint16_t minimum;
+  std::uint16_t maximum;
+};
+static_assert(sizeof(FieldRuleRecord) == 16);
+static_assert(offsetof(FieldRuleRecord, flags) == 4 && offsetof(FieldRuleRecord, minimum) == 12);
+
 // The OR of the classes of the text's characters, and kBlanksOnly when it
 // holds only blanks (0x20 and the double-byte blank 0x81 0x40); 0 for the
 // empty text. `flags` chooses the table (kClassWestern) and the numeric rule.

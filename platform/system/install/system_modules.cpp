@@ -3,7 +3,7 @@
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 
-namespace vplat::testing {
+namespace vplat::system {
 
 bool install_system_modules(std::string* error) {
   const std::u16string dir(kSystemDirectory);
@@ -11,4 +11,4 @@ bool install_system_modules(std::string* error) {
          install_module(VPLAT_PRINTUI_FILE, dir + u"\\printui.dll", error);
 }
 
-}  // namespace vplat::testing
+}  // namespace vplat::system
