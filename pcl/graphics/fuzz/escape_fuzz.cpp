@@ -2,7 +2,8 @@
 // a printer DC of the sample printer inside a started document, each with an
 // input buffer of exactly the size it declares and an output buffer of
 // exactly the size it asks for (so that a read or write beyond either is a
-// fault), with pages started and ended among them.
+// fault), with pages started and ended among them. The document stays open
+// for several inputs (see KeptDocument).
 //
 // Input: records of u32 code, u32 output size, u32 input size and the input
 // bytes (cut to what is left). Code 0xFFFFFFFF is a page with a drawing on
@@ -28,17 +29,19 @@ constexpr std::uint32_t kSetAbortProc = SETABORTPROC;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto& document = vorlgfx::fuzzing::KeptDocument::Open("vorlgfx-fuzz", u"Fuzzed escapes");
   HDC dc = vorlgfx::fuzzing::SampleDc("vorlgfx-fuzz");
-  DOCINFOW di{sizeof(DOCINFOW), u"Fuzzed escapes", nullptr, nullptr, 0};
-  const bool started = StartDocW(dc, &di) > 0;
+  const bool started = document.NextInput() > 0;
   vbytes::ByteReader r(data, size);
   std::uint32_t code = 0, out_size = 0, in_size = 0;
   while (started && r.u32(code) && r.u32(out_size) && r.u32(in_size)) {
     if (code == kPage) {
-      if (StartPage(dc) > 0) {
-        Rectangle(dc, 10, 10, 200, 100);
-        EndPage(dc);
+      if (StartPage(dc) <= 0) {
+        document.Broke();
+        break;
       }
+      Rectangle(dc, 10, 10, 200, 100);
+      EndPage(dc);
       continue;
     }
     std::span<const std::uint8_t> in;
@@ -51,6 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ExtEscape(dc, static_cast<int>(code), static_cast<int>(in.size()), reinterpret_cast<LPCSTR>(in_copy.get()),
                     static_cast<int>(out_bytes), reinterpret_cast<LPSTR>(out.get()));
   }
-  if (started) EndDoc(dc);
   return 0;
 }

@@ -73,4 +73,79 @@ inline const std::u16string& SamplePrinter(const char* folder) { return SampleSe
 // application prints several documents on one DC.
 inline HDC SampleDc(const char* folder) { return SampleSetUp(folder).dc; }
 
+// Inputs printed into one document before it is ended and another started.
+// A document's start costs the driver tens of milliseconds (its settings
+// and the model's defaults), an input's escapes a fraction of one: a
+// fuzzing process spreads the start over many inputs. The replay of stored
+// inputs prints each in a document of its own, as a found input replays.
+#ifdef VORL_FUZZ_CORPUS
+inline constexpr int kInputsPerDocument = 1;
+#else
+inline constexpr int kInputsPerDocument = 64;
+#endif
+
+// What an entry does around each document it keeps open: after its start,
+// before its end and after its end (with the job's id).
+struct DocumentHooks {
+  void (*started)(HDC dc) = nullptr;
+  void (*ending)(HDC dc) = nullptr;
+  void (*ended)(int job) = nullptr;
+};
+
+// The document open on the sample DC across inputs, one for the process.
+// `NextInput` is called at each input's start: it ends the document after
+// kInputsPerDocument inputs (or once it broke) and starts another; it
+// answers the open job, or 0 when none could start. The last document ends
+// when the process does, before the DC is deleted.
+class KeptDocument {
+ public:
+  static KeptDocument& Open(const char* folder, const char16_t* name, DocumentHooks hooks = {}) {
+    static KeptDocument kept(folder, name, hooks);
+    return kept;
+  }
+
+  int NextInput() {
+    if (job_ > 0 && (inputs_ >= kInputsPerDocument || broken_)) End();
+    if (job_ <= 0) {
+      DOCINFOW di{sizeof(DOCINFOW), name_, nullptr, nullptr, 0};
+      job_ = StartDocW(dc_, &di);
+      inputs_ = 0;
+      broken_ = false;
+      if (job_ > 0 && hooks_.started) hooks_.started(dc_);
+    }
+    ++inputs_;
+    return job_;
+  }
+
+  // The job cannot go on (a page would not start): the next input starts
+  // another.
+  void Broke() { broken_ = true; }
+
+ private:
+  KeptDocument(const char* folder, const char16_t* name, DocumentHooks hooks)
+      : dc_(SampleDc(folder)), name_(name), hooks_(hooks) {
+    // Registered after the DC's own handler, so run before it.
+    check(std::atexit([] { Open(nullptr, nullptr).End(); }) == 0);
+  }
+
+  void End() {
+    if (job_ <= 0) return;
+    const int job = job_;
+    job_ = 0;
+    if (hooks_.ending) hooks_.ending(dc_);
+    if (EndDoc(dc_) <= 0) {
+      (void)AbortDoc(dc_);
+      return;
+    }
+    if (hooks_.ended) hooks_.ended(job);
+  }
+
+  HDC dc_;
+  const char16_t* name_;
+  DocumentHooks hooks_;
+  int job_ = 0;
+  int inputs_ = 0;
+  bool broken_ = false;
+};
+
 }  // namespace vorlgfx::fuzzing
