@@ -31,7 +31,7 @@ constexpr std::uint32_t kSetAbortProc = SETABORTPROC;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& document = vorlgfx::fuzzing::KeptDocument::Open("vorlgfx-fuzz", u"Fuzzed escapes");
   HDC dc = vorlgfx::fuzzing::SampleDc("vorlgfx-fuzz");
-  const bool started = document.NextInput() > 0;
+  const bool started = document.InputStarts() > 0;
   vbytes::ByteReader r(data, size);
   std::uint32_t code = 0, out_size = 0, in_size = 0;
   while (started && r.u32(code) && r.u32(out_size) && r.u32(in_size)) {
@@ -54,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ExtEscape(dc, static_cast<int>(code), static_cast<int>(in.size()), reinterpret_cast<LPCSTR>(in_copy.get()),
                     static_cast<int>(out_bytes), reinterpret_cast<LPSTR>(out.get()));
   }
+  document.InputEnded();
   return 0;
 }

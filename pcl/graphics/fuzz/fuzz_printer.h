@@ -93,10 +93,11 @@ struct DocumentHooks {
 };
 
 // The document open on the sample DC across inputs, one for the process.
-// `NextInput` is called at each input's start: it ends the document after
-// kInputsPerDocument inputs (or once it broke) and starts another; it
-// answers the open job, or 0 when none could start. The last document ends
-// when the process does, before the DC is deleted.
+// Each input starts with `InputStarts`, which starts a document when none is
+// open and answers its job, or 0 when none could start; and ends with
+// `InputEnded`, which ends the document after kInputsPerDocument inputs or
+// once it broke. The last document ends when the process does, before the
+// DC is deleted.
 class KeptDocument {
  public:
   static KeptDocument& Open(const char* folder, const char16_t* name, DocumentHooks hooks = {}) {
@@ -104,8 +105,7 @@ class KeptDocument {
     return kept;
   }
 
-  int NextInput() {
-    if (job_ > 0 && (inputs_ >= kInputsPerDocument || broken_)) End();
+  int InputStarts() {
     if (job_ <= 0) {
       DOCINFOW di{sizeof(DOCINFOW), name_, nullptr, nullptr, 0};
       job_ = StartDocW(dc_, &di);
@@ -113,12 +113,14 @@ class KeptDocument {
       broken_ = false;
       if (job_ > 0 && hooks_.started) hooks_.started(dc_);
     }
-    ++inputs_;
     return job_;
   }
 
-  // The job cannot go on (a page would not start): the next input starts
-  // another.
+  void InputEnded() {
+    if (broken_ || (job_ > 0 && ++inputs_ >= kInputsPerDocument)) End();
+  }
+
+  // The job cannot go on (a page would not start): the input's end ends it.
   void Broke() { broken_ = true; }
 
  private:
@@ -129,6 +131,7 @@ class KeptDocument {
   }
 
   void End() {
+    broken_ = false;
     if (job_ <= 0) return;
     const int job = job_;
     job_ = 0;

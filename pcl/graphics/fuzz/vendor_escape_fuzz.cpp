@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& document = vorlgfx::fuzzing::KeptDocument::Open("vorlgfx-vendor-fuzz", u"Fuzzed vendor escapes",
                                                         {Started, Ending, Ended});
   HDC dc = vorlgfx::fuzzing::SampleDc("vorlgfx-vendor-fuzz");
-  const bool started = document.NextInput() > 0;
+  const bool started = document.InputStarts() > 0;
   vbytes::ByteReader r(data, size);
   std::uint16_t code = 0, out_size = 0;
   std::uint32_t in_size = 0;
@@ -132,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AddRecord(code, out_size, in);
     (void)Send(dc, kFirstCode + std::min(code, kLastOffset), in, out_size);
   }
+  document.InputEnded();
   return 0;
 }
