@@ -5,6 +5,7 @@
 
 #include "controls/control_types.h"
 #include "controls/message_routing.h"
+#include "pages/pictures/illustration.h"
 #include "pclcommon/base/resource_ids.h"
 
 using vorl::DDMID;
@@ -12,6 +13,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
+using vorlres::BitmapId;
 using vorlres::label;
 using vorlres::StringId;
 
@@ -22,12 +24,21 @@ constexpr ControlOption kCollate[] = {{DDMID::Collate, kEvalAlways}};
 constexpr std::int32_t kOrientationButtonControls[] = {3836, 3837};
 constexpr ValueButtons kOrientationButtons{2, kOrientationButtonControls};
 
-constexpr std::array<ControlItem, 3> kBasicItems = {{
+constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
+constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
+constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
+
+constexpr std::array<ControlItem, 8> kBasicItems = {{
     {3836, 1, kOrientation, kTypeValueButtons, nullptr, &kOrientationButtons, kNone, kNone, nullptr},
     {3837, 1, kOrientation, kTypeValueButtons, nullptr, &kOrientationButtons, kNone, kNone, nullptr},
     {3834, 1, kPageBorders, kTypeCheckBox, nullptr, nullptr, 3834, label(StringId::kMnemonicPageBorders), nullptr},
+    {1186, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, nullptr},
+    {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, nullptr},
+    {1105, 0, nullptr, kTypeNone, &IllustrationItemHook, &kPrinterPicture, kNone, kNone, nullptr},
+    {1761, 0, nullptr, kTypeNone, &IllustrationItemHook, &kStaplePicture, kNone, kNone, nullptr},
+    {1762, 0, nullptr, kTypeNone, &IllustrationItemHook, &kTrayPicture, kNone, kNone, nullptr},
 }};
-static_assert(kBasicItems.size() == 3);
+static_assert(kBasicItems.size() == 8);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,
@@ -37,10 +48,12 @@ constexpr std::uint32_t kBasicHelpPairs[] = {
     3835, 10140, 3836, 10150, 3837, 10160, 3838, 10130, 3834, 10170, 0,    0};
 constexpr std::int32_t kBasicExtraControls[] = {3835, kNone};
 
-constexpr std::array<ControlItem, 1> kPaperSourceItems = {{
+constexpr std::array<ControlItem, 3> kPaperSourceItems = {{
     {1031, 1, kCollate, kTypeCheckBox, nullptr, nullptr, 1031, label(StringId::kMnemonicCollate), nullptr},
+    {1186, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, nullptr},
+    {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, nullptr},
 }};
-static_assert(kPaperSourceItems.size() == 1);
+static_assert(kPaperSourceItems.size() == 3);
 
 constexpr std::uint32_t kPaperSourceHelpPairs[] = {
     1186, 1000,  1187, 1010,  1182, 1140,  1016, 1140,  1006, 11060, 1008, 11070, 1004, 11000, 1001, 1160,

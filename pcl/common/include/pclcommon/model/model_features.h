@@ -19,6 +19,7 @@ enum class ModelFeature : std::uint32_t {
   kOneCopyInHeader = 0x20000,        // bit 17: with bit 16, the header asks a collating printer for one copy
   kJobAttributeMode = 0x40000,       // bit 18: attributes in "@PJL SET JOBATTR=" lines, "@PJL EOJ", two-piece trailer
   kResolutionFollowsColour = 0x80000,  // bit 19: the sheet keeps the resolution in step with the colour mode
+  kSecondFinisherNotDrawn = 0x100000,  // bit 20: the printer picture never draws setting 0x1012's unit
   kHostNameAttribute = 0x200000,     // bit 21: the job header's host-name attribute line
   kLetterPaperRegion = 0x400000,     // bit 22: letter-paper countries get letter paper and paper region 1
   kLocaleMeasureUnit = 0x800000,     // bit 23: the sheets show lengths in the unit of the user's locale
