@@ -206,20 +206,26 @@ bool DrawingOrderOf(std::int32_t id, DrawingOrder& out) {
   }
 }
 
-void SaveControlBackground(HWND control, HDC dc, std::int32_t erase) {
-  RECT client{};
-  GetClientRect(control, &client);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP copy = memory ? CreateCompatibleBitmap(dc, client.right, client.bottom) : nullptr;
-  if (!copy) {
-    if (memory) DeleteDC(memory);
-    return;
+// Keeps a copy of what the page shows under the control, taken from the
+// page's own pixels at the control's place.
+void SaveControlBackground(HWND control, std::int32_t erase) {
+  HWND page = GetParent(control);
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC page_dc = GetDC(page);
+  if (!page_dc) return;
+  HDC memory = CreateCompatibleDC(page_dc);
+  HBITMAP copy = memory ? CreateCompatibleBitmap(page_dc, width, height) : nullptr;
+  if (copy) {
+    SelectObject(memory, copy);
+    BitBlt(memory, 0, 0, width, height, page_dc, r.left, r.top, SRCCOPY);
   }
-  SelectObject(memory, copy);
-  BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-  if (!RegisterControlBackground(control, memory, copy, erase, 0)) {
-    DeleteDC(memory);
-    DeleteObject(copy);
+  ReleaseDC(page, page_dc);
+  if (!copy || !RegisterControlBackground(control, memory, copy, erase, 0)) {
+    if (memory) DeleteDC(memory);
+    if (copy) DeleteObject(copy);
   }
 }
 
@@ -383,7 +389,7 @@ LRESULT CALLBACK IllustrationWndProc(HWND window, UINT message, WPARAM wParam, L
         if (const ControlBackground* saved = FindControlBackground(window)) erase = !saved->b;
       }
       if (SheetState* sheet = GetSheetState(GetParent(window))) RemoveControlBackground(sheet, id);
-      SaveControlBackground(window, reinterpret_cast<HDC>(wParam), erase);
+      SaveControlBackground(window, erase);
       return 1;
     }
     case WM_NCDESTROY: {
