@@ -11,6 +11,7 @@
 #include "controls/feature_slots.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
+#include "pages/shared/preview_tooltips.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
@@ -249,6 +250,7 @@ void FreeSheetState(PageData* data) {
     CloseModelDatabase(sheet->model);
     FreeFeatureTable(sheet->feature_table);
     FreeControlBackgrounds(sheet->backgrounds);
+    FreePreviewTooltips(sheet);
     FreeSheetTitleStrings(sheet);
     delete sheet;
   }

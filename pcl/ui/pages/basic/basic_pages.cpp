@@ -6,6 +6,7 @@
 #include "controls/control_types.h"
 #include "controls/message_routing.h"
 #include "pages/pictures/illustration.h"
+#include "pages/shared/preview_tooltips.h"
 #include "pclcommon/base/resource_ids.h"
 
 using vorl::DDMID;
@@ -71,11 +72,11 @@ FeatureSlot kPaperSourcePageSlot{
     kPaperSourceItems.data(), kPaperSourceItems.size(), kPageHelpContext, kPaperSourceHelpPairs, nullptr, 0};
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kBasicPageIndex, kSheetPage>(page, message, wParam, lParam);
+  return RoutePreviewPageMessage(page, message, wParam, lParam, kBasicPageIndex);
 }
 
 INT_PTR CALLBACK PaperSourcePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kPaperSourcePageIndex, kSheetPage>(page, message, wParam, lParam);
+  return RoutePreviewPageMessage(page, message, wParam, lParam, kPaperSourcePageIndex);
 }
 
 }  // namespace vorlui

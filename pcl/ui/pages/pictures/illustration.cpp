@@ -9,6 +9,7 @@
 #include "controls/control_types.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
+#include "controls/tooltip_tools.h"
 #include "pclcommon/base/resource_ids.h"
 #include "vplat/bytes.h"
 
@@ -210,9 +211,7 @@ bool DrawingOrderOf(std::int32_t id, DrawingOrder& out) {
 // page's own pixels at the control's place.
 void SaveControlBackground(HWND control, std::int32_t erase) {
   HWND page = GetParent(control);
-  RECT r{};
-  GetWindowRect(control, &r);
-  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+  const RECT r = ControlRectOnPage(page, control);
   const int width = r.right - r.left, height = r.bottom - r.top;
   HDC page_dc = GetDC(page);
   if (!page_dc) return;
@@ -409,9 +408,7 @@ void InvalidateIllustration(HWND page, std::int32_t control_id) {
   if (ControlBackground* saved = FindControlBackground(control); saved && saved->a) {
     saved->a = 0;
     saved->b += 1;
-    RECT r{};
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+    const RECT r = ControlRectOnPage(page, control);
     InvalidateRect(page, &r, TRUE);
     return;
   }

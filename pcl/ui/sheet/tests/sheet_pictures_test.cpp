@@ -2,11 +2,14 @@
 // Preferences" opened from the printers folder, a choice made, the picture
 // saved before and after.
 #include <cstddef>
+#include <map>
 
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
+#include "vplat/kernel.h"
+#include "vplat/user.h"
 #include "vplat/user/driver.h"
 
 namespace vorlui_test {
@@ -93,6 +96,81 @@ TEST_F(SheetPicturesTest, ThePrinterPictureDrawsTheModelsInstalledOptions) {
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
   ASSERT_GT(printer.width(), 0);
   EXPECT_EQ(Count(printer, 0xFF00FF), 0);
+}
+
+
+// A tool of the preview's tooltip: its rectangle and text.
+struct Tip {
+  RECT rect;
+  std::u16string text;
+};
+bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(SheetPicturesTest, ThePreviewsTipsNameThePaperInEachInstalledTrayAndNothingOverTheOthers) {
+  // The tips' delays run on the machine clock, fixed so that the test moves it.
+  vplat::ScopedClock clock{SYSTEMTIME{2026, 12, 2, 15, 9, 0, 0, 0}, 1000};
+  std::map<UINT_PTR, Tip> tips;
+  POINT origin{};
+  std::u16string shown;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        RECT r{};
+        GetWindowRect(GetDlgItem(page, kPrinterPicture), &r);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+        origin = {r.left, r.top};
+        HWND tooltip = ui::find(nullptr, ui::Match{std::nullopt, u"tooltips_class32", std::nullopt});
+        ASSERT_NE(tooltip, nullptr);
+        const auto count = SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+        for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
+          char16_t text[80] = {};
+          TOOLINFOW info{};
+          info.cbSize = sizeof info;
+          info.lpszText = text;
+          ASSERT_TRUE(SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info)));
+          if (info.hwnd == page) tips[info.uId] = {info.rect, text};
+        }
+        // Pointing at the first cassette shows its tip.
+        ui::move_mouse(page, POINT{origin.x + 60, origin.y + 34});
+        ui::advance_time(1000);
+        char16_t text[80] = {};
+        TOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.lpszText = text;
+        if (SendMessageW(tooltip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&info))) shown = text;
+        SavePicture(tooltip, "preview_tip.png");
+        SavePicture(frame, "preview_printer.png");
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  const auto at = [&](int l, int t, int r, int b) { return RECT{origin.x + l, origin.y + t, origin.x + r, origin.y + b}; };
+  // The model's paper sources, each a tool: installed ones over their place
+  // in the printer picture with the paper and direction loaded; the others
+  // with an empty rectangle.
+  struct Expected {
+    UINT_PTR source;
+    RECT rect;
+    std::u16string text;
+  } expected[] = {
+      {1, at(36, 29, 88, 39), u"A4 Long Edge First"},
+      {3, at(36, 41, 88, 51), u"A3 Short Edge First"},
+      {2, RECT{}, u""},    // cassette 3, not installed
+      {257, RECT{}, u""},  // cassette 4, not installed
+      {11, RECT{}, u""},   // the large capacity feeder, not installed
+      {4, at(94, 22, 112, 27), u"MP Tray"},  // the manual feed's entry of the input trays
+  };
+  EXPECT_EQ(tips.size(), std::size(expected));
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.source);
+    ASSERT_TRUE(tips.count(e.source));
+    EXPECT_TRUE(tips[e.source].rect == e.rect) << tips[e.source].rect.left << "," << tips[e.source].rect.top << " "
+                                               << tips[e.source].rect.right << "," << tips[e.source].rect.bottom;
+    EXPECT_EQ(tips[e.source].text, e.text);
+  }
+  EXPECT_EQ(shown, u"A4 Long Edge First");
 }
 
 }  // namespace

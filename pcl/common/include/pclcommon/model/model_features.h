@@ -28,6 +28,7 @@ enum class ModelFeature : std::uint32_t {
   kOptionalFeatures = 0x8000000,     // bit 27: the sheet offers the optional features
   kCompactTrueType = 0x20000000,     // bit 29: downloaded TrueType fonts without 'hhea' and 'hmtx'
   kFaxEncodedTexts = 0x40000000,     // bit 30: fax attribute texts of the encoded kind
+  kTrayAreaTurned = 0x80000000u,     // bit 31: a tray's area value 1 (not 2) takes papers in direction 2
   // Item 39.
   kCountryDestinationRegion = 0xFFFF0000u | 32,  // DestinationRegion defaults by the user's country
   kCountryChineseFonts = 0xFFFF0000u | 33,       // ChineseFonts defaults by the user's country
