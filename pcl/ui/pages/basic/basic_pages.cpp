@@ -6,6 +6,7 @@
 #include "controls/control_types.h"
 #include "controls/message_routing.h"
 #include "pages/pictures/illustration.h"
+#include "pages/shared/output_size.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pclcommon/base/resource_ids.h"
 
@@ -29,7 +30,7 @@ constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 8> kBasicItems = {{
+constexpr std::array<ControlItem, 9> kBasicItems = {{
     {3836, 1, kOrientation, kTypeValueButtons, nullptr, &kOrientationButtons, kNone, kNone, nullptr},
     {3837, 1, kOrientation, kTypeValueButtons, nullptr, &kOrientationButtons, kNone, kNone, nullptr},
     {3834, 1, kPageBorders, kTypeCheckBox, nullptr, nullptr, 3834, label(StringId::kMnemonicPageBorders), nullptr},
@@ -38,8 +39,9 @@ constexpr std::array<ControlItem, 8> kBasicItems = {{
     {1105, 0, nullptr, kTypeNone, &IllustrationItemHook, &kPrinterPicture, kNone, kNone, nullptr},
     {1761, 0, nullptr, kTypeNone, &IllustrationItemHook, &kStaplePicture, kNone, kNone, nullptr},
     {1762, 0, nullptr, kTypeNone, &IllustrationItemHook, &kTrayPicture, kNone, kNone, nullptr},
+    {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, nullptr, kNone, kNone, nullptr},
 }};
-static_assert(kBasicItems.size() == 8);
+static_assert(kBasicItems.size() == 9);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,
@@ -49,12 +51,13 @@ constexpr std::uint32_t kBasicHelpPairs[] = {
     3835, 10140, 3836, 10150, 3837, 10160, 3838, 10130, 3834, 10170, 0,    0};
 constexpr std::int32_t kBasicExtraControls[] = {3835, kNone};
 
-constexpr std::array<ControlItem, 3> kPaperSourceItems = {{
+constexpr std::array<ControlItem, 4> kPaperSourceItems = {{
     {1031, 1, kCollate, kTypeCheckBox, nullptr, nullptr, 1031, label(StringId::kMnemonicCollate), nullptr},
     {1186, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, nullptr},
     {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, nullptr},
+    {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, nullptr, kNone, kNone, nullptr},
 }};
-static_assert(kPaperSourceItems.size() == 3);
+static_assert(kPaperSourceItems.size() == 4);
 
 constexpr std::uint32_t kPaperSourceHelpPairs[] = {
     1186, 1000,  1187, 1010,  1182, 1140,  1016, 1140,  1006, 11060, 1008, 11070, 1004, 11000, 1001, 1160,

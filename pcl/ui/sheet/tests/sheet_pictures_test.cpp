@@ -64,6 +64,10 @@ TEST_F(SheetPicturesTest, TheFinishingPictureFollowsTheOrientationTheUserChooses
         ui::pump();
         landscape = Saved(GetDlgItem(page, kFinishingPicture), "finishing_landscape.png");
         page_after = Saved(frame, "preferences_basic_pictures.png");
+        // The output-size summary sums up the paper and its scale.
+        char16_t summary[140] = {};
+        GetDlgItemTextW(page, 3838, summary, 140);
+        EXPECT_EQ(std::u16string(summary), u"A4 100%");
       },
       [&](HWND frame) {
         // The second page shows the same picture of the settings.
@@ -162,6 +166,10 @@ TEST_F(SheetPicturesTest, ThePreviewsTipsNameThePaperInEachInstalledTrayAndNothi
       {11, RECT{}, u""},   // the large capacity feeder, not installed
       {4, at(94, 22, 112, 27), u"MP Tray"},  // the manual feed's entry of the input trays
   };
+  // The output-size summary is a tool of the page too, its tip the summary.
+  ASSERT_TRUE(tips.count(3838));
+  EXPECT_EQ(tips[3838].text, u"A4 100%");
+  tips.erase(3838);
   EXPECT_EQ(tips.size(), std::size(expected));
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.source);

@@ -84,6 +84,11 @@ enum class StringId : UINT {
   kLeadingCharacter2 = 9240,
   kQuoteCharacter = 9241,
   kSizeInches = 9247,  // a paper size in inches
+  // The output-size summary: the separator before the output paper, the
+  // percentage (one number), the text in place of a percentage.
+  kOutputSizeSeparator = 9242,
+  kOutputSizePercent = 9243,
+  kOutputSizeNoPercent = 9244,
   // The mnemonic strings of the pages' labels.
   kMnemonicSkipBlankPages = 9024,
   kMnemonicCollate = 9103,
