@@ -251,6 +251,8 @@ void FreeSheetState(PageData* data) {
     FreeFeatureTable(sheet->feature_table);
     FreeControlBackgrounds(sheet->backgrounds);
     FreePreviewTooltips(sheet);
+    for (HFONT& font : sheet->sample_fonts)
+      if (font) DeleteObject(font);
     FreeSheetTitleStrings(sheet);
     delete sheet;
   }

@@ -6,6 +6,7 @@
 // asks for a new paint when the settings change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -88,6 +89,16 @@ void InvalidateIllustration(HWND page, std::int32_t control_id);
 struct SinglePicture {
   std::uint32_t bitmap_id;
 };
+
+// The colour sample's adjustments: brightness, saturation and contrast of
+// set 0 (text), 1 (graphics), 2 (images) and 3 (all objects).
+using SampleAdjustments = std::array<std::array<std::int16_t, 3>, 4>;
+// Adjusts the colour table (RGBQUADs) of the colour sample: entries 2-97
+// by set 2, 98-113 by set 0 and 114-127 by set 1 when the objects are
+// adjusted apart, else 2-127 by set 3; in black and white (colour mode 1)
+// without saturation and each colour made grey.
+void AdjustSampleColours(std::span<std::uint8_t> table, bool separate, std::int32_t colour_mode,
+                         const SampleAdjustments& sets);
 
 // The finishing picture's state from the page's settings: the status (0 or
 // 3), every field read that could be, its default where the page shows the

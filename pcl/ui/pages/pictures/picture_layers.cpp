@@ -12,10 +12,12 @@
 #include "controls/sheet_state.h"
 #include "core/utilities/sheet_queries.h"
 #include "pages/pictures/illustration.h"
+#include "pclcommon/base/colour_adjust.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/model/model_records.h"
+#include "vplat/bytes.h"
 
 using vorl::DDMID;
 
@@ -228,6 +230,59 @@ int MakeSinglePictureLayer(HWND page, HWND control, std::int32_t id, HPALETTE* p
   return kPictureOk;
 }
 
+// Adjusts one range of the table by one set.
+void AdjustPaletteRange(std::span<std::uint8_t> table, int first, int last, std::int32_t colour_mode,
+                        std::array<std::int16_t, 3> set) {
+  if (colour_mode == 1) set[1] = 0;
+  const bool adjusted = set[0] != 0 || set[1] != 0 || set[2] != 0;
+  ColorAdjustMatrix matrix{};
+  if (adjusted && BuildColorAdjustMatrix(&matrix, set[0], set[1], set[2]) != 0) return;
+  for (int i = first; i <= last && static_cast<std::size_t>(4 * i + 3) < table.size(); ++i) {
+    std::uint8_t* quad = table.data() + 4 * i;  // blue, green, red, 0
+    if (adjusted) ApplyColorAdjustMatrix(&matrix, quad, quad, 1);
+    if (colour_mode == 1) {
+      std::uint8_t grey = 0;
+      RgbToGray(quad, &grey, 1, 1);
+      quad[0] = quad[1] = quad[2] = grey;
+    }
+  }
+}
+
+int MakeColourSampleLayer(HWND control, const SettingsView& settings, HPALETTE* palette, LayerList& out) {
+  const auto separate = settings.Int(DDMID::SeparateAdjustments);
+  const auto mode = settings.Int(DDMID::ColorMode);
+  if (!separate || !mode || !settings.Int(DDMID::ColorSettingsChoice)) return kPictureSettingUnreadable;
+  constexpr DDMID kSets[4][3] = {
+      {DDMID::TextBrightness, DDMID::TextSaturation, DDMID::TextContrast},
+      {DDMID::GraphicsBrightness, DDMID::GraphicsSaturation, DDMID::GraphicsContrast},
+      {DDMID::ImageBrightness, DDMID::ImageSaturation, DDMID::ImageContrast},
+      {DDMID::Brightness, DDMID::Saturation, DDMID::Contrast},
+  };
+  SampleAdjustments sets{};
+  for (int k = 0; k < 4; ++k)
+    for (int n = 0; n < 3; ++n) {
+      const auto value = settings.Int(kSets[k][n]);
+      if (!value) return kPictureSettingUnreadable;
+      sets[k][n] = static_cast<std::int16_t>(*value);
+    }
+  HMODULE module = GetResourceInstance();
+  const LPCWSTR name = MAKEINTRESOURCEW(vorlres::id(vorlres::BitmapId::kColourSample));
+  HRSRC found = FindResourceW(module, name, RT_BITMAP);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const auto* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+  if (!data) return kPictureNotLoaded;
+  std::vector<std::uint8_t> dib(data, data + SizeofResource(module, found));
+  FreeResource(loaded);
+  if (dib.size() < sizeof(BITMAPINFOHEADER) + 4 * 256) return kPictureNotLoaded;
+  const std::uint32_t header = vbytes::load_u32(dib.data());
+  if (header > dib.size() - 4 * 256) return kPictureNotLoaded;
+  AdjustSampleColours(std::span<std::uint8_t>(dib.data() + header, 4 * 256), *separate == 1, *mode, sets);
+  HBITMAP bitmap = nullptr;
+  if (CreateBitmapFromDib(control, dib, palette, &bitmap) != kLoadOk) return kPictureNotLoaded;
+  out.Add(bitmap, 0, 0);
+  return kPictureOk;
+}
+
 }  // namespace
 
 int ReadFinishingPictureState(HWND page, const SettingsView& settings, FinishingPictureState& s) {
@@ -281,6 +336,17 @@ int ReadFinishingPictureState(HWND page, const SettingsView& settings, Finishing
   return status;
 }
 
+void AdjustSampleColours(std::span<std::uint8_t> table, bool separate, std::int32_t colour_mode,
+                         const SampleAdjustments& sets) {
+  if (separate) {
+    AdjustPaletteRange(table, 2, 97, colour_mode, sets[2]);
+    AdjustPaletteRange(table, 98, 113, colour_mode, sets[0]);
+    AdjustPaletteRange(table, 114, 127, colour_mode, sets[1]);
+  } else {
+    AdjustPaletteRange(table, 2, 127, colour_mode, sets[3]);
+  }
+}
+
 int BuildIllustrationLayers(HWND control, std::int32_t control_id, HPALETTE* palette, LayerList& out) {
   HWND page = GetParent(control);
   std::uint8_t* block = nullptr;
@@ -301,6 +367,8 @@ int BuildIllustrationLayers(HWND control, std::int32_t control_id, HPALETTE* pal
       return MakeOptionImageLayers(page, control, control_id, settings, palette, out);
     case 1217:
       return MakeModelImageLayer(page, control, palette, out);
+    case 1282:
+      return MakeColourSampleLayer(control, settings, palette, out);
     case 1105:
     case 1761:
     case 1762:

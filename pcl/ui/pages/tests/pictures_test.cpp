@@ -3,6 +3,7 @@
 // pixels, and the composites drawn from the resource file's pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -169,6 +170,40 @@ TEST(PaperPathRows, TheIndexesPickTheTellingRows) {
     SelectPaperPathRows(x, rows);
     EXPECT_EQ(Rows(rows), c.rows);
   }
+}
+
+TEST(ColourSample, TheAdjustmentsChangeOnlyTheirRangesOfTheTable) {
+  // A table of 256 colours: entry i holds (i, 255 - i, 128) as blue, green, red.
+  std::vector<std::uint8_t> original(4 * 256);
+  for (int i = 0; i < 256; ++i) {
+    original[4 * i] = static_cast<std::uint8_t>(i);
+    original[4 * i + 1] = static_cast<std::uint8_t>(255 - i);
+    original[4 * i + 2] = 128;
+  }
+  const auto changed = [&](const std::vector<std::uint8_t>& t, int i) {
+    return !std::equal(t.begin() + 4 * i, t.begin() + 4 * i + 3, original.begin() + 4 * i);
+  };
+  SampleAdjustments none{};
+  // Nothing adjusted and colour: the colours of the picture.
+  std::vector<std::uint8_t> table = original;
+  AdjustSampleColours(table, false, 0, none);
+  EXPECT_EQ(table, original);
+  // Black and white: entries 2-127 grey, the rest as they were.
+  table = original;
+  AdjustSampleColours(table, false, 1, none);
+  for (int i : {2, 64, 127}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table[4 * i], table[4 * i + 1]);
+    EXPECT_EQ(table[4 * i], table[4 * i + 2]);
+  }
+  for (int i : {0, 1, 128, 255}) EXPECT_FALSE(changed(table, i)) << i;
+  // Text brightness alone, objects adjusted apart: entries 98-113 only.
+  SampleAdjustments text = none;
+  text[0] = {50, 0, 0};
+  table = original;
+  AdjustSampleColours(table, true, 0, text);
+  for (int i : {98, 105, 113}) EXPECT_TRUE(changed(table, i)) << i;
+  for (int i : {2, 97, 114, 127}) EXPECT_FALSE(changed(table, i)) << i;
 }
 
 // ---------------------------------------------------------------- drawing

@@ -34,6 +34,7 @@ enum class ModelFeature : std::uint32_t {
   kCountryChineseFonts = 0xFFFF0000u | 33,       // ChineseFonts defaults by the user's country
   kUsUnitLabels = 0xFFFF0000u | 34,              // U.S. units shown in the labels of the sheet
   kRangeLabelsInTens = 0xFFFF0000u | 35,         // range labels rounded to tens
+  kCoverFileLabel = 0xFFFF0000u | 37,            // the cover sheet's file-name label on one combination
   kCoverSheets = 0xFFFF0000u | 38,               // cover and end sheets among the optional features
   kUtf8PjlText = 0xFFFF0000u | 39,               // PJL text in UTF-8 where the system allows it
 };
