@@ -12,6 +12,7 @@
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
 #include "pages/shared/preview_tooltips.h"
+#include "pages/shared/summary_icons.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
@@ -251,6 +252,7 @@ void FreeSheetState(PageData* data) {
     FreeFeatureTable(sheet->feature_table);
     FreeControlBackgrounds(sheet->backgrounds);
     FreePreviewTooltips(sheet);
+    FreeSummaryIcons(sheet);
     for (HFONT& font : sheet->sample_fonts)
       if (font) DeleteObject(font);
     FreeSheetTitleStrings(sheet);

@@ -89,9 +89,27 @@ enum class StringId : UINT {
   kOutputSizeSeparator = 9242,
   kOutputSizePercent = 9243,
   kOutputSizeNoPercent = 9244,
+  // The summary icons' tips: the watermark's and the annotation's names,
+  // the separator of a name and its value, the one between parts, and "On".
+  kSummaryWatermark = 481,
+  kSummaryAnnotation = 5122,
+  kSummaryNameValue = 5314,
+  kSummaryPartSeparator = 5315,
+  kSummaryOn = 5316,
   // The mnemonic strings of the pages' labels.
   kMnemonicSkipBlankPages = 9024,
+  kMnemonicPaperSource = 9096,
   kMnemonicCollate = 9103,
+  kMnemonicManualZoom = 9110,
+  kMnemonicZoom = 9111,
+  kMnemonicCopies = 9112,
+  kMnemonicPaperSize = 9113,
+  kMnemonicOutputSize = 9114,
+  kMnemonicPagesPerSheet = 9115,
+  kMnemonicPageOrder = 9116,
+  kMnemonicDuplex = 9118,
+  kMnemonicColourMode = 9121,
+  kMnemonicJobType = 9123,
   kMnemonicPageBorders = 9282,
 };
 
