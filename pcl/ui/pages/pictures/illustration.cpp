@@ -165,47 +165,27 @@ void FillIllustrationBackground(HMODULE module, HWND window, HDC dc, const RECT&
   FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
 }
 
-struct DrawingOrder {
-  bool offscreen;
-  bool fill;
-  COLORREF background;
+constexpr PictureControl kPictureControlTable[] = {
+    {1105, PictureSource::kSingle, PictureBackground::kSaved},
+    {1761, PictureSource::kSingle, PictureBackground::kSaved},
+    {1762, PictureSource::kSingle, PictureBackground::kSaved},
+    {3841, PictureSource::kSingle, PictureBackground::kSaved},
+    {4026, PictureSource::kSingle, PictureBackground::kSaved},
+    {4027, PictureSource::kSingle, PictureBackground::kSaved},
+    {4028, PictureSource::kSingle, PictureBackground::kSaved},
+    {4308, PictureSource::kSingle, PictureBackground::kButtonFace},
+    {4309, PictureSource::kSingle, PictureBackground::kButtonFace},
+    {1186, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1212, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1340, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1534, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1556, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1527, PictureSource::kPaperPath, PictureBackground::kPattern},
+    {1187, PictureSource::kOptionImages, PictureBackground::kSaved},
+    {1310, PictureSource::kOptionImages, PictureBackground::kSaved},
+    {1217, PictureSource::kModelImage, PictureBackground::kButtonFace},
+    {1282, PictureSource::kColourSample, PictureBackground::kNone},
 };
-
-// How each picture control is drawn.
-bool DrawingOrderOf(std::int32_t id, DrawingOrder& out) {
-  switch (id) {
-    case 1105:
-    case 1761:
-    case 1762:
-    case 3841:
-    case 4026:
-    case 4027:
-    case 4028:
-    case 1187:
-    case 1310:
-      out = {true, true, 0};
-      return true;
-    case 4308:
-    case 4309:
-    case 1217:
-      out = {true, true, GetSysColor(COLOR_BTNFACE)};
-      return true;
-    case 1186:
-    case 1212:
-    case 1340:
-    case 1534:
-    case 1556:
-    case 1527:
-      out = {true, true, kPatternBackground};
-      return true;
-    case 1282:
-    case 1285:
-      out = {false, false, 0};
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Keeps a copy of what the page shows under the control, taken from the
 // page's own pixels at the control's place.
@@ -235,18 +215,27 @@ void PaintControl(HWND window) {
   const std::int32_t id = GetDlgCtrlID(window);
   HPALETTE palette = nullptr;
   LayerList layers;
-  DrawingOrder order{};
-  if (DrawingOrderOf(id, order) && BuildIllustrationLayers(window, id, &palette, layers) == kPictureOk) {
+  const PictureControl* picture = FindPictureControl(id);
+  if (picture && BuildIllustrationLayers(window, id, &palette, layers) == kPictureOk) {
     RECT client{};
     GetClientRect(window, &client);
-    DrawLayers(GetResourceInstance(), window, dc, client, layers.layers(), palette, order.offscreen, order.fill,
-               order.background);
+    const bool offscreen = picture->background != PictureBackground::kNone;
+    const COLORREF background = picture->background == PictureBackground::kPattern ? kPatternBackground
+                                : picture->background == PictureBackground::kSaved ? 0
+                                                                                   : GetSysColor(COLOR_BTNFACE);
+    DrawLayers(GetResourceInstance(), window, dc, client, layers.layers(), palette, offscreen, offscreen, background);
   }
   if (palette) DeleteObject(palette);
   EndPaint(window, &paint);
 }
 
 }  // namespace
+
+const PictureControl* FindPictureControl(std::int32_t id) {
+  for (const PictureControl& c : kPictureControlTable)
+    if (c.id == id) return &c;
+  return nullptr;
+}
 
 LayerList::~LayerList() {
   for (const IllustrationLayer& layer : layers_)

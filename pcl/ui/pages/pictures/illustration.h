@@ -71,6 +71,19 @@ bool DrawLayer(HDC dc, const IllustrationLayer& layer, std::int32_t width, bool 
 int DrawLayers(HMODULE module, HWND window, HDC dc, const RECT& rect, std::span<const IllustrationLayer> layers,
                HPALETTE palette, bool offscreen, bool fill, COLORREF background);
 
+// How a picture control gets its layers, and how they are drawn: off
+// screen and transparent over a background (the copy of what lies under the
+// control, the button face, or the pattern of bitmap 374), or directly.
+enum class PictureSource { kSingle, kFinishing, kPaperPath, kOptionImages, kModelImage, kColourSample };
+enum class PictureBackground { kNone, kSaved, kButtonFace, kPattern };
+struct PictureControl {
+  std::int32_t id;
+  PictureSource source;
+  PictureBackground background;
+};
+// The row of a picture control, or null for an id without a picture.
+const PictureControl* FindPictureControl(std::int32_t id);
+
 // The layers of a picture control by its id, from the page's current
 // settings; the palette made on the way is the caller's to delete. The
 // picture-builder status (composite_rows.h).

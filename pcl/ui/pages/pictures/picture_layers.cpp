@@ -353,35 +353,23 @@ int BuildIllustrationLayers(HWND control, std::int32_t control_id, HPALETTE* pal
   std::uint8_t* priv = nullptr;
   if (!GetPageSettings(page, &block, &priv)) return kPictureBadArgument;
   const SettingsView settings = SettingsView::OfBlock(block, priv);
-  switch (control_id) {
-    case 1186:
-    case 1212:
-    case 1340:
-    case 1534:
-    case 1556:
+  const PictureControl* picture = FindPictureControl(control_id);
+  if (!picture) return kPictureFailed;
+  switch (picture->source) {
+    case PictureSource::kFinishing:
       return MakeFinishingLayers(page, control, settings, palette, out);
-    case 1527:
+    case PictureSource::kPaperPath:
       return MakePaperPathLayers(control, settings, palette, out);
-    case 1187:
-    case 1310:
+    case PictureSource::kOptionImages:
       return MakeOptionImageLayers(page, control, control_id, settings, palette, out);
-    case 1217:
+    case PictureSource::kModelImage:
       return MakeModelImageLayer(page, control, palette, out);
-    case 1282:
+    case PictureSource::kColourSample:
       return MakeColourSampleLayer(control, settings, palette, out);
-    case 1105:
-    case 1761:
-    case 1762:
-    case 3841:
-    case 4026:
-    case 4027:
-    case 4028:
-    case 4308:
-    case 4309:
+    case PictureSource::kSingle:
       return MakeSinglePictureLayer(page, control, control_id, palette, out);
-    default:
-      return kPictureFailed;
   }
+  return kPictureFailed;
 }
 
 }  // namespace vorlui

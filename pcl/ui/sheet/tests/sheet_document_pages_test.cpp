@@ -45,31 +45,30 @@ std::string Items(HWND combo) {
   return out;
 }
 
-std::u16string Text(HWND window) {
-  char16_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
 
-// The box around a picture's dark pixels.
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-Box DarkBox(const vplat::DibPicture& page) {
-  Box box{page.width(), page.height(), 0, 0};
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x) {
-      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
-      if (p[0] > 128 || p[1] > 128 || p[2] > 128) continue;
-      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
-    }
-  return box;
+// The tips of the six summary icons (tools 7000-7005 of the page).
+std::vector<std::u16string> SummaryTips(HWND page) {
+  std::vector<std::u16string> tips(6);
+  HWND tooltip = ui::find(nullptr, ui::Match{std::nullopt, u"tooltips_class32", std::nullopt});
+  if (!tooltip) return {};
+  const auto count = SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
+    char16_t text[80] = {};
+    TOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.lpszText = text;
+    if (SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info)) && info.hwnd == page &&
+        info.uId >= 7000 && info.uId < 7006)
+      tips[info.uId - 7000] = text;
+  }
+  return tips;
 }
 
 class DocumentPagesTest : public SheetFixture {};
 
 TEST_F(DocumentPagesTest, TheChoicesOfTheFirstTwoPagesReachTheNextPrintedJob) {
   std::u16string summary;
+  std::vector<std::u16string> icon_tips;
   SheetSteps steps({
       [&](HWND frame) {
         HWND page = current_page(frame);
@@ -81,6 +80,7 @@ TEST_F(DocumentPagesTest, TheChoicesOfTheFirstTwoPagesReachTheNextPrintedJob) {
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageOrder), u"Left to Right")) << Items(GetDlgItem(page, kPageOrder));
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kDuplex), u"Long Edge")) << Items(GetDlgItem(page, kDuplex));
         summary = Text(GetDlgItem(page, 3838));
+        icon_tips = SummaryTips(page);
         SavePicture(frame, "document_page1_after.png");
       },
       [&](HWND frame) {
@@ -96,6 +96,9 @@ TEST_F(DocumentPagesTest, TheChoicesOfTheFirstTwoPagesReachTheNextPrintedJob) {
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
   EXPECT_EQ(steps.done(), 3u);
   EXPECT_EQ(summary, u"A5 (layout)");
+  // The summary icons name what they stand for: the orientation and the
+  // collation; the others show nothing.
+  EXPECT_EQ(icon_tips, (std::vector<std::u16string>{u"Orientation: Landscape", u"Collate: On", u"", u"", u"", u""}));
 
   const Bytes devmode = StoredDevmode();
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
