@@ -13,12 +13,15 @@
 #include <optional>
 
 #include "pclcommon/base/resource_ids.h"
+#include "vorldata/setting_values.h"
 
 namespace vorlui {
 namespace {
 
 using vorlres::BitmapId;
 using vorlres::number;
+namespace page_layout = vorl::setting_value::page_layout;
+constexpr std::int32_t kMonochrome = vorl::setting_value::color_mode::kMonochrome;
 
 // Where the sheet lies in the finishing picture, by its direction; the
 // layers drawn on the sheet are the sheet's size and lie where it does.
@@ -315,7 +318,7 @@ void SelectNupLayer(Selection& out, const FinishingPictureState& s) {
 }
 
 void SelectNupFrameLayer(Selection& out, const FinishingPictureState& s) {
-  if (s.colour_mode == 1) return;
+  if (s.colour_mode == kMonochrome) return;
   if (s.pages_per_sheet == 1) return out.Add(kFrame1, StepBinding(StepOrientation(0, s), s));
   const auto slot = NupSlot(s.pages_per_sheet);
   if (!slot) return out.Fail();
@@ -353,7 +356,7 @@ void SelectDuplexLayer(Selection& out, const FinishingPictureState& s) {
 }
 
 void SelectDuplexFrameLayer(Selection& out, const FinishingPictureState& s) {
-  if (s.colour_mode == 1 || s.duplex == 1) return;
+  if (s.colour_mode == kMonochrome || s.duplex == 1) return;
   if (s.duplex != 2 && s.duplex != 3) return out.Fail();
   Index i = DuplexIndex(s);
   if (i && s.pages_per_sheet != 1) i = *i + 16;
@@ -435,7 +438,7 @@ int RunLayout0Selectors(std::vector<LayerRow>& rows, const FinishingPictureState
 
 int RunLayout1Selectors(std::vector<LayerRow>& rows, const FinishingPictureState& s) {
   Selection out(rows);
-  out.Add(kPoster, StepBinding(StepGrid(StepOrientation(s.colour_mode != 1, s), s), s));
+  out.Add(kPoster, StepBinding(StepGrid(StepOrientation(s.colour_mode != kMonochrome, s), s), s));
   if (s.poster_overlay) out.Add(kPosterCuts, StepGrid(StepOrientation(0, s), s));
   return out.status();
 }
@@ -448,7 +451,7 @@ int RunLayout2Selectors(std::vector<LayerRow>& rows, const FinishingPictureState
   if (s.booklet && s.booklet_subsets) out.Add(kBookletSubsets, i);
   out.Add(kBooklet, plus(8));
   out.Add(kBookletPages, StepBinding(i, s));
-  if (s.colour_mode != 1) out.Add(kBookletFrame, StepBinding(i, s));
+  if (s.colour_mode != kMonochrome) out.Add(kBookletFrame, StepBinding(i, s));
   if (s.booklet_subsets) out.Add(kBooklet, plus(28));
   return out.status();
 }
@@ -496,13 +499,13 @@ int SelectFinishingRows(const FinishingPictureState& state, int state_status, bo
                         std::vector<LayerRow>& rows) {
   int layout_status = kPictureOk;
   switch (state.layout) {
-    case 0:
+    case page_layout::kNup:
       layout_status = RunLayout0Selectors(rows, state);
       break;
-    case 1:
+    case page_layout::kPoster:
       layout_status = RunLayout1Selectors(rows, state);
       break;
-    case 2:
+    case page_layout::kBooklet:
       layout_status = RunLayout2Selectors(rows, state);
       break;
     default:

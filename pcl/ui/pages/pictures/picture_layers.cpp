@@ -17,9 +17,14 @@
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/model/model_records.h"
+#include "vorldata/setting_values.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
+
+namespace {
+constexpr std::int32_t kMonochrome = vorl::setting_value::color_mode::kMonochrome;
+}  // namespace
 
 namespace vorlui {
 namespace {
@@ -233,14 +238,14 @@ int MakeSinglePictureLayer(HWND page, HWND control, std::int32_t id, HPALETTE* p
 // Adjusts one range of the table by one set.
 void AdjustPaletteRange(std::span<std::uint8_t> table, int first, int last, std::int32_t colour_mode,
                         std::array<std::int16_t, 3> set) {
-  if (colour_mode == 1) set[1] = 0;
+  if (colour_mode == kMonochrome) set[1] = 0;
   const bool adjusted = set[0] != 0 || set[1] != 0 || set[2] != 0;
   ColorAdjustMatrix matrix{};
   if (adjusted && BuildColorAdjustMatrix(&matrix, set[0], set[1], set[2]) != 0) return;
   for (int i = first; i <= last && static_cast<std::size_t>(4 * i + 3) < table.size(); ++i) {
     std::uint8_t* quad = table.data() + 4 * i;  // blue, green, red, 0
     if (adjusted) ApplyColorAdjustMatrix(&matrix, quad, quad, 1);
-    if (colour_mode == 1) {
+    if (colour_mode == kMonochrome) {
       std::uint8_t grey = 0;
       RgbToGray(quad, &grey, 1, 1);
       quad[0] = quad[1] = quad[2] = grey;

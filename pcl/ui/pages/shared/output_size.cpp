@@ -17,9 +17,12 @@
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/model/model_records.h"
 #include "pclcommon/papers/paper_slots.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
 using vorlres::StringId;
+namespace setting_value = vorl::setting_value;
+namespace page_layout = vorl::setting_value::page_layout;
 
 namespace vorlui {
 namespace {
@@ -87,7 +90,7 @@ int ComputeFitScale(ModelContext* model, const SettingsView& settings, std::uint
     return 0;
   if (shift_on && !ReadU16(settings, DDMID::FrontShift, shift)) return 0;
   if (!ReadU16(settings, DDMID::PageLayout, layout)) return 0;
-  if (layout == 1 && !ReadU16(settings, DDMID::PosterTiles, grid)) return 0;
+  if (layout == page_layout::kPoster && !ReadU16(settings, DDMID::PosterTiles, grid)) return 0;
   if (!model) return 0;
   ModelRecordPtr in = FindPaper(model, input_paper);
   ModelRecordPtr out = FindPaper(model, output_paper);
@@ -129,7 +132,7 @@ int ComputeFitScale(ModelContext* model, const SettingsView& settings, std::uint
         break;
     }
   }
-  if (layout == 1) {
+  if (layout == page_layout::kPoster) {
     wo = static_cast<std::uint16_t>(wo * (grid & 0xFF));
     lo = static_cast<std::uint16_t>(lo * (grid >> 8));
   }
@@ -146,7 +149,7 @@ int GetOutputScale(const ControlEvent* event, std::int32_t& percentage) {
   if (!ReadU16(settings, DDMID::ScalingOn, manual) || !ReadU16(settings, DDMID::PaperSize, paper) ||
       !ReadU16(settings, DDMID::OutputPaper, output))
     return 0;
-  if (output == kSameAsPaper) {
+  if (output == setting_value::kOutputPaperAsDocument) {
     percentage = 100;
     return 1;
   }
@@ -195,15 +198,15 @@ int BuildOutputSizeSummary(const ControlEvent* event, std::u16string& out) {
   if (!GetItemValueText(event, DDMID::PaperSize, &paper) || !paper) return 0;
   if (!ReadU16(settings, DDMID::OutputPaper, output)) return 0;
   std::u16string output_text;
-  if (output != kSameAsPaper) {
+  if (output != setting_value::kOutputPaperAsDocument) {
     const WCHAR* text = nullptr;
     if (!GetItemValueText(event, DDMID::OutputPaper, &text) || !text) return 0;
     output_text = text;
   }
   std::int32_t percentage = 0;
-  const bool scaled = pages == 1 && layout != 2;
+  const bool scaled = pages == 1 && layout != page_layout::kBooklet;
   if (scaled && !GetOutputScale(event, percentage)) return 0;
-  return ComposeOutputSummary(paper, output != kSameAsPaper ? &output_text : nullptr, scaled ? &percentage : nullptr,
+  return ComposeOutputSummary(paper, output != setting_value::kOutputPaperAsDocument ? &output_text : nullptr, scaled ? &percentage : nullptr,
                               out);
 }
 

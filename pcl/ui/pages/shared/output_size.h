@@ -12,8 +12,6 @@ namespace vorlui {
 
 // The summary holds at most this many characters; a longer one is cut.
 inline constexpr std::size_t kOutputSummaryChars = 131;
-// The output paper setting's value for "no output paper of its own".
-inline constexpr std::uint16_t kSameAsPaper = 267;
 
 // The item hook of static text 3838.
 INT_PTR OutputSizeSummaryHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,

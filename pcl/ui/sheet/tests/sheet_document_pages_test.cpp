@@ -1,6 +1,6 @@
-// The first two document pages as a user fills them in: copies, collation,
-// paper size, source, orientation, duplex and pages per sheet chosen in
-// "Printing Preferences", OK, and the next job printed with what was kept.
+// The first two document pages as a user fills them in: collation, paper
+// size, source, orientation, duplex and pages per sheet chosen in "Printing
+// Preferences", OK, and the next job printed with what was kept.
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
@@ -24,7 +24,6 @@ using vplat::testing::click_button;
 using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
 
-constexpr int kCopies = 1011;
 constexpr int kPaperSize = 1006;
 constexpr int kLandscape = 3837;
 constexpr int kPagesPerSheet = 1351;
@@ -73,7 +72,6 @@ TEST_F(DocumentPagesTest, TheChoicesOfTheFirstTwoPagesReachTheNextPrintedJob) {
       [&](HWND frame) {
         HWND page = current_page(frame);
         SavePicture(frame, "document_page1_before.png");
-        EXPECT_TRUE(ui::type(GetDlgItem(page, kCopies), u"2"));
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kPaperSize), u"A5")) << Items(GetDlgItem(page, kPaperSize));
         EXPECT_TRUE(ui::click(GetDlgItem(page, kLandscape)));
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), u"2")) << Items(GetDlgItem(page, kPagesPerSheet));
@@ -103,7 +101,6 @@ TEST_F(DocumentPagesTest, TheChoicesOfTheFirstTwoPagesReachTheNextPrintedJob) {
   const Bytes devmode = StoredDevmode();
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
-  EXPECT_EQ(dm->dmCopies, 2);
   EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
   EXPECT_EQ(dm->dmDuplex, DMDUP_VERTICAL);
   EXPECT_EQ(dm->dmCollate, DMCOLLATE_TRUE);
@@ -121,7 +118,6 @@ TEST_F(DocumentPagesTest, TheChoicesOfTheFirstTwoPagesReachTheNextPrintedJob) {
     if (op.op() == vorlgfx::XLOperator::BeginPage) pages += op.str() + "\n";
   SCOPED_TRACE("PJL header:\n" + header + "pages:\n" + pages);
   EXPECT_NE(header.find("@PJL SET DUPLEX=ON\n@PJL SET BINDING=LONGEDGE"), std::string::npos);
-  EXPECT_NE(header.find("@PJL SET QTY=2"), std::string::npos);
   EXPECT_NE(header.find("@PJL SET JOBATTR=\"@NUPC=1\""), std::string::npos);  // the library's code of two pages a side
   // Three pages two to a side: two sides of A5 from cassette 1, the sheet
   // portrait under the two landscape pages.

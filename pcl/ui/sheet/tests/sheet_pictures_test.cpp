@@ -1,7 +1,9 @@
 // The pictures of the document pages as a user sees them change: "Printing
 // Preferences" opened from the printers folder, a choice made, the picture
 // saved before and after.
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <map>
 
 #include "sheet_fixture.h"
@@ -170,6 +172,8 @@ TEST_F(SheetPicturesTest, ThePreviewsTipsNameThePaperInEachInstalledTrayAndNothi
   ASSERT_TRUE(tips.count(3838));
   EXPECT_EQ(tips[3838].text, u"A4 100%");
   tips.erase(3838);
+  // So are the summary icons of the finishing picture.
+  for (UINT_PTR icon = 7000; icon < 7006; ++icon) EXPECT_EQ(tips.erase(icon), 1u) << icon;
   EXPECT_EQ(tips.size(), std::size(expected));
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.source);
@@ -179,6 +183,45 @@ TEST_F(SheetPicturesTest, ThePreviewsTipsNameThePaperInEachInstalledTrayAndNothi
     EXPECT_EQ(tips[e.source].text, e.text);
   }
   EXPECT_EQ(shown, u"A4 Long Edge First");
+}
+
+
+// The columns of a picture that hold white pixels: their leftmost and rightmost.
+std::pair<int, int> WhiteColumns(const vplat::DibPicture& p) {
+  int left = p.width(), right = -1;
+  for (int y = 0; y < p.height(); ++y)
+    for (int x = 0; x < p.width(); ++x) {
+      const std::uint8_t* px = &p.bits[(static_cast<std::size_t>(y) * p.width() + x) * 4];
+      if (px[0] == 255 && px[1] == 255 && px[2] == 255) left = std::min(left, x), right = std::max(right, x);
+    }
+  return {left, right};
+}
+
+TEST_F(SheetPicturesTest, ARightToLeftSheetMirrorsTheFinishingPicture) {
+  vplat::DibPicture ltr, rtl;
+  auto capture = [&](vplat::DibPicture& out, const std::string& name) {
+    SheetSteps steps({
+        [&](HWND frame) { out = Saved(GetDlgItem(current_page(frame), kFinishingPicture), name); },
+        click_button(u"Cancel"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  };
+  capture(ltr, "finishing_left_to_right.png");
+  ASSERT_TRUE(SetProcessDefaultLayout(LAYOUT_RTL));
+  capture(rtl, "finishing_right_to_left.png");
+  ASSERT_TRUE(SetProcessDefaultLayout(0));
+  ASSERT_EQ(ltr.width(), rtl.width());
+  // Every layer is mirrored inside the picture: the sheet at the right and
+  // the icons at the left turn into the sheet at the left and the icons at
+  // the right, each as far from its edge.
+  const auto [l1, r1] = WhiteColumns(ltr);
+  const auto [l2, r2] = WhiteColumns(rtl);
+  const int w = ltr.width();
+  EXPECT_GT(r1, w / 2);
+  EXPECT_LT(l2, w / 2);
+  EXPECT_NEAR(l2, w - 1 - r1, 3);
+  EXPECT_NEAR(r2, w - 1 - l1, 3);
+  EXPECT_EQ(Count(rtl, 0xFF00FF), 0);
 }
 
 }  // namespace
