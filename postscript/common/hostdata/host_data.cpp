@@ -5,6 +5,7 @@
 
 #include "hostdata/bpd_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -163,39 +164,66 @@ bool GetCoreOptionDisplayName(HANDLE printer, KeywordOrIndex feature, KeywordOrI
   return true;
 }
 
-bool GetFeatureKeywordValue(HANDLE printer, const char* keyword, char* buffer, std::size_t size) {
-  if (!printer || !keyword || !buffer || size == 0) return false;
+namespace {
+
+// The host's "FeatureKeyword" data as read: within "FeatureKeywordSize"
+// and within the bytes the read gave. Empty when either cannot be read, or
+// the data is longer than the size the host declared.
+std::vector<char> ReadFeatureKeywords(HANDLE printer) {
   DWORD declared = 0;
   DWORD type = 0;
   DWORD needed = 0;
   if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type, reinterpret_cast<LPBYTE>(&declared),
                       sizeof declared, &needed) != ERROR_SUCCESS ||
       declared == 0 || declared > kMaxFeatureKeywordData)
-    return false;
+    return {};
   std::vector<char> data(declared);
   if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
                       declared, &needed) != ERROR_SUCCESS)
-    return false;
-  // The walk stops at the declared size and at the bytes really read.
-  const std::string_view all(data.data(), std::min<std::size_t>(needed, declared));
+    return {};
+  data.resize(std::min<std::size_t>(needed, declared));
+  return data;
+}
+
+// The option of the first record of `keyword`: records of a feature, a NUL,
+// an option, a NUL and a line feed (other bytes may stand before it), ended
+// by a NUL where a record would begin. The walk stays within `all`: a
+// record cut short ends it.
+bool FindFeatureKeywordRecord(std::string_view all, std::string_view keyword, std::string_view* option) {
   std::size_t at = 0;
   while (at < all.size() && all[at] != '\0') {
     const std::size_t key_end = all.find('\0', at);
-    if (key_end == std::string_view::npos) return false;
-    const std::size_t option_end = all.find('\0', key_end + 1);
+    const std::size_t option_end = key_end == std::string_view::npos ? key_end : all.find('\0', key_end + 1);
     if (option_end == std::string_view::npos) return false;
-    const std::string_view key = all.substr(at, key_end - at);
-    const std::string_view value = all.substr(key_end + 1, option_end - key_end - 1);
-    if (key == keyword) {
-      if (value.size() >= size) return false;
-      std::memcpy(buffer, value.data(), value.size());
-      buffer[value.size()] = '\0';
+    if (all.substr(at, key_end - at) == keyword) {
+      *option = all.substr(key_end + 1, option_end - key_end - 1);
       return true;
     }
-    at = option_end + 1;
-    if (at < all.size() && all[at] == '\n') ++at;
+    const std::size_t line_end = all.find('\n', option_end + 1);
+    if (line_end == std::string_view::npos) return false;
+    at = line_end + 1;
   }
   return false;
+}
+
+}  // namespace
+
+bool GetFeatureKeywordValue(HANDLE printer, const char* keyword, char* buffer, std::size_t size) {
+  if (!printer || !keyword || !buffer || size == 0) return false;
+  const std::vector<char> data = ReadFeatureKeywords(printer);
+  std::string_view value;
+  if (!FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &value) || value.size() >= size)
+    return false;
+  std::memcpy(buffer, value.data(), value.size());
+  buffer[value.size()] = '\0';
+  return true;
+}
+
+bool HasFeatureKeyword(HANDLE printer, const char* keyword) {
+  if (!printer || !keyword) return false;
+  const std::vector<char> data = ReadFeatureKeywords(printer);
+  std::string_view value;
+  return FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &value);
 }
 
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part) {
