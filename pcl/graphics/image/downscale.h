@@ -30,7 +30,7 @@ static_assert(sizeof(ScaleTableEntry) == 8);
 
 // The table of `m` outputs over `n` source elements; empty when n < m, or
 // either is 0, or the memory cannot be had.
-LockedBlock BuildScaleTable(std::uint32_t n, std::uint32_t m);
+[[nodiscard]] LockedBlock BuildScaleTable(std::uint32_t n, std::uint32_t m);
 
 // The settings a reduction is decided by, read as applicable: the switch
 // (ReductionOn), the target resolution (350) and the device resolution
@@ -105,8 +105,8 @@ struct DownscaleChoice {
 // resolution both set. The choice holds the state whenever one was made;
 // true when the image is to be reduced (a new size below the source in
 // either direction).
-bool DecideImageDownscale(const DownscaleSettings& settings, DownscaleChoice& choice, std::uint32_t source_bpp,
-                          std::uint32_t src_w, std::uint32_t src_h, std::uint32_t dest_w, std::uint32_t dest_h,
-                          int constant, std::uint8_t rop3);
+[[nodiscard]] bool DecideImageDownscale(const DownscaleSettings& settings, DownscaleChoice& choice,
+                                        std::uint32_t source_bpp, std::uint32_t src_w, std::uint32_t src_h,
+                                        std::uint32_t dest_w, std::uint32_t dest_h, int constant, std::uint8_t rop3);
 
 }  // namespace vorlgfx

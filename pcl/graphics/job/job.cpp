@@ -188,7 +188,7 @@ int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   }
   pdev->job = JobState{};
   pdev->options.handover.spooler_handle = printer;
-  SelectFontAliasList(2);
+  (void)SelectFontAliasList(2);  // kind 2 is one of the lists
   pdev->channel = CreateChannel(GetResourceModule());
   if (!pdev->channel) return -1;
   pdev->job.sink.channel = pdev->channel;
@@ -366,7 +366,7 @@ int AbortJob(PrinterPdev* pdev) {
   }
   if (pdev->channel) {
     if (pdev->channel->mode == ChannelMode::SpoolerAndFile) (void)EndTee(pdev->channel);
-    CloseChannelSpooler(pdev->channel);
+    (void)CloseChannelSpooler(pdev->channel);
   }
   FreeJobObjects(*pdev);
   j.flags &= ~(kJobStarted | kJobOutputOpen | kJobSideOpen | kJobLogicalPageOpen);

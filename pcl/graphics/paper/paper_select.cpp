@@ -26,7 +26,7 @@ void SetName(PaperDescription& d, const WCHAR* name) { CopyWideTextBounded(d.nam
 void AreaFromMargins(PaperDescription& d, const ModelRecord* record, bool edge, std::int32_t width,
                      std::int32_t height) {
   ModelSize p{}, q{};
-  GetPaperMargins(record, edge, p, q);
+  (void)GetPaperMargins(record, edge, p, q);  // a paper without margins has none
   d.width = width;
   d.height = height;
   d.left = TenthsToUnits(p.width);
