@@ -50,7 +50,7 @@ int HandleEvent(HANDLE printer, HDC dc, int event, ULONG in_size, PVOID in, ULON
     case DOCUMENTEVENT_ENDDOC:
       return dc ? DrawPageEndOverlays(dc, escape::kAtEndOfDocument) : -1;
     case DOCUMENTEVENT_DELETEDC:
-      RemoveJobRecord(printer);
+      (void)RemoveJobRecord(printer);  // a DC that never started a job has none
       return 1;
     case DOCUMENTEVENT_STARTDOCPOST:
       if (!dc) return -1;

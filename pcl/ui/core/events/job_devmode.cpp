@@ -115,7 +115,8 @@ int CreateJobDevmode(HANDLE printer, const DEVMODEW* application, DEVMODEW** out
   if (application &&
       !MergeDevmodeSettings(model.get(), block.get(), application, DevmodeBytes(application), record.get(), printer, 2))
     return -1;
-  BuildJobDevmode(printer, block.get(), out);
+  // Short of memory it leaves *out untouched: GDI keeps the application's DEVMODE.
+  (void)BuildJobDevmode(printer, block.get(), out);
   return 1;
 }
 

@@ -55,7 +55,7 @@ void RestoreSettingsExtension(HANDLE printer, JobRecord& job) {
   const std::int32_t store =
       settings.Int(DDMID::SettingsInUserStore).value_or(0) == 1 ? kSnapshotInUserRegistry : kSnapshotInPrinterData;
   if (LoadSettingsSnapshot(printer, nullptr, store, nullptr, extension, nullptr, nullptr)) return;
-  ReadDefaultDeviceSettings(printer, extension);
+  (void)ReadDefaultDeviceSettings(printer, extension);  // a failure leaves the extension as it came
 }
 
 // The credentials that the job's settings ask for at print time. The dialog
