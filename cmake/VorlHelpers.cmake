@@ -7,18 +7,36 @@ function(vorl_add_subdirectory_if_present dir)
 endfunction()
 
 # vorl_add_gtest(NAME name SOURCES ... LIBS ... [TEST_PREFIX prefix])
-# One test program; its cases are registered with CTest one by one (their
-# names led by TEST_PREFIX, when given). A VORL_FUZZ build runs fuzzers, not
-# the test suite: there the program is only built when asked for by name.
+# One test program; its test suites are registered with CTest one by one
+# (their names led by TEST_PREFIX, when given), each run in a process of its
+# own: a process per test would start the program (and, in the sanitizer
+# build, check it for leaks) about fifteen hundred times. A VORL_FUZZ build
+# runs fuzzers, not the test suite: there the program is only built when
+# asked for by name.
 function(vorl_add_gtest)
   cmake_parse_arguments(T "" "NAME;TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vorl_test_support GTest::gtest GTest::gtest_main Threads::Threads)
+  # The code under test is built as the configuration says; a test's own code
+  # is not optimised, which halves its compile time (the precompiled header
+  # of tests is made the same way).
+  target_compile_options(${T_NAME} PRIVATE -O0)
+  set_target_properties(${T_NAME} PROPERTIES VORL_PRECOMPILED vorl_pch_test)
   if(VORL_FUZZ)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  gtest_discover_tests(${T_NAME} TEST_PREFIX "${T_TEST_PREFIX}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites.cmake)
+  add_custom_command(TARGET ${T_NAME} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${T_NAME}> "-DPREFIX=${T_TEST_PREFIX}"
+            -DDIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -DTIMEOUT=600 -DOUT=${suites}
+            -P ${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake
+    BYPRODUCTS ${suites}
+    VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_include.cmake)
+  file(WRITE ${include} "if(EXISTS [=[${suites}]=])\n  include([=[${suites}]=])\nelse()\n"
+                        "  add_test([=[${T_NAME}_NOT_BUILT]=] [=[${T_NAME}_NOT_BUILT]=])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # vorl_add_fuzz_replay(NAME name ENTRY source CORPUS dir
@@ -26,7 +44,7 @@ endfunction()
 #                      [SOURCES ...] [LIBS ...])
 # The test program <name>_fuzz_replay, which replays the fuzz entry point in
 # ENTRY (one LLVMFuzzerTestOneInput) over the stored inputs in CORPUS; its
-# cases are named "<name>.FuzzReplay.StoredInputs" and so on. INPUT_SCOPE
+# suites are named "<name>.FuzzReplay" and so on. INPUT_SCOPE
 # names a type (declared in INPUT_SCOPE_HEADER) of which an object lives
 # around each input, such as a fresh machine. SOURCES adds tests of the same
 # entry point (the macro VORL_FUZZ_CORPUS names the directory for them too).
@@ -57,6 +75,7 @@ function(vorl_add_fuzz_replay)
     set(fuzzer ${F_NAME}_fuzzer)
     add_executable(${fuzzer} ${F_ENTRY})
     target_compile_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${fuzzer} PROPERTIES VORL_PRECOMPILED "")
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${fuzzer} PRIVATE ${F_LIBS} vorl_test_support)
     set(runs ${VORL_FUZZ_SEEDED_RUNS})
@@ -76,18 +95,22 @@ function(vorl_add_fuzz_replay)
 endfunction()
 
 # Writes <build>/fuzzers.tsv in a VORL_FUZZ build: one line per fuzzer with
-# its name, program and stored inputs, tab-separated.
+# its name, program and stored inputs, tab-separated. The target vorl_fuzzers
+# builds every fuzzer and only what they need, which is all that the fuzz
+# configuration's tests run.
 function(vorl_write_fuzz_manifest)
   if(NOT VORL_FUZZ)
     return()
   endif()
   get_property(fuzzers GLOBAL PROPERTY VORL_FUZZERS)
   set(lines "")
+  add_custom_target(vorl_fuzzers)
   foreach(entry IN LISTS fuzzers)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 name)
     list(GET parts 1 corpus)
     string(APPEND lines "${name}\t$<TARGET_FILE:${name}_fuzzer>\t${corpus}\n")
+    add_dependencies(vorl_fuzzers ${name}_fuzzer)
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.tsv CONTENT "${lines}")
 endfunction()
@@ -170,4 +193,57 @@ function(vorl_add_usage_tests program)
              COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} -DOPTION=${option}
                      -P ${PROJECT_SOURCE_DIR}/cmake/CheckUsage.cmake)
   endforeach()
+endfunction()
+
+# Precompiled headers. Nearly every source includes a dozen standard headers
+# and every test source includes GoogleTest as well: parsed anew in each
+# source they cost more than the code itself. Two precompiled headers are
+# made once per build tree: the standard library for the project's own code,
+# and the standard library with GoogleTest and GoogleMock for test programs
+# (vorl_add_gtest marks them); cmake/precompiled/ lists them.
+# vorl_use_precompiled_headers, called once at
+# the end of the top-level CMakeLists, gives every C++ target of the tree one
+# of the two; a target keeps out with the property VORL_PRECOMPILED set to "".
+function(vorl_add_precompiled_headers)
+  # A precompiled header serves only code compiled as it was: programs are
+  # compiled as position-independent as libraries are (-fPIC, not -fPIE), so
+  # that one header serves both.
+  set(CMAKE_CXX_COMPILE_OPTIONS_PIE ${CMAKE_CXX_COMPILE_OPTIONS_PIC} PARENT_SCOPE)
+  set(dir ${PROJECT_SOURCE_DIR}/cmake/precompiled)
+  add_library(vorl_pch_std STATIC EXCLUDE_FROM_ALL ${dir}/empty.cpp)
+  target_precompile_headers(vorl_pch_std PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${dir}/std.h>")
+  add_library(vorl_pch_test STATIC EXCLUDE_FROM_ALL ${dir}/empty.cpp)
+  target_link_libraries(vorl_pch_test PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(vorl_pch_test PRIVATE -O0)
+  target_precompile_headers(vorl_pch_test PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${dir}/test.h>")
+endfunction()
+
+function(vorl_use_precompiled_headers)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+         OR target MATCHES "^vorl_pch_")
+        continue()
+      endif()
+      get_target_property(pch ${target} VORL_PRECOMPILED)
+      if(NOT pch)
+        if(NOT pch STREQUAL "pch-NOTFOUND")
+          continue()
+        endif()
+        set(pch vorl_pch_std)
+      endif()
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(own OR reused)
+        continue()
+      endif()
+      target_precompile_headers(${target} REUSE_FROM ${pch})
+    endforeach()
+  endwhile()
 endfunction()

@@ -166,6 +166,7 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(GetFileSize, INVALID_FILE_SIZE),
     LAST_ERROR(GetFileSizeEx, FALSE),
     LAST_ERROR(GetFileTime, FALSE),
+    LAST_ERROR(GetFileInformationByHandle, FALSE),
     LAST_ERROR(SetFileTime, FALSE),
     // files/find.cpp
     LAST_ERROR(FindFirstFileW, INVALID_HANDLE_VALUE),
@@ -238,6 +239,7 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(PatBlt, FALSE),
     LAST_ERROR(FillRect, 0),
     LAST_ERROR(FrameRect, 0),
+    LAST_ERROR(InvertRect, FALSE),
     LAST_ERROR(SetPixel, CLR_INVALID),
     LAST_ERROR(GetPixel, CLR_INVALID),
     LAST_ERROR(BeginPath, FALSE),
@@ -299,6 +301,7 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(GetCurrentPositionEx, FALSE),
     LAST_ERROR(SetMapMode, 0),
     LAST_ERROR(GetMapMode, 0),
+    LAST_ERROR(GetLayout, GDI_ERROR),
     LAST_ERROR(SetWindowOrgEx, FALSE),
     LAST_ERROR(GetWindowOrgEx, FALSE),
     LAST_ERROR(SetViewportOrgEx, FALSE),
@@ -482,6 +485,13 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(GetClientRect, FALSE),
     LAST_ERROR(GetDlgItem, nullptr),
     LAST_ERROR(GetDlgItemTextW, 0),
+    LAST_ERROR(GetDlgItemInt, 0u),
+    LAST_ERROR(SetDlgItemInt, FALSE),
+    LAST_ERROR(GetNextDlgTabItem, nullptr),
+    LAST_ERROR(GetNextDlgGroupItem, nullptr),
+    LAST_ERROR(GetWindow, nullptr),
+    LAST_ERROR(SetCapture, nullptr),
+    LAST_ERROR(ReleaseCapture, FALSE),
     LAST_ERROR(GetWindowLongPtrW, 0),
     LAST_ERROR(GetWindowLongW, 0),
     LAST_ERROR(GetWindowRect, FALSE),
@@ -539,6 +549,10 @@ const std::vector<Row>& calls_that_fail() {
     // user/draw_icon.cpp
     LAST_ERROR(DrawIconEx, FALSE),
     LAST_ERROR(DrawIcon, FALSE),
+    // user/draw_parts.cpp
+    LAST_ERROR(DrawFocusRect, FALSE),
+    LAST_ERROR(DrawEdge, FALSE),
+    LAST_ERROR(DrawFrameControl, FALSE),
     // user/message_box.cpp
     LAST_ERROR(MessageBoxW, 0),
     // user/resource_pictures.cpp
@@ -594,7 +608,9 @@ constexpr const char* kCannotFail[] = {
     "SetActiveWindow", "GetFocus", "SetFocus", "GetDesktopWindow", "GetParent", "GetAncestor", "IsWindow", "IsChild",
     "IsWindowEnabled", "IsWindowVisible", "IsDlgButtonChecked", "EnableWindow", "ShowWindow", "GetDlgCtrlID",
     "GetWindowTextLengthW", "MapWindowPoints", "ChildWindowFromPoint", "ChildWindowFromPointEx", "EnumChildWindows",
-    "GetPropW", "RemovePropW", "EndPaint", "ReleaseDC", "SetCursor",
+    "GetPropW", "RemovePropW", "EndPaint", "ReleaseDC", "SetCursor", "GetCapture",
+    // Whether a message waits or belongs to a dialog: FALSE is an answer, not a failure.
+    "PeekMessageW", "IsDialogMessageW",
     // The common control classes are always there; a common dialog tells its
     // own failure; help that shows no window answers null.
     "InitCommonControls", "CommDlgExtendedError", "HtmlHelpW",

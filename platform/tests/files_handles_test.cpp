@@ -1,6 +1,8 @@
 // File handles: creation modes, share modes, paths refused, reading, writing,
 // the file pointer, delete-on-close and the handle table.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "byte_compare.h"
 #include "files_test_util.h"
@@ -121,16 +123,18 @@ TEST(CreateFileW, DirectoriesAndTrailingSeparatorsDoNotOpen) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
 }
 
-TEST(ShareModes, ConflictingOpensFailUntilTheFirstIsClosed) {
-  struct Side {
-    DWORD access;
-    DWORD share;
-  };
-  struct Case {
-    const char* what;
-    Side first, second;
-    bool conflict;
-  } cases[] = {
+struct Side {
+  DWORD access;
+  DWORD share;
+};
+struct ShareCase {
+  const char* what;
+  Side first, second;
+  bool conflict;
+};
+
+const std::vector<ShareCase>& share_cases() {
+  static const std::vector<ShareCase> cases = {
       {"readers sharing reading", {GENERIC_READ, FILE_SHARE_READ}, {GENERIC_READ, FILE_SHARE_READ}, false},
       {"writer against a reader not sharing writing", {GENERIC_READ, FILE_SHARE_READ}, {GENERIC_WRITE, kShareRW}, true},
       {"writer beside a reader sharing both", {GENERIC_READ, kShareRW}, {GENERIC_WRITE, FILE_SHARE_READ}, false},
@@ -142,8 +146,13 @@ TEST(ShareModes, ConflictingOpensFailUntilTheFirstIsClosed) {
       {"delete access needs the first to share deleting", {GENERIC_READ, kShareRW}, {DELETE, kShareAll}, true},
       {"first with delete access needs deleting shared", {DELETE, kShareAll}, {GENERIC_READ, kShareRW}, true},
       {"append data counts as writing", {GENERIC_READ, FILE_SHARE_READ}, {FILE_APPEND_DATA, kShareAll}, true},
+      {"writer without reading beside an exclusive one", {GENERIC_WRITE, 0}, {GENERIC_READ, kShareAll}, true},
   };
-  for (const Case& k : cases) {
+  return cases;
+}
+
+TEST(ShareModes, ConflictingOpensFailUntilTheFirstIsClosed) {
+  for (const ShareCase& k : share_cases()) {
     SCOPED_TRACE(k.what);
     TempMachine m;
     put_file(m.drive_c() / "shared.dat", "data");
@@ -157,6 +166,58 @@ TEST(ShareModes, ConflictingOpensFailUntilTheFirstIsClosed) {
       Handle again(open(u"c:\\shared.dat", k.second.access, k.second.share, OPEN_EXISTING));
       EXPECT_TRUE(again.valid());
     }
+  }
+}
+
+// The first open held by another process of the machine: its share modes
+// bind this one's opens, deletions and renames as an open of its own would,
+// and go with that process.
+TEST(ShareModes, HoldAcrossTheProcessesOfAMachine) {
+  for (const ShareCase& k : share_cases()) {
+    SCOPED_TRACE(k.what);
+    TempMachine m;
+    put_file(m.drive_c() / "shared.dat", "data");
+    int opened[2], done[2];
+    ASSERT_EQ(pipe(opened), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      HANDLE h = open(u"c:\\shared.dat", k.first.access, k.first.share, OPEN_EXISTING);
+      const char ok = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+      char go = 0;
+      if (write(opened[1], &ok, 1) != 1 || read(done[0], &go, 1) != 1) _exit(1);
+      _exit(0);  // the process goes with its open, nothing closed by hand
+    }
+    char ok = 0;
+    ASSERT_EQ(read(opened[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    const bool shares_deleting = (k.first.access & (FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE |
+                                                     GENERIC_READ | GENERIC_WRITE)) == 0 ||
+                                 (k.first.share & FILE_SHARE_DELETE);
+    {
+      Handle second(open(u"c:\\SHARED.dat", k.second.access, k.second.share, OPEN_EXISTING));
+      EXPECT_EQ(second.valid(), !k.conflict);
+      if (k.conflict) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    if (!shares_deleting) {
+      EXPECT_FALSE(DeleteFileW(u"c:\\shared.dat"));
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+      EXPECT_FALSE(MoveFileExW(u"c:\\shared.dat", u"c:\\moved.dat", 0));
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+      put_file(m.drive_c() / "other.dat", "other");
+      EXPECT_FALSE(MoveFileExW(u"c:\\other.dat", u"c:\\shared.dat", MOVEFILE_REPLACE_EXISTING));
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {opened[0], opened[1], done[0], done[1]}) close(fd);
+    Handle again(open(u"c:\\shared.dat", k.second.access, k.second.share, OPEN_EXISTING));
+    EXPECT_TRUE(again.valid());
+    again.reset();
+    EXPECT_TRUE(DeleteFileW(u"c:\\shared.dat"));
   }
 }
 
@@ -387,6 +448,48 @@ TEST(CreateFileA, TakesAnAnsiPath) {
   Handle h(CreateFileA("c:\\caf\xE9.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
   ASSERT_TRUE(h.valid());
   EXPECT_NE(GetFileAttributesW(u"c:\\caf\u00e9.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A link put where a file is written: a plain open follows it; with
+// FILE_FLAG_OPEN_REPARSE_POINT the link itself is opened, its handle says so
+// and writes nothing through it.
+TEST(CreateFileW, OpensALinkAsItselfWhenAsked) {
+  TempMachine m;
+  const fs::path target = m.drive_c() / "target.txt";
+  put_file(target, "kept");
+  fs::create_symlink(target, m.drive_c() / "link.txt");
+
+  BY_HANDLE_FILE_INFORMATION info{};
+  {
+    Handle followed(open(u"c:\\link.txt", GENERIC_READ, kShareAll, OPEN_EXISTING));
+    ASSERT_TRUE(followed.valid());
+    ASSERT_TRUE(GetFileInformationByHandle(followed.get(), &info));
+    EXPECT_EQ(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(info.nFileSizeLow, 4u);
+    EXPECT_EQ(info.nNumberOfLinks, 1u);
+  }
+  for (const DWORD disposition : {OPEN_ALWAYS, OPEN_EXISTING, CREATE_ALWAYS}) {
+    SCOPED_TRACE(disposition);
+    Handle link(open(u"c:\\link.txt", GENERIC_WRITE, 0, disposition, FILE_FLAG_OPEN_REPARSE_POINT));
+    ASSERT_TRUE(link.valid());
+    ASSERT_TRUE(GetFileInformationByHandle(link.get(), &info));
+    EXPECT_NE(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    DWORD done = kUntouched;
+    EXPECT_FALSE(WriteFile(link.get(), "xyz", 3, &done, nullptr));
+  }
+  EXPECT_EQ(text(host_bytes(target)), "kept");
+  EXPECT_EQ(open(u"c:\\link.txt", GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+
+  // A file that is not a link opens as usual with the flag; its hard links are counted.
+  fs::create_hard_link(target, m.drive_c() / "second.txt");
+  Handle plain(open(u"c:\\target.txt", GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT));
+  ASSERT_TRUE(plain.valid());
+  ASSERT_TRUE(GetFileInformationByHandle(plain.get(), &info));
+  EXPECT_EQ(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(info.nNumberOfLinks, 2u);
+  EXPECT_FALSE(GetFileInformationByHandle(plain.get(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Lines, shapes, paths, clips, brushes and bit-block transfers on a printer
 // DC as the graphics DLL sees them: the PATHOBJ runs, CLIPOBJ kinds and
 // rectangles, the brush realization call-back and the blt sources.
+#include <functional>
+
 #include "byte_compare.h"
 #include "gdi_fixture.h"
 
@@ -154,6 +156,40 @@ TEST_F(EngineDrawTest, ClipObjectsFollowTheClipRegion) {
   clear();
   ASSERT_TRUE(PatBlt(dc, 200, 200, 10, 10, PATCOPY));
   EXPECT_TRUE(calls().empty());
+  DeleteDC(dc);
+}
+
+// Without a clip region the surface is the clip: trivial only for a drawing
+// that lies inside it, so that a driver placing the page elsewhere (N-up)
+// keeps what runs past it from spilling.
+TEST_F(EngineDrawTest, WithoutAClipRegionWhatRunsPastTheSurfaceIsClippedToIt) {
+  HDC dc = open_page();
+  ASSERT_NE(nullptr, dc);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  const std::string surface = "clip=rect(0,0,2380,3407)";
+  struct Case {
+    const char* name;
+    std::function<BOOL()> draw;
+    std::string clip;
+  } cases[] = {
+      {"a shape inside", [&] { return Rectangle(dc, 10, 10, 60, 60); }, "clip=trivial"},
+      {"a shape from left of the page", [&] { return Rectangle(dc, -700, 10, 60, 60); }, surface},
+      {"a shape past the bottom", [&] { return Ellipse(dc, 10, 3300, 90, 3500); }, surface},
+      {"a fill running off the right", [&] { return PatBlt(dc, 2300, 10, 200, 20, PATCOPY); }, surface},
+      {"a fill up to the edge", [&] { return PatBlt(dc, 2300, 10, 80, 20, PATCOPY); }, "clip=trivial"},
+      {"a cosmetic line along the top edge", [&] {
+         SelectObject(dc, GetStockObject(BLACK_PEN));
+         MoveToEx(dc, 0, 0, nullptr);
+         return LineTo(dc, 100, 0);
+       }, "clip=trivial"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    ASSERT_TRUE(c.draw());
+    EXPECT_NE(std::string::npos, log().find(c.clip)) << log();
+  }
   DeleteDC(dc);
 }
 

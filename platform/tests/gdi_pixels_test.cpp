@@ -10,6 +10,7 @@
 
 #include "engine/gdi_object.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "vplat/gdi.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
@@ -112,6 +113,20 @@ TEST_F(PixelTest, TextIsDrawnInTheTextColourOnItsBackground) {
   ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"l", 1, &size));
   EXPECT_EQ(6, size.cx);
   EXPECT_EQ(24, size.cy);
+}
+
+// A text whose width cannot be measured is not measured as 0 wide or drawn
+// at the place such a width would give: DrawTextW fails.
+TEST_F(PixelTest, DrawTextFailsWhenAWidthCannotBeMeasured) {
+  for (UINT format : {UINT{DT_CALCRECT}, UINT{DT_CENTER}, UINT{DT_WORDBREAK}}) {
+    SCOPED_TRACE(format);
+    RECT r{0, 0, 200, 50};
+    vplat::ScopedFailure width("GetTextExtentPoint32W", 0, 1);
+    EXPECT_EQ(DrawTextW(dc_, u"two words", -1, &r, format), 0);
+  }
+  RECT r{0, 0, 0, 0};
+  EXPECT_GT(DrawTextW(dc_, u"two words", -1, &r, DT_CALCRECT), 0);
+  EXPECT_GT(r.right, 0);
 }
 
 TEST_F(PixelTest, ClipRegionsKeepDrawingInside) {

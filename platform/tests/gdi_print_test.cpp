@@ -3,8 +3,10 @@
 // the DC between pages, and failures on the way.
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "gdi_fixture.h"
+#include "vplat/fault.h"
 #include "vplat/spooler.h"
 
 using namespace gdi_test;
@@ -199,6 +201,53 @@ TEST_F(PrintTest, ANewDeviceThatRefusesTheRunningJobEndsIt) {
   // The document is over and its spool job was not finished.
   EXPECT_EQ(SP_ERROR, EndDoc(dc));
   for (const auto& j : vplat::spool_jobs(kPrinter)) EXPECT_FALSE(j.finished);
+  DeleteDC(dc);
+}
+
+// A document whose end fails is thrown away as an aborted one: what the
+// driver wrote may stop anywhere, and no job is left for a printer to read.
+TEST_F(PrintTest, ADocumentWhoseEndFailsLeavesNoSpoolJob) {
+  struct Case {
+    const char* what;
+    const char* fact;   // machine fact that makes the test DLLs fail ...
+    const char* value;  // ... this call
+    const char* call;   // else a stand-in call that fails
+  };
+  const Case cases[] = {
+      {"the graphics DLL's end of the document", "vrec.fail", "DrvEndDoc", nullptr},
+      {"the ENDDOC event", "vrui.fail", "ENDDOC", nullptr},
+      {"the spool job's end", nullptr, nullptr, "EndDocPrinter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fact) vplat::set_machine_fact(c.fact, c.value);
+    HDC dc = open_page();
+    ASSERT_NE(nullptr, dc);
+    ASSERT_GT(EndPage(dc), 0);
+    {
+      std::optional<vplat::ScopedFailure> failure;
+      if (c.call) failure.emplace(c.call, 0, 1);
+      EXPECT_EQ(SP_ERROR, EndDoc(dc));
+    }
+    EXPECT_TRUE(vplat::spool_jobs(kPrinter).empty());
+    DeleteDC(dc);
+    if (c.fact) vplat::set_machine_fact(c.fact, "");
+  }
+}
+
+// The user-interface DLL the driver names answers the document events; one
+// that cannot be loaded makes no DC, where the job would print without what
+// its events add.
+TEST_F(PrintTest, AUserInterfaceDllThatCannotBeLoadedMakesNoDc) {
+  clear();
+  {
+    vplat::ScopedFailure load("LoadLibraryW", ERROR_NOT_ENOUGH_MEMORY, 1);
+    EXPECT_EQ(nullptr, open_dc());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+  }
+  EXPECT_EQ((Calls{}), calls());
+  HDC dc = open_dc();
+  EXPECT_NE(nullptr, dc);
   DeleteDC(dc);
 }
 

@@ -2,8 +2,12 @@
 // search and module names.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "temp_machine.h"
 #include "vplat/fault.h"
@@ -222,6 +226,37 @@ TEST_F(Modules, BareNamesAreSearchedInOrder) {
   vplat::set_application_path(u"");
 }
 
+// A load that succeeds leaves the caller's last error as it was, however
+// the module is found (and whether it was loaded already), even when the
+// module's entry met an error of its own on the way.
+TEST_F(Modules, ASuccessfulLoadKeepsTheLastError) {
+  constexpr DWORD kBefore = 0x20000BEF;
+  // The entry's attach loads a module that is not there.
+  vplat::set_machine_fact("test.attach_loads", "missing.dll");
+  struct Case {
+    const char* what;
+    std::function<HMODULE()> load;
+  } cases[] = {
+      {"a full path", [&] { return LoadLibraryW(plain_.c_str()); }},
+      {"the same path again", [&] { return LoadLibraryW(plain_.c_str()); }},
+      {"a bare name found in the last directory searched, its entry failing a load",
+       [] { return LoadLibraryW(u"entry"); }},
+      {"a module of the platform", [] { return LoadLibraryW(u"kernel32.dll"); }},
+      {"the ANSI form", [] { return LoadLibraryA("plain.dll"); }},
+      {"a data file", [&] { return LoadLibraryExW(plain_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE); }},
+  };
+  std::vector<HMODULE> loaded;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(kBefore);
+    const HMODULE h = c.load();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetLastError(), kBefore);
+    loaded.push_back(h);
+  }
+  for (HMODULE h : loaded) FreeLibrary(h);
+}
+
 TEST_F(Modules, PlatformModulesAnswerTheStandInsCalls) {
   const HMODULE kernel = GetModuleHandleW(u"KERNEL32");
   ASSERT_NE(kernel, nullptr);
@@ -285,6 +320,28 @@ TEST_F(Modules, ReinstallingKeepsTheLoadedImage) {
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value(), 42);
   FreeLibrary(h);
+}
+
+// Installers of one machine at once (two print runners meeting a machine
+// without the driver) each copy under a name of their own: every install
+// succeeds, the module is whole and no copy is left half-way.
+TEST_F(Modules, InstallsAtOnceEachSucceedWithAWholeModule) {
+  std::atomic<int> failed{0};
+  auto installer = [&] {
+    for (int i = 0; i < 40; ++i) {
+      std::string error;
+      if (!vplat::install_module(VPLAT_TEST_ENTRY_MODULE, plain_, &error)) ++failed;
+    }
+  };
+  std::thread a(installer), b(installer);
+  a.join();
+  b.join();
+  EXPECT_EQ(failed, 0);
+  const auto host = vplat::map_path(plain_);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(std::filesystem::file_size(*host), std::filesystem::file_size(VPLAT_TEST_ENTRY_MODULE));
+  for (const auto& e : std::filesystem::directory_iterator(host->parent_path()))
+    EXPECT_NE(e.path().extension(), ".installing") << e.path();
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ class SpoolerTest : public ::testing::Test {
     ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
   }
 
-  HANDLE add_printer(const char16_t* name, BYTE* devmode) {
+  HANDLE add_printer(const char16_t* name, BYTE* devmode,
+                     DWORD attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_NETWORK) {
     PRINTER_INFO_2W pi{};
     pi.pPrinterName = const_cast<LPWSTR>(name);
     pi.pPortName = const_cast<LPWSTR>(kPort);
@@ -89,7 +90,7 @@ class SpoolerTest : public ::testing::Test {
     pi.pComment = const_cast<LPWSTR>(u"Second floor");
     pi.pLocation = const_cast<LPWSTR>(u"Room 12");
     pi.pDevMode = reinterpret_cast<LPDEVMODEW>(devmode);
-    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_NETWORK;
+    pi.Attributes = attributes;
     return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
   }
 

@@ -219,6 +219,36 @@ TEST_F(SpoolerTest, DeletingThePrinterRemovesItsSpoolFiles) {
   EXPECT_TRUE(std::filesystem::is_empty(spool_dir));
 }
 
+// A printed job leaves the queue with its spool file, unless its printer
+// keeps printed jobs; a job still spooling has not printed.
+TEST_F(SpoolerTest, APrintedJobLeavesTheSpoolUnlessItsPrinterKeepsThem) {
+  Printer keeper(add_printer(u"keeper", devmode_.data(), PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS));
+  ASSERT_NE(nullptr, static_cast<HANDLE>(keeper));
+  Printer p(open(0));
+  auto print = [&](HANDLE printer) {
+    const DWORD job = start(printer, u"doc");
+    EXPECT_TRUE(write(printer, hex("01 02")));
+    EXPECT_TRUE(EndDocPrinter(printer));
+    return job;
+  };
+  const DWORD gone = print(p), kept = print(keeper);
+  const std::filesystem::path gone_file = *vplat::spool_file_of_job(gone), kept_file = *vplat::spool_file_of_job(kept);
+  const DWORD spooling = start(p, u"still spooling");
+  EXPECT_FALSE(vplat::job_printed(spooling));
+  EXPECT_TRUE(vplat::job_printed(gone));
+  EXPECT_TRUE(vplat::job_printed(kept));
+  EXPECT_FALSE(std::filesystem::exists(gone_file));
+  EXPECT_TRUE(std::filesystem::exists(kept_file));
+  EXPECT_FALSE(vplat::spool_file_of_job(gone).has_value());
+  ASSERT_EQ(1u, vplat::spool_jobs(u"keeper").size());
+  ASSERT_EQ(1u, vplat::spool_jobs(kPrinter).size());
+  EXPECT_EQ(spooling, vplat::spool_jobs(kPrinter)[0].id);
+  EXPECT_FALSE(vplat::job_printed(gone)) << "no such job any more";
+  // Job numbers go on from the highest ever given.
+  ASSERT_TRUE(EndDocPrinter(p));
+  EXPECT_GT(print(p), spooling);
+}
+
 TEST_F(SpoolerTest, EachWritePrinterCallIsRecordedWithItsSize) {
   Printer p(open(0));
   const DWORD job = start(p, u"Sizes");

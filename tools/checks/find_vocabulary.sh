@@ -54,17 +54,25 @@ pattern+="|[=!]=\s*(?:258|262|267)\b"
 pattern+="|\bpage_layout\s*[=!]=\s*${number}|\blayout\s*[=!]=\s*[0-9]\b"
 pattern+="|DDMID::(?:PageLayout|ColorMode|OutputPaper|InputTray|ColorManagement)\)\s*[=!]=\s*${number}"
 pattern+="|conflict(?:_kind)?\s*[=!]?=\s*${number}\s*[;)|&]"
-found=0
-while IFS= read -r f; do
-  case "$f" in
-    pcl/dataaccess/include/vorldata/setting_ids.h | pcl/dataaccess/include/vorldata/setting_values.h | \
-      pcl/common/include/pclcommon/model/model_features.h | pcl/common/model/model_header_items.cpp | \
-      pcl/common/include/pclcommon/constraints/constraint_resolver.h | \
-      pcl/dataaccess/src/setting_rows.h | pcl/dataaccess/src/dma_function_map.cpp | */old_setting_ids.cpp | \
-      */old_devmode_convert.cpp) continue ;;
-  esac
-  hits=$(sed -e 's://.*$::' "$f" | grep -n -P -e "$pattern") || continue
-  found=1
-  printf '%s\n' "$hits" | sed "s|^|$f:|"
-done < <(find pcl tools tests probe bench -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
-exit "$found"
+# One perl process reads every file (a process per file costs a minute on a
+# small machine): comments cut off, each hit printed as file:line:code.
+find pcl tools tests probe bench -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort |
+  grep -v -x -e pcl/dataaccess/include/vorldata/setting_ids.h -e pcl/dataaccess/include/vorldata/setting_values.h \
+    -e pcl/common/include/pclcommon/model/model_features.h -e pcl/common/model/model_header_items.cpp \
+    -e pcl/common/include/pclcommon/constraints/constraint_resolver.h \
+    -e pcl/dataaccess/src/setting_rows.h -e pcl/dataaccess/src/dma_function_map.cpp \
+    -e '.*/old_setting_ids\.cpp' -e '.*/old_devmode_convert\.cpp' |
+  PATTERN="$pattern" perl -e '
+    my $pattern = qr/$ENV{PATTERN}/;
+    my $found = 0;
+    while (my $f = <STDIN>) {
+      chomp $f;
+      open(my $in, "<", $f) or next;
+      while (my $line = <$in>) {
+        chomp $line;
+        $line =~ s{//.*$}{};
+        if ($line =~ $pattern) { print "$f:$.:$line\n"; $found = 1; }
+      }
+      close $in;
+    }
+    exit $found;'

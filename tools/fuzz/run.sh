@@ -37,7 +37,7 @@ esac
 
 echo "=== configure and build: fuzz"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$parallel"
+cmake --build --preset fuzz -j "$parallel" --target vorl_fuzzers
 
 build="$PWD/build/fuzz"
 campaign="$build/campaign"

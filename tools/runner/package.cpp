@@ -1,16 +1,25 @@
 // Installing driver packages and building the job's DEVMODE.
 #include "package.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "system_modules.h"
+#include "vplat/driver_ui.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
-#include "vplat/driver_ui.h"
 #include "vplat/windows.h"
+
+// The context record of a data-access DLL's tool functions.
+struct DmaContext;
 
 namespace runner {
 namespace {
@@ -52,6 +61,11 @@ std::optional<std::string> text_of(const SettingValue& v) {
   return std::nullopt;
 }
 
+// The data-access functions' answer for a failure of their own (memory, a
+// text that could not be converted, a nested read or write), not a value
+// they refuse.
+constexpr int kDataAccessFailed = -10;
+
 // The data-access context the DLL reads at fixed offsets.
 constexpr std::size_t kContextSize = 544;
 constexpr std::size_t kSettingsBlock = 5368;
@@ -59,22 +73,54 @@ constexpr std::size_t kPrivateRecord = 4472;
 
 // The default DEVMODE of the driver's user-interface DLL for the printer
 // (DrvConvertDevMode with CDM_DRIVER_DEFAULT), as the spooler asks the driver
-// for it; empty when the DLL has no such entry or it fails.
-std::vector<std::uint8_t> driver_default_devmode(const Package& p, std::u16string& printer) {
-  if (p.ui.empty()) return {};
+// for it; empty when the DLL has no such entry. False when the DLL cannot be
+// loaded or its answer fails.
+bool driver_default_devmode(const Package& p, std::u16string& printer, std::vector<std::uint8_t>& out,
+                            std::string& error) {
+  out.clear();
+  if (p.ui.empty()) return true;
   HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
-  auto convert = ui ? reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode")) : nullptr;
-  std::vector<std::uint8_t> out;
-  LONG size = 0;
-  if (convert && !convert(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) &&
-      size >= static_cast<LONG>(sizeof(DEVMODEW))) {
-    out.assign(static_cast<std::size_t>(size), 0);
-    if (!convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_DRIVER_DEFAULT))
-      out.clear();
+  if (!ui) {
+    error = "cannot load " + p.ui + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
   }
-  if (ui) FreeLibrary(ui);
-  return out;
+  auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
+  LONG size = 0;
+  bool ok = true;
+  if (convert) {
+    ok = !convert(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) &&
+         size >= static_cast<LONG>(sizeof(DEVMODEW));
+    if (ok) {
+      out.assign(static_cast<std::size_t>(size), 0);
+      ok = convert(printer.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_DRIVER_DEFAULT);
+    }
+    if (!ok) {
+      error = "the driver made no default DEVMODE for " + p.printer + " (error " + std::to_string(GetLastError()) +
+              ")";
+      out.clear();
+    }
+  }
+  FreeLibrary(ui);
+  return ok;
 }
+
+// Runners of one machine add printers one at a time: a lock of the host on
+// a file of the machine, which goes with the process.
+class InstallLock {
+ public:
+  InstallLock() : fd_(::open((vplat::machine_root() / "vorl-print.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~InstallLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InstallLock(const InstallLock&) = delete;
+  InstallLock& operator=(const InstallLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -136,6 +182,8 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
 }
 
 bool install_package(const Package& p, std::string& error) {
+  // The printer's sheets open through the system's compstui and printui.
+  if (!vplat::system::install_system_modules(&error)) return false;
   for (const PackageFile& f : p.files) {
     if (!f.from.empty()) {
       if (!vplat::install_module(f.from, in_driver_dir(f.to), &error)) return false;
@@ -167,6 +215,7 @@ bool install_package(const Package& p, std::string& error) {
     return false;
   }
   std::u16string printer = u16(p.printer), port = u16(p.port), processor = u"winprint";
+  const InstallLock lock;
   HANDLE h = nullptr;
   if (OpenPrinterW(printer.data(), &h, nullptr)) {
     ClosePrinter(h);
@@ -192,54 +241,62 @@ bool install_package(const Package& p, std::string& error) {
   pi.Attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL;
   h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
   if (!h) {
+    // There after all: an OpenPrinterW that failed for another reason.
+    if (GetLastError() == ERROR_PRINTER_ALREADY_EXISTS) return true;
     error = "cannot add the printer " + p.printer + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   // The driver's own default DEVMODE, when its user-interface DLL makes one,
-  // with the public fields above: the printer is added again with it, so that
-  // the driver's settings have their place in the printer's DEVMODE.
-  std::vector<std::uint8_t> full = driver_default_devmode(p, printer);
-  if (full.empty()) {
-    ClosePrinter(h);
-    return true;
+  // with the public fields above, so that the driver's settings have their
+  // place in the printer's DEVMODE. A printer that cannot have it goes again.
+  std::vector<std::uint8_t> full;
+  bool ok = driver_default_devmode(p, printer, full, error);
+  if (ok && !full.empty()) {
+    auto* d = reinterpret_cast<DEVMODEW*>(full.data());
+    d->dmFields |= dm.dmFields;
+    d->dmOrientation = dm.dmOrientation;
+    d->dmPaperSize = dm.dmPaperSize;
+    d->dmCopies = dm.dmCopies;
+    d->dmDuplex = dm.dmDuplex;
+    d->dmColor = dm.dmColor;
+    PRINTER_INFO_8W global{d};
+    ok = SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&global), 0);
+    if (!ok)
+      error = "cannot give the printer " + p.printer + " the driver's DEVMODE (error " +
+              std::to_string(GetLastError()) + ")";
   }
-  auto* d = reinterpret_cast<DEVMODEW*>(full.data());
-  d->dmFields |= dm.dmFields;
-  d->dmOrientation = dm.dmOrientation;
-  d->dmPaperSize = dm.dmPaperSize;
-  d->dmCopies = dm.dmCopies;
-  d->dmDuplex = dm.dmDuplex;
-  d->dmColor = dm.dmColor;
-  const bool deleted = DeletePrinter(h);
+  if (!ok) DeletePrinter(h);
   ClosePrinter(h);
-  pi.pDevMode = d;
-  h = deleted ? AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi)) : nullptr;
-  if (!h) {
-    error = "cannot add the printer " + p.printer + " with the driver's DEVMODE (error " +
-            std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  ClosePrinter(h);
-  return true;
+  return ok;
 }
 
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& settings,
-                                                     std::string& error) {
+                                                     std::string& error, bool* machine_failed) {
+  bool ignored = false;
+  bool& failed_call = machine_failed ? *machine_failed : ignored;
+  failed_call = false;
+  // A call of the machine that fails is no fault of the settings.
+  auto call_failed = [&](const std::string& what) {
+    error = what + " (error " + std::to_string(GetLastError()) + ")";
+    failed_call = true;
+    return std::nullopt;
+  };
   std::u16string printer = u16(p.printer);
   HANDLE h = nullptr;
-  if (!OpenPrinterW(printer.data(), &h, nullptr)) {
-    error = "no printer named " + p.printer;
-    return std::nullopt;
-  }
+  if (!OpenPrinterW(printer.data(), &h, nullptr)) return call_failed("cannot open the printer " + p.printer);
   DWORD needed = 0;
   GetPrinterW(h, 2, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
   const bool got = needed && GetPrinterW(h, 2, info.data(), needed, &needed);
+  const DWORD get_error = GetLastError();
   ClosePrinter(h);
+  SetLastError(get_error);
+  if (!got) return call_failed("cannot read the printer " + p.printer);
   const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
-  if (!got || !pi->pDevMode) {
+  if (!pi->pDevMode) {
     error = "the printer " + p.printer + " has no DEVMODE";
+    failed_call = true;
     return std::nullopt;
   }
   const std::size_t size = pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra;
@@ -309,13 +366,18 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
   if (p.data_access.empty()) return bad(rest.begin()->first, "the driver has no data-access DLL");
   if (dm.size() > kSettingsBlock) return bad(rest.begin()->first, "the printer's DEVMODE is too large");
   HMODULE dll = LoadLibraryW(in_driver_dir(p.data_access).c_str());
-  auto set = dll ? reinterpret_cast<int (*)(void*, int, int)>(GetProcAddress(dll, "DMA_SetValue")) : nullptr;
-  auto set_text = dll ? reinterpret_cast<int (*)(void*, WORD, const CHAR*, DWORD)>(
+  // Bound with the types the DLL defines them with (its context record is
+  // opaque here): a call through another function type is undefined.
+  auto set = dll ? reinterpret_cast<int (*)(const DmaContext*, int, int)>(GetProcAddress(dll, "DMA_SetValue"))
+                 : nullptr;
+  auto set_text = dll ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
                             GetProcAddress(dll, "DMA_SetStringData"))
                       : nullptr;
   if (!set) {
+    const DWORD e = GetLastError();
     if (dll) FreeLibrary(dll);
-    return bad(rest.begin()->first, "the data-access DLL " + p.data_access + " cannot be used");
+    SetLastError(e);
+    return call_failed("the data-access DLL " + p.data_access + " cannot be used");
   }
   std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0), context(kContextSize, 0);
   std::memcpy(block.data(), dm.data(), dm.size());
@@ -335,11 +397,17 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     const int id = static_cast<int>(p.settings.at(name));
     // A text goes in the ANSI code page, with its terminator.
     const std::string ansi = text ? vplat::utf16_to_ansi(u16(*text)) : std::string();
-    const int r = text ? set_text(context.data(), static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1))
-                       : set(context.data(), id, static_cast<int>(*v));
+    const auto* dma = reinterpret_cast<const DmaContext*>(context.data());
+    const int r = text ? set_text(dma, static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1))
+                       : set(dma, id, static_cast<int>(*v));
     if (r != 1) {
       FreeLibrary(dll);
       const std::string shown = text ? "\"" + *text + "\"" : std::to_string(*v);
+      if (r == kDataAccessFailed) {
+        error = "setting " + name + ": the driver could not take the value " + shown;
+        failed_call = true;
+        return std::nullopt;
+      }
       return bad(name, "the driver refused the value " + shown + " (answer " + std::to_string(r) + ")");
     }
     // Only the DEVMODE travels with the job: a setting kept elsewhere would be lost.

@@ -36,14 +36,18 @@ struct Package {
 std::optional<Package> read_package(const std::filesystem::path& file, std::string& error);
 
 // Copies the files into the open machine and adds (or updates) the driver;
-// adds the printer when the machine has none of that name.
+// adds the printer when the machine has none of that name. Runners of one
+// machine add its printers one at a time, each printer whole in one step
+// with the driver's default DEVMODE, so that no runner meets a printer
+// missing or half made.
 bool install_package(const Package& p, std::string& error);
 
 // The printer's DEVMODE with the settings applied: the public fields by name
 // (paper, orientation, copies, collate, duplex, color, resolution), the
-// others through the package's data-access DLL.
+// others through the package's data-access DLL. Without a DEVMODE,
+// *machine_failed tells a failed call of the machine from a refused setting.
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& settings,
-                                                     std::string& error);
+                                                     std::string& error, bool* machine_failed = nullptr);
 
 }  // namespace runner

@@ -96,11 +96,18 @@ struct Object {
   Object& operator=(const Object&) = delete;
 };
 
+// Every call the drawer makes must succeed: a state call that failed
+// (a colour, mode or object not set) would change what is drawn, so it
+// fails the item like a failed drawing call.
 class PageDrawer {
  public:
-  PageDrawer(HDC dc, const Document& doc) : dc_(dc), doc_(doc) {
-    dpi_x_ = GetDeviceCaps(dc, LOGPIXELSX);
-    dpi_y_ = GetDeviceCaps(dc, LOGPIXELSY);
+  PageDrawer(HDC dc, const Document& doc) : dc_(dc), doc_(doc) {}
+
+  // The device's resolution; false when it cannot be read.
+  bool start() {
+    dpi_x_ = GetDeviceCaps(dc_, LOGPIXELSX);
+    dpi_y_ = GetDeviceCaps(dc_, LOGPIXELSY);
+    return dpi_x_ > 0 && dpi_y_ > 0;
   }
 
   // Device pixels of a document length.
@@ -117,10 +124,10 @@ class PageDrawer {
     return transform(std::get<Transform>(item), what);
   }
 
-  void reset() {
-    SelectClipRgn(dc_, nullptr);
-    ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY);
-    SetGraphicsMode(dc_, GM_COMPATIBLE);
+  // The clip and transform of a new page.
+  bool reset() {
+    return SelectClipRgn(dc_, nullptr) != RGN_ERROR && SetGraphicsMode(dc_, GM_ADVANCED) &&
+           ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY) && SetGraphicsMode(dc_, GM_COMPATIBLE);
   }
 
  private:
@@ -134,15 +141,20 @@ class PageDrawer {
                             DEFAULT_PITCH | FF_DONTCARE, vplat::from_utf8(t.font.face).c_str()));
     if (!font.h) return false;
     HGDIOBJ old = SelectObject(dc_, font.h);
-    SetTextColor(dc_, ref(t.color));
-    SetBkMode(dc_, t.background ? OPAQUE : TRANSPARENT);
-    if (t.background) SetBkColor(dc_, ref(*t.background));
+    if (!old) return false;
     const UINT h = t.align == "center" ? TA_CENTER : t.align == "right" ? TA_RIGHT : TA_LEFT;
     const UINT v = t.valign == "baseline" ? TA_BASELINE : t.valign == "bottom" ? TA_BOTTOM : TA_TOP;
-    SetTextAlign(dc_, h | v);
-    const BOOL ok = TextOutW(dc_, px(t.x), py(t.y), s.data(), static_cast<int>(s.size()));
-    SelectObject(dc_, old);
+    bool ok = SetTextColor(dc_, ref(t.color)) != CLR_INVALID && background(t.background) &&
+              SetTextAlign(dc_, h | v) != GDI_ERROR &&
+              TextOutW(dc_, px(t.x), py(t.y), s.data(), static_cast<int>(s.size()));
+    ok = SelectObject(dc_, old) && ok;
     return ok;
+  }
+
+  // An opaque box of the colour behind what follows, or none.
+  bool background(const std::optional<Rgb>& color) {
+    if (!SetBkMode(dc_, color ? OPAQUE : TRANSPARENT)) return false;
+    return !color || SetBkColor(dc_, ref(*color)) != CLR_INVALID;
   }
 
   HPEN make_pen(const Pen& p) {
@@ -178,16 +190,18 @@ class PageDrawer {
 
   bool path(const std::vector<Segment>& segments) {
     if (!BeginPath(dc_)) return false;
+    bool ok = true;
     for (const Segment& s : segments) {
-      if (s.op == "move") MoveToEx(dc_, px(s.v[0]), py(s.v[1]), nullptr);
-      else if (s.op == "line") LineTo(dc_, px(s.v[0]), py(s.v[1]));
-      else if (s.op == "close") CloseFigure(dc_);
+      if (s.op == "move") ok = ok && MoveToEx(dc_, px(s.v[0]), py(s.v[1]), nullptr);
+      else if (s.op == "line") ok = ok && LineTo(dc_, px(s.v[0]), py(s.v[1]));
+      else if (s.op == "close") ok = ok && CloseFigure(dc_);
       else {
         const POINT b[3] = {{px(s.v[0]), py(s.v[1])}, {px(s.v[2]), py(s.v[3])}, {px(s.v[4]), py(s.v[5])}};
-        PolyBezierTo(dc_, b, 3);
+        ok = ok && PolyBezierTo(dc_, b, 3);
       }
     }
-    return EndPath(dc_);
+    // The path is ended whatever happened, so the DC does not go on recording.
+    return EndPath(dc_) && ok;
   }
 
   bool shape(const Shape& s, std::string& what) {
@@ -195,11 +209,25 @@ class PageDrawer {
     Object pen(s.pen ? static_cast<HGDIOBJ>(make_pen(*s.pen)) : nullptr);
     Object brush(s.fill ? static_cast<HGDIOBJ>(make_brush(*s.fill)) : nullptr);
     if ((s.pen && !pen.h) || (s.fill && !brush.h)) return false;
-    HGDIOBJ old_pen = SelectObject(dc_, pen.h ? pen.h : GetStockObject(NULL_PEN));
-    HGDIOBJ old_brush = SelectObject(dc_, brush.h ? brush.h : GetStockObject(NULL_BRUSH));
-    SetBkMode(dc_, s.fill && s.fill->background ? OPAQUE : TRANSPARENT);
-    if (s.fill && s.fill->background) SetBkColor(dc_, ref(*s.fill->background));
-    SetPolyFillMode(dc_, s.winding ? WINDING : ALTERNATE);
+    const HGDIOBJ use_pen = pen.h ? pen.h : GetStockObject(NULL_PEN);
+    const HGDIOBJ use_brush = brush.h ? brush.h : GetStockObject(NULL_BRUSH);
+    if (!use_pen || !use_brush) return false;
+    HGDIOBJ old_pen = SelectObject(dc_, use_pen);
+    if (!old_pen) return false;
+    HGDIOBJ old_brush = SelectObject(dc_, use_brush);
+    if (!old_brush) {
+      SelectObject(dc_, old_pen);
+      return false;
+    }
+    bool ok = background(s.fill ? s.fill->background : std::nullopt) &&
+              SetPolyFillMode(dc_, s.winding ? WINDING : ALTERNATE) && draw_shape(s);
+    // Both go back, whatever happened.
+    ok = SelectObject(dc_, old_pen) && ok;
+    ok = SelectObject(dc_, old_brush) && ok;
+    return ok;
+  }
+
+  bool draw_shape(const Shape& s) {
     BOOL ok = FALSE;
     const int l = px(s.x), t = py(s.y), r = px(s.x + s.w), b = py(s.y + s.h);
     if (s.kind == "rect") ok = s.radius > 0 ? RoundRect(dc_, l, t, r, b, 2 * px(s.radius), 2 * py(s.radius))
@@ -214,8 +242,6 @@ class PageDrawer {
     } else {
       ok = path(s.segments) && (s.pen && s.fill ? StrokeAndFillPath(dc_) : s.fill ? FillPath(dc_) : StrokePath(dc_));
     }
-    SelectObject(dc_, old_pen);
-    SelectObject(dc_, old_brush);
     return ok;
   }
 
@@ -256,11 +282,8 @@ class PageDrawer {
 
   bool transform(const Transform& t, std::string& what) {
     what = "transform";
-    if (t.reset) {
-      ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY);
-      return true;
-    }
-    SetGraphicsMode(dc_, GM_ADVANCED);
+    if (!SetGraphicsMode(dc_, GM_ADVANCED)) return false;
+    if (t.reset) return ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY);
     const XFORM x{static_cast<FLOAT>(t.matrix[0]), static_cast<FLOAT>(t.matrix[1]), static_cast<FLOAT>(t.matrix[2]),
                   static_cast<FLOAT>(t.matrix[3]), static_cast<FLOAT>(px(t.matrix[4])),
                   static_cast<FLOAT>(py(t.matrix[5]))};
@@ -296,6 +319,12 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
     return std::nullopt;
   }
   PageDrawer drawer(dc, doc);
+  if (!drawer.start()) {
+    error = error_text("reading the device's resolution");
+    AbortDoc(dc);
+    DeleteDC(dc);
+    return std::nullopt;
+  }
   for (std::size_t p = 0; p < doc.pages.size(); ++p) {
     if (progress) progress(p + 1, doc.pages.size());
     const std::string where = "page " + std::to_string(p + 1);
@@ -305,7 +334,12 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
       DeleteDC(dc);
       return std::nullopt;
     }
-    drawer.reset();
+    if (!drawer.reset()) {
+      error = error_text(where + ": its clip and transform");
+      AbortDoc(dc);
+      DeleteDC(dc);
+      return std::nullopt;
+    }
     for (std::size_t i = 0; i < doc.pages[p].items.size(); ++i) {
       std::string what;
       if (!drawer.draw(doc.pages[p].items[i], what)) {

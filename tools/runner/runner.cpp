@@ -14,7 +14,7 @@ namespace runner {
 
 const char* const kUsage =
     "usage: vorl-print --package PACKAGE.json --machine DIR --output FILE [--set name=value]... [--progress]\n"
-    "                  DOCUMENT.json\n"
+    "                  [--keep-spool] DOCUMENT.json\n"
     "Prints DOCUMENT.json through a driver package installed into the machine under DIR, and writes the\n"
     "job stream the driver made to FILE.\n"
     "  --package PACKAGE.json  the driver package to install and print with\n"
@@ -22,8 +22,10 @@ const char* const kUsage =
     "  -o, --output FILE       where the job stream goes\n"
     "  --set name=value        a job setting over the document's own; may be given more than once\n"
     "  --progress              write \"printing page N of M\" before each page (on by itself on a terminal)\n"
+    "  --keep-spool            keep the printed job and its spool file in the machine\n"
     "  -h, --help              print this and exit\n"
-    "Exit codes: 0 printed, 1 the job failed, 2 bad options, document, package or setting.\n";
+    "Exit codes: 0 printed, 1 the job or a call of the machine failed, 2 bad options, document, package or\n"
+    "setting.\n";
 
 bool parse_command_line(int argc, char** argv, Options& o, std::string& message) {
   if (vorl::tools::asks_for_help(argc, argv)) {
@@ -54,6 +56,8 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& message)
       o.settings.push_back(argv[++i]);
     } else if (a == "--progress") {
       o.progress = true;
+    } else if (a == "--keep-spool") {
+      o.keep_spool = true;
     } else if (!a.empty() && a[0] == '-') {
       message = "unknown option " + a;
       return false;
@@ -100,10 +104,11 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     err << error << "\n";
     return 1;
   }
-  auto devmode = job_devmode(*package, doc->settings, error);
+  bool machine_failed = false;
+  auto devmode = job_devmode(*package, doc->settings, error, &machine_failed);
   if (!devmode) {
     err << error << "\n";
-    return 2;
+    return machine_failed ? 1 : 2;
   }
   Progress progress;
   if (o.progress)
@@ -126,6 +131,10 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     err << "cannot write " << o.output.string() << ": " << ec.message() << "\n";
     return 1;
   }
+  // Copied out is printed: the job leaves the spool unless the user keeps it.
+  // The output is there all the same when it cannot leave.
+  if (!o.keep_spool && !vplat::job_printed(*job))
+    err << "warning: the printed spool job " << *job << " stays in the machine\n";
   const auto size = std::filesystem::file_size(o.output, ec);
   out << "printed " << doc->pages.size() << (doc->pages.size() == 1 ? " page" : " pages") << " of \""
       << (doc->title.empty() ? "Document" : doc->title) << "\" on \"" << package->printer << "\" (spool job "

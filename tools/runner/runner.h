@@ -17,6 +17,7 @@ struct Options {
   std::filesystem::path document;
   std::vector<std::string> settings;  // name=value, over the document's
   bool progress = false;              // a line per page on `err`
+  bool keep_spool = false;            // the printed job stays in the machine's spool
   bool help = false;                  // -h or --help: print kUsage, nothing else
 };
 
@@ -24,7 +25,7 @@ struct Options {
 // something.
 extern const char* const kUsage;
 
-// Exit codes: 0 printed, 1 the job failed, 2 bad input (options, document,
+// Exit codes: 0 printed, 1 the job or a call of the machine failed, 2 bad input (options, document,
 // package or settings).
 int run(const Options& options, std::ostream& out, std::ostream& err);
 

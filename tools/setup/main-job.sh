@@ -13,7 +13,9 @@ esac
 cd "$(dirname "$0")/../.."
 tools/setup/deps.sh
 cmake --preset default
-cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)"
+# Only what the job needs: the runner, which depends on the driver packages'
+# modules, resources and model files (tools/setup/test-all.sh builds the rest).
+cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target vorl-print
 out_dir=${VORL_OUTPUT_DIR:-$PWD/build/out}
 mkdir -p "$out_dir"
 # The PCL XL driver's package once the build makes it, the recording test

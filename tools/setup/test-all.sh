@@ -25,6 +25,8 @@ for preset in default asan; do
 done
 echo "=== configure and build: fuzz"
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$jobs"
+# The fuzzers and what they link: the two builds above built and ran the
+# tests.
+cmake --build --preset fuzz -j "$jobs" --target vorl_fuzzers
 echo "=== seeded fuzz runs"
 ctest --preset fuzz -j "$jobs"

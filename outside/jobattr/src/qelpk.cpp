@@ -55,6 +55,7 @@ std::string owner_codes(WORD kind, WORD job_type, WORD tray) {
   return codes;
 }
 
+// Empty when the name cannot be read.
 std::string computer_name() {
   char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD n = sizeof name;
@@ -116,13 +117,15 @@ VPLAT_EXPORT BOOL PKGetVJCLStringOfJobOwnerFromInputW(WORD kind, LPCWSTR owner, 
 
 VPLAT_EXPORT BOOL PKGetVJCLStringOfJobOwnerStringFromUserHostName(WORD kind, WORD job_type, WORD tray,
                                                                   LPSTR buffer, WORD* size, DWORD* result) {
+  // Both names or none: an owner without its host would pass for another.
   const std::string user = user_name();
-  if (user.empty()) {
+  const std::string host = user.empty() ? std::string() : computer_name();
+  if (host.empty()) {
     set_result(result, kPkResultNoData);
     return FALSE;
   }
   const std::string codes = owner_codes(kind, job_type, tray);
-  return put("@JOOW=" + codes, user + "\\" + computer_name(), true, buffer, size, result);
+  return put("@JOOW=" + codes, user + "\\" + host, true, buffer, size, result);
 }
 
 VPLAT_EXPORT BOOL PKGetVJCLStringOfHostNameEx(DWORD max_chars, LPSTR buffer, WORD* size, LPCSTR host,

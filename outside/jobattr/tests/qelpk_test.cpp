@@ -6,6 +6,7 @@
 
 #include "qelpk/qelpk_api.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -96,6 +97,21 @@ TEST_F(QelpkTest, OwnerFromUserAndHostNames) {
   size = sizeof buffer;
   ASSERT_TRUE(host(3, buffer, &size, "printserver", nullptr));
   EXPECT_STREQ(buffer, "@HONM=pri");
+}
+
+// A name that cannot be read gives no owner, never one without its user or
+// host.
+TEST_F(QelpkTest, NoOwnerWhenANameCannotBeRead) {
+  auto owner = bind<PFN_PKGetVJCLStringOfJobOwnerStringFromUserHostName>(module_, kPkOwnerFromUserHostName);
+  for (const char* failing : {"GetUserNameA", "GetComputerNameA"}) {
+    SCOPED_TRACE(failing);
+    vplat::ScopedFailure f(failing);
+    char buffer[47] = {};
+    WORD size = sizeof buffer;
+    DWORD result = kPkResultOk;
+    EXPECT_FALSE(owner(3, 100, 2, buffer, &size, &result));
+    EXPECT_EQ(result, kPkResultNoData);
+  }
 }
 
 TEST_F(QelpkTest, OwnerValidity) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "drivershared/base64.h"
+#include "drivershared/handles.h"
+#include "drivershared/scrambler.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/text_convert.h"
-#include "pclshared/base64.h"
-#include "pclshared/handles.h"
-#include "pclshared/scrambler.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 
 namespace {
 
@@ -118,11 +118,13 @@ bool ReadDefaultUserName(WCHAR* buffer, DWORD capacity) {
 
 }  // namespace
 
-BOOL GetJobUserName(WCHAR* buffer, DWORD* size) {
+BOOL GetJobUserName(WCHAR* buffer, DWORD* size, bool* stood_in) {
   if (!buffer || !size || *size == 0) return FALSE;
   const DWORD capacity = *size;
   DWORD n = capacity;
-  if (GetUserNameW(buffer, &n) && !IsSystemAccountName(buffer)) {
+  const BOOL read = GetUserNameW(buffer, &n);
+  if (stood_in) *stood_in = !read;
+  if (read && !IsSystemAccountName(buffer)) {
     *size = n;
     return TRUE;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/global_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/capabilities/device_capabilities.h"
@@ -15,7 +16,6 @@
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

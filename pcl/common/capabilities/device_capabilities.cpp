@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "base/global_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

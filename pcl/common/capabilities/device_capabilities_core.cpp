@@ -1,12 +1,12 @@
 // The core of DrvDeviceCapabilities: what the capability handlers are given.
 #include <memory>
 
+#include "drivershared/handles.h"
 #include "pclcommon/capabilities/device_capabilities.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_records.h"
-#include "pclshared/handles.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "base/global_text.h"
 #include "constraints/constraint_internal.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stamps/stamps_store.h"
-#include "pclshared/handles.h"
 #include "vorldata/setting_values.h"
 
 using vorl::DDMID;

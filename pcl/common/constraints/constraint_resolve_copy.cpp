@@ -8,8 +8,8 @@
 
 #include "base/global_text.h"
 #include "constraints/constraint_internal.h"
+#include "drivershared/handles.h"
 #include "pclcommon/settings/settings_records.h"
-#include "pclshared/handles.h"
 
 using vorl::DDMID;
 

@@ -7,6 +7,7 @@
 
 #include "base/global_text.h"
 #include "defaults/settings_model_hooks.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/defaults/default_settings.h"
@@ -15,7 +16,6 @@
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_records.h"
-#include "pclshared/handles.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"
 

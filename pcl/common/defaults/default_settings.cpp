@@ -199,8 +199,12 @@ int BuildDefaultSettings(ModelContext* context, void* block, void* record, const
 
 int ValidateSettingValue(ModelContext* context, DDMID id, void* devmode, void* record,
                          std::uint16_t operation) {
-  const SettingResult<SettingValue> stored = SettingsView::OfBlock(devmode, record).Read(id);
-  if (!stored) return 0;
+  const SettingsView view = SettingsView::OfBlock(devmode, record);
+  if (!view.Holds(id)) return 0;
+  const SettingResult<SettingValue> stored = view.Read(id);
+  // A value in its place that vorldata could not read is no invalid value:
+  // taken for one, the caller's settings would give way to defaults.
+  if (!stored) return -1;
   const DescriptorEntry* entry = FindDefaultDescriptor(id);
   if (!entry) return 0;
   const DefaultDescriptor* d = entry->descriptor;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "drivershared/handles.h"
 #include "pclcommon/defaults/option_lists.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 #include "vplat/gdi_types.h"
 

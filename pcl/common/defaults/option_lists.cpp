@@ -8,6 +8,7 @@
 
 #include "base/global_text.h"
 #include "defaults/settings_model_hooks.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/defaults/default_settings.h"
@@ -16,7 +17,6 @@
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 #include "vplat/gdi_types.h"
 

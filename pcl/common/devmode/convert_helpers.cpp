@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/global_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stores/chunked_printer_data.h"
-#include "pclshared/handles.h"
 #include "vorldata/setting_table.h"
 
 using vorl::DDMID;

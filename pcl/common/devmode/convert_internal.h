@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pclshared/handles.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/bytes.h"
 #include "vplat/windows.h"

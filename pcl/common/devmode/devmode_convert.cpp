@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "devmode/convert_internal.h"
+#include "drivershared/handles.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/devmode_sync.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/settings/settings_records.h"
-#include "pclshared/handles.h"
 #include "stores/store_internal.h"
 
 using vorl::DDMID;

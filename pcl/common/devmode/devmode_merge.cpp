@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/global_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/devmode_convert.h"
 #include "pclcommon/devmode/devmode_sync.h"
@@ -16,7 +17,6 @@
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/chunked_printer_data.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -54,10 +54,13 @@ bool IsValidated(DDMID id) {
   return std::find(kValidatedSettings.begin(), kValidatedSettings.end(), id) != kValidatedSettings.end();
 }
 
-bool ValidateAll(ModelContext* context, void* devmode, void* record, std::initializer_list<DDMID> ids) {
-  for (DDMID id : ids)
-    if (!ValidateSettingValue(context, id, devmode, record, kDescriptorValidate)) return false;
-  return true;
+// 1 when every value is valid, 0 when one is not, -1 when one cannot be read.
+int ValidateAll(ModelContext* context, void* devmode, void* record, std::initializer_list<DDMID> ids) {
+  for (DDMID id : ids) {
+    const int valid = ValidateSettingValue(context, id, devmode, record, kDescriptorValidate);
+    if (valid <= 0) return valid;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -77,16 +80,14 @@ bool CallerDevmode::Take(const void* devmode, std::size_t bytes) {
 int CheckDevmodeHeader(ModelContext* context, void* devmode, void* record) {
   if (!devmode) return 0;
   return ValidateAll(context, devmode, record,
-                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion, DDMID::ModelName})
-             ? 1
-             : 0;
+                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion, DDMID::ModelName});
 }
 
 int CheckQueryPrintValues(const void* devmode, std::size_t bytes) {
   auto copy = std::make_unique<CallerDevmode>();
   if (!copy->Take(devmode, bytes)) return 0;
   return ValidateAll(nullptr, copy->data(), nullptr,
-                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion})
+                     {DDMID::SpecVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DRVVersion}) == 1
              ? 1
              : 0;
 }
@@ -100,7 +101,9 @@ int MergeDevmodeSettings(ModelContext* context, void* destination, const void* s
   const SettingsView src = SettingsView::OfBlock(copy->data(), record);
   const SettingsView dst = SettingsView::OfBlock(destination, record);
 
-  const bool own_header = CheckDevmodeHeader(context, src.devmode_data(), record) == 1;
+  const int header = CheckDevmodeHeader(context, src.devmode_data(), record);
+  if (header < 0) return 0;
+  const bool own_header = header == 1;
   if (own_header)
     std::memcpy(static_cast<std::uint8_t*>(destination) + kPrivateOffset, src.devmode().data() + kPrivateOffset,
                 kPrivateBytes);
@@ -120,8 +123,11 @@ int MergeDevmodeSettings(ModelContext* context, void* destination, const void* s
   const DWORD given = *source_fields;
   for (const MergedDevmodeField& f : kMergedDevmodeFields) {
     if (!(supported & f.field) || !(given & f.field)) continue;
-    if (IsValidated(f.setting) && ValidateSettingValue(context, f.setting, src.devmode_data(), record, operation) != 1)
-      continue;
+    if (IsValidated(f.setting)) {
+      const int valid = ValidateSettingValue(context, f.setting, src.devmode_data(), record, operation);
+      if (valid < 0) return 0;
+      if (valid != 1) continue;
+    }
     if (dst.CopyFrom(src, f.setting) != SettingStatus::Ok) return 0;
     fields |= f.field;
   }
@@ -165,7 +171,10 @@ int MergePaperFields(ModelContext* context, void* destination, void* source, voi
   PaperFormEntry in{static_cast<std::uint16_t>(*paper), static_cast<std::uint16_t>(*width),
                     static_cast<std::uint16_t>(*length), const_cast<WCHAR*>(form_name.c_str())};
   PaperFormEntry match{};
-  if (!MatchPaperForm(context, source, record, printer, &in, &match, flags)) {
+  const int matched = MatchPaperForm(context, source, record, printer, &in, &match, flags);
+  // Forms that cannot be read leave the paper unknown: no fallback stands for it.
+  if (matched < 0) return 0;
+  if (matched == 0) {
     if (destination) return 1;
     return CopyPrinterPaperFields(context, source, record, printer);
   }

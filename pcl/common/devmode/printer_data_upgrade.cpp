@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devmode/convert_internal.h"
+#include "drivershared/handles.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/record_convert.h"
 #include "pclcommon/model/model_context.h"
@@ -19,7 +20,6 @@
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stores/user_setting_info.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "stores/store_internal.h"
 
 using vorl::DDMID;

@@ -6,11 +6,12 @@
 #include <cstring>
 #include <optional>
 
+#include "drivershared/handles.h"
+#include "drivershared/pjl_safe_text.h"
 #include "pclcommon/base/text_convert.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/pjl/pjl_text.h"
 #include "pclcommon/pjl/pjl_vocabulary.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 namespace {

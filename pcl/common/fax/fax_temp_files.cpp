@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "drivershared/handles.h"
 #include "fuzz_support.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
@@ -29,7 +30,6 @@
 #include "pclcommon/stores/paper_margins.h"
 #include "pclcommon/stores/user_setting_info.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "pclshared/user_setting_record.h"
 #include "vorldata/user_setting_fields.h"
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "drivershared/base64.h"
+#include "drivershared/scrambler.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/log/trace_log.h"
-#include "pclshared/base64.h"
-#include "pclshared/scrambler.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "drivershared/handles.h"
 #include "fuzz_support.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/fax/fax_temp_files.h"
@@ -36,7 +37,6 @@
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stores/user_setting_info.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "pclshared/user_setting_record.h"
 #include "stores/store_internal.h"
 #include "vplat/machine.h"

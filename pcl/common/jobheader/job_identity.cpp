@@ -1,7 +1,7 @@
 // The job identity step and its hook.
 #include "pclcommon/jobheader/job_identity.h"
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 
 int NotifyJobIdentity(std::uint32_t*, char*, const void*) { return 1; }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "drivershared/pjl_safe_text.h"
 #include "jobheader/pjl_builder.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/model/model_query.h"

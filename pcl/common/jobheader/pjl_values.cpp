@@ -7,9 +7,11 @@
 #include <set>
 #include <vector>
 
+#include "drivershared/pjl_safe_text.h"
 #include "jobheader/pjl_builder.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/base/utilities.h"
+#include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/settings/applicability.h"
@@ -288,7 +290,9 @@ std::string PjlUserName() {
   WCHAR buffer[kUserNameLimit + 2] = {};
   DWORD size = static_cast<DWORD>(std::size(buffer));
   std::string name;
-  if (!GetJobUserName(buffer, &size) || !ConvertWideText(CP_ACP, buffer, name)) name.clear();
+  bool stood_in = false;
+  if (!GetJobUserName(buffer, &size, &stood_in) || !ConvertWideText(CP_ACP, buffer, name)) name.clear();
+  if (stood_in) TraceWrite(u"PJL user name: the user's name cannot be read; the job takes %s", buffer);
   bool valid = !name.empty();
   bool any_but_space = false;
   for (std::size_t i = 0; valid && i < name.size();) {

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 #include "vplat/windows.h"
 
 namespace model_system {

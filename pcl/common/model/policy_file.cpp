@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "drivershared/handles.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_context.h"
-#include "pclshared/handles.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "base/global_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -99,13 +99,15 @@ bool ModelHasPaperNamed(ModelContext* context, const WCHAR* name) {
 
 int Resolve(ModelContext* context, void* devmode, void* record, HANDLE printer, PaperFormEntry* entry, int depth);
 
+// Forms that cannot be read, or memory too short, answer -1 (below, as in
+// the public answers): a failure, where 0 says that no form matches.
 int FindSystemForm(ModelContext* context, void* devmode, void* record, HANDLE printer, std::uint16_t kind,
                    const PaperFormEntry* in, PaperFormEntry* out, int depth) {
   if (!in || !out || depth > kMaxResolveDepth) return 0;
   if (kind != kFormSearchByName && kind != kFormSearchByNumber) return 0;
   if (kind == kFormSearchByName && !in->name) return 0;
   FormList forms;
-  if (ReadForms(printer, forms) != kFormOk) return 0;
+  if (ReadForms(printer, forms) != kFormOk) return -1;
   DWORD found = 0;
   for (DWORD i = 1; i <= forms.count && found == 0; ++i) {
     const FORM_INFO_1W& f = *forms.At(i);
@@ -116,17 +118,22 @@ int FindSystemForm(ModelContext* context, void* devmode, void* record, HANDLE pr
 
   const PaperFormEntry form = FormEntry(found, *forms.At(found));
   OwnedEntry resolved;
-  if (!resolved.Set(form.index, form.width, form.height, form.name)) return 0;
-  if (!Resolve(context, devmode, record, printer, &resolved.get(), depth + 1) &&
-      !resolved.Set(kPaperUserDefined, form.width, form.height, nullptr))
-    return 0;
+  if (!resolved.Set(form.index, form.width, form.height, form.name)) return -1;
+  const int stands = Resolve(context, devmode, record, printer, &resolved.get(), depth + 1);
+  if (stands < 0) return -1;
+  if (!stands && !resolved.Set(kPaperUserDefined, form.width, form.height, nullptr)) return -1;
   resolved.HandOut(out);
   return 1;
 }
 
 int Resolve(ModelContext* context, void* devmode, void* record, HANDLE printer, PaperFormEntry* entry, int depth) {
   if (!entry || depth > kMaxResolveDepth) return 0;
-  if (IsBuiltinForm(printer, entry->index)) return 1;
+  if (entry->index != 0) {
+    FormList forms;
+    if (ReadForms(printer, forms) != kFormOk) return -1;
+    const FORM_INFO_1W* f = forms.At(entry->index);
+    if (f && (f->Flags & FORM_BUILTIN)) return 1;
+  }
   if (ModelHasPaperNamed(context, entry->name)) return 1;
 
   PaperFormEntry paper;
@@ -137,7 +144,7 @@ int Resolve(ModelContext* context, void* devmode, void* record, HANDLE printer, 
   PaperFormEntry form;
   const int found = FindSystemForm(context, devmode, record, printer, kFormSearchByName, &by_name, &form, depth);
   FreePaperFormEntryName(&paper);
-  if (!found) return 0;
+  if (found <= 0) return found;
   FreePaperFormEntryName(entry);
   *entry = form;
   return 1;
@@ -147,7 +154,7 @@ int Resolve(ModelContext* context, void* devmode, void* record, HANDLE printer, 
 int MatchFormBySize(ModelContext* context, void* devmode, void* record, HANDLE printer, const PaperFormEntry& in,
                     bool index_asked, bool name_asked, OwnedEntry& result) {
   FormList forms;
-  if (ReadForms(printer, forms) != kFormOk) return 0;
+  if (ReadForms(printer, forms) != kFormOk) return -1;
   std::vector<DWORD> fitting;
   for (DWORD i = 1; i <= forms.count; ++i) {
     const PaperFormEntry e = FormEntry(i, *forms.At(i));
@@ -176,16 +183,17 @@ int MatchFormBySize(ModelContext* context, void* devmode, void* record, HANDLE p
       }
     }
   }
-  if (accepted == 0) return result.Set(kPaperUserDefined, in.width, in.height, nullptr) ? 1 : 0;
+  if (accepted == 0) return result.Set(kPaperUserDefined, in.width, in.height, nullptr) ? 1 : -1;
   const PaperFormEntry e = FormEntry(accepted, *forms.At(accepted));
-  return result.Set(e.index, e.width, e.height, e.name) ? 1 : 0;
+  return result.Set(e.index, e.width, e.height, e.name) ? 1 : -1;
 }
 
 // The index or the name method: the form found, resolved, or {256, its size}.
 int MatchFormBy(std::uint16_t kind, ModelContext* context, void* devmode, void* record, HANDLE printer,
                 const PaperFormEntry& in, OwnedEntry& result) {
   PaperFormEntry out;
-  if (!FindSystemForm(context, devmode, record, printer, kind, &in, &out, 0)) return 0;
+  const int found = FindSystemForm(context, devmode, record, printer, kind, &in, &out, 0);
+  if (found <= 0) return found;
   result.Adopt(out);
   return 1;
 }
@@ -333,7 +341,7 @@ int MatchPaperForm(ModelContext* context, void* devmode, void* record, HANDLE pr
   if ((flags & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME)) == 0) return 0;
 
   OwnedEntry result;
-  if (!result.Set(in->index, in->width, in->height, in->name)) return 0;
+  if (!result.Set(in->index, in->width, in->height, in->name)) return -1;
   const bool index_asked = (flags & DM_PAPERSIZE) != 0;
   const bool name_asked = (flags & DM_FORMNAME) != 0;
   const bool size_asked = (flags & (DM_PAPERLENGTH | DM_PAPERWIDTH)) != 0 && in->width != 0 && in->height != 0;
@@ -343,10 +351,10 @@ int MatchPaperForm(ModelContext* context, void* devmode, void* record, HANDLE pr
     found = MatchFormBySize(context, devmode, record, printer, *in, index_asked, name_asked, result);
   } else {
     if (index_asked) found = MatchFormBy(kFormSearchByNumber, context, devmode, record, printer, *in, result);
-    if (!found && name_asked && in->name)
+    if (found == 0 && name_asked && in->name)
       found = MatchFormBy(kFormSearchByName, context, devmode, record, printer, *in, result);
   }
-  if (!found) return 0;
+  if (found <= 0) return found;
   result.HandOut(out);
   return 1;
 }

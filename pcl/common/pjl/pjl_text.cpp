@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "drivershared/pjl_safe_text.h"
+
 namespace {
 
 // Module-wide: set by every job header, read by the trailer of the same
@@ -31,21 +33,6 @@ int Put(const std::string& bytes, char* out, std::size_t room) {
   std::memcpy(out, bytes.data(), bytes.size());
   out[bytes.size()] = '\0';
   return static_cast<int>(bytes.size());
-}
-
-bool IsNeutralised(unsigned c) { return c < 0x20 || c == 0x7F || c == '"' || c == '\''; }
-
-template <typename Char>
-void Neutralise(std::basic_string<Char>& text, bool single_quotes_too) {
-  for (Char& c : text) {
-    const auto code = static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(c));
-    if (!IsNeutralised(code)) continue;
-    if (code == '\'' && !single_quotes_too) continue;
-    if (code == '"' && !single_quotes_too)
-      c = static_cast<Char>('\'');
-    else
-      c = static_cast<Char>(' ');
-  }
 }
 
 }  // namespace
@@ -101,7 +88,7 @@ int WriteOutsideText(const WCHAR* text, char* out, std::size_t room) {
   std::string bytes;
   const UINT code_page = CurrentMode() == PjlTextMode::kUtf8 ? CP_UTF8 : CP_ACP;
   if (!ConvertWideText(code_page, text, bytes)) return kPjlConversionFailed;
-  Neutralise(bytes, false);
+  NeutralisePjlText(bytes);
   return Put(bytes, out, room);
 }
 
@@ -121,7 +108,3 @@ int WriteNameValue(const WCHAR* name, const WCHAR* value, char* out, std::size_t
   if (second < 0) return second;
   return first + second;
 }
-
-void NeutralisePjlText(std::u16string& text, bool single_quotes_too) { Neutralise(text, single_quotes_too); }
-
-void NeutralisePjlText(std::string& text, bool single_quotes_too) { Neutralise(text, single_quotes_too); }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 
 bool IsUserAdministrator() {
   HANDLE raw = nullptr;

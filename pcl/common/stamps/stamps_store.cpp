@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "drivershared/handles.h"
 #include "pclcommon/stores/printer_identity.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "stores/store_internal.h"
 
 namespace {

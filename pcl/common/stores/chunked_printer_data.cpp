@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 #include "vplat/bytes.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "drivershared/handles.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/settings_records.h"
@@ -12,7 +13,6 @@
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "stores/store_hooks.h"
 #include "stores/store_internal.h"
 #include "vplat/bytes.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "drivershared/handles.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/stores/chunked_printer_data.h"
-#include "pclshared/handles.h"
 #include "stores/store_internal.h"
 
 namespace {

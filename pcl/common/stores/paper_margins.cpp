@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/printer_identity.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "stores/store_internal.h"
 #include "vplat/bytes.h"
 

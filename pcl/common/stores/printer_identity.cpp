@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "drivershared/handles.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "stores/store_internal.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/global_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "stores/store_internal.h"
 #include "vorldata/user_setting_fields.h"
 #include "vplat/bytes.h"

@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "drivershared/handles.h"
 #include "pclcommon/stores/printer_identity.h"
-#include "pclshared/handles.h"
 #include "stores/store_internal.h"
 #include "vplat/bytes.h"
 

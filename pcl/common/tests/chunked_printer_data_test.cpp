@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/stores/chunked_printer_data.h"
-#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
 

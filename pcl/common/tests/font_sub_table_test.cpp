@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/stores/font_sub_table.h"
-#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "stores/store_internal.h"
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <memory>
 
+#include "drivershared/handles.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/paper_margins.h"
-#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
 

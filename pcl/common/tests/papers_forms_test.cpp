@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_access.h"
-#include "pclshared/handles.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/fault.h"
@@ -57,7 +57,7 @@ class PapersTest : public SettingsModelTest {
     std::u16string name = in.name;
     PaperFormEntry entry{in.index, in.width, in.height, name.empty() ? nullptr : name.data()};
     PaperFormEntry out;
-    if (!MatchPaperForm(model_, block_.data(), record_.data(), printer_, &entry, &out, flags))
+    if (MatchPaperForm(model_, block_.data(), record_.data(), printer_, &entry, &out, flags) != 1)
       return Paper{0xFFFF, 0, 0, {}};
     return Take(out);
   }
@@ -314,6 +314,33 @@ TEST_F(PapersTest, FormsThatDoNotStand) {
   PaperFormEntry out;
   EXPECT_EQ(FindSystemFormPaper(model_, block_.data(), record_.data(), printer_, 2, &in, &out), 0);
   EXPECT_EQ(FindSystemFormPaper(model_, block_.data(), record_.data(), printer_, kFormSearchByName, &in, &out), 0);
+}
+
+// Forms that cannot be read are no answer of a match: a DEVMODE merged over
+// them would take some other paper.
+TEST_F(PapersTest, FormsThatCannotBeReadFailTheMatch) {
+  const struct {
+    const char* what;
+    std::uint16_t index, width, height;
+    const char16_t* name;
+    DWORD flags;
+  } cases[] = {
+      {"by index", 9, 0, 0, nullptr, DM_PAPERSIZE},
+      {"by name", 0, 0, 0, u"A4", DM_FORMNAME},
+      {"by size", 0, 2100, 2970, nullptr, DM_PAPERWIDTH | DM_PAPERLENGTH},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string name = c.name ? c.name : u"";
+    PaperFormEntry entry{c.index, c.width, c.height, c.name ? name.data() : nullptr};
+    PaperFormEntry out;
+    vplat::ScopedFailure forms("EnumFormsW");
+    EXPECT_EQ(MatchPaperForm(model_, block_.data(), record_.data(), printer_, &entry, &out, c.flags), -1);
+    EXPECT_EQ(out.name, nullptr);
+  }
+  PaperFormEntry entry{9, 0, 0, nullptr};
+  vplat::ScopedFailure forms("EnumFormsW");
+  EXPECT_EQ(ResolvePaperForm(model_, block_.data(), record_.data(), printer_, &entry), -1);
 }
 
 TEST_F(PapersTest, SlotNamesArePrefixes) {

@@ -2,9 +2,9 @@
 // primitives on it.
 #include <gtest/gtest.h>
 
+#include "drivershared/handles.h"
 #include "pclcommon/stores/printer_identity.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
 #include "vplat/kernel.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stores/user_store.h"
-#include "pclshared/handles.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
 

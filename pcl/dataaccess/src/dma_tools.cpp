@@ -3,13 +3,14 @@
 #include "vorldata/dma_tools.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dma_function_map.h"
 #include "dma_tools_internal.h"
-#include "pclshared/base64.h"
-#include "pclshared/scrambler.h"
+#include "drivershared/base64.h"
+#include "drivershared/scrambler.h"
 #include "setting_access.h"
 #include "vorldata/setting_table.h"
 #include "vplat/bytes.h"
@@ -87,14 +88,15 @@ void ToAnsiField(const std::u16string& text, char* out, std::size_t room) {
 }
 
 // The first `n` bytes of `text` (system code page) in UTF-16, at most
-// `max_chars` characters.
-std::u16string FromAnsi(const char* text, std::size_t n, std::size_t max_chars) {
+// `max_chars` characters; nothing when they cannot be converted (an empty
+// text stored in their place would pass for the caller's).
+std::optional<std::u16string> FromAnsi(const char* text, std::size_t n, std::size_t max_chars) {
   std::u16string out;
   if (n == 0) return out;
   const int chars = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(n), nullptr, 0);
-  if (chars <= 0) return out;
+  if (chars <= 0) return std::nullopt;
   out.resize(static_cast<std::size_t>(chars));
-  MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(n), out.data(), chars);
+  if (MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(n), out.data(), chars) != chars) return std::nullopt;
   if (out.size() > max_chars) out.resize(max_chars);
   return out;
 }
@@ -116,8 +118,9 @@ DmaStatus SetEncodedText(const DmaTarget& t, const char* text, std::size_t n) {
   if (EncodeScrambledBase64(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(n),
                             encoded.data(), &length, capacity) != kScrambleOk)
     return DmaStatus::Failed;
-  const std::u16string wide = FromAnsi(encoded.data(), static_cast<std::size_t>(length), Capacity(t) - 1);
-  return WriteText(t, wide);
+  const std::optional<std::u16string> wide =
+      FromAnsi(encoded.data(), static_cast<std::size_t>(length), Capacity(t) - 1);
+  return wide ? WriteText(t, *wide) : DmaStatus::Failed;
 }
 
 }  // namespace
@@ -203,7 +206,8 @@ VPLAT_EXPORT int DMA_SetStringData(const DmaContext* context, WORD function_id, 
   const std::size_t n = strnlen(text, length);
   if (n == length) return kDmaInputTooLong;
   if (encoded) return vorl::DmaToolResult(SetEncodedText(t, text, n));
-  return vorl::DmaToolResult(WriteText(t, FromAnsi(text, n, capacity - 1)));
+  const std::optional<std::u16string> wide = FromAnsi(text, n, capacity - 1);
+  return vorl::DmaToolResult(wide ? WriteText(t, *wide) : DmaStatus::Failed);
 }
 
 VPLAT_EXPORT int DMA_GetLogFontData(const DmaContext* context, int function_id, LOGFONTA* font, DWORD* size) {
@@ -258,8 +262,10 @@ VPLAT_EXPORT int DMA_SetLogFontData(const DmaContext* context, int function_id, 
   stored.lfOrientation = in.lfOrientation;
   stored.lfWeight = in.lfWeight;
   std::memcpy(&stored.lfItalic, &in.lfItalic, 8);
-  const std::u16string face = FromAnsi(in.lfFaceName, strnlen(in.lfFaceName, kFaceChars), kFaceChars - 1);
-  std::memcpy(stored.lfFaceName, face.data(), face.size() * sizeof(WCHAR));
+  const std::optional<std::u16string> face =
+      FromAnsi(in.lfFaceName, strnlen(in.lfFaceName, kFaceChars), kFaceChars - 1);
+  if (!face) return kDmaFailed;
+  std::memcpy(stored.lfFaceName, face->data(), face->size() * sizeof(WCHAR));
   const LOGFONTW* address = &stored;
   return vorl::DmaToolResult(vorl::WriteSettingById(t.ddmid, t.devmode, t.record,
                                                     vorl::to_u16(SettingValueType::LogFont), sizeof stored, &address));

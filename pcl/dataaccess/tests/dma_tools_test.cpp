@@ -12,6 +12,7 @@
 #include "byte_compare.h"
 #include "temp_machine.h"
 #include "vorldata/dma_tools.h"
+#include "vplat/fault.h"
 
 namespace {
 
@@ -134,6 +135,22 @@ TEST_F(DmaToolsTest, TextsInTheSystemCodePage) {
   EXPECT_EQ(get_string_(&context_, 0x0103, nullptr, &length), kDmaFailed);
   EXPECT_EQ(get_string_(&context_, 0x000C, text, &length), kDmaWrongKind);
   EXPECT_EQ(get_string_(&context_, 0x0130, text, &length), kDmaIsLogFont);
+}
+
+// A text that cannot be converted is a failure, not an empty text stored in
+// the caller's place; what was stored before stays.
+TEST_F(DmaToolsTest, ATextThatCannotBeConvertedIsNotStored) {
+  ASSERT_EQ(set_string_(&context_, 0x0103, "Before", 7), kDmaOk);
+  LOGFONTA font{};
+  std::strcpy(font.lfFaceName, "Arial");
+  {
+    vplat::ScopedFailure conversion("MultiByteToWideChar");
+    EXPECT_EQ(set_string_(&context_, 0x0103, "After", 6), kDmaFailed);
+    EXPECT_EQ(set_string_(&context_, 0x9001, "1234", 5), kDmaFailed);
+    EXPECT_EQ(set_font_(&context_, 0x0130, &font, 60), kDmaFailed);
+  }
+  EXPECT_BYTES_EQ(At(block_, 224, 4), hex("42 00 65 00"));
+  EXPECT_BYTES_EQ(At(record_, 3052, 2), hex("00 00"));
 }
 
 TEST_F(DmaToolsTest, DeclaredLengthsAreCheckedAgainstTheText) {

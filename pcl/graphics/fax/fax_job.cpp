@@ -174,7 +174,7 @@ int RunPerRecipientJobs(PrinterPdev& pdev) {
     if (r == 0) r = EndJob(pdev);
     // The first recipient's job is GDI's, which the job's end closes.
     if (i == 0) r |= FlushChannel(channel);
-    else if (IsChannelOpen(channel)) r |= CloseChannelSecondJob(channel);
+    else if (IsChannelOpen(channel)) r |= CloseChannelSecondJob(channel, r != 0);
     result |= r;
   }
   channel->sink = gdi_job;

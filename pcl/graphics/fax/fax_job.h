@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "drivershared/handles.h"
 #include "fax/fax_cover.h"
 #include "job/job_options.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/jobheader/pjl_header.h"
-#include "pclshared/handles.h"
 
 namespace vorlgfx {
 

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "vplat/windows.h"
 #include "xl/xl_ops.h"
@@ -54,13 +56,15 @@ std::span<const std::uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// The face in the ANSI code page, cut at a character boundary to `room` bytes.
-std::string AnsiFace(std::u16string_view face, std::size_t room) {
-  if (face.empty()) return {};
+// The face in the ANSI code page, cut at a character boundary to `room`
+// bytes; nothing when it cannot be converted.
+std::optional<std::string> AnsiFace(std::u16string_view face, std::size_t room) {
+  if (face.empty()) return std::string();
   std::string s(face.size() * 2 + 1, '\0');
   const int n = WideCharToMultiByte(CP_ACP, 0, face.data(), static_cast<int>(face.size()), s.data(),
                                     static_cast<int>(s.size()), nullptr, nullptr);
-  s.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (n <= 0) return std::nullopt;
+  s.resize(static_cast<std::size_t>(n));
   std::size_t end = 0;
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t step = IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size() ? 2 : 1;
@@ -72,10 +76,14 @@ std::string AnsiFace(std::u16string_view face, std::size_t room) {
   return s;
 }
 
-void SetName(TextAttributes& text, std::u16string_view face, const std::string& suffix) {
-  const std::string name = AnsiFace(face, kDownloadNameBytes - std::min(suffix.size(), kDownloadNameBytes)) + suffix;
+bool SetName(TextAttributes& text, std::u16string_view face, const std::string& suffix) {
+  const std::optional<std::string> ansi =
+      AnsiFace(face, kDownloadNameBytes - std::min(suffix.size(), kDownloadNameBytes));
+  if (!ansi) return false;
+  const std::string name = *ansi + suffix;
   std::memset(text.font_name, 0, sizeof text.font_name);
   std::memcpy(text.font_name, name.data(), std::min(name.size(), kDownloadNameBytes));
+  return true;
 }
 
 std::string Hex(std::uint64_t v, int digits) {
@@ -87,25 +95,27 @@ std::string Hex(std::uint64_t v, int digits) {
 
 }  // namespace
 
-void BuildTrueTypeFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text) {
+bool BuildTrueTypeFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text) {
   std::string suffix = ":OL";
   if (bold) suffix += ":B";
   if (italic) suffix += ":I";
   suffix += ":" + Hex(uniq, 0);
-  SetName(text, face, suffix);
+  if (!SetName(text, face, suffix)) return false;
   text.symbol_set = kTrueTypeSymbolSet;
+  return true;
 }
 
-void BuildBitmapFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text) {
+bool BuildBitmapFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text) {
   std::string suffix = ":" + Hex(std::bit_cast<std::uint32_t>(text.char_size), 8) + ":" + Hex(text.angle, 4) + ":" +
                        Hex(std::bit_cast<std::uint32_t>(text.scale_x), 8) + ":BM";
   if (bold) suffix += ":B";
   if (italic) suffix += ":I";
   suffix += ":" + Hex(uniq, 0);
-  SetName(text, face, suffix);
+  if (!SetName(text, face, suffix)) return false;
   text.symbol_set = kBitmapSymbolSet;
   text.angle = 0;
   text.scale_x = 1.0f;
+  return true;
 }
 
 ByteVector BuildBitmapFontHeader(std::uint16_t characters, std::uint16_t x_res, std::uint16_t y_res) {

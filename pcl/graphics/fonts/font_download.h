@@ -30,9 +30,10 @@ inline constexpr std::uint16_t kComponentCharCode = 0xFFFF;
 // face, in the ANSI code page, is cut at a character boundary so that the
 // whole name fits kDownloadNameBytes with its suffixes intact. For a bitmap
 // font the run's angle becomes 0 and its scale x 1.0, since the bitmaps
-// carry them.
-void BuildTrueTypeFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
-void BuildBitmapFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
+// carry them. False when the face cannot be converted: another face's name
+// would stand for it.
+bool BuildTrueTypeFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
+bool BuildBitmapFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
 
 // The 24-byte header of a bitmap font.
 [[nodiscard]] ByteVector BuildBitmapFontHeader(std::uint16_t characters, std::uint16_t x_res, std::uint16_t y_res);

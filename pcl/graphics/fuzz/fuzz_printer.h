@@ -1,6 +1,6 @@
 // The printer the escape fuzz entry points print to: a machine in a new
 // temporary directory (unless one is open) with the sample printer's driver
-// package installed, once for the process.
+// package installed and its driver loaded, once for the process.
 #pragma once
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 
 #include "package.h"
 #include "vplat/machine.h"
+#include "vplat/windows.h"
 
 namespace vorlgfx::fuzzing {
 
@@ -41,7 +42,15 @@ inline const std::u16string& SamplePrinter(const char* folder) {
     std::string error;
     auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
     check(package && runner::install_package(*package, error));
-    return vplat::from_utf8(package->printer);
+    // A DC that stays open for the process keeps the graphics driver loaded
+    // and enabled: each input's DC and job then cost what an application's
+    // do, not a load, set-up and unload of the driver as well.
+    const std::u16string name = vplat::from_utf8(package->printer);
+    static HDC idle = CreateDCW(nullptr, name.c_str(), nullptr, nullptr);
+    check(idle != nullptr);
+    // Deleted before the machine closes (exit handlers run last first).
+    check(std::atexit([] { DeleteDC(idle); }) == 0);
+    return name;
   }();
   return printer;
 }

@@ -104,7 +104,7 @@ int OpenJobOutput(PrinterPdev& pdev) {
   else if (r == 0 && !o.booklet_separate_jobs) r = WriteJobHeader(pdev, 0);
   if (r == 0 && o.cover_mode == 2 && !o.replay_needed) {
     r = WriteBlankPage(pdev, o.cover_tray);
-    if (r == 0 && IsBackSideNeeded(pdev, kBackForCover)) r = WriteBlankPage(pdev, o.cover_tray);
+    if (r == 0) r = WriteBlankBackIfNeeded(pdev, kBackForCover, o.cover_tray);
   }
   if (r != 0) {
     AbortJob(&pdev);
@@ -123,7 +123,9 @@ int BeginLogicalPage(PrinterPdev& pdev) {
   if (!placed_by_store && NupCellTransform(&t, pdev.page, j.nup_slot, j.side_in_sheet) != 0) return -1;
   r |= SetPageTransform(&pdev, &t);
   r |= WriteRoutingComment(pdev);
-  j.feed_turned = ComputeFeedTurned(pdev);
+  const int turned = ComputeFeedTurned(pdev);
+  if (turned < 0) return -1;
+  j.feed_turned = static_cast<std::uint32_t>(turned);
   return r ? -1 : 0;
 }
 
@@ -286,7 +288,11 @@ int FinishJob(PrinterPdev* pdev) {
     r |= WriteEventComment(*pdev, "EndJob with left Nup");
     if (j.flags & kJobSideOpen) r = -1;
   }
-  if (r == 0 && IsBackSideNeeded(*pdev, kBackForJobEnd)) r |= SkipBackFace(*pdev, true);
+  if (r == 0) {
+    const int back = IsBackSideNeeded(*pdev, kBackForJobEnd);
+    if (back < 0) r = -1;
+    else if (back) r |= SkipBackFace(*pdev, true);
+  }
   if (j.logical_pages > 0) {
     // The jobs of a fax sent once per recipient end themselves.
     const bool recipients = HasFaxRecipientJobs(*pdev);

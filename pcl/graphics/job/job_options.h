@@ -204,7 +204,8 @@ int IsColorStateDecided(const PrinterPdev* pdev);
 [[nodiscard]] int GetColorDetectMode(const PrinterPdev* pdev);
 int MarkSideColor(PrinterPdev* pdev);
 
-// 1 when the page image lies turned against the paper's feed direction.
+// 1 when the page image lies turned against the paper's feed direction, else
+// 0; -1 when the model cannot be read to tell.
 [[nodiscard]] int ComputeFeedTurned(PrinterPdev& pdev);
 
 }  // namespace vorlgfx

@@ -17,24 +17,36 @@ namespace {
 
 using vorl::DDMID;
 
-// The flag byte of a tray or output record; true when the model has no such
-// record.
-bool RecordAllows(PrinterPdev& pdev, ModelRecordKind kind, std::uint16_t key) {
-  ModelRecordPtr r;
-  if (FindModelRecord(false, pdev.model, pdev.base, kind, key, 0, r) != kPclOk || !r) return true;
-  return static_cast<const ModelTrayRecord*>(r.get())->flag != 0;
+// A record of the model, or none when it has none; a record that cannot be
+// read is no answer (-1): taken for a missing one, it would allow what the
+// model may forbid.
+int FindRecord(PrinterPdev& pdev, ModelRecordKind kind, std::uint16_t key, ModelRecordPtr& r) {
+  const PclStatus s = FindModelRecord(false, pdev.model, pdev.base, kind, key, 0, r);
+  if (s == kPclNotFound) r.reset();
+  else if (s != kPclOk) return -1;
+  return 0;
 }
 
-// The media of the manual feed, as ManualFeedMediaType selects it, allows both sides;
-// true when the model has no record or byte for it.
-bool ManualMediaAllows(PrinterPdev& pdev) {
+// The flag byte of a tray or output record: 1 or 0; 1 when the model has no
+// such record; -1 when it cannot be read.
+int RecordAllows(PrinterPdev& pdev, ModelRecordKind kind, std::uint16_t key) {
+  ModelRecordPtr r;
+  if (FindRecord(pdev, kind, key, r) != 0) return -1;
+  if (!r) return 1;
+  return static_cast<const ModelTrayRecord*>(r.get())->flag != 0 ? 1 : 0;
+}
+
+// The media of the manual feed, as ManualFeedMediaType selects it, allows both sides:
+// 1 or 0; 1 when the model has no record or byte for it; -1 when it cannot
+// be read.
+int ManualMediaAllows(PrinterPdev& pdev) {
   const std::uint16_t media = GetPdevSetting16(pdev, DDMID::ManualFeedMediaType);
   ModelRecordPtr r;
-  if (FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kByteSetting, media, 0, r) != kPclOk || !r)
-    return true;
+  if (FindRecord(pdev, ModelRecordKind::kByteSetting, media, r) != 0) return -1;
+  if (!r) return 1;
   std::uint8_t byte = 0;
-  if (GetByteSettingRecordByte(r.get(), byte) != kPclOk) return true;
-  return byte != 0;
+  if (GetByteSettingRecordByte(r.get(), byte) != kPclOk) return 1;
+  return byte != 0 ? 1 : 0;
 }
 
 // The colour code of a document side's BeginPage.
@@ -73,7 +85,7 @@ int InsertSheets(PrinterPdev& pdev) {
     if (n == 0 || n != pdev.job.sheets_done + 1) continue;
     r |= ResetPageGraphicsState(&pdev, 0);
     r |= WriteBlankPage(pdev, o.insert_tray);
-    if (IsBackSideNeeded(pdev, kBackForCover)) r |= WriteBlankPage(pdev, o.cover_tray);
+    r |= WriteBlankBackIfNeeded(pdev, kBackForCover, o.cover_tray);
     n = 0;
   }
   return r ? -1 : 0;
@@ -99,7 +111,9 @@ int ChangeTray(PrinterPdev& pdev) {
       if (p.layout.tray == DMBIN_AUTO) changed = true;
     }
   }
-  return changed ? SkipBackFace(pdev, IsBackSideNeeded(pdev, kBackForTray) != 0) : 0;
+  if (!changed) return 0;
+  const int back = IsBackSideNeeded(pdev, kBackForTray);
+  return back < 0 ? -1 : SkipBackFace(pdev, back != 0);
 }
 
 }  // namespace
@@ -164,25 +178,37 @@ int WriteBlankPage(PrinterPdev& pdev, std::int16_t tray) {
   return r ? -1 : 0;
 }
 
-bool IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tray) {
+int IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tray) {
   if (tray == DMBIN_AUTO) {
-    if (!paper.flag) return false;
-  } else if (tray != 0 && !RecordAllows(pdev, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray))) {
-    return false;
+    if (!paper.flag) return 0;
+  } else if (tray != 0) {
+    const int tray_allows = RecordAllows(pdev, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray));
+    if (tray_allows <= 0) return tray_allows;
   }
-  if (tray == DMBIN_MANUAL && (!paper.flag || !ManualMediaAllows(pdev))) return false;
+  if (tray == DMBIN_MANUAL) {
+    if (!paper.flag) return 0;
+    const int media_allows = ManualMediaAllows(pdev);
+    if (media_allows <= 0) return media_allows;
+  }
   const std::uint16_t media = GetPdevSetting16(pdev, DDMID::OutputTray);
-  return media == 0 || RecordAllows(pdev, ModelRecordKind::kOutputTray, media);
+  return media == 0 ? 1 : RecordAllows(pdev, ModelRecordKind::kOutputTray, media);
 }
 
 int IsBackSideNeeded(PrinterPdev& pdev, int type) {
   const JobOptions& o = pdev.options;
   if (o.sides != 2) return 0;
-  if (type == kBackForCover) return IsDuplexAllowed(pdev, pdev.page.output, o.cover_tray) ? 1 : 0;
-  if (pdev.job.side_in_sheet != 1 || o.booklet || !IsDuplexAllowed(pdev, pdev.page.output, pdev.page.layout.tray))
-    return 0;
+  if (type == kBackForCover) return IsDuplexAllowed(pdev, pdev.page.output, o.cover_tray);
+  if (pdev.job.side_in_sheet != 1 || o.booklet) return 0;
+  const int duplex = IsDuplexAllowed(pdev, pdev.page.output, pdev.page.layout.tray);
+  if (duplex <= 0) return duplex;
   if (o.reverse_order) return 1;
   return type == kBackForJobEnd && o.driver_copies ? 1 : 0;
+}
+
+int WriteBlankBackIfNeeded(PrinterPdev& pdev, int type, std::int16_t tray) {
+  const int back = IsBackSideNeeded(pdev, type);
+  if (back <= 0) return back;
+  return WriteBlankPage(pdev, tray);
 }
 
 int SkipBackFace(PrinterPdev& pdev, bool blank_wanted) {

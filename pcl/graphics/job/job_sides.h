@@ -21,10 +21,15 @@ int EndSheetSide(PrinterPdev& pdev);
 inline constexpr int kBackForTray = 0;    // a tray change on a back side
 inline constexpr int kBackForJobEnd = 1;  // the last sheet of the job
 inline constexpr int kBackForCover = 2;   // a cover or inserted sheet
-// 1 when a blank back side is wanted, else 0.
+// 1 when a blank back side is wanted, else 0; -1 when the model cannot be
+// read to tell.
 [[nodiscard]] int IsBackSideNeeded(PrinterPdev& pdev, int type);
-// Whether the printer prints both sides of `paper` from `tray`.
-[[nodiscard]] bool IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tray);
+// A blank page from `tray` when a back side is wanted: 0, or -1 when that
+// cannot be told or the page fails.
+[[nodiscard]] int WriteBlankBackIfNeeded(PrinterPdev& pdev, int type, std::int16_t tray);
+// Whether the printer prints both sides of `paper` from `tray`: 1 or 0; -1
+// when the model cannot be read to tell.
+[[nodiscard]] int IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tray);
 // Leaves the back face of the current sheet empty (a blank page when
 // `blank_wanted` or in reverse order) and completes the sheet.
 [[nodiscard]] int SkipBackFace(PrinterPdev& pdev, bool blank_wanted);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,15 +36,16 @@ int Put(PrinterPdev& pdev, const void* bytes, std::size_t n) { return XLPutRawBy
 
 int PutText(PrinterPdev& pdev, const std::string& s) { return Put(pdev, s.data(), s.size()); }
 
-// The ANSI form of a text, at most `limit` characters of it.
-std::string Ansi(std::u16string_view text, std::size_t limit = kJobNameChars) {
+// The ANSI form of a text, at most `limit` characters of it; nothing when
+// it cannot be converted.
+std::optional<std::string> Ansi(std::u16string_view text, std::size_t limit = kJobNameChars) {
   text = text.substr(0, std::min(text.size(), limit));
-  if (text.empty()) return {};
+  if (text.empty()) return std::string();
   const std::u16string copy(text);
   const int n = WideCharToMultiByte(CP_ACP, 0, copy.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
+  if (n <= 1) return std::nullopt;
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, copy.c_str(), -1, out.data(), n, nullptr, nullptr);
+  if (WideCharToMultiByte(CP_ACP, 0, copy.c_str(), -1, out.data(), n, nullptr, nullptr) != n) return std::nullopt;
   out.resize(static_cast<std::size_t>(n - 1));
   return out;
 }
@@ -55,12 +57,13 @@ int Comment(PrinterPdev& pdev, const std::string& time, const std::string& name,
   return XLComment(pdev.job.writer, "\"" + time + name + elapsed + event + "\"");
 }
 
-std::u16string PortName(HANDLE printer) {
+// Nothing when the printer's information cannot be read.
+std::optional<std::u16string> PortName(HANDLE printer) {
   DWORD needed = 0;
   GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_5W)) return {};
+  if (needed < sizeof(PRINTER_INFO_5W)) return std::nullopt;
   std::vector<std::uint8_t> buf(needed);
-  if (!GetPrinterW(printer, 5, buf.data(), needed, &needed)) return {};
+  if (!GetPrinterW(printer, 5, buf.data(), needed, &needed)) return std::nullopt;
   const auto* p5 = reinterpret_cast<const PRINTER_INFO_5W*>(buf.data());
   return p5->pPortName ? std::u16string(p5->pPortName) : std::u16string();
 }
@@ -124,14 +127,11 @@ int WriteStreamHeaderLine(PrinterPdev& pdev) {
   std::snprintf(first, sizeof first, ") HP-PCL XL;2;1;KVVPL2-%u.%u.%u,", (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   OSVERSIONINFOW v{};
   v.dwOSVersionInfoSize = sizeof v;
-  DWORD major = 5, minor = 0;
-  if (GetVersionExW(&v)) {
-    major = v.dwMajorVersion;
-    minor = v.dwMinorVersion;
-  }
+  // The line names the system it was made on: without the version, no line.
+  if (!GetVersionExW(&v)) return -1;
   char second[64];
-  std::snprintf(second, sizeof second, "%s%x.%x,%s%s%c", "WINNT-", static_cast<unsigned>(major),
-                static_cast<unsigned>(minor), "VPL2DRV-", kDriverVersion, '\n');
+  std::snprintf(second, sizeof second, "%s%x.%x,%s%s%c", "WINNT-", static_cast<unsigned>(v.dwMajorVersion),
+                static_cast<unsigned>(v.dwMinorVersion), "VPL2DRV-", kDriverVersion, '\n');
   return PutText(pdev, first) || PutText(pdev, second) ? -1 : 0;
 }
 
@@ -141,19 +141,22 @@ int WriteJobStamp(PrinterPdev& pdev) {
   char time[40];
   std::snprintf(time, sizeof time, "[%04d,%02d/%02d,%02d:%02d:%02d]", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
-  const std::u16string port = PortName(pdev.options.handover.spooler_handle);
-  const std::string name = "[" + Ansi(pdev.options.handover.document_name) + "][" + Ansi(port) + "]";
+  const std::optional<std::u16string> port = PortName(pdev.options.handover.spooler_handle);
+  const std::optional<std::string> document = Ansi(pdev.options.handover.document_name);
+  const std::optional<std::string> port_text = port ? Ansi(*port) : std::nullopt;
+  if (!document || !port_text) return -1;
+  const std::string name = "[" + *document + "][" + *port_text + "]";
   return Comment(pdev, time, name, "", "");
 }
 
 }  // namespace
 
-std::uint16_t TrayMediaSource(PrinterPdev& pdev, std::int16_t tray) {
+std::optional<std::uint16_t> TrayMediaSource(PrinterPdev& pdev, std::int16_t tray) {
   ModelRecordPtr r;
-  if (FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray), 0,
-                      r) != kPclOk ||
-      !r)
-    return kXLOmit;
+  const PclStatus s =
+      FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray), 0, r);
+  if (s != kPclOk && s != kPclNotFound) return std::nullopt;
+  if (!r) return kXLOmit;
   const auto* t = static_cast<const ModelTrayRecord*>(r.get());
   return t->code ? static_cast<std::uint16_t>(t->code & 0xFF) : kXLOmit;
 }
@@ -186,11 +189,14 @@ SidePageStart SidePageOfSize(unsigned color_code, std::uint16_t media_source, st
   return s;
 }
 
-SidePageStart SidePageValues(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper) {
+std::optional<SidePageStart> SidePageValues(PrinterPdev& pdev, unsigned color_code, std::int16_t tray,
+                                            const PageRecord& paper) {
   // The media size code of the output paper's model record.
   const std::int16_t code =
       pdev.output_paper.record ? GetPaperRecordSizeCode(pdev.output_paper.record.get()) : kVariableSizeCode;
-  return SidePageOfSize(color_code, TrayMediaSource(pdev, tray), code, paper);
+  const std::optional<std::uint16_t> source = TrayMediaSource(pdev, tray);
+  if (!source) return std::nullopt;
+  return SidePageOfSize(color_code, *source, code, paper);
 }
 
 int WriteSidePageStart(PrinterPdev& pdev, const SidePageStart& s) {
@@ -213,13 +219,14 @@ int WriteSidePageStart(PrinterPdev& pdev, const SidePageStart& s) {
 }
 
 int WriteBeginPage(PrinterPdev& pdev, unsigned color_code, std::int16_t tray, const PageRecord& paper) {
-  const SidePageStart s = SidePageValues(pdev, color_code, tray, paper);
+  const std::optional<SidePageStart> s = SidePageValues(pdev, color_code, tray, paper);
+  if (!s) return -1;
   pdev.job.tray_value = tray;
   // A recorded side keeps its page start as an entry, which the replay turns
   // into BeginPage once its colour is known.
   if ((pdev.job.page_store_flags & kStorePageStartEntry) == kStorePageStartEntry)
-    return RecordPageStart(pdev, s, paper);
-  return WriteSidePageStart(pdev, s);
+    return RecordPageStart(pdev, *s, paper);
+  return WriteSidePageStart(pdev, *s);
 }
 
 int WritePageEnd(PrinterPdev& pdev) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace vorlgfx {
 
@@ -33,8 +34,9 @@ struct SidePageStart {
   float custom_width_mm = 0.0f;
   float custom_height_mm = 0.0f;
 };
-// The media source code of a tray's model record; kXLOmit when it has none.
-[[nodiscard]] std::uint16_t TrayMediaSource(PrinterPdev& pdev, std::int16_t tray);
+// The media source code of a tray's model record; kXLOmit when it has none;
+// nothing when the record cannot be read.
+[[nodiscard]] std::optional<std::uint16_t> TrayMediaSource(PrinterPdev& pdev, std::int16_t tray);
 // The media size code of a paper of variable size.
 inline constexpr std::int16_t kVariableSizeCode = -1;
 // The BeginPage values of a side on `paper` whose model record has the
@@ -43,8 +45,8 @@ inline constexpr std::int16_t kVariableSizeCode = -1;
 [[nodiscard]] SidePageStart SidePageOfSize(unsigned color_code, std::uint16_t media_source, std::int16_t size_code,
                                            const PageRecord& paper);
 // The BeginPage values of a side from `tray` on `paper`.
-[[nodiscard]] SidePageStart SidePageValues(PrinterPdev& pdev, unsigned color_code, std::int16_t tray,
-                                           const PageRecord& paper);
+[[nodiscard]] std::optional<SidePageStart> SidePageValues(PrinterPdev& pdev, unsigned color_code, std::int16_t tray,
+                                                          const PageRecord& paper);
 // The vendor colour comment and BeginPage.
 [[nodiscard]] int WriteSidePageStart(PrinterPdev& pdev, const SidePageStart& start);
 // The vendor colour comment and BeginPage of a side: the tray's media

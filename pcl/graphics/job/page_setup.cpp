@@ -70,13 +70,15 @@ int FeedDirection(std::int16_t code, std::int16_t paper) {
 }
 
 // The direction the model gives the paper in the current tray: 0 unknown,
-// also when the tray lists no entry for the paper.
+// also when the tray lists no entry for the paper; -1 when the tray's record
+// cannot be read.
 int ModelFeedDirection(PrinterPdev& pdev, std::int16_t paper) {
   const std::int16_t tray = pdev.page.layout.tray;
   ModelRecordPtr record;
-  if (FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kInputTray, static_cast<std::uint16_t>(tray),
-                      0, record) != kPclOk || !record)
-    return 0;
+  const PclStatus s = FindModelRecord(false, pdev.model, pdev.base, ModelRecordKind::kInputTray,
+                                      static_cast<std::uint16_t>(tray), 0, record);
+  if (s != kPclOk && s != kPclNotFound) return -1;
+  if (!record) return 0;
   const auto* t = static_cast<const ModelTrayRecord*>(record.get());
   for (std::uint16_t n = 1; n <= t->papers.size(); ++n) {
     std::uint16_t entry = 0, value = 0;
@@ -154,7 +156,11 @@ int SelectInputTray(PrinterPdev& pdev, std::int16_t* out) {
   const std::uint16_t sides_done = pdev.job.sides_done;
   if (sides_done == 0) {
     o.first_tray = tray;
-    if (o.cover_mode == 1 && !IsDuplexAllowed(pdev, pdev.page.output, o.cover_tray)) o.cover_one_sided = 1;
+    if (o.cover_mode == 1) {
+      const int duplex = IsDuplexAllowed(pdev, pdev.page.output, o.cover_tray);
+      if (duplex < 0) return -1;
+      if (duplex == 0) o.cover_one_sided = 1;
+    }
   }
   if (o.booklet || o.pages_per_side > 1) tray = o.first_tray;
   if (!o.booklet && o.cover_mode == 1) {
@@ -197,7 +203,7 @@ int ComputeFeedTurned(PrinterPdev& pdev) {
   int direction = FeedDirection(o.feed_code_a, paper);
   if (direction == 0) direction = FeedDirection(o.feed_code_b, paper);
   if (direction == 0) direction = ModelFeedDirection(pdev, paper);
-  if (direction == 0) return 0;
+  if (direction <= 0) return direction;
   // A booklet places two pages a side; grids of two columns turn their cells.
   const std::uint16_t pages = o.booklet ? 2 : p.layout.pages_per_side;
   const bool reverse = pages == 2 || pages == 8 || pages == 32;

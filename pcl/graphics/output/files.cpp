@@ -62,7 +62,8 @@ HANDLE OpenFileHandle(const WCHAR* path, DWORD flags) {
   if (!path) return INVALID_HANDLE_VALUE;
   const DWORD access = (flags & kOpenReadOnly) ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD creation = (flags & kOpenCreateNew) ? CREATE_ALWAYS : OPEN_ALWAYS;
-  return CreateFileW(path, access, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD share = (flags & kOpenOwnDeletion) ? FILE_SHARE_DELETE : 0;
+  return CreateFileW(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 int CloseFileHandle(HANDLE file) { return IsValid(file) && CloseHandle(file) ? 1 : 0; }
@@ -144,6 +145,13 @@ int CloseSecondPrintJob(HANDLE job) {
   const BOOL doc = EndDocPrinter(job);
   const BOOL closed = ClosePrinter(job);
   return page && doc && closed ? 1 : 0;
+}
+
+int AbortSecondPrintJob(HANDLE job) {
+  if (!job) return 0;
+  const BOOL aborted = AbortPrinter(job);
+  const BOOL closed = ClosePrinter(job);
+  return aborted && closed ? 1 : 0;
 }
 
 int WritePrinterChunked(HANDLE printer, const void* bytes, DWORD length, DWORD* written) {

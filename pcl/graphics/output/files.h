@@ -22,12 +22,14 @@ inline constexpr std::size_t kSecondJobNameChars = 260;
 
 // OpenFileHandle flags: kOpenReadOnly opens for reading only (else reading
 // and writing); kOpenCreateNew makes the file anew (else it is opened, or
-// made when missing).
+// made when missing); kOpenOwnDeletion lets the file's owner delete it while
+// it still holds it (no other sharing).
 inline constexpr DWORD kOpenCreateNew = 1;
 inline constexpr DWORD kOpenReadOnly = 2;
+inline constexpr DWORD kOpenOwnDeletion = 4;
 
-// CreateFileW without sharing; INVALID_HANDLE_VALUE for a null path or a
-// failed open.
+// CreateFileW without sharing (but deletion with kOpenOwnDeletion);
+// INVALID_HANDLE_VALUE for a null path or a failed open.
 [[nodiscard]] HANDLE OpenFileHandle(const WCHAR* path, DWORD flags);
 // 1 when a valid handle was closed, else 0.
 int CloseFileHandle(HANDLE file);
@@ -60,6 +62,9 @@ int IsSpoolerHandleSet(HANDLE printer);
 // Ends the page and the document and closes the handle (all three always
 // tried): 1 when all succeeded, 0 otherwise and for a null handle.
 [[nodiscard]] int CloseSecondPrintJob(HANDLE job);
+// Throws the job away (AbortPrinter) and closes the handle: 1 when both
+// succeeded, 0 otherwise and for a null handle.
+int AbortSecondPrintJob(HANDLE job);
 
 // WritePrinter in pieces of at most kWritePrinterPiece bytes. 1 when every
 // byte was taken; 0 with *written 0 when a call fails or takes a piece only

@@ -137,10 +137,12 @@ int CloseChannelSpooler(OutputChannel* c) {
   return result;
 }
 
-int CloseChannelSecondJob(OutputChannel* c) {
+int CloseChannelSecondJob(OutputChannel* c, bool failed) {
   if (!c || !c->sink) return -1;
-  int result = FlushChannel(c);
-  if (!CloseSecondPrintJob(c->sink)) result = -1;
+  int result = failed ? -1 : FlushChannel(c);
+  c->fill = 0;
+  if (result != 0) (void)AbortSecondPrintJob(c->sink);
+  else if (!CloseSecondPrintJob(c->sink)) result = -1;
   c->sink = nullptr;
   c->mode = ChannelMode::Closed;
   return result;

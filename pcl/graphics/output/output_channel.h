@@ -60,8 +60,9 @@ void DestroyChannel(OutputChannel* channel);
 // result; -1 without a sink.
 [[nodiscard]] int CloseChannelSpooler(OutputChannel* channel);
 // Flushes, then ends and closes the second spool job: mode 0; -1 when any of
-// it failed.
-[[nodiscard]] int CloseChannelSecondJob(OutputChannel* channel);
+// it failed. A job whose stream failed (`failed`, or a failed flush) is
+// thrown away instead, as an aborted job is: its stream may stop anywhere.
+[[nodiscard]] int CloseChannelSecondJob(OutputChannel* channel, bool failed = false);
 
 // Takes `length` bytes: the length, or -1 (closed channel, null bytes with a
 // length, or a failed write or flush).

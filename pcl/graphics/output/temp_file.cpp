@@ -128,7 +128,7 @@ int CreateTempFile(TempFile* file) {
     file->path[0] = 0;
     return -1;
   }
-  file->handle = OpenFileHandle(file->path, kOpenCreateNew);
+  file->handle = OpenFileHandle(file->path, kOpenCreateNew | kOpenOwnDeletion);
   if (!IsOpen(*file)) {
     // The name was made as an empty file: it goes too.
     DeleteFileW(file->path);
@@ -195,12 +195,18 @@ int DeleteTempFile(TempFile* file) {
     Reset(*file);
     return 0;
   }
-  int r = 0;
-  if (IsOpen(*file) && !CloseFileHandle(file->handle)) r = -1;
-  if (DeleteFileW(file->path)) Unregister(*file);
-  else r = -1;
+  // The name goes while the file is still held: once closed, another job's
+  // sweep could open it and delete it first, and a close that fails would
+  // keep the file for good. Should that deletion fail, the closed file is
+  // deleted as usual.
+  bool deleted = DeleteFileW(file->path) != 0;
+  if (IsOpen(*file) && !CloseFileHandle(file->handle))
+    TraceWrite(u"TempFile: closing %s failed (%d)", file->path, static_cast<int>(GetLastError()));
+  if (!deleted) deleted = DeleteFileW(file->path) != 0;
+  if (deleted) Unregister(*file);
+  else TraceWrite(u"TempFile: %s stays for the next job's sweep (%d)", file->path, static_cast<int>(GetLastError()));
   Reset(*file);
-  return r;
+  return deleted ? 0 : -1;
 }
 
 int SetDriverRegistryKey(const WCHAR* key) {

@@ -39,7 +39,8 @@ struct TempFile {
 // is closed and empty with `owner` set.
 [[nodiscard]] int InitTempFile(TempFile* file, int sweep, HMODULE owner);
 // A new empty file (an earlier file of the object is deleted first), opened
-// for reading and writing without sharing and registered. On failure no file
+// for reading and writing without sharing (but for its own deletion) and
+// registered. On failure no file
 // is left and the path is empty.
 [[nodiscard]] int CreateTempFile(TempFile* file);
 // Writes at the position; a failed write asks the user: OK goes on with the
@@ -54,9 +55,9 @@ struct TempFile {
 std::int64_t GetTempFileSize(const TempFile* file);
 // 1 when open and writable, else -1.
 [[nodiscard]] int IsTempFileWritable(const TempFile* file);
-// Closes and deletes the file, then its registration; the object is reset
-// (its owner kept). -1 when the close or the deletion failed; an object
-// without a file gives 0.
+// Deletes the file and closes it, then removes its registration; the object
+// is reset (its owner kept). -1 when the file could not be deleted: it keeps
+// its registration for the next job's sweep. An object without a file gives 0.
 [[nodiscard]] int DeleteTempFile(TempFile* file);
 
 // The registry base key of the module (the model database's machine-wide

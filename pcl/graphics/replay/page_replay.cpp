@@ -156,9 +156,11 @@ int EndStoredPage(PrinterPdev& pdev) {
 
 int StopRecording(PrinterPdev& pdev) {
   JobState& j = pdev.job;
-  const int r = HasStoredPages(pdev.channel) ? EndStoredPages(pdev.channel) : 0;
+  // A store file that cannot be deleted keeps its registration for the next
+  // job's sweep (the trace says so); what the job printed is whole.
+  if (HasStoredPages(pdev.channel)) (void)EndStoredPages(pdev.channel);
   j.page_store_flags = 0;
-  return r;
+  return 0;
 }
 
 int RecordPageStart(PrinterPdev& pdev, const SidePageStart& s, const PageRecord& paper) {

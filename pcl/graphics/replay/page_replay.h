@@ -37,7 +37,7 @@ inline constexpr int kNoMediaOverride = -1;
 // Ends the open stored page with the colour of its side.
 [[nodiscard]] int EndStoredPage(PrinterPdev& pdev);
 // Stops the recording and deletes the store with its file; nothing to do
-// without one.
+// without one. 0: a file that stays is left to the next job's sweep.
 [[nodiscard]] int StopRecording(PrinterPdev& pdev);
 
 // The entries the sequencer records in place of what it would write.

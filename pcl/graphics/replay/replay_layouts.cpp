@@ -2,6 +2,7 @@
 // order, poster tiles and booklet sheets with their sub-booklets.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "job/job.h"
@@ -59,23 +60,22 @@ int ReplayCopies(PrinterPdev& pdev) {
   const std::int32_t saved = SetTransformCacheValid(tracker, 0);
   int r = 0;
   for (int i = 0; i < copies && r == 0; ++i) {
-    if (i > 0 && IsBackSideNeeded(pdev, kBackForJobEnd)) r |= WriteBlankPage(pdev, pdev.page.layout.tray);
+    if (i > 0) r |= WriteBlankBackIfNeeded(pdev, kBackForJobEnd, pdev.page.layout.tray);
     if (o.reverse_order) {
       if (o.end_sheet) {
         r |= BlankFrom(pdev, o.end_sheet_tray, true);
-        if (IsBackSideNeeded(pdev, kBackForCover)) r |= WriteBlankPage(pdev, o.cover_tray);
+        r |= WriteBlankBackIfNeeded(pdev, kBackForCover, o.cover_tray);
       }
     } else if (o.cover_mode == 2) {
       r |= WriteBlankPage(pdev, o.cover_tray);
-      if (IsBackSideNeeded(pdev, kBackForCover)) r |= WriteBlankPage(pdev, o.cover_tray);
+      r |= WriteBlankBackIfNeeded(pdev, kBackForCover, o.cover_tray);
     }
     r |= o.booklet ? EmitBookletSheets(pdev) : ReplayAllPages(pdev);
     if (o.reverse_order) {
       if (o.cover_mode == 2) {
         r |= WriteBlankPage(pdev, o.cover_tray);
-        if (GetPdevSetting32(pdev, DDMID::ProtocolVersion) < kSecondCoverBackProtocol &&
-            IsBackSideNeeded(pdev, kBackForCover))
-          r |= WriteBlankPage(pdev, o.cover_tray);
+        if (GetPdevSetting32(pdev, DDMID::ProtocolVersion) < kSecondCoverBackProtocol)
+          r |= WriteBlankBackIfNeeded(pdev, kBackForCover, o.cover_tray);
       }
     } else if (o.end_sheet) {
       r |= BlankFrom(pdev, o.end_sheet_tray, true);
@@ -154,7 +154,9 @@ int EmitBookletSides(PrinterPdev& pdev, int first, int last) {
   if (sides <= 0) return -1;
   const bool outer_first = (o.booklet_back_turned != 0) != (o.reverse_order != 0);
   const int binding = static_cast<int>(l.booklet_binding);
-  const std::uint16_t cover_source = TrayMediaSource(pdev, o.cover_tray);
+  const std::optional<std::uint16_t> cover_tray_source = TrayMediaSource(pdev, o.cover_tray);
+  if (!cover_tray_source) return -1;
+  const std::uint16_t cover_source = *cover_tray_source;
   int r = 0;
   for (int side = 0; side < sides && r == 0; ++side) {
     const std::array<int, 2> page = {BookletPageAt(first, last, side, binding, 0, outer_first, cover),

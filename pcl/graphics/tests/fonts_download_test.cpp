@@ -8,6 +8,7 @@
 #include "fonts/font_cache.h"
 #include "fonts/font_download.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "xl_decoder.h"
 #include "xl_test_sink.h"
 
@@ -49,6 +50,15 @@ TEST_F(DownloadTest, ALongFaceIsCutSoThatTheSuffixesStayWhole) {
   const std::string name = t.font_name;
   EXPECT_EQ(name.size(), kDownloadNameBytes);
   EXPECT_EQ(name.substr(name.size() - 14), ":OL:B:I:ABCDEF");
+}
+
+// A face that cannot be converted gives no name: an empty face would name
+// every such font alike.
+TEST_F(DownloadTest, AFaceThatCannotBeConvertedGivesNoName) {
+  TextAttributes t;
+  vplat::ScopedFailure conversion("WideCharToMultiByte");
+  EXPECT_FALSE(BuildTrueTypeFontName(u"Arial", false, false, 0x1, t));
+  EXPECT_FALSE(BuildBitmapFontName(u"Arial", false, false, 0x1, t));
 }
 
 TEST_F(DownloadTest, BitmapFontHeaderBytes) {

@@ -265,8 +265,32 @@ TEST_F(FaxJobTest, DestinationsTheListDoesNotHoldGetNoJob) {
   StartFax({.destinations = 40});
   DrawPages(1);
   EXPECT_LE(EndDoc(dc_), 0);
+  // The second recipient's job, whole; GDI's job, the first recipient's,
+  // goes with the failed document.
   const std::vector<vplat::SpoolJob> jobs = vplat::spool_jobs(printer_name_);
-  EXPECT_EQ(jobs.size(), 2u);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(jobs[0].finished);
+}
+
+// A recipient's job whose stream fails (here its last write, the end of its
+// trailer) is thrown away rather than queued, as GDI's job of the failed
+// document is: a printer would read a stream that stops anywhere.
+TEST_F(FaxJobTest, ARecipientsJobWhoseStreamFailsIsThrownAway) {
+  StartFax({});
+  DrawPages(1);
+  vplat::reset_call_counts();
+  ASSERT_EQ(FinishAll().size(), 2u);
+  const unsigned long writes = vplat::call_count("WritePrinter");
+  ASSERT_GT(writes, 0u);
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  StartFax({});
+  DrawPages(1);
+  {
+    vplat::ScopedFailure last("WritePrinter", 0, 1, static_cast<int>(writes - 1));
+    EXPECT_LE(EndDoc(dc_), 0);
+  }
+  EXPECT_EQ(vplat::spool_jobs(printer_name_).size(), 2u);  // the first document's two
 }
 
 TEST_F(FaxJobTest, AResetBetweenPagesKeepsTheRecipientsAndTheirDocument) {

@@ -145,7 +145,7 @@ TEST_F(GfxJobTest, AFullSpoolDiskFailsTheJobVisibly) {
   EXPECT_TRUE(page <= 0 || doc <= 0) << "the job was reported as printed";
 }
 
-TEST_F(GfxJobTest, AFailedWriteEndsTheJobWithItsTrailer) {
+TEST_F(GfxJobTest, AFailedWriteEndsTheJobWithItsTrailerAndLeavesNoSpoolJob) {
   ASSERT_TRUE(MakeDc());
   DOCINFOW di{sizeof(DOCINFOW), u"Cut", nullptr, nullptr, 0};
   const int job = StartDocW(dc_, &di);
@@ -157,10 +157,15 @@ TEST_F(GfxJobTest, AFailedWriteEndsTheJobWithItsTrailer) {
     vplat::ScopedFailure f("WritePrinter", ERROR_NOT_ENOUGH_MEMORY, 1);
     EXPECT_LE(EndDoc(dc_), 0);  // a failed job is never reported as printed
   }
-  const Bytes stream = Spooled(job);
+  // The driver still ends what it wrote with the trailer, sent on its own
+  // after the lost flush ...
   const Bytes tail = vtest::hex("1B 25 2D 31 32 33 34 35 58 40 50 4A 4C 20 45 4F 4A 0A");
-  ASSERT_GE(stream.size(), tail.size());
-  EXPECT_BYTES_EQ(tail, Bytes(stream.end() - static_cast<long>(tail.size()), stream.end()));
+  const std::vector<DWORD> writes = vplat::write_printer_sizes(static_cast<DWORD>(job));
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back(), tail.size());
+  // ... and the failed document is thrown away: its stream stops inside the
+  // job, where no printer is to read it.
+  EXPECT_TRUE(vplat::spool_jobs(printer_).empty());
 }
 
 TEST_F(GfxJobTest, TheDeviceDescribesTheA4PageAt600Dpi) {

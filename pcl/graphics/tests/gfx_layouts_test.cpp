@@ -24,6 +24,7 @@
 
 #include "byte_compare.h"
 #include "runner.h"
+#include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "job_pages.h"
 #include "xl_decoder.h"
@@ -181,7 +182,9 @@ std::string RenderTool() {
 class LayoutsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorlgfx_layouts_" + std::to_string(::getpid()));
+    // A folder of its own for each test, and so a machine of its own.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() / ("vorlgfx_layouts_" + std::to_string(::getpid()) + "_" + test);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -258,6 +261,63 @@ TEST_F(LayoutsTest, AutomaticColourSeesTextAndPictures) {
   ASSERT_TRUE(decoded.ok) << decoded.error;
   const vtest::JobPages d = vtest::ReadJobPages(decoded.job, 100 * k);
   EXPECT_EQ(d.colours, (std::vector<std::string>{"KVPC=01", "KVPC=03", "KVPC=01", "KVPC=03", "KVPC=03"}));
+}
+
+// A page whose drawing runs past its left edge (a red square from x = -30 mm)
+// printed 2-up and 4-up: what leaves the page is cut at its edge and never
+// lands in the neighbouring cell. The rendered sheet (A4 at 40 dpi) is
+// counted for red in each cell: the page's own cell shows the half inside
+// the page, its neighbour none.
+TEST_F(LayoutsTest, ADrawingThatLeavesItsPageStaysInItsCell) {
+  if (!fs::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  const std::string square = R"({"type": "rect", "x": -30, "y": 40, "w": 60, "h": 60, "pen": {"style": "null"},)"
+                             R"( "fill": {"color": "#FF0000"}})";
+  const std::string bar = R"({"type": "rect", "x": 5, "y": 5, "w": 10, "h": 10})";
+  struct Cell {
+    double left, top, right, bottom;  // fractions of the sheet
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    int pages;
+    int leaving;  // the page with the square
+    Cell own, neighbour;
+  } cases[] = {
+      // The first page in the upper half, turned a quarter to the left: left of it lies the lower half.
+      // (A row is left between the cells: the page's edge falls within it.)
+      {"2-up", {"pages_per_sheet=2", "nup_order=0"}, 2, 1, {0, 0, 1, 0.5}, {0, 0.505, 1, 1}},
+      // The second page top right, the first left of it.
+      {"4-up", {"pages_per_sheet=4", "nup_order=0"}, 4, 2, {0.5, 0, 1, 0.5}, {0, 0, 0.495, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string document = R"({"title": "Leaving its page", "pages": [)";
+    for (int n = 1; n <= c.pages; ++n)
+      document += std::string(n > 1 ? ", " : "") + R"({"items": [)" + (n == c.leaving ? square : bar) + "]}";
+    document += "]}";
+    std::vector<std::string> settings = {"paper=A4", "resolution=600"};
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    const std::string file = std::string("leaving_") + c.name;
+    const Bytes stream = Print(file, document, settings);
+    ASSERT_FALSE(stream.empty());
+    const fs::path out = dir_ / file;
+    const std::string command = "'" + RenderTool() + "' '" + (dir_ / (file + ".prn")).string() + "' '" +
+                                out.string() + "' 40 1 > '" + (dir_ / (file + ".log")).string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "the interpreter refused the job; see " << file << ".log";
+    vplat::DibPicture sheet;
+    ASSERT_TRUE(vplat::read_png(out / "page-1.png", sheet));
+    auto red_in = [&](const Cell& cell) {
+      int red = 0;
+      for (int y = static_cast<int>(cell.top * sheet.height()); y < static_cast<int>(cell.bottom * sheet.height()); ++y)
+        for (int x = static_cast<int>(cell.left * sheet.width()); x < static_cast<int>(cell.right * sheet.width()); ++x) {
+          const std::uint8_t* p = &sheet.bits[(static_cast<std::size_t>(y) * sheet.width() + x) * 4];
+          if (p[2] > 200 && p[1] < 60 && p[0] < 60) ++red;
+        }
+      return red;
+    };
+    EXPECT_GT(red_in(c.own), 50) << "the half of the square inside its page";
+    EXPECT_EQ(red_in(c.neighbour), 0) << "nothing of it in the neighbouring cell";
+  }
 }
 
 }  // namespace

@@ -150,7 +150,9 @@ TEST_F(FilesTest, TheCopyFileNameFollowsOneBackslashAndStaysInItsFolder) {
     SCOPED_TRACE(vplat::to_utf8(k.dir) + " + " + vplat::to_utf8(k.name));
     std::u16string path;
     EXPECT_EQ(JobCopyFilePath(k.dir, k.name, path), k.path != nullptr);
-    if (k.path) EXPECT_TRUE(vplat::equal_nocase(path, k.path)) << vplat::to_utf8(path);
+    if (k.path) {
+      EXPECT_TRUE(vplat::equal_nocase(path, k.path)) << vplat::to_utf8(path);
+    }
   }
 }
 

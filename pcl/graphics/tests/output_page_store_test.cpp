@@ -4,9 +4,11 @@
 // at every step of a recording leaving no file behind.
 #include <sys/resource.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "byte_compare.h"
 #include "output/output_channel.h"
@@ -174,6 +176,44 @@ TEST_F(TempFileTest, CancelEndsTheFilesWritingAndWithoutTheResourceFileTheBuiltI
                                     u"\u307E\u305B\u3093\u3067\u3057\u305F\u3002\n");
   EXPECT_EQ(box.text[21], u'C');  // the drive letter, upper-cased
   EXPECT_EQ(box.text.find(u"%c"), std::u16string::npos);
+}
+
+// The name goes while the file is still held, and a deletion that fails
+// then is made again once the file is closed: a close or a deletion that
+// fails leaves nothing behind and costs the job nothing.
+TEST_F(TempFileTest, AFailedCloseOrDeletionLeavesNoFile) {
+  for (const char* failing : {"CloseHandle", "DeleteFileW"}) {
+    SCOPED_TRACE(failing);
+    ASSERT_EQ(CreateTempFile(&file_), 0);
+    const std::u16string path = file_.path;
+    vplat::ScopedFailure once(failing, 0, 1);
+    EXPECT_EQ(DeleteTempFile(&file_), 0);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Registrations().empty());
+    EXPECT_EQ(file_.path[0], 0);
+  }
+}
+
+// Another job's start sweeps the registrations while this job makes and
+// deletes its files: the sweep never takes a file this job still owns, so
+// none of its deletions fails (once closed and not yet deleted, a file
+// would be the sweep's to take).
+TEST_F(TempFileTest, AnotherJobsSweepNeverTakesAFileItsJobIsDeleting) {
+  std::atomic<bool> stop{false};
+  std::thread sweeper([&] {
+    while (!stop) (void)SweepTempFiles();
+  });
+  int failed = 0;
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_EQ(CreateTempFile(&file_), 0);
+    const std::uint8_t byte = 1;
+    ASSERT_EQ(WriteTempFile(&file_, &byte, 1), 1);
+    if (DeleteTempFile(&file_) != 0) ++failed;
+  }
+  stop = true;
+  sweeper.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(KvpFiles().empty());
 }
 
 TEST_F(TempFileTest, TheBaseKeyTakesAtMost127Characters) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "output/temp_file.h"
+#include "registry_keys.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 
@@ -38,17 +39,7 @@ inline std::u16string RegistrationsKey() { return std::u16string(kDefaultRegistr
 
 // The registrations, as the paths they name.
 inline std::vector<std::u16string> Registrations() {
-  std::vector<std::u16string> out;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, RegistrationsKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return out;
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[300];
-    DWORD n = 300;
-    if (RegEnumKeyExW(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    out.emplace_back(name, n);
-  }
-  RegCloseKey(key);
-  return out;
+  return vplat::testing::SubkeyNames(HKEY_LOCAL_MACHINE, RegistrationsKey().c_str());
 }
 
 }  // namespace vorlgfx::testing

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "fonts/font_math.h"
 #include "job/job.h"
 #include "paths/clip.h"
+#include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_query.h"
 #include "pdev/pdev.h"
 #include "xl/xl_ops.h"
@@ -175,8 +177,13 @@ bool PrepareTextAttributes(PrinterPdev& pdev, FONTOBJ* pfo, FontKind& kind, int 
     ULONG size = 0;
     const void* file = FONTOBJ_pvTrueTypeFontFile(pfo, &size);
     if (vertical || !file ||
-        ReadTrueTypeTables({static_cast<const std::uint8_t*>(file), size}, face, truetype) != 0)
+        ReadTrueTypeTables({static_cast<const std::uint8_t*>(file), size}, face, truetype) != 0) {
       kind = FontKind::Bitmap;
+      if (!vertical) {
+        const std::u16string name(face);
+        TraceWrite(u"Text: no TrueType data of %s to download; its glyphs are sent as bitmaps", name.c_str());
+      }
+    }
   }
   const bool sim_bold = (pfo->flFontType & FO_SIM_BOLD) != 0, sim_italic = (pfo->flFontType & FO_SIM_ITALIC) != 0;
   switch (kind) {
@@ -187,11 +194,12 @@ bool PrepareTextAttributes(PrinterPdev& pdev, FONTOBJ* pfo, FontKind& kind, int 
       break;
     }
     case FontKind::TrueType:
-      BuildTrueTypeFontName(face, ifi->fsSelection & FM_SEL_BOLD, ifi->fsSelection & FM_SEL_ITALIC, pfo->iTTUniq,
-                            text);
+      if (!BuildTrueTypeFontName(face, ifi->fsSelection & FM_SEL_BOLD, ifi->fsSelection & FM_SEL_ITALIC,
+                                 pfo->iTTUniq, text))
+        return false;
       break;
     case FontKind::Bitmap:
-      BuildBitmapFontName(face, sim_bold, sim_italic, pfo->iTTUniq, text);
+      if (!BuildBitmapFontName(face, sim_bold, sim_italic, pfo->iTTUniq, text)) return false;
       break;
   }
   text.writing_mode = text.sub_mode = vertical ? 1 : 0;

@@ -1,11 +1,11 @@
 // The driver directory and the files the model database names in it.
 #include "util/driver_files.h"
 
+#include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/stores/chunked_printer_data.h"
-#include "pclshared/handles.h"
 
 namespace vorlgfx {
 

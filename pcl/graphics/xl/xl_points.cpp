@@ -247,7 +247,8 @@ struct Block {
   // must exist).
   static Block Line(const POINTL* p, POINTL origin) {
     Block b;
-    for (std::size_t k = 0; k < kLinePoints; ++k) b.Add(p[k].x, p[k].y, origin, p[k - 1]);
+    for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(kLinePoints); ++k)
+      b.Add(p[k].x, p[k].y, origin, p[k - 1]);
     return b;
   }
   // The points of a curve from the start of a segment, each relative to the

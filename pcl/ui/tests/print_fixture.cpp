@@ -9,6 +9,9 @@
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 
+// The context record of vorldata's tool functions (opaque here).
+struct DmaContext;
+
 namespace vorlui_test {
 namespace {
 
@@ -244,13 +247,17 @@ Bytes PrintFixture::ExtensionWithPassword(const char* password) {
   std::memcpy(context.data() + 528, &block_at, sizeof block_at);
   std::memcpy(context.data() + 536, &record_at, sizeof record_at);
   HMODULE data = LoadLibraryW(InDriverDirectory(u"vorldata.dll").c_str());
-  auto set_text = data ? reinterpret_cast<int (*)(void*, WORD, const CHAR*, DWORD)>(
+  // Bound with the type vorldata defines it with: a call through another
+  // function type is undefined.
+  auto set_text = data ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
                              GetProcAddress(data, "DMA_SetStringData"))
                        : nullptr;
   EXPECT_NE(set_text, nullptr);
   // The stored job's password, an encoded text of the settings extension.
   if (set_text) {
-    EXPECT_EQ(set_text(context.data(), 0x9005, password, static_cast<DWORD>(std::strlen(password) + 1)), 1);
+    EXPECT_EQ(set_text(reinterpret_cast<const DmaContext*>(context.data()), 0x9005, password,
+                       static_cast<DWORD>(std::strlen(password) + 1)),
+              1);
   }
   if (data) FreeLibrary(data);
   // The tag "NDEV001" in 16 bytes, version 0x5010, size 3836, the extension.

@@ -8,6 +8,7 @@
 #include "byte_compare.h"
 #include "print_fixture.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 
 namespace vorlui_test {
 namespace {
@@ -178,6 +179,36 @@ TEST_F(PrintOverlaysTest, AFailedDrawingFailsThePageButClosesItsBracket) {
     DeleteDC(dc_);
     dc_ = nullptr;
   }
+}
+
+// A call of the watermark's drawing that fails fails the page, though the
+// annotation drawn after it succeeds: the page would lack its watermark, or
+// carry it changed.
+TEST_F(PrintOverlaysTest, AnyFailedCallOfAnOverlayFailsThePage) {
+  const char* calls[] = {"SaveDC",   "SetMapMode", "SelectClipRgn", "DrawTextW", "GetWindowOrgEx", "CreatePen",
+                         "SetROP2",  "SetTextColor", "Polygon",     "RestoreDC"};
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    receiver_.frame = PageFrameBytes(false, true, true, kAreaA, kAreaB);
+    receiver_.positions = {0x0101, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    Bytes devmode = JobDevmode({{"paper", std::string("A4")},
+                                {"watermark_name", std::string("Draft")},
+                                {"watermark_text", std::string("DRAFT")},
+                                {"watermark_frame", 1L},
+                                {"annotation_user", 1L}});
+    ASSERT_TRUE(MakeDc(devmode));
+    {
+      vplat::ScopedFailure once(call, 0, 1);
+      EXPECT_EQ(PrintPages(1), -1);
+    }
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+  // The graphics DLL failing the question which overlays are due fails the
+  // page too: they would be missing.
+  receiver_.failing = {0x5001};
+  ASSERT_TRUE(MakeDc(Watermark(0, 0x0202, 0)));
+  EXPECT_EQ(PrintPages(1), -1);
 }
 
 }  // namespace

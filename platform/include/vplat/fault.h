@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "vplat/errors.h"
 #include "vplat/types.h"
@@ -31,6 +33,8 @@ VPLAT_API void clear_all_failures();
 // of each function, for tests that check call counts.
 VPLAT_API DWORD injected_failure(const char* function, DWORD own_error = ERROR_GEN_FAILURE);
 VPLAT_API unsigned long call_count(std::string_view function);
+// Every call counted so far with its count, by name.
+VPLAT_API std::vector<std::pair<std::string, unsigned long>> call_counts();
 VPLAT_API void reset_call_counts();
 
 class ScopedFailure {

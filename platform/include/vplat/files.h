@@ -58,6 +58,9 @@ constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x00000040;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x00000100;
+// A symbolic link, as GetFileInformationByHandle reports a link opened
+// with FILE_FLAG_OPEN_REPARSE_POINT.
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 constexpr DWORD FILE_ATTRIBUTE_OFFLINE = 0x00001000;
 constexpr DWORD FILE_ATTRIBUTE_NOT_CONTENT_INDEXED = 0x00002000;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
@@ -71,6 +74,7 @@ constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
 constexpr DWORD FILE_FLAG_DELETE_ON_CLOSE = 0x04000000u;
 constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000u;
 constexpr DWORD FILE_FLAG_POSIX_SEMANTICS = 0x01000000u;
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000u;
 
 // SetFilePointer move methods and failure values.
 constexpr DWORD FILE_BEGIN = 0;
@@ -131,6 +135,22 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
 using LPWIN32_FILE_ATTRIBUTE_DATA = WIN32_FILE_ATTRIBUTE_DATA*;
 static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36);
 
+// What GetFileInformationByHandle reports of an open file.
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+static_assert(sizeof(BY_HANDLE_FILE_INFORMATION) == 52);
+
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0, GetFileExMaxInfoLevel = 1 };
 
 using PLARGE_INTEGER = LARGE_INTEGER*;
@@ -151,6 +171,9 @@ VPLAT_API BOOL WINAPI CloseHandle(HANDLE hObject);
 // the last error is ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found
 // the file already there, else 0. FILE_FLAG_OVERLAPPED is not offered
 // (ERROR_NOT_SUPPORTED); directories cannot be opened (ERROR_ACCESS_DENIED).
+// A symbolic link as the last name is followed, unless
+// FILE_FLAG_OPEN_REPARSE_POINT is given: then the link itself is opened
+// (CREATE_NEW finds it there); its handle neither reads nor writes here.
 VPLAT_API HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -187,6 +210,9 @@ VPLAT_API BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 // File times in 100 ns units since 1601-01-01 UTC; any pointer may be null.
 VPLAT_API BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
                                   LPFILETIME lpLastWriteTime);
+// Attributes, times, size, number of hard links and file index of an open
+// file (FILE_ATTRIBUTE_REPARSE_POINT for a link opened as itself).
+VPLAT_API BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 // Sets the given times (null or an all-zero FILETIME leaves one unchanged);
 // needs a handle with write access.
 VPLAT_API BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,

@@ -396,6 +396,11 @@ VPLAT_API std::vector<SpoolJob> spool_jobs(std::u16string_view printer);
 // The host path of a finished job's spool file; nullopt while the job is
 // still spooling or when there is no such job.
 VPLAT_API std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id);
+// The port has sent a finished job: the job leaves the queue with its spool
+// file, as a printed job does, unless its printer keeps printed jobs
+// (PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS). False when there is no such finished
+// job or its record cannot be removed.
+VPLAT_API bool job_printed(DWORD job_id);
 // The byte counts of the WritePrinter calls made on a job, in order (calls of
 // this process only). A machine fact "SpoolFileLimit" (bytes) makes the spool
 // disk full once a job's spool file holds that many: WritePrinter then writes

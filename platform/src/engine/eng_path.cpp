@@ -102,20 +102,16 @@ std::unique_ptr<Path> Path::take_for_delete(PATHOBJ* po) {
 
 Clip::Clip(const gdi::Region* r, const RECTL& surface, const RECTL* drawing) : surface_(surface) {
   co.iMode = TC_RECTANGLES;
-  if (!r) {
-    co.iDComplexity = DC_TRIVIAL;
-    co.iFComplexity = FC_RECT;
-    co.rclBounds = surface;
-    region = gdi::Region(surface);
-  } else {
-    region = r->combine(gdi::Region(surface), RGN_AND);
-    co.rclBounds = region.bounds();
-    co.iUniq = region.digest();
-    const std::size_t n = region.rect_count();
-    co.iFComplexity = n <= 1 ? FC_RECT : (n <= 4 ? FC_RECT4 : FC_COMPLEX);
-    if (drawing && !region.empty() && region.rect_inside_one(*drawing)) co.iDComplexity = DC_TRIVIAL;
-    else co.iDComplexity = n <= 1 ? DC_RECT : DC_COMPLEX;
-  }
+  // Without a region only the surface limits the drawing.
+  region = r ? r->combine(gdi::Region(surface), RGN_AND) : gdi::Region(surface);
+  co.rclBounds = region.bounds();
+  co.iUniq = region.digest();
+  const std::size_t n = region.rect_count();
+  co.iFComplexity = n <= 1 ? FC_RECT : (n <= 4 ? FC_RECT4 : FC_COMPLEX);
+  // Trivial only for a drawing that lies inside one rectangle of the clip:
+  // a shape that runs past the surface gets the surface as its clip.
+  if (drawing && !region.empty() && region.rect_inside_one(*drawing)) co.iDComplexity = DC_TRIVIAL;
+  else co.iDComplexity = n <= 1 ? DC_RECT : DC_COMPLEX;
   clips().add(&co, this);
 }
 

@@ -3,11 +3,13 @@
 #include "files/file_core.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "vplat/errors.h"
@@ -426,10 +428,127 @@ bool share_conflict(const FileNode& node, DWORD access, DWORD share) {
   return false;
 }
 
-FileObject::FileObject(int fd, DWORD access, DWORD share, bool delete_on_close, std::u16string full,
+namespace {
+
+// The markers lie far past any data a file holds: byte kMarkerBase + n for
+// marker n. An open holds a shared lock on each of its markers.
+constexpr off_t kMarkerBase = std::numeric_limits<off_t>::max() - 64;
+enum Marker : int { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete, kMarkerCount };
+
+struct flock marker_lock(short type, int m) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kMarkerBase + m;
+  fl.l_len = 1;
+  return fl;
+}
+
+// True when a description other than fd's holds marker `m`.
+bool marker_held(int fd, int m) {
+  struct flock fl = marker_lock(F_WRLCK, m);
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool take_marker(int fd, int m) {
+  struct flock fl = marker_lock(F_RDLCK, m);
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// The share-mode lock file of each machine root this process used.
+std::map<fs::path, int>& gate_files() {
+  static auto* files = new std::map<fs::path, int>;
+  return *files;
+}
+
+int gate_file(const fs::path& root) {
+  if (root.empty()) return -1;
+  auto& files = gate_files();
+  if (auto it = files.find(root); it != files.end()) return it->second;
+  const int fd = ::open((root / "share-modes.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) files[root] = fd;
+  return fd;
+}
+
+// What `look` answers of a read descriptor of the file at `host`, opened
+// for looking at its markers; false when the file cannot be looked at.
+template <typename Look>
+bool probe(const fs::path& host, Look look) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool answer = look(fd);
+  ::close(fd);
+  return answer;
+}
+
+}  // namespace
+
+ShareGate::ShareGate() {
+  // The root is read before node_lock(): the machine's lock is never taken
+  // inside it.
+  const fs::path root = machine_root();
+  in_process_ = std::unique_lock(node_lock());
+  fd_ = gate_file(root);
+  while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+ShareGate::~ShareGate() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
+bool machine_share_conflict(int fd, DWORD access, DWORD share) {
+  if (fd < 0 || !(access & kDataRights)) return false;
+  const bool r = access & kReadRights, w = access & kWriteRights, d = access & DELETE;
+  return (r && marker_held(fd, kDeniesRead)) || (w && marker_held(fd, kDeniesWrite)) ||
+         (d && marker_held(fd, kDeniesDelete)) || (!(share & FILE_SHARE_READ) && marker_held(fd, kHasRead)) ||
+         (!(share & FILE_SHARE_WRITE) && marker_held(fd, kHasWrite)) ||
+         (!(share & FILE_SHARE_DELETE) && marker_held(fd, kHasDelete));
+}
+
+bool machine_share_conflict(const fs::path& host, DWORD access, DWORD share) {
+  return probe(host, [&](int fd) { return machine_share_conflict(fd, access, share); });
+}
+
+bool machine_in_use(const fs::path& host) {
+  return probe(host, [](int fd) {
+    for (int m = 0; m < kMarkerCount; ++m)
+      if (marker_held(fd, m)) return true;
+    return false;
+  });
+}
+
+int hold_share_markers(int fd, DWORD access, DWORD share) {
+  if (!(access & kDataRights)) return -1;
+  int marker_fd = fd;
+  if ((access & kWriteRights) && !(access & kReadRights)) {
+    // Shared locks need a descriptor that reads: a second one of the same file.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    marker_fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (marker_fd < 0) return -1;
+  }
+  bool ok = true;
+  if (access & kReadRights) ok &= take_marker(marker_fd, kHasRead);
+  if (access & kWriteRights) ok &= take_marker(marker_fd, kHasWrite);
+  if (access & DELETE) ok &= take_marker(marker_fd, kHasDelete);
+  if (!(share & FILE_SHARE_READ)) ok &= take_marker(marker_fd, kDeniesRead);
+  if (!(share & FILE_SHARE_WRITE)) ok &= take_marker(marker_fd, kDeniesWrite);
+  if (!(share & FILE_SHARE_DELETE)) ok &= take_marker(marker_fd, kDeniesDelete);
+  if (!ok && marker_fd != fd) {
+    ::close(marker_fd);
+    return -1;
+  }
+  return ok ? marker_fd : -1;
+}
+
+FileObject::FileObject(int fd, int marker_fd, DWORD access, DWORD share, bool delete_on_close, std::u16string full,
                        std::shared_ptr<FileNode> node)
     : handles::Object(handles::Kind::File),
       fd_(fd),
+      marker_fd_(marker_fd),
       access_(access),
       share_(share),
       delete_on_close_(delete_on_close),
@@ -457,6 +576,8 @@ FileObject::~FileObject() {
         ::unlink(node_->host.c_str());
     }
   }
+  // The markers go with the last descriptor of their open file description.
+  if (marker_fd_ >= 0 && marker_fd_ != fd_) ::close(marker_fd_);
   ::close(fd_);
 }
 
@@ -472,6 +593,38 @@ DWORD map_generic_access(DWORD access) {
   if (access & GENERIC_ALL) a |= FILE_ALL_ACCESS;
   return a;
 }
+
+namespace {
+
+// Opens a symbolic link as itself (FILE_FLAG_OPEN_REPARSE_POINT): a handle
+// that neither reads nor writes, never one of the file it points to. Its
+// share modes hold in this process only: a descriptor of the link itself
+// cannot hold the host's locks. Call with a ShareGate held.
+std::shared_ptr<FileObject> open_link(const Resolved& path, const OpenRequest& rq, DWORD access, DWORD& err,
+                                      bool& was_there) {
+  was_there = true;
+  if (rq.disposition == CREATE_NEW) {
+    err = ERROR_FILE_EXISTS;
+    return nullptr;
+  }
+  const int fd = ::open(path.host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    err = error_from_errno(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  auto node = node_for(st.st_dev, st.st_ino, path.host);
+  if (share_conflict(*node, access, rq.share)) {
+    ::close(fd);
+    err = ERROR_SHARING_VIOLATION;
+    return nullptr;
+  }
+  err = ERROR_SUCCESS;
+  return std::make_shared<FileObject>(fd, -1, access, rq.share, false, path.full, std::move(node));
+}
+
+}  // namespace
 
 std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& rq, DWORD* error, bool* existed) {
   DWORD dummy = 0;
@@ -498,8 +651,11 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
   const int oflags = O_CLOEXEC | (wants_write ? (wants_read ? O_RDWR : O_WRONLY) : O_RDONLY);
   const DWORD new_attributes = (flags & kSettableAttributes) | FILE_ATTRIBUTE_ARCHIVE;
 
-  std::lock_guard g(node_lock());
+  ShareGate gate;
   struct stat st {};
+  const bool as_link = (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+  if (as_link && ::lstat(path.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return open_link(path, rq, access, err, was_there);
   const bool exists = ::stat(path.host.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) {
     err = errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : error_from_errno(errno);
@@ -538,14 +694,15 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
       err = ERROR_ACCESS_DENIED;
       return nullptr;
     }
-    fd = ::open(path.host.c_str(), oflags);
+    // A link put in place since the look above is not followed either.
+    fd = ::open(path.host.c_str(), oflags | (as_link ? O_NOFOLLOW : 0));
     if (fd < 0 || ::fstat(fd, &st) != 0) {
       err = error_from_errno(errno);
       if (fd >= 0) ::close(fd);
       return nullptr;
     }
     node = node_for(st.st_dev, st.st_ino, path.host);
-    if (share_conflict(*node, access, rq.share)) {
+    if (share_conflict(*node, access, rq.share) || machine_share_conflict(fd, access, rq.share)) {
       ::close(fd);
       err = ERROR_SHARING_VIOLATION;
       return nullptr;
@@ -586,8 +743,9 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
     }
   }
   err = ERROR_SUCCESS;
-  return std::make_shared<FileObject>(fd, access, rq.share, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0, path.full,
-                                      std::move(node));
+  const int marker_fd = hold_share_markers(fd, access, rq.share);
+  return std::make_shared<FileObject>(fd, marker_fd, access, rq.share, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0,
+                                      path.full, std::move(node));
 }
 
 bool read_fully(int fd, void* buffer, std::size_t count, std::size_t* done, const std::int64_t* offset) {

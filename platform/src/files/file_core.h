@@ -119,7 +119,7 @@ struct FileNode {
   bool delete_on_last_close = false;  // a FILE_FLAG_DELETE_ON_CLOSE open was closed
 };
 
-// The lock of every node and of every share-mode decision.
+// The lock of every node. Share-mode decisions take it through ShareGate.
 std::mutex& node_lock();
 // The node of a host file, when this process has it open or mapped. Call with
 // node_lock() held.
@@ -128,11 +128,50 @@ std::shared_ptr<FileNode> find_node(dev_t dev, ino_t ino);
 // node's opens. Call with node_lock() held.
 bool share_conflict(const FileNode& node, DWORD access, DWORD share);
 
+// Share modes hold across the processes of a machine, as the platform's do:
+// an open holds locks of the host (open-file-description locks, which go
+// with its last close and with its process) on marker bytes far past any
+// data, one for each right it has and each right it does not share; an open
+// or a deletion tests the markers of every other open of the file.
+//
+// Holds every share-mode decision of the machine while it lives: node_lock()
+// and the machine's share-mode lock file, which every process of the
+// machine takes to open, delete or rename a file, so that a test and what
+// follows it are one step.
+class ShareGate {
+ public:
+  ShareGate();
+  ~ShareGate();
+  ShareGate(const ShareGate&) = delete;
+  ShareGate& operator=(const ShareGate&) = delete;
+
+ private:
+  std::unique_lock<std::mutex> in_process_;
+  int fd_ = -1;
+};
+
+// True when an open of the file that `fd` reads (by any process, this one
+// included, other than through `fd` itself) conflicts with an open asking
+// `access` and granting `share`. Call with a ShareGate held.
+bool machine_share_conflict(int fd, DWORD access, DWORD share);
+// The same for the file at `host`, which the caller does not hold open;
+// false when it cannot be looked at.
+bool machine_share_conflict(const fs::path& host, DWORD access, DWORD share);
+// True when any open of any process holds the file at `host`.
+bool machine_in_use(const fs::path& host);
+// A descriptor of `fd`'s file that can hold the markers of an open with
+// `access` (a read descriptor; `fd` itself when it reads), with them taken;
+// -1 when none could be made (the open then counts for this process only).
+// Call with a ShareGate held.
+int hold_share_markers(int fd, DWORD access, DWORD share);
+
 // An open file: the object behind a file handle, kept alive by its handle,
 // by mapping objects and views made from it and by C run time streams.
 class FileObject : public handles::Object {
  public:
-  FileObject(int fd, DWORD access, DWORD share, bool delete_on_close, std::u16string full,
+  // `marker_fd` holds the open's share-mode markers: `fd`, another
+  // descriptor it closes with `fd`, or -1.
+  FileObject(int fd, int marker_fd, DWORD access, DWORD share, bool delete_on_close, std::u16string full,
              std::shared_ptr<FileNode> node);
   ~FileObject() override;
 
@@ -147,6 +186,7 @@ class FileObject : public handles::Object {
 
  private:
   int fd_;
+  int marker_fd_;
   DWORD access_;
   DWORD share_;
   bool delete_on_close_;

@@ -21,6 +21,17 @@ std::shared_ptr<fio::FileObject> file_of(HANDLE h) {
   return f;
 }
 
+// The open file of a handle with its host facts; null with the last error
+// set when the handle is not a file or the facts cannot be had.
+std::shared_ptr<fio::FileObject> file_with_stat(HANDLE h, struct stat* st) {
+  auto f = file_of(h);
+  if (f && ::fstat(f->fd(), st) != 0) {
+    SetLastError(fio::error_from_errno(errno));
+    return nullptr;
+  }
+  return f;
+}
+
 HANDLE create_file(const std::optional<std::u16string>& name, DWORD access, DWORD share, DWORD disposition,
                    DWORD flags) {
   DWORD error = ERROR_SUCCESS;
@@ -292,17 +303,12 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 
 BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
   VPLAT_FAIL_POINT("GetFileSizeEx", ERROR_INVALID_HANDLE, FALSE);
-  auto f = file_of(hFile);
-  if (!f) return FALSE;
   if (!lpFileSize) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    if (file_of(hFile)) SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   struct stat st {};
-  if (::fstat(f->fd(), &st) != 0) {
-    SetLastError(fio::error_from_errno(errno));
-    return FALSE;
-  }
+  if (!file_with_stat(hFile, &st)) return FALSE;
   lpFileSize->QuadPart = st.st_size;
   return TRUE;
 }
@@ -310,16 +316,43 @@ BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
 BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
                         LPFILETIME lpLastWriteTime) {
   VPLAT_FAIL_POINT("GetFileTime", ERROR_INVALID_HANDLE, FALSE);
-  auto f = file_of(hFile);
-  if (!f) return FALSE;
   struct stat st {};
-  if (::fstat(f->fd(), &st) != 0) {
-    SetLastError(fio::error_from_errno(errno));
-    return FALSE;
-  }
+  const auto f = file_with_stat(hFile, &st);
+  if (!f) return FALSE;
   if (lpCreationTime) *lpCreationTime = fio::creation_time({}, f->fd(), st);
   if (lpLastAccessTime) *lpLastAccessTime = fio::to_filetime(st.st_atim);
   if (lpLastWriteTime) *lpLastWriteTime = fio::to_filetime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  VPLAT_FAIL_POINT("GetFileInformationByHandle", ERROR_INVALID_HANDLE, FALSE);
+  if (!lpFileInformation) {
+    if (file_of(hFile)) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st {};
+  const auto f = file_with_stat(hFile, &st);
+  if (!f) return FALSE;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (S_ISLNK(st.st_mode)) {
+    info.dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+    info.ftCreationTime = fio::to_filetime(st.st_mtim);
+  } else {
+    info.dwFileAttributes = fio::attributes_of(f->node()->host, st);
+    info.ftCreationTime = fio::creation_time({}, f->fd(), st);
+  }
+  info.ftLastAccessTime = fio::to_filetime(st.st_atim);
+  info.ftLastWriteTime = fio::to_filetime(st.st_mtim);
+  info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  info.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  info.nFileSizeLow = static_cast<DWORD>(size);
+  info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  const auto index = static_cast<std::uint64_t>(st.st_ino);
+  info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(index);
+  *lpFileInformation = info;
   return TRUE;
 }
 

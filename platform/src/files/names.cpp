@@ -72,7 +72,7 @@ BOOL delete_file(const std::optional<std::u16string>& name) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::lock_guard g(fio::node_lock());
+  fio::ShareGate gate;
   if (auto node = fio::find_node(st->st_dev, st->st_ino)) {
     if (fio::share_conflict(*node, DELETE, kShareAll)) {
       SetLastError(ERROR_SHARING_VIOLATION);
@@ -83,6 +83,11 @@ BOOL delete_file(const std::optional<std::u16string>& name) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
+  }
+  // An open of another process that does not share deletion keeps the name.
+  if (fio::machine_share_conflict(path->host, DELETE, kShareAll)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
   }
   // The name goes now; handles still open keep the unnamed file until closed.
   if (::unlink(path->host.c_str()) != 0) {
@@ -108,9 +113,10 @@ BOOL move_file(LPCWSTR from, LPCWSTR to, DWORD flags) {
   auto src_st = existing(*src);
   if (!src_st) return FALSE;
 
-  std::lock_guard g(fio::node_lock());
+  fio::ShareGate gate;
   auto src_node = fio::find_node(src_st->st_dev, src_st->st_ino);
-  if (src_node && fio::share_conflict(*src_node, DELETE, kShareAll)) {
+  if ((src_node && fio::share_conflict(*src_node, DELETE, kShareAll)) ||
+      fio::machine_share_conflict(src->host, DELETE, kShareAll)) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
@@ -125,7 +131,8 @@ BOOL move_file(LPCWSTR from, LPCWSTR to, DWORD flags) {
       return FALSE;
     } else {
       auto dst_node = fio::find_node(dst_st->st_dev, dst_st->st_ino);
-      const bool in_use = dst_node && (!dst_node->opens.empty() || dst_node->sections > 0);
+      const bool in_use =
+          (dst_node && (!dst_node->opens.empty() || dst_node->sections > 0)) || fio::machine_in_use(dst->host);
       if (S_ISDIR(dst_st->st_mode) || S_ISDIR(src_st->st_mode) || in_use ||
           (fio::attributes_of(dst->host, *dst_st) & FILE_ATTRIBUTE_READONLY)) {
         SetLastError(ERROR_ACCESS_DENIED);

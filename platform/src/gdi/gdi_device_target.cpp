@@ -1,5 +1,6 @@
 // The device target: drawing on a printer DC becomes DDI calls of its
 // graphics DLL, with the engine's objects made for each call.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +40,14 @@ RECTL path_bounds(const DevicePath& p, double grow) {
           static_cast<LONG>(std::ceil(r + grow)) + 1, static_cast<LONG>(std::ceil(b + grow)) + 1};
 }
 
+// How far a pen's stroke reaches past its path: half its width, further at
+// square caps and mitred joins; a cosmetic line keeps to its pixels.
+double reach(const StrokeSpec* pen) {
+  if (!pen || !pen->geometric) return 0;
+  const double half = pen->device_width / 2;
+  return half * std::max(std::sqrt(2.0), pen->join == JOIN_MITER ? pen->miter_limit : 1.0);
+}
+
 bool transparent_background(const FillSpec* f) {
   if (!f || !f->transparent || !f->brush) return false;
   return f->brush->style == BS_HATCHED || (f->brush->pattern && f->brush->pattern->bits_pixel() == 1);
@@ -62,7 +71,7 @@ class DeviceTarget final : public Target {
                  const Region* clip) override {
     SURFOBJ* so = dev_.surface();
     if (!so || (!pen && !brush)) return so != nullptr;
-    const RECTL drawn = path_bounds(path, pen ? pen->device_width : 0);
+    const RECTL drawn = path_bounds(path, reach(pen));
     eng::Clip co(clip, bounds(), &drawn);
     if (clip && co.region.combine(Region(drawn), RGN_AND).empty()) return true;  // nothing shows
     eng::Path po(path);

@@ -260,6 +260,11 @@ int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   return fill_rect(hDC, lprc, b, 0xF0);
 }
 
+BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc) {
+  VPLAT_FAIL_POINT("InvertRect", ERROR_INVALID_HANDLE, FALSE);
+  return fill_rect(hDC, lprc, nullptr, 0x55);  // DSTINVERT
+}
+
 int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   VPLAT_FAIL_POINT("FrameRect", ERROR_INVALID_HANDLE, 0);
   auto b = brush_of(hbr);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi/gdi_dc.h"
+#include "kernel/module_table.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/modules.h"
@@ -104,11 +105,19 @@ HDC create_printer_dc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
   j.ui_path = std::u16string(wview(d2->pConfigFile));
   j.port = std::u16string(wview(p2->pPortName));
   std::u16string driver_name(wview(d2->pName));
-  // The user-interface DLL answers the document events when it has them.
+  // The user-interface DLL answers the document events when it has them. A
+  // DLL the driver names that cannot be loaded makes no DC: the job would
+  // print without what its events add.
   if (!j.ui_path.empty()) {
     j.ui_module = LoadLibraryW(j.ui_path.c_str());
-    if (j.ui_module)
-      j.document_event = reinterpret_cast<PFN_DrvDocumentEvent>(GetProcAddress(j.ui_module, "DrvDocumentEvent"));
+    if (!j.ui_module) {
+      const DWORD e = GetLastError();
+      close_printer_side(j);
+      SetLastError(e ? e : ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    j.document_event =
+        reinterpret_cast<PFN_DrvDocumentEvent>(loader::exported_entry(j.ui_module, "DrvDocumentEvent"));
   }
   const HDC handle = add_dc(dc);
   dc->handle = handle;
@@ -258,13 +267,20 @@ int WINAPI EndDoc(HDC hdc) {
   bool failed = false;
   if (j.in_page && EndPage(hdc) <= 0) failed = true;
   if (!j.in_doc) return SP_ERROR;  // the page's end aborted the document
-  // A failed ENDDOC event fails the call, but the document still ends: the
-  // spooled job is complete and must not be left open.
+  // A failed ENDDOC event fails the call, but the document still ends and
+  // is not left open.
   if (event(*dc, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) failed = true;
   if (j.in_page && EndPage(hdc) <= 0) failed = true;
   auto end = fn<PFN_DrvEndDoc>(*dc, INDEX_DrvEndDoc);
   if (end && !end(surface_of(*dc), 0)) failed = true;
-  if (!EndDocPrinter(j.printer)) failed = true;
+  // A document that failed is thrown away as an aborted one is: what the
+  // driver wrote may stop anywhere, and no printer is to read it as a job.
+  if (failed || !EndDocPrinter(j.printer)) {
+    failed = true;
+    const DWORD e = GetLastError();
+    AbortPrinter(j.printer);
+    SetLastError(e);
+  }
   j.in_doc = false;
   j.job = 0;
   event(*dc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);

@@ -208,6 +208,10 @@ int WINAPI SetMapMode(HDC hdc, int mode) {
     return old;
   });
 }
+DWORD WINAPI GetLayout(HDC hdc) {
+  return with_dc("GetLayout", hdc, GDI_ERROR, [](Dc&) { return DWORD{0}; });
+}
+
 int WINAPI GetMapMode(HDC hdc) {
   return with_dc("GetMapMode", hdc, 0, [](Dc& dc) { return dc.state.map_mode; });
 }

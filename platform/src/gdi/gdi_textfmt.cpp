@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "gdi/gdi_text.h"
 #include "vplat/fault.h"
@@ -28,14 +31,16 @@ constexpr CharsetRow kCharsets[] = {
 };
 static_assert(std::size(kCharsets) == 16);
 
-LONG width_of(HDC hdc, const std::u16string& s) {
+// The width of a text; nothing when it cannot be measured.
+std::optional<LONG> width_of(HDC hdc, const std::u16string& s) {
   SIZE sz{0, 0};
-  GetTextExtentPoint32W(hdc, s.data(), static_cast<int>(s.size()), &sz);
+  if (!GetTextExtentPoint32W(hdc, s.data(), static_cast<int>(s.size()), &sz)) return std::nullopt;
   return sz.cx;
 }
 
-// Splits a line at spaces into lines no wider than `max`.
-std::vector<std::u16string> wrap(HDC hdc, const std::u16string& line, LONG max) {
+// Splits a line at spaces into lines no wider than `max`; nothing when a
+// width cannot be measured.
+std::optional<std::vector<std::u16string>> wrap(HDC hdc, const std::u16string& line, LONG max) {
   std::vector<std::u16string> out;
   std::u16string cur;
   std::size_t i = 0;
@@ -44,7 +49,9 @@ std::vector<std::u16string> wrap(HDC hdc, const std::u16string& line, LONG max) 
     if (j == std::u16string::npos) j = line.size();
     const std::u16string word = line.substr(i, j - i);
     const std::u16string tried = cur.empty() ? word : cur + u" " + word;
-    if (!cur.empty() && width_of(hdc, tried) > max) {
+    std::optional<LONG> width = 0;
+    if (!cur.empty() && !(width = width_of(hdc, tried))) return std::nullopt;
+    if (!cur.empty() && *width > max) {
       out.push_back(cur);
       cur = word;
     } else {
@@ -143,8 +150,11 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
     for (auto& l : lines) l = strip_prefixes(l);
   if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
     std::vector<std::u16string> wrapped;
-    for (const auto& l : lines)
-      for (auto& w : wrap(hdc, l, lprc->right - lprc->left)) wrapped.push_back(std::move(w));
+    for (const auto& l : lines) {
+      auto parts = wrap(hdc, l, lprc->right - lprc->left);
+      if (!parts) return 0;
+      for (auto& w : *parts) wrapped.push_back(std::move(w));
+    }
     lines = std::move(wrapped);
   }
   TEXTMETRICW tm{};
@@ -153,7 +163,11 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
   const LONG total_h = line_h * static_cast<LONG>(lines.size());
   if (format & DT_CALCRECT) {
     LONG widest = 0;
-    for (const auto& l : lines) widest = std::max(widest, width_of(hdc, l));
+    for (const auto& l : lines) {
+      const std::optional<LONG> w = width_of(hdc, l);
+      if (!w) return 0;
+      widest = std::max(widest, *w);
+    }
     lprc->right = lprc->left + widest;
     lprc->bottom = lprc->top + total_h;
     return total_h;
@@ -167,7 +181,12 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
   dc->state.text_align = TA_LEFT | TA_TOP;
   const UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
   for (const auto& l : lines) {
-    const LONG w = width_of(hdc, l);
+    const std::optional<LONG> measured = width_of(hdc, l);
+    if (!measured) {
+      dc->state.text_align = align;
+      return 0;
+    }
+    const LONG w = *measured;
     LONG x = lprc->left;
     if (format & DT_CENTER) x = lprc->left + (lprc->right - lprc->left - w) / 2;
     else if (format & DT_RIGHT) x = lprc->right - w;

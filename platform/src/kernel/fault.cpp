@@ -81,6 +81,12 @@ unsigned long call_count(std::string_view function) {
   return it == s.calls.end() ? 0 : it->second;
 }
 
+std::vector<std::pair<std::string, unsigned long>> call_counts() {
+  State& s = state();
+  std::lock_guard g(s.m);
+  return {s.calls.begin(), s.calls.end()};
+}
+
 void reset_call_counts() {
   State& s = state();
   std::lock_guard g(s.m);

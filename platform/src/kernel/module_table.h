@@ -53,6 +53,11 @@ Module* find(HMODULE handle);
 Module* find_by_serial(std::uint64_t serial);
 HMODULE handle_of(const Module& m);
 
+// An entry the module exports, as the system itself binds a driver's entry
+// (no application call: nothing but a missing entry makes it fail); null
+// when the module has no such entry.
+void* exported_entry(HMODULE handle, const char* name);
+
 // Rooms above the loader that keep things a module owns (the shared icons
 // loaded from it) register a call here; the loader makes it with the
 // module's handle when the module goes, holding lock().

@@ -4,7 +4,10 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -328,7 +331,7 @@ bool attach(Module& m) {
   return true;
 }
 
-HMODULE load(std::u16string_view file_name, DWORD flags) {
+HMODULE load_module(std::u16string_view file_name, DWORD flags) {
   constexpr DWORD kKnownFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH;
   if (file_name.empty() || (flags & ~kKnownFlags) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -369,6 +372,15 @@ HMODULE load(std::u16string_view file_name, DWORD flags) {
   if (!datafile) m->datafile_only = m->kind == ModuleKind::kData;
   ++m->refs;
   return handle_of(*m);
+}
+
+// A load that succeeds leaves the caller's last error as it was, whatever
+// the search or the module's entry set on the way.
+HMODULE load(std::u16string_view file_name, DWORD flags) {
+  const DWORD before = GetLastError();
+  const HMODULE h = load_module(file_name, flags);
+  if (h) SetLastError(before);
+  return h;
 }
 
 bool free_module(HMODULE h) {
@@ -421,6 +433,12 @@ void on_module_gone(ModuleGoneCall call) {
   table().gone_calls.push_back(call);
 }
 
+void* exported_entry(HMODULE handle, const char* name) {
+  std::lock_guard g(lock());
+  const Module* m = handle && name ? find(handle) : nullptr;
+  return m && !m->datafile_only ? own_symbol(*m, name) : nullptr;
+}
+
 Module* find(HMODULE handle) {
   if (!handle) return application();
   const auto v = reinterpret_cast<std::uintptr_t>(handle);
@@ -450,12 +468,16 @@ bool install_module(const fs::path& built, std::u16string_view windows_path, std
   }
   std::error_code ec;
   fs::create_directories(target->parent_path(), ec);
+  // A name of this process and call alone: processes installing at once each
+  // write their own copy, and each rename puts a whole file in place.
+  static std::atomic<unsigned> installs{0};
   fs::path temp = *target;
-  temp += ".installing";
-  if (!ec) fs::copy_file(built, temp, fs::copy_options::overwrite_existing, ec);
+  temp += "." + std::to_string(::getpid()) + "." + std::to_string(installs++) + ".installing";
+  if (!ec) fs::copy_file(built, temp, fs::copy_options::none, ec);
   if (!ec) fs::rename(temp, *target, ec);
   if (ec) {
-    fs::remove(temp);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
     if (error) *error = "cannot install " + built.string() + ": " + ec.message();
     return false;
   }

@@ -92,7 +92,9 @@ inline bool exec(sqlite3* db, const char* text) {
 // open or the tables cannot be made. The caller holds machine_db_lock().
 class Schema {
  public:
-  explicit Schema(const char* text) : text_(text) {}
+  // `started` runs once the tables are there for a machine newly opened by
+  // this process (a room's start, as a service starts).
+  explicit Schema(const char* text, void (*started)(sqlite3*) = nullptr) : text_(text), started_(started) {}
   sqlite3* db() {
     sqlite3* db = machine_db();
     if (!db) return nullptr;
@@ -101,12 +103,14 @@ class Schema {
       if (!exec(db, text_)) return nullptr;
       done_db_ = db;
       done_root_ = root;
+      if (started_) started_(db);
     }
     return db;
   }
 
  private:
   const char* text_;
+  void (*started_)(sqlite3*);
   sqlite3* done_db_ = nullptr;
   std::filesystem::path done_root_;
 };

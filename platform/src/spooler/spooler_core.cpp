@@ -2,6 +2,7 @@
 // the other spooler parts read.
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,7 +107,7 @@ ACCESS_MASK printer_rights_of(ACCESS_MASK desired, ACCESS_MASK granted) {
 }  // namespace
 
 sqlite3* db() {
-  static sql::Schema schema(kSchemaText);
+  static sql::Schema schema(kSchemaText, remove_abandoned_jobs);
   return schema.db();
 }
 
@@ -123,6 +124,8 @@ SpoolFile& SpoolFile::operator=(SpoolFile&& o) noexcept {
   }
   return *this;
 }
+
+bool SpoolFile::hold() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
 std::size_t SpoolFile::write(std::span<const std::uint8_t> data, std::uint64_t limit) {
   const std::uint64_t room = size_ < limit ? limit - size_ : 0;

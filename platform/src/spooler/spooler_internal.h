@@ -44,6 +44,9 @@ class SpoolFile {
   SpoolFile(SpoolFile&& o) noexcept : fd_(o.fd_), size_(o.size_) { o.fd_ = -1; }
   SpoolFile& operator=(SpoolFile&& o) noexcept;
   bool is_open() const { return fd_ >= 0; }
+  // Marks the file as spooled by this process (a lock of the host that goes
+  // with the file's close or with the process); false when another holds it.
+  bool hold();
   // Writes all of `data`, or what of it fits below `limit` bytes of file (a
   // full spool disk); answers the bytes written.
   std::size_t write(std::span<const std::uint8_t> data, std::uint64_t limit = UINT64_MAX);
@@ -81,6 +84,12 @@ bool remove_handle(HANDLE h);
 // Ends the job of a handle, keeping what was written; false when the spool
 // file could not be finished.
 bool end_job(sqlite3* db, PrinterHandle& h);
+
+// Removes the unfinished jobs whose spooling process is gone (killed, or
+// ended without ending its job), with their spool files, as the platform's
+// spooler does when it starts. A process spooling a job holds a lock on its
+// spool file, which goes with the process.
+void remove_abandoned_jobs(sqlite3* db);
 
 // ---------------------------------------------------------------- users and machine
 

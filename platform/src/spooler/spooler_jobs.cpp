@@ -1,9 +1,13 @@
 // Spool jobs: a job started on a printer handle collects the bytes written to
 // it in a spool file of the machine's spool directory; the spooler keeps its
-// record (document, owner, pages, size) until the printer goes.
+// record (document, owner, pages, size) until the printer goes. A job whose
+// process went before ending it is removed when the spooler starts.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -133,17 +137,49 @@ PrinterHandle* job_handle(HANDLE h, DWORD& error) {
   return st;
 }
 
+// True when a live process spools into the file at `host`: it holds the lock.
+bool spooled_by_live_process(const fs::path& host) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
 }  // namespace
 
+void remove_abandoned_jobs(sqlite3* d) {
+  std::vector<std::pair<std::int64_t, std::u16string>> gone;
+  {
+    sql::Stmt q(d, "SELECT id, spool_file FROM spl_jobs WHERE finished = 0");
+    while (q.row()) {
+      const std::u16string file = sql::u16_column(q, 1);
+      const auto host = map_path(file);
+      if (!host || !spooled_by_live_process(*host)) gone.emplace_back(q.i64(0), file);
+    }
+  }
+  for (const auto& job : gone) {
+    const std::int64_t id = job.first;
+    const bool removed = db_transaction([&] {
+      sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1 AND finished = 0");
+      q.bind(1, id);
+      return q.run();
+    });
+    std::error_code ec;
+    if (auto host = map_path(job.second); removed && host) fs::remove(*host, ec);
+  }
+}
+
 bool end_job(sqlite3* d, PrinterHandle& h) {
-  const bool kept = h.spool.close();
-  std::uint64_t size = 0;
-  if (auto j = load_job(d, h.job)) size = j->size;
+  // Finished while its file is still held: a spooler starting meanwhile in
+  // another process must not take the job for abandoned.
+  const std::uint64_t size = h.spool.size();
   const bool ok = db_transaction([&] {
     sql::Stmt q(d, "UPDATE spl_jobs SET finished = 1, size = ?2 WHERE id = ?1");
     q.bind(1, h.job).bind(2, static_cast<std::int64_t>(size));
     return q.run();
   });
+  const bool kept = h.spool.close();
   h.job = 0;
   h.in_page = false;
   return kept && ok;
@@ -205,7 +241,9 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     std::error_code ec;
     fs::create_directories(host->parent_path(), ec);
     file = SpoolFile(::open(host->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    return file.is_open();
+    // Held before the job is seen: a spooler starting meanwhile in another
+    // process finds it alive.
+    return file.hold();
   });
   if (!ok) {
     if (file.is_open()) {
@@ -386,6 +424,23 @@ std::vector<DWORD> write_printer_sizes(DWORD job_id) {
   std::lock_guard g(write_sizes_lock());
   auto it = write_sizes().find(job_id);
   return it == write_sizes().end() ? std::vector<DWORD>{} : it->second;
+}
+
+bool job_printed(DWORD job_id) {
+  std::lock_guard g(machine_db_lock());
+  sqlite3* d = spl::db();
+  if (!d) return false;
+  const auto j = load_job(d, job_id);
+  if (!j || !j->finished) return false;
+  const auto printer = load_printer(d, j->printer);
+  if (printer && (printer->attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS)) return true;
+  std::error_code ec;
+  if (auto host = map_path(j->spool_file)) fs::remove(*host, ec);
+  return db_transaction([&] {
+    sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1");
+    q.bind(1, j->id);
+    return q.run();
+  });
 }
 
 std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id) {

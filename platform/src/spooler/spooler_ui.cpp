@@ -1,10 +1,11 @@
 // The user-interface side of a printer's driver as the spooler, applications
-// and the printers folder use it: DocumentPropertiesW and PrinterPropertiesW
-// through compstui, the printers folder's document sheets, and the
-// spooler's calls of DrvConvertDevMode, DevQueryPrintEx and
-// DrvUpgradePrinter.
+// and the printers folder use it: DocumentPropertiesW, PrinterPropertiesW and
+// the printers folder's document sheets (each through compstui, with the
+// spooler's own sheet function around the driver's), and the spooler's calls
+// of DrvConvertDevMode, DevQueryPrintEx and DrvUpgradePrinter.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "spooler/spooler_internal.h"
 #include "vplat/driver_ui.h"
@@ -16,9 +17,10 @@
 namespace vplat::spl {
 namespace {
 
-// The printers folder's texts, in the system's printui.dll.
+// The sheets' titles, in the system's printui.dll.
 constexpr UINT kPreferencesTitle = 15380;
 constexpr UINT kDefaultsTitle = 15381;
+constexpr UINT kDocumentTitle = 15382;
 
 // A module loaded for one call.
 class Loaded {
@@ -95,48 +97,41 @@ ACCESS_MASK rights_of(HANDLE printer) {
   return st ? st->access : 0;
 }
 
-LONG run_compstui(HWND owner, PFNPROPSHEETUI function, LPARAM lParam, DWORD* result) {
-  Loaded compstui(LoadLibraryW(u"compstui.dll"));
-  const auto run = compstui.entry<PFN_CommonPropertySheetUIW>("CommonPropertySheetUIW");
-  if (!run) return ERR_CPSUI_GETLASTERROR;
-  return run(owner, function, lParam, result);
-}
+// ---------------------------------------------------------------- the spooler's sheets
 
-// ---------------------------------------------------------------- the printers folder's document sheets
-
-struct FolderSheet {
-  PFN_DrvDocumentPropertySheets driver = nullptr;
-  DOCUMENTPROPERTYHEADER header{};
+// Every sheet of a printer's driver opens as the platform opens it: compstui
+// calls the spooler's own sheet function first, which adds the driver's
+// with CPSFUNC_ADD_PFNPROPSHEETUIW and names the sheet, so the driver is
+// never asked for the sheet's header.
+struct SpoolerSheet {
+  PFNPROPSHEETUI driver = nullptr;
+  LPARAM driver_param = 0;  // the driver's DOCUMENTPROPERTYHEADER or DEVICEPROPERTYHEADER
   std::u16string title;
-  HANDLE printer = nullptr;
-  DWORD level = 9;  // where the DEVMODE goes: the user's, or the printer's (8)
+  DWORD title_flags = 0;  // PSUIHDRF_ flags of the title
+  // What an OK result keeps (the printers folder's DEVMODE); null: nothing.
+  std::function<void()> kept;
 };
 
-// The folder's own sheet function: it adds the driver's, names the sheet
-// and keeps the DEVMODE the driver answers with OK.
-LONG CALLBACK folder_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
-  auto* f = reinterpret_cast<FolderSheet*>(info->lParamInit);
+LONG CALLBACK spooler_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
+  auto* f = reinterpret_cast<SpoolerSheet*>(info->lParamInit);
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: {
-      const LONG_PTR added = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
-                                                   reinterpret_cast<LPARAM>(f->driver),
-                                                   reinterpret_cast<LPARAM>(&f->header));
+      const LONG_PTR added =
+          info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW, reinterpret_cast<LPARAM>(f->driver),
+                                f->driver_param);
       info->Result = CPSUI_CANCEL;
       return added ? 1 : -1;
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
       auto* h = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
-      h->Flags = PSUIHDRF_EXACT_PTITLE;
+      h->Flags = f->title_flags;
       h->pTitle = f->title.data();
       return 1;
     }
     case PROPSHEETUI_REASON_SET_RESULT: {
       const auto* r = reinterpret_cast<const SETRESULT_INFO*>(lParam);
       info->Result = static_cast<ULONG_PTR>(r->Result);
-      if (r->Result == CPSUI_OK) {
-        PRINTER_INFO_9W keep{f->header.pdmOut};
-        SetPrinterW(f->printer, f->level, reinterpret_cast<LPBYTE>(&keep), 0);
-      }
+      if (r->Result == CPSUI_OK && f->kept) f->kept();
       return 1;
     }
     case PROPSHEETUI_REASON_DESTROY:
@@ -144,6 +139,26 @@ LONG CALLBACK folder_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
   }
   return -1;
 }
+
+LONG run_sheet(HWND owner, SpoolerSheet& sheet) {
+  Loaded compstui(LoadLibraryW(u"compstui.dll"));
+  const auto run = compstui.entry<PFN_CommonPropertySheetUIW>("CommonPropertySheetUIW");
+  if (!run) return ERR_CPSUI_GETLASTERROR;
+  DWORD result = 0;
+  return run(owner, &spooler_function, reinterpret_cast<LPARAM>(&sheet), &result);
+}
+
+// "<printer> <text>" with a text of the printers folder's (printui.dll);
+// empty when printui has no such text.
+std::u16string folder_title(std::u16string_view printer, UINT text_id) {
+  Loaded printui(LoadLibraryW((std::u16string(kSystemDirectory) + u"\\printui.dll").c_str()));
+  const char16_t* text = nullptr;
+  const int n = printui.get() ? LoadStringW(printui.get(), text_id, reinterpret_cast<LPWSTR>(&text), 0) : 0;
+  if (n <= 0) return {};
+  return std::u16string(printer) + u" " + std::u16string(text, static_cast<std::size_t>(n));
+}
+
+// ---------------------------------------------------------------- the printers folder's document sheets
 
 LONG folder_document_sheet(HWND owner, std::u16string_view name, bool defaults) {
   // The printing defaults are the printer's: who may not administer it sees
@@ -153,35 +168,36 @@ LONG folder_document_sheet(HWND owner, std::u16string_view name, bool defaults) 
   const HANDLE printer = admin.get() ? admin.get() : user.get();
   if (!printer) return ERR_CPSUI_GETLASTERROR;
   Loaded ui(load_ui_module(printer));
-  FolderSheet f;
-  f.driver = ui.entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
-  Loaded printui(LoadLibraryW((std::u16string(kSystemDirectory) + u"\\printui.dll").c_str()));
-  const char16_t* text = nullptr;
-  const int n = printui.get() ? LoadStringW(printui.get(), defaults ? kDefaultsTitle : kPreferencesTitle,
-                                            reinterpret_cast<LPWSTR>(&text), 0)
-                              : 0;
-  if (!f.driver || n <= 0) return ERR_CPSUI_GETLASTERROR;
-  f.title = std::u16string(name) + u" " + std::u16string(text, static_cast<std::size_t>(n));
-  f.printer = printer;
-  f.level = defaults ? 8 : 9;
+  const auto driver = ui.entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  SpoolerSheet sheet;
+  sheet.title = folder_title(name, defaults ? kDefaultsTitle : kPreferencesTitle);
+  if (!driver || sheet.title.empty()) return ERR_CPSUI_GETLASTERROR;
 
   std::u16string printer_text(name);
   std::vector<std::uint8_t> in = printer_devmode(printer);
-  DOCUMENTPROPERTYHEADER size{};
-  size.cbSize = sizeof size;
-  size.hPrinter = printer;
-  size.pszPrinterName = printer_text.data();
-  const LONG needed = f.driver(nullptr, reinterpret_cast<LPARAM>(&size));
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer;
+  header.pszPrinterName = printer_text.data();
+  const LONG needed = driver(nullptr, reinterpret_cast<LPARAM>(&header));
   if (needed <= 0) return ERR_CPSUI_GETLASTERROR;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(needed));
-  f.header = size;
-  f.header.pdmIn = in.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(in.data());
-  f.header.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
-  f.header.cbOut = static_cast<DWORD>(out.size());
-  f.header.fMode = DM_OUT_BUFFER | DM_USER_DEFAULT | (in.empty() ? 0 : DM_IN_BUFFER);
-  if (defaults && !(rights_of(printer) & PRINTER_ACCESS_ADMINISTER)) f.header.fMode |= DM_NOPERMISSION;
-  DWORD result = 0;
-  return run_compstui(owner, &folder_function, reinterpret_cast<LPARAM>(&f), &result);
+  header.pdmIn = in.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(in.data());
+  header.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
+  header.cbOut = static_cast<DWORD>(out.size());
+  header.fMode = DM_OUT_BUFFER | DM_USER_DEFAULT | (in.empty() ? 0 : DM_IN_BUFFER);
+  if (defaults && !(rights_of(printer) & PRINTER_ACCESS_ADMINISTER)) header.fMode |= DM_NOPERMISSION;
+
+  sheet.driver = driver;
+  sheet.driver_param = reinterpret_cast<LPARAM>(&header);
+  sheet.title_flags = PSUIHDRF_EXACT_PTITLE;
+  // The DEVMODE the driver answers with OK becomes the user's (level 9) or
+  // the printer's (level 8).
+  sheet.kept = [&] {
+    PRINTER_INFO_9W keep{header.pdmOut};
+    SetPrinterW(printer, defaults ? 8 : 9, reinterpret_cast<LPBYTE>(&keep), 0);
+  };
+  return run_sheet(owner, sheet);
 }
 
 }  // namespace
@@ -218,8 +234,13 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
   h.cbOut = static_cast<DWORD>(size);
   h.fMode = fMode;
   if (!(fMode & DM_IN_PROMPT)) return sheets(nullptr, reinterpret_cast<LPARAM>(&h));
-  DWORD result = 0;
-  const LONG shown = run_compstui(hWnd, sheets, reinterpret_cast<LPARAM>(&h), &result);
+  SpoolerSheet sheet;
+  sheet.driver = sheets;
+  sheet.driver_param = reinterpret_cast<LPARAM>(&h);
+  sheet.title = folder_title(name, kDocumentTitle);
+  sheet.title_flags = PSUIHDRF_EXACT_PTITLE;
+  if (sheet.title.empty()) return -1;
+  const LONG shown = run_sheet(hWnd, sheet);
   if (shown < 0) return -1;
   return shown == CPSUI_OK ? IDOK : IDCANCEL;
 }
@@ -235,8 +256,12 @@ BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter) {
   h.Flags = (rights_of(hPrinter) & PRINTER_ACCESS_ADMINISTER) ? 0 : DPS_NOPERMISSION;
   h.hPrinter = hPrinter;
   h.pszPrinterName = name.data();
-  DWORD result = 0;
-  return run_compstui(hWnd, sheets, reinterpret_cast<LPARAM>(&h), &result) == CPSUI_OK ? TRUE : FALSE;
+  SpoolerSheet sheet;
+  sheet.driver = sheets;
+  sheet.driver_param = reinterpret_cast<LPARAM>(&h);
+  sheet.title = name;
+  sheet.title_flags = PSUIHDRF_PROPTITLE;
+  return run_sheet(hWnd, sheet) == CPSUI_OK ? TRUE : FALSE;
 }
 
 }  // extern "C"

@@ -91,49 +91,12 @@ void paint_push(HDC dc, RECT r, const Window& w, const ButtonState& s, HFONT fon
   if (s.focused) draw::focus_mark(dc, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
 }
 
-void paint_mark(HDC dc, const RECT& box, DWORD type, const ButtonState& s, bool enabled, COLORREF ink) {
-  const COLORREF inside = draw::sys(s.pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW);
-  const COLORREF outline = draw::sys(COLOR_3DDKSHADOW);
-  if (is_radio(type)) {
-    // A round mark, and a dot in it when checked.
-    const int saved = SaveDC(dc);
-    HPEN rim = CreatePen(PS_SOLID, 1, outline);
-    HBRUSH fill = CreateSolidBrush(inside);
-    SelectObject(dc, rim);
-    SelectObject(dc, fill);
-    Ellipse(dc, box.left, box.top, box.right, box.bottom);
-    HPEN dot_edge = CreatePen(PS_SOLID, 1, ink);
-    HBRUSH dot = CreateSolidBrush(ink);
-    if (s.check == BST_CHECKED) {
-      SelectObject(dc, dot_edge);
-      SelectObject(dc, dot);
-      Ellipse(dc, box.left + 4, box.top + 4, box.left + 9, box.top + 9);
-    }
-    RestoreDC(dc, saved);
-    DeleteObject(rim);
-    DeleteObject(fill);
-    DeleteObject(dot_edge);
-    DeleteObject(dot);
-    return;
-  }
-  draw::fill(dc, box, inside);
-  draw::frame(dc, box, outline);
-  if (s.check == BST_CHECKED) {
-    for (int k = 0; k < 2; ++k) {
-      draw::line(dc, box.left + 3, box.top + 5 + k, box.left + 5, box.top + 7 + k, ink);
-      draw::line(dc, box.left + 5, box.top + 7 + k, box.left + 9, box.top + 3 + k, ink);
-    }
-  } else if (s.check == BST_INDETERMINATE) {
-    draw::fill(dc, {box.left + 3, box.top + 3, box.right - 3, box.bottom - 3}, draw::sys(COLOR_BTNSHADOW));
-  }
-}
-
 void paint_check(HDC dc, const RECT& r, const Window& w, const ButtonState& s, HFONT font, COLORREF ink) {
   draw::fill(dc, r, draw::sys(COLOR_BTNFACE));
   const bool left_text = (w.style & BS_LEFTTEXT) != 0;
   const int top = (r.top + r.bottom - kBox) / 2;
   const RECT box = left_text ? RECT{r.right - kBox, top, r.right, top + kBox} : RECT{r.left, top, r.left + kBox, top + kBox};
-  paint_mark(dc, box, type_of(w.style), s, !(w.style & WS_DISABLED), ink);
+  draw::check_mark(dc, box, is_radio(type_of(w.style)), s.check, s.pushed, !(w.style & WS_DISABLED), ink);
   RECT t = left_text ? RECT{r.left, r.top, box.left - 4, r.bottom} : RECT{box.right + 4, r.top, r.right, r.bottom};
   const UINT align = (w.style & BS_CENTER) == BS_CENTER ? DT_CENTER : (w.style & BS_RIGHT) ? DT_RIGHT : DT_LEFT;
   const UINT lines = (w.style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;

@@ -53,6 +53,14 @@ LRESULT notify_parent_code(HWND control, UINT code) {
   return notify_parent(control, code, header);
 }
 
+bool common_control_message(HWND control, UINT message, LPARAM lParam, LRESULT& result) {
+  if (message != WM_CREATE && !(message == WM_NOTIFYFORMAT && lParam == NF_REQUERY)) return false;
+  auto w = find_window(control);
+  const HWND to = w ? (w->parent ? w->parent : w->owner) : nullptr;
+  result = to ? SendMessageW(to, WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(control), NF_QUERY) : 0;
+  return message == WM_NOTIFYFORMAT;
+}
+
 int id_of(HWND control) {
   auto w = find_window(control);
   return w ? static_cast<int>(w->id) : 0;

@@ -72,6 +72,12 @@ void notify_parent(HWND control, WORD code);
 LRESULT notify_parent(HWND control, UINT code, NMHDR& header);
 // A header-only WM_NOTIFY.
 LRESULT notify_parent_code(HWND control, UINT code);
+// What the common controls (not tooltips) do alike: they ask the parent
+// which notifications it takes (WM_NOTIFYFORMAT, NF_QUERY) at WM_CREATE,
+// before their own creation goes on (false), and when told NF_REQUERY (true,
+// with the parent's answer). Every window here takes Unicode ones, so the
+// answer changes nothing.
+bool common_control_message(HWND control, UINT message, LPARAM lParam, LRESULT& result);
 
 // The control's id and style.
 int id_of(HWND control);

@@ -348,6 +348,7 @@ LRESULT CALLBACK datetime_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   auto w = find_window(hwnd);
   if (!w) return 0;
   PickerState& s = state(hwnd);
+  if (LRESULT r; common_control_message(hwnd, message, lParam, r)) return r;
   switch (message) {
     case WM_NCCREATE:
       w->ex_style |= WS_EX_CLIENTEDGE;

@@ -143,6 +143,15 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETREDRAW:
       w->redraw = wParam != 0;
       return 0;
+    case WM_NOTIFYFORMAT:
+      // Every window of the stand-in is a Unicode one.
+      return lParam == NF_QUERY ? NFR_UNICODE : 0;
+    case WM_CHANGEUISTATE:
+      return change_ui_state(hwnd, wParam, lParam);
+    case WM_UPDATEUISTATE:
+      return update_ui_state(hwnd, wParam, lParam);
+    case WM_QUERYUISTATE:
+      return w->ui_state;
   }
   return 0;
 }

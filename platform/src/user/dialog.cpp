@@ -123,6 +123,13 @@ LRESULT dialog_default(HWND dialog, DialogState& st, UINT message, WPARAM wParam
 
 DialogState& dialog_state(HWND dialog) { return *state_of(*find_window(dialog)); }
 
+void give_owner_back(HWND dialog) {
+  auto w = find_window(dialog);
+  if (!w || !w->dialog || !w->dialog->owner_disabled) return;
+  w->dialog->owner_disabled = false;
+  if (w->owner && IsWindow(w->owner)) EnableWindow(w->owner, TRUE);
+}
+
 bool is_dialog(HWND hwnd) {
   auto w = find_window(hwnd);
   return w && (w->dialog || (w->cls && w->cls->proc == DefDlgProcW));
@@ -254,6 +261,9 @@ HWND create_dialog(HINSTANCE instance, const rsrc::DialogTemplate& t, HWND paren
     if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) st->def_id = static_cast<WORD>(c.id);
   }
   if (!IsWindow(dialog)) return nullptr;
+  // A dialog's keyboard cues start from the last input (hidden after the mouse).
+  if (!(style & WS_CHILD)) SendMessageW(dialog, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
+  if (!IsWindow(dialog)) return nullptr;
 
   const HWND first = next_tab_item(dialog, nullptr, false);
   const LRESULT focus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
@@ -354,6 +364,11 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
   VPLAT_FAIL_POINT("EndDialog", ERROR_INVALID_WINDOW_HANDLE, FALSE);
   auto w = get_window(dialog);
   if (!w) return FALSE;
+  // Only the dialog manager's windows end as dialogs; any other stays.
+  if (!is_dialog(dialog)) {
+    SetLastError(ERROR_WINDOW_NOT_DIALOG);
+    return FALSE;
+  }
   auto st = state_of(*w);
   st->ended = true;
   st->result = result;
@@ -362,10 +377,7 @@ BOOL WINAPI EndDialog(HWND dialog, INT_PTR result) {
   // comes back to life and takes the activation (and its own focus) back.
   if (IsChild(dialog, ts.focus)) SetFocus(dialog);
   const HWND owner = w->owner;
-  if (st->owner_disabled && owner && IsWindow(owner)) {
-    EnableWindow(owner, TRUE);
-    st->owner_disabled = false;
-  }
+  give_owner_back(dialog);
   SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (ts.active == dialog) activate(owner && IsWindow(owner) ? owner : nullptr);
   return TRUE;

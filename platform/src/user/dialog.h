@@ -42,6 +42,9 @@ std::optional<rsrc::DialogTemplate> load_template(HINSTANCE instance, LPCWSTR na
 // DS_NOFAILCREATE).
 HWND create_dialog(HINSTANCE instance, const rsrc::DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM param,
                    bool modal, int template_id);
+// A modal dialog that ends or goes gives its owner back: the owner its loop
+// disabled is enabled again, so that it can take the activation.
+void give_owner_back(HWND dialog);
 // Runs a made modal dialog until EndDialog, disabling `owner` meanwhile;
 // destroys it and answers the EndDialog value.
 INT_PTR run_modal(HWND dialog, HWND owner);

@@ -48,6 +48,11 @@ HWND dialog_of(HWND control) {
   return nullptr;
 }
 
+// Moving by the keyboard shows where the focus is.
+void show_focus_cue(HWND dialog) {
+  SendMessageW(dialog, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
 void set_button_style(HWND button, DWORD type) {
   if ((style_of(button) & BS_TYPEMASK) != type) SendMessageW(button, BM_SETSTYLE, type, TRUE);
 }
@@ -120,6 +125,7 @@ bool dialog_key(HWND dialog, const Msg& m) {
   switch (m.wParam) {
     case VK_TAB:
       if (code & DLGC_WANTTAB) return false;
+      show_focus_cue(dialog);
       SendMessageW(dialog, WM_NEXTDLGCTL, thread_state().shift ? 1 : 0, 0);
       return true;
     case VK_LEFT:
@@ -127,6 +133,7 @@ bool dialog_key(HWND dialog, const Msg& m) {
     case VK_RIGHT:
     case VK_DOWN: {
       if (code & DLGC_WANTARROWS) return false;
+      show_focus_cue(dialog);
       const HWND next = next_group_item(dialog, focus, m.wParam == VK_LEFT || m.wParam == VK_UP);
       if (!next || next == focus) return true;
       if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) {

@@ -114,4 +114,41 @@ void button_face(HDC dc, RECT& r, bool pushed) {
   }
 }
 
+void check_mark(HDC dc, const RECT& box, bool radio, UINT check, bool pushed, bool enabled, COLORREF ink) {
+  const COLORREF inside = sys(pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW);
+  const COLORREF outline = sys(COLOR_3DDKSHADOW);
+  if (radio) {
+    // A round mark, and a dot in it when checked.
+    const int saved = SaveDC(dc);
+    HPEN rim = CreatePen(PS_SOLID, 1, outline);
+    HBRUSH inner = CreateSolidBrush(inside);
+    SelectObject(dc, rim);
+    SelectObject(dc, inner);
+    Ellipse(dc, box.left, box.top, box.right, box.bottom);
+    HPEN dot_edge = CreatePen(PS_SOLID, 1, ink);
+    HBRUSH dot = CreateSolidBrush(ink);
+    if (check == BST_CHECKED) {
+      SelectObject(dc, dot_edge);
+      SelectObject(dc, dot);
+      Ellipse(dc, box.left + 4, box.top + 4, box.left + 9, box.top + 9);
+    }
+    RestoreDC(dc, saved);
+    DeleteObject(rim);
+    DeleteObject(inner);
+    DeleteObject(dot_edge);
+    DeleteObject(dot);
+    return;
+  }
+  fill(dc, box, inside);
+  frame(dc, box, outline);
+  if (check == BST_CHECKED) {
+    for (int k = 0; k < 2; ++k) {
+      line(dc, box.left + 3, box.top + 5 + k, box.left + 5, box.top + 7 + k, ink);
+      line(dc, box.left + 5, box.top + 7 + k, box.left + 9, box.top + 3 + k, ink);
+    }
+  } else if (check == BST_INDETERMINATE) {
+    fill(dc, {box.left + 3, box.top + 3, box.right - 3, box.bottom - 3}, sys(COLOR_BTNSHADOW));
+  }
+}
+
 }  // namespace vplat::user::draw

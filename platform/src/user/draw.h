@@ -36,5 +36,9 @@ void arrow(HDC dc, const RECT& r, Arrow way, COLORREF color);
 // A push button's face: raised, or flat with a shadow frame when pushed;
 // `r` shrinks to the face's inside.
 void button_face(HDC dc, RECT& r, bool pushed);
+// A check box's square mark (a radio button's round one) in `box`: white
+// inside unless pushed or disabled, with the check (the dot, the third
+// state's grey) in `ink`.
+void check_mark(HDC dc, const RECT& box, bool radio, UINT check, bool pushed, bool enabled, COLORREF ink);
 
 }  // namespace vplat::user::draw

@@ -1,6 +1,10 @@
 // Window state: showing and hiding, enabling and disabling, activation and
-// the keyboard focus, in the order the platform sends their messages.
+// the keyboard focus, in the order the platform sends their messages; the
+// mouse capture; the keyboard cues.
+#include <optional>
+
 #include "user/window.h"
+#include "vplat/fault.h"
 #include "vplat/kernel.h"
 
 namespace vplat::user {
@@ -8,6 +12,26 @@ namespace {
 
 bool show_activates(int command) {
   return command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE;
+}
+
+constexpr WORD kAllCues = UISF_HIDEFOCUS | UISF_HIDEACCEL | UISF_ACTIVE;
+
+// The cues after a change (UIS_SET or UIS_CLEAR of the flags in the high
+// word); nullopt for a change the platform ignores.
+std::optional<WORD> cues_after(WORD state, WPARAM wParam) {
+  const WORD action = LOWORD(wParam), flags = HIWORD(wParam);
+  if (flags & ~kAllCues) return std::nullopt;
+  if (action == UIS_SET) return static_cast<WORD>(state | flags);
+  if (action == UIS_CLEAR) return static_cast<WORD>(state & ~flags);
+  return std::nullopt;
+}
+
+// UIS_INITIALIZE becomes a change by the last input: cues shown after the
+// keyboard, hidden after anything else.
+WPARAM resolved(WPARAM wParam) {
+  if (LOWORD(wParam) != UIS_INITIALIZE) return wParam;
+  const WORD flags = HIWORD(wParam) ? HIWORD(wParam) : static_cast<WORD>(UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  return MAKEWPARAM(thread_state().keyboard_input ? UIS_CLEAR : UIS_SET, flags);
 }
 
 }  // namespace
@@ -28,6 +52,48 @@ void activate(HWND hwnd) {
   }
   // The focus lives in the active window, or nowhere.
   if (ts.active == hwnd && ts.focus && !within(hwnd, ts.focus)) SetFocus(nullptr);
+}
+
+HWND move_capture(HWND to) {
+  ThreadState& ts = thread_state();
+  const HWND old = IsWindow(ts.capture) ? ts.capture : nullptr;
+  ts.capture = to;
+  if (old && old != to) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(to));
+  return old;
+}
+
+void route_to_capture(Msg& m) {
+  if (m.message < WM_MOUSEMOVE || m.message > WM_RBUTTONUP || !m.hwnd) return;
+  const HWND capture = thread_state().capture;
+  if (!capture || capture == m.hwnd || !IsWindow(capture)) return;
+  POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+  MapWindowPoints(m.hwnd, capture, &p, 1);
+  m.hwnd = capture;
+  m.lParam = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+LRESULT change_ui_state(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  auto w = find_window(hwnd);
+  if (!w || !cues_after(w->ui_state, resolved(wParam))) return 0;
+  // A child passes the change up; the top-level window updates its whole
+  // tree when its own cues change.
+  if (w->parent) {
+    SendMessageW(w->parent, WM_CHANGEUISTATE, wParam, lParam);
+    return 0;
+  }
+  const WPARAM change = resolved(wParam);
+  if (cues_after(w->ui_state, change) != w->ui_state) SendMessageW(hwnd, WM_UPDATEUISTATE, change, 0);
+  return 0;
+}
+
+LRESULT update_ui_state(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  auto w = find_window(hwnd);
+  if (!w) return 0;
+  const auto after = cues_after(w->ui_state, resolved(wParam));
+  if (!after) return 0;
+  w->ui_state = *after;
+  for (HWND c : std::vector<HWND>(w->children)) SendMessageW(c, WM_UPDATEUISTATE, wParam, lParam);
+  return 0;
 }
 
 bool visible_chain(HWND hwnd) {
@@ -149,6 +215,23 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
 HWND WINAPI GetActiveWindow() {
   const HWND a = thread_state().active;
   return IsWindow(a) ? a : nullptr;
+}
+
+HWND WINAPI SetCapture(HWND hwnd) {
+  VPLAT_FAIL_POINT("SetCapture", ERROR_INVALID_WINDOW_HANDLE, nullptr);
+  if (hwnd && !get_window(hwnd)) return nullptr;
+  return move_capture(hwnd);
+}
+
+BOOL WINAPI ReleaseCapture() {
+  VPLAT_FAIL_POINT("ReleaseCapture", ERROR_ACCESS_DENIED, FALSE);
+  move_capture(nullptr);
+  return TRUE;
+}
+
+HWND WINAPI GetCapture() {
+  const HWND c = thread_state().capture;
+  return IsWindow(c) ? c : nullptr;
 }
 
 }  // extern "C"

@@ -181,16 +181,30 @@ void paint(HWND list, ListState& s) {
   if (count(s) == 0 && s.focused && owner_drawn(list)) send_draw_item(list, s, dc, -1, ODA_FOCUS);
 }
 
+// The caret moves: the item that had it is drawn again without the focus,
+// then the new one with it, so a list that draws its own focus frame shows
+// one.
+void move_caret(HWND list, ListState& s, int to) {
+  const int old = s.caret;
+  if (to == old) return;
+  s.caret = to;
+  if (!s.focused) return;
+  if (valid(s, static_cast<WPARAM>(old))) draw_now(list, s, old, ODA_FOCUS);
+  draw_now(list, s, to, ODA_FOCUS);
+}
+
+// The selection moves first, the caret after it.
 void set_selection(HWND list, ListState& s, int i) {
   const int old = s.selection;
-  if (i != -1) s.caret = i;
-  if (i == old) return;
-  s.selection = i;
-  if (old >= 0) draw_now(list, s, old, ODA_SELECT);
-  if (i >= 0) {
-    ensure_visible(list, s, i);
-    draw_now(list, s, i, ODA_SELECT);
+  if (i != old) {
+    s.selection = i;
+    if (old >= 0) draw_now(list, s, old, ODA_SELECT);
+    if (i >= 0) {
+      ensure_visible(list, s, i);
+      draw_now(list, s, i, ODA_SELECT);
+    }
   }
+  if (i != -1) move_caret(list, s, i);
 }
 
 int compare(HWND list, const ListState& s, const Item& a, int index_b) {
@@ -319,7 +333,7 @@ void key_down(HWND list, ListState& s, UINT vk) {
     const LRESULT r = SendMessageW(GetParent(list), WM_VKEYTOITEM, MAKEWPARAM(static_cast<WORD>(vk), static_cast<WORD>(s.caret)),
                                    reinterpret_cast<LPARAM>(list));
     if (r == -2) return;
-    if (r >= 0 && r < count(s)) s.caret = static_cast<int>(r);
+    if (r >= 0 && r < count(s)) move_caret(list, s, static_cast<int>(r));
   }
   const int to = list_key_target(list, vk);
   if (to >= 0) user_select(list, s, to);
@@ -546,9 +560,8 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       return TRUE;
     case LB_SETCARETINDEX:
       if (!valid(s, wParam)) return LB_ERR;
-      s.caret = static_cast<int>(wParam);
-      ensure_visible(hwnd, s, s.caret);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      ensure_visible(hwnd, s, static_cast<int>(wParam));
+      move_caret(hwnd, s, static_cast<int>(wParam));
       return LB_OKAY;
     case LB_GETCARETINDEX:
       return s.caret;

@@ -34,28 +34,59 @@ WCHAR character_of(UINT key, bool shift) {
   return 0;
 }
 
-bool take_at(Msg& m, ULONGLONG now) {
+// Which messages a take looks for: of a window and its descendants (null:
+// any; kThreadOnly: those without a window), within a range (0, 0: any).
+struct Filter {
+  HWND hwnd = nullptr;
+  UINT first = 0, last = 0;
+
+  bool wants(const Msg& m) const {
+    if (hwnd == kThreadOnly ? m.hwnd != nullptr : hwnd && m.hwnd != hwnd && !IsChild(hwnd, m.hwnd)) return false;
+    return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
+  }
+  static inline const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+};
+
+// The next message of the thread that the filter wants, taken from the
+// queue unless `keep`.
+bool take_at(Msg& m, ULONGLONG now, const Filter& filter = {}, bool keep = false) {
   ThreadState& ts = thread_state();
   {
     std::lock_guard g(table_lock());
-    while (!ts.posted.empty()) {
-      m = ts.posted.front();
-      ts.posted.pop_front();
-      if (!m.hwnd || IsWindow(m.hwnd)) return true;
+    for (auto it = ts.posted.begin(); it != ts.posted.end();) {
+      // Messages of windows that are gone leave the queue unseen.
+      if (it->hwnd && !IsWindow(it->hwnd)) {
+        it = ts.posted.erase(it);
+        continue;
+      }
+      Msg candidate = *it;
+      route_to_capture(candidate);
+      if (!filter.wants(candidate)) {
+        ++it;
+        continue;
+      }
+      m = candidate;
+      if (!keep) ts.posted.erase(it);
+      return true;
     }
   }
   if (HWND h = next_to_paint(this_thread())) {
-    m = Msg{h, WM_PAINT, 0, 0, static_cast<DWORD>(now), ts.cursor, 0};
-    return true;
+    const Msg paint{h, WM_PAINT, 0, 0, static_cast<DWORD>(now), ts.cursor, 0};
+    if (filter.wants(paint)) {
+      m = paint;
+      return true;
+    }
   }
   std::lock_guard g(table_lock());
   Timer* next = nullptr;
-  for (Timer& t : ts.timers)
-    if (t.due <= now && (!next || t.due < next->due)) next = &t;
+  for (Timer& t : ts.timers) {
+    const Msg tick{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now), ts.cursor, 0};
+    if (t.due <= now && filter.wants(tick) && (!next || t.due < next->due)) next = &t;
+  }
   if (!next) return false;
   m = Msg{next->hwnd, WM_TIMER, next->id, reinterpret_cast<LPARAM>(next->proc), static_cast<DWORD>(now), ts.cursor, 0};
   // The next period counts from now: a late timer fires once, not once per period missed.
-  next->due = GetTickCount64() + next->elapse;
+  if (!keep) next->due = GetTickCount64() + next->elapse;
   return true;
 }
 
@@ -87,14 +118,21 @@ void translate(const Msg& m) {
   thread_state().posted.push_front(c);
 }
 
+// The keys and the character they make, or any other message, delivered.
+void deliver(const Msg& m) {
+  if (is_key(m.message) && m.hwnd) translate(m);
+  dispatch(m);
+}
+
 bool run_one_at(ULONGLONG now) {
   Msg m;
   if (!take_at(m, now)) return false;
+  if (is_key(m.message)) thread_state().keyboard_input = true;
+  if (m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN) thread_state().keyboard_input = false;
   if (is_key(m.message) && m.hwnd) {
     if (HWND dialog = dialog_root(m.hwnd); dialog && dialog_key(dialog, m)) return true;
-    translate(m);
   }
-  dispatch(m);
+  deliver(m);
   return true;
 }
 
@@ -150,6 +188,18 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
   const Msg m{hwnd, message, wParam, lParam, GetTickCount(), thread_state().cursor, 0};
   std::lock_guard g(table_lock());
   thread_state_of(thread).posted.push_back(m);
+  return TRUE;
+}
+
+BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  if (!msg) return FALSE;
+  const bool keep = !(remove & PM_REMOVE);
+  return take_at(*msg, GetTickCount64(), Filter{hwnd, first, last}, keep) ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg) {
+  if (!msg || !dialog || !IsWindow(dialog) || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+  if (!(is_key(msg->message) && dialog_key(dialog, *msg))) deliver(*msg);
   return TRUE;
 }
 

@@ -29,6 +29,7 @@ struct Sheet {
   bool applied = false;  // an Apply went through
   SIZE page_size{};
   RECT area{};  // where the pages lie, in the frame's client coordinates
+  HINSTANCE instance = nullptr;  // the module of the caption's string ids
 };
 
 struct Sheets {
@@ -132,10 +133,11 @@ void press_ok(Sheet& s) {
   if (kill_active(s) && apply(s, true)) end(s, 1);
 }
 
-void press_apply(Sheet& s) {
-  if (!kill_active(s) || !apply(s, false)) return;
+bool press_apply(Sheet& s) {
+  if (!kill_active(s) || !apply(s, false)) return false;
   // The page that let go is current again.
   if (HWND page = current_page(s)) notify(s, page, PSN_SETACTIVE);
+  return true;
 }
 
 void press_cancel(Sheet& s) {
@@ -189,6 +191,21 @@ void lay_out(Sheet& s) {
   const int extra_w = (window.right - window.left) - client.right, extra_h = (window.bottom - window.top) - client.bottom;
   SetWindowPos(s.frame, nullptr, 0, 0, margin_x * 2 + tab_w + extra_w, top + bh + margin_y + extra_h,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A caption: a text, or a string of the sheet's module.
+std::u16string caption_of(HINSTANCE instance, LPCWSTR name, DWORD flags) {
+  std::u16string caption;
+  if (name && IS_INTRESOURCE(name)) {
+    const char16_t* text = nullptr;
+    const int n = LoadStringW(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)),
+                              reinterpret_cast<LPWSTR>(&text), 0);
+    if (n > 0 && text) caption.assign(text, static_cast<std::size_t>(n));
+  } else if (name) {
+    caption = wview(name);
+  }
+  if (flags & PSH_PROPTITLE) caption += u" Properties";
+  return caption;
 }
 
 INT_PTR CALLBACK frame_proc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -257,6 +274,21 @@ INT_PTR CALLBACK frame_proc(HWND frame, UINT message, WPARAM wParam, LPARAM lPar
     }
     case PSM_GETTABCONTROL:
       return answer(reinterpret_cast<LRESULT>(s->tab));
+    case PSM_CANCELTOCLOSE:
+      if (HWND cancel = control_by_id(frame, IDCANCEL)) EnableWindow(cancel, FALSE);
+      if (HWND ok = control_by_id(frame, IDOK)) SetWindowTextW(ok, u"Close");
+      return answer(0);
+    case PSM_QUERYSIBLINGS:
+      for (PageRecord* page : std::vector<PageRecord*>(s->pages))
+        if (page->hwnd)
+          if (const LRESULT r = SendMessageW(page->hwnd, PSM_QUERYSIBLINGS, wParam, lParam)) return answer(r);
+      return answer(0);
+    case PSM_APPLY:
+      return answer(press_apply(*s) ? TRUE : FALSE);
+    case PSM_SETTITLEW:
+      SetWindowTextW(frame,
+                     caption_of(s->instance, reinterpret_cast<LPCWSTR>(lParam), static_cast<DWORD>(wParam)).c_str());
+      return answer(0);
     case PSM_GETCURRENTPAGEHWND:
       return answer(reinterpret_cast<LRESULT>(current_page(*s)));
     case WM_NCDESTROY: {
@@ -302,20 +334,6 @@ rsrc::DialogTemplate frame_template(std::u16string caption, bool apply_button, b
   return t;
 }
 
-std::u16string caption_of(const PROPSHEETHEADERW& h) {
-  std::u16string caption;
-  if (h.pszCaption && IS_INTRESOURCE(h.pszCaption)) {
-    const char16_t* text = nullptr;
-    const int n = LoadStringW(h.hInstance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(h.pszCaption)),
-                              reinterpret_cast<LPWSTR>(&text), 0);
-    if (n > 0 && text) caption.assign(text, static_cast<std::size_t>(n));
-  } else if (h.pszCaption) {
-    caption = wview(h.pszCaption);
-  }
-  if (h.dwFlags & PSH_PROPTITLE) caption += u" Properties";
-  return caption;
-}
-
 }  // namespace
 }  // namespace vplat::user
 
@@ -331,6 +349,7 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     return -1;
   }
   Sheet s;
+  s.instance = header->hInstance;
   // The sheet holds its pages from here on and destroys them when it ends.
   bool made = true;
   if (header->dwFlags & PSH_PROPSHEETPAGE) {
@@ -364,7 +383,8 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
   INT_PTR result = -1;
   if (made) {
     const HWND owner = header->hwndParent ? root_of(header->hwndParent) : nullptr;
-    const auto t = frame_template(caption_of(*header), !(header->dwFlags & PSH_NOAPPLYNOW), help);
+    const auto t = frame_template(caption_of(header->hInstance, header->pszCaption, header->dwFlags),
+                                  !(header->dwFlags & PSH_NOAPPLYNOW), help);
     const HWND frame = create_dialog(header->hInstance, t, owner, frame_proc, reinterpret_cast<LPARAM>(&s), true, 0);
     const UINT start = header->nStartPage < header->nPages ? header->nStartPage : 0;
     if (frame && show_page(s, static_cast<int>(start))) {

@@ -141,6 +141,7 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (!w) return 0;
   TabState& s = state(hwnd);
   if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
+  if (LRESULT r; common_control_message(hwnd, message, lParam, r)) return r;
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;

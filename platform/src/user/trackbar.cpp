@@ -1,6 +1,7 @@
 // The track bar ("msctls_trackbar32"): a thumb on a channel between a
 // minimum and a maximum, moved by the keys, by clicks beside the thumb
-// (a page) and by dragging it; ticks with TBS_AUTOTICKS.
+// (a page) and by dragging it; ticks with TBS_AUTOTICKS; the parent may
+// draw parts of it through NM_CUSTOMDRAW.
 #include <algorithm>
 
 #include "user/controls.h"
@@ -110,35 +111,77 @@ int tick_count(HWND bar, const TrackState& s) {
   return inner + 2;
 }
 
+void draw_ticks(HDC dc, HWND bar, const TrackState& s) {
+  const DWORD style = style_of(bar);
+  const Layout l = layout(bar);
+  std::vector<int> ticks{s.min, s.max};
+  if ((style & TBS_AUTOTICKS) && s.tic_freq > 0)
+    for (int p = s.min + s.tic_freq; p < s.max; p += s.tic_freq) ticks.push_back(p);
+  const bool before = (style & TBS_BOTH) || (style & TBS_TOP);
+  const bool after = (style & TBS_BOTH) || !(style & TBS_TOP);
+  for (int p : ticks) {
+    const int x = place_of(bar, s, p);
+    for (int side : {-1, 1}) {
+      if ((side < 0 && !before) || (side > 0 && !after)) continue;
+      const int y0 = l.middle + side * (kThumbLength / 2 + 2);
+      const int y1 = y0 + side * (kTickLength - 1);
+      if (vertical(bar)) draw::line(dc, y0, x, y1, x, draw::sys(COLOR_BTNTEXT));
+      else draw::line(dc, x, y0, x, y1, draw::sys(COLOR_BTNTEXT));
+    }
+  }
+}
+
+// The parent's part in the painting (NM_CUSTOMDRAW): told of each stage
+// with the DC, and of each part when it asked for the items.
+class CustomDraw {
+ public:
+  CustomDraw(HWND bar, HDC dc, UINT state) : bar_(bar), dc_(dc), state_(state) {}
+
+  LRESULT tell(DWORD stage, const RECT& rc, DWORD_PTR part = 0, UINT extra_state = 0) {
+    NMCUSTOMDRAW nm{};
+    nm.dwDrawStage = stage;
+    nm.hdc = dc_;
+    nm.rc = rc;
+    nm.dwItemSpec = part;
+    nm.uItemState = state_ | extra_state;
+    return notify_parent(bar_, NM_CUSTOMDRAW, nm.hdr);
+  }
+
+  // A part drawn by `draw_part` unless the parent draws it itself.
+  template <typename F>
+  void part(LRESULT wants, DWORD_PTR which, const RECT& rc, UINT extra_state, F draw_part) {
+    const LRESULT item = (wants & CDRF_NOTIFYITEMDRAW) ? tell(CDDS_ITEMPREPAINT, rc, which, extra_state) : 0;
+    if (!(item & CDRF_SKIPDEFAULT)) draw_part();
+    if (item & CDRF_NOTIFYPOSTPAINT) tell(CDDS_ITEMPOSTPAINT, rc, which, extra_state);
+  }
+
+ private:
+  HWND bar_;
+  HDC dc_;
+  UINT state_;
+};
+
 void paint(HWND bar, const TrackState& s) {
   PaintScope paint(bar);
   HDC dc = paint.dc();
-  draw::fill(dc, paint.client(), draw::sys(COLOR_BTNFACE));
-  RECT channel = channel_rect(bar);
-  draw::sunken(dc, channel);
-  draw::fill(dc, channel, draw::sys(COLOR_WINDOW));
-  const DWORD style = style_of(bar);
-  if (!(style & TBS_NOTICKS)) {
-    const Layout l = layout(bar);
-    std::vector<int> ticks{s.min, s.max};
-    if ((style & TBS_AUTOTICKS) && s.tic_freq > 0)
-      for (int p = s.min + s.tic_freq; p < s.max; p += s.tic_freq) ticks.push_back(p);
-    const bool before = (style & TBS_BOTH) || (style & TBS_TOP);
-    const bool after = (style & TBS_BOTH) || !(style & TBS_TOP);
-    for (int p : ticks) {
-      const int x = place_of(bar, s, p);
-      for (int side : {-1, 1}) {
-        if ((side < 0 && !before) || (side > 0 && !after)) continue;
-        const int y0 = l.middle + side * (kThumbLength / 2 + 2);
-        const int y1 = y0 + side * (kTickLength - 1);
-        if (vertical(bar)) draw::line(dc, y0, x, y1, x, draw::sys(COLOR_BTNTEXT));
-        else draw::line(dc, x, y0, x, y1, draw::sys(COLOR_BTNTEXT));
-      }
-    }
+  CustomDraw parent(bar, dc, (s.focused ? CDIS_FOCUS : 0) | (enabled(bar) ? 0 : CDIS_DISABLED));
+  const LRESULT wants = parent.tell(CDDS_PREPAINT, paint.client());
+  if (!(wants & CDRF_SKIPDEFAULT)) {
+    draw::fill(dc, paint.client(), draw::sys(COLOR_BTNFACE));
+    parent.part(wants, TBCD_CHANNEL, channel_rect(bar), 0, [&] {
+      RECT channel = channel_rect(bar);
+      draw::sunken(dc, channel);
+      draw::fill(dc, channel, draw::sys(COLOR_WINDOW));
+    });
+    const DWORD style = style_of(bar);
+    if (!(style & TBS_NOTICKS)) parent.part(wants, TBCD_TICS, paint.client(), 0, [&] { draw_ticks(dc, bar, s); });
+    parent.part(wants, TBCD_THUMB, thumb_rect(bar, s), s.dragging ? CDIS_SELECTED : 0, [&] {
+      RECT thumb = thumb_rect(bar, s);
+      draw::button_face(dc, thumb, s.dragging);
+    });
+    if (s.focused) draw::focus_mark(dc, paint.client());
   }
-  RECT thumb = thumb_rect(bar, s);
-  draw::button_face(dc, thumb, s.dragging);
-  if (s.focused) draw::focus_mark(dc, paint.client());
+  if (wants & CDRF_NOTIFYPOSTPAINT) parent.tell(CDDS_POSTPAINT, paint.client());
 }
 
 void key_down(HWND bar, TrackState& s, UINT vk) {
@@ -173,6 +216,7 @@ LRESULT CALLBACK trackbar_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   if (!w) return 0;
   TrackState& s = state(hwnd);
   if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
+  if (LRESULT r; common_control_message(hwnd, message, lParam, r)) return r;
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;

@@ -489,6 +489,7 @@ LRESULT CALLBACK treeview_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
   if (!w) return 0;
   TreeState& s = state(hwnd);
   if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
+  if (LRESULT r; common_control_message(hwnd, message, lParam, r)) return r;
   switch (message) {
     case WM_NCCREATE:
       if (w->style & WS_BORDER) {

@@ -214,6 +214,7 @@ LRESULT CALLBACK updown_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   if (!w) return 0;
   UpDownState& s = state(hwnd);
   if (LRESULT r; common_message(hwnd, s, message, wParam, lParam, r)) return r;
+  if (LRESULT r; common_control_message(hwnd, message, lParam, r)) return r;
   switch (message) {
     case WM_CREATE:
       if (w->style & UDS_AUTOBUDDY) set_buddy(hwnd, s, previous_sibling(hwnd));

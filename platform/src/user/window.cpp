@@ -270,6 +270,7 @@ HWND WINAPI CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_n
   w->proc = cls->proc;
   w->extra.assign(static_cast<std::size_t>(cls->window_extra), 0);
   w->rect = {x, y, x + std::max(cx, 0), y + std::max(cy, 0)};
+  if (auto p = w->parent ? find_window(w->parent) : nullptr) w->ui_state = p->ui_state;
   {
     Tables& t = tables();
     std::lock_guard g(t.m);
@@ -314,11 +315,15 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
   // Gone from sight first; then activation and the focus move elsewhere.
   w->style &= ~WS_VISIBLE;
   ThreadState& ts = thread_state_of(w->thread);
+  // A modal dialog destroyed before its loop ends hands back its owner as
+  // EndDialog does, which then takes the activation.
+  give_owner_back(hwnd);
   if (!w->parent && ts.active == hwnd) activate(w->owner && IsWindowEnabled(w->owner) ? w->owner : nullptr);
   if (within(hwnd, ts.focus)) {
     if (w->parent) SetFocus(w->parent);
     if (within(hwnd, ts.focus)) ts.focus = nullptr;
   }
+  if (within(hwnd, ts.capture)) ts.capture = nullptr;
   for (HWND owned : top_levels(w->thread)) {
     if (auto o = find_window(owned); o && o->owner == hwnd) DestroyWindow(owned);
   }
@@ -329,6 +334,46 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 }
 
 BOOL WINAPI IsWindow(HWND hwnd) { return find_window(hwnd) != nullptr; }
+
+HWND WINAPI GetWindow(HWND hwnd, UINT relation) {
+  VPLAT_FAIL_POINT("GetWindow", ERROR_INVALID_WINDOW_HANDLE, nullptr);
+  auto w = get_window(hwnd);
+  if (!w) return nullptr;
+  // Siblings in z-order, the top one first; top-level windows among the thread's.
+  auto siblings = [&] {
+    if (!w->parent) return top_levels(w->thread);
+    auto p = find_window(w->parent);
+    return p ? p->children : std::vector<HWND>{};
+  };
+  switch (relation) {
+    case GW_HWNDFIRST:
+    case GW_HWNDLAST: {
+      const std::vector<HWND> list = siblings();
+      if (list.empty()) return nullptr;
+      return relation == GW_HWNDFIRST ? list.front() : list.back();
+    }
+    case GW_HWNDNEXT:
+    case GW_HWNDPREV: {
+      const std::vector<HWND> list = siblings();
+      auto at = std::find(list.begin(), list.end(), hwnd);
+      if (at == list.end()) return nullptr;
+      if (relation == GW_HWNDNEXT) return at + 1 == list.end() ? nullptr : *(at + 1);
+      return at == list.begin() ? nullptr : *(at - 1);
+    }
+    case GW_OWNER:
+      return w->owner;
+    case GW_CHILD:
+      return w->children.empty() ? nullptr : w->children.front();
+    case GW_ENABLEDPOPUP:
+      for (HWND top : top_levels(w->thread)) {
+        auto o = find_window(top);
+        if (o && o->owner == hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) return top;
+      }
+      return nullptr;
+  }
+  SetLastError(ERROR_INVALID_GW_COMMAND);
+  return nullptr;
+}
 
 HWND WINAPI GetDesktopWindow() { return desktop(); }
 

@@ -89,6 +89,7 @@ struct Window {
   bool frame_dirty = false;
   bool redraw = true;
   bool destroying = false;
+  WORD ui_state = 0;  // the keyboard cues hidden (UISF_), a child's from its parent at first
   std::shared_ptr<ControlData> control;
   std::shared_ptr<DialogState> dialog;
   // The window's own scroll bars (SB_HORZ, SB_VERT), 0 to 100 at first;
@@ -114,6 +115,8 @@ struct ThreadState {
   HWND active = nullptr;
   bool shift = false;  // the shift key is down
   POINT cursor{};      // the mouse, on the screen
+  HWND capture = nullptr;       // the window that takes the mouse wherever it is
+  bool keyboard_input = false;  // the last input the loop took came from the keyboard
   HCURSOR cursor_shape = nullptr;
 };
 
@@ -192,6 +195,15 @@ void kill_window_timers(HWND hwnd);
 
 // Makes a top-level window the active one (no change when it already is).
 void activate(HWND hwnd);
+// The capture moves to a window (null: released); the window that had it
+// hears WM_CAPTURECHANGED. Answers that window.
+HWND move_capture(HWND to);
+// A mouse message goes to the window holding the capture, in its client
+// coordinates.
+void route_to_capture(Msg& m);
+// What WM_CHANGEUISTATE and WM_UPDATEUISTATE do (DefWindowProcW's part).
+LRESULT change_ui_state(HWND hwnd, WPARAM wParam, LPARAM lParam);
+LRESULT update_ui_state(HWND hwnd, WPARAM wParam, LPARAM lParam);
 // The window and all its parents are visible; are enabled.
 bool visible_chain(HWND hwnd);
 bool enabled_chain(HWND hwnd);

@@ -285,7 +285,7 @@ static BOOL APIENTRY RecEndDoc(SURFOBJ* pso, FLONG fl) {
   Pdev* p = pdev_of(pso);
   note(p, "DrvEndDoc fl=%u", static_cast<unsigned>(fl));
   if (p) p->in_doc = false;
-  return p != nullptr;
+  return p && !failing(p, "DrvEndDoc");
 }
 
 // Escapes: QUERYESCSUPPORT, GETTECHNOLOGY ("VRec") and 0x7F00, which copies

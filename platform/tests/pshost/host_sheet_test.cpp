@@ -46,7 +46,7 @@ class SheetTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     std::string error;
-    ASSERT_TRUE(vplat::testing::install_system_modules(&error)) << error;
+    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
     compstui_module_ = LoadLibraryW(u"compstui.dll");
     compstui_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_module_, "CommonPropertySheetUIW"));
     ASSERT_NE(nullptr, compstui_);

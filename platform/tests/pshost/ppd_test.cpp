@@ -126,6 +126,28 @@ TEST(Ppd, CarriageReturnsAtLineEndsAreIgnored) {
   EXPECT_EQ(u"Long Edge", ppd->feature("Duplex")->options[1].display);
 }
 
+TEST(Ppd, KeywordsWithControlCharactersAreNotTaken) {
+  // Found by fuzzing: a NUL inside an option keyword.
+  const char text[] =
+      "*PPD-Adobe: \"4.3\"\n"
+      "*OpenUI *Duplex: PickOne\n"
+      "*Duplex None: \"\"\n"
+      "*Duplex Lo\0ng: \"\"\n"
+      "*Duplex Sh\x1Bort: \"\"\n"
+      "*Duplex Tab\tbed: \"\"\n"
+      "*Dup\0lex Long: \"\"\n"
+      "*Default\0Duplex: Long\n"
+      "*CloseUI: *Duplex\n";
+  auto ppd = parse_ppd(bytes_of(std::string_view(text, sizeof text - 1)));
+  ASSERT_TRUE(ppd);
+  const PpdFeature* duplex = ppd->feature("Duplex");
+  ASSERT_NE(nullptr, duplex);
+  ASSERT_EQ(1u, duplex->options.size());
+  EXPECT_EQ("None", duplex->options[0].keyword);
+  EXPECT_EQ("None", duplex->default_option);
+  EXPECT_EQ(1u, ppd->attributes.size());  // *PPD-Adobe alone
+}
+
 TEST(Ppd, FilesThatBreakTheFormatAreRefused) {
   std::string many_features = "*PPD-Adobe: \"4.3\"\n";
   for (std::size_t i = 0; i <= kMaxFeatures; ++i)

@@ -192,6 +192,93 @@ TEST_F(SettingsTest, AHostPartThatDoesNotFitIsIgnored) {
   EXPECT_EQ("A4", fresh.option("PageSize"));
 }
 
+// A feature of a PPD written in a test, with its default and options.
+std::string feature_text(std::string_view feature, std::string_view default_option,
+                         const std::vector<std::string_view>& options) {
+  const std::string f(feature);
+  std::string text = "*OpenUI *" + f + ": PickOne\n*Default" + f + ": " + std::string(default_option) + "\n";
+  for (std::string_view o : options) text += "*" + f + " " + std::string(o) + ": \"\"\n";
+  return text + "*CloseUI: *" + f + "\n";
+}
+constexpr std::string_view kPpdHeader = "*PPD-Adobe: \"4.3\"\n";
+
+// PPDs whose Collate or Duplex options do not use the standard names.
+TEST(SettingsOwnNames, ADevmodeReadsBackToTheOptionsItWasMadeFrom) {
+  struct Case {
+    std::string_view feature, default_option;
+    std::vector<std::string_view> options;
+    std::size_t field;
+    int value;  // of the public field
+  };
+  const Case cases[] = {
+      {"Collate", "On", {"On", "False"}, offsetof(DEVMODEW, dmCollate), DMCOLLATE_TRUE},
+      {"Collate", "Trui", {"Trui", "False"}, offsetof(DEVMODEW, dmCollate), DMCOLLATE_TRUE},  // found by fuzzing
+      {"Collate", "Off", {"On", "Off"}, offsetof(DEVMODEW, dmCollate), DMCOLLATE_FALSE},
+      {"Duplex", "Long", {"Long", "None"}, offsetof(DEVMODEW, dmDuplex), DMDUP_VERTICAL},
+      {"Duplex", "None", {"None", "Long", "Short"}, offsetof(DEVMODEW, dmDuplex), DMDUP_SIMPLEX},
+      {"Duplex", "DuplexTumble", {"Off", "DuplexTumble"}, offsetof(DEVMODEW, dmDuplex), DMDUP_HORIZONTAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + " " + std::string(c.default_option));
+    const auto fs =
+        features_of(bytes_of(std::string(kPpdHeader) + feature_text(c.feature, c.default_option, c.options)));
+    ASSERT_TRUE(fs);
+    const Settings made(fs, u"Own Names");
+    ASSERT_EQ(c.default_option, made.option(c.feature));
+    const auto dm = made.devmode();
+    EXPECT_EQ(c.value, static_cast<std::int16_t>(vbytes::load_u16(dm.data() + c.field)));
+    // Read into settings that hold another option.
+    Settings back(fs, u"Own Names");
+    const HostFeature* f = fs->find(c.feature);
+    ASSERT_TRUE(back.set_option(*f, c.options.back() == c.default_option ? c.options.front() : c.options.back()));
+    back.merge(dm);
+    EXPECT_EQ(c.default_option, back.option(c.feature));
+  }
+}
+
+TEST(SettingsOwnNames, ACallersFieldTakesAnOptionThatStandsForIt) {
+  const auto fs = features_of(bytes_of(std::string(kPpdHeader) + feature_text("Collate", "On", {"On", "False"}) +
+                                       feature_text("Duplex", "Long", {"Long", "None"})));
+  ASSERT_TRUE(fs);
+  struct Case {
+    SHORT collate, duplex;
+    std::string_view collate_option, duplex_option;
+  };
+  const Case cases[] = {
+      {DMCOLLATE_FALSE, DMDUP_SIMPLEX, "False", "None"},
+      {DMCOLLATE_TRUE, DMDUP_VERTICAL, "On", "Long"},
+      {DMCOLLATE_FALSE, 99, "False", "None"},            // an unknown duplex value is simplex
+      {DMCOLLATE_TRUE, DMDUP_HORIZONTAL, "On", "None"},  // no option stands for the short edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.collate) + " " + std::to_string(c.duplex));
+    Settings s(fs, u"Own Names");
+    ASSERT_TRUE(s.set_option(*fs->find("Duplex"), "None"));
+    DEVMODEW in{};
+    in.dmSize = sizeof in;
+    in.dmFields = DM_COLLATE | DM_DUPLEX;
+    in.dmCollate = c.collate;
+    in.dmDuplex = c.duplex;
+    s.merge(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&in), sizeof in));
+    EXPECT_EQ(c.collate_option, s.option("Collate"));
+    EXPECT_EQ(c.duplex_option, s.option("Duplex"));
+  }
+}
+
+TEST(SettingsOwnNames, ACallersFieldLeavesAnInstalledOptionAlone) {
+  const auto fs = features_of(bytes_of(std::string(kPpdHeader) + "*OpenGroup: InstallableOptions\n" +
+                                       feature_text("Duplex", "None", {"None", "DuplexNoTumble"}) +
+                                       "*CloseGroup: InstallableOptions\n"));
+  ASSERT_TRUE(fs);
+  Settings s(fs, u"Own Names");
+  DEVMODEW in{};
+  in.dmSize = sizeof in;
+  in.dmFields = DM_DUPLEX;
+  in.dmDuplex = DMDUP_VERTICAL;
+  s.merge(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&in), sizeof in));
+  EXPECT_EQ("None", s.option("Duplex"));
+}
+
 TEST_F(SettingsTest, ConstraintsRuleOutOptionsAndNameTheirReasons) {
   const HostFeature* staple = fs_->find("ORStaple");
   const HostFeature* size = fs_->find("PageSize");

@@ -1,8 +1,14 @@
 // Track bars and scroll bars: what keys, clicks and drags tell the parent
 // (WM_HSCROLL, WM_VSCROLL), that a scroll bar only tells while a track bar
-// moves its thumb itself, the range and position messages and calls, and a
-// window's own scroll bars in its frame.
+// moves its thumb itself, the range and position messages and calls, a
+// track bar's painting told to its parent, and a window's own scroll bars
+// in its frame. Also the question every common control asks its parent
+// when it is made.
+#include <map>
+#include <optional>
+
 #include "every_control.h"
+#include "vplat/machine.h"
 
 namespace {
 
@@ -122,6 +128,70 @@ TEST_F(Bars, TrackBarMessages) {
   log().clear_lines();
   ui::press(VK_DOWN);
   expect_lines({"page WM_VSCROLL upright TB_LINEDOWN", "page WM_VSCROLL upright TB_ENDTRACK"}, log().lines());
+}
+
+TEST_F(Bars, EveryCommonControlAsksItsParentTheNotifyFormatWhenMadeAndWhenTold) {
+  log().watch({WM_NOTIFYFORMAT});
+  for (LPCWSTR cls : {UPDOWN_CLASSW, TRACKBAR_CLASSW, WC_TREEVIEWW, DATETIMEPICK_CLASSW, WC_TABCONTROLW}) {
+    const std::string name = vplat::to_utf8(cls);
+    SCOPED_TRACE(name);
+    log().clear_lines();
+    log().name_next(name);
+    HWND control = make(cls, 0, {10, 10, 200, 40}, name.c_str());
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(SendMessageW(control, WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(page_), NF_REQUERY), NFR_UNICODE);
+    expect_lines({"page WM_NOTIFYFORMAT from=" + name + " NF_QUERY", "page WM_NOTIFYFORMAT from=" + name + " NF_QUERY"},
+                 log().lines());
+    DestroyWindow(control);
+  }
+}
+
+TEST_F(Bars, ATrackBarTellsItsPaintingAndLetsItsParentDrawParts) {
+  HWND bar = make(TRACKBAR_CLASSW, WS_TABSTOP | TBS_AUTOTICKS, {10, 10, 310, 40}, "bar");
+  RECT thumb{};
+  SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  log().watch({WM_NOTIFY});
+  struct Row {
+    const char* parent;
+    std::map<DWORD, LRESULT> answers;  // by stage; the thumb's item stage by its own key
+    std::vector<std::string> lines;
+    bool thumb_drawn;
+  } rows[] = {
+      {"draws nothing itself: the first stage only", {}, {"page WM_NOTIFY bar NM_CUSTOMDRAW PREPAINT FOCUS"}, true},
+      {"asks for the items and the end, draws the thumb itself",
+       {{CDDS_PREPAINT, CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT},
+        {CDDS_ITEMPREPAINT, CDRF_NOTIFYPOSTPAINT},
+        {CDDS_ITEMPREPAINT | TBCD_THUMB, CDRF_SKIPDEFAULT}},
+       {"page WM_NOTIFY bar NM_CUSTOMDRAW PREPAINT FOCUS",
+        "page WM_NOTIFY bar NM_CUSTOMDRAW ITEMPREPAINT channel FOCUS",
+        "page WM_NOTIFY bar NM_CUSTOMDRAW ITEMPOSTPAINT channel FOCUS",
+        "page WM_NOTIFY bar NM_CUSTOMDRAW ITEMPREPAINT tics FOCUS",
+        "page WM_NOTIFY bar NM_CUSTOMDRAW ITEMPOSTPAINT tics FOCUS",
+        "page WM_NOTIFY bar NM_CUSTOMDRAW ITEMPREPAINT thumb FOCUS",
+        "page WM_NOTIFY bar NM_CUSTOMDRAW POSTPAINT FOCUS"},
+       false},
+  };
+  SetFocus(bar);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.parent);
+    set_hook([&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+      if (message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != NM_CUSTOMDRAW) return std::nullopt;
+      const auto* nm = reinterpret_cast<const NMCUSTOMDRAW*>(lParam);
+      const DWORD key = nm->dwDrawStage | (nm->dwItemSpec == TBCD_THUMB ? TBCD_THUMB : 0);
+      auto it = r.answers.find(key);
+      if (it == r.answers.end()) it = r.answers.find(nm->dwDrawStage);
+      return it == r.answers.end() ? CDRF_DODEFAULT : it->second;
+    });
+    log().clear_lines();
+    InvalidateRect(bar, nullptr, TRUE);
+    ui::pump();
+    expect_lines(r.lines, log().lines());
+    // The thumb's raised edge shows only where the bar drew it.
+    HBITMAP picture = ui::snapshot(bar);
+    EXPECT_EQ(pixel_of(picture, thumb.left, thumb.top) == GetSysColor(COLOR_BTNHIGHLIGHT), r.thumb_drawn);
+    DeleteObject(picture);
+  }
+  set_hook(nullptr);
 }
 
 TEST_F(Bars, AScrollBarOnlyTellsWhatTheUserDid) {

@@ -227,7 +227,7 @@ class CompstuiTest : public UserTest {
   void SetUp() override {
     UserTest::SetUp();
     std::string error;
-    ASSERT_TRUE(vplat::testing::install_system_modules(&error)) << error;
+    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
     compstui_ = LoadLibraryA("compstui.dll");
     ASSERT_NE(nullptr, compstui_) << GetLastError();
     run_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_, "CommonPropertySheetUIW"));

@@ -58,6 +58,13 @@ std::string key_name(UINT vk) {
   return or_number(name_in(kKeys, static_cast<int>(vk)), vk);
 }
 
+std::string flags(UINT v, const std::vector<std::pair<UINT, const char*>>& names) {
+  std::string s;
+  for (const auto& [bit, name] : names)
+    if (v & bit) s += (s.empty() ? "" : "|") + std::string(name);
+  return s.empty() ? "0" : s;
+}
+
 std::string notify_details(const NMHDR& h) {
   char buf[96];
   switch (h.code) {
@@ -89,6 +96,17 @@ std::string notify_details(const NMHDR& h) {
       std::snprintf(buf, sizeof buf, " %02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
       return buf;
     }
+    case NM_CUSTOMDRAW: {
+      const auto& nm = reinterpret_cast<const NMCUSTOMDRAW&>(h);
+      static const std::map<int, const char*> kStages = {
+          {CDDS_PREPAINT, "PREPAINT"}, {CDDS_POSTPAINT, "POSTPAINT"},
+          {CDDS_ITEMPREPAINT, "ITEMPREPAINT"}, {CDDS_ITEMPOSTPAINT, "ITEMPOSTPAINT"}};
+      static const std::map<int, const char*> kParts = {
+          {TBCD_TICS, "tics"}, {TBCD_THUMB, "thumb"}, {TBCD_CHANNEL, "channel"}};
+      std::string s = " " + or_number(name_in(kStages, static_cast<int>(nm.dwDrawStage)), nm.dwDrawStage);
+      if (nm.dwDrawStage & CDDS_ITEM) s += " " + or_number(name_in(kParts, static_cast<int>(nm.dwItemSpec)), nm.dwItemSpec);
+      return s + " " + flags(nm.uItemState, {{CDIS_SELECTED, "SELECTED"}, {CDIS_DISABLED, "DISABLED"}, {CDIS_FOCUS, "FOCUS"}});
+    }
     case TTN_SHOW:
     case TTN_POP:
     case TTN_GETDISPINFOW: {
@@ -105,6 +123,7 @@ std::string notify_code(UINT code) {
       {static_cast<int>(NM_DBLCLK), "NM_DBLCLK"},
       {static_cast<int>(NM_SETFOCUS), "NM_SETFOCUS"},
       {static_cast<int>(NM_KILLFOCUS), "NM_KILLFOCUS"},
+      {static_cast<int>(NM_CUSTOMDRAW), "NM_CUSTOMDRAW"},
       {static_cast<int>(UDN_DELTAPOS), "UDN_DELTAPOS"},
       {static_cast<int>(TTN_GETDISPINFOW), "TTN_GETDISPINFOW"},
       {static_cast<int>(TTN_SHOW), "TTN_SHOW"},
@@ -138,13 +157,6 @@ std::string scroll_code(HWND from, WORD code) {
       {SB_ENDSCROLL, "SB_ENDSCROLL"},
   };
   return or_number(name_in(class_of(from) == "msctls_trackbar32" ? kTrack : kScroll, code), code);
-}
-
-std::string flags(UINT v, const std::vector<std::pair<UINT, const char*>>& names) {
-  std::string s;
-  for (const auto& [bit, name] : names)
-    if (v & bit) s += (s.empty() ? "" : "|") + std::string(name);
-  return s.empty() ? "0" : s;
 }
 
 }  // namespace

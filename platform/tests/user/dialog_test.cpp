@@ -3,6 +3,7 @@
 // order, dialog units, the default button, and failure injection on window
 // creation.
 #include "user_fixture.h"
+#include "vplat/machine.h"
 
 namespace {
 
@@ -337,6 +338,168 @@ TEST_F(Dialogs, DsNoFailCreateKeepsTheDialogWithoutTheControlThatFailed) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_NE(GetDlgItem(dialog, 1301), nullptr);
   EXPECT_EQ(GetDlgItem(dialog, 1302), nullptr);
+}
+
+// ---------------------------------------------------------------- ending
+
+// Cancel ends the dialog by EndDialog, or by destroying it when the dialog
+// was made with 1.
+INT_PTR CALLBACK ending_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    if (GetWindowLongPtrW(dialog, DWLP_USER) == 1) DestroyWindow(dialog);
+    else EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(Dialogs, AModalDialogGoneByEitherWayGivesItsOwnerTheActivationAndTheFocus) {
+  const HWND owner = make_window("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 0, {0, 0, 400, 300});
+  ASSERT_EQ(GetActiveWindow(), owner);
+  struct Case {
+    const char* way;
+    LPARAM destroy;
+  } cases[] = {{"EndDialog", 0}, {"DestroyWindow in its own handler", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    ui::ScopedModalScript script([](HWND dialog) { return ui::click(GetDlgItem(dialog, IDCANCEL)); });
+    DialogBoxParamW(module(), MAKEINTRESOURCEW(100), owner, ending_proc, c.destroy);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetFocus(), owner);
+  }
+}
+
+TEST_F(Dialogs, EndDialogRefusesAWindowThatIsNoDialog) {
+  const HWND plain = make_window("plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 0, {0, 0, 200, 100});
+  SetLastError(0);
+  EXPECT_FALSE(EndDialog(plain, 1));
+  EXPECT_EQ(GetLastError(), ERROR_WINDOW_NOT_DIALOG);
+  EXPECT_TRUE(IsWindowVisible(plain));
+  EXPECT_EQ(GetActiveWindow(), plain);
+}
+
+// ---------------------------------------------------------------- keyboard cues
+
+TEST_F(Dialogs, TheFirstNavigationKeyShowsTheFocusCueThroughTheWholeDialog) {
+  // The last input is the mouse's.
+  ui::click(make_window("clicked", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 0, {0, 0, 100, 100}));
+  log().watch({WM_CHANGEUISTATE, WM_UPDATEUISTATE});
+  HWND dialog = CreateDialogParamW(module(), MAKEINTRESOURCEW(102), nullptr, logging_proc, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND refresh = GetDlgItem(dialog, 1201);
+  // Made after the mouse (no key yet): both cues hidden, the controls as their dialog.
+  EXPECT_EQ(SendMessageW(dialog, WM_QUERYUISTATE, 0, 0), UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  EXPECT_EQ(SendMessageW(refresh, WM_QUERYUISTATE, 0, 0), UISF_HIDEFOCUS | UISF_HIDEACCEL);
+  log().clear_lines();
+  ui::press(VK_TAB);
+  ui::press(VK_TAB);
+  // The procedure sees the change and the update; the controls the update.
+  expect_lines({"dlg WM_CHANGEUISTATE", "dlg WM_UPDATEUISTATE", "dlg WM_CHANGEUISTATE"}, log().lines());
+  EXPECT_EQ(SendMessageW(dialog, WM_QUERYUISTATE, 0, 0), UISF_HIDEACCEL);
+  EXPECT_EQ(SendMessageW(refresh, WM_QUERYUISTATE, 0, 0), UISF_HIDEACCEL);
+  // A child made later starts with its parent's cues.
+  HWND later = CreateWindowExW(0, u"Button", u"Later", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, dialog, nullptr,
+                               nullptr, nullptr);
+  EXPECT_EQ(SendMessageW(later, WM_QUERYUISTATE, 0, 0), UISF_HIDEACCEL);
+  DestroyWindow(dialog);
+
+  // A dialog made after a key shows its cues from the start.
+  HWND again = CreateDialogParamW(module(), MAKEINTRESOURCEW(102), nullptr, quiet_proc, 0);
+  EXPECT_EQ(SendMessageW(again, WM_QUERYUISTATE, 0, 0), 0);
+  DestroyWindow(again);
+}
+
+// ---------------------------------------------------------------- calls of a dialog's own loop
+
+TEST_F(Dialogs, IsDialogMessageHandlesTheKeysOfItsDialogAndDeliversTheRest) {
+  HWND dialog = CreateDialogParamW(module(), MAKEINTRESOURCEW(102), nullptr, logging_proc, 0);
+  HWND other = make_window("other", WS_OVERLAPPEDWINDOW, nullptr, 0, {0, 0, 100, 100});
+  HWND refresh = GetDlgItem(dialog, 1201), close = GetDlgItem(dialog, IDCANCEL);
+  SetFocus(refresh);
+  MSG tab{refresh, WM_KEYDOWN, VK_TAB, 1, 0, {}, 0};
+  EXPECT_TRUE(IsDialogMessageW(dialog, &tab));
+  EXPECT_EQ(GetFocus(), close);
+  std::set<UINT> watched = kDialogMessages;
+  watched.insert(WM_APP + 2);
+  log().watch(watched);
+  log().clear_lines();
+  MSG app{dialog, WM_APP + 2, 0, 0, 0, {}, 0};
+  EXPECT_TRUE(IsDialogMessageW(dialog, &app));
+  MSG elsewhere{other, WM_APP + 2, 0, 0, 0, {}, 0};
+  EXPECT_FALSE(IsDialogMessageW(dialog, &elsewhere));
+  EXPECT_FALSE(IsDialogMessageW(dialog, nullptr));
+  expect_lines({"dlg WM_APP+2"}, log().lines());
+}
+
+TEST_F(Dialogs, TheNextTabStopAndGroupItemAreThoseTheKeysReach) {
+  HWND dialog = CreateDialogParamW(module(), MAKEINTRESOURCEW(100), nullptr, quiet_proc, 0);
+  ASSERT_NE(dialog, nullptr);
+  auto item = [&](int id) { return GetDlgItem(dialog, id); };
+  struct Case {
+    const char* what;
+    HWND answer;
+    HWND expected;
+  } cases[] = {
+      {"the first tab stop", GetNextDlgTabItem(dialog, nullptr, FALSE), item(1001)},
+      {"after the edit box", GetNextDlgTabItem(dialog, item(1001), FALSE), item(1002)},
+      {"before the edit box, round to the end", GetNextDlgTabItem(dialog, item(1001), TRUE), item(IDCANCEL)},
+      {"the radio group onwards", GetNextDlgGroupItem(dialog, item(1002), FALSE), item(1003)},
+      {"the radio group round to its start", GetNextDlgGroupItem(dialog, item(1003), FALSE), item(1002)},
+      {"a group's next control, a tab stop or not", GetNextDlgGroupItem(dialog, item(1004), FALSE), item(1005)},
+      // The etched line after the disabled text ends the group.
+      {"back round to the group's last usable control", GetNextDlgGroupItem(dialog, item(1004), TRUE),
+       GetWindow(item(1006), GW_HWNDNEXT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.answer, c.expected);
+  }
+  SetLastError(0);
+  EXPECT_EQ(GetNextDlgTabItem(nullptr, nullptr, FALSE), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Dialogs, ItemNumbersAreReadAndWrittenAsText) {
+  HWND dialog = CreateDialogParamW(module(), MAKEINTRESOURCEW(100), nullptr, quiet_proc, 0);
+  ASSERT_NE(dialog, nullptr);
+  struct Case {
+    const char16_t* text;
+    BOOL is_signed;
+    BOOL translated;
+    UINT value;
+  } cases[] = {
+      {u"42", FALSE, TRUE, 42},
+      {u"  7 ", FALSE, TRUE, 7},
+      {u"-12", TRUE, TRUE, static_cast<UINT>(-12)},
+      {u"-12", FALSE, FALSE, 0},
+      {u"4294967295", FALSE, TRUE, 4294967295u},
+      {u"4294967296", FALSE, FALSE, 0},
+      {u"2147483648", TRUE, FALSE, 0},
+      {u"-2147483648", TRUE, TRUE, 0x80000000u},
+      {u"12ab", FALSE, FALSE, 0},
+      {u"", FALSE, FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.text));
+    SetDlgItemTextW(dialog, 1001, c.text);
+    BOOL translated = 2;
+    EXPECT_EQ(GetDlgItemInt(dialog, 1001, &translated, c.is_signed), c.value);
+    EXPECT_EQ(translated, c.translated);
+  }
+  WCHAR text[16] = {};
+  EXPECT_TRUE(SetDlgItemInt(dialog, 1001, static_cast<UINT>(-5), TRUE));
+  GetDlgItemTextW(dialog, 1001, text, 16);
+  EXPECT_EQ(std::u16string(text), u"-5");
+  EXPECT_TRUE(SetDlgItemInt(dialog, 1001, static_cast<UINT>(-5), FALSE));
+  GetDlgItemTextW(dialog, 1001, text, 16);
+  EXPECT_EQ(std::u16string(text), u"4294967291");
+  BOOL translated = TRUE;
+  SetLastError(0);
+  EXPECT_EQ(GetDlgItemInt(dialog, 4242, &translated, FALSE), 0u);
+  EXPECT_FALSE(translated);
+  EXPECT_EQ(GetLastError(), ERROR_CONTROL_ID_NOT_FOUND);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // List boxes: the LB_ messages and their answers, what a user's clicks and
 // keys tell the parent, the keys an LBS_WANTKEYBOARDINPUT list asks about,
 // owner-drawn items (drawn, told when removed) and the scroll bar.
+#include <functional>
+#include <optional>
 #include <variant>
 
 #include "every_control.h"
@@ -244,12 +246,14 @@ TEST_F(ListBoxes, OwnerDrawnItemsAreDrawnAndToldWhenTheyGo) {
                 "dlg WM_DRAWITEM id=1110 item=2 DRAWENTIRE SELECTED", "dlg WM_DRAWITEM id=1110 item=3 DRAWENTIRE 0"},
                log().lines());
 
-  // A click on Red: the item losing the selection, then the one gaining it.
+  // A click on Red: the item losing the selection, then the one gaining it,
+  // then the caret leaves the one and comes to the other.
   log().watch({WM_DRAWITEM});
   SetFocus(colours);
   log().clear_lines();
   ui::click_at(colours, middle_of_item(colours, 0));
-  expect_lines({"dlg WM_DRAWITEM id=1110 item=2 SELECT 0", "dlg WM_DRAWITEM id=1110 item=0 SELECT SELECTED|FOCUS"},
+  expect_lines({"dlg WM_DRAWITEM id=1110 item=2 SELECT FOCUS", "dlg WM_DRAWITEM id=1110 item=0 SELECT SELECTED",
+                "dlg WM_DRAWITEM id=1110 item=2 FOCUS 0", "dlg WM_DRAWITEM id=1110 item=0 FOCUS SELECTED|FOCUS"},
                log().lines());
 
   // Disabled: the focus goes, and every item is drawn disabled.
@@ -272,6 +276,74 @@ TEST_F(ListBoxes, OwnerDrawnItemsAreDrawnAndToldWhenTheyGo) {
     return "dlg WM_DELETEITEM id=1110 item=" + std::to_string(item) + " data=" + std::to_string(data);
   };
   expect_lines({deleted(1, RGB(0, 160, 0)), deleted(0, RGB(220, 0, 0)), deleted(1, RGB(0, 0, 220))}, log().lines());
+}
+
+// An owner that draws the focus frame itself: the selection fills the item
+// inside its frame, ODA_FOCUS draws or clears the frame by the item's state
+// (and a whole drawing draws it for the item with the focus).
+std::optional<LRESULT> draw_own_focus(HWND, UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_MEASUREITEM) {
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
+    return TRUE;
+  }
+  if (message != WM_DRAWITEM) return std::nullopt;
+  const auto& d = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+  HBRUSH frame = CreateSolidBrush((d.itemState & ODS_FOCUS) ? RGB(255, 0, 0) : RGB(255, 255, 255));
+  if (d.itemAction != ODA_FOCUS) {
+    HBRUSH inside = CreateSolidBrush((d.itemState & ODS_SELECTED) ? RGB(0, 0, 200) : RGB(255, 255, 255));
+    const RECT r{d.rcItem.left + 1, d.rcItem.top + 1, d.rcItem.right - 1, d.rcItem.bottom - 1};
+    FillRect(d.hDC, &r, inside);
+    DeleteObject(inside);
+  }
+  if (d.itemAction == ODA_FOCUS || (d.itemState & ODS_FOCUS)) FrameRect(d.hDC, &d.rcItem, frame);
+  DeleteObject(frame);
+  return TRUE;
+}
+
+TEST_F(ListBoxes, AListThatDrawsItsOwnFocusShowsOneFrameWhereverTheCaretGoes) {
+  register_test_window();
+  set_hook(draw_own_focus);
+  HWND list = make_list(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY);
+  add(list, {u"Tray 1", u"Tray 2", u"Tray 3", u"Tray 4"});
+  SendMessageW(list, LB_SETCURSEL, 0, 0);
+  SetFocus(list);
+  ui::pump();
+  // Red frames, counted on each item's left edge.
+  auto frames = [&] {
+    HBITMAP picture = ui::snapshot(list);
+    RECT client{}, window{};
+    GetClientRect(list, &client);
+    GetWindowRect(list, &window);
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+      const POINT p = middle_of_item(list, i);
+      const bool red = pixel_of(picture, origin.x - window.left, origin.y - window.top + p.y) == RGB(255, 0, 0);
+      out += red ? "[" + std::to_string(i) + "]" : "";
+    }
+    DeleteObject(picture);
+    return out;
+  };
+  ASSERT_EQ(frames(), "[0]");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* frames;
+  } steps[] = {
+      {"the Down key", [] { ui::press(VK_DOWN); }, "[1]"},
+      {"a click on the last item", [&] { ui::click_at(list, middle_of_item(list, 3)); }, "[3]"},
+      {"LB_SETCURSEL", [&] { SendMessageW(list, LB_SETCURSEL, 2, 0); }, "[2]"},
+      {"LB_SETCARETINDEX without a new selection", [&] { SendMessageW(list, LB_SETCARETINDEX, 0, 0); }, "[0]"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    ui::pump();
+    EXPECT_EQ(frames(), s.frames);
+  }
+  ui::save_png(page_, picture_file("listbox_own_focus.png"));
+  set_hook(nullptr);
 }
 
 TEST_F(ListBoxes, TheScrollBarShowsWhileTheItemsDoNotFit) {

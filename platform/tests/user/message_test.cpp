@@ -1,6 +1,6 @@
 // Messages and the queue: what a loop takes first, posted messages that
-// lose their window, the threads' own queues, and timers on the machine
-// clock.
+// lose their window, the threads' own queues, a program's look into its
+// queue, the mouse capture, and timers on the machine clock.
 #include <condition_variable>
 #include <thread>
 
@@ -58,6 +58,82 @@ TEST_F(Messages, PostingNeedsAWindowAndAWindowsMessagesGoWithIt) {
   DestroyWindow(other);
   ui::pump();
   expect_lines({"w WM_APP+3"}, log().lines());
+}
+
+TEST_F(Messages, PeekMessageFindsWhatALoopWouldTakeByWindowAndRange) {
+  vplat::ScopedClock clock(kNoon, 5000);
+  HWND child = make_window("child", WS_CHILD | WS_VISIBLE, w_, 7, {0, 0, 20, 20});
+  ui::pump();
+  log().clear_lines();
+  HWND other = make_window("other", WS_POPUP);
+  PostMessageW(other, WM_APP + 1, 0, 0);
+  PostMessageW(child, WM_APP + 2, 0, 0);
+  PostMessageW(nullptr, WM_APP + 3, 0, 0);
+  SetTimer(w_, 5, 10, nullptr);
+  vplat::advance_clock(10);
+  InvalidateRect(w_, nullptr, FALSE);
+  auto peek = [](HWND hwnd, UINT first, UINT last, UINT remove) {
+    MSG m{};
+    if (!PeekMessageW(&m, hwnd, first, last, remove)) return std::string("none");
+    return log().label(m.hwnd) + " " + (m.message >= WM_APP ? "WM_APP+" + std::to_string(m.message - WM_APP)
+                                        : m.message == WM_PAINT ? "WM_PAINT" : "WM_TIMER");
+  };
+  const HWND thread_only = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+  struct Case {
+    const char* what;
+    std::string answer;
+    const char* expected;
+  } cases[] = {
+      {"any: the first posted, left in the queue", peek(nullptr, 0, 0, PM_NOREMOVE), "other WM_APP+1"},
+      {"still there", peek(nullptr, 0, 0, PM_NOREMOVE), "other WM_APP+1"},
+      {"a window and its children", peek(w_, 0, 0, PM_REMOVE), "child WM_APP+2"},
+      {"taken away", peek(w_, WM_APP, WM_APP + 9, PM_NOREMOVE), "none"},
+      {"messages without a window", peek(thread_only, 0, 0, PM_REMOVE), "null WM_APP+3"},
+      {"painting stays while it is needed", peek(w_, WM_PAINT, WM_PAINT, PM_REMOVE), "w WM_PAINT"},
+      {"painting again", peek(w_, WM_PAINT, WM_PAINT, PM_REMOVE), "w WM_PAINT"},
+      {"a due timer", peek(w_, WM_TIMER, WM_TIMER, PM_REMOVE), "w WM_TIMER"},
+      {"a timer taken waits for its next period", peek(w_, WM_TIMER, WM_TIMER, PM_REMOVE), "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.answer, c.expected);
+  }
+  // Nothing was delivered; the loop finds what is left.
+  EXPECT_TRUE(log().lines().empty());
+  ui::pump();
+  expect_lines({"other WM_APP+1", "w WM_PAINT"}, log().lines());
+  EXPECT_FALSE(PeekMessageW(nullptr, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(Messages, TheWindowWithTheCaptureGetsTheMouseWhereverItIs) {
+  HWND left = make_window("left", WS_CHILD | WS_VISIBLE, w_, 1, {0, 0, 50, 50});
+  HWND right = make_window("right", WS_CHILD | WS_VISIBLE, w_, 2, {60, 0, 110, 50});
+  log().watch({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CAPTURECHANGED});
+  set_hook([&](HWND h, UINT m, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (h == left && m == WM_LBUTTONDOWN) SetCapture(left);
+    if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP)
+      log().note("at " + std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)));
+    return std::nullopt;
+  });
+  EXPECT_EQ(GetCapture(), nullptr);
+  ui::click_at(left, {10, 10});
+  EXPECT_EQ(GetCapture(), left);
+  // A click on the other window: in the capturing window's coordinates.
+  ui::click_at(right, {5, 5});
+  EXPECT_EQ(SetCapture(right), left);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  expect_lines({"left WM_LBUTTONDOWN", "note at 10,10", "left WM_LBUTTONUP", "note at 10,10",
+                "left WM_LBUTTONDOWN", "note at 65,5", "left WM_LBUTTONUP", "note at 65,5",
+                "left WM_CAPTURECHANGED to=right", "right WM_CAPTURECHANGED to=null"},
+               log().lines());
+  // A window that goes takes its capture with it.
+  SetCapture(left);
+  DestroyWindow(left);
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetLastError(0);
+  EXPECT_EQ(SetCapture(reinterpret_cast<HWND>(0x4321)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
 TEST_F(Messages, EachThreadHasItsOwnQueue) {

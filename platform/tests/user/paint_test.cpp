@@ -1,6 +1,7 @@
 // Painting: update areas, WM_PAINT and WM_ERASEBKGND, window DCs drawing
-// into the window's pixels, pictures of windows with their children, and
-// the picture of a dialog saved as PNG.
+// into the window's pixels, the drawing calls for parts of windows (edges,
+// focus rectangles, buttons and arrows), pictures of windows with their
+// children, and the picture of a dialog saved as PNG.
 #include <filesystem>
 
 #include "user_fixture.h"
@@ -154,6 +155,78 @@ TEST_F(Painting, GetDcFailsWhenInjectedAndOnNoWindow) {
   PAINTSTRUCT ps;
   vplat::ScopedFailure failure("BeginPaint", ERROR_NOT_ENOUGH_MEMORY, 1);
   EXPECT_EQ(BeginPaint(w_, &ps), nullptr);
+}
+
+// ---------------------------------------------------------------- parts drawn by a program
+
+TEST_F(Painting, EdgesFocusRectanglesButtonsAndArrowsAsAProgramDrawsThem) {
+  HWND canvas = make_window("canvas", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 200, 60});
+  ui::pump();
+  HDC dc = GetDC(canvas);
+  EXPECT_EQ(GetLayout(dc), 0u);
+  // A sunken edge on all sides, the inside given back.
+  RECT sunken{10, 10, 50, 40};
+  ASSERT_TRUE(DrawEdge(dc, &sunken, EDGE_SUNKEN, BF_RECT | BF_ADJUST | BF_MIDDLE));
+  EXPECT_EQ(sunken.left, 12);
+  EXPECT_EQ(sunken.bottom, 38);
+  // A raised edge along the top only.
+  RECT raised{10, 45, 50, 55};
+  ASSERT_TRUE(DrawEdge(dc, &raised, EDGE_RAISED, BF_TOP));
+  // A focus rectangle drawn once, and one drawn twice (gone again).
+  const RECT focus{60, 10, 80, 30}, twice{60, 35, 80, 55};
+  ASSERT_TRUE(DrawFocusRect(dc, &focus));
+  ASSERT_TRUE(DrawFocusRect(dc, &twice));
+  ASSERT_TRUE(DrawFocusRect(dc, &twice));
+  const RECT inverted{85, 10, 95, 20};
+  ASSERT_TRUE(InvertRect(dc, &inverted));
+  RECT check{100, 10, 113, 23}, radio{100, 30, 113, 43}, push{120, 10, 160, 30}, arrow{165, 10, 181, 26};
+  ASSERT_TRUE(DrawFrameControl(dc, &check, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED));
+  ASSERT_TRUE(DrawFrameControl(dc, &radio, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED));
+  ASSERT_TRUE(DrawFrameControl(dc, &push, DFC_BUTTON, DFCS_BUTTONPUSH));
+  ASSERT_TRUE(DrawFrameControl(dc, &arrow, DFC_SCROLL, DFCS_SCROLLDOWN));
+  // What is not drawn says so.
+  RECT any{0, 0, 10, 10};
+  SetLastError(0);
+  EXPECT_FALSE(DrawEdge(dc, &any, EDGE_RAISED, BF_DIAGONAL));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_FALSE(DrawFrameControl(dc, &any, DFC_CAPTION, 0));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  ReleaseDC(canvas, dc);
+  SetLastError(0);
+  EXPECT_FALSE(DrawFocusRect(nullptr, &focus));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(GetLayout(nullptr), GDI_ERROR);
+
+  HBITMAP picture = ui::snapshot(canvas);
+  const COLORREF white = GetSysColor(COLOR_WINDOW), black = RGB(0, 0, 0);
+  struct Pixel {
+    const char* what;
+    int x, y;
+    COLORREF expected;
+  } pixels[] = {
+      {"sunken: the outer band's top left", 10, 10, GetSysColor(COLOR_3DSHADOW)},
+      {"sunken: the inner band's top left", 11, 11, GetSysColor(COLOR_3DDKSHADOW)},
+      {"sunken: the outer band's bottom right", 49, 39, GetSysColor(COLOR_3DHIGHLIGHT)},
+      {"sunken: the inner band's bottom right", 48, 38, GetSysColor(COLOR_3DLIGHT)},
+      {"sunken: the middle", 30, 25, GetSysColor(COLOR_3DFACE)},
+      {"raised top: the outer band", 30, 45, GetSysColor(COLOR_3DLIGHT)},
+      {"raised top: the inner band", 30, 46, GetSysColor(COLOR_3DHIGHLIGHT)},
+      {"raised top: no left side", 10, 50, white},
+      {"focus: every other pixel inverted", 60, 10, black},
+      {"focus: the next one left", 61, 10, white},
+      {"focus: the inside left", 70, 20, white},
+      {"focus drawn twice: gone", 60, 35, white},
+      {"inverted", 90, 15, black},
+      {"check box: its outline", 100, 10, GetSysColor(COLOR_3DDKSHADOW)},
+      {"check box: white inside", 110, 20, white},
+      {"push button: raised", 120, 10, GetSysColor(COLOR_BTNHIGHLIGHT)},
+      {"push button: its face", 140, 20, GetSysColor(COLOR_BTNFACE)},
+      {"scroll arrow: the arrow's middle", 173, 18, GetSysColor(COLOR_BTNTEXT)},
+  };
+  for (const Pixel& p : pixels) EXPECT_EQ(pixel_of(picture, p.x, p.y), p.expected) << p.what;
+  DeleteObject(picture);
+  std::string error;
+  EXPECT_TRUE(ui::save_png(canvas, picture_file("drawn_parts.png"), &error)) << error;
 }
 
 // ---------------------------------------------------------------- the picture of a dialog

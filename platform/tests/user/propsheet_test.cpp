@@ -203,6 +203,61 @@ TEST_F(PropSheetTest, TheButtonsFollowTheHeaderAndTheCurrentPage) {
       lines());
 }
 
+TEST_F(PropSheetTest, TheFramesMessagesForThePagesTheCaptionAndTheButtons) {
+  auto caption = [](HWND frame) {
+    char16_t text[64] = {};
+    GetWindowTextW(frame, text, 64);
+    return std::u16string(text);
+  };
+  sheet_pages().siblings[2] = 7;
+  SheetSteps steps({
+      choose_tab(u"Quality"),
+      [&](HWND frame) {
+        // The pages made so far, in order, until one answers.
+        EXPECT_EQ(7, SendMessageW(frame, PSM_QUERYSIBLINGS, 3, 0));
+        SendMessageW(frame, PSM_SETTITLEW, PSH_PROPTITLE, reinterpret_cast<LPARAM>(u"Colour"));
+        EXPECT_EQ(caption(frame), u"Colour Properties");
+        SendMessageW(frame, PSM_SETTITLEW, 0, reinterpret_cast<LPARAM>(u"Plain"));
+        EXPECT_EQ(caption(frame), u"Plain");
+        // An apply without the button.
+        EXPECT_TRUE(SendMessageW(frame, PSM_APPLY, 0, 0));
+        sheet_pages().apply[0] = PSNRET_INVALID_NOCHANGEPAGE;
+        EXPECT_FALSE(SendMessageW(frame, PSM_APPLY, 0, 0));
+        sheet_pages().apply[0] = PSNRET_NOERROR;
+        SendMessageW(frame, PSM_CANCELTOCLOSE, 0, 0);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(frame, IDCANCEL)));
+        char16_t ok[16] = {};
+        GetWindowTextW(GetDlgItem(frame, IDOK), ok, 16);
+        EXPECT_EQ(std::u16string(ok), u"Close");
+      },
+      click_button(u"Close"),
+  });
+  EXPECT_EQ(1, show(PSH_NOAPPLYNOW));
+  EXPECT_EQ(3u, steps.done());
+  expect_lines(
+      {
+          "Paper WM_INITDIALOG",
+          "Paper PSN_SETACTIVE",
+          "Paper PSN_KILLACTIVE",
+          "Quality WM_INITDIALOG",
+          "Quality PSN_SETACTIVE",
+          "Paper PSM_QUERYSIBLINGS 3",
+          "Quality PSM_QUERYSIBLINGS 3",
+          "Quality PSN_KILLACTIVE",
+          "Paper PSN_APPLY apply",
+          "Quality PSN_APPLY apply",
+          "Quality PSN_SETACTIVE",
+          "Quality PSN_KILLACTIVE",
+          "Paper PSN_APPLY apply",
+          "Quality PSN_KILLACTIVE",
+          "Paper PSN_APPLY ok",
+          "Quality PSN_APPLY ok",
+          "Paper WM_DESTROY",
+          "Quality WM_DESTROY",
+      },
+      lines());
+}
+
 // The page callbacks, the titles and the records the pages get.
 struct CallbackLog {
   static std::vector<std::string>& lines() {

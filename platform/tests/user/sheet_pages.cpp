@@ -97,6 +97,9 @@ INT_PTR CALLBACK SheetPages::proc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_DESTROY:
       add(page, "WM_DESTROY");
       return FALSE;
+    case PSM_QUERYSIBLINGS:
+      add(page, "PSM_QUERYSIBLINGS " + std::to_string(wParam));
+      return answer(page, sheet_pages().siblings[index_of(page)]);
   }
   return FALSE;
 }

@@ -24,6 +24,8 @@ struct SheetPages {
   // Answers the pages give: to PSN_QUERYCANCEL, and to PSN_APPLY per page.
   LRESULT query_cancel = FALSE;
   LRESULT apply[3] = {PSNRET_NOERROR, PSNRET_NOERROR, PSNRET_NOERROR};
+  // Answers to PSM_QUERYSIBLINGS per page ("<page> PSM_QUERYSIBLINGS <wParam>").
+  LRESULT siblings[3] = {0, 0, 0};
   // The PROPSHEETPAGEW a page's WM_INITDIALOG carried, and the activation
   // contexts active then, per page.
   const PROPSHEETPAGEW* init_record[3] = {};

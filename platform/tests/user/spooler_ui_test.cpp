@@ -3,6 +3,7 @@
 // compstui), and the spooler's other calls of that DLL: what the driver is
 // given and what comes back.
 #include <fstream>
+#include <functional>
 
 #include "sheet_pages.h"
 #include "system_modules.h"
@@ -25,7 +26,7 @@ class SpoolerUiTest : public UserTest {
   void SetUp() override {
     UserTest::SetUp();
     std::string error;
-    ASSERT_TRUE(vplat::testing::install_system_modules(&error)) << error;
+    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
     const std::u16string dir(vplat::kDriverDirectory);
     ASSERT_TRUE(vplat::install_module(VPLAT_TEST_SHEET_UI_MODULE, dir + u"\\sheetui.dll", &error)) << error;
     for (const char16_t* f : {u"\\sheet.dll", u"\\sheet.dat"}) std::ofstream(*vplat::map_path(dir + f)) << "x";
@@ -90,14 +91,14 @@ TEST_F(SpoolerUiTest, AnApplicationsDocumentSheetGivesItsDevmodeBack) {
   in.dmCopies = 2;
   DEVMODEW out{};
   {
-    SheetSteps steps(user(u"Orvo 7400 Properties", u"5", u"OK"));
+    SheetSteps steps(user(u"Orvo 7400 Document Properties", u"5", u"OK"));
     EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, h, w(kPrinter), &out, &in, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
     EXPECT_EQ(3u, steps.done());
   }
   EXPECT_EQ(5, out.dmCopies);
   DEVMODEW untouched{};
   {
-    SheetSteps steps(user(u"Orvo 7400 Properties", u"9", u"Cancel"));
+    SheetSteps steps(user(u"Orvo 7400 Document Properties", u"9", u"Cancel"));
     EXPECT_EQ(IDCANCEL, DocumentPropertiesW(nullptr, h, w(kPrinter), &untouched, &in, DM_IN_BUFFER | DM_IN_PROMPT |
                                                                                         DM_OUT_BUFFER));
   }
@@ -110,12 +111,10 @@ TEST_F(SpoolerUiTest, AnApplicationsDocumentSheetGivesItsDevmodeBack) {
           "document without a sheet fMode=0x00",
           "document without a sheet fMode=0x00",
           "document INIT fMode=0x0e cbOut=220 in=2",
-          "document GET_INFO_HEADER",
           "document SET_RESULT 1",
           "document DESTROY",
           "document without a sheet fMode=0x00",
           "document INIT fMode=0x0e cbOut=220 in=2",
-          "document GET_INFO_HEADER",
           "document DESTROY",
           "document without a sheet fMode=0x00",
           "document without a sheet fMode=0x0a",
@@ -139,8 +138,8 @@ TEST_F(SpoolerUiTest, TheDeviceSheetKnowsWhetherTheUserMayChangeThePrinter) {
     HANDLE h = open(c.access);
     SheetSteps steps({click_button(u"OK")});
     EXPECT_TRUE(PrinterPropertiesW(nullptr, h));
-    expect_lines({std::string("device INIT Flags=") + c.flags + " printer=Orvo 7400", "device GET_INFO_HEADER",
-                  "device SET_RESULT 1", "device DESTROY"},
+    expect_lines({std::string("device INIT Flags=") + c.flags + " printer=Orvo 7400", "device SET_RESULT 1",
+                  "device DESTROY"},
                  log());
     ClosePrinter(h);
   }
@@ -179,6 +178,52 @@ TEST_F(SpoolerUiTest, TheDefaultsOfAUserWhoMayNotAdministerArePermissionlessAndN
   EXPECT_EQ("document INIT fMode=0x62 cbOut=220 no in", log().at(1));
   HANDLE h = open(PRINTER_ACCESS_USE);
   EXPECT_EQ(0, printer_copies(h));
+  ClosePrinter(h);
+}
+
+// However the sheet opens, compstui calls the spooler's function first and
+// the driver's is added by it: the driver sees one order of calls, and the
+// sheet is named by the spooler, never by asking the driver.
+TEST_F(SpoolerUiTest, TheDriverSeesOneOrderOfCallsInEveryWayItsSheetsOpen) {
+  HANDLE h = open(PRINTER_ALL_ACCESS);
+  DEVMODEW out{};
+  struct Case {
+    const char* way;
+    const char16_t* caption;
+    std::function<void()> open;
+    const char* sheet;  // the driver's function the log names
+  };
+  const Case cases[] = {
+      {"an application's DocumentPropertiesW", u"Orvo 7400 Document Properties",
+       [&] { EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, h, w(kPrinter), &out, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER)); },
+       "document"},
+      {"the folder's Printing Preferences", u"Orvo 7400 Printing Preferences",
+       [] { EXPECT_EQ(CPSUI_OK, vplat::open_printing_preferences(nullptr, kPrinter)); }, "document"},
+      {"the folder's Printing Defaults", u"Orvo 7400 Printing Defaults",
+       [] { EXPECT_EQ(CPSUI_OK, vplat::open_printing_defaults(nullptr, kPrinter)); }, "document"},
+      {"PrinterPropertiesW", u"Orvo 7400 Properties", [&] { EXPECT_TRUE(PrinterPropertiesW(nullptr, h)); }, "device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    clear_log();
+    {
+      SheetSteps steps({[&](HWND frame) {
+                          char16_t text[96] = {};
+                          GetWindowTextW(frame, text, 96);
+                          EXPECT_EQ(std::u16string(c.caption), text);
+                        },
+                        click_button(u"OK")});
+      c.open();
+      EXPECT_EQ(2u, steps.done());
+    }
+    // The calls with a sheet, without what INIT was given.
+    std::vector<std::string> reasons;
+    for (const std::string& line : log())
+      if (line.find("without a sheet") == std::string::npos)
+        reasons.push_back(line.substr(0, std::min(line.find(" Flags="), line.find(" fMode="))));
+    const std::string sheet = c.sheet;
+    expect_lines({sheet + " INIT", sheet + " SET_RESULT 1", sheet + " DESTROY"}, reasons);
+  }
   ClosePrinter(h);
 }
 

@@ -37,7 +37,9 @@ std::string message_name(UINT m) {
       {WM_HSCROLL, "WM_HSCROLL"},         {WM_VSCROLL, "WM_VSCROLL"},
       {WM_DRAWITEM, "WM_DRAWITEM"},       {WM_MEASUREITEM, "WM_MEASUREITEM"},
       {WM_DELETEITEM, "WM_DELETEITEM"},   {WM_VKEYTOITEM, "WM_VKEYTOITEM"},
-      {WM_COMPAREITEM, "WM_COMPAREITEM"},
+      {WM_COMPAREITEM, "WM_COMPAREITEM"}, {WM_NOTIFYFORMAT, "WM_NOTIFYFORMAT"},
+      {WM_CHANGEUISTATE, "WM_CHANGEUISTATE"}, {WM_UPDATEUISTATE, "WM_UPDATEUISTATE"},
+      {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
   };
   if (auto it = kNames.find(m); it != kNames.end()) return it->second;
   if (m >= WM_APP) return "WM_APP+" + std::to_string(m - WM_APP);
@@ -155,6 +157,12 @@ void Log::add(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_PARENTNOTIFY:
       line += " " + message_name(LOWORD(wParam)) + " child=" + label(reinterpret_cast<HWND>(lParam));
+      break;
+    case WM_NOTIFYFORMAT:
+      line += " from=" + label(reinterpret_cast<HWND>(wParam)) + (lParam == NF_QUERY ? " NF_QUERY" : " NF_REQUERY");
+      break;
+    case WM_CAPTURECHANGED:
+      line += " to=" + label(reinterpret_cast<HWND>(lParam));
       break;
   }
   lines_.push_back(line);

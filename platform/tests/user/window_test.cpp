@@ -177,8 +177,23 @@ TEST_F(Windows, ParentsOwnersAndChildren) {
       {"GA_ROOT of a grandchild", GetAncestor(b, GA_ROOT), owner},
       {"GA_ROOT of a pop-up", GetAncestor(popup, GA_ROOT), popup},
       {"GA_ROOTOWNER of a pop-up", GetAncestor(popup, GA_ROOTOWNER), owner},
+      {"GW_CHILD: the top child", GetWindow(owner, GW_CHILD), a},
+      {"GW_CHILD of a window without children", GetWindow(c, GW_CHILD), nullptr},
+      {"GW_HWNDNEXT: the sibling below", GetWindow(a, GW_HWNDNEXT), c},
+      {"GW_HWNDNEXT of the bottom one", GetWindow(c, GW_HWNDNEXT), nullptr},
+      {"GW_HWNDPREV: the sibling above", GetWindow(c, GW_HWNDPREV), a},
+      {"GW_HWNDFIRST", GetWindow(c, GW_HWNDFIRST), a},
+      {"GW_HWNDLAST", GetWindow(a, GW_HWNDLAST), c},
+      {"GW_OWNER of a pop-up", GetWindow(popup, GW_OWNER), owner},
+      {"GW_ENABLEDPOPUP while the pop-up is hidden", GetWindow(owner, GW_ENABLEDPOPUP), nullptr},
   };
   for (const Row& r : rows) EXPECT_EQ(r.got, r.expected) << r.what;
+  ShowWindow(popup, SW_SHOWNA);
+  EXPECT_EQ(GetWindow(owner, GW_ENABLEDPOPUP), popup);
+  EXPECT_EQ(GetWindow(GetWindow(popup, GW_HWNDFIRST), GW_HWNDLAST), GetWindow(popup, GW_HWNDLAST));
+  SetLastError(0);
+  EXPECT_EQ(GetWindow(owner, 42), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_GW_COMMAND);
   EXPECT_TRUE(IsChild(owner, b));
   EXPECT_FALSE(IsChild(owner, popup));
   EXPECT_FALSE(IsChild(b, b));

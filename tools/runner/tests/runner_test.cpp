@@ -2,13 +2,16 @@
 // recording driver, the job's settings by name, and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "package.h"
 #include "runner.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"
@@ -84,6 +87,41 @@ TEST_F(RunnerTest, PrintingTwiceIntoOneMachineReusesItsPrinter) {
                               "duplex=1 color=2\n"));
 }
 
+// Copied out, a job has printed: twenty jobs into one machine leave in its
+// folder only the spool files of the jobs the user kept.
+TEST_F(RunnerTest, APrintedJobLeavesTheMachineUnlessTheUserKeepsIt) {
+  std::ofstream(dir_ / "one.json") << R"({"title": "One", "pages": [{"items": [
+      {"type": "rect", "x": 10, "y": 10, "w": 20, "h": 10}]}]})";
+  options_.document = dir_ / "one.json";
+  const std::set<int> keep = {4, 11};
+  for (int i = 0; i < 20; ++i) {
+    options_.keep_spool = keep.count(i) != 0;
+    ASSERT_EQ(0, run()) << i << ": " << err_.str();
+    EXPECT_FALSE(output().empty());
+    vplat::close_machine();
+  }
+  ASSERT_TRUE(vplat::open_machine(options_.machine));
+  std::vector<std::string> spooled;
+  for (const auto& e : fs::recursive_directory_iterator(options_.machine))
+    if (e.is_regular_file() && e.path().extension() == ".SPL") spooled.push_back(e.path().filename().string());
+  std::sort(spooled.begin(), spooled.end());
+  // Job numbers start at 1.
+  EXPECT_EQ(spooled, (std::vector<std::string>{"00005.SPL", "00012.SPL"}));
+  const auto jobs = vplat::spool_jobs(u"Vorl Recording Printer");
+  ASSERT_EQ(2u, jobs.size());
+  EXPECT_EQ(5u, jobs[0].id);
+  EXPECT_EQ(12u, jobs[1].id);
+  EXPECT_TRUE(err_.str().empty()) << err_.str();
+}
+
+TEST_F(RunnerTest, TheMachineGetsTheSystemsModulesWithThePrinter) {
+  ASSERT_EQ(0, run()) << err_.str();
+  for (const char16_t* name : {u"compstui.dll", u"printui.dll"}) {
+    SCOPED_TRACE(vplat::to_utf8(name));
+    EXPECT_TRUE(fs::is_regular_file(*vplat::map_path(std::u16string(vplat::kSystemDirectory) + u"\\" + name)));
+  }
+}
+
 TEST_F(RunnerTest, ShowsProgressPerPageWhenAsked) {
   options_.progress = true;
   ASSERT_EQ(0, run());
@@ -119,6 +157,54 @@ TEST_F(RunnerTest, RefusesBadInputWithAMessage) {
   EXPECT_NE(std::string::npos, err_.str().find("cannot read"));
 }
 
+// A call of the machine that fails is the machine's failure (exit 1), not
+// bad input (exit 2); a printer that OpenPrinterW missed once is still the
+// one installed.
+TEST_F(RunnerTest, AFailedCallOfTheMachineIsNoBadInput) {
+  ASSERT_EQ(0, run()) << err_.str();
+  vplat::close_machine();
+  struct Case {
+    const char* call;
+    int skip;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"OpenPrinterW", 0, 0},  // the installed printer is found when adding it again
+      {"OpenPrinterW", 1, 1},  // the job's DEVMODE cannot be read
+      {"GetPrinterW", 0, 1},
+      {"GetPrinterW", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " after " + std::to_string(c.skip) + " calls");
+    err_.str("");
+    {
+      vplat::ScopedFailure failure(c.call, 0, 1, c.skip);
+      EXPECT_EQ(c.exit_code, run()) << err_.str();
+    }
+    vplat::close_machine();
+  }
+}
+
+// Every GDI call the runner makes counts: a colour, mode, object or path
+// step not set would change what prints, so it fails the job like a failed
+// drawing call.
+TEST_F(RunnerTest, AnyFailedGdiCallFailsTheJob) {
+  ASSERT_EQ(0, run()) << err_.str();
+  vplat::close_machine();
+  for (const char* call : {"GetDeviceCaps", "SelectObject", "SetTextColor", "SetBkMode", "SetTextAlign",
+                           "SetPolyFillMode", "GetStockObject", "LineTo", "PolyBezierTo", "SetGraphicsMode",
+                           "ModifyWorldTransform"}) {
+    SCOPED_TRACE(call);
+    err_.str("");
+    {
+      vplat::ScopedFailure once(call, 0, 1);
+      EXPECT_EQ(1, run());
+    }
+    EXPECT_NE(std::string::npos, err_.str().find("failed")) << err_.str();
+    vplat::close_machine();
+  }
+}
+
 TEST(RunnerCommandLine, AsksForHelpOrRefusesWithAMessage) {
   struct Case {
     std::vector<std::string> args;
@@ -132,6 +218,7 @@ TEST(RunnerCommandLine, AsksForHelpOrRefusesWithAMessage) {
       // Help wins over what else the line holds, right or wrong.
       {{"--package", "p.json", "--bogus", "-h"}, true, true, ""},
       {{"--package", "p.json", "--machine", "m", "-o", "out", "doc.json"}, true, false, ""},
+      {{"--package", "p.json", "--machine", "m", "-o", "out", "--keep-spool", "doc.json"}, true, false, ""},
       {{"--bogus"}, false, false, "unknown option --bogus"},
       {{"--package"}, false, false, "--package needs a value"},
       {{"--package", "p.json", "doc.json"}, false, false, "usage: vorl-print --package"},

@@ -8,6 +8,7 @@
 #include "core/jobs/job_user.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/text_services.h"
+#include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/applicability.h"
 #include "vplat/bytes.h"
@@ -59,7 +60,11 @@ std::u16string Number2(int v) { return FormatIntegers(u"%02d", std::span<const i
 
 UINT DateFormatId() {
   WCHAR order[8] = {};
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, 8) > 0 && order[1] == 0) {
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, 8) <= 0) {
+    TraceWrite(u"Annotation: the user's date order cannot be read; the date is written year first");
+    return kDateFormatYearFirst;
+  }
+  if (order[1] == 0) {
     if (order[0] == u'0') return kDateFormatMonthFirst;
     if (order[0] == u'1') return kDateFormatDayFirst;
   }
@@ -129,26 +134,24 @@ int LimitAnsiLength(std::u16string_view text, WCHAR* field, int n) {
   return bytes - 1;
 }
 
-int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, const WCHAR* document_name,
-                        ModelContext* model) {
+int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, const WCHAR* user_name,
+                        const WCHAR* document_name, ModelContext* model) {
   using Item = AnnotationItem;
   const auto on = [&](Item item) { return Switch(settings, static_cast<unsigned>(item)); };
-  const auto user_name = [] {
-    WCHAR name[kUserNameChars] = {};
-    DWORD capacity = kUserNameChars;
-    return GetPrintUserName(name, &capacity) ? std::u16string(name) : std::u16string();
-  };
+  // The name the job started with: read again, a failure here would drop it
+  // from the page while the job carries it elsewhere.
+  const std::u16string job_user = user_name ? std::u16string(user_name) : std::u16string();
   for (std::size_t i = 0; i < escape::kAnnotationItems; ++i) PutAnnotationText(block, static_cast<Item>(i), u"");
 
   std::u16string user;
   if (on(Item::User)) {
-    user = user_name();
+    user = job_user;
     WCHAR field[kUserAnsiBytes + 1] = {};
     LimitAnsiLength(user, field, kUserAnsiBytes);
     PutAnnotationText(block, Item::User, field);
   }
   if (on(Item::Owner)) {
-    std::u16string owner = user.empty() ? user_name() : user;
+    std::u16string owner = job_user;
     if (!(model && HasModelFeature(model->model, ModelFeature::kOwnerFromSettings))) {
       WCHAR host[MAX_COMPUTERNAME_LENGTH + 1] = {};
       DWORD size = MAX_COMPUTERNAME_LENGTH + 1;

@@ -6,13 +6,16 @@
 
 namespace vorlui {
 
-bool SendEscape(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+int EscapeAnswer(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   constexpr std::size_t kMax = static_cast<std::size_t>(std::numeric_limits<int>::max());
-  if (!dc || in.size() > kMax || out.size() > kMax) return false;
-  const int answer = ExtEscape(dc, static_cast<int>(escape::to_u32(code)), static_cast<int>(in.size()),
-                               in.empty() ? nullptr : reinterpret_cast<LPCSTR>(in.data()), static_cast<int>(out.size()),
-                               out.empty() ? nullptr : reinterpret_cast<LPSTR>(out.data()));
-  return answer > 0;
+  if (!dc || in.size() > kMax || out.size() > kMax) return -1;
+  return ExtEscape(dc, static_cast<int>(escape::to_u32(code)), static_cast<int>(in.size()),
+                   in.empty() ? nullptr : reinterpret_cast<LPCSTR>(in.data()), static_cast<int>(out.size()),
+                   out.empty() ? nullptr : reinterpret_cast<LPSTR>(out.data()));
+}
+
+bool SendEscape(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  return EscapeAnswer(dc, code, in, out) > 0;
 }
 
 bool SendEscapeU32(HDC dc, PrivateEscapeCode code, std::uint32_t value, std::span<std::uint8_t> out) {

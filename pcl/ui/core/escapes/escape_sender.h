@@ -17,7 +17,10 @@ namespace escape = vorl::escape;
 using escape::PrivateEscapeCode;
 
 // The bytes `in` (may be empty) with an output buffer `out` (may be empty):
-// true when ExtEscape answered more than 0.
+// ExtEscape's answer (0 an escape the graphics DLL does not take, negative
+// a failure).
+int EscapeAnswer(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out = {});
+// The same: true when ExtEscape answered more than 0.
 [[nodiscard]] bool SendEscape(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in,
                               std::span<std::uint8_t> out = {});
 // A little-endian u32 or u16 as the whole input.

@@ -4,11 +4,11 @@
 
 #include "core/escapes/escape_sender.h"
 #include "core/jobs/job_records.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;

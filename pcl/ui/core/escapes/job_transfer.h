@@ -71,12 +71,13 @@ struct AnnotationItems {
 // terminator; the rest of the field is cleared. Nothing for the page number.
 void PutAnnotationText(AnnotationBytes& block, AnnotationItem item, std::u16string_view text);
 
-// Fills the block's present flag and texts from the job: the user name, the
-// owner (the user name and the computer name joined by a backslash, unless
-// the model sends the owner alone), the document name, the date and the
-// time, each when its switch (settings 1296-1301) is on. Always 1.
-int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, const WCHAR* document_name,
-                        ModelContext* model);
+// Fills the block's present flag and texts from the job: the user name (the
+// job's, read once when the document starts), the owner (the user name and
+// the computer name joined by a backslash, unless the model sends the owner
+// alone), the document name, the date and the time, each when its switch
+// (settings 1296-1301) is on. Always 1.
+int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, const WCHAR* user_name,
+                        const WCHAR* document_name, ModelContext* model);
 
 // The text in the ANSI code page when its bytes with the terminator fit
 // n + 1 bytes, else empty, converted back into `field` (n + 1 characters);

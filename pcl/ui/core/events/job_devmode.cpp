@@ -5,6 +5,7 @@
 
 #include "core/escapes/escape_sender.h"
 #include "core/events/job_events.h"
+#include "drivershared/handles.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/model/model_context.h"
@@ -12,7 +13,6 @@
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/paper_margins.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -115,9 +115,9 @@ int CreateJobDevmode(HANDLE printer, const DEVMODEW* application, DEVMODEW** out
   if (application &&
       !MergeDevmodeSettings(model.get(), block.get(), application, DevmodeBytes(application), record.get(), printer, 2))
     return -1;
-  // Short of memory it leaves *out untouched: GDI keeps the application's DEVMODE.
-  (void)BuildJobDevmode(printer, block.get(), out);
-  return 1;
+  // A copy that cannot be made would leave GDI the application's DEVMODE,
+  // unmerged.
+  return BuildJobDevmode(printer, block.get(), out) == 1 ? 1 : -1;
 }
 
 int SendPageSetup(HANDLE printer, HDC dc) {

@@ -11,6 +11,7 @@
 #include "core/jobs/job_records.h"
 #include "core/jobs/job_user.h"
 #include "core/utilities/ui_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/fax/fax_temp_files.h"
@@ -18,7 +19,6 @@
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
-#include "pclshared/handles.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -102,7 +102,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
   bool ok = PromptJobCredentials(settings) == 1;
   ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
-  FillAnnotationBlock(job->annotation, settings, job->document_name, model.get());
+  FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model.get());
   return ok ? 1 : -1;
 }
 

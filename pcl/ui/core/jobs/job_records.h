@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 #include "pclshared/private_escapes.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/windows.h"

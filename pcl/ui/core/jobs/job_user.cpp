@@ -6,8 +6,9 @@
 #include <iterator>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
-#include "pclshared/handles.h"
+#include "pclcommon/log/trace_log.h"
 
 namespace vorlui {
 namespace {
@@ -52,10 +53,12 @@ BOOL GetPrintUserName(WCHAR* buffer, DWORD* capacity) {
   if (!buffer || !capacity || *capacity == 0) return FALSE;
   DWORD size = *capacity;
   BOOL ok = GetUserNameW(buffer, &size);
+  const bool unread = !ok;
   if (!ok || std::u16string_view(buffer) == kSystemAccount) {
     buffer[0] = 0;
     ok = ReadDefaultUserName(buffer, *capacity) ? TRUE : FALSE;
   }
+  if (unread && ok) TraceWrite(u"Job user name: the user's name cannot be read; the job takes %s", buffer);
   if (IsBlank(buffer) && *capacity > std::char_traits<char16_t>::length(kUnknownUserName)) {
     const std::u16string_view unknown(kUnknownUserName);
     std::copy(unknown.begin(), unknown.end(), buffer);

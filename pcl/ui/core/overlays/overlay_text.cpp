@@ -27,15 +27,22 @@ constexpr float kRectangleMargin = 1.2f;
 class DcScope {
  public:
   explicit DcScope(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-  ~DcScope() {
-    for (auto it = selected_.rbegin(); it != selected_.rend(); ++it) SelectObject(dc_, it->previous);
-    for (auto it = selected_.rbegin(); it != selected_.rend(); ++it) DeleteObject(it->object);
-    if (saved_) RestoreDC(dc_, saved_);
-  }
+  ~DcScope() { (void)Restore(); }
   DcScope(const DcScope&) = delete;
   DcScope& operator=(const DcScope&) = delete;
 
   bool saved() const { return saved_ != 0; }
+  // Puts the DC back as it was; false when its objects or its state could
+  // not be put back (what the application draws next would change).
+  bool Restore() {
+    bool ok = true;
+    for (auto it = selected_.rbegin(); it != selected_.rend(); ++it) ok = SelectObject(dc_, it->previous) && ok;
+    for (auto it = selected_.rbegin(); it != selected_.rend(); ++it) DeleteObject(it->object);
+    selected_.clear();
+    if (saved_) ok = RestoreDC(dc_, saved_) && ok;
+    saved_ = 0;
+    return ok;
+  }
   // Selects a new object; false (and the object deleted) when it is null or
   // cannot be selected.
   bool Select(HGDIOBJ object) {
@@ -93,11 +100,11 @@ int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay) 
   if (!dc) return -1;
   DcScope scope(dc);
   if (!scope.saved()) return -1;
-  SetMapMode(dc, MM_TEXT);
-  SetTextAlign(dc, TA_LEFT);
-  SetViewportOrgEx(dc, 0, 0, nullptr);
-  SetBkMode(dc, TRANSPARENT);
-  SelectClipRgn(dc, nullptr);
+  // Every call counts: a mode, colour or clip not set would change what is
+  // printed.
+  if (!SetMapMode(dc, MM_TEXT) || SetTextAlign(dc, TA_LEFT) == GDI_ERROR || !SetViewportOrgEx(dc, 0, 0, nullptr) ||
+      !SetBkMode(dc, TRANSPARENT) || SelectClipRgn(dc, nullptr) == RGN_ERROR)
+    return -1;
 
   // The font in device units.
   LOGFONTW font = overlay.font;
@@ -106,14 +113,14 @@ int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay) 
   if (!scope.Select(CreateFontIndirectW(&font))) return -1;
 
   RECT measured{0, 0, 0, 0};
-  DrawTextW(dc, overlay.text, -1, &measured, DT_CALCRECT | DT_NOCLIP);
+  if (!DrawTextW(dc, overlay.text, -1, &measured, DT_CALCRECT | DT_NOCLIP)) return -1;
   float w = static_cast<float>(measured.right - measured.left);
   const float h = static_cast<float>(measured.bottom - measured.top);
   if (font.lfItalic) w += h * kItalicSlant;
 
   const StampSize area = AreaSize(overlay.area_a ? frame.area_a : frame.area_b);
   POINT origin{0, 0};
-  GetWindowOrgEx(dc, &origin);
+  if (!GetWindowOrgEx(dc, &origin)) return -1;
 
   float pen = 0;
   StampSize box{w, h};
@@ -143,8 +150,7 @@ int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay) 
   placement.tx += static_cast<float>(origin.x);
   placement.ty += static_cast<float>(origin.y);
 
-  SetROP2(dc, R2_COPYPEN);
-  SetTextColor(dc, overlay.colour);
+  if (!SetROP2(dc, R2_COPYPEN) || SetTextColor(dc, overlay.colour) == CLR_INVALID) return -1;
   StampPoint p0{};
   if (n > 0 && MapTiledPoint(&placement, &text_at, 0, &p0) != 0) return -1;
   const int length = static_cast<int>(std::char_traits<char16_t>::length(overlay.text));
@@ -179,7 +185,7 @@ int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay) 
                            : Ellipse(dc, corners[0].x, corners[0].y, corners[1].x, corners[1].y);
     if (!drawn) return -1;
   }
-  return 1;
+  return scope.Restore() ? 1 : -1;
 }
 
 }  // namespace vorlui

@@ -2,6 +2,7 @@
 // watermark and annotation texts drawn for them.
 #include "core/overlays/page_overlays.h"
 
+#include <optional>
 #include <string>
 
 #include "core/escapes/escape_sender.h"
@@ -47,14 +48,18 @@ int DrawWatermarkOverlay(HDC dc, const SettingsView& settings, const PageFrame& 
     overlay.frame = static_cast<FrameKind>(settings.Unsigned(DDMID::WatermarkFrame).value_or(0));
     result = DrawOverlayText(dc, frame, overlay);
   }
-  Bracket(dc, PrivateEscapeCode::WatermarkPass, escape::kPassEnd);
+  // Left open, the bracket would draw the rest of the job as watermark.
+  if (!Bracket(dc, PrivateEscapeCode::WatermarkPass, escape::kPassEnd)) result = -1;
   return result;
 }
 
-std::u16string PageNumberText(std::uint16_t page) {
+// The page number and the text after it; nothing when that text cannot be
+// loaded (the page number would print without it).
+std::optional<std::u16string> PageNumberText(std::uint16_t page) {
   const int number = page;
-  return FormatIntegers(u"%d", std::span<const int>(&number, 1)) +
-         LoadResourceText(kPageNumberSuffix, kPageNumberSuffixChars);
+  const std::u16string suffix = LoadResourceText(kPageNumberSuffix, kPageNumberSuffixChars);
+  if (suffix.empty()) return std::nullopt;
+  return FormatIntegers(u"%d", std::span<const int>(&number, 1)) + suffix;
 }
 
 int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame& frame) {
@@ -70,7 +75,12 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
   const SettingResult<LOGFONTW> font = settings.Font(DDMID::AnnotationFont);
   overlay.font = font.value_or(LOGFONTW{});
   int result = font ? 1 : -1;
-  items.texts[static_cast<std::size_t>(AnnotationItem::PageNumber)] = PageNumberText(items.page);
+  constexpr auto kPage = static_cast<std::size_t>(AnnotationItem::PageNumber);
+  if (items.positions[kPage] != escape::kAnnotationItemOff) {
+    const std::optional<std::u16string> page_number = PageNumberText(items.page);
+    if (!page_number) result = -1;
+    items.texts[kPage] = page_number.value_or(u"");
+  }
 
   std::array<std::uint16_t, escape::kAnnotationItems> codes = items.positions;
   constexpr auto kOwner = static_cast<std::size_t>(AnnotationItem::Owner);
@@ -90,7 +100,7 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
   }
   // The bracket is closed after a failed drawing too: left open, the
   // graphics DLL would draw the rest of the job as annotation.
-  Bracket(dc, PrivateEscapeCode::AnnotationPass, escape::kPassEnd);
+  if (!Bracket(dc, PrivateEscapeCode::AnnotationPass, escape::kPassEnd)) result = -1;
   return result;
 }
 
@@ -107,27 +117,42 @@ bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
 
 int DrawPageEndOverlays(HDC dc, std::uint32_t when) {
   std::array<std::uint8_t, escape::kPageFrameBytes> answer{};
+  std::uint8_t when_bytes[4];
+  vbytes::store_u32(when_bytes, when);
+  // A graphics DLL that does not take the escape (answer 0) has no overlays;
+  // one that fails it (a negative answer) fails the page: its overlays would
+  // be missing.
+  const int asked = EscapeAnswer(dc, PrivateEscapeCode::PageFrame, when_bytes, answer);
+  if (asked < 0) return -1;
   PageFrame frame;
-  if (!SendEscapeU32(dc, PrivateEscapeCode::PageFrame, when, answer) || !ReadPageFrame(answer, frame)) return 1;
+  if (asked == 0 || !ReadPageFrame(answer, frame)) return 1;
   if (!frame.sheet_due && !frame.page_due && !frame.annotation_due) return 1;
   alignas(8) std::uint8_t block[vorl::kSettingsBlockSize] = {};
-  if (!ReadEscape(dc, PrivateEscapeCode::ReadSettings, block)) return 1;
+  const int read = EscapeAnswer(dc, PrivateEscapeCode::ReadSettings, {}, block);
+  if (read < 0) return -1;
+  if (read == 0) return 1;
   const SettingsView settings = SettingsView::OfBlock(block, nullptr);
 
+  // Every overlay due is drawn; any that fails fails the event.
   const bool at_end = when == escape::kAtEndOfDocument;
-  bool extra_page = false;
-  int result = 1;
-  if (frame.page_due) result = DrawWatermarkOverlay(dc, settings, frame);
+  bool extra_page = false, failed = false;
+  if (frame.page_due) failed |= DrawWatermarkOverlay(dc, settings, frame) != 1;
   if (frame.sheet_due) {
-    if (at_end) extra_page = StartPage(dc) > 0;
-    result = DrawWatermarkOverlay(dc, settings, frame);
+    if (at_end) {
+      extra_page = StartPage(dc) > 0;
+      failed |= !extra_page;
+    }
+    failed |= DrawWatermarkOverlay(dc, settings, frame) != 1;
   }
   if (frame.annotation_due) {
-    if (at_end && !frame.sheet_due) extra_page = StartPage(dc) > 0;
-    result = DrawAnnotationOverlay(dc, settings, frame);
+    if (at_end && !frame.sheet_due) {
+      extra_page = StartPage(dc) > 0;
+      failed |= !extra_page;
+    }
+    failed |= DrawAnnotationOverlay(dc, settings, frame) != 1;
   }
-  if (extra_page) EndPage(dc);
-  return result;
+  if (extra_page) failed |= EndPage(dc) <= 0;
+  return failed ? -1 : 1;
 }
 
 }  // namespace vorlui

@@ -34,8 +34,8 @@ struct PageFrame {
 
 // At ENDPAGE (`when` 0) or ENDDOC (1): asks which overlays are due and draws
 // them; at ENDDOC one extra page carries the overlays of an unfinished sheet.
-// The answer of the last overlay drawn: 1, or -1 when it failed; 1 when none
-// is due or the graphics DLL cannot tell.
+// 1 when every overlay due was drawn, none is due or the graphics DLL takes
+// no such escapes; -1 when any failed, or the escapes failed.
 [[nodiscard]] int DrawPageEndOverlays(HDC dc, std::uint32_t when);
 
 // The frame around an overlay text.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 
 namespace vorlui {
 

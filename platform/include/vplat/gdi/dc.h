@@ -223,6 +223,9 @@ VPLAT_API BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt);
 
 // ---------------------------------------------------------------- coordinate spaces
 
+// The DC's layout: 0, left to right, for every DC (the stand-in mirrors
+// none, whatever the process default layout); GDI_ERROR for no DC.
+VPLAT_API DWORD WINAPI GetLayout(HDC hdc);
 VPLAT_API int WINAPI SetMapMode(HDC hdc, int mode);
 VPLAT_API int WINAPI GetMapMode(HDC hdc);
 VPLAT_API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);

@@ -82,6 +82,8 @@ VPLAT_API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 VPLAT_API int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 // Draws a one-unit frame with a brush.
 VPLAT_API int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+// Inverts the colours of a rectangle (the right and bottom edges left out).
+VPLAT_API BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc);
 VPLAT_API COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
 // CLR_INVALID outside the bitmap and on DCs without pixels (printers).
 VPLAT_API COLORREF WINAPI GetPixel(HDC hdc, int x, int y);

@@ -33,6 +33,14 @@
 // - date and time picker: DTN_DATETIMECHANGE for each change of a field;
 // - tab control: TCN_KEYDOWN, TCN_SELCHANGING (non-zero refuses) and
 //   TCN_SELCHANGE.
+//
+// Each of these controls but tooltips asks its parent WM_NOTIFYFORMAT
+// (NF_QUERY) when it is made, and again when told NF_REQUERY; a track bar
+// tells NM_CUSTOMDRAW as it paints: CDDS_PREPAINT, then with
+// CDRF_NOTIFYITEMDRAW in the answer CDDS_ITEMPREPAINT for each part (and
+// CDDS_ITEMPOSTPAINT when the item's answer asks), CDRF_SKIPDEFAULT leaving
+// the control or part undrawn, and CDDS_POSTPAINT when the first answer
+// asked for it.
 #pragma once
 
 #include "vplat/types.h"
@@ -47,6 +55,34 @@ constexpr UINT NM_RETURN = static_cast<UINT>(-4);
 constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 constexpr UINT NM_SETFOCUS = static_cast<UINT>(-7);
 constexpr UINT NM_KILLFOCUS = static_cast<UINT>(-8);
+constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
+
+// NM_CUSTOMDRAW: a stage of the control's painting with its DC and area,
+// and at an item's stage the part (dwItemSpec) and its state. The parent's
+// answer (CDRF_) says what more it wants told and what it draws itself.
+struct NMCUSTOMDRAW {
+  NMHDR hdr;
+  DWORD dwDrawStage;
+  HDC hdc;
+  RECT rc;
+  DWORD_PTR dwItemSpec;
+  UINT uItemState;
+  LPARAM lItemlParam;
+};
+using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
+static_assert(sizeof(NMCUSTOMDRAW) == 80);
+constexpr DWORD CDDS_PREPAINT = 0x00000001;
+constexpr DWORD CDDS_POSTPAINT = 0x00000002;
+constexpr DWORD CDDS_ITEM = 0x00010000;
+constexpr DWORD CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+constexpr DWORD CDDS_ITEMPOSTPAINT = CDDS_ITEM | CDDS_POSTPAINT;
+constexpr LRESULT CDRF_DODEFAULT = 0x00000000;
+constexpr LRESULT CDRF_SKIPDEFAULT = 0x00000004;
+constexpr LRESULT CDRF_NOTIFYPOSTPAINT = 0x00000010;
+constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x00000020;
+constexpr UINT CDIS_SELECTED = 0x0001;
+constexpr UINT CDIS_DISABLED = 0x0004;
+constexpr UINT CDIS_FOCUS = 0x0010;
 
 // Which classes InitCommonControlsEx is asked for (all of them are always there).
 struct INITCOMMONCONTROLSEX {
@@ -159,6 +195,12 @@ constexpr WORD TB_THUMBTRACK = 5;
 constexpr WORD TB_TOP = 6;
 constexpr WORD TB_BOTTOM = 7;
 constexpr WORD TB_ENDTRACK = 8;
+
+// The parts of a track bar its NM_CUSTOMDRAW names (dwItemSpec), told in
+// this order: the channel, the ticks, the thumb (CDIS_SELECTED while dragged).
+constexpr DWORD_PTR TBCD_TICS = 0x0001;
+constexpr DWORD_PTR TBCD_THUMB = 0x0002;
+constexpr DWORD_PTR TBCD_CHANNEL = 0x0003;
 
 // ---------------------------------------------------------------- tooltips
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "vplat/types.h"
+#include "vplat/user/message.h"
 #include "vplat/user/window.h"
 
 using DLGPROC = INT_PTR(CALLBACK*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -101,5 +102,21 @@ VPLAT_API BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 VPLAT_API UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 // Dialog units to pixels, by the dialog's font.
 VPLAT_API BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect);
+// The item's text as a number (signed or not): leading blanks are skipped
+// and the text must end after the digits; *translated (may be null) tells
+// whether it was one that fits, else the answer is 0.
+VPLAT_API UINT WINAPI GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL is_signed);
+// The number, signed or not, as the item's text.
+VPLAT_API BOOL WINAPI SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed);
+// The next (or previous) control with WS_TABSTOP after `control` (null:
+// from the start), and the next (or previous) control of its group, as the
+// dialog keys move; null with the last error for a window that is no dialog.
+VPLAT_API HWND WINAPI GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+VPLAT_API HWND WINAPI GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+// A message the loop took for a modeless dialog (or a window inside it): the
+// dialog keys act on it, any other message is delivered as the loop would
+// deliver it; TRUE in both cases. FALSE for a message of another window,
+// which is left to the caller.
+VPLAT_API BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg);
 
 }  // extern "C"

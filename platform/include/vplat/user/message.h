@@ -44,6 +44,7 @@ constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_HELP = 0x0053;
+constexpr UINT WM_NOTIFYFORMAT = 0x0055;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_STYLECHANGING = 0x007C;
 constexpr UINT WM_STYLECHANGED = 0x007D;
@@ -62,6 +63,9 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_ENTERIDLE = 0x0121;
+constexpr UINT WM_CHANGEUISTATE = 0x0127;
+constexpr UINT WM_UPDATEUISTATE = 0x0128;
+constexpr UINT WM_QUERYUISTATE = 0x0129;
 constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
 constexpr UINT WM_CTLCOLOREDIT = 0x0133;
 constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
@@ -76,6 +80,7 @@ constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_PARENTNOTIFY = 0x0210;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 constexpr UINT WM_PALETTECHANGED = 0x0311;
 constexpr UINT WM_USER = 0x0400;
@@ -88,6 +93,26 @@ constexpr WORD WA_CLICKACTIVE = 2;
 constexpr LRESULT MA_ACTIVATE = 1;
 constexpr LRESULT MA_NOACTIVATE = 3;
 constexpr WORD HTCLIENT = 1;
+
+// WM_NOTIFYFORMAT: the question (lParam) and the answers. A common control
+// asks its parent at creation (NF_QUERY) and again when told NF_REQUERY.
+constexpr LPARAM NF_QUERY = 3;
+constexpr LPARAM NF_REQUERY = 4;
+constexpr LRESULT NFR_ANSI = 1;
+constexpr LRESULT NFR_UNICODE = 2;
+
+// The keyboard cues of a window (WM_QUERYUISTATE's answer): what is hidden.
+// WM_CHANGEUISTATE (action in the low word of wParam, flags in the high
+// word) goes up to the top-level window, which sends WM_UPDATEUISTATE down
+// to itself and every descendant when its state changes. A dialog starts
+// with both cues hidden unless the last input came from the keyboard; the
+// first navigation key in it shows the focus.
+constexpr WORD UIS_SET = 1;
+constexpr WORD UIS_CLEAR = 2;
+constexpr WORD UIS_INITIALIZE = 3;
+constexpr WORD UISF_HIDEFOCUS = 0x1;
+constexpr WORD UISF_HIDEACCEL = 0x2;
+constexpr WORD UISF_ACTIVE = 0x4;
 
 // WM_SYSCOMMAND commands.
 constexpr WPARAM SC_CLOSE = 0xF060;
@@ -173,11 +198,22 @@ constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<SHORT>(HIWORD(static_
 
 extern "C" {
 
+// PeekMessageW: whether the message leaves the queue.
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+constexpr UINT PM_NOYIELD = 0x0002;
+
 // Runs the window's procedure with the message and answers its result; 0
 // with ERROR_INVALID_WINDOW_HANDLE for no window.
 VPLAT_API LRESULT WINAPI SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message for the window's thread (null: for the calling thread).
 VPLAT_API BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The next message the thread's loop would take (see above) for the window
+// or one of its descendants (null: any, (HWND)-1: thread messages only),
+// within [first, last] (both 0: any); FALSE when none waits. PM_REMOVE
+// takes it from the queue (WM_PAINT stays while the window needs painting);
+// nothing is dispatched.
+VPLAT_API BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove);
 
 // A timer that sends WM_TIMER (or calls `proc`) every `elapse` milliseconds
 // of the machine clock (GetTickCount), from USER_TIMER_MINIMUM up. The same

@@ -158,10 +158,20 @@ constexpr LRESULT PSNRET_INVALID_NOCHANGEPAGE = 2;
 // Messages to the sheet's frame.
 constexpr UINT PSM_SETCURSEL = WM_USER + 101;  // wParam: page index; answers TRUE when it became current
 constexpr UINT PSM_CHANGED = WM_USER + 104;    // wParam: the page window
+// Changes that cannot be undone: Cancel is disabled and OK reads "Close".
+constexpr UINT PSM_CANCELTOCLOSE = WM_USER + 107;
+// Goes on to every page made so far, in page order, with its wParam and
+// lParam, until one answers non-zero; answers that value (0 when none did).
+constexpr UINT PSM_QUERYSIBLINGS = WM_USER + 108;
 constexpr UINT PSM_UNCHANGED = WM_USER + 109;  // wParam: the page window
+// As a press of Apply (also without the button); TRUE when every page took it.
+constexpr UINT PSM_APPLY = WM_USER + 110;
 constexpr UINT PSM_PRESSBUTTON = WM_USER + 113;  // wParam: PSBTN_; the button acts once the queue runs
 constexpr UINT PSM_GETTABCONTROL = WM_USER + 116;
 constexpr UINT PSM_GETCURRENTPAGEHWND = WM_USER + 118;
+// The frame's caption: lParam a text or MAKEINTRESOURCEW(string id of the
+// sheet's module), followed by " Properties" when wParam is PSH_PROPTITLE.
+constexpr UINT PSM_SETTITLEW = WM_USER + 120;
 
 // PSM_PRESSBUTTON's buttons.
 constexpr WPARAM PSBTN_OK = 3;

@@ -157,6 +157,15 @@ constexpr UINT CWP_SKIPINVISIBLE = 0x0001;
 constexpr UINT CWP_SKIPDISABLED = 0x0002;
 constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
 
+// GetWindow's relations.
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDLAST = 1;
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
+constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+constexpr UINT GW_ENABLEDPOPUP = 6;
+
 // Called for each window EnumChildWindows finds; FALSE stops.
 using WNDENUMPROC = BOOL(CALLBACK*)(HWND hwnd, LPARAM lParam);
 
@@ -196,6 +205,10 @@ VPLAT_API BOOL WINAPI IsChild(HWND parent, HWND hwnd);
 // Every descendant of `parent` in z-order, each followed by its own
 // descendants; stops when the procedure answers FALSE.
 VPLAT_API BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
+// A window's relative in z-order among its siblings (top-level windows among
+// the thread's), its owner, its first child (GW_CHILD), or the enabled
+// pop-up it owns; null when there is none.
+VPLAT_API HWND WINAPI GetWindow(HWND hwnd, UINT relation);
 
 // ---------------------------------------------------------------- window data
 
@@ -269,5 +282,15 @@ VPLAT_API HWND WINAPI GetFocus();
 // to the window losing activation, then to the one gaining it.
 VPLAT_API HWND WINAPI SetActiveWindow(HWND hwnd);
 VPLAT_API HWND WINAPI GetActiveWindow();
+
+// ---------------------------------------------------------------- mouse capture
+
+// The window gets the thread's mouse messages wherever the mouse is (in its
+// own client coordinates) until the capture is released or moves; the
+// window losing it gets WM_CAPTURECHANGED with the new one (or null) in
+// lParam. SetCapture answers the window that had it.
+VPLAT_API HWND WINAPI SetCapture(HWND hwnd);
+VPLAT_API BOOL WINAPI ReleaseCapture();
+VPLAT_API HWND WINAPI GetCapture();
 
 }  // extern "C"

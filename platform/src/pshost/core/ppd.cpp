@@ -14,6 +14,12 @@ constexpr std::size_t kMaxKeyword = 64;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Keywords travel as NUL-ended text (the installed options' printer data)
+// and into PostScript comments: one with a control character is not taken.
+bool has_control(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (is_blank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (is_blank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
@@ -84,7 +90,7 @@ class Reader {
       const std::size_t slash = spec.find('/');
       s.option = trim(spec.substr(0, slash));
       if (slash != std::string_view::npos) s.translation = trim(spec.substr(slash + 1));
-      if (s.option.size() > kMaxKeyword) continue;
+      if (s.option.size() > kMaxKeyword || has_control(s.keyword) || has_control(s.option)) continue;
       std::string_view rest = l.substr(colon + 1);
       while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
       if (!rest.empty() && rest.front() == '"') {

@@ -46,6 +46,16 @@ const FlagFeature* flag_feature(Synthetic id) {
   return nullptr;
 }
 
+// The public fields that stand for Duplex and Collate. PPDs do not all use
+// the standard option names ("Long" for long-edge duplex, "On" for
+// collated), so an option stands for "off" by its name and for "on"
+// otherwise; only DuplexTumble is known to turn on the short edge.
+SHORT duplex_of(std::string_view option) {
+  if (is_off_option(option)) return DMDUP_SIMPLEX;
+  return option == "DuplexTumble" ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+}
+SHORT collate_of(std::string_view option) { return is_off_option(option) ? DMCOLLATE_FALSE : DMCOLLATE_TRUE; }
+
 std::uint32_t points_to_um(double pt) { return static_cast<std::uint32_t>(std::lround(pt * 25400.0 / 72.0)); }
 double um_to_points(std::uint32_t um) { return um * 72.0 / 25400.0; }
 
@@ -202,11 +212,9 @@ bool Settings::set_option(const HostFeature& f, std::string_view option) {
         public_.dmPaperWidth = static_cast<SHORT>(std::lround(size.first * 254.0 / 72.0));
         public_.dmPaperLength = static_cast<SHORT>(std::lround(size.second * 254.0 / 72.0));
       } else if (f.keyword == "Duplex") {
-        public_.dmDuplex = option == "DuplexNoTumble" ? DMDUP_VERTICAL
-                           : option == "DuplexTumble" ? DMDUP_HORIZONTAL
-                                                      : DMDUP_SIMPLEX;
+        public_.dmDuplex = duplex_of(option);
       } else if (f.keyword == "Collate") {
-        public_.dmCollate = option == "True" ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+        public_.dmCollate = collate_of(option);
       } else if (f.keyword == "Resolution") {
         // A resolution the device could not have is not taken.
         const int dpi = std::atoi(std::string(option).c_str());
@@ -292,9 +300,27 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
     set_flag(kFlagRotatedLandscape, (get(host_part::kFlags) & kFlagRotatedLandscape) != 0);
   }
 
-  // The public fields the caller marks win over the host's part.
+  // The public fields the caller marks win over the host's part; they never
+  // change what is installed in the printer.
   auto set = [&](std::string_view feature, std::string_view option) {
-    if (const HostFeature* f = features_->find(feature)) set_option(*f, option);
+    const HostFeature* f = features_->find(feature);
+    if (f && !f->installable) set_option(*f, option);
+  };
+  // A field that the current option already stands for keeps the option;
+  // otherwise the standard option of the value, else the first that stands
+  // for it. A value no option stands for changes nothing.
+  auto set_for = [&](std::string_view feature, SHORT (*of)(std::string_view), SHORT value, std::string_view standard) {
+    const HostFeature* f = features_->find(feature);
+    if (!f || f->installable || of(option(*f)) == value) return;
+    if (f->option_index(standard) >= 0) {
+      set_option(*f, standard);
+      return;
+    }
+    for (const HostOption& o : f->options)
+      if (of(o.keyword) == value) {
+        set_option(*f, o.keyword);
+        return;
+      }
   };
   // Landscape keeps the host part's choice of the rotated kind.
   if (in.dmFields & DM_ORIENTATION) {
@@ -304,9 +330,15 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
   if (in.dmFields & DM_PAPERSIZE)
     for (const PaperCode& p : kPaperCodes)
       if (p.code == in.dmPaperSize) set("PageSize", p.option);
-  if (in.dmFields & DM_DUPLEX)
-    set("Duplex", in.dmDuplex == DMDUP_VERTICAL ? "DuplexNoTumble" : in.dmDuplex == DMDUP_HORIZONTAL ? "DuplexTumble" : "None");
-  if (in.dmFields & DM_COLLATE) set("Collate", in.dmCollate == DMCOLLATE_TRUE ? "True" : "False");
+  if (in.dmFields & DM_DUPLEX) {
+    const SHORT d = in.dmDuplex == DMDUP_VERTICAL || in.dmDuplex == DMDUP_HORIZONTAL ? in.dmDuplex : DMDUP_SIMPLEX;
+    set_for("Duplex", duplex_of, d,
+            d == DMDUP_VERTICAL ? "DuplexNoTumble" : d == DMDUP_HORIZONTAL ? "DuplexTumble" : "None");
+  }
+  if (in.dmFields & DM_COLLATE) {
+    const SHORT c = in.dmCollate == DMCOLLATE_TRUE ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+    set_for("Collate", collate_of, c, c == DMCOLLATE_TRUE ? "True" : "False");
+  }
   if ((in.dmFields & DM_COPIES) && in.dmCopies >= 1) public_.dmCopies = std::min<SHORT>(in.dmCopies, 9999);
   if ((in.dmFields & DM_SCALE) && in.dmScale >= 1 && in.dmScale <= 1000) public_.dmScale = in.dmScale;
   if ((in.dmFields & DM_COLOR) && (in.dmColor == DMCOLOR_COLOR || in.dmColor == DMCOLOR_MONOCHROME))

@@ -7,9 +7,12 @@
 
 #include "vplat/types.h"
 
-VPLAT_EXPORT int DMA_SetValue(void* context, int id, int value) {
+// The tool's context record, of the type the runner binds the functions with.
+struct DmaContext;
+
+VPLAT_EXPORT int DMA_SetValue(const DmaContext* context, int id, int value) {
   std::uint8_t* devmode = nullptr;
-  std::memcpy(&devmode, static_cast<std::uint8_t*>(context) + 528, sizeof devmode);
+  std::memcpy(&devmode, reinterpret_cast<const std::uint8_t*>(context) + 528, sizeof devmode);
   const auto v = static_cast<std::uint16_t>(value);
   switch (id) {
     case 0x0101: std::memcpy(devmode + 220, &v, 2); return 1;
@@ -20,9 +23,9 @@ VPLAT_EXPORT int DMA_SetValue(void* context, int id, int value) {
 
 // Text id 0x0103: the ANSI text as UTF-16 at byte 222 of the DEVMODE, at
 // most 8 characters with the terminator.
-VPLAT_EXPORT int DMA_SetStringData(void* context, WORD id, const CHAR* text, DWORD length) {
+VPLAT_EXPORT int DMA_SetStringData(const DmaContext* context, WORD id, const CHAR* text, DWORD length) {
   std::uint8_t* devmode = nullptr;
-  std::memcpy(&devmode, static_cast<std::uint8_t*>(context) + 528, sizeof devmode);
+  std::memcpy(&devmode, reinterpret_cast<const std::uint8_t*>(context) + 528, sizeof devmode);
   if (id != 0x0103 || length > 8) return -1;
   for (DWORD i = 0; i < length; ++i) {
     const std::uint16_t c = static_cast<unsigned char>(text[i]);

@@ -83,8 +83,9 @@ inline constexpr const WCHAR* kUnknownUserName = u"UnknownUser";
 // "DefaultUserName" of HKEY_LOCAL_MACHINE; when that cannot be read,
 // "UnknownUser". The answer is always terminated (a registry value that
 // fills the buffer is cut by one character). FALSE for a null argument or a
-// size of 0.
-[[nodiscard]] BOOL GetJobUserName(WCHAR* buffer, DWORD* size);
+// size of 0. With `stood_in`, tells whether the user's name could not be
+// read and another name stands in for it.
+[[nodiscard]] BOOL GetJobUserName(WCHAR* buffer, DWORD* size, bool* stood_in = nullptr);
 
 // Operating-system codes of GetOsCode.
 inline constexpr std::uint16_t kOs9xBefore4 = 0x100;

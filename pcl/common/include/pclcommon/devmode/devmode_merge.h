@@ -43,7 +43,8 @@ class CallerDevmode {
 
 // 1 when SpecVersion, Size, DriverExtra, DRVVersion and ModelName of the DEVMODE (a driver
 // SettingsBlock) pass validation operation 2, in that order; 0 at the first
-// failure and for a null DEVMODE.
+// failure and for a null DEVMODE; -1 when vorldata fails to read one (the
+// header is then neither valid nor invalid).
 [[nodiscard]] int CheckDevmodeHeader(ModelContext* context, void* devmode, void* record);
 
 // The same for SpecVersion, Size, DriverExtra and DRVVersion of a DEVMODE of `bytes` bytes,

@@ -135,14 +135,16 @@ extern const std::array<DmFieldsRow, 17> kDmFieldsTable;  // 16 rows and the end
 // size only. The size is tried when asked for (both sides non-zero) and its
 // answer is final; otherwise the index, then the name. 1 with `out` handed
 // out (a user-defined answer has index 256 and no name); 0 when no form
-// matches (no name handed out).
+// matches (no name handed out); -1 when the printer's forms cannot be read
+// or memory is short, which is no answer of a match.
 [[nodiscard]] int MatchPaperForm(ModelContext* context, void* devmode, void* record, HANDLE printer,
                                  const PaperFormEntry* in, PaperFormEntry* out, DWORD flags);
 
 // Whether the entry's form can stay: a built-in form, or a form named like a
 // model paper, stands as it is; a form of the size of a model paper takes
 // that paper's name and the form of that name. 1 when the entry stands
-// (possibly changed, its name then a new buffer), else 0.
+// (possibly changed, its name then a new buffer), else 0; -1 when the
+// printer's forms cannot be read.
 [[nodiscard]] int ResolvePaperForm(ModelContext* context, void* devmode, void* record, HANDLE printer,
                                    PaperFormEntry* entry);
 
@@ -153,7 +155,7 @@ inline constexpr std::uint16_t kFormSearchByNumber = 4;
 // Finds one of the printer's forms by name (exactly) or by number (its
 // 1-based position = the entry's index), and resolves it: `out` is the
 // resolved entry, or {256, size, no name} when it does not stand. 1 when a
-// form was found; 0 when none was, the kind is another or the list cannot be
-// read.
+// form was found; 0 when none was or the kind is another; -1 when the list
+// cannot be read or memory is short.
 [[nodiscard]] int FindSystemFormPaper(ModelContext* context, void* devmode, void* record, HANDLE printer,
                                       std::uint16_t kind, const PaperFormEntry* in, PaperFormEntry* out);

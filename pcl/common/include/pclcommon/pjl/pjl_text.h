@@ -47,21 +47,11 @@ void SetPjlTextMode(PjlTextMode mode);
 [[nodiscard]] int WriteNameValue(const WCHAR* name, const WCHAR* value, char* out, std::size_t room);
 
 // A UTF-16 text that comes from an application or a user, in the current
-// mode, neutralised as NeutralisePjlText does after its conversion: the
-// system code page's best-fit mapping can turn another character (a
-// full-width quote) into a quote.
+// mode, neutralised after its conversion as NeutralisePjlText
+// (drivershared/pjl_safe_text.h) does: the system code page's best-fit
+// mapping can turn another character (a full-width quote) into a quote.
 [[nodiscard]] int WriteOutsideText(const WCHAR* text, char* out, std::size_t room);
 
 // A UTF-16 text (up to its terminator) in `code_page` (CP_ACP, CP_UTF8, ...)
 // without a terminator; false when it cannot be converted.
 [[nodiscard]] bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out);
-
-// Keeps a text that comes from an application or a user (document, job and
-// user names, fax numbers, owner texts) from ending the PJL line or the
-// quoted string it stands in: every control character (0x00-0x1F, 0x7F)
-// becomes a space and a double quote a single quote; with
-// `single_quotes_too`, both kinds of quote become spaces. The length stays
-// the same. The byte form works on ANSI and UTF-8 texts alike: none of these
-// bytes is ever the second byte of a double-byte character.
-void NeutralisePjlText(std::u16string& text, bool single_quotes_too = false);
-void NeutralisePjlText(std::string& text, bool single_quotes_too = false);

@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pclshared/handles.h"
+#include "drivershared/handles.h"
 #include "vplat/bytes.h"
 #include "vplat/windows.h"
 

@@ -1,0 +1,84 @@
+// Stand-in of the document-monitor client: every entry the drivers bind,
+// answering with a connection of its own and recording what it was given,
+// so that tests can read it back (VdmTestRecord). Built twice: with the
+// extended data entry, and without it (the older layout only).
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "vdm/vdm_api.h"
+
+namespace {
+
+std::mutex g_lock;
+std::string g_record;
+vdm::Connection g_next = 0x100;
+
+void Note(const std::string& line) {
+  std::lock_guard hold(g_lock);
+  g_record += line;
+  g_record += '\n';
+}
+
+std::string Text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+}  // namespace
+
+extern "C" {
+
+VPLAT_EXPORT vdm::Connection VdmInitializeVigil(DWORD value) {
+  std::lock_guard hold(g_lock);
+  g_record += "init " + std::to_string(value) + "\n";
+  return g_next++;
+}
+VPLAT_EXPORT DWORD VdmUnInitializeVigil(vdm::Connection connection) {
+  Note("end " + std::to_string(connection));
+  return 1;
+}
+VPLAT_EXPORT DWORD VdmCreateJobId(vdm::Connection connection, char* buffer) {
+  std::snprintf(buffer, vdm::kIdTextBytes, "J%04lu", static_cast<unsigned long>(connection));
+  return 1;
+}
+VPLAT_EXPORT DWORD VdmCreateClientId(vdm::Connection connection, char* buffer) {
+  std::snprintf(buffer, vdm::kIdTextBytes, "C%04lu", static_cast<unsigned long>(connection));
+  return 1;
+}
+VPLAT_EXPORT DWORD VdmExecVigil(vdm::Connection connection) {
+  Note("exec " + std::to_string(connection));
+  return 1;
+}
+VPLAT_EXPORT DWORD VdmSetVdmData(vdm::Connection connection, const vdm::VigilOldHeader* data) {
+  if (!data || !data->first) return 0;
+  const vdm::VigilOldDestination& d = *data->first;
+  Note("data " + std::to_string(connection) + " destinations=" + std::to_string(data->destinations) +
+       " kind=" + std::to_string(data->kind) + " number=" + std::to_string(data->number) + " port=" +
+       Text(data->port, sizeof data->port) + " printer=" + Text(data->printer, sizeof data->printer) +
+       " | size=" + std::to_string(d.size) + " kind=" + std::to_string(d.kind) + " job=" +
+       Text(d.job_id, sizeof d.job_id) + " document=" + Text(d.document, sizeof d.document) +
+       " follows=" + std::to_string(reinterpret_cast<const char*>(data->first) - reinterpret_cast<const char*>(data)));
+  return 1;
+}
+#ifdef VDM_WITH_EXTENDED_DATA
+VPLAT_EXPORT DWORD VdmSetVdmDataEx(vdm::Connection connection, const vdm::VigilData* data) {
+  if (!data || data->destination != &data->first) return 0;
+  Note("dataex " + std::to_string(connection) + " port=" + Text(data->port, sizeof data->port) + " printer=" +
+       Text(data->printer, sizeof data->printer) + " | kind=" + std::to_string(data->first.job_kind) + " job=" +
+       Text(data->first.job_id, sizeof data->first.job_id) + " document=" +
+       Text(data->first.document, sizeof data->first.document));
+  return 1;
+}
+#endif
+VPLAT_EXPORT DWORD VdmSetGroupStyle(vdm::Connection, DWORD) { return 1; }
+VPLAT_EXPORT DWORD VdmSetJobId(vdm::Connection, const char*) { return 1; }
+VPLAT_EXPORT DWORD VdmSetDestinationCount(vdm::Connection, DWORD) { return 1; }
+VPLAT_EXPORT DWORD VdmSetPortName(vdm::Connection, const char*) { return 1; }
+VPLAT_EXPORT DWORD VdmSetFriendlyName(vdm::Connection, const char*) { return 1; }
+VPLAT_EXPORT DWORD VdmSetParamStyle(vdm::Connection, DWORD) { return 1; }
+VPLAT_EXPORT DWORD VdmExecVigilPreferences(vdm::Connection) { return 1; }
+VPLAT_EXPORT DWORD VdmSetJobDestinations(vdm::Connection, const void*) { return 1; }
+
+// What the client was given so far, a line per call.
+VPLAT_EXPORT const char* VdmTestRecord() { return g_record.c_str(); }
+
+}  // extern "C"

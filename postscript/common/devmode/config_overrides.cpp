@@ -1,0 +1,236 @@
+// The configuration file of the '$' keywords: its section, the expansion of
+// macros, the translation of mapped names and value aliases, and the
+// entries.
+#include "pscommon/devmode/config_overrides.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drivershared/handles.h"
+#include "pscommon/module/module.h"
+
+namespace pscommon {
+namespace {
+
+// Each piece of a line is at most this long.
+constexpr std::size_t kMaxPiece = 63;
+constexpr std::size_t kMaxDriverName = 127;
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+struct Alias {
+  std::string_view alias;
+  std::string_view number;
+};
+constexpr std::array<Alias, 15> kAliases = {{
+    {"on", "1"}, {"true", "1"}, {"off", "0"}, {"false", "0"},
+    {"auto_color", "0"}, {"gray", "1"}, {"color", "2"},
+    {"hide", "0"}, {"dimout", "1"}, {"show", "2"},
+    {"normal_print", "0"}, {"secure_print", "1"}, {"sample_print", "2"}, {"box_print", "3"}, {"delay_print", "4"},
+}};
+
+struct MappedValue {
+  std::string_view number;
+  std::string_view option;
+};
+struct MappedName {
+  std::string_view name;
+  std::string_view keyword;
+  std::array<MappedValue, 4> values;
+};
+constexpr std::array<MappedName, 2> kMappedNames = {{
+    {"JobType", "$JobType", {{{"0", "Normal"}, {"1", "Secure"}, {"2", "Proof"}, {"4", "Delay"}}}},
+    {"Option_HardDisk", "KVHardDisk", {{{"0", "False"}, {"1", "True"}, {}, {}}}},
+}};
+
+struct Macro {
+  std::string_view name;
+  std::array<std::string_view, 3> lines;
+};
+constexpr std::array<Macro, 1> kMacros = {{
+    {"SECURE_PRINT", {"Option_HardDisk.default=on", "JobType.display=dimout", "JobType.enforced=secure_print"}},
+}};
+
+constexpr std::string_view kEnforced = "enforced";
+constexpr std::string_view kDefault = "default";
+constexpr std::string_view kDisplay = "display";
+
+struct Line {
+  std::string name;
+  std::string attribute;
+  std::string value;
+};
+
+// "name[.attribute]=value"; false for a line without '=' or with a piece
+// longer than 63 characters.
+bool Parse(std::string_view text, Line& line) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view head = text.substr(0, equals);
+  const std::size_t dot = head.find('.');
+  const std::string_view name = head.substr(0, dot);
+  const std::string_view attribute = dot == std::string_view::npos ? kEnforced : head.substr(dot + 1);
+  const std::string_view value = text.substr(equals + 1);
+  if (name.empty() || name.size() > kMaxPiece || attribute.size() > kMaxPiece || value.size() > kMaxPiece)
+    return false;
+  line = {std::string(name), std::string(attribute), std::string(value)};
+  return true;
+}
+
+std::string_view AliasOf(std::string_view value) {
+  for (const Alias& alias : kAliases)
+    if (SameLetters(alias.alias, value)) return alias.number;
+  return value;
+}
+
+const Macro* FindMacro(std::string_view name) {
+  for (const Macro& macro : kMacros)
+    if (SameLetters(macro.name, name)) return &macro;
+  return nullptr;
+}
+
+const MappedName* FindMapped(std::string_view name) {
+  for (const MappedName& mapped : kMappedNames)
+    if (SameLetters(mapped.name, name)) return &mapped;
+  return nullptr;
+}
+
+// Pass 1: a macro set to 1 gives way to its lines, which are walked too.
+void ExpandMacros(std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  // Each expansion removes a macro line; a bound keeps a damaged file from
+  // growing without end.
+  std::size_t expansions = 0;
+  while (at < lines.size()) {
+    Line line;
+    const Macro* macro = Parse(lines[at], line) ? FindMacro(line.name) : nullptr;
+    if (macro && AliasOf(line.value) == "1" && expansions < 64) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+      for (std::string_view added : macro->lines) lines.emplace_back(added);
+      ++expansions;
+      continue;
+    }
+    ++at;
+  }
+}
+
+// Pass 2: aliases become numbers, mapped names their keywords and options.
+void Translate(std::vector<std::string>& lines) {
+  for (std::string& text : lines) {
+    Line line;
+    if (!Parse(text, line)) continue;
+    if (SameLetters(line.attribute, kDisplay)) {
+      line.value = AliasOf(line.value);
+    } else {
+      const MappedName* mapped = FindMapped(line.name);
+      if (mapped || FindMacro(line.name)) line.value = AliasOf(line.value);
+      if (mapped) {
+        for (const MappedValue& value : mapped->values)
+          if (!value.number.empty() && value.number == line.value) line.value = value.option;
+        line.name = mapped->keyword;
+      }
+    }
+    text = line.name + "." + line.attribute + "=" + line.value;
+  }
+}
+
+DisplayState DisplayOf(std::string_view value) {
+  if (value == "0") return DisplayState::Hide;
+  if (value == "1") return DisplayState::Dim;
+  if (value == "2") return DisplayState::Show;
+  return DisplayState::None;
+}
+
+// The driver's name as the section is named: at most 127 characters, with
+// blanks, slashes and hyphens as underscores.
+std::string SectionName(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 1, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_1W)) return {};
+  std::vector<std::uint64_t> info((needed + 7) / 8);
+  if (!GetPrinterDriverW(printer, nullptr, 1, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_1W*>(info.data());
+  char name[kMaxDriverName + 1] = {};
+  if (!driver->pName || WideToAnsi(name, driver->pName, sizeof name) == 0) return {};
+  std::string section(name);
+  for (char& c : section)
+    if (c == ' ' || c == '/' || c == '-') c = '_';
+  return section;
+}
+
+}  // namespace
+
+ConfigOverrides::ConfigOverrides(HANDLE printer) {
+  char path[MAX_PATH] = {};
+  if (!printer || !GetPrinterModuleFilePathA(path, sizeof path, ".cfg")) return;
+  const UniqueHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file || file.get() == INVALID_HANDLE_VALUE) return;
+  const DWORD size = GetFileSize(file.get(), nullptr);
+  if (size == 0 || size == INVALID_FILE_SIZE) return;
+  std::vector<char> section(static_cast<std::size_t>(size) + 2, '\0');
+  const std::string name = SectionName(printer);
+  DWORD got = name.empty() ? 0 : GetPrivateProfileSectionA(name.c_str(), section.data(), size + 2, path);
+  if (got == 0) got = GetPrivateProfileSectionA("DEFAULT", section.data(), size + 2, path);
+  if (got == 0) return;
+  Load(section.data());
+}
+
+std::unique_ptr<ConfigOverrides> ConfigOverrides::FromSection(const char* lines) {
+  std::unique_ptr<ConfigOverrides> overrides(new ConfigOverrides());
+  if (lines) overrides->Load(lines);
+  return overrides;
+}
+
+void ConfigOverrides::Load(const char* section) {
+  // The section's lines as the list holds them: a longer section is not taken.
+  const StringList taken(section);
+  std::vector<std::string> lines;
+  for (int i = 0; i < taken.Count(); ++i) lines.emplace_back(taken.At(i));
+  if (lines.empty()) return;
+  ExpandMacros(lines);
+  Translate(lines);
+
+  void* block = nullptr;
+  if (!AllocZeroedMemory(&block, static_cast<DWORD>(lines.size() * sizeof(ConfigEntry)))) return;
+  entries_.reset(static_cast<ConfigEntry*>(block));
+  entry_count_ = static_cast<int>(lines.size());
+  for (const std::string& text : lines) {
+    Line line;
+    if (!Parse(text, line)) continue;
+    int index = keywords_.IndexOf(line.name.c_str());
+    if (index < 0) {
+      if (!keywords_.Append(line.name.c_str())) continue;
+      index = keywords_.Count() - 1;
+    }
+    if (index >= entry_count_) continue;
+    ConfigEntry& entry = entries_.get()[index];
+    if (SameLetters(line.attribute, kEnforced)) {
+      std::snprintf(entry.value, sizeof entry.value, "%s", line.value.c_str());
+      entry.enforced = 1;
+      entry.display = DisplayState::Dim;
+    } else if (SameLetters(line.attribute, kDefault)) {
+      std::snprintf(entry.value, sizeof entry.value, "%s", line.value.c_str());
+    } else if (SameLetters(line.attribute, kDisplay)) {
+      entry.display = DisplayOf(line.value);
+    }
+  }
+}
+
+const ConfigEntry* ConfigOverrides::Find(const char* keyword) const {
+  if (!keyword || !entries_) return nullptr;
+  const int index = keywords_.IndexOf(keyword);
+  return index >= 0 && index < entry_count_ ? &entries_.get()[index] : nullptr;
+}
+
+}  // namespace pscommon

@@ -1,0 +1,251 @@
+// The host driver's data as the plug-ins read it: the PPD's product name,
+// the binary PPD cache, "FeatureKeyword", the storage check and the keyword
+// prefix.
+#include "pscommon/hostdata/host_data.h"
+
+#include "hostdata/bpd_cache.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "drivershared/handles.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/module/module.h"
+#include "pscommon/module/printer_functions.h"
+#include "vplat/bytes.h"
+#include "vplat/devmode.h"
+
+namespace pscommon {
+namespace {
+
+// Host files larger than this are no PPD or cache of ours to read.
+constexpr DWORD kMaxHostFile = 16 * 1024 * 1024;
+constexpr DWORD kMaxFeatureKeywordData = 64 * 1024;
+
+// The printer's PPD (the host driver's data file).
+std::u16string PpdPath(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed < sizeof(DRIVER_INFO_2W)) return {};
+  std::vector<std::uint64_t> info((needed + 7) / 8);
+  if (!GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+  return driver->pDataFile ? std::u16string(driver->pDataFile) : std::u16string();
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::u16string& path) {
+  const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file || file.get() == INVALID_HANDLE_VALUE) return {};
+  const DWORD size = GetFileSize(file.get(), nullptr);
+  if (size == INVALID_FILE_SIZE || size == 0 || size > kMaxHostFile) return {};
+  std::vector<std::uint8_t> bytes(size);
+  DWORD got = 0;
+  if (!ReadFile(file.get(), bytes.data(), size, &got, nullptr)) return {};
+  bytes.resize(got);
+  return bytes;
+}
+
+std::u16string CachePath(const std::u16string& ppd) {
+  const std::size_t slash = ppd.find_last_of(u"\\/");
+  const std::size_t dot = ppd.rfind(u'.');
+  const bool has_extension = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash);
+  return ppd.substr(0, has_extension ? dot : ppd.size()) + u".BPD";
+}
+
+BpdCache ReadCache(HANDLE printer) {
+  const std::u16string ppd = PpdPath(printer);
+  return BpdCache(ppd.empty() ? std::vector<std::uint8_t>() : ReadWholeFile(CachePath(ppd)));
+}
+
+// A string of the host's own resources, from a module already in the
+// process: the cache's module, else ADOBEPSU, else PS5UI. Nothing is loaded
+// by a name the cache gives.
+int LoadHostString(std::string_view cache_module, UINT id, WCHAR* buffer, int chars) {
+  std::vector<std::u16string> names;
+  if (!cache_module.empty()) names.emplace_back(cache_module.begin(), cache_module.end());
+  names.emplace_back(u"ADOBEPSU");
+  names.emplace_back(u"PS5UI");
+  for (const auto& name : names) {
+    const HMODULE module = GetModuleHandleW(name.c_str());
+    if (!module) continue;
+    const int n = LoadStringW(module, id, buffer, chars);
+    if (n > 0) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool GetPpdProductName(HANDLE printer, char* buffer, DWORD* size) {
+  if (!printer || !buffer || !size) return false;
+  const std::u16string ppd = PpdPath(printer);
+  if (ppd.empty()) return false;
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(ppd);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string_view name;
+  if (!ProductNameOfPpd(text, name)) return false;
+  const DWORD capacity = *size;
+  *size = static_cast<DWORD>(name.size());
+  if (name.size() >= capacity) return false;
+  std::memcpy(buffer, name.data(), name.size());
+  buffer[name.size()] = '\0';
+  return true;
+}
+
+bool ProductNameOfPpd(std::string_view text, std::string_view& name) {
+  const std::size_t entry = text.find("\n*Product");
+  if (entry == std::string_view::npos) return false;
+  // From the character after the colon, on the same line.
+  const std::size_t line_end = text.find('\n', entry + 1);
+  const std::string_view line = text.substr(entry + 1, line_end == std::string_view::npos ? text.npos : line_end - entry - 1);
+  const std::size_t colon = line.find(':');
+  const std::size_t quote = colon == std::string_view::npos ? colon : line.find('"', colon + 1);
+  const std::size_t open = quote == std::string_view::npos ? quote : line.find('(', quote + 1);
+  const std::size_t close = open == std::string_view::npos ? open : line.find(')', open + 1);
+  if (close == std::string_view::npos) return false;
+  name = line.substr(open + 1, close - open - 1);
+  return true;
+}
+
+int GetCoreOptionIndex(HANDLE printer, KeywordOrIndex feature, std::span<const std::uint8_t> devmode) {
+  const BpdCache cache = ReadCache(printer);
+  std::uint32_t position = 0;
+  std::size_t record = 0;
+  if (!cache.Valid() || !cache.Feature(feature, position, record)) return -1;
+  if (devmode.empty()) return static_cast<int>(cache.DefaultOption(record));
+  const vbytes::ByteReader r(devmode);
+  WORD dm_size = 0;
+  std::uint32_t selections = 0;
+  std::uint8_t selected = 0;
+  if (!r.peek_at(offsetof(DEVMODEW, dmSize), dm_size) || !r.peek_at(std::size_t{dm_size} + 0xC0, selections) ||
+      position >= selections || !r.peek_at(std::size_t{dm_size} + 0xC4 + 2 * std::size_t{position}, selected))
+    return -1;
+  return selected;
+}
+
+bool GetCoreOptionDisplayNameW(HANDLE printer, KeywordOrIndex feature, KeywordOrIndex option, WCHAR* buffer,
+                               DWORD* size) {
+  if (!buffer || !size) return false;
+  const BpdCache cache = ReadCache(printer);
+  std::uint32_t position = 0;
+  std::size_t feature_record = 0;
+  std::size_t option_record = 0;
+  if (!cache.Valid() || !cache.Feature(feature, position, feature_record) ||
+      !cache.Option(feature_record, option, option_record))
+    return false;
+  const std::int32_t display = cache.DisplayName(option_record);
+  if (display >= 0) {
+    const std::u16string_view name = cache.Utf16(static_cast<std::uint32_t>(display));
+    const DWORD bytes = static_cast<DWORD>((name.size() + 1) * sizeof(WCHAR));
+    if (name.empty() || bytes > *size) return false;
+    std::memcpy(buffer, name.data(), name.size() * sizeof(WCHAR));
+    buffer[name.size()] = 0;
+    *size = bytes - sizeof(WCHAR);
+    return true;
+  }
+  const int chars = LoadHostString(cache.ResourceModule(), static_cast<UINT>(display & 0xFFFF), buffer,
+                                   static_cast<int>(*size / sizeof(WCHAR)));
+  if (chars <= 0) return false;
+  *size = static_cast<DWORD>(chars);
+  return true;
+}
+
+bool GetCoreOptionDisplayName(HANDLE printer, KeywordOrIndex feature, KeywordOrIndex option, char* buffer,
+                              DWORD* size) {
+  if (!buffer || !size || *size == 0) return false;
+  std::vector<WCHAR> wide(static_cast<std::size_t>(*size) + 1, 0);
+  DWORD wide_size = static_cast<DWORD>(*size * sizeof(WCHAR));
+  if (!GetCoreOptionDisplayNameW(printer, feature, option, wide.data(), &wide_size)) return false;
+  const int n = WideToAnsi(buffer, wide.data(), static_cast<int>(*size));
+  if (n <= 0) return false;
+  *size = static_cast<DWORD>(n - 1);
+  return true;
+}
+
+bool GetFeatureKeywordValue(HANDLE printer, const char* keyword, char* buffer, std::size_t size) {
+  if (!printer || !keyword || !buffer || size == 0) return false;
+  DWORD declared = 0;
+  DWORD type = 0;
+  DWORD needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type, reinterpret_cast<LPBYTE>(&declared),
+                      sizeof declared, &needed) != ERROR_SUCCESS ||
+      declared == 0 || declared > kMaxFeatureKeywordData)
+    return false;
+  std::vector<char> data(declared);
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
+                      declared, &needed) != ERROR_SUCCESS)
+    return false;
+  // The walk stops at the declared size and at the bytes really read.
+  const std::string_view all(data.data(), std::min<std::size_t>(needed, declared));
+  std::size_t at = 0;
+  while (at < all.size() && all[at] != '\0') {
+    const std::size_t key_end = all.find('\0', at);
+    if (key_end == std::string_view::npos) return false;
+    const std::size_t option_end = all.find('\0', key_end + 1);
+    if (option_end == std::string_view::npos) return false;
+    const std::string_view key = all.substr(at, key_end - at);
+    const std::string_view value = all.substr(key_end + 1, option_end - key_end - 1);
+    if (key == keyword) {
+      if (value.size() >= size) return false;
+      std::memcpy(buffer, value.data(), value.size());
+      buffer[value.size()] = '\0';
+      return true;
+    }
+    at = option_end + 1;
+    if (at < all.size() && all[at] == '\n') ++at;
+  }
+  return false;
+}
+
+bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part) {
+  WORD printer_type = 0;
+  if (!private_part.empty()) {
+    printer_type = GetDevmodePrinterType(private_part);
+  } else {
+    char product[256] = {};
+    DWORD size = sizeof product;
+    if (!GetPpdProductName(printer, product, &size) || product[0] == '\0' ||
+        !CallPrinterFunction(PrinterFunctionId::PrinterType, 0, product, &printer_type))
+      return false;
+  }
+  DWORD built_in = 0;
+  if (CallPrinterFunction(PrinterFunctionId::StorageBuiltIn, printer_type, nullptr, &built_in) && built_in != 0)
+    return true;
+  char keyword[64] = "KVHardDisk";
+  (void)CallPrinterFunction(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword);
+  keyword[sizeof keyword - 1] = '\0';
+  if (keyword[0] == '\0') return false;
+  char value[64] = {};
+  if (!GetFeatureKeywordValue(printer, keyword, value, sizeof value) || value[0] == '\0') return false;
+  return std::string_view(value) != "False";
+}
+
+KeywordPrefix::KeywordPrefix(HANDLE printer) {
+  const std::u16string ppd = PpdPath(printer);
+  const std::size_t slash = ppd.find_last_of(u"\\/");
+  const std::u16string_view name = std::u16string_view(ppd).substr(slash == std::u16string::npos ? 0 : slash + 1);
+  if (name.size() < 2) return;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const char16_t c = name[i];
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) {
+      prefix_.clear();
+      return;
+    }
+    prefix_ += static_cast<char>(c >= u'a' ? c - u'a' + u'A' : c);
+  }
+}
+
+std::string KeywordPrefix::ToPpd(const char* keyword) const {
+  if (!keyword) return {};
+  const std::string_view k(keyword);
+  return prefix_.empty() || !k.starts_with("KV") ? std::string(k) : prefix_ + std::string(k.substr(2));
+}
+
+std::string KeywordPrefix::FromPpd(const char* keyword) const {
+  if (!keyword) return {};
+  const std::string_view k(keyword);
+  return prefix_.empty() || !k.starts_with(prefix_) ? std::string(k) : "KV" + std::string(k.substr(prefix_.size()));
+}
+
+}  // namespace pscommon

@@ -1,0 +1,304 @@
+// A printer's values by name and source: the built-in defaults, printer
+// data, the per-user key and the administrator defaults, with the fallbacks
+// from source to source, and secrets kept in their stored form.
+#include "pscommon/printerdata/printer_data_store.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drivershared/handles.h"
+#include "pscommon/log/log.h"
+#include "pscommon/module/memory.h"
+#include "pscommon/printerdata/printer_values.h"
+#include "pscommon/printerdata/stored_secret.h"
+#include "pscommon/printerdata/value_names.h"
+
+namespace pscommon {
+namespace {
+
+constexpr const char* kContext = "PrinterDataStore";
+namespace pv = printer_value;
+
+struct DefaultRow {
+  const WCHAR* name;
+  DWORD type;
+  std::array<std::uint8_t, 24> bytes;
+  DWORD size;
+};
+
+// Searched in this order; a row answers when its size fits the caller's
+// buffer.
+constexpr std::array<DefaultRow, 14> kDefaults = {{
+    {pv::kLastCheckedPort, REG_SZ, {}, 2},
+    {pv::kPrinterId, REG_SZ, {}, 2},
+    {pv::kSecurePrintUserName, REG_SZ, {}, 16},
+    {pv::kSecurePrintPin, REG_SZ, {}, 16},
+    {pv::kSpecifyJobOwner, REG_DWORD, {7}, 4},
+    {pv::kJobOwnerName, REG_SZ, {'U', 0, 'n', 0, 'k', 0, 'n', 0, 'o', 0, 'w', 0, 'n', 0, 'U', 0, 's', 0, 'e', 0, 'r', 0}, 24},
+    {pv::kJobOwnerPassword, REG_SZ, {}, 2},
+    {pv::kNetAddress, REG_SZ, {}, 2},
+    {pv::kDisablePSFeatures, REG_DWORD, {}, 4},
+    {pv::kSupportCapability, REG_BINARY, {}, 16},
+    {pv::kEnableFunction, REG_BINARY, {2}, 16},
+    {pv::kJobAccountMode, REG_DWORD, {1}, 4},
+    {pv::kMailAddress, REG_SZ, {}, 2},
+    {pv::kSupportJobOwnerTool, REG_DWORD, {1}, 1},
+}};
+
+// The values kept in their stored secret form.
+constexpr std::array<const WCHAR*, 2> kSecretValues = {pv::kJobOwnerPassword, pv::kSecurePrintPin};
+
+// The longest value the store reads for itself.
+constexpr DWORD kWorkBytes = 2048;
+
+bool SameName(const WCHAR* a, const WCHAR* b) { return std::u16string_view(a) == std::u16string_view(b); }
+
+bool IsSecret(const WCHAR* name) {
+  for (const WCHAR* secret : kSecretValues)
+    if (SameName(name, secret)) return true;
+  return false;
+}
+
+std::u16string AdminDefaultName(const WCHAR* name) { return std::u16string(name) + pv::kAdminDefaultSuffix; }
+
+void LogTooSmall(DWORD needed) {
+  PS_LOG(Error, kContext, "Insufficient buffer size more than %lu.", static_cast<unsigned long>(needed));
+}
+
+void WipeBytes(void* buffer, std::size_t bytes) {
+  volatile auto* p = static_cast<volatile std::uint8_t*>(buffer);
+  for (std::size_t i = 0; i < bytes; ++i) p[i] = 0;
+}
+
+// What a read found: the bytes in the caller's buffer.
+enum class Read { Found, Missing, Failed };
+
+Read ReadDefault(const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
+  for (const DefaultRow& row : kDefaults) {
+    if (!SameName(row.name, name) || row.size > size) continue;
+    std::memcpy(buffer, row.bytes.data(), row.size);
+    *got = row.size;
+    return Read::Found;
+  }
+  return Read::Failed;
+}
+
+Read ReadPrinterValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
+  DWORD type = 0;
+  DWORD needed = 0;
+  const DWORD error = GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, static_cast<LPBYTE>(buffer), size,
+                                      &needed);
+  if (error == ERROR_SUCCESS) {
+    *got = needed;
+    return Read::Found;
+  }
+  if (error == ERROR_MORE_DATA) {
+    LogTooSmall(needed);
+    return Read::Failed;
+  }
+  return Read::Missing;
+}
+
+// Writes on the handle, else on a handle opened for administration.
+bool WriteWithRetry(HANDLE printer, const WCHAR* name, DWORD type, const void* data, DWORD size) {
+  auto* bytes = static_cast<LPBYTE>(const_cast<void*>(data));
+  if (SetPrinterDataW(printer, const_cast<LPWSTR>(name), type, bytes, size) == ERROR_SUCCESS) return true;
+  DWORD needed = 0;
+  GetPrinterW(printer, 4, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<std::uint64_t> info((needed + 7) / 8);
+  if (!GetPrinterW(printer, 4, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return false;
+  const auto* level4 = reinterpret_cast<const PRINTER_INFO_4W*>(info.data());
+  if (!level4->pPrinterName) return false;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE raw = nullptr;
+  if (!OpenPrinterW(level4->pPrinterName, &raw, &defaults)) return false;
+  const UniquePrinter admin(raw);
+  return SetPrinterDataW(admin.get(), const_cast<LPWSTR>(name), type, bytes, size) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- defaults
+
+bool PrinterDataDefaults::GetValue(const WCHAR* name, void* buffer, DWORD size, PrinterDataSource source) const {
+  DWORD got = 0;
+  return name && buffer && source == PrinterDataSource::Defaults &&
+         ReadDefault(name, buffer, size, &got) == Read::Found;
+}
+
+bool PrinterDataDefaults::HasCapability(DWORD) const { return false; }
+
+bool PrinterDataDefaults::IsFunctionEnabled(DWORD, int, PrinterDataSource) const { return false; }
+
+// ---------------------------------------------------------------- reading
+
+bool PrinterDataStore::ReadPrinterData(const WCHAR* name, void* buffer, DWORD size, PrinterDataSource source) const {
+  DWORD got = 0;
+  Read read = Read::Missing;
+  switch (source) {
+    case PrinterDataSource::Defaults:
+      break;
+    case PrinterDataSource::PrinterData:
+      read = ReadPrinterValue(printer_, name, buffer, size, &got);
+      break;
+    case PrinterDataSource::User:
+      if (ReadUserValue(name, buffer, size)) return true;
+      return ReadPrinterData(name, buffer, size, PrinterDataSource::AdminDefault);
+    case PrinterDataSource::AdminDefault:
+      read = ReadPrinterValue(printer_, AdminDefaultName(name).c_str(), buffer, size, &got);
+      break;
+    case PrinterDataSource::Reserved:
+      PS_LOG(Error, kContext, "Currentry not implemented yet.");
+      return false;
+    default:
+      PS_LOG(Error, kContext, "Invalid DataSource type(%d).", static_cast<int>(source));
+      return false;
+  }
+  if (read == Read::Found) return true;
+  if (read == Read::Failed) return false;
+  return ReadDefault(name, buffer, size, &got) == Read::Found;
+}
+
+bool PrinterDataStore::ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const {
+  WCHAR path[MAX_PATH] = {};
+  if (!PerUserKeyPath(printer_, path, MAX_PATH)) return false;
+  HKEY raw = nullptr;
+  // A read needs no more than the right to read values.
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return false;
+  const UniqueRegKey key(raw);
+  DWORD type = 0;
+  DWORD got = size;
+  const LSTATUS status = RegQueryValueExW(key.get(), name, nullptr, &type, static_cast<LPBYTE>(buffer), &got);
+  if (status == ERROR_MORE_DATA) LogTooSmall(got);
+  return status == ERROR_SUCCESS;
+}
+
+bool PrinterDataStore::GetValue(const WCHAR* name, void* buffer, DWORD size, PrinterDataSource source) const {
+  if (!name || !buffer) return false;
+  if (!IsSecret(name)) return ReadPrinterData(name, buffer, size, source);
+
+  // A secret is read in its stored form and handed out as it was given.
+  alignas(WCHAR) std::array<std::uint8_t, kWorkBytes> stored{};
+  bool ok = ReadPrinterData(name, stored.data(), kWorkBytes - sizeof(WCHAR), source);
+  std::array<char16_t, kWorkBytes / 2> text{};
+  if (ok) {
+    const std::span<const char16_t> chars(reinterpret_cast<const char16_t*>(stored.data()), kWorkBytes / 2);
+    ok = UnwrapSecret(chars, text);
+  }
+  if (ok) {
+    const DWORD needed = static_cast<DWORD>((std::u16string_view(text.data()).size() + 1) * sizeof(WCHAR));
+    if (needed > size) {
+      LogTooSmall(needed);
+      ok = false;
+    } else {
+      std::memcpy(buffer, text.data(), needed);
+    }
+  }
+  WipeBytes(stored.data(), stored.size());
+  WipeBytes(text.data(), sizeof text);
+  return ok;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool PrinterDataStore::WritePrinterData(const WCHAR* name, DWORD type, const void* data, DWORD size) const {
+  return WriteWithRetry(printer_, name, type, data, size);
+}
+
+bool PrinterDataStore::WriteUserValue(const WCHAR* name, DWORD type, const void* data, DWORD size) const {
+  WCHAR path[MAX_PATH] = {};
+  if (!PerUserKeyPath(printer_, path, MAX_PATH)) return false;
+  HKEY raw = nullptr;
+  DWORD disposition = 0;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, &disposition) !=
+      ERROR_SUCCESS)
+    return false;
+  const UniqueRegKey key(raw);
+  if (disposition == REG_CREATED_NEW_KEY) {
+    // The printer's attributes tell the sweep of stale keys whether the key
+    // belonged to a local printer.
+    DWORD needed = 0;
+    GetPrinterW(printer_, 4, nullptr, 0, &needed);
+    std::vector<std::uint64_t> info((needed + 7) / 8 + 1);
+    if (needed && GetPrinterW(printer_, 4, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) {
+      const DWORD attributes = reinterpret_cast<const PRINTER_INFO_4W*>(info.data())->Attributes;
+      std::uint8_t bytes[4] = {static_cast<std::uint8_t>(attributes), static_cast<std::uint8_t>(attributes >> 8),
+                               static_cast<std::uint8_t>(attributes >> 16), static_cast<std::uint8_t>(attributes >> 24)};
+      (void)RegSetValueExW(key.get(), nullptr, 0, REG_BINARY, bytes, sizeof bytes);
+    }
+    (void)RemoveStaleUserSettings();
+  }
+  return RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+}
+
+bool PrinterDataStore::SetValue(const WCHAR* name, DWORD type, const void* data, DWORD size,
+                                PrinterDataSource source) const {
+  if (!name || (!data && size != 0)) return false;
+  std::array<char16_t, WrappedSecretLength(kWorkBytes / 2)> stored{};
+  if (IsSecret(name) && type == REG_SZ) {
+    // The caller's text up to its terminator or the size given.
+    std::array<char16_t, kWorkBytes / 2 + 1> text{};
+    const std::size_t chars = std::min<std::size_t>(size / sizeof(WCHAR), kWorkBytes / 2);
+    std::memcpy(text.data(), data, chars * sizeof(WCHAR));
+    const bool wrapped = WrapSecret(text.data(), stored);
+    WipeBytes(text.data(), sizeof text);
+    if (!wrapped) return false;
+    data = stored.data();
+    size = static_cast<DWORD>((std::u16string_view(stored.data()).size() + 1) * sizeof(WCHAR));
+  }
+  bool ok = false;
+  switch (source) {
+    case PrinterDataSource::Defaults:
+      PS_LOG(Error, kContext, "Cannot set the default value.");
+      break;
+    case PrinterDataSource::PrinterData:
+      ok = WritePrinterData(name, type, data, size);
+      break;
+    case PrinterDataSource::User:
+      ok = WriteUserValue(name, type, data, size);
+      break;
+    case PrinterDataSource::AdminDefault:
+      ok = SetPrinterDataW(printer_, const_cast<LPWSTR>(AdminDefaultName(name).c_str()), type,
+                           static_cast<LPBYTE>(const_cast<void*>(data)), size) == ERROR_SUCCESS;
+      break;
+    case PrinterDataSource::Reserved:
+      PS_LOG(Error, kContext, "Currentry not implemented yet.");
+      break;
+    default:
+      PS_LOG(Error, kContext, "Invalid DataSource type(%d).", static_cast<int>(source));
+      break;
+  }
+  WipeBytes(stored.data(), sizeof stored);
+  return ok;
+}
+
+bool PrinterDataStore::SetString(const WCHAR* name, const WCHAR* text, PrinterDataSource source) const {
+  if (!text) return false;
+  const DWORD size = static_cast<DWORD>((std::u16string_view(text).size() + 1) * sizeof(WCHAR));
+  return SetValue(name, REG_SZ, text, size, source);
+}
+
+bool PrinterDataStore::SetBinaryValue(const WCHAR* name, const std::uint8_t (&bytes)[kCapabilityBytes],
+                                      PrinterDataSource source) const {
+  return SetValue(name, REG_BINARY, bytes, kCapabilityBytes, source);
+}
+
+// ---------------------------------------------------------------- the holder
+
+PrinterDataHolder::PrinterDataHolder(HANDLE printer) {
+  void* block = AllocMemory(sizeof(PrinterDataStore));
+  if (block) store_.reset(new (block) PrinterDataStore(printer));
+}
+
+void PrinterDataHolder::Deleter::operator()(PrinterDataStore* store) const {
+  if (!store) return;
+  store->~PrinterDataStore();
+  FreeMemory(store);
+}
+
+}  // namespace pscommon

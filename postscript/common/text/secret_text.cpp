@@ -1,0 +1,123 @@
+// Secret texts to and from their stored form.
+#include "pscommon/text/secret_text.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "drivershared/base64.h"
+#include "drivershared/scrambler.h"
+
+namespace pscommon {
+namespace {
+
+// The multibyte and UTF-16 work buffers of the UTF-16 forms.
+constexpr std::size_t kWideWork = 128;
+
+// Clears a buffer that held a secret.
+template <typename T, std::size_t N>
+void Wipe(std::array<T, N>& buffer) {
+  volatile T* p = buffer.data();
+  for (std::size_t i = 0; i < N; ++i) p[i] = T{};
+}
+
+// A work buffer cleared when it goes.
+template <typename T, std::size_t N>
+struct SecretBuffer {
+  std::array<T, N> bytes{};
+  ~SecretBuffer() { Wipe(bytes); }
+};
+
+// A UTF-16 text in the C run time's multibyte code page, with its
+// terminator within the work buffer.
+bool ToMultibyte(const WCHAR* text, std::array<char, kWideWork>& out) {
+  const std::size_t bytes = wcstombs(out.data(), text, out.size());
+  return bytes != static_cast<std::size_t>(-1) && bytes < out.size();
+}
+
+// A multibyte text as UTF-16 into the caller's output, when it fits with
+// its terminator.
+bool ToWide(const char* text, WCHAR* output, std::size_t capacity) {
+  SecretBuffer<WCHAR, kWideWork> wide;
+  const std::size_t characters = mbstowcs(wide.bytes.data(), text, wide.bytes.size());
+  if (characters == static_cast<std::size_t>(-1) || characters >= capacity || characters >= wide.bytes.size())
+    return false;
+  std::memcpy(output, wide.bytes.data(), (characters + 1) * sizeof(WCHAR));
+  return true;
+}
+
+std::int32_t Capacity(std::size_t capacity) {
+  return capacity > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(capacity);
+}
+
+}  // namespace
+
+bool ScrambleAnsiText(const char* text, char* output, std::size_t capacity) {
+  if (!text || !output || capacity == 0) return false;
+  if (!text[0]) {
+    output[0] = '\0';
+    return true;
+  }
+  const std::size_t length = std::strlen(text);
+  if (length > kMaxSecretBytes) return false;
+  SecretBuffer<std::uint8_t, kMaxSecretBytes> scrambled;
+  std::int32_t n = 0;
+  if (ScrambleBytes(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(length),
+                    scrambled.bytes.data(), &n, static_cast<std::int32_t>(scrambled.bytes.size())) != kScrambleOk)
+    return false;
+  // The stored form and its terminator.
+  const std::size_t stored_length = (length + 2) / 3 * 4;
+  if (stored_length + 1 > capacity) return false;
+  std::int32_t written = 0;
+  if (Base64Encode(scrambled.bytes.data(), n, output, &written, Capacity(capacity - 1)) != kScrambleOk) return false;
+  output[written] = '\0';
+  return true;
+}
+
+bool UnscrambleAnsiText(const char* stored, char* output, std::size_t capacity) {
+  if (!stored || !output || capacity == 0) return false;
+  if (!stored[0]) {
+    output[0] = '\0';
+    return true;
+  }
+  const std::size_t length = std::strlen(stored);
+  if (length > 0x7FFFFFFF) return false;
+  SecretBuffer<std::uint8_t, kMaxSecretBytes> decoded;
+  std::int32_t n = 0;
+  if (Base64Decode(stored, static_cast<std::int32_t>(length), decoded.bytes.data(), &n,
+                   static_cast<std::int32_t>(decoded.bytes.size())) != kScrambleOk)
+    return false;
+  if (n <= 0) return false;
+  SecretBuffer<std::uint8_t, kMaxSecretBytes> plain;
+  std::int32_t restored = 0;
+  if (ScrambleBytes(decoded.bytes.data(), n, plain.bytes.data(), &restored,
+                    static_cast<std::int32_t>(plain.bytes.size())) != kScrambleOk)
+    return false;
+  if (static_cast<std::size_t>(restored) + 1 > capacity) return false;
+  std::memcpy(output, plain.bytes.data(), static_cast<std::size_t>(restored));
+  output[restored] = '\0';
+  return true;
+}
+
+bool ScrambleStringW(const WCHAR* text, WCHAR* output, std::size_t capacity) {
+  if (!text || !output || capacity == 0) return false;
+  SecretBuffer<char, kWideWork> ansi;
+  SecretBuffer<char, kWideWork> stored;
+  return ToMultibyte(text, ansi.bytes) &&
+         ScrambleAnsiText(ansi.bytes.data(), stored.bytes.data(), capacity < kWideWork ? capacity : kWideWork) &&
+         ToWide(stored.bytes.data(), output, capacity);
+}
+
+bool UnscrambleStringW(const WCHAR* stored, WCHAR* output, std::size_t capacity) {
+  if (!stored || !output || capacity == 0) return false;
+  if (!stored[0]) {
+    output[0] = 0;
+    return true;
+  }
+  SecretBuffer<char, kWideWork> ansi;
+  SecretBuffer<char, kWideWork> plain;
+  return ToMultibyte(stored, ansi.bytes) && UnscrambleAnsiText(ansi.bytes.data(), plain.bytes.data(), kWideWork) &&
+         ToWide(plain.bytes.data(), output, capacity);
+}
+
+}  // namespace pscommon

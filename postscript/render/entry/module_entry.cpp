@@ -1,0 +1,13 @@
+// The module entry of tamsrend: its copy of the common library starts at the
+// process attach (a failed start-up fails the load) and stops at the detach.
+#include "pscommon/module/module.h"
+
+namespace {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  return pscommon::RunModuleEntry(instance, reason);
+}
+
+}  // namespace
+
+VPLAT_DLL_ENTRY(DllMain)

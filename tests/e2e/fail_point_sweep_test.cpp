@@ -1,0 +1,208 @@
+// A fault of every stand-in call the main job makes, at a spread of its
+// calls, each in a print process of its own. Whatever fails, the process
+// does not crash or hang; a job whose output is not the clean job's is
+// reported failed, unless the driver took a fallback its design names and
+// its trace log says so; no temporary file is left; and the spool holds the
+// whole job, which decodes to its trailer, or nothing of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "job_runs.h"
+#include "xl_decoder.h"
+
+namespace vtest::e2e {
+namespace {
+
+// The sweep runs in shards, each a suite of its own, so that ctest (which
+// runs a suite a process) runs them side by side; each shard prints into a
+// machine of its own.
+constexpr int kShards = 8;
+
+// How many calls of each stand-in call fail, one per run, spread evenly
+// from its first call to its last. The sanitizer build runs several times
+// slower: it takes fewer.
+#ifdef VORL_SANITIZED_BUILD
+constexpr unsigned long kSpread = 2;
+#else
+constexpr unsigned long kSpread = 5;
+#endif
+
+// The fallbacks the driver takes where a call fails, each with the line its
+// trace log then holds: the job prints, differently, and says why.
+struct Fallback {
+  const char* call;
+  const char* traced;
+};
+constexpr Fallback kFallbacks[] = {
+    // A font whose TrueType data cannot be read is sent as bitmaps.
+    {"FONTOBJ_pvTrueTypeFontFile", "its glyphs are sent as bitmaps"},
+    // The job's user name when the user's own cannot be read: the machine's
+    // default user, else "UnknownUser".
+    {"GetUserNameW", "the user's name cannot be read; the job takes"},
+    // The annotation's date in year-month-day order when the user's order
+    // cannot be read.
+    {"GetLocaleInfoW", "the user's date order cannot be read"},
+};
+
+struct Fault {
+  std::string call;
+  unsigned long skip;
+};
+
+// Faults that once printed a wrong job reported as printed, or left a file
+// or a cut job behind, at the call of the clean job where they were found
+// (the calls a traced job makes, counted from the runner's start); each
+// runs whatever the spread takes.
+const Fault kFoundFaults[] = {
+    {"EnumFormsW", 0},               // the forms, matching the application's paper
+    {"LoadLibraryW", 1},             // the user-interface DLL, loaded for the DC
+    {"GetProcAddress", 2},           // vorldata's entry, reading the DEVMODE's header
+    {"MultiByteToWideChar", 0},      // a text setting stored through vorldata
+    {"MultiByteToWideChar", 3588},   // a tray's name, telling a blank back side
+    {"GlobalAlloc", 39},             // the job's DEVMODE handed to GDI
+    {"GetVersionExW", 7},            // the stream header line
+    {"GetPrinterW", 9},              // the port in the job stamp
+    {"GetComputerNameA", 0},         // the job owner's host
+    {"GetDeviceCaps", 0},            // the runner's resolution
+    {"Polygon", 1},                  // the watermark's frame
+    {"GetTextExtentPoint32W", 0},    // the watermark measured
+    {"LoadStringW", 333},            // the text after the page number
+    {"WideCharToMultiByte", 190},    // a downloaded font's name
+    {"ReadFile", 320},               // the stored copy read back
+    {"SetFilePointerEx", 325},       // the page store
+    {"WritePrinter", 214},           // the job's bytes half-way
+    {"CloseHandle", 427},            // the page store's file closed
+    {"DeleteFileW", 0},              // the page store's file deleted
+};
+
+// The faults of the sweep: for each call the clean job makes `count` times,
+// up to kSpread of them, the first and the last among them.
+std::vector<Fault> Spread(const std::vector<std::pair<std::string, unsigned long>>& calls) {
+  std::vector<Fault> out;
+  for (const auto& [call, count] : calls) {
+    std::set<unsigned long> skips;
+    if (count <= kSpread) {
+      for (unsigned long k = 0; k < count; ++k) skips.insert(k);
+    } else {
+      for (unsigned long k = 0; k < kSpread; ++k) skips.insert(k * (count - 1) / (kSpread - 1));
+    }
+    for (unsigned long s : skips) out.push_back({call, s});
+  }
+  for (const Fault& f : kFoundFaults) {
+    const bool spread = std::any_of(out.begin(), out.end(), [&](const Fault& o) {
+      return o.call == f.call && o.skip == f.skip;
+    });
+    if (!spread) out.push_back(f);
+  }
+  return out;
+}
+
+// The trace logs of the machine's drivers, as one text.
+std::string TraceLogs(const fs::path& machine) {
+  std::string text;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(machine / "drive_c" / "DEBUG_LOG" / "WIN2000", ec)) {
+    const auto bytes = ReadBytes(e.path());
+    text.append(bytes.begin(), bytes.end());
+  }
+  return text;
+}
+
+bool FallbackTraced(const std::string& call, const std::string& trace) {
+  for (const Fallback& f : kFallbacks)
+    if (call == f.call && trace.find(f.traced) != std::string::npos) return true;
+  return false;
+}
+
+class FailPointSweep : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    dir_ = FreshDirectory("sweep_" + std::to_string(GetParam()));
+    job_ = std::make_unique<SampleJob>(dir_ / "machine", dir_ / "job.prn");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The spool jobs the last run added.
+  std::vector<vplat::SpoolJob> NewJobs() {
+    std::vector<vplat::SpoolJob> out;
+    for (const auto& j : SpoolJobs(job_->machine()))
+      if (seen_.insert(j.id).second) out.push_back(j);
+    return out;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<SampleJob> job_;
+  std::set<DWORD> seen_;
+};
+
+TEST_P(FailPointSweep, AFaultAnywhereLeavesAWholeJobOrNone) {
+  // The first job installs the driver, which then traces; the second is
+  // the clean job, whose calls the sweep fails.
+  const JobExit install = job_->Run();
+  ASSERT_TRUE(install.exited && install.code == 0) << install.Describe();
+  std::ofstream(job_->machine() / "drive_c/windows/system32/spool/drivers/x64/3/vorl.cfg")
+      << "[DEFAULT]\r\nLog=0x3\r\n";
+  FaultOptions clean;
+  clean.calls = dir_ / "calls.txt";
+  const JobExit e = job_->Run(clean);
+  ASSERT_TRUE(e.exited && e.code == 0) << e.Describe();
+  NewJobs();
+  const auto reference = ReadBytes(job_->output());
+  const auto decoded = xl::DecodeJob(reference);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const auto faults = Spread(ReadCalls(dir_ / "calls.txt"));
+  ASSERT_GT(faults.size(), 100u);
+
+  const fs::path logs = job_->machine() / "drive_c" / "DEBUG_LOG";
+  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < faults.size(); i += kShards) {
+    const Fault& f = faults[i];
+    SCOPED_TRACE(f.call + " failing after " + std::to_string(f.skip) + " calls");
+    fs::remove(job_->output());
+    fs::remove_all(logs);
+    FaultOptions fault;
+    fault.fail = f.call;
+    fault.skip = f.skip;
+    const JobExit run = job_->Run(fault);
+    ASSERT_TRUE(run.exited) << run.Describe();
+    // A failed GetProcAddress reads as an entry the package's DLL lacks: bad
+    // input (2) to the runner, which cannot tell the two apart. Any other
+    // failure is the machine's (1).
+    EXPECT_TRUE(run.code == 0 || run.code == 1 || (run.code == 2 && f.call == "GetProcAddress")) << run.Describe();
+    const auto jobs = NewJobs();
+    if (run.code == 0) {
+      EXPECT_EQ(jobs.size(), 1u);
+      if (ReadBytes(job_->output()) != reference) {
+        EXPECT_TRUE(FallbackTraced(f.call, TraceLogs(job_->machine())))
+            << "reported printed over another output, no fallback traced";
+      }
+    } else {
+      EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
+    }
+    for (const auto& j : jobs) {
+      EXPECT_TRUE(j.finished) << "spool job " << j.id << " left unfinished";
+      const auto spooled = xl::DecodeJob(SpoolBytes(job_->machine(), j.id));
+      EXPECT_TRUE(spooled.ok) << "spool job " << j.id << ": " << spooled.error;
+      EXPECT_FALSE(spooled.job.trailer.empty()) << "spool job " << j.id << " has no trailer";
+    }
+    // (A registration whose removal failed may stay: its file is gone, and
+    // the next job's start takes the registration.)
+    const auto left = LeftoverFiles(job_->machine());
+    EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shard0, FailPointSweep, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Shard1, FailPointSweep, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Shard2, FailPointSweep, ::testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(Shard3, FailPointSweep, ::testing::Values(3));
+INSTANTIATE_TEST_SUITE_P(Shard4, FailPointSweep, ::testing::Values(4));
+INSTANTIATE_TEST_SUITE_P(Shard5, FailPointSweep, ::testing::Values(5));
+INSTANTIATE_TEST_SUITE_P(Shard6, FailPointSweep, ::testing::Values(6));
+INSTANTIATE_TEST_SUITE_P(Shard7, FailPointSweep, ::testing::Values(7));
+static_assert(kShards == 8, "one instantiation a shard");
+
+}  // namespace
+}  // namespace vtest::e2e

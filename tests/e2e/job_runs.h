@@ -1,0 +1,81 @@
+// Print jobs in processes of their own (vorl-fault-job, the print runner
+// with a fault armed) and what they leave in their machine.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vplat/spooler.h"
+
+namespace vtest::e2e {
+
+namespace fs = std::filesystem;
+
+// The printer of the PCL package.
+inline constexpr std::u16string_view kPrinter = u"Vorl C3550";
+
+// How a job's process ended.
+struct JobExit {
+  bool exited = false;     // it returned from main
+  int code = -1;           // its exit code, when it exited
+  int signal = 0;          // the signal that ended it, when one did
+  bool timed_out = false;  // it was still running at the deadline and was killed
+  std::string messages;    // what it wrote to standard error
+
+  std::string Describe() const;
+};
+
+// What vorl-fault-job does besides printing.
+struct FaultOptions {
+  std::string fail;          // a stand-in call to fail once ...
+  unsigned long skip = 0;    // ... after this many calls of it went through
+  fs::path calls;            // where to write the calls the process made
+  int kill_at_page = 0;      // the process kills itself as this page starts
+};
+
+// The main job: the sample document with the overlays of the README's main
+// job, through the PCL package into `machine`, its stream into `output`.
+class SampleJob {
+ public:
+  SampleJob(fs::path machine, fs::path output) : machine_(std::move(machine)), output_(std::move(output)) {}
+
+  // Starts the job's process; its standard error goes to `messages`.
+  pid_t Start(const FaultOptions& fault, const fs::path& messages) const;
+  // Runs it to its end (killed after `timeout_s` seconds).
+  JobExit Run(const FaultOptions& fault = {}, int timeout_s = 120) const;
+
+  const fs::path& machine() const { return machine_; }
+  const fs::path& output() const { return output_; }
+
+ private:
+  fs::path machine_, output_;
+};
+
+// Waits for a started process (killed after `timeout_s` seconds).
+JobExit Wait(pid_t pid, const fs::path& messages, int timeout_s);
+
+// A file's bytes (empty when it cannot be read).
+std::vector<std::uint8_t> ReadBytes(const fs::path& file);
+
+// "name count" lines, as vorl-fault-job writes them.
+std::vector<std::pair<std::string, unsigned long>> ReadCalls(const fs::path& file);
+
+// The driver's temporary files anywhere on the machine's drive ("KVP"
+// names) and files half installed ("*.installing").
+std::vector<std::string> LeftoverFiles(const fs::path& machine);
+
+// The spool jobs of the machine's PCL printer (the machine is opened for
+// the question and closed again); a job's spool file by its id.
+std::vector<vplat::SpoolJob> SpoolJobs(const fs::path& machine);
+std::vector<std::uint8_t> SpoolBytes(const fs::path& machine, DWORD job);
+
+// The registrations of the driver's live temporary files.
+std::vector<std::u16string> TempFileRegistrations(const fs::path& machine);
+
+// A fresh directory for a test, removed again by the caller.
+fs::path FreshDirectory(const std::string& name);
+
+}  // namespace vtest::e2e
