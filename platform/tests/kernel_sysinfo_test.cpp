@@ -1,7 +1,9 @@
 // System facts: version, locale, names, environment and the debugger output,
 // answered from the machine's facts.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -78,6 +80,29 @@ TEST(SystemFacts, ConfiguredFactsSurviveAReopen) {
   EXPECT_EQ(PRIMARYLANGID(GetUserDefaultLangID()), LANG_FRENCH);
   EXPECT_EQ(u8(locale_text(LOCALE_ICOUNTRY)), "33");
   EXPECT_EQ(GetACP(), 932u);
+}
+
+// Fact reads keep their prepared statement, not the answers: a fact another
+// process writes into the machine's database, and the facts of the next
+// machine opened, are read as they are now.
+TEST(SystemFacts, ReadsSeeOtherWritersAndTheNextMachine) {
+  auto first = std::make_unique<TempMachine>();
+  ASSERT_TRUE(vplat::set_machine_fact("ComputerName", "FIRST"));
+  EXPECT_EQ(vplat::machine_fact("ComputerName"), "FIRST");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((first->root() / "machine.db").c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);
+  ASSERT_EQ(sqlite3_exec(other, "UPDATE facts SET value = 'CHANGED' WHERE key = 'ComputerName'", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(vplat::machine_fact("ComputerName"), "CHANGED");
+  first.reset();
+
+  TempMachine second;
+  EXPECT_EQ(vplat::machine_fact("ComputerName"), std::nullopt);
+  ASSERT_TRUE(vplat::set_machine_fact("ComputerName", "SECOND"));
+  EXPECT_EQ(vplat::machine_fact("ComputerName"), "SECOND");
 }
 
 TEST(SystemFacts, VersionRecordSizeIsChecked) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "delay_relay.h"
 #include "process.h"
 #include "qelprobe3/dsq_api.h"
 #include "sample_printer.h"
@@ -98,6 +99,31 @@ TEST_F(ProbeOptions, ReadsTheSamplePrintersInstalledOptions) {
     EXPECT_EQ(text("InputTrayModelName", i), t.model);
     EXPECT_EQ(text("InputTrayDescription", i), t.description);
     EXPECT_EQ(text("InputTrayMediaType", i), t.media_type);
+  }
+}
+
+// The transport carries the columns of a table in one request a row, and
+// single objects read together in one request, in either SNMP version: the
+// refresh costs a request per table row (and one to see each table end), not
+// one per cell.
+TEST_F(ProbeOptions, ARefreshTakesARequestPerTableRow) {
+  start(sample_printer());
+  tlx_testing::DelayRelay relay("127.0.0.1", agent_.port(), 0ms);
+  ASSERT_TRUE(relay.ok());
+  for (std::uint32_t version : {0u, 1u}) {
+    SCOPED_TRACE(version == 0 ? "v1" : "v2c");
+    ASSERT_EQ(DSQInitDevice(h_, "127.0.0.1", 1, 2000, relay.parameter2(version << 8)), NTlxResult::eSuccess);
+    relay.reset_count();
+    ASSERT_EQ(DSQRefreshOptions(h_), NTlxResult::eSuccess);
+    // sysName 1, devices 4 rows + 1, input trays 4 + 1, output trays 2 + 1,
+    // memory 1, storage 3 + 1, media paths 2 + 1, the NetWare name 2 (read
+    // by its column: a GET that finds nothing, a GET-NEXT for the object
+    // below). Alone, each cell took a request of its own: 94.
+    EXPECT_EQ(relay.requests(), 24);
+    EXPECT_EQ(integer("NumberOfInputTray"), 4);
+    EXPECT_EQ(text("InputTrayMediaType", 3), "Labels");
+    EXPECT_EQ(text("PrinterRomVersion"), kRomVersion);
+    EXPECT_EQ(flag("RamDisk"), 1);
   }
 }
 

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "vplat/gdi.h"
@@ -247,28 +249,43 @@ class PageDrawer {
 
   bool image(const Image& im, std::string& what) {
     what = "image " + im.file.string();
-    const auto file = im.file.is_absolute() ? im.file : doc_.folder / im.file;
-    vplat::DibPicture pic;
-    std::string why;
-    if (!vplat::read_png(file, pic, &why)) {
-      what += ": " + why;
-      return false;
-    }
+    const Picture* pic = picture(im, what);
+    if (!pic) return false;
     // Missing sides: from the other side and the picture's shape, or the
     // picture's own size at 96 pixels per inch.
-    const double natural_w = pic.width() * 25.4 / 96 / doc_.unit_mm, natural_h = pic.height() * 25.4 / 96 / doc_.unit_mm;
+    const double natural_w = pic->width * 25.4 / 96 / doc_.unit_mm, natural_h = pic->height * 25.4 / 96 / doc_.unit_mm;
     double w = im.w.value_or(0), h = im.h.value_or(0);
     if (!im.w && !im.h) {
       w = natural_w;
       h = natural_h;
     } else if (!im.w) {
-      w = h * pic.width() / pic.height();
+      w = h * pic->width / pic->height;
     } else if (!im.h) {
-      h = w * pic.height() / pic.width();
+      h = w * pic->height / pic->width;
     }
-    const DepthDib dib = dib_of_depth(pic, im.depth);
-    return StretchDIBits(dc_, px(im.x), py(im.y), px(w), py(h), 0, 0, pic.width(), pic.height(), dib.bits.data(),
-                         dib.bmi(), DIB_RGB_COLORS, SRCCOPY) > 0;
+    return StretchDIBits(dc_, px(im.x), py(im.y), px(w), py(h), 0, 0, pic->width, pic->height, pic->dib.bits.data(),
+                         pic->dib.bmi(), DIB_RGB_COLORS, SRCCOPY) > 0;
+  }
+
+  // A picture file decoded once for the document, as an application keeps a
+  // picture it draws on many pages; null (with why in `what`) when it cannot
+  // be read.
+  struct Picture {
+    DepthDib dib;
+    int width = 0, height = 0;
+  };
+  const Picture* picture(const Image& im, std::string& what) {
+    const auto file = im.file.is_absolute() ? im.file : doc_.folder / im.file;
+    const auto key = std::make_pair(file.string(), im.depth);
+    if (auto it = pictures_.find(key); it != pictures_.end()) return &it->second;
+    vplat::DibPicture pic;
+    std::string why;
+    if (!vplat::read_png(file, pic, &why)) {
+      what += ": " + why;
+      return nullptr;
+    }
+    Picture made{dib_of_depth(pic, im.depth), pic.width(), pic.height()};
+    return &pictures_.emplace(key, std::move(made)).first->second;
   }
 
   bool clip(const Clip& c, std::string& what) {
@@ -293,6 +310,7 @@ class PageDrawer {
   HDC dc_;
   const Document& doc_;
   int dpi_x_ = 300, dpi_y_ = 300;
+  std::map<std::pair<std::string, int>, Picture> pictures_;
 };
 
 std::string error_text(const std::string& what) {

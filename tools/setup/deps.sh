@@ -18,7 +18,7 @@ packages=(
   libsnmp-dev snmpd snmp
   ghostscript iproute2
   cups-client
-  clang libclang-rt-dev llvm
+  clang libclang-rt-dev llvm lld
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -81,16 +81,17 @@ class GetData final : public ITlxGetData {
     }
     if (!lead) return NTlxResult::eInvalidArgument;
 
-    // Each column is walked on its own and joined to the leading column's rows
-    // by instance, so a column that lacks an instance gives a null cell.
+    // The columns are walked side by side and joined to the leading column's
+    // rows by instance, so a column that lacks an instance gives a null cell.
+    std::vector<Oid> names;
+    for (const Object& o : objects_) names.push_back(o.name);
+    std::vector<std::vector<VarBind>> walked;
+    const NTlxResult::ECode rc = session_->walk_many(names, walked);
+    if (rc != NTlxResult::eSuccess) return rc;
     std::vector<std::map<Oid, VarBind>> columns(objects_.size());
-    std::vector<VarBind> lead_rows;
+    const std::vector<VarBind> lead_rows = walked[*lead];
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-      std::vector<VarBind> found;
-      const NTlxResult::ECode rc = session_->walk(objects_[i].name, found);
-      if (rc != NTlxResult::eSuccess) return rc;
-      if (i == *lead) lead_rows = found;
-      for (VarBind& vb : found) {
+      for (VarBind& vb : walked[i]) {
         Oid instance(vb.name.begin() + static_cast<std::ptrdiff_t>(objects_[i].name.size()), vb.name.end());
         columns[i].emplace(std::move(instance), std::move(vb));
       }
@@ -137,12 +138,23 @@ class GetData final : public ITlxGetData {
     RowSet* set = nullptr;
     if (rows && !(set = as_row_set(rows))) return NTlxResult::eInvalidArgument;
     if (count <= 0 || static_cast<std::size_t>(count) != objects_.size()) return NTlxResult::eInvalidArgument;
-    Row row;
+    if (!session_) return NTlxResult::eNotInitialized;
+    // All objects in one request; a column object the agent has no object of
+    // by that name is answered by the first object below it.
+    std::vector<Oid> names;
+    std::vector<bool> below_too;
     for (const Object& o : objects_) {
-      VarBind vb;
-      const NTlxResult::ECode rc = read(o, vb);
-      if (rc != NTlxResult::eSuccess) return rc;
-      row.cells().emplace_back(vb.name, vb.value);
+      names.push_back(o.name);
+      if (o.single) names.back().push_back(0);
+      below_too.push_back(!o.single);
+    }
+    std::vector<Lookup> found;
+    const NTlxResult::ECode rc = session_->get_many_or_first_below(names, below_too, found);
+    if (rc != NTlxResult::eSuccess) return rc;
+    Row row;
+    for (const Lookup& l : found) {
+      if (l.rc != NTlxResult::eSuccess) return l.rc;
+      row.cells().emplace_back(l.binding.name, l.binding.value);
     }
     if (set) {
       set->clear();

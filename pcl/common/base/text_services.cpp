@@ -1,5 +1,6 @@
 // The positional formatter, the user-defined paper name and the text-level
 // scrambler.
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
 
 #include <cstdarg>
@@ -38,7 +39,8 @@ int MakeUserDefinedPaperName(UINT n, WCHAR* out, int out_chars) {
   out[0] = 0;
   WCHAR name[kPaperNameChars + 1] = {};
   const HMODULE resources = GetResourceModule();
-  int length = resources ? LoadStringW(resources, kUserDefinedPaperStringId, name, kPaperNameChars + 1) : 0;
+  const UINT id = vorlres::id(vorlres::StringId::kUserDefinedPaper);
+  int length = resources ? LoadStringW(resources, id, name, kPaperNameChars + 1) : 0;
   if (length <= 0) {
     lstrcpynW(name, kBuiltinUserDefinedName, kPaperNameChars + 1);
     length = lstrlenW(name);

@@ -8,6 +8,7 @@
 #include "base/global_text.h"
 #include "drivershared/handles.h"
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/capabilities/device_capabilities.h"
 #include "pclcommon/constraints/constraint_resolver.h"
@@ -23,10 +24,6 @@ using vorl::DDMID;
 namespace {
 
 using K = ModelRecordKind;
-
-// The resource text that names a user-defined paper in the list: the slot
-// name, then the width and the height in millimetres.
-constexpr UINT kCustomPaperListStringId = 5174;
 
 bool Loaded(const ModelContext* c) { return c && c->model && c->base; }
 
@@ -63,7 +60,9 @@ std::uint16_t FormIndexByName(const FORM_INFO_1W* forms, DWORD count, std::u16st
 std::u16string CustomPaperListName(HMODULE resources, std::u16string_view slot_name, std::int32_t width,
                                    std::int32_t height) {
   WCHAR pattern[256] = {};
-  if (LoadStringW(resources, kCustomPaperListStringId, pattern, 256) <= 0) return std::u16string(slot_name);
+  // The slot name, then the width and the height in millimetres.
+  if (LoadStringW(resources, vorlres::id(vorlres::StringId::kCustomPaperListEntry), pattern, 256) <= 0)
+    return std::u16string(slot_name);
   const std::u16string name(slot_name);
   WCHAR text[512] = {};
   FormatPositionalV(text, 512, pattern, name.c_str(), static_cast<int>(width / 10), static_cast<int>(height / 10));

@@ -7,6 +7,7 @@
 #include "constraints/constraint_internal.h"
 #include "drivershared/handles.h"
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_records.h"
@@ -299,9 +300,9 @@ PclStatus BuildStampChoiceNotice(void* devmode, void* record, WCHAR** line1, WCH
     if (s.size() > 127) s.resize(127);
     return s;
   };
-  const std::u16string title = load(302);
+  const std::u16string title = load(vorlres::id(vorlres::StringId::kStampChoiceTitle));
   GlobalPtr<WCHAR> first(NewGlobalText(line(title, name)));
-  GlobalPtr<WCHAR> second(NewGlobalText(line(title, load(426))));
+  GlobalPtr<WCHAR> second(NewGlobalText(line(title, load(vorlres::id(vorlres::StringId::kNoStamp)))));
   GlobalPtr<ChangeItem> array(static_cast<ChangeItem*>(GlobalAlloc(GPTR, 2 * sizeof(ChangeItem))));
   if (!first || !second || !array) return kResolveNoMemory;
   const DDMID ids[2] = {DDMID::WatermarkName, DDMID::WatermarkText};

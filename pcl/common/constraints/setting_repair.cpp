@@ -1,4 +1,5 @@
 // Repair passes over the settings that have default descriptors.
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/setting_repair.h"
 
 #include <memory>
@@ -35,7 +36,7 @@ OwnedOptionList ShapeOf(HANDLE printer, ModelContext* context, DDMID id, HMODULE
 // Shows the first flagged entry of the repair list.
 void ReportKeptFailing(HMODULE resources, HWND owner, DDMID id) {
   WCHAR text[kRepairTextChars + 1] = {};
-  LoadStringW(resources, kRepairErrorStringId, text, kRepairTextChars + 1);
+  LoadStringW(resources, vorlres::id(vorlres::StringId::kRepairFailed), text, kRepairTextChars + 1);
   WCHAR message[32 + kRepairTextChars] = {};
   wsprintfW(message, u"DDMID = 0x%0x%s", static_cast<unsigned>(vorl::to_u16(id)), text);
   MessageBoxW(owner, message, u"Default Set Err", MB_ICONERROR | MB_OK);

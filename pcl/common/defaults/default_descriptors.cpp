@@ -7,6 +7,7 @@
 
 #include "base/global_text.h"
 #include "defaults/settings_model_hooks.h"
+#include "pclcommon/base/resource_ids.h"
 #include "drivershared/handles.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/base/utilities.h"
@@ -54,9 +55,6 @@ enum class Check : std::uint8_t {
   SecondOnly, // operation 16: always valid
   ModelName,  // equal to the model's name
 };
-
-// The resource text of the stamp list's first entry (no stamp).
-constexpr UINT kNoStampStringId = 426;
 
 // What operations 4 and 8 give.
 enum class ListHook : std::uint8_t { None, Copies, StampNames, FaceNames };
@@ -436,7 +434,7 @@ int EntryText(ModelContext* context, const DescriptorRow& row, const EntryTextAr
         // The entry for no stamp: its text from the resource file, an empty value.
         static constexpr WCHAR kEmpty[] = u"";
         WCHAR none[128] = {};
-        if (a.resources) LoadStringW(a.resources, kNoStampStringId, none, 128);
+        if (a.resources) LoadStringW(a.resources, vorlres::id(vorlres::StringId::kNoStamp), none, 128);
         *a.text = HoldText(none);
         text = kEmpty;
       } else {

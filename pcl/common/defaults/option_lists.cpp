@@ -1,5 +1,6 @@
 // Option lists: their accessors, building them from the descriptors and the
 // model database, and the size texts of paper lists.
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/defaults/option_lists.h"
 
 #include <algorithm>
@@ -23,10 +24,6 @@
 using vorl::DDMID;
 
 namespace {
-
-// Resource texts of the size patterns: millimetres and inches.
-constexpr UINT kSizeMillimetresStringId = 703;
-constexpr UINT kSizeInchesStringId = 9247;
 
 // The trays whose paper lists show a size behind each user-defined paper.
 constexpr unsigned kTraysWithPaperLists = 10;
@@ -334,7 +331,8 @@ WCHAR* FormatPaperSizeText(HMODULE resources, void* /*devmode*/, void* /*record*
                            const PaperUnits* units) {
   if (!paper) return nullptr;
   const bool inches = units && units->inches;
-  const std::u16string pattern = ResourceText(resources, inches ? kSizeInchesStringId : kSizeMillimetresStringId);
+  const vorlres::StringId size_text = inches ? vorlres::StringId::kSizeInches : vorlres::StringId::kSizeMillimetres;
+  const std::u16string pattern = ResourceText(resources, vorlres::id(size_text));
   if (pattern.empty()) return nullptr;
   std::u16string sides[2];
   const std::uint16_t values[2] = {paper->width, paper->height};

@@ -50,6 +50,10 @@ constexpr auto kValidatedSettings = [] {
 constexpr DWORD kPaperFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME;
 constexpr DWORD kResolutionFields = DM_PRINTQUALITY | DM_YRESOLUTION;
 
+// A paper side of a caller's DEVMODE in tenths of a millimetre; a negative
+// or larger one is no size.
+std::uint16_t SizeTenths(std::int32_t v) { return v > 0 && v <= 0xFFFF ? static_cast<std::uint16_t>(v) : 0; }
+
 bool IsValidated(DDMID id) {
   return std::find(kValidatedSettings.begin(), kValidatedSettings.end(), id) != kValidatedSettings.end();
 }
@@ -158,8 +162,8 @@ int SyncPublicFields(ModelContext* context, void* destination, void* source, voi
 int MergePaperFields(ModelContext* context, void* destination, void* source, void* record, HANDLE printer,
                      DWORD flags) {
   const SettingsView src = SettingsView::OfBlock(source, record);
-  const SettingResult<std::uint32_t> length = src.Unsigned(DDMID::PaperLength);
-  const SettingResult<std::uint32_t> width = src.Unsigned(DDMID::PaperWidth);
+  const SettingResult<std::int32_t> length = src.Int(DDMID::PaperLength);
+  const SettingResult<std::int32_t> width = src.Int(DDMID::PaperWidth);
   const SettingResult<std::uint32_t> paper = src.Unsigned(DDMID::PaperSize);
   const SettingResult<std::u16string_view> name = src.Text(DDMID::FormName);
   const SettingResult<std::int32_t> dimensions_flag = src.Int(DDMID::PaperDimensionFields);
@@ -168,17 +172,19 @@ int MergePaperFields(ModelContext* context, void* destination, void* source, voi
   // The form name as a terminated copy: the field of a caller's DEVMODE need
   // not end in a terminator.
   const std::u16string form_name(*name);
-  PaperFormEntry in{static_cast<std::uint16_t>(*paper), static_cast<std::uint16_t>(*width),
-                    static_cast<std::uint16_t>(*length), const_cast<WCHAR*>(form_name.c_str())};
+  PaperFormEntry in{static_cast<std::uint16_t>(*paper), SizeTenths(*width), SizeTenths(*length),
+                    const_cast<WCHAR*>(form_name.c_str())};
   PaperFormEntry match{};
   const int matched = MatchPaperForm(context, source, record, printer, &in, &match, flags);
+  GlobalPtr<WCHAR> match_name(match.name);
   // Forms that cannot be read leave the paper unknown: no fallback stands for it.
   if (matched < 0) return 0;
-  if (matched == 0) {
+  // A user-defined size the model cannot take is refused, as the sheet
+  // refuses it: the paper stays as it was.
+  if (matched == 0 || (match.index == kPaperUserDefined && !FitsCustomPaperRange(context, match.width, match.height))) {
     if (destination) return 1;
     return CopyPrinterPaperFields(context, source, record, printer);
   }
-  GlobalPtr<WCHAR> match_name(match.name);
 
   const SettingsView target = destination ? SettingsView::OfBlock(destination, record) : src;
   if (target.SetNumber(DDMID::PaperLength, match.height) != SettingStatus::Ok ||

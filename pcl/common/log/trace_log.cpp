@@ -34,15 +34,19 @@ TraceState& State() {
   return state;
 }
 
-std::uint32_t ReadSwitch() {
+// The mask of the switch file beside the module; false (mask 0) while the
+// module's directory is not known yet, so that a later call reads it then.
+bool ReadSwitch(std::uint32_t& mask) {
+  mask = 0;
   WCHAR dir[MAX_PATH] = {};
-  if (!GetModuleDirectory(dir, sizeof dir) || !dir[0]) return 0;
+  if (!GetModuleDirectory(dir, sizeof dir) || !dir[0]) return false;
   std::u16string path(dir);
   path += kSwitchFileName;
-  if (path.size() >= MAX_PATH) return 0;
+  if (path.size() >= MAX_PATH) return true;
   WCHAR value[256] = {};
   GetPrivateProfileStringW(u"DEFAULT", u"Log", u"0", value, 256, path.c_str());
-  return ParseTraceLogSwitch(value);
+  mask = ParseTraceLogSwitch(value);
+  return true;
 }
 
 // "%m-%d-%Y %H:%M:%S P[%08x] T[%08x] " for now.
@@ -123,10 +127,9 @@ std::uint32_t ParseTraceLogSwitch(const WCHAR* text) {
 
 int IsTraceLogOn() {
   TraceState& s = State();
-  if (!s.loaded) {
-    s.mask = ReadSwitch();
-    s.loaded = (s.mask & kTraceOn) != 0;
-  }
+  // Read once: every entry point asks, and a lookup of the switch file on
+  // each call costs more than the work the entry point does.
+  if (!s.loaded) ReloadTraceLogSwitch();
   return (s.mask & kTraceOn) ? 1 : 0;
 }
 
@@ -134,8 +137,7 @@ std::uint32_t GetTraceLogMask() { return State().mask; }
 
 int ReloadTraceLogSwitch() {
   TraceState& s = State();
-  s.mask = ReadSwitch();
-  s.loaded = (s.mask & kTraceOn) != 0;
+  s.loaded = ReadSwitch(s.mask);
   return 1;
 }
 

@@ -79,6 +79,11 @@ bool GetPrinterDataFilePath(HANDLE printer, std::u16string& out) {
   return printer && model_system::PrinterDataFilePath(printer, out);
 }
 
+bool GetDriverHelpFile(HANDLE printer, std::u16string& out) {
+  out.clear();
+  return printer && model_system::DriverHelpFilePath(printer, out);
+}
+
 ModelText GetModelName(ModelContext* context, std::uint16_t* error) {
   if (!HasFiles(context)) {
     SetError(error, kPclBadArgument);

@@ -59,11 +59,16 @@ int LoadModuleString(HMODULE module, UINT id, WCHAR* buffer, int max_chars) {
   return LoadStringW(module, id, buffer, max_chars);
 }
 
-bool PrinterDataFilePath(HANDLE printer, std::u16string& out) {
+namespace {
+
+// A text of the printer's driver information at `level` (2 or 3), picked by
+// `field` from the record; false when it cannot be read or is empty.
+template <typename Info>
+bool DriverInfoText(HANDLE printer, DWORD level, LPWSTR Info::*field, std::u16string& out) {
   out.clear();
   DWORD needed = 0;
-  if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-      needed < sizeof(DRIVER_INFO_2W))
+  if (GetPrinterDriverW(printer, nullptr, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      needed < sizeof(Info))
     return false;
   std::vector<std::uint64_t> buffer;  // aligned for the record and its texts
   try {
@@ -71,16 +76,26 @@ bool PrinterDataFilePath(HANDLE printer, std::u16string& out) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buffer.data());
-  if (!GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed) ||
-      !info->pDataFile)
+  auto* info = reinterpret_cast<Info*>(buffer.data());
+  if (!GetPrinterDriverW(printer, nullptr, level, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed) ||
+      !(info->*field))
     return false;
   try {
-    out = info->pDataFile;
+    out = info->*field;
   } catch (const std::bad_alloc&) {
     return false;
   }
   return !out.empty();
+}
+
+}  // namespace
+
+bool PrinterDataFilePath(HANDLE printer, std::u16string& out) {
+  return DriverInfoText(printer, 2, &DRIVER_INFO_2W::pDataFile, out);
+}
+
+bool DriverHelpFilePath(HANDLE printer, std::u16string& out) {
+  return DriverInfoText(printer, 3, &DRIVER_INFO_3W::pHelpFile, out);
 }
 
 }  // namespace model_system

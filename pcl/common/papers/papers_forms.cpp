@@ -274,22 +274,30 @@ bool VisitPaperValues(ModelContext* model, Visit&& visit) {
 
 BOOL IsModelPaperId(HANDLE printer, std::uint16_t value) {
   const UniqueModelContext model(OpenModelDatabase(printer));
+  return IsModelPaperId(model.get(), value);
+}
+
+BOOL IsModelPaperId(ModelContext* model, std::uint16_t value) {
   if (!model) return FALSE;
-  return VisitPaperValues(model.get(), [&](const ModelOptionValueCopy&, std::uint16_t v) { return v == value; })
-             ? TRUE
-             : FALSE;
+  return VisitPaperValues(model, [&](const ModelOptionValueCopy&, std::uint16_t v) { return v == value; }) ? TRUE
+                                                                                                             : FALSE;
 }
 
 int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id) {
   if (!paper_id) return kFormBadArgument;
-  if (IsBuiltinForm(printer, index) && index <= 0xFFFF && IsModelPaperId(printer, static_cast<std::uint16_t>(index))) {
+  const UniqueModelContext model(OpenModelDatabase(printer));
+  if (!model) return kFormBadArgument;
+  return FormIndexToPaperId(model.get(), printer, index, paper_id);
+}
+
+int FormIndexToPaperId(ModelContext* model, HANDLE printer, DWORD index, std::uint16_t* paper_id) {
+  if (!paper_id || !model) return kFormBadArgument;
+  if (IsBuiltinForm(printer, index) && index <= 0xFFFF && IsModelPaperId(model, static_cast<std::uint16_t>(index))) {
     *paper_id = static_cast<std::uint16_t>(index);
     return kFormOk;
   }
   GlobalPtr<WCHAR> name(GetFormNameByIndex(printer, index));
   if (!name) return kFormBadArgument;
-  const UniqueModelContext model(OpenModelDatabase(printer));
-  if (!model) return kFormBadArgument;
   // Options by index, each followed to its paper record's display name.
   for (std::uint16_t i = 1;; ++i) {
     ModelRecordKind kind;

@@ -104,6 +104,31 @@ int GetPaperSizesForValue(ModelContext* context, DDMID setting, const void* valu
   return 1;
 }
 
+int GetCustomPaperRange(ModelContext* context, ModelSize* smallest, ModelSize* largest) {
+  if (!Loaded(context) || !smallest || !largest) return 0;
+  int found = 0;
+  for (std::uint16_t n = 1;; ++n) {
+    ModelRecordPtr r;
+    if (GetModelRecord(false, context->model, context->base, K::kPaper, n, r) != kPclOk || !r) break;
+    if (r->kind != KindNumber(K::kPaper)) continue;
+    const ModelSizePair& size = static_cast<const ModelPaperRecord&>(*r).size;
+    if (size.first.width == size.second.width || size.first.height == size.second.height) continue;
+    *smallest = size.first;
+    *largest = size.second;
+    found = 1;
+  }
+  return found;
+}
+
+int FitsCustomPaperRange(ModelContext* context, std::uint16_t width, std::uint16_t height) {
+  ModelSize lo, hi;
+  if (!GetCustomPaperRange(context, &lo, &hi)) return 0;
+  auto within = [&](std::uint16_t w, std::uint16_t h) {
+    return w >= lo.width && w <= hi.width && h >= lo.height && h <= hi.height;
+  };
+  return within(width, height) || within(height, width) ? 1 : 0;
+}
+
 int GetDefaultPaperSize(ModelContext* context, DDMID setting, std::uint16_t* width, std::uint16_t* height,
                         std::uint16_t* error) {
   ModelValue value;

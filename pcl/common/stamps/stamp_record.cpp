@@ -1,4 +1,5 @@
 // Stamp records, the built-in stamps and the variant text table.
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/stamps/stamp_record.h"
 
 #include <cstring>
@@ -12,13 +13,12 @@ using vorl::DDMID;
 namespace {
 
 constexpr std::int32_t kBuiltinColour = 0x33FF;
-// Not a setting: the resource string whose text is the stamps' character set.
-constexpr std::uint16_t kCharsetResourceString = 1790;
 constexpr const WCHAR* kUndefined = u"Undefined";
 
 constexpr StampFontRow Font(std::uint16_t height, std::uint16_t escapement, std::uint16_t orientation,
                             std::uint16_t weight, std::uint16_t face) {
-  return StampFontRow{height, 0, escapement, orientation, weight, 0, 0, 0, kCharsetResourceString, 0, 0, 2, 0, face};
+  const auto charset = static_cast<std::uint16_t>(vorlres::id(vorlres::StringId::kStampCharset));
+  return StampFontRow{height, 0, escapement, orientation, weight, 0, 0, 0, charset, 0, 0, 2, 0, face};
 }
 
 // The paper sources with tray details, in the order of the tray records:

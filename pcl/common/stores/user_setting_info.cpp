@@ -1,5 +1,6 @@
 // The UserSettingInfo record: extraction from and application to the
 // PrinterDataRecord, defaults, and its two stores.
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/stores/user_setting_info.h"
 
 #include <algorithm>
@@ -160,7 +161,8 @@ int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record) {
   ClearFields(record, kUserSettingFieldsA);
   ClearFields(record, kUserSettingFieldsB);
   WCHAR owner[33] = {};
-  if (HMODULE resources = GetResourceModule()) LoadStringW(resources, kDefaultOwnerTextStringId, owner, 33);
+  if (HMODULE resources = GetResourceModule())
+    LoadStringW(resources, vorlres::id(vorlres::StringId::kDefaultOwnerText), owner, 33);
   PutFieldText(record, kUserSettingFieldsB, DDMID::AccountOwnerName, owner);
   PutFieldText(record, kUserSettingFieldsB, DDMID::IdentityUserName, owner);
   for (DDMID flag : {DDMID::AccountPromptStartsFromDefaults, DDMID::AccountMasked1, DDMID::AccountMasked2})

@@ -219,6 +219,54 @@ TEST_F(DevmodeMergeTest, ALargerDevmodeGivesOnlyItsPublicFields) {
   EXPECT_EQ(Number(DDMID::PagesPerSheet), 1u);
 }
 
+// An application's public-only DEVMODE with a user-defined size: taken
+// within the model's range for user-defined sizes (900-3200 by 1400-4572
+// tenths, upright or turned), else refused and the paper left as it was.
+TEST_F(DevmodeMergeTest, AUserDefinedSizeIsTakenOnlyWithinTheModelsRange) {
+  struct Case {
+    const char* what;
+    const char* size;  // dmPaperLength, dmPaperWidth
+    bool taken;
+    std::uint16_t length, width;
+  };
+  const Case cases[] = {
+      {"6.5 m long (found by fuzzing)", "FF FF  34 08", false, 2970, 2100},
+      {"1 mm by 1 mm", "0A 00  0A 00", false, 2970, 2100},
+      {"a negative width", "C4 09  30 F8", false, 2970, 2100},
+      {"within the range", "C4 09  DC 05", true, 2500, 1500},
+      {"the smallest", "78 05  84 03", true, 1400, 900},
+      {"the largest", "DC 11  80 0C", true, 4572, 3200},
+      {"the largest turned", "80 0C  DC 11", true, 3200, 4572},
+      {"a little too narrow", "78 05  83 03", false, 2970, 2100},
+      {"a little too long", "DD 11  80 0C", false, 2970, 2100},
+  };
+  constexpr DWORD kPaperFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME;
+  const std::vector<std::uint8_t> defaults = block_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    block_ = defaults;
+    Bytes app = hex(std::string(R"(
+        00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   # dmDeviceName: empty
+        00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+        00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+        00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+        01 04        # dmSpecVersion
+        00 00        # dmDriverVersion
+        DC 00        # dmSize 220: the public part alone
+        00 00        # dmDriverExtra
+        0E 00 00 00  # dmFields: paper size, length and width
+        00 00        # dmOrientation
+        00 01        # dmPaperSize 256: user-defined
+    )") + c.size);
+    app.resize(220, 0);  // the rest of the public part: zero
+    ASSERT_EQ(Merge(app), 1);
+    EXPECT_EQ(Number(DDMID::PaperSize), c.taken ? 256u : 9u);
+    EXPECT_EQ(Number(DDMID::PaperLength), c.length);
+    EXPECT_EQ(Number(DDMID::PaperWidth), c.width);
+    if (!c.taken) EXPECT_EQ(Fields() & kPaperFields, vbytes::load_u32(defaults.data() + 72) & kPaperFields);
+  }
+}
+
 TEST_F(DevmodeMergeTest, NullArguments) {
   EXPECT_EQ(MergeDevmodeSettings(model_, block_.data(), nullptr, 0, record_.data(), printer_, 2), 1);
   EXPECT_EQ(MergeDevmodeSettings(model_, nullptr, source_.data(), source_.size(), record_.data(), printer_, 2), 0);

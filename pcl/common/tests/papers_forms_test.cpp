@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "drivershared/handles.h"
 #include "pclcommon/papers/paper_slots.h"
@@ -86,6 +87,13 @@ TEST(PaperSizes, MatchWithinTenTenthsInMatchingOrientation) {
   static_assert(MicrometresToTenthsMm(215900) == 2159);
   static_assert(MicrometresToTenthsMm(104775) == 1048);
   static_assert(MicrometresToTenthsMm(98425) == 984);
+  // Any form may be added: sizes beyond 16 bits of tenths, or negative ones,
+  // are held at the range's end.
+  for (const auto& [micrometres, tenths] : {std::pair<LONG, int>{6553500, 65535}, {6553600, 65535},
+                                            {2147483647, 65535}, {-1000, 0}, {-2147483647 - 1, 0}}) {
+    SCOPED_TRACE(micrometres);
+    EXPECT_EQ(MicrometresToTenthsMm(micrometres), tenths);
+  }
 }
 
 TEST(PaperSlots, IdsAndSlots) {

@@ -117,11 +117,16 @@ TEST_F(TraceLogTest, LogOffWritesNothing) {
   }
 }
 
-TEST_F(TraceLogTest, SwitchIsReadAgainWhileTheLogIsOff) {
+TEST_F(TraceLogTest, SwitchIsReadOnceAndCachedUntilReloaded) {
   EXPECT_EQ(IsTraceLogOn(), 0);
-  SetSwitch("0x1");
+  // Off is cached as on is: a switch file written later counts from the next
+  // reload.
+  SetSwitch("0x3");
+  EXPECT_EQ(IsTraceLogOn(), 0);
+  EXPECT_EQ(TraceEnter(u"DrvDocumentEvent"), 1);
+  EXPECT_FALSE(Exists(u"c:\\DEBUG_LOG"));
+  EXPECT_EQ(ReloadTraceLogSwitch(), 1);
   EXPECT_EQ(IsTraceLogOn(), 1);
-  // Once on, the switch is cached until it is reloaded.
   SetSwitch("0x0");
   EXPECT_EQ(IsTraceLogOn(), 1);
   EXPECT_EQ(ReloadTraceLogSwitch(), 1);

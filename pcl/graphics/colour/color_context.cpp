@@ -9,6 +9,7 @@
 
 #include "colour/icc_profile.h"
 #include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 #include "util/pixel_rows.h"
 #include "vorldata/setting_values.h"
 
@@ -24,7 +25,6 @@ constexpr const WCHAR* kProfileWarning =
     u"ICC\u30D7\u30ED\u30D5\u30A1\u30A4\u30EB\u304C\u4F7F\u7528\u3067\u304D\u307E\u305B\u3093\u3002\n"
     u"\u8272\u88DC\u6B63\u3092\u5B9F\u65BD\u305B\u305A\u5370\u5237\u51E6\u7406\u3092\u7D9A\u884C\u3057\u307E\u3059\u3002";
 constexpr const WCHAR* kWarningCaption = u"\u8B66\u544A";
-constexpr UINT kProfileWarningStringId = 1;
 // Profile paths go to the file system in the ANSI code page, within this.
 constexpr int kProfilePathBytes = 258;
 
@@ -160,7 +160,7 @@ void LoadEngine(ColorContext& c, const ColorFiles& files) {
 // The warning's text: string 1 with the path in place of its "%s" (the
 // string is not used as a format, so no other field of it reads anything).
 std::u16string ProfileWarning(HMODULE resources, const std::u16string* path) {
-  const std::u16string format = LoadResourceText(resources, kProfileWarningStringId);
+  const std::u16string format = LoadResourceText(resources, vorlres::id(vorlres::StringId::kProfileWarning));
   const std::size_t at = format.find(u"%s");
   if (!path || format.empty() || at == std::u16string::npos) return kProfileWarning;
   return format.substr(0, at) + *path + format.substr(at + 2);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,10 @@ struct DownloadedFontEntry {
 
 struct DownloadedFontCache {
   std::list<DownloadedFontEntry> fonts;  // most recently used first
+  // The header segment of each TrueType font sent so far, by its name and
+  // table set; kept when the fonts leave the printer, as it depends on the
+  // font file alone.
+  std::map<std::string, std::vector<std::uint8_t>> truetype_segments;
 };
 
 // Finds the named font and moves it to the front (`present` true), or adds

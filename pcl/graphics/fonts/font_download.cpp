@@ -129,7 +129,7 @@ ByteVector BuildBitmapFontHeader(std::uint16_t characters, std::uint16_t x_res, 
   return v;
 }
 
-ByteVector BuildTrueTypeFontHeader(const TrueTypeFont& font, bool compact, std::uint16_t characters) {
+ByteVector BuildTrueTypeSegment(const TrueTypeFont& font, bool compact) {
   static constexpr std::uint32_t kCompactSet[] = {TrueTypeTag("cvt "), TrueTypeTag("fpgm"), TrueTypeTag("gdir"),
                                                   TrueTypeTag("head"), TrueTypeTag("maxp"), TrueTypeTag("prep")};
   static constexpr std::uint32_t kFullSet[] = {TrueTypeTag("cvt "), TrueTypeTag("fpgm"), TrueTypeTag("gdir"),
@@ -174,14 +174,22 @@ ByteVector BuildTrueTypeFontHeader(const TrueTypeFont& font, bool compact, std::
     offset = static_cast<std::uint32_t>(12 + 16 * n + data.size());
   }
   dir.resize(dir.size() + 16 * missing, 0);
+  Append(dir, data);
+  return dir;
+}
+
+ByteVector BuildTrueTypeFontHeader(std::span<const std::uint8_t> segment, std::uint16_t characters) {
   ByteVector v;
   HeaderStart(v, kTrueTypeSymbolSet, kTechTrueType, characters);
   Tag(v, "GT");
-  U32(v, static_cast<std::uint32_t>(dir.size() + data.size()));
-  Append(v, dir);
-  Append(v, data);
+  U32(v, static_cast<std::uint32_t>(segment.size()));
+  Append(v, segment);
   NullSegment(v);
   return v;
+}
+
+ByteVector BuildTrueTypeFontHeader(const TrueTypeFont& font, bool compact, std::uint16_t characters) {
+  return BuildTrueTypeFontHeader(BuildTrueTypeSegment(font, compact), characters);
 }
 
 bool BuildTrueTypeGlyph(const TrueTypeFont& font, std::uint16_t glyph, bool compact, ByteVector& out) {
@@ -284,7 +292,13 @@ int EnsureFontDownloaded(DownloadContext& ctx, FontKind kind, const TextAttribut
   const auto count = static_cast<std::uint16_t>(capacity);
   if (kind == FontKind::TrueType) {
     if (!truetype) return -1;
-    return DownloadFontHeader(ctx.writer, name, BuildTrueTypeFontHeader(*truetype, ctx.compact, count));
+    // The font's tables and their checksums are the same every time the font
+    // goes out (each page sends its fonts anew): made once for the device.
+    const std::string key = std::string(name) + (ctx.compact ? ":compact" : ":full");
+    auto segment = ctx.cache.truetype_segments.find(key);
+    if (segment == ctx.cache.truetype_segments.end())
+      segment = ctx.cache.truetype_segments.emplace(key, BuildTrueTypeSegment(*truetype, ctx.compact)).first;
+    return DownloadFontHeader(ctx.writer, name, BuildTrueTypeFontHeader(segment->second, count));
   }
   return DownloadFontHeader(ctx.writer, name, BuildBitmapFontHeader(count, ctx.x_res, ctx.y_res));
 }

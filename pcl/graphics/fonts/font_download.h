@@ -40,6 +40,11 @@ bool BuildBitmapFontName(std::u16string_view face, bool bold, bool italic, ULONG
 // The header of a TrueType font: the six-table set {cvt, fpgm, gdir, head,
 // maxp, prep} when `compact`, else the eight-table set with hhea and hmtx.
 [[nodiscard]] ByteVector BuildTrueTypeFontHeader(const TrueTypeFont& font, bool compact, std::uint16_t characters);
+// The same in two steps: the "GT" segment of the font's table set (the table
+// directory with each table's checksum, then the tables), which depends on
+// the font alone, and the header around it.
+ByteVector BuildTrueTypeSegment(const TrueTypeFont& font, bool compact);
+[[nodiscard]] ByteVector BuildTrueTypeFontHeader(std::span<const std::uint8_t> segment, std::uint16_t characters);
 
 // Character data of a TrueType glyph (class 1 with its metrics when
 // `compact`, else class 0); false when the glyph cannot be read.

@@ -4,6 +4,7 @@
 #include "output/files.h"
 #include "output/output_channel.h"
 #include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pdev/pdev.h"
 
 namespace vorlgfx {
@@ -55,7 +56,7 @@ int OpenJobCopyFile(PrinterPdev& pdev) {
   if (made == kDirectoryCancel) return -1;
   if (made == kDirectoryGoOn) return 0;
   if (!JobCopyFilePath(dir, name, path)) return 0;
-  pdev.channel->message_id = kCopyFileWriteFailedStringId;
+  pdev.channel->message_id = vorlres::id(vorlres::StringId::kCopyFileWriteFailed);
   // A file that cannot be made leaves the job printing without its copy.
   (void)TeeToFile(pdev.channel, path.c_str());
   return 0;

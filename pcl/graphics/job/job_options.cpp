@@ -154,7 +154,9 @@ void LoadCopies(JobOptions& o, const JobSettings& s, const ModelFeatureBits& f) 
 std::uint32_t ClampJobProtocol(std::uint32_t read) { return std::clamp(read, kProtocolLow, kProtocolHigh); }
 
 std::int16_t LengthToTenths(std::int32_t units) {
-  return static_cast<std::int16_t>((static_cast<double>(units) * 254.0 + 9216.0) / 18432.0);
+  // Held within the int16 range: a longer length does not fit the records.
+  const double tenths = (static_cast<double>(units) * 254.0 + 9216.0) / 18432.0;
+  return static_cast<std::int16_t>(std::clamp(tenths, -32768.0, 32767.0));
 }
 
 int ClearJobOptions(JobOptions* options) {

@@ -172,7 +172,7 @@ struct PageState {
 };
 
 // A length of 1/18432 inch in tenths of a millimetre: (v * 254 + 9216) / 18432
-// in floating point, truncated.
+// in floating point, truncated and held within the int16 range.
 [[nodiscard]] std::int16_t LengthToTenths(std::int32_t units);
 
 int ClearJobOptions(JobOptions* options);

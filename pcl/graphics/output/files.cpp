@@ -6,6 +6,7 @@
 #include <string>
 
 #include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 
 namespace vorlgfx {
 namespace {
@@ -171,7 +172,7 @@ int WritePrinterChunked(HANDLE printer, const void* bytes, DWORD length, DWORD* 
 
 int CreateDirectoryWithPrompt(HMODULE resources, const WCHAR* path) {
   if (CreateDirectoryW(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return kDirectoryReady;
-  const std::u16string text = LoadResourceText(resources, kDirectoryPromptStringId);
+  const std::u16string text = LoadResourceText(resources, vorlres::id(vorlres::StringId::kCopyFolderPrompt));
   const int answer =
       MessageBoxW(GetActiveWindow(), text.c_str(), kWarningCaption, MB_SETFOREGROUND | MB_ICONWARNING | MB_OKCANCEL);
   return answer == IDOK ? kDirectoryGoOn : kDirectoryCancel;

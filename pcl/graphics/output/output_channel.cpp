@@ -8,6 +8,7 @@
 #include "output/files.h"
 #include "output/page_store.h"
 #include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 
 namespace vorlgfx {
 namespace {
@@ -30,7 +31,7 @@ bool IsKnownMode(ChannelMode m) {
 // Asks whether to try a failed file write again: true for OK.
 bool AskRetry(const OutputChannel& c) {
   const std::u16string text = LoadResourceText(c.resources, c.message_id);
-  const std::u16string caption = LoadResourceText(c.resources, kWriteFailedCaptionStringId);
+  const std::u16string caption = LoadResourceText(c.resources, vorlres::id(vorlres::StringId::kWarningCaption));
   return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(),
                      MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OKCANCEL) == IDOK;
 }

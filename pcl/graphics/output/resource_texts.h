@@ -1,4 +1,5 @@
-// Texts of the outside resource file that vorlgfx shows in its prompts.
+// Texts of the outside resource file that vorlgfx shows in its prompts (their
+// ids are named in pclcommon/base/resource_ids.h).
 #pragma once
 
 #include <string>
@@ -6,12 +7,6 @@
 #include "vplat/windows.h"
 
 namespace vorlgfx {
-
-// String resources of the resource file.
-inline constexpr UINT kDirectoryPromptStringId = 2;
-inline constexpr UINT kCopyFileWriteFailedStringId = 4;
-inline constexpr UINT kTempFileWriteFailedStringId = 5;
-inline constexpr UINT kWriteFailedCaptionStringId = 6;
 
 // The warning word of the prompts' title bars when the resource file has
 // no caption.

@@ -8,6 +8,7 @@
 
 #include "output/files.h"
 #include "output/resource_texts.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/log/trace_log.h"
 
 namespace vorlgfx {
@@ -101,9 +102,9 @@ WCHAR DriveLetter(const WCHAR* path) {
 // True when the user asks to try again. The text's "%c" takes the drive
 // letter; nothing else in a resource text is read as a format.
 bool AskRetry(const TempFile& f) {
-  std::u16string caption = LoadResourceText(f.owner, kWriteFailedCaptionStringId);
+  std::u16string caption = LoadResourceText(f.owner, vorlres::id(vorlres::StringId::kWarningCaption));
   if (caption.empty()) caption = kWarningCaption;
-  std::u16string text = LoadResourceText(f.owner, kTempFileWriteFailedStringId);
+  std::u16string text = LoadResourceText(f.owner, vorlres::id(vorlres::StringId::kTempFileWriteFailed));
   if (text.empty()) text = kWriteFailedText;
   if (const auto at = text.find(u"%c"); at != std::u16string::npos) text.replace(at, 2, 1, DriveLetter(f.path));
   return MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(),

@@ -21,15 +21,14 @@ inline constexpr float kUnitsPerInch = 18432.0f;
 
 // int(x * 18432 / 25400) in single precision.
 [[nodiscard]] std::int32_t MicronsToUnits(std::int32_t microns);
-// int(x * 25400 / 18432), x taken as unsigned 32-bit.
+// int(x * 25400 / 18432), x taken as unsigned 32-bit; a result beyond the
+// int32 range is held at its end (as in UnitsToPixels).
 [[nodiscard]] std::int32_t UnitsToMicrons(std::int32_t units);
+// UnitsToMicrons in tenths of a millimetre: (v + 50) / 100.
+std::int32_t UnitsToTenths(std::int32_t units);
 // int(x * dpi / 18432), x taken as unsigned 32-bit.
 [[nodiscard]] std::int32_t UnitsToPixels(std::int32_t units, std::int32_t dpi);
 inline std::int32_t TenthsToUnits(std::int32_t tenths) { return MicronsToUnits(tenths * 100); }
-// A form's micrometres as tenths of a millimetre: (v + 50) / 100.
-[[nodiscard]] inline std::uint16_t FormMicronsToTenths(LONG microns) {
-  return static_cast<std::uint16_t>((microns + 50) / 100);
-}
 
 inline constexpr std::size_t kPaperNameChars = 32;
 

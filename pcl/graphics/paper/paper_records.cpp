@@ -2,11 +2,13 @@
 // forms.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "paper/paper.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/papers/paper_slots.h"
+#include "pclcommon/papers/papers_forms.h"
 #include "util/copies.h"
 #include "vorldata/setting_ids.h"
 
@@ -33,11 +35,15 @@ int WalkPapers(ModelFile* model, ModelFile* base, Match match, ModelRecordPtr& o
   }
 }
 
-std::uint16_t UnitsToTenths(std::int32_t units) {
-  return static_cast<std::uint16_t>((UnitsToMicrons(units) + 50) / 100);
-}
-
 bool Near(std::uint16_t a, std::uint16_t b) { return (a > b ? a - b : b - a) <= 10; }
+
+// A length beyond the int32 range (a negative one taken as unsigned) is held
+// at its end: converting it would be undefined.
+std::int32_t HoldInInt32(float v) {
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
 
 }  // namespace
 
@@ -46,12 +52,15 @@ std::int32_t MicronsToUnits(std::int32_t microns) {
 }
 
 std::int32_t UnitsToMicrons(std::int32_t units) {
-  return static_cast<std::int32_t>(static_cast<float>(static_cast<std::uint32_t>(units)) * 25400.0f / 18432.0f);
+  return HoldInInt32(static_cast<float>(static_cast<std::uint32_t>(units)) * 25400.0f / 18432.0f);
+}
+
+std::int32_t UnitsToTenths(std::int32_t units) {
+  return static_cast<std::int32_t>((std::int64_t{UnitsToMicrons(units)} + 50) / 100);
 }
 
 std::int32_t UnitsToPixels(std::int32_t units, std::int32_t dpi) {
-  return static_cast<std::int32_t>(static_cast<float>(static_cast<std::uint32_t>(units)) * static_cast<float>(dpi) /
-                                   18432.0f);
+  return HoldInInt32(static_cast<float>(static_cast<std::uint32_t>(units)) * static_cast<float>(dpi) / 18432.0f);
 }
 
 std::int16_t GetPaperRecordSizeCode(const ModelRecord* record) {
@@ -77,7 +86,10 @@ int FindPaperRecordById(ModelFile* model, ModelFile* base, std::uint16_t id, Mod
 
 int FindPaperRecordBySize(ModelFile* model, ModelFile* base, std::int32_t width, std::int32_t height,
                           ModelRecordPtr& out) {
-  const std::uint16_t w = UnitsToTenths(width), h = UnitsToTenths(height);
+  const auto tenths = [](std::int32_t units) {
+    return static_cast<std::uint16_t>(std::min(UnitsToTenths(units), 0xFFFF));
+  };
+  const std::uint16_t w = tenths(width), h = tenths(height);
   return WalkPapers(model, base, [&](const ModelPaperRecord& p) {
     return !IsCustomPaperId(p.key) && Near(p.size.first.width, w) && Near(p.size.first.height, h);
   }, out);
@@ -139,12 +151,12 @@ int LookupFormSize(HANDLE printer, const WCHAR* name, DWORD index, FormSize& out
     const FORM_INFO_1W& f = forms[i];
     const bool match = name ? (f.pName && std::u16string_view(f.pName) == std::u16string_view(name)) : i + 1 == index;
     if (!match) continue;
-    out.width = FormMicronsToTenths(f.Size.cx);
-    out.height = FormMicronsToTenths(f.Size.cy);
-    out.left = FormMicronsToTenths(f.ImageableArea.left);
-    out.top = FormMicronsToTenths(f.ImageableArea.top);
-    out.right = FormMicronsToTenths(f.ImageableArea.right);
-    out.bottom = FormMicronsToTenths(f.ImageableArea.bottom);
+    out.width = MicrometresToTenthsMm(f.Size.cx);
+    out.height = MicrometresToTenthsMm(f.Size.cy);
+    out.left = MicrometresToTenthsMm(f.ImageableArea.left);
+    out.top = MicrometresToTenthsMm(f.ImageableArea.top);
+    out.right = MicrometresToTenthsMm(f.ImageableArea.right);
+    out.bottom = MicrometresToTenthsMm(f.ImageableArea.bottom);
     if (form_name) CopyWideTextBounded(form_name, f.pName, kPaperNameChars + 1);
     return kFormFound;
   }

@@ -22,18 +22,27 @@ bool Edge(PrinterPdev& pdev) { return GetPdevSetting32(pdev, DDMID::FullPageArea
 
 void SetName(PaperDescription& d, const WCHAR* name) { CopyWideTextBounded(d.name, name, std::size(d.name)); }
 
+// A paper of (width, height) units and its printable area inside the
+// margins p and q (tenths) and `extra` units more at the right and bottom.
+// Margins that exceed a small paper leave an empty area, never a negative
+// one.
+void SetPaperArea(PaperDescription& d, std::int32_t width, std::int32_t height, ModelSize p, ModelSize q,
+                  std::int32_t extra_w = 0, std::int32_t extra_h = 0) {
+  d.width = width;
+  d.height = height;
+  d.left = TenthsToUnits(p.width);
+  d.top = TenthsToUnits(p.height);
+  d.right = std::max(d.left, width - (TenthsToUnits(q.width) + extra_w));
+  d.bottom = std::max(d.top, height - (TenthsToUnits(q.height) + extra_h));
+  d.landscape = false;
+}
+
 // The area from a record's margins over a paper of (width, height) units.
 void AreaFromMargins(PaperDescription& d, const ModelRecord* record, bool edge, std::int32_t width,
                      std::int32_t height) {
   ModelSize p{}, q{};
   (void)GetPaperMargins(record, edge, p, q);  // a paper without margins has none
-  d.width = width;
-  d.height = height;
-  d.left = TenthsToUnits(p.width);
-  d.top = TenthsToUnits(p.height);
-  d.right = width - TenthsToUnits(q.width);
-  d.bottom = height - TenthsToUnits(q.height);
-  d.landscape = false;
+  SetPaperArea(d, width, height, p, q);
 }
 
 void FillPaperFromRecord(ModelRecordPtr record, PaperDescription& d, bool edge) {
@@ -60,15 +69,7 @@ int FillCustomPaperArea(PrinterPdev& pdev, std::int32_t width, std::int32_t heig
   if (ReadModelHeaderItem(pdev.model, kCustomStepItem, 2, 0, &step) != kPclOk) return 0;
   // A step of 0 or 1 leaves the sizes as they are (no division by 0).
   const std::int32_t g = step;
-  const std::int32_t extra_w = g > 1 ? width % g : 0;
-  const std::int32_t extra_h = g > 1 ? height % g : 0;
-  d.width = width;
-  d.height = height;
-  d.left = TenthsToUnits(p.width);
-  d.top = TenthsToUnits(p.height);
-  d.right = width - (TenthsToUnits(q.width) + extra_w);
-  d.bottom = height - (TenthsToUnits(q.height) + extra_h);
-  d.landscape = false;
+  SetPaperArea(d, width, height, p, q, g > 1 ? width % g : 0, g > 1 ? height % g : 0);
   return 1;
 }
 

@@ -36,8 +36,6 @@ ULONG ToMillimetres(std::int32_t tenths, std::int32_t scale) {
   return static_cast<ULONG>(q + (r * 10 / scale > 4 ? 1 : 0));
 }
 
-std::int32_t UnitsToTenths(std::int32_t units) { return (UnitsToMicrons(units) + 50) / 100; }
-
 void Chroma(CIECHROMA& c, LONG x, LONG y) { c = CIECHROMA{x, y, 0}; }
 
 // The default font: the device font whose id DefaultDeviceFontId names, else none
@@ -140,6 +138,10 @@ int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps) {
       ph = H - t.right - t.left;
     }
   }
+  // Margins (a model's, or a caller's page set-up) larger than the paper
+  // leave no printable area rather than a negative one.
+  pw = std::max(pw, 0);
+  ph = std::max(ph, 0);
   const bool colour = GetPdevSetting16(pdev, DDMID::Color) == DMCOLOR_COLOR;
   GDIINFO g{};
   g.ulVersion = 0x400;

@@ -179,6 +179,57 @@ TEST_F(GfxJobTest, TheDeviceDescribesTheA4PageAt600Dpi) {
   EXPECT_EQ(GetDeviceCaps(dc_, ASPECTXY), 848);  // 600 * 1414 / 1000
 }
 
+// An application's public-only DEVMODE with a user-defined size: one the
+// model takes is the page; one outside the model's range (found by fuzzing:
+// 6.5 m long, and 1 mm square, whose margins exceed it) leaves the
+// printer's own paper (Letter), and the page prints.
+TEST_F(GfxJobTest, AnApplicationsUserDefinedSizeIsTheModelsOrNone) {
+  struct Case {
+    const char* what;
+    const char* size;  // dmPaperLength, dmPaperWidth
+    int width, height;  // PHYSICALWIDTH and PHYSICALHEIGHT at 600 dpi
+  };
+  const Case cases[] = {
+      {"150 by 250 mm", "C4 09  DC 05", 3543, 5906},
+      {"6.5 m long", "FF FF  34 08", 5100, 6600},
+      {"1 mm square", "0A 00  0A 00", 5100, 6600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes app = vtest::hex(std::string(R"(
+        00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   # dmDeviceName: empty
+        00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+        00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+        00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00
+        01 04        # dmSpecVersion
+        00 00        # dmDriverVersion
+        DC 00        # dmSize 220: the public part alone
+        00 00        # dmDriverExtra
+        0E 00 00 00  # dmFields: paper size, length and width
+        00 00        # dmOrientation
+        00 01        # dmPaperSize 256: user-defined
+    )") + c.size);
+    app.resize(220, 0);  // the rest of the public part: zero
+    dc_ = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(app.data()));
+    ASSERT_NE(dc_, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc_, PHYSICALWIDTH), c.width);
+    EXPECT_EQ(GetDeviceCaps(dc_, PHYSICALHEIGHT), c.height);
+    EXPECT_GT(GetDeviceCaps(dc_, HORZRES), 0);
+    EXPECT_LE(GetDeviceCaps(dc_, HORZRES), c.width);
+    DOCINFOW di{sizeof(DOCINFOW), u"User size", nullptr, nullptr, 0};
+    const int job = StartDocW(dc_, &di);
+    ASSERT_GT(job, 0);
+    ASSERT_GT(StartPage(dc_), 0);
+    Rectangle(dc_, 10, 10, 200, 100);
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+    const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -284,6 +335,56 @@ TEST_F(GfxExportsTest, ADevmodeIsNeverReadPastItsEnd) {
                               reinterpret_cast<HDEV>(0x1000), name.data(), printer);
     ASSERT_NE(pdev, nullptr);
     EXPECT_EQ(gdi.ulTechnology, static_cast<ULONG>(DT_RASPRINTER));
+    disable_pdev(pdev);
+  }
+  ClosePrinter(printer);
+}
+
+// The driver's own DEVMODE is taken whole, without a merge: a user-defined
+// size whose margins exceed it, or one longer than the page records hold,
+// still describes a printable area within the paper and never a negative
+// one.
+TEST_F(GfxExportsTest, AUserDefinedSizeInTheDriversDevmodeKeepsItsAreaWithinThePaper) {
+  DRVENABLEDATA ded{};
+  ASSERT_TRUE(enable_(0x20000, sizeof ded, &ded));
+  auto enable_pdev = reinterpret_cast<PFN_DrvEnablePDEV>(ded.pdrvfn[0].pfn);
+  auto disable_pdev = reinterpret_cast<PFN_DrvDisablePDEV>(ded.pdrvfn[3].pfn);
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(printer_.data(), &printer, nullptr));
+  // The printer's own DEVMODE.
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<std::uint8_t> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+  const DEVMODEW* printer_dm = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
+  ASSERT_NE(printer_dm, nullptr);
+  ASSERT_GT(printer_dm->dmDriverExtra, 0);
+  const auto* first = reinterpret_cast<const std::uint8_t*>(printer_dm);
+  const std::vector<std::uint8_t> own(first, first + printer_dm->dmSize + printer_dm->dmDriverExtra);
+  struct Case {
+    const char* what;
+    SHORT width, length;  // tenths
+  };
+  for (const Case& c : {Case{"1 mm square", 10, 10}, Case{"6.5 m long", 2100, -1}, Case{"negative", -5, -5}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> bytes_given = own;
+    auto* dm = reinterpret_cast<DEVMODEW*>(bytes_given.data());
+    dm->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    dm->dmFields &= ~DWORD{DM_FORMNAME};
+    dm->dmPaperSize = DMPAPER_USER;
+    dm->dmPaperWidth = c.width;
+    dm->dmPaperLength = c.length;
+    GDIINFO gdi{};
+    DEVINFO devinfo{};
+    HSURF patterns[HS_DDI_MAX] = {};
+    std::u16string port = u"FILE:", name = printer_;
+    DHPDEV pdev = enable_pdev(dm, port.data(), HS_DDI_MAX, patterns, sizeof gdi, reinterpret_cast<ULONG*>(&gdi),
+                              sizeof devinfo, &devinfo, reinterpret_cast<HDEV>(0x1000), name.data(), printer);
+    if (!pdev) continue;  // refusing the paper is sound too
+    EXPECT_LE(static_cast<LONG>(gdi.ulHorzRes), gdi.szlPhysSize.cx);
+    EXPECT_LE(static_cast<LONG>(gdi.ulVertRes), gdi.szlPhysSize.cy);
+    EXPECT_GE(static_cast<LONG>(gdi.ulHorzRes), 0);
+    EXPECT_GE(static_cast<LONG>(gdi.ulVertRes), 0);
     disable_pdev(pdev);
   }
   ClosePrinter(printer);

@@ -1,6 +1,6 @@
 // The job options and the page layout read from the sample printer's
 // settings: how each setting maps, which values fail the load, and what a
-// reload keeps.
+// reload keeps; the length units and their limits.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "job/job_options.h"
+#include "paper/paper.h"
 #include "settings_fixture.h"
 
 namespace vorlgfx::testing {
@@ -176,6 +177,42 @@ TEST_F(JobOptionsTest, BindingEdgesComeFromTheFinishingPosition) {
   }
   Set(DDMID::HalfTurn, 4);
   EXPECT_EQ(Layout(), -1);
+}
+
+}  // namespace
+}  // namespace vorlgfx::testing
+
+namespace vorlgfx::testing {
+namespace {
+
+// Lengths from a caller's paper size (up to 65535 tenths, or a negative
+// printable width taken as unsigned) convert without overflow: a result
+// beyond its type is held at the end of its range.
+TEST(LengthUnits, ConversionsHoldTheirRange) {
+  struct Case {
+    const char* what;
+    std::int32_t value;
+    std::int64_t expected;
+    std::function<std::int64_t(std::int32_t)> convert;
+  };
+  const auto tenths = [](std::int32_t units) { return std::int64_t{LengthToTenths(units)}; };
+  const auto microns = [](std::int32_t units) { return std::int64_t{UnitsToMicrons(units)}; };
+  const auto pixels = [](std::int32_t units) { return std::int64_t{UnitsToPixels(units, 600)}; };
+  const Case cases[] = {
+      {"A4 width in tenths", TenthsToUnits(2100), 2100, tenths},
+      {"6.5 m in tenths (found by fuzzing)", TenthsToUnits(65535), 32767, tenths},
+      {"minus 6.5 m in tenths", -TenthsToUnits(65535), -32768, tenths},
+      {"A4 width in micrometres", TenthsToUnits(2100), 209999, microns},
+      {"a negative width in micrometres", -1, 2147483647, microns},
+      {"a negative width in tenths", -1, 21474836, [](std::int32_t u) { return std::int64_t{UnitsToTenths(u)}; }},
+      {"A4 width in pixels", TenthsToUnits(2100), 4960, pixels},
+      {"a negative width at the highest resolution", -1, 2147483647,
+       [](std::int32_t u) { return std::int64_t{UnitsToPixels(u, 32767)}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.expected, c.convert(c.value));
+  }
 }
 
 }  // namespace

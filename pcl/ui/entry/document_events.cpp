@@ -47,8 +47,11 @@ int HandleEvent(HANDLE printer, HDC dc, int event, ULONG in_size, PVOID in, ULON
       return SendPageSetup(printer, dc);
     case DOCUMENTEVENT_ENDPAGE:
       return dc ? DrawPageEndOverlays(dc, escape::kAtEndOfPage) : -1;
-    case DOCUMENTEVENT_ENDDOC:
-      return dc ? DrawPageEndOverlays(dc, escape::kAtEndOfDocument) : -1;
+    case DOCUMENTEVENT_ENDDOC: {
+      const int result = dc ? DrawPageEndOverlays(dc, escape::kAtEndOfDocument) : -1;
+      EndJobDocument(printer);
+      return result;
+    }
     case DOCUMENTEVENT_DELETEDC:
       (void)RemoveJobRecord(printer);  // a DC that never started a job has none
       return 1;

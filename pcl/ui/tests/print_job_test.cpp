@@ -3,6 +3,7 @@
 // password, the shared-printer warning, and a reset before the document.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "byte_compare.h"
@@ -31,6 +32,31 @@ TEST_F(PrintJobTest, WithPaperMarginsTheJobDevmodeCarriesThePageSetup) {
   // Each page sends the same set-up.
   ASSERT_GT(PrintPages(1), 0);
   EXPECT_BYTES_EQ(hex("09 00  21 00 2C 00 0B 00 16 00"), CallsOf(Calls(), 0x5010).at(0).in);
+}
+
+// The document keeps the model database it opened at its start: with the
+// file gone from the driver directory in the middle of the job, every page
+// still finds its paper and margins.
+TEST_F(PrintJobTest, PagesReadThePaperInTheModelDatabaseTheDocumentOpened) {
+  SetChunked(u"PaperMarginArray", hex("09 00 00 00  0B 00 00 00 16 00 00 00 21 00 00 00 2C 00 00 00"));
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"paper_margins", 1L}})));
+  DOCINFOW di{sizeof(DOCINFOW), u"Kept model", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc_, &di), 0);
+  const auto database =
+      vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(package_.data));
+  ASSERT_TRUE(database);
+  std::filesystem::path away = *database;
+  away += ".away";
+  std::filesystem::rename(*database, away);
+  for (int page = 0; page < 2; ++page) {
+    EXPECT_GT(StartPage(dc_), 0);
+    EXPECT_GT(EndPage(dc_), 0);
+  }
+  std::filesystem::rename(away, *database);
+  EXPECT_GT(EndDoc(dc_), 0);
+  const auto setups = CallsOf(Calls(), 0x5010);
+  ASSERT_EQ(setups.size(), 2u);
+  for (const vtap::Call& setup : setups) EXPECT_BYTES_EQ(hex("09 00  21 00 2C 00 0B 00 16 00"), setup.in);
 }
 
 TEST_F(PrintJobTest, WithoutPaperMarginsTheJobDevmodeIsThePlainDevmode) {

@@ -11,6 +11,7 @@
 #include "core/utilities/sheet_queries.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/module_setup.h"
+#include "resource_host.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -126,16 +127,16 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
     std::int32_t out;
   };
   const Case cases[] = {
-      {DDMID::FrontShift, vorlui::kToDisplay, 15, 1, 150},
-      {DDMID::WatermarkAngle, vorlui::kToStored, 455, 1, 45},
-      {DDMID::CyanBalanceLight, vorlui::kToDisplay, -3, 1, 1},  // base 1
-      {DDMID::CyanBalanceLight, vorlui::kToDisplay, 2, 1, 32},
-      {DDMID::CyanBalanceMiddle, vorlui::kToDisplay, 0, 1, 0x800},  // base 0x100
-      {DDMID::CyanBalanceDark, vorlui::kToDisplay, -4, 1, 0x8000},  // below -3: half the base
-      {DDMID::MagentaBalanceMiddle, vorlui::kToStored, 0x800, 1, 0},
-      {DDMID::MagentaBalanceMiddle, vorlui::kToStored, 0x80, 1, -4},  // below the base
-      {DDMID::YellowBalanceLight, vorlui::kToStored, 5, 1, 0},        // the first doubling that reaches it
-      {DDMID::Copies, vorlui::kToDisplay, 3, 0, 3},
+      {DDMID::FrontShift, vorlui::kToStored, 15, 1, 150},
+      {DDMID::WatermarkAngle, vorlui::kToDisplay, 455, 1, 45},
+      {DDMID::CyanBalanceLight, vorlui::kToStored, -3, 1, 1},  // base 1
+      {DDMID::CyanBalanceLight, vorlui::kToStored, 2, 1, 32},
+      {DDMID::CyanBalanceMiddle, vorlui::kToStored, 0, 1, 0x800},  // base 0x100
+      {DDMID::CyanBalanceDark, vorlui::kToStored, -4, 1, 0x8000},  // below -3: half the base
+      {DDMID::MagentaBalanceMiddle, vorlui::kToDisplay, 0x800, 1, 0},
+      {DDMID::MagentaBalanceMiddle, vorlui::kToDisplay, 0x80, 1, -4},  // below the base
+      {DDMID::YellowBalanceLight, vorlui::kToDisplay, 5, 1, 0},        // the first doubling that reaches it
+      {DDMID::Copies, vorlui::kToStored, 3, 0, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vorl::to_u16(c.setting));
@@ -149,6 +150,11 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
   EXPECT_EQ(vorlui::GetValueDecimals(DDMID::EdgeShift2, 0, decimals), 1);
   EXPECT_EQ(decimals, 1);
   EXPECT_EQ(vorlui::GetValueDecimals(vorl::original_custom_size(3), 1, decimals), 1);
+  EXPECT_EQ(decimals, 2);
+  // The user-defined paper sizes, which the common library shows with decimals.
+  EXPECT_EQ(vorlui::GetValueDecimals(vorl::custom_paper_height(19), 0, decimals), 1);
+  EXPECT_EQ(decimals, 1);
+  EXPECT_EQ(vorlui::GetValueDecimals(vorl::custom_paper_width(0), 1, decimals), 1);
   EXPECT_EQ(decimals, 2);
   EXPECT_EQ(vorlui::GetValueDecimals(DDMID::Copies, 1, decimals), 0);
 }
@@ -197,29 +203,8 @@ TEST(FileServices, PathAndTextPieces) {
   EXPECT_EQ(text, u"abcde");
 }
 
-// A machine whose driver directory holds vorlui and the resource file, with
-// this test's copy of the module state set up from vorlui's file.
-class ResourceTextTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    const std::u16string dir(vplat::kDriverDirectory);
-    ASSERT_TRUE(vplat::install_module(VORLUI_TEST_VORLUI, dir + u"\\vorlui.dll", &error)) << error;
-    ASSERT_TRUE(vplat::install_module(VORLUI_TEST_VORLRES, dir + u"\\vorlres.vrs", &error)) << error;
-    host_ = LoadLibraryW((dir + u"\\vorlui.dll").c_str());
-    ASSERT_NE(host_, nullptr);
-    InitModulePaths(host_, nullptr);
-  }
-  void TearDown() override {
-    ResetModulePaths();
-    if (host_) FreeLibrary(host_);
-    vplat::clear_message_boxes();
-    vplat::clear_all_failures();
-  }
-
-  vplat::testing::TempMachine machine_;
-  HMODULE host_ = nullptr;
-};
+// The resource texts through vorlui's module state.
+using ResourceTextTest = vorlui_test::ResourceHostTest;
 
 TEST_F(ResourceTextTest, TextsAndBoxesFromTheResourceFile) {
   const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(u"1"), reinterpret_cast<ULONG_PTR>(u"9"),

@@ -121,9 +121,6 @@ class Clip {
   static Clip* of(const CLIPOBJ* co);
   // The pixels a drawing may touch: the region, or the surface's bounds.
   gdi::Region effective() const;
-
- private:
-  RECTL surface_;
 };
 
 // ---------------------------------------------------------------- colour translation and transforms

@@ -100,7 +100,7 @@ std::unique_ptr<Path> Path::take_for_delete(PATHOBJ* po) {
   return p;
 }
 
-Clip::Clip(const gdi::Region* r, const RECTL& surface, const RECTL* drawing) : surface_(surface) {
+Clip::Clip(const gdi::Region* r, const RECTL& surface, const RECTL* drawing) {
   co.iMode = TC_RECTANGLES;
   // Without a region only the surface limits the drawing.
   region = r ? r->combine(gdi::Region(surface), RGN_AND) : gdi::Region(surface);

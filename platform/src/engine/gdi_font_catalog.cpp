@@ -230,9 +230,15 @@ std::shared_ptr<const std::vector<std::uint8_t>> font_bytes(const FontFace& face
   std::lock_guard g(c.m);
   auto it = c.bytes.find(face.file);
   if (it != c.bytes.end()) return it->second;
-  std::ifstream in(face.file, std::ios::binary);
-  auto data = std::make_shared<std::vector<std::uint8_t>>((std::istreambuf_iterator<char>(in)),
-                                                          std::istreambuf_iterator<char>());
+  // One read of the whole file: fonts run to megabytes.
+  auto data = std::make_shared<std::vector<std::uint8_t>>();
+  std::ifstream in(face.file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size > 0) {
+    data->resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(data->data()), size)) data->clear();
+  }
   c.bytes.emplace(face.file, data);
   return data;
 }

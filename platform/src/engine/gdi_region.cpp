@@ -118,6 +118,10 @@ bool Region::rect_inside_one(const RECT& r) const {
 }
 
 Region Region::combine(const Region& other, int mode) const {
+  // Clips are cut to rectangles on every drawing call: a band at a time
+  // rather than a walk over every edge of both regions.
+  if (mode == RGN_AND && other.is_rect()) return cut_to(other.bands_[0]);
+  if (mode == RGN_AND && is_rect()) return other.cut_to(bands_[0]);
   std::vector<LONG> ys;
   for (const auto& b : bands_) ys.insert(ys.end(), {b.top, b.bottom});
   for (const auto& b : other.bands_) ys.insert(ys.end(), {b.top, b.bottom});
@@ -127,6 +131,21 @@ Region Region::combine(const Region& other, int mode) const {
   for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
     Spans s = combine_spans(spans_at(bands_, ys[i]), spans_at(other.bands_, ys[i]), mode);
     if (!s.empty()) r.bands_.push_back({ys[i], ys[i + 1], std::move(s)});
+  }
+  r.normalize();
+  return r;
+}
+
+Region Region::cut_to(const Band& box) const {
+  const LONG left = box.spans[0].first, right = box.spans[0].second;
+  Region r;
+  for (const Band& b : bands_) {
+    const LONG top = std::max(b.top, box.top), bottom = std::min(b.bottom, box.bottom);
+    if (top >= bottom) continue;
+    Spans s;
+    for (const auto& [from, to] : b.spans)
+      if (std::max(from, left) < std::min(to, right)) s.push_back({std::max(from, left), std::min(to, right)});
+    if (!s.empty()) r.bands_.push_back({top, bottom, std::move(s)});
   }
   r.normalize();
   return r;

@@ -46,6 +46,8 @@ class Region {
  private:
   std::vector<Band> bands_;
   void normalize();
+  // RGN_AND with the rectangle of a one-span band.
+  Region cut_to(const Band& box) const;
 };
 
 // A clip rectangle with empty or inverted extents made empty.

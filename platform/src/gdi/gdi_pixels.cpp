@@ -1,4 +1,5 @@
 // The pixel target: drawing into a bitmap (memory and window DCs).
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gdi_driver.h"
@@ -23,9 +24,16 @@ ULONG rop(BYTE r, ULONG p, ULONG s, ULONG d) {
 class PixelTarget final : public Target {
  public:
   PixelTarget(std::shared_ptr<Bitmap> bm, RECT area, SIZE res)
-      : bm_(std::move(bm)), area_(intersect(area, RECT{0, 0, bm_->width(), bm_->height()})), res_(res) {}
+      : bm_(std::move(bm)),
+        origin_{area.left, area.top},
+        size_{std::max<LONG>(0, area.right - area.left), std::max<LONG>(0, area.bottom - area.top)},
+        res_(res) {
+    const RECT held = intersect(area, RECT{0, 0, bm_->width(), bm_->height()});
+    shown_ = {held.left - origin_.x, held.top - origin_.y, held.right - origin_.x, held.bottom - origin_.y};
+    if (shown_.right <= shown_.left || shown_.bottom <= shown_.top) shown_ = RECT{};
+  }
 
-  RECT bounds() const override { return {0, 0, area_.right - area_.left, area_.bottom - area_.top}; }
+  RECT bounds() const override { return {0, 0, size_.cx, size_.cy}; }
   SIZE resolution() const override { return res_; }
   std::map<std::string, std::unique_ptr<eng::Font>>& fonts() override { return fonts_; }
 
@@ -39,8 +47,8 @@ class PixelTarget final : public Target {
     const Region area = visible(clip);
     const BYTE r3 = rop3_of_mix(rop2);
     if (brush) {
-      fill_polygons(path.polygons(0.2), fill_mode == WINDING, 0, bounds().bottom, [&](int y, int x0, int x1) {
-        for (int x = x0; x < x1; ++x)
+      fill_polygons(path.polygons(0.2), fill_mode == WINDING, shown_.top, shown_.bottom, [&](int y, int x0, int x1) {
+        for (int x = std::max<int>(x0, shown_.left); x < std::min<int>(x1, shown_.right); ++x)
           if (area.contains(x, y))
             if (auto c = brush_at(*brush, x, y)) put(x, y, rop(r3, *c, 0, get(x, y)));
       });
@@ -75,8 +83,8 @@ class PixelTarget final : public Target {
           closed.assign(lines.size(), false);
         }
         const auto outline = stroke_outline(lines, closed, pen->device_width, pen->join, pen->cap, pen->miter_limit);
-        fill_polygons(outline, true, 0, bounds().bottom, [&](int y, int x0, int x1) {
-          for (int x = x0; x < x1; ++x)
+        fill_polygons(outline, true, shown_.top, shown_.bottom, [&](int y, int x0, int x1) {
+          for (int x = std::max<int>(x0, shown_.left); x < std::min<int>(x1, shown_.right); ++x)
             if (area.contains(x, y)) put(x, y, rop(r3, pen->color, 0, get(x, y)));
         });
       }
@@ -138,24 +146,29 @@ class PixelTarget final : public Target {
   }
 
  private:
-  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < area_.right - area_.left && y < area_.bottom - area_.top; }
+  bool inside(int x, int y) const {
+    return x >= shown_.left && y >= shown_.top && x < shown_.right && y < shown_.bottom;
+  }
 
   COLORREF get(int x, int y) const {
-    const std::uint32_t v = bm_->pixel(x + area_.left, y + area_.top);
+    if (!inside(x, y)) return 0;
+    const std::uint32_t v = bm_->pixel(x + origin_.x, y + origin_.y);
     if (bm_->bits_pixel() == 1) return v ? 0xFFFFFF : 0;
     return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
   }
 
   void put(int x, int y, COLORREF c) {
     if (!inside(x, y)) return;
-    if (bm_->bits_pixel() == 1) bm_->set_pixel(x + area_.left, y + area_.top, luminance(c) >= 128 ? 1 : 0);
+    if (bm_->bits_pixel() == 1) bm_->set_pixel(x + origin_.x, y + origin_.y, luminance(c) >= 128 ? 1 : 0);
     else
-      bm_->set_pixel(x + area_.left, y + area_.top,
+      bm_->set_pixel(x + origin_.x, y + origin_.y,
                      0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
   }
 
+  // Drawing reaches the pixels the bitmap holds, however large the area:
+  // every loop runs over this part only.
   Region visible(const Region* clip) const {
-    Region all(bounds());
+    Region all(shown_);
     return clip ? clip->combine(all, RGN_AND) : all;
   }
 
@@ -189,7 +202,9 @@ class PixelTarget final : public Target {
   }
 
   std::shared_ptr<Bitmap> bm_;
-  RECT area_;
+  POINT origin_;  // where device 0,0 lies in the bitmap (may be outside it)
+  SIZE size_;     // the device area
+  RECT shown_;    // the part of the device area that the bitmap holds
   SIZE res_;
   std::map<std::string, std::unique_ptr<eng::Font>> fonts_;
 };

@@ -89,8 +89,10 @@ class Target {
   virtual std::map<std::string, std::unique_ptr<eng::Font>>& fonts() = 0;
 };
 
-// A target drawing into a bitmap: `area` is the part of the bitmap that is
-// the DC's device space (its top-left is device 0,0; drawing stays inside).
+// A target drawing into a bitmap: `area`, in the bitmap's coordinates, is
+// the DC's device space (its top-left is device 0,0); drawing stays inside
+// it and reaches only what of it the bitmap holds (a window's bitmap holds
+// its visible part, which may begin left of or above the area).
 std::unique_ptr<Target> make_pixel_target(std::shared_ptr<Bitmap> bitmap, RECT area, SIZE resolution);
 // A target drawing through a printer device.
 std::unique_ptr<Target> make_device_target(Device& device);

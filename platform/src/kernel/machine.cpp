@@ -6,9 +6,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "kernel/codepage_tables.h"
+#include "kernel/sql.h"
 #include "vplat/errors.h"
 #include "vplat/kernel/codepage.h"
 
@@ -19,11 +22,17 @@ namespace {
 
 std::atomic<std::uint64_t> g_generation{1};
 
+// Prepared statements of the open connection kept for reuse, by their text;
+// a few dozen texts are all the stand-in runs, so the cache has a bound only
+// against texts made on the fly.
+constexpr std::size_t kMaxKeptStatements = 128;
+
 struct Machine {
   fs::path root;
   sqlite3* db = nullptr;
   int tx_depth = 0;
   bool tx_failed = false;
+  std::unordered_map<std::string, sqlite3_stmt*> statements;
 };
 
 std::recursive_mutex& lock() {
@@ -103,6 +112,8 @@ bool ensure_machine() {
 
 void close_machine() {
   std::lock_guard g(lock());
+  for (auto& [text, st] : machine().statements) sqlite3_finalize(st);
+  machine().statements.clear();
   if (machine().db) sqlite3_close(machine().db);
   machine() = Machine{};
   ++g_generation;
@@ -156,36 +167,63 @@ bool db_transaction(const std::function<bool()>& body) {
 
 std::optional<std::string> machine_fact(std::string_view key) {
   std::lock_guard g(lock());
-  sqlite3* db = machine_db();
-  if (!db) return std::nullopt;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT value FROM facts WHERE key = ?1", -1, &st, nullptr) != SQLITE_OK)
-    return std::nullopt;
-  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  std::optional<std::string> out;
-  if (sqlite3_step(st) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    out = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
-  }
-  sqlite3_finalize(st);
-  return out;
+  sql::Stmt st(machine_db(), "SELECT value FROM facts WHERE key = ?1");
+  if (!st.ok()) return std::nullopt;
+  if (!st.bind_text(1, key).row()) return std::nullopt;
+  return st.text(0);
 }
 
 bool set_machine_fact(std::string_view key, std::string_view value) {
   std::lock_guard g(lock());
-  sqlite3* db = machine_db();
-  if (!db) return false;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO facts(key, value) VALUES(?1, ?2)", -1, &st, nullptr) !=
-      SQLITE_OK)
-    return false;
-  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  const bool ok = sqlite3_step(st) == SQLITE_DONE;
-  sqlite3_finalize(st);
+  sql::Stmt st(machine_db(), "INSERT OR REPLACE INTO facts(key, value) VALUES(?1, ?2)");
+  if (!st.ok()) return false;
+  const bool ok = st.bind_text(1, key).bind_text(2, value).run();
   ++g_generation;
   return ok;
 }
+
+namespace sql {
+
+sqlite3_stmt* borrow_statement(sqlite3* db, const char* text) {
+  std::lock_guard g(lock());
+  Machine& m = machine();
+  if (db == m.db) {
+    if (auto it = m.statements.find(text); it != m.statements.end() && it->second) {
+      sqlite3_stmt* st = it->second;
+      it->second = nullptr;  // in use until it comes back
+      return st;
+    }
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db, text, -1, db == m.db ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  return st;
+}
+
+void return_statement(sqlite3* db, const char* text, sqlite3_stmt* st) {
+  std::lock_guard g(lock());
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  Machine& m = machine();
+  // A statement of a connection closed meanwhile, a second one of a text, or
+  // one beyond the bound goes.
+  if (db == m.db) {
+    auto it = m.statements.find(text);
+    if (it != m.statements.end() && !it->second) {
+      it->second = st;
+      return;
+    }
+    if (it == m.statements.end() && m.statements.size() < kMaxKeptStatements) {
+      m.statements.emplace(text, st);
+      return;
+    }
+  }
+  sqlite3_finalize(st);
+}
+
+}  // namespace sql
 
 std::uint64_t machine_generation() { return g_generation.load(); }
 

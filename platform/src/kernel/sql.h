@@ -22,12 +22,19 @@
 
 namespace vplat::sql {
 
+// Statements are prepared once for the machine's connection and kept, one
+// per text (a statement in use by another Stmt of the same text gets one of
+// its own): the stand-in runs a few statements very often. Null when the text
+// does not prepare. A returned statement is reset with its bindings cleared.
+sqlite3_stmt* borrow_statement(sqlite3* db, const char* text);
+void return_statement(sqlite3* db, const char* text, sqlite3_stmt* st);
+
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* text) {
-    if (db && sqlite3_prepare_v2(db, text, -1, &st_, nullptr) != SQLITE_OK) st_ = nullptr;
+  Stmt(sqlite3* db, const char* text) : db_(db), text_(text) { st_ = db ? borrow_statement(db, text) : nullptr; }
+  ~Stmt() {
+    if (st_) return_statement(db_, text_, st_);
   }
-  ~Stmt() { sqlite3_finalize(st_); }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
 
@@ -80,6 +87,8 @@ class Stmt {
   }
 
  private:
+  sqlite3* db_;
+  const char* text_;
   sqlite3_stmt* st_ = nullptr;
 };
 

@@ -98,10 +98,10 @@ void compose(gdi::Bitmap& out, HWND hwnd, POINT at, const RECT& clip) {
   if (!w || !(w->style & WS_VISIBLE)) return;
   const auto pixels = pixels_of(*w);
   for (int y = 0; y < pixels->height(); ++y) {
-    const int oy = at.y + y;
+    const int oy = at.y + w->pixels_at.y + y;
     if (oy < clip.top || oy >= clip.bottom) continue;
     for (int x = 0; x < pixels->width(); ++x) {
-      const int ox = at.x + x;
+      const int ox = at.x + w->pixels_at.x + x;
       if (ox < clip.left || ox >= clip.right) continue;
       const std::uint32_t v = pixels->pixel(x, y);
       // What the window never painted shows what lies below it.
@@ -293,7 +293,9 @@ HBITMAP snapshot(HWND hwnd) {
     invalidate_tree(hwnd, true);
   }
   paint_pending(hwnd);
-  auto out = std::make_shared<gdi::Bitmap>(std::max(1, width(w->rect)), std::max(1, height(w->rect)), 32);
+  // The picture reaches as far as the window shows.
+  const RECT shown = shown_part(*w);
+  auto out = std::make_shared<gdi::Bitmap>(std::max(1, shown.right), std::max(1, shown.bottom), 32);
   compose(*out, hwnd, {0, 0}, {0, 0, out->width(), out->height()});
   if (auto again = find_window(hwnd); again && hidden) again->style &= ~WS_VISIBLE;
   return gdi::add_bitmap(std::move(out));

@@ -34,7 +34,13 @@ bool has_frame(const Window& w) {
   return in.left || in.top || in.right || in.bottom;
 }
 
-HDC dc_on(Window& w, const RECT& area) { return gdi::make_window_dc(pixels_of(w), area); }
+// A DC on the window's `area` (window coordinates) over its pixels.
+HDC dc_on(Window& w, const RECT& area) {
+  auto pixels = pixels_of(w);
+  const POINT at = w.pixels_at;
+  return gdi::make_window_dc(std::move(pixels),
+                             {area.left - at.x, area.top - at.y, area.right - at.x, area.bottom - at.y});
+}
 
 // The first window at or below `hwnd` that waits for painting, each window
 // before its children; frames alone are drawn on the way.
@@ -98,10 +104,44 @@ void paint_one(HWND hwnd) {
 
 }  // namespace
 
+RECT shown_part(const Window& w) {
+  const RECT all{0, 0, width(w.rect), height(w.rect)};
+  // A template's sizes must not cost more memory or time than a screen.
+  RECT limit{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (auto p = w.parent ? find_window(w.parent) : nullptr) {
+    const RECT client = client_in_window(*p);
+    RECT shown;
+    if (!intersect(shown, client, shown_part(*p))) return RECT{};
+    const int dx = client.left + w.rect.left, dy = client.top + w.rect.top;
+    limit = {shown.left - dx, shown.top - dy, shown.right - dx, shown.bottom - dy};
+  }
+  RECT part;
+  return intersect(part, all, limit) ? part : RECT{};
+}
+
 std::shared_ptr<gdi::Bitmap> pixels_of(Window& w) {
-  const int cx = std::max(1, width(w.rect)), cy = std::max(1, height(w.rect));
-  if (!w.pixels || w.pixels->width() != cx || w.pixels->height() != cy)
-    w.pixels = std::make_shared<gdi::Bitmap>(cx, cy, 32);
+  const RECT part = shown_part(w);
+  const int cx = std::max(1, width(part)), cy = std::max(1, height(part));
+  const POINT at{part.left, part.top};
+  const SIZE size{width(w.rect), height(w.rect)};
+  const bool same_size = w.pixels_for.cx == size.cx && w.pixels_for.cy == size.cy;
+  if (w.pixels && same_size && w.pixels->width() == cx && w.pixels->height() == cy && w.pixels_at.x == at.x &&
+      w.pixels_at.y == at.y)
+    return w.pixels;
+  auto fresh = std::make_shared<gdi::Bitmap>(cx, cy, 32);
+  // When only the part that shows changed (the window moved within its
+  // parent), what was painted and still shows is kept; a new size starts
+  // unpainted.
+  RECT kept;
+  if (w.pixels && same_size &&
+      intersect(kept, {w.pixels_at.x, w.pixels_at.y, w.pixels_at.x + w.pixels->width(),
+                       w.pixels_at.y + w.pixels->height()}, part))
+    for (int y = kept.top; y < kept.bottom; ++y)
+      for (int x = kept.left; x < kept.right; ++x)
+        fresh->set_pixel(x - at.x, y - at.y, w.pixels->pixel(x - w.pixels_at.x, y - w.pixels_at.y));
+  w.pixels = std::move(fresh);
+  w.pixels_at = at;
+  w.pixels_for = size;
   return w.pixels;
 }
 

@@ -81,9 +81,13 @@ struct Window {
   // for a top-level window.
   RECT rect{};
   std::vector<std::pair<std::u16string, HANDLE>> props;  // folded names
-  // Painting: the window's pixels (its whole rectangle), the update area
-  // in client coordinates, and what the next painting must do.
+  // Painting: the window's pixels (the part of it that can show, whose
+  // top-left lies at pixels_at in window coordinates, for a window of
+  // pixels_for's size), the update area in client coordinates, and what the
+  // next painting must do.
   std::shared_ptr<gdi::Bitmap> pixels;
+  POINT pixels_at{};
+  SIZE pixels_for{};
   std::optional<RECT> update;
   bool erase = false;
   bool frame_dirty = false;
@@ -210,7 +214,11 @@ bool enabled_chain(HWND hwnd);
 
 // ---------------------------------------------------------------- painting (paint.cpp)
 
-// The window's pixels, made or remade to the window's size.
+// The part of a window that can show, in window coordinates: a top-level
+// window's at most a screen's size from its corner, a child's within what
+// shows of its parent's client area. Its pixels hold this part alone.
+RECT shown_part(const Window& w);
+// The window's pixels, made or remade to the part that shows.
 std::shared_ptr<gdi::Bitmap> pixels_of(Window& w);
 void invalidate_all(Window& w, bool erase);
 // The window and all its descendants (a window coming into sight).

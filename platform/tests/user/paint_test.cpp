@@ -3,6 +3,10 @@
 // focus rectangles, buttons and arrows), pictures of windows with their
 // children, and the picture of a dialog saved as PNG.
 #include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "byte_compare.h"
 
 #include "user_fixture.h"
 
@@ -142,6 +146,87 @@ TEST_F(Painting, APictureShowsVisibleChildrenOverTheirParentAndThroughAGroupBox)
   // The hidden black rectangle does not show anywhere.
   EXPECT_EQ(pixel_of(picture, 2, 2), GetSysColor(COLOR_WINDOW));
   DeleteObject(picture);
+}
+
+// A child that lies partly outside its parent shows, and is drawn into,
+// only where it shows: its DC's coordinates are still its own.
+TEST_F(Painting, AChildPartlyOutsideItsParentIsDrawnWhereItShows) {
+  HWND child = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, -20, -20, 40, 40, w_, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  ui::pump();
+  HDC dc = GetDC(child);
+  const RECT red{25, 25, 30, 30};  // the child's own coordinates
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &red, brush);
+  DeleteObject(brush);
+  ReleaseDC(child, dc);
+  HBITMAP picture = ui::snapshot(w_);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(pixel_of(picture, 2, 2), GetSysColor(COLOR_WINDOWFRAME));  // child (22, 22)
+  EXPECT_EQ(pixel_of(picture, 7, 7), RGB(255, 0, 0));               // child (27, 27)
+  EXPECT_EQ(pixel_of(picture, 25, 25), GetSysColor(COLOR_WINDOW));  // beside the child
+  DeleteObject(picture);
+}
+
+// A dialog template whose button is 32767 dialog units square (found by
+// fuzzing: it asked for a 21 GB surface) gets pixels for what shows of it
+// alone, and paints in a moment. The template sits in a resource module
+// written here byte by byte.
+TEST_F(Painting, AHugeControlHasPixelsOnlyForWhatShowsOfIt) {
+  const std::vector<std::uint8_t> image = vtest::hex(R"(
+      56 52 45 53  # magic "VRES"
+      01 00        # format version
+      18 00        # header size 24
+      74 00 00 00  # image size 116
+      01 00 00 00  # one entry
+      2C 00 00 00  # name pool at 44
+      00 00 00 00  # no names
+      05 00 00 00  # type: dialog
+      01 00 00 00  # name: 1
+      00 00 00 00  # language, reserved
+      2C 00 00 00  # data at 44
+      48 00 00 00  # 72 bytes
+      00 00 00 90  # style WS_POPUP | WS_VISIBLE
+      00 00 00 00  # extended style
+      00 00 00 00  # help id
+      00 00 00 00 C8 00 64 00  # at 0,0, 200 by 100 units
+      01 00        # one control
+      00 00 00 00 00 00  # no font
+      00 00 00 00 00 00 00 00  # no menu, class, caption or face
+      00 00 01 50  # style WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON
+      00 00 00 00  # extended style
+      00 00 00 00  # help id
+      00 00 00 00 FF 7F FF 7F  # at 0,0, 32767 by 32767 units
+      01 00 00 00  # id 1
+      FF FF 80 00  # class: button
+      02 00 4F 00 4B 00  # text "OK"
+      00 00        # no creation data
+  )");
+  std::ofstream(machine_.drive_c() / "huge.vrs", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  HMODULE module = LoadLibraryExW(u"c:\\huge.vrs", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(1), nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  HWND button = GetDlgItem(dialog, 1);
+  ASSERT_NE(button, nullptr);
+  RECT whole{}, client{};
+  GetWindowRect(button, &whole);
+  GetClientRect(dialog, &client);
+  EXPECT_GT(whole.right - whole.left, 30000);
+  ui::pump();
+  // The button's picture reaches as far as the dialog's client area.
+  HBITMAP picture = ui::snapshot(button);
+  ASSERT_NE(picture, nullptr);
+  BITMAP b{};
+  GetObjectW(picture, sizeof b, &b);
+  EXPECT_EQ(b.bmWidth, client.right);
+  EXPECT_EQ(b.bmHeight, client.bottom);
+  EXPECT_EQ(pixel_of(picture, client.right / 2, client.bottom / 2), GetSysColor(COLOR_BTNFACE));
+  DeleteObject(picture);
+  DestroyWindow(dialog);
+  FreeLibrary(module);
 }
 
 TEST_F(Painting, GetDcFailsWhenInjectedAndOnNoWindow) {

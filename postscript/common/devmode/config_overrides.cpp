@@ -12,6 +12,7 @@
 
 #include "drivershared/handles.h"
 #include "pscommon/module/module.h"
+#include "pscommon/text/string_list.h"
 
 namespace pscommon {
 namespace {
@@ -19,15 +20,6 @@ namespace {
 // Each piece of a line is at most this long.
 constexpr std::size_t kMaxPiece = 63;
 constexpr std::size_t kMaxDriverName = 127;
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 struct Alias {
   std::string_view alias;
@@ -90,19 +82,19 @@ bool Parse(std::string_view text, Line& line) {
 
 std::string_view AliasOf(std::string_view value) {
   for (const Alias& alias : kAliases)
-    if (SameLetters(alias.alias, value)) return alias.number;
+    if (EqualsIgnoringCase(alias.alias, value)) return alias.number;
   return value;
 }
 
 const Macro* FindMacro(std::string_view name) {
   for (const Macro& macro : kMacros)
-    if (SameLetters(macro.name, name)) return &macro;
+    if (EqualsIgnoringCase(macro.name, name)) return &macro;
   return nullptr;
 }
 
 const MappedName* FindMapped(std::string_view name) {
   for (const MappedName& mapped : kMappedNames)
-    if (SameLetters(mapped.name, name)) return &mapped;
+    if (EqualsIgnoringCase(mapped.name, name)) return &mapped;
   return nullptr;
 }
 
@@ -130,7 +122,7 @@ void Translate(std::vector<std::string>& lines) {
   for (std::string& text : lines) {
     Line line;
     if (!Parse(text, line)) continue;
-    if (SameLetters(line.attribute, kDisplay)) {
+    if (EqualsIgnoringCase(line.attribute, kDisplay)) {
       line.value = AliasOf(line.value);
     } else {
       const MappedName* mapped = FindMapped(line.name);
@@ -215,13 +207,13 @@ void ConfigOverrides::Load(const char* section) {
     }
     if (index >= entry_count_) continue;
     ConfigEntry& entry = entries_.get()[index];
-    if (SameLetters(line.attribute, kEnforced)) {
+    if (EqualsIgnoringCase(line.attribute, kEnforced)) {
       std::snprintf(entry.value, sizeof entry.value, "%s", line.value.c_str());
       entry.enforced = 1;
       entry.display = DisplayState::Dim;
-    } else if (SameLetters(line.attribute, kDefault)) {
+    } else if (EqualsIgnoringCase(line.attribute, kDefault)) {
       std::snprintf(entry.value, sizeof entry.value, "%s", line.value.c_str());
-    } else if (SameLetters(line.attribute, kDisplay)) {
+    } else if (EqualsIgnoringCase(line.attribute, kDisplay)) {
       entry.display = DisplayOf(line.value);
     }
   }

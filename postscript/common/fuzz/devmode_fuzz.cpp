@@ -3,7 +3,8 @@
 // conversion from older layouts, the merge, the search in a full DEVMODE and
 // every keyword read, the stored form of a secret and the job-accounting
 // multi-string, the lines of a configuration section, and the host's PPD
-// (its product name) and binary PPD cache. The first byte picks the
+// (its product name) and binary PPD cache, and the packed job information
+// the rendering plug-in receives. The first byte picks the
 // reader; the rest is its input, in a buffer of its own size so that the
 // sanitizer sees any read past it. A broken rule stops the run.
 #include <array>
@@ -16,6 +17,7 @@
 #include "pscommon/devmode/devmode_keywords.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/hostdata/host_data.h"
+#include "pscommon/job/job_info.h"
 #include "hostdata/bpd_cache.h"
 #include "pscommon/printerdata/job_account_info.h"
 #include "pscommon/printerdata/stored_secret.h"
@@ -102,18 +104,31 @@ void FuzzPpd(const std::vector<std::uint8_t>& input) {
     Check(name.data() >= text.data() && name.data() + name.size() <= text.data() + text.size());
 }
 
+void FuzzJobInfo(const std::vector<std::uint8_t>& input) {
+  // Without a module heap the information holds no array: the block is then
+  // refused whole, which is checked too.
+  pscommon::JobInfo info;
+  if (!info.Unpack(input)) return;
+  std::vector<std::uint8_t> packed(info.GetPackedSize());
+  Check(info.Pack(packed) == packed.size());
+  pscommon::JobInfo again;
+  Check(again.Unpack(packed));
+  Check(again.GetPackedSize() == packed.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::vector<std::uint8_t> input(data + 1, data + size);
-  switch (data[0] % 6) {
+  switch (data[0] % 7) {
     case 0: FuzzPart(input); break;
     case 1: FuzzDevmode(input); break;
     case 2: FuzzStored(input); break;
     case 3: FuzzConfig(input); break;
     case 4: FuzzCache(input); break;
-    default: FuzzPpd(input); break;
+    case 5: FuzzPpd(input); break;
+    default: FuzzJobInfo(input); break;
   }
   return 0;
 }

@@ -248,4 +248,22 @@ std::string KeywordPrefix::FromPpd(const char* keyword) const {
   return prefix_.empty() || !k.starts_with(prefix_) ? std::string(k) : "KV" + std::string(k.substr(prefix_.size()));
 }
 
+bool KeywordPrefix::MapList(const char* multi, StringList& out, std::string (KeywordPrefix::*map)(const char*) const) const {
+  // Copied first: `multi` may be the output's own strings.
+  const StringList in(multi);
+  out.Reset();
+  for (int i = 0; i < in.Count(); ++i)
+    if (!out.Append((this->*map)(in.At(i)).c_str())) {
+      out.Reset();
+      return false;
+    }
+  return true;
+}
+
+bool KeywordPrefix::ToPpdList(const char* multi, StringList& out) const { return MapList(multi, out, &KeywordPrefix::ToPpd); }
+
+bool KeywordPrefix::FromPpdList(const char* multi, StringList& out) const {
+  return MapList(multi, out, &KeywordPrefix::FromPpd);
+}
+
 }  // namespace pscommon

@@ -9,6 +9,7 @@
 
 #include "drivershared/handles.h"
 #include "pscommon/module/module.h"
+#include "pscommon/text/string_list.h"
 
 namespace pscommon {
 namespace {
@@ -19,22 +20,13 @@ constexpr std::size_t kMaxPath = 259;
 std::mutex g_lock;
 std::string g_path;
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A plain file name in the module's own directory: a caller cannot make the
 // module load code from anywhere else.
 bool IsInModuleDirectory(std::string_view path) {
   char directory[MAX_PATH] = {};
   if (!GetDriverDirectoryA(directory, sizeof directory)) return false;
   const std::string_view dir(directory);
-  if (path.size() <= dir.size() || !SameLetters(path.substr(0, dir.size()), dir)) return false;
+  if (path.size() <= dir.size() || !EqualsIgnoringCase(path.substr(0, dir.size()), dir)) return false;
   const std::string_view name = path.substr(dir.size());
   return name.find_first_of("\\/:") == std::string_view::npos && name != "." && name != "..";
 }

@@ -218,6 +218,11 @@ TEST_F(HostDataTest, TheKeywordPrefixComesFromThePpdsFileName) {
   EXPECT_EQ(laser.FromPpd("LAHardDisk"), "KVHardDisk");
   EXPECT_EQ(laser.ToPpd("Duplex"), "Duplex");
   EXPECT_EQ(laser.FromPpd("KVHardDisk"), "KVHardDisk");
+  pscommon::StringList list;
+  ASSERT_TRUE(laser.ToPpdList("KVHardDisk\0Duplex\0KVStaple\0", list));
+  EXPECT_TRUE(list.Equals("LAHardDisk\0Duplex\0LAStaple\0"));
+  ASSERT_TRUE(laser.FromPpdList(list.Data(), list));
+  EXPECT_TRUE(list.Equals("KVHardDisk\0Duplex\0KVStaple\0"));
 }
 
 }  // namespace

@@ -81,6 +81,21 @@ TEST_F(DeviceQueryTest, TheSamplePrinterAnswersTraysStorageAndMemory) {
   EXPECT_EQ(address_, "127.0.0.1");
 }
 
+TEST_F(DeviceQueryTest, APrinterWithoutDisksAnswersNoStorage) {
+  // Without the storage table the probe answers both disks as absent.
+  ASSERT_NO_FATAL_FAILURE(Open(probe_testing::sample_printer_without("1.3.6.1.2.1.25.2.3")));
+  EXPECT_EQ(Query(module_path_),
+            (std::vector<std::string>{"Option1=2TrayModule", "Option2=False", "InstalledMemory=640Meg"}));
+}
+
+TEST_F(DeviceQueryTest, MemoryBeyondTheLargestOptionAnswersTheSmallest) {
+  tlx_testing::AgentConfig config = probe_testing::sample_printer();
+  for (auto& object : config.objects)
+    if (object.oid == "1.3.6.1.2.1.25.2.2.0") object.value = "1048576";  // 1024 MB in kilobytes
+  ASSERT_NO_FATAL_FAILURE(Open(config));
+  EXPECT_EQ(Query(module_path_), (std::vector<std::string>{"Option1=2TrayModule", "Option2=True", "InstalledMemory=128Meg"}));
+}
+
 TEST_F(DeviceQueryTest, AnotherModulePathIsRefusedAndAnswersNoPairs) {
   ASSERT_NO_FATAL_FAILURE(Open(probe_testing::sample_printer()));
   ASSERT_EQ(Query(module_path_).size(), 3u);

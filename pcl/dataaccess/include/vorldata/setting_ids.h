@@ -20,6 +20,7 @@ namespace vorl {
 // rows is the setting type table.
 enum class DDMID : std::uint16_t {
   None = 0x0000,
+  DisplayOnly = 0xFFFF,  // an item that shows a value but never changes one
 
   // ---------------------------------------------------------------- public DEVMODEW fields
   DeviceName = 0x0001,
@@ -248,6 +249,7 @@ enum class DDMID : std::uint16_t {
   TrueTypeAsBitmap = 0x0537,  // 1335
   ErrorReportOn = 0x0538,   // 1336: BeginSession asks the printer to report errors
   NupPageBorders = 0x0539,  // 1337: a thin border around each N-up cell used
+  SheetApplyFlag = 0x053B,  // 1339: must be readable before the sheet's apply step runs its checks
   CoverSheetsPrinted = 0x053C,  // 1340: the cover sheet carries the first page (else a blank cover)
   PrinterCopiesWithStorage = 0x053D,  // 1341: with a hard disk or RAM disk the printer makes collated copies
 
@@ -262,6 +264,8 @@ enum class DDMID : std::uint16_t {
   FaxCoverRecipientTitle = 0x070F,  // 1807: the title after the recipient's name (1 or 2)
   FaxCoverCompanyTitle = 0x0710,  // 1808: the title after the recipient's company (1 or 2)
   FaxCoverNumberPrefix = 0x0711,  // 1809: the cover shows the number with its dial prefix
+  FaxRangedNumber1 = 0x0714,  // 1812: a number of the fax settings that the sheet range-checks
+  FaxRangedNumber2 = 0x0716,  // 1814: another such number
   FaxSenderName = 0x071C,   // 1820: the sender lines of the cover sheet
   FaxSenderAddress = 0x071D,  // 1821
   FaxSenderPhone = 0x071E,  // 1822
@@ -274,6 +278,7 @@ enum class DDMID : std::uint16_t {
   TextGraphicsProfile = 0x0728,  // 1832: file path
   ImageProfile = 0x0729,    // 1833: file path
   InsertPage1 = 0x072A,     // 1834-1853: sheets before which a blank sheet is inserted
+  WatermarkCustomColor = 0x073F,  // 1855: the colour of watermark colour code 8
   LongCodeEncoded = 0x0742,  // 1858: the long code, scrambled
 
   // ---------------------------------------------------------------- private settings record
@@ -282,6 +287,7 @@ enum class DDMID : std::uint16_t {
   Stapler = 0x1005,         // 4101
   PunchUnit = 0x1006,       // 4102
   DuplexUnit = 0x1007,      // 4103
+  StaplingUnit2 = 0x1014,   // 4116: a further unit that staples
   HardDisk = 0x101B,        // 4123
   LastDeviceOption = 0x1020,  // 4128: bit 31 of the device options, kept in the user record too
   Memory = 0x1101,          // 4353
@@ -316,7 +322,9 @@ enum class DDMID : std::uint16_t {
   AccountOwnerText = 0x142F,  // 5167
   OwnerPromptStartsFromDefaults = 0x1430,  // 5168
   AccountPromptStartsFromDefaults = 0x1431,  // 5169
+  OwnerIdsMasked = 0x1432,  // 5170: the owner prompt (mode 0) shows the user and account IDs masked
   AccountMasked1 = 0x1433,  // 5171
+  OwnerNameMasked = 0x1434,  // 5172: the owner prompt (mode 0) shows the third owner text masked
   AccountMasked2 = 0x1435,  // 5173
   IdentityUserName = 0x1436,  // 5174: the preset owner text
   IdentityPassword = 0x1437,  // 5175
@@ -352,6 +360,7 @@ enum class DDMID : std::uint16_t {
   ProtocolVersion = 0x200D,  // 8205: the printer's protocol version word
   PrinterFeatureSwitch = 0x200E,  // 8206
   TrayDetailSource = 0x2010,  // 8208: the paper source whose tray details the device page shows
+  DevicePageNumber = 0x2012,  // 8210: a number the device page keeps current
 
   // ---------------------------------------------------------------- pseudo settings
   // Ids that name no stored setting: model database records and computed values.
@@ -365,10 +374,17 @@ enum class DDMID : std::uint16_t {
   StampChoose = 0x9002,
   StampCheck = 0x9003,
   Presets = 0x9018,         // 36888: the model's preset favourites
+  WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
+  NoSetting = 0x9029,       // 36905: a placeholder option without values
   PjlDocumentAsJobName = 0x9026,  // PJL value: the document name as job name
 };
 
 constexpr std::uint16_t to_u16(DDMID id) noexcept { return static_cast<std::uint16_t>(id); }
+
+// The pseudo settings of the sheet's pages (0x9000 and up) name no stored
+// setting and are never read from the settings.
+inline constexpr std::uint16_t kFirstPagePseudoSetting = 0x9000;
+constexpr bool is_page_pseudo_setting(DDMID id) noexcept { return to_u16(id) >= kFirstPagePseudoSetting; }
 
 // The id of a number that comes as data (a model database record, a list
 // handed in, a trace): never a way to name a setting in code.

@@ -7,6 +7,7 @@
 #include "core/jobs/job_records.h"
 #include "core/jobs/job_user.h"
 #include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_context.h"
@@ -18,12 +19,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-// Resource strings: the date formats by the user's date order, the time
-// format.
-constexpr UINT kDateFormatMonthFirst = 5179;
-constexpr UINT kDateFormatDayFirst = 5180;
-constexpr UINT kDateFormatYearFirst = 5181;
-constexpr UINT kTimeFormat = 5178;
+// The lengths the date and time formats are read to.
 constexpr int kDateFormatChars = 12;
 constexpr int kTimeFormatChars = 10;
 
@@ -62,13 +58,13 @@ UINT DateFormatId() {
   WCHAR order[8] = {};
   if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, 8) <= 0) {
     TraceWrite(u"Annotation: the user's date order cannot be read; the date is written year first");
-    return kDateFormatYearFirst;
+    return vorlres::id(vorlres::StringId::kDateFormatYearFirst);
   }
   if (order[1] == 0) {
-    if (order[0] == u'0') return kDateFormatMonthFirst;
-    if (order[0] == u'1') return kDateFormatDayFirst;
+    if (order[0] == u'0') return vorlres::id(vorlres::StringId::kDateFormatMonthFirst);
+    if (order[0] == u'1') return vorlres::id(vorlres::StringId::kDateFormatDayFirst);
   }
-  return kDateFormatYearFirst;
+  return vorlres::id(vorlres::StringId::kDateFormatYearFirst);
 }
 
 std::u16string DateText(const SYSTEMTIME& now) {
@@ -82,7 +78,8 @@ std::u16string DateText(const SYSTEMTIME& now) {
 
 std::u16string TimeText(const SYSTEMTIME& now) {
   const int values[2] = {now.wHour, now.wMinute};
-  std::u16string text = FormatIntegers(LoadResourceText(kTimeFormat, kTimeFormatChars), values);
+  const std::u16string format = LoadResourceText(vorlres::id(vorlres::StringId::kTimeFormat), kTimeFormatChars);
+  std::u16string text = FormatIntegers(format, values);
   constexpr std::size_t kTimeChars = Chars(escape::kAnnotationTimeBytes);
   if (text.size() >= kTimeChars) text.resize(kTimeChars - 1);
   return text;

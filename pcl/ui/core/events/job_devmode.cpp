@@ -5,6 +5,7 @@
 
 #include "core/escapes/escape_sender.h"
 #include "core/events/job_events.h"
+#include "core/jobs/job_records.h"
 #include "drivershared/handles.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
@@ -29,11 +30,12 @@ std::size_t DevmodeBytes(const DEVMODEW* dm) {
 
 // The model paper id of the DEVMODE's form, and the form index itself; false
 // when the form has no model paper.
-bool JobPaper(HANDLE printer, const SettingsView& settings, std::uint16_t& form, std::uint16_t& paper) {
+bool JobPaper(ModelContext* model, HANDLE printer, const SettingsView& settings, std::uint16_t& form,
+              std::uint16_t& paper) {
   const SettingResult<std::uint32_t> index = settings.Unsigned(DDMID::PaperSize);
   if (!index) return false;
   form = static_cast<std::uint16_t>(*index);
-  return FormIndexToPaperId(printer, form, &paper) == 1;
+  return FormIndexToPaperId(model, printer, form, &paper) == 1;
 }
 
 }  // namespace
@@ -45,9 +47,9 @@ PageSetupBytes MakePageSetup(std::uint16_t paper, const std::uint16_t (&margins)
   return out;
 }
 
-int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store, std::uint16_t (&margins)[4]) {
+int GetJobPaperMargins(ModelContext* model, HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store,
+                       std::uint16_t (&margins)[4]) {
   for (std::uint16_t& m : margins) m = escape::kPageSetupDefaultMargin;
-  UniqueModelContext model(OpenModelDatabase(printer));
   if (!model) return -1;
   std::int32_t stored[4] = {};
   bool found = false;
@@ -68,7 +70,7 @@ int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_us
   return 0;
 }
 
-int BuildJobDevmode(HANDLE printer, const std::uint8_t* devmode, DEVMODEW** out) {
+int BuildJobDevmode(ModelContext* model, HANDLE printer, const std::uint8_t* devmode, DEVMODEW** out) {
   auto* bytes = const_cast<std::uint8_t*>(devmode);
   const SettingsView settings = SettingsView::OfDevmode(bytes, nullptr);
   const SettingResult<std::uint32_t> with_tail = settings.Unsigned(DDMID::PaperMarginsInUse);
@@ -77,9 +79,9 @@ int BuildJobDevmode(HANDLE printer, const std::uint8_t* devmode, DEVMODEW** out)
   std::uint16_t margins[4] = {};
   std::size_t tail = 0;
   if (*with_tail != 0) {
-    if (!JobPaper(printer, settings, form, paper)) return 1;
+    if (!JobPaper(model, printer, settings, form, paper)) return 1;
     const std::uint32_t user_store = settings.Unsigned(DDMID::MarginsInUserStore).value_or(0);
-    if (GetJobPaperMargins(printer, paper, user_store, margins) != 0) return 1;
+    if (GetJobPaperMargins(model, printer, paper, user_store, margins) != 0) return 1;
     tail = escape::kPageSetupBytes;
   }
   GlobalPtr<std::uint8_t> copy = GlobalAllocZeroed<std::uint8_t>(vorl::kDriverDevmodeSize + tail);
@@ -117,7 +119,7 @@ int CreateJobDevmode(HANDLE printer, const DEVMODEW* application, DEVMODEW** out
     return -1;
   // A copy that cannot be made would leave GDI the application's DEVMODE,
   // unmerged.
-  return BuildJobDevmode(printer, block.get(), out) == 1 ? 1 : -1;
+  return BuildJobDevmode(model.get(), printer, block.get(), out) == 1 ? 1 : -1;
 }
 
 int SendPageSetup(HANDLE printer, HDC dc) {
@@ -128,11 +130,20 @@ int SendPageSetup(HANDLE printer, HDC dc) {
   std::uint16_t paper = escape::kPageSetupDefaultPaper;
   std::uint16_t margins[4] = {};
   for (std::uint16_t& m : margins) m = escape::kPageSetupDefaultMargin;
+  // The job's model database, open from STARTDOC to ENDDOC; a page outside
+  // that span opens its own.
+  JobRecord* job = FindJobRecord(printer);
+  UniqueModelContext own;
+  ModelContext* model = job ? job->model.get() : nullptr;
+  if (!model) {
+    own.reset(OpenModelDatabase(printer));
+    model = own.get();
+  }
   std::uint16_t form = 0, model_paper = 0;
-  if (JobPaper(printer, settings, form, model_paper)) {
+  if (model && JobPaper(model, printer, settings, form, model_paper)) {
     std::uint16_t found[4] = {};
     const std::uint32_t user_store = settings.Unsigned(DDMID::MarginsInUserStore).value_or(0);
-    if (GetJobPaperMargins(printer, model_paper, user_store, found) == 0) {
+    if (GetJobPaperMargins(model, printer, model_paper, user_store, found) == 0) {
       paper = model_paper;
       std::memcpy(margins, found, sizeof margins);
     }

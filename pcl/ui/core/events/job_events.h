@@ -30,7 +30,8 @@ namespace escape = vorl::escape;
 // set-up (form index and margins) as its tail. When PaperMarginsInUse cannot be
 // read or the paper has no model paper id, *out stays untouched (GDI keeps
 // the application's DEVMODE). 1, or -1 when memory is short.
-[[nodiscard]] int BuildJobDevmode(HANDLE printer, const std::uint8_t* devmode, DEVMODEW** out);
+// `model` is the printer's open model database.
+[[nodiscard]] int BuildJobDevmode(ModelContext* model, HANDLE printer, const std::uint8_t* devmode, DEVMODEW** out);
 
 // The page set-up bytes of a paper: the u16 form index or paper id, then the
 // four margins of GetJobPaperMargins.
@@ -39,10 +40,10 @@ using PageSetupBytes = std::array<std::uint8_t, escape::kPageSetupBytes>;
 
 // The paper's margins (left, right, top, bottom in tenths of a millimetre):
 // the user's "Paper Margin" value when `use_user_store` is set and it exists,
-// else the printer's margin array, else 46 on each edge. 0, or -1 when the
-// model database cannot be opened.
-[[nodiscard]] int GetJobPaperMargins(HANDLE printer, std::uint16_t paper, std::uint32_t use_user_store,
-                                     std::uint16_t (&margins)[4]);
+// else the printer's margin array, else 46 on each edge. 0, or -1 when
+// `model`, the printer's open model database, is null.
+[[nodiscard]] int GetJobPaperMargins(ModelContext* model, HANDLE printer, std::uint16_t paper,
+                                     std::uint32_t use_user_store, std::uint16_t (&margins)[4]);
 
 // DOCUMENTEVENT_STARTDOC: resets and activates the record, marks the job and
 // reads the graphics DLL's settings, names and identification, restores the
@@ -57,7 +58,13 @@ using PageSetupBytes = std::array<std::uint8_t, escape::kPageSetupBytes>;
 // (also for a record that has not started a document).
 [[nodiscard]] int CheckSharedPrinterWarning(HANDLE printer, HDC dc);
 
-// DOCUMENTEVENT_STARTPAGE: the page set-up of the job's paper with 0x5010.
+// DOCUMENTEVENT_STARTPAGE: the page set-up of the job's paper with 0x5010,
+// read in the job's model database (opened for the page when the record has
+// none).
 [[nodiscard]] int SendPageSetup(HANDLE printer, HDC dc);
+
+// DOCUMENTEVENT_ENDDOC, after the last overlays: closes the job's model
+// database.
+void EndJobDocument(HANDLE printer);
 
 }  // namespace vorlui

@@ -3,14 +3,18 @@
 // saved, and the job's names and texts gathered for the hand-over; and the
 // shared-printer warning before the hand-over.
 #include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
+#include "core/credentials/credentials_dialog.h"
 #include "core/escapes/escape_sender.h"
 #include "core/escapes/job_transfer.h"
 #include "core/events/job_events.h"
 #include "core/jobs/job_records.h"
 #include "core/jobs/job_user.h"
 #include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 #include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
@@ -19,6 +23,7 @@
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
+#include "pclcommon/stores/user_setting_info.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -26,8 +31,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-// Resource string of the shared-printer warning.
-constexpr UINT kSharedPrinterWarningText = 3;
+// The length the shared-printer warning is read to.
 constexpr int kSharedPrinterWarningChars = 260;
 
 constexpr std::u16string_view kPipePrefix = u"\\\\.\\pipe\\";
@@ -58,16 +62,32 @@ void RestoreSettingsExtension(HANDLE printer, JobRecord& job) {
   (void)ReadDefaultDeviceSettings(printer, extension);  // a failure leaves the extension as it came
 }
 
-// The credentials that the job's settings ask for at print time. The dialog
-// that asks for them is not part of this module yet: a job that must carry
-// them is not printed without them.
-int PromptJobCredentials(const SettingsView& settings) {
+// The credentials that the job's settings ask for at print time, asked of
+// the user in a copy of the job's settings: 1 when not asked or given (the
+// job's settings then hold them and so does the user's store), -1 when the
+// user cancels or the dialog cannot be shown.
+int PromptJobCredentials(HANDLE printer, JobRecord& job, ModelContext* model) {
+  const SettingsView settings = SettingsView::OfBlock(job.settings.data(), job.record.data());
   const SettingResult<SettingValue> account = ReadApplicable(settings, DDMID::AccountMode);
   if (!account) return 1;
-  const DDMID prompt = (account->Unsigned() & 0xFF) != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt;
-  const SettingResult<SettingValue> asked = ReadApplicable(settings, prompt);
+  const bool account_mode = (account->Unsigned() & 0xFF) != 0;
+  const SettingResult<SettingValue> asked =
+      ReadApplicable(settings, account_mode ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt);
   if (!asked || (asked->Unsigned() & 0xFF) != 1) return 1;
-  return -1;
+  std::vector<std::uint8_t> copy(job.settings.begin(), job.settings.end());
+  CredentialsDialogData data;
+  data.printer = printer;
+  data.settings = copy.data();
+  data.priv = job.record.data();
+  data.model = model;
+  data.fax_prompt = job.direct_fax != 0 && settings.Unsigned(DDMID::FaxCoverOnly).value_or(0) != 1;
+  data.variant = account_mode ? 0 : 1;
+  if (RunCredentialsDialog(&data) != 1) return -1;
+  std::copy(copy.begin(), copy.end(), job.settings.begin());
+  std::array<std::uint8_t, kUserSettingInfoBytes> info{};
+  if (ExtractUserSettingInfo(printer, job.record.data(), info.data()))
+    static_cast<void>(WriteUserSettingInfo(printer, info.data(), kUserSettingInfoWhole));
+  return 1;
 }
 
 }  // namespace
@@ -90,8 +110,10 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
     std::copy_n(name.data(), n, job->document_name);
     job->document_name[n] = 0;
   }
-  UniqueModelContext model(OpenModelDatabase(printer));
-  if (!model || !UpgradePrinterData(printer, job->record.data(), model.get())) return -1;
+  // Kept until ENDDOC: every page's set-up reads the job's paper in it.
+  job->model.reset(OpenModelDatabase(printer));
+  ModelContext* model = job->model.get();
+  if (!model || !UpgradePrinterData(printer, job->record.data(), model)) return -1;
   DWORD capacity = kUserNameChars;
   if (!GetPrintUserName(job->user_name, &capacity)) return -1;
   if (!ReadEscape(dc, PrivateEscapeCode::ReadJobMode, job->job_identification)) return -1;
@@ -100,9 +122,9 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
 
   // From here every step runs, whatever failed before it.
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
-  bool ok = PromptJobCredentials(settings) == 1;
+  bool ok = PromptJobCredentials(printer, *job, model) == 1;
   ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
-  FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model.get());
+  FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model);
   return ok ? 1 : -1;
 }
 
@@ -117,11 +139,15 @@ int CheckSharedPrinterWarning(HANDLE printer, HDC dc) {
   if (!info) return 1;
   constexpr DWORD kSharedNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
   if ((info->Attributes & kSharedNetwork) != kSharedNetwork) return 1;
-  const std::u16string text = LoadResourceText(kSharedPrinterWarningText, kSharedPrinterWarningChars);
+  const std::u16string text = LoadResourceText(vorlres::id(vorlres::StringId::kSharedPrinterWarning), kSharedPrinterWarningChars);
   const std::u16string caption(settings.Text(DDMID::DeviceName).value_or(u""));
   const int answer = MessageBoxW(GetActiveWindow(), text.c_str(), caption.c_str(), MB_ICONWARNING | MB_OKCANCEL);
   job->warning_shown = 1;
   return answer == IDCANCEL ? -1 : 1;
+}
+
+void EndJobDocument(HANDLE printer) {
+  if (JobRecord* job = FindJobRecord(printer)) job->model.reset();
 }
 
 }  // namespace vorlui

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "drivershared/handles.h"
+#include "pclcommon/model/model_context.h"
 #include "pclshared/private_escapes.h"
 #include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
@@ -46,6 +47,9 @@ struct JobRecord {
   GlobalPtr<std::uint8_t> pjl_table;
   std::uint32_t pjl_table_bytes = 0;
   std::array<std::uint8_t, escape::kJobModeBytes> job_identification{};
+  // The printer's model database from DOCUMENTEVENT_STARTDOC to
+  // DOCUMENTEVENT_ENDDOC, so that pages do not open it again.
+  UniqueModelContext model;
   JobRecord* next = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "core/escapes/escape_sender.h"
 #include "core/escapes/job_transfer.h"
 #include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/settings/settings_view.h"
 #include "vplat/bytes.h"
 
@@ -16,8 +17,7 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-// Resource string put after the page number of the annotation.
-constexpr UINT kPageNumberSuffix = 5145;
+// The length of the text put after the page number of the annotation.
 constexpr int kPageNumberSuffixChars = 20;
 constexpr std::u16string_view kJoin = u" : ";
 
@@ -57,7 +57,7 @@ int DrawWatermarkOverlay(HDC dc, const SettingsView& settings, const PageFrame& 
 // loaded (the page number would print without it).
 std::optional<std::u16string> PageNumberText(std::uint16_t page) {
   const int number = page;
-  const std::u16string suffix = LoadResourceText(kPageNumberSuffix, kPageNumberSuffixChars);
+  const std::u16string suffix = LoadResourceText(vorlres::id(vorlres::StringId::kPageNumberSuffix), kPageNumberSuffixChars);
   if (suffix.empty()) return std::nullopt;
   return FormatIntegers(u"%d", std::span<const int>(&number, 1)) + suffix;
 }

@@ -3,22 +3,17 @@
 #include <cctype>
 
 #include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/pjl/pjl_text.h"
 #include "vplat/windows.h"
 
 namespace vorlui {
 namespace {
 
-// Resource strings of the character tables used here.
-constexpr UINT kLeadingCharacter1 = 9239;
-constexpr UINT kLeadingCharacter2 = 9240;
-constexpr UINT kQuoteCharacter = 9241;
-constexpr UINT kDoubleByteBlank = 9236;
 
 std::string ToAnsi(std::u16string_view text) {
-  const std::u16string terminated(text);
   std::string out;
-  return ConvertWideText(CP_ACP, terminated.c_str(), out) ? out : std::string();
+  return WideToAnsiAlloc(text, out) ? out : std::string();
 }
 
 // The character of a table string: its bytes before the table's end.
@@ -64,6 +59,25 @@ bool InList(std::span<const std::uint8_t> table, unsigned value, std::size_t wid
 
 }  // namespace
 
+bool WideToAnsiAlloc(std::u16string_view text, std::string& out) {
+  out.clear();
+  const std::u16string terminated(text);
+  if (ConvertWideText(CP_ACP, terminated.c_str(), out)) return true;
+  out.clear();
+  return false;
+}
+
+bool AnsiToWideAlloc(std::string_view text, std::u16string& out) {
+  out.clear();
+  if (text.empty()) return true;
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return false;
+  out.resize(static_cast<std::size_t>(n));
+  if (MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n) == n) return true;
+  out.clear();
+  return false;
+}
+
 std::uint16_t GetAnsiByteLength(std::u16string_view text) { return static_cast<std::uint16_t>(ToAnsi(text).size()); }
 
 void TruncateAnsiBytes(std::size_t count, std::u16string& text) {
@@ -91,7 +105,8 @@ void RemoveCharacters(std::string& text, std::string_view set) {
 
 bool StripQuoteText(std::uint32_t flags, std::size_t limit, std::string& text) {
   if (flags & kTextLeadingCheck) {
-    for (UINT id : {kLeadingCharacter1, kLeadingCharacter2}) {
+    for (UINT id :
+         {vorlres::id(vorlres::StringId::kLeadingCharacter1), vorlres::id(vorlres::StringId::kLeadingCharacter2)}) {
       const std::string lead = TableCharacter(id);
       if (lead.empty() || text.compare(0, lead.size(), lead) != 0) continue;
       if (flags & kTextRefuseLeading) return false;
@@ -100,7 +115,7 @@ bool StripQuoteText(std::uint32_t flags, std::size_t limit, std::string& text) {
     }
   }
   if (flags & kTextQuoteCheck) {
-    const std::string quote = TableCharacter(kQuoteCharacter);
+    const std::string quote = TableCharacter(vorlres::id(vorlres::StringId::kQuoteCharacter));
     std::size_t first = std::string::npos;
     for (std::size_t i = 0; !quote.empty() && i < text.size(); i += CharLength(text, i)) {
       if (text.compare(i, quote.size(), quote) != 0) continue;
@@ -121,7 +136,7 @@ bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, 
   if (ansi.empty()) return (flags & kTextEmptyAllowed) != 0;
   if ((flags & (kTextLeadingCheck | kTextQuoteCheck)) && !StripQuoteText(flags, limit, ansi))
     return ansi.empty() && (flags & kTextEmptyAllowed);
-  const std::string blank = TableCharacter(kDoubleByteBlank);
+  const std::string blank = TableCharacter(vorlres::id(vorlres::StringId::kDoubleByteBlank));
   bool all_blank = true;
   for (std::size_t i = 0; i < ansi.size();) {
     const std::size_t n = CharLength(ansi, i);

@@ -10,6 +10,12 @@
 
 namespace vorlui {
 
+// The text in the ANSI code page, in a new buffer whose size is its length:
+// true; false when it cannot be converted (`out` is then empty).
+bool WideToAnsiAlloc(std::u16string_view text, std::string& out);
+// An ANSI text back in UTF-16: true; false when it cannot be converted.
+bool AnsiToWideAlloc(std::string_view text, std::u16string& out);
+
 // The bytes of the text's ANSI form, without a terminator.
 [[nodiscard]] std::uint16_t GetAnsiByteLength(std::u16string_view text);
 

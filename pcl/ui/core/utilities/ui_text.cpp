@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/papers/paper_slots.h"
 
 using vorl::DDMID;
 
@@ -13,9 +15,6 @@ namespace vorlui {
 namespace {
 
 constexpr int kDefaultCapacity = 256;
-constexpr UINT kMetricUnitName = 460;
-constexpr UINT kUsUnitName = 461;
-constexpr UINT kRangeText = 730;
 constexpr std::int32_t kShiftLimit = 19;
 
 bool IsShiftOrCreep(DDMID s) { return s == DDMID::FrontShift || s == DDMID::BackShift || s == DDMID::BookletCreep; }
@@ -100,12 +99,13 @@ std::u16string FormatValueText(int decimals, bool is_signed, std::uint16_t type,
 std::u16string FormatRangeWithUnit(std::int32_t minimum, std::int32_t maximum, int decimals, int unit) {
   const std::u16string low = FormatValueText(decimals, true, vorl::to_u16(vorl::SettingValueType::Long), minimum);
   const std::u16string high = FormatValueText(decimals, true, vorl::to_u16(vorl::SettingValueType::Long), maximum);
-  const std::u16string name = LoadResourceText(unit == 1 ? kUsUnitName : kMetricUnitName);
+  const std::u16string name =
+      LoadResourceText(vorlres::id(unit == 1 ? vorlres::StringId::kUsUnitName : vorlres::StringId::kMetricUnitName));
   if (name.empty()) return {};
   const ULONG_PTR args[3] = {reinterpret_cast<ULONG_PTR>(low.c_str()), reinterpret_cast<ULONG_PTR>(high.c_str()),
                              reinterpret_cast<ULONG_PTR>(name.c_str())};
   WCHAR out[kDefaultCapacity] = {};
-  return FormatResourceString(out, kDefaultCapacity, kRangeText, args) ? std::u16string(out) : std::u16string();
+  return FormatResourceString(out, kDefaultCapacity, vorlres::id(vorlres::StringId::kRangeText), args) ? std::u16string(out) : std::u16string();
 }
 
 bool ParseInt32Text(const char* text, std::int32_t& value) {
@@ -157,12 +157,12 @@ std::int32_t ConvertInchToMetricValue(std::int32_t value) { return HundredthsInc
 
 int ConvertValueForDisplay(int direction, DDMID setting, std::int32_t in, std::int32_t& out) {
   if (IsShiftOrCreep(setting) || setting == DDMID::WatermarkAngle) {
-    out = direction == kToDisplay ? in * 10 : in / 10;
+    out = direction == kToStored ? in * 10 : in / 10;
     return 1;
   }
   if (IsBalance(setting)) {
     const std::int32_t base = BalanceBase(setting);
-    if (direction == kToDisplay) {
+    if (direction == kToStored) {
       // Levels from -3 up double the base; below -3 half of it.
       out = in < -3 ? base / 2 : base << std::min(in + 3, 16);
       return 1;
@@ -193,6 +193,12 @@ int GetValueDecimals(DDMID setting, int unit, int& decimals) {
   if (setting == DDMID::EdgeShift1 || setting == DDMID::EdgeShift2 ||
       (id >= vorl::to_u16(vorl::original_custom_size(0)) &&
        id <= vorl::to_u16(vorl::original_custom_size(vorl::kOriginalCustomSizes - 1)))) {
+    decimals = us + 1;
+    return 1;
+  }
+  // The settings the common library shows with decimals: the user-defined
+  // paper sizes.
+  if (IsCustomPaperSizeSetting(setting)) {
     decimals = us + 1;
     return 1;
   }

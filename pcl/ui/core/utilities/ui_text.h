@@ -75,12 +75,14 @@ inline constexpr std::uint32_t kFixedPointDropZero = 0x100;  // a zero fraction 
 // Tenths of a millimetre of hundredths of an inch.
 [[nodiscard]] std::int32_t ConvertInchToMetricValue(std::int32_t value);
 
-// Directions of ConvertValueForDisplay.
-inline constexpr int kToDisplay = 1;
-inline constexpr int kToStored = 2;
+// Directions of ConvertValueForDisplay: what the user gave to what is
+// stored (1), and the stored value to what a page shows (2), as the
+// controls and edit boxes call it.
+inline constexpr int kToStored = 1;
+inline constexpr int kToDisplay = 2;
 
-// The value a page shows for a stored one (kToDisplay) and back: settings
-// 268, 269, 311 and 324 are shown ten times larger; the colour-balance
+// The value stored for one a page shows (kToStored) and back: settings 268,
+// 269, 311 and 324 are stored ten times larger than shown; the colour-balance
 // CyanBalanceLight-BlackBalanceDark are stored as masks and shown as levels. 1 for those, 0
 // (the value copied) for any other setting.
 [[nodiscard]] int ConvertValueForDisplay(int direction, vorl::DDMID setting, std::int32_t in, std::int32_t& out);

@@ -6,10 +6,6 @@
 
 #include "vplat/windows.h"
 
-// The resource file's string with the name of user-defined paper (at most 31
-// characters are used).
-inline constexpr UINT kUserDefinedPaperStringId = 16;
-
 // Writes the name of user-defined paper slot `n` into `out` (`out_chars`
 // characters): string 16 of the resource file (or, when it is missing, the
 // built-in "ユーザー定義") without its trailing digits, followed by n + 1 in

@@ -199,6 +199,11 @@ void AddUniqueToIdList(std::uint16_t id, std::uint16_t* ids, std::uint16_t capac
 // Compares the stored value of the change's setting with its value (operator
 // 1): 9, 10, 1 when the stored value cannot be read, else 6, 7, 8.
 [[nodiscard]] PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeItem* change);
+// The same, under the name the property sheets use when they compare a
+// control's value with the setting.
+inline PclStatus ReadChangeItemValue(const SettingsContext* context, const ChangeItem* change) {
+  [[nodiscard]] return CompareWithStoredValue(context, change);
+}
 // With equal ids copies `size` bytes of the change's value, else reads the
 // stored value of `wanted_id` into the 8-byte slot `out`. 1 done, 0 failure.
 [[nodiscard]] int CopyOrReadSettingValue(void* devmode, void* record, vorl::DDMID change_id, vorl::DDMID wanted_id,
@@ -240,6 +245,12 @@ void AddUniqueToIdList(std::uint16_t id, std::uint16_t* ids, std::uint16_t capac
 // may be null.
 [[nodiscard]] int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item,
                                     const ModelRecord* record, std::uint16_t* bits);
+// The same for an action row of a fired rule, as the notices walk them:
+// whether the row holds for the change (1), does not (0) or cannot be
+// evaluated (2).
+inline int EvaluateRuleAction(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item) {
+  [[nodiscard]] return EvaluateCondition(context, change, item, nullptr, nullptr);
+}
 
 // Writes the value items of the n rules named by `keys` (first-pass rules when
 // first_pass is non-zero) and appends the written ids. 4 when the items of at

@@ -31,9 +31,6 @@ inline constexpr int kRepairDone = 1;      // no setting needed repair
 inline constexpr int kRepairAgain = 2;     // one setting was repaired: run the pass again
 inline constexpr int kRepairFailed = -1;   // a failure, or a setting keeps needing repair
 
-// The resource text shown after the setting's id in the "Default Set Err" box.
-inline constexpr UINT kRepairErrorStringId = 389;
-
 // A zeroed repair list (free it with GlobalFree), or null.
 [[nodiscard]] RepairListEntry* AllocDefaultRepairList();
 

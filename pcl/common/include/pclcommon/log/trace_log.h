@@ -49,8 +49,8 @@ void SelectTraceLogFile(TraceLogFile file);
 // on the ANSI form of the text), else 0.
 [[nodiscard]] std::uint32_t ParseTraceLogSwitch(const WCHAR* text);
 
-// Bit 0 of the mask. The first call reads the switch file; while the log is
-// off, each call reads it again, so turning the log on needs no restart.
+// Bit 0 of the mask. The first call reads the switch file; later calls answer
+// from the cached mask until ReloadTraceLogSwitch reads the file again.
 [[nodiscard]] int IsTraceLogOn();
 // The cached mask (0 while the log is off or before the first read).
 [[nodiscard]] std::uint32_t GetTraceLogMask();

@@ -21,6 +21,7 @@
 #include "vplat/windows.h"
 
 struct ModelContext;
+struct ModelSize;
 
 // Paper ids and form indexes are one numbering for built-in forms; 256
 // (DMPAPER_USER) is a user-defined size with no form.
@@ -37,9 +38,12 @@ struct PaperFormEntry {
   WCHAR* name = nullptr;
 };
 
-// Spooler sizes (micrometres) to tenths of a millimetre, rounded.
+// Spooler sizes (micrometres) to tenths of a millimetre, rounded; a size
+// that is negative or beyond 16 bits (any form may be added) is held at the
+// range's end.
 [[nodiscard]] constexpr std::uint16_t MicrometresToTenthsMm(LONG micrometres) {
-  return static_cast<std::uint16_t>((micrometres + 50) / 100);
+  const std::int64_t tenths = (std::int64_t{micrometres} + 50) / 100;
+  return static_cast<std::uint16_t>(tenths < 0 ? 0 : tenths > 0xFFFF ? 0xFFFF : tenths);
 }
 
 // Frees the entry's name and clears it.
@@ -58,6 +62,13 @@ void FreePaperFormEntryName(PaperFormEntry* entry);
 [[nodiscard]] int GetPaperSizesForValue(ModelContext* context, vorl::DDMID setting, const void* value,
                                         std::uint16_t* width, std::uint16_t* height, std::uint16_t* max_width,
                                         std::uint16_t* max_height, std::uint16_t* error);
+// The sizes the model takes for a user-defined paper: the smallest and
+// largest size of its last paper record whose sizes differ in both sides: 1;
+// 0 when the model has none.
+int GetCustomPaperRange(ModelContext* context, ModelSize* smallest, ModelSize* largest);
+// 1 when a user-defined size lies within that range, upright or turned (both
+// ends included); 0 when not, or when the model takes no user-defined size.
+int FitsCustomPaperRange(ModelContext* context, std::uint16_t width, std::uint16_t height);
 // The size of the paper of the setting's model default.
 [[nodiscard]] int GetDefaultPaperSize(ModelContext* context, vorl::DDMID setting, std::uint16_t* width,
                                       std::uint16_t* height, std::uint16_t* error);
@@ -94,11 +105,16 @@ inline constexpr int kMatchPaperName = 3;  // the display name against the entry
 // TRUE when an option of the printer's model paper setting has the value
 // (compared in its first 16 bits). Opens and closes the model database.
 [[nodiscard]] BOOL IsModelPaperId(HANDLE printer, std::uint16_t value);
+// The same in an open model database (FALSE when `model` is null).
+[[nodiscard]] BOOL IsModelPaperId(ModelContext* model, std::uint16_t value);
 // The model paper id of a form: the form index itself for a built-in form the
 // model lists, else the value of the model paper whose display name is the
 // form's name: 1; 2 when no paper has that name; 10 when the form's name or
 // the model database is not available.
 [[nodiscard]] int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id);
+// The same in an open model database, for callers that keep one for a job
+// (10 when `model` is null).
+[[nodiscard]] int FormIndexToPaperId(ModelContext* model, HANDLE printer, DWORD index, std::uint16_t* paper_id);
 
 // ---------------------------------------------------------------- DEVMODE fields
 

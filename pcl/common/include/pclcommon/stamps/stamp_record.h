@@ -115,6 +115,9 @@ int LoadDefaultStampFont(LOGFONTW* font);
 // length) of the row whose paper source (the value of TrayDetailSource) is
 // `value`: 1, or 0 when there is none or `out` is null.
 [[nodiscard]] int GetVariantStrings(std::uint16_t value, vorl::DDMID* out);
+// The same, under the name the property sheets use for the tray details of
+// a paper source.
+inline int GetTrayDetailSettings(std::uint16_t source, vorl::DDMID* out) { return GetVariantStrings(source, out); }
 // The fourth and fifth settings (width and length) of the row whose first
 // setting is `first_id`: 1, or 0.
 [[nodiscard]] int GetVariantStringPair(vorl::DDMID first_id, vorl::DDMID* out1, vorl::DDMID* out2);

@@ -12,10 +12,6 @@
 
 inline constexpr const WCHAR* kUserSettingInfoValue = u"UserSettingInfo";
 
-// The resource string whose text is the default of AccountOwnerName and IdentityUserName
-// (at most 32 characters are used).
-inline constexpr UINT kDefaultOwnerTextStringId = 5052;
-
 // Where ReadUserSettingInfo reads and WriteUserSettingInfo writes.
 inline constexpr int kUserSettingInfoFromPrinterData = 3;  // chunked printer data only
 inline constexpr int kUserSettingInfoWhole = 0;            // the per-user value, whole

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "pscommon/text/string_list.h"
 #include "vplat/windows.h"
 
 namespace pscommon {
@@ -66,8 +67,13 @@ class KeywordPrefix {
   std::string ToPpd(const char* keyword) const;
   // A leading prefix becomes "KV".
   std::string FromPpd(const char* keyword) const;
+  // The same for every string of a multi-string; false (the output empty)
+  // when the result does not fit the list's 2048 bytes.
+  [[nodiscard]] bool ToPpdList(const char* multi, StringList& out) const;
+  [[nodiscard]] bool FromPpdList(const char* multi, StringList& out) const;
 
  private:
+  bool MapList(const char* multi, StringList& out, std::string (KeywordPrefix::*map)(const char*) const) const;
   std::string prefix_;
 };
 

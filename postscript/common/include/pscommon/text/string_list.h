@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "vplat/windows.h"
 
@@ -126,5 +127,8 @@ char* CopyMultiString(char* destination, const char* source, std::size_t size, i
 const char* FindInMultiString(const char* multi, const char* text, int* index);
 // True when both hold the same strings in the same order; false for null.
 bool MultiStringEquals(const char* a, const char* b);
+// True when both texts are equal but for the case of ASCII letters (the
+// configuration's names and values, paths).
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace pscommon

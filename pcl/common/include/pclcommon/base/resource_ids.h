@@ -1,0 +1,108 @@
+// The resources of the outside resource file vorlres.vrs that the PCL
+// driver's code names: its dialog templates, strings and icons, each named
+// once here after what it is. The file's source is
+// testdata/resources/vorlres.json; a test checks that every id named here is
+// in the compiled file.
+//
+// Control ids inside the templates are not named here: the page tables name
+// them as the templates lay them out, and a test checks the two agree.
+#pragma once
+
+#include <cstdint>
+
+#include "vplat/types.h"
+
+namespace vorlres {
+
+// Dialog templates.
+enum class DialogId : WORD {
+  kDevicePage = 501,          // the first device page: job owner and switches
+  kDeviceOptionsPage = 503,   // the installed options and the trays
+  kOtherSettingsPage = 504,   // the last document page
+  kColourPage = 505,          // the colour page of colour models
+  kBasicPage = 520,           // the first document page: paper, layout, copies
+  kPaperSourcePage = 521,     // the second document page
+  kWatermarkPage = 524,       // the watermark page
+  kMonochromePage = 537,      // the colour page of monochrome models
+  kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
+  kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
+};
+
+// Strings.
+enum class StringId : UINT {
+  kProfileWarning = 1,          // a colour profile that cannot be used
+  kCopyFolderPrompt = 2,        // the folder of the job's copy cannot be made
+  kSharedPrinterWarning = 3,
+  kCopyFileWriteFailed = 4,     // the job's copy cannot be written
+  kTempFileWriteFailed = 5,     // a temporary file of the job cannot be written
+  kWarningCaption = 6,          // the caption of the print path's prompts
+  kUserDefinedPaper = 16,   // the name of a user-defined paper, its digits replaced by the slot's
+  kStampChoiceTitle = 302,  // the title of a stamp choice notice's lines
+  kRepairFailed = 389,      // a setting the open checks could not repair
+  kNoStamp = 426,           // the text of "no stamp"
+  kMessageCaption = 265,    // the caption of every message box
+  kMetricUnitName = 460,
+  kUsUnitName = 461,
+  kLabelSuffix = 466,        // behind a control's label
+  kButtonLabelSuffix = 477,  // behind a push button's label, and the ellipsis of a shortened list text
+  kEmptyList = 391,          // the one row of a list without any
+  kLockedValue = 5157,       // the value shown for a setting the sheet may not change
+  kSizeMillimetres = 703,    // a paper size in millimetres
+  kRangeText = 730,          // "minimum - maximum unit"
+  kResidentFont1 = 731,      // names of two resident fonts the pages show under names of their own
+  kResidentFont2 = 732,
+  kResidentFont1Name = 733,
+  kResidentFont2Name = 734,
+  kOtherResidentFontName = 735,  // the name shown for any other resident font
+  kPageNumberSuffix = 5145,
+  kTimeFormat = 5178,
+  kDateFormatMonthFirst = 5179,
+  kDateFormatDayFirst = 5180,
+  kDateFormatYearFirst = 5181,
+  kMnemonicMarker = 5188,        // marks the mnemonic letter in a label's mnemonic string
+  kStampCharset = 1790,          // the character set of the built-in stamps' fonts
+  kDefaultOwnerText = 5052,      // the owner text the user settings start with
+  kCustomPaperListEntry = 5174,  // a user-defined paper in the capability lists: name and size
+  kOwnerPromptCancelled = 5192,  // the job ends because no owner was given
+  // Messages of typed texts and numbers outside what they may be: they take
+  // the lowest and highest value or length (and 425 half the highest).
+  kLengthRangeMessage = 425,
+  kValueRangeMessage = 445,
+  kWholeNumberRangeMessage = 447,
+  kMaximumLengthMessage = 737,
+  kLetterDigitLengthMessage = 738,
+  kDigitLengthMessage = 743,
+  // Character tables of typed texts (hexadecimal byte lists).
+  kDigitRange = 9219,
+  kLetterRanges = 9220,
+  kNameSymbolRanges = 9221,
+  kDoubleByteRanges = 9222,
+  kNoDoubleByteRanges = 9233,
+  kIdDigitRange = 9235,
+  kDoubleByteBlank = 9236,
+  kLeadingCharacter1 = 9239,
+  kLeadingCharacter2 = 9240,
+  kQuoteCharacter = 9241,
+  kSizeInches = 9247,  // a paper size in inches
+  // The mnemonic strings of the pages' labels.
+  kMnemonicSkipBlankPages = 9024,
+  kMnemonicCollate = 9103,
+  kMnemonicPageBorders = 9282,
+};
+
+// Icons.
+enum class IconId : WORD {
+  kUnchecked = 252,    // a list row whose value is off
+  kChecked = 253,      // a list row whose value is on
+  kRestricted = 384,   // a value the constraints allow only in part
+  kConflicting = 859,  // a value that conflicts with other settings
+  kSheetIcon = 64082,  // the property sheets' icon
+};
+
+constexpr WORD id(DialogId d) { return static_cast<WORD>(d); }
+constexpr UINT id(StringId s) { return static_cast<UINT>(s); }
+constexpr WORD id(IconId i) { return static_cast<WORD>(i); }
+// A string id as the pages' control rows hold it.
+constexpr std::int32_t label(StringId s) { return static_cast<std::int32_t>(s); }
+
+}  // namespace vorlres

@@ -1,0 +1,429 @@
+// The edit handler: values shown as text, what is typed read back, checked
+// and committed through the setting change.
+#include "controls/edit_boxes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/button_actions.h"
+#include "controls/control_event.h"
+#include "controls/control_types.h"
+#include "controls/page_caches.h"
+#include "controls/page_data.h"
+#include "controls/setting_change.h"
+#include "core/utilities/ansi_text.h"
+#include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
+#include "pclcommon/base/text_services.h"
+
+using vorl::DDMID;
+using vorlres::StringId;
+
+namespace vorlui {
+namespace {
+
+constexpr UINT kNumberSingleRanges[] = {vorlres::id(StringId::kDigitRange), 0};
+constexpr UINT kNumberDoubleRanges[] = {vorlres::id(StringId::kNoDoubleByteRanges), 0};
+
+bool IsUnitSetting(DDMID id) {
+  const std::uint16_t n = vorl::to_u16(id);
+  return id == DDMID::FrontShift || id == DDMID::BackShift || id == DDMID::BookletCreep || id == DDMID::EdgeShift1 ||
+         id == DDMID::EdgeShift2 ||
+         (n >= vorl::to_u16(vorl::original_custom_size(0)) &&
+          n <= vorl::to_u16(vorl::original_custom_size(vorl::kOriginalCustomSizes - 1)));
+}
+
+EditFormat FormatOf(const EditDescriptor* descriptor) {
+  return EditFormat{descriptor->flags, static_cast<std::uint16_t>(descriptor->format ? descriptor->format->decimals : 0)};
+}
+
+bool Converts(const EditDescriptor* descriptor) { return descriptor->format && descriptor->format->convert == 1; }
+
+std::u16string ReadControlText(HWND page, std::int32_t control_id, std::int32_t max_length) {
+  std::vector<WCHAR> buffer(static_cast<std::size_t>(std::max(max_length, 0)) + 2, 0);
+  GetDlgItemTextW(page, control_id, buffer.data(), static_cast<int>(buffer.size()));
+  return buffer.data();
+}
+
+// A text shown plain that the setting keeps scrambled, or the other way.
+std::u16string Scrambled(int mode, const std::u16string& text) {
+  WCHAR* out = nullptr;
+  if (text.empty() || !ScrambleText(mode, text.c_str(), &out)) return {};
+  std::u16string result(out);
+  std::fill(out, out + result.size(), u'\0');
+  GlobalFree(out);
+  return result;
+}
+
+// A number typed as an optional sign, digits and, for a fixed-point box, one
+// point and the fraction: false when it is no such number. The digits are
+// checked against the numbers' character tables.
+bool ParseNumber(const std::u16string& text, const EditFormat& format, bool check, std::int32_t& value) {
+  std::u16string rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest[0] == u'-' || rest[0] == u'+')) {
+    if (format.flags & kEditSignRefused) return false;
+    negative = rest[0] == u'-';
+    rest.erase(0, 1);
+  }
+  std::u16string whole = rest, fraction;
+  const std::size_t point = rest.find(u'.');
+  if (point != std::u16string::npos) {
+    if (!(format.flags & kEditFixedPoint) || rest.find(u'.', point + 1) != std::u16string::npos) return false;
+    whole = rest.substr(0, point);
+    fraction = rest.substr(point + 1);
+  }
+  if (check) {
+    const std::vector<std::uint8_t> single = LoadHexByteList(kNumberSingleRanges);
+    const std::vector<std::uint8_t> wide = LoadHexByteList(kNumberDoubleRanges);
+    const CharacterTables tables{single, wide, {}, {}};
+    if (!ValidateInputText(whole + fraction, tables, 0, whole.size() + fraction.size())) return false;
+  }
+  const int decimals = (format.flags & kEditFixedPoint) ? format.decimals : 0;
+  if (static_cast<int>(fraction.size()) > decimals) {
+    if (!(format.flags & kEditLenient)) return false;
+    fraction.resize(static_cast<std::size_t>(decimals));
+  }
+  if ((format.flags & kEditSnapHalf) && !fraction.empty()) {
+    const char16_t first = fraction[0];
+    fraction[0] = first >= u'6' ? u'5' : first >= u'1' && first <= u'4' ? u'0' : first;
+  }
+  while (static_cast<int>(fraction.size()) < decimals) fraction.push_back(u'0');
+  std::string ansi;
+  std::int32_t integer = 0, parts = 0;
+  if (whole.empty() && fraction.empty()) return false;
+  if (!whole.empty() && (!WideToAnsiAlloc(whole, ansi) || !ParseInt32Text(ansi.c_str(), integer))) return false;
+  if (!fraction.empty() && (!WideToAnsiAlloc(fraction, ansi) || !ParseInt32Text(ansi.c_str(), parts))) return false;
+  std::int64_t scaled = integer;
+  for (int i = 0; i < decimals; ++i) scaled *= 10;
+  scaled += parts;
+  if (negative) scaled = -scaled;
+  if (scaled < INT32_MIN || scaled > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(scaled);
+  return true;
+}
+
+CharacterTables TablesOf(const CharacterSetDescriptor* charset, std::array<std::vector<std::uint8_t>, 4>& lists) {
+  if (charset) {
+    lists[0] = charset->single_ranges ? LoadHexByteList(charset->single_ranges) : std::vector<std::uint8_t>{};
+    lists[1] = charset->double_ranges ? LoadHexByteList(charset->double_ranges) : std::vector<std::uint8_t>{};
+    lists[2] = charset->single_forbidden ? LoadHexByteList(charset->single_forbidden) : std::vector<std::uint8_t>{};
+    lists[3] = charset->double_forbidden ? LoadHexByteList(charset->double_forbidden) : std::vector<std::uint8_t>{};
+  }
+  return CharacterTables{lists[0], lists[1], lists[2], lists[3]};
+}
+
+// Sets the focus back to the box and shows the stored value again.
+void Restore(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
+  SetFocus(GetDlgItem(event->page, item->control_id));
+  WriteEditValue(event, item, descriptor);
+}
+
+// One process-wide guard against committing again from inside a commit.
+bool g_committing = false;
+
+}  // namespace
+
+const EditDescriptor* GetEditDescriptor(const ControlItem* item) {
+  if (!item || item->control_type != kTypeEdit || !item->extra) return nullptr;
+  return *static_cast<const EditDescriptor* const*>(item->extra);
+}
+
+EditTextRecord* FindEditTextRecord(HWND page, std::int32_t control_id) {
+  return static_cast<EditTextRecord*>(FindPageTableEntry(kEditTextTable, page, control_id, page));
+}
+
+int ConvertEditValueUnits(HWND page, int mode, DDMID id, std::int32_t in, std::int32_t* out, EditFormat* format) {
+  if (!out || !format) return 0;
+  *out = in;
+  if (!IsUnitSetting(id)) return 0;
+  const SheetState* sheet = GetSheetState(page);
+  const int unit = sheet ? sheet->display_unit : 0;
+  int decimals = 0;
+  if (GetValueDecimals(id, unit, decimals)) format->decimals = static_cast<std::uint16_t>(decimals);
+  if (unit == 1) {
+    format->flags |= kEditFixedPoint;
+    *out = mode == kUnitsToStored ? ConvertInchToMetricValue(in) : ConvertMetricToInchValue(in, id);
+  } else if (id == DDMID::FrontShift || id == DDMID::BackShift || id == DDMID::BookletCreep) {
+    format->flags &= static_cast<std::uint16_t>(~kEditFixedPoint);
+  }
+  return 1;
+}
+
+int WriteEditValue(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
+  const HWND page = event ? event->page : nullptr;
+  const SettingValueRecord* current = page ? GetCurrentOptionEntry(page, item) : nullptr;
+  if (!current || !descriptor) return 0;
+  std::u16string text;
+  if (current->value.IsNumber()) {
+    std::int32_t value = current->value.Int();
+    if (Converts(descriptor)) ConvertValueForDisplay(kToDisplay, current->id, value, value);
+    EditFormat format = FormatOf(descriptor);
+    if (descriptor->flags & kEditFollowsUnit)
+      ConvertEditValueUnits(page, kUnitsToDisplay, current->id, value, &value, &format);
+    const bool is_signed = (format.flags & kEditSignAccepted) || value < 0;
+    text = (format.flags & kEditFixedPoint) && format.decimals > 0
+               ? FormatFixedPointText(format.decimals, is_signed, format.flags, value)
+               : FormatValueText(0, is_signed, current->value.type, value);
+  } else {
+    text.assign(current->value.Text());
+    if (descriptor->flags & kEditScrambled) text = Scrambled(kScrambleTextDecode, text);
+  }
+  const BOOL written = SetDlgItemTextW(page, item->control_id, text.c_str());
+  std::fill(text.begin(), text.end(), u'\0');
+  if (event->may_edit) ApplyControlState(page, item, nullptr);
+  return written ? 1 : 0;
+}
+
+int PrepareEdit(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
+  const HWND page = event ? event->page : nullptr;
+  if (!page || !item || !descriptor) return 0;
+  SendDlgItemMessageW(page, item->control_id, EM_LIMITTEXT, static_cast<WPARAM>(descriptor->max_length), 0);
+  const int written = WriteEditValue(event, item, descriptor);
+  auto* record = FindEditTextRecord(page, item->control_id);
+  if (!record) {
+    record = new EditTextRecord;
+    if (AddPageTableEntry(kEditTextTable, page, item->control_id, page, record) != 0) {
+      delete record;
+      return 0;
+    }
+  }
+  record->stepping = record->message_up = 0;
+  if (descriptor->flags & kEditLive) {
+    // The records keep the plain text the box shows, as the box does.
+    record->saved = ReadControlText(page, item->control_id, descriptor->max_length);
+    record->current = record->saved;
+  }
+  return written;
+}
+
+int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* value, std::u16string* text,
+                  const EditDescriptor* descriptor, bool check) {
+  const HWND page = event ? event->page : nullptr;
+  const SettingValueRecord* current = page ? GetCurrentOptionEntry(page, item) : nullptr;
+  if (!current || !descriptor) return kEditError;
+  std::int32_t low = 0, high = 0;
+  const bool ranged = GetItemValueRange(event, item, &low, &high) == 1;
+  const std::u16string typed = ReadControlText(page, item->control_id, descriptor->max_length);
+  const bool too_long = static_cast<std::int32_t>(typed.size()) > descriptor->max_length;
+  if (current->value.IsNumber()) {
+    if (!value) return kEditError;
+    std::int32_t number = 0;
+    if (!too_long && ParseNumber(typed, FormatOf(descriptor), check, number)) {
+      // Typed in the shown unit: the range is checked in stored units.
+      std::int32_t stored = number;
+      EditFormat format = FormatOf(descriptor);
+      if (descriptor->flags & kEditFollowsUnit)
+        ConvertEditValueUnits(page, kUnitsToStored, current->id, stored, &stored, &format);
+      if (Converts(descriptor)) ConvertValueForDisplay(kToStored, current->id, stored, stored);
+      if (!ranged || (stored >= low && stored <= high)) {
+        *value = number;
+        return kEditValid;
+      }
+    }
+    std::int32_t shown = high + 1;
+    if (Converts(descriptor)) ConvertValueForDisplay(kToDisplay, current->id, shown, shown);
+    *value = shown;
+    return kEditInvalid;
+  }
+  if (text) *text = typed;
+  if (too_long) return kEditInvalid;
+  if (typed.empty() && (descriptor->flags & kEditLenient)) return kEditValid;
+  if (check) {
+    std::array<std::vector<std::uint8_t>, 4> lists;
+    const CharacterTables tables = TablesOf(descriptor->charset, lists);
+    const std::int32_t length = GetAnsiByteLength(typed);
+    const std::uint32_t flags = descriptor->flags & (kEditSignAccepted | kEditSignRefused | kEditDropZero | kEditLenient);
+    if (!ValidateInputText(typed, tables, flags, static_cast<std::size_t>(descriptor->max_length)) ||
+        (ranged && (length < low || length > high)))
+      return kEditInvalid;
+  }
+  return kEditValid;
+}
+
+int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item, std::int32_t control_id,
+                         const EditDescriptor* descriptor) {
+  EditTextRecord* record = FindEditTextRecord(page, control_id);
+  if (!record || record->message_up || !descriptor || !descriptor->charset) return 0;
+  const std::int32_t message = descriptor->charset->message_id;
+  if (message == kNone) return 0;
+  std::int32_t low = 0, high = 0;
+  GetItemValueRange(event, item, &low, &high);
+  std::array<ULONG_PTR, 4> args{static_cast<ULONG_PTR>(low), static_cast<ULONG_PTR>(high), 0, 0};
+  switch (static_cast<StringId>(message)) {
+    case StringId::kLengthRangeMessage:
+      args = {static_cast<ULONG_PTR>(low), static_cast<ULONG_PTR>(high), static_cast<ULONG_PTR>(high),
+              static_cast<ULONG_PTR>(high / 2)};
+      break;
+    case StringId::kMaximumLengthMessage:
+      args = {static_cast<ULONG_PTR>(high), 0, 0, 0};
+      break;
+    case StringId::kLetterDigitLengthMessage: {
+      const bool first_is_name = item->option_count > 0 && item->options[0].id == DDMID::MailboxName;
+      args = {static_cast<ULONG_PTR>(first_is_name ? 1 : low), static_cast<ULONG_PTR>(high), 0, 0};
+      break;
+    }
+    default:
+      break;
+  }
+  WCHAR text[256] = {};
+  const bool formatted = FormatResourceString(text, 256, static_cast<UINT>(message), args.data()) == 1;
+  record->message_up = 1;
+  ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr, MB_ICONWARNING,
+                         formatted ? kGivenText : message, formatted ? text : nullptr);
+  // The page may have gone while the box was up.
+  if (EditTextRecord* still = FindEditTextRecord(page, control_id)) still->message_up = 0;
+  return 1;
+}
+
+int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const EditDescriptor* descriptor,
+               bool check) {
+  const HWND page = event ? event->page : nullptr;
+  const HWND control = page && item ? GetDlgItem(page, item->control_id) : nullptr;
+  const SettingValueRecord* current = control ? GetCurrentOptionEntry(page, item) : nullptr;
+  if (!current || !descriptor) return kChangeError;
+  if (!IsWindowEnabled(control)) return kChangeUnchanged;
+  static_cast<void>(message);
+  std::int32_t number = 0;
+  std::u16string text;
+  const int read = ReadEditValue(event, item, &number, &text, descriptor, check);
+  if (read == kEditError) return kChangeError;
+  if (read == kEditInvalid) {
+    // A value the setting does not allow is never stored: the user hears
+    // why once, and the box shows the stored value again.
+    std::fill(text.begin(), text.end(), u'\0');
+    EditTextRecord* record = FindEditTextRecord(page, item->control_id);
+    if (record && record->message_up) return kChangeRefused;
+    ShowEditRangeMessage(page, event, item, item->control_id, descriptor);
+    Restore(event, item, descriptor);
+    EventSetChange(event, 1, nullptr, nullptr);
+    return kChangeRefused;
+  }
+  int answer = kChangeError;
+  if (current->value.IsNumber()) {
+    EditFormat format = FormatOf(descriptor);
+    if (descriptor->flags & kEditFollowsUnit)
+      ConvertEditValueUnits(page, kUnitsToStored, current->id, number, &number, &format);
+    if (Converts(descriptor)) ConvertValueForDisplay(kToStored, current->id, number, number);
+    answer = ApplyItemNumber(event, item, number);
+  } else {
+    std::u16string stored = (descriptor->flags & kEditScrambled) ? Scrambled(kScrambleTextEncode, text) : text;
+    std::fill(text.begin(), text.end(), u'\0');
+    alignas(8) std::uint8_t slot[8] = {};
+    const WCHAR* address = stored.c_str();
+    std::memcpy(slot, &address, sizeof address);
+    answer = ApplyItemValue(event, item, slot);
+    if (EditTextRecord* record = (descriptor->flags & kEditLive) ? FindEditTextRecord(page, item->control_id) : nullptr)
+      record->current = ReadControlText(page, item->control_id, descriptor->max_length);
+  }
+  if (answer != kChangeApplied) {
+    WriteEditValue(event, item, descriptor);
+    if (answer == kChangeRefused) SetFocus(control);
+  }
+  return answer;
+}
+
+int ValidateEdit(ControlEvent* event, UINT message, const ControlItem* item, const EditDescriptor* descriptor,
+                 bool check) {
+  // Nothing is checked while a sub-dialog's Cancel runs.
+  if (!event || EventGetMode(event) == static_cast<std::int32_t>(ButtonActionCode::kSubDialogCancel)) return 0;
+  return CommitEdit(event, message, item, descriptor, check) == kChangeRefused ? 1 : 0;
+}
+
+namespace {
+
+// EN_CHANGE of a live box: a text longer than the setting allows is put
+// back, any other goes to the setting at once.
+void OnEditChange(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
+  const HWND page = event->page;
+  EditTextRecord* record = FindEditTextRecord(page, item->control_id);
+  const SettingValueRecord* current = GetCurrentOptionEntry(page, item);
+  if (!record || !current) return;
+  std::u16string text = ReadControlText(page, item->control_id, descriptor->max_length);
+  std::int32_t low = 0, high = descriptor->max_length;
+  if (GetItemValueRange(event, item, &low, &high) != 1) high = descriptor->max_length;
+  if (GetAnsiByteLength(text) > high || static_cast<std::int32_t>(text.size()) > descriptor->max_length) {
+    SetDlgItemTextW(page, item->control_id, record->current.c_str());
+  } else if (!current->value.IsNumber()) {
+    std::u16string stored = (descriptor->flags & kEditScrambled) ? Scrambled(kScrambleTextEncode, text) : text;
+    alignas(8) std::uint8_t slot[8] = {};
+    const WCHAR* address = stored.c_str();
+    std::memcpy(slot, &address, sizeof address);
+    if (ApplyItemValue(event, item, slot) != kChangeError) record->current = text;
+  }
+  std::fill(text.begin(), text.end(), u'\0');
+  const HWND control = GetDlgItem(page, item->control_id);
+  if ((descriptor->flags & kEditFollowsUnit) && IsWindowEnabled(control) && GetFocus() == control && !g_committing) {
+    g_committing = true;
+    CommitEdit(event, WM_COMMAND, item, descriptor, true);
+    g_committing = false;
+  }
+}
+
+}  // namespace
+
+INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                        const void*) {
+  const EditDescriptor* descriptor = GetEditDescriptor(item);
+  const HWND page = event ? event->page : nullptr;
+  if (!descriptor || !page || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  if (IsNotify(message, lParam, PSN_SETACTIVE)) return PrepareEdit(event, item, descriptor) ? 0 : 0;
+  if (IsNotify(message, lParam, PSN_KILLACTIVE)) {
+    const int refused = ValidateEdit(event, message, item, descriptor, descriptor->check_points & kCheckAtKillActive);
+    DropEditCache(event, item);
+    return refused;
+  }
+  if (IsNotify(message, lParam, PSN_RESET) || IsNotify(message, lParam, PSN_APPLY)) {
+    DropEditCache(event, item);
+    return 0;
+  }
+  switch (message) {
+    case WM_COMMAND: {
+      const UINT code = HIWORD(wParam);
+      if (code == EN_KILLFOCUS) {
+        EditTextRecord* record = FindEditTextRecord(page, item->control_id);
+        if (!record || record->stepping) return 1;
+        CommitEdit(event, message, item, descriptor, descriptor->check_points & kCheckAtKillFocus);
+        return 0;
+      }
+      if (code == EN_CHANGE) {
+        if (descriptor->flags & kEditLive) OnEditChange(event, item, descriptor);
+        return 0;
+      }
+      return 1;
+    }
+    case kMsgRefresh: {
+      EditTextRecord* record = FindEditTextRecord(page, item->control_id);
+      if (record && (descriptor->flags & kEditLive) && EventGetItem(event) != item) {
+        const SettingValueRecord* current = GetCurrentOptionEntry(page, item);
+        if (current && !current->value.IsNumber()) {
+          record->saved.assign(current->value.Text());
+          if (descriptor->flags & kEditScrambled) record->saved = Scrambled(kScrambleTextDecode, record->saved);
+        }
+      }
+      return WriteEditValue(event, item, descriptor);
+    }
+    case kMsgSubDialogCancel:
+      return WriteEditValue(event, item, descriptor);
+    case kMsgSubDialogOk:
+      return ValidateEdit(event, message, item, descriptor, descriptor->check_points & kCheckAtSubDialogOk);
+    default:
+      return 0;
+  }
+}
+
+void DropEditCache(ControlEvent* event, const ControlItem* item) {
+  const HWND page = event ? event->page : nullptr;
+  if (!page || !item) return;
+  auto* record = FindEditTextRecord(page, item->control_id);
+  if (!record) return;
+  RemovePageTableEntry(kEditTextTable, page, item->control_id, page);
+  std::fill(record->saved.begin(), record->saved.end(), u'\0');
+  std::fill(record->current.begin(), record->current.end(), u'\0');
+  delete record;
+}
+
+}  // namespace vorlui

@@ -1,0 +1,119 @@
+// Edit boxes (control type 4, and the edit part of an editable combo box):
+// a setting's value shown as text, and what the user types turned back into
+// a value: numbers with a fixed count of decimals in metric or U.S. units,
+// within the setting's range; texts within a character set and a length,
+// stored scrambled where the setting keeps them so. A value is checked when
+// the page is left, when the box loses the focus or at a sub-dialog's OK; a
+// value outside what the setting allows is answered with its message once
+// and never stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "controls/engine_records.h"
+
+namespace vorlui {
+
+// EditFlags.
+inline constexpr std::uint16_t kEditNumeric = 0x0001;
+inline constexpr std::uint16_t kEditLive = 0x0002;          // text follows every keystroke; texts kept
+inline constexpr std::uint16_t kEditSignAccepted = 0x0010;  // a leading sign character
+inline constexpr std::uint16_t kEditSignRefused = 0x0020;
+inline constexpr std::uint16_t kEditFixedPoint = 0x0040;    // the format's decimals
+inline constexpr std::uint16_t kEditDropZero = 0x0100;      // no zero fraction; blanks only refused
+inline constexpr std::uint16_t kEditLenient = 0x0200;       // surplus decimals cut; an empty text accepted
+inline constexpr std::uint16_t kEditFollowsUnit = 0x0400;   // metric or U.S. by the sheet's display unit
+inline constexpr std::uint16_t kEditSnapHalf = 0x1000;      // first decimal 1-4 to 0, 6-9 to 5
+inline constexpr std::uint16_t kEditScrambled = 0x2000;     // stored scrambled, shown plain
+
+// Check points: when a value is checked.
+inline constexpr std::uint8_t kCheckAtKillActive = 0x04;
+inline constexpr std::uint8_t kCheckAtKillFocus = 0x08;
+inline constexpr std::uint8_t kCheckAtSubDialogOk = 0x10;
+inline constexpr std::uint8_t kCheckAtReset = 0x20;
+
+// The characters a text may hold: zero-ended lists of resource string ids
+// read as hexadecimal byte lists (allowed single-byte ranges, allowed
+// double-byte ranges, refused single bytes, refused double-byte codes; null
+// = no list), and the message of a refused value (kNone: none).
+struct CharacterSetDescriptor {
+  const UINT* single_ranges;
+  const UINT* double_ranges;
+  const UINT* single_forbidden;
+  const UINT* double_forbidden;
+  std::int32_t message_id;
+};
+
+// How a number is shown: its decimals, and whether ConvertValueForDisplay applies.
+struct NumberFormat {
+  std::uint16_t decimals;
+  std::uint32_t convert;
+};
+
+struct EditDescriptor {
+  std::uint16_t flags;
+  std::int32_t max_length;
+  const CharacterSetDescriptor* charset;
+  const NumberFormat* format;  // may be null
+  std::uint8_t check_points;
+};
+
+// What the page keeps per edit box while it is active (keyed table 0 by
+// control id): the saved and current texts (live boxes only), the stepping
+// flag of an up-down control and the flag of a message that is up.
+struct EditTextRecord {
+  std::u16string saved;
+  std::u16string current;
+  std::uint32_t stepping = 0;
+  std::uint32_t message_up = 0;
+};
+
+// The descriptor of an edit item: its extra points to a cell holding it.
+const EditDescriptor* GetEditDescriptor(const ControlItem* item);
+EditTextRecord* FindEditTextRecord(HWND page, std::int32_t control_id);
+
+// The effective number format of a setting in the sheet's display unit.
+struct EditFormat {
+  std::uint16_t flags;
+  std::uint16_t decimals;
+};
+// Modes of ConvertEditValueUnits.
+inline constexpr int kUnitsToStored = 1;   // U.S. to metric
+inline constexpr int kUnitsToDisplay = 2;  // metric to U.S.
+// The shifts, creep, edge shifts and original sizes follow the display
+// unit: their decimals come from GetValueDecimals, and in U.S. units they
+// are shown fixed-point and converted. 1 when the setting follows the
+// unit; 0 (value and format unchanged) otherwise.
+int ConvertEditValueUnits(HWND page, int mode, vorl::DDMID id, std::int32_t in, std::int32_t* out,
+                          EditFormat* format);
+
+// Limits the text, writes the value and makes the text record.
+int PrepareEdit(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor);
+// Shows the selected option's value: 1 when written.
+int WriteEditValue(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor);
+// Results of ReadEditValue.
+inline constexpr int kEditValid = 0;
+inline constexpr int kEditInvalid = -2;
+inline constexpr int kEditError = -1;
+// Reads what the box holds: a number (an invalid one as the range's upper
+// bound + 1, so that the message shows the limits) or a text.
+int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* value, std::u16string* text,
+                  const EditDescriptor* descriptor, bool check);
+// Commits the box's value: 1 changed, 2 refused, 3 unchanged, -1 error.
+int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const EditDescriptor* descriptor,
+               bool check);
+// The range message of the box, once while it is up: 1 when shown.
+int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item, std::int32_t control_id,
+                         const EditDescriptor* descriptor);
+// 1 when the value is refused; 0 when accepted or not checked (while a
+// sub-dialog's Cancel runs, or at PSN_RESET).
+int ValidateEdit(ControlEvent* event, UINT message, const ControlItem* item, const EditDescriptor* descriptor,
+                 bool check);
+// Frees the box's text record.
+void DropEditCache(ControlEvent* event, const ControlItem* item);
+
+INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                        const void* extra);
+
+}  // namespace vorlui

@@ -1,0 +1,302 @@
+// The row handlers that build, activate, validate, apply and reset a page,
+// and route a control's messages to its item.
+#include "controls/page_rows.h"
+
+#include <string>
+
+#include "controls/button_actions.h"
+#include "controls/control_event.h"
+#include "controls/control_types.h"
+#include "controls/feature_slots.h"
+#include "controls/page_caches.h"
+#include "controls/page_data.h"
+#include "controls/sheet_state.h"
+#include "pclcommon/devmode/devmode_sync.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/papers/papers_forms.h"
+
+using vorl::DDMID;
+
+namespace vorlui {
+namespace {
+
+bool ValidIndex(PageIndex index) { return index >= 0 && index < kSlotCount; }
+
+FeatureSlot* SlotOf(HWND page, PageIndex index) { return GetFeatureSlot(page, index); }
+
+// The item of the control a message is about.
+const ControlItem* FindMessageItem(HWND page, UINT message, WPARAM wParam, LPARAM lParam, const RouteContext* route) {
+  const auto matches = [&](const ControlItem& item) {
+    switch (message) {
+      case WM_COMMAND:
+        return item.control_id == static_cast<std::int32_t>(LOWORD(wParam));
+      case WM_VKEYTOITEM:
+      case WM_HSCROLL:
+      case WM_VSCROLL:
+        return item.control_id != kNone && lParam &&
+               GetDlgItem(page, item.control_id) == reinterpret_cast<HWND>(lParam);
+      default:  // WM_DRAWITEM, WM_MEASUREITEM, 2530, 2531
+        return item.control_id == static_cast<std::int32_t>(wParam);
+    }
+  };
+  for (std::int32_t i = 0; route->items && i < route->count; ++i)
+    if (matches(route->items[i])) return route->items + i;
+  for (const ControlItem& item : kCommonButtons)
+    if (matches(item)) return &item;
+  return nullptr;
+}
+
+// A copy of a page notification with another code, for the steps that hand
+// the items PSN_APPLY or PSN_RESET whatever brought them.
+PSHNOTIFY WithCode(LPARAM lParam, HWND page, UINT code) {
+  PSHNOTIFY n{};
+  n.hdr.hwndFrom = GetParent(page);
+  if (lParam) {
+    const auto* given = reinterpret_cast<const NMHDR*>(lParam);
+    n.hdr = *given;
+    // The sheet sends a PSHNOTIFY, with its flag, only with these codes.
+    if (given->code == PSN_APPLY || given->code == PSN_RESET)
+      n.lParam = reinterpret_cast<const PSHNOTIFY*>(lParam)->lParam;
+  }
+  n.hdr.code = code;
+  return n;
+}
+
+// The display name of the pending dialog title without its line feeds.
+std::u16string PendingTitleText(SheetState* sheet) {
+  std::uint8_t kind = 0;
+  std::uint16_t count = 0;
+  const WCHAR* name = nullptr;
+  ModelRecordPtr record;
+  if (!GetFeatureInfo(sheet->model, sheet->pending_title, kind, count, name, record, nullptr) || !name) return {};
+  std::u16string text;
+  for (const WCHAR* p = name; *p; ++p)
+    if (*p != u'\n') text.push_back(*p);
+  ReleaseModelRecord(record);
+  return text;
+}
+
+// Builds a page: the PageData stored, the pending title shown, the event
+// filled and the caches built; then the items hear WM_INITDIALOG.
+INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageIndex index, RouteContext* route) {
+  SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(data));
+  SheetState* sheet = data ? data->sheet : nullptr;
+  if (sheet && sheet->pending_title != DDMID::None) {
+    const std::u16string title = PendingTitleText(sheet);
+    if (!title.empty()) SetWindowTextW(page, title.c_str());
+    sheet->pending_title = DDMID::None;
+  }
+  const HWND sheet_window = route->page_type == kSheetPage ? GetParent(page) : data ? data->sheet_window : nullptr;
+  InitControlEvent(route->event, page, sheet_window, index, WM_INITDIALOG, route->page_type);
+  // The tooltip window of the page type is made here once the tooltips are
+  // part of the pages.
+  GetSlotItemsAndCount(page, index, &route->items, &route->count);
+  if (!route->items || route->count == 0) return 0;
+  if (!BuildPageCaches(page, route->event, data, route->items, route->count)) return 0;
+  return RunItemHandlers(route->event, WM_INITDIALOG, wParam, lParam, route->items, route->count, 0);
+}
+
+void ClearRebuild(HWND page, PageIndex index) {
+  if (FeatureSlot* slot = SlotOf(page, index)) slot->rebuild = 0;
+}
+
+// Reads, selects and evaluates the page's values: 1; 0 on a failure.
+int ReadAndEvaluate(ControlEvent* event, const RouteContext* route, int mode, const std::uint16_t* changed) {
+  if (!route->items) return 1;
+  return ReadCurrentValues(event, route->items, route->count) && UpdateSelections(event, route->items, route->count) &&
+         EvaluateStates(event, route->items, route->count, mode, changed) &&
+         UpdateSelections(event, route->items, route->count);
+}
+
+// The common library's checks and syncs of the DEVMODE fields, each only
+// after the one before succeeded.
+void RunValidationChain(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv) {
+  UpdatePaperSettings(sheet->model, sheet->printer, settings, priv) &&
+      SyncTrueTypeOption(settings, priv, vorl::to_u16(DDMID::FontSubstitution)) &&
+      UpdateSettingGroupMask(settings, priv) && SyncDefaultSourceField(settings, priv) &&
+      SyncDevmodeIcmMethod(settings, priv) && SyncDevmodeColor(settings, priv) && SyncScaleField(settings) &&
+      SyncPaperDimensionFields(settings);
+}
+
+// Tells compstui that the sheet's result is OK (an apply that stays in force).
+void ReportOk(SheetState* sheet) {
+  if (sheet->compstui && !sheet->page_handles.empty())
+    sheet->compstui(sheet->compstui_handle, CPSFUNC_SET_RESULT, sheet->page_handles.front(), CPSUI_OK);
+}
+
+}  // namespace
+
+INT_PTR OnPageControlMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex, RouteContext* route) {
+  const ControlItem* item = FindMessageItem(page, message, wParam, lParam, route);
+  if (!item) return 1;
+  ControlEvent* event = route->event;
+  event->next_handler = GetControlTypeHandler(item->control_type);
+  event->message = static_cast<std::int32_t>(message);
+  const ItemHandler handler = item->hook ? item->hook : event->next_handler;
+  const INT_PTR result = handler ? handler(event, message, wParam, lParam, item, item->extra) : 0;
+  if (event->change_flag == 1) {
+    RefreshPage(event, event->changed_ids);
+    event->change_flag = 0;
+    if (event->changed_ids) GlobalFree(event->changed_ids);
+    event->changed_ids = nullptr;
+  }
+  event->next_handler = nullptr;
+  return result;
+}
+
+INT_PTR OnPropertyPageInitDialog(HWND page, UINT, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  const auto* sheet_page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+  auto* data = sheet_page ? reinterpret_cast<PageData*>(sheet_page->lParam) : nullptr;
+  if (data && !data->sheet_window) data->sheet_window = GetParent(page);
+  const INT_PTR result = BuildPage(page, wParam, lParam, data, index, route);
+  ClearRebuild(page, index);
+  return result;
+}
+
+INT_PTR OnNestedPageInitDialog(HWND page, UINT, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  const auto* sheet_page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
+  auto* data = sheet_page ? reinterpret_cast<PageData*>(sheet_page->lParam) : nullptr;
+  const INT_PTR result = BuildPage(page, wParam, lParam, data, index, route);
+  ClearRebuild(page, index);
+  return result;
+}
+
+INT_PTR OnDialogInitDialog(HWND page, UINT, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  const INT_PTR result = BuildPage(page, wParam, lParam, reinterpret_cast<PageData*>(lParam), index, route);
+  ClearRebuild(page, index);
+  NMHDR activation{GetParent(page), 0, PSN_SETACTIVE};
+  OnPageSetActive(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activation), index, route);
+  return result;
+}
+
+INT_PTR OnPageSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  ControlEvent* event = route->event;
+  PageData* data = GetPageData(page);
+  SheetState* sheet = data ? data->sheet : nullptr;
+  if (!sheet || !sheet->model || !GetResourceInstance() || !event->settings || index == kNoPage) return 0;
+  sheet->current_page = index;
+  if (wParam != kReactivation) ResetDisplayUnit(sheet);
+  sheet->edited = 0;
+  FeatureSlot* slot = SlotOf(page, index);
+  bool rebuilt = false;
+  if (slot && slot->rebuild == 1) {
+    if (route->items && !BuildPageCaches(page, event, data, route->items, route->count)) return 0;
+    rebuilt = true;
+  }
+  if (slot) slot->rebuild = 0;
+  sheet->sheet_done = 0;
+  if (rebuilt) {
+    // A form chosen elsewhere comes back as the model's paper.
+    const SettingsView settings = EventSettingsView(event);
+    std::uint16_t paper = 0;
+    const auto form = settings.Unsigned(DDMID::PaperSize);
+    if (form && FormIndexToPaperId(sheet->printer, *form & 0xFFFF, &paper) == 1)
+      static_cast<void>(settings.SetNumber(DDMID::PaperSize, paper));
+  }
+  if (!ReadAndEvaluate(event, route, kEvaluateOnActivation, nullptr)) return 0;
+  if (route->items) {
+    RunItemHandlers(event, message, wParam, lParam, route->items, route->count, 0);
+    RefreshLabels(event, route->items, route->count, false);
+  }
+  if (!sheet->may_edit) LockPage(event, route->items, route->count);
+  return 0;
+}
+
+INT_PTR OnPageKillActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  INT_PTR result = 0;
+  if (ValidIndex(index) && route->items) {
+    result = RunItemHandlers(route->event, message, wParam, lParam, route->items, route->count, 0);
+    if (result == 1) {
+      // The page stays: it is shown again as it is now, in the unit it shows.
+      NMHDR activation{GetParent(page), 0, PSN_SETACTIVE};
+      OnPageSetActive(page, WM_NOTIFY, kReactivation, reinterpret_cast<LPARAM>(&activation), index, route);
+    }
+  }
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, 1);
+  return result;
+}
+
+void RunResetStep(HWND page, LPARAM lParam, PageIndex index, RouteContext* route) {
+  PageData* data = GetPageData(page);
+  SheetState* sheet = data ? data->sheet : nullptr;
+  if (sheet) SetTooltipWindow(sheet, route->page_type, nullptr);
+  if (sheet && !sheet->sheet_done) {
+    RestorePageSettings(data, false);
+    sheet->sheet_done = 1;
+    // An earlier Apply stays in force.
+    if (route->page_type == kSheetPage && sheet->applied == 1) ReportOk(sheet);
+  }
+  if (ValidIndex(index) && route->items) {
+    RunItemHandlers(route->event, kMsgSubDialogCancel, 0, 0, route->items, route->count, 0);
+    PSHNOTIFY reset = WithCode(lParam, page, PSN_RESET);
+    RunItemHandlers(route->event, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&reset), route->items, route->count, 0);
+    ReleasePageCaches(route->event, route->items, route->count);
+  }
+}
+
+INT_PTR OnPageReset(HWND page, UINT, WPARAM, LPARAM lParam, PageIndex index, RouteContext* route) {
+  RunResetStep(page, lParam, index, route);
+  return 1;
+}
+
+INT_PTR RunApplyStep(HWND page, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  ControlEvent* event = route->event;
+  PageData* data = GetPageData(page);
+  SheetState* sheet = data ? data->sheet : nullptr;
+  if (!sheet) return 0;
+  if (route->page_type != kSheetPage) SetTooltipWindow(sheet, route->page_type, nullptr);
+  if (!sheet->sheet_done) {
+    if (route->page_type == kSheetPage) {
+      if (!EventSettingsView(event).Int(DDMID::SheetApplyFlag)) return 0;
+      RunValidationChain(sheet, event->settings, event->priv);
+      sheet->applied = 1;
+      ReportOk(sheet);
+      // The Apply button (not OK) keeps what was applied for a later Cancel.
+      const auto* notify = reinterpret_cast<const PSHNOTIFY*>(lParam);
+      if (notify && notify->lParam == 0 && !SaveAppliedSettings(data)) return 0;
+    } else {
+      SendMessageW(GetParent(event->sheet_window), PSM_CHANGED, reinterpret_cast<WPARAM>(event->sheet_window), 0);
+    }
+    sheet->sheet_done = 1;
+  }
+  INT_PTR result = 0;
+  if (ValidIndex(index) && route->items) {
+    PSHNOTIFY apply = WithCode(lParam, page, PSN_APPLY);
+    result = RunItemHandlers(event, WM_NOTIFY, wParam, reinterpret_cast<LPARAM>(&apply), route->items, route->count, 0);
+    ReleasePageCaches(event, route->items, route->count);
+    if (FeatureSlot* slot = SlotOf(page, index)) slot->rebuild = 1;
+  }
+  return result;
+}
+
+INT_PTR OnPageApply(HWND page, UINT, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  const INT_PTR result = RunApplyStep(page, wParam, lParam, index, route);
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, 1);
+  return result;
+}
+
+void RefreshPage(ControlEvent* event, const std::uint16_t* changed) {
+  if (!event) return;
+  event->message = static_cast<std::int32_t>(kMsgRefresh);
+  if (event->page_type == kSheetPage)
+    SendMessageW(GetParent(event->page), PSM_CHANGED, reinterpret_cast<WPARAM>(event->page), 0);
+  RouteContext route{event, nullptr, 0, event->page_type};
+  GetSlotItemsAndCount(event->page, event->page_index, &route.items, &route.count);
+  if (!route.items) return;
+  if (!ReadAndEvaluate(event, &route, kEvaluateAfterChange, changed)) return;
+  RunItemHandlers(event, kMsgRefresh, 0, reinterpret_cast<LPARAM>(changed), route.items, route.count, 0);
+  RefreshLabels(event, route.items, route.count, true);
+}
+
+INT_PTR OnAskPageIndex(HWND, UINT, WPARAM, LPARAM lParam, PageIndex index, RouteContext*) {
+  if (lParam) *reinterpret_cast<std::int32_t*>(lParam) = index;
+  return 0;
+}
+
+INT_PTR OnPagePaint(HWND, UINT message, WPARAM wParam, LPARAM lParam, PageIndex, RouteContext* route) {
+  if (message != WM_PAINT && message != WM_QUERYNEWPALETTE && message != WM_PALETTECHANGED) return 1;
+  if (!route->items) return 0;
+  return RunItemHandlers(route->event, message, wParam, lParam, route->items, route->count, 0);
+}
+
+}  // namespace vorlui

@@ -1,0 +1,256 @@
+// The page engine's parts that stand on their own: the page message table
+// and its lookups, the walk over items, the settings buffers of a sheet, the
+// mnemonic labels and the conflict modes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "controls/control_event.h"
+#include "controls/labels.h"
+#include "controls/message_routing.h"
+#include "controls/page_data.h"
+#include "controls/page_rows.h"
+#include "controls/setting_change.h"
+#include "pclcommon/settings/settings_records.h"
+#include "resource_host.h"
+
+namespace vorlui {
+namespace {
+
+using vorl::DDMID;
+
+// A notification header with a code, as the sheet sends it.
+NMHDR Notify(UINT code) { return NMHDR{nullptr, 0, code}; }
+
+TEST(PageMessageTable, EachMessageFindsItsRowAndThePageTypesHandler) {
+  struct Case {
+    UINT message;
+    UINT code;  // for WM_NOTIFY
+    int row;
+    RowHandler sheet_page;   // page type 1
+    RowHandler nested_page;  // page type 3
+  } cases[] = {
+      {WM_COMMAND, 0, 0, OnPageControlMessage, OnPageControlMessage},
+      {WM_INITDIALOG, 0, 1, OnPropertyPageInitDialog, OnNestedPageInitDialog},
+      {WM_NOTIFY, PSN_SETACTIVE, 2, OnPageSetActive, OnPageSetActive},
+      {WM_NOTIFY, PSN_KILLACTIVE, 3, OnPageKillActive, OnPageKillActive},
+      {WM_NOTIFY, PSN_RESET, 4, OnPageReset, OnPageReset},
+      {WM_NOTIFY, PSN_APPLY, 5, OnPageApply, OnPageApply},
+      {WM_NOTIFY, PSN_HELP, 6, OnPageHelp, OnPageHelp},
+      {WM_NOTIFY, static_cast<UINT>(-551), 7, nullptr, nullptr},  // TCN_SELCHANGE: a row without a handler
+      {WM_VSCROLL, 0, 8, OnPageControlMessage, OnPageControlMessage},
+      {WM_HELP, 0, 10, OnPageHelp, OnPageHelp},
+      {WM_CONTEXTMENU, 0, 11, OnPageHelp, OnPageHelp},
+      {WM_MEASUREITEM, 0, 12, OnPageMeasureItem, OnPageMeasureItem},
+      {WM_ERASEBKGND, 0, 14, OnPageFirstErase, OnPageFirstErase},
+      {WM_PAINT, 0, 18, OnPagePaint, OnPagePaint},
+      {WM_MOUSEMOVE, 0, 19, nullptr, nullptr},
+      {WM_DESTROY, 0, 20, nullptr, nullptr},
+      {kMsgAskPageIndex, 0, 21, OnAskPageIndex, OnAskPageIndex},
+      {kMsgToControl2, 0, 23, OnPageControlMessage, OnPageControlMessage},
+      {kMsgShowPending, 0, 24, OnShowPendingMessages, OnShowPendingMessages},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "message " << c.message << " code " << static_cast<int>(c.code));
+    NMHDR header = Notify(c.code);
+    const LPARAM lParam = c.message == WM_NOTIFY ? reinterpret_cast<LPARAM>(&header) : 0;
+    RowHandler handler = nullptr;
+    int row = -1;
+    ASSERT_EQ(FindPageMessageHandler(c.message, 0, lParam, kSheetPage, &handler, &row), 1);
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(handler, c.sheet_page);
+    ASSERT_EQ(FindPageMessageHandler(c.message, 0, lParam, kNestedPage, &handler, &row), 1);
+    EXPECT_EQ(handler, c.nested_page);
+  }
+  // A dialog's WM_INITDIALOG builds and activates the dialog.
+  RowHandler handler = nullptr;
+  int row = -1;
+  ASSERT_EQ(FindPageMessageHandler(WM_INITDIALOG, 0, 0, kModalDialog, &handler, &row), 1);
+  EXPECT_EQ(handler, OnDialogInitDialog);
+}
+
+TEST(PageMessageTable, MessagesWithoutARowAndOtherPageTypesAreNotHandled) {
+  RowHandler handler = nullptr;
+  int row = -1;
+  EXPECT_EQ(FindPageMessageHandler(WM_TIMER, 0, 0, kSheetPage, &handler, &row), 0);
+  NMHDR query = Notify(PSN_QUERYCANCEL);
+  EXPECT_EQ(FindPageMessageHandler(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&query), kSheetPage, &handler, &row), 0);
+  EXPECT_EQ(FindPageMessageHandler(WM_COMMAND, 0, 0, kSubDialogButtons, &handler, &row), 0);
+  EXPECT_EQ(FindPageMessageHandler(WM_COMMAND, 0, 0, 5, &handler, &row), 0);
+  EXPECT_EQ(DispatchPageMessage(nullptr, WM_COMMAND, 0, 0, 1, kSheetPage, nullptr), 0);
+}
+
+INT_PTR OwnRow(HWND, UINT, WPARAM, LPARAM, PageIndex, RouteContext*) { return 7; }
+
+TEST(PageMessageTable, APageReplacesOnlyTheRowItNames) {
+  RowHandler handler = OnPageSetActive;
+  EXPECT_EQ(OverridePageRowHandler(OwnRow, kRowSetActive, &handler, kRowSetActive), 1);
+  EXPECT_EQ(handler, OwnRow);
+  handler = OnPageApply;
+  EXPECT_EQ(OverridePageRowHandler(OwnRow, kRowSetActive, &handler, kRowApply), 1);
+  EXPECT_EQ(handler, OnPageApply);
+  EXPECT_EQ(OverridePageRowHandler(OwnRow, 25, &handler, kRowApply), 0);
+  EXPECT_EQ(OverridePageRowHandler(OwnRow, kRowApply, &handler, 25), 0);
+}
+
+// Items whose hooks answer from a script and note the order they were called in.
+std::vector<int> g_called;
+INT_PTR g_answers[3];
+INT_PTR Hook(ControlEvent* event, UINT message, WPARAM, LPARAM, const ControlItem* item, const void*) {
+  g_called.push_back(item->control_id);
+  EXPECT_EQ(event->message, static_cast<std::int32_t>(message));
+  return g_answers[item->control_id - 1];
+}
+
+TEST(RunItemHandlers, ADifferentAnswerReplacesTheDefaultAndTheSubDialogOkStopsAtTheFirst) {
+  const ControlItem items[] = {{1, 0, nullptr, kTypeNone, Hook, nullptr, kNone, kNone, nullptr},
+                               {2, 0, nullptr, kTypeNone, nullptr, nullptr, kNone, kNone, nullptr},
+                               {3, 0, nullptr, kTypeNone, Hook, nullptr, kNone, kNone, nullptr}};
+  struct Case {
+    UINT message;
+    INT_PTR first, third;
+    INT_PTR result;
+    std::vector<int> called;
+  } cases[] = {
+      {WM_COMMAND, 1, 1, 1, {1, 3}},       // every item answers the default
+      {WM_COMMAND, 0, 1, 0, {1, 3}},       // the first differs
+      {WM_NOTIFY, 5, 6, 6, {1, 3}},        // the last that differs stands
+      {kMsgSubDialogOk, 4, 9, 4, {1}},     // 2526: the first that differs is returned at once
+      {kMsgSubDialogOk, 1, 1, 1, {1, 3}},  // no refusal: every item is asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    g_called.clear();
+    g_answers[0] = c.first;
+    g_answers[2] = c.third;
+    ControlEvent event{};
+    EXPECT_EQ(RunItemHandlers(&event, c.message, 0, 0, items, 3, 1), c.result);
+    EXPECT_EQ(g_called, c.called);
+    EXPECT_EQ(event.next_handler, nullptr);
+  }
+}
+
+TEST(ControlEvent, ChangedIdsAreAppendedAndLookedUp) {
+  ControlEvent event{};
+  const std::uint16_t first[] = {7, 8};
+  EventSetChange(&event, 1, NewIdList(first, 2), nullptr);
+  const std::uint16_t more[] = {0x0536};
+  ASSERT_EQ(EventAppendChangedItems(&event, more, 1), 1);
+  EXPECT_EQ(IdListLength(event.changed_ids), 3);
+  EXPECT_TRUE(EventItemChanged(&event, DDMID::Orientation));
+  EXPECT_TRUE(EventItemChanged(&event, DDMID::SkipBlankPages));
+  EXPECT_FALSE(EventItemChanged(&event, DDMID::Collate));
+  EXPECT_EQ(EventGetMode(nullptr), -1);
+  GlobalFree(event.changed_ids);
+}
+
+// A PageData over settings with recognisable bytes.
+class PageDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(InitSettingsBuffers(source_)); }
+  void TearDown() override {
+    FreePageData(&data_);
+    FreeSettingsBuffers(source_);
+  }
+  SheetState sheet_;
+  SettingsBuffers source_;
+  PageData* data_ = nullptr;
+};
+
+TEST_F(PageDataTest, AnExtraBlockOf70000BytesSurvivesTheCopiesByteForByte) {
+  constexpr std::uint32_t kSize = 70000;
+  source_.extra = static_cast<std::uint8_t*>(GlobalAlloc(GPTR, kSize));
+  source_.extra_size = kSize;
+  for (std::uint32_t i = 0; i < kSize; ++i) source_.extra[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  data_ = CreatePageData(nullptr, &sheet_, source_, nullptr);
+  ASSERT_NE(data_, nullptr);
+  for (const SettingsBuffers* b : {&data_->current, &data_->initial}) {
+    ASSERT_EQ(b->extra_size, kSize);
+    ASSERT_NE(b->extra, source_.extra);
+    EXPECT_EQ(std::memcmp(b->extra, source_.extra, kSize), 0);
+  }
+  EXPECT_FALSE(AreSettingsBuffersValid(data_->applied));
+}
+
+TEST_F(PageDataTest, CancelAfterApplyRestoresTheAppliedSettingsWithoutApplyTheStart) {
+  source_.settings[100] = 1;
+  data_ = CreatePageData(nullptr, &sheet_, source_, nullptr);
+  ASSERT_NE(data_, nullptr);
+  data_->current.settings[100] = 2;
+  RestorePageSettings(data_, false);  // nothing applied: back to the start
+  EXPECT_EQ(data_->current.settings[100], 1);
+  data_->current.settings[100] = 3;
+  ASSERT_TRUE(SaveAppliedSettings(data_));
+  data_->current.settings[100] = 4;
+  RestorePageSettings(data_, false);
+  EXPECT_EQ(data_->current.settings[100], 3);
+  data_->current.priv[10] = 9;
+  RestorePageSettings(data_, true);  // forced: the start
+  EXPECT_EQ(data_->current.settings[100], 1);
+  EXPECT_EQ(data_->current.priv[10], 0);
+}
+
+TEST_F(PageDataTest, APageDataNeedsASheetAndValidSettings) {
+  EXPECT_EQ(CreatePageData(nullptr, nullptr, source_, nullptr), nullptr);
+  SettingsBuffers empty;
+  EXPECT_EQ(CreatePageData(nullptr, &sheet_, empty, nullptr), nullptr);
+  PageData* none = nullptr;
+  EXPECT_EQ(FreePageData(&none), 1);
+  EXPECT_EQ(FreePageData(nullptr), 0);
+}
+
+TEST(Mnemonics, TheNamesLetterIsMarkedElseTheMnemonicFollows) {
+  struct Case {
+    std::u16string_view name, mnemonic, marker;
+    bool marked;
+    std::u16string_view out;
+  } cases[] = {
+      {u"Skip Blank Pages", u"(&K)", u"&", true, u"S&kip Blank Pages"},
+      {u"Collate", u"(&o)", u"&", true, u"C&ollate"},
+      {u"Orientation", u"(&X)", u"&", false, u"Orientation"},
+      {u"Orientation", u"(&X)", u"", false, u"Orientation"},
+      {u"Orientation", u"(&", u"&", false, u"Orientation"},  // a marker with no letter after it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+    std::u16string out;
+    EXPECT_EQ(InsertMnemonic(c.name, c.mnemonic, c.marker, out), c.marked);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+// The resource file of the driver, reached through vorlui's module state.
+using LabelTest = vorlui_test::ResourceHostTest;
+TEST_F(LabelTest, ALabelHasTheNameWithItsMnemonicTheExtraTextAndTheSuffix) {
+  // Strings: 9024 "(&K)", 9282 "(&B)", 466 ":", marker 5188 "&".
+  EXPECT_EQ(BuildMnemonicLabel(u"Skip Blank Pages", 9024, 466, {}), u"S&kip Blank Pages:");
+  EXPECT_EQ(BuildMnemonicLabel(u"Copies", 9282, 466, u" (1-999)"), u"Copies (1-999)(&B):");
+  EXPECT_EQ(BuildMnemonicLabel(u"Page Borders", 9282, kNone, {}), u"Page &Borders");
+  EXPECT_EQ(BuildMnemonicLabel(u"Plain", kNone, kNone, {}), u"Plain");
+  const std::u16string long_name(300, u'x');
+  EXPECT_EQ(BuildMnemonicLabel(long_name, kNone, 466, {}).size(), kLabelChars - 1);
+}
+
+TEST(ConflictModes, EachSettingTakesItsModeWithAndWithoutAValue) {
+  struct Case {
+    DDMID id;
+    bool with_value;
+    std::uint16_t mode;
+  } cases[] = {
+      {DDMID::Copies, true, 0x0C},        {DDMID::Copies, false, 0x0C},
+      {DDMID::ScalePercent, true, 0x08},  {DDMID::StampAdd, true, 0x10},
+      {DDMID::PosterTiles, false, 0x24},  {DDMID::PosterTiles, true, 0x44},
+      {DDMID::PageLayout, true, 0x64},    {DDMID::PaperSize, true, 0x44},
+      {DDMID::Orientation, false, 0x01},  {DDMID::Orientation, true, 0x84},
+      {DDMID::PagesPerSheet, true, 0x84}, {DDMID::Collate, true, 4},  // no row: mode 4
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vorl::to_u16(c.id));
+    EXPECT_EQ(ConflictModeOf(c.id, c.with_value), c.mode);
+  }
+  EXPECT_EQ(kConflictModeTable.back().id, DDMID::None);
+}
+
+}  // namespace
+}  // namespace vorlui

@@ -1,0 +1,54 @@
+// The property-sheet host: the state of one open sheet made from the
+// printer's settings, its pages handed to compstui through the callback
+// compstui passes in, and, when the sheet ends with OK or an Apply, what the
+// user chose stored: the DEVMODE for the document sheet, the printer's
+// private settings record for the device sheet.
+#pragma once
+
+#include <cstdint>
+
+#include "controls/engine_records.h"
+#include "vplat/driver_ui.h"
+
+namespace vorlui {
+
+// Which sheet HandlePropertySheetUi serves.
+inline constexpr int kDeviceSheet = 1;
+inline constexpr int kDocumentSheet = 2;
+
+// The reasons of a sheet function: 1 handled, 0 for SET_RESULT (the export
+// finishes it), -1 failure (and for every reason but INIT without a sheet).
+LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam);
+
+// The sheet's state and its PageData (whose `sheet` is the new SheetState)
+// from the printer's settings, its stored record and the caller's DEVMODE
+// (when given with a valid size); null on any failure.
+PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD mode);
+// Frees the SheetState with everything it owns, then the PageData.
+void FreeSheetState(PageData* data);
+
+// compstui.dll loaded inside vorlui's activation context and its
+// CommonPropertySheetUIW called: its answer, -1 when the module or the
+// entry is missing.
+LONG RunCommonPropertySheet(HWND parent, PFNPROPSHEETUI function, LPARAM lParam, DWORD* result);
+
+// Stores the device sheet's record (unless the stored one is newer) and the
+// directory-service values: true when a PageData was given.
+bool SaveDeviceSheetSettings(PageData* data);
+// "printDuplexSupported" and "printStaplingSupported" under "DsDriver":
+// true when both were written.
+bool WriteDsDriverCapabilities(HANDLE printer, std::uint8_t* priv);
+// Adds the model's papers that the spooler has no form for as user forms: 1
+// when every missing form was added, else 0 (the walk goes on).
+int AddModelForms(HANDLE printer, ModelContext* model);
+
+// The document sheet's silent form: the DEVMODE size, or the printer's
+// DEVMODE with the caller's merged in written to pdmOut. 1532 for a size
+// query, 1 when written, -1 on failure.
+LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header);
+
+// Whether the user may change the printer's data: the printer opens for
+// administration. Nothing is written to find out.
+bool MayChangePrinterData(HANDLE printer);
+
+}  // namespace vorlui

@@ -1,0 +1,117 @@
+#include "sheet_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "system_modules.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+#include "vplat/spooler.h"
+#include "vplat/user/driver.h"
+
+namespace vorlui_test {
+
+void SheetFixture::SetUp() {
+  std::string error;
+  auto package = runner::read_package(VORLUI_TEST_PACKAGE, error);
+  ASSERT_TRUE(package) << error;
+  package_ = *package;
+  ASSERT_TRUE(runner::install_package(package_, error)) << error;
+  ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
+  printer_ = vplat::from_utf8(package_.printer);
+}
+
+void SheetFixture::TearDown() { vplat::clear_printer_access(printer_, vplat::current_user_name()); }
+
+HANDLE SheetFixture::OpenPrinter(ACCESS_MASK access) const {
+  std::u16string name = printer_;
+  PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+  HANDLE h = nullptr;
+  return OpenPrinterW(name.data(), &h, &d) ? h : nullptr;
+}
+
+Bytes SheetFixture::StoredDevmode() const {
+  HANDLE h = OpenPrinter(PRINTER_ACCESS_USE);
+  if (!h) return {};
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<std::uint64_t> buffer(needed / 8 + 1);
+  Bytes out;
+  if (needed && GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed)) {
+    if (const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pDevMode) {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(dm);
+      out.assign(p, p + dm->dmSize + dm->dmDriverExtra);
+    }
+  }
+  ClosePrinter(h);
+  return out;
+}
+
+Bytes SheetFixture::PrinterData(const char16_t* name) const {
+  HANDLE h = OpenPrinter(PRINTER_ACCESS_USE);
+  if (!h) return {};
+  DWORD type = 0, needed = 0;
+  Bytes out(1024);
+  if (GetPrinterDataW(h, const_cast<LPWSTR>(name), &type, out.data(), static_cast<DWORD>(out.size()), &needed) !=
+      ERROR_SUCCESS)
+    needed = 0;
+  out.resize(needed);
+  ClosePrinter(h);
+  return out;
+}
+
+void SheetFixture::UseWithoutAdministering() const {
+  ASSERT_TRUE(vplat::set_printer_access(printer_, vplat::current_user_name(), PRINTER_ACCESS_USE));
+}
+
+std::filesystem::path SheetFixture::Picture(const std::string& name) {
+  std::filesystem::create_directories(VORLUI_TEST_PICTURES);
+  return std::filesystem::path(VORLUI_TEST_PICTURES) / name;
+}
+
+void SheetFixture::SavePicture(HWND window, const std::string& name) {
+  std::string error;
+  EXPECT_TRUE(vplat::ui::save_png(window, Picture(name), &error)) << error;
+}
+
+Bytes SheetFixture::PrintThreePages(const Bytes& devmode, SIZE& printable) const {
+  HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  if (!dc) return {};
+  printable = SIZE{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+  DOCINFOW di{sizeof(DOCINFOW), u"Sheet choices", nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &di);
+  bool ok = job > 0;
+  for (int page = 1; ok && page <= 3; ++page) {
+    ok = StartPage(dc) > 0 && (page == 2 || Rectangle(dc, 100, 100, 900, 500)) && EndPage(dc) > 0;
+  }
+  ok = ok && EndDoc(dc) > 0;
+  DeleteDC(dc);
+  const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
+  if (!file) return {};
+  std::ifstream in(*file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path SheetFixture::RenderTool() {
+  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
+  return VORL_RENDER_PCLXL_DEFAULT;
+}
+
+std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const {
+  out = machine_.root() / "rendered";
+  const auto file = machine_.root() / "job.prn";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+  const auto log = machine_.root() / "render.log";
+  const std::string command = "'" + RenderTool().string() + "' '" + file.string() + "' '" + out.string() + "' " +
+                              std::to_string(dpi) + " " + std::to_string(pages) + " > '" + log.string() + "' 2>&1";
+  const int rc = std::system(command.c_str());
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return rc == 0 ? std::string() : "render-pclxl failed: " + text;
+}
+
+bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+
+}  // namespace vorlui_test

@@ -1,0 +1,59 @@
+// A machine with the PCL driver package and the system's compstui and
+// printui, for opening the driver's property sheets as the printers folder
+// and applications open them, and printing with what they answer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "package.h"
+#include "temp_machine.h"
+#include "vplat/windows.h"
+
+namespace vorlui_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class SheetFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The printer opened with `access`; closed by the caller.
+  HANDLE OpenPrinter(ACCESS_MASK access) const;
+  // The printer's DEVMODE, where the printers folder keeps what its sheets
+  // answer with OK (the machine keeps one for the printer's defaults and the
+  // user's); empty when there is none.
+  Bytes StoredDevmode() const;
+  // A value of the printer's data, empty when there is none.
+  Bytes PrinterData(const char16_t* name) const;
+  // Leaves the user of the test with the right to use the printer only.
+  void UseWithoutAdministering() const;
+
+  // Where the pictures of the sheets go.
+  static std::filesystem::path Picture(const std::string& name);
+  // Saves a picture of the window.
+  static void SavePicture(HWND window, const std::string& name);
+
+  // A document of three pages, the second without a mark, printed on a DC
+  // made with the DEVMODE; the job's stream, empty when a step failed, and
+  // the size of the DC's printable area.
+  Bytes PrintThreePages(const Bytes& devmode, SIZE& printable) const;
+  // Renders a stream with the real PCL XL interpreter into `out`; the
+  // interpreter's messages when it fails.
+  std::string Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const;
+  static std::filesystem::path RenderTool();
+
+  vplat::testing::TempMachine machine_;
+  runner::Package package_;
+  std::u16string printer_;
+};
+
+// The check box or radio button of a page is checked.
+bool Checked(HWND page, int id);
+
+}  // namespace vorlui_test
