@@ -36,6 +36,7 @@ TEST(ConcurrentPrint, TwoProcessesPrintingToOneMachineLoseNoJob) {
     for (int k = 0; k < 2; ++k) {
       ASSERT_TRUE(exits[k].exited && exits[k].code == 0) << "job " << k << ": " << exits[k].Describe();
       const auto bytes = ReadBytes(jobs[k].output());
+      ASSERT_FALSE(bytes.empty()) << "job " << k << " wrote no stream";
       if (first.empty()) first = bytes;
       EXPECT_EQ(bytes, first) << "job " << k;
     }

@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "registry_keys.h"
@@ -21,6 +24,37 @@ extern char** environ;
 
 namespace vtest::e2e {
 namespace {
+
+// Calls whose failure keeps something unreleased, as the platform's would:
+// a release that fails keeps what it was to free, and a failed lookup of a
+// driver's disable entry leaves its globals to the process. The leak checker
+// is off for those runs alone; every other run is checked for leaks.
+constexpr std::string_view kReleaseCalls[] = {
+    "GlobalFree",  "LocalFree",   "HeapFree",         "DeleteDC",          "DeleteObject",    "FreeLibrary",
+    "ClosePrinter", "RegCloseKey", "EngFreeMem",      "EngDeleteSurface",  "EngDeletePalette", "EngDeletePath",
+    "EngDeleteClip", "ReleaseDC",  "DestroyWindow",   "EngUnlockSurface", "HeapDestroy", "GetProcAddress",
+};
+
+bool ReleasesSomething(const std::string& call) {
+  return std::find(std::begin(kReleaseCalls), std::end(kReleaseCalls), call) != std::end(kReleaseCalls);
+}
+
+// The environment of a run: this process's, without the leak checker for a
+// failed release.
+std::vector<std::string> RunEnvironment(const FaultOptions& fault) {
+  std::vector<std::string> env;
+  bool asan_set = false;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (ReleasesSomething(fault.fail) && entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+      entry += ":detect_leaks=0";
+      asan_set = true;
+    }
+    env.push_back(std::move(entry));
+  }
+  if (ReleasesSomething(fault.fail) && !asan_set) env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return env;
+}
 
 // The sample model's registry path, where the driver registers its live
 // temporary files.
@@ -67,8 +101,9 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
   if (!fault.fail.empty()) args.insert(args.end(), {"--fail", fault.fail, "--skip", std::to_string(fault.skip)});
   if (!fault.calls.empty()) args.insert(args.end(), {"--calls", fault.calls.string()});
   if (fault.kill_at_page > 0) args.insert(args.end(), {"--kill-at-page", std::to_string(fault.kill_at_page)});
+  // Printed jobs stay in the spool: the runs are judged by what it holds.
   args.insert(args.end(), {"--", "--package", VORL_PCL_PACKAGE, "--machine", machine_.string(), "--output",
-                           output_.string()});
+                           output_.string(), "--keep-spool"});
   const auto overlays = OverlaySettings();
   args.insert(args.end(), overlays.begin(), overlays.end());
   args.push_back(VORL_SAMPLE_DOCUMENT);
@@ -80,8 +115,12 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> env = RunEnvironment(fault);
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }

@@ -175,6 +175,12 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
   if (j.contains("settings") && j["settings"].is_object())
     for (auto it = j["settings"].begin(); it != j["settings"].end(); ++it)
       if (it.value().is_number_integer()) p.settings[it.key()] = it.value().get<long>();
+  if (j.contains("implies") && j["implies"].is_object())
+    for (auto it = j["implies"].begin(); it != j["implies"].end(); ++it) {
+      if (!it.value().is_object()) continue;
+      for (auto s = it.value().begin(); s != it.value().end(); ++s)
+        if (s.value().is_number_integer()) p.implies[lower(it.key())][s.key()] = s.value().get<long>();
+    }
   for (const std::string* n : {&p.graphics, &p.ui, &p.data, &p.data_access})
     if (!n->empty() && !plain_name(*n)) error = file.string() + ": '" + *n + "' must be a plain file name";
   if (!error.empty()) return std::nullopt;
@@ -271,7 +277,7 @@ bool install_package(const Package& p, std::string& error) {
 }
 
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
-                                                     const std::map<std::string, SettingValue>& settings,
+                                                     const std::map<std::string, SettingValue>& given,
                                                      std::string& error, bool* machine_failed) {
   bool ignored = false;
   bool& failed_call = machine_failed ? *machine_failed : ignored;
@@ -282,6 +288,15 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     failed_call = true;
     return std::nullopt;
   };
+  // A public setting the driver takes from settings of its own brings them
+  // along, unless the job sets them itself.
+  std::map<std::string, SettingValue> settings = given;
+  for (const auto& [name, value] : given) {
+    const auto v = text_of(value);
+    const auto implied = v ? p.implies.find(lower(name) + "=" + *v) : p.implies.end();
+    if (implied == p.implies.end()) continue;
+    for (const auto& [setting, number] : implied->second) settings.emplace(setting, number);
+  }
   std::u16string printer = u16(p.printer);
   HANDLE h = nullptr;
   if (!OpenPrinterW(printer.data(), &h, nullptr)) return call_failed("cannot open the printer " + p.printer);

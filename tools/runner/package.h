@@ -31,6 +31,9 @@ struct Package {
   std::vector<PackageFile> files;
   std::string data_access;  // DLL with DMA_SetValue, for the settings below
   std::map<std::string, long> settings;  // setting name to its data-access function id
+  // A public setting's value ("color=mono") to the driver settings the
+  // driver reads for it, set with it unless the job gives them itself.
+  std::map<std::string, std::map<std::string, long>> implies;
 };
 
 std::optional<Package> read_package(const std::filesystem::path& file, std::string& error);
@@ -43,9 +46,10 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
 bool install_package(const Package& p, std::string& error);
 
 // The printer's DEVMODE with the settings applied: the public fields by name
-// (paper, orientation, copies, collate, duplex, color, resolution), the
-// others through the package's data-access DLL. Without a DEVMODE,
-// *machine_failed tells a failed call of the machine from a refused setting.
+// (paper, orientation, copies, collate, duplex, color, resolution), with the
+// driver settings the package says they imply, the others through the
+// package's data-access DLL. Without a DEVMODE, *machine_failed tells a failed
+// call of the machine from a refused setting.
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& settings,
                                                      std::string& error, bool* machine_failed = nullptr);

@@ -1,6 +1,7 @@
 // The print runner's steps, from the command line to the output file.
 #include "runner.h"
 
+#include <cstdint>
 #include <fstream>
 #include <ostream>
 
@@ -125,17 +126,25 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     err << "the spool job " << *job << " was not finished\n";
     return 1;
   }
-  std::error_code ec;
-  std::filesystem::copy_file(*spool, o.output, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
-    err << "cannot write " << o.output.string() << ": " << ec.message() << "\n";
+  // Streamed rather than copied as a file: the output may be a device or a
+  // pipe (/dev/null, /dev/stdout) that cannot be replaced or measured.
+  std::ifstream in(*spool, std::ios::binary);
+  std::ofstream copy(o.output, std::ios::binary | std::ios::trunc);
+  std::uintmax_t size = 0;
+  char buffer[1 << 16];
+  while (in && copy) {
+    in.read(buffer, sizeof buffer);
+    copy.write(buffer, in.gcount());
+    size += static_cast<std::uintmax_t>(in.gcount());
+  }
+  if (!in.eof() || !copy.flush()) {
+    err << "cannot write " << o.output.string() << "\n";
     return 1;
   }
   // Copied out is printed: the job leaves the spool unless the user keeps it.
   // The output is there all the same when it cannot leave.
   if (!o.keep_spool && !vplat::job_printed(*job))
     err << "warning: the printed spool job " << *job << " stays in the machine\n";
-  const auto size = std::filesystem::file_size(o.output, ec);
   out << "printed " << doc->pages.size() << (doc->pages.size() == 1 ? " page" : " pages") << " of \""
       << (doc->title.empty() ? "Document" : doc->title) << "\" on \"" << package->printer << "\" (spool job "
       << *job << "): " << size << " bytes written to " << o.output.string() << "\n";

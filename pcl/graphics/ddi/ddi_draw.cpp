@@ -1,6 +1,5 @@
-// The drawing exports: argument checks, then the renderer behind each (paths
-// and brushes here, blts in the blt core; text joins as it is built, until
-// then such a call opens its page and draws nothing).
+// The drawing exports: argument checks, then the renderer behind each
+// (paths, blts and text, each of which opens its page).
 #include <cstdlib>
 
 #include "blt/blt.h"
@@ -17,24 +16,6 @@
 using namespace vorlgfx;
 
 namespace {
-
-// Checks shared by every drawing call: FALSE with ERROR_INVALID_PARAMETER
-// for missing arguments or a PDEV that fails its check, FALSE while the job
-// has failed; else the page is made ready for the drawing.
-BOOL Draw(SURFOBJ* pso, bool arguments_given) {
-  if (!arguments_given) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  PrinterPdev* pdev = PdevOfSurface(pso);
-  if (!pdev) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (pdev->ddi_flags & kDdiJobFailed) return FALSE;
-  // Images waiting for the colour engine go out before anything else is drawn.
-  return EnsurePageStarted(pdev) == 0 && FlushQueuedImages(pdev, true) == 0 ? TRUE : FALSE;
-}
 
 // The source rectangle of an unstretched blt: the destination's size at the
 // source origin.
@@ -89,7 +70,7 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
 }
 
 BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                      COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG,
+                      COLORADJUSTMENT*, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG,
                       BRUSHOBJ* pbo, DWORD rop4) {
   TracedCall t(u"DrvStretchBltROP");
   if (!psoDest || !prclDest || !prclSrc) {
@@ -97,7 +78,7 @@ BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
     return t.Exit(u"DrvStretchBltROP RetValue = %d", FALSE);
   }
   return t.Exit(u"DrvStretchBltROP RetValue = %d",
-                RenderBlt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, pptlMask, pbo, nullptr, rop4));
+                RenderBlt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, pptlMask, pbo, pptlHTOrg, rop4));
 }
 
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,

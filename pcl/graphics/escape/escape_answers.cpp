@@ -27,14 +27,15 @@ void PutText(std::span<std::uint8_t> out, std::size_t offset, std::size_t bytes,
   if (text && !text->empty()) std::memcpy(p, text->data(), std::min(bytes, text->size()));
 }
 
-// A text of the block kept in `part` (terminated in its last character) when
-// it is not empty.
+// A text of the block kept in `part` when it is not empty: `bytes` of it,
+// terminated in its last character unless the answer's field has room for
+// the terminator behind them.
 void KeepText(std::vector<std::uint8_t>& part, std::span<const std::uint8_t> block, std::size_t offset,
-              std::size_t bytes) {
+              std::size_t bytes, bool terminated_behind = false) {
   const std::span<const std::uint8_t> text = block.subspan(offset, bytes);
   if (text[0] == 0 && text[1] == 0) return;
   part.assign(text.begin(), text.end());
-  part[bytes - 1] = part[bytes - 2] = 0;
+  if (!terminated_behind) part[bytes - 1] = part[bytes - 2] = 0;
 }
 
 // Where the owner of an annotation comes from: the settings of a preset or
@@ -167,7 +168,7 @@ int AnswerAnnotationBlock(PrinterPdev& pdev, std::span<std::uint8_t> out) {
   PutText(out, kAnnotationDocument, kAnnotationDocumentBytes, &document);
   vbytes::store_u16(out.data() + kAnnotationSide, side);
   PutText(out, kAnnotationDate, kAnnotationDateBytes, parts && ItemOn(pdev, 4) ? &parts->date : nullptr);
-  PutText(out, kAnnotationTime, kAnnotationTimeKeptBytes, parts && ItemOn(pdev, 5) ? &parts->time : nullptr);
+  PutText(out, kAnnotationTime, kAnnotationTimeBytes, parts && ItemOn(pdev, 5) ? &parts->time : nullptr);
   return parts ? 1 : -1;
 }
 
@@ -181,7 +182,9 @@ int KeepAnnotationBlock(PrinterPdev& pdev, std::span<const std::uint8_t> block) 
   else KeepText(parts.owner, block, kAnnotationOwner, kAnnotationOwnerBytes);
   KeepText(parts.document, block, kAnnotationDocument, kAnnotationDocumentBytes);
   KeepText(parts.date, block, kAnnotationDate, kAnnotationDateBytes);
-  KeepText(parts.time, block, kAnnotationTime, kAnnotationTimeKeptBytes);
+  // Six characters of the time are kept whole: its field in the answer
+  // ends in the terminator.
+  KeepText(parts.time, block, kAnnotationTime, kAnnotationTimeKeptBytes, true);
   return 1;
 }
 

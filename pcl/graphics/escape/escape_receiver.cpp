@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "blt/blt.h"
 #include "escape/header_table.h"
 #include "escape/image_passthrough.h"
 #include "escape/private_escapes.h"
@@ -131,6 +132,9 @@ ULONG OverlayOffset(Call& c) {
   PrinterPdev& p = *c.pdev;
   if (EndPassthroughImage(&p) != 0) return kFailed;
   if (!(p.job.flags & kJobLogicalPageOpen) && StartLogicalPage(&p) != 0) return kFailed;
+  // Images the colour engine still holds were placed under the transform
+  // before the move; a failed send is the drawing's, not the offset's.
+  (void)FlushQueuedImages(&p, true);
   Transform2D t;
   if (!p.tracker || ComputeOffsetTransform(p, &t, dx, dy, IsPageTurned(&p) != 0) != 0) return kFailed;
   if (UpdatePageTransform(*p.tracker, t) != 0 || ClearClipToPage(*p.tracker) != 0) return kFailed;
@@ -207,7 +211,11 @@ ULONG HeaderTable(Call& c) {
   PrinterPdev& p = *c.pdev;
   const int max_header = GetPjlHeaderMaxSize(p.model, p.base);
   if (max_header <= 0) return kFailed;
-  return Answer(KeepPjlHeaderTable(p.escapes, c.in, static_cast<std::uint32_t>(max_header) + 4));
+  // The set number's place is as wide as the model's form of the attribute.
+  const std::size_t placeholder = HasModelFeature(p.model, ModelFeature::kJobAttributeMode)
+                                      ? kPjlBookletPlaceholderJobAttr
+                                      : kPjlBookletPlaceholder;
+  return Answer(KeepPjlHeaderTable(p.escapes, c.in, static_cast<std::uint32_t>(max_header) + 4, placeholder));
 }
 
 ULONG ReadJobMode(Call& c) {

@@ -26,26 +26,37 @@ bool IsJobLine(std::string_view line) {
 
 }  // namespace
 
-bool IsPlainPjlJobHeader(std::span<const std::uint8_t> header) {
+bool IsPlainPjlJobHeader(std::span<const std::uint8_t> header, std::uint32_t placeholder,
+                         std::size_t placeholder_width) {
   const std::string_view text(reinterpret_cast<const char*>(header.data()), header.size());
   if (text.substr(0, kUel.size()) != kUel) return false;
-  std::string_view rest = text.substr(kUel.size());
+  std::size_t at = kUel.size();
   std::string_view last;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
+  bool placeholder_met = placeholder == 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) return false;
-    std::string_view line = rest.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    for (char c : line)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-    if (!IsJobLine(line)) return false;
-    last = line;
-    rest = rest.substr(end + 1);
+    std::string_view line = text.substr(at, end - at);
+    if (at == placeholder && placeholder != 0) {
+      // The set number's place: nothing but its spaces, written over later.
+      if (line.size() != placeholder_width || line.find_first_not_of(' ') != std::string_view::npos) return false;
+      placeholder_met = true;
+    } else {
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      for (char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+      if (!IsJobLine(line)) return false;
+      last = line;
+    }
+    at = end + 1;
   }
-  return last == kEnterLanguage;
+  // A placeholder offset that names no line's start would be written over
+  // some other line.
+  return placeholder_met && last == kEnterLanguage;
 }
 
-int KeepPjlHeaderTable(EscapeStore& store, std::span<const std::uint8_t> payload, std::uint32_t max_entry_bytes) {
+int KeepPjlHeaderTable(EscapeStore& store, std::span<const std::uint8_t> payload, std::uint32_t max_entry_bytes,
+                       std::size_t placeholder_width) {
   vbytes::ByteReader r(payload);
   std::uint32_t count = 0, stride = 0, first = 0, offsets = 0;
   if (!r.u32(count) || !r.u32(stride) || !r.u32(first) || !r.u32(offsets)) return -1;
@@ -68,9 +79,9 @@ int KeepPjlHeaderTable(EscapeStore& store, std::span<const std::uint8_t> payload
     vbytes::ByteReader entry(entries.subspan(static_cast<std::size_t>(i) * stride, stride));
     std::uint32_t length = 0;
     std::span<const std::uint8_t> header;
-    if (!entry.u32(length) || !entry.bytes(length, header) || !IsPlainPjlJobHeader(header)) return -1;
-    // The booklet placeholder lies inside its header (0: the header has none).
-    if (table->placeholders[i] >= length) return -1;
+    if (!entry.u32(length) || !entry.bytes(length, header) ||
+        !IsPlainPjlJobHeader(header, table->placeholders[i], placeholder_width))
+      return -1;
   }
   store.header_table = std::move(table);
   return 1;

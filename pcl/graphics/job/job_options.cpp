@@ -101,8 +101,9 @@ int LoadLayoutKind(JobOptions& o, const JobSettings& s, const ModelFeatureBits& 
     o.booklet_mode = mode;
     if (mode == 1) o.booklet_set_size = static_cast<std::int16_t>(s.Stored(DDMID::BookletSetSize));
     if (mode == 2) o.booklet_set_size = static_cast<std::int16_t>(s.Stored(DDMID::FoldSheets));
-    // Sub-booklets are counted in sets of this many sheets: none is no size.
-    if (mode != 0 && o.booklet_set_size < 1) return -1;
+    // Sub-booklets are counted in sets of this many sheets; a printer that
+    // names no size (0) takes the whole booklet as one set.
+    if (mode != 0 && o.booklet_set_size < 0) return -1;
   }
   o.booklet_separate_jobs =
       Feature(f, ModelFeature::kBookletSubsetJobs) && o.booklet_mode == 1 && s.Stored(DDMID::BookletSubsetJobs) == 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drivershared/pjl_safe_text.h"
 #include "escape/escape_store.h"
 #include "fax/fax_job.h"
 #include "output/output_channel.h"
@@ -142,9 +143,14 @@ int WriteJobStamp(PrinterPdev& pdev) {
   std::snprintf(time, sizeof time, "[%04d,%02d/%02d,%02d:%02d:%02d]", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
   const std::optional<std::u16string> port = PortName(pdev.options.handover.spooler_handle);
-  const std::optional<std::string> document = Ansi(pdev.options.handover.document_name);
-  const std::optional<std::string> port_text = port ? Ansi(*port) : std::nullopt;
+  std::optional<std::string> document = Ansi(pdev.options.handover.document_name);
+  std::optional<std::string> port_text = port ? Ansi(*port) : std::nullopt;
   if (!document || !port_text) return -1;
+  // The names come from the application and the spooler: neutralised as in
+  // the PJL header, so that no line end, quote or universal exit of theirs
+  // reaches the printer, which may watch the bytes for the exit.
+  NeutralisePjlText(*document);
+  NeutralisePjlText(*port_text);
   const std::string name = "[" + *document + "][" + *port_text + "]";
   return Comment(pdev, time, name, "", "");
 }

@@ -235,7 +235,9 @@ Transform2D PlaceCell(const LayoutGeometry& geometry, unsigned cell, unsigned si
 
 int NupCellTransform(Transform2D* out, const PageState& page, unsigned slot, unsigned side) {
   const LayoutGeometry g = BuildLayoutGeometry(page);
-  if (!out || side > 1 || slot >= 32 || slot >= static_cast<unsigned>(g.columns) * g.rows) return -1;
+  // A slot beyond the grid wraps round: the cell walk takes it modulo the
+  // cells.
+  if (!out || side > 1 || slot >= 32) return -1;
   const Transform2D cell = PlaceCell(g, slot + 1, side + 1);
   Transform2D t = Then(Translation(g.page_left, g.page_top), FlipY(g.page_height));
   t = Then(Then(t, cell), FlipY(g.sheet_height));
@@ -245,7 +247,7 @@ int NupCellTransform(Transform2D* out, const PageState& page, unsigned slot, uns
 
 int NupCellRectangle(const PageState& page, unsigned slot, unsigned side, RECTL* out) {
   const LayoutGeometry g = BuildLayoutGeometry(page);
-  if (!out || side > 1 || slot >= 32 || slot >= static_cast<unsigned>(g.columns) * g.rows) return -1;
+  if (!out || side > 1 || slot >= 32) return -1;
   CellRect r{};
   (void)PlaceCell(g, slot + 1, side + 1, &r);
   *out = RECTL{static_cast<LONG>(r.left), static_cast<LONG>(r.top), static_cast<LONG>(r.right),

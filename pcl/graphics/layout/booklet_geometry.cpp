@@ -52,8 +52,10 @@ int IsSubBookletComplete(int first, int last, int set_size, bool cover_one_sided
 }
 
 int SplitBooklet(int count, bool reverse, int set_size, std::span<BookletRange> out) {
-  if (set_size <= 0 || count < 0) return -1;
+  if (set_size < 0 || count < 0) return -1;
   const int sheets = (count + 3) / 4;
+  // A printer that names no size of set takes the booklet in one.
+  if (set_size == 0) set_size = std::max(sheets, 1);
   const int n = (sheets + set_size - 1) / set_size;
   if (out.empty() && n > 0) return n;
   if (n == 0) return 0;
@@ -72,7 +74,14 @@ int SplitBooklet(int count, bool reverse, int set_size, std::span<BookletRange> 
 
 int SubBookletRanges(int first, int count, int set_size, bool cover_one_sided, bool reverse,
                      std::span<BookletRange> out) {
-  if (set_size <= 0 || count < 0 || first < 0) return -1;
+  if (set_size < 0 || count < 0 || first < 0) return -1;
+  // No size of set: the booklet is folded in one set.
+  if (set_size == 0) {
+    if (count == 0) return 0;
+    if (out.empty()) return -1;
+    out[0] = BookletRange{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(first + count - 1)};
+    return 1;
+  }
   const int b = 4 * set_size;
   const int n = (count + b + 2 * (cover_one_sided ? 0 : 1) - 3) / b;
   if (n <= 0) return 0;

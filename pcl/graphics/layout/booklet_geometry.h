@@ -33,15 +33,17 @@ struct BookletRange {
 };
 // The sub-booklets of `count` pages at most `set_size` sheets each, spread
 // evenly: without `out` their number; with it, the ranges (the last
-// sub-booklet first when `reverse`) and 0. -1 for a set size of 0, and for
-// an `out` too small.
+// sub-booklet first when `reverse`) and 0. A set size of 0 sets no limit:
+// one sub-booklet of every page. -1 for a negative set size, and for an
+// `out` too small.
 [[nodiscard]] int SplitBooklet(int count, bool reverse, int set_size, std::span<BookletRange> out);
 
 // The sub-booklets of `set_size` sheets (4 * set_size pages) each that the
 // stored pages first .. first + count - 1 make when they are replayed whole;
 // a one-sided cover leaves the first sub-booklet two pages short. Their
-// number (the last one first when `reverse`), with the ranges in `out`; -1
-// for a set size of 0, a range outside the pages, or an `out` too small.
+// number (the last one first when `reverse`), with the ranges in `out`; a
+// set size of 0 makes one of every page. -1 for a negative set size, a range
+// outside the pages, or an `out` too small.
 [[nodiscard]] int SubBookletRanges(int first, int count, int set_size, bool cover_one_sided, bool reverse,
                                    std::span<BookletRange> out);
 

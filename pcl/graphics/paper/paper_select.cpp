@@ -67,9 +67,12 @@ int FillCustomPaperArea(PrinterPdev& pdev, std::int32_t width, std::int32_t heig
   if (!GetPaperMargins(slot.get(), Edge(pdev), p, q)) return 0;
   std::uint16_t step = 0;
   if (ReadModelHeaderItem(pdev.model, kCustomStepItem, 2, 0, &step) != kPclOk) return 0;
-  // A step of 0 or 1 leaves the sizes as they are (no division by 0).
+  // The step is in the model's tenths of a millimetre: the remainder is
+  // taken of the size in tenths (rounded back from the internal unit). A
+  // step of 0 or 1 leaves the sizes as they are (no division by 0).
   const std::int32_t g = step;
-  SetPaperArea(d, width, height, p, q, g > 1 ? width % g : 0, g > 1 ? height % g : 0);
+  auto rest = [g](std::int32_t units) { return g > 1 ? TenthsToUnits(UnitsToTenths(units) % g) : 0; };
+  SetPaperArea(d, width, height, p, q, rest(width), rest(height));
   return 1;
 }
 

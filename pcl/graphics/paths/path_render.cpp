@@ -2,6 +2,7 @@
 #include "paths/path_render.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "blt/blt.h"
@@ -20,6 +21,11 @@ constexpr std::int32_t kStyleUnitsPerInch = 25;
 
 std::int32_t Device(FIX v) { return v >> 4; }
 POINTL Device(POINTFIX p) { return {p.x >> 4, p.y >> 4}; }
+// The device pixel after the one a coordinate lies in. The engine clamps
+// coordinates to the largest FIX; one pixel more must not wrap round.
+std::int32_t DeviceEnd(FIX v) { return static_cast<std::int32_t>((std::int64_t{v} + 16) >> 4); }
+// A coordinate one pixel on, held at the largest FIX.
+FIX OnePixelOn(FIX v) { return static_cast<FIX>(std::min<std::int64_t>(std::int64_t{v} + 16, INT32_MAX)); }
 
 bool Styled(const LINEATTRS* line) { return line && line->cstyle > 0 && line->pstyle; }
 bool Geometric(const LINEATTRS* line) { return line && (line->fl & LA_GEOMETRIC); }
@@ -48,7 +54,7 @@ bool SimpleLine(const LINEATTRS* line, XFORMOBJ* xform) {
 RECTL PathBounds(PATHOBJ* path) {
   RECTFX b{};
   PATHOBJ_vGetBounds(path, &b);
-  return {Device(b.xLeft), Device(b.yTop), Device(b.xRight + 16), Device(b.yBottom + 16)};
+  return {Device(b.xLeft), Device(b.yTop), DeviceEnd(b.xRight), DeviceEnd(b.yBottom)};
 }
 
 // The rectangle of a rectangle path: the sorted corners of its second and
@@ -57,8 +63,8 @@ RECTFX RectangleOf(const FlattenedPath& path) {
   const POINTFIX a = path.points[1], b = path.points[3];
   RECTFX r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   if (r.xLeft == r.xRight && r.yTop == r.yBottom) {
-    r.xRight += 16;
-    r.yBottom += 16;
+    r.xRight = OnePixelOn(r.xRight);
+    r.yBottom = OnePixelOn(r.yBottom);
   }
   return r;
 }

@@ -76,7 +76,7 @@ ULONG SelectHalftonePatternSize(ULONG xdpi, ULONG ydpi, bool small) {
   else if (dpi >= 900) size = 9;
   else if (dpi >= 400) size = 7;
   else if (dpi >= 180) size = 5;
-  return small && size >= 5 ? size - 2 : size;
+  return small ? size - 2 : size;
 }
 
 int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps) {

@@ -172,8 +172,12 @@ PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG 
     UnloadDataAccessLibrary();
     return nullptr;
   }
-  if (!FillGdiInfo(*pdev, cjCaps, pdevcaps) || InitEscapeOverrides(pdev) != 0 ||
-      !FillDevInfo(*pdev, cjDevInfo, pdi)) {
+  // A model that does not say whether it prints in colour (header item 5
+  // of 255) leaves the overrides' colour switch off; the PDEV serves all the
+  // same.
+  const bool filled = FillGdiInfo(*pdev, cjCaps, pdevcaps);
+  (void)InitEscapeOverrides(pdev);
+  if (!filled || !FillDevInfo(*pdev, cjDevInfo, pdi)) {
     if (pdev->palette) EngDeletePalette(pdev->palette);
     FreePdevResources(pdev);
     UnloadDataAccessLibrary();
@@ -193,11 +197,16 @@ void CompletePdev(PrinterPdev* pdev, HDEV hdev) {
 }
 
 BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
-  if (!IsValidPdev(old) || !IsValidPdev(fresh)) {
+  // A started document without its transform tracker has no job that could
+  // move.
+  if (!IsValidPdev(old) || !IsValidPdev(fresh) || ((old->ddi_flags & kDdiDocStarted) && !old->tracker)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!(old->ddi_flags & kDdiDocStarted) && !old->job_active) return TRUE;
+  if (!(old->ddi_flags & kDdiDocStarted) && !old->job_active) {
+    std::memcpy(fresh->job.saved_settings, old->job.saved_settings, sizeof fresh->job.saved_settings);
+    return TRUE;
+  }
   // The running job moves to the new PDEV; the old one keeps nothing of it.
   fresh->options = old->options;
   fresh->page = old->page;
@@ -227,6 +236,9 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
     for (DDMID id : {DDMID::Orientation, DDMID::PaperSize, DDMID::PaperLength, DDMID::PaperWidth, DDMID::FormName,
                      DDMID::DefaultSource})
       (void)job.CopyFrom(asked, id);
+    // The sheets keep coming out on the paper the job began with, unless
+    // each page's paper is checked for a custom size of its own.
+    if (!fresh->options.custom_paper_check) fresh->output_paper = std::move(old->output_paper);
   } else {
     std::memcpy(fresh->settings + kDevmodeBytes, old->settings + kDevmodeBytes, kSettingsBlockBytes - kDevmodeBytes);
   }

@@ -159,6 +159,38 @@ TEST_F(BrushTest, APenTakesOnlyTheMixesOfAPen) {
   EXPECT_EQ(rops, (std::vector<std::int64_t>{0xF0, 0x55}));
 }
 
+// The pattern under a blt starts at the DC's brush origin, whether the blt
+// is stretched or not.
+TEST_F(BrushTest, ABltThroughTheBrushKeepsTheBrushOriginStretchedOrNot) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+  bmi.bmiHeader.biWidth = 8;
+  bmi.bmiHeader.biHeight = -8;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  const std::vector<std::uint8_t> pixels(8 * 8 * 3, 0x80);
+  constexpr DWORD kSourceAndPattern = 0x00C000CA;  // MERGECOPY
+  for (const int size : {8, 32}) {
+    SCOPED_TRACE(size == 8 ? "as it is" : "stretched");
+    EXPECT_GT(Start(), 0);
+    ASSERT_TRUE(Page([&](HDC dc) {
+      SetBrushOrgEx(dc, 3, 5, nullptr);
+      HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 200));
+      HGDIOBJ old = SelectObject(dc, hatch);
+      StretchDIBits(dc, 100, 100, size, size, 0, 0, 8, 8, pixels.data(), &bmi, DIB_RGB_COLORS, kSourceAndPattern);
+      SelectObject(dc, old);
+      DeleteObject(hatch);
+    }));
+    const auto decoded = vtest::xl::DecodeJob(Finish());
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    std::vector<std::pair<std::int64_t, std::int64_t>> origins;
+    for (const Operation& op : decoded.job.ops)
+      if (const auto* at = op.get(XLAttribute::PatternOrigin)) origins.emplace_back(at->i(0), at->i(1));
+    EXPECT_EQ(origins, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 5}}));
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+}
 
 TEST_F(BrushTest, TheWatermarkPassDrawsAgainThroughTheDottedScreen) {
   EXPECT_GT(Start(), 0);

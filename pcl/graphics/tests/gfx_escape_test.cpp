@@ -153,6 +153,35 @@ TEST_F(EscapeTest, HeaderTablesWhoseLengthsOrOffsetsLieAreRefused) {
   EXPECT_EQ(Send(Code::PjlHeaderTable, Build(Table{})), 1);
 }
 
+// The place a header leaves for a booklet set's number is a line of spaces
+// at the offset the table gives for it, as wide as the sample model's job
+// attribute form of the number needs (38).
+TEST_F(EscapeTest, AHeaderTableMayLeaveAPlaceForTheBookletSetNumber) {
+  ASSERT_GT(Start(), 0);
+  const std::string head = "\x1B%-12345X@PJL JOB MODE=PRINTER\n";
+  const std::string tail = "@PJL ENTER LANGUAGE=PCLXL\n";
+  const auto at = static_cast<std::uint32_t>(head.size());
+  struct Case {
+    const char* name;
+    std::string header;
+    std::uint32_t placeholder;
+    int answer;
+  };
+  const Case cases[] = {
+      {"the place at its offset", head + std::string(38, ' ') + "\n" + tail, at, 1},
+      {"spaces where no place is named", head + std::string(38, ' ') + "\n" + tail, 0, kFailed},
+      {"a place too narrow for the attribute", head + std::string(20, ' ') + "\n" + tail, at, kFailed},
+      {"a place wider than the attribute", head + std::string(39, ' ') + "\n" + tail, at, kFailed},
+      {"a command in the place", head + std::string(30, ' ') + "@PJL RESET\n" + tail, at, kFailed},
+      {"an offset inside a line", head + std::string(38, ' ') + "\n" + tail, at + 4, kFailed},
+      {"an offset on a command", head + std::string(38, ' ') + "\n" + tail, 9, kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Send(Code::PjlHeaderTable, Build(Table{.placeholder = c.placeholder, .header = c.header})), c.answer);
+  }
+}
+
 TEST_F(EscapeTest, AKeptHeaderTableStartsTheJob) {
   ASSERT_GT(Start(), 0);
   ASSERT_EQ(Send(Code::PjlHeaderTable, Build(Table{})), 1);
@@ -243,6 +272,65 @@ TEST_F(EscapeTest, TextsAreKeptWithinTheirBytesAndTerminated) {
   ASSERT_FALSE(comments.empty());
   // The reload of the options when the output opened kept the new name.
   EXPECT_NE(comments[0].find("[Renamed by the application][FILE:]"), std::string::npos) << comments[0];
+}
+
+// Two pages a side leave each page's paper unchecked: a reset that asks for
+// A3 between the pages of an A4 job changes the pages, not the sheet they
+// are printed on, and the overlays' sheet area stays the A4 one.
+TEST_F(EscapeTest, AResetAfterTheOutputOpenedKeepsTheSheetsPaper) {
+  ASSERT_GT(Start(), 0);
+  EditSettings([](const SettingsView& s) { ASSERT_EQ(s.SetNumber(DDMID::PagesPerSheet, 2), SettingStatus::Ok); });
+  auto sheet_area = [&] {
+    EXPECT_EQ(Send(Code::PageFrame, {0, 0, 0, 0}, kPageFrameBytes), 1);
+    return std::vector<std::uint8_t>(out_.begin() + kPageFrameAreaB, out_.end());
+  };
+  ASSERT_EQ(StartPage(dc_), 1);
+  Rectangle(dc_, 10, 10, 20, 20);
+  const std::vector<std::uint8_t> before = sheet_area();
+  ASSERT_EQ(EndPage(dc_), 1);
+  DEVMODEW a3{};
+  a3.dmSpecVersion = DM_SPECVERSION;
+  a3.dmSize = sizeof a3;
+  a3.dmFields = DM_PAPERSIZE;
+  a3.dmPaperSize = DMPAPER_A3;
+  ASSERT_EQ(ResetDCW(dc_, &a3), dc_);
+  ASSERT_EQ(StartPage(dc_), 1);
+  Rectangle(dc_, 10, 10, 20, 20);
+  EXPECT_EQ(sheet_area(), before);
+  ASSERT_EQ(EndPage(dc_), 1);
+  const auto decoded = vtest::xl::DecodeJob(Finish());
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+}
+
+TEST_F(EscapeTest, TheTimeOfTheAnnotationsKeepsItsSixCharacters) {
+  ASSERT_GT(Start(), 0);
+  EditSettings([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(vorl::annotation_item(5), 1), SettingStatus::Ok);  // the time
+    ASSERT_EQ(s.SetNumber(vorl::annotation_place(5), 3), SettingStatus::Ok);
+  });
+  struct Case {
+    std::u16string sent;
+    std::u16string kept;
+  };
+  const Case cases[] = {
+      {u"10:30", u"10:30"},
+      {u"10:30P", u"10:30P"},
+      {u"10:30PM", u"10:30P"},  // seven fill the field: the first six are kept
+  };
+  ASSERT_TRUE(Page([](HDC dc) { Rectangle(dc, 10, 10, 20, 20); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.sent));
+    std::vector<std::uint8_t> block(kAnnotationBlockBytes, 0);
+    for (std::size_t i = 0; i < c.sent.size(); ++i) vbytes::store_u16(&block[kAnnotationTime + 2 * i], c.sent[i]);
+    ASSERT_EQ(Send(Code::WriteAnnotations, block), 1);
+    ASSERT_EQ(Send(Code::ReadAnnotations, {}, kAnnotationBlockBytes), 1);
+    std::u16string answered;
+    for (std::size_t at = kAnnotationTime; at < kAnnotationBlockBytes && vbytes::load_u16(&out_[at]) != 0; at += 2)
+      answered.push_back(static_cast<char16_t>(vbytes::load_u16(&out_[at])));
+    EXPECT_EQ(answered, c.kept);
+    EXPECT_EQ(vbytes::load_u16(&out_[kAnnotationBlockBytes - 2]), 0);  // terminated in its field
+  }
+  Finish();
 }
 
 TEST_F(EscapeTest, TheSheetOverlayIsDueAtTheEndOfAnUnfinishedSide) {

@@ -108,6 +108,47 @@ class GfxDcTest : public SampleSettingsTest {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  // Changes the bytes of the installed model file (the printer's driver data
+  // file) before a DC opens it.
+  void PatchModel(const std::function<void(std::vector<std::uint8_t>&)>& edit) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer_, nullptr, 2, nullptr, 0, &needed);
+    std::vector<std::uint8_t> info(needed);
+    ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 2, info.data(), needed, &needed));
+    const auto path = vplat::map_path(reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pDataFile);
+    ASSERT_TRUE(path);
+    std::vector<std::uint8_t> file;
+    {
+      std::ifstream in(*path, std::ios::binary);
+      file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(file.size(), 300u);
+    edit(file);
+    std::ofstream(*path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+
+  // Where header item `item` (1-10) of a model file begins; the items in
+  // front of it as the sample writes them (item 3 a counted list of 16-bit
+  // values).
+  static std::size_t HeaderItemOffset(const std::vector<std::uint8_t>& file, int item) {
+    constexpr std::size_t kSizes[] = {4, 2, 4, 0, 2, 1, 4, 1, 4, 4};
+    std::size_t at = 224;
+    for (int i = 0; i < item; ++i)
+      at += i == 3 ? 2 + 2 * std::size_t{static_cast<std::uint16_t>(file[at] | file[at + 1] << 8)} : kSizes[i];
+    return at;
+  }
+
+  // Sets feature bit `bit` (32-63) of the model: the second feature word is
+  // the last header item, one counted 32-bit word.
+  void SetSecondModelFeature(unsigned bit) {
+    PatchModel([bit](std::vector<std::uint8_t>& file) {
+      const std::size_t items = file[224] | file[225] << 8 | file[226] << 16 | std::size_t{file[227]} << 24;
+      const std::size_t word = 228 + items - 4;
+      file[word + (bit - 32) / 8] |= static_cast<std::uint8_t>(1u << ((bit - 32) % 8));
+    });
+  }
+
   HDC dc_ = nullptr;
   int job_ = 0;
 };

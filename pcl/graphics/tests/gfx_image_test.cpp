@@ -483,6 +483,29 @@ TEST_F(GfxImageTest, NoMemoryForAnImageSendsTheWaitingOnesWithoutTheEngine) {
   EXPECT_EQ(images[1].cursor_y, 200);
 }
 
+TEST_F(GfxImageTest, AnOverlayOffsetSendsTheWaitingImagesUnderThePageTransformTheyWereDrawnIn) {
+  const TestDib a = MakeDib(24, 8, 4, false, [](int x, int) { return x < 4 ? 0x000064u : 0x000096u; });
+  const auto job = PrintPage({{vorl::DDMID::ColorManagement, 2}, {vorl::DDMID::ColorEngineMode, 2},
+                              {vorl::DDMID::ImageDataMode, 0}},
+                             [&](HDC dc) {
+                               Draw(dc, a, 100, 100, 8, 4);  // waits for the colour engine
+                               std::int32_t offset[2] = {120, 60};
+                               ASSERT_EQ(ExtEscape(dc, 0x5004, sizeof offset, reinterpret_cast<LPCSTR>(offset), 0,
+                                                   nullptr),
+                                         1);
+                             });
+  const auto images = vtest::xl::ExtractImages(job.ops);
+  ASSERT_EQ(images.size(), 1u);
+  std::vector<std::size_t> origins;
+  for (const auto& op : job.ops)
+    if (op.op() == vorlgfx::XLOperator::SetPageOrigin) origins.push_back(op.offset);
+  // The page's own origin, then the one moved by the offset: the image went
+  // out between the two.
+  ASSERT_EQ(origins.size(), 2u);
+  EXPECT_GT(images[0].offset, origins[0]);
+  EXPECT_LT(images[0].offset, origins[1]);
+}
+
 // A packed DIB of an 8 x 8 pattern of 24 bits: a checkerboard of two colours.
 std::vector<std::uint8_t> PackedPattern() {
   const TestDib d = MakeDib(24, 8, 8, false, [](int x, int y) { return (x / 2 + y / 2) % 2 ? 0x2060C0u : 0xF0D020u; });

@@ -110,6 +110,27 @@ TEST_F(GfxJobTest, APageWithoutDrawingIsAWholeJob) {
   EXPECT_BYTES_EQ(tail, Bytes(stream.end() - static_cast<long>(tail.size()), stream.end()));
 }
 
+// A document name that holds the universal exit, line ends and quotes ends
+// neither the job nor the job stamp's comment.
+TEST_F(GfxJobTest, TheDocumentNameCannotEndTheJobFromTheJobStamp) {
+  const int job = PrintEmptyPages(1, u"Q3 \x1B%-12345X@PJL RESET\r\n\"report\"");
+  ASSERT_GT(job, 0) << GetLastError();
+  const Bytes stream = Spooled(job);
+  const std::string bytes(stream.begin(), stream.end());
+  const std::string uel = "\x1B%-12345X";
+  std::vector<std::size_t> exits;
+  for (std::size_t at = bytes.find(uel); at != std::string::npos; at = bytes.find(uel, at + 1)) exits.push_back(at);
+  // The job header's and the trailer's, nothing between.
+  ASSERT_EQ(exits.size(), 2u);
+  EXPECT_EQ(exits[0], 0u);
+  EXPECT_EQ(exits[1], bytes.size() - 18);
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  const auto comments = vtest::xl::Comments(decoded.job.ops);
+  ASSERT_FALSE(comments.empty());
+  EXPECT_NE(comments[0].find("][Q3  %-12345X@PJL RESET  'report'][FILE:]\""), std::string::npos) << comments[0];
+}
+
 TEST_F(GfxJobTest, ARealInterpreterPrintsTheJob) {
   const std::filesystem::path tool = RenderTool();
   if (!std::filesystem::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;

@@ -105,6 +105,14 @@ std::vector<Layout> Layouts() {
                     {"pages_per_sheet=2", "nup_order=" + std::to_string(order)},
                     2,
                     {TwoUp(order == 1 || order == 3 || order == 4)}});
+  // Without an order of its own a job takes the printer's: read the right
+  // way up, page 1 comes first, left of page 2 on a portrait side (the
+  // lower half, turned) and above it on a landscape one.
+  rows.push_back({"2-up in the default order", {"pages_per_sheet=2"}, 2, {TwoUp(true)}});
+  rows.push_back({"2-up landscape in the default order",
+                  {"pages_per_sheet=2", "orientation=landscape"},
+                  2,
+                  {vtest::At(1, 99, 99, 0, 2016.0 / 2886.0) + " | " + vtest::At(2, 99, 3507, 0, 2016.0 / 2886.0)}});
   // 4-up: orders 0 to 3 fill rows from the top left, 4 columns from the top
   // left, 5 rows from the top right, 6 columns from the top right.
   constexpr int kTopLeftRows[4] = {0, 1, 2, 3}, kTopLeftColumns[4] = {0, 2, 1, 3};
@@ -171,6 +179,13 @@ std::vector<Layout> Layouts() {
                   {OneUp(1), OneUp(2), OneUp(3), OneUp(4)},
                   {"#000000", "#C00000", "#808080", "#2040FF"},
                   {"KVPC=01", "KVPC=03", "KVPC=01", "KVPC=03"}});
+  // The public colour setting asks the driver for its black-and-white mode.
+  rows.push_back({"colour pages in black and white",
+                  {"color=mono"},
+                  2,
+                  {OneUp(1), OneUp(2)},
+                  {"#C00000", "#2040FF"},
+                  {"KVPC=01", "KVPC=01"}});
   return rows;
 }
 

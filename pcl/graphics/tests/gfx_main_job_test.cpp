@@ -28,8 +28,12 @@ using vtest::xl::Operation;
 using vtest::xl::XLAttribute;
 
 // The sample's three pages in two collated copies, the second replayed by
-// the driver from its page store.
-constexpr int kPages = 6;
+// the driver from its page store, on both sides of two sheets a copy: the
+// back of each copy's second sheet is left blank, so that the next copy
+// starts on a sheet of its own.
+constexpr int kPages = 8;
+constexpr int kSidesPerCopy = 4;
+constexpr int kBlankBack = 3;  // the fourth side of each copy
 
 // Where render-pclxl lies: VORL_RENDER_PCLXL of the environment, else the
 // build's default (the shared tools beside the checkout).
@@ -157,9 +161,14 @@ TEST_F(MainJobTest, TheSampleDocumentComesOutPageByPage) {
   ASSERT_EQ(pages.size(), std::size_t{kPages});
   for (std::size_t copy = 0; copy < 2; ++copy) {
     for (const PageFeature& f : kFeatures) {
-      EXPECT_TRUE(Shows(pages[copy * 3 + f.page - 1], f))
+      EXPECT_TRUE(Shows(pages[copy * kSidesPerCopy + f.page - 1], f))
           << "copy " << copy + 1 << ", page " << f.page << ": " << f.what << " (" << f.op << ")";
     }
+    // The blank back: a page with nothing drawn on it.
+    for (const Operation& op : pages[copy * kSidesPerCopy + kBlankBack])
+      EXPECT_TRUE(op.name().rfind("BeginPage", 0) == 0 || op.name().rfind("EndPage", 0) == 0 ||
+                  op.name().rfind("SetPage", 0) == 0 || op.name() == "Comment")
+          << "copy " << copy + 1 << ", blank back: " << op.name();
   }
 }
 
@@ -172,8 +181,8 @@ TEST_F(MainJobTest, ARealInterpreterRendersItsTwoCopiesOfThreePages) {
 }
 
 // As the README's command prints it, with the overlay settings beside the
-// sample: the stamp's red frame is on every rendered page, the replayed
-// copy's too.
+// sample: the stamp's red frame is on every rendered page of the document,
+// the replayed copy's too, and on neither blank back.
 TEST_F(MainJobTest, WithItsOverlaysTheStampIsOnEveryRenderedPage) {
   const fs::path tool = RenderTool();
   if (!fs::exists(tool)) GTEST_SKIP() << "render-pclxl not found at " << tool;
@@ -191,7 +200,8 @@ TEST_F(MainJobTest, WithItsOverlaysTheStampIsOnEveryRenderedPage) {
     int red = 0;
     for (std::size_t i = 0; i + 3 < page.bits.size(); i += 4)
       if (page.bits[i + 2] > 200 && page.bits[i + 1] < 60 && page.bits[i] < 60) ++red;
-    EXPECT_GT(red, 200) << "page " << n;
+    if ((n - 1) % kSidesPerCopy == kBlankBack) EXPECT_EQ(red, 0) << "page " << n;
+    else EXPECT_GT(red, 200) << "page " << n;
   }
 }
 

@@ -147,5 +147,50 @@ TEST_F(PathsTest, AGeometricPenIsPaintedUnderTheWorldTransform) {
   EXPECT_RENDERS(stream_, 1, "geometric_pen");
 }
 
+// Coordinates at the ends of the engine's range, given or made by a huge
+// world transform: each page is drawn without arithmetic running past them
+// (the sanitizer build stops at any that does). The interpreter prints the
+// pages whose shapes need no range reduction; a box reduced by a scale of
+// thousands it still refuses, which is not handled yet.
+TEST_F(PathsTest, ShapesAtTheEndsOfTheCoordinateRangeAreDrawnWithoutOverflow) {
+  constexpr int kFar = 0x7FFFFFFF / 2;
+  const XFORM huge{1e20f, 0, 0, 1e20f, 0, 0};
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> draw;
+    bool printed = true;
+  };
+  const Case cases[] = {
+      {"a rectangle over the whole range", [](HDC dc) { Rectangle(dc, -kFar, -kFar, kFar, kFar); }, false},
+      {"a rectangle of one point, far out", [](HDC dc) { Rectangle(dc, kFar, kFar, kFar, kFar); }},
+      {"a polygon reaching out", [](HDC dc) {
+         const POINT far[] = {{-kFar, 10}, {kFar, 20}, {30, kFar}};
+         Polygon(dc, far, 3);
+       }},
+      {"an ellipse over the whole range", [](HDC dc) { Ellipse(dc, -kFar, -kFar, kFar, kFar); }, false},
+      {"a rectangle under a huge transform", [&](HDC dc) {
+         SetGraphicsMode(dc, GM_ADVANCED);
+         SetWorldTransform(dc, &huge);
+         Rectangle(dc, 10, 10, 20, 20);
+       }, false},
+      {"a line under a huge transform", [&](HDC dc) {
+         SetGraphicsMode(dc, GM_ADVANCED);
+         SetWorldTransform(dc, &huge);
+         const POINT turn[] = {{1, 1}, {2, 3}, {3, 1}};
+         Polyline(dc, turn, 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawPage([&](HDC dc) {
+      SelectObject(dc, GetStockObject(GRAY_BRUSH));
+      c.draw(dc);
+    });
+    if (c.printed) EXPECT_RENDERS(stream_, 1, "far_coordinates");
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace vorlgfx::testing

@@ -80,25 +80,31 @@ TEST_F(SequencerTest, PagesWithoutDrawingAreSkippedWhenAsked) {
 }
 
 TEST_F(SequencerTest, AnOddTwoSidedJobInReverseOrderEndsOnABlankBack) {
-  const auto job = PrintWith(
-      [](const SettingsView& s) {
-        ASSERT_EQ(s.SetNumber(DDMID::Duplex, 2), SettingStatus::Ok);
-        ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, 1), SettingStatus::Ok);
-        ASSERT_EQ(s.SetNumber(DDMID::OutputTray, 3), SettingStatus::Ok);  // the finisher takes both sides
-        ASSERT_EQ(s.SetNumber(DDMID::ProtocolVersion, 0x02000000), SettingStatus::Ok);
-      },
-      3);
-  EXPECT_EQ(Count(OperatorNames(job.ops), "BeginPage"), 4);
-  const auto events = Events(job.ops);
-  // Replayed last side first: the blank back, whose BeginPage carries no
-  // colour comment (a fixed colour mode), "KVCC=00" (protocol 2.0), then the
-  // skipped back face; the first page ends the stream.
-  ASSERT_GE(events.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(events.begin() + 1, events.begin() + 4),
-            (std::vector<std::string>{"KVCC=00", "skip backface of duplex", "KVPC=03"}));
-  const std::vector<std::string> tail(events.end() - 4, events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"KVSR=00", "EndPage of Logical", "EndPage of Physical", "EndJob"}));
-  EXPECT_RENDERS(stream_, 4, "reverse_back");
+  // The printer's default tray and the finisher both take the two sides.
+  for (const std::int64_t tray : {1, 3}) {
+    SCOPED_TRACE(tray);
+    const auto job = PrintWith(
+        [tray](const SettingsView& s) {
+          ASSERT_EQ(s.SetNumber(DDMID::Duplex, 2), SettingStatus::Ok);
+          ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, 1), SettingStatus::Ok);
+          ASSERT_EQ(s.SetNumber(DDMID::OutputTray, tray), SettingStatus::Ok);
+          ASSERT_EQ(s.SetNumber(DDMID::ProtocolVersion, 0x02000000), SettingStatus::Ok);
+        },
+        3);
+    EXPECT_EQ(Count(OperatorNames(job.ops), "BeginPage"), 4);
+    const auto events = Events(job.ops);
+    // Replayed last side first: the blank back, whose BeginPage carries no
+    // colour comment (a fixed colour mode), "KVCC=00" (protocol 2.0), then
+    // the skipped back face; the first page ends the stream.
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(events.begin() + 1, events.begin() + 4),
+              (std::vector<std::string>{"KVCC=00", "skip backface of duplex", "KVPC=03"}));
+    const std::vector<std::string> tail(events.end() - 4, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"KVSR=00", "EndPage of Logical", "EndPage of Physical", "EndJob"}));
+    EXPECT_RENDERS(stream_, 4, "reverse_back");
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
 }
 
 TEST_F(SequencerTest, ABlankBannerPageComesFirst) {

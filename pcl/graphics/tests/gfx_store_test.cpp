@@ -84,6 +84,74 @@ TEST_F(StoreJobTest, BookletSetsMeantAsJobsOfTheirOwnAreWholeJobs) {
   EXPECT_RENDERS(stream_, 4, "booklet_jobs");
 }
 
+// A printer that names no size of set (0) prints a split or folded booklet
+// as one set of all its sheets.
+TEST_F(StoreJobTest, ABookletWithoutASetSizeIsOneSetOfAllItsSheets) {
+  struct Case {
+    std::int64_t mode;
+    DDMID size;
+  };
+  for (const Case& c : {Case{1, DDMID::BookletSetSize}, Case{2, DDMID::FoldSheets}}) {
+    SCOPED_TRACE(c.mode);
+    StartWith([&](const SettingsView& s) {
+      ASSERT_EQ(s.SetNumber(DDMID::PageLayout, 2), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::BookletMode, c.mode), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(c.size, 0), SettingStatus::Ok);
+    });
+    for (int n = 1; n <= 8; ++n) ASSERT_TRUE(Page(Bar(n)));
+    stream_ = Finish();
+    ASSERT_EQ(Jobs(stream_).size(), 1u);
+    const auto decoded = vtest::xl::DecodeJob(stream_);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(vtest::ReadJobPages(decoded.job, kUnit).numbers,
+              (std::vector<std::string>{"8 | 1", "7 | 2", "6 | 3", "5 | 4"}));
+    EXPECT_RENDERS(stream_, 4, c.mode == 1 ? "booklet_split_whole" : "booklet_folded_whole");
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+}
+
+// A blank cover sheet from cassette 1 and an end sheet from cassette 2 (the
+// model's optional cover sheets): in order the cover comes first and the end
+// sheet last; in reverse order the stack is turned over, the end sheet
+// first and the cover last.
+TEST_F(StoreJobTest, CoverAndEndSheetsTakeTheirPlacesInEitherOrder) {
+  SetSecondModelFeature(38);
+  constexpr std::int64_t kCoverSource = 4, kEndSource = 5;  // the cassettes' media source codes
+  struct Case {
+    bool reverse;
+    std::vector<std::string> pages;
+    std::int64_t first_source, last_source;
+  };
+  for (const Case& c : {Case{false, {"", "1", "2", "3", ""}, kCoverSource, kEndSource},
+                        Case{true, {"", "3", "2", "1", ""}, kEndSource, kCoverSource}}) {
+    SCOPED_TRACE(c.reverse ? "reverse order" : "in order");
+    StartWith([&](const SettingsView& s) {
+      ASSERT_EQ(s.SetNumber(DDMID::ReverseOrder, c.reverse ? 1 : 0), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::CoverSheetsOn, 1), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::CoverSheetsPrinted, 0), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::CoverSheetsTray, 1), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::EndSheetOn, 1), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::EndSheetTray, 3), SettingStatus::Ok);
+    });
+    for (int n = 1; n <= 3; ++n) ASSERT_TRUE(Page(Bar(n)));
+    stream_ = Finish();
+    const auto decoded = vtest::xl::DecodeJob(stream_);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(vtest::ReadJobPages(decoded.job, kUnit).numbers, c.pages);
+    std::vector<std::int64_t> sources;
+    for (const auto& op : decoded.job.ops)
+      if (op.op() == XLOperator::BeginPage)
+        sources.push_back(op.has(XLAttribute::MediaSource) ? op.get(XLAttribute::MediaSource)->i() : -1);
+    ASSERT_EQ(sources.size(), c.pages.size());
+    EXPECT_EQ(sources.front(), c.first_source);
+    EXPECT_EQ(sources.back(), c.last_source);
+    EXPECT_RENDERS(stream_, 5, c.reverse ? "cover_end_reverse" : "cover_end");
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+}
+
 TEST_F(StoreJobTest, ASubBookletThatFailsFailsTheJobAndLeavesNoFile) {
   StartWith([](const SettingsView& s) {
     ASSERT_EQ(s.SetNumber(DDMID::PageLayout, 2), SettingStatus::Ok);

@@ -112,7 +112,10 @@ TEST(BookletPages, AReplayedBookletFallsIntoSubBookletsOfItsSetSize) {
     EXPECT_EQ(Ranges(std::span(r).first(static_cast<std::size_t>(n))), c.ranges);
   }
   std::array<BookletRange, 8> r{};
-  EXPECT_EQ(SubBookletRanges(0, 14, 0, true, false, r), -1);  // a set size of 0 divides nothing
+  // A printer that names no set size folds the booklet in one set.
+  ASSERT_EQ(SubBookletRanges(0, 14, 0, true, false, r), 1);
+  EXPECT_EQ(Ranges(std::span(r).first(1)), "0-13 ");
+  EXPECT_EQ(SubBookletRanges(0, 14, -1, true, false, r), -1);
   EXPECT_EQ(SubBookletRanges(0, 0, 2, false, false, r), 0);
   EXPECT_EQ(SubBookletRanges(0, 14, 2, true, false, std::span(r).first(1)), -1);
 }
@@ -125,7 +128,11 @@ TEST(BookletPages, ASplitSpreadsTheSheetsEvenly) {
   EXPECT_EQ(Ranges(r), "0-11 12-23 24-29 ");
   ASSERT_EQ(SplitBooklet(30, true, 3, r), 0);
   EXPECT_EQ(Ranges(r), "24-29 12-23 0-11 ");
-  EXPECT_EQ(SplitBooklet(30, false, 0, r), -1);
+  // No set size: one sub-booklet of all the sheets.
+  EXPECT_EQ(SplitBooklet(30, false, 0, {}), 1);
+  ASSERT_EQ(SplitBooklet(30, false, 0, std::span(r).first(1)), 0);
+  EXPECT_EQ(Ranges(std::span(r).first(1)), "0-29 ");
+  EXPECT_EQ(SplitBooklet(30, false, -1, r), -1);
   EXPECT_EQ(SplitBooklet(30, false, 3, std::span(r).first(2)), -1);
   EXPECT_EQ(SplitBooklet(0, false, 3, {}), 0);
 }
@@ -322,7 +329,12 @@ TEST(NupCells, BorderRectanglesCountFromTheSheetsTopLeft) {
   EXPECT_EQ(r.top, 3507);
   EXPECT_EQ(r.right, 4861);  // 2058k = 4861.4
   EXPECT_EQ(r.bottom, 6916);  // 2928k = 6916.5
-  EXPECT_EQ(NupCellRectangle(p, 4, 0, &r), -1);
+  // A slot beyond the grid wraps round to the first cells.
+  ASSERT_EQ(NupCellRectangle(p, 7, 0, &r), 0);
+  EXPECT_EQ(r.left, 2480);
+  EXPECT_EQ(r.top, 3507);
+  EXPECT_EQ(NupCellRectangle(p, 32, 0, &r), -1);
+  EXPECT_EQ(NupCellRectangle(p, 0, 2, &r), -1);
 }
 
 }  // namespace

@@ -29,11 +29,9 @@ std::u16string LoadString(std::int32_t id, int chars) {
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
-// The last settings of the pages' own pseudo range whose labels come from
-// their display names.
-constexpr std::uint16_t kLastLabelledPseudo = 0x9028;
-
-bool IsLabelledPseudo(DDMID id) { return vorl::is_page_pseudo_setting(id) && vorl::to_u16(id) <= kLastLabelledPseudo; }
+bool IsLabelledPseudo(DDMID id) {
+  return vorl::is_page_pseudo_setting(id) && vorl::to_u16(id) <= vorl::to_u16(DDMID::LastLabelledPseudo);
+}
 
 std::u16string DisplayName(ModelContext* model, DDMID id) {
   std::uint8_t kind = 0;

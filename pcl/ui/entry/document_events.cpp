@@ -44,11 +44,13 @@ int HandleEvent(HANDLE printer, HDC dc, int event, ULONG in_size, PVOID in, ULON
       return StartJobDocument(printer, dc,
                               in && in_size >= sizeof(DOCINFOW*) ? static_cast<const DOCINFOW* const*>(in) : nullptr);
     case DOCUMENTEVENT_STARTPAGE:
+      if (IsOwnOverlayPage(printer)) return 1;
       return SendPageSetup(printer, dc);
     case DOCUMENTEVENT_ENDPAGE:
-      return dc ? DrawPageEndOverlays(dc, escape::kAtEndOfPage) : -1;
+      if (IsOwnOverlayPage(printer)) return 1;
+      return dc ? DrawPageEndOverlays(printer, dc, escape::kAtEndOfPage) : -1;
     case DOCUMENTEVENT_ENDDOC: {
-      const int result = dc ? DrawPageEndOverlays(dc, escape::kAtEndOfDocument) : -1;
+      const int result = dc ? DrawPageEndOverlays(printer, dc, escape::kAtEndOfDocument) : -1;
       EndJobDocument(printer);
       return result;
     }

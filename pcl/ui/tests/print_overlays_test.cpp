@@ -144,8 +144,8 @@ TEST_F(PrintOverlaysTest, AnUnfinishedSheetGetsOneMorePageAtTheEnd) {
                                  {"annotation_user", 1L}})));
   ASSERT_GT(PrintPages(1), 0);
   // After the document's last page: the question, a page started, the
-  // watermark and the annotation on it, the page ended (with its own
-  // question), then the document.
+  // watermark and the annotation on it, the page ended (its own events ask
+  // nothing), then the document.
   std::vector<std::string> calls = Calls(LogFrom("DrvSendPage"));
   calls.erase(std::remove_if(calls.begin(), calls.end(),
                              [](const std::string& c) {
@@ -155,7 +155,7 @@ TEST_F(PrintOverlaysTest, AnUnfinishedSheetGetsOneMorePageAtTheEnd) {
               calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{"DrvSendPage", "escape 0x5001", "DrvStartPage", "escape 0x5003",
                                              "escape 0x5003", "escape 0x5006", "escape 0x5008", "escape 0x5008",
-                                             "escape 0x5001", "DrvSendPage", "DrvEndDoc"}));
+                                             "DrvSendPage", "DrvEndDoc"}));
 }
 
 TEST_F(PrintOverlaysTest, AFailedDrawingFailsThePageButClosesItsBracket) {

@@ -107,22 +107,29 @@ ColourCount CountColour(const vplat::DibPicture& page, std::uint8_t r, std::uint
   return n;
 }
 
+// A4 with a red framed watermark in the middle of each page, not repeated,
+// and the user's annotation, with `more` settings over them.
+std::map<std::string, runner::SettingValue> FramedStamp(const std::map<std::string, runner::SettingValue>& more) {
+  std::map<std::string, runner::SettingValue> s = {{"paper", std::string("A4")},
+                                                   {"watermark_name", std::string("Confidential")},
+                                                   {"watermark_text", std::string("CONFIDENTIAL")},
+                                                   {"watermark_color", 0x0000FFL},
+                                                   {"watermark_frame", 1L},
+                                                   {"watermark_position", 0x0202L},
+                                                   {"watermark_size", -48L},
+                                                   {"watermark_repeat", 0L},
+                                                   {"annotation_user", 1L}};
+  for (const auto& [name, value] : more) s.insert_or_assign(name, value);
+  return s;
+}
+
 TEST_F(VorlgfxPrintTest, TheOverlaysReachVorlgfxAndTheStampIsOnTheRenderedPage) {
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
-                                 {"watermark_name", std::string("Confidential")},
-                                 {"watermark_text", std::string("CONFIDENTIAL")},
-                                 {"watermark_color", 0x0000FFL},
-                                 {"watermark_frame", 1L},
-                                 {"watermark_position", 0x0202L},
-                                 {"watermark_size", -48L},
-                                 {"watermark_angle", 300L},
-                                 {"watermark_repeat", 0L},
-                                 {"annotation_user", 1L},
-                                 {"annotation_document", 1L},
-                                 {"annotation_page", 1L},
-                                 {"annotation_place_user", 0x0101L},
-                                 {"annotation_place_document", 0x0101L},
-                                 {"annotation_place_page", 0x0303L}})));
+  ASSERT_TRUE(MakeDc(JobDevmode(FramedStamp({{"watermark_angle", 300L},
+                                              {"annotation_document", 1L},
+                                              {"annotation_page", 1L},
+                                              {"annotation_place_user", 0x0101L},
+                                              {"annotation_place_document", 0x0101L},
+                                              {"annotation_place_page", 0x0303L}}))));
   // A page with something on it: the graphics DLL has overlays due only on
   // pages it printed.
   const int job = PrintPages(1, u"Overlays", true);
@@ -145,6 +152,37 @@ TEST_F(VorlgfxPrintTest, TheOverlaysReachVorlgfxAndTheStampIsOnTheRenderedPage) 
   const ColourCount red = CountColour(page, 255, 0, 0);
   EXPECT_GT(red.total, 200);
   EXPECT_EQ(red.middle, red.total);
+}
+
+// Three pages two to a sheet: the second sheet is left unfinished, and the
+// page vorlui adds at the end to carry its annotation is its own, not one
+// more page of the document.
+TEST_F(VorlgfxPrintTest, TheExtraPageOfAnUnfinishedSheetCarriesItsAnnotationOnce) {
+  ASSERT_TRUE(MakeDc(JobDevmode(FramedStamp({{"pages_per_sheet", 2L}, {"annotation_place_user", 0x0303L}}))));
+  const int job = PrintPages(3, u"Unfinished sheet", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  // One watermark on each page of the document, one annotation on each sheet.
+  const auto calls = Calls();
+  EXPECT_EQ(TextsInBracket(calls, 0x5003).size(), 3u);
+  EXPECT_EQ(TextsInBracket(calls, 0x5008).size(), 2u);
+  EXPECT_EQ(CallsOf(calls, 0x5001).size(), 4u);  // three pages and the document's end
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, 50, 2, out), "");
+  vplat::DibPicture first, second;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", first));
+  ASSERT_TRUE(vplat::read_png(out / "page-2.png", second));
+  for (const char* page : {"page-1.png", "page-2.png"})
+    std::filesystem::copy_file(out / page, ::testing::TempDir() + "vorlui_unfinished_sheet_" + page,
+                               std::filesystem::copy_options::overwrite_existing);
+  // The second sheet holds one framed watermark, half the red of the first,
+  // and nothing of a frame moved into its corner.
+  const ColourCount two = CountColour(first, 255, 0, 0), one = CountColour(second, 255, 0, 0);
+  ASSERT_GT(one.total, 100);
+  EXPECT_NEAR(2.0 * one.total, two.total, 0.1 * two.total);
 }
 
 TEST_F(VorlgfxPrintTest, ARepeatedWatermarkCoversTheWholeSheet) {
@@ -190,6 +228,47 @@ TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHol
     const std::string trace = ReadMachineFile(log);
     EXPECT_FALSE(trace.empty()) << vplat::to_utf8(log);
     EXPECT_EQ(trace.find("7391"), std::string::npos) << vplat::to_utf8(log);
+  }
+}
+
+// The package with the switch that sends each booklet set as a job of its
+// own.
+class VorlgfxBookletTest : public VorlgfxPrintTest {
+ protected:
+  void AdjustPackage(runner::Package& p) override { p.settings["booklet_subset_jobs"] = 0x01F0; }
+};
+
+// The user interface builds the job's PJL header, with a place left for the
+// booklet set's number; vorlgfx takes the table and writes the number into
+// that place when the set goes out.
+TEST_F(VorlgfxBookletTest, ABookletSetsHeaderFromTheUserInterfaceCarriesItsSideCount) {
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
+                                 {"job_headers_from_ui", 1L},
+                                 {"page_layout", 2L},
+                                 {"booklet_mode", 1L},
+                                 {"booklet_subset_jobs", 1L}})));
+  const int job = PrintPages(5, u"Booklet sets", true);
+  ASSERT_GT(job, 0) << GetLastError();
+  const auto tables = CallsOf(Calls(), 0x5025);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].answer, 1);
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  // Five pages on two sheets, both sides: four sides in the set.
+  std::vector<std::string> set_lines;
+  for (const auto& l : decoded.job.header)
+    if (l.text.find("@BKTP=") != std::string::npos) set_lines.push_back(l.text);
+  ASSERT_EQ(set_lines.size(), 1u);
+  EXPECT_EQ(set_lines[0].substr(0, 26), "@PJL SET JOBATTR=\"@BKTP=4\"");
+  EXPECT_EQ(set_lines[0].find_first_not_of(' ', 26), std::string::npos);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, 50, 4, out), "");
+  for (int n = 1; n <= 4; ++n) {
+    const std::string page = "page-" + std::to_string(n) + ".png";
+    std::filesystem::copy_file(out / page, ::testing::TempDir() + "vorlui_booklet_set_" + page,
+                               std::filesystem::copy_options::overwrite_existing);
   }
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 std::atomic<unsigned> g_text_batch{0};
 
+constexpr double kFarthestPixel = 2147483647.0 / 16;
+
 RECTL path_bounds(const DevicePath& p, double grow) {
   double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
   for (const Figure& f : p.figures) {
@@ -36,8 +38,11 @@ RECTL path_bounds(const DevicePath& p, double grow) {
     }
   }
   if (l > r) return {0, 0, 0, 0};
-  return {static_cast<LONG>(std::floor(l - grow)), static_cast<LONG>(std::floor(t - grow)),
-          static_cast<LONG>(std::ceil(r + grow)) + 1, static_cast<LONG>(std::ceil(b + grow)) + 1};
+  // Held to the pixels a FIX can name, as the path's points are: a huge
+  // transform must not run the conversion past a LONG.
+  auto held = [](double v) { return static_cast<LONG>(std::clamp(v, -kFarthestPixel, kFarthestPixel)); };
+  return {held(std::floor(l - grow)), held(std::floor(t - grow)), held(std::ceil(r + grow)) + 1,
+          held(std::ceil(b + grow)) + 1};
 }
 
 // How far a pen's stroke reaches past its path: half its width, further at
@@ -211,7 +216,8 @@ class DeviceTarget final : public Target {
     if (rop3 == 0xCC && stretch && (hooks & HOOK_STRETCHBLT))
       return stretch(so, sso, nullptr, &co.co, &xl.xo, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR);
     if (stretch_rop && (hooks & HOOK_STRETCHBLTROP))
-      return stretch_rop(so, sso, nullptr, &co.co, &xl.xo, nullptr, nullptr, &d, &s, nullptr, COLORONCOLOR,
+      // The brush origin travels as the halftone origin: the call has no other.
+      return stretch_rop(so, sso, nullptr, &co.co, &xl.xo, nullptr, &org, &d, &s, nullptr, COLORONCOLOR,
                          b ? &b->bo : nullptr, rop4);
     // Stretch by the engine into a bitmap of the target's size, then transfer that.
     auto temp = eng::make_bitmap({dn.right - dn.left, dn.bottom - dn.top}, src.surface->so.iBitmapFormat, true);

@@ -138,10 +138,12 @@ PrinterHandle* job_handle(HANDLE h, DWORD& error) {
 }
 
 // True when a live process spools into the file at `host`: it holds the lock.
+// Only a file that is gone, or a lock taken, says the job is abandoned: a
+// look that fails otherwise keeps the job.
 bool spooled_by_live_process(const fs::path& host) {
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (fd < 0) return errno != ENOENT;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);
   return held;
 }
@@ -434,13 +436,16 @@ bool job_printed(DWORD job_id) {
   if (!j || !j->finished) return false;
   const auto printer = load_printer(d, j->printer);
   if (printer && (printer->attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS)) return true;
-  std::error_code ec;
-  if (auto host = map_path(j->spool_file)) fs::remove(*host, ec);
-  return db_transaction([&] {
+  // The row goes first: a job is never left naming a file that is gone.
+  const bool removed = db_transaction([&] {
     sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1");
     q.bind(1, j->id);
     return q.run();
   });
+  if (!removed) return false;
+  std::error_code ec;
+  if (auto host = map_path(j->spool_file)) fs::remove(*host, ec);
+  return true;
 }
 
 std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id) {

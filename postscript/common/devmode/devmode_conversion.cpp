@@ -1,5 +1,6 @@
 // Conversion of a private part of an older layout to the layout the output
 // says, step by step through each version in between.
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -116,20 +117,18 @@ bool ConvertPrivateDevmode(std::span<std::uint8_t> output, std::span<const std::
     return true;
   }
 
-  void* a_block = nullptr;
-  void* b_block = nullptr;
-  const bool have_a = AllocZeroedMemory(&a_block, kWorkBytes);
-  const bool have_b = AllocZeroedMemory(&b_block, kWorkBytes);
-  const UniqueBlock<std::uint8_t> a(static_cast<std::uint8_t*>(have_a ? a_block : nullptr));
-  const UniqueBlock<std::uint8_t> b(static_cast<std::uint8_t*>(have_b ? b_block : nullptr));
-  if (!a || !b) return true;
+  // Two work buffers, each the largest layout: the steps read and write
+  // them at fixed offsets. They live here, so a conversion cannot fail for
+  // want of memory and report a part it never converted.
+  std::array<std::uint8_t, kWorkBytes> a{};
+  std::array<std::uint8_t, kWorkBytes> b{};
 
-  std::memcpy(a.get(), input.data() + kPrivateHeaderSize, std::min<std::size_t>(in_size - kPrivateHeaderSize, kWorkBytes));
+  std::memcpy(a.data(), input.data() + kPrivateHeaderSize, std::min<std::size_t>(in_size - kPrivateHeaderSize, kWorkBytes));
   // The output's body as its size says, within the buffer the host gave.
   const std::size_t out_body =
       out_size < kPrivateHeaderSize ? 0 : std::min<std::size_t>(out_size, output.size()) - kPrivateHeaderSize;
-  if (!out_is_part || !Convert(Version(input), Version(output), a.get(), b.get())) return InitPrivateDevmode(output);
-  std::memcpy(output.data() + kPrivateHeaderSize, b.get(), std::min(out_body, kWorkBytes));
+  if (!out_is_part || !Convert(Version(input), Version(output), a.data(), b.data())) return InitPrivateDevmode(output);
+  std::memcpy(output.data() + kPrivateHeaderSize, b.data(), std::min(out_body, kWorkBytes));
   return true;
 }
 

@@ -53,7 +53,7 @@ void FuzzDevmode(std::vector<std::uint8_t> input) {
 
 void FuzzStored(const std::vector<std::uint8_t>& input) {
   std::vector<char16_t> stored(input.size() / 2);
-  std::memcpy(stored.data(), input.data(), stored.size() * 2);
+  if (!stored.empty()) std::memcpy(stored.data(), input.data(), stored.size() * 2);
   std::array<char16_t, 300> text{};
   if (pscommon::UnwrapSecret(stored, text)) {
     // A text read back stores again and reads back to itself.

@@ -87,6 +87,15 @@ TEST_F(RunnerTest, PrintingTwiceIntoOneMachineReusesItsPrinter) {
                               "duplex=1 color=2\n"));
 }
 
+// A device or a pipe takes the stream as it comes: it cannot be replaced
+// or measured as a file.
+TEST_F(RunnerTest, TheStreamMayGoToADevice) {
+  options_.output = "/dev/null";
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find(" bytes written to /dev/null\n")) << out_.str();
+  EXPECT_EQ(std::string::npos, out_.str().find(": 0 bytes written")) << out_.str();
+}
+
 // Copied out, a job has printed: twenty jobs into one machine leave in its
 // folder only the spool files of the jobs the user kept.
 TEST_F(RunnerTest, APrintedJobLeavesTheMachineUnlessTheUserKeepsIt) {

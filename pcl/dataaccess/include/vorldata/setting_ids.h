@@ -370,21 +370,22 @@ enum class DDMID : std::uint16_t {
   ModelOutputTray = 0x8003,  // an output-tray record, by its key
   ModelByteSetting = 0x800B,  // a byte-setting record (media types), by its key
   PjlDelayedPrint = 0x8010,  // PJL value: the delayed-print start
+  FirstPagePseudo = 0x9000,  // first of the pages' pseudo settings: none is stored
   StampAdd = 0x9001,        // the sheet's stamp commands
   StampChoose = 0x9002,
   StampCheck = 0x9003,
   Presets = 0x9018,         // 36888: the model's preset favourites
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
+  LastLabelledPseudo = 0x9028,  // last pseudo setting labelled by its display name
   NoSetting = 0x9029,       // 36905: a placeholder option without values
   PjlDocumentAsJobName = 0x9026,  // PJL value: the document name as job name
 };
 
 constexpr std::uint16_t to_u16(DDMID id) noexcept { return static_cast<std::uint16_t>(id); }
 
-// The pseudo settings of the sheet's pages (0x9000 and up) name no stored
-// setting and are never read from the settings.
-inline constexpr std::uint16_t kFirstPagePseudoSetting = 0x9000;
-constexpr bool is_page_pseudo_setting(DDMID id) noexcept { return to_u16(id) >= kFirstPagePseudoSetting; }
+// The pseudo settings of the sheet's pages name no stored setting and are
+// never read from the settings.
+constexpr bool is_page_pseudo_setting(DDMID id) noexcept { return to_u16(id) >= to_u16(DDMID::FirstPagePseudo); }
 
 // The id of a number that comes as data (a model database record, a list
 // handed in, a trace): never a way to name a setting in code.

@@ -50,6 +50,10 @@ struct JobRecord {
   // The printer's model database from DOCUMENTEVENT_STARTDOC to
   // DOCUMENTEVENT_ENDDOC, so that pages do not open it again.
   UniqueModelContext model;
+  // True while vorlui starts and ends a page of its own at ENDDOC to carry
+  // the overlays of an unfinished sheet: that page's events are its own,
+  // not the application's.
+  bool own_page = false;
   JobRecord* next = nullptr;
 };
 

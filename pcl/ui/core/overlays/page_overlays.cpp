@@ -7,6 +7,7 @@
 
 #include "core/escapes/escape_sender.h"
 #include "core/escapes/job_transfer.h"
+#include "core/jobs/job_records.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/settings/settings_view.h"
@@ -104,6 +105,41 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
   return result;
 }
 
+// The extra page of ENDDOC, ended when the overlays are drawn. Its own
+// ENDPAGE event would ask for the overlays of a page again and draw the
+// annotation a second time, its watermark under the offset the annotation
+// left: the page is marked in the job record while it lasts.
+class OwnPage {
+ public:
+  OwnPage(HANDLE printer, HDC dc) : job_(FindJobRecord(printer)), dc_(dc) {}
+  ~OwnPage() { (void)End(); }
+  OwnPage(const OwnPage&) = delete;
+  OwnPage& operator=(const OwnPage&) = delete;
+
+  // False when the page cannot be started.
+  bool Start() {
+    if (job_) job_->own_page = true;
+    started_ = StartPage(dc_) > 0;
+    return started_;
+  }
+  // Ends the page when it was started (its own ENDPAGE event still sees it
+  // marked): false when that fails.
+  bool End() {
+    bool ok = true;
+    if (started_) {
+      started_ = false;
+      ok = EndPage(dc_) > 0;
+    }
+    if (job_) job_->own_page = false;
+    return ok;
+  }
+
+ private:
+  JobRecord* job_;
+  HDC dc_;
+  bool started_ = false;
+};
+
 }  // namespace
 
 bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
@@ -115,7 +151,7 @@ bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out) {
   return ok;
 }
 
-int DrawPageEndOverlays(HDC dc, std::uint32_t when) {
+int DrawPageEndOverlays(HANDLE printer, HDC dc, std::uint32_t when) {
   std::array<std::uint8_t, escape::kPageFrameBytes> answer{};
   std::uint8_t when_bytes[4];
   vbytes::store_u32(when_bytes, when);
@@ -135,24 +171,24 @@ int DrawPageEndOverlays(HDC dc, std::uint32_t when) {
 
   // Every overlay due is drawn; any that fails fails the event.
   const bool at_end = when == escape::kAtEndOfDocument;
-  bool extra_page = false, failed = false;
+  OwnPage own(printer, dc);
+  bool failed = false;
   if (frame.page_due) failed |= DrawWatermarkOverlay(dc, settings, frame) != 1;
   if (frame.sheet_due) {
-    if (at_end) {
-      extra_page = StartPage(dc) > 0;
-      failed |= !extra_page;
-    }
+    if (at_end) failed |= !own.Start();
     failed |= DrawWatermarkOverlay(dc, settings, frame) != 1;
   }
   if (frame.annotation_due) {
-    if (at_end && !frame.sheet_due) {
-      extra_page = StartPage(dc) > 0;
-      failed |= !extra_page;
-    }
+    if (at_end && !frame.sheet_due) failed |= !own.Start();
     failed |= DrawAnnotationOverlay(dc, settings, frame) != 1;
   }
-  if (extra_page) failed |= EndPage(dc) <= 0;
+  failed |= !own.End();
   return failed ? -1 : 1;
+}
+
+bool IsOwnOverlayPage(HANDLE printer) {
+  const JobRecord* job = FindJobRecord(printer);
+  return job && job->own_page;
 }
 
 }  // namespace vorlui

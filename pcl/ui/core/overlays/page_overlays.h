@@ -33,10 +33,15 @@ struct PageFrame {
 [[nodiscard]] bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out);
 
 // At ENDPAGE (`when` 0) or ENDDOC (1): asks which overlays are due and draws
-// them; at ENDDOC one extra page carries the overlays of an unfinished sheet.
+// them; at ENDDOC one extra page carries the overlays of an unfinished sheet,
+// marked in the printer's job record as vorlui's own page while it lasts.
 // 1 when every overlay due was drawn, none is due or the graphics DLL takes
 // no such escapes; -1 when any failed, or the escapes failed.
-[[nodiscard]] int DrawPageEndOverlays(HDC dc, std::uint32_t when);
+[[nodiscard]] int DrawPageEndOverlays(HANDLE printer, HDC dc, std::uint32_t when);
+
+// True while the printer's DC shows vorlui's own extra page: its page events
+// draw nothing and send nothing.
+bool IsOwnOverlayPage(HANDLE printer);
 
 // The frame around an overlay text.
 enum class FrameKind : std::uint16_t { None = 0, Rectangle = 1, Circle = 2 };

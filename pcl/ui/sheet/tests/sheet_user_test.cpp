@@ -207,6 +207,7 @@ TEST_F(SheetUserTest, CancelAfterApplyKeepsTheAppliedSettings) {
       click_button(u"Cancel"),
   });
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  EXPECT_EQ(again.done(), 2u);
   EXPECT_EQ(OrientationOf(StoredDevmode()), DMORIENT_LANDSCAPE);
 }
 
