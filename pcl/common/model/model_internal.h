@@ -66,7 +66,7 @@ void ReleaseScratch(ModelSharedBlock* shared, const std::uint8_t* buffer);
 // read position.
 [[nodiscard]] PclStatus FindItem(const ModelFile* f, std::uint8_t id, std::size_t& offset,
                                  const ModelItemShape*& shape);
-PclStatus ItemCount(const ModelFile* f, std::uint8_t id, std::uint16_t& count);
+[[nodiscard]] PclStatus ItemCount(const ModelFile* f, std::uint8_t id, std::uint16_t& count);
 [[nodiscard]] PclStatus ReadItemText(ModelFile* f, std::uint8_t id, std::uint16_t index, ModelText& out,
                                      bool allow_references = true);
 

@@ -44,7 +44,7 @@ struct FaxJobState {
 };
 
 // Fills the state from the settings (read as they apply).
-int LoadFaxJobSettings(PrinterPdev& pdev);
+void LoadFaxJobSettings(PrinterPdev& pdev);
 // Escape 0x5024 with data: for a fax device the state is loaded and the
 // list replaced by the one in the data; -1 when no list results. 0 for a
 // printer that is no fax device (it keeps no list).

@@ -72,7 +72,6 @@ std::u16string PendingTitleText(SheetState* sheet) {
   std::u16string text;
   for (const WCHAR* p = name; *p; ++p)
     if (*p != u'\n') text.push_back(*p);
-  ReleaseModelRecord(record);
   return text;
 }
 

@@ -9,6 +9,7 @@
 #include "controls/control_event.h"
 #include "controls/labels.h"
 #include "controls/message_routing.h"
+#include "controls/option_lists.h"
 #include "controls/page_data.h"
 #include "controls/page_rows.h"
 #include "controls/setting_change.h"
@@ -250,6 +251,27 @@ TEST(ConflictModes, EachSettingTakesItsModeWithAndWithoutAValue) {
     EXPECT_EQ(ConflictModeOf(c.id, c.with_value), c.mode);
   }
   EXPECT_EQ(kConflictModeTable.back().id, DDMID::None);
+}
+
+// Each colour code of a swatch list shows its own colour, never the first
+// swatch for all of them.
+TEST_F(PageDataTest, ASwatchRowShowsTheColourOfItsCode) {
+  const SettingsView settings = SettingsView::OfBlock(source_.settings, source_.priv);
+  ASSERT_EQ(settings.SetNumber(DDMID::WatermarkCustomColor, 0x123456), SettingStatus::Ok);
+  struct Case {
+    DDMID id;
+    std::int16_t code;
+    COLORREF colour;
+  } cases[] = {
+      {DDMID::WatermarkColorCode, 1, 0x0033FF}, {DDMID::WatermarkColorCode, 3, 0x00CCFF},
+      {DDMID::WatermarkColorCode, 7, 0x000000}, {DDMID::WatermarkColorCode, 8, 0x123456},  // the custom colour
+      {DDMID::WatermarkColorCode, 0, 0x000000}, {DDMID::WatermarkColorCode, 9, 0x000000},
+      {DDMID::Copies, 5, 0xCC6633},             {DDMID::Copies, 8, 0x000000},  // 8 is custom only for the watermark
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << vorl::to_u16(c.id) << " code " << c.code);
+    EXPECT_EQ(SwatchColour(c.id, c.code, settings), c.colour);
+  }
 }
 
 }  // namespace

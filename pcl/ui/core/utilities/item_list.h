@@ -34,7 +34,7 @@ struct ItemList {
 // Unlinks and frees that node: 1; 0 when absent.
 [[nodiscard]] int ListRemove(ItemList* list, std::uint64_t key, std::uint64_t sub_key);
 // Frees every node and the list, and clears the pointer: 1 (also for none).
-[[nodiscard]] int ListDestroy(ItemList** list);
+int ListDestroy(ItemList** list);
 // The count, or -1 for a null list.
 [[nodiscard]] std::int32_t ListCount(const ItemList* list);
 // The payload of the head (ListFirst) or of `node` (ListNext), and the node

@@ -85,7 +85,7 @@ inline constexpr int kToDisplay = 2;
 // 269, 311 and 324 are stored ten times larger than shown; the colour-balance
 // CyanBalanceLight-BlackBalanceDark are stored as masks and shown as levels. 1 for those, 0
 // (the value copied) for any other setting.
-[[nodiscard]] int ConvertValueForDisplay(int direction, vorl::DDMID setting, std::int32_t in, std::int32_t& out);
+int ConvertValueForDisplay(int direction, vorl::DDMID setting, std::int32_t in, std::int32_t& out);
 
 // The decimal places a page shows for a setting in the unit (1 U.S.): 1 with
 // *decimals for the settings shown with decimals, else 0.

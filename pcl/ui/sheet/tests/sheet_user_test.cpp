@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/fault.h"
 #include "vplat/gdi_services.h"
 #include "vplat/launch_services.h"
 #include "vplat/machine.h"
@@ -269,6 +271,23 @@ TEST_F(SheetUserTest, TheDeviceSheetShowsBothPagesAndStoresTheRecordWithOk) {
   ClosePrinter(h);
   EXPECT_EQ(duplex, 1);
   EXPECT_EQ(stapling, 0);
+}
+
+// A record that could not be stored is not reported as kept: the printers
+// folder hears that the sheet failed.
+TEST_F(SheetUserTest, TheDeviceSheetAnswersFailureWhenItsRecordCannotBeStored) {
+  std::optional<vplat::ScopedFailure> refused;
+  SheetSteps steps({
+      [&](HWND) { refused.emplace("SetPrinterDataW", ERROR_ACCESS_DENIED); },
+      click_button(u"OK"),
+  });
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_FALSE(PrinterPropertiesW(nullptr, printer));
+  refused.reset();
+  ClosePrinter(printer);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_TRUE(PrinterData(u"PrinterDataSize").empty());
 }
 
 TEST_F(SheetUserTest, WithoutAPromptDocumentPropertiesMergesTheCallersDevmodeSilently) {

@@ -201,8 +201,8 @@ void AddUniqueToIdList(std::uint16_t id, std::uint16_t* ids, std::uint16_t capac
 [[nodiscard]] PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeItem* change);
 // The same, under the name the property sheets use when they compare a
 // control's value with the setting.
-inline PclStatus ReadChangeItemValue(const SettingsContext* context, const ChangeItem* change) {
-  [[nodiscard]] return CompareWithStoredValue(context, change);
+[[nodiscard]] inline PclStatus ReadChangeItemValue(const SettingsContext* context, const ChangeItem* change) {
+  return CompareWithStoredValue(context, change);
 }
 // With equal ids copies `size` bytes of the change's value, else reads the
 // stored value of `wanted_id` into the 8-byte slot `out`. 1 done, 0 failure.
@@ -248,8 +248,9 @@ inline PclStatus ReadChangeItemValue(const SettingsContext* context, const Chang
 // The same for an action row of a fired rule, as the notices walk them:
 // whether the row holds for the change (1), does not (0) or cannot be
 // evaluated (2).
-inline int EvaluateRuleAction(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item) {
-  [[nodiscard]] return EvaluateCondition(context, change, item, nullptr, nullptr);
+[[nodiscard]] inline int EvaluateRuleAction(const SettingsContext* context, const ChangeItem* change,
+                                           ModelValueItem* item) {
+  return EvaluateCondition(context, change, item, nullptr, nullptr);
 }
 
 // Writes the value items of the n rules named by `keys` (first-pass rules when
