@@ -59,6 +59,7 @@ void MoveUserSettings(HANDLE printer, void* record, std::uint32_t layout) {
       (void)EnsurePrinterId(use, &id);
     }
     if (ReadUserSettingInfo(use, info.data(), kUserSettingInfoWhole))
+      // A field that cannot be applied keeps the record's own value.
       (void)ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
   } else if (HasStoredUserSettingInfo(use)) {
     if (ReadUserSettingInfo(use, info.data(), kUserSettingInfoWhole))

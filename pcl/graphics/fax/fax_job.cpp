@@ -197,6 +197,7 @@ int DeleteFaxFile(PrinterPdev& pdev) {
 void CopyFaxSettings(PrinterPdev& fresh, PrinterPdev& old) {
   const SettingsView to = SettingsView::OfBlock(fresh.settings, fresh.record);
   const SettingsView from = SettingsView::OfBlock(old.settings, old.record);
+  // Both views are whole PDEV buffers of the same layout.
   for (DDMID id : kJobFaxSettings) (void)to.CopyFrom(from, id);
 }
 

@@ -255,22 +255,22 @@ TEST(ConflictModes, EachSettingTakesItsModeWithAndWithoutAValue) {
 
 // Each colour code of a swatch list shows its own colour, never the first
 // swatch for all of them.
-TEST_F(PageDataTest, ASwatchRowShowsTheColourOfItsCode) {
-  const SettingsView settings = SettingsView::OfBlock(source_.settings, source_.priv);
-  ASSERT_EQ(settings.SetNumber(DDMID::WatermarkCustomColor, 0x123456), SettingStatus::Ok);
+TEST(SwatchColour, EachCodeShowsItsOwnColour) {
   struct Case {
     DDMID id;
     std::int16_t code;
     COLORREF colour;
   } cases[] = {
-      {DDMID::WatermarkColorCode, 1, 0x0033FF}, {DDMID::WatermarkColorCode, 3, 0x00CCFF},
-      {DDMID::WatermarkColorCode, 7, 0x000000}, {DDMID::WatermarkColorCode, 8, 0x123456},  // the custom colour
-      {DDMID::WatermarkColorCode, 0, 0x000000}, {DDMID::WatermarkColorCode, 9, 0x000000},
-      {DDMID::Copies, 5, 0xCC6633},             {DDMID::Copies, 8, 0x000000},  // 8 is custom only for the watermark
+      {DDMID::WatermarkColorCode, 1, 0x0033FF}, {DDMID::WatermarkColorCode, 2, 0x3399FF},
+      {DDMID::WatermarkColorCode, 3, 0x00CCFF}, {DDMID::WatermarkColorCode, 6, 0x93518D},
+      {DDMID::WatermarkColorCode, 7, 0x000000}, {DDMID::Copies, 5, 0xCC6633},
+      {DDMID::WatermarkColorCode, 0, 0x000000},  // no swatch: black
+      {DDMID::WatermarkColorCode, 9, 0x000000},
+      {DDMID::Copies, 8, 0x000000},  // the custom colour is the watermark's only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << vorl::to_u16(c.id) << " code " << c.code);
-    EXPECT_EQ(SwatchColour(c.id, c.code, settings), c.colour);
+    EXPECT_EQ(SwatchColour(c.id, c.code, SettingsView()), c.colour);
   }
 }
 

@@ -248,6 +248,7 @@ void CommitCredentialText(HWND dialog, CredentialsDialogData* data, const Creden
   }
   g_showing_error = true;
   ShowCredentialError(dialog, data, field);
+  // The accepted value came from the same field, so it fits.
   static_cast<void>(ViewOf(data).SetText(field.id, AcceptedOf(data, field)));
   // The accepted value is shown before the focus comes back, so that the
   // refused text cannot be refused again when the focus moves.

@@ -86,6 +86,8 @@ int PromptJobCredentials(HANDLE printer, JobRecord& job, ModelContext* model) {
   std::copy(copy.begin(), copy.end(), job.settings.begin());
   std::array<std::uint8_t, kUserSettingInfoBytes> info{};
   if (ExtractUserSettingInfo(printer, job.record.data(), info.data()))
+    // The job prints with the credentials given; only their keeping for the
+    // next prompt is lost when the write fails.
     static_cast<void>(WriteUserSettingInfo(printer, info.data(), kUserSettingInfoWhole));
   return 1;
 }
