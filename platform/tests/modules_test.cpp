@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -322,6 +323,23 @@ TEST_F(Modules, ReinstallingKeepsTheLoadedImage) {
   FreeLibrary(h);
 }
 
+// Another process installing the driver puts a new file over a module this
+// one has loaded: loading it again by its path is the loaded module, whose
+// entry ran once and detaches once.
+TEST_F(Modules, ALoadAfterAReinstallIsTheLoadedModule) {
+  const HMODULE a = LoadLibraryW(entry_.c_str());
+  ASSERT_NE(a, nullptr) << GetLastError();
+  install(VPLAT_TEST_ENTRY_MODULE, entry_);
+  const HMODULE b = LoadLibraryW(entry_.c_str());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(vplat::module_reference_count(a), 2);
+  EXPECT_EQ(events(), "A");
+  EXPECT_TRUE(FreeLibrary(b));
+  EXPECT_EQ(events(), "A");
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_EQ(events(), "AD");
+}
+
 // Installers of one machine at once (two print runners meeting a machine
 // without the driver) each copy under a name of their own: every install
 // succeeds, the module is whole and no copy is left half-way.
@@ -342,6 +360,32 @@ TEST_F(Modules, InstallsAtOnceEachSucceedWithAWholeModule) {
   EXPECT_EQ(std::filesystem::file_size(*host), std::filesystem::file_size(VPLAT_TEST_ENTRY_MODULE));
   for (const auto& e : std::filesystem::directory_iterator(host->parent_path()))
     EXPECT_NE(e.path().extension(), ".installing") << e.path();
+}
+
+// A data file written while another process reads it: the reader finds one
+// whole version or the other, never a cut one.
+TEST_F(Modules, FileContentsInstalledAtOnceAreReadWhole) {
+  const std::u16string data = driver_path(u"DATA.QCD");
+  const std::string first(256 * 1024, 'a'), second(256 * 1024, 'b');
+  ASSERT_TRUE(vplat::install_file_contents(first, data));
+  const auto host = vplat::map_path(data);
+  ASSERT_TRUE(host);
+  std::atomic<bool> done{false};
+  std::atomic<int> failed{0};
+  std::thread writer([&] {
+    for (int i = 0; i < 60; ++i)
+      if (!vplat::install_file_contents(i % 2 ? first : second, data)) ++failed;
+    done = true;
+  });
+  int cut = 0;
+  while (!done) {
+    std::ifstream in(*host, std::ios::binary);
+    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (read != first && read != second) ++cut;
+  }
+  writer.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(cut, 0);
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
 // Installing driver packages and building the job's DEVMODE.
 #include "package.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -104,24 +100,6 @@ bool driver_default_devmode(const Package& p, std::u16string& printer, std::vect
   return ok;
 }
 
-// Runners of one machine add printers one at a time: a lock of the host on
-// a file of the machine, which goes with the process.
-class InstallLock {
- public:
-  InstallLock() : fd_(::open((vplat::machine_root() / "vorl-print.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~InstallLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InstallLock(const InstallLock&) = delete;
-  InstallLock& operator=(const InstallLock&) = delete;
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::optional<Package> read_package(const std::filesystem::path& file, std::string& error) {
@@ -195,12 +173,8 @@ bool install_package(const Package& p, std::string& error) {
       if (!vplat::install_module(f.from, in_driver_dir(f.to), &error)) return false;
       continue;
     }
-    const auto host = vplat::map_path(in_driver_dir(f.to));
-    std::ofstream out(host.value_or(""), std::ios::binary);
-    if (!host || !(out << f.text)) {
-      error = "cannot write " + f.to + " into the driver directory";
-      return false;
-    }
+    // Whole or not at all: a process printing meanwhile reads this file.
+    if (!vplat::install_file_contents(f.text, in_driver_dir(f.to), &error)) return false;
   }
   std::u16string name = u16(p.driver), env = u"Windows x64", graphics = u16(p.graphics), data = u16(p.data),
                  ui = u16(p.ui), raw = u"RAW";
@@ -221,7 +195,12 @@ bool install_package(const Package& p, std::string& error) {
     return false;
   }
   std::u16string printer = u16(p.printer), port = u16(p.port), processor = u"winprint";
-  const InstallLock lock;
+  // Runners of one machine add printers one at a time.
+  const vplat::HostFileLock lock(vplat::machine_root() / "vorl-print.lock");
+  if (!lock.held()) {
+    error = "cannot take the machine's install lock (" + std::string(std::strerror(errno)) + ")";
+    return false;
+  }
   HANDLE h = nullptr;
   if (OpenPrinterW(printer.data(), &h, nullptr)) {
     ClosePrinter(h);

@@ -138,7 +138,8 @@ void PrintFixture::UseFakeReceiver(bool on) {
     // device was made with, as the graphics DLL keeps them.
     if (receiver_.settings.empty()) {
       auto last = reinterpret_cast<vtap::DevmodeFn>(GetProcAddress(tap_, vtap::kLastDevmode));
-      Bytes dm = last ? last() : Bytes();
+      Bytes dm;
+      if (last) last(&dm);
       receiver_.settings.assign(kSettingsBlock, 0);
       std::copy_n(dm.begin(), std::min(dm.size(), kDevmode), receiver_.settings.begin());
       if (dm.size() > kDevmode) vbytes::store_u16(receiver_.settings.data() + 70, 1312);  // dmDriverExtra
@@ -178,7 +179,9 @@ int PrintFixture::PrintPages(int pages, const char16_t* title, bool marked) {
 
 std::vector<vtap::Call> PrintFixture::Calls() const {
   auto calls = reinterpret_cast<vtap::CallsFn>(GetProcAddress(tap_, vtap::kCalls));
-  return calls ? calls() : std::vector<vtap::Call>();
+  std::vector<vtap::Call> out;
+  if (calls) calls(&out);
+  return out;
 }
 
 std::vector<ULONG> PrintFixture::Codes() const {

@@ -24,7 +24,8 @@ TEST_F(PrintJobTest, WithPaperMarginsTheJobDevmodeCarriesThePageSetup) {
   SetChunked(u"PaperMarginArray", hex("09 00 00 00  0B 00 00 00 16 00 00 00 21 00 00 00 2C 00 00 00"));
   ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"paper_margins", 1L}})));
   auto last = reinterpret_cast<vtap::DevmodeFn>(GetProcAddress(tap_, vtap::kLastDevmode));
-  const Bytes dm = last();
+  Bytes dm;
+  last(&dm);
   ASSERT_EQ(dm.size(), 1542u);
   EXPECT_BYTES_EQ(hex("DC 00 2A 05"), Bytes(dm.begin() + 68, dm.begin() + 72));  // dmSize 220, dmDriverExtra 1322
   // The form index, then the margins as c, d, a, b.
@@ -62,7 +63,8 @@ TEST_F(PrintJobTest, PagesReadThePaperInTheModelDatabaseTheDocumentOpened) {
 TEST_F(PrintJobTest, WithoutPaperMarginsTheJobDevmodeIsThePlainDevmode) {
   ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"paper_margins", 0L}})));
   auto last = reinterpret_cast<vtap::DevmodeFn>(GetProcAddress(tap_, vtap::kLastDevmode));
-  const Bytes dm = last();
+  Bytes dm;
+  last(&dm);
   ASSERT_EQ(dm.size(), 1532u);
   EXPECT_BYTES_EQ(hex("DC 00 20 05"), Bytes(dm.begin() + 68, dm.begin() + 72));
 }

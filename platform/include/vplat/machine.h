@@ -42,6 +42,22 @@ VPLAT_API bool machine_is_open();
 // The host directory of the open machine; empty when none is open.
 VPLAT_API std::filesystem::path machine_root();
 
+// A lock of the host on `file` (made when missing), which the processes of a
+// machine take one at a time: held while the object lives, and going with
+// its process, however that ends.
+class VPLAT_API HostFileLock {
+ public:
+  explicit HostFileLock(const std::filesystem::path& file);
+  ~HostFileLock();
+  HostFileLock(const HostFileLock&) = delete;
+  HostFileLock& operator=(const HostFileLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
 // The machine's database (registry, printers, facts); null when no machine is
 // open. Callers serialise their use with machine_db_lock().
 VPLAT_API sqlite3* machine_db();

@@ -20,6 +20,11 @@ namespace vplat {
 VPLAT_API bool install_module(const std::filesystem::path& built, std::u16string_view windows_path,
                               std::string* error = nullptr);
 
+// Writes `bytes` into the open machine as the file `windows_path` the same
+// way: whole, beside the target, then renamed over it.
+VPLAT_API bool install_file_contents(std::string_view bytes, std::u16string_view windows_path,
+                                     std::string* error = nullptr);
+
 // The Windows path of the running program (GetModuleFileNameW(NULL)); its
 // directory is the application directory of the module search. By default
 // "c:\windows\system32\<program name>.exe", which an empty path restores.

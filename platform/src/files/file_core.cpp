@@ -444,10 +444,11 @@ struct flock marker_lock(short type, int m) {
   return fl;
 }
 
-// True when a description other than fd's holds marker `m`.
+// True when a description other than fd's holds marker `m`, or when that
+// cannot be told: an open is refused rather than let past a share mode.
 bool marker_held(int fd, int m) {
   struct flock fl = marker_lock(F_WRLCK, m);
-  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
   return fl.l_type != F_UNLCK;
 }
 
@@ -456,18 +457,29 @@ bool take_marker(int fd, int m) {
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-// The share-mode lock file of each machine root this process used.
-std::map<fs::path, int>& gate_files() {
-  static auto* files = new std::map<fs::path, int>;
+// The share-mode lock file of each machine root this process used, opened
+// by this process: a child made by fork shares its parent's descriptions,
+// and with them its parent's lock, so it opens the file again.
+struct GateFile {
+  pid_t owner;
+  int fd;
+};
+
+std::map<fs::path, GateFile>& gate_files() {
+  static auto* files = new std::map<fs::path, GateFile>;
   return *files;
 }
 
 int gate_file(const fs::path& root) {
-  if (root.empty()) return -1;
   auto& files = gate_files();
-  if (auto it = files.find(root); it != files.end()) return it->second;
+  const pid_t self = ::getpid();
+  if (auto it = files.find(root); it != files.end()) {
+    if (it->second.owner == self) return it->second.fd;
+    ::close(it->second.fd);
+    files.erase(it);
+  }
   const int fd = ::open((root / "share-modes.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd >= 0) files[root] = fd;
+  if (fd >= 0) files[root] = {self, fd};
   return fd;
 }
 
@@ -491,9 +503,17 @@ ShareGate::ShareGate() {
   // inside it.
   const fs::path root = machine_root();
   in_process_ = std::unique_lock(node_lock());
-  fd_ = gate_file(root);
-  while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  // Without a machine no other process shares this one's files.
+  if (root.empty()) {
+    held_ = true;
+    return;
   }
+  fd_ = gate_file(root);
+  int r = -1;
+  while (fd_ >= 0 && (r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  held_ = fd_ >= 0 && r == 0;
+  if (!held_) fd_ = -1;
 }
 
 ShareGate::~ShareGate() {
@@ -521,14 +541,15 @@ bool machine_in_use(const fs::path& host) {
   });
 }
 
-int hold_share_markers(int fd, DWORD access, DWORD share) {
-  if (!(access & kDataRights)) return -1;
+bool hold_share_markers(int fd, DWORD access, DWORD share, int& held) {
+  held = -1;
+  if (!(access & kDataRights)) return true;
   int marker_fd = fd;
   if ((access & kWriteRights) && !(access & kReadRights)) {
     // Shared locks need a descriptor that reads: a second one of the same file.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     marker_fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
-    if (marker_fd < 0) return -1;
+    if (marker_fd < 0) return false;
   }
   bool ok = true;
   if (access & kReadRights) ok &= take_marker(marker_fd, kHasRead);
@@ -537,11 +558,13 @@ int hold_share_markers(int fd, DWORD access, DWORD share) {
   if (!(share & FILE_SHARE_READ)) ok &= take_marker(marker_fd, kDeniesRead);
   if (!(share & FILE_SHARE_WRITE)) ok &= take_marker(marker_fd, kDeniesWrite);
   if (!(share & FILE_SHARE_DELETE)) ok &= take_marker(marker_fd, kDeniesDelete);
-  if (!ok && marker_fd != fd) {
-    ::close(marker_fd);
-    return -1;
+  if (!ok) {
+    // Markers taken on `fd` itself go with its close.
+    if (marker_fd != fd) ::close(marker_fd);
+    return false;
   }
-  return ok ? marker_fd : -1;
+  held = marker_fd;
+  return true;
 }
 
 FileObject::FileObject(int fd, int marker_fd, DWORD access, DWORD share, bool delete_on_close, std::u16string full,
@@ -652,6 +675,10 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
   const DWORD new_attributes = (flags & kSettableAttributes) | FILE_ATTRIBUTE_ARCHIVE;
 
   ShareGate gate;
+  if (!gate.held()) {
+    err = ERROR_LOCK_VIOLATION;
+    return nullptr;
+  }
   struct stat st {};
   const bool as_link = (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
   if (as_link && ::lstat(path.host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
@@ -742,8 +769,16 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
       return nullptr;
     }
   }
+  int marker_fd = -1;
+  if (!hold_share_markers(fd, access, rq.share, marker_fd)) {
+    // An open other processes could not see would let theirs past its share
+    // mode: it is refused, and a file it made goes again.
+    err = ERROR_LOCK_VIOLATION;
+    ::close(fd);
+    if (!exists) ::unlink(path.host.c_str());
+    return nullptr;
+  }
   err = ERROR_SUCCESS;
-  const int marker_fd = hold_share_markers(fd, access, rq.share);
   return std::make_shared<FileObject>(fd, marker_fd, access, rq.share, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0,
                                       path.full, std::move(node));
 }

@@ -145,9 +145,14 @@ class ShareGate {
   ShareGate(const ShareGate&) = delete;
   ShareGate& operator=(const ShareGate&) = delete;
 
+  // False when the machine's lock file could not be taken: no decision may
+  // then be made for the machine's processes.
+  bool held() const { return held_; }
+
  private:
   std::unique_lock<std::mutex> in_process_;
   int fd_ = -1;
+  bool held_ = false;
 };
 
 // True when an open of the file that `fd` reads (by any process, this one
@@ -159,11 +164,11 @@ bool machine_share_conflict(int fd, DWORD access, DWORD share);
 bool machine_share_conflict(const fs::path& host, DWORD access, DWORD share);
 // True when any open of any process holds the file at `host`.
 bool machine_in_use(const fs::path& host);
-// A descriptor of `fd`'s file that can hold the markers of an open with
-// `access` (a read descriptor; `fd` itself when it reads), with them taken;
-// -1 when none could be made (the open then counts for this process only).
-// Call with a ShareGate held.
-int hold_share_markers(int fd, DWORD access, DWORD share);
+// Takes the markers of an open with `access` and `share` on a descriptor of
+// `fd`'s file that can hold them (a read descriptor; `fd` itself when it
+// reads), answered in `held` (-1 for an open without data rights, which
+// holds none). False when they cannot be taken. Call with a ShareGate held.
+bool hold_share_markers(int fd, DWORD access, DWORD share, int& held);
 
 // An open file: the object behind a file handle, kept alive by its handle,
 // by mapping objects and views made from it and by C run time streams.

@@ -73,6 +73,10 @@ BOOL delete_file(const std::optional<std::u16string>& name) {
     return FALSE;
   }
   fio::ShareGate gate;
+  if (!gate.held()) {
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return FALSE;
+  }
   if (auto node = fio::find_node(st->st_dev, st->st_ino)) {
     if (fio::share_conflict(*node, DELETE, kShareAll)) {
       SetLastError(ERROR_SHARING_VIOLATION);
@@ -114,6 +118,10 @@ BOOL move_file(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (!src_st) return FALSE;
 
   fio::ShareGate gate;
+  if (!gate.held()) {
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return FALSE;
+  }
   auto src_node = fio::find_node(src_st->st_dev, src_st->st_ino);
   if ((src_node && fio::share_conflict(*src_node, DELETE, kShareAll)) ||
       fio::machine_share_conflict(src->host, DELETE, kShareAll)) {

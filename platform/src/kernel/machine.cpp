@@ -1,10 +1,15 @@
 // The machine root: its directories, its database and its system facts.
 #include "vplat/machine.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -61,6 +66,17 @@ CREATE TABLE IF NOT EXISTS facts (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 
 }  // namespace
 
+HostFileLock::HostFileLock(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  int r = -1;
+  while (fd_ >= 0 && (r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  held_ = fd_ >= 0 && r == 0;
+}
+
+HostFileLock::~HostFileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool open_machine(const fs::path& root, std::string* error) {
   std::lock_guard g(lock());
   close_machine();
@@ -81,6 +97,14 @@ bool open_machine(const fs::path& root, std::string* error) {
     for (char& c : rel)
       if (c == '\\') c = '/';
     fs::create_directories(canonical / "drive_c" / rel, ec);
+  }
+  // Processes opening one machine at once set it up one at a time: the
+  // first turns the journal to WAL and makes the tables, which SQLite may
+  // refuse at once, past its busy timeout, to a second doing the same.
+  const HostFileLock setup(canonical / "machine.lock");
+  if (!setup.held()) {
+    if (error) *error = "cannot lock " + (canonical / "machine.lock").string() + ": " + std::strerror(errno);
+    return false;
   }
   sqlite3* db = nullptr;
   const fs::path db_path = canonical / "machine.db";
@@ -114,7 +138,11 @@ void close_machine() {
   std::lock_guard g(lock());
   for (auto& [text, st] : machine().statements) sqlite3_finalize(st);
   machine().statements.clear();
-  if (machine().db) sqlite3_close(machine().db);
+  // A statement still borrowed (a caller on another thread) keeps the
+  // connection until it is returned, which finalizes it: the connection is
+  // not left open for good, and its address is not taken by the next one
+  // while a statement of it is out.
+  if (machine().db) sqlite3_close_v2(machine().db);
   machine() = Machine{};
   ++g_generation;
 }

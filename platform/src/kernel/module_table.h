@@ -29,6 +29,7 @@ struct Module {
   std::filesystem::path host_path;
   dev_t dev = 0;
   ino_t ino = 0;
+  int identity_fd = -1;        // the file (dev, ino) names, held open while loaded
   void* dl = nullptr;          // dlopen handle (code, application, system)
   const void* base = nullptr;  // where the object is mapped, to tell its symbols from its dependencies'
   PDLL_ENTRY_FUNCTION entry = nullptr;

@@ -1,6 +1,7 @@
 // The loader: modules of the machine by Windows path or bare name, reference
 // counts, entry functions, exported procedures and module names.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 
@@ -8,8 +9,10 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -215,23 +218,24 @@ std::optional<Located> locate(const std::u16string& name) {
   return std::nullopt;
 }
 
-bool read_file(const fs::path& path, std::vector<std::uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
+bool read_file(int fd, std::vector<std::uint8_t>& out) {
+  struct stat st {};
   // An image states its size in 32 bits.
-  if (size < 0 || static_cast<std::uint64_t>(size) > 0xFFFFFFFFull) return false;
-  in.seekg(0);
-  out.resize(static_cast<std::size_t>(size));
-  return size == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+  if (::fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFull) return false;
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
-bool file_starts_with(const fs::path& path, const std::uint8_t (&magic)[4]) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  if (!in.read(head, 4)) return false;
-  return std::memcmp(head, magic, 4) == 0;
+bool file_starts_with(int fd, const std::uint8_t (&magic)[4]) {
+  std::uint8_t head[4] = {};
+  return ::pread(fd, head, 4, 0) == 4 && std::memcmp(head, magic, 4) == 0;
 }
 
 DWORD error_of_dlerror() {
@@ -247,14 +251,30 @@ Module* open_new(const Located& file, bool datafile_only) {
   static constexpr std::uint8_t kElf[4] = {0x7F, 'E', 'L', 'F'};
   auto m = std::make_unique<Module>();
   m->host_path = file.host;
-  m->dev = file.st.st_dev;
-  m->ino = file.st.st_ino;
+  // The identity is that of the file read, held open while the module is
+  // loaded: a file put over it meanwhile never passes for it, nor a file
+  // made later under the number of one that was deleted.
+  m->identity_fd = ::open(file.host.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (m->identity_fd < 0 || ::fstat(m->identity_fd, &st) != 0) {
+    if (m->identity_fd >= 0) ::close(m->identity_fd);
+    SetLastError(ERROR_READ_FAULT);
+    return nullptr;
+  }
+  struct CloseUnlessKept {
+    Module* m;
+    ~CloseUnlessKept() {
+      if (m) ::close(m->identity_fd);
+    }
+  } guard{m.get()};
+  m->dev = st.st_dev;
+  m->ino = st.st_ino;
   auto win = windows_path_of(file.host);
   m->windows_path = win ? *win : from_utf8(file.host.string());
 
-  if (file_starts_with(file.host, rsrc::kMagic)) {
+  if (file_starts_with(m->identity_fd, rsrc::kMagic)) {
     m->kind = ModuleKind::kData;
-    if (!read_file(file.host, m->file_bytes)) {
+    if (!read_file(m->identity_fd, m->file_bytes)) {
       SetLastError(ERROR_READ_FAULT);
       return nullptr;
     }
@@ -267,9 +287,10 @@ Module* open_new(const Located& file, bool datafile_only) {
     m->has_resources = true;
     m->initialised = true;  // nothing to run
     m->datafile_only = true;
+    guard.m = nullptr;
     return &add(std::move(m));
   }
-  if (!file_starts_with(file.host, kElf)) {
+  if (!file_starts_with(m->identity_fd, kElf)) {
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
@@ -287,6 +308,14 @@ Module* open_new(const Located& file, bool datafile_only) {
     SetLastError(error_of_dlerror());
     return nullptr;
   }
+  // A file put anew over a loaded module (an install by another process)
+  // has a new identity, but the host hands back the object it has under that
+  // name: it is the loaded module, whose entry has run already.
+  for (auto& [serial, loaded] : table().modules)
+    if (loaded->dl == m->dl) {
+      dlclose(m->dl);
+      return loaded.get();
+    }
   m->base = object_base(m->dl);
   m->entry = reinterpret_cast<PDLL_ENTRY_FUNCTION>(own_symbol(*m, VPLAT_DLL_ENTRY_SYMBOL));
   m->datafile_only = datafile_only;
@@ -303,6 +332,7 @@ Module* open_new(const Located& file, bool datafile_only) {
     m->resources = std::move(*entries);
     m->has_resources = true;
   }
+  guard.m = nullptr;
   return &add(std::move(m));
 }
 
@@ -310,6 +340,7 @@ void unload(Module& m) {
   const HMODULE h = handle_of(m);
   for (ModuleGoneCall call : table().gone_calls) call(h);
   if (m.dl) dlclose(m.dl);
+  if (m.identity_fd >= 0) ::close(m.identity_fd);
   table().modules.erase(m.serial);
 }
 
@@ -349,17 +380,20 @@ HMODULE load_module(std::u16string_view file_name, DWORD flags) {
     if (!file) return nullptr;
     m = loaded_by_identity(file->st.st_dev, file->st.st_ino);
     if (!m) {
+      const std::size_t before = table().modules.size();
       m = open_new(*file, datafile);
       if (!m) return nullptr;
-      // Counted before the attach, so that the entry can name and load its
-      // own module.
-      m->refs = 1;
-      if (run_entry && !attach(*m)) {
-        unload(*m);
-        SetLastError(ERROR_DLL_INIT_FAILED);
-        return nullptr;
+      if (table().modules.size() > before) {
+        // Counted before the attach, so that the entry can name and load its
+        // own module.
+        m->refs = 1;
+        if (run_entry && !attach(*m)) {
+          unload(*m);
+          SetLastError(ERROR_DLL_INIT_FAILED);
+          return nullptr;
+        }
+        return handle_of(*m);
       }
-      return handle_of(*m);
     }
   }
   if (m->pinned) return handle_of(*m);
@@ -460,7 +494,13 @@ HMODULE handle_of(const Module& m) {
 
 namespace vplat {
 
-bool install_module(const fs::path& built, std::u16string_view windows_path, std::string* error) {
+namespace {
+
+// Puts a whole file at `windows_path`: `write` fills a name of this process
+// and call alone, which is then renamed over the target, so processes
+// installing at once never see a part-written file.
+bool install_whole_file(std::u16string_view windows_path, const std::function<bool(const fs::path&, std::error_code&)>& write,
+                        const std::string& what, std::string* error) {
   auto target = map_path(windows_path);
   if (!target) {
     if (error) *error = "path refused: " + to_utf8(windows_path);
@@ -468,20 +508,38 @@ bool install_module(const fs::path& built, std::u16string_view windows_path, std
   }
   std::error_code ec;
   fs::create_directories(target->parent_path(), ec);
-  // A name of this process and call alone: processes installing at once each
-  // write their own copy, and each rename puts a whole file in place.
   static std::atomic<unsigned> installs{0};
   fs::path temp = *target;
   temp += "." + std::to_string(::getpid()) + "." + std::to_string(installs++) + ".installing";
-  if (!ec) fs::copy_file(built, temp, fs::copy_options::none, ec);
-  if (!ec) fs::rename(temp, *target, ec);
+  if (!ec && write(temp, ec)) fs::rename(temp, *target, ec);
   if (ec) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    if (error) *error = "cannot install " + built.string() + ": " + ec.message();
+    if (error) *error = "cannot install " + what + ": " + ec.message();
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool install_module(const fs::path& built, std::u16string_view windows_path, std::string* error) {
+  return install_whole_file(
+      windows_path,
+      [&](const fs::path& temp, std::error_code& ec) { return fs::copy_file(built, temp, fs::copy_options::none, ec); },
+      built.string(), error);
+}
+
+bool install_file_contents(std::string_view bytes, std::u16string_view windows_path, std::string* error) {
+  return install_whole_file(
+      windows_path,
+      [&](const fs::path& temp, std::error_code& ec) {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush()))
+          ec = std::make_error_code(std::errc::io_error);
+        return !ec;
+      },
+      to_utf8(windows_path), error);
 }
 
 std::u16string application_path() {

@@ -67,6 +67,8 @@ class Stmt {
   bool row() { return step() == SQLITE_ROW; }
   // Runs a statement that returns no rows; true when it completed.
   bool run() { return step() == SQLITE_DONE; }
+  // The rows the last statement run on the connection changed.
+  int changes() const { return db_ ? sqlite3_changes(db_) : 0; }
   void reset() {
     if (st_) {
       sqlite3_reset(st_);

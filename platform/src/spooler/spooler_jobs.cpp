@@ -148,6 +148,25 @@ bool spooled_by_live_process(const fs::path& host) {
   return held;
 }
 
+// Removes a job: its row first, so that a job is never left naming a file
+// that is gone, then its file, only when the row went. `unfinished_only`
+// leaves a job its process finished meanwhile.
+bool remove_job(sqlite3* d, std::int64_t id, std::u16string_view spool_file, bool unfinished_only) {
+  bool gone = false;
+  const bool ok = db_transaction([&] {
+    sql::Stmt q(d, unfinished_only ? "DELETE FROM spl_jobs WHERE id = ?1 AND finished = 0"
+                                   : "DELETE FROM spl_jobs WHERE id = ?1");
+    q.bind(1, id);
+    if (!q.run()) return false;
+    gone = q.changes() > 0;
+    return true;
+  });
+  if (!ok) return false;
+  std::error_code ec;
+  if (auto host = map_path(spool_file); gone && host) fs::remove(*host, ec);
+  return true;
+}
+
 }  // namespace
 
 void remove_abandoned_jobs(sqlite3* d) {
@@ -160,16 +179,7 @@ void remove_abandoned_jobs(sqlite3* d) {
       if (!host || !spooled_by_live_process(*host)) gone.emplace_back(q.i64(0), file);
     }
   }
-  for (const auto& job : gone) {
-    const std::int64_t id = job.first;
-    const bool removed = db_transaction([&] {
-      sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1 AND finished = 0");
-      q.bind(1, id);
-      return q.run();
-    });
-    std::error_code ec;
-    if (auto host = map_path(job.second); removed && host) fs::remove(*host, ec);
-  }
+  for (const auto& [id, file] : gone) remove_job(d, id, file, true);
 }
 
 bool end_job(sqlite3* d, PrinterHandle& h) {
@@ -322,15 +332,8 @@ BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
   if (!st) return fail(error);
   sqlite3* d = spl::db();
   st->spool.close();
-  if (auto j = load_job(d, st->job)) {
-    std::error_code ec;
-    if (auto host = map_path(j->spool_file)) fs::remove(*host, ec);
-  }
-  const bool ok = db_transaction([&] {
-    sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1");
-    q.bind(1, st->job);
-    return q.run();
-  });
+  const auto j = load_job(d, st->job);
+  const bool ok = !j || remove_job(d, j->id, j->spool_file, false);
   st->job = 0;
   st->in_page = false;
   return ok ? TRUE : fail(ERROR_GEN_FAILURE);
@@ -436,16 +439,7 @@ bool job_printed(DWORD job_id) {
   if (!j || !j->finished) return false;
   const auto printer = load_printer(d, j->printer);
   if (printer && (printer->attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS)) return true;
-  // The row goes first: a job is never left naming a file that is gone.
-  const bool removed = db_transaction([&] {
-    sql::Stmt q(d, "DELETE FROM spl_jobs WHERE id = ?1");
-    q.bind(1, j->id);
-    return q.run();
-  });
-  if (!removed) return false;
-  std::error_code ec;
-  if (auto host = map_path(j->spool_file)) fs::remove(*host, ec);
-  return true;
+  return remove_job(d, j->id, j->spool_file, false);
 }
 
 std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id) {

@@ -160,10 +160,10 @@ VPLAT_EXPORT BOOL APIENTRY DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD si
   return LoadTarget(t) && t.query ? t.query(mode, buffer, size, needed) : FALSE;
 }
 
-VPLAT_EXPORT std::vector<vtap::Call> vtap_calls() {
+VPLAT_EXPORT void vtap_calls(std::vector<vtap::Call>* out) {
   Tap& t = State();
   std::lock_guard g(t.lock);
-  return t.calls;
+  *out = t.calls;
 }
 
 VPLAT_EXPORT void vtap_clear() {
@@ -178,8 +178,8 @@ VPLAT_EXPORT void vtap_set_handler(vtap::Handler handler) {
   t.handler = std::move(handler);
 }
 
-VPLAT_EXPORT std::vector<std::uint8_t> vtap_last_devmode() {
+VPLAT_EXPORT void vtap_last_devmode(std::vector<std::uint8_t>* out) {
   Tap& t = State();
   std::lock_guard g(t.lock);
-  return t.devmode;
+  *out = t.devmode;
 }

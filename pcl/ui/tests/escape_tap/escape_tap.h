@@ -35,10 +35,11 @@ using Handler =
     std::function<std::optional<int>(ULONG code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out)>;
 
 // The exports, found by name in the loaded tap.
-using CallsFn = std::vector<Call> (*)();
+// Answers through an out-parameter: a C-linkage export returns no C++ type.
+using CallsFn = void (*)(std::vector<Call>*);
 using ClearFn = void (*)();
 using SetHandlerFn = void (*)(Handler);
-using DevmodeFn = std::vector<std::uint8_t> (*)();
+using DevmodeFn = void (*)(std::vector<std::uint8_t>*);
 
 inline constexpr const char* kCalls = "vtap_calls";
 inline constexpr const char* kClear = "vtap_clear";
