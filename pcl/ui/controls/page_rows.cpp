@@ -179,6 +179,7 @@ INT_PTR OnPageSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, P
     std::uint16_t paper = 0;
     const auto form = settings.Unsigned(DDMID::PaperSize);
     if (form && FormIndexToPaperId(sheet->printer, *form & 0xFFFF, &paper) == 1)
+      // The page's own buffers hold PaperSize, read just above.
       static_cast<void>(settings.SetNumber(DDMID::PaperSize, paper));
   }
   if (!ReadAndEvaluate(event, route, kEvaluateOnActivation, nullptr)) return 0;

@@ -55,15 +55,15 @@ enum class DDMID : std::uint16_t {
   ModelName = 0x0103,       // 259
   FlagWord1 = 0x0104,       // 260: bits are settings 0x0501-0x0520
   FlagWord2 = 0x0105,       // 261: bits are settings 0x0521-0x0540
-  OutputPaper = 0x0106,     // 262: paper id of the output paper; 267 means "as dmPaperSize"
+  OutputPaper = 0x0106,     // 262: paper id of the output paper (values: setting_values.h)
   ScalePercent = 0x0107,    // 263
   NupOrder = 0x0108,        // 264: order of the pages on an N-up side
-  InputTray = 0x0109,       // 265: the input-tray feature; 258 means "as dmDefaultSource"
+  InputTray = 0x0109,       // 265: the input-tray feature (values: setting_values.h)
   OutputTray = 0x010A,      // 266
   FinishingPosition = 0x010B,  // 267: binding edge chosen relative to the page
   FrontShift = 0x010C,      // 268
   BackShift = 0x010D,       // 269
-  ColorMode = 0x010E,       // 270: 0 automatic, 1 black and white, 2 colour, 3 colour unless 1289
+  ColorMode = 0x010E,       // 270 (values: setting_values.h)
   ColorSettingsChoice = 0x010F,  // 271: the colour page's choice of colour settings
   AdjustmentObjectKind = 0x0110,  // 272: object kind shown by the adjustment controls
   AdjustedObjectKinds = 0x0111,   // 273: 0x1 text, 0x2 graphics, 0x4 images have adjustments
@@ -84,7 +84,7 @@ enum class DDMID : std::uint16_t {
   Gamma = 0x0120,           // 288
   ColorEngineMode = 0x0123,  // 291: the outside colour engine, 0 off
   FontSubstitution = 0x0124,  // 292: TrueType substitution mode, kept in step with dmTTOption
-  ColorManagement = 0x0125,  // 293: 3 is the system's colour matching (dmICMMethod)
+  ColorManagement = 0x0125,  // 293 (values: setting_values.h)
   LayoutOrientation = 0x0126,  // 294: orientation of the layout; 0 follows dmOrientation
   PagesPerSheet = 0x0127,   // 295: 1, 2, 4, 8, 16 or 32
   PosterTiles = 0x0128,     // 296: 0x0202, 0x0303 or 0x0404 columns and rows
@@ -106,7 +106,7 @@ enum class DDMID : std::uint16_t {
   WatermarkFontUnderline = 0x0138,  // 312: first of the seven byte members up to pitch and family
   WatermarkFontWidth = 0x013F,  // 319
   StaplePosition = 0x0140,  // 320: staple choice relative to the page
-  PageLayout = 0x0141,      // 321: 0 N-up, 1 poster, 2 booklet
+  PageLayout = 0x0141,      // 321 (values: setting_values.h)
   BookletBinding = 0x0142,  // 322
   FoldSheets = 0x0143,      // 323: sheets per folded set
   BookletCreep = 0x0144,    // 324

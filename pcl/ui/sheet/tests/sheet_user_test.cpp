@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/fault.h"
 #include "vplat/gdi_services.h"
 #include "vplat/launch_services.h"
 #include "vplat/machine.h"
@@ -380,6 +382,28 @@ TEST_F(SheetUserTest, PrinterPropertiesAsksForPermissionWithoutWritingIt) {
     EXPECT_TRUE(PrinterData(u"Permission").empty());
   }
   FreeLibrary(vorlui);
+}
+
+// A record that could not be stored is not reported as kept: PrinterProperties
+// answers FALSE although the user pressed OK.
+TEST_F(SheetUserTest, PrinterPropertiesAnswersFalseWhenTheRecordCannotBeStored) {
+  HMODULE vorlui = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
+  ASSERT_NE(vorlui, nullptr);
+  const auto properties = reinterpret_cast<PrinterPropertiesFn>(GetProcAddress(vorlui, "PrinterProperties"));
+  ASSERT_NE(properties, nullptr);
+  std::optional<vplat::ScopedFailure> refused;
+  SheetSteps steps({
+      [&](HWND) { refused.emplace("SetPrinterDataW", ERROR_ACCESS_DENIED); },
+      click_button(u"OK"),
+  });
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_FALSE(properties(nullptr, printer));
+  refused.reset();
+  ClosePrinter(printer);
+  FreeLibrary(vorlui);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_TRUE(PrinterData(u"PrinterDataSize").empty());
 }
 
 TEST_F(SheetUserTest, AnApplicationsDocumentPropertiesAnswersTheUsersDevmodeAndItsJobCarriesTheChoices) {
