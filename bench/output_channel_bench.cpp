@@ -68,13 +68,14 @@ void BM_ChannelToSpooler(benchmark::State& state) {
     HANDLE job = spooler.StartJob();
     state.ResumeTiming();
     OutputChannel* c = CreateChannel(nullptr);
-    OpenChannelOnSpooler(c, job);
+    bool ok = OpenChannelOnSpooler(c, job) == 0;
     std::size_t at = 0;
     for (std::size_t n : pieces) {
-      WriteChannel(c, n, bytes.data() + at);
+      ok = WriteChannel(c, n, bytes.data() + at) >= 0 && ok;
       at += n;
     }
-    CloseChannelSpooler(c);
+    ok = CloseChannelSpooler(c) == 0 && ok;
+    if (!ok) state.SkipWithError("the channel failed");
     DestroyChannel(c);
     state.PauseTiming();
     Spooler::EndJob(job);

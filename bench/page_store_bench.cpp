@@ -8,6 +8,7 @@
 // timed. Report the replay's time per iteration as a ratio of the baseline's.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -61,14 +62,14 @@ class Job {
     p.job = JobState{};
     p.job.flags = kJobStarted | kJobOutputOpen;
     p.channel = CreateChannel(nullptr);
-    OpenChannelOnSpooler(p.channel, spool_);
+    if (OpenChannelOnSpooler(p.channel, spool_) != 0) std::abort();
     p.job.sink.channel = p.channel;
     XLAttachSink(p.job.writer, &p.job.sink);
     return p;
   }
 
   void End() {
-    CloseChannelSpooler(pdev_->channel);
+    if (CloseChannelSpooler(pdev_->channel) != 0) std::abort();
     DestroyChannel(pdev_->channel);
     pdev_->channel = nullptr;
     EndDocPrinter(spool_);
@@ -107,7 +108,7 @@ void TimeJobs(benchmark::State& state, Pages pages) {
     PrinterPdev& p = job.Start();
     state.ResumeTiming();
     pages(p, pieces, body);
-    FlushChannel(p.channel);
+    if (FlushChannel(p.channel) != 0) state.SkipWithError("the flush failed");
     state.PauseTiming();
     job.End();
     state.ResumeTiming();
@@ -126,11 +127,11 @@ void BM_RecordAndReplayReversed(benchmark::State& state) {
     for (int i = 0; i < kPages; ++i) {
       if (OpenStoredSide(p, kStoredReplay) != 1) state.SkipWithError("a page could not be recorded");
       WritePage(p, pieces, body);
-      EndStoredPage(p);
+      if (EndStoredPage(p) != 0) state.SkipWithError("a page could not be ended");
       ++p.job.sides_done;
     }
     if (ReplayAllPages(p) != 0) state.SkipWithError("the replay failed");
-    StopRecording(p);
+    if (StopRecording(p) != 0) state.SkipWithError("the store could not be stopped");
   });
 }
 BENCHMARK(BM_RecordAndReplayReversed)->Unit(benchmark::kMillisecond);

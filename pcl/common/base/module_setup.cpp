@@ -116,6 +116,7 @@ BOOL LoadResourceModule() {
 }
 
 HMODULE GetResourceModule() {
-  if (!State().resource_module) LoadResourceModule();
+  // A module that cannot be loaded leaves the answer null.
+  if (!State().resource_module) (void)LoadResourceModule();
   return State().resource_module;
 }

@@ -132,6 +132,8 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
   for (int i = 0; i < id_count; ++i)
     if (involved.Add(ids[i]) == kResolveNoMemory) return kResolveNoMemory;
   if (change->id == DDMID::WatermarkOn || (change->id >= DDMID::StampAdd && change->id <= DDMID::StampCheck)) {
+    // The related ids only point the user at other settings: one left out for
+    // want of memory changes no setting.
     (void)AddIdToList(DDMID::PosterTiles, kRelatedInline, &result->related, &result->related_count);
     (void)AddIdToList(DDMID::WatermarkName, kRelatedInline, &result->related, &result->related_count);
   }

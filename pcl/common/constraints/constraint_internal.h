@@ -11,7 +11,7 @@
 
 // The width in bytes of a number of a value type (1, 4, 5, 10: 4; 2, 3: 2;
 // 8: 1); 0 for texts, fonts and other types.
-inline std::int32_t NumberWidth(std::uint16_t type) {
+[[nodiscard]] inline std::int32_t NumberWidth(std::uint16_t type) {
   return type == kValueText || type == kValueLogFont ? 0 : GetSettingValueSize(nullptr, type, 0);
 }
 
@@ -25,9 +25,9 @@ struct ChangeValue {
   std::u16string text;  // a stored text, cut at the end of its field
 
   // The change's own value, or the stored value when it carries none.
-  bool Read(const SettingsContext* context, const ChangeItem* change);
+  [[nodiscard]] bool Read(const SettingsContext* context, const ChangeItem* change);
   // A value read from the settings; false for a text without an address.
-  bool Take(const SettingValue& value);
+  [[nodiscard]] bool Take(const SettingValue& value);
 };
 
 // What one walk over a rule list works with.
@@ -47,17 +47,17 @@ struct RuleWalk {
 
 // The conditions of a rule (first pass: the groups; second pass: the trigger
 // against the stored settings): 1 holds, 0 does not, 2 cannot be evaluated.
-int EvaluateConditions(const RuleWalk& walk, ModelRuleRecord* rule);
+[[nodiscard]] int EvaluateConditions(const RuleWalk& walk, ModelRuleRecord* rule);
 
 // Writes a rule's value items in order: 4 written, 3 without items, else the
 // failing status.
-PclStatus ApplyRuleValues(const SettingsContext* context, const ModelRuleRecord* rule, std::uint16_t** list,
-                          std::uint16_t* count);
+[[nodiscard]] PclStatus ApplyRuleValues(const SettingsContext* context, const ModelRuleRecord* rule,
+                                        std::uint16_t** list, std::uint16_t* count);
 
 // Whether any listed setting, evaluated as it is stored, has a conflict of
 // kind 1: 1 yes, 0 no, 2 when an evaluation fails.
-int AnyInvolvedSettingRefused(HANDLE printer, const SettingsContext* context, const std::uint16_t* ids,
-                              std::uint16_t count);
+[[nodiscard]] int AnyInvolvedSettingRefused(HANDLE printer, const SettingsContext* context, const std::uint16_t* ids,
+                                            std::uint16_t count);
 
 // Owner of a change result.
 struct ResultDeleter {
@@ -75,5 +75,5 @@ struct IdList {
   IdList(const IdList&) = delete;
   IdList& operator=(const IdList&) = delete;
   ~IdList() { ReleaseIdList(inline_ids, kChangeListInline, &ids, &count); }
-  PclStatus Add(vorl::DDMID id) { return AddIdToList(id, kChangeListInline, &ids, &count); }
+  [[nodiscard]] PclStatus Add(vorl::DDMID id) { return AddIdToList(id, kChangeListInline, &ids, &count); }
 };

@@ -130,6 +130,7 @@ PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* setting
     queue.erase(queue.begin());
     std::memcpy(before_block.get(), block.get(), kSettingsBlockBytes);
     std::memcpy(before_rec.get(), rec.get(), kPrinterDataRecordBytes);
+    // The copy holds every setting, so the write cannot miss.
     if (next.number) (void)WriteNumber(before, next.id, next.after);
     IdList written;
     const PclStatus s = JudgeAndApply(printer, work, next, first ? judged.get() : nullptr, written);

@@ -112,6 +112,8 @@ int RunActionCheck(std::uint16_t mode, const SettingsContext* context, const Cha
 }
 
 void CollectRuleSettings(int pass, const ModelRuleRecord* rule, ChangeResult* result) {
+  // Related ids only point the user at other settings; one lost for want of
+  // memory changes none.
   auto add = [result](DDMID id) { (void)AddIdToList(id, kRelatedInline, &result->related, &result->related_count); };
   if (pass != 0) {
     add(rule->trigger.setting);

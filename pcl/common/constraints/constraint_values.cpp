@@ -145,7 +145,8 @@ PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeIte
   ChangeValue stored;
   if (!read || !stored.Take(*read)) return kResolveFailed;
   ChangeValue given;
-  if (change->value) given.Read(context, change);
+  // A value that cannot be read stays empty: the comparison answers it missing.
+  if (change->value) (void)given.Read(context, change);
   return CompareSettingValue(1, stored.type, stored.data, change->type, given.data);
 }
 

@@ -238,7 +238,8 @@ PclStatus CheckConditionSize(const SettingsContext* context, const ChangeItem* c
   if (!context || !change || !item) return kPclBadArgument;
   PaperContext paper;
   std::uint16_t context_bits = 0;
-  ReadPaperContext(context, change, &paper, &context_bits);
+  // Fields that cannot be read keep their defaults and are checked as such.
+  (void)ReadPaperContext(context, change, &paper, &context_bits);
   if (!IsCustomPaperId(paper.output_paper)) return kSizeFits;
   std::uint16_t w = 0;
   std::uint16_t h = 0;

@@ -117,7 +117,7 @@ int ComputeSettingDefault(ModelContext* context, void* record, const WCHAR* prin
   // The policy's value replaces what was produced. A setting the model gives
   // no default keeps the policy's value as its default, in its own type.
   if (produced) {
-    if (!IsBlockType(*out_type)) GetPolicyDefault(entry->id, PolicyOf(context), slot, *out_type);
+    if (!IsBlockType(*out_type)) (void)GetPolicyDefault(entry->id, PolicyOf(context), slot, *out_type);
   } else {
     const std::uint16_t type = OwnType(entry->id);
     alignas(8) std::uint8_t value[8] = {};

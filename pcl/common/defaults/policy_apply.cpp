@@ -99,6 +99,7 @@ void WriteEntry(const PolicyFeatureEntry& e, const SettingsView& settings, int m
   SettingValue written = *stored;
   std::memset(written.slot, 0, sizeof written.slot);
   vbytes::store_u32(written.slot, static_cast<std::uint32_t>(value));
+  // Read just above from the same buffers, the setting's field is there.
   (void)settings.Write(id, written);
 }
 

@@ -28,9 +28,9 @@ struct SettingsModelHooks {
 
 // Installs the hooks (a copy is kept); null restores the stamps store's.
 void SetSettingsModelHooks(const SettingsModelHooks* hooks);
-const SettingsModelHooks& GetSettingsModelHooks();
+[[nodiscard]] const SettingsModelHooks& GetSettingsModelHooks();
 
 // The calls through the hooks: 0 while a hook is missing.
-int DefaultStampFontFromStore(LOGFONTW* font);
+[[nodiscard]] int DefaultStampFontFromStore(LOGFONTW* font);
 int StampNamesFromStore(HANDLE printer, WCHAR* buffer, DWORD* count, DWORD* size, ModelContext* model);
-int VariantStringPairFromStore(vorl::DDMID first_id, vorl::DDMID* out1, vorl::DDMID* out2);
+[[nodiscard]] int VariantStringPairFromStore(vorl::DDMID first_id, vorl::DDMID* out1, vorl::DDMID* out2);

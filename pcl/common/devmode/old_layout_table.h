@@ -44,7 +44,7 @@ inline constexpr std::size_t kOldLayoutFamilyCount = 2;
 inline constexpr std::size_t kOldLayoutFullRowCount = 440;
 
 // The family directory, oldest first.
-std::span<const OldLayoutFamily> OldLayoutFamilies();
+[[nodiscard]] std::span<const OldLayoutFamily> OldLayoutFamilies();
 
 // The family that holds `version`, or null.
-const OldLayoutFamily* FindOldLayoutFamily(std::uint16_t version);
+[[nodiscard]] const OldLayoutFamily* FindOldLayoutFamily(std::uint16_t version);

@@ -50,19 +50,22 @@ void MoveUserSettings(HANDLE printer, void* record, std::uint32_t layout) {
     if (!own) denied = GetLastError() == ERROR_ACCESS_DENIED;
   }
   HANDLE use = own ? own.get() : printer;
+  // Each step is for the user's and the printer's later use: the record
+  // upgrades whether or not one of them succeeds.
   UserInfo info{};
   if (layout > kLastLayoutWithUserFields) {
     if (!denied) {
       PrinterIdentity id{};
-      EnsurePrinterId(use, &id);
+      (void)EnsurePrinterId(use, &id);
     }
     if (ReadUserSettingInfo(use, info.data(), kUserSettingInfoWhole))
-      ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
+      // A field that cannot be applied keeps the record's own value.
+      (void)ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
   } else if (HasStoredUserSettingInfo(use)) {
     if (ReadUserSettingInfo(use, info.data(), kUserSettingInfoWhole))
-      ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
+      (void)ApplyUserSettingInfo(use, record, info.data(), kApplyBothLists);
   } else if (!denied && ExtractUserSettingInfo(use, record, info.data())) {
-    WriteUserSettingInfo(use, info.data(), kUserSettingInfoWhole);
+    (void)WriteUserSettingInfo(use, info.data(), kUserSettingInfoWhole);
   }
 }
 
@@ -135,7 +138,8 @@ int WriteUserModeDriverName(HANDLE printer) {
 }
 
 int SavePrinterData(HANDLE printer, void* record, int save_record) {
-  WriteUserModeDriverName(printer);
+  // The rendering module's name is for the spooler; saving goes on without it.
+  (void)WriteUserModeDriverName(printer);
   if (!save_record) return 1;
   if (!printer || !record) return 0;
   UserInfo own{};

@@ -18,7 +18,7 @@ class JobAttributeLibrary {
 
   // Loads the library that `model` names, once; later calls answer what the
   // first one found. True when it is loaded.
-  bool Load(ModelFile* model);
+  [[nodiscard]] bool Load(ModelFile* model);
   bool loaded() const { return module_ != nullptr; }
 
   PFN_PKGetVJCLStringOfNup nup = nullptr;

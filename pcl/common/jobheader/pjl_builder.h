@@ -21,11 +21,11 @@
 // (ReadApplicable), in the type and size the setting access hands them out.
 // A failed read ends the header with kPjlSettingOutOfRange when the id lies
 // in no range of the setting table, else with kPjlSettingUnreadable.
-int PjlReadFailure(SettingStatus status);
+[[nodiscard]] int PjlReadFailure(SettingStatus status);
 
 // The byte size a value of `type` must have: 4, 2 or 1; 0 for a type without
 // a fixed size.
-std::int32_t PjlTypeSize(std::uint16_t type);
+[[nodiscard]] std::int32_t PjlTypeSize(std::uint16_t type);
 
 // ---------------------------------------------------------------- rows
 
@@ -52,15 +52,15 @@ struct PjlRowKey {
   std::u16string key;
 };
 
-PjlRowKey GetPjlRowKey(const ModelPjlItemRecord& row, bool jobattr_mode);
+[[nodiscard]] PjlRowKey GetPjlRowKey(const ModelPjlItemRecord& row, bool jobattr_mode);
 bool IsPjlRepeat(const PjlItemMemory& memory, const PjlRowKey& key);
 void RememberPjlRow(PjlItemMemory& memory, const PjlRowKey& key, bool applies);
 
 // One condition against the settings: holds or not, or a negative result.
-int ComparePjlCondition(const ModelValueItem& condition, const SettingsView& settings, bool& holds);
+[[nodiscard]] int ComparePjlCondition(const ModelValueItem& condition, const SettingsView& settings, bool& holds);
 // The row's condition groups: 0 with `applies`, or a negative result.
-int EvaluatePjlConditions(const std::vector<ModelValueItem>& conditions, const SettingsView& settings,
-                          bool& applies);
+[[nodiscard]] int EvaluatePjlConditions(const std::vector<ModelValueItem>& conditions, const SettingsView& settings,
+                                        bool& applies);
 
 // ---------------------------------------------------------------- building
 
@@ -77,17 +77,17 @@ struct PjlBuild {
   PjlItemMemory memory;
   JobAttributeLibrary library;
 
-  const SettingsView& settings() const { return info->settings; }
+  [[nodiscard]] const SettingsView& settings() const { return info->settings; }
   // A setting read through the applicability rules.
-  SettingResult<SettingValue> Setting(vorl::DDMID id) const;
+  [[nodiscard]] SettingResult<SettingValue> Setting(vorl::DDMID id) const;
   bool Has(ModelFeature feature) const { return TestFeatureBit(features, feature); }
 
   // Text writers at the current position; each answers the bytes written or a
   // negative result.
-  int Wide(std::u16string_view text);
+  [[nodiscard]] int Wide(std::u16string_view text);
   int Ansi(std::string_view text);
   // A text from an application or a user (WriteOutsideText).
-  int Outside(std::u16string_view text);
+  [[nodiscard]] int Outside(std::u16string_view text);
   int LineEnd();
 };
 
@@ -100,17 +100,17 @@ struct PjlValue {
   std::string narrow;
   bool text_type = false;
 
-  bool empty() const { return ansi ? narrow.empty() : wide.empty(); }
+  [[nodiscard]] bool empty() const { return ansi ? narrow.empty() : wide.empty(); }
 };
 
 // The value of a row's value id; 0 or a negative result.
-int GetPjlValue(PjlBuild& b, vorl::DDMID id, PjlValue& out);
+[[nodiscard]] int GetPjlValue(PjlBuild& b, vorl::DDMID id, PjlValue& out);
 
 // The job name made from the document name (value id 0x9026): ANSI, empty
 // when the name is rejected.
-std::string PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed);
+[[nodiscard]] std::string PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed);
 // The user name for value id 8193: ANSI, "UnknownUser" when it cannot stand.
-std::string PjlUserName();
+[[nodiscard]] std::string PjlUserName();
 
 // Writes a macro row's lines; 0 or a negative result.
-int WritePjlMacroRow(PjlBuild& b);
+[[nodiscard]] int WritePjlMacroRow(PjlBuild& b);

@@ -216,6 +216,7 @@ int GetPjlHeaderMaxSize(ModelFile* model, ModelFile*) {
   const auto base_size = static_cast<std::int32_t>(ReadModelHeaderValue(model, pjl_item::kBaseSize, 4, 0));
   if (base_size <= 0) return kPjlNoSizeBase;
   ModelFeatureBits bits;
+  // A model without feature bits has none: the smallest header.
   (void)ReadModelFeatureBits(model, bits);
   const auto has = [&bits](ModelFeature feature) { return TestFeatureBit(bits, feature); };
   const bool j = has(ModelFeature::kJobAttributeMode);

@@ -32,7 +32,7 @@ struct ModelHooks {
 
 // Installs the hooks (a copy is kept); null restores the library's own.
 void SetModelHooks(const ModelHooks* hooks);
-const ModelHooks& GetModelHooks();
+[[nodiscard]] const ModelHooks& GetModelHooks();
 
 // Writes a trace line through the hook, when one is installed.
 void ModelTrace(const char* line);

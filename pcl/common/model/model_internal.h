@@ -26,13 +26,13 @@ struct ModelSharedBlock {
 
 namespace model_detail {
 
-inline bool IsLoaded(const ModelFile* f) { return f && f->loaded && f->bytes; }
+[[nodiscard]] inline bool IsLoaded(const ModelFile* f) { return f && f->loaded && f->bytes; }
 
 // The model file of the database a file belongs to.
-inline ModelFile* ModelOf(ModelFile* f) { return f && f->owner ? f->owner : f; }
+[[nodiscard]] inline ModelFile* ModelOf(ModelFile* f) { return f && f->owner ? f->owner : f; }
 
 // A checked reader over the file's copy, at the file's read position.
-inline vbytes::ByteReader ReaderAt(const ModelFile* f, std::size_t pos) {
+[[nodiscard]] inline vbytes::ByteReader ReaderAt(const ModelFile* f, std::size_t pos) {
   vbytes::ByteReader r(f->bytes, f->length);
   if (!r.seek(pos)) r = vbytes::ByteReader(f->bytes, 0);  // no bytes to read at an offset past the end
   return r;
@@ -40,34 +40,35 @@ inline vbytes::ByteReader ReaderAt(const ModelFile* f, std::size_t pos) {
 
 // A scratch buffer of at least max(n, 1024) bytes from the shared block, or
 // null when every slot is taken or memory runs out.
-std::uint8_t* TakeScratch(ModelSharedBlock* shared, std::size_t n);
+[[nodiscard]] std::uint8_t* TakeScratch(ModelSharedBlock* shared, std::size_t n);
 void ReleaseScratch(ModelSharedBlock* shared, const std::uint8_t* buffer);
 
 // A stored string of `n` bytes at the reader's position (the reader moves past
 // it). `allow_references` false reads it as inverted text whatever its form
 // (used for the names of the resource modules themselves).
-PclStatus ReadStoredStringAt(ModelFile* file, vbytes::ByteReader& r, std::uint16_t n, ModelText& out,
-                             bool allow_references = true);
+[[nodiscard]] PclStatus ReadStoredStringAt(ModelFile* file, vbytes::ByteReader& r, std::uint16_t n, ModelText& out,
+                                           bool allow_references = true);
 // u16 length, then the stored string.
-PclStatus ReadName(ModelFile* file, vbytes::ByteReader& r, ModelText& out);
+[[nodiscard]] PclStatus ReadName(ModelFile* file, vbytes::ByteReader& r, ModelText& out);
 // Skips u16 length and the bytes of a stored string.
-bool SkipName(vbytes::ByteReader& r);
+[[nodiscard]] bool SkipName(vbytes::ByteReader& r);
 
 // byte type, u16 length, value.
-PclStatus ReadTypedValue(ModelFile* file, vbytes::ByteReader& r, ModelTypedValue& out);
+[[nodiscard]] PclStatus ReadTypedValue(ModelFile* file, vbytes::ByteReader& r, ModelTypedValue& out);
 
 // A value copied into an entry's slot (texts decoded; numbers of at most 8
 // bytes, types 1 and 10 widened to 4).
-PclStatus ReadSlotValue(ModelFile* file, vbytes::ByteReader& r, ModelSlotValue& out);
+[[nodiscard]] PclStatus ReadSlotValue(ModelFile* file, vbytes::ByteReader& r, ModelSlotValue& out);
 
 // Header items. FindItem gives the offset of an item's data (in front of its
 // stored count, if any) and its shape; ItemCount its element count; ReadItemText
 // decodes text element `index` of a text item. None of them moves the file's
 // read position.
-PclStatus FindItem(const ModelFile* f, std::uint8_t id, std::size_t& offset, const ModelItemShape*& shape);
-PclStatus ItemCount(const ModelFile* f, std::uint8_t id, std::uint16_t& count);
-PclStatus ReadItemText(ModelFile* f, std::uint8_t id, std::uint16_t index, ModelText& out,
-                       bool allow_references = true);
+[[nodiscard]] PclStatus FindItem(const ModelFile* f, std::uint8_t id, std::size_t& offset,
+                                 const ModelItemShape*& shape);
+[[nodiscard]] PclStatus ItemCount(const ModelFile* f, std::uint8_t id, std::uint16_t& count);
+[[nodiscard]] PclStatus ReadItemText(ModelFile* f, std::uint8_t id, std::uint16_t index, ModelText& out,
+                                     bool allow_references = true);
 
 // A record entry of the model file's directory.
 struct ModelEntry {
@@ -76,23 +77,23 @@ struct ModelEntry {
   std::uint32_t offset = 0;
 };
 // The kind table of `kind`: its entry count and the offset of its first entry.
-PclStatus FindKindTable(ModelFile* model, ModelRecordKind kind, std::uint16_t& count, std::size_t& first);
+[[nodiscard]] PclStatus FindKindTable(ModelFile* model, ModelRecordKind kind, std::uint16_t& count, std::size_t& first);
 PclStatus EntryByIndex(ModelFile* model, ModelRecordKind kind, std::uint16_t index, ModelEntry& out);
-PclStatus EntryByKey(ModelFile* model, ModelRecordKind kind, std::uint16_t key, ModelEntry& out);
+[[nodiscard]] PclStatus EntryByKey(ModelFile* model, ModelRecordKind kind, std::uint16_t key, ModelEntry& out);
 // The key of option `n` (1-based) of the kind-3 or kind-4 feature with
 // `feature_key`, read from the feature's body without parsing it.
-PclStatus OptionKey(ModelFile* model, ModelFile* base, ModelRecordKind kind, std::uint16_t feature_key,
-                    std::uint16_t n, std::uint16_t& option_key);
+[[nodiscard]] PclStatus OptionKey(ModelFile* model, ModelFile* base, ModelRecordKind kind, std::uint16_t feature_key,
+                                  std::uint16_t n, std::uint16_t& option_key);
 // The file that holds the body of an entry: the model file for source 2,
 // else the base file; null when that file is not loaded.
-ModelFile* BodyFile(ModelFile* model, ModelFile* base, std::uint8_t source);
+[[nodiscard]] ModelFile* BodyFile(ModelFile* model, ModelFile* base, std::uint8_t source);
 // Parses the record an entry names.
-PclStatus ParseEntry(bool bulk, ModelFile* model, ModelFile* base, ModelRecordKind kind, const ModelEntry& e,
-                     ModelRecordPtr& out);
+[[nodiscard]] PclStatus ParseEntry(bool bulk, ModelFile* model, ModelFile* base, ModelRecordKind kind,
+                                   const ModelEntry& e, ModelRecordPtr& out);
 
 // ANSI text up to its first zero (or the end) as UTF-16 with a terminator.
-PclStatus AnsiToText(const std::uint8_t* ansi, std::size_t n, ModelText& out);
+[[nodiscard]] PclStatus AnsiToText(const std::uint8_t* ansi, std::size_t n, ModelText& out);
 // A UTF-16 text (without terminator) as a ModelText.
-PclStatus MakeText(std::u16string_view s, ModelText& out);
+[[nodiscard]] PclStatus MakeText(std::u16string_view s, ModelText& out);
 
 }  // namespace model_detail

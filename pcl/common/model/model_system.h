@@ -14,23 +14,23 @@ namespace model_system {
 
 // ANSI text in the system code page to UTF-16 (no terminator added); false
 // when it cannot be converted.
-bool AnsiToWide(const std::uint8_t* ansi, std::size_t n, std::u16string& out);
+[[nodiscard]] bool AnsiToWide(const std::uint8_t* ansi, std::size_t n, std::u16string& out);
 
 // Reads the whole file at a Windows path: opened for reading with shared read
 // access and mapped read-only, copied, unmapped. 1 when the file cannot be
 // opened, sized or mapped, 4 when the copy cannot be allocated.
-PclStatus ReadWholeFile(const WCHAR* path, std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length);
+[[nodiscard]] PclStatus ReadWholeFile(const WCHAR* path, std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length);
 
 // Loads a resource module for its resources only (no code of it runs); null
 // when it cannot be loaded.
-HMODULE LoadResourceModule(const WCHAR* path);
+[[nodiscard]] HMODULE LoadResourceModule(const WCHAR* path);
 void FreeResourceModule(HMODULE module);
 // LoadStringW: the characters copied into `buffer` (at most max_chars - 1 and
 // a terminator); 0 for a missing string.
-int LoadModuleString(HMODULE module, UINT id, WCHAR* buffer, int max_chars);
+[[nodiscard]] int LoadModuleString(HMODULE module, UINT id, WCHAR* buffer, int max_chars);
 
 // pDataFile of the printer's driver (DRIVER_INFO_2); false on failure.
-bool PrinterDataFilePath(HANDLE printer, std::u16string& out);
+[[nodiscard]] bool PrinterDataFilePath(HANDLE printer, std::u16string& out);
 // pHelpFile of the printer's driver (DRIVER_INFO_3); false on failure.
 bool DriverHelpFilePath(HANDLE printer, std::u16string& out);
 

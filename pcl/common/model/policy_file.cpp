@@ -154,7 +154,7 @@ std::vector<std::u16string> CheckSectionLines(const std::u16string& section, con
         break;
       case KeyKind::Value:
       case KeyKind::Switch:
-        ParsePolicyValue(value, &known);
+        (void)ParsePolicyValue(value, &known);  // only whether it reads
         if (!known) Trace(u"value read as 0", key);
         break;
     }

@@ -40,7 +40,8 @@ int FindCustomPaperSlot(const void* value, std::uint16_t type, DDMID* width_id, 
     if (width_id) *width_id = vorl::custom_paper_width(slot);
     if (height_id) *height_id = vorl::custom_paper_height(slot);
     if (name_id) *name_id = vorl::custom_paper_name(slot);
-    if (name && name_chars > 0) MakeUserDefinedPaperName(slot, name, name_chars);
+    // A name that does not fit is left empty; the ids are the answer.
+    if (name && name_chars > 0) (void)MakeUserDefinedPaperName(slot, name, name_chars);
     return 1;
   }
   return 0;

@@ -8,7 +8,7 @@
 
 #include "pclcommon/settings/settings_view.h"
 
-SettingStatus ReadThroughVorldata(vorl::DDMID id, void* devmode, void* record, std::uint16_t* out_type,
-                                  std::int32_t* out_size, void* value);
-SettingStatus WriteThroughVorldata(vorl::DDMID id, void* devmode, void* record, std::uint16_t type,
-                                   std::int32_t size, const void* value);
+[[nodiscard]] SettingStatus ReadThroughVorldata(vorl::DDMID id, void* devmode, void* record, std::uint16_t* out_type,
+                                                std::int32_t* out_size, void* value);
+[[nodiscard]] SettingStatus WriteThroughVorldata(vorl::DDMID id, void* devmode, void* record, std::uint16_t type,
+                                                 std::int32_t size, const void* value);

@@ -40,6 +40,8 @@ void PutText(vbytes::ByteWriter& w, const WCHAR* text, std::size_t chars) {
 }
 
 // Reads `chars` UTF-16 units into `out` and terminates the last one.
+// Past the end of the bytes a unit reads as 0: a short record decodes with
+// the rest of its fields empty.
 void GetText(vbytes::ByteReader& r, WCHAR* out, std::size_t chars) {
   for (std::size_t i = 0; i < chars; ++i) {
     std::uint16_t c = 0;
@@ -49,6 +51,7 @@ void GetText(vbytes::ByteReader& r, WCHAR* out, std::size_t chars) {
   out[chars - 1] = 0;
 }
 
+// As GetText: a value past the end of the bytes reads as 0.
 template <typename T>
 T Get(vbytes::ByteReader& r) {
   if constexpr (sizeof(T) == 1) {

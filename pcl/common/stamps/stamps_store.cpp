@@ -164,7 +164,7 @@ int OpenStampsKey(HKEY* key, HANDLE printer, ModelContext* model) {
   if (!CopyRegistryTree(made.get(), seed.get())) {
     // A half-copied key would never be made again.
     made.reset();
-    DeleteRegistryTree(HKEY_CURRENT_USER, path.c_str());
+    (void)DeleteRegistryTree(HKEY_CURRENT_USER, path.c_str());  // the copy failed either way
     return kStampKeyFailed;
   }
   *key = made.release();
@@ -200,7 +200,7 @@ int ListBuiltinStampNames(WCHAR* buffer, std::uint32_t* count, std::uint32_t* si
   std::u16string names;
   for (int row = 1; row <= kBuiltinStampCount; ++row) {
     StampRecord r{};
-    LoadBuiltinStamp(&r, row);
+    (void)LoadBuiltinStamp(&r, row);  // every row of the loop is a built-in one
     names.append(WideView(r.name));
     names.push_back(u'\0');
   }

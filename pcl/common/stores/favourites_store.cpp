@@ -126,6 +126,7 @@ int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, cons
   const std::u16string subkey = FavoriteSubkey(n);
   if (settings) {
     const SettingsView block = SettingsView::OfBlock(settings, nullptr);
+    // PrintColor was read from the same block, which holds Color too.
     if (block.Int(DDMID::PrintColor).value_or(0) == 1) (void)block.SetTyped(DDMID::Color, kValueShort, 1);
     if (!WritePrinterUserValue(printer, settings, static_cast<DWORD>(kSettingsBlockBytes), REG_BINARY,
                                subkey.c_str(), kDevmodeValue))

@@ -168,7 +168,7 @@ std::int16_t OpenUserPaperMarginKey(HANDLE printer, const WCHAR* machine_base_pa
       if (!CopyRegistryTree(made.get(), seed.get())) {
         // A half-seeded key would never be seeded again.
         made.reset();
-        DeleteRegistryTree(HKEY_CURRENT_USER, user_path.c_str());
+        (void)DeleteRegistryTree(HKEY_CURRENT_USER, user_path.c_str());  // the seeding failed either way
         return kMarginCannotCreate;
       }
     }

@@ -28,4 +28,4 @@ struct StoreHooks {
 
 // Installs the hooks (a copy is kept); null restores the library's own.
 void SetStoreHooks(const StoreHooks* hooks);
-const StoreHooks& GetStoreHooks();
+[[nodiscard]] const StoreHooks& GetStoreHooks();

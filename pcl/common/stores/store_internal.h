@@ -12,7 +12,7 @@
 
 // Header item 30 (which 0: the machine-wide base path) or 33 (which 1: the
 // per-user base path) of a model: true with the text.
-inline bool ReadModelBasePath(ModelContext* model, int which, std::u16string& out) {
+[[nodiscard]] inline bool ReadModelBasePath(ModelContext* model, int which, std::u16string& out) {
   out.clear();
   if (!model || !model->model) return false;
   ModelText text;
@@ -22,17 +22,17 @@ inline bool ReadModelBasePath(ModelContext* model, int which, std::u16string& ou
 }
 
 // A terminated text as a view; empty for null.
-inline std::u16string_view WideView(const WCHAR* s) {
+[[nodiscard]] inline std::u16string_view WideView(const WCHAR* s) {
   return s ? std::u16string_view(s, wcslen(s)) : std::u16string_view();
 }
 
 // Equal without regard to case, as the platform compares names.
-inline bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+[[nodiscard]] inline bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && (a.empty() || _wcsnicmp(a.data(), b.data(), a.size()) == 0);
 }
 
 // Decimal digits of an unsigned number, as "%u" writes them.
-inline std::u16string DecimalName(unsigned long value) {
+[[nodiscard]] inline std::u16string DecimalName(unsigned long value) {
   std::u16string out;
   for (char c : std::to_string(value)) out.push_back(static_cast<char16_t>(c));
   return out;

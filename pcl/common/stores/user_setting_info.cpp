@@ -250,7 +250,9 @@ int ApplyUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* recor
         if (read) {
           stored[kUsiRecordFlagBitOffset] = bit_byte;
           stored[kUsiUserInfoFlagOffset] = flag;
-          WritePrinterUserValue(printer, stored, kUserSettingInfoBytes, REG_BINARY, nullptr, kUserSettingInfoValue);
+          // The stored copy only follows the caller's record; the answer is the caller's.
+          (void)WritePrinterUserValue(printer, stored, kUserSettingInfoBytes, REG_BINARY, nullptr,
+                                      kUserSettingInfoValue);
         }
       }
     }

@@ -479,7 +479,9 @@ class DeviceCapsVariantTest : public DeviceCapsTest {
     if (model_) CloseModelDatabase(model_);
     model_ = OpenModelDatabaseFile(DriverPath(model_name).c_str());
     ASSERT_NE(model_, nullptr);
-    BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour");
+    // The variants lack some of the sample's records, so a group may end
+    // early; the tests read what the header gives.
+    (void)BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour");
   }
   void OpenSmall() { OpenVariant("VORLCAPS.DDD", "VORLCAPB.DDD", u"VORLCAPS.DDD", u"VORLCAPB.DDD"); }
 };

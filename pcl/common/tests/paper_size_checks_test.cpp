@@ -60,8 +60,8 @@ TEST_F(ResolverTest, OrientationWindow) {
 }
 
 TEST_F(ResolverTest, ConditionSizeAgainstTheInputTray) {
-  // Output paper: PaperSize (262 holds 267), slot 0 3000 x 2000; input tray:
-  // 265 holds 258, so DefaultSource names cassette 1 (1480-2970 x 2100-4320).
+  // Output paper: PaperSize (OutputPaper is kOutputPaperAsDocument), slot 0 3000 x 2000; input tray:
+  // InputTray is kInputTrayAsDefaultSource, so DefaultSource names cassette 1 (1480-2970 x 2100-4320).
   Set({{DDMID::OutputPaper, 267},
        {DDMID::PaperSize, 262},
        {DDMID::CustomPaperWidth1, 3000},

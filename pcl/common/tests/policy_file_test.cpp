@@ -45,7 +45,7 @@ class PolicyFileTest : public SettingsModelTest {
 
   std::uint16_t Flags(DDMID id, const PolicyRecord* p) {
     std::uint16_t flags = 0xFFFF;
-    GetPolicyFlags(id, p, &flags);
+    (void)GetPolicyFlags(id, p, &flags);  // a setting the policy does not name reads 0
     return flags;
   }
   // The policy's default of a setting read as u16; -1 when it gives none.

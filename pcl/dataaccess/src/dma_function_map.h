@@ -26,7 +26,7 @@ inline constexpr std::size_t kDmaMapEntries = 13;
 inline constexpr std::size_t kDmaMapRowCount = 661;
 
 // The directory: 13 entries, then the null entry that ends it.
-std::span<const DmaMapEntry> DmaFunctionDirectory() noexcept;
+[[nodiscard]] std::span<const DmaMapEntry> DmaFunctionDirectory() noexcept;
 
 // The setting id of a function id: the first directory entry whose range
 // holds the id, searched alone. False for an id no row names (negative ids
@@ -37,9 +37,9 @@ std::span<const DmaMapEntry> DmaFunctionDirectory() noexcept;
 // with its terminator, that a tool may give for each.
 inline constexpr std::uint16_t kDmaEncodedFirst = 0x9001;
 inline constexpr std::uint16_t kDmaEncodedLast = 0x9008;
-constexpr bool IsDmaEncodedFunction(std::int64_t id) noexcept {
+[[nodiscard]] constexpr bool IsDmaEncodedFunction(std::int64_t id) noexcept {
   return id >= kDmaEncodedFirst && id <= kDmaEncodedLast;
 }
-std::int32_t DmaEncodedTextLimit(std::uint16_t function_id) noexcept;
+[[nodiscard]] std::int32_t DmaEncodedTextLimit(std::uint16_t function_id) noexcept;
 
 }  // namespace vorl

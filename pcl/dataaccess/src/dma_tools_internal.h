@@ -18,10 +18,10 @@ struct DmaTarget {
 
 // Ok; NoRange for a function id the map does not name; Failed for a null
 // context or a setting that cannot be placed in its buffers.
-DmaStatus ResolveDmaTarget(const DmaContext* context, std::int64_t function_id, DmaTarget& out);
+[[nodiscard]] DmaStatus ResolveDmaTarget(const DmaContext* context, std::int64_t function_id, DmaTarget& out);
 
 // The answer of an outside tool's function for a status: kDmaOk,
 // kDmaUnknownFunction for NoRange, else kDmaFailed.
-int DmaToolResult(DmaStatus status);
+[[nodiscard]] int DmaToolResult(DmaStatus status);
 
 }  // namespace vorl

@@ -17,17 +17,17 @@ struct PrinterPdev;
 // The blt: TRUE, or FALSE (ERROR_INVALID_PARAMETER for a target without a
 // valid PDEV). `source_rect` is the stretch's source rectangle, or for an
 // unstretched blt one of the destination's size at the source origin.
-BOOL RenderBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, const RECTL* dest,
-               const RECTL* source_rect, const POINTL* mask_origin, BRUSHOBJ* brush, const POINTL* brush_origin,
-               ROP4 rop4);
+[[nodiscard]] BOOL RenderBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                             const RECTL* dest, const RECTL* source_rect, const POINTL* mask_origin, BRUSHOBJ* brush,
+                             const POINTL* brush_origin, ROP4 rop4);
 
 // 0 for the ROP3 codes that use the source but not the pattern, else 1.
-int RopUsesPattern(std::uint8_t rop3);
+[[nodiscard]] int RopUsesPattern(std::uint8_t rop3);
 
 // The queued images colour-matched (with the engine unless `use_engine` is
 // false) and sent: 0, or -1 after which the queue is empty. Every drawing of
 // another kind, and the page end, calls it first, so that images keep their
 // place in the drawing order.
-int FlushQueuedImages(PrinterPdev* pdev, bool use_engine);
+[[nodiscard]] int FlushQueuedImages(PrinterPdev* pdev, bool use_engine);
 
 }  // namespace vorlgfx

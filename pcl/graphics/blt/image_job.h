@@ -58,19 +58,19 @@ class PdevColorSettings : public ColorSettingsReader {
 // The files of the colour context: the engine and its data file named by
 // the model database (selectors 4 and 1) in the driver directory; a name
 // that is not a plain file name is not used.
-ColorFiles ColorFilesOf(PrinterPdev& pdev);
+[[nodiscard]] ColorFiles ColorFilesOf(PrinterPdev& pdev);
 
 // StartJob: the job's image objects. 0, or -1 without memory.
-int StartImageJob(PrinterPdev& pdev);
+[[nodiscard]] int StartImageJob(PrinterPdev& pdev);
 // When the job output opens, with the settings the job prints with (vorlui
 // hands them over after the job started): the colour matching context, made
 // anew. 0, or -1 (no job, no memory, or the user cancelled at the profile
 // warning).
-int StartColorMatching(PrinterPdev& pdev);
+[[nodiscard]] int StartColorMatching(PrinterPdev& pdev);
 // The end of the job: queued images are dropped, the temporary file deleted,
 // the context and everything else freed.
 void EndImageJob(PrinterPdev& pdev);
 // The job's objects, or null outside a job.
-ImageJob* ImageJobOf(PrinterPdev& pdev);
+[[nodiscard]] ImageJob* ImageJobOf(PrinterPdev& pdev);
 
 }  // namespace vorlgfx

@@ -21,23 +21,24 @@ inline constexpr int kSourceBrush = 2;
 inline constexpr int kSourceBoth = 3;
 
 // (background ROP3 << 8) | foreground ROP3 of a GDI mix.
-std::uint16_t RopToWriterRop(MIX mix);
+[[nodiscard]] std::uint16_t RopToWriterRop(MIX mix);
 // (background mix << 8) | foreground mix of a ROP4; a ROP3 without a mix
 // gives mix 13 (copy the pen).
-std::uint16_t RopToMix(ROP4 rop);
+[[nodiscard]] std::uint16_t RopToMix(ROP4 rop);
 
 // DrvRealizeBrush: the brush's pattern and palette in a record the engine
 // keeps. FALSE (with ERROR_INVALID_PARAMETER for a missing object) when it
 // cannot be made.
-BOOL RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate, ULONG hatch);
+[[nodiscard]] BOOL RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
+                                ULONG hatch);
 
 // Sets the pen, the brush or both (`type`) from `brush` (null: only the ROP
 // and opaque modes), with the ROP of `rop` when given: 1, or 0 when the
 // brush cannot be fetched, a write failed or the colour could not be had.
-int SelectFillSource(PrinterPdev& pdev, int type, const POINTL* origin, BRUSHOBJ* brush, const ROP4* rop);
+[[nodiscard]] int SelectFillSource(PrinterPdev& pdev, int type, const POINTL* origin, BRUSHOBJ* brush, const ROP4* rop);
 // A solid colour (a device colour: blue in the low byte) for the pen, the
 // brush or both: 1, or 0.
-int SetSolidColor(PrinterPdev& pdev, std::uint32_t color, int type, bool text);
+[[nodiscard]] int SetSolidColor(PrinterPdev& pdev, std::uint32_t color, int type, bool text);
 
 // Colour classes of ConvertBrushColor.
 inline constexpr int kBrushColorFailed = 0;
@@ -47,6 +48,6 @@ inline constexpr int kBrushColorGray = 2;
 // page's colour detection has seen them: kBrushColorRgb with the pixels as
 // red, green, blue, kBrushColorGray with one gray byte a pixel first in
 // `pixels`, or kBrushColorFailed.
-int ConvertBrushColor(PrinterPdev& pdev, std::span<std::uint8_t> pixels, bool text);
+[[nodiscard]] int ConvertBrushColor(PrinterPdev& pdev, std::span<std::uint8_t> pixels, bool text);
 
 }  // namespace vorlgfx

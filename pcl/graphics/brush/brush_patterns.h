@@ -38,13 +38,13 @@ static_assert(sizeof(RealizedBrush) == 40);
 inline constexpr std::uint32_t kHatchStyles = 6;
 
 // Row bytes of a pattern row of `width` pixels of `bits` bits.
-constexpr std::size_t PatternRowBytes(std::int64_t width, std::int64_t bits) {
+[[nodiscard]] constexpr std::size_t PatternRowBytes(std::int64_t width, std::int64_t bits) {
   return static_cast<std::size_t>((width * bits + 31) / 32 * 4);
 }
 
 // The 16 x 16 hatch bitmap of a style: 0 on a line, 1 elsewhere; each row
 // two pattern bytes, the leftmost pixel in the top bit.
-std::array<std::uint16_t, 16> HatchPattern(std::uint32_t style);
+[[nodiscard]] std::array<std::uint16_t, 16> HatchPattern(std::uint32_t style);
 
 // Kinds of one-bit pattern.
 inline constexpr int kOpaquePattern = 1;
@@ -62,19 +62,19 @@ enum class PatternPixelKind : int {
 // PatternAtDeviceResolution at 1, one device dot (1200 / resolution);
 // otherwise 1200 / PatternResolution (0 taken as the device resolution),
 // halved for a hatch. A device resolution of 0 is taken as 600.
-std::int32_t PatternPixelSize(PrinterPdev& pdev, PatternPixelKind kind);
+[[nodiscard]] std::int32_t PatternPixelSize(PrinterPdev& pdev, PatternPixelKind kind);
 
 // A one-bit pattern for the pen, the brush or both (`type`): the colours of
 // its 0 and 1 pixels, its rows of PatternRowBytes(width, 1) bytes, its
 // pixels sized by `scale`. 0 or -1.
-int SendMonoPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_color, std::uint32_t one_color,
-                    const POINTL* origin, std::int32_t width, std::int32_t height, std::span<const std::uint8_t> rows,
-                    PatternPixelKind scale);
-int SendHatchPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_color, std::uint32_t one_color,
-                     const POINTL* origin, std::uint32_t style);
-int SendColorPattern(PrinterPdev& pdev, int type, const POINTL* origin, const RealizedBrush& brush);
+[[nodiscard]] int SendMonoPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_color,
+                                  std::uint32_t one_color, const POINTL* origin, std::int32_t width,
+                                  std::int32_t height, std::span<const std::uint8_t> rows, PatternPixelKind scale);
+[[nodiscard]] int SendHatchPattern(PrinterPdev& pdev, int type, int kind, std::uint32_t zero_color,
+                                   std::uint32_t one_color, const POINTL* origin, std::uint32_t style);
+[[nodiscard]] int SendColorPattern(PrinterPdev& pdev, int type, const POINTL* origin, const RealizedBrush& brush);
 // The watermark's dotted screen in `color`: ORed onto the page (`or_form`)
 // or ANDed with black dots.
-int SendWatermarkScreen(PrinterPdev& pdev, int type, std::uint32_t color, bool or_form);
+[[nodiscard]] int SendWatermarkScreen(PrinterPdev& pdev, int type, std::uint32_t color, bool or_form);
 
 }  // namespace vorlgfx

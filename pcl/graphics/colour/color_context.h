@@ -129,8 +129,8 @@ struct ColorContext {
 // -2 without memory; -3 or -4 when a profile cannot be used and the user
 // chose Cancel at the warning (string 1 of `resources`, or the built-in
 // text). On any answer but 0 there is no context.
-int CreateColorContext(ColorContext** out, const ColorSettingsReader& settings, HMODULE resources,
-                       const ColorFiles& files);
+[[nodiscard]] int CreateColorContext(ColorContext** out, const ColorSettingsReader& settings, HMODULE resources,
+                                     const ColorFiles& files);
 // Releases the tables and the engine: 0, or -1 for a null argument.
 int DeleteColorContext(ColorContext** context);
 
@@ -140,18 +140,19 @@ int DeleteColorContext(ColorContext** context);
 // word is what page colour detection stored for these pixels; with
 // `trust_class` a word saying colour is taken as it is. While the watermark's
 // second pass draws nothing is converted.
-int ConvertObjectColor(ColorContext* context, const std::int32_t* class_word, const ColorSettingsReader& settings,
-                       bool watermark_pass, const std::uint8_t* source, std::uint8_t* destination,
-                       std::uint32_t width, std::uint32_t height, int kind, bool trust_class);
+[[nodiscard]] int ConvertObjectColor(ColorContext* context, const std::int32_t* class_word,
+                                     const ColorSettingsReader& settings, bool watermark_pass,
+                                     const std::uint8_t* source, std::uint8_t* destination, std::uint32_t width,
+                                     std::uint32_t height, int kind, bool trust_class);
 
 // An image sent at once: format 4 (24 bits per pixel, width x height
 // pixels) or format 11 (1, 4 or 8 bits per pixel: its palette of `entries`
 // three-byte entries is converted). With `gray` an indexed image becomes
 // gray too.
-int ConvertImageColors(ColorContext* context, const std::uint8_t* source, std::uint8_t* destination,
-                       std::uint32_t width, std::uint32_t height, const std::uint8_t* source_palette,
-                       std::uint8_t* destination_palette, std::uint32_t entries, std::uint8_t format,
-                       std::uint32_t bits_per_pixel, bool gray);
+[[nodiscard]] int ConvertImageColors(ColorContext* context, const std::uint8_t* source, std::uint8_t* destination,
+                                     std::uint32_t width, std::uint32_t height, const std::uint8_t* source_palette,
+                                     std::uint8_t* destination_palette, std::uint32_t entries, std::uint8_t format,
+                                     std::uint32_t bits_per_pixel, bool gray);
 
 // Called before every image blt: the image's stages, and the engine's
 // batches. `flush` sends the queued images (with the engine) when a batch
@@ -161,22 +162,23 @@ class QueuedImageFlusher {
   virtual ~QueuedImageFlusher() = default;
   virtual int FlushQueuedImages(bool use_engine) = 0;
 };
-int PrepareImageColorStages(ColorContext* context, ImageBatchState* batch, const ColorSettingsReader& settings,
-                            QueuedImageFlusher& flusher, std::uint32_t bits_per_pixel, std::uint32_t width,
-                            std::uint32_t height, int constant, std::uint8_t rop3, std::uint16_t tag);
+[[nodiscard]] int PrepareImageColorStages(ColorContext* context, ImageBatchState* batch,
+                                          const ColorSettingsReader& settings, QueuedImageFlusher& flusher,
+                                          std::uint32_t bits_per_pixel, std::uint32_t width, std::uint32_t height,
+                                          int constant, std::uint8_t rop3, std::uint16_t tag);
 // Whether the image continues the open batch (7), starts one (6) or cannot
 // be batched (8): 16, 24 and 32-bit SRCCOPY images (constant 2) are
 // batched; a batch is a run of images that share their width, or their height.
-int DecideImageBatch(ImageBatchState* batch, std::uint16_t tag, std::uint32_t bits_per_pixel, std::uint32_t width,
-                     std::uint32_t height, int constant, std::uint8_t rop3);
+[[nodiscard]] int DecideImageBatch(ImageBatchState* batch, std::uint16_t tag, std::uint32_t bits_per_pixel,
+                                   std::uint32_t width, std::uint32_t height, int constant, std::uint8_t rop3);
 // 4 when the image waits in the queue for the engine, 3 when it goes at once.
-int QueryImageColorMode(const ColorContext* context);
+[[nodiscard]] int QueryImageColorMode(const ColorContext* context);
 // The queued images of one batch through the tables and the engine, in two
 // passes: 0; -1 bad arguments; -2 without memory; -6 when the engine fails.
-int ColorMatchQueuedImages(ColorContext* context, ImageQueue& queue, bool use_engine);
+[[nodiscard]] int ColorMatchQueuedImages(ColorContext* context, ImageQueue& queue, bool use_engine);
 
 // Pixels of three equal bytes: the gray test of page colour detection.
-bool AllPixelsGray(const std::uint8_t* pixels, std::size_t count);
+[[nodiscard]] bool AllPixelsGray(const std::uint8_t* pixels, std::size_t count);
 // One gray byte a pixel: (R x 77 + G x 151 + B x 28) >> 8.
 void BgrToGray(const std::uint8_t* pixels, std::uint8_t* gray, std::size_t count);
 

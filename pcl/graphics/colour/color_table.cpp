@@ -130,7 +130,7 @@ Vector3 Apply3(const Matrix3& m, const Vector3& v) {
 
 Matrix3 BuildAdaptationMatrix(const Vector3& white) {
   Matrix3 a{};
-  InvertMatrix3(kAdaptationPrimaries, a);
+  (void)InvertMatrix3(kAdaptationPrimaries, a);  // the primaries are independent
   const double sum = white[0] + white[1] + white[2];
   const double xw = white[0] / sum, yw = white[1] / sum;
   for (int i = 0; i < 3; ++i) {

@@ -56,7 +56,7 @@ inline constexpr std::array<std::uint16_t, 5> kGammas = {10, 14, 18, 22, 26};
 // The built-in table: the gamma curve in all three channels and the
 // white point's primaries converted to sRGB. 0, or -1 (table unusable) for
 // a null table or a white point or gamma not listed.
-int BuildBuiltinColorTable(ColorTable* table, std::uint16_t white_point, std::uint16_t gamma_tenths);
+[[nodiscard]] int BuildBuiltinColorTable(ColorTable* table, std::uint16_t white_point, std::uint16_t gamma_tenths);
 
 // `count` 24-bit pixels in blue, green, red order through the table; an
 // unusable or null table copies them. Source and destination may be one buffer.
@@ -67,7 +67,7 @@ void ApplyColorTable(const ColorTable* table, const std::uint8_t* source, std::u
 int ReleaseColorTable(ColorTable* table);
 
 // 0, or -1 for null. Brightness and contrast are clamped to -100..100.
-int BuildGrayAdjust(GrayAdjust* adjust, std::int16_t brightness, std::int16_t contrast);
+[[nodiscard]] int BuildGrayAdjust(GrayAdjust* adjust, std::int16_t brightness, std::int16_t contrast);
 // `count` gray bytes; a null adjustment copies.
 void ApplyGrayAdjust(const GrayAdjust* adjust, const std::uint8_t* source, std::uint8_t* destination,
                      std::size_t count);
@@ -78,23 +78,23 @@ using Matrix3 = std::array<double, 9>;  // row order
 using Vector3 = std::array<double, 3>;
 
 // round(255 x sRGB(i / 4095)).
-const std::array<std::uint8_t, 4096>& SrgbEncodeTable();
+[[nodiscard]] const std::array<std::uint8_t, 4096>& SrgbEncodeTable();
 // The built-in gamma curve of `gamma_tenths`; null for a gamma not listed.
-const std::array<std::uint16_t, 256>* BuiltinGammaCurve(std::uint16_t gamma_tenths);
+[[nodiscard]] const std::array<std::uint16_t, 256>* BuiltinGammaCurve(std::uint16_t gamma_tenths);
 
 // XYZ of a Lab colour against the white (xn, yn, zn).
-Vector3 LabToXyz(double l, double a, double b, const Vector3& white);
+[[nodiscard]] Vector3 LabToXyz(double l, double a, double b, const Vector3& white);
 // 1 with the inverse, 0 when the determinant is exactly 0.
-int InvertMatrix3(const Matrix3& m, Matrix3& out);
+[[nodiscard]] int InvertMatrix3(const Matrix3& m, Matrix3& out);
 // a x b.
-Matrix3 MultiplyMatrix3(const Matrix3& a, const Matrix3& b);
+[[nodiscard]] Matrix3 MultiplyMatrix3(const Matrix3& a, const Matrix3& b);
 Vector3 Apply3(const Matrix3& m, const Vector3& v);
 // From XYZ relative to the white `white` to linear sRGB, the white adapted
 // to D65 on the way.
-Matrix3 BuildAdaptationMatrix(const Vector3& white);
+[[nodiscard]] Matrix3 BuildAdaptationMatrix(const Vector3& white);
 // The 16.16 integer of each element, truncated toward zero; false when an
 // element is not a finite number that fits.
-bool ToFixedMatrix(const Matrix3& m, std::int32_t (&out)[9]);
+[[nodiscard]] bool ToFixedMatrix(const Matrix3& m, std::int32_t (&out)[9]);
 // The corner outputs of the white-keeping rule from the fixed matrix.
 void ComputeWhiteCorners(const std::int32_t (&matrix)[9], std::int32_t (&corners)[24]);
 

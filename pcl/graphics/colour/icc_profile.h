@@ -39,23 +39,23 @@ inline constexpr std::uint32_t kIccMaxLutEntries = 4096;
 
 // Reads the profile at `path` (the system's ANSI code page) into `table`.
 // On any answer but kIccLoaded the table is unusable.
-int LoadIccProfile(ColorTable* table, const char* path);
+[[nodiscard]] int LoadIccProfile(ColorTable* table, const char* path);
 
 // The same over the profile's bytes: the reader itself, and the fuzz entry.
-int ParseIccProfile(ColorTable* table, std::span<const std::uint8_t> profile);
+[[nodiscard]] int ParseIccProfile(ColorTable* table, std::span<const std::uint8_t> profile);
 
 // Whether a profile path named by a setting may be opened: after its full
 // form is taken, it must name a file directly inside the system's colour
 // directory (<system directory>\spool\drivers\color) or inside
 // `driver_directory` (with or without its trailing '\'). Settings can come
 // from any application, so no other file is read.
-bool IsProfilePathAllowed(const WCHAR* path, const WCHAR* driver_directory);
+[[nodiscard]] bool IsProfilePathAllowed(const WCHAR* path, const WCHAR* driver_directory);
 
 // ---------------------------------------------------------------- pieces of the reader
 
 // A curve tag ("curv") as a 256-entry table; false for another type or a
 // tag too short for its entries.
-bool CurveToTable(std::span<const std::uint8_t> tag, std::uint16_t (&out)[256]);
+[[nodiscard]] bool CurveToTable(std::span<const std::uint8_t> tag, std::uint16_t (&out)[256]);
 
 // n entries to m (n, m at least 2): out[0] = in[0], out[m - 1] = in[n - 1],
 // the others linear at k x (n - 1) / (m - 1), truncated; 8-bit entries

@@ -109,6 +109,7 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   PrinterPdev* pdev = CheckedPdev(pso);
   if (!pdev) return t.Exit(u"DrvEndDoc RetValue = %d", FALSE);
   BOOL result = TRUE;
+  // A write that fails here fails the writer, and with it the job's end.
   if (IsJobOutputOpen(pdev)) (void)EndPassthroughImage(pdev);
   if (IsJobOutputOpen(pdev)) (void)RemovePageFonts(pdev);
   if (fl & ED_ABORTDOC) {

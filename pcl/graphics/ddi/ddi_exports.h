@@ -1,5 +1,13 @@
 // The exports of vorlgfx: the driver-level entry points the engine finds by
-// name, and the 25 functions of the table it is handed.
+// name, and the 25 functions of the table it is handed. They answer what the
+// engine expects of them: TRUE or FALSE, a handle or null, a count.
+//
+// Inside vorlgfx a function that can fail answers 0 for success and -1 for
+// failure, or a count or a length (never negative) for success and -1 for
+// failure; a question answers bool. A header says so where a function answers
+// otherwise (the PJL text writers' negative codes, the resolver's status).
+// These results are [[nodiscard]]: a caller that lets one go casts it to void
+// and says why.
 #pragma once
 
 #include "vplat/ddi.h"

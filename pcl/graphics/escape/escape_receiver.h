@@ -20,19 +20,19 @@ namespace vorlgfx {
 
 struct PrinterPdev;
 
-ULONG ReceiveEscape(SURFOBJ* pso, ULONG code, ULONG cj_in, PVOID in, ULONG cj_out, PVOID out);
+[[nodiscard]] ULONG ReceiveEscape(SURFOBJ* pso, ULONG code, ULONG cj_in, PVOID in, ULONG cj_out, PVOID out);
 
 // The three due flags and two areas of escape 0x5001 (`at_document_end`: 1
 // at the document's end, 0 at a page's end): 1, or -1 when the layout has no
 // pages a side.
-int BuildPageFrame(PrinterPdev& pdev, int at_document_end, std::span<std::uint8_t> out);
+[[nodiscard]] int BuildPageFrame(PrinterPdev& pdev, int at_document_end, std::span<std::uint8_t> out);
 // Escape 0x5006: the kept annotation texts in the 768-byte block.
-int AnswerAnnotationBlock(PrinterPdev& pdev, std::span<std::uint8_t> out);
+[[nodiscard]] int AnswerAnnotationBlock(PrinterPdev& pdev, std::span<std::uint8_t> out);
 // Escape 0x5007: keeps the texts of a 768-byte block, the owner perhaps from
 // the settings.
-int KeepAnnotationBlock(PrinterPdev& pdev, std::span<const std::uint8_t> block);
+[[nodiscard]] int KeepAnnotationBlock(PrinterPdev& pdev, std::span<const std::uint8_t> block);
 // Escape 0x5100: the paper region of the job, and the output paper again
 // when it was the model's default.
-int ApplyPaperRegion(PrinterPdev& pdev, int region);
+[[nodiscard]] int ApplyPaperRegion(PrinterPdev& pdev, int region);
 
 }  // namespace vorlgfx

@@ -39,9 +39,9 @@ struct EscapeStore {
 
 // The header bytes of entry `index` (its length word left out): false when no
 // table was kept or it has no such entry.
-bool HeaderTableEntry(const EscapeStore& store, unsigned index, std::span<const std::uint8_t>& out);
+[[nodiscard]] bool HeaderTableEntry(const EscapeStore& store, unsigned index, std::span<const std::uint8_t>& out);
 // The placeholder offset of entry `index`; 0 for none.
-std::uint32_t HeaderTablePlaceholder(const EscapeStore& store, unsigned index);
+[[nodiscard]] std::uint32_t HeaderTablePlaceholder(const EscapeStore& store, unsigned index);
 // Frees what belongs to the job: the header table, the annotation parts and
 // the application data block.
 void FreeJobEscapes(EscapeStore& store);

@@ -19,14 +19,14 @@ namespace vorlgfx {
 // True for a header of the form above; CR before LF is accepted (fax lines).
 // `placeholder` is the offset of the set number's line of
 // `placeholder_width` spaces (0: the header has none).
-bool IsPlainPjlJobHeader(std::span<const std::uint8_t> header, std::uint32_t placeholder = 0,
-                         std::size_t placeholder_width = 0);
+[[nodiscard]] bool IsPlainPjlJobHeader(std::span<const std::uint8_t> header, std::uint32_t placeholder = 0,
+                                       std::size_t placeholder_width = 0);
 
 // Checks the whole escape payload and replaces the kept table by a copy of
 // it: 1, or -1 when the payload is truncated, an entry or offset lies
 // outside its place, an entry is wider than `max_entry_bytes`, or a header is
 // not plain (the kept table is left as it was).
-int KeepPjlHeaderTable(EscapeStore& store, std::span<const std::uint8_t> payload, std::uint32_t max_entry_bytes,
-                       std::size_t placeholder_width);
+[[nodiscard]] int KeepPjlHeaderTable(EscapeStore& store, std::span<const std::uint8_t> payload,
+                                     std::uint32_t max_entry_bytes, std::size_t placeholder_width);
 
 }  // namespace vorlgfx

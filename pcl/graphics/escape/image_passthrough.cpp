@@ -49,6 +49,7 @@ bool Record(std::span<const std::uint8_t> payload, std::uint32_t declared, std::
 template <typename T>
 T At(vbytes::ByteReader& r, std::size_t offset) {
   T v{};
+  // Outside the part a field reads as 0, which the callers refuse.
   (void)r.peek_at(offset, v);
   return v;
 }
@@ -170,6 +171,8 @@ LONG FirstPart(PrinterPdev& pdev, const Part& p) {
   int components = 0;
   if (CountJpegComponents(p.data, components) != 0) return kVendorFailed;
   if (components != 1 && components != 3) return kVendorCannotTake;
+  // The side's colour mark only chooses the colour space; the image goes
+  // out either way.
   if (!IsColorStateDecided(&pdev) && components > 1) (void)MarkSideColor(&pdev);
   if (FlushQueuedImages(&pdev, true) != 0) return kVendorFailed;
   return OpenImage(pdev, p, components);
@@ -189,6 +192,7 @@ int CountJpegComponents(std::span<const std::uint8_t> data, int& components) {
     std::uint8_t m = 0;
     if (!r.peek_at(r.pos(), m)) return -1;
     if (m == 0x00 || m == 0xFF) continue;
+    // The marker code was peeked just above.
     (void)r.skip(1);
     if (m >= 0xD0 && m <= 0xD7) continue;
     if (m == 0xD9) return -1;  // the image ends without a frame header
@@ -221,6 +225,7 @@ LONG EscapeImagePassthrough(PrinterPdev& pdev, std::span<const std::uint8_t> pay
     if (p.offset != 0 || p.id != 0) return kVendorBadSize;
   } else {
     if (p.id != e.transfer_id) {
+      // The transfer is refused whatever the open image's end answers.
       (void)EndPassthroughImage(&pdev);
       return kVendorBadSize;
     }

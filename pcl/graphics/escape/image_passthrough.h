@@ -83,17 +83,17 @@ inline constexpr std::uint16_t kLastTransferNumber = 0x3FFF;
 // 0 when the escape is off or not offered or the ROP is not SRCCOPY; -4 for a
 // part out of sequence or too long; -5 for an image that cannot be placed;
 // -1 for other failures.
-LONG EscapeImagePassthrough(PrinterPdev& pdev, std::span<const std::uint8_t> payload);
+[[nodiscard]] LONG EscapeImagePassthrough(PrinterPdev& pdev, std::span<const std::uint8_t> payload);
 
 // The component count of a JPEG from its frame header, walking its markers
 // within `data`: 0, or -1 when no frame header lies in it or a marker runs
 // past its end.
-int CountJpegComponents(std::span<const std::uint8_t> data, int& components);
+[[nodiscard]] int CountJpegComponents(std::span<const std::uint8_t> data, int& components);
 
 // Ends an image an application left unfinished: the announced bytes not yet
 // sent are filled (ending in an end-of-image marker), EndImage written and
 // the page rotation turned back; the transfer is dropped. 0 when no image
 // was open or it was ended, -1 when a write failed.
-int EndPassthroughImage(PrinterPdev* pdev);
+[[nodiscard]] int EndPassthroughImage(PrinterPdev* pdev);
 
 }  // namespace vorlgfx

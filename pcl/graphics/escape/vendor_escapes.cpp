@@ -219,6 +219,7 @@ LONG StoreApplicationData(PrinterPdev& pdev, std::span<const std::uint8_t> in, b
     return kVendorFailed;
   }
   std::span<const std::uint8_t> data;
+  // n was checked against the payload above.
   (void)r.bytes(n, data);
   block.assign(data.begin(), data.end());
   return kVendorDone;

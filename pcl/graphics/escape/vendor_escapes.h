@@ -32,7 +32,7 @@ enum class VendorEscapeCode : std::uint32_t {
   ApplicationData = 4216,   // in {u32 length n, n bytes}
 };
 
-constexpr std::uint32_t to_u32(VendorEscapeCode c) noexcept { return static_cast<std::uint32_t>(c); }
+[[nodiscard]] constexpr std::uint32_t to_u32(VendorEscapeCode c) noexcept { return static_cast<std::uint32_t>(c); }
 
 // The functions an application can ask about, by id.
 enum class VendorFunction : std::uint16_t {
@@ -116,17 +116,17 @@ static_assert(sizeof(VendorEscapeRow) == 20);
 
 // Whether `function` is offered to the job: 0 with its row in `out` (when
 // given), -1 when it is not (or without a PDEV).
-int CheckVendorFunction(PrinterPdev* pdev, VendorFunction function, VendorEscapeRow* out);
+[[nodiscard]] int CheckVendorFunction(PrinterPdev* pdev, VendorFunction function, VendorEscapeRow* out);
 
 // True for the codes this layer answers (4209-4216).
-bool IsVendorEscape(ULONG code);
+[[nodiscard]] bool IsVendorEscape(ULONG code);
 // The QUERYESCSUPPORT answer for a vendor code: 1 for the control escape,
 // the enabled flag for the handled ones, 0 for the others and without a PDEV.
-ULONG QueryVendorEscape(const PrinterPdev* pdev, ULONG code);
+[[nodiscard]] ULONG QueryVendorEscape(const PrinterPdev* pdev, ULONG code);
 // A vendor escape; null buffers are empty ones (`has_in`, `has_out` tell a
 // given empty buffer from none).
-ULONG ReceiveVendorEscape(PrinterPdev& pdev, ULONG code, std::span<const std::uint8_t> in, bool has_in,
-                          std::span<std::uint8_t> out, bool has_out);
+[[nodiscard]] ULONG ReceiveVendorEscape(PrinterPdev& pdev, ULONG code, std::span<const std::uint8_t> in, bool has_in,
+                                        std::span<std::uint8_t> out, bool has_out);
 
 // The settings escape 4212 overrides, in the order of the overrides' slots,
 // and the colour mode the page mode sets.
@@ -146,9 +146,9 @@ inline constexpr std::size_t kOverrideDuplex = 5;
 // mode made automatic while the page mode is on. Values saved by an earlier
 // job are written back first. 0, or -1 when a setting could not be read or
 // written (the flag then stays clear).
-int ApplyEscapeOverrides(const SettingsView& settings, EscapeOverrides& overrides);
+[[nodiscard]] int ApplyEscapeOverrides(const SettingsView& settings, EscapeOverrides& overrides);
 // At the job end: the saved values written back; nothing when none are
 // saved. 0, or -1 when one could not be written.
-int RestoreEscapeOverrides(const SettingsView& settings, EscapeOverrides& overrides);
+[[nodiscard]] int RestoreEscapeOverrides(const SettingsView& settings, EscapeOverrides& overrides);
 
 }  // namespace vorlgfx

@@ -45,7 +45,7 @@ inline constexpr std::int16_t kCoverTableEnd = 11;
 inline constexpr std::size_t kCoverTables = 4;
 // The items of table `table` (0-3) in `variant` (0, or 1 when the layout
 // setting is not 0), its end row included.
-std::span<const CoverItem> CoverTable(std::size_t table, int variant);
+[[nodiscard]] std::span<const CoverItem> CoverTable(std::size_t table, int variant);
 
 // One line of the cover.
 struct CoverLine {
@@ -94,18 +94,18 @@ inline constexpr std::uint16_t kCompanyTitleLabels[2] = {1772, 1773};
 
 // The cover's lines: the tables walked in order, each item with a text
 // placed by PlaceItemLines. `label` gives a resource string (empty: none).
-std::vector<CoverLine> BuildCoverLines(const FaxRecipient& recipient, const FaxCoverSettings& settings,
-                                       const FaxNumberPrefixes& prefixes,
-                                       const std::function<std::u16string(std::uint16_t)>& label);
+[[nodiscard]] std::vector<CoverLine> BuildCoverLines(const FaxRecipient& recipient, const FaxCoverSettings& settings,
+                                                     const FaxNumberPrefixes& prefixes,
+                                                     const std::function<std::u16string(std::uint16_t)>& label);
 // Adds the lines of one item's text (nothing past kMaxCoverLines).
 void PlaceItemLines(std::u16string_view text, const CoverItem& item, std::vector<CoverLine>& lines);
 // The text in the ANSI code page cut into at most `max_lines` lines of at
 // most `line_bytes` bytes (CR LF ends a line, a double-byte character is
 // never cut), each back in UTF-16 and cut to kCoverLineChars.
-std::vector<std::u16string> SplitCoverText(std::u16string_view text, int line_bytes, int max_lines);
+[[nodiscard]] std::vector<std::u16string> SplitCoverText(std::u16string_view text, int line_bytes, int max_lines);
 
 // A text in the ANSI code page (empty when it does not convert).
-std::string CoverAnsi(std::u16string_view text);
+[[nodiscard]] std::string CoverAnsi(std::u16string_view text);
 
 // The fonts of the cover: the device font ids of the two font kinds, and
 // the width table of each (null when the model has no such font).
@@ -119,15 +119,15 @@ struct CoverFonts {
 // The cover block of `lines`: its bytes, or empty when the font of a line
 // cannot be resolved (no font id, no width table, a character without a
 // width).
-std::vector<std::uint8_t> BuildCoverBlock(std::span<const CoverLine> lines, const CoverFonts& fonts);
+[[nodiscard]] std::vector<std::uint8_t> BuildCoverBlock(std::span<const CoverLine> lines, const CoverFonts& fonts);
 // The size the block is estimated at before it is built (exact for texts of
 // one byte a character).
-std::size_t EstimateCoverBlockSize(std::span<const CoverLine> lines);
+[[nodiscard]] std::size_t EstimateCoverBlockSize(std::span<const CoverLine> lines);
 
 // The document-name record of a cover that names the document: "Eg", the
 // name's length, the file name of `path` (without directory and extension,
 // in the ANSI code page, at most 256 characters), an identity matrix and a
 // zero byte. Empty when the path has no name.
-std::vector<std::uint8_t> BuildDocumentNameBlock(std::u16string_view path);
+[[nodiscard]] std::vector<std::uint8_t> BuildDocumentNameBlock(std::u16string_view path);
 
 }  // namespace vorlgfx

@@ -47,7 +47,7 @@ std::u16string ListText(const FaxJobState& f, std::size_t offset, std::size_t en
 
 // ---------------------------------------------------------------- state and list
 
-int LoadFaxJobSettings(PrinterPdev& pdev) {
+void LoadFaxJobSettings(PrinterPdev& pdev) {
   FaxJobState& f = pdev.fax;
   f.cover_only = Applicable(pdev, DDMID::FaxCoverOnly) == 1;
   f.cover_sheet = Applicable(pdev, DDMID::FaxCoverSheet) == 1;
@@ -57,7 +57,6 @@ int LoadFaxJobSettings(PrinterPdev& pdev) {
   f.recipient_count = static_cast<std::uint16_t>(Applicable(pdev, DDMID::FaxDestinationCount));
   f.per_recipient_jobs = Applicable(pdev, DDMID::FaxOneHeaderForAll) == 0 && f.recipient_count >= 2 && f.cover_sheet &&
                          !f.cover_only;
-  return 0;
 }
 
 int SetFaxRecipients(PrinterPdev& pdev, DWORD length, const void* data) {
@@ -198,6 +197,7 @@ int DeleteFaxFile(PrinterPdev& pdev) {
 void CopyFaxSettings(PrinterPdev& fresh, PrinterPdev& old) {
   const SettingsView to = SettingsView::OfBlock(fresh.settings, fresh.record);
   const SettingsView from = SettingsView::OfBlock(old.settings, old.record);
+  // Both views are whole PDEV buffers of the same layout.
   for (DDMID id : kJobFaxSettings) (void)to.CopyFrom(from, id);
 }
 

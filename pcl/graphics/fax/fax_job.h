@@ -44,45 +44,45 @@ struct FaxJobState {
 };
 
 // Fills the state from the settings (read as they apply).
-int LoadFaxJobSettings(PrinterPdev& pdev);
+void LoadFaxJobSettings(PrinterPdev& pdev);
 // Escape 0x5024 with data: for a fax device the state is loaded and the
 // list replaced by the one in the data; -1 when no list results. 0 for a
 // printer that is no fax device (it keeps no list).
-int SetFaxRecipients(PrinterPdev& pdev, DWORD length, const void* data);
+[[nodiscard]] int SetFaxRecipients(PrinterPdev& pdev, DWORD length, const void* data);
 // Frees the list; the state that came with it goes with it.
 void FreeFaxList(PrinterPdev& pdev);
 // The destination `index` as its cover shows it: 0, or -1 when the list or
 // the entry cannot be read.
-int GetRecipient(PrinterPdev& pdev, std::uint16_t index, FaxRecipient& out);
+[[nodiscard]] int GetRecipient(PrinterPdev& pdev, std::uint16_t index, FaxRecipient& out);
 // The destinations the job header of copy or recipient `index` names: false
 // for a header without them (no fax device, cover-only mode, no list).
-bool FaxHeaderDestinations(PrinterPdev& pdev, unsigned index, PjlFaxDestinations& out);
+[[nodiscard]] bool FaxHeaderDestinations(PrinterPdev& pdev, unsigned index, PjlFaxDestinations& out);
 // How many destinations one header names: 1 for per-recipient jobs, the
 // recipient count for other fax jobs, 0 for a printer.
-std::uint16_t FaxHeaderSetCount(const PrinterPdev& pdev);
+[[nodiscard]] std::uint16_t FaxHeaderSetCount(const PrinterPdev& pdev);
 
 // When the job output opens: for per-recipient jobs the cover paper, and
 // the document's sides recorded for their replay (nothing is written); else
 // the job header and, with a cover sheet, the cover page of recipient 0 (in
 // cover-only mode the document that follows goes nowhere). Not for a
 // printer.
-int OpenFaxJobOutput(PrinterPdev& pdev);
+[[nodiscard]] int OpenFaxJobOutput(PrinterPdev& pdev);
 // Only the cover page goes out: no logical page of the document starts.
-bool IsFaxCoverOnly(const PrinterPdev& pdev);
+[[nodiscard]] bool IsFaxCoverOnly(const PrinterPdev& pdev);
 // The job is split per recipient.
-bool HasFaxRecipientJobs(const PrinterPdev& pdev);
+[[nodiscard]] bool HasFaxRecipientJobs(const PrinterPdev& pdev);
 // The job end of a job split per recipient: each recipient's spool job
 // (GDI's own for the first, new ones for the others) with its header, cover
 // page, the replay of the recorded document and the job end. 0, or -1 when
 // any step of any recipient failed. The channel is on GDI's spool job
 // afterwards.
-int RunPerRecipientJobs(PrinterPdev& pdev);
+[[nodiscard]] int RunPerRecipientJobs(PrinterPdev& pdev);
 // One cover page for `recipient`: 0, or -1 (the caller fails the job).
-int WriteFaxCoverPage(PrinterPdev& pdev, const FaxRecipient& recipient);
+[[nodiscard]] int WriteFaxCoverPage(PrinterPdev& pdev, const FaxRecipient& recipient);
 // The fax file named by ExportPath at a fax job's end: deleted when it is
 // one of the driver's own temporary files, left alone otherwise. -1 when an
 // own file cannot be deleted.
-int DeleteFaxFile(PrinterPdev& pdev);
+[[nodiscard]] int DeleteFaxFile(PrinterPdev& pdev);
 // DrvResetPDEV: the fax settings of the running job stay those it started
 // with.
 void CopyFaxSettings(PrinterPdev& fresh, PrinterPdev& old);

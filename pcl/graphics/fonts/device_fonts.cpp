@@ -32,7 +32,7 @@ bool IsDoubleByteCharSet(std::uint8_t cs) { return cs == 0x80 || cs == 0x81 || c
 // names' 32 characters; empty when it does not convert.
 std::u16string RecordName(const std::string& ansi) {
   WCHAR name[kDeviceFontNameChars + 1] = {};
-  MultiByteToWideCounted(CP_ACP, name, ansi.c_str(), static_cast<int>(std::size(name)));
+  (void)MultiByteToWideCounted(CP_ACP, name, ansi.c_str(), static_cast<int>(std::size(name)));
   return name;
 }
 

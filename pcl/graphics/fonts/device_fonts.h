@@ -63,18 +63,18 @@ struct DeviceFontTable {
 
 // The size of the IFIMETRICS of a device font whose face and family names
 // have f and m characters (each capped at 32).
-std::size_t DeviceIfiSize(std::size_t f, std::size_t m);
+[[nodiscard]] std::size_t DeviceIfiSize(std::size_t f, std::size_t m);
 
 // The block of a record; null when the record cannot be read.
-std::unique_ptr<DeviceFontBlock> BuildDeviceFontBlock(std::span<const std::uint8_t> record);
+[[nodiscard]] std::unique_ptr<DeviceFontBlock> BuildDeviceFontBlock(std::span<const std::uint8_t> record);
 
 // Reads every font record of the model (ids 1, 2, ... until one is missing),
 // enumerating a record when its family differs from the record before it and
 // its name is no installed TrueType family (`truetype_families`: a
 // double-zero-terminated list, or null). Null when the model has no font
 // record or one cannot be read.
-std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile* base,
-                                                     const WCHAR* truetype_families);
+[[nodiscard]] std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile* base,
+                                                                   const WCHAR* truetype_families);
 
 // Which font records are offered to GDI: a record whose family differs from
 // the record before it and whose name is no installed TrueType family
@@ -83,29 +83,30 @@ struct DeviceFontNames {
   std::u16string name;
   std::u16string family;
 };
-std::vector<bool> ChooseEnumeratedRecords(std::span<const DeviceFontNames> records, const WCHAR* truetype_families);
+[[nodiscard]] std::vector<bool> ChooseEnumeratedRecords(std::span<const DeviceFontNames> records,
+                                                        const WCHAR* truetype_families);
 
 // The installed TrueType family names (EnumFontFamiliesW on the desktop
 // window's DC), double-zero-terminated; empty when the enumeration fails.
-std::u16string ListSystemTrueTypeFamilies();
+[[nodiscard]] std::u16string ListSystemTrueTypeFamilies();
 
 // The 0-based record index with that font id, or -1.
-int FindDeviceFontById(const DeviceFontTable* table, std::uint32_t font_id);
+[[nodiscard]] int FindDeviceFontById(const DeviceFontTable* table, std::uint32_t font_id);
 
 // The DDI queries over a PDEV's table (null: a PDEV without device fonts).
 // `index` is the 1-based enumeration index. Errors set the last error as the
 // engine expects and answer the failure value of each query.
-IFIMETRICS* QueryDeviceFont(DeviceFontTable* table, ULONG index);
+[[nodiscard]] IFIMETRICS* QueryDeviceFont(DeviceFontTable* table, ULONG index);
 PVOID QueryDeviceFontTree(DeviceFontTable* table, ULONG index, ULONG mode);
-LONG QueryDeviceFontData(DeviceFontTable* table, std::int32_t vertical_dpi, FONTOBJ* pfo, ULONG mode, HGLYPH hg,
-                         GLYPHDATA* pgd, PVOID pv, ULONG cj);
-BOOL QueryDeviceAdvanceWidths(DeviceFontTable* table, FONTOBJ* pfo, ULONG mode, HGLYPH* phg, PVOID widths,
-                              ULONG count);
+[[nodiscard]] LONG QueryDeviceFontData(DeviceFontTable* table, std::int32_t vertical_dpi, FONTOBJ* pfo, ULONG mode,
+                                       HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cj);
+[[nodiscard]] BOOL QueryDeviceAdvanceWidths(DeviceFontTable* table, FONTOBJ* pfo, ULONG mode, HGLYPH* phg, PVOID widths,
+                                            ULONG count);
 
 // The block of a device FONTOBJ (its iFace), or null.
-DeviceFontBlock* DeviceFontOf(DeviceFontTable* table, const FONTOBJ* pfo);
+[[nodiscard]] DeviceFontBlock* DeviceFontOf(DeviceFontTable* table, const FONTOBJ* pfo);
 
 // The smallest r with r * r >= v.
-std::uint64_t CeilSqrt(std::uint64_t v);
+[[nodiscard]] std::uint64_t CeilSqrt(std::uint64_t v);
 
 }  // namespace vorlgfx

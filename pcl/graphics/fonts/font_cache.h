@@ -43,22 +43,22 @@ struct DownloadedFontCache {
 DownloadedFontEntry& AddDownloadedFont(DownloadedFontCache& cache, FontKind kind, bool large,
                                        std::uint16_t capacity, std::string_view name, bool& present);
 // The font of that name, or null.
-DownloadedFontEntry* FindDownloadedFont(DownloadedFontCache& cache, std::string_view name);
+[[nodiscard]] DownloadedFontEntry* FindDownloadedFont(DownloadedFontCache& cache, std::string_view name);
 // The code of a glyph in the font; a glyph not yet in it gets the next code
 // (`present` false). -1 when the font is unknown or its table is full.
-int AssignCharCode(DownloadedFontEntry& font, std::uint32_t glyph, bool& present);
+[[nodiscard]] int AssignCharCode(DownloadedFontEntry& font, std::uint32_t glyph, bool& present);
 // True when the named font uses the fixed table, or is a bitmap font with a
 // table sized by its first run, and `n` more characters may not fit it.
-bool NeedsFreshFont(DownloadedFontCache& cache, std::string_view name, std::size_t n);
+[[nodiscard]] bool NeedsFreshFont(DownloadedFontCache& cache, std::string_view name, std::size_t n);
 
 // RemoveFont for the named font and its entry dropped; -1 when it is not in
 // the cache or the write fails.
-int RemoveDownloadedFont(DownloadedFontCache& cache, XLWriter& w, std::string_view name);
+[[nodiscard]] int RemoveDownloadedFont(DownloadedFontCache& cache, XLWriter& w, std::string_view name);
 // The same for the least recently used font; the text state is reset when
 // the cache becomes empty.
-int RemoveLeastRecentFont(DownloadedFontCache& cache, XLWriter& w);
+[[nodiscard]] int RemoveLeastRecentFont(DownloadedFontCache& cache, XLWriter& w);
 // Every font, oldest first.
-int RemoveAllDownloadedFonts(DownloadedFontCache& cache, XLWriter& w);
+[[nodiscard]] int RemoveAllDownloadedFonts(DownloadedFontCache& cache, XLWriter& w);
 // Forgets every font without writing (the printer has none of them).
 void ResetFontCache(DownloadedFontCache& cache);
 

@@ -36,32 +36,33 @@ bool BuildTrueTypeFontName(std::u16string_view face, bool bold, bool italic, ULO
 bool BuildBitmapFontName(std::u16string_view face, bool bold, bool italic, ULONG_PTR uniq, TextAttributes& text);
 
 // The 24-byte header of a bitmap font.
-ByteVector BuildBitmapFontHeader(std::uint16_t characters, std::uint16_t x_res, std::uint16_t y_res);
+[[nodiscard]] ByteVector BuildBitmapFontHeader(std::uint16_t characters, std::uint16_t x_res, std::uint16_t y_res);
 // The header of a TrueType font: the six-table set {cvt, fpgm, gdir, head,
 // maxp, prep} when `compact`, else the eight-table set with hhea and hmtx.
-ByteVector BuildTrueTypeFontHeader(const TrueTypeFont& font, bool compact, std::uint16_t characters);
+[[nodiscard]] ByteVector BuildTrueTypeFontHeader(const TrueTypeFont& font, bool compact, std::uint16_t characters);
 // The same in two steps: the "GT" segment of the font's table set (the table
 // directory with each table's checksum, then the tables), which depends on
 // the font alone, and the header around it.
 ByteVector BuildTrueTypeSegment(const TrueTypeFont& font, bool compact);
-ByteVector BuildTrueTypeFontHeader(std::span<const std::uint8_t> segment, std::uint16_t characters);
+[[nodiscard]] ByteVector BuildTrueTypeFontHeader(std::span<const std::uint8_t> segment, std::uint16_t characters);
 
 // Character data of a TrueType glyph (class 1 with its metrics when
 // `compact`, else class 0); false when the glyph cannot be read.
-bool BuildTrueTypeGlyph(const TrueTypeFont& font, std::uint16_t glyph, bool compact, ByteVector& out);
+[[nodiscard]] bool BuildTrueTypeGlyph(const TrueTypeFont& font, std::uint16_t glyph, bool compact, ByteVector& out);
 // Character data of a bitmap glyph.
-ByteVector BuildBitmapGlyph(const GLYPHBITS& bits);
+[[nodiscard]] ByteVector BuildBitmapGlyph(const GLYPHBITS& bits);
 
 // Growth of a bold-simulated bitmap glyph by its size (points in
 // hundredths): left, top, right and bottom pixels.
 struct GlyphGrowth {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
-GlyphGrowth EmboldenGrowth(int hundredths);
+[[nodiscard]] GlyphGrowth EmboldenGrowth(int hundredths);
 // The emboldened copy of a glyph bitmap: the OR of the glyph placed at every
 // point of the border of the growth rectangle and at (0, 0). The result is a
 // GLYPHBITS record in `storage`.
-const GLYPHBITS* EmboldenGlyph(const GLYPHBITS& bits, const GlyphGrowth& g, std::vector<std::uint64_t>& storage);
+[[nodiscard]] const GLYPHBITS* EmboldenGlyph(const GLYPHBITS& bits, const GlyphGrowth& g,
+                                             std::vector<std::uint64_t>& storage);
 
 // What the download steps need of the job.
 struct DownloadContext {
@@ -75,14 +76,15 @@ struct DownloadContext {
 
 // Makes sure the run's font is in the printer: a font whose fixed code table
 // may not take `glyphs` more characters is removed and sent anew. 0 or -1.
-int EnsureFontDownloaded(DownloadContext& ctx, FontKind kind, const TextAttributes& text, std::size_t glyphs,
-                         const TrueTypeFont* truetype);
+[[nodiscard]] int EnsureFontDownloaded(DownloadContext& ctx, FontKind kind, const TextAttributes& text,
+                                       std::size_t glyphs, const TrueTypeFont* truetype);
 // Sends the run's glyphs that the font lacks and gives each position its
 // character code in `codes`. 0 or -1.
-int EnsureGlyphsDownloaded(DownloadContext& ctx, FONTOBJ* pfo, FontKind kind, const TextAttributes& text,
-                           const TrueTypeFont* truetype, std::span<GLYPHPOS> glyphs, std::span<std::uint16_t> codes);
+[[nodiscard]] int EnsureGlyphsDownloaded(DownloadContext& ctx, FONTOBJ* pfo, FontKind kind, const TextAttributes& text,
+                                         const TrueTypeFont* truetype, std::span<GLYPHPOS> glyphs,
+                                         std::span<std::uint16_t> codes);
 // Writes a font header as ReadFontHeader chunks of at most 0xFFFF bytes in
 // its BeginFontHeader / EndFontHeader bracket.
-int DownloadFontHeader(XLWriter& w, std::string_view name, std::span<const std::uint8_t> header);
+[[nodiscard]] int DownloadFontHeader(XLWriter& w, std::string_view name, std::span<const std::uint8_t> header);
 
 }  // namespace vorlgfx

@@ -16,12 +16,12 @@ namespace vorlgfx {
 // groups), kind 0 (7 groups), kind 2 (3 groups). The list in force is
 // process-wide; every job start selects kind 2. 1, or 0 for another kind
 // (the selection stays).
-int SelectFontAliasList(int kind);
+[[nodiscard]] int SelectFontAliasList(int kind);
 // The number of groups of the list in force.
-std::size_t AliasGroupCount();
+[[nodiscard]] std::size_t AliasGroupCount();
 // Name `name` of group `group` (0-based) of the list in force; empty past
 // the end of the group or of the list.
-std::u16string_view AliasListEntry(std::size_t group, std::size_t name);
+[[nodiscard]] std::u16string_view AliasListEntry(std::size_t group, std::size_t name);
 
 // The TrueType font asked for.
 struct SubstituteQuery {
@@ -40,11 +40,11 @@ inline constexpr int kSubstituteNoMetrics = 4;
 inline constexpr int kSubstituteBadArguments = 5;
 
 // The device font the substitution table (a pair list) names for the face.
-int TableSubstitute(const WCHAR* table, const SubstituteQuery& query,
-                    std::span<const DeviceFontDescriptor> fonts, int& index);
+[[nodiscard]] int TableSubstitute(const WCHAR* table, const SubstituteQuery& query,
+                                  std::span<const DeviceFontDescriptor> fonts, int& index);
 // The best-scoring device font (the table's choice first); always finds
 // one for a non-empty descriptor table.
-int ScoreSubstitute(const WCHAR* table, const SubstituteQuery& query,
-                    std::span<const DeviceFontDescriptor> fonts, int& index);
+[[nodiscard]] int ScoreSubstitute(const WCHAR* table, const SubstituteQuery& query,
+                                  std::span<const DeviceFontDescriptor> fonts, int& index);
 
 }  // namespace vorlgfx

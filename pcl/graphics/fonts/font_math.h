@@ -7,16 +7,16 @@ namespace vorlgfx {
 
 inline constexpr float kTextPi = 3.141592f;
 
-float SineSeries(float x);
+[[nodiscard]] float SineSeries(float x);
 float CosineSeries(float x);
-float SquareRootNewton(float x);
+[[nodiscard]] float SquareRootNewton(float x);
 float ArcTangent(float x);
-float ArcSine(float x);
+[[nodiscard]] float ArcSine(float x);
 
 // |b| for a = 0, |a| for b = 0, 1 when a^2 + b^2 is exactly 1, else the
 // square root of a^2 + b^2.
-float VectorLength(float a, float b);
+[[nodiscard]] float VectorLength(float a, float b);
 // The direction of (a, b) in whole degrees 0..359.
-int VectorAngle(float a, float b);
+[[nodiscard]] int VectorAngle(float a, float b);
 
 }  // namespace vorlgfx

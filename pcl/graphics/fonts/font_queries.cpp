@@ -77,6 +77,7 @@ LONG MaxExtents(DeviceFontBlock& b, std::int32_t vertical_dpi, XFORMOBJ* xo, FD_
   if (fixed && !dbcs_fixed)
     descent += std::max<LONG>(0, f.fwdUnitsPerEm + f.rclFontBox.bottom - f.rclFontBox.top);
   m.fxMaxDescender = VerticalFix(xo, descent);
+  // A vector the transform cannot give leaves its field as it was.
   auto vec = [&](LONG y, POINTL& out) { (void)ToLong(xo, POINTL{0, y}, out); };
   vec(-f.fwdUnderscorePosition, m.ptlUnderline1);
   vec(-f.fwdStrikeoutPosition, m.ptlStrikeOut);

@@ -12,6 +12,7 @@ using vbytes::ByteReader;
 template <typename T>
 T At(std::span<const std::uint8_t> data, std::size_t off) {
   T v{};
+  // A field outside the record reads as 0, which callers treat as absent.
   (void)ByteReader(data).peek_at(off, v);
   return v;
 }

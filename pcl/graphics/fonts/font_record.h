@@ -90,14 +90,14 @@ struct DeviceFontRecord {
 
 // Decodes the fixed fields, the names, the metrics block and the font id of
 // a record; false when the record is shorter than its fixed fields.
-bool ParseDeviceFontRecord(std::span<const std::uint8_t> data, DeviceFontRecord& out);
+[[nodiscard]] bool ParseDeviceFontRecord(std::span<const std::uint8_t> data, DeviceFontRecord& out);
 
 // The record's kerning pairs (only those that lie inside the record).
-std::size_t ReadKerningPairs(std::span<const std::uint8_t> data, std::span<KerningRecordPair> out);
+[[nodiscard]] std::size_t ReadKerningPairs(std::span<const std::uint8_t> data, std::span<KerningRecordPair> out);
 
 // The font id of its hexadecimal text; -1 when the text holds another
 // character or is empty.
-std::int64_t ParseFontId(const std::string& text);
+[[nodiscard]] std::int64_t ParseFontId(const std::string& text);
 
 // Double-byte width lists of a record: positions of their first entries and
 // their counts.
@@ -124,11 +124,11 @@ struct GlyphWidthTable {
 
 // Reads the offsets of the width tables of `record`: 0, or -1 for an empty
 // record.
-int OpenGlyphWidthTable(std::span<const std::uint8_t> record, GlyphWidthTable& out);
+[[nodiscard]] int OpenGlyphWidthTable(std::span<const std::uint8_t> record, GlyphWidthTable& out);
 
 // The width of a code, -1 when the code has none. A stored width with bit 15
 // set means no width and reads as 0. A read outside the record gives 0 and
 // marks the table as failed.
-int GetGlyphWidth(GlyphWidthTable& table, std::uint16_t code);
+[[nodiscard]] int GetGlyphWidth(GlyphWidthTable& table, std::uint16_t code);
 
 }  // namespace vorlgfx

@@ -18,17 +18,17 @@ inline constexpr int kDoubleByteGlyphSetType = 260;
 inline constexpr int kDoubleByteGlyphSetName = 6;
 
 // DrvEnableDriver: the default set; false when it cannot be built.
-bool CreateGlyphSets();
+[[nodiscard]] bool CreateGlyphSets();
 // DrvDisableDriver: frees both sets.
 void FreeGlyphSets();
-FD_GLYPHSET* DefaultGlyphSet();
+[[nodiscard]] FD_GLYPHSET* DefaultGlyphSet();
 // The double-byte set, loaded on first use; null (and tried again at the
 // next request) when the resource is missing or malformed.
-FD_GLYPHSET* DoubleByteGlyphSet();
+[[nodiscard]] FD_GLYPHSET* DoubleByteGlyphSet();
 
 // A copy of a stored glyph set (header, runs, then the handles of all runs in
 // run order) in memory of the engine, with each run pointed at its handles;
 // null when the bytes do not hold a whole set.
-FD_GLYPHSET* CopyStoredGlyphSet(std::span<const std::uint8_t> stored);
+[[nodiscard]] FD_GLYPHSET* CopyStoredGlyphSet(std::span<const std::uint8_t> stored);
 
 }  // namespace vorlgfx

@@ -12,7 +12,7 @@
 
 namespace vorlgfx {
 
-constexpr std::uint32_t TrueTypeTag(const char (&t)[5]) {
+[[nodiscard]] constexpr std::uint32_t TrueTypeTag(const char (&t)[5]) {
   return (std::uint32_t{static_cast<std::uint8_t>(t[0])} << 24) |
          (std::uint32_t{static_cast<std::uint8_t>(t[1])} << 16) |
          (std::uint32_t{static_cast<std::uint8_t>(t[2])} << 8) | std::uint32_t{static_cast<std::uint8_t>(t[3])};
@@ -49,30 +49,30 @@ struct TrueTypeFont {
 // 0, or -1 when the file cannot be read: no member matches, a table record
 // lies outside the file, or 'maxp', 'hhea' or 'head' is missing or does not
 // agree with the tables it sizes.
-int ReadTrueTypeTables(std::span<const std::uint8_t> file, std::u16string_view face, TrueTypeFont& out);
+[[nodiscard]] int ReadTrueTypeTables(std::span<const std::uint8_t> file, std::u16string_view face, TrueTypeFont& out);
 
 // The bytes of glyph `glyph` in 'glyf' (empty for a glyph without outline);
 // false when 'loca' or 'glyf' is missing or the glyph lies outside them.
-bool FindGlyph(const TrueTypeFont& font, std::uint16_t glyph, std::span<const std::uint8_t>& out);
+[[nodiscard]] bool FindGlyph(const TrueTypeFont& font, std::uint16_t glyph, std::span<const std::uint8_t>& out);
 
 // Advance width and left side bearing of a glyph from 'hmtx'.
-bool HorizontalMetrics(const TrueTypeFont& font, std::uint16_t glyph, std::uint16_t& advance,
-                       std::int16_t& lsb);
+[[nodiscard]] bool HorizontalMetrics(const TrueTypeFont& font, std::uint16_t glyph, std::uint16_t& advance,
+                                     std::int16_t& lsb);
 
 // The component glyph indexes of a composite glyph (one whose number of
 // contours is negative) in record order; false when a component record is
 // cut short. A simple glyph has none.
-bool CompositeComponents(std::span<const std::uint8_t> glyph, std::vector<std::uint16_t>& out);
+[[nodiscard]] bool CompositeComponents(std::span<const std::uint8_t> glyph, std::vector<std::uint16_t>& out);
 
 // The glyphs a download of `glyph` sends besides it: every component of a
 // composite, depth first, each at most once. A component nesting deeper
 // than kMaxComponentDepth, or one that refers back to a glyph being
 // resolved, makes the glyph unreadable (false).
 inline constexpr int kMaxComponentDepth = 8;
-bool ComponentClosure(const TrueTypeFont& font, std::uint16_t glyph, std::vector<std::uint16_t>& out);
+[[nodiscard]] bool ComponentClosure(const TrueTypeFont& font, std::uint16_t glyph, std::vector<std::uint16_t>& out);
 
 // The sum of the big-endian 32-bit words over the data padded with zeros to
 // a multiple of 4.
-std::uint32_t TrueTypeChecksum(std::span<const std::uint8_t> data);
+[[nodiscard]] std::uint32_t TrueTypeChecksum(std::span<const std::uint8_t> data);
 
 }  // namespace vorlgfx

@@ -30,7 +30,7 @@ static_assert(sizeof(ScaleTableEntry) == 8);
 
 // The table of `m` outputs over `n` source elements; empty when n < m, or
 // either is 0, or the memory cannot be had.
-LockedBlock BuildScaleTable(std::uint32_t n, std::uint32_t m);
+[[nodiscard]] LockedBlock BuildScaleTable(std::uint32_t n, std::uint32_t m);
 
 // The settings a reduction is decided by, read as applicable: the switch
 // (ReductionOn), the target resolution (350) and the device resolution
@@ -45,27 +45,28 @@ struct DownscaleSettings {
 class DownscalerState {
  public:
   // InitDownscale with mode 1: false when a resolution is 0.
-  bool Init(std::uint32_t dpi_x, std::uint32_t dpi_y, std::uint32_t target_dpi);
+  [[nodiscard]] bool Init(std::uint32_t dpi_x, std::uint32_t dpi_y, std::uint32_t target_dpi);
   bool on() const { return on_; }
 
   // The new size for a source drawn `dest_w` x `dest_h` device pixels:
   // dest x target / device resolution, at least 1; a reduction beyond 14
   // becomes source / 14 + 1; never larger than the source. False for a zero
   // size or a state that is off.
-  bool ComputeSize(std::uint32_t src_w, std::uint32_t src_h, std::uint32_t dest_w, std::uint32_t dest_h,
-                   std::uint32_t& new_w, std::uint32_t& new_h) const;
+  [[nodiscard]] bool ComputeSize(std::uint32_t src_w, std::uint32_t src_h, std::uint32_t dest_w,
+                                 std::uint32_t dest_h, std::uint32_t& new_w, std::uint32_t& new_h) const;
 
   // The tables and row buffers for the sizes: false when a size is 0, the
   // image would grow in either direction, a ratio exceeds 14 or the memory
   // cannot be had.
-  bool Prepare(std::uint32_t src_w, std::uint32_t src_h, std::uint32_t new_w, std::uint32_t new_h);
+  [[nodiscard]] bool Prepare(std::uint32_t src_w, std::uint32_t src_h, std::uint32_t new_w,
+                             std::uint32_t new_h);
   // Prepared again for the same sizes, to take the image's rows from the start.
-  bool Restart() { return Prepare(src_w_, src_h_, new_w_, new_h_); }
+  [[nodiscard]] bool Restart() { return Prepare(src_w_, src_h_, new_w_, new_h_); }
 
   // Takes the next 24-bit source row (at least source width x 3 bytes):
   // the bytes of a finished output row (new width x 3), 0 while more source
   // rows are needed, -1 when the state is not prepared or 16 rows are held.
-  int ScaleRow(const std::uint8_t* row, std::size_t length);
+  [[nodiscard]] int ScaleRow(const std::uint8_t* row, std::size_t length);
   // Copies at most new width x 3 bytes of the finished output row.
   std::size_t CopyOutputRow(std::uint8_t* out, std::size_t length) const;
 
@@ -105,8 +106,8 @@ struct DownscaleChoice {
 // resolution both set. The choice holds the state whenever one was made;
 // true when the image is to be reduced (a new size below the source in
 // either direction).
-bool DecideImageDownscale(const DownscaleSettings& settings, DownscaleChoice& choice, std::uint32_t source_bpp,
-                          std::uint32_t src_w, std::uint32_t src_h, std::uint32_t dest_w, std::uint32_t dest_h,
-                          int constant, std::uint8_t rop3);
+[[nodiscard]] bool DecideImageDownscale(const DownscaleSettings& settings, DownscaleChoice& choice,
+                                        std::uint32_t source_bpp, std::uint32_t src_w, std::uint32_t src_h,
+                                        std::uint32_t dest_w, std::uint32_t dest_h, int constant, std::uint8_t rop3);
 
 }  // namespace vorlgfx

@@ -85,7 +85,7 @@ struct ImageQueue {
 };
 
 // A new zeroed entry at the end; null without memory.
-ImageQueueEntry* AppendImageQueueEntry(ImageQueue& queue);
+[[nodiscard]] ImageQueueEntry* AppendImageQueueEntry(ImageQueue& queue);
 // Removes the first or the last entry (others cannot be removed): 0, or -1.
 int RemoveImageQueueEntry(ImageQueue& queue, ImageQueueEntry* entry);
 // Every entry and the batch state go.

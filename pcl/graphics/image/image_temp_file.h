@@ -19,12 +19,12 @@ class ImageTempFile {
 
   // Opens the file for reading and writing, making it when there is none;
   // false when no temporary file can be made or opened.
-  bool EnsureOpen();
+  [[nodiscard]] bool EnsureOpen();
   bool is_open() const;
   // 1 when all bytes were written at `position`, else 0.
-  int WriteAt(std::uint32_t position, const void* data, std::uint32_t size);
+  [[nodiscard]] int WriteAt(std::uint32_t position, const void* data, std::uint32_t size);
   // The bytes read from `position` (fewer at the end of the file); -1 on failure.
-  std::int64_t ReadAt(std::uint32_t position, void* data, std::uint32_t size);
+  [[nodiscard]] std::int64_t ReadAt(std::uint32_t position, void* data, std::uint32_t size);
   // Closes and deletes the file.
   void Delete();
 

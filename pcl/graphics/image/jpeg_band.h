@@ -48,19 +48,19 @@ struct JpegBand {
 // The band of a whole image as it is sent (`width` x `rows`, which are the
 // image's own unless it was turned): format, mark and byte count are those
 // of `info`, updated by the coder.
-JpegBand ImageBand(ImageInfo& info, std::uint32_t width, std::uint32_t rows, ImageTempFile* file,
-                   std::uint16_t image_mode, std::uint8_t rop3);
+[[nodiscard]] JpegBand ImageBand(ImageInfo& info, std::uint32_t width, std::uint32_t rows, ImageTempFile* file,
+                                 std::uint16_t image_mode, std::uint8_t rop3);
 
 // kBandMethodJpeg for a band of a source surface, in a SRCCOPY blt, of at
 // least 1024 raw bytes, that is 24-bit RGB (format 4) or 8-bit gray
 // (formats 3 and 10); 0 for every other band.
-int SelectBandCompression(const JpegBand& band);
+[[nodiscard]] int SelectBandCompression(const JpegBand& band);
 
 // Codes the band's pixels (rows of width x components bytes, red, green,
 // blue for colour) and, when the code is smaller than the raw band, reads
 // it back into `pixels`: the band's byte count becomes the JPEG length, its
 // format 5 and its mark 4. One of the answers above.
-int CompressBandJpeg(JpegBand& band, std::uint8_t* pixels);
+[[nodiscard]] int CompressBandJpeg(JpegBand& band, std::uint8_t* pixels);
 
 // Installs the destination on the file at position 0.
 void SetJpegStreamDestination(jpeg_compress_struct* compressor, ImageTempFile* file);

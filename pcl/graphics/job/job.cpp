@@ -42,6 +42,7 @@ std::uint32_t JobProtocol(PrinterPdev& pdev) { return ClampJobProtocol(GetPdevSe
 
 ModelFeatureBits Features(PrinterPdev& pdev) {
   ModelFeatureBits bits;
+  // A model without feature bits has none.
   (void)ReadModelFeatureBits(pdev.model, bits);
   return bits;
 }
@@ -97,6 +98,7 @@ int OpenJobOutput(PrinterPdev& pdev) {
       r = -1;
     if (r == 0) r = ResetPageGraphicsState(&pdev, 1);
   }
+  // Turned off, the table cannot be refused.
   (void)InitPageColorTable(&j.color_table, false, 0, 0);
   // The job copy file takes the stream as it is written.
   if (r == 0 && o.job_copy_file && !o.handover.copy_file_warned) r = OpenJobCopyFile(pdev);
@@ -190,7 +192,7 @@ int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   }
   pdev->job = JobState{};
   pdev->options.handover.spooler_handle = printer;
-  SelectFontAliasList(2);
+  (void)SelectFontAliasList(2);  // kind 2 is one of the lists
   pdev->channel = CreateChannel(GetResourceModule());
   if (!pdev->channel) return -1;
   pdev->job.sink.channel = pdev->channel;
@@ -325,6 +327,8 @@ int FinishJob(PrinterPdev* pdev) {
   if (CloseChannelSpooler(pdev->channel) != 0 && j.logical_pages > 0) r = -1;
   if (r != 0) j.failed = true;
   FreeJobObjects(*pdev);
+  // A value not written back now is written back when the next job applies
+  // its overrides.
   (void)RestoreEscapeOverrides(SettingsView::OfBlock(pdev->settings, pdev->record), pdev->overrides);
   j.flags &= ~(kJobStarted | kJobOutputOpen);
   return j.failed ? -1 : 0;
@@ -372,7 +376,7 @@ int AbortJob(PrinterPdev* pdev) {
   }
   if (pdev->channel) {
     if (pdev->channel->mode == ChannelMode::SpoolerAndFile) (void)EndTee(pdev->channel);
-    CloseChannelSpooler(pdev->channel);
+    (void)CloseChannelSpooler(pdev->channel);
   }
   FreeJobObjects(*pdev);
   j.flags &= ~(kJobStarted | kJobOutputOpen | kJobSideOpen | kJobLogicalPageOpen);

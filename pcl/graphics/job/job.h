@@ -17,30 +17,30 @@ namespace vorlgfx {
 struct PrinterPdev;
 
 // DrvStartDoc: the job options read, a fresh job state and its channel.
-int PrepareJob(PrinterPdev* pdev, HANDLE printer);
+[[nodiscard]] int PrepareJob(PrinterPdev* pdev, HANDLE printer);
 // DrvStartDoc: the job objects, the names, the start time, and the channel
 // opened on GDI's job.
-int StartJob(PrinterPdev* pdev, const WCHAR* document, const WCHAR* output);
+[[nodiscard]] int StartJob(PrinterPdev* pdev, const WCHAR* document, const WCHAR* output);
 int SetJobId(PrinterPdev* pdev, DWORD job_id);
 // 1 when the document is started and its output open, else 0.
-int IsJobOutputOpen(const PrinterPdev* pdev);
+[[nodiscard]] int IsJobOutputOpen(const PrinterPdev* pdev);
 
 // Opens a logical page (and the job output and its side when needed);
 // aborts the job on failure.
-int StartLogicalPage(PrinterPdev* pdev);
+[[nodiscard]] int StartLogicalPage(PrinterPdev* pdev);
 // Before drawing: the logical page is open (nothing to do while the
 // watermark is drawn a second time).
-int EnsurePageStarted(PrinterPdev* pdev);
+[[nodiscard]] int EnsurePageStarted(PrinterPdev* pdev);
 // DrvSendPage: ends the logical page (an empty page becomes a blank page
 // unless blank pages are skipped); aborts the job on failure.
-int SendLogicalPage(PrinterPdev* pdev);
+[[nodiscard]] int SendLogicalPage(PrinterPdev* pdev);
 // DrvEndDoc: closes open pages, writes the job end and closes the channel.
 // -1 when any step of the job failed, so the document is not reported as
 // printed.
-int FinishJob(PrinterPdev* pdev);
+[[nodiscard]] int FinishJob(PrinterPdev* pdev);
 // The job's end in the stream: the "EndJob" comment, CloseDataSource,
 // EndSession and the PJL trailer.
-int EndJob(PrinterPdev& pdev);
+[[nodiscard]] int EndJob(PrinterPdev& pdev);
 // After FinishJob: the channel and the job objects freed, the flags clear.
 int CloseJobOutput(PrinterPdev* pdev);
 // Ends a failed job: the session and the PJL trailer still go out (as far as
@@ -48,27 +48,27 @@ int CloseJobOutput(PrinterPdev* pdev);
 // part of this one; every later call of the job fails.
 int AbortJob(PrinterPdev* pdev);
 // DrvResetPDEV: -1 when either job is aborted or a logical page is open.
-int MarkSettingsChanged(PrinterPdev* fresh, PrinterPdev* old);
+[[nodiscard]] int MarkSettingsChanged(PrinterPdev* fresh, PrinterPdev* old);
 
 // The watermark drawn a second time (escapes 0x5003 and 0x5008): -1 unless a
 // side is open; switching it on without a watermark configured fails.
-int SetSecondPassMode(PrinterPdev* pdev, int on, int stamp);
+[[nodiscard]] int SetSecondPassMode(PrinterPdev* pdev, int on, int stamp);
 int IsSecondPassMode(const PrinterPdev* pdev);
-int GetSecondPassState(const PrinterPdev* pdev);
+[[nodiscard]] int GetSecondPassState(const PrinterPdev* pdev);
 int GetSecondPassValue(const PrinterPdev* pdev);
 
 // Escape 0x5024 with data: -1 for no data; for a fax device the fax
 // settings reloaded and the destination list replaced (-1 when the data
 // holds no list); 0 for a printer, which keeps no destination list.
-int SetFaxRecipientsFromEscape(PrinterPdev* pdev, DWORD length, const void* data);
+[[nodiscard]] int SetFaxRecipientsFromEscape(PrinterPdev* pdev, DWORD length, const void* data);
 // The page transform of the open side (null: the identity): written when it
 // differs from the one the printer has. 0 while no side is open.
-int SetPageTransform(PrinterPdev* pdev, const Transform2D* transform);
+[[nodiscard]] int SetPageTransform(PrinterPdev* pdev, const Transform2D* transform);
 // The writer's state forgotten and the cached transform cleared, so the next
 // page starts from nothing it assumes.
-int ResetPageGraphicsState(PrinterPdev* pdev, int full);
+[[nodiscard]] int ResetPageGraphicsState(PrinterPdev* pdev, int full);
 // DrvEnablePDEV: the vendor escapes' job values. -1 for a model whose colour
 // item is unreadable.
-int InitEscapeOverrides(PrinterPdev* pdev);
+[[nodiscard]] int InitEscapeOverrides(PrinterPdev* pdev);
 
 }  // namespace vorlgfx

@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kProtocolLow = 0x02000000;
 inline constexpr std::uint32_t kProtocolHigh = 0x02010000;
 // The protocol word from ProtocolVersion as read (a failed read counts as
 // above the range).
-std::uint32_t ClampJobProtocol(std::uint32_t read);
+[[nodiscard]] std::uint32_t ClampJobProtocol(std::uint32_t read);
 
 // What the job start and the escapes put into the job options: a reload of
 // the options from the settings keeps it.
@@ -173,38 +173,39 @@ struct PageState {
 
 // A length of 1/18432 inch in tenths of a millimetre: (v * 254 + 9216) / 18432
 // in floating point, truncated and held within the int16 range.
-std::int16_t LengthToTenths(std::int32_t units);
+[[nodiscard]] std::int16_t LengthToTenths(std::int32_t units);
 
 int ClearJobOptions(JobOptions* options);
 int ClearPageState(PageState* page);
 // Reads the options (the hand-over part is left as it is): 0, or -1 for a
 // protocol word outside the job range or an invalid setting value (the
 // fields read before it stay).
-int LoadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsView& settings,
-                   const ModelFeatureBits& features);
+[[nodiscard]] int LoadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsView& settings,
+                                 const ModelFeatureBits& features);
 // LoadJobOptions on zeroed options that keep their hand-over part.
-int ReloadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsView& settings,
-                     const ModelFeatureBits& features);
+[[nodiscard]] int ReloadJobOptions(JobOptions* options, std::uint32_t protocol, const SettingsView& settings,
+                                   const ModelFeatureBits& features);
 // The layout part of the page state with its edge mode (the resolutions
 // excepted): 0, or -1 for an invalid value.
-int LoadPageLayout(PageState* page, const JobOptions& options, const SettingsView& settings);
+[[nodiscard]] int LoadPageLayout(PageState* page, const JobOptions& options, const SettingsView& settings);
 
 // The logical page record from the PDEV's logical paper: 0, or -1 when
 // dmOrientation is neither portrait nor landscape.
-int ComputeLogicalPageSetup(PrinterPdev& pdev, PageState& page, std::int32_t* landscape, std::int32_t* custom_paper);
+[[nodiscard]] int ComputeLogicalPageSetup(PrinterPdev& pdev, PageState& page, std::int32_t* landscape,
+                                          std::int32_t* custom_paper);
 // The output paper record from the PDEV's output paper.
-int ComputeOutputPaper(PrinterPdev& pdev, PageRecord& out);
+[[nodiscard]] int ComputeOutputPaper(PrinterPdev& pdev, PageRecord& out);
 // The tray of the next sheet side (7 when none can be chosen).
-int SelectInputTray(PrinterPdev& pdev, std::int16_t* tray);
+[[nodiscard]] int SelectInputTray(PrinterPdev& pdev, std::int16_t* tray);
 
 // The colour state of the open side (0 unknown, 1 monochrome, 2 colour).
-int SetColorState(PrinterPdev* pdev, std::int32_t state);
+[[nodiscard]] int SetColorState(PrinterPdev* pdev, std::int32_t state);
 int IsColorStateDecided(const PrinterPdev* pdev);
-int GetColorDetectMode(const PrinterPdev* pdev);
+[[nodiscard]] int GetColorDetectMode(const PrinterPdev* pdev);
 int MarkSideColor(PrinterPdev* pdev);
 
 // 1 when the page image lies turned against the paper's feed direction, else
 // 0; -1 when the model cannot be read to tell.
-int ComputeFeedTurned(PrinterPdev& pdev);
+[[nodiscard]] int ComputeFeedTurned(PrinterPdev& pdev);
 
 }  // namespace vorlgfx

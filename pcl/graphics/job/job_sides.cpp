@@ -128,6 +128,7 @@ int StartSheetSide(PrinterPdev& pdev) {
   if (ResetPageGraphicsState(&pdev, 0) != 0) return -1;
   if (j.nup_slot != 0 || ChangeTray(pdev) != 0) return -1;
   const std::uint32_t kind = SideRecordKind(o);
+  // Turned off, the table cannot be refused.
   (void)InitPageColorTable(&j.color_table, false, 0, 0);
   const int recorded = kind ? OpenStoredSide(pdev, kind) : 0;
   if (recorded < 0) return -1;

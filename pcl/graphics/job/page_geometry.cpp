@@ -249,6 +249,7 @@ int NupCellRectangle(const PageState& page, unsigned slot, unsigned side, RECTL*
   const LayoutGeometry g = BuildLayoutGeometry(page);
   if (!out || side > 1 || slot >= 32) return -1;
   CellRect r{};
+  // slot and side were checked above; a cell not placed stays empty.
   (void)PlaceCell(g, slot + 1, side + 1, &r);
   *out = RECTL{static_cast<LONG>(r.left), static_cast<LONG>(r.top), static_cast<LONG>(r.right),
                static_cast<LONG>(r.bottom)};

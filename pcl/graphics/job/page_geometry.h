@@ -20,21 +20,21 @@ struct Transform2D {
 };
 
 // The product that applies `first`, then `second`.
-Transform2D Then(const Transform2D& first, const Transform2D& second);
+[[nodiscard]] Transform2D Then(const Transform2D& first, const Transform2D& second);
 Transform2D Translation(float x, float y);
 // y -> height - y.
-Transform2D FlipY(float height);
+[[nodiscard]] Transform2D FlipY(float height);
 // A half turn within (w, h): (x, y) -> (w - x, h - y).
-Transform2D HalfTurnWithin(float w, float h);
+[[nodiscard]] Transform2D HalfTurnWithin(float w, float h);
 // A page length in tenths of a millimetre as device pixels of an axis of
 // `resolution` dots per inch (unchanged when the resolution is 0).
-float DeviceLength(std::int32_t tenths, std::uint16_t resolution);
+[[nodiscard]] float DeviceLength(std::int32_t tenths, std::uint16_t resolution);
 // A paper and its printable area in device pixels.
 struct DeviceArea {
   float width, height;
   float left, top, right, bottom;
 };
-DeviceArea DeviceAreaOf(const PageRecord& paper, std::uint16_t resolution_x, std::uint16_t resolution_y);
+[[nodiscard]] DeviceArea DeviceAreaOf(const PageRecord& paper, std::uint16_t resolution_x, std::uint16_t resolution_y);
 
 // The page, the sheet and the layout of one placement.
 struct LayoutGeometry {
@@ -63,25 +63,26 @@ struct LayoutGeometry {
   float edge_value1, edge_value2;
 };
 
-LayoutGeometry BuildLayoutGeometry(const PageState& page);
+[[nodiscard]] LayoutGeometry BuildLayoutGeometry(const PageState& page);
 // A cell's rectangle on the sheet, in device pixels from its top-left corner.
 struct CellRect {
   float left, top, right, bottom;
 };
 // The transform of the page into cell `cell` (1-based) of side `side` (1
 // front, 2 back); `rect`, when given, receives the cell's rectangle.
-Transform2D PlaceCell(const LayoutGeometry& g, unsigned cell, unsigned side, CellRect* rect = nullptr);
+[[nodiscard]] Transform2D PlaceCell(const LayoutGeometry& g, unsigned cell, unsigned side, CellRect* rect = nullptr);
 // The device transform of N-up slot `slot` on side `side` (0 front, 1
 // back): 0, or -1 for a slot beyond the grid or a bad side.
-int NupCellTransform(Transform2D* out, const PageState& page, unsigned slot, unsigned side);
+[[nodiscard]] int NupCellTransform(Transform2D* out, const PageState& page, unsigned slot, unsigned side);
 // The rectangle of N-up slot `slot` on side `side` in whole device pixels
 // (cut toward zero), for the page borders: 0, or -1 as NupCellTransform.
-int NupCellRectangle(const PageState& page, unsigned slot, unsigned side, RECTL* out);
+[[nodiscard]] int NupCellRectangle(const PageState& page, unsigned slot, unsigned side, RECTL* out);
 
 // 1 when the logical page lies turned on the device page; 1 without a PDEV.
-int IsPageTurned(const PrinterPdev* pdev);
+[[nodiscard]] int IsPageTurned(const PrinterPdev* pdev);
 // The transform of the current logical page moved by (dx, dy) device pixels,
 // as the overlay repetitions of escape 0x5004 ask.
-int ComputeOffsetTransform(const PrinterPdev& pdev, Transform2D* out, std::int32_t dx, std::int32_t dy, bool turned);
+[[nodiscard]] int ComputeOffsetTransform(const PrinterPdev& pdev, Transform2D* out, std::int32_t dx, std::int32_t dy,
+                                         bool turned);
 
 }  // namespace vorlgfx

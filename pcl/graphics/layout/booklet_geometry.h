@@ -17,14 +17,15 @@ inline constexpr std::uint16_t kBlankBookletPage = 0xFF9C;
 
 // Sheet sides of a (sub-)booklet of pages first..last; with a one-sided
 // cover the first booklet has one side less.
-int BookletSideCount(int first, int last, bool cover_one_sided);
+[[nodiscard]] int BookletSideCount(int first, int last, bool cover_one_sided);
 // The page on `slot` (0 or 1) of side `side`: the outer sheet first or the
 // innermost first, binding 1 mirroring the slots. kBlankBookletPage for a
 // slot beyond the last page.
-int BookletPageAt(int first, int last, int side, int binding, int slot, bool outer_first, bool cover_one_sided);
+[[nodiscard]] int BookletPageAt(int first, int last, int side, int binding, int slot, bool outer_first,
+                                bool cover_one_sided);
 // 1 when pages first..last fill a sub-booklet of `set_size` sheets, 2 when
 // not, and for a set size of 0.
-int IsSubBookletComplete(int first, int last, int set_size, bool cover_one_sided);
+[[nodiscard]] int IsSubBookletComplete(int first, int last, int set_size, bool cover_one_sided);
 
 struct BookletRange {
   std::uint16_t first;
@@ -35,7 +36,7 @@ struct BookletRange {
 // sub-booklet first when `reverse`) and 0. A set size of 0 sets no limit:
 // one sub-booklet of every page. -1 for a negative set size, and for an
 // `out` too small.
-int SplitBooklet(int count, bool reverse, int set_size, std::span<BookletRange> out);
+[[nodiscard]] int SplitBooklet(int count, bool reverse, int set_size, std::span<BookletRange> out);
 
 // The sub-booklets of `set_size` sheets (4 * set_size pages) each that the
 // stored pages first .. first + count - 1 make when they are replayed whole;
@@ -43,8 +44,8 @@ int SplitBooklet(int count, bool reverse, int set_size, std::span<BookletRange> 
 // number (the last one first when `reverse`), with the ranges in `out`; a
 // set size of 0 makes one of every page. -1 for a negative set size, a range
 // outside the pages, or an `out` too small.
-int SubBookletRanges(int first, int count, int set_size, bool cover_one_sided, bool reverse,
-                     std::span<BookletRange> out);
+[[nodiscard]] int SubBookletRanges(int first, int count, int set_size, bool cover_one_sided, bool reverse,
+                                   std::span<BookletRange> out);
 
 // One booklet page placement.
 struct BookletGeometry {
@@ -69,9 +70,10 @@ struct BookletGeometry {
 // The placement of a page (its PageState copy holds its logical page) into
 // `slot` of the sheet side; `page_index` chooses the alignment (odd pages
 // mirror it).
-BookletGeometry BuildBookletGeometry(const PageState& page, unsigned slot, bool binding_two, unsigned page_index);
+[[nodiscard]] BookletGeometry BuildBookletGeometry(const PageState& page, unsigned slot, bool binding_two,
+                                                   unsigned page_index);
 // The device transform of the page into its half of the sheet side.
-Transform2D BookletPlacement(const BookletGeometry& g);
+[[nodiscard]] Transform2D BookletPlacement(const BookletGeometry& g);
 
 // The tiles of a poster page and the placement of each.
 struct PosterPlacement {
@@ -85,9 +87,9 @@ struct PosterPlacement {
 // The page blown up over n x n sheets: a virtual paper n times the
 // printable area plus the margins. -1 when the poster has fewer than 2
 // tiles a row or its transform is not a whole quarter turn.
-int PosterGeometry(const PageState& page, PosterPlacement* out);
+[[nodiscard]] int PosterGeometry(const PageState& page, PosterPlacement* out);
 // The transform of tile `n`, counted in the grid's walk: 0, or -1 for a
 // tile beyond the grid or outside it.
-int PosterTileOrigin(Transform2D* out, const PosterPlacement& placement, unsigned n);
+[[nodiscard]] int PosterTileOrigin(Transform2D* out, const PosterPlacement& placement, unsigned n);
 
 }  // namespace vorlgfx

@@ -43,6 +43,7 @@ class MarkScope {
   }
   ~MarkScope() {
     SetTransformCacheValid(tracker_, saved_);
+    // A destructor cannot answer; the next mark resets the state again.
     (void)ResetGraphicsState(tracker_);
   }
   MarkScope(const MarkScope&) = delete;

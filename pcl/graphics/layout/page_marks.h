@@ -18,13 +18,13 @@ struct MarkPen {
   std::uint16_t width;
   std::int32_t inset_x, inset_y;
 };
-MarkPen MarkPenFor(std::uint16_t resolution_x, std::uint16_t resolution_y);
+[[nodiscard]] MarkPen MarkPenFor(std::uint16_t resolution_x, std::uint16_t resolution_y);
 
 // Eight corner marks and four centre marks of 10 mm, dashed, around the
 // printable area of the open poster side: 0 or -1.
-int WritePosterCutMarks(PrinterPdev& pdev);
+[[nodiscard]] int WritePosterCutMarks(PrinterPdev& pdev);
 // A solid border inside each of the first `cells` N-up cells of the open
 // side: 0 or -1.
-int WriteNupBorders(PrinterPdev& pdev, unsigned cells);
+[[nodiscard]] int WriteNupBorders(PrinterPdev& pdev, unsigned cells);
 
 }  // namespace vorlgfx

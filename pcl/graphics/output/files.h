@@ -30,16 +30,16 @@ inline constexpr DWORD kOpenOwnDeletion = 4;
 
 // CreateFileW without sharing (but deletion with kOpenOwnDeletion);
 // INVALID_HANDLE_VALUE for a null path or a failed open.
-HANDLE OpenFileHandle(const WCHAR* path, DWORD flags);
+[[nodiscard]] HANDLE OpenFileHandle(const WCHAR* path, DWORD flags);
 // 1 when a valid handle was closed, else 0.
 int CloseFileHandle(HANDLE file);
 // 1 or 0; a count of 0 succeeds without a call; *done is 0 on failure.
-int ReadFileHandle(HANDLE file, void* buffer, DWORD count, DWORD* done);
+[[nodiscard]] int ReadFileHandle(HANDLE file, void* buffer, DWORD count, DWORD* done);
 // 1 when all `count` bytes were written (a short write is a failure, with
 // *done telling how many went out); a count of 0 succeeds without a call.
-int WriteFileHandle(HANDLE file, const void* buffer, DWORD count, DWORD* done);
+[[nodiscard]] int WriteFileHandle(HANDLE file, const void* buffer, DWORD count, DWORD* done);
 // The new position from the start of the file, or -1.
-std::int64_t SeekFileHandle(HANDLE file, std::int64_t offset);
+[[nodiscard]] std::int64_t SeekFileHandle(HANDLE file, std::int64_t offset);
 
 // A new, empty temporary file named with the prefix "KVP" (GetTempFileNameW)
 // in the temporary directory, else the Windows directory, the system
@@ -48,20 +48,20 @@ std::int64_t SeekFileHandle(HANDLE file, std::int64_t offset);
 // process made unique in the temporary directory (created exclusively, so no
 // two jobs ever share it). 1, or 0 for a null buffer or when no file could
 // be made at all.
-int MakeTempFileName(WCHAR* out);
+[[nodiscard]] int MakeTempFileName(WCHAR* out);
 
 // The spool job GDI opened for this DC is written to directly: the handle is
 // the sink as it is.
-HANDLE UseSpoolerJob(HANDLE printer);
+[[nodiscard]] HANDLE UseSpoolerJob(HANDLE printer);
 int IsSpoolerHandleSet(HANDLE printer);
 
 // A new RAW spool job with one page on the printer of `printer`, named
 // `document` (at most 260 characters); its own handle, or null when the
 // printer cannot be opened or the document or page cannot be started.
-HANDLE OpenSecondPrintJob(HANDLE printer, const WCHAR* output, const WCHAR* document);
+[[nodiscard]] HANDLE OpenSecondPrintJob(HANDLE printer, const WCHAR* output, const WCHAR* document);
 // Ends the page and the document and closes the handle (all three always
 // tried): 1 when all succeeded, 0 otherwise and for a null handle.
-int CloseSecondPrintJob(HANDLE job);
+[[nodiscard]] int CloseSecondPrintJob(HANDLE job);
 // Throws the job away (AbortPrinter) and closes the handle: 1 when both
 // succeeded, 0 otherwise and for a null handle.
 int AbortSecondPrintJob(HANDLE job);
@@ -70,7 +70,7 @@ int AbortSecondPrintJob(HANDLE job);
 // byte was taken; 0 with *written 0 when a call fails or takes a piece only
 // in part (a short write of any piece, the last one included, is a failure),
 // for a null handle, or a null buffer with a length.
-int WritePrinterChunked(HANDLE printer, const void* bytes, DWORD length, DWORD* written);
+[[nodiscard]] int WritePrinterChunked(HANDLE printer, const void* bytes, DWORD length, DWORD* written);
 
 // Answers of the directory creation.
 inline constexpr int kDirectoryReady = 0;
@@ -80,11 +80,11 @@ inline constexpr int kDirectoryCancel = -2;  // the user cancelled
 // Creates `path` (already there counts as success); on any other failure the
 // user is asked (text: string 2 of `resources`, caption: the warning word):
 // OK goes on without it, Cancel cancels.
-int CreateDirectoryWithPrompt(HMODULE resources, const WCHAR* path);
+[[nodiscard]] int CreateDirectoryWithPrompt(HMODULE resources, const WCHAR* path);
 // The same for every directory along `path`: separators '\', '/' and the yen
 // sign; a UNC path starts after its server and share; the separator after a
 // drive letter and its colon is skipped; the whole path unless it ends with
 // a separator. The first non-zero answer ends the walk. An empty path gives 0.
-int CreateDirectoryPath(HMODULE resources, const WCHAR* path);
+[[nodiscard]] int CreateDirectoryPath(HMODULE resources, const WCHAR* path);
 
 }  // namespace vorlgfx

@@ -97,6 +97,7 @@ OutputChannel* CreateChannel(HMODULE resources) {
 
 void DestroyChannel(OutputChannel* channel) {
   if (!channel) return;
+  // The channel goes whatever its store answers.
   if (channel->store) (void)EndStoredPages(channel);
   CloseFile(*channel);
   GlobalFree(channel);
@@ -142,6 +143,7 @@ int CloseChannelSecondJob(OutputChannel* c, bool failed) {
   if (!c || !c->sink) return -1;
   int result = failed ? -1 : FlushChannel(c);
   c->fill = 0;
+  // The close already fails; the abort only tidies up.
   if (result != 0) (void)AbortSecondPrintJob(c->sink);
   else if (!CloseSecondPrintJob(c->sink)) result = -1;
   c->sink = nullptr;

@@ -43,7 +43,7 @@ struct OutputChannel {
 };
 
 // A new channel in mode 0 without a file; null when no memory is left.
-OutputChannel* CreateChannel(HMODULE resources);
+[[nodiscard]] OutputChannel* CreateChannel(HMODULE resources);
 // Closes a file still open, deletes the page store with its file and frees
 // the channel.
 void DestroyChannel(OutputChannel* channel);
@@ -51,39 +51,39 @@ void DestroyChannel(OutputChannel* channel);
 // The sink becomes the job GDI opened for this DC: mode 1, buffer empty. A
 // null handle leaves mode 0 and fails (-1). The temporary files of jobs that
 // ended abnormally are swept first.
-int OpenChannelOnSpooler(OutputChannel* channel, HANDLE printer);
+[[nodiscard]] int OpenChannelOnSpooler(OutputChannel* channel, HANDLE printer);
 // The sink becomes a new spool job on the same printer (OpenSecondPrintJob).
-int OpenChannelOnSecondJob(OutputChannel* channel, HANDLE printer, const WCHAR* document);
+[[nodiscard]] int OpenChannelOnSecondJob(OutputChannel* channel, HANDLE printer, const WCHAR* document);
 // 1 when the channel has a sink.
-int IsChannelOpen(const OutputChannel* channel);
+[[nodiscard]] int IsChannelOpen(const OutputChannel* channel);
 // Flushes and forgets GDI's job (vorlgfx never ends it): mode 0. The flush's
 // result; -1 without a sink.
-int CloseChannelSpooler(OutputChannel* channel);
+[[nodiscard]] int CloseChannelSpooler(OutputChannel* channel);
 // Flushes, then ends and closes the second spool job: mode 0; -1 when any of
 // it failed. A job whose stream failed (`failed`, or a failed flush) is
 // thrown away instead, as an aborted job is: its stream may stop anywhere.
-int CloseChannelSecondJob(OutputChannel* channel, bool failed = false);
+[[nodiscard]] int CloseChannelSecondJob(OutputChannel* channel, bool failed = false);
 
 // Takes `length` bytes: the length, or -1 (closed channel, null bytes with a
 // length, or a failed write or flush).
-std::int64_t WriteChannel(OutputChannel* channel, std::size_t length, const void* bytes);
+[[nodiscard]] std::int64_t WriteChannel(OutputChannel* channel, std::size_t length, const void* bytes);
 // Empties the buffer into the sink: 0 or -1. The buffer is empty afterwards
 // in every case.
-int FlushChannel(OutputChannel* channel);
+[[nodiscard]] int FlushChannel(OutputChannel* channel);
 // Flushes and switches to `mode`: the flush's result; -1 when the current
 // mode is not a known one.
-int SetChannelMode(OutputChannel* channel, ChannelMode mode);
+[[nodiscard]] int SetChannelMode(OutputChannel* channel, ChannelMode mode);
 
 // Opens (create: makes anew) the file at `path`, moves to its end (its size
 // into *size) and writes to it alone: mode 3. -1 leaves no file open.
-int OpenFileSink(OutputChannel* channel, const WCHAR* path, std::int64_t* size, bool create);
+[[nodiscard]] int OpenFileSink(OutputChannel* channel, const WCHAR* path, std::int64_t* size, bool create);
 // Flushes, moves to the end (the final size into *size), closes the file:
 // mode 1.
-int CloseFileSink(OutputChannel* channel, std::int64_t* size);
+[[nodiscard]] int CloseFileSink(OutputChannel* channel, std::int64_t* size);
 // Only in mode 1: makes the file at `path` anew and writes every byte to the
 // spooler and to it: mode 4.
-int TeeToFile(OutputChannel* channel, const WCHAR* path);
+[[nodiscard]] int TeeToFile(OutputChannel* channel, const WCHAR* path);
 // Flushes, closes the file: mode 1. The flush's result.
-int EndTee(OutputChannel* channel);
+[[nodiscard]] int EndTee(OutputChannel* channel);
 
 }  // namespace vorlgfx

@@ -53,13 +53,13 @@ struct RecordArray {
 };
 
 // -1 when either is 0 or no memory is left.
-int AllocRecordArray(RecordArray* array, std::uint16_t element_size, std::uint16_t step);
+[[nodiscard]] int AllocRecordArray(RecordArray* array, std::uint16_t element_size, std::uint16_t step);
 // -1 when the capacity would pass 65535 or no memory is left (the array stays).
-int GrowRecordArray(RecordArray* array);
+[[nodiscard]] int GrowRecordArray(RecordArray* array);
 // Whole elements by index (below the capacity).
-int PutRecord(RecordArray* array, std::uint32_t index, const void* element);
+[[nodiscard]] int PutRecord(RecordArray* array, std::uint32_t index, const void* element);
 int GetRecord(const RecordArray* array, std::uint32_t index, void* element);
-int ClearRecord(RecordArray* array, std::uint32_t index);
+[[nodiscard]] int ClearRecord(RecordArray* array, std::uint32_t index);
 int FreeRecordArray(RecordArray* array);
 
 // The reading and writing state of the entries of one stored page.
@@ -115,55 +115,56 @@ struct PageStore {
   std::uint16_t resumed_mode;  // the channel's mode to go back to after a page
 };
 
-int InitSegmentIndex(SegmentIndex* index);
+[[nodiscard]] int InitSegmentIndex(SegmentIndex* index);
 // idle -> writing: first and last -1, end = the file's size.
-int BeginSegmentWrite(SegmentIndex* index, TempFile* file);
+[[nodiscard]] int BeginSegmentWrite(SegmentIndex* index, TempFile* file);
 // Appends an entry at the end of the file and patches the previous entry's
 // distance.
-int AppendEntry(SegmentIndex* index, TempFile* file, std::uint16_t kind, std::span<const std::uint8_t> payload);
+[[nodiscard]] int AppendEntry(SegmentIndex* index, TempFile* file, std::uint16_t kind,
+                              std::span<const std::uint8_t> payload);
 // writing -> idle: the first entry's offset.
-std::int32_t EndSegmentWrite(SegmentIndex* index);
+[[nodiscard]] std::int32_t EndSegmentWrite(SegmentIndex* index);
 // idle -> reading the page of `page`.
-int BeginSegmentRead(SegmentIndex* index, TempFile* file, const OffsetEntry& page);
+[[nodiscard]] int BeginSegmentRead(SegmentIndex* index, TempFile* file, const OffsetEntry& page);
 // Up to n raw bytes of the current segment: the count read.
-std::int64_t ReadRawBytes(SegmentIndex* index, TempFile* file, std::uint8_t* buffer, std::uint32_t n);
+[[nodiscard]] std::int64_t ReadRawBytes(SegmentIndex* index, TempFile* file, std::uint8_t* buffer, std::uint32_t n);
 // The next entry header, when the raw bytes before it were read: 1 with the
 // kind and payload length, 0 at the page's end (reading is over and the
 // index idle), -1 for a header that does not fit the page.
-int ReadEntryHeader(SegmentIndex* index, TempFile* file, std::uint16_t* kind, std::uint16_t* length);
+[[nodiscard]] int ReadEntryHeader(SegmentIndex* index, TempFile* file, std::uint16_t* kind, std::uint16_t* length);
 std::int64_t ReadEntryPayload(SegmentIndex* index, TempFile* file, std::uint8_t* buffer, std::uint32_t n);
-int EndSegmentRead(SegmentIndex* index);
+[[nodiscard]] int EndSegmentRead(SegmentIndex* index);
 
 // The payload bytes of a page-start entry and back (-1 for a wrong length).
-std::array<std::uint8_t, kPageStartPayloadBytes> EncodePageStart(const PageStartPayload& p);
+[[nodiscard]] std::array<std::uint8_t, kPageStartPayloadBytes> EncodePageStart(const PageStartPayload& p);
 int DecodePageStart(std::span<const std::uint8_t> bytes, PageStartPayload* out);
 
 // The store on the job's channel. BeginStoredPages starts recording at
 // stored-page index `first` (both arrays growing by `step`) with a new
 // temporary file; EndStoredPages frees it all and deletes the file.
-int BeginStoredPages(OutputChannel* channel, std::uint16_t first, std::uint16_t step);
+[[nodiscard]] int BeginStoredPages(OutputChannel* channel, std::uint16_t first, std::uint16_t step);
 int EndStoredPages(OutputChannel* channel);
 // 1 while the channel has a store.
-int HasStoredPages(const OutputChannel* channel);
+[[nodiscard]] int HasStoredPages(const OutputChannel* channel);
 // Opens stored page `index` (the first index plus the pages ended): the
 // channel writes into the store until EndJobStoredPage.
-int StartJobStoredPage(OutputChannel* channel, std::uint16_t index);
+[[nodiscard]] int StartJobStoredPage(OutputChannel* channel, std::uint16_t index);
 // Flushes the channel's buffer, so that the entry follows every byte
 // written before it, and appends the entry.
-int AppendStoreEntry(OutputChannel* channel, std::uint16_t kind, std::span<const std::uint8_t> payload);
+[[nodiscard]] int AppendStoreEntry(OutputChannel* channel, std::uint16_t kind, std::span<const std::uint8_t> payload);
 // Ends the open stored page with the colour of its side; the channel goes
 // back to the mode it had.
-int EndJobStoredPage(OutputChannel* channel, const PageColorTable& table, std::int32_t color_state);
+[[nodiscard]] int EndJobStoredPage(OutputChannel* channel, const PageColorTable& table, std::int32_t color_state);
 int PutStoredPageEntry(OutputChannel* channel, std::uint16_t index, const StoredPageEntry& entry);
-int GetStoredPageEntry(const OutputChannel* channel, std::uint16_t index, StoredPageEntry* entry);
+[[nodiscard]] int GetStoredPageEntry(const OutputChannel* channel, std::uint16_t index, StoredPageEntry* entry);
 // Reading stored page `index` back.
-int BeginPageReplay(OutputChannel* channel, std::uint16_t index);
+[[nodiscard]] int BeginPageReplay(OutputChannel* channel, std::uint16_t index);
 std::int64_t ReadReplayBytes(OutputChannel* channel, std::uint8_t* buffer, std::uint32_t n);
-int ReadReplayHeader(OutputChannel* channel, std::uint16_t* kind, std::uint16_t* length);
+[[nodiscard]] int ReadReplayHeader(OutputChannel* channel, std::uint16_t* kind, std::uint16_t* length);
 std::int64_t ReadReplayPayload(OutputChannel* channel, std::uint8_t* buffer, std::uint32_t n);
 // Ends a reading that stopped before the page's end.
-int EndPageReplay(OutputChannel* channel);
+[[nodiscard]] int EndPageReplay(OutputChannel* channel);
 // Writes bytes of a recorded page into the store's file.
-std::int64_t WriteStoreBytes(OutputChannel* channel, const std::uint8_t* bytes, std::size_t n);
+[[nodiscard]] std::int64_t WriteStoreBytes(OutputChannel* channel, const std::uint8_t* bytes, std::size_t n);
 
 }  // namespace vorlgfx

@@ -14,15 +14,15 @@ namespace vorlgfx {
 // Every size is the buffer the caller allocates: 5 bytes more than what is
 // written. Writers answer the bytes written (the NUL not counted) or the
 // negative code of the text writer they use.
-int PjlTrailerSize(ModelFile* model, ModelFile* base);
+[[nodiscard]] int PjlTrailerSize(ModelFile* model, ModelFile* base);
 // UEL, end-of-job word and line end in one piece (15 or 18 bytes).
-int WritePjlTrailer(ModelFile* model, ModelFile* base, char* out, std::size_t room);
+[[nodiscard]] int WritePjlTrailer(ModelFile* model, ModelFile* base, char* out, std::size_t room);
 int PjlUelSize();
 // The UEL alone (9 bytes).
-int WritePjlUelOnly(char* out, std::size_t room);
+[[nodiscard]] int WritePjlUelOnly(char* out, std::size_t room);
 int PjlEojLineSize(ModelFile* model, ModelFile* base);
 // The end-of-job word and the line end.
-int WritePjlEojLine(ModelFile* model, ModelFile* base, char* out, std::size_t room);
+[[nodiscard]] int WritePjlEojLine(ModelFile* model, ModelFile* base, char* out, std::size_t room);
 
 inline constexpr std::size_t kPjlUserNameChars = 64;
 
@@ -31,6 +31,6 @@ inline constexpr std::size_t kPjlUserNameChars = 64;
 // "SYSTEM" or cannot be read; then the Winlogon "DefaultUserName" of
 // HKEY_LOCAL_MACHINE: 0 with a name, -1 with an empty name when that cannot
 // be read either.
-int GetPjlUserName(WCHAR* out);
+[[nodiscard]] int GetPjlUserName(WCHAR* out);
 
 }  // namespace vorlgfx

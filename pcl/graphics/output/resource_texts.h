@@ -13,7 +13,7 @@ namespace vorlgfx {
 inline constexpr const WCHAR* kWarningCaption = u"\u8B66\u544A";
 
 // String `id` of `module`; empty when the module or the string is missing.
-inline std::u16string LoadResourceText(HMODULE module, UINT id) {
+[[nodiscard]] inline std::u16string LoadResourceText(HMODULE module, UINT id) {
   WCHAR text[512] = {};
   const int n = module && id ? LoadStringW(module, id, text, 512) : 0;
   return n > 0 ? std::u16string(text, static_cast<std::size_t>(n)) : std::u16string();

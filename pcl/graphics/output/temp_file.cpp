@@ -81,6 +81,7 @@ void Register(TempFile& f) {
 }
 
 void Unregister(const TempFile& f) {
+  // A registration left behind only names a file the sweep then finds gone.
   if (f.registered) (void)RegDeleteKeyW(HKEY_LOCAL_MACHINE, RegistrationKey(f.path).c_str());
 }
 
@@ -124,6 +125,7 @@ int InitTempFile(TempFile* file, int sweep, HMODULE owner) {
 
 int CreateTempFile(TempFile* file) {
   if (!file) return -1;
+  // A file left by an earlier job is swept later if it cannot go now.
   if (file->path[0]) (void)DeleteTempFile(file);
   if (!MakeTempFileName(file->path)) {
     file->path[0] = 0;

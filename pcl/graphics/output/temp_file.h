@@ -37,33 +37,33 @@ struct TempFile {
 
 // With `sweep` 1 the stale registrations are swept first; then the object
 // is closed and empty with `owner` set.
-int InitTempFile(TempFile* file, int sweep, HMODULE owner);
+[[nodiscard]] int InitTempFile(TempFile* file, int sweep, HMODULE owner);
 // A new empty file (an earlier file of the object is deleted first), opened
 // for reading and writing without sharing (but for its own deletion) and
 // registered. On failure no file
 // is left and the path is empty.
-int CreateTempFile(TempFile* file);
+[[nodiscard]] int CreateTempFile(TempFile* file);
 // Writes at the position; a failed write asks the user: OK goes on with the
 // bytes not yet written, Cancel makes the file not writable and fails. n or -1.
-std::int64_t WriteTempFile(TempFile* file, const void* bytes, std::uint32_t n);
+[[nodiscard]] std::int64_t WriteTempFile(TempFile* file, const void* bytes, std::uint32_t n);
 // Reads n bytes at the position: n, or -1 when they lie beyond the size.
-std::int64_t ReadTempFile(TempFile* file, void* buffer, std::uint32_t n);
+[[nodiscard]] std::int64_t ReadTempFile(TempFile* file, void* buffer, std::uint32_t n);
 // 0 <= pos <= size.
-int SeekTempFile(TempFile* file, std::uint32_t pos);
+[[nodiscard]] int SeekTempFile(TempFile* file, std::uint32_t pos);
 // The end of the file: its position.
-std::int64_t SeekTempFileEnd(TempFile* file);
+[[nodiscard]] std::int64_t SeekTempFileEnd(TempFile* file);
 std::int64_t GetTempFileSize(const TempFile* file);
 // 1 when open and writable, else -1.
-int IsTempFileWritable(const TempFile* file);
+[[nodiscard]] int IsTempFileWritable(const TempFile* file);
 // Deletes the file and closes it, then removes its registration; the object
 // is reset (its owner kept). -1 when the file could not be deleted: it keeps
 // its registration for the next job's sweep. An object without a file gives 0.
-int DeleteTempFile(TempFile* file);
+[[nodiscard]] int DeleteTempFile(TempFile* file);
 
 // The registry base key of the module (the model database's machine-wide
 // path): -1 for null or a key longer than 127 characters, which leaves the
 // previous one.
-int SetDriverRegistryKey(const WCHAR* key);
+[[nodiscard]] int SetDriverRegistryKey(const WCHAR* key);
 std::u16string GetDriverRegistryKey();
 
 // Removes the registrations of files that no job holds any more and deletes
@@ -73,10 +73,10 @@ std::u16string GetDriverRegistryKey();
 // file another job holds open keeps its registration. 0 when the
 // registrations ran out, -1 when the key is missing, cannot be enumerated or
 // a registration cannot be removed.
-int SweepTempFiles();
+[[nodiscard]] int SweepTempFiles();
 
 // True when `path` names a file that the driver itself makes in the
 // temporary directory.
-bool IsOwnTempFilePath(std::u16string_view path);
+[[nodiscard]] bool IsOwnTempFilePath(std::u16string_view path);
 
 }  // namespace vorlgfx

@@ -20,14 +20,14 @@ struct PrinterPdev;
 inline constexpr float kUnitsPerInch = 18432.0f;
 
 // int(x * 18432 / 25400) in single precision.
-std::int32_t MicronsToUnits(std::int32_t microns);
+[[nodiscard]] std::int32_t MicronsToUnits(std::int32_t microns);
 // int(x * 25400 / 18432), x taken as unsigned 32-bit; a result beyond the
 // int32 range is held at its end (as in UnitsToPixels).
-std::int32_t UnitsToMicrons(std::int32_t units);
+[[nodiscard]] std::int32_t UnitsToMicrons(std::int32_t units);
 // UnitsToMicrons in tenths of a millimetre: (v + 50) / 100.
 std::int32_t UnitsToTenths(std::int32_t units);
 // int(x * dpi / 18432), x taken as unsigned 32-bit.
-std::int32_t UnitsToPixels(std::int32_t units, std::int32_t dpi);
+[[nodiscard]] std::int32_t UnitsToPixels(std::int32_t units, std::int32_t dpi);
 inline std::int32_t TenthsToUnits(std::int32_t tenths) { return MicronsToUnits(tenths * 100); }
 
 inline constexpr std::size_t kPaperNameChars = 32;
@@ -43,30 +43,30 @@ struct PaperDescription {
 
 // The paper record's media size code; -1 marks the variable-size entry; 0
 // for other kinds.
-std::int16_t GetPaperRecordSizeCode(const ModelRecord* record);
+[[nodiscard]] std::int16_t GetPaperRecordSizeCode(const ModelRecord* record);
 inline bool IsFixedSizePaper(const ModelRecord* record) { return GetPaperRecordSizeCode(record) != -1; }
 // The record's paper number (its key).
-std::uint16_t GetPaperRecordId(const ModelRecord* record);
+[[nodiscard]] std::uint16_t GetPaperRecordId(const ModelRecord* record);
 
 // Paper lookups: 0 found (the record handed over), 2 none, 1 bad argument,
 // else the status of the record read.
-int FindPaperRecordByName(ModelFile* model, ModelFile* base, const WCHAR* name, ModelRecordPtr& out);
+[[nodiscard]] int FindPaperRecordByName(ModelFile* model, ModelFile* base, const WCHAR* name, ModelRecordPtr& out);
 int FindPaperRecordById(ModelFile* model, ModelFile* base, std::uint16_t id, ModelRecordPtr& out);
 // Skipping the user-defined paper numbers: the first record within 1 mm of
 // (width, height), given in internal units.
-int FindPaperRecordBySize(ModelFile* model, ModelFile* base, std::int32_t width, std::int32_t height,
-                          ModelRecordPtr& out);
-int FindDefaultPaperRecord(ModelFile* model, ModelFile* base, ModelRecordPtr& out);
+[[nodiscard]] int FindPaperRecordBySize(ModelFile* model, ModelFile* base, std::int32_t width, std::int32_t height,
+                                        ModelRecordPtr& out);
+[[nodiscard]] int FindDefaultPaperRecord(ModelFile* model, ModelFile* base, ModelRecordPtr& out);
 // The record whose value in the paper list equals `value`.
-int FindPaperListRecord(ModelFile* model, ModelFile* base, std::uint16_t value, ModelRecordPtr& out);
+[[nodiscard]] int FindPaperListRecord(ModelFile* model, ModelFile* base, std::uint16_t value, ModelRecordPtr& out);
 
 // Size predicates in internal units.
-bool IsVariableSizePaper(const ModelRecord* record);
+[[nodiscard]] bool IsVariableSizePaper(const ModelRecord* record);
 bool FitsPaperRange(const ModelRecord* record, std::int32_t width, std::int32_t height);
-bool IsPaperSmallerThan(const ModelRecord* record, std::int32_t width, std::int32_t height);
+[[nodiscard]] bool IsPaperSmallerThan(const ModelRecord* record, std::int32_t width, std::int32_t height);
 // The two margin pairs (x, y) in tenths; both (0, 0) with `edge`. 1 ok, 0
 // when the record has none.
-int GetPaperMargins(const ModelRecord* record, bool edge, ModelSize& first, ModelSize& second);
+[[nodiscard]] int GetPaperMargins(const ModelRecord* record, bool edge, ModelSize& first, ModelSize& second);
 
 // Forms of the printer. 1 found, 2 no such form, 3 spooler failure, 10 bad
 // argument or no memory.
@@ -82,18 +82,19 @@ struct FormSize {
 };
 // By name, or by 1-based index when `name` is null; `form_name` (when
 // given, kPaperNameChars + 1 characters) receives the form's name.
-int LookupFormSize(HANDLE printer, const WCHAR* name, DWORD index, FormSize& out, WCHAR* form_name = nullptr);
+[[nodiscard]] int LookupFormSize(HANDLE printer, const WCHAR* name, DWORD index, FormSize& out,
+                                 WCHAR* form_name = nullptr);
 // The 1-based index of the first form of that exact name when it is a
 // built-in form, else 0.
-DWORD FindBuiltinFormIndex(HANDLE printer, const WCHAR* name);
+[[nodiscard]] DWORD FindBuiltinFormIndex(HANDLE printer, const WCHAR* name);
 
 // Chooses the logical and the output paper of the PDEV; the logical paper is
 // turned for landscape. 1, or 0 when either cannot be placed.
-int SetupPapers(PrinterPdev& pdev);
+[[nodiscard]] int SetupPapers(PrinterPdev& pdev);
 int SelectLogicalPaper(PrinterPdev& pdev, PaperDescription& out);
-int SelectOutputPaper(PrinterPdev& pdev, const PaperDescription& logical, PaperDescription& out);
+[[nodiscard]] int SelectOutputPaper(PrinterPdev& pdev, const PaperDescription& logical, PaperDescription& out);
 // The output paper becomes the model's default paper (for the paper region
 // now in effect): 1, or 0 when the model has none.
-int RefillOutputPaperFromDefault(PrinterPdev& pdev);
+[[nodiscard]] int RefillOutputPaperFromDefault(PrinterPdev& pdev);
 
 }  // namespace vorlgfx

@@ -41,7 +41,7 @@ void SetPaperArea(PaperDescription& d, std::int32_t width, std::int32_t height, 
 void AreaFromMargins(PaperDescription& d, const ModelRecord* record, bool edge, std::int32_t width,
                      std::int32_t height) {
   ModelSize p{}, q{};
-  GetPaperMargins(record, edge, p, q);
+  (void)GetPaperMargins(record, edge, p, q);  // a paper without margins has none
   SetPaperArea(d, width, height, p, q);
 }
 

@@ -27,7 +27,7 @@ struct FlattenedPath {
   std::size_t byte_size() const { return (2 * runs.size() + points.size()) * 8; }
   bool empty() const { return points.empty(); }
 };
-bool SamePath(const FlattenedPath& a, const FlattenedPath& b);
+[[nodiscard]] bool SamePath(const FlattenedPath& a, const FlattenedPath& b);
 FlattenedPath FlattenPathObj(PATHOBJ* path);
 
 // Clip states of the PDEV.
@@ -49,13 +49,13 @@ void FreeClipPathCache(PrinterPdev& pdev);
 inline constexpr int kClipPathEmpty = 0;
 inline constexpr int kClipPathUnchanged = 1;
 inline constexpr int kClipPathStored = 2;
-int CacheClipPath(PrinterPdev& pdev, FlattenedPath path);
+[[nodiscard]] int CacheClipPath(PrinterPdev& pdev, FlattenedPath path);
 
 // Sets the printer's clip to that of `clip` for a drawing within `bounds`
 // (device units; null: not known), from `path` when given (else from the
 // clip object): 1, or 0 when it cannot be set (an empty complex clip, a
 // failed write).
-int SetClipFromClipObj(PrinterPdev& pdev, CLIPOBJ* clip, const FlattenedPath* path, const RECTL* bounds);
+[[nodiscard]] int SetClipFromClipObj(PrinterPdev& pdev, CLIPOBJ* clip, const FlattenedPath* path, const RECTL* bounds);
 inline int ApplyClip(PrinterPdev& pdev, CLIPOBJ* clip, const RECTL* bounds) {
   return SetClipFromClipObj(pdev, clip, nullptr, bounds);
 }

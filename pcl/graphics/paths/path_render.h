@@ -25,23 +25,25 @@ inline constexpr int kPathRectangle = 2;
 inline constexpr int kPathGeneral = 3;
 
 // The body of the three path calls: TRUE, or FALSE when the drawing failed.
-BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* stroke,
-                LINEATTRS* line, BRUSHOBJ* fill, POINTL* brush_origin, MIX mix, FLONG fill_options, int mode);
+[[nodiscard]] BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* stroke,
+                              LINEATTRS* line, BRUSHOBJ* fill, POINTL* brush_origin, MIX mix, FLONG fill_options,
+                              int mode);
 
 // The kind of a path for `mode`.
-int ClassifyPath(PATHOBJ* path, const FlattenedPath& points, const LINEATTRS* line, XFORMOBJ* transform, int mode);
+[[nodiscard]] int ClassifyPath(PATHOBJ* path, const FlattenedPath& points, const LINEATTRS* line, XFORMOBJ* transform,
+                               int mode);
 // Exactly four points, no Béziers, closed, with edges horizontal, vertical,
 // horizontal, vertical.
-bool IsAxisAlignedRectangle(const FlattenedPath& path);
+[[nodiscard]] bool IsAxisAlignedRectangle(const FlattenedPath& path);
 
 // The line attributes of a stroke: join, cap, miter limit, width and dash.
-int SetLineAttributes(PrinterPdev& pdev, const LINEATTRS& line);
+[[nodiscard]] int SetLineAttributes(PrinterPdev& pdev, const LINEATTRS& line);
 // The dash of a styled line (entries times `multiplier`), or a solid line.
-int SetLineDash(XLWriter& w, const LINEATTRS& line, std::int32_t multiplier);
+[[nodiscard]] int SetLineDash(XLWriter& w, const LINEATTRS& line, std::int32_t multiplier);
 
 // NewPath and the path's runs in device units: 0, or -1 (with
 // ERROR_INVALID_PARAMETER for a Bézier run whose points are not whole
 // segments).
-int SendPath(XLWriter& w, const FlattenedPath& path);
+[[nodiscard]] int SendPath(XLWriter& w, const FlattenedPath& path);
 
 }  // namespace vorlgfx

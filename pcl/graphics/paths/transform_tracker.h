@@ -29,23 +29,23 @@ struct TransformTracker {
 
 // A tracker for the job of `pdev`: valid, all six values 0. The first
 // argument of the modes is `mode` (the model's transform mode).
-std::unique_ptr<TransformTracker> CreateTransformTracker(PrinterPdev* pdev, std::uint32_t mode);
+[[nodiscard]] std::unique_ptr<TransformTracker> CreateTransformTracker(PrinterPdev* pdev, std::uint32_t mode);
 void SetTransformTrackerModes(TransformTracker& tracker, std::uint32_t first, std::uint32_t second);
 
 // Marks the writer's state cache undetermined.
 void InvalidateWriterState(TransformTracker& tracker);
 // The writer's state cache undetermined and the cached transform's values
 // zero (the valid flag stays), so the next page transform is written.
-int ResetGraphicsState(TransformTracker& tracker);
+[[nodiscard]] int ResetGraphicsState(TransformTracker& tracker);
 // Sets the valid flag; the previous one.
 std::int32_t SetTransformCacheValid(TransformTracker& tracker, std::int32_t valid);
 // Writes the transform unless the cache is valid and holds the same six
 // values, then caches it: 0, or -1 when writing failed.
-int UpdatePageTransform(TransformTracker& tracker, const Transform2D& t);
+[[nodiscard]] int UpdatePageTransform(TransformTracker& tracker, const Transform2D& t);
 // Caches the transform without writing it.
 void StoreTransform(TransformTracker& tracker, const Transform2D& t);
-Transform2D GetCachedTransform(const TransformTracker& tracker);
+[[nodiscard]] Transform2D GetCachedTransform(const TransformTracker& tracker);
 // SetClipToPage (written only while a clip is set): 0, or -1.
-int ClearClipToPage(TransformTracker& tracker);
+[[nodiscard]] int ClearClipToPage(TransformTracker& tracker);
 
 }  // namespace vorlgfx

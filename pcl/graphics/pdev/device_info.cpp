@@ -98,7 +98,7 @@ int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps) {
     W = form.width;
     H = form.height;
     ModelSize p{}, q{}, max{}, min{};
-    GetPaperMargins(paper.record.get(), false, p, q);
+    (void)GetPaperMargins(paper.record.get(), false, p, q);  // a paper without margins has none
     pw = W - q.width - p.width;
     ph = H - q.height - p.height;
     if (GetPaperRecordMaxImageableSize(paper.record.get(), max) == kPclOk) {

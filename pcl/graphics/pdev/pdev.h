@@ -87,32 +87,32 @@ struct PrinterPdev {
 };
 
 // Both signatures in place.
-bool IsValidPdev(const PrinterPdev* pdev);
+[[nodiscard]] bool IsValidPdev(const PrinterPdev* pdev);
 // The PDEV of a surface the engine hands a drawing call; null when the
 // surface is null or its PDEV fails the check.
-PrinterPdev* PdevOfSurface(SURFOBJ* pso);
+[[nodiscard]] PrinterPdev* PdevOfSurface(SURFOBJ* pso);
 
 // A setting of the PDEV's settings block and record, read as applicable: a
 // setting that does not apply reads as 0; a failed read as all ones.
-std::uint32_t GetPdevSetting32(PrinterPdev& pdev, vorl::DDMID id);
+[[nodiscard]] std::uint32_t GetPdevSetting32(PrinterPdev& pdev, vorl::DDMID id);
 std::uint16_t GetPdevSetting16(PrinterPdev& pdev, vorl::DDMID id);
 // A text setting inside the block; null when the read fails.
-const WCHAR* GetPdevSettingString(PrinterPdev& pdev, vorl::DDMID id);
+[[nodiscard]] const WCHAR* GetPdevSettingString(PrinterPdev& pdev, vorl::DDMID id);
 
 // The body of DrvEnablePDEV: the PDEV, or null with everything undone.
-PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
-                        ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, HANDLE hDriver);
+[[nodiscard]] PrinterPdev* CreatePdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps,
+                                      ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, HANDLE hDriver);
 void CompletePdev(PrinterPdev* pdev, HDEV hdev);
 // The body of DrvResetPDEV: hands the running job of `old` to `fresh`.
-BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh);
+[[nodiscard]] BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh);
 void DestroyPdev(PrinterPdev* pdev);
-HSURF CreateDeviceSurface(PrinterPdev* pdev);
+[[nodiscard]] HSURF CreateDeviceSurface(PrinterPdev* pdev);
 void DeleteDeviceSurface(PrinterPdev* pdev);
 
 // The device description for the engine.
-int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps);
+[[nodiscard]] int FillGdiInfo(PrinterPdev& pdev, ULONG cjCaps, ULONG* pdevcaps);
 int FillDevInfo(PrinterPdev& pdev, ULONG cjDevInfo, DEVINFO* pdi);
 // The halftone pattern size for the lower of two resolutions.
-ULONG SelectHalftonePatternSize(ULONG xdpi, ULONG ydpi, bool small);
+[[nodiscard]] ULONG SelectHalftonePatternSize(ULONG xdpi, ULONG ydpi, bool small);
 
 }  // namespace vorlgfx

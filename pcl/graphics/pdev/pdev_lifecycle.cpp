@@ -235,6 +235,7 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
     const SettingsView asked = SettingsView::OfDevmode(devmode, fresh->record);
     for (DDMID id : {DDMID::Orientation, DDMID::PaperSize, DDMID::PaperLength, DDMID::PaperWidth, DDMID::FormName,
                      DDMID::DefaultSource})
+      // Both views hold these public fields, so no copy can miss.
       (void)job.CopyFrom(asked, id);
     // The sheets keep coming out on the paper the job began with, unless
     // each page's paper is checked for a custom size of its own.

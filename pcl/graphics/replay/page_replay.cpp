@@ -39,6 +39,7 @@ void StartColorTable(PrinterPdev& pdev) {
   PageColorTable& t = pdev.job.color_table;
   if (InitPageColorTable(&t, o.color_count_check != 0, static_cast<std::uint16_t>(o.color_count_limit),
                          o.color_count_option) != 0)
+    // Turned off, the table cannot be refused.
     (void)InitPageColorTable(&t, false, 0, 0);
 }
 

@@ -27,50 +27,50 @@ inline constexpr int kNoMediaOverride = -1;
 
 // The kind a sheet side is recorded as (a poster, booklet, colour-held or
 // replay page); 0 for a side written straight out.
-std::uint32_t SideRecordKind(const JobOptions& options);
+[[nodiscard]] std::uint32_t SideRecordKind(const JobOptions& options);
 // Opens the recording of a side of `kind`, starting the recording when the
 // kind needs it: 1 recorded, -1 on failure.
-int OpenStoredSide(PrinterPdev& pdev, std::uint32_t kind);
+[[nodiscard]] int OpenStoredSide(PrinterPdev& pdev, std::uint32_t kind);
 // Opens a stored page of `kind` while the recording is on (a skipped back
 // face): -1 when it is off.
-int OpenStoredPage(PrinterPdev& pdev, std::uint32_t kind);
+[[nodiscard]] int OpenStoredPage(PrinterPdev& pdev, std::uint32_t kind);
 // Ends the open stored page with the colour of its side.
-int EndStoredPage(PrinterPdev& pdev);
+[[nodiscard]] int EndStoredPage(PrinterPdev& pdev);
 // Stops the recording and deletes the store with its file; nothing to do
 // without one. 0: a file that stays is left to the next job's sweep.
-int StopRecording(PrinterPdev& pdev);
+[[nodiscard]] int StopRecording(PrinterPdev& pdev);
 
 // The entries the sequencer records in place of what it would write.
-int RecordPageStart(PrinterPdev& pdev, const SidePageStart& start, const PageRecord& paper);
+[[nodiscard]] int RecordPageStart(PrinterPdev& pdev, const SidePageStart& start, const PageRecord& paper);
 int RecordPageEnd(PrinterPdev& pdev);
-int RecordSideEnd(PrinterPdev& pdev);
+[[nodiscard]] int RecordSideEnd(PrinterPdev& pdev);
 int RecordTransform(PrinterPdev& pdev, const Transform2D& t);
 
 // Writes stored page `index` again: its raw bytes in chunks of 1024, its
 // entries acted on by `flags` (BeginPage with `color_code` and the media
 // source `media_override` unless it is -1, EndPage, transforms times
 // `placement`).
-int ReplayStoredPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, unsigned color_code,
-                     const Transform2D& placement, int media_override);
+[[nodiscard]] int ReplayStoredPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, unsigned color_code,
+                                   const Transform2D& placement, int media_override);
 // ReplayStoredPage with the colour of the page and its partner (the other
 // half of a booklet side, or kNoPartner) merged into its colour code; 0
 // without a recording.
-int ReplayPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, const Transform2D& placement,
-               std::uint16_t partner, std::int32_t color_mode, int media_override);
+[[nodiscard]] int ReplayPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, const Transform2D& placement,
+                             std::uint16_t partner, std::int32_t color_mode, int media_override);
 // Before drawing: a colour-held side whose colour is known goes out now,
 // and the rest of it straight after.
-int FlushDecidedColorPage(PrinterPdev& pdev);
+[[nodiscard]] int FlushDecidedColorPage(PrinterPdev& pdev);
 // The side end of a recorded side: the stored page ended, and replayed at
 // once where its layout says so.
-int EndRecordedSide(PrinterPdev& pdev);
+[[nodiscard]] int EndRecordedSide(PrinterPdev& pdev);
 
 // The replays of the job end and of each poster or booklet side.
-int ReplayCopies(PrinterPdev& pdev);
+[[nodiscard]] int ReplayCopies(PrinterPdev& pdev);
 int ReplayAllPages(PrinterPdev& pdev);
-int ReplayPosterTiles(PrinterPdev& pdev, std::uint16_t index);
+[[nodiscard]] int ReplayPosterTiles(PrinterPdev& pdev, std::uint16_t index);
 int EmitBookletSheets(PrinterPdev& pdev);
-int EmitBookletSides(PrinterPdev& pdev, int first, int last);
+[[nodiscard]] int EmitBookletSides(PrinterPdev& pdev, int first, int last);
 int EmitPosterPage(PrinterPdev& pdev);
-int EmitSubBookletIfComplete(PrinterPdev& pdev);
+[[nodiscard]] int EmitSubBookletIfComplete(PrinterPdev& pdev);
 
 }  // namespace vorlgfx

@@ -145,7 +145,7 @@ TEST_F(DownloadTest, AFontThatMayOverflowItsFixedTableIsSentAnew) {
   for (std::size_t i = 0; i < 200; ++i) glyphs[i].hg = static_cast<HGLYPH>(i);
   bool present = false;
   DownloadedFontEntry& f = AddDownloadedFont(cache, FontKind::Bitmap, false, 1024, text.font_name, present);
-  for (const GLYPHPOS& g : glyphs) AssignCharCode(f, g.hg, present);
+  for (const GLYPHPOS& g : glyphs) ASSERT_GE(AssignCharCode(f, g.hg, present), 0);
   (void)Take();
   EXPECT_FALSE(NeedsFreshFont(cache, text.font_name, 823));
   EXPECT_TRUE(NeedsFreshFont(cache, text.font_name, 900));
@@ -179,11 +179,11 @@ TEST_F(DownloadTest, ABitmapFontSizedByItsFirstRunIsSentAnewForALongerRun) {
   DownloadedFontCache cache;
   bool present = false;
   DownloadedFontEntry& f = AddDownloadedFont(cache, FontKind::Bitmap, true, 1500, "B", present);
-  for (std::uint32_t g = 0; g < 1500; ++g) AssignCharCode(f, g, present);
+  for (std::uint32_t g = 0; g < 1500; ++g) ASSERT_GE(AssignCharCode(f, g, present), 0);
   EXPECT_EQ(AssignCharCode(f, 5000, present), -1);  // full
   EXPECT_TRUE(NeedsFreshFont(cache, "B", 1));
   DownloadedFontEntry& t = AddDownloadedFont(cache, FontKind::TrueType, true, 3000, "T", present);
-  for (std::uint32_t g = 0; g < 2000; ++g) AssignCharCode(t, g, present);
+  for (std::uint32_t g = 0; g < 2000; ++g) ASSERT_GE(AssignCharCode(t, g, present), 0);
   EXPECT_FALSE(NeedsFreshFont(cache, "T", 1500));  // a TrueType table holds every glyph
 }
 

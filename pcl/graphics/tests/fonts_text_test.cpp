@@ -118,7 +118,7 @@ DeviceFontDescriptor Font(std::u16string face, std::uint8_t charset = 0, std::ui
 class FontMatch : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(SelectFontAliasList(2), 1); }
-  void TearDown() override { SelectFontAliasList(1); }
+  void TearDown() override { EXPECT_EQ(SelectFontAliasList(1), 1); }
 };
 
 TEST_F(FontMatch, AliasListsByKind) {

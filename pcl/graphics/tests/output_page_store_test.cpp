@@ -60,7 +60,7 @@ class TempFileTest : public OutputTest {
     ASSERT_EQ(InitTempFile(&file_, 0, resources_), 0);
   }
   void TearDown() override {
-    DeleteTempFile(&file_);
+    EXPECT_GE(DeleteTempFile(&file_), 0);
     OutputTest::TearDown();
   }
   TempFile file_{};

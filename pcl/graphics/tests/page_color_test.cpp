@@ -150,8 +150,8 @@ TEST(PageColor, MergedSidesShareOneCountAndOneTooManySwitchesBothOff) {
   PageColorTable a{}, b{};
   ASSERT_EQ(InitPageColorTable(&a, true, 5, 0), 0);
   ASSERT_EQ(InitPageColorTable(&b, true, 5, 0), 0);
-  for (std::uint32_t c : {1u, 2u, 3u}) AddPageColor(&a, c);
-  for (std::uint32_t c : {3u, 4u}) AddPageColor(&b, c);
+  for (std::uint32_t c : {1u, 2u, 3u}) ASSERT_EQ(AddPageColor(&a, c), 0);
+  for (std::uint32_t c : {3u, 4u}) ASSERT_EQ(AddPageColor(&b, c), 0);
   ASSERT_EQ(MergePageColorTable(&a, &b), 0);
   EXPECT_EQ(a.count, 4);
   std::uint8_t code = 0;
@@ -160,7 +160,7 @@ TEST(PageColor, MergedSidesShareOneCountAndOneTooManySwitchesBothOff) {
   ASSERT_EQ(ColorKindCode(&a, kPageColorMono, &code), 0);
   EXPECT_EQ(code, kPageColorMono);
 
-  for (std::uint32_t c : {5u, 6u, 7u, 8u, 9u, 10u}) AddPageColor(&b, c);
+  for (std::uint32_t c : {5u, 6u, 7u, 8u, 9u, 10u}) ASSERT_EQ(AddPageColor(&b, c), 0);
   ASSERT_EQ(b.on, 0);
   ASSERT_EQ(MergePageColorTable(&a, &b), 0);
   EXPECT_EQ(a.on, 0);

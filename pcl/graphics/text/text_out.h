@@ -20,8 +20,8 @@ namespace vorlgfx {
 
 struct PrinterPdev;
 
-BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
-                   BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+[[nodiscard]] BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
 
 // The angle, scales and shear of a font transform's 2x2 part.
 void DecomposeCharTransform(float m11, float m12, float m21, float m22, TextAttributes& text);
@@ -33,7 +33,7 @@ struct Escapements {
   std::vector<std::int16_t> x;
   std::vector<std::int16_t> y;
 };
-Escapements ComputeEscapements(std::span<const GLYPHPOS> glyphs, ULONG char_inc, FLONG accel);
+[[nodiscard]] Escapements ComputeEscapements(std::span<const GLYPHPOS> glyphs, ULONG char_inc, FLONG accel);
 
 // The device-font code adjustments for a character set: U+00A0 and U+00A5
 // to 0x20 and 0x5C for SHIFTJIS, U+F000..U+F0FF up by 0x1000 for SYMBOL.
@@ -42,7 +42,7 @@ void AdjustDeviceFontCodes(std::uint8_t charset, std::span<std::uint16_t> codes)
 // What happens at page and job ends: every downloaded font is removed from
 // the printer (DrvSendPage, DrvEndDoc), or forgotten without a word while
 // the job output is not open (DrvStartPage).
-int RemovePageFonts(PrinterPdev* pdev);
+[[nodiscard]] int RemovePageFonts(PrinterPdev* pdev);
 void ForgetPageFonts(PrinterPdev* pdev);
 
 }  // namespace vorlgfx

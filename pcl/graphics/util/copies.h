@@ -11,7 +11,7 @@ namespace vorlgfx {
 // A new zeroed GlobalAlloc (fixed) block of `new_size` bytes holding the
 // first min(old_size, new_size) bytes of `old_block`, which is freed. When the
 // new block cannot be had, null, and the old block stays as it was.
-void* ResizeGlobalBlock(void* old_block, std::size_t old_size, std::size_t new_size);
+[[nodiscard]] void* ResizeGlobalBlock(void* old_block, std::size_t old_size, std::size_t new_size);
 
 // Copies at most n - 1 characters of `source` (null: an empty text) into the
 // n-character field `destination`, terminates it and zeroes the rest of the

@@ -13,21 +13,21 @@ namespace vorlgfx {
 // backslash that precedes its first ".DLL" (compared without case), so the
 // directory keeps its trailing backslash. Empty when the path holds no
 // ".DLL" or no backslash before it.
-std::u16string DriverDirectoryOf(std::u16string_view driver_path);
+[[nodiscard]] std::u16string DriverDirectoryOf(std::u16string_view driver_path);
 
 // The directory of the printer's driver DLL (DRIVER_INFO_2), with its
 // trailing backslash; empty when it cannot be read or cut.
-std::u16string GetDriverDirectory(HANDLE printer);
+[[nodiscard]] std::u16string GetDriverDirectory(HANDLE printer);
 
 // A file of the driver directory by its name; empty when the directory cannot
 // be had or the name is not a plain file name: a name from model data never
 // leads out of the driver directory.
-std::u16string DriverFilePath(HANDLE printer, std::u16string_view name);
+[[nodiscard]] std::u16string DriverFilePath(HANDLE printer, std::u16string_view name);
 
 // The file the printer's model database names for `selector` (model text
 // selectors 0-13) in the driver directory. The model database is opened and
 // closed for the call. Empty when the database, the text or the directory
 // cannot be had, or the text is not a plain file name.
-std::u16string GetModelFilePath(HANDLE printer, int selector);
+[[nodiscard]] std::u16string GetModelFilePath(HANDLE printer, int selector);
 
 }  // namespace vorlgfx

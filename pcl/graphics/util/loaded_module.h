@@ -16,6 +16,6 @@ struct LoadedModule {
 // Calls the object's release call with its user data, frees its library
 // (FreeLibrary) and the object itself. The release call's result; 1 for a
 // null object and for an object without a release call.
-int ReleaseLoadedModule(LoadedModule* object);
+[[nodiscard]] int ReleaseLoadedModule(LoadedModule* object);
 
 }  // namespace vorlgfx

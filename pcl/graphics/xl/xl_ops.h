@@ -76,7 +76,7 @@ struct XLPageSetup {
 
 // max(|x|, |y|) * sqrt(1 + (min/max)^2) in three rounds of an iteration that
 // gives full single precision.
-float FastHypot(float x, float y);
+[[nodiscard]] float FastHypot(float x, float y);
 
 // Writes the transform {a, b, c, d, e, f} (stored order of the page
 // transform) as SetPageDefaultCTM, origin steps, rotation and scale. Only

@@ -53,15 +53,15 @@ void ComputeXLPointScale(std::size_t count, POINTL* points, XLPointScale& out);
 // The point to send for an absolute coordinate, and for a coordinate relative
 // to `previous`. An axis whose scale is not exactly 1.0 is divided as real32
 // and truncated toward zero.
-XLScaledPoint ScaleXLPoint(const XLPointScale& scale, POINTL point);
+[[nodiscard]] XLScaledPoint ScaleXLPoint(const XLPointScale& scale, POINTL point);
 XLScaledPoint ScaleXLOffset(const XLPointScale& scale, POINTL point, POINTL previous);
 
 // The fit class of a value (0 when no point type can carry it).
-std::uint8_t ClassifyXLCoordinate(std::int64_t value);
+[[nodiscard]] std::uint8_t ClassifyXLCoordinate(std::int64_t value);
 
 // sbyte before ubyte before sint16 before uint16: the smallest type that the
 // class set allows, preferring the signed one of a size.
-XLPointTypeChoice ChooseXLPointType(std::uint8_t class_set);
+[[nodiscard]] XLPointTypeChoice ChooseXLPointType(std::uint8_t class_set);
 
 // The packed points of the longest run that one point type can carry.
 struct XLPointRun {
@@ -80,8 +80,8 @@ struct XLPointRun {
 // of its last whole segment, since the three points of a Bezier segment are
 // all relative to the segment's start. A run of length 0 means not even the
 // first point fits.
-XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
-                           bool allow_relative, bool bezier);
+[[nodiscard]] XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
+                                         bool allow_relative, bool bezier);
 
 // 28.4 fixed-point points to whole device units, rounded toward minus
 // infinity. `out` holds as many points as `fixed`.

@@ -44,7 +44,7 @@ void XLAttachSink(XLWriter& w, XLByteSink* sink);
 // For a value that cannot be encoded (a count or length beyond its field):
 // fails like a failed write, so that the operator it belongs to, which may
 // already be partly out, ends the stream. Returns -1.
-int XLFailUnencodable(XLWriter& w);
+[[nodiscard]] int XLFailUnencodable(XLWriter& w);
 
 // Hands bytes to the sink as they are. A zero-length write is accepted.
 [[nodiscard]] int XLPutRawBytes(XLWriter& w, const void* data, std::size_t size);

@@ -266,8 +266,9 @@ int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item
   WCHAR text[256] = {};
   const bool formatted = FormatResourceString(text, 256, static_cast<UINT>(message), args.data()) == 1;
   record->message_up = 1;
-  ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr, MB_ICONWARNING,
-                         formatted ? kGivenText : message, formatted ? text : nullptr);
+  // A warning with one button: the value is refused whatever it answers.
+  (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                               MB_ICONWARNING, formatted ? kGivenText : message, formatted ? text : nullptr);
   // The page may have gone while the box was up.
   if (EditTextRecord* still = FindEditTextRecord(page, control_id)) still->message_up = 0;
   return 1;

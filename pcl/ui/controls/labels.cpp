@@ -39,9 +39,7 @@ std::u16string DisplayName(ModelContext* model, DDMID id) {
   const WCHAR* name = nullptr;
   ModelRecordPtr record;
   if (!model || !GetFeatureInfo(model, id, kind, count, name, record, nullptr) || !name) return {};
-  std::u16string text(name);
-  ReleaseModelRecord(record);
-  return text;
+  return std::u16string(name);
 }
 
 void SetLabel(HWND label, const std::u16string& text) {

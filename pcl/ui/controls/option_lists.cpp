@@ -99,12 +99,7 @@ bool SetListItemIcon(ControlEvent* event, const ListDescriptor* descriptor, HWND
   } else if (descriptor->flags & kListColourSwatch) {
     std::int16_t code = 0;
     std::memcpy(&code, entry->value, sizeof code);
-    COLORREF colour = 0;
-    if (id == DDMID::WatermarkColorCode && code == kSwatchPaletteCode)
-      colour = EventSettingsView(event).Unsigned(DDMID::WatermarkCustomColor).value_or(0);
-    else
-      GetColorSwatch(code, &colour, 0);
-    data = colour;
+    data = SwatchColour(id, code, EventSettingsView(event));
   } else {
     return true;
   }
@@ -408,6 +403,15 @@ INT_PTR OptionListControlProc(ControlEvent* event, UINT message, WPARAM wParam, 
 }
 
 }  // namespace
+
+COLORREF SwatchColour(DDMID id, std::int16_t code, const SettingsView& settings) {
+  if (id == DDMID::WatermarkColorCode && code == kSwatchPaletteCode)
+    return settings.Unsigned(DDMID::WatermarkCustomColor).value_or(0);
+  COLORREF colour = 0;
+  // The code, not a table index, picks the swatch.
+  if (GetColorSwatch(code, &colour, -1) != 1) return 0;
+  return colour;
+}
 
 int FillOptionList(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor, bool combo,
                    bool rebuild, bool reset) {

@@ -59,6 +59,11 @@ struct ListDescriptor {
   ListIconCallback icon_callback;
 };
 
+// The colour of a swatch row of setting `id` showing the value `code`: the
+// fixed colour of codes 1-7; for the watermark's colour code, code 8 is the
+// custom colour in `settings`. Black for any other code.
+COLORREF SwatchColour(vorl::DDMID id, std::int16_t code, const SettingsView& settings);
+
 // Loads the bitmaps (keyed table 1) and icons (table 2) of the page, each
 // list ended by -1; an id present keeps its entry. 1; 0 when one could not
 // be loaded.

@@ -82,7 +82,8 @@ OptionSelection* FindOptionSelection(HWND page, const ControlItem* item) {
 int FreeOptionSelection(HWND page, const ControlItem* item) {
   OptionSelection* selection = FindOptionSelection(page, item);
   if (!selection) return 0;
-  ListRemove(Selections(page), ItemKey(item), WindowKey(page));
+  // The node was found just above: its removal cannot miss.
+  (void)ListRemove(Selections(page), ItemKey(item), WindowKey(page));
   delete selection;
   return 1;
 }
@@ -176,7 +177,7 @@ int ReleaseValueList(HWND page, DDMID id) {
   ValueListCacheEntry* entry = FindCacheEntry(cache, id);
   if (!entry) return -1;
   if (--entry->refs > 0) return 1;
-  ListRemove(cache, vorl::to_u16(id), kAnySubKey);
+  (void)ListRemove(cache, vorl::to_u16(id), kAnySubKey);  // its node was found above
   FreeOptionList(entry->list);
   delete entry;
   return 0;
@@ -305,7 +306,7 @@ void DeleteStateRecord(StateRecord* record) {
 int FreeStateRecordById(HWND page, DDMID id) {
   StateRecord* record = FindStateRecord(page, id);
   if (!record) return 1;
-  ListRemove(States(page), vorl::to_u16(id), kAnySubKey);
+  (void)ListRemove(States(page), vorl::to_u16(id), kAnySubKey);  // its node was found above
   DeleteStateRecord(record);
   return 0;
 }

@@ -176,7 +176,7 @@ int RemovePageTableEntry(int kind, HWND page, std::int64_t key, HWND owner) {
   ItemList* table = PageTable(kind, page);
   auto* record = static_cast<PageTableRecord*>(ListFindPayload(table, static_cast<std::uint64_t>(key), SubKey(owner)));
   if (!record) return 0;
-  ListRemove(table, static_cast<std::uint64_t>(key), SubKey(owner));
+  (void)ListRemove(table, static_cast<std::uint64_t>(key), SubKey(owner));  // its node was found above
   delete record;
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
+#include "controls/tooltip_tools.h"
 #include "pclcommon/devmode/devmode_sync.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/papers_forms.h"
@@ -74,8 +75,9 @@ INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageI
   }
   const HWND sheet_window = route->page_type == kSheetPage ? GetParent(page) : data ? data->sheet_window : nullptr;
   InitControlEvent(route->event, page, sheet_window, index, WM_INITDIALOG, route->page_type);
-  // The tooltip window of the page type is made here once the tooltips are
-  // part of the pages.
+  if (sheet && !GetTooltipWindow(sheet, route->page_type)) {
+    if (HWND tooltip = CreateTooltipWindow(page, kTooltipWidth)) SetTooltipWindow(sheet, route->page_type, tooltip);
+  }
   GetSlotItemsAndCount(page, index, &route->items, &route->count);
   if (!route->items || route->count == 0) return 0;
   if (!BuildPageCaches(page, route->event, data, route->items, route->count)) return 0;
@@ -177,6 +179,7 @@ INT_PTR OnPageSetActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, P
     std::uint16_t paper = 0;
     const auto form = settings.Unsigned(DDMID::PaperSize);
     if (form && FormIndexToPaperId(sheet->printer, *form & 0xFFFF, &paper) == 1)
+      // The page's own buffers hold PaperSize, read just above.
       static_cast<void>(settings.SetNumber(DDMID::PaperSize, paper));
   }
   if (!ReadAndEvaluate(event, route, kEvaluateOnActivation, nullptr)) return 0;

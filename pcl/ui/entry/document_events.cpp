@@ -55,7 +55,7 @@ int HandleEvent(HANDLE printer, HDC dc, int event, ULONG in_size, PVOID in, ULON
       return result;
     }
     case DOCUMENTEVENT_DELETEDC:
-      RemoveJobRecord(printer);
+      (void)RemoveJobRecord(printer);  // a DC that never started a job has none
       return 1;
     case DOCUMENTEVENT_STARTDOCPOST:
       if (!dc) return -1;

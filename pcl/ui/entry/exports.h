@@ -1,6 +1,12 @@
 // The exports of vorlui: the module entry, the document events that GDI
 // calls on the application's thread, the DEVMODE conversion and the property
 // sheets.
+//
+// Inside vorlui a step of the document events answers as the events do: 1 for
+// success, -1 for failure. Other functions that can fail answer true for
+// success, or pass on the common library's codes; a header says so where a
+// function answers otherwise. These results are [[nodiscard]]: a caller that
+// lets one go casts it to void and says why.
 #pragma once
 
 #include "vplat/driver_ui.h"

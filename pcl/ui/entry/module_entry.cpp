@@ -17,10 +17,13 @@ BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       InitModulePaths(module, nullptr);
-      // In the system account the log stays open from the first line on.
-      if (IsSystemUser() == 1) OpenSystemTraceLog();
+      // In the system account the log stays open from the first line on; a
+      // log that cannot open leaves tracing off.
+      if (IsSystemUser() == 1) (void)OpenSystemTraceLog();
       TraceEnter(kAttach);
-      LoadDataAccessLibrary(module);
+      // The module loads without vorldata: every settings call then fails
+      // on its own.
+      (void)LoadDataAccessLibrary(module);
       TraceExit(kAttach);
       break;
     case DLL_PROCESS_DETACH:

@@ -227,7 +227,6 @@ std::vector<PROPSHEETPAGEW> BuildPropertyPages(const std::vector<const PageGroup
           p.dwFlags |= PSP_USETITLE;
           p.pszTitle = copy;
         }
-        ReleaseModelRecord(record);
       }
     }
     pages.push_back(p);

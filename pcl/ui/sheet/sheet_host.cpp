@@ -11,6 +11,8 @@
 #include "controls/feature_slots.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
+#include "pages/shared/preview_tooltips.h"
+#include "pages/shared/summary_icons.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
@@ -249,6 +251,10 @@ void FreeSheetState(PageData* data) {
     CloseModelDatabase(sheet->model);
     FreeFeatureTable(sheet->feature_table);
     FreeControlBackgrounds(sheet->backgrounds);
+    FreePreviewTooltips(sheet);
+    FreeSummaryIcons(sheet);
+    for (HFONT& font : sheet->sample_fonts)
+      if (font) DeleteObject(font);
     FreeSheetTitleStrings(sheet);
     delete sheet;
   }
@@ -301,6 +307,7 @@ bool SaveDeviceSheetSettings(PageData* data) {
   if (!data || !data->sheet) return false;
   SheetState* sheet = data->sheet;
   std::uint8_t* priv = data->current.priv;
+  bool stored_all = true;
   GlobalPtr<PRINTER_INFO_2W> info(static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(sheet->printer, 2)));
   if (info) {
     HANDLE own = nullptr;
@@ -323,13 +330,17 @@ bool SaveDeviceSheetSettings(PageData* data) {
       if (stored_version && own_version && (*stored_version & 0xFFFF) > (*own_version & 0xFFFF)) save = false;
     }
     if (save) {
+      // A user's choices that were not stored are not reported as kept.
       std::uint8_t user[kUserSettingInfoBytes] = {};
-      if (ExtractUserSettingInfo(printer, priv, user)) WriteUserSettingInfo(printer, user, kUserSettingInfoSectionB);
-      SavePrinterData(printer, priv, sheet->may_edit ? 1 : 0);
+      stored_all = ExtractUserSettingInfo(printer, priv, user) &&
+                   WriteUserSettingInfo(printer, user, kUserSettingInfoSectionB) == 1;
+      stored_all = SavePrinterData(printer, priv, sheet->may_edit ? 1 : 0) == 1 && stored_all;
     }
   }
-  WriteDsDriverCapabilities(sheet->printer, priv);
-  return true;
+  // The directory service's copy only mirrors the record; a user who may not
+  // administer the printer cannot write it.
+  (void)WriteDsDriverCapabilities(sheet->printer, priv);
+  return stored_all;
 }
 
 bool WriteDsDriverCapabilities(HANDLE printer, std::uint8_t* priv) {

@@ -33,11 +33,13 @@ void FreeSheetState(PageData* data);
 LONG RunCommonPropertySheet(HWND parent, PFNPROPSHEETUI function, LPARAM lParam, DWORD* result);
 
 // Stores the device sheet's record (unless the stored one is newer) and the
-// directory-service values: true when a PageData was given.
-bool SaveDeviceSheetSettings(PageData* data);
+// directory-service values: true when a PageData was given and the user
+// settings and the record were stored, or were not to be stored; false when
+// a write of them failed.
+[[nodiscard]] bool SaveDeviceSheetSettings(PageData* data);
 // "printDuplexSupported" and "printStaplingSupported" under "DsDriver":
 // true when both were written.
-bool WriteDsDriverCapabilities(HANDLE printer, std::uint8_t* priv);
+[[nodiscard]] bool WriteDsDriverCapabilities(HANDLE printer, std::uint8_t* priv);
 // Adds the model's papers that the spooler has no form for as user forms: 1
 // when every missing form was added, else 0 (the walk goes on).
 int AddModelForms(HANDLE printer, ModelContext* model);

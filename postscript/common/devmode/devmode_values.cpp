@@ -21,6 +21,7 @@ bool DevmodeValues::EnsureDevmode() {
   owned_.reset(static_cast<std::uint8_t*>(block));
   const std::span<std::uint8_t> part(owned_.get(), kPrivateDevmodeSize);
   if (!InitPrivateDevmode(part)) return false;
+  // A part that does not take the value keeps the default of its making.
   if (store_) (void)SetDefaultSpecifyDocName(*store_, part);
   return true;
 }

@@ -50,6 +50,7 @@ bool MergePrivateDevmode(std::span<std::uint8_t> output, std::span<const std::ui
   for (const DevmodeKeyword& row : DevmodeKeywords()) {
     alignas(8) std::array<std::uint8_t, 256> value{};
     if (GetDevmodeValue(input, row.keyword, nullptr, value.data(), value.size()))
+      // A value the output part does not take leaves its own in place.
       (void)SetDevmodeValue(output, row.keyword, value.data());
   }
   if (GetDevmodePrinterType(output) == 0) SetDevmodePrinterType(output, GetDevmodePrinterType(input));

@@ -246,6 +246,7 @@ bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_pa
   if (CallPrinterFunction(PrinterFunctionId::StorageBuiltIn, printer_type, nullptr, &built_in) && built_in != 0)
     return true;
   char keyword[64] = "KVHardDisk";
+  // Without an answer the keyword stays the usual one.
   (void)CallPrinterFunction(PrinterFunctionId::StorageKeyword, printer_type, nullptr, keyword);
   keyword[sizeof keyword - 1] = '\0';
   if (keyword[0] == '\0') return false;

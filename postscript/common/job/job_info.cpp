@@ -61,6 +61,7 @@ template <typename Read>
 void SetSystemName(JobInfo& info, JobItem item, DWORD chars, Read read) {
   std::vector<WCHAR> name(chars + 1, 0);
   DWORD size = chars + 1;
+  // A name that does not fit its item leaves the item's default.
   if (read(name.data(), &size) && name[0]) (void)info.SetWideString(item, name.data());
 }
 
@@ -96,6 +97,7 @@ void JobInfo::SetDefaults(SystemNames names) {
     vbytes::store_u32(header + 12, offset);
     offset += row.maximum;
   }
+  // The items were just laid out with room for these defaults.
   (void)SetAccountInfo(DefaultJobAccountInfo());
   (void)SetString(I::UserName, "UnknownUser");
   (void)SetString(I::MachineName, "UnknownHost");
@@ -219,6 +221,7 @@ std::size_t JobInfo::Pack(std::span<std::uint8_t> block) const {
     const std::size_t n = GetItemSize(item);
     if (n == 0) continue;
     Header header{};
+    // An item with a size has its header.
     (void)Item(item, header);
     vbytes::store_u32(block.data() + at, item);
     vbytes::store_u32(block.data() + at + 4, header.type);
@@ -261,6 +264,7 @@ bool JobInfo::Unpack(std::span<const std::uint8_t> block) {
     if (header.type == static_cast<DWORD>(T::Text) &&
         std::find(data.begin(), data.end(), std::uint8_t{0}) == data.end())
       continue;
+    // An item that does not take the bytes keeps this side's value.
     (void)SetBytes(number, data.data(), data.size());
   }
   return true;
@@ -268,6 +272,7 @@ bool JobInfo::Unpack(std::span<const std::uint8_t> block) {
 
 bool JobInfo::ReadSpoolerValues(HANDLE printer, DWORD job_id) {
   auto set_text = [this](JobItem item, const WCHAR* text) {
+    // A text that does not fit leaves the item's default.
     if (text) (void)SetWideString(item, text);
   };
   const auto printer_info = QueryPrinterInfo(printer, 5, sizeof(PRINTER_INFO_5W));
@@ -289,6 +294,7 @@ bool JobInfo::ReadSpoolerValues(HANDLE printer, DWORD job_id) {
     if (machine && machine[0] == u'\\' && machine[1] == u'\\') machine += 2;
     set_text(I::MachineName, machine);
   }
+  // The job id item always holds a DWORD.
   (void)SetDword(I::JobId, job_id);
   return have_printer && have_job;
 }
@@ -298,14 +304,17 @@ void JobInfo::ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSo
   auto read_text = [&](bool (PrinterDataStore::*get)(WCHAR*, DWORD, PrinterDataSource) const, PrinterDataSource from,
                        JobItem item) {
     std::array<WCHAR, 257> text{};
+    // A text that does not fit leaves the item's default.
     if ((store.*get)(text.data(), kWide, from)) (void)SetWideString(item, text.data());
     text.fill(0);
   };
   if (store.HasCapability(kCapabilityJobAccountRecord)) {
     JobAccountInfo a{};
+    // A record that cannot be read keeps its defaults.
     (void)store.ReadJobAccountInfo(a, source);
     JobAccountInfo r = a;
     if (source == PrinterDataSource::User && store.GetJobAccountMode() == 0)
+      // As above: an unread record keeps its defaults.
       (void)store.ReadJobAccountInfo(r, PrinterDataSource::PrinterData);
     if (r.flags & 0x2) {
       auto copy = [](auto& to, const auto& from) { std::memcpy(to, from, sizeof to); };
@@ -325,6 +334,7 @@ void JobInfo::ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSo
         std::memset(r.charge_password, 0, sizeof r.charge_password);
       }
     }
+    // The account items always take a record.
     (void)SetAccountInfo(r);
     std::memset(&a, 0, sizeof a);
     std::memset(&r, 0, sizeof r);

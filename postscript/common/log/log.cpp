@@ -143,6 +143,7 @@ void AppendLogLine(const char* text) {
   if (SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
     return;
   DWORD written = 0;
+  // A line the log file does not take is lost; logging never fails its caller.
   (void)WriteFile(file.get(), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
 }
 

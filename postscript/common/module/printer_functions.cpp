@@ -22,6 +22,7 @@ bool LoadLocked(ModuleState& s) {
   if (!s.function_module) {
     const DWORD error = GetLastError();
     char name[MAX_PATH] = {};
+    // A path that cannot be converted is logged empty.
     (void)WideToAnsi(name, path, MAX_PATH);
     PS_LOG(Error, kContext, "Cannot load the Printer DLL [name = %s, err = %lu].", name,
            static_cast<unsigned long>(error));

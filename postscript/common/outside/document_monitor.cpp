@@ -165,6 +165,7 @@ DWORD CreateVigilClientId(vdm::Connection connection, std::span<char> buffer) {
 bool IsVigilInstalled() {
   const vdm::Connection connection = InitializeVigil(0);
   if (connection == 0) return false;
+  // The probe's connection only had to be made.
   (void)EndVigilConnection(connection);
   return true;
 }

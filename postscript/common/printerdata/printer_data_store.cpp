@@ -218,8 +218,10 @@ bool PrinterDataStore::WriteUserValue(const WCHAR* name, DWORD type, const void*
       const DWORD attributes = level4->Attributes;
       std::uint8_t bytes[4] = {static_cast<std::uint8_t>(attributes), static_cast<std::uint8_t>(attributes >> 8),
                                static_cast<std::uint8_t>(attributes >> 16), static_cast<std::uint8_t>(attributes >> 24)};
+      // The attributes only help the sweep below; a key without them is kept.
       (void)RegSetValueExW(key.get(), nullptr, 0, REG_BINARY, bytes, sizeof bytes);
     }
+    // The sweep answers how many keys went, not a failure.
     (void)RemoveStaleUserSettings();
   }
   return RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;

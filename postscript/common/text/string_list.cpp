@@ -32,6 +32,7 @@ StringList::StringList(const char* initial) {
   if (initial && initial[0]) (void)AppendMulti(initial);
 }
 
+// A copy that cannot have its memory is empty, as a list that failed to grow.
 StringList::StringList(const StringList& other) { (void)AppendMulti(other.buffer_); }
 
 std::size_t StringList::After(std::size_t offset) const { return offset + std::strlen(buffer_ + offset) + 1; }

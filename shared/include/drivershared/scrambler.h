@@ -11,8 +11,10 @@
 // plug-ins) reads that one value; when it is missing or is not 4 bytes of
 // REG_BINARY, the package's default key applies.
 //
-// Results are i32 codes; outputs are not terminated (callers hand in
-// zero-filled buffers). Nothing here writes a secret to the trace log.
+// Results are i32 codes, 0 for success and a negative code below for a
+// failure, and [[nodiscard]]: a caller that lets one go casts it to void and
+// says why. Outputs are not terminated (callers hand in zero-filled
+// buffers). Nothing here writes a secret to the trace log.
 #pragma once
 
 #include <array>
@@ -45,13 +47,13 @@ ScramblerKey ReadScramblerKey();
 // it. The capacity is checked before each group of 4 bytes and before the
 // last partial group: a group that does not fit answers -3 with *out_length
 // at the bytes already written. Input and output may be the same buffer.
-std::int32_t ScrambleBytes(const std::uint8_t* input, std::int32_t length, std::uint8_t* output,
-                           std::int32_t* out_length, std::int32_t capacity);
+[[nodiscard]] std::int32_t ScrambleBytes(const std::uint8_t* input, std::int32_t length, std::uint8_t* output,
+                                         std::int32_t* out_length, std::int32_t capacity);
 
 // Scrambles, then Base64-encodes into `output` (characters).
-std::int32_t EncodeScrambledBase64(const std::uint8_t* input, std::int32_t length, char* output,
-                                   std::int32_t* out_length, std::int32_t capacity);
+[[nodiscard]] std::int32_t EncodeScrambledBase64(const std::uint8_t* input, std::int32_t length, char* output,
+                                                 std::int32_t* out_length, std::int32_t capacity);
 
 // Base64-decodes `length` characters, then unscrambles into `output`.
-std::int32_t DecodeScrambledBase64(const char* input, std::int32_t length, std::uint8_t* output,
-                                   std::int32_t* out_length, std::int32_t capacity);
+[[nodiscard]] std::int32_t DecodeScrambledBase64(const char* input, std::int32_t length, std::uint8_t* output,
+                                                 std::int32_t* out_length, std::int32_t capacity);

@@ -46,10 +46,10 @@ inline constexpr std::size_t kSettingTypeRowCount = 710;
 inline constexpr std::size_t kFlagMaskListCount = 3;
 
 // The directory in table order: twelve entries, then the all-zero end entry.
-std::span<const SettingRangeEntry> SettingDirectory() noexcept;
+[[nodiscard]] std::span<const SettingRangeEntry> SettingDirectory() noexcept;
 
 // Flag-mask list n (0, 1 or 2) with its terminating zero row; empty for other n.
-std::span<const FlagMaskRow> FlagMaskList(std::size_t n) noexcept;
+[[nodiscard]] std::span<const FlagMaskRow> FlagMaskList(std::size_t n) noexcept;
 
 // The size in which a value of `type` is exchanged with callers (8 for a text
 // or LOGFONTW, which travel as the field's byte offset). False for a number
@@ -59,10 +59,10 @@ std::span<const FlagMaskRow> FlagMaskList(std::size_t n) noexcept;
 // The row of an id, found as the directory walk finds it (first enclosing
 // entry, first row of its run). `status` is Ok, NoRange or Failed (in a range
 // but without a row). Constant time: the table is indexed once at build time.
-const SettingTypeRow* FindSettingRow(std::uint16_t id, DmaStatus& status,
-                                     const SettingRangeEntry** entry = nullptr) noexcept;
-inline const SettingTypeRow* FindSettingRow(DDMID id, DmaStatus& status,
-                                            const SettingRangeEntry** entry = nullptr) noexcept {
+[[nodiscard]] const SettingTypeRow* FindSettingRow(std::uint16_t id, DmaStatus& status,
+                                                   const SettingRangeEntry** entry = nullptr) noexcept;
+[[nodiscard]] inline const SettingTypeRow* FindSettingRow(DDMID id, DmaStatus& status,
+                                                          const SettingRangeEntry** entry = nullptr) noexcept {
   return FindSettingRow(to_u16(id), status, entry);
 }
 

@@ -29,6 +29,6 @@ extern const std::array<UserSettingField, 6> kUserSettingFieldsA;
 extern const std::array<UserSettingField, 19> kUserSettingFieldsB;
 
 // The field rows of a list without its end row.
-std::span<const UserSettingField> UserSettingFieldRows(std::span<const UserSettingField> list);
+[[nodiscard]] std::span<const UserSettingField> UserSettingFieldRows(std::span<const UserSettingField> list);
 
 }  // namespace vorl

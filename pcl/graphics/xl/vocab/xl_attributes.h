@@ -123,7 +123,7 @@ inline constexpr std::array kXLAllAttributes = {
 static_assert(kXLAllAttributes.size() == 77);
 
 // The protocol's name of an attribute, for readable stream listings.
-constexpr const char* XLAttributeName(XLAttribute a) {
+[[nodiscard]] constexpr const char* XLAttributeName(XLAttribute a) {
   switch (a) {
     case XLAttribute::PaletteDepth: return "PaletteDepth";
     case XLAttribute::ColorSpace: return "ColorSpace";

@@ -64,7 +64,7 @@ inline constexpr std::array kXLWriterDataTypes = {
 static_assert(kXLWriterDataTypes.size() == 18);
 
 // The protocol's name of a tag, for readable stream listings.
-constexpr const char* XLDataTypeName(XLDataType t) {
+[[nodiscard]] constexpr const char* XLDataTypeName(XLDataType t) {
   switch (t) {
     case XLDataType::ubyte: return "ubyte";
     case XLDataType::uint16: return "uint16";

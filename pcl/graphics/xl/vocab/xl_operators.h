@@ -153,7 +153,7 @@ inline constexpr std::array kXLWriterOperators = {
 static_assert(kXLWriterOperators.size() == 60);
 
 // The protocol's name of an operator, for readable stream listings.
-constexpr const char* XLOperatorName(XLOperator op) {
+[[nodiscard]] constexpr const char* XLOperatorName(XLOperator op) {
   switch (op) {
     case XLOperator::BeginSession: return "BeginSession";
     case XLOperator::EndSession: return "EndSession";

@@ -9,6 +9,7 @@
 #include "controls/control_event.h"
 #include "controls/labels.h"
 #include "controls/message_routing.h"
+#include "controls/option_lists.h"
 #include "controls/page_data.h"
 #include "controls/page_rows.h"
 #include "controls/setting_change.h"
@@ -250,6 +251,27 @@ TEST(ConflictModes, EachSettingTakesItsModeWithAndWithoutAValue) {
     EXPECT_EQ(ConflictModeOf(c.id, c.with_value), c.mode);
   }
   EXPECT_EQ(kConflictModeTable.back().id, DDMID::None);
+}
+
+// Each colour code of a swatch list shows its own colour, never the first
+// swatch for all of them.
+TEST(SwatchColour, EachCodeShowsItsOwnColour) {
+  struct Case {
+    DDMID id;
+    std::int16_t code;
+    COLORREF colour;
+  } cases[] = {
+      {DDMID::WatermarkColorCode, 1, 0x0033FF}, {DDMID::WatermarkColorCode, 2, 0x3399FF},
+      {DDMID::WatermarkColorCode, 3, 0x00CCFF}, {DDMID::WatermarkColorCode, 6, 0x93518D},
+      {DDMID::WatermarkColorCode, 7, 0x000000}, {DDMID::Copies, 5, 0xCC6633},
+      {DDMID::WatermarkColorCode, 0, 0x000000},  // no swatch: black
+      {DDMID::WatermarkColorCode, 9, 0x000000},
+      {DDMID::Copies, 8, 0x000000},  // the custom colour is the watermark's only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << vorl::to_u16(c.id) << " code " << c.code);
+    EXPECT_EQ(SwatchColour(c.id, c.code, SettingsView()), c.colour);
+  }
 }
 
 }  // namespace

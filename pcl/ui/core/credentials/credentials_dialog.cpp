@@ -198,9 +198,10 @@ void ShowCredentialError(HWND dialog, const CredentialsDialogData* data, const C
   }
   WCHAR text[256] = {};
   const bool formatted = FormatResourceString(text, 256, vorlres::id(field.error), args.data()) == 1;
-  ShowResourceMessageBox(dialog, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr, MB_ICONWARNING,
-                         formatted ? kGivenText : static_cast<int>(vorlres::id(field.error)),
-                         formatted ? text : nullptr);
+  // A warning with one button: whatever it answers, the field stays as it is.
+  (void)ShowResourceMessageBox(dialog, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                               MB_ICONWARNING, formatted ? kGivenText : static_cast<int>(vorlres::id(field.error)),
+                               formatted ? text : nullptr);
 }
 
 // Set while a field's message is up: the focus it takes must not check again.
@@ -235,6 +236,7 @@ void CommitCredentialText(HWND dialog, CredentialsDialogData* data, const Creden
   }
   g_showing_error = true;
   ShowCredentialError(dialog, data, field);
+  // The accepted value came from the same field, so it fits.
   static_cast<void>(ViewOf(data).SetText(field.id, AcceptedOf(data, field)));
   // The accepted value is shown before the focus comes back, so that the
   // refused text cannot be refused again when the focus moves.
@@ -304,8 +306,10 @@ BOOL OnInitDialog(HWND dialog, CredentialsDialogData* data) {
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(data));
   const SettingsView view = ViewOf(data);
   const DDMID start = data->variant == 1 ? DDMID::OwnerPromptStartsFromDefaults : DDMID::AccountPromptStartsFromDefaults;
+  // The fields lie inside the job's whole buffers, where a default's write
+  // cannot miss.
   if (view.Unsigned(start).value_or(1) == 0)
-    for (DDMID id : kResetOnOpen) ApplySettingDefault(data->model, data->settings, id, data->priv);
+    for (DDMID id : kResetOnOpen) (void)ApplySettingDefault(data->model, data->settings, id, data->priv);
   SetMasking(dialog, data);
   if (data->fax_prompt) {
     static_cast<void>(view.SetNumber(DDMID::IdentityIsAccount, kModeUser));
@@ -346,14 +350,17 @@ BOOL OnCommand(HWND dialog, CredentialsDialogData* data, WPARAM wParam) {
       const std::initializer_list<DDMID> other =
           account ? std::initializer_list<DDMID>{DDMID::IdentityUserName, DDMID::IdentityPassword, DDMID::IdentityText3}
                   : std::initializer_list<DDMID>{DDMID::AccountName, DDMID::AccountNamePassword};
-      for (DDMID id : other) ApplySettingDefault(data->model, data->settings, id, data->priv);
+      // As at the opening: the write of a default into the whole buffers cannot miss.
+      for (DDMID id : other) (void)ApplySettingDefault(data->model, data->settings, id, data->priv);
       EndDialog(dialog, TRUE);
       return TRUE;
     }
     case IDCANCEL:
     case kCancelButton:
-      ShowResourceMessageBox(dialog, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
-                             MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kOwnerPromptCancelled)), nullptr);
+      // One button: the dialog ends cancelled whatever the box answers.
+      (void)ShowResourceMessageBox(dialog, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                                   MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kOwnerPromptCancelled)),
+                                   nullptr);
       EndDialog(dialog, FALSE);
       return TRUE;
     case kUserButton:

@@ -21,13 +21,14 @@ using escape::PrivateEscapeCode;
 // a failure).
 int EscapeAnswer(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out = {});
 // The same: true when ExtEscape answered more than 0.
-bool SendEscape(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in, std::span<std::uint8_t> out = {});
+[[nodiscard]] bool SendEscape(HDC dc, PrivateEscapeCode code, std::span<const std::uint8_t> in,
+                              std::span<std::uint8_t> out = {});
 // A little-endian u32 or u16 as the whole input.
-bool SendEscapeU32(HDC dc, PrivateEscapeCode code, std::uint32_t value, std::span<std::uint8_t> out = {});
+[[nodiscard]] bool SendEscapeU32(HDC dc, PrivateEscapeCode code, std::uint32_t value, std::span<std::uint8_t> out = {});
 bool SendEscapeU16(HDC dc, PrivateEscapeCode code, std::uint16_t value);
 // No input; the answer into `out`.
-bool ReadEscape(HDC dc, PrivateEscapeCode code, std::span<std::uint8_t> out);
+[[nodiscard]] bool ReadEscape(HDC dc, PrivateEscapeCode code, std::span<std::uint8_t> out);
 // No input; a u32 answer of exactly four bytes.
-bool ReadEscapeU32(HDC dc, PrivateEscapeCode code, std::uint32_t& value);
+[[nodiscard]] bool ReadEscapeU32(HDC dc, PrivateEscapeCode code, std::uint32_t& value);
 
 }  // namespace vorlui

@@ -97,7 +97,7 @@ int SendJobSettings(HANDLE printer, HDC dc) {
   if (!job) return -1;
   if (job->active == 0) return 1;
   // The graphics DLL's settings as they stand; its answer is not needed.
-  ReadEscape(dc, PrivateEscapeCode::ReadSettings, job->settings);
+  (void)ReadEscape(dc, PrivateEscapeCode::ReadSettings, job->settings);
   const int table = BuildPjlHeaderTable(printer, dc);
 
   bool ok = SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockBefore);

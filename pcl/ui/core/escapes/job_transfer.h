@@ -30,18 +30,18 @@ struct JobRecord;
 // A failed escape fails the transfer but the rest is still sent, the closing
 // bracket always. 1; also 1 with nothing sent before the record's STARTDOC;
 // -1 without a record or after a failure.
-int SendJobSettings(HANDLE printer, HDC dc);
+[[nodiscard]] int SendJobSettings(HANDLE printer, HDC dc);
 
 // Rebuilds the record's PJL header table when UiBuildsPjlHeaders asks vorlui for
 // the job's headers: one entry per copy set, or per fax destination of a
 // direct-fax job. 1, also when no table is wanted or none can be made; -1
 // when a header cannot be built (the record then holds no table).
-int BuildPjlHeaderTable(HANDLE printer, HDC dc);
+[[nodiscard]] int BuildPjlHeaderTable(HANDLE printer, HDC dc);
 
 // The entry size of a table for a model whose headers are at most
 // `header_bound` bytes: room for the length word and the whole header, so
 // that no entry reaches into the next one.
-constexpr std::uint32_t PjlTableEntrySize(std::uint32_t header_bound) {
+[[nodiscard]] constexpr std::uint32_t PjlTableEntrySize(std::uint32_t header_bound) {
   return header_bound + escape::kPjlEntryLengthBytes;
 }
 
@@ -65,7 +65,7 @@ struct AnnotationItems {
 
 // Reads a block of exactly 768 bytes; a text ends at its terminator or at
 // the end of its field. False for another size.
-bool ReadAnnotationBlock(std::span<const std::uint8_t> bytes, AnnotationItems& out);
+[[nodiscard]] bool ReadAnnotationBlock(std::span<const std::uint8_t> bytes, AnnotationItems& out);
 
 // Writes a text into the field of a text item, cut to the field less its
 // terminator; the rest of the field is cleared. Nothing for the page number.
@@ -89,6 +89,6 @@ int LimitAnsiLength(std::u16string_view text, WCHAR* field, int n);
 // "%%") with non-negative values: the text, or empty when the format holds
 // any other directive or more directives than values. A format from a file
 // can never make it read what was not given.
-std::u16string FormatIntegers(std::u16string_view format, std::span<const int> values);
+[[nodiscard]] std::u16string FormatIntegers(std::u16string_view format, std::span<const int> values);
 
 }  // namespace vorlui

@@ -59,7 +59,7 @@ void RestoreSettingsExtension(HANDLE printer, JobRecord& job) {
   const std::int32_t store =
       settings.Int(DDMID::SettingsInUserStore).value_or(0) == 1 ? kSnapshotInUserRegistry : kSnapshotInPrinterData;
   if (LoadSettingsSnapshot(printer, nullptr, store, nullptr, extension, nullptr, nullptr)) return;
-  ReadDefaultDeviceSettings(printer, extension);
+  (void)ReadDefaultDeviceSettings(printer, extension);  // a failure leaves the extension as it came
 }
 
 // The credentials that the job's settings ask for at print time, asked of
@@ -86,6 +86,8 @@ int PromptJobCredentials(HANDLE printer, JobRecord& job, ModelContext* model) {
   std::copy(copy.begin(), copy.end(), job.settings.begin());
   std::array<std::uint8_t, kUserSettingInfoBytes> info{};
   if (ExtractUserSettingInfo(printer, job.record.data(), info.data()))
+    // The job prints with the credentials given; only their keeping for the
+    // next prompt is lost when the write fails.
     static_cast<void>(WriteUserSettingInfo(printer, info.data(), kUserSettingInfoWhole));
   return 1;
 }

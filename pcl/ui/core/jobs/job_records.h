@@ -59,15 +59,15 @@ struct JobRecord {
 
 // A new record for the printer handle at the head of the list, with vorlui
 // pinned; null when memory is short.
-JobRecord* AddJobRecord(HANDLE printer);
+[[nodiscard]] JobRecord* AddJobRecord(HANDLE printer);
 // The newest record of the printer handle; null when there is none.
-JobRecord* FindJobRecord(HANDLE printer);
+[[nodiscard]] JobRecord* FindJobRecord(HANDLE printer);
 // Removes the newest record of the printer handle, frees its buffers and
 // releases its pin; false when there was none.
-bool RemoveJobRecord(HANDLE printer);
+[[nodiscard]] bool RemoveJobRecord(HANDLE printer);
 // Frees the record's PJL header table: 1.
 int ResetJobRecordBuffers(JobRecord* record);
 // The number of records in the list, for tests.
-std::size_t CountJobRecords();
+[[nodiscard]] std::size_t CountJobRecords();
 
 }  // namespace vorlui

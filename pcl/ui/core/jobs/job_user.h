@@ -10,6 +10,6 @@ namespace vorlui {
 // it is exactly "SYSTEM"; for "SYSTEM" (or when the name cannot be read) the
 // Winlogon "DefaultUserName" of at most 1024 bytes. An empty or blank name
 // becomes "UnknownUser". FALSE when neither name could be read.
-BOOL GetPrintUserName(WCHAR* buffer, DWORD* capacity);
+[[nodiscard]] BOOL GetPrintUserName(WCHAR* buffer, DWORD* capacity);
 
 }  // namespace vorlui

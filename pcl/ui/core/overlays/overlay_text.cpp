@@ -27,6 +27,7 @@ constexpr float kRectangleMargin = 1.2f;
 class DcScope {
  public:
   explicit DcScope(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+  // A destructor cannot answer; callers that need the answer call Restore.
   ~DcScope() { (void)Restore(); }
   DcScope(const DcScope&) = delete;
   DcScope& operator=(const DcScope&) = delete;

@@ -112,6 +112,7 @@ int DrawAnnotationOverlay(HDC dc, const SettingsView& settings, const PageFrame&
 class OwnPage {
  public:
   OwnPage(HANDLE printer, HDC dc) : job_(FindJobRecord(printer)), dc_(dc) {}
+  // A destructor cannot answer; the drawing path calls End itself.
   ~OwnPage() { (void)End(); }
   OwnPage(const OwnPage&) = delete;
   OwnPage& operator=(const OwnPage&) = delete;

@@ -30,14 +30,14 @@ struct PageFrame {
 };
 
 // Reads exactly 44 bytes; false for another size.
-bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out);
+[[nodiscard]] bool ReadPageFrame(std::span<const std::uint8_t> bytes, PageFrame& out);
 
 // At ENDPAGE (`when` 0) or ENDDOC (1): asks which overlays are due and draws
 // them; at ENDDOC one extra page carries the overlays of an unfinished sheet,
 // marked in the printer's job record as vorlui's own page while it lasts.
 // 1 when every overlay due was drawn, none is due or the graphics DLL takes
 // no such escapes; -1 when any failed, or the escapes failed.
-int DrawPageEndOverlays(HANDLE printer, HDC dc, std::uint32_t when);
+[[nodiscard]] int DrawPageEndOverlays(HANDLE printer, HDC dc, std::uint32_t when);
 
 // True while the printer's DC shows vorlui's own extra page: its page events
 // draw nothing and send nothing.
@@ -60,13 +60,13 @@ struct OverlayText {
 // Draws the text on the DC at every place the placement gives, telling the
 // graphics DLL the offset of each repetition. The DC's state is restored. 1,
 // or -1 when a GDI call or an escape fails.
-int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay);
+[[nodiscard]] int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay);
 
 // The corners of the frame of repetition `index`: for a rectangle the four
 // corners inside the pen's half width, for a circle its bounding box (left,
 // top, right, bottom in the first two points). 1, or 0 for another kind or a
 // repetition the placement does not have.
-int ComputeFrameCorners(const StampPlacement& placement, FrameKind kind, StampSize box, float pen, std::int32_t index,
-                        std::array<POINT, 4>& corners);
+[[nodiscard]] int ComputeFrameCorners(const StampPlacement& placement, FrameKind kind, StampSize box, float pen,
+                                      std::int32_t index, std::array<POINT, 4>& corners);
 
 }  // namespace vorlui

@@ -17,7 +17,7 @@ bool WideToAnsiAlloc(std::u16string_view text, std::string& out);
 bool AnsiToWideAlloc(std::string_view text, std::u16string& out);
 
 // The bytes of the text's ANSI form, without a terminator.
-std::uint16_t GetAnsiByteLength(std::u16string_view text);
+[[nodiscard]] std::uint16_t GetAnsiByteLength(std::u16string_view text);
 
 // Cuts the text so that its ANSI form has at most `count` bytes, never in the
 // middle of a double-byte character.
@@ -40,7 +40,7 @@ inline constexpr std::uint32_t kTextEmptyAllowed = 0x200;  // an empty text is v
 // text with the quote character of string 9241 must not hold a second one
 // and, unless 0x200, what follows it must fit `limit` bytes; the quote is
 // removed. True when the text left is valid and not empty.
-bool StripQuoteText(std::uint32_t flags, std::size_t limit, std::string& text);
+[[nodiscard]] bool StripQuoteText(std::uint32_t flags, std::size_t limit, std::string& text);
 
 // The character tables of ValidateInputText, as LoadHexByteList gives them
 // (each ends with its zero entry): single-byte ranges as {low, high} byte
@@ -58,6 +58,7 @@ struct CharacterTables {
 // allowed range (when ranges are given) and not forbidden; an empty text
 // only with 0x200; with 0x100 not blanks only (isspace or the double-byte
 // blank of string 9236). With 0x1 or 0x40 StripQuoteText runs first.
-bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags, std::size_t limit);
+[[nodiscard]] bool ValidateInputText(std::u16string_view text, const CharacterTables& tables, std::uint32_t flags,
+                                     std::size_t limit);
 
 }  // namespace vorlui

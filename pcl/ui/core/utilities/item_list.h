@@ -23,31 +23,32 @@ struct ItemList {
 };
 
 // A new empty list, or null.
-ItemList* ListCreate();
+[[nodiscard]] ItemList* ListCreate();
 // Pushes a node at the head: 1; 0 for a null list or payload, or no memory.
-int ListAdd(ItemList* list, std::uint64_t key, std::uint64_t sub_key, void* payload);
+[[nodiscard]] int ListAdd(ItemList* list, std::uint64_t key, std::uint64_t sub_key, void* payload);
 // The first node from the head with the key and a matching sub-key, and the
 // node before it (null for the head); null when none.
-ItemNode* ListFind(ItemList* list, std::uint64_t key, std::uint64_t sub_key, ItemNode** previous);
+[[nodiscard]] ItemNode* ListFind(ItemList* list, std::uint64_t key, std::uint64_t sub_key, ItemNode** previous);
 // The payload of that node, or null.
-void* ListFindPayload(ItemList* list, std::uint64_t key, std::uint64_t sub_key);
+[[nodiscard]] void* ListFindPayload(ItemList* list, std::uint64_t key, std::uint64_t sub_key);
 // Unlinks and frees that node: 1; 0 when absent.
-int ListRemove(ItemList* list, std::uint64_t key, std::uint64_t sub_key);
+[[nodiscard]] int ListRemove(ItemList* list, std::uint64_t key, std::uint64_t sub_key);
 // Frees every node and the list, and clears the pointer: 1 (also for none).
 int ListDestroy(ItemList** list);
 // The count, or -1 for a null list.
-std::int32_t ListCount(const ItemList* list);
+[[nodiscard]] std::int32_t ListCount(const ItemList* list);
 // The payload of the head (ListFirst) or of `node` (ListNext), and the node
 // after it in *next; null at the end.
-void* ListFirst(const ItemList* list, ItemNode** next);
+[[nodiscard]] void* ListFirst(const ItemList* list, ItemNode** next);
 void* ListNext(const ItemNode* node, ItemNode** next);
 // The payload at an insertion index; null for an index of count or more.
-void* ListGetAt(const ItemList* list, std::int32_t index);
+[[nodiscard]] void* ListGetAt(const ItemList* list, std::int32_t index);
 // Unlinks and frees the node at an insertion index: 1; 0 when there is none.
-int ListRemoveAt(ItemList* list, std::int32_t index);
+[[nodiscard]] int ListRemoveAt(ItemList* list, std::int32_t index);
 // A new node that takes the insertion index `index` (older nodes keep theirs,
 // newer ones move up by one): 1; 0 for an index not below the count, a null
 // payload or no memory.
-int ListInsertAt(ItemList* list, std::int32_t index, std::uint64_t key, std::uint64_t sub_key, void* payload);
+[[nodiscard]] int ListInsertAt(ItemList* list, std::int32_t index, std::uint64_t key, std::uint64_t sub_key,
+                               void* payload);
 
 }  // namespace vorlui

@@ -24,19 +24,19 @@ inline constexpr int kGivenText = -3;
 
 // String `id` of the resource file, at most `max_chars` characters (cut
 // there as LoadStringW cuts); empty when it or the file is missing.
-std::u16string LoadResourceText(UINT id, int max_chars = 512);
+[[nodiscard]] std::u16string LoadResourceText(UINT id, int max_chars = 512);
 
 // String `id` of the resource file filled with the positional formatter
 // (`args`: one slot per argument number the format uses, may be null), kept
 // only when it is shorter than `capacity` - 1 characters (capacity 0 or less:
 // 256): 1 with the text in `out`, else 0 and an empty text.
-int FormatResourceString(WCHAR* out, int capacity, UINT id, const ULONG_PTR* args);
+[[nodiscard]] int FormatResourceString(WCHAR* out, int capacity, UINT id, const ULONG_PTR* args);
 
 // A message box whose caption and text are resource strings, or the given
 // ones where the id is -3: MessageBoxW's answer; -1 when the caption string
 // is missing or there is no text.
-int ShowResourceMessageBox(HWND window, int caption_id, const WCHAR* caption, UINT type, int text_id,
-                           const WCHAR* text);
+[[nodiscard]] int ShowResourceMessageBox(HWND window, int caption_id, const WCHAR* caption, UINT type, int text_id,
+                                         const WCHAR* text);
 
 // ---------------------------------------------------------------- numbers
 
@@ -47,32 +47,33 @@ inline constexpr std::uint32_t kFixedPointDropZero = 0x100;  // a zero fraction 
 // `value` with `decimals` (> 0) places: "-" for a negative value when
 // `is_signed`, the integer part, a point and the fraction padded to the
 // places. Empty unless `flags` has 0x40 and decimals > 0.
-std::u16string FormatFixedPointText(int decimals, bool is_signed, std::uint32_t flags, std::int32_t value);
+[[nodiscard]] std::u16string FormatFixedPointText(int decimals, bool is_signed, std::uint32_t flags,
+                                                  std::int32_t value);
 // With decimals the fixed-point text, else the value as its type writes it.
-std::u16string FormatValueText(int decimals, bool is_signed, std::uint16_t type, std::int32_t value);
+[[nodiscard]] std::u16string FormatValueText(int decimals, bool is_signed, std::uint16_t type, std::int32_t value);
 // String 730 with the minimum, the maximum (signed, with the decimals) and
 // the unit's name (string 460 metric, 461 for unit 1, U.S.); empty when a
 // string is missing.
-std::u16string FormatRangeWithUnit(std::int32_t minimum, std::int32_t maximum, int decimals, int unit);
+[[nodiscard]] std::u16string FormatRangeWithUnit(std::int32_t minimum, std::int32_t maximum, int decimals, int unit);
 
 // An optional '+' or '-', then 1 to 10 decimal digits and nothing else; a
 // 10-digit number at most 4294967295, or 2147483648 after a minus: true with
 // the value as 32 bits.
-bool ParseInt32Text(const char* text, std::int32_t& value);
+[[nodiscard]] bool ParseInt32Text(const char* text, std::int32_t& value);
 
 // The resource strings of the ids (up to the first 0) joined by commas and
 // read as hexadecimal numbers separated by commas, blanks or tabs, followed
 // by four zero bytes that end the list. A number above 0xFF or a character
 // that is no hexadecimal digit or separator makes the list end there.
-std::vector<std::uint8_t> LoadHexByteList(const UINT* ids);
+[[nodiscard]] std::vector<std::uint8_t> LoadHexByteList(const UINT* ids);
 
 // ---------------------------------------------------------------- units
 
 // Hundredths of an inch of a stored length, rounded half away from zero;
 // the shifts and the creep (FrontShift, BackShift, BookletCreep) stay within -19 to 19.
-std::int32_t ConvertMetricToInchValue(std::int32_t value, vorl::DDMID setting);
+[[nodiscard]] std::int32_t ConvertMetricToInchValue(std::int32_t value, vorl::DDMID setting);
 // Tenths of a millimetre of hundredths of an inch.
-std::int32_t ConvertInchToMetricValue(std::int32_t value);
+[[nodiscard]] std::int32_t ConvertInchToMetricValue(std::int32_t value);
 
 // Directions of ConvertValueForDisplay: what the user gave to what is
 // stored (1), and the stored value to what a page shows (2), as the
@@ -88,7 +89,7 @@ int ConvertValueForDisplay(int direction, vorl::DDMID setting, std::int32_t in, 
 
 // The decimal places a page shows for a setting in the unit (1 U.S.): 1 with
 // *decimals for the settings shown with decimals, else 0.
-int GetValueDecimals(vorl::DDMID setting, int unit, int& decimals);
+[[nodiscard]] int GetValueDecimals(vorl::DDMID setting, int unit, int& decimals);
 
 // [0] 1 when the model has feature bit 34 and the sheet shows U.S. units;
 // [1] 1 when the model has feature bit 35 (range labels rounded to tens).

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/fault.h"
 #include "vplat/gdi_services.h"
 #include "vplat/launch_services.h"
 #include "vplat/machine.h"
@@ -88,31 +90,11 @@ const std::vector<std::u16string> kDocumentTabs = {u"Basic", u"Paper Source", u"
 
 HWND Control(HWND frame, int id) { return GetDlgItem(current_page(frame), id); }
 
-std::u16string Text(HWND window) {
-  char16_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
 
 // dmOrientation of a DEVMODE's public part; 0 without one.
 std::int16_t OrientationOf(const Bytes& devmode) {
   if (devmode.size() < offsetof(DEVMODEW, dmOrientation) + 2) return 0;
   return reinterpret_cast<const DEVMODEW*>(devmode.data())->dmOrientation;
-}
-
-// The box around a picture's dark pixels.
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-Box DarkBox(const vplat::DibPicture& page) {
-  Box box{page.width(), page.height(), 0, 0};
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x) {
-      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
-      if (p[0] > 128 || p[1] > 128 || p[2] > 128) continue;
-      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
-    }
-  return box;
 }
 
 class SheetUserTest : public SheetFixture {};
@@ -400,6 +382,28 @@ TEST_F(SheetUserTest, PrinterPropertiesAsksForPermissionWithoutWritingIt) {
     EXPECT_TRUE(PrinterData(u"Permission").empty());
   }
   FreeLibrary(vorlui);
+}
+
+// A record that could not be stored is not reported as kept: PrinterProperties
+// answers FALSE although the user pressed OK.
+TEST_F(SheetUserTest, PrinterPropertiesAnswersFalseWhenTheRecordCannotBeStored) {
+  HMODULE vorlui = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
+  ASSERT_NE(vorlui, nullptr);
+  const auto properties = reinterpret_cast<PrinterPropertiesFn>(GetProcAddress(vorlui, "PrinterProperties"));
+  ASSERT_NE(properties, nullptr);
+  std::optional<vplat::ScopedFailure> refused;
+  SheetSteps steps({
+      [&](HWND) { refused.emplace("SetPrinterDataW", ERROR_ACCESS_DENIED); },
+      click_button(u"OK"),
+  });
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_FALSE(properties(nullptr, printer));
+  refused.reset();
+  ClosePrinter(printer);
+  FreeLibrary(vorlui);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_TRUE(PrinterData(u"PrinterDataSize").empty());
 }
 
 TEST_F(SheetUserTest, AnApplicationsDocumentPropertiesAnswersTheUsersDevmodeAndItsJobCarriesTheChoices) {

@@ -25,8 +25,8 @@ void RgbToGray(const std::uint8_t* pixels, std::uint8_t* gray, std::uint32_t pix
 
 // Fills the matrix from brightness, saturation and contrast, each clamped to
 // -100..100: 0, or -1 for a null matrix.
-int BuildColorAdjustMatrix(ColorAdjustMatrix* matrix, std::int16_t brightness, std::int16_t saturation,
-                           std::int16_t contrast);
+[[nodiscard]] int BuildColorAdjustMatrix(ColorAdjustMatrix* matrix, std::int16_t brightness, std::int16_t saturation,
+                                         std::int16_t contrast);
 
 // Applies the matrix to `count` pixels of three bytes in the order blue,
 // green, red. A null matrix copies the pixels unchanged; a null source or
@@ -49,7 +49,7 @@ inline constexpr int kIccBadConnectionSpace = -7;
 // The four checks run in this order: signature "acsp" at byte 36, colour
 // space "RGB " at 16, connection space "XYZ " or "Lab " at 20, device class
 // "mntr" or "scnr" at 12.
-int CheckIccProfileHeader(const char* path);
+[[nodiscard]] int CheckIccProfileHeader(const char* path);
 
 // The swatch colours (COLORREF) of the colour codes 1-7, in code order.
 inline constexpr std::array<COLORREF, 7> kColorSwatches = {0x0033FF, 0x3399FF, 0x00CCFF, 0x658963,
@@ -59,4 +59,4 @@ static_assert(kColorSwatches.size() == 7);
 // With `index` -1 the colour code (1-7) selects the swatch, otherwise the
 // index (0-6) does: 1 with the colour written; 0 for any other code or
 // index, or a null output.
-int GetColorSwatch(std::int16_t code, COLORREF* out, std::int32_t index);
+[[nodiscard]] int GetColorSwatch(std::int16_t code, COLORREF* out, std::int32_t index);

@@ -34,16 +34,16 @@ void ReleaseModulePaths();
 void ResetModulePaths();
 
 // The recorded module handle; null before set-up and after the last release.
-HMODULE GetDriverModuleHandle();
+[[nodiscard]] HMODULE GetDriverModuleHandle();
 
 // Copies the module directory (with its trailing '\', cut to fit and
 // terminated) into `buffer` of `byte_size` bytes: 1; 0 when the buffer is
 // null or smaller than kModuleDirectoryBufferBytes.
-int GetModuleDirectory(WCHAR* buffer, DWORD byte_size);
+[[nodiscard]] int GetModuleDirectory(WCHAR* buffer, DWORD byte_size);
 
 // The handle of the resource file, loaded on first use; null when it cannot
 // be loaded (every text and template lookup then fails).
-HMODULE GetResourceModule();
+[[nodiscard]] HMODULE GetResourceModule();
 
 // Loads the resource file, only after set-up and while it is not loaded: from
 // the recorded resource file path or, when none was recorded, from the
@@ -51,10 +51,10 @@ HMODULE GetResourceModule();
 // file is loaded with LOAD_WITH_ALTERED_SEARCH_PATH and
 // DONT_RESOLVE_DLL_REFERENCES, so no code of it runs. TRUE when it is loaded
 // afterwards.
-BOOL LoadResourceModule();
+[[nodiscard]] BOOL LoadResourceModule();
 
 // Joins the module directory and string `string_id` of `module` into `out`
 // (MAX_PATH characters): false before set-up, when the directory is not known,
 // the string is missing or the joined path does not fit. Used for the files the module
 // finds beside itself by a name in its string table.
-bool BuildModuleSiblingPath(HMODULE module, UINT string_id, WCHAR (&out)[MAX_PATH]);
+[[nodiscard]] bool BuildModuleSiblingPath(HMODULE module, UINT string_id, WCHAR (&out)[MAX_PATH]);

@@ -1,5 +1,12 @@
 // Status codes of the PCL common library. Its functions answer one of these as
 // a u16; some results are the OR of several steps, so they stay plain numbers.
+//
+// The library's families answer the codes their callers in vorlui and vorlgfx
+// are written against: a PclStatus (kPclOk, 0, is success), or the family's
+// own codes named in its header (the resolver's, the PJL builder's negative
+// results, the stores' 1 for success); a question answers bool. A function's
+// header says which. These results are [[nodiscard]]: a caller that lets one
+// go casts it to void and says why.
 #pragma once
 
 #include <cstdint>

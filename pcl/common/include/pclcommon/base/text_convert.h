@@ -9,44 +9,44 @@
 
 // `code_page` when it is CP_UTF8 or a valid installed code page other than 0;
 // otherwise the ANSI code page.
-UINT ResolveCodePage(UINT code_page);
+[[nodiscard]] UINT ResolveCodePage(UINT code_page);
 
 // 1 with a new terminated string in the resolved code page in *out and its
 // length without terminator in *length (may be null); 0 on failure, nothing
 // left allocated.
-int WideToMultiByteAlloc(const WCHAR* text, char** out, int* length, UINT code_page);
+[[nodiscard]] int WideToMultiByteAlloc(const WCHAR* text, char** out, int* length, UINT code_page);
 
 // 1 with a new UTF-16 string in *out and its character count with the
 // terminator in *count (may be null); 0 on failure.
-int MultiByteToWideAlloc(const char* text, WCHAR** out, int* count, UINT code_page);
+[[nodiscard]] int MultiByteToWideAlloc(const char* text, WCHAR** out, int* count, UINT code_page);
 
 // The number of characters of `text` in `code_page` (0: the ANSI code page),
 // a double-byte character counting as one. With out_chars > 0 the text is
 // converted into `out` and terminated: at that count, or cut to
 // out_chars - 1 characters when the buffer is smaller.
-int MultiByteToWideCounted(UINT code_page, WCHAR* out, const char* text, int out_chars);
+[[nodiscard]] int MultiByteToWideCounted(UINT code_page, WCHAR* out, const char* text, int out_chars);
 
 // The UTF-8 size of `text` with its terminator. With out_bytes 0 only that
 // size is answered; a negative size, a positive size without `out`, or a
 // buffer smaller than the size answers 0; otherwise the text is converted
 // and terminated.
-int WideToUtf8(const WCHAR* text, char* out, int out_bytes);
+[[nodiscard]] int WideToUtf8(const WCHAR* text, char* out, int out_bytes);
 
 // A new zeroed UTF-8 string and its size with terminator in *bytes (may be
 // null); null when memory is short.
-char* WideToUtf8Alloc(const WCHAR* text, int* bytes);
+[[nodiscard]] char* WideToUtf8Alloc(const WCHAR* text, int* bytes);
 
 // The size of `text` in the resolved code page with its terminator (a
 // double-byte character counts two bytes); rules as WideToUtf8.
-int ToNarrow(UINT code_page, const WCHAR* text, char* out, int out_bytes);
+[[nodiscard]] int ToNarrow(UINT code_page, const WCHAR* text, char* out, int out_bytes);
 
 // A new zeroed string of ToNarrow's size plus one byte; null on failure.
-char* WideToMultiByteCpAlloc(UINT code_page, const WCHAR* text);
+[[nodiscard]] char* WideToMultiByteCpAlloc(UINT code_page, const WCHAR* text);
 
 // A new UTF-16 string of the counted characters plus terminator, and the
 // count in *count (may be null); null on failure.
-WCHAR* MultiByteToWideCpAlloc(UINT code_page, const char* text, int* count);
+[[nodiscard]] WCHAR* MultiByteToWideCpAlloc(UINT code_page, const char* text, int* count);
 
 // The ANSI text as a new UTF-8 string, its size with terminator in *bytes
 // (may be null); null on failure. The PJL job header's UTF-8 mode uses it.
-char* AnsiToUtf8Alloc(const char* text, int* bytes);
+[[nodiscard]] char* AnsiToUtf8Alloc(const char* text, int* bytes);

@@ -15,7 +15,7 @@
 // built-in "ユーザー定義") without its trailing digits, followed by n + 1 in
 // decimal. 1 when written; 0 for a null `out` or when the name does not fit
 // (then `out` holds an empty text when it has room for one).
-int MakeUserDefinedPaperName(UINT n, WCHAR* out, int out_chars);
+[[nodiscard]] int MakeUserDefinedPaperName(UINT n, WCHAR* out, int out_chars);
 
 inline constexpr int kScrambleTextEncode = 1;
 inline constexpr int kScrambleTextDecode = 2;
@@ -24,7 +24,7 @@ inline constexpr int kScrambleTextDecode = 2;
 // as UTF-16. Any other mode: the reverse. 1 with a new string in *out (the
 // caller frees it with GlobalFree); 0 on any failure or for an empty text.
 // Work buffers holding the plain text are cleared before they are freed.
-int ScrambleText(int mode, const WCHAR* text, WCHAR** out);
+[[nodiscard]] int ScrambleText(int mode, const WCHAR* text, WCHAR** out);
 
 // ScrambleText of a whole string: the converted text, an empty text for an
 // empty one; nullopt when it cannot be converted, and then the caller keeps
@@ -65,5 +65,5 @@ void WipeString(std::u16string& text);
 
 // `args` holds one slot per argument number in use (it may be null when the
 // format uses none).
-int FormatPositional(WCHAR* out, int max_chars, const WCHAR* format, const ULONG_PTR* args);
+[[nodiscard]] int FormatPositional(WCHAR* out, int max_chars, const WCHAR* format, const ULONG_PTR* args);
 int FormatPositionalV(WCHAR* out, int max_chars, const WCHAR* format, ...);

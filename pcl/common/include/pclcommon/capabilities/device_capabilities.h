@@ -48,8 +48,8 @@ extern const std::array<DeviceCapabilityRow, kDeviceCapabilityCount + 1> kDevice
 // `capability`; -1 for an index not in the table. `settings` is the job's
 // SettingsBlock, `record` the printer's PrinterDataRecord; both and `context`
 // are only used when `flags` says they are there.
-std::int32_t DispatchDeviceCapability(HANDLE printer, WORD capability, void* output, std::uint16_t flags,
-                                      void* settings, void* record, ModelContext* context);
+[[nodiscard]] std::int32_t DispatchDeviceCapability(HANDLE printer, WORD capability, void* output, std::uint16_t flags,
+                                                    void* settings, void* record, ModelContext* context);
 
 // ---------------------------------------------------------------- lists
 
@@ -66,8 +66,8 @@ struct PaperListEntry {
 // With null `out`, the number of options of the model's paper setting (8);
 // otherwise fills one entry per option, in option order, into `out` (room
 // for that many) and answers the count. 0 on any failure.
-std::int32_t BuildPaperList(HANDLE printer, void* settings, void* record, ModelContext* context,
-                            PaperListEntry* out);
+[[nodiscard]] std::int32_t BuildPaperList(HANDLE printer, void* settings, void* record, ModelContext* context,
+                                          PaperListEntry* out);
 
 // A resolution option split into its two halves.
 struct ResolutionPair {
@@ -77,7 +77,7 @@ struct ResolutionPair {
 
 // The number of options of the resolution setting (14); with `out` (room for
 // that many) each option's 32-bit value split into {low, high}. 0 on failure.
-std::int32_t BuildResolutionList(ModelContext* context, ResolutionPair* out);
+[[nodiscard]] std::int32_t BuildResolutionList(ModelContext* context, ResolutionPair* out);
 
 // One offered bin.
 struct BinListEntry {
@@ -89,8 +89,8 @@ struct BinListEntry {
 // choice the constraint resolver accepts, in option order. 1 with a new
 // global block of *count entries in *entries (the caller frees it with
 // GlobalFree; null when the count is 0); 0 on failure.
-int BuildBinList(HANDLE printer, ModelContext* context, void* settings, void* record, DWORD* count,
-                 BinListEntry** entries);
+[[nodiscard]] int BuildBinList(HANDLE printer, ModelContext* context, void* settings, void* record, DWORD* count,
+                               BinListEntry** entries);
 
 // An option read by index: its display name (a new global text) and the
 // first 16 bits of its value.
@@ -113,5 +113,5 @@ void FreeOptionNameList(DWORD count, OptionNameEntry* list);
 // `devmode_bytes` is the number of bytes it was given with, and a DEVMODE
 // whose own sizes claim more is refused (the settings then count as not
 // built).
-std::int32_t DeviceCapabilitiesForPrinter(HANDLE printer, WORD capability, void* output, const DEVMODEW* devmode,
-                                          std::size_t devmode_bytes);
+[[nodiscard]] std::int32_t DeviceCapabilitiesForPrinter(HANDLE printer, WORD capability, void* output,
+                                                        const DEVMODEW* devmode, std::size_t devmode_bytes);

@@ -125,10 +125,10 @@ struct ChangeResult {
 
 // ConflictSourceBits: which settings a failed size check involved.
 enum class ConflictSource : std::uint16_t {
-  kPaperSize = 0x0001,        // PaperSize standing in for the output paper (OutputPaper holds 267)
-  kOutputPaper = 0x0002,      // OutputPaper
-  kDefaultSource = 0x0004,    // DefaultSource standing in for the input tray (InputTray holds 258)
-  kInputTray = 0x0008,        // InputTray
+  kPaperSize = 0x0001,      // PaperSize standing in for the output paper (OutputPaper is kOutputPaperAsDocument)
+  kOutputPaper = 0x0002,    // OutputPaper
+  kDefaultSource = 0x0004,  // DefaultSource standing in for the input tray (InputTray is kInputTrayAsDefaultSource)
+  kInputTray = 0x0008,      // InputTray
   kSecondSourceTray = 0x0010,
   kOutputTray = 0x0020,
   kMpTrayPaper = 0x0040,
@@ -138,27 +138,28 @@ enum class ConflictSource : std::uint16_t {
   kInsertSheetsTray = 0x0400,
   kCoverSheetTray = 0x0800,
 };
-constexpr std::uint16_t Bits(ConflictSource s) { return static_cast<std::uint16_t>(s); }
+[[nodiscard]] constexpr std::uint16_t Bits(ConflictSource s) { return static_cast<std::uint16_t>(s); }
 
 // ---------------------------------------------------------------------------
 // Change results and id lists.
 
 // A new result, all fields zero and every list inline; null when memory runs out.
-ChangeResult* AllocChangeResult();
+[[nodiscard]] ChangeResult* AllocChangeResult();
 // 1 after freeing the grown lists and the record; 0 for null.
 int FreeChangeResult(ChangeResult* result);
 // Empties a result: kind and bits 0, grown lists freed, every list inline.
 void ClearChangeResult(ChangeResult* result);
 // Makes `target` hold the same fields as `source`, in blocks of its own. 0, or
 // 2 when memory runs out (target is then empty).
-PclStatus CopyChangeResult(ChangeResult* target, const ChangeResult* source);
+[[nodiscard]] PclStatus CopyChangeResult(ChangeResult* target, const ChangeResult* source);
 
 // Appends `id` to a growable list unless it is there. 0 (also for a
 // duplicate), 1 for a missing list or count, 2 out of memory (entries kept).
-PclStatus AddIdToList(std::uint16_t id, std::uint16_t inline_capacity, std::uint16_t** list, std::uint16_t* count);
+[[nodiscard]] PclStatus AddIdToList(std::uint16_t id, std::uint16_t inline_capacity, std::uint16_t** list,
+                                    std::uint16_t* count);
 // The same for a setting id.
-inline PclStatus AddIdToList(vorl::DDMID id, std::uint16_t inline_capacity, std::uint16_t** list,
-                             std::uint16_t* count) {
+[[nodiscard]] inline PclStatus AddIdToList(vorl::DDMID id, std::uint16_t inline_capacity, std::uint16_t** list,
+                                           std::uint16_t* count) {
   return AddIdToList(vorl::to_u16(id), inline_capacity, list, count);
 }
 // Frees a list's grown block (nothing while the list is inline) and makes it
@@ -169,13 +170,13 @@ void ReleaseIdList(std::uint16_t* inline_ids, std::uint16_t inline_capacity, std
 // is absent and at most capacity - 2 ids are in it.
 void AddUniqueToIdList(std::uint16_t id, std::uint16_t* ids, std::uint16_t capacity);
 // Appends a rule key to the fired first-pass (second_pass 0) or second-pass list.
-PclStatus AddFiredRuleId(int second_pass, ChangeResult* result, std::uint16_t key);
+[[nodiscard]] PclStatus AddFiredRuleId(int second_pass, ChangeResult* result, std::uint16_t key);
 
 // The priority of a conflict kind (0 counts 100, a kind outside the table 0).
-int ConflictKindPriority(std::uint16_t kind);
+[[nodiscard]] int ConflictKindPriority(std::uint16_t kind);
 // The kind that stands after `incoming` fired while `current` was held: the
 // incoming kind only when it is in the table and strictly more important.
-std::uint16_t MergeConflictKind(std::uint16_t current, std::uint16_t incoming);
+[[nodiscard]] std::uint16_t MergeConflictKind(std::uint16_t current, std::uint16_t incoming);
 
 // ---------------------------------------------------------------------------
 // Values.
@@ -184,33 +185,34 @@ std::uint16_t MergeConflictKind(std::uint16_t current, std::uint16_t incoming);
 // operator refused for the type, 7 types differ, 6 a value missing, 8 not
 // comparable). Numbers point at their width; a text (type 6) points at the
 // text itself.
-PclStatus CompareSettingValue(std::uint8_t op, std::uint16_t setting_type, const void* setting_value,
-                              std::uint16_t operand_type, const void* operand_value);
+[[nodiscard]] PclStatus CompareSettingValue(std::uint8_t op, std::uint16_t setting_type, const void* setting_value,
+                                            std::uint16_t operand_type, const void* operand_value);
 // Writes one item through SetSettingValue with the size of its type. 0 written, 1 otherwise.
-PclStatus SetValueFromChange(const SettingsContext* context, const ChangeItem* change);
+[[nodiscard]] PclStatus SetValueFromChange(const SettingsContext* context, const ChangeItem* change);
 // Writes n items in order and appends their ids (inline capacity 5). 4 written,
 // 3 for n = 0, 1 on failure (see the notes of the function).
-PclStatus ApplyChangeList(const SettingsContext* context, std::uint16_t** list, std::uint16_t* count,
-                          std::uint16_t n, const ChangeItem* items);
+[[nodiscard]] PclStatus ApplyChangeList(const SettingsContext* context, std::uint16_t** list, std::uint16_t* count,
+                                        std::uint16_t n, const ChangeItem* items);
 // Replaces the markers -32768 (the setting's own model default) and -32767
 // (the model default of PaperSize) in a change of type 2 or 3 in place.
-PclStatus ResolveChangeItemDefault(const SettingsContext* context, ChangeItem* change);
+[[nodiscard]] PclStatus ResolveChangeItemDefault(const SettingsContext* context, ChangeItem* change);
 // Compares the stored value of the change's setting with its value (operator
 // 1): 9, 10, 1 when the stored value cannot be read, else 6, 7, 8.
-PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeItem* change);
+[[nodiscard]] PclStatus CompareWithStoredValue(const SettingsContext* context, const ChangeItem* change);
 // The same, under the name the property sheets use when they compare a
 // control's value with the setting.
-inline PclStatus ReadChangeItemValue(const SettingsContext* context, const ChangeItem* change) {
+[[nodiscard]] inline PclStatus ReadChangeItemValue(const SettingsContext* context, const ChangeItem* change) {
   return CompareWithStoredValue(context, change);
 }
 // With equal ids copies `size` bytes of the change's value, else reads the
 // stored value of `wanted_id` into the 8-byte slot `out`. 1 done, 0 failure.
-int CopyOrReadSettingValue(void* devmode, void* record, vorl::DDMID change_id, vorl::DDMID wanted_id,
-                           const void* change_value, void* out, std::int32_t size);
+[[nodiscard]] int CopyOrReadSettingValue(void* devmode, void* record, vorl::DDMID change_id, vorl::DDMID wanted_id,
+                                         const void* change_value, void* out, std::int32_t size);
 // Formats a value for a notice; `text` must hold the number or the text. With
 // a divisor other than 1 the value is shown as a decimal fraction ("-12.5").
 // 1 done, 0 for a type it does not format.
-int FormatValueForNotice(int whole_only, WCHAR* text, std::uint32_t divisor, std::uint16_t type, const void* value);
+[[nodiscard]] int FormatValueForNotice(int whole_only, WCHAR* text, std::uint32_t divisor, std::uint16_t type,
+                                       const void* value);
 
 // ---------------------------------------------------------------------------
 // Rules.
@@ -222,29 +224,32 @@ int FormatValueForNotice(int whole_only, WCHAR* text, std::uint32_t divisor, std
 // `plain_lookup` = 1 looks up the setting's record without the value.
 // 0 evaluated, 1 missing argument or failure, 2 out of memory, or a failing
 // step's status.
-PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* model, void* devmode, void* record,
-                             const std::uint16_t* filter, vorl::DDMID id, std::uint16_t type, const void* value,
-                             ChangeResult* result, std::uint16_t** involved, int plain_lookup);
+[[nodiscard]] PclStatus ApplySettingChange(std::uint16_t mode, HANDLE printer, ModelContext* model, void* devmode,
+                                           void* record, const std::uint16_t* filter, vorl::DDMID id,
+                                           std::uint16_t type, const void* value, ChangeResult* result,
+                                           std::uint16_t** involved, int plain_lookup);
 
 // Walks the first-pass (pass 0) or second-pass (pass 1) rule list of a setting
 // or option record for a change. Collect mode records fired rules in
 // `result`; apply mode (collect 0) writes their value items and appends the
 // written ids to `applied`. `involved` receives the settings of conditions
 // that held (both or neither of it and its count).
-PclStatus EvaluateRuleList(std::uint16_t mode, int collect, int pass, HANDLE printer, const SettingsContext* context,
-                           const ChangeItem* change, ChangeResult* result, const ModelRecord* record,
-                           std::uint16_t** applied, std::uint16_t* applied_count, std::uint16_t** involved,
-                           std::uint16_t* involved_count);
+[[nodiscard]] PclStatus EvaluateRuleList(std::uint16_t mode, int collect, int pass, HANDLE printer,
+                                         const SettingsContext* context, const ChangeItem* change, ChangeResult* result,
+                                         const ModelRecord* record, std::uint16_t** applied,
+                                         std::uint16_t* applied_count, std::uint16_t** involved,
+                                         std::uint16_t* involved_count);
 
 // One condition item or trigger for a change: 1 holds, 0 does not, 2 cannot
 // be evaluated. `record` (the setting or option record at hand) and `bits`
 // may be null.
-int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item,
-                      const ModelRecord* record, std::uint16_t* bits);
+[[nodiscard]] int EvaluateCondition(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item,
+                                    const ModelRecord* record, std::uint16_t* bits);
 // The same for an action row of a fired rule, as the notices walk them:
 // whether the row holds for the change (1), does not (0) or cannot be
 // evaluated (2).
-inline int EvaluateRuleAction(const SettingsContext* context, const ChangeItem* change, ModelValueItem* item) {
+[[nodiscard]] inline int EvaluateRuleAction(const SettingsContext* context, const ChangeItem* change,
+                                           ModelValueItem* item) {
   return EvaluateCondition(context, change, item, nullptr, nullptr);
 }
 
@@ -252,8 +257,8 @@ inline int EvaluateRuleAction(const SettingsContext* context, const ChangeItem* 
 // first_pass is non-zero) and appends the written ids. 4 when the items of at
 // least one rule were all written, 3 when none were, 1 when a rule is not
 // found or a value cannot be written.
-PclStatus ApplyRuleSetsByIds(int first_pass, const SettingsContext* context, std::uint16_t** list,
-                             std::uint16_t* count, std::uint16_t n, const std::uint16_t* keys);
+[[nodiscard]] PclStatus ApplyRuleSetsByIds(int first_pass, const SettingsContext* context, std::uint16_t** list,
+                                           std::uint16_t* count, std::uint16_t n, const std::uint16_t* keys);
 
 // Resolves one change to the end on copies of the caller's blocks: writes the
 // value, evaluates it, writes the value items of the rules that fired, and
@@ -264,9 +269,9 @@ PclStatus ApplyRuleSetsByIds(int first_pass, const SettingsContext* context, std
 // 0 done; kResolveRuleLoop when the rules keep changing settings (a rule loop
 // in the model database); else the failing step's status. On any failure the
 // blocks stay as they were.
-PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* settings_block, void* record,
-                              vorl::DDMID id, std::uint16_t type, const void* value, ChangeResult* result,
-                              std::uint16_t** changed, std::uint16_t max_rounds);
+[[nodiscard]] PclStatus ResolveChangeOnCopy(HANDLE printer, ModelContext* model, void* settings_block, void* record,
+                                            vorl::DDMID id, std::uint16_t type, const void* value, ChangeResult* result,
+                                            std::uint16_t** changed, std::uint16_t max_rounds);
 inline constexpr std::uint16_t kDefaultResolveRounds = 64;
 
 // ---------------------------------------------------------------------------
@@ -274,12 +279,12 @@ inline constexpr std::uint16_t kDefaultResolveRounds = 64;
 
 // AdjustmentObjectKind gives 9; 0x9001 counts the stored stamps: fewer than 32 gives 3,
 // 32 or more 11 with *reason 3; anything else (and a failed count) 1.
-PclStatus CheckStampLimit(HANDLE printer, const SettingsContext* context, const ChangeItem* change, void* unused,
-                          std::uint16_t* reason);
+[[nodiscard]] PclStatus CheckStampLimit(HANDLE printer, const SettingsContext* context, const ChangeItem* change,
+                                        void* unused, std::uint16_t* reason);
 // The two notice lines and the two-item change list (WatermarkName and WatermarkText to
 // empty texts) shown when a stamp choice is dropped. 0, 1 when WatermarkName
 // cannot be read, 2 out of memory; on failure all outputs are cleared. The
 // caller frees both lines, each item's text, each value holder and the array
 // with GlobalFree.
-PclStatus BuildStampChoiceNotice(void* devmode, void* record, WCHAR** line1, WCHAR** line2, std::uint16_t* count,
-                                 ChangeItem** items);
+[[nodiscard]] PclStatus BuildStampChoiceNotice(void* devmode, void* record, WCHAR** line1, WCHAR** line2,
+                                               std::uint16_t* count, ChangeItem** items);

@@ -32,7 +32,7 @@ inline constexpr int kRepairAgain = 2;     // one setting was repaired: run the 
 inline constexpr int kRepairFailed = -1;   // a failure, or a setting keeps needing repair
 
 // A zeroed repair list (free it with GlobalFree), or null.
-RepairListEntry* AllocDefaultRepairList();
+[[nodiscard]] RepairListEntry* AllocDefaultRepairList();
 
 // One repair pass over the settings of the default descriptor groups 0-11 in
 // `devmode` (a SettingsBlock) and `record`. The first setting whose current
@@ -46,6 +46,6 @@ RepairListEntry* AllocDefaultRepairList();
 // ("DDMID = 0x<id>" and text 389 of `resources`) and the pass answers -1.
 // 1 when no setting needed repair; -1 also on any failure. *changes is null
 // unless the answer is 2.
-int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* context, void* devmode, void* record,
-                           std::uint16_t** changes, HWND owner, RepairListEntry* repair_list,
-                           vorl::DDMID* last_repaired);
+[[nodiscard]] int ResolveSettingDefaults(HMODULE resources, HANDLE printer, ModelContext* context, void* devmode,
+                                         void* record, std::uint16_t** changes, HWND owner,
+                                         RepairListEntry* repair_list, vorl::DDMID* last_repaired);

@@ -75,12 +75,12 @@ struct DescriptorEntry {
 inline constexpr std::int32_t kDescriptorGroups = 12;
 
 // The entry of a setting, or null when no group has it.
-const DescriptorEntry* FindDefaultDescriptor(vorl::DDMID id);
+[[nodiscard]] const DescriptorEntry* FindDefaultDescriptor(vorl::DDMID id);
 
 // The members of group `group` in the setting type table's row order and the
 // store they live in: true; a missing group gives false with null, 0, 0.
-bool GetDescriptorGroup(std::int32_t group, const DescriptorEntry** entries, std::uint16_t* count,
-                        std::int16_t* store);
+[[nodiscard]] bool GetDescriptorGroup(std::int32_t group, const DescriptorEntry** entries, std::uint16_t* count,
+                                      std::int16_t* store);
 
 // Statuses of ComputeSettingDefault.
 inline constexpr std::int32_t kDefaultProduced = 0;
@@ -93,29 +93,29 @@ inline constexpr std::int32_t kDefaultNoModelDefault = 2;
 // setting replaces what was produced, and is the default when nothing else
 // is. A produced text or LOGFONTW is a new block; release it with
 // ReleaseSettingDefaultValue.
-int ComputeSettingDefault(ModelContext* context, void* record, const WCHAR* printer_name,
-                          const DescriptorEntry* entry, void* slot, std::uint16_t* out_type,
-                          std::int32_t* out_size, std::int32_t* out_status);
+[[nodiscard]] int ComputeSettingDefault(ModelContext* context, void* record, const WCHAR* printer_name,
+                                        const DescriptorEntry* entry, void* slot, std::uint16_t* out_type,
+                                        std::int32_t* out_size, std::int32_t* out_status);
 
 // Frees a produced text or LOGFONTW (a null one is skipped): 1.
 int ReleaseSettingDefaultValue(const DescriptorEntry* entry, void* slot, std::uint16_t type);
 
 // The default of one setting, without a record or printer name: 1 produced,
 // 2 the model has no default, -1 no descriptor entry or any other failure.
-int GetSettingDefault(ModelContext* context, vorl::DDMID id, std::uint16_t* out_type, std::int32_t* out_size,
-                      void* slot);
+[[nodiscard]] int GetSettingDefault(ModelContext* context, vorl::DDMID id, std::uint16_t* out_type,
+                                    std::int32_t* out_size, void* slot);
 void ReleaseSettingDefault(vorl::DDMID id, void* slot, std::uint16_t type);
 
 // Writes the default of one setting into the block and record: 1 when
 // nothing was produced or the write succeeded, 0 when the write failed.
-int ApplySettingDefault(ModelContext* context, void* block, vorl::DDMID id, void* record);
+[[nodiscard]] int ApplySettingDefault(ModelContext* context, void* block, vorl::DDMID id, void* record);
 
 // Clears the given SettingsBlock (5368 bytes) and PrinterDataRecord (4472
 // bytes) and fills them with defaults, group by group; a group whose store
 // was not given is skipped. A group that ends early (a failed write, or a
 // default that could not be computed) makes the build answer 0; the other
 // groups are still filled. 1 when every group was filled.
-int BuildDefaultSettings(ModelContext* context, void* block, void* record, const WCHAR* printer_name);
+[[nodiscard]] int BuildDefaultSettings(ModelContext* context, void* block, void* record, const WCHAR* printer_name);
 
 // Non-zero when the setting's current value is valid: through the
 // descriptor's handler with `operation` (2 or 16), or the model database's
@@ -123,9 +123,9 @@ int BuildDefaultSettings(ModelContext* context, void* block, void* record, const
 // mask. 0 when the value has no place in the buffers or the setting has no
 // descriptor entry; -1 when vorldata fails to read it (no answer of
 // validity).
-int ValidateSettingValue(ModelContext* context, vorl::DDMID id, void* devmode, void* record,
-                         std::uint16_t operation);
+[[nodiscard]] int ValidateSettingValue(ModelContext* context, vorl::DDMID id, void* devmode, void* record,
+                                       std::uint16_t operation);
 
 // The handler of every descriptor of the table; exposed for the option list
 // builder, which asks operations 4 and 8.
-int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, vorl::DDMID id, void* args);
+[[nodiscard]] int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, vorl::DDMID id, void* args);

@@ -29,10 +29,10 @@ struct IconDibLayout {
 // depth has); one plane, a positive width, a positive even height; the
 // colour table, the colour plane and the mask all inside the bytes. True
 // with the layout.
-bool ValidateIconDib(std::span<const std::uint8_t> dib, IconDibLayout& out);
+[[nodiscard]] bool ValidateIconDib(std::span<const std::uint8_t> dib, IconDibLayout& out);
 
 // Makes the icon (and for a 256-colour picture its palette) of a checked DIB
 // on a display device context: 1 when made. Every temporary object is
 // released.
-int MakeIconFromLayout(HMODULE module, std::span<const std::uint8_t> dib, const IconDibLayout& layout, HICON* icon,
-                       HPALETTE* palette);
+[[nodiscard]] int MakeIconFromLayout(HMODULE module, std::span<const std::uint8_t> dib, const IconDibLayout& layout,
+                                     HICON* icon, HPALETTE* palette);

@@ -82,18 +82,18 @@ struct PaperUnits {
 // ---------------------------------------------------------------- accessors
 // All tolerate a null list.
 
-std::uint16_t GetOptionListKind(const OptionList* list);
+[[nodiscard]] std::uint16_t GetOptionListKind(const OptionList* list);
 int SetOptionListKind(OptionList* list, std::uint16_t kind);
-std::int32_t GetOptionListCount(const OptionList* list);
+[[nodiscard]] std::int32_t GetOptionListCount(const OptionList* list);
 // Entry n when the list has entries and 0 <= n < count; else null.
-OptionEntry* GetOptionEntry(const OptionList* list, std::int32_t n);
+[[nodiscard]] OptionEntry* GetOptionEntry(const OptionList* list, std::int32_t n);
 OptionEntry* GetOptionItem(const OptionList* list, std::int32_t n);
-const WCHAR* GetOptionItemText(const OptionList* list, std::int32_t n);
+[[nodiscard]] const WCHAR* GetOptionItemText(const OptionList* list, std::int32_t n);
 HICON GetOptionItemIcon(const OptionList* list, std::int32_t n);
-HPALETTE GetOptionItemData(const OptionList* list, std::int32_t n);
+[[nodiscard]] HPALETTE GetOptionItemData(const OptionList* list, std::int32_t n);
 // The first entry whose text begins with `text`; null when none or for a
 // null argument. An empty text finds entry 0.
-OptionEntry* FindOptionItem(const OptionList* list, const WCHAR* text);
+[[nodiscard]] OptionEntry* FindOptionItem(const OptionList* list, const WCHAR* text);
 // Frees the list with its name, texts, icons and palettes, and its text
 // values (unless the list is of kind 6, whose values stay): 1; 0 for null.
 int FreeOptionList(OptionList* list);
@@ -102,7 +102,7 @@ int FreeOptionList(OptionList* list);
 // types 1, 8 and 10 with "%d", 2 and 3 as 16-bit values with "%d", 4 and 5
 // with "%ld", 6 a copy of the text. Null for another type or a null buffer,
 // else `out`.
-WCHAR* FormatTypedValue(std::uint16_t type, const void* value, WCHAR* out);
+[[nodiscard]] WCHAR* FormatTypedValue(std::uint16_t type, const void* value, WCHAR* out);
 
 // ---------------------------------------------------------------- building
 
@@ -111,31 +111,32 @@ WCHAR* FormatTypedValue(std::uint16_t type, const void* value, WCHAR* out);
 // model's feature. An id that belongs to no descriptor group gives null.
 // `entry` receives the descriptor entry; `extra` is cleared first and, for
 // WatermarkNameList, receives the stamp names.
-OptionList* BuildOptionList(HANDLE printer, ModelContext* context, vorl::DDMID id, HMODULE resources,
-                            std::int16_t descriptor_arg, void* devmode, void* record, const DescriptorEntry** entry,
-                            OptionListExtra* extra);
+[[nodiscard]] OptionList* BuildOptionList(HANDLE printer, ModelContext* context, vorl::DDMID id, HMODULE resources,
+                                          std::int16_t descriptor_arg, void* devmode, void* record,
+                                          const DescriptorEntry** entry, OptionListExtra* extra);
 
 // Fills the entries of a list whose count is positive: 1, or 0 on any
 // failure, among them entries of more than one value type (the entries made
 // so far stay with the list).
-int BuildOptionEntries(ModelContext* context, vorl::DDMID id, OptionList* list, HMODULE resources,
-                       const DescriptorEntry* entry, const void* pass1, const void* pass2, void* devmode,
-                       void* record, const PaperUnits* units);
+[[nodiscard]] int BuildOptionEntries(ModelContext* context, vorl::DDMID id, OptionList* list, HMODULE resources,
+                                     const DescriptorEntry* entry, const void* pass1, const void* pass2, void* devmode,
+                                     void* record, const PaperUnits* units);
 
 // BuildOptionList, then BuildOptionEntries: the list, or null (freed) when
 // the entries could not be built.
-OptionList* BuildOptionListForUi(HANDLE printer, ModelContext* context, vorl::DDMID id, HMODULE resources,
-                                 std::int16_t descriptor_arg, const void* pass1, void* devmode, void* record,
-                                 const PaperUnits* units);
+[[nodiscard]] OptionList* BuildOptionListForUi(HANDLE printer, ModelContext* context, vorl::DDMID id, HMODULE resources,
+                                               std::int16_t descriptor_arg, const void* pass1, void* devmode,
+                                               void* record, const PaperUnits* units);
 
 // The name, a blank and the size: "A4 210 x 297 mm" with the resource texts
 // 703 (millimetres, "%u") or 9247 (inches, "%u.%02u" or "%u.%u") as the
 // pattern of the two size texts. A new text, or null.
-WCHAR* FormatPaperSizeText(HMODULE resources, void* devmode, void* record, const PaperFormEntry* paper,
-                           const PaperUnits* units);
+[[nodiscard]] WCHAR* FormatPaperSizeText(HMODULE resources, void* devmode, void* record, const PaperFormEntry* paper,
+                                         const PaperUnits* units);
 
 // An icon (and for 8-bit pictures a palette) from a packed DIB of `size`
 // bytes: the colour image followed by its 1-bit mask, the header's height
 // twice the icon's. The header's sizes and colour count are checked against
 // the bytes given. 1 when an icon was made; the caller destroys both.
-int CreateIconFromDib(HMODULE module, const std::uint8_t* dib, std::size_t size, HICON* icon, HPALETTE* palette);
+[[nodiscard]] int CreateIconFromDib(HMODULE module, const std::uint8_t* dib, std::size_t size, HICON* icon,
+                                    HPALETTE* palette);

@@ -12,7 +12,7 @@
 // not or when a read fails. The custom-name-linked settings count only when
 // either block's WatermarkName is not empty; ColorMode, ColorSettingsChoice and PrintColor only
 // when UserBlackAndWhiteOnly or BlackAndWhiteOnly of the record is set.
-int CompareDevmodes(void* first, void* second, void* record);
+[[nodiscard]] int CompareDevmodes(void* first, void* second, void* record);
 
 // True for the settings linked to the custom name: 297-320 and 1286-1288.
-bool IsCustomNameLinkedId(vorl::DDMID id);
+[[nodiscard]] bool IsCustomNameLinkedId(vorl::DDMID id);

@@ -42,8 +42,8 @@ inline constexpr int kDevmodeConvertFailed = -2;
 // writes the printer's stored settings snapshot: the settings extension of a
 // converted old DEVMODE has no place in the 1532 bytes handed back and is
 // dropped.
-int ConvertDevModeForPrinter(const WCHAR* printer_name, const DEVMODEW* source, DEVMODEW* target, LONG* size,
-                             DWORD mode);
+[[nodiscard]] int ConvertDevModeForPrinter(const WCHAR* printer_name, const DEVMODEW* source, DEVMODEW* target,
+                                           LONG* size, DWORD mode);
 
 // Results of ConvertDevmodeToCurrent.
 inline constexpr int kConvertedFromOlder = 0;
@@ -61,15 +61,15 @@ inline constexpr int kConvertFailed = -1;
 // converted, 1 copied, 2 defaults written, -1 when the defaults cannot be
 // built. The printer of that name is opened to bring in the values of its
 // upgraded PrinterDataRecord.
-int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, const WCHAR* printer_name,
-                            ModelContext* model);
+[[nodiscard]] int ConvertDevmodeToCurrent(std::span<const std::uint8_t> source, void* target, const WCHAR* printer_name,
+                                          ModelContext* model);
 
 // Converts a stored SettingsBlock (5368 bytes) in place for the printer of
 // that name (its model database is opened through `printer`): 1 when it now
 // holds current settings (copied, converted or defaults), 0 on failure. The
 // settings stores use it for favourites, so a block whose model name is
 // another model's is left as it is (1) for the store to judge.
-int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, void* settings_block);
+[[nodiscard]] int ConvertSettingsBlockToCurrent(HANDLE printer, const WCHAR* printer_name, void* settings_block);
 
 // ---------------------------------------------------------------- steps
 
@@ -84,8 +84,8 @@ inline constexpr std::uint16_t kDevmodeBaseLayout = 0x5003;
 // laid over the default extension when it has the current version. 0
 // converted; 2 defaults written when the source was not copied whole or a
 // fix-up failed; -1 when the defaults cannot be built.
-int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const std::uint8_t> extension,
-                          void* target, const WCHAR* printer_name, ModelContext* model);
+[[nodiscard]] int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const std::uint8_t> extension,
+                                        void* target, const WCHAR* printer_name, ModelContext* model);
 
 // The first of two steps, for a source of layout `version` below 0x5003:
 // the defaults, then every row of the old layout table that applies to
@@ -93,5 +93,5 @@ int ConvertDevmodeOneStep(std::span<const std::uint8_t> source, std::span<const 
 // the version words, and the fix-ups of old layouts. `target` is a whole
 // SettingsBlock. False when the version has no family, a row or fix-up
 // cannot be read or written, or the defaults cannot be built.
-bool ConvertOldDevmodeToBase(std::span<const std::uint8_t> source, std::uint16_t version, void* target,
-                             const WCHAR* printer_name, ModelContext* model);
+[[nodiscard]] bool ConvertOldDevmodeToBase(std::span<const std::uint8_t> source, std::uint16_t version, void* target,
+                                           const WCHAR* printer_name, ModelContext* model);

@@ -34,7 +34,7 @@ extern const std::array<MergedDevmodeField, 10> kMergedDevmodeFields;
 // end.
 class CallerDevmode {
  public:
-  bool Take(const void* devmode, std::size_t bytes);
+  [[nodiscard]] bool Take(const void* devmode, std::size_t bytes);
   void* data() { return bytes_.data(); }
 
  private:
@@ -45,12 +45,12 @@ class CallerDevmode {
 // SettingsBlock) pass validation operation 2, in that order; 0 at the first
 // failure and for a null DEVMODE; -1 when vorldata fails to read one (the
 // header is then neither valid nor invalid).
-int CheckDevmodeHeader(ModelContext* context, void* devmode, void* record);
+[[nodiscard]] int CheckDevmodeHeader(ModelContext* context, void* devmode, void* record);
 
 // The same for SpecVersion, Size, DriverExtra and DRVVersion of a DEVMODE of `bytes` bytes,
 // without a model or record (the DevQueryPrintEx answer); 0 also for a
 // DEVMODE refused by CallerDevmode::Take.
-int CheckQueryPrintValues(const void* devmode, std::size_t bytes);
+[[nodiscard]] int CheckQueryPrintValues(const void* devmode, std::size_t bytes);
 
 // Merges a caller's DEVMODE of `source_bytes` bytes into the destination
 // SettingsBlock: its private part when its header passes, then each public
@@ -61,36 +61,36 @@ int CheckQueryPrintValues(const void* devmode, std::size_t bytes);
 // source (nothing to merge); 0 for a null destination or record, a source
 // refused by CallerDevmode::Take (the destination is then untouched), or a
 // failed step.
-int MergeDevmodeSettings(ModelContext* context, void* destination, const void* source, std::size_t source_bytes,
-                         void* record, HANDLE printer, std::uint16_t operation);
+[[nodiscard]] int MergeDevmodeSettings(ModelContext* context, void* destination, const void* source,
+                                       std::size_t source_bytes, void* record, HANDLE printer, std::uint16_t operation);
 
 // The final steps of a merge on the destination: the paper fields when the
 // source sets a paper field the driver supports, the resolution fields when
 // it sets dmPrintQuality or dmYResolution, then dmTTOption to FontSubstitution,
 // dmColor, DM_SCALE, InputTray from dmDefaultSource (unless that is 15);
 // answers SyncDevmodeIcmMethod's result.
-int SyncPublicFields(ModelContext* context, void* destination, void* source, void* record, HANDLE printer,
-                     DWORD supported, DWORD source_fields, std::uint16_t operation);
+[[nodiscard]] int SyncPublicFields(ModelContext* context, void* destination, void* source, void* record, HANDLE printer,
+                                   DWORD supported, DWORD source_fields, std::uint16_t operation);
 
 // Takes the paper PaperSize, PaperLength, PaperWidth, FormName and flag 0x0533 of the source,
 // matches them to a form (MatchPaperForm with `flags`) and writes the match
 // into the destination, or back into the source when no destination is given.
 // No match: 1 with a destination; without one the printer's own paper fields
 // are copied into the source.
-int MergePaperFields(ModelContext* context, void* destination, void* source, void* record, HANDLE printer,
-                     DWORD flags);
+[[nodiscard]] int MergePaperFields(ModelContext* context, void* destination, void* source, void* record, HANDLE printer,
+                                   DWORD flags);
 
 // Copies PaperSize, PaperLength, PaperWidth and FormName, in that order, from the printer's current
 // DEVMODE into `devmode`; 0 at the first failure.
-int CopyPrinterPaperFields(ModelContext* context, void* devmode, void* record, HANDLE printer);
+[[nodiscard]] int CopyPrinterPaperFields(ModelContext* context, void* devmode, void* record, HANDLE printer);
 
 // Operation 2: the source's resolution pair (ResolutionPair) is taken when the
 // model lists it as an option; operation 16: the source's dmPrintQuality, when
 // positive, becomes the destination's dmPrintQuality and dmYResolution. After
 // a change dmFields gains DM_PRINTQUALITY | DM_YRESOLUTION. Nothing to take:
 // 1; any other operation: 0.
-int MergeResolutionFields(ModelContext* context, void* destination, void* source, void* record,
-                          std::uint16_t operation);
+[[nodiscard]] int MergeResolutionFields(ModelContext* context, void* destination, void* source, void* record,
+                                        std::uint16_t operation);
 
 // Reads the printer's information at level 2 and converts its DEVMODE into
 // `buffer` (*size bytes; ConvertDevModeForPrinter in mode 1). When the
@@ -99,5 +99,5 @@ int MergeResolutionFields(ModelContext* context, void* destination, void* source
 // information's DEVMODE points at the buffer. The printer information block
 // (the caller frees it with GlobalFree), or null when an argument is missing
 // or the information cannot be read. The caller sets *converted to 0 first.
-PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DEVMODEW* buffer, std::int32_t* size,
-                                       std::int32_t* converted);
+[[nodiscard]] PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DEVMODEW* buffer,
+                                                     std::int32_t* size, std::int32_t* converted);

@@ -23,42 +23,42 @@ inline constexpr std::uint16_t kSyncFromDevmode = 17;
 // Direction 17: 292 = 1 when dmTTOption is 1 (DMTT_BITMAP), otherwise 2 when
 // 292 is non-zero and 0 when it is 0. Any other direction: dmTTOption = 1 when
 // 292 is 1, otherwise 3 (DMTT_DOWNLOAD_OUTLINE).
-int SyncTrueTypeOption(void* devmode, void* record, std::uint16_t direction);
+[[nodiscard]] int SyncTrueTypeOption(void* devmode, void* record, std::uint16_t direction);
 
 // dmColor = 1 (monochrome) when PrintColor is 1, else 2; dmFields gains
 // DM_COLOR.
-int SyncDevmodeColor(void* devmode, void* record);
+[[nodiscard]] int SyncDevmodeColor(void* devmode, void* record);
 
 // dmICMMethod = 2 (DMICMMETHOD_SYSTEM) when ColorManagement is 3, else 1 (none);
 // dmFields gains DM_ICMMETHOD.
-int SyncDevmodeIcmMethod(void* devmode, void* record);
+[[nodiscard]] int SyncDevmodeIcmMethod(void* devmode, void* record);
 
 // dmFields carries DM_SCALE exactly when flag 0x052C is 1.
-int SyncScaleField(void* devmode);
+[[nodiscard]] int SyncScaleField(void* devmode);
 
 // dmFields carries DM_PAPERLENGTH and DM_PAPERWIDTH exactly when flag 0x0533
 // is 1.
-int SyncPaperDimensionFields(void* devmode);
+[[nodiscard]] int SyncPaperDimensionFields(void* devmode);
 
 // Setting `b` takes setting `a`'s value (in b's own type and size), unless
 // PublicFieldsLinked is 0 or `a` equals `x`: then nothing changes and the answer is 1.
-int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, vorl::DDMID a, vorl::DDMID b);
+[[nodiscard]] int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, vorl::DDMID a, vorl::DDMID b);
 
-// dmDefaultSource takes InputTray unless 265 is 258.
-int SyncDefaultSourceField(void* devmode, void* record);
+// dmDefaultSource takes InputTray unless it is kInputTrayAsDefaultSource.
+[[nodiscard]] int SyncDefaultSourceField(void* devmode, void* record);
 
 // Builds the 32-bit AdjustedObjectKinds. With flag 0x0522 set: bit 1 when any of 275,
 // 279, 283 is non-zero, bit 2 for 276, 280, 284 and bit 4 for 277, 281, 285.
 // Without it: 7 when any of 274, 278, 282 is non-zero, else 0.
-int UpdateSettingGroupMask(void* devmode, void* record);
+[[nodiscard]] int UpdateSettingGroupMask(void* devmode, void* record);
 
 // Recomputes dmFormName and the paper fields after the paper size (PaperSize)
 // changed: a user-defined slot gives its name, a built-in form of the printer
 // is matched as a form, any other paper takes its model name; the paper
 // fields then follow the form of that name. 0 for a null model context or a
 // failed step.
-int UpdatePaperSettings(ModelContext* context, HANDLE printer, void* devmode, void* record);
+[[nodiscard]] int UpdatePaperSettings(ModelContext* context, HANDLE printer, void* devmode, void* record);
 
 // The model's colour capability (header item 5): 2 colour, 1 monochrome,
 // 0xFFFF unknown.
-std::uint16_t GetModelColorFlag(ModelContext* context);
+[[nodiscard]] std::uint16_t GetModelColorFlag(ModelContext* context);

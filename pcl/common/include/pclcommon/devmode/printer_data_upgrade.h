@@ -20,19 +20,19 @@ inline constexpr const WCHAR* kUserModeDriverValue = u"SPLUserModePrinterDriver"
 // values of the model's administrator policy. A record that cannot be read
 // gives the defaults (built for "DummyName") with the policy. 1, or 0 when
 // even the defaults cannot be built.
-int UpgradePrinterData(HANDLE printer, void* target, ModelContext* model);
+[[nodiscard]] int UpgradePrinterData(HANDLE printer, void* target, ModelContext* model);
 
 // The core of vorlui's export of the upgraded record. A null `size` gives
 // FALSE. Without `buffer`, *size 0 is answered with 4472 and TRUE, any other
 // *size with FALSE. With `buffer`, *size must be at least 4472: the printer's
 // model database is opened, the record upgraded into `buffer` and the
 // database closed; the upgrade's result. A smaller *size gives FALSE.
-BOOL GetUpgradedPrinterData(HANDLE printer, void* buffer, DWORD* size);
+[[nodiscard]] BOOL GetUpgradedPrinterData(HANDLE printer, void* buffer, DWORD* size);
 
 // Sets "SPLUserModePrinterDriver" (REG_SZ, the text's bytes without its
 // terminator) to the model's rendering-module name (model text selector 2),
 // through the printer opened by its name with all access: 1 when written.
-int WriteUserModeDriverName(HANDLE printer);
+[[nodiscard]] int WriteUserModeDriverName(HANDLE printer);
 
 // Writes the rendering-module name (its result is not used) and, with
 // `save_record`, stores the record as chunked "PrinterData" with the user's
@@ -40,15 +40,15 @@ int WriteUserModeDriverName(HANDLE printer);
 // fields. The caller's record keeps the caller's fields. 1 when every step
 // succeeded; without `save_record` there is nothing more to do and the
 // answer is 1.
-int SavePrinterData(HANDLE printer, void* record, int save_record);
+[[nodiscard]] int SavePrinterData(HANDLE printer, void* record, int save_record);
 
 // Opens the file for reading (shared read, existing only), optionally gives
 // its size (a size that cannot be read fails), and maps it read-only; the
 // view goes to both *holder and *view, and its owner unmaps it
 // (UnmapViewOfFile). The file and mapping handles are closed at once. 1, or
 // 0 with nothing handed out.
-int MapFileReadOnly(const WCHAR* path, void** holder, const void** view, DWORD* size);
+[[nodiscard]] int MapFileReadOnly(const WCHAR* path, void** holder, const void** view, DWORD* size);
 
 // Call-backs that callers keep calling; they do nothing.
-int ReturnZero(HANDLE printer, HMODULE module);
+[[nodiscard]] int ReturnZero(HANDLE printer, HMODULE module);
 int ReturnTrue();

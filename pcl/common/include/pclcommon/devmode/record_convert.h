@@ -19,4 +19,4 @@ inline constexpr std::uint16_t kRecordBaseLayout = 0x5000;
 // Converts the stored record `source` into `target` (4472 bytes): 0
 // converted, 1 copied, 2 defaults written, -1 when the defaults cannot be
 // built. (Same result codes as the DEVMODE conversion.)
-int ConvertRecordToCurrent(std::span<const std::uint8_t> source, void* target, ModelContext* model);
+[[nodiscard]] int ConvertRecordToCurrent(std::span<const std::uint8_t> source, void* target, ModelContext* model);

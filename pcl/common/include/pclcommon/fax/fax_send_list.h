@@ -103,7 +103,7 @@ struct FaxSenderInfo {
 
 // Reads the sender values through the applicability rules; false when one
 // cannot be read.
-bool ReadFaxSenderInfo(const SettingsView& settings, FaxSenderInfo& out);
+[[nodiscard]] bool ReadFaxSenderInfo(const SettingsView& settings, FaxSenderInfo& out);
 
 // ---------------------------------------------------------------- list
 
@@ -113,32 +113,32 @@ bool ReadFaxSenderInfo(const SettingsView& settings, FaxSenderInfo& out);
 // holds the header and every entry its count names (bytes beyond them are
 // dropped). *count and *bytes (either may be null) receive the count and the
 // size of the copy. Null otherwise.
-void* LoadFaxDestinationList(HANDLE printer, int ignored, DWORD length, const void* buffer, std::uint16_t* count,
-                             DWORD* bytes);
+[[nodiscard]] void* LoadFaxDestinationList(HANDLE printer, int ignored, DWORD length, const void* buffer,
+                                           std::uint16_t* count, DWORD* bytes);
 
 // The chunked read of the printer data "FaxSendList" ("FaxSendListSize" and
 // the chunks "FaxSendList1" ...) into a new block: 1 on success; 0 when the
 // size is 0, needs 100 chunks or more, or a chunk is missing (nothing is then
 // handed out).
-int ReadFaxSendListData(HANDLE printer, void** block, DWORD* size);
+[[nodiscard]] int ReadFaxSendListData(HANDLE printer, void** block, DWORD* size);
 
 // Decodes the header of a list of `bytes` bytes: 1; 0 for a null list or one
 // shorter than its header.
-int GetFaxListHeader(const void* list, DWORD bytes, FaxListHeader* out);
+[[nodiscard]] int GetFaxListHeader(const void* list, DWORD bytes, FaxListHeader* out);
 
 // Decodes entry `index` (0-based): 1; 0 for a null list, an index not below
 // the header's count or an entry outside the block.
-int GetFaxDestination(const void* list, DWORD bytes, std::uint16_t index, FaxDestination* out);
+[[nodiscard]] int GetFaxDestination(const void* list, DWORD bytes, std::uint16_t index, FaxDestination* out);
 
 // Frees a GlobalAlloc block when it is not null; always 1.
 int FreeIfSet(void* block);
 
 // A new ANSI (system code page) copy of a UTF-16 text and its length without
 // the terminator; 0 on failure. Free with GlobalFree.
-int ConvertWideToAnsi(const WCHAR* text, char** out, int* length);
+[[nodiscard]] int ConvertWideToAnsi(const WCHAR* text, char** out, int* length);
 // A new UTF-16 copy of an ANSI text and its character count with the
 // terminator; 0 on failure. Free with GlobalFree.
-int ConvertAnsiToWide(const char* text, WCHAR** out, int* count);
+[[nodiscard]] int ConvertAnsiToWide(const char* text, WCHAR** out, int* count);
 
 // ---------------------------------------------------------------- attribute
 
@@ -163,5 +163,5 @@ inline constexpr int kFaxGroupsLimit = 80;
 // `text`, 1 with the length counted against the limit of 128 in *size. 0 with
 // *size -1 when a length limit is exceeded, 0 with *size 0 when `capacity` is
 // too small, 0 on any other failure.
-int BuildFaxAttributeText(int text_kind, const FaxDestination& entry, const FaxSenderInfo& sender, int capacity,
-                          bool jobattr_mode, bool encoded_already, char* text, int* size);
+[[nodiscard]] int BuildFaxAttributeText(int text_kind, const FaxDestination& entry, const FaxSenderInfo& sender,
+                                        int capacity, bool jobattr_mode, bool encoded_already, char* text, int* size);

@@ -54,7 +54,7 @@ void SetTempFileWindowQueries(const TempFileWindowQueries* queries);
 // True for a path that is one of the driver's own temporary files: a name
 // beginning with "KVF" and ending in ".tmp" (in any case) directly inside
 // the temporary directory.
-bool IsOwnDocumentTempFile(const WCHAR* path);
+[[nodiscard]] bool IsOwnDocumentTempFile(const WCHAR* path);
 
 // Sweeps the "DFaxInfo_" entries of one key under HKEY_CURRENT_USER; a key
 // that cannot be opened is skipped.

@@ -40,10 +40,10 @@ inline constexpr std::size_t kJobIdentityTextBytes = 64;
 // The identity hook: receives its result slot (cleared to 0 beforehand), the
 // caller's text buffer and the identity block, and answers 1. It writes
 // neither the slot nor the buffer.
-int NotifyJobIdentity(std::uint32_t* result, char* text, const void* record);
+[[nodiscard]] int NotifyJobIdentity(std::uint32_t* result, char* text, const void* record);
 
 // Builds the identity block and calls the hook. Answers what the hook left in
 // the result slot when it answered 1, else 0; 0 without calling the hook for
 // a null request or text, or when the block cannot be allocated. Callers take
 // 0 as "no identity text".
-std::uint32_t BuildJobIdentityRecord(const JobIdentityRequest* request, char* text);
+[[nodiscard]] std::uint32_t BuildJobIdentityRecord(const JobIdentityRequest* request, char* text);

@@ -58,18 +58,19 @@ struct PjlJobInfo {
 // not counted) or a negative kPjl* result; after a failure the bytes in the
 // buffer are not valid. Sets the PJL text mode; loads the job-attribute
 // library when a macro row needs it and frees it again before returning.
-int BuildPjlJobHeader(ModelFile* model, ModelFile* base, PjlJobInfo* info, char* out, std::size_t capacity);
+[[nodiscard]] int BuildPjlJobHeader(ModelFile* model, ModelFile* base, PjlJobInfo* info, char* out,
+                                    std::size_t capacity);
 
 // An upper bound, in bytes, of every header of the model: header item 2 and
 // fixed allowances for the lines the model's feature bits add. kPjlNoSizeBase
 // when item 2 is absent or not positive, or, for a direct-fax model, when
 // item 24 or 25 is 0.
-int GetPjlHeaderMaxSize(ModelFile* model, ModelFile* base);
+[[nodiscard]] int GetPjlHeaderMaxSize(ModelFile* model, ModelFile* base);
 
 // Writes the booklet set attribute over the placeholder of spaces that a
 // header built with booklet_tray_number 0 left at `offset`: "@BKTP=n", or in
 // JOBATTR mode the job attribute line "@PJL SET JOBATTR=\"@BKTP=n\"",
 // without a terminator. 1, also with offset 0 (no placeholder: nothing is
 // done); 0 when the text does not fit the header before its end.
-int PatchBookletSetAttribute(ModelFile* model, ModelFile* base, std::uint16_t set_number, std::uint32_t offset,
-                             char* header, std::size_t header_size);
+[[nodiscard]] int PatchBookletSetAttribute(ModelFile* model, ModelFile* base, std::uint16_t set_number,
+                                           std::uint32_t offset, char* header, std::size_t header_size);

@@ -47,13 +47,13 @@ void SelectTraceLogFile(TraceLogFile file);
 
 // Parses a switch value: the mask for "0x" and 1-8 hexadecimal digits (read
 // on the ANSI form of the text), else 0.
-std::uint32_t ParseTraceLogSwitch(const WCHAR* text);
+[[nodiscard]] std::uint32_t ParseTraceLogSwitch(const WCHAR* text);
 
 // Bit 0 of the mask. The first call reads the switch file; later calls answer
 // from the cached mask until ReloadTraceLogSwitch reads the file again.
-int IsTraceLogOn();
+[[nodiscard]] int IsTraceLogOn();
 // The cached mask (0 while the log is off or before the first read).
-std::uint32_t GetTraceLogMask();
+[[nodiscard]] std::uint32_t GetTraceLogMask();
 // Reads the switch file again: 1.
 int ReloadTraceLogSwitch();
 
@@ -71,26 +71,26 @@ int TraceWrite(const WCHAR* format, ...);
 // Writes one finished line (CR LF is appended): 0 for a text of 514
 // characters or more or a failed write. To the debugger in debugger mode,
 // else to the open file, or to the module's file opened for this line.
-int WriteTraceLine(const WCHAR* text);
+[[nodiscard]] int WriteTraceLine(const WCHAR* text);
 
 // Opens the module's log file, or counts one more user of the open file. 1
 // when the log is off or goes to the debugger (nothing opened), or the file
 // is open; 0 when the directory or the file cannot be made. The first file
 // name used in a process fixes the path for the rest of its life.
-int OpenTraceLog();
+[[nodiscard]] int OpenTraceLog();
 // vorlui at process attach in the system account: with the log on and not in
 // debugger mode, opens the system log file and keeps it open; 1 when the log
 // is off, else whether the file is open.
-int OpenSystemTraceLog();
+[[nodiscard]] int OpenSystemTraceLog();
 // Counts one user less and closes the file at the last user: 1, or 0 when
 // closing fails; 1 when no file is open.
 int CloseTraceLog();
 
 // 1 when GetUserNameW gives "system" (without regard to case), 2 for any
 // other user, -1 when the name cannot be read.
-int IsSystemUser();
+[[nodiscard]] int IsSystemUser();
 // 1 when the directory exists or was created, else 0.
-int EnsureDirectory(const WCHAR* path);
+[[nodiscard]] int EnsureDirectory(const WCHAR* path);
 
 // Forgets the mask, the path and the selected file, and closes the file: a
 // process's fresh state, for tests.

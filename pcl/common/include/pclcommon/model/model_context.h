@@ -24,16 +24,16 @@ inline constexpr std::uint16_t kModelUiFailed = 1;
 inline constexpr std::uint16_t kModelUiNotFound = 2;
 inline constexpr std::uint16_t kModelUiNoMemory = 3;
 // 2 for status 2, 3 for status 4, 1 for any other failure.
-std::uint16_t ModelUiError(PclStatus status);
+[[nodiscard]] std::uint16_t ModelUiError(PclStatus status);
 
 // A new context with two unloaded ModelFile objects and no policy.
-ModelContext* CreateModelContext();
+[[nodiscard]] ModelContext* CreateModelContext();
 // Opens the model database of a printer: its driver's data file and the base
 // file it names, and the model's administrator policy (a missing policy is no
 // failure). Null when any of it cannot be had.
-ModelContext* OpenModelDatabase(HANDLE printer);
+[[nodiscard]] ModelContext* OpenModelDatabase(HANDLE printer);
 // The same for a model file given by its path.
-ModelContext* OpenModelDatabaseFile(const WCHAR* path);
+[[nodiscard]] ModelContext* OpenModelDatabaseFile(const WCHAR* path);
 // Unloads both files and frees the context; TRUE when both had been loaded
 // (FALSE also for a model without a base file, and for a null context).
 BOOL CloseModelDatabase(ModelContext* context);
@@ -48,19 +48,19 @@ struct ModelContextCloser {
 using UniqueModelContext = std::unique_ptr<ModelContext, ModelContextCloser>;
 
 // pDataFile of the printer's driver; false on failure.
-bool GetPrinterDataFilePath(HANDLE printer, std::u16string& out);
+[[nodiscard]] bool GetPrinterDataFilePath(HANDLE printer, std::u16string& out);
 // pHelpFile of the printer's driver (the help file of its sheets); false on
 // failure.
 bool GetDriverHelpFile(HANDLE printer, std::u16string& out);
 // The model name of the model file's header; an absent text on failure.
-ModelText GetModelName(ModelContext* context, std::uint16_t* error);
+[[nodiscard]] ModelText GetModelName(ModelContext* context, std::uint16_t* error);
 // Header item 5: 0xFFFF when it is 0 or unreadable, 2 for a colour device
 // (2 or 18), else 1.
-std::uint16_t GetModelColorItem(ModelContext* context);
+[[nodiscard]] std::uint16_t GetModelColorItem(ModelContext* context);
 // Header item 7, or -1 when unreadable.
-int GetModelDeviceFlag(ModelContext* context);
+[[nodiscard]] int GetModelDeviceFlag(ModelContext* context);
 // Header item 4, 0 when unreadable.
-std::uint16_t GetModelCopiesLimit(ModelContext* context);
+[[nodiscard]] std::uint16_t GetModelCopiesLimit(ModelContext* context);
 
 // The model's default of a setting (with the country rules): a text for type
 // 6, else the value's bytes (at most four) in the low bytes of `number`.
@@ -69,29 +69,31 @@ struct ModelDefault {
   std::int32_t number = 0;
   std::u16string text;
 };
-int GetModelDefault(ModelContext* context, vorl::DDMID setting, ModelDefault& out, std::uint16_t* error);
+[[nodiscard]] int GetModelDefault(ModelContext* context, vorl::DDMID setting, ModelDefault& out, std::uint16_t* error);
 // Releases a default's text; 1 when there was one.
-int FreeFeatureValue(ModelDefault& value);
+[[nodiscard]] int FreeFeatureValue(ModelDefault& value);
 // The list kind, option count and display name of a setting's feature; the
 // name belongs to `record`, which the caller keeps while it uses it.
-int GetFeatureInfo(ModelContext* context, vorl::DDMID setting, std::uint8_t& list_kind, std::uint16_t& count,
-                   const WCHAR*& name, ModelRecordPtr& record, std::uint16_t* error);
+[[nodiscard]] int GetFeatureInfo(ModelContext* context, vorl::DDMID setting, std::uint8_t& list_kind,
+                                 std::uint16_t& count, const WCHAR*& name, ModelRecordPtr& record,
+                                 std::uint16_t* error);
 // Option `index` (1-based) of a setting as an option value copy.
-int GetFeatureOption(ModelContext* context, vorl::DDMID setting, std::uint16_t index,
-                     std::unique_ptr<ModelOptionValueCopy>& out, std::uint16_t* error);
+[[nodiscard]] int GetFeatureOption(ModelContext* context, vorl::DDMID setting, std::uint16_t index,
+                                   std::unique_ptr<ModelOptionValueCopy>& out, std::uint16_t* error);
 // The four parts of an option value copy, all owned by it; 0 for null.
-int GetFeatureOptionFields(const ModelOptionValueCopy* copy, const void*& value, const WCHAR*& name,
-                           std::uint16_t& type, const ModelBlobCopy*& blob);
+[[nodiscard]] int GetFeatureOptionFields(const ModelOptionValueCopy* copy, const void*& value, const WCHAR*& name,
+                                         std::uint16_t& type, const ModelBlobCopy*& blob);
 // 1 when the model has a record for the value (for a feature, an option with
 // that value).
-int HasModelOptionValue(ModelContext* context, vorl::DDMID setting, const void* value);
+[[nodiscard]] int HasModelOptionValue(ModelContext* context, vorl::DDMID setting, const void* value);
 // The record that the option with `value` links to (the paper of a paper
 // size, for example); null on failure.
-ModelRecordPtr GetLinkedRecordForValue(ModelContext* context, vorl::DDMID setting, const void* value,
-                                       ModelRecordKind& kind, std::uint16_t* error);
+[[nodiscard]] ModelRecordPtr GetLinkedRecordForValue(ModelContext* context, vorl::DDMID setting, const void* value,
+                                                     ModelRecordKind& kind, std::uint16_t* error);
 // GetModelSettingDefault; 1 when a value was handed out.
-int GetModelDefaultValue(ModelContext* context, vorl::DDMID setting, ModelValue& out, std::uint16_t* error);
+[[nodiscard]] int GetModelDefaultValue(ModelContext* context, vorl::DDMID setting, ModelValue& out,
+                                       std::uint16_t* error);
 // Frees a record of any kind; 1 when one was freed.
-int ReleaseModelRecord(ModelRecordPtr& record);
+[[nodiscard]] int ReleaseModelRecord(ModelRecordPtr& record);
 // 1 when the pointer holds no record or the record was freed.
-int FreeModelRecordRef(ModelRecordPtr& record);
+[[nodiscard]] int FreeModelRecordRef(ModelRecordPtr& record);

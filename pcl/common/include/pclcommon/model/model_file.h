@@ -58,17 +58,17 @@ PclStatus UnloadModelDatabaseFiles(ModelFile* model, ModelFile* base);
 
 // The revision against which the revision-gated answers of a database are
 // given: that of its model file (for a base file, of its owner).
-std::uint32_t ModelDatabaseRevision(const ModelFile* file);
+[[nodiscard]] std::uint32_t ModelDatabaseRevision(const ModelFile* file);
 
 // major << 24 | minor << 16 | build.
-std::uint32_t PackModelVersion(std::uint32_t major, std::uint32_t minor, std::uint32_t build);
+[[nodiscard]] std::uint32_t PackModelVersion(std::uint32_t major, std::uint32_t minor, std::uint32_t build);
 
 // Parses the 224-byte file header into a new kind-1 record.
 [[nodiscard]] PclStatus ReadModelFileHeader(ModelFile* file, std::unique_ptr<ModelFileHeader>& out);
 
 // The number of records of a kind in the model file's directory; 0 when the
 // kind has no table or the file is not loaded.
-std::uint16_t GetModelRecordCount(ModelFile* file, ModelRecordKind kind);
+[[nodiscard]] std::uint16_t GetModelRecordCount(ModelFile* file, ModelRecordKind kind);
 
 // The record at 1-based `index` of the kind's table (0 is a bad argument). The
 // body is read from the file that the entry's source byte names. With `bulk`
@@ -89,10 +89,10 @@ std::uint16_t GetModelRecordCount(ModelFile* file, ModelRecordKind kind);
 // Frees a record when `kind` is its kind or -1 (any); 0 when it was freed.
 // A null record, or one of another kind, gives 1 and is left with the caller,
 // who still owns it.
-PclStatus FreeModelRecord(ModelRecordPtr& record, int kind);
+[[nodiscard]] PclStatus FreeModelRecord(ModelRecordPtr& record, int kind);
 
 // 1 after freeing a size-pair record, 0 for a null one.
-int FreeSizePairRecord(ModelRecordPtr& record);
+[[nodiscard]] int FreeSizePairRecord(ModelRecordPtr& record);
 
 // Reads a stored string of `length` bytes at the read position: a string
 // resource reference or a bit-inverted text. `length` becomes the byte length

@@ -40,7 +40,7 @@ enum class ModelRecordKind : std::uint16_t {
   kOptionValueCopy = 523,
 };
 
-constexpr std::uint16_t KindNumber(ModelRecordKind k) { return static_cast<std::uint16_t>(k); }
+[[nodiscard]] constexpr std::uint16_t KindNumber(ModelRecordKind k) { return static_cast<std::uint16_t>(k); }
 
 // Tags of the elements of counted arrays.
 enum class ModelElementTag : std::uint16_t {

@@ -19,33 +19,34 @@
 
 // Positions the file at the item's data (in front of its stored count, if
 // any) and gives its shape; null when the id is not an item or a read fails.
-const ModelItemShape* FindHeaderItem(ModelFile* file, std::uint8_t id);
+[[nodiscard]] const ModelItemShape* FindHeaderItem(ModelFile* file, std::uint8_t id);
 // The item's element count (1, or the stored count); 0 when not found.
-std::uint16_t GetHeaderItemCount(ModelFile* file, std::uint8_t id);
+[[nodiscard]] std::uint16_t GetHeaderItemCount(ModelFile* file, std::uint8_t id);
 // Copies element `index` (0-based), `element_size` bytes long, into `out`.
 [[nodiscard]] PclStatus ReadModelHeaderItem(ModelFile* file, std::uint8_t id, std::uint8_t element_size,
                                             std::uint16_t index, void* out);
 // Element `index` zero-extended to 32 bits; 0 on any failure.
-std::uint32_t ReadModelHeaderValue(ModelFile* file, std::uint8_t id, std::uint8_t element_size, std::uint16_t index);
+[[nodiscard]] std::uint32_t ReadModelHeaderValue(ModelFile* file, std::uint8_t id, std::uint8_t element_size,
+                                                 std::uint16_t index);
 // All elements of the item.
 [[nodiscard]] PclStatus ReadModelHeaderArray(ModelFile* file, std::uint8_t id, std::uint8_t element_size,
                                              std::uint16_t& count, std::vector<std::uint8_t>& out);
 // Text element `index` of a text item, decoded.
 [[nodiscard]] PclStatus ReadModelString(ModelFile* file, std::uint8_t id, std::uint16_t index, ModelText& out);
 // The same; an absent text on failure.
-ModelText GetModelString(ModelFile* file, std::uint8_t id, std::uint16_t index);
+[[nodiscard]] ModelText GetModelString(ModelFile* file, std::uint8_t id, std::uint16_t index);
 // Selectors 0-5: element 0 of items 17-22; 6-13: elements 0-7 of item 36.
 [[nodiscard]] PclStatus ReadModelStringBySelector(ModelFile* file, int selector, ModelText& out);
 // which 0: the machine-wide registry path (item 30); 1: the per-user path (33).
 [[nodiscard]] PclStatus ReadModelRegistryPath(ModelFile* file, int which, ModelText& out);
 // 0 when `setting` is a device option 0x1001-0x1020 whose bit is set in the
 // option mask (item 12); 1 otherwise.
-int IsOptionMaskClear(ModelFile* model, ModelFile* base, vorl::DDMID setting);
+[[nodiscard]] int IsOptionMaskClear(ModelFile* model, ModelFile* base, vorl::DDMID setting);
 // The model's own picture (the kind-12 record named by item 1): the bitmap
 // without its file header and the record's two values; false when it cannot
 // be read.
-bool GetModelImage(ModelFile* model, ModelFile* base, std::vector<std::uint8_t>& out, std::uint16_t& value1,
-                   std::uint16_t& value2);
+[[nodiscard]] bool GetModelImage(ModelFile* model, ModelFile* base, std::vector<std::uint8_t>& out,
+                                 std::uint16_t& value1, std::uint16_t& value2);
 
 // The model's 64 feature bits (item 39's element 0 only above revision
 // 0x15FF); false, with every bit clear, when no model is loaded.
@@ -54,7 +55,7 @@ bool GetModelImage(ModelFile* model, ModelFile* base, std::vector<std::uint8_t>&
 [[nodiscard]] bool HasModelFeature(ModelFile* model, ModelFeature feature);
 // 1 when item 23 is 0 or missing (a printer), 2 when it is 1 (a direct-fax
 // model), 0 for other values.
-int GetModelKind(ModelFile* model);
+[[nodiscard]] int GetModelKind(ModelFile* model);
 
 // ---------------------------------------------------------------------------
 // Records by setting.
@@ -65,7 +66,7 @@ struct ModelSettingTarget {
   ModelRecordKind kind;
   std::uint16_t key;
 };
-ModelSettingTarget MapSettingToRecordKind(vorl::DDMID setting, const void* value);
+[[nodiscard]] ModelSettingTarget MapSettingToRecordKind(vorl::DDMID setting, const void* value);
 
 // The record of a setting: for DeviceName and ModelName the parsed file header
 // (kind 1, its model name stands for the value); for a feature with a value
@@ -95,7 +96,7 @@ struct ModelValue {
   std::u16string text;
 
   // The text (with its terminator) for type 6, else the bytes.
-  const void* data() const noexcept {
+  [[nodiscard]] const void* data() const noexcept {
     return type == model_type::kText ? static_cast<const void*>(text.c_str()) : bytes.data();
   }
 };
@@ -141,7 +142,7 @@ inline void CopyModelNumber(std::span<const std::uint8_t> stored, std::span<std:
 // kind gives null or status 1. Revision-gated answers follow the revision of
 // the record's own database (ModelDatabaseRevision).
 
-const WCHAR* GetRecordName(const ModelRecord* record);
+[[nodiscard]] const WCHAR* GetRecordName(const ModelRecord* record);
 [[nodiscard]] PclStatus GetRecordArea1(const ModelRecord* tray, ModelSize& out);
 [[nodiscard]] PclStatus GetRecordArea2(const ModelRecord* tray, ModelSize& out);
 [[nodiscard]] PclStatus GetAreaEntry(const ModelRecord* tray, std::uint16_t n, std::uint16_t& paper);
@@ -162,7 +163,7 @@ const std::vector<std::uint8_t>* GetTableRecordData(const ModelRecord* table);
 // Entry n: its length, its type and its value (the text for type 6).
 [[nodiscard]] PclStatus GetTableEntry(const ModelRecord* record, std::uint16_t n, std::uint16_t& length,
                                       std::uint16_t& type, const void*& value);
-const WCHAR* GetPjlItemText(const ModelRecord* item);
+[[nodiscard]] const WCHAR* GetPjlItemText(const ModelRecord* item);
 const WCHAR* GetPjlItemText2(const ModelRecord* item);
 [[nodiscard]] PclStatus GetByteSettingRecordByte(const ModelRecord* record, std::uint8_t& out);
 [[nodiscard]] PclStatus GetPresetCount(const ModelRecord* preset, std::uint16_t& count);

@@ -34,9 +34,9 @@ struct ModelText {
   std::uint16_t size = 0;  // bytes of the text including the terminator; 0 when there is none
   std::unique_ptr<WCHAR[]> chars;
 
-  const WCHAR* get() const noexcept { return chars.get(); }
+  [[nodiscard]] const WCHAR* get() const noexcept { return chars.get(); }
   bool present() const noexcept { return chars != nullptr; }
-  std::u16string_view view() const noexcept {
+  [[nodiscard]] std::u16string_view view() const noexcept {
     return chars ? std::u16string_view(chars.get(), size / 2 - 1) : std::u16string_view();
   }
 };
@@ -55,7 +55,7 @@ struct ModelTypedValue {
   std::unique_ptr<std::uint8_t[]> bytes;  // owned numbers
   std::unique_ptr<WCHAR[]> text;          // owned text
 
-  bool has_value() const noexcept { return count != 0 && value != nullptr; }
+  [[nodiscard]] bool has_value() const noexcept { return count != 0 && value != nullptr; }
 };
 
 // A value item (u16 kept, operator, setting id, operand) and, for condition
@@ -91,7 +91,9 @@ struct ModelSlotValue {
   bool has_value = false;
 
   // The text for type 6, else the slot's bytes.
-  const void* value() const noexcept { return type == model_type::kText ? static_cast<const void*>(text.get()) : slot; }
+  [[nodiscard]] const void* value() const noexcept {
+    return type == model_type::kText ? static_cast<const void*>(text.get()) : slot;
+  }
 };
 
 struct ModelRecord {
@@ -293,7 +295,7 @@ struct ModelOptionValueCopy : ModelRecord {
   ModelText text;                   // a text value
   std::unique_ptr<ModelBlobCopy> blob;
 
-  const void* value_data() const noexcept {
+  [[nodiscard]] const void* value_data() const noexcept {
     if (value_type == model_type::kText) return text.get();
     return value.empty() ? nullptr : value.data();
   }

@@ -105,30 +105,30 @@ struct PolicyRecord {
 // The value a policy value text reads as: a word of the value table (without
 // regard to case), else the leading decimal digits, else 0. `known` (may be
 // null) tells whether it was a word or began with a digit.
-std::int32_t ParsePolicyValue(std::u16string_view text, bool* known = nullptr);
+[[nodiscard]] std::int32_t ParsePolicyValue(std::u16string_view text, bool* known = nullptr);
 
 // The section of a model: its name with ' ', '/' and '-' made '_'.
-std::u16string PolicySectionName(std::u16string_view model_name);
+[[nodiscard]] std::u16string PolicySectionName(std::u16string_view model_name);
 
 // The policy file of an opened model: the module directory and the base
 // file's name with the part after its last point replaced by "cfg" (".cfg"
 // added to a name without a point). False when the model's header cannot be
 // read, the module directory is not known, the base name is not a plain file
 // name, or the path would not fit MAX_PATH.
-bool GetPolicyFilePath(ModelContext* model, std::u16string& out);
+[[nodiscard]] bool GetPolicyFilePath(ModelContext* model, std::u16string& out);
 
 // The policy in the file at `path` for the model named `model_name`; null
 // when the file does not exist or cannot be read (also when memory runs
 // out). When the file exists the trace-log switch is read again first.
-PolicyRecord* LoadPolicyFile(std::u16string_view model_name, const WCHAR* path);
+[[nodiscard]] PolicyRecord* LoadPolicyFile(std::u16string_view model_name, const WCHAR* path);
 
 // Reads the policy of the model from the file, which must exist; null for a
 // missing argument or when memory runs out.
-PolicyRecord* ParsePolicyFile(std::u16string_view model_name, const WCHAR* path);
+[[nodiscard]] PolicyRecord* ParsePolicyFile(std::u16string_view model_name, const WCHAR* path);
 
 // The policy of an opened model database, or null: what the model database
 // reader loads at opening.
-PolicyRecord* LoadModelPolicy(ModelContext* model);
+[[nodiscard]] PolicyRecord* LoadModelPolicy(ModelContext* model);
 
 // Frees a policy (null is accepted): 1.
 int FreePolicy(PolicyRecord* policy);
@@ -150,12 +150,12 @@ int ApplyPolicy(const PolicyRecord* policy, void* devmode, void* record, int mod
 // (as StoreTypedValue does); 0 otherwise. Bundles of the switches that are on
 // are looked at first, then the features; the first entry for the setting
 // decides.
-int GetPolicyDefault(vorl::DDMID id, const PolicyRecord* policy, void* slot, std::uint16_t type);
+[[nodiscard]] int GetPolicyDefault(vorl::DDMID id, const PolicyRecord* policy, void* slot, std::uint16_t type);
 
 // 1 with the setting's PolicyFlags when the policy names it (bundles first);
 // 0 with *flags 0 otherwise, also for a null policy. 0 for a null `flags`.
-int GetPolicyFlags(vorl::DDMID id, const PolicyRecord* policy, std::uint16_t* flags);
+[[nodiscard]] int GetPolicyFlags(vorl::DDMID id, const PolicyRecord* policy, std::uint16_t* flags);
 
 // The setting value of a file value for setting `id`: true with `out` when
 // the setting's translation table has a pair for it.
-bool TranslatePolicyValue(vorl::DDMID id, std::int32_t file_value, std::int32_t& out);
+[[nodiscard]] bool TranslatePolicyValue(vorl::DDMID id, std::int32_t file_value, std::int32_t& out);

@@ -20,23 +20,23 @@ inline constexpr std::uint16_t kNoCustomPaperSlot = 0xFFFF;
 inline constexpr int kCustomPaperNameChars = 32;
 
 // True for the paper ids of the slots: 262-266 and 287-301.
-bool IsCustomPaperId(std::uint16_t paper_id);
+[[nodiscard]] bool IsCustomPaperId(std::uint16_t paper_id);
 // True for the width and height settings of the slots, 5889-5928.
-bool IsCustomPaperSizeSetting(vorl::DDMID id);
+[[nodiscard]] bool IsCustomPaperSizeSetting(vorl::DDMID id);
 // The slot of a paper id, or 0xFFFF.
-std::uint16_t CustomPaperIdToIndex(std::uint16_t paper_id);
+[[nodiscard]] std::uint16_t CustomPaperIdToIndex(std::uint16_t paper_id);
 // The paper id of a slot, or 0xFFFF for slot 20 and above.
-std::uint16_t CustomPaperSlotToId(std::uint16_t slot);
+[[nodiscard]] std::uint16_t CustomPaperSlotToId(std::uint16_t slot);
 
 // The first slot whose paper id equals the value (read in `type`): 1 with its
 // width, height and name settings and the slot's default name in `name`
 // (`name_chars` characters; may be null); 0 when no slot has it.
-int FindCustomPaperSlot(const void* value, std::uint16_t type, vorl::DDMID* width_id, vorl::DDMID* height_id,
-                        vorl::DDMID* name_id, WCHAR* name, int name_chars);
+[[nodiscard]] int FindCustomPaperSlot(const void* value, std::uint16_t type, vorl::DDMID* width_id,
+                                      vorl::DDMID* height_id, vorl::DDMID* name_id, WCHAR* name, int name_chars);
 
 // Reads the width, height and name settings of the slot that holds the paper
 // id into `entry` {paper id, width, height, name}; the name is copied into
 // `name` (`name_chars` characters) and `entry->name` points at it. 0 when no
 // slot matches or a read fails.
-int ReadCustomPaperSlot(void* devmode, void* record, const void* value, std::uint16_t type, PaperFormEntry* entry,
-                        WCHAR* name, int name_chars);
+[[nodiscard]] int ReadCustomPaperSlot(void* devmode, void* record, const void* value, std::uint16_t type,
+                                      PaperFormEntry* entry, WCHAR* name, int name_chars);

@@ -41,7 +41,7 @@ struct PaperFormEntry {
 // Spooler sizes (micrometres) to tenths of a millimetre, rounded; a size
 // that is negative or beyond 16 bits (any form may be added) is held at the
 // range's end.
-constexpr std::uint16_t MicrometresToTenthsMm(LONG micrometres) {
+[[nodiscard]] constexpr std::uint16_t MicrometresToTenthsMm(LONG micrometres) {
   const std::int64_t tenths = (std::int64_t{micrometres} + 50) / 100;
   return static_cast<std::uint16_t>(tenths < 0 ? 0 : tenths > 0xFFFF ? 0xFFFF : tenths);
 }
@@ -54,13 +54,14 @@ void FreePaperFormEntryName(PaperFormEntry* entry);
 // TRUE when the sizes agree within 10 tenths of a millimetre per side: side by
 // side when both are portrait or both landscape, otherwise (orientations
 // differ, or either is square) the first turned against the second.
-BOOL PaperSizesMatch(std::uint16_t width1, std::uint16_t height1, std::uint16_t width2, std::uint16_t height2);
+[[nodiscard]] BOOL PaperSizesMatch(std::uint16_t width1, std::uint16_t height1, std::uint16_t width2,
+                                   std::uint16_t height2);
 
 // The size and the largest user size of the paper record that the option
 // with `value` (in the setting's value width) links to: 1, or 0 with error 1.
-int GetPaperSizesForValue(ModelContext* context, vorl::DDMID setting, const void* value, std::uint16_t* width,
-                          std::uint16_t* height, std::uint16_t* max_width, std::uint16_t* max_height,
-                          std::uint16_t* error);
+[[nodiscard]] int GetPaperSizesForValue(ModelContext* context, vorl::DDMID setting, const void* value,
+                                        std::uint16_t* width, std::uint16_t* height, std::uint16_t* max_width,
+                                        std::uint16_t* max_height, std::uint16_t* error);
 // The sizes the model takes for a user-defined paper: the smallest and
 // largest size of its last paper record whose sizes differ in both sides: 1;
 // 0 when the model has none.
@@ -69,11 +70,11 @@ int GetCustomPaperRange(ModelContext* context, ModelSize* smallest, ModelSize* l
 // ends included); 0 when not, or when the model takes no user-defined size.
 int FitsCustomPaperRange(ModelContext* context, std::uint16_t width, std::uint16_t height);
 // The size of the paper of the setting's model default.
-int GetDefaultPaperSize(ModelContext* context, vorl::DDMID setting, std::uint16_t* width, std::uint16_t* height,
-                        std::uint16_t* error);
+[[nodiscard]] int GetDefaultPaperSize(ModelContext* context, vorl::DDMID setting, std::uint16_t* width,
+                                      std::uint16_t* height, std::uint16_t* error);
 // A new copy of the display name of the paper of the setting's model default;
 // null on failure (error 3 when out of memory).
-WCHAR* GetDefaultPaperName(ModelContext* context, vorl::DDMID setting, std::uint16_t* error);
+[[nodiscard]] WCHAR* GetDefaultPaperName(ModelContext* context, vorl::DDMID setting, std::uint16_t* error);
 
 // How FindModelPaper compares.
 inline constexpr int kMatchPaperKey = 1;   // the paper id against the entry's index
@@ -83,37 +84,37 @@ inline constexpr int kMatchPaperName = 3;  // the display name against the entry
 // Walks the papers of the setting's options in list order; the first match
 // fills `out` {paper id, size, new copy of the name}: 1 with error 0; none
 // gives 0 with error 2; type 3 without a name fails at once with error 1.
-int FindModelPaper(ModelContext* context, vorl::DDMID setting, int match, const PaperFormEntry* in,
-                   PaperFormEntry* out, std::uint16_t* error);
+[[nodiscard]] int FindModelPaper(ModelContext* context, vorl::DDMID setting, int match, const PaperFormEntry* in,
+                                 PaperFormEntry* out, std::uint16_t* error);
 
 // ---------------------------------------------------------------- spooler forms
 
 // EnumFormsW level 1 into a new global buffer (the caller frees it): 1; 3
 // when the enumeration fails (also when it needs no buffer); 10 when memory
 // is short or an argument is missing.
-int EnumFormsAlloc(HANDLE printer, FORM_INFO_1W** forms, DWORD* needed, DWORD* count);
+[[nodiscard]] int EnumFormsAlloc(HANDLE printer, FORM_INFO_1W** forms, DWORD* needed, DWORD* count);
 // 1 when form `index` (1-based) exists and is built in; 0 otherwise.
-int IsBuiltinForm(HANDLE printer, DWORD index);
+[[nodiscard]] int IsBuiltinForm(HANDLE printer, DWORD index);
 // The form index of a model paper id: the same number.
-constexpr DWORD PaperIdToFormIndex(std::uint16_t paper_id) { return paper_id; }
+[[nodiscard]] constexpr DWORD PaperIdToFormIndex(std::uint16_t paper_id) { return paper_id; }
 // 1 with a new copy of form `index`'s name; 2 beyond the last form; 3 no
 // forms or a failed enumeration; 10 for index 0, a null argument or no memory.
-int ReadFormName(HANDLE printer, DWORD index, WCHAR** name);
+[[nodiscard]] int ReadFormName(HANDLE printer, DWORD index, WCHAR** name);
 // The name of ReadFormName, or null.
-WCHAR* GetFormNameByIndex(HANDLE printer, DWORD index);
+[[nodiscard]] WCHAR* GetFormNameByIndex(HANDLE printer, DWORD index);
 // TRUE when an option of the printer's model paper setting has the value
 // (compared in its first 16 bits). Opens and closes the model database.
-BOOL IsModelPaperId(HANDLE printer, std::uint16_t value);
+[[nodiscard]] BOOL IsModelPaperId(HANDLE printer, std::uint16_t value);
 // The same in an open model database (FALSE when `model` is null).
-BOOL IsModelPaperId(ModelContext* model, std::uint16_t value);
+[[nodiscard]] BOOL IsModelPaperId(ModelContext* model, std::uint16_t value);
 // The model paper id of a form: the form index itself for a built-in form the
 // model lists, else the value of the model paper whose display name is the
 // form's name: 1; 2 when no paper has that name; 10 when the form's name or
 // the model database is not available.
-int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id);
+[[nodiscard]] int FormIndexToPaperId(HANDLE printer, DWORD index, std::uint16_t* paper_id);
 // The same in an open model database, for callers that keep one for a job
 // (10 when `model` is null).
-int FormIndexToPaperId(ModelContext* model, HANDLE printer, DWORD index, std::uint16_t* paper_id);
+[[nodiscard]] int FormIndexToPaperId(ModelContext* model, HANDLE printer, DWORD index, std::uint16_t* paper_id);
 
 // ---------------------------------------------------------------- DEVMODE fields
 
@@ -135,14 +136,14 @@ extern const std::array<DmFieldsRow, 17> kDmFieldsTable;  // 16 rows and the end
 // with *mask; 0 with mask 0 when the system is none of the four columns or
 // its version cannot be read. Conditional fields need header item 7 of the
 // model (neither 0 nor unreadable) and Windows 98/Me or 2000 and later.
-int GetSupportedDmFields(ModelContext* context, DWORD* mask, std::uint16_t usage);
+[[nodiscard]] int GetSupportedDmFields(ModelContext* context, DWORD* mask, std::uint16_t usage);
 
 // ---------------------------------------------------------------- DEVMODE paper to form
 
 // 1 when one of the 20 user-defined paper slot names (settings 5929-5948 of
 // the printer's record) is a prefix of `text` (an empty slot name is a prefix
 // of every text); 0 otherwise and on a read failure.
-int IsCustomPaperSlotName(void* devmode, void* record, const WCHAR* text);
+[[nodiscard]] int IsCustomPaperSlotName(void* devmode, void* record, const WCHAR* text);
 
 // Matches a DEVMODE's paper to a spooler form. `flags` are the DEVMODE's
 // dmFields bits DM_PAPERSIZE, DM_PAPERLENGTH, DM_PAPERWIDTH and DM_FORMNAME
@@ -152,15 +153,16 @@ int IsCustomPaperSlotName(void* devmode, void* record, const WCHAR* text);
 // out (a user-defined answer has index 256 and no name); 0 when no form
 // matches (no name handed out); -1 when the printer's forms cannot be read
 // or memory is short, which is no answer of a match.
-int MatchPaperForm(ModelContext* context, void* devmode, void* record, HANDLE printer, const PaperFormEntry* in,
-                   PaperFormEntry* out, DWORD flags);
+[[nodiscard]] int MatchPaperForm(ModelContext* context, void* devmode, void* record, HANDLE printer,
+                                 const PaperFormEntry* in, PaperFormEntry* out, DWORD flags);
 
 // Whether the entry's form can stay: a built-in form, or a form named like a
 // model paper, stands as it is; a form of the size of a model paper takes
 // that paper's name and the form of that name. 1 when the entry stands
 // (possibly changed, its name then a new buffer), else 0; -1 when the
 // printer's forms cannot be read.
-int ResolvePaperForm(ModelContext* context, void* devmode, void* record, HANDLE printer, PaperFormEntry* entry);
+[[nodiscard]] int ResolvePaperForm(ModelContext* context, void* devmode, void* record, HANDLE printer,
+                                   PaperFormEntry* entry);
 
 // Search kinds of FindSystemFormPaper.
 inline constexpr std::uint16_t kFormSearchByName = 1;
@@ -171,5 +173,5 @@ inline constexpr std::uint16_t kFormSearchByNumber = 4;
 // resolved entry, or {256, size, no name} when it does not stand. 1 when a
 // form was found; 0 when none was or the kind is another; -1 when the list
 // cannot be read or memory is short.
-int FindSystemFormPaper(ModelContext* context, void* devmode, void* record, HANDLE printer, std::uint16_t kind,
-                        const PaperFormEntry* in, PaperFormEntry* out);
+[[nodiscard]] int FindSystemFormPaper(ModelContext* context, void* devmode, void* record, HANDLE printer,
+                                      std::uint16_t kind, const PaperFormEntry* in, PaperFormEntry* out);

@@ -24,34 +24,34 @@ enum class PjlTextMode : int {
   kUtf8 = 2,
 };
 
-PjlTextMode GetPjlTextMode();
+[[nodiscard]] PjlTextMode GetPjlTextMode();
 void SetPjlTextMode(PjlTextMode mode);
 
 // The Universal Exit Language command: ESC "%-12345X" (9 bytes).
-int WritePjlUel(char* out, std::size_t room);
+[[nodiscard]] int WritePjlUel(char* out, std::size_t room);
 
 // Puts the line end (LF alone, as UTF-16) with its terminator into the
 // caller's text buffer of at least 2 characters: 1; kPjlCopyFailed for a null
 // buffer.
-int WriteLineEnd(WCHAR* buffer);
+[[nodiscard]] int WriteLineEnd(WCHAR* buffer);
 
 // A UTF-16 text in the current mode; kPjlConversionFailed when it cannot be
 // converted.
-int WriteNarrowText(const WCHAR* text, char* out, std::size_t room);
+[[nodiscard]] int WriteNarrowText(const WCHAR* text, char* out, std::size_t room);
 
 // An ANSI text: copied in ANSI mode, converted to UTF-8 (through UTF-16) in
 // UTF-8 mode.
-int WriteAnsiText(const char* text, char* out, std::size_t room);
+[[nodiscard]] int WriteAnsiText(const char* text, char* out, std::size_t room);
 
 // WriteNarrowText of the name, then of the value.
-int WriteNameValue(const WCHAR* name, const WCHAR* value, char* out, std::size_t room);
+[[nodiscard]] int WriteNameValue(const WCHAR* name, const WCHAR* value, char* out, std::size_t room);
 
 // A UTF-16 text that comes from an application or a user, in the current
 // mode, neutralised after its conversion as NeutralisePjlText
 // (drivershared/pjl_safe_text.h) does: the system code page's best-fit
 // mapping can turn another character (a full-width quote) into a quote.
-int WriteOutsideText(const WCHAR* text, char* out, std::size_t room);
+[[nodiscard]] int WriteOutsideText(const WCHAR* text, char* out, std::size_t room);
 
 // A UTF-16 text (up to its terminator) in `code_page` (CP_ACP, CP_UTF8, ...)
 // without a terminator; false when it cannot be converted.
-bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out);
+[[nodiscard]] bool ConvertWideText(UINT code_page, const WCHAR* text, std::string& out);

@@ -93,7 +93,7 @@ inline constexpr std::array<PjlPaperKeyword, 18> kPjlPaperKeywords = {{
 static_assert(kPjlPaperKeywords.size() == 18);
 
 // The keyword of a paper id; null when the table has none.
-constexpr const char16_t* FindPjlPaperKeyword(std::uint16_t paper) {
+[[nodiscard]] constexpr const char16_t* FindPjlPaperKeyword(std::uint16_t paper) {
   for (const PjlPaperKeyword& row : kPjlPaperKeywords)
     if (row.paper == paper) return row.keyword;
   return nullptr;

@@ -29,19 +29,19 @@ inline constexpr std::uint64_t kApplicableValueFailed = 0xFFFFFFFFu;
 // applicability rules laid over it (a setting that does not apply reads as 0
 // in its width, a text as a null address). The read's status when it fails;
 // Failed when a governing setting cannot be read.
-SettingResult<SettingValue> ReadApplicable(const SettingsView& settings, vorl::DDMID id);
+[[nodiscard]] SettingResult<SettingValue> ReadApplicable(const SettingsView& settings, vorl::DDMID id);
 
 // Whether setting `id` applies under the governing settings read from the
 // DEVMODE (with its settings extension) and the printer's record.
-int GetSettingApplicability(vorl::DDMID id, void* devmode, void* record);
+[[nodiscard]] int GetSettingApplicability(vorl::DDMID id, void* devmode, void* record);
 
 // Reads setting `id` into the caller's type, size and 8-byte value slot, then
 // applies the fixed readings and the applicability rules: 0, or 3 when an
 // output is missing, the read fails or a governing setting cannot be read.
-int ReadApplicableValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t* out_type,
-                        std::int32_t* out_size, void* value);
+[[nodiscard]] int ReadApplicableValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t* out_type,
+                                      std::int32_t* out_size, void* value);
 
 // The setting's value after ReadApplicableValue: its bytes at their width in
 // a slot that starts at 0 (no sign extension), or for a text the address of
 // its UTF-16 text; kApplicableValueFailed on failure. `type` is not read.
-std::uint64_t GetApplicableValue(void* devmode, void* record, vorl::DDMID id, std::uint16_t type);
+[[nodiscard]] std::uint64_t GetApplicableValue(void* devmode, void* record, vorl::DDMID id, std::uint16_t type);

@@ -30,7 +30,7 @@ struct OldSettingIdRow {
 inline constexpr std::size_t kOldSettingIdRowCount = 12;
 
 // The rows in lookup order.
-std::span<const OldSettingIdRow> OldSettingIdMap();
+[[nodiscard]] std::span<const OldSettingIdRow> OldSettingIdMap();
 
 // The layout version of favourites files whose own list is tried first.
 inline constexpr std::uint16_t kOldSettingIdOwnListLayout = 0x5002;
@@ -38,8 +38,8 @@ inline constexpr std::uint16_t kOldSettingIdOwnListLayout = 0x5002;
 // 1 with the current id in *new_id when `old_id` has a translation for a
 // file of layout `layout_version`; 0 otherwise (*new_id untouched). A null
 // `new_id` gives 0.
-int MapOldSettingId(std::uint16_t old_id, vorl::DDMID* new_id, std::uint16_t layout_version);
+[[nodiscard]] int MapOldSettingId(std::uint16_t old_id, vorl::DDMID* new_id, std::uint16_t layout_version);
 
 // 1 with the old id of the first pair (rows in order, pairs in order) whose
 // current id is `new_id`; 0 when none has it or `old_id` is null.
-int MapCurrentSettingIdToOld(vorl::DDMID new_id, std::uint16_t* old_id);
+[[nodiscard]] int MapCurrentSettingIdToOld(vorl::DDMID new_id, std::uint16_t* old_id);

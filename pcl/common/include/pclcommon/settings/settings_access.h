@@ -23,7 +23,7 @@
 // a null module answers 0 and still counts. vorldata is only ever loaded from
 // the module directory: before the module paths are set up the first call
 // fails.
-int LoadDataAccessLibrary(HMODULE module);
+[[nodiscard]] int LoadDataAccessLibrary(HMODULE module);
 
 // Drops one reference; the last one frees vorldata and clears the bound entry
 // points.
@@ -35,27 +35,28 @@ void UnloadDataAccessLibrary();
 // vorldata or its entry is missing, else vorldata's status. An exception
 // thrown inside vorldata is contained: the trace line "An exception occurred
 // in dma_GetValue. wFuncID[0x....]", *out_type 1 and 16.
-PclStatus GetSettingValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t* out_type,
-                          std::int32_t* out_size, void* value);
+[[nodiscard]] PclStatus GetSettingValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t* out_type,
+                                        std::int32_t* out_size, void* value);
 
 // Writes setting `id` with vorldata's rules: `type` is the setting's stored
 // or exchange type, `value` points to the number, or to a variable holding
 // the address of the text or LOGFONTW.
-PclStatus SetSettingValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t type, std::int32_t size,
-                          const void* value);
+[[nodiscard]] PclStatus SetSettingValue(vorl::DDMID id, void* devmode, void* record, std::uint16_t type,
+                                        std::int32_t size, const void* value);
 
 // The value of a setting as a 64-bit number (a text: its pointer), or 0 when
 // `devmode` is null, `expected_type` is none of 1-6 and 8, the read fails, or
 // the size read differs from the type's width (1, 4, 5: 4 bytes; 2, 3: 2;
 // 8: 1; 6: any). A byte setting handed out as type 3 must be asked as type 3.
-std::uint64_t GetSettingNumber(void* devmode, void* record, vorl::DDMID id, std::uint16_t expected_type);
+[[nodiscard]] std::uint64_t GetSettingNumber(void* devmode, void* record, vorl::DDMID id, std::uint16_t expected_type);
 
 // Writes the 32-bit value in the
 // width of `type`: 1, 4, 5: 4 bytes; 2, 3: 2; 8: 1; any other type writes
 // nothing. -1 for a null `devmode`, otherwise 0 whatever the write's status.
-std::int32_t WriteSettingValueV(void* devmode, void* record, vorl::DDMID id, std::uint16_t type, std::int32_t value);
+[[nodiscard]] std::int32_t WriteSettingValueV(void* devmode, void* record, vorl::DDMID id, std::uint16_t type,
+                                              std::int32_t value);
 
 // Writes through SetSettingValue: 1 when it answered 0, else 0; 0 for a null
 // `value`. A size of -1 is replaced by GetSettingValueSize of the value.
-int WriteSettingValue(vorl::DDMID id, void* devmode, void* record, std::int32_t size, std::uint16_t type,
-                      const void* value);
+[[nodiscard]] int WriteSettingValue(vorl::DDMID id, void* devmode, void* record, std::int32_t size, std::uint16_t type,
+                                    const void* value);

@@ -48,9 +48,9 @@ inline constexpr std::int16_t kRecordKindDevmode = 1;
 inline constexpr std::int16_t kRecordKindSettingsBlock = 0;
 
 // 1532 for kind 1, 5368 for any other kind.
-std::size_t GetSettingsBlockSize(std::int16_t kind);
+[[nodiscard]] std::size_t GetSettingsBlockSize(std::int16_t kind);
 // A new zero-filled block of that size, or null.
-void* AllocSettingsBlock(std::int16_t kind);
+[[nodiscard]] void* AllocSettingsBlock(std::int16_t kind);
 void FreeSettingsBlock(void* block);
 // Copies or clears that many bytes; nothing for a null block.
 void CopySettingsBlock(void* destination, const void* source, std::int16_t kind);
@@ -60,10 +60,10 @@ void FreeMemoryIfSet(void* block);
 
 // The store (0, 1 or 2) of entry n (0-11) of the setting type table's
 // directory: 1 with *store written; 0 for n above 11, nothing written.
-int GetSettingGroupKind(std::uint16_t n, std::int16_t* store);
+[[nodiscard]] int GetSettingGroupKind(std::uint16_t n, std::int16_t* store);
 // The id of row j of directory entry n's run; None at the run's end and for
 // n above 11.
-vorl::DDMID GetSettingGroupMember(std::uint16_t n, std::uint16_t j);
+[[nodiscard]] vorl::DDMID GetSettingGroupMember(std::uint16_t n, std::uint16_t j);
 
 // ---------------------------------------------------------------- values
 
@@ -80,25 +80,25 @@ inline constexpr std::uint16_t kValueFontLong = vorl::to_u16(vorl::SettingValueT
 // Byte size of a value: types 1, 4, 5, 10: 4; 2, 3: 2; 8: 1; 9: 92; 6: `size`
 // when it is not -1, else 2 x (characters + 1) of the text whose address the
 // slot holds (0 for a null address); any other type 0.
-std::int32_t GetSettingValueSize(const void* slot, std::uint16_t type, std::int32_t size);
+[[nodiscard]] std::int32_t GetSettingValueSize(const void* slot, std::uint16_t type, std::int32_t size);
 
 // The first 16 bits for types 1-5 and 10, the byte for type 8, else 0 (also
 // for a null pointer).
-std::uint16_t TypedValueToShort(std::uint16_t type, const void* value);
+[[nodiscard]] std::uint16_t TypedValueToShort(std::uint16_t type, const void* value);
 
 // Types 1, 4, 5, 10: the 32-bit value; 2 sign-extended; 3 and 8
 // zero-extended; other types and a null pointer 0.
-std::int32_t TypedValueToInt(std::uint16_t type, const void* value);
+[[nodiscard]] std::int32_t TypedValueToInt(std::uint16_t type, const void* value);
 std::uint32_t TypedValueToUnsigned(std::uint16_t type, const void* value);
 
 // Clears the slot's first 4 bytes, then stores the value by its type: 1, 4,
 // 5, 10 copy 4 bytes; 2, 3 copy 2; 8 copies 1; 6 puts the pointer `value`
 // itself into the slot. 1 when stored, 0 for a null argument or another type.
-int StoreTypedValue(std::uint16_t type, void* slot, const void* value);
+[[nodiscard]] int StoreTypedValue(std::uint16_t type, void* slot, const void* value);
 
 // The decimal value of a text as the C run time reads it: leading white
 // space, an optional sign, digits; 0 when there are none (also for null).
-std::int32_t WideTextToInt(const WCHAR* text);
+[[nodiscard]] std::int32_t WideTextToInt(const WCHAR* text);
 
 // 0 equal, 1 when the first is greater, -1 when it is smaller, 2 for a null
 // pointer or a type other than 1-6, 8 and 10. Types 1, 4 and 10 compare as
@@ -106,4 +106,4 @@ std::int32_t WideTextToInt(const WCHAR* text);
 // as a byte. For type 6 both pointers point to variables holding text
 // addresses (a null address gives 2); the texts compare code unit by code
 // unit as unsigned 16-bit values.
-std::int16_t CompareTypedValues(std::uint16_t type, const void* first, const void* second);
+[[nodiscard]] std::int16_t CompareTypedValues(std::uint16_t type, const void* first, const void* second);

@@ -42,17 +42,17 @@ struct SettingValue {
   std::int32_t size = 0;
   alignas(8) std::uint8_t slot[8] = {};
 
-  bool IsNumber() const;
+  [[nodiscard]] bool IsNumber() const;
   // The number sign- or zero-extended by its type; 0 for a text or font.
-  std::int32_t Int() const;
+  [[nodiscard]] std::int32_t Int() const;
   std::uint32_t Unsigned() const { return static_cast<std::uint32_t>(Int()); }
   // The slot's eight bytes as one number, as they were handed out: a number
   // in its width without sign extension, a text or font its address.
-  std::uint64_t Bits() const;
+  [[nodiscard]] std::uint64_t Bits() const;
   // A text's characters up to its terminator, never past the size read.
-  std::u16string_view Text() const;
+  [[nodiscard]] std::u16string_view Text() const;
   // The address a text or LOGFONTW value holds; null for a number.
-  const void* Address() const;
+  [[nodiscard]] const void* Address() const;
 };
 
 // A read's value, or the status of the read that failed.
@@ -62,14 +62,14 @@ class [[nodiscard]] SettingResult {
   SettingResult(T value) : value_(value) {}
   SettingResult(SettingStatus status) : status_(status) {}
 
-  bool ok() const { return status_ == SettingStatus::Ok; }
+  [[nodiscard]] bool ok() const { return status_ == SettingStatus::Ok; }
   explicit operator bool() const { return ok(); }
-  SettingStatus status() const { return status_; }
+  [[nodiscard]] SettingStatus status() const { return status_; }
   // The value; a value-initialised T after a failed read.
-  const T& value() const { return value_; }
+  [[nodiscard]] const T& value() const { return value_; }
   const T& operator*() const { return value_; }
   const T* operator->() const { return &value_; }
-  T value_or(T fallback) const { return ok() ? value_ : fallback; }
+  [[nodiscard]] T value_or(T fallback) const { return ok() ? value_ : fallback; }
 
  private:
   T value_{};
@@ -86,20 +86,20 @@ class SettingsView {
 
   // A whole SettingsBlock and a whole record, as the Parts hand them on by
   // pointer; either may be null.
-  static SettingsView OfBlock(void* settings_block, void* record);
+  [[nodiscard]] static SettingsView OfBlock(void* settings_block, void* record);
   // A 1532-byte DEVMODE without its settings extension, and a record.
-  static SettingsView OfDevmode(void* devmode, void* record);
+  [[nodiscard]] static SettingsView OfDevmode(void* devmode, void* record);
 
   // The buffers, for those who pass them on whole.
-  std::span<std::uint8_t> devmode() const { return devmode_; }
+  [[nodiscard]] std::span<std::uint8_t> devmode() const { return devmode_; }
   std::span<std::uint8_t> record() const { return record_; }
-  void* devmode_data() const { return devmode_.empty() ? nullptr : devmode_.data(); }
+  [[nodiscard]] void* devmode_data() const { return devmode_.empty() ? nullptr : devmode_.data(); }
   void* record_data() const { return record_.empty() ? nullptr : record_.data(); }
   // The same DEVMODE with another record (empty: none).
-  SettingsView WithRecord(std::span<std::uint8_t> record) const { return SettingsView(devmode_, record); }
+  [[nodiscard]] SettingsView WithRecord(std::span<std::uint8_t> record) const { return SettingsView(devmode_, record); }
 
   // Whether the setting's field lies inside the buffers; no vorldata call.
-  bool Holds(vorl::DDMID id) const;
+  [[nodiscard]] bool Holds(vorl::DDMID id) const;
 
   // ---------------------------------------------------------------- reads
   [[nodiscard]] SettingResult<SettingValue> Read(vorl::DDMID id) const;
@@ -133,7 +133,7 @@ class SettingsView {
  private:
   // Ok when the setting has a row and its field lies inside the buffers;
   // else the lookup's status (NoRange, Failed) or Failed.
-  SettingStatus Check(vorl::DDMID id) const;
+  [[nodiscard]] SettingStatus Check(vorl::DDMID id) const;
 
   std::span<std::uint8_t> devmode_;
   std::span<std::uint8_t> record_;

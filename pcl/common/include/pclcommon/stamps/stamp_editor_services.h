@@ -43,4 +43,4 @@ void FreeFontNameList(FontNameList** owner);
 // True when the groups of the process token hold BUILTIN\Administrators
 // (S-1-5-32-544), whatever the group's attributes; false otherwise or on
 // failure.
-bool IsUserAdministrator();
+[[nodiscard]] bool IsUserAdministrator();

@@ -41,12 +41,13 @@ inline constexpr std::int32_t kMaxStampTiles = 0x7FFFFFF;
 // vertical in bits 0-3: 1 start, 2 centre, 3 end) and answers 1; alignment
 // 0 tiles the area and answers columns x rows (at most 0x7FFFFFF). -1 for a
 // missing argument.
-std::int32_t ComputeStampPlacement(const StampSize* area, const StampSize* box, std::int16_t angle,
-                                   std::uint16_t frame_kind, std::uint16_t alignment, StampPlacement* out);
+[[nodiscard]] std::int32_t ComputeStampPlacement(const StampSize* area, const StampSize* box, std::int16_t angle,
+                                                 std::uint16_t frame_kind, std::uint16_t alignment,
+                                                 StampPlacement* out);
 
 // Maps a point of the text box to the page: turned, moved by the offset
 // and, when tiling, by the step times the tile's column and row. 0; -1 for a
 // missing argument or a tile number not below the placement's count (1 when
 // aligned, columns x rows when tiling).
-std::int32_t MapTiledPoint(const StampPlacement* placement, const StampPoint* point, std::int32_t tile,
-                           StampPoint* out);
+[[nodiscard]] std::int32_t MapTiledPoint(const StampPlacement* placement, const StampPoint* point, std::int32_t tile,
+                                         StampPoint* out);

@@ -52,7 +52,7 @@ inline constexpr std::size_t kStampTextChars = 64;
 void EncodeStampRecord(const StampRecord& record, std::uint8_t (&out)[kStampRecordBytes]);
 // A record from stored bytes; missing bytes read as 0 and the texts are cut
 // to their fields with their terminators.
-StampRecord DecodeStampRecord(std::span<const std::uint8_t> bytes);
+[[nodiscard]] StampRecord DecodeStampRecord(std::span<const std::uint8_t> bytes);
 
 // ---------------------------------------------------------------- built-in stamps
 
@@ -98,26 +98,26 @@ extern const StampFontRow kDefaultStampFontRow;
 // Fills a record from a row (0-6): name and text from their strings (at most
 // 32 and 64 characters; an empty string becomes "Undefined"), the numbers,
 // and the font. 0 for a null record or another row.
-int LoadBuiltinStamp(StampRecord* record, int row);
+[[nodiscard]] int LoadBuiltinStamp(StampRecord* record, int row);
 // Fills a LOGFONTW from a font row; an empty face name becomes "Undefined".
-int LoadStampFont(LOGFONTW* font, const StampFontRow& row);
+[[nodiscard]] int LoadStampFont(LOGFONTW* font, const StampFontRow& row);
 int LoadDefaultStampFont(LOGFONTW* font);
 
 // 1 when `name` equals the name of one of the six built-in stamps as loaded
 // from the resource file (case-sensitive), else 0.
-int IsBuiltinStampName(const WCHAR* name);
+[[nodiscard]] int IsBuiltinStampName(const WCHAR* name);
 // The row (1-6) of the built-in stamp of that name; 0 when none.
-int FindBuiltinStampRow(const WCHAR* name);
+[[nodiscard]] int FindBuiltinStampRow(const WCHAR* name);
 
 // ---------------------------------------------------------------- variant texts
 
 // The five tray detail settings (paper, feed direction, media type, width,
 // length) of the row whose paper source (the value of TrayDetailSource) is
 // `value`: 1, or 0 when there is none or `out` is null.
-int GetVariantStrings(std::uint16_t value, vorl::DDMID* out);
+[[nodiscard]] int GetVariantStrings(std::uint16_t value, vorl::DDMID* out);
 // The same, under the name the property sheets use for the tray details of
 // a paper source.
 inline int GetTrayDetailSettings(std::uint16_t source, vorl::DDMID* out) { return GetVariantStrings(source, out); }
 // The fourth and fifth settings (width and length) of the row whose first
 // setting is `first_id`: 1, or 0.
-int GetVariantStringPair(vorl::DDMID first_id, vorl::DDMID* out1, vorl::DDMID* out2);
+[[nodiscard]] int GetVariantStringPair(vorl::DDMID first_id, vorl::DDMID* out1, vorl::DDMID* out2);

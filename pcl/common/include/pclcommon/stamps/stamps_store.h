@@ -40,23 +40,24 @@ inline constexpr const WCHAR* kStampVersionText = u"0.01";
 // Opens the user's "Stamps" key, making it when missing: 1 with an open key
 // that the caller closes; 99 when the path cannot be formed; 8 when the key
 // cannot be opened, copied or made.
-int OpenStampsKey(HKEY* key, HANDLE printer, ModelContext* model);
+[[nodiscard]] int OpenStampsKey(HKEY* key, HANDLE printer, ModelContext* model);
 
 // Makes "Stamps" and "Stamps\Others" with "Stamp Version" and the six
 // built-in stamps in row order: 1 with the open "Stamps" key. 99 when a key
 // cannot be created (a made "Stamps" is removed again); 10 when a value
 // cannot be written (both keys are removed again).
-int CreateDefaultStamps(HKEY* key, HANDLE printer);
+[[nodiscard]] int CreateDefaultStamps(HKEY* key, HANDLE printer);
 
 // The number of stamps: 1; 9 when the enumeration fails; 99 for a null
 // output.
-int CountStamps(HANDLE printer, std::uint32_t* count, ModelContext* model);
+[[nodiscard]] int CountStamps(HANDLE printer, std::uint32_t* count, ModelContext* model);
 
 // Without a name: the default row's stamp. With `builtin_only`: the built-in
 // stamp of that name, else the default row's stamp. Otherwise the stored
 // stamp of that name (99 when none; when the key cannot be opened, a
 // built-in name still gives the built-in stamp and any other name 8).
-int ReadStamp(HANDLE printer, const WCHAR* name, StampRecord* record, int builtin_only, ModelContext* model);
+[[nodiscard]] int ReadStamp(HANDLE printer, const WCHAR* name, StampRecord* record, int builtin_only,
+                            ModelContext* model);
 
 // The names of the stored stamps (of the first 32 stamps), each with its
 // terminator, followed by one more terminator. *size (in bytes) holds the
@@ -64,38 +65,39 @@ int ReadStamp(HANDLE printer, const WCHAR* name, StampRecord* record, int builti
 // names, in every case. Names are copied while they fit. 12 without a buffer
 // or when the final terminator does not fit; 9 when the enumeration fails;
 // else 1. When the key cannot be opened: ListBuiltinStampNames.
-int ListStampNames(HANDLE printer, WCHAR* buffer, std::uint32_t* count, std::uint32_t* size, ModelContext* model);
+[[nodiscard]] int ListStampNames(HANDLE printer, WCHAR* buffer, std::uint32_t* count, std::uint32_t* size,
+                                 ModelContext* model);
 
 // The six built-in names in the same form. With neither buffer nor count,
 // *size receives the bytes needed and the result is 1. Otherwise *size is not
 // changed: when it holds the bytes needed, the names are copied (when a
 // buffer is given), *count is 6 (when given) and the result is 1; else
 // nothing is written and the result is 12.
-int ListBuiltinStampNames(WCHAR* buffer, std::uint32_t* count, std::uint32_t* size);
+[[nodiscard]] int ListBuiltinStampNames(WCHAR* buffer, std::uint32_t* count, std::uint32_t* size);
 
 // 3 for a built-in name; 1 when a stored stamp has the name; 99 when none;
 // 8, 9 for key and enumeration failures.
-int StampExists(HANDLE printer, const WCHAR* name, ModelContext* model);
+[[nodiscard]] int StampExists(HANDLE printer, const WCHAR* name, ModelContext* model);
 
 // Deletes the stored stamp of that name: 1; 3 for a built-in name (nothing is
 // removed); 11 when deleting or the enumeration fails; 99 when not found.
-int DeleteStamp(HANDLE printer, const WCHAR* name, ModelContext* model);
+[[nodiscard]] int DeleteStamp(HANDLE printer, const WCHAR* name, ModelContext* model);
 
 // Whether a stamp of that name may be added: 1 (also for a null name); 2 for
 // a built-in name or a name that a stored stamp has, or whose value name
 // another stamp holds (value names ignore case); 4 when 32 are stored.
-int CanAddStamp(HANDLE printer, const WCHAR* name, ModelContext* model);
+[[nodiscard]] int CanAddStamp(HANDLE printer, const WCHAR* name, ModelContext* model);
 
 // Writes the record under its name when a stamp of that name exists
 // (replacement) or fewer than 32 exist: 1; 4 when full; 10 when the write
 // fails or another stamp holds the value name in another case.
-int WriteStamp(HANDLE printer, const StampRecord* record, ModelContext* model);
+[[nodiscard]] int WriteStamp(HANDLE printer, const StampRecord* record, ModelContext* model);
 
 // Compares the record with the stored stamp of its name: text, the fields at
 // offsets 196 to 212, every LOGFONTW member except lfQuality, and the face
 // name. 1 when equal; 7 when not; 6 when none is stored.
-int CompareStoredStamp(HANDLE printer, const StampRecord* record, ModelContext* model);
+[[nodiscard]] int CompareStoredStamp(HANDLE printer, const StampRecord* record, ModelContext* model);
 
 // Header item 30 followed by "Stamps" (which 0) or "Stamps\Others" (which 1)
 // as a new string (GlobalFree): 1; 99 on failure.
-int MakeStampsSeedPath(int which, ModelContext* model, WCHAR** path);
+[[nodiscard]] int MakeStampsSeedPath(int which, ModelContext* model, WCHAR** path);

@@ -45,26 +45,26 @@ inline constexpr std::array<PrinterDataBlobNames, 5> kPrinterDataBlobNames = {{
 static_assert(kPrinterDataBlobNames.size() == 5);
 
 // The names of kind `kind`; null for a number that is no kind.
-const PrinterDataBlobNames* FindPrinterDataBlob(std::int32_t kind);
+[[nodiscard]] const PrinterDataBlobNames* FindPrinterDataBlob(std::int32_t kind);
 
 // Writes `size` bytes as the size value and its chunks: 1 on success; 0 when
 // more than 99 chunks would be needed, for a null printer or names, for data
 // missing with a size above 0, or when a write fails (what was written stays).
 // A size of 0 writes only the size value.
-int WriteChunkedPrinterValue(HANDLE printer, const void* data, DWORD size, const WCHAR* chunk_prefix,
-                             const WCHAR* size_value);
+[[nodiscard]] int WriteChunkedPrinterValue(HANDLE printer, const void* data, DWORD size, const WCHAR* chunk_prefix,
+                                           const WCHAR* size_value);
 
 // Reads a blob into a new buffer (*out, with its size in *size): 1 on
 // success; 0 when the size value (a REG_DWORD of 4 bytes) or any chunk is
 // missing, a chunk is not exactly the bytes its place needs, or 100 chunks or
 // more would be needed. A blob of size 0 gives 1 with a null buffer. On
 // failure *out is null and *size 0.
-int ReadChunkedPrinterValue(HANDLE printer, void** out, DWORD* size, const WCHAR* chunk_prefix,
-                            const WCHAR* size_value);
+[[nodiscard]] int ReadChunkedPrinterValue(HANDLE printer, void** out, DWORD* size, const WCHAR* chunk_prefix,
+                                          const WCHAR* size_value);
 
 // WriteChunkedPrinterValue for a blob kind; 0 for a size of 0 or below, a
 // null printer or a number that is no kind.
-int WriteChunkedPrinterData(HANDLE printer, const void* data, std::int32_t size, std::int32_t kind);
+[[nodiscard]] int WriteChunkedPrinterData(HANDLE printer, const void* data, std::int32_t size, std::int32_t kind);
 
 // Reads a blob kind. With `use_caller_buffer` 0 a new buffer is made and
 // handed out in *buffer. Otherwise the blob is read into the caller's
@@ -73,18 +73,18 @@ int WriteChunkedPrinterData(HANDLE printer, const void* data, std::int32_t size,
 // the blob is missing, its size is 0, more than 99 chunks would be needed or
 // a chunk is missing or of the wrong size (a new buffer is then freed and
 // *buffer cleared; a caller's buffer may hold part of the chunks).
-int ReadChunkedPrinterData(HANDLE printer, std::int32_t* size, std::int32_t kind, void** buffer,
-                           std::int32_t use_caller_buffer);
+[[nodiscard]] int ReadChunkedPrinterData(HANDLE printer, std::int32_t* size, std::int32_t kind, void** buffer,
+                                         std::int32_t use_caller_buffer);
 
 // Deletes the chunks 1 to k of a blob kind and then its size value: 1 when
 // there was no size value or every deletion succeeded; 0 when the stored size
 // is 0 or a deletion fails (later chunks then stay).
-int DeleteChunkedPrinterData(HANDLE printer, std::int32_t kind);
+[[nodiscard]] int DeleteChunkedPrinterData(HANDLE printer, std::int32_t kind);
 
 // GetPrinterW's answer at `level` in a new buffer sized as it asks; null on
 // failure.
-void* GetPrinterInfoAlloc(HANDLE printer, DWORD level);
+[[nodiscard]] void* GetPrinterInfoAlloc(HANDLE printer, DWORD level);
 
 // GetPrinterDriverW's answer at `level` for the current environment in a new
 // buffer; null on failure.
-void* GetPrinterDriverInfoAlloc(HANDLE printer, DWORD level);
+[[nodiscard]] void* GetPrinterDriverInfoAlloc(HANDLE printer, DWORD level);

@@ -24,14 +24,14 @@ inline constexpr const WCHAR* kFavoriteKey = u"Favorite";
 inline constexpr const WCHAR* kFavoriteIndexValue = u"UserIndex";
 // The subkey "Favorite\UserSel%02d" of favourite n, with "\suffix" when a
 // suffix is given.
-std::u16string FavoriteSubkey(int n, const WCHAR* suffix = nullptr);
+[[nodiscard]] std::u16string FavoriteSubkey(int n, const WCHAR* suffix = nullptr);
 
 // Writes the given parts of favourite n (null parts are left as they are).
 // Before "DEVMODE" is written, dmColor (Color) of the caller's settings
 // is set to 1 when PrintColor is 1. "Name" and "Comment" are written with
 // their terminators. 0 at the first failed write, else 1.
-int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, const WCHAR* comment,
-                  const DWORD* flag);
+[[nodiscard]] int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, const WCHAR* comment,
+                                const DWORD* flag);
 
 // Reads favourite n. With `settings` (room for a whole SettingsBlock):
 // "DEVMODE", converted to the current layout for the printer's name; when
@@ -42,14 +42,15 @@ int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, cons
 // "Comment" (into buffers of name_chars and comment_chars characters; a
 // stored text that does not fit fails the read) and "Flag". 0 at the first
 // failure, else 1.
-int ReadFavorite(HANDLE printer, void* current_settings, void* printer_data, int n, void* settings, WCHAR* name,
-                 DWORD name_chars, WCHAR* comment, DWORD comment_chars, DWORD* flag, int preset_count);
+[[nodiscard]] int ReadFavorite(HANDLE printer, void* current_settings, void* printer_data, int n, void* settings,
+                               WCHAR* name, DWORD name_chars, WCHAR* comment, DWORD comment_chars, DWORD* flag,
+                               int preset_count);
 
 // "UserIndex" of count x 2 bytes; a null list writes nothing and answers 1.
-int WriteFavoriteIndex(HANDLE printer, const std::uint16_t* list, int count);
+[[nodiscard]] int WriteFavoriteIndex(HANDLE printer, const std::uint16_t* list, int count);
 // Reads "UserIndex" into `list` of `capacity` entries: 1 on success or for a
 // null list, 0 on failure.
-int ReadFavoriteIndex(HANDLE printer, std::uint16_t* list, int capacity);
+[[nodiscard]] int ReadFavoriteIndex(HANDLE printer, std::uint16_t* list, int capacity);
 
 // Writes the model's preset favourites: for each option i from 1 below the
 // option count of the preset list, the option's text split at its last
@@ -59,36 +60,36 @@ int ReadFavoriteIndex(HANDLE printer, std::uint16_t* list, int capacity);
 // = i. Then index[option count - 1] = 0, *flag_out = 0 and the index of
 // `count` entries is written. 1, or 0 at the first failure (also when the
 // presets do not fit `count` entries).
-int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* device_name, std::uint16_t* index,
-                          std::uint8_t* flag_out, int count);
+[[nodiscard]] int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* device_name,
+                                        std::uint16_t* index, std::uint8_t* flag_out, int count);
 
 // Writes one 16-byte margins value of favourite n, the four margins given in
 // the caller's order of `order_kind`: 1 on success.
-int WriteFavoritePaperMargin(HANDLE printer, int n, int order_kind, const WCHAR* value_name,
-                             const std::int32_t* margins);
+[[nodiscard]] int WriteFavoritePaperMargin(HANDLE printer, int n, int order_kind, const WCHAR* value_name,
+                                           const std::int32_t* margins);
 // "Num" of favourite n's margins: 1 on success.
-int WriteFavoritePaperMarginCount(HANDLE printer, int n, DWORD count);
+[[nodiscard]] int WriteFavoritePaperMarginCount(HANDLE printer, int n, DWORD count);
 // "Num", 0 when it cannot be read.
-DWORD ReadFavoritePaperMarginCount(HANDLE printer, int n);
+[[nodiscard]] DWORD ReadFavoritePaperMarginCount(HANDLE printer, int n);
 // Deletes favourite n's "PaperMargin" key: 1 on success.
-int DeleteFavoritePaperMargins(HANDLE printer, int n);
+[[nodiscard]] int DeleteFavoritePaperMargins(HANDLE printer, int n);
 // Opens or creates favourite n's "PaperMargin" key: 1 with a key the caller
 // closes.
-int OpenFavoritePaperMarginKey(HANDLE printer, HKEY* key, int n);
+[[nodiscard]] int OpenFavoritePaperMarginKey(HANDLE printer, HKEY* key, int n);
 
 // The value at `index` of a margins key (a name of at most 255 characters
 // into `name` of 256, data of exactly 16 bytes), converted to the caller's
 // order: 1 on success.
-int ReadMarginValueAt(HANDLE printer, void* unused, HKEY key, DWORD index, int order_kind, WCHAR* name,
-                      std::int32_t* margins);
+[[nodiscard]] int ReadMarginValueAt(HANDLE printer, void* unused, HKEY key, DWORD index, int order_kind, WCHAR* name,
+                                    std::int32_t* margins);
 // The same for a value by name.
-int ReadMarginValue(HANDLE printer, void* unused, HKEY key, const WCHAR* name, int order_kind,
-                    std::int32_t* margins);
+[[nodiscard]] int ReadMarginValue(HANDLE printer, void* unused, HKEY key, const WCHAR* name, int order_kind,
+                                  std::int32_t* margins);
 
 // Replaces favourite n's "PaperMargin" key: removes it, then writes the
 // margins of every paper of the model (looked up with LookupPaperMargins)
 // that differ from the defaults in any value, and "Num" with their count.
 // The result of the "Num" write; 0 when header item 30 or the margin array
 // cannot be read, or a lookup or write fails.
-int WriteFavoritePaperMargins(HANDLE printer, ModelContext* model, std::uint32_t use_user_margins, int n,
-                              int order_kind);
+[[nodiscard]] int WriteFavoritePaperMargins(HANDLE printer, ModelContext* model, std::uint32_t use_user_margins, int n,
+                                            int order_kind);

@@ -17,33 +17,33 @@ struct ModelContext;
 // A new pair list from the model's resident-font records (kind 11), in
 // record order: for each member text of a record, the pair {member, record
 // name}. Null on failure.
-WCHAR* BuildDefaultFontSubTable(ModelContext* model);
+[[nodiscard]] WCHAR* BuildDefaultFontSubTable(ModelContext* model);
 
 // The printer's stored table, or, when none can be read, the model's default
 // table; null on failure.
-WCHAR* ReadFontSubTable(HANDLE printer);
+[[nodiscard]] WCHAR* ReadFontSubTable(HANDLE printer);
 
 // The printer's stored table only; null when there is none or it is not a
 // well-formed pair list.
-WCHAR* ReadStoredFontSubTable(HANDLE printer);
+[[nodiscard]] WCHAR* ReadStoredFontSubTable(HANDLE printer);
 
 // Stores a pair list as chunked printer data "FontSubTable" (its size counts
 // both final terminators): 1 on success.
-int WriteChunkedMultiSz(HANDLE printer, const WCHAR* list);
+[[nodiscard]] int WriteChunkedMultiSz(HANDLE printer, const WCHAR* list);
 
 // 1 when the printer has a stored table, or when the model's default table
 // could be built and stored.
-int EnsureFontSubTable(HANDLE printer, ModelContext* model);
+[[nodiscard]] int EnsureFontSubTable(HANDLE printer, ModelContext* model);
 
 // The value of the first pair whose key equals `key` (case-sensitive), or
 // null.
-const WCHAR* FindPairKey(const WCHAR* list, const WCHAR* key);
+[[nodiscard]] const WCHAR* FindPairKey(const WCHAR* list, const WCHAR* key);
 
 // A new list in which the key's value is replaced, or the pair removed when
 // `value` is null, or the pair appended when the key is missing; `list` is
 // left unchanged. Null on a null list, a null or empty key, or when memory is short.
-WCHAR* ReplacePairValue(const WCHAR* list, const WCHAR* key, const WCHAR* value);
+[[nodiscard]] WCHAR* ReplacePairValue(const WCHAR* list, const WCHAR* key, const WCHAR* value);
 
 // The number of UTF-16 units of a well-formed pair list within `max_units`,
 // through its final terminator; 0 when the list is not well formed there.
-std::size_t PairListUnits(const WCHAR* list, std::size_t max_units);
+[[nodiscard]] std::size_t PairListUnits(const WCHAR* list, std::size_t max_units);

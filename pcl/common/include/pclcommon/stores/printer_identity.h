@@ -24,19 +24,19 @@ inline constexpr const WCHAR* kPrinterIdValue = u"PRNID";
 // 1 on success; 0 for a null output or when the printer information cannot
 // be read. Two identities must not be made at the same moment: the time is
 // one of only two inputs.
-int CreatePrinterId(HANDLE printer, PrinterIdentity* out);
+[[nodiscard]] int CreatePrinterId(HANDLE printer, PrinterIdentity* out);
 
 // Reads "PRNID" (REG_BINARY, exactly 16 bytes): 1 on success.
-int ReadPrinterId(HANDLE printer, PrinterIdentity* out);
+[[nodiscard]] int ReadPrinterId(HANDLE printer, PrinterIdentity* out);
 
 // Writes "PRNID" only when the printer has no such value yet: 1 when the
 // value existed or was written; 0 when the test or the write failed. An
 // existing identity is never overwritten.
-int StorePrinterId(HANDLE printer, const PrinterIdentity& id);
+[[nodiscard]] int StorePrinterId(HANDLE printer, const PrinterIdentity& id);
 
 // The identity of the printer, made and stored first when it has none: 1
 // with the stored identity in *out.
-int EnsurePrinterId(HANDLE printer, PrinterIdentity* out);
+[[nodiscard]] int EnsurePrinterId(HANDLE printer, PrinterIdentity* out);
 
 // base_path, the 32 digits (two per byte in stored order, high nibble first)
 // and, when `subkey` is given, a backslash and the subkey. The base path is
@@ -51,8 +51,8 @@ inline constexpr const WCHAR* kPaperMarginSubkey = u"Paper Margin";
 
 // The per-user path of "Stamps" (which 0) or "Stamps\Others" (which 1); 0
 // for another `which` or on failure. The identity is made when missing.
-int GetStampsKeyPath(HANDLE printer, std::u16string& out, int which);
+[[nodiscard]] int GetStampsKeyPath(HANDLE printer, std::u16string& out, int which);
 
 // The per-user path of "Paper Margin"; 0 on failure. The identity is made
 // when missing.
-int GetPaperMarginKeyPath(HANDLE printer, std::u16string& out);
+[[nodiscard]] int GetPaperMarginKeyPath(HANDLE printer, std::u16string& out);

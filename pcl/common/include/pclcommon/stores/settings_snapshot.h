@@ -65,9 +65,9 @@ inline constexpr const WCHAR* kDefaultSettingsPrinterName = u"DummyName";
 // then "TMBInfo" go to the store kind. 0 when the device block is null, TMBINFO
 // data comes with size 0 or below, a fax block with size 0 or below, without a
 // path and printer, for another store kind, or when a write fails.
-int SaveSettingsSnapshot(HANDLE printer, const WCHAR* path, std::int32_t store, const void* fax_block,
-                         std::int16_t fax_size, const void* device_block, const void* tmb_data,
-                         std::int32_t tmb_size);
+[[nodiscard]] int SaveSettingsSnapshot(HANDLE printer, const WCHAR* path, std::int32_t store, const void* fax_block,
+                                       std::int16_t fax_size, const void* device_block, const void* tmb_data,
+                                       std::int32_t tmb_size);
 
 // Loads a snapshot from the file (a driver's snapshot file) or the store
 // kind into `device_block` (3836 bytes), handing out new buffers for the fax
@@ -76,19 +76,19 @@ int SaveSettingsSnapshot(HANDLE printer, const WCHAR* path, std::int32_t store, 
 // success. On failure every buffer it made is freed, the outputs are cleared
 // and the answer is 0; a null device block, or TMBINFO output without a size
 // output, gives 0. The device block may be written also when the load fails.
-int LoadSettingsSnapshot(HANDLE printer, const WCHAR* path, std::int32_t store, void** fax_block,
-                         void* device_block, void** tmb_data, std::int32_t* tmb_size);
+[[nodiscard]] int LoadSettingsSnapshot(HANDLE printer, const WCHAR* path, std::int32_t store, void** fax_block,
+                                       void* device_block, void** tmb_data, std::int32_t* tmb_size);
 
 // Fills the device block (3836 bytes) with the model's defaults: default
 // settings built for the printer name "DummyName", bytes 1532-5367 of the
 // SettingsBlock. 1 on success.
-int ReadDefaultDeviceSettings(HANDLE printer, void* device_block);
+[[nodiscard]] int ReadDefaultDeviceSettings(HANDLE printer, void* device_block);
 
 // Whether `path` names a snapshot file as the driver makes them: a file of
 // the machine's temporary directory whose name is "KVF", one to four
 // hexadecimal digits and ".TMP" (in any case). A path in a DEVMODE can come
 // from any application; only such files are written or read as snapshots.
-bool IsDriverSnapshotFile(const WCHAR* path);
+[[nodiscard]] bool IsDriverSnapshotFile(const WCHAR* path);
 
 // ---------------------------------------------------------------- parsing
 // The steps of reading a snapshot's bytes, each moving the reader past its
@@ -99,12 +99,12 @@ bool IsDriverSnapshotFile(const WCHAR* path);
 // taken only with a `printer` (stores, not files): the device block first gets
 // the model's defaults, then the stored bytes over its start. The block's first
 // u16 is then set to 0x5010.
-bool ParseSnapshotDeviceBlock(vbytes::ByteReader& in, HANDLE printer, void* device_block);
+[[nodiscard]] bool ParseSnapshotDeviceBlock(vbytes::ByteReader& in, HANDLE printer, void* device_block);
 
 // The TMBINFO header and data: the data (when its size is above 0) in a new
 // buffer.
-bool ParseSnapshotTmbInfo(vbytes::ByteReader& in, GlobalPtr<std::uint8_t>& data, std::int32_t& size);
+[[nodiscard]] bool ParseSnapshotTmbInfo(vbytes::ByteReader& in, GlobalPtr<std::uint8_t>& data, std::int32_t& size);
 
 // The fax block: the tag and exactly 1442 + 742 x count bytes left; copied
 // into a new buffer.
-bool ParseSnapshotFaxBlock(vbytes::ByteReader& in, GlobalPtr<std::uint8_t>& block);
+[[nodiscard]] bool ParseSnapshotFaxBlock(vbytes::ByteReader& in, GlobalPtr<std::uint8_t>& block);

@@ -24,7 +24,7 @@ inline constexpr int kUserSettingInfoSectionA = 2;         // the per-user value
 // model name of the printer's model database and byte 979. 1 on success; 0
 // as soon as a setting or the model name cannot be read (the record stays
 // partly filled).
-int ExtractUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* record);
+[[nodiscard]] int ExtractUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* record);
 
 // Writes the default values into the fields of sections A and B (version,
 // header, model name and lengths are not touched): the text of resource
@@ -36,7 +36,7 @@ int FillDefaultUserSettingInfo(HANDLE printer, std::uint8_t* record);
 
 // True when BlackAndWhiteOnly is 1, or it is 0 and UserBlackAndWhiteOnly is 1; false
 // otherwise and when either cannot be read.
-bool GetUserInfoFlag(void* printer_data);
+[[nodiscard]] bool GetUserInfoFlag(void* printer_data);
 
 // Reads the stored record: source 3 from chunked printer data; any other
 // source from the per-user value, falling back to chunked printer data when
@@ -45,7 +45,7 @@ bool GetUserInfoFlag(void* printer_data);
 // (UpgradeUserSettingInfo; a stored record of another version leaves the
 // defaults). 0 only when the model database or its per-user path cannot be
 // read; a record of defaults counts as success.
-int ReadUserSettingInfo(HANDLE printer, std::uint8_t* record, int source);
+[[nodiscard]] int ReadUserSettingInfo(HANDLE printer, std::uint8_t* record, int source);
 
 // Writes the record: mode 3 as chunked printer data; mode 0 as the per-user
 // value; modes 1 and 2 (any other mode acts as 2) first read the stored
@@ -54,7 +54,7 @@ int ReadUserSettingInfo(HANDLE printer, std::uint8_t* record, int source);
 // but at most the section's size, so that only the other section changes
 // (the caller's record is changed in place). Without a stored record the
 // caller's record is written whole. 1 when the value was written.
-int WriteUserSettingInfo(HANDLE printer, std::uint8_t* record, int mode);
+[[nodiscard]] int WriteUserSettingInfo(HANDLE printer, std::uint8_t* record, int mode);
 
 // Writes the fields of list A and list B into the PrinterDataRecord (mode 1:
 // list B only; modes 2 and 3: list A only; any other mode both). Before
@@ -63,4 +63,4 @@ int WriteUserSettingInfo(HANDLE printer, std::uint8_t* record, int mode);
 // caller's record gets that bit in byte 979 and GetUserInfoFlag in byte 978,
 // and so does the read record, which is written back as the per-user value.
 // 0 at the first setting that cannot be written, else 1.
-int ApplyUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* record, int mode);
+[[nodiscard]] int ApplyUserSettingInfo(HANDLE printer, void* printer_data, std::uint8_t* record, int mode);

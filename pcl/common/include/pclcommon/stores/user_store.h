@@ -28,49 +28,49 @@ inline constexpr int kUserStoreNoModel = -1;
 // given). With `make_identity` a missing identity is made and stored first
 // (its failure answers kUserStoreMissing); without it a missing identity
 // answers kUserStoreMissing.
-int BuildPrinterUserKeyPath(HANDLE printer, const WCHAR* subkey, bool make_identity, std::u16string& out);
+[[nodiscard]] int BuildPrinterUserKeyPath(HANDLE printer, const WCHAR* subkey, bool make_identity, std::u16string& out);
 
 // Opens the subkey of the per-user key (null: the key itself), creating it
 // when missing: 1 with an open key the caller closes, else 0.
-int OpenPrinterUserKey(HANDLE printer, const WCHAR* subkey, HKEY* key);
+[[nodiscard]] int OpenPrinterUserKey(HANDLE printer, const WCHAR* subkey, HKEY* key);
 
 // Opens `path` under HKEY_CURRENT_USER with all access, creating it when
 // missing; null on failure.
-HKEY CreateUserRegistryKey(const std::u16string& path);
+[[nodiscard]] HKEY CreateUserRegistryKey(const std::u16string& path);
 
 // RegDeleteKeyW of the subkey (a key without subkeys): 1 on success.
-int DeletePrinterUserKey(HANDLE printer, const WCHAR* subkey);
+[[nodiscard]] int DeletePrinterUserKey(HANDLE printer, const WCHAR* subkey);
 
 // Opens or creates the key and sets the value: 1 on success, else 0.
-int WritePrinterUserValue(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* subkey,
-                          const WCHAR* value_name);
+[[nodiscard]] int WritePrinterUserValue(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* subkey,
+                                        const WCHAR* value_name);
 
 // Reads a value into the caller's buffer of `capacity` bytes: 0 on success;
 // 1 when the printer has no identity (none is made here), the key or the
 // value is missing, or the value is larger than `capacity`; -1 when the model
 // database cannot be opened or its per-user path read.
-int ReadPrinterUserValue(HANDLE printer, void* buffer, DWORD capacity, const WCHAR* subkey,
-                         const WCHAR* value_name);
+[[nodiscard]] int ReadPrinterUserValue(HANDLE printer, void* buffer, DWORD capacity, const WCHAR* subkey,
+                                       const WCHAR* value_name);
 // The same, also giving the value's size and type (either may be null).
-int ReadPrinterUserValueEx(HANDLE printer, void* buffer, DWORD capacity, const WCHAR* subkey,
-                           const WCHAR* value_name, DWORD* size, DWORD* type);
+[[nodiscard]] int ReadPrinterUserValueEx(HANDLE printer, void* buffer, DWORD capacity, const WCHAR* subkey,
+                                         const WCHAR* value_name, DWORD* size, DWORD* type);
 
 // 1 when the printer has an identity and its per-user key holds a
 // "UserSettingInfo" value; else 0. The identity is not made.
-int HasStoredUserSettingInfo(HANDLE printer);
+[[nodiscard]] int HasStoredUserSettingInfo(HANDLE printer);
 
 // Writes a blob as the REG_DWORD `size_value` and one REG_BINARY value of
 // its bytes under the per-user key: 1 on success; 0 for a blob larger than
 // kUserRegistryMaxBlobBytes.
-int WriteUserRegistryBlob(HANDLE printer, const void* data, DWORD size, const WCHAR* value_name,
-                          const WCHAR* size_value);
+[[nodiscard]] int WriteUserRegistryBlob(HANDLE printer, const void* data, DWORD size, const WCHAR* value_name,
+                                        const WCHAR* size_value);
 
 // Reads such a blob into a new buffer (*out, freed with GlobalFree) and its
 // size: 1 on success. The value must hold exactly the bytes its size value
 // gives, at most kUserRegistryMaxBlobBytes; both are checked before anything
 // is allocated. A blob of size 0 gives 1 with a null buffer.
-int ReadUserRegistryBlob(HANDLE printer, void** out, DWORD* size, const WCHAR* value_name,
-                         const WCHAR* size_value);
+[[nodiscard]] int ReadUserRegistryBlob(HANDLE printer, void** out, DWORD* size, const WCHAR* value_name,
+                                       const WCHAR* size_value);
 
 // Copies every value of `source` (names of at most 259 characters, any type
 // and size) into `destination`, then every subkey recursively, creating the
@@ -78,8 +78,8 @@ int ReadUserRegistryBlob(HANDLE printer, void** out, DWORD* size, const WCHAR* v
 // that cannot be read or set, subkey that cannot be opened or created, or
 // when memory runs out; what was copied before stays (the caller removes a
 // partial copy with DeleteRegistryTree).
-int CopyRegistryTree(HKEY destination, HKEY source);
+[[nodiscard]] int CopyRegistryTree(HKEY destination, HKEY source);
 
 // Deletes `subkey` of `parent` with all its subkeys and values: 1 on success
 // or when it does not exist.
-int DeleteRegistryTree(HKEY parent, const WCHAR* subkey);
+[[nodiscard]] int DeleteRegistryTree(HKEY parent, const WCHAR* subkey);

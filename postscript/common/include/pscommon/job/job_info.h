@@ -97,7 +97,7 @@ class JobInfo {
   std::size_t GetItemMaximum(JobItem item) const;
   std::size_t GetPackedSize() const;
   // The packed size, or 0 (nothing written) for a block that is too small.
-  std::size_t Pack(std::span<std::uint8_t> block) const;
+  [[nodiscard]] std::size_t Pack(std::span<std::uint8_t> block) const;
   // Takes the items of a packed block: refused whole (false) without the
   // tag and version, or when its sizes and counts leave the block; an item
   // longer than this side's maximum, or a text without its NUL inside the

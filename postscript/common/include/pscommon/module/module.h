@@ -6,11 +6,13 @@
 // library and so has its own state.
 //
 // How the library answers (every topic of pscommon): an operation that can
-// fail answers a success flag (`bool`, [[nodiscard]]) and leaves its
-// outputs untouched on failure; a few answer a value that is null or 0 when
-// there is none, as each says. The byte functions of the secret-text
-// encoding keep the i32 codes of drivershared/scrambler.h. COM methods of the
-// plug-ins answer HRESULTs. Nothing throws out of the library.
+// fail answers a success flag (`bool`) and leaves its outputs untouched on
+// failure; a few answer a value that is null or 0 when there is none, as
+// each says. The byte functions of the secret-text encoding keep the i32
+// codes of drivershared/scrambler.h, and the wrappers of the maker's outside
+// modules the codes of those modules. COM methods of the plug-ins answer
+// HRESULTs. Every such result is [[nodiscard]]: a caller that lets one go
+// casts it to void and says why. Nothing throws out of the library.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +53,7 @@ inline constexpr SIZE_T kInitialHeapSize = 0x10000;
 void TerminateModule();
 // The common body of the three modules' DLL entries: InitializeModule at
 // DLL_PROCESS_ATTACH (its result), TerminateModule at DLL_PROCESS_DETACH.
-BOOL RunModuleEntry(HINSTANCE instance, DWORD reason);
+[[nodiscard]] BOOL RunModuleEntry(HINSTANCE instance, DWORD reason);
 
 // Holds the module lock for its lifetime (nothing before start-up): the
 // loading of the job-attribute library and the cleanup registry take it.
@@ -100,8 +102,8 @@ DWORD ReadDriverRegistryDword(const WCHAR* name);
 // A terminated text converted with its terminator: the count the system
 // conversion answers (0 on failure, and for a null pointer). `size` is the
 // destination's size in bytes, `count` in characters.
-int WideToAnsi(char* destination, const WCHAR* source, int size, UINT code_page = CP_ACP);
-int AnsiToWide(WCHAR* destination, const char* source, int count, UINT code_page = CP_ACP);
+[[nodiscard]] int WideToAnsi(char* destination, const WCHAR* source, int size, UINT code_page = CP_ACP);
+[[nodiscard]] int AnsiToWide(WCHAR* destination, const char* source, int count, UINT code_page = CP_ACP);
 // The same into a string sized by the conversion (without the terminator);
 // false, the string empty, when the text does not convert.
 [[nodiscard]] bool WideToAnsiString(const WCHAR* source, std::string& out, UINT code_page = CP_ACP);

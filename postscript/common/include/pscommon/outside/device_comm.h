@@ -20,15 +20,16 @@ inline constexpr DWORD kDeviceCommMissing = 1;
 // path elsewhere, or one that climbs out of it, is refused and not stored.
 [[nodiscard]] bool SetDeviceCommModuleName(const char* path);
 
-DeviceCommHandle DeviceCommOpenDevice(const char* aux_module, const char* probe_module, DWORD reserved);
+[[nodiscard]] DeviceCommHandle DeviceCommOpenDevice(const char* aux_module, const char* probe_module, DWORD reserved);
 DWORD DeviceCommCloseDevice(DeviceCommHandle device);
-DWORD DeviceCommSelectDevice(DeviceCommHandle device, HWND owner, const char* port, const char* model,
-                             const char* identity);
-DWORD DeviceCommSetAttribute(DeviceCommHandle device, const char* name, const void* value);
+[[nodiscard]] DWORD DeviceCommSelectDevice(DeviceCommHandle device, HWND owner, const char* port, const char* model,
+                                           const char* identity);
+[[nodiscard]] DWORD DeviceCommSetAttribute(DeviceCommHandle device, const char* name, const void* value);
 // The text into `buffer` of `size` bytes, never beyond it.
-DWORD DeviceCommGetValueString(DeviceCommHandle device, const char* name, WORD index, char* buffer, std::size_t size);
-DWORD DeviceCommGetValueBoolean(DeviceCommHandle device, const char* name, WORD index, WORD* value);
-DWORD DeviceCommGetValueInteger(DeviceCommHandle device, const char* name, WORD index, LONG* value);
+[[nodiscard]] DWORD DeviceCommGetValueString(DeviceCommHandle device, const char* name, WORD index, char* buffer,
+                                             std::size_t size);
+[[nodiscard]] DWORD DeviceCommGetValueBoolean(DeviceCommHandle device, const char* name, WORD index, WORD* value);
+[[nodiscard]] DWORD DeviceCommGetValueInteger(DeviceCommHandle device, const char* name, WORD index, LONG* value);
 
 // Forgets the stored path (the module's shut-down, and tests).
 void ResetDeviceCommModuleName();

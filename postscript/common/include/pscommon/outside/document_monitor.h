@@ -13,17 +13,17 @@
 namespace pscommon {
 
 // A connection, 0 when the client is missing or refuses.
-vdm::Connection InitializeVigil(DWORD value);
+[[nodiscard]] vdm::Connection InitializeVigil(DWORD value);
 // Ends a connection; the library goes with the last one.
 DWORD EndVigilConnection(vdm::Connection connection);
 // The job's description: as it is when the client takes the extended data,
 // else converted into the older layout. Non-zero when the client took it.
-DWORD SubmitVigilData(vdm::Connection connection, vdm::VigilData& data);
-DWORD ExecVigil(vdm::Connection connection);
+[[nodiscard]] DWORD SubmitVigilData(vdm::Connection connection, vdm::VigilData& data);
+[[nodiscard]] DWORD ExecVigil(vdm::Connection connection);
 // The connection's job id and client id texts, into buffers of at least
 // vdm::kIdTextBytes bytes.
-DWORD CreateVigilJobId(vdm::Connection connection, std::span<char> buffer);
-DWORD CreateVigilClientId(vdm::Connection connection, std::span<char> buffer);
+[[nodiscard]] DWORD CreateVigilJobId(vdm::Connection connection, std::span<char> buffer);
+[[nodiscard]] DWORD CreateVigilClientId(vdm::Connection connection, std::span<char> buffer);
 // A connection can be made (it is ended again at once).
 bool IsVigilInstalled();
 

@@ -12,10 +12,10 @@ namespace pscommon {
 
 [[nodiscard]] bool LoadJobAttributeLibrary();
 
-BOOL PKGetVJCLStringOfJobOwnerFromInputW(WORD kind, const WCHAR* name, WORD pages_per_sheet, WORD tray_media,
-                                         char* buffer, WORD* size, DWORD* status);
-BOOL PKGetVJCLStringOfJobOwnerStringFromUserHostName(WORD kind, WORD pages_per_sheet, WORD tray_media, char* buffer,
-                                                     WORD* size, DWORD* status);
-BOOL PKGetVJCLStringOfHostAddress(char* buffer, WORD* size, DWORD* status);
+[[nodiscard]] BOOL PKGetVJCLStringOfJobOwnerFromInputW(WORD kind, const WCHAR* name, WORD pages_per_sheet,
+                                                       WORD tray_media, char* buffer, WORD* size, DWORD* status);
+[[nodiscard]] BOOL PKGetVJCLStringOfJobOwnerStringFromUserHostName(WORD kind, WORD pages_per_sheet, WORD tray_media,
+                                                                   char* buffer, WORD* size, DWORD* status);
+[[nodiscard]] BOOL PKGetVJCLStringOfHostAddress(char* buffer, WORD* size, DWORD* status);
 
 }  // namespace pscommon

@@ -40,7 +40,7 @@ JobAccountInfo DefaultJobAccountInfo();
 // The record as the UTF-16 multi-string of printer data, with its final
 // empty string, the passwords in their stored form (stored_secret.h). The
 // characters written, 0 when they do not fit.
-std::size_t FormatJobAccountInfo(const JobAccountInfo& record, std::span<char16_t> out);
+[[nodiscard]] std::size_t FormatJobAccountInfo(const JobAccountInfo& record, std::span<char16_t> out);
 // Reads the lines of a multi-string (ending at its empty string or at the end
 // of `text`, whichever comes first) into `record`, which keeps its value for
 // every line that is missing or unknown; texts are cut to their fields and
