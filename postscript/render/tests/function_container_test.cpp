@@ -227,17 +227,20 @@ TEST_F(FunctionContainerTest, AFunctionWithoutTheJobCannotStart) {
 TEST_F(FunctionContainerTest, ThePlugInsFunctionsComeInTheirRows) {
   container_->Release();
   container_ = nullptr;
+  // A level whose job control handler asks the host for no feature.
+  FakeSystem system(3);
+  system.job = &*job_;
   FunctionPair pair;
-  ASSERT_EQ(CreateRenderingFunctions(&system_, &pair), S_OK);
+  ASSERT_EQ(CreateRenderingFunctions(&system, &pair), S_OK);
   FunctionContainer* made = nullptr;
-  ASSERT_EQ(CreateContainer(&system_, &pair, &made), S_OK);
-  EXPECT_EQ(system_.references, 1);  // the container's reference
+  ASSERT_EQ(CreateContainer(&system, &pair, &made), S_OK);
+  EXPECT_EQ(system.references, 1);  // the container's reference
   auto* container = static_cast<FunctionContainerObject*>(made);
   EXPECT_EQ(container->Count(), 4);
   EXPECT_STREQ(pair.jcl->GetName(), "JclHandler");
   EXPECT_STREQ(pair.properties->GetName(), "PropertyHandler");
   made->Release();
-  EXPECT_EQ(system_.references, 0);
+  EXPECT_EQ(system.references, 0);
 }
 
 }  // namespace
