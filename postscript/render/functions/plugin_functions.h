@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "functions/rendering_function.h"
+#include "pscommon/jobcontrol/vigil_record.h"
 #include "pscommon/module/memory.h"
 
 namespace tamsrend {
@@ -62,10 +63,21 @@ class PropertyHandler final : public RenderingFunction {
   static char* EncodeHexByte(char* out, std::uint8_t byte);
 };
 
+// Hands the job to the document-monitor client when the UI plug-in cannot
+// (the printer's PostScript features are off), the printer has the monitor
+// and the job asks for it; otherwise it takes no part in the job.
 class DocumentMonitor final : public RenderingFunction {
  public:
+  HRESULT Initialize(RenderingSystem* system) override;
   const char* GetName() const override { return "DocumentMonitor"; }
   HRESULT SaveState() override { return S_OK; }
+  HRESULT OnBeginStream() override;
+  HRESULT OnEndStream() override;
+
+  const pscommon::VigilRecord& Record() const { return record_; }
+
+ private:
+  pscommon::VigilRecord record_;  // closed when the function goes
 };
 
 class PSProcServer final : public RenderingFunction {

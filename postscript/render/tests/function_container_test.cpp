@@ -9,6 +9,7 @@
 #include "functions/function_container.h"
 #include "functions/plugin_functions.h"
 #include "ps_fixture.h"
+#include "pscommon/devmode/private_devmode.h"
 
 namespace tamsrend {
 namespace {
@@ -40,7 +41,7 @@ class FakeSystem final : public RenderingSystem {
     return printer ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE GetDevmode(PDEVMODEW* out) override {
-    *out = &devmode_;
+    *out = whole ? whole : &devmode_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetJobInfo(pscommon::JobInfo** out) override {
@@ -59,6 +60,8 @@ class FakeSystem final : public RenderingSystem {
 
   HANDLE printer = reinterpret_cast<HANDLE>(0x1234);
   pscommon::JobInfo* job = nullptr;
+  // A DEVMODE with the plug-in's private part, when set.
+  PDEVMODEW whole = nullptr;
   std::vector<std::string> records;
   int references = 0;
 
@@ -230,6 +233,11 @@ TEST_F(FunctionContainerTest, ThePlugInsFunctionsComeInTheirRows) {
   // A level whose job control handler asks the host for no feature.
   FakeSystem system(3);
   system.job = &*job_;
+  std::vector<std::uint8_t> devmode(220 + 200, 0);
+  system.whole = reinterpret_cast<DEVMODEW*>(devmode.data());
+  system.whole->dmSize = 220;
+  system.whole->dmDriverExtra = 200;
+  ASSERT_TRUE(pscommon::InitPrivateDevmode(std::span(devmode).subspan(220)));
   FunctionPair pair;
   ASSERT_EQ(CreateRenderingFunctions(&system, &pair), S_OK);
   FunctionContainer* made = nullptr;

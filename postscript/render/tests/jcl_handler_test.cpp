@@ -1,7 +1,8 @@
 // The job control handler: the job header and trailer of each job-control
 // form against bytes written out here, texts from documents and users that
 // cannot add a line of their own, and a secure job that cannot be kept
-// secure never printed as an open one.
+// secure never printed as an open one. Over the same plug-in: when the
+// document monitor takes part in a job.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -298,6 +299,34 @@ TEST_F(JclHandlerTest, TheStoredPinReachesTheHeaderAndNoLog) {
   const std::string header = Run().first;
   EXPECT_NE(header.find("@PJL SET HOLDKEY=\"86421357\"\r\n"), std::string::npos);
   EXPECT_EQ(ReadLog().find("86421357"), std::string::npos);
+}
+
+// The same printer and job for the document monitor function.
+using DocumentMonitorFunctionTest = JclHandlerTest;
+
+TEST_F(DocumentMonitorFunctionTest, ItTakesPartOnlyWhenTheUiPlugInCannotAndTheJobAsks) {
+  const pscommon::PrinterDataStore store(printer_);
+  for (const bool features_off : {false, true}) {
+    for (const bool capable : {false, true}) {
+      for (const bool asked : {false, true}) {
+        SCOPED_TRACE(std::to_string(features_off) + std::to_string(capable) + std::to_string(asked));
+        ASSERT_TRUE(features_off ? store.DisablePSFeature(0) : store.EnablePSFeature(0));
+        ASSERT_TRUE(store.SetSupportCapability(capable ? 0x2 : 0));
+        pscommon::DevmodeValues values(Part(), nullptr, nullptr);
+        ASSERT_TRUE(values.SetFlag("$UseDocumentMonitor", asked));
+        DocumentMonitor monitor;
+        EXPECT_EQ(monitor.Initialize(&system_), features_off && capable && asked ? S_OK : S_FALSE);
+      }
+    }
+  }
+}
+
+TEST_F(DocumentMonitorFunctionTest, WithoutAClientTheJobGoesOn) {
+  DocumentMonitor monitor;
+  ASSERT_TRUE(SUCCEEDED(monitor.Initialize(&system_)));
+  EXPECT_EQ(monitor.OnBeginStream(), S_OK);
+  EXPECT_FALSE(monitor.Record().Accepted());
+  EXPECT_EQ(monitor.OnEndStream(), S_OK);
 }
 
 }  // namespace
