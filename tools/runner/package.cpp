@@ -67,17 +67,21 @@ constexpr std::size_t kContextSize = 544;
 constexpr std::size_t kSettingsBlock = 5368;
 constexpr std::size_t kPrivateRecord = 4472;
 
+// The driver's user-interface DLL, loaded; null with the error said.
+HMODULE load_ui(const Package& p, std::string& error) {
+  HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
+  if (!ui) error = "cannot load " + p.ui + " (error " + std::to_string(GetLastError()) + ")";
+  return ui;
+}
+
 // Tells the driver's user-interface DLL that the printer was made, as the
 // spooler does when a printer is added: the driver sets the printer up (its
 // printer data). A DLL without the entry has nothing to do; false when it
 // cannot be loaded or refuses.
 bool driver_printer_initialize(const Package& p, std::u16string& printer, std::string& error) {
   if (p.ui.empty()) return true;
-  HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
-  if (!ui) {
-    error = "cannot load " + p.ui + " (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
+  HMODULE ui = load_ui(p, error);
+  if (!ui) return false;
   auto event = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(ui, "DrvPrinterEvent"));
   const bool ok = !event || event(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
   if (!ok) error = "the driver could not set up the printer " + p.printer;
@@ -93,11 +97,8 @@ bool driver_default_devmode(const Package& p, std::u16string& printer, std::vect
                             std::string& error) {
   out.clear();
   if (p.ui.empty()) return true;
-  HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
-  if (!ui) {
-    error = "cannot load " + p.ui + " (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
+  HMODULE ui = load_ui(p, error);
+  if (!ui) return false;
   auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
   LONG size = 0;
   bool ok = true;

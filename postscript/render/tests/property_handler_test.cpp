@@ -2,74 +2,33 @@
 // when it holds what it announces.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "functions/plugin_functions.h"
 #include "ps_fixture.h"
+#include "recording_system.h"
 
 namespace tamsrend {
 namespace {
-
-// A plug-in that keeps what reaches the spooler.
-class SpoolerSystem final : public RenderingSystem {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  LONG STDMETHODCALLTYPE GetLevel() override { return 2; }
-  HRESULT STDMETHODCALLTYPE GetPdev(PDEVOBJ* out) override {
-    *out = nullptr;
-    return E_FAIL;
-  }
-  HRESULT STDMETHODCALLTYPE GetCoreInterface(IUnknown** out) override {
-    *out = nullptr;
-    return E_FAIL;
-  }
-  HRESULT STDMETHODCALLTYPE GetPrinterHandle(HANDLE* out) override {
-    *out = reinterpret_cast<HANDLE>(0x1234);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetDevmode(PDEVMODEW* out) override {
-    *out = &devmode_;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetJobInfo(pscommon::JobInfo** out) override {
-    *out = &*job;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE WriteProperty(const char*, const char*, DWORD, DWORD, const void*) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE WriteText(const void*, DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Reserved() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE WriteToSpooler(const void* data, DWORD size) override {
-    spooler.append(static_cast<const char*>(data), size);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE WriteSpoolBuf(const void*, DWORD) override { return S_OK; }
-
-  std::optional<pscommon::JobInfo> job;
-  std::string spooler;
-
- private:
-  DEVMODEW devmode_{};
-};
 
 class PropertyHandlerTest : public pstest::PsModuleTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Start());
-    system_.job.emplace();
+    job_.emplace();
+    system_.printer = reinterpret_cast<HANDLE>(0x1234);
+    system_.devmode = &devmode_;
+    system_.job = &*job_;
     ASSERT_EQ(handler_.Initialize(&system_), S_OK);
   }
   void TearDown() override {
-    system_.job.reset();
+    job_.reset();
     PsModuleTest::TearDown();
   }
-  SpoolerSystem system_;
+  DEVMODEW devmode_{};
+  std::optional<pscommon::JobInfo> job_;
+  RecordingSystem system_;
   PropertyHandler handler_;
 };
 
