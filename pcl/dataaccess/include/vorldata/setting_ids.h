@@ -112,6 +112,10 @@ enum class DDMID : std::uint16_t {
   BookletCreep = 0x0144,    // 324
   FinishingPositionDevice = 0x0145,  // 325: device position derived from 267
   StapleDevice = 0x0146,    // 326: device value derived from 320
+  // 327, 328: values the application sets; notices name them as such. 328
+  // also decides the paper path's turn.
+  ApplicationSetFirst = 0x0147,
+  ApplicationSetSecond = 0x0148,
   JobText = 0x0149,         // 329: an 8-bit text, written once into the PJL job header
   ImageDataMode = 0x014A,   // 330: image data: 0 rows as they are, 2 JPEG where it pays, else compressed rows
   FinishingSwitch = 0x014B,  // 331: a switch of the output and finishing group
@@ -157,6 +161,7 @@ enum class DDMID : std::uint16_t {
   ManualFeedMediaType = 0x0184,  // 388: media of the manual feed trays 4 and 260
   SecondSourceTray = 0x0185,  // 389: tray checked against the paper when 1313 is on
   ColorRendering = 0x0186,  // 390: a colour rendering choice of the colour page
+  ColorBalanceColor = 0x0187,  // 391: the colour whose level rows the colour-balance page shows
   CyanBalanceLight = 0x0188,  // 392-403: colour balance, byte lanes of the words at bytes 356-368
   CyanBalanceMiddle = 0x0189,
   CyanBalanceDark = 0x018A,
