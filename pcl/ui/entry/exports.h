@@ -41,6 +41,12 @@ VPLAT_EXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE hPrinter, PDEVMODEW pdmSrc,
 // header does not pass.
 VPLAT_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo);
 
+// A replaced driver's printer (level 1): its identity made when it has
+// none, the model's forms added, the stored record and settings rewritten
+// in the current layout. FALSE with ERROR_INVALID_PARAMETER for another
+// level, no record or a printer that does not open for administration.
+VPLAT_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo);
+
 // The document sheet: with a PROPSHEETUI_INFO the sheet function compstui
 // calls (lParam as compstui gives it), without one the silent form, whose
 // lParam is a DOCUMENTPROPERTYHEADER. 1 success, -1 failure; the silent

@@ -2,12 +2,12 @@
 // opening the document sheet, reached by name as the spooler and
 // applications reach them: the DEVMODE size and silent merge, the document
 // sheet over a caller's DEVMODE, the device capabilities, the colour profile
-// and the check of a job's DEVMODE before it prints.
+// the check of a job's DEVMODE before it prints, and the upgrade of a
+// printer whose driver was replaced.
 #include <algorithm>
 #include <cstddef>
 #include <string>
 
-#include "pclcommon/settings/settings_view.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
@@ -186,8 +186,10 @@ TEST_F(QueryExportsTest, AJobsDevmodeOfAnotherVersionIsRefusedWithItsReason) {
   EXPECT_TRUE(reason.empty());
   EXPECT_TRUE(vplat::query_print(printer_, nullptr, &reason));
 
-  ASSERT_EQ(SettingsView::OfBlock(devmode.data(), nullptr).SetNumber(vorl::DDMID::DRVVersion, 0x1234),
-            SettingStatus::Ok);
+  // The private part's version word, at byte 222 of the DEVMODE.
+  ASSERT_EQ(devmode[222] | devmode[223] << 8, 0x1010);
+  devmode[222] = 0x34;
+  devmode[223] = 0x12;
   EXPECT_FALSE(vplat::query_print(printer_, reinterpret_cast<const DEVMODEW*>(devmode.data()), &reason));
   EXPECT_EQ(reason, u"Invalid DEVMODE structure.");
 
@@ -201,6 +203,57 @@ TEST_F(QueryExportsTest, AJobsDevmodeOfAnotherVersionIsRefusedWithItsReason) {
   EXPECT_EQ(info.cchNeeded, 27u);
   EXPECT_EQ(text[5], u'#');
   EXPECT_FALSE(query(nullptr));
+}
+
+// A value of the printer's data of up to 8 KiB; empty when there is none.
+Bytes LargePrinterData(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, needed = 0;
+  Bytes out(8192);
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, out.data(), static_cast<DWORD>(out.size()),
+                      &needed) != ERROR_SUCCESS)
+    needed = 0;
+  out.resize(needed);
+  return out;
+}
+
+// An upgraded printer gets an identity and its settings in the current
+// layout: the settings extension's snapshot with its tag "NDEV001", the
+// version 0x5010 and the block size 3836.
+TEST_F(QueryExportsTest, AnUpgradedPrinterHasItsSettingsWrittenInTheCurrentLayout) {
+  const auto upgrade = Entry<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+  ASSERT_NE(upgrade, nullptr);
+  std::u16string name = printer_, directory = u"C:\\old";
+  DRIVER_UPGRADE_INFO_1 info{name.data(), directory.data()};
+  ASSERT_TRUE(vplat::upgrade_printer(printer_, directory));
+  // The snapshot is kept in chunks of 768 bytes behind its size, 24 + 3836.
+  EXPECT_EQ(LargePrinterData(printer_handle_, u"N_DevSize"), (Bytes{0x14, 0x0F, 0, 0}));
+  const Bytes first = LargePrinterData(printer_handle_, u"N_Dev1");
+  ASSERT_EQ(first.size(), 768u);
+  const Bytes head = {'N', 0, 'D', 0, 'E', 0, 'V', 0, '0', 0, '0', 0, '1', 0, 0, 0,
+                      0x10, 0x50, 0, 0, 0xFC, 0x0E, 0, 0};
+  EXPECT_EQ(Bytes(first.begin(), first.begin() + 24), head);
+  const Bytes identity = LargePrinterData(printer_handle_, u"PRNID");
+  EXPECT_EQ(identity.size(), 16u);
+  // A second upgrade keeps the identity.
+  EXPECT_TRUE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_EQ(LargePrinterData(printer_handle_, u"PRNID"), identity);
+
+  const struct {
+    const char* what;
+    DWORD level;
+    LPBYTE record;
+  } refused[] = {{"level 2", 2, reinterpret_cast<LPBYTE>(&info)}, {"no record", 1, nullptr}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    SetLastError(0);
+    EXPECT_FALSE(upgrade(r.level, r.record));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  // Who may only print cannot upgrade the printer.
+  UseWithoutAdministering();
+  SetLastError(0);
+  EXPECT_FALSE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace
