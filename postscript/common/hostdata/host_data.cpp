@@ -13,6 +13,7 @@
 #include "drivershared/handles.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/module/module.h"
+#include "pscommon/printerdata/printer_values.h"
 #include "pscommon/module/printer_functions.h"
 #include "vplat/bytes.h"
 #include "vplat/devmode.h"
@@ -26,13 +27,9 @@ constexpr DWORD kMaxFeatureKeywordData = 64 * 1024;
 
 // The printer's PPD (the host driver's data file).
 std::u16string PpdPath(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return {};
-  std::vector<std::uint64_t> info((needed + 7) / 8);
-  if (!GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
-  const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
-  return driver->pDataFile ? std::u16string(driver->pDataFile) : std::u16string();
+  const auto info = QueryPrinterDriverInfo(printer, 2, sizeof(DRIVER_INFO_2W));
+  const auto* driver = InfoRecord<DRIVER_INFO_2W>(info);
+  return driver && driver->pDataFile ? std::u16string(driver->pDataFile) : std::u16string();
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::u16string& path) {
@@ -115,12 +112,20 @@ int GetCoreOptionIndex(HANDLE printer, KeywordOrIndex feature, std::span<const s
   std::size_t record = 0;
   if (!cache.Valid() || !cache.Feature(feature, position, record)) return -1;
   if (devmode.empty()) return static_cast<int>(cache.DefaultOption(record));
-  const vbytes::ByteReader r(devmode);
+  // The host's part lies in the DEVMODE's own driver-extra bytes: a
+  // selection is read only there, never in what follows them in the buffer.
   WORD dm_size = 0;
+  WORD dm_extra = 0;
+  const vbytes::ByteReader whole(devmode);
+  if (!whole.peek_at(offsetof(DEVMODEW, dmSize), dm_size) ||
+      !whole.peek_at(offsetof(DEVMODEW, dmDriverExtra), dm_extra))
+    return -1;
+  const vbytes::ByteReader r(devmode.first(std::min<std::size_t>(devmode.size(), std::size_t{dm_size} + dm_extra)));
   std::uint32_t selections = 0;
+  // Each selection is {option index, next}: the index is its first byte.
   std::uint8_t selected = 0;
-  if (!r.peek_at(offsetof(DEVMODEW, dmSize), dm_size) || !r.peek_at(std::size_t{dm_size} + 0xC0, selections) ||
-      position >= selections || !r.peek_at(std::size_t{dm_size} + 0xC4 + 2 * std::size_t{position}, selected))
+  if (!r.peek_at(std::size_t{dm_size} + 0xC0, selections) || position >= selections ||
+      !r.peek_at(std::size_t{dm_size} + 0xC4 + 2 * std::size_t{position}, selected))
     return -1;
   return selected;
 }
