@@ -34,6 +34,13 @@ using ConflictNoticesTest = ControlPageTest;
 constexpr std::int16_t kAsks = 2, kAsksOrUndoes = 1, kNotice = -1, kConflicts = -2,
                        kConflictsWithTrays = -3, kMovesStaple = 4, kNoRule = 0;
 
+// The resolver's answer to the contrast changed to *value, evaluated with the
+// setting's own record as the engine evaluates a value of a range.
+PclStatus EvaluateContrast(HANDLE printer, PageData* data, std::int16_t* value, ChangeResult* result) {
+  return ApplySettingChange(kResolveNormal, printer, data->sheet->model, data->current.settings, data->current.priv,
+                            nullptr, DDMID::Contrast, kValueShort, value, result, nullptr, 1);
+}
+
 TEST(ConflictModes, ThePerSettingModeTableGivesTheModeWithAndWithoutAValue) {
   struct Case {
     DDMID id;
@@ -166,13 +173,9 @@ TEST_F(ConflictNoticesTest, AConflictIsReportedByItsKindAndTheUsersAnswerDecides
     vplat::clear_message_boxes();
     vplat::answer_message_boxes(c.answers);
     std::int16_t value = c.contrast;
-    // A value of a range is evaluated with the setting's own record, as the
-    // engine evaluates it.
     ChangeResult* result = AllocChangeResult();
     ASSERT_NE(result, nullptr);
-    ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_handle_, data_->sheet->model, data_->current.settings,
-                                 data_->current.priv, nullptr, DDMID::Contrast, kValueShort, &value, result, nullptr,
-                                 1),
+    ASSERT_EQ(EvaluateContrast(printer_handle_, data_, &value, result),
               kResolveOk);
     if (c.forced) result->conflict_kind = c.kind;
     EXPECT_EQ(result->conflict_kind, c.kind);
@@ -412,9 +415,7 @@ TEST_F(ConflictNoticesTest, ADependentNoticeLeavesOutTheSettingsARuleFindsAlread
     std::int16_t value = kMovesStaple;
     ChangeResult* result = AllocChangeResult();
     ASSERT_NE(result, nullptr);
-    ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_handle_, data_->sheet->model, data_->current.settings,
-                                 data_->current.priv, nullptr, DDMID::Contrast, kValueShort, &value, result, nullptr,
-                                 1),
+    ASSERT_EQ(EvaluateContrast(printer_handle_, data_, &value, result),
               kResolveOk);
     result->conflict_kind = conflict_kind::kWarnDependents;
     vplat::clear_message_boxes();
@@ -437,8 +438,7 @@ TEST_F(ConflictNoticesTest, AnAppliedChangeIsToldByItsInformationRulesAlone) {
   std::int16_t value = 3;
   ChangeResult* result = AllocChangeResult();
   ASSERT_NE(result, nullptr);
-  ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_handle_, data_->sheet->model, data_->current.settings,
-                               data_->current.priv, nullptr, DDMID::Contrast, kValueShort, &value, result, nullptr, 1),
+  ASSERT_EQ(EvaluateContrast(printer_handle_, data_, &value, result),
             kResolveOk);
   ASSERT_EQ(result->first_count, 2);
   vplat::clear_message_boxes();
