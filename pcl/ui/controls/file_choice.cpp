@@ -44,8 +44,9 @@ std::u16string StringOf(std::int32_t id, int max_chars = kShortTextChars) {
 }
 
 void Message(HWND page, std::u16string_view text) {
-  ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr, MB_ICONWARNING,
-                         kGivenText, std::u16string(text).c_str());
+  // A warning with OK alone: its answer says nothing.
+  (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                               MB_ICONWARNING, kGivenText, std::u16string(text).c_str());
 }
 
 // A length message: string 448 filled with the limits, any other shown as it is.

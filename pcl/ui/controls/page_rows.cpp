@@ -99,11 +99,13 @@ int ReadAndEvaluate(ControlEvent* event, const RouteContext* route, int mode, co
 // The common library's checks and syncs of the DEVMODE fields, each only
 // after the one before succeeded.
 void RunValidationChain(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv) {
-  UpdatePaperSettings(sheet->model, sheet->printer, settings, priv) &&
-      SyncTrueTypeOption(settings, priv, vorl::to_u16(DDMID::FontSubstitution)) &&
-      UpdateSettingGroupMask(settings, priv) && SyncDefaultSourceField(settings, priv) &&
-      SyncDevmodeIcmMethod(settings, priv) && SyncDevmodeColor(settings, priv) && SyncScaleField(settings) &&
-      SyncPaperDimensionFields(settings);
+  // A step that fails leaves the rest: the settings keep what the steps
+  // before it made.
+  (void)(UpdatePaperSettings(sheet->model, sheet->printer, settings, priv) &&
+         SyncTrueTypeOption(settings, priv, vorl::to_u16(DDMID::FontSubstitution)) &&
+         UpdateSettingGroupMask(settings, priv) && SyncDefaultSourceField(settings, priv) &&
+         SyncDevmodeIcmMethod(settings, priv) && SyncDevmodeColor(settings, priv) && SyncScaleField(settings) &&
+         SyncPaperDimensionFields(settings));
 }
 
 // Tells compstui that the sheet's result is OK (an apply that stays in force).

@@ -263,11 +263,14 @@ std::uint16_t ActOnConflict(HWND page, const SettingsContext& context, const Cha
     case kNoticeReport:
       return ReportConflict(page, context, change, extra1, extra2, result);
     case kNoticeRange:
-      ShowWarningMessage(page, context, change.id, range);
+      // A range warning only tells: the change is refused whatever it answers.
+      (void)ShowWarningMessage(page, context, change.id, range);
       return kActionRefused;
     case kNoticeStampLimit:
-      ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr, MB_ICONWARNING,
-                             kGivenText, LoadResourceText(vorlres::id(StringId::kStampLimit), kStampLimitChars).c_str());
+      // A notice with OK alone: its answer says nothing.
+      (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                                   MB_ICONWARNING, kGivenText,
+                                   LoadResourceText(vorlres::id(StringId::kStampLimit), kStampLimitChars).c_str());
       return kActionGoOnWithout;
     case kNoticeReportThenOutputSize: {
       const std::uint16_t action = ReportConflict(page, context, change, extra1, extra2, result);
@@ -411,10 +414,11 @@ int ApplyDefaultThroughResolver(HWND page, ModelContext* model, std::uint8_t* se
   fallback.held = true;
   if (MonochromeOnly(view)) {
     for (const MonochromeDefault& d : kMonochromeDefaults)
-      if (d.id == id && fallback.type != kValueText) StoreTypedValue(fallback.type, fallback.slot, &d.value);
+      if (d.id == id && fallback.type != kValueText && !StoreTypedValue(fallback.type, fallback.slot, &d.value))
+        return 0;
     if (id == DDMID::ColorMode && fallback.type != kValueText) {
       const std::int32_t black_and_white = 1;
-      StoreTypedValue(fallback.type, fallback.slot, &black_and_white);
+      if (!StoreTypedValue(fallback.type, fallback.slot, &black_and_white)) return 0;
       bool written = view.SetNumber(DDMID::Color, 1) == SettingStatus::Ok;
       namespace choice = vorl::setting_value::color_settings_choice;
       if (written && view.Int(DDMID::ColorSettingsChoice).value_or(0) == choice::kLowResolution)

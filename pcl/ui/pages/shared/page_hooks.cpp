@@ -112,7 +112,8 @@ int FormatRangeLabel(const ControlEvent* event, DDMID id, std::int32_t low, std:
     high = (high + 5) / 10 * 10;
   }
   int decimals = 0;
-  GetValueDecimals(id, unit, decimals);
+  // A setting shown without decimals answers 0 and keeps them at 0.
+  (void)GetValueDecimals(id, unit, decimals);
   out = FormatRangeWithUnit(low, high, decimals, unit);
   return out.empty() ? 0 : 1;
 }
