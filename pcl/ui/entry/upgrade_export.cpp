@@ -43,8 +43,9 @@ int UpgradeStoredSettings(HANDLE printer, ModelContext* model, bool rewrite) {
     if (tmb) GlobalFree(tmb);
     if (!saved) return 0;
   }
-  EnsureFontSubTable(printer, model);
-  return 1;
+  // An upgrade that keeps the settings but cannot write the table fails:
+  // the printer would print without its font substitutions.
+  return EnsureFontSubTable(printer, model) ? 1 : 0;
 }
 
 }  // namespace
@@ -60,7 +61,8 @@ BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
   } else {
     if (const UniqueModelContext model(OpenModelDatabase(printer)); model) {
       PrinterIdentity id{};
-      if (!ReadPrinterId(printer, &id) && CreatePrinterId(printer, &id)) StorePrinterId(printer, id);
+      // An id that cannot be stored now is made again at the next look.
+      if (!ReadPrinterId(printer, &id) && CreatePrinterId(printer, &id)) (void)StorePrinterId(printer, id);
       AddModelForms(printer, model.get());
       result = UpgradeStoredSettings(printer, model.get(), true) ? TRUE : FALSE;
     }
