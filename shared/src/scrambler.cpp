@@ -12,19 +12,12 @@ namespace {
 // The package's key, in force while the machine-wide setting is absent.
 constexpr ScramblerKey kDefaultScramblerKey = {0x4B, 0x9E, 0x25, 0xD3};
 
-// Clears a work buffer that held a secret before it goes back to the heap.
-void Wipe(void* buffer, std::size_t bytes) {
-  volatile auto* p = static_cast<volatile std::uint8_t*>(buffer);
-  for (std::size_t i = 0; i < bytes; ++i) p[i] = 0;
-}
 
 }  // namespace
 
 ScramblerKey ReadScramblerKey() {
-  HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kScramblerKeyPath, 0, KEY_READ, &raw) != ERROR_SUCCESS)
-    return kDefaultScramblerKey;
-  UniqueRegKey key(raw);
+  const UniqueRegKey key = OpenRegKey(HKEY_LOCAL_MACHINE, kScramblerKeyPath, KEY_READ);
+  if (!key) return kDefaultScramblerKey;
   ScramblerKey stored{};
   DWORD type = 0;
   DWORD size = static_cast<DWORD>(stored.size());
@@ -34,6 +27,11 @@ ScramblerKey ReadScramblerKey() {
       type != REG_BINARY || size != stored.size())
     return kDefaultScramblerKey;
   return stored;
+}
+
+void WipeSecret(void* buffer, std::size_t bytes) {
+  volatile auto* p = static_cast<volatile std::uint8_t*>(buffer);
+  for (std::size_t i = 0; i < bytes; ++i) p[i] = 0;
 }
 
 std::int32_t ScrambleBytes(const std::uint8_t* input, std::int32_t length, std::uint8_t* output,
@@ -61,7 +59,7 @@ std::int32_t EncodeScrambledBase64(const std::uint8_t* input, std::int32_t lengt
   std::int32_t scrambled = 0;
   std::int32_t result = ScrambleBytes(input, length, work.get(), &scrambled, length + 1);
   if (result == kScrambleOk) result = Base64Encode(work.get(), scrambled, output, out_length, capacity);
-  Wipe(work.get(), work_size);
+  WipeSecret(work.get(), work_size);
   return result;
 }
 
@@ -75,6 +73,6 @@ std::int32_t DecodeScrambledBase64(const char* input, std::int32_t length, std::
   std::int32_t decoded = 0;
   std::int32_t result = Base64Decode(input, length, work.get(), &decoded, length + 1);
   if (result == kScrambleOk) result = ScrambleBytes(work.get(), decoded, output, out_length, capacity);
-  Wipe(work.get(), work_size);
+  WipeSecret(work.get(), work_size);
   return result;
 }

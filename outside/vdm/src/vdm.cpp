@@ -1,6 +1,7 @@
 // Stand-in of the document-monitor client: every entry the drivers bind,
 // answering with a connection of its own and recording what it was given,
-// so that tests can read it back (VdmTestRecord). Built twice: with the
+// so that tests can read it back (VdmTestRecord); it refuses the
+// description of a job that names no printer. Built twice: with the
 // extended data entry, and without it (the older layout only).
 #include <cstdio>
 #include <cstring>
@@ -61,11 +62,18 @@ VPLAT_EXPORT DWORD VdmSetVdmData(vdm::Connection connection, const vdm::VigilOld
 }
 #ifdef VDM_WITH_EXTENDED_DATA
 VPLAT_EXPORT DWORD VdmSetVdmDataEx(vdm::Connection connection, const vdm::VigilData* data) {
-  if (!data || data->destination != &data->first) return 0;
-  Note("dataex " + std::to_string(connection) + " port=" + Text(data->port, sizeof data->port) + " printer=" +
-       Text(data->printer, sizeof data->printer) + " | kind=" + std::to_string(data->first.job_kind) + " job=" +
-       Text(data->first.job_id, sizeof data->first.job_id) + " document=" +
-       Text(data->first.document, sizeof data->first.document));
+  // A job that names no printer is nothing to watch.
+  if (!data || data->destination != &data->first || data->printer[0] == '\0') return 0;
+  const vdm::VigilDestination& d = data->first;
+  Note("dataex " + std::to_string(connection) + " size=" + std::to_string(data->job_size) +
+       " destinations=" + std::to_string(data->destinations) + " numbers=" + std::to_string(data->kind_a) + "," +
+       std::to_string(data->kind_b) + " port=" + Text(data->port, sizeof data->port) + " printer=" +
+       Text(data->printer, sizeof data->printer) + " user=" + Text(data->user, sizeof data->user) +
+       " | size=" + std::to_string(d.size) + " kind=" + std::to_string(d.job_kind) + " submitted=" +
+       std::to_string(d.submitted) + " port=" + Text(d.port, sizeof d.port) + " job=" +
+       Text(d.job_id, sizeof d.job_id) + " document=" + Text(d.document, sizeof d.document) + " staple=" +
+       std::to_string(d.staple_notice) + " delay=" + std::to_string(d.delay) + " bin=" +
+       Text(d.output_bin, sizeof d.output_bin));
   return 1;
 }
 #endif

@@ -87,6 +87,25 @@ int ScrambleText(int mode, const WCHAR* text, WCHAR** out) {
   return MultiByteToWideAlloc(plain.data, out, nullptr, CP_ACP);
 }
 
+std::optional<std::u16string> ScrambleTextCopy(int mode, std::u16string_view text) {
+  if (text.empty()) return std::u16string();
+  std::u16string terminated(text);
+  WCHAR* converted = nullptr;
+  const int ok = ScrambleText(mode, terminated.c_str(), &converted);
+  WipeString(terminated);
+  if (!ok || !converted) return std::nullopt;
+  std::optional<std::u16string> result(std::in_place, converted);
+  volatile WCHAR* p = converted;
+  for (std::size_t i = 0; i < result->size(); ++i) p[i] = 0;
+  GlobalFree(converted);
+  return result;
+}
+
+void WipeString(std::u16string& text) {
+  volatile char16_t* p = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
+}
+
 // ---------------------------------------------------------------- messages
 
 namespace {

@@ -70,16 +70,6 @@ std::optional<std::string> ToAnsiNeutral(std::u16string text, bool single_quotes
   return ansi;
 }
 
-// Clears a text that held a secret.
-void WipeText(WCHAR* text) {
-  volatile WCHAR* p = text;
-  for (; *p != 0; ++p) *p = 0;
-}
-void Wipe(std::u16string& s) {
-  WipeText(s.data());
-  s.clear();
-}
-
 bool IsBase64Character(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
          c == u'/' || c == u'=';
@@ -99,20 +89,17 @@ bool MakeSecretPart(const std::u16string& stored, bool encode, bool encoded_alre
   if (!encode) {
     std::u16string plain = stored;
     auto ansi = ToAnsiNeutral(plain);
-    Wipe(plain);
+    WipeString(plain);
     if (!ansi) return false;
     out.text = *ansi;
     out.counted = static_cast<int>(ansi->size());
     return true;
   }
   if (encoded_already) {
-    WCHAR* decoded = nullptr;
-    if (!ScrambleText(kScrambleTextDecode, stored.c_str(), &decoded)) return false;
-    std::u16string plain(decoded);
-    WipeText(decoded);
-    GlobalFree(decoded);
-    out.counted = static_cast<int>(plain.size());
-    Wipe(plain);
+    auto plain = ScrambleTextCopy(kScrambleTextDecode, stored);
+    if (!plain) return false;
+    out.counted = static_cast<int>(plain->size());
+    WipeString(*plain);
     // Only Base64 characters may stand in the attribute.
     for (char16_t c : stored)
       if (!IsBase64Character(c)) return false;
@@ -121,10 +108,9 @@ bool MakeSecretPart(const std::u16string& stored, bool encode, bool encoded_alre
     out.text = *ansi;
     return true;
   }
-  WCHAR* encoded = nullptr;
-  if (!ScrambleText(kScrambleTextEncode, stored.c_str(), &encoded)) return false;
-  GlobalPtr<WCHAR> owned(encoded);
-  const auto ansi = ToAnsi(encoded);
+  const auto encoded = ScrambleTextCopy(kScrambleTextEncode, stored);
+  if (!encoded) return false;
+  const auto ansi = ToAnsi(*encoded);
   if (!ansi) return false;
   out.text = *ansi;
   out.counted = static_cast<int>(stored.size());

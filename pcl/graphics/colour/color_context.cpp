@@ -147,12 +147,14 @@ void LoadEngine(ColorContext& c, const ColorFiles& files) {
   if (!c.engine.module) return;
   ColorEngine e;
   e.module = c.engine.module;
-  const bool all = BindEntry(e.module, kQceEntryNames[0], e.load) & BindEntry(e.module, kQceEntryNames[1], e.free) &
-                   BindEntry(e.module, kQceEntryNames[2], e.begin) & BindEntry(e.module, kQceEntryNames[3], e.param) &
-                   BindEntry(e.module, kQceEntryNames[4], e.end) &
-                   BindEntry(e.module, kQceEntryNames[5], e.delete_param) &
-                   BindEntry(e.module, kQceEntryNames[6], e.convert);
-  if (!all) return;
+  const bool bound[] = {BindEntry(e.module, kQceEntryNames[0], e.load),
+                        BindEntry(e.module, kQceEntryNames[1], e.free),
+                        BindEntry(e.module, kQceEntryNames[2], e.begin),
+                        BindEntry(e.module, kQceEntryNames[3], e.param),
+                        BindEntry(e.module, kQceEntryNames[4], e.end),
+                        BindEntry(e.module, kQceEntryNames[5], e.delete_param),
+                        BindEntry(e.module, kQceEntryNames[6], e.convert)};
+  if (!std::all_of(std::begin(bound), std::end(bound), [](bool b) { return b; })) return;
   c.engine = e;
   if (!files.engine_data.empty()) c.engine_instance = c.engine.load(files.engine_data.c_str());
 }

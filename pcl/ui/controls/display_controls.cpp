@@ -93,7 +93,7 @@ INT_PTR PushButtonControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM 
     return 0;
   }
   if (message != WM_COMMAND) return 0;
-  return RunButtonAction(event, static_cast<const ButtonAction*>(extra));
+  return RunButtonAction(event, item, static_cast<const ButtonAction*>(extra));
 }
 
 INT_PTR AvailabilityControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM lParam, const ControlItem* item,

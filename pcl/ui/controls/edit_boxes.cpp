@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,14 +49,10 @@ std::u16string ReadControlText(HWND page, std::int32_t control_id, std::int32_t 
   return buffer.data();
 }
 
-// A text shown plain that the setting keeps scrambled, or the other way.
-std::u16string Scrambled(int mode, const std::u16string& text) {
-  WCHAR* out = nullptr;
-  if (text.empty() || !ScrambleText(mode, text.c_str(), &out)) return {};
-  std::u16string result(out);
-  std::fill(out, out + result.size(), u'\0');
-  GlobalFree(out);
-  return result;
+// The plain text of a setting kept scrambled; a text that cannot be decoded
+// shows empty.
+std::u16string Unscrambled(const std::u16string& stored) {
+  return ScrambleTextCopy(kScrambleTextDecode, stored).value_or(std::u16string());
 }
 
 // A number typed as an optional sign, digits and, for a fixed-point box, one
@@ -104,16 +101,6 @@ bool ParseNumber(const std::u16string& text, const EditFormat& format, bool chec
   if (scaled < INT32_MIN || scaled > INT32_MAX) return false;
   value = static_cast<std::int32_t>(scaled);
   return true;
-}
-
-CharacterTables TablesOf(const CharacterSetDescriptor* charset, std::array<std::vector<std::uint8_t>, 4>& lists) {
-  if (charset) {
-    lists[0] = charset->single_ranges ? LoadHexByteList(charset->single_ranges) : std::vector<std::uint8_t>{};
-    lists[1] = charset->double_ranges ? LoadHexByteList(charset->double_ranges) : std::vector<std::uint8_t>{};
-    lists[2] = charset->single_forbidden ? LoadHexByteList(charset->single_forbidden) : std::vector<std::uint8_t>{};
-    lists[3] = charset->double_forbidden ? LoadHexByteList(charset->double_forbidden) : std::vector<std::uint8_t>{};
-  }
-  return CharacterTables{lists[0], lists[1], lists[2], lists[3]};
 }
 
 // Sets the focus back to the box and shows the stored value again.
@@ -170,10 +157,17 @@ int WriteEditValue(ControlEvent* event, const ControlItem* item, const EditDescr
                : FormatValueText(0, is_signed, current->value.type, value);
   } else {
     text.assign(current->value.Text());
-    if (descriptor->flags & kEditScrambled) text = Scrambled(kScrambleTextDecode, text);
+    if (descriptor->flags & kEditScrambled) {
+      // A stored text that cannot be decoded is not shown as an empty one:
+      // the box would hand that back as the user's text and lose it.
+      auto plain = ScrambleTextCopy(kScrambleTextDecode, text);
+      WipeString(text);
+      if (!plain) return 0;
+      text = std::move(*plain);
+    }
   }
   const BOOL written = SetDlgItemTextW(page, item->control_id, text.c_str());
-  std::fill(text.begin(), text.end(), u'\0');
+  WipeString(text);
   if (event->may_edit) ApplyControlState(page, item, nullptr);
   return written ? 1 : 0;
 }
@@ -234,7 +228,7 @@ int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* va
   if (typed.empty() && (descriptor->flags & kEditLenient)) return kEditValid;
   if (check) {
     std::array<std::vector<std::uint8_t>, 4> lists;
-    const CharacterTables tables = TablesOf(descriptor->charset, lists);
+    const CharacterTables tables = CharacterTablesOf(descriptor->charset, lists);
     const std::int32_t length = GetAnsiByteLength(typed);
     const std::uint32_t flags = descriptor->flags & (kEditSignAccepted | kEditSignRefused | kEditDropZero | kEditLenient);
     if (!ValidateInputText(typed, tables, flags, static_cast<std::size_t>(descriptor->max_length)) ||
@@ -295,7 +289,7 @@ int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const
   if (read == kEditInvalid) {
     // A value the setting does not allow is never stored: the user hears
     // why once, and the box shows the stored value again.
-    std::fill(text.begin(), text.end(), u'\0');
+    WipeString(text);
     EditTextRecord* record = FindEditTextRecord(page, item->control_id);
     if (record && record->message_up) return kChangeRefused;
     ShowEditRangeMessage(page, event, item, item->control_id, descriptor);
@@ -311,10 +305,18 @@ int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const
     if (Converts(descriptor)) ConvertValueForDisplay(kToStored, current->id, number, number);
     answer = ApplyItemNumber(event, item, number);
   } else {
-    std::u16string stored = (descriptor->flags & kEditScrambled) ? Scrambled(kScrambleTextEncode, text) : text;
-    std::fill(text.begin(), text.end(), u'\0');
+    const auto stored =
+        (descriptor->flags & kEditScrambled) ? ScrambleTextCopy(kScrambleTextEncode, text) : std::optional(text);
+    WipeString(text);
+    if (!stored) {
+      // A secret that cannot be encoded is not stored, least of all as an
+      // empty text: the box shows the stored value again.
+      WriteEditValue(event, item, descriptor);
+      SetFocus(control);
+      return kChangeRefused;
+    }
     alignas(8) std::uint8_t slot[8] = {};
-    const WCHAR* address = stored.c_str();
+    const WCHAR* address = stored->c_str();
     std::memcpy(slot, &address, sizeof address);
     answer = ApplyItemValue(event, item, slot);
     if (EditTextRecord* record = (descriptor->flags & kEditLive) ? FindEditTextRecord(page, item->control_id) : nullptr)
@@ -348,14 +350,20 @@ void OnEditChange(ControlEvent* event, const ControlItem* item, const EditDescri
   if (GetItemValueRange(event, item, &low, &high) != 1) high = descriptor->max_length;
   if (GetAnsiByteLength(text) > high || static_cast<std::int32_t>(text.size()) > descriptor->max_length) {
     SetDlgItemTextW(page, item->control_id, record->current.c_str());
-  } else if (!current->value.IsNumber()) {
-    std::u16string stored = (descriptor->flags & kEditScrambled) ? Scrambled(kScrambleTextEncode, text) : text;
-    alignas(8) std::uint8_t slot[8] = {};
-    const WCHAR* address = stored.c_str();
-    std::memcpy(slot, &address, sizeof address);
-    if (ApplyItemValue(event, item, slot) != kChangeError) record->current = text;
+  } else if (!current->value.IsNumber() && text != record->current) {
+    // (The text put back below comes here again and ends here.)
+    const auto stored =
+        (descriptor->flags & kEditScrambled) ? ScrambleTextCopy(kScrambleTextEncode, text) : std::optional(text);
+    if (!stored) {
+      SetDlgItemTextW(page, item->control_id, record->current.c_str());
+    } else {
+      alignas(8) std::uint8_t slot[8] = {};
+      const WCHAR* address = stored->c_str();
+      std::memcpy(slot, &address, sizeof address);
+      if (ApplyItemValue(event, item, slot) != kChangeError) record->current = text;
+    }
   }
-  std::fill(text.begin(), text.end(), u'\0');
+  WipeString(text);
   const HWND control = GetDlgItem(page, item->control_id);
   if ((descriptor->flags & kEditFollowsUnit) && IsWindowEnabled(control) && GetFocus() == control && !g_committing) {
     g_committing = true;
@@ -398,11 +406,15 @@ INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
     }
     case kMsgRefresh: {
       EditTextRecord* record = FindEditTextRecord(page, item->control_id);
+      // A live box that changed its own setting shows what is being typed:
+      // writing it again would put the caret back at the start and the
+      // next keystrokes before the ones typed.
+      if (record && (descriptor->flags & kEditLive) && EventGetItem(event) == item) return 1;
       if (record && (descriptor->flags & kEditLive) && EventGetItem(event) != item) {
         const SettingValueRecord* current = GetCurrentOptionEntry(page, item);
         if (current && !current->value.IsNumber()) {
           record->saved.assign(current->value.Text());
-          if (descriptor->flags & kEditScrambled) record->saved = Scrambled(kScrambleTextDecode, record->saved);
+          if (descriptor->flags & kEditScrambled) record->saved = Unscrambled(record->saved);
         }
       }
       return WriteEditValue(event, item, descriptor);
@@ -422,9 +434,19 @@ void DropEditCache(ControlEvent* event, const ControlItem* item) {
   auto* record = FindEditTextRecord(page, item->control_id);
   if (!record) return;
   RemovePageTableEntry(kEditTextTable, page, item->control_id, page);
-  std::fill(record->saved.begin(), record->saved.end(), u'\0');
-  std::fill(record->current.begin(), record->current.end(), u'\0');
+  WipeString(record->saved);
+  WipeString(record->current);
   delete record;
+}
+
+CharacterTables CharacterTablesOf(const CharacterSetDescriptor* charset, std::array<std::vector<std::uint8_t>, 4>& lists) {
+  if (charset) {
+    lists[0] = charset->single_ranges ? LoadHexByteList(charset->single_ranges) : std::vector<std::uint8_t>{};
+    lists[1] = charset->double_ranges ? LoadHexByteList(charset->double_ranges) : std::vector<std::uint8_t>{};
+    lists[2] = charset->single_forbidden ? LoadHexByteList(charset->single_forbidden) : std::vector<std::uint8_t>{};
+    lists[3] = charset->double_forbidden ? LoadHexByteList(charset->double_forbidden) : std::vector<std::uint8_t>{};
+  }
+  return CharacterTables{lists[0], lists[1], lists[2], lists[3]};
 }
 
 }  // namespace vorlui

@@ -8,24 +8,15 @@
 // and never stored.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "controls/engine_records.h"
+#include "core/utilities/edit_flags.h"
 
 namespace vorlui {
-
-// EditFlags.
-inline constexpr std::uint16_t kEditNumeric = 0x0001;
-inline constexpr std::uint16_t kEditLive = 0x0002;          // text follows every keystroke; texts kept
-inline constexpr std::uint16_t kEditSignAccepted = 0x0010;  // a leading sign character
-inline constexpr std::uint16_t kEditSignRefused = 0x0020;
-inline constexpr std::uint16_t kEditFixedPoint = 0x0040;    // the format's decimals
-inline constexpr std::uint16_t kEditDropZero = 0x0100;      // no zero fraction; blanks only refused
-inline constexpr std::uint16_t kEditLenient = 0x0200;       // surplus decimals cut; an empty text accepted
-inline constexpr std::uint16_t kEditFollowsUnit = 0x0400;   // metric or U.S. by the sheet's display unit
-inline constexpr std::uint16_t kEditSnapHalf = 0x1000;      // first decimal 1-4 to 0, 6-9 to 5
-inline constexpr std::uint16_t kEditScrambled = 0x2000;     // stored scrambled, shown plain
 
 // Check points: when a value is checked.
 inline constexpr std::uint8_t kCheckAtKillActive = 0x04;
@@ -44,6 +35,11 @@ struct CharacterSetDescriptor {
   const UINT* double_forbidden;
   std::int32_t message_id;
 };
+
+// The character set's lists read from the resource file into `lists`, as
+// the tables ValidateInputText takes (no lists without a set).
+CharacterTables CharacterTablesOf(const CharacterSetDescriptor* charset,
+                                  std::array<std::vector<std::uint8_t>, 4>& lists);
 
 // How a number is shown: its decimals, and whether ConvertValueForDisplay applies.
 struct NumberFormat {

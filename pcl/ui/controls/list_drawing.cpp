@@ -67,10 +67,7 @@ HICON GetPageIcon(const ControlEvent* event, std::int32_t icon_id) {
   return event ? static_cast<HICON>(FindPageTableEntry(kIconTable, event->page, icon_id, event->page)) : nullptr;
 }
 
-void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
-                  const DRAWITEMSTRUCT* draw, std::int32_t row, ListTextDrawer drawer, std::u16string_view text,
-                  ULONG_PTR data) {
-  if (!draw || !descriptor || !item || row < 0 || !(draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
+RowPaint BeginListRow(const DRAWITEMSTRUCT* draw) {
   HDC dc = draw->hDC;
   const bool combo = draw->CtlType == ODT_COMBOBOX;
   int text_colour = COLOR_WINDOWTEXT, back_colour = COLOR_WINDOW;
@@ -81,10 +78,23 @@ void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescri
     text_colour = COLOR_HIGHLIGHTTEXT;
     back_colour = COLOR_HIGHLIGHT;
   }
-  const COLORREF old_text = SetTextColor(dc, GetSysColor(text_colour));
-  const COLORREF old_back = SetBkColor(dc, GetSysColor(back_colour));
+  RowPaint paint{dc, SetTextColor(dc, GetSysColor(text_colour)), SetBkColor(dc, GetSysColor(back_colour)),
+                 SetBkMode(dc, TRANSPARENT)};
   FillRect(dc, &draw->rcItem, GetSysColorBrush(back_colour));
+  return paint;
+}
 
+void EndListRow(const RowPaint& paint) {
+  SetBkMode(paint.dc, paint.old_mode);
+  SetTextColor(paint.dc, paint.old_text);
+  SetBkColor(paint.dc, paint.old_back);
+}
+
+int ScaleToScreen(HDC dc, int units, int axis) { return Scaled(dc, units, axis); }
+
+int DrawListRowPicture(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
+                       const DRAWITEMSTRUCT* draw, ULONG_PTR data) {
+  HDC dc = draw->hDC;
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   const int height = draw->rcItem.bottom - draw->rcItem.top;
@@ -122,16 +132,27 @@ void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescri
         DrawIconEx(dc, left, top, icon, 0, 0, 0, nullptr, DI_NORMAL);
     indent += kSecondIconIndent;
   }
-  const int x = draw->rcItem.left + Scaled(dc, indent, LOGPIXELSX);
-  const int y = draw->rcItem.top + (height - metrics.tmHeight) / 2;
-  const int old_mode = SetBkMode(dc, TRANSPARENT);
+  return draw->rcItem.left + Scaled(dc, indent, LOGPIXELSX);
+}
+
+int ListRowTextTop(const DRAWITEMSTRUCT* draw) {
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(draw->hDC, &metrics);
+  return draw->rcItem.top + (draw->rcItem.bottom - draw->rcItem.top - metrics.tmHeight) / 2;
+}
+
+void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
+                  const DRAWITEMSTRUCT* draw, std::int32_t row, ListTextDrawer drawer, std::u16string_view text,
+                  ULONG_PTR data) {
+  if (!draw || !descriptor || !item || row < 0 || !(draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
+  const RowPaint paint = BeginListRow(draw);
+  const int x = DrawListRowPicture(event, item, descriptor, draw, data);
+  const int y = ListRowTextTop(draw);
   if (drawer)
-    drawer(dc, x, y, text);
+    drawer(paint.dc, x, y, text);
   else
-    TextOutW(dc, x, y, text.data(), static_cast<int>(text.size()));
-  SetBkMode(dc, old_mode);
-  SetTextColor(dc, old_text);
-  SetBkColor(dc, old_back);
+    TextOutW(paint.dc, x, y, text.data(), static_cast<int>(text.size()));
+  EndListRow(paint);
 }
 
 void DrawTextWithEllipsis(HDC dc, HMODULE resources, int left, int top, int right, std::u16string_view text) {

@@ -4,6 +4,7 @@
 // with icons, and draw check marks, colour swatches and a second icon.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -82,9 +83,43 @@ using ListTextDrawer = void (*)(HDC dc, int x, int y, std::u16string_view text);
 void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
                   const DRAWITEMSTRUCT* draw, std::int32_t row, ListTextDrawer drawer, std::u16string_view text,
                   ULONG_PTR data);
+// The parts of drawing a row, for the draw callbacks: the row's colours
+// set and its rectangle filled; the picture the flags ask for, answering
+// where the text starts; the top of a text centred in the row; the colours
+// put back.
+struct RowPaint {
+  HDC dc;
+  COLORREF old_text;
+  COLORREF old_back;
+  int old_mode;
+};
+RowPaint BeginListRow(const DRAWITEMSTRUCT* draw);
+int DrawListRowPicture(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
+                       const DRAWITEMSTRUCT* draw, ULONG_PTR data);
+int ListRowTextTop(const DRAWITEMSTRUCT* draw);
+void EndListRow(const RowPaint& paint);
+// Design units (of a 96-dpi screen) in pixels of the DC along LOGPIXELSX or LOGPIXELSY.
+int ScaleToScreen(HDC dc, int units, int axis);
+
 // Draws the text from left to right on one line, cut with the ellipsis of
 // the resource file (or "...") so that it fits.
 void DrawTextWithEllipsis(HDC dc, HMODULE resources, int left, int top, int right, std::u16string_view text);
+
+// The four columns of a paper-source row: the source, the tray's paper (with
+// its feed-direction icon), its feed direction and its media type. Each
+// level (generous, medium, small) gives a width per column; FitColumns
+// takes the first level whose total fits `width` and widens or narrows it to
+// exactly `width`: the generous level scaled, a later level interpolated
+// towards the level before it, and the small level scaled down when even it
+// does not fit.
+inline constexpr int kPaperSourceColumns = 4;
+using ColumnWidths = std::array<int, kPaperSourceColumns>;
+ColumnWidths FitColumns(const std::array<ColumnWidths, 3>& levels, int width);
+// The draw callback (kListDrawCallback) of the paper-source lists: the row's
+// source name, and for a tray its paper, feed direction and media type, in
+// columns fitted to the control; texts that do not fit end with the ellipsis.
+int PaperSourceDrawCallback(ControlEvent* event, const DRAWITEMSTRUCT* draw, const ControlItem* item,
+                            const ListDescriptor* descriptor, bool combo);
 
 INT_PTR ComboControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                          const void* extra);

@@ -193,7 +193,11 @@ std::int32_t FindListEntryIndex(const OptionList* list, const void* value, std::
 }
 
 OptionList* FindValueList(const ControlEvent* event, DDMID id) {
-  ValueListCacheEntry* entry = event ? FindCacheEntry(GetValueListCache(event->page), id) : nullptr;
+  return event ? FindValueList(event->page, id) : nullptr;
+}
+
+OptionList* FindValueList(HWND page, DDMID id) {
+  ValueListCacheEntry* entry = FindCacheEntry(GetValueListCache(page), id);
   return entry ? entry->list : nullptr;
 }
 

@@ -60,6 +60,7 @@ int ReleaseValueList(HWND page, vorl::DDMID id);
 // -1 when none.
 std::int32_t FindListEntryIndex(const OptionList* list, const void* value, std::uint16_t type);
 OptionList* FindValueList(const ControlEvent* event, vorl::DDMID id);
+OptionList* FindValueList(HWND page, vorl::DDMID id);
 OptionList* GetOptionValueList(HWND page, const ControlItem* item, std::int32_t j);
 OptionList* GetCurrentOptionList(HWND page, const ControlItem* item);
 // The list's display name.

@@ -62,26 +62,13 @@ PSHNOTIFY WithCode(LPARAM lParam, HWND page, UINT code) {
   return n;
 }
 
-// The display name of the pending dialog title without its line feeds.
-std::u16string PendingTitleText(SheetState* sheet) {
-  std::uint8_t kind = 0;
-  std::uint16_t count = 0;
-  const WCHAR* name = nullptr;
-  ModelRecordPtr record;
-  if (!GetFeatureInfo(sheet->model, sheet->pending_title, kind, count, name, record, nullptr) || !name) return {};
-  std::u16string text;
-  for (const WCHAR* p = name; *p; ++p)
-    if (*p != u'\n') text.push_back(*p);
-  return text;
-}
-
 // Builds a page: the PageData stored, the pending title shown, the event
 // filled and the caches built; then the items hear WM_INITDIALOG.
 INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageIndex index, RouteContext* route) {
   SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(data));
   SheetState* sheet = data ? data->sheet : nullptr;
   if (sheet && sheet->pending_title != DDMID::None) {
-    const std::u16string title = PendingTitleText(sheet);
+    const std::u16string title = SettingDisplayName(sheet->model, sheet->pending_title);
     if (!title.empty()) SetWindowTextW(page, title.c_str());
     sheet->pending_title = DDMID::None;
   }
@@ -297,6 +284,18 @@ INT_PTR OnPagePaint(HWND, UINT message, WPARAM wParam, LPARAM lParam, PageIndex,
   if (message != WM_PAINT && message != WM_QUERYNEWPALETTE && message != WM_PALETTECHANGED) return 1;
   if (!route->items) return 0;
   return RunItemHandlers(route->event, message, wParam, lParam, route->items, route->count, 0);
+}
+
+std::u16string SettingDisplayName(ModelContext* model, DDMID id, std::size_t max_chars) {
+  std::uint8_t kind = 0;
+  std::uint16_t count = 0;
+  const WCHAR* name = nullptr;
+  ModelRecordPtr record;
+  if (id == DDMID::None || !GetFeatureInfo(model, id, kind, count, name, record, nullptr) || !name) return {};
+  std::u16string text;
+  for (const WCHAR* p = name; *p && text.size() < max_chars; ++p)
+    if (*p != u'\n') text.push_back(*p);
+  return text;
 }
 
 }  // namespace vorlui

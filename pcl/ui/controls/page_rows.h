@@ -6,7 +6,9 @@
 // RouteContext) and answers what the page procedure returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "controls/engine_records.h"
 
@@ -69,6 +71,10 @@ void ApplyLabelState(HWND label, const ControlItem* item, std::uint32_t may_edit
 // controls disabled (hidden for hidden settings), except those that stay
 // enabled; the slot's extra controls shown disabled.
 void LockPage(ControlEvent* event, const ControlItem* items, std::int32_t count);
+
+// The model's display name of a setting without its line feeds, at most
+// `max_chars` characters; empty when the model has none.
+std::u16string SettingDisplayName(ModelContext* model, vorl::DDMID id, std::size_t max_chars = 1024);
 
 // The height of an owner-drawn list item of the control, scaled to the
 // screen: 26 for the picture lists, 15 for the others.

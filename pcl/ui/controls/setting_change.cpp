@@ -5,9 +5,14 @@
 #include <cstring>
 
 #include "controls/control_event.h"
+#include "controls/edit_boxes.h"
+#include "controls/feature_slots.h"
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
+#include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/policy_file.h"
@@ -16,57 +21,74 @@
 #include "vorldata/setting_values.h"
 
 using vorl::DDMID;
+using vorlres::StringId;
 
 namespace vorlui {
 namespace {
 
 // Mode bits.
+constexpr std::uint16_t kModeRangeChecked = 0x08;    // an edit box's number format goes with the range check
+constexpr std::uint16_t kModeValueLines = 0x20;      // the stamp-choice lines go with the question
 constexpr std::uint16_t kModeRemapFinishing = 0x80;  // the finishing positions follow an orientation change
 constexpr std::uint16_t kModeUseFirstColumn = 0x2;   // in the third column: the first column serves
-
-// Modes by their first action.
-constexpr std::uint16_t kModeRefuse = 1;
-constexpr std::uint16_t kModeAsk = 4;
-constexpr std::uint16_t kModeAskWithLines = 36;
-constexpr std::uint16_t kModeAskRemap = 132;
-constexpr std::uint16_t kModeAskOutputSize = 68;
-constexpr std::uint16_t kModeAskOutputSizeLines = 100;
 
 constexpr ConflictModeRow Row(DDMID id, std::uint16_t mode, std::uint16_t with_value) {
   return ConflictModeRow{id, mode, with_value};
 }
 
-// The conflict kinds a report lets pass without a box: none, and the
-// kinds the rules only note.
-bool PassesWithoutNotice(std::uint16_t kind) {
-  return kind == conflict_kind::kNone || kind == conflict_kind::kQuiet || kind == conflict_kind::kShowApplied;
-}
+// The mode of a setting without a row: it asks with a conflict report.
+constexpr std::uint16_t kDefaultMode = 4;
+constexpr int kStampLimitChars = 127;
 
-// The output-size check applies to a poster whose scale is set by hand;
-// its notice comes with the conflict notices.
-bool NeedsOutputSizeCheck(const SettingsView& settings) {
-  return settings.Int(DDMID::PageLayout).value_or(0) == vorl::setting_value::page_layout::kPoster &&
-         settings.Int(DDMID::ScalingOn).value_or(0) != 0;
-}
-
-// The first action for a mode, as far as it needs no message box: 9 go on,
-// 3 refused. A conflict the user would be asked about, a range check and a
-// stamp count answer 3 until the conflict notices decide them.
-std::uint16_t FirstAction(std::uint16_t mode, const ChangeResult& result, const SettingsView& settings) {
-  switch (mode) {
-    case kModeRefuse:
-      return kActionRefused;
-    case kModeAsk:
-    case kModeAskWithLines:
-    case kModeAskRemap:
-      return PassesWithoutNotice(result.conflict_kind) ? kActionGoOn : kActionRefused;
-    case kModeAskOutputSize:
-    case kModeAskOutputSizeLines:
-      return PassesWithoutNotice(result.conflict_kind) && !NeedsOutputSizeCheck(settings) ? kActionGoOn
-                                                                                          : kActionRefused;
-    default:
-      return kActionRefused;
+// The stamp-choice notice that goes with a change of the poster tiles or
+// the page layout: its two lines and the change list it brings. Owns what
+// the common library hands out.
+struct ValueNotice {
+  WCHAR* line1 = nullptr;
+  WCHAR* line2 = nullptr;
+  std::uint16_t count = 0;
+  ChangeItem* items = nullptr;
+  ~ValueNotice() {
+    for (std::uint16_t i = 0; items && i < count; ++i) {
+      if (items[i].type == kValueText && items[i].value) GlobalFree(*static_cast<WCHAR**>(items[i].value));
+      if (items[i].value) GlobalFree(items[i].value);
+    }
+    if (items) GlobalFree(items);
+    if (line1) GlobalFree(line1);
+    if (line2) GlobalFree(line2);
   }
+};
+
+// 0 when the notice was built (or none is needed), else the library's failure.
+PclStatus BuildValueNotice(const SettingsContext& context, const ChangeItem& change, ValueNotice& notice) {
+  if (change.id != DDMID::PosterTiles && change.id != DDMID::PageLayout) return 0;
+  return BuildStampChoiceNotice(context.settings.devmode_data(), context.settings.record_data(), &notice.line1,
+                                &notice.line2, &notice.count, &notice.items);
+}
+
+// The range notice's number format from the edit box that edits the setting.
+RangeNotice RangeContext(HWND page, int mode_source, DDMID id) {
+  RangeNotice range;
+  std::int32_t decimals = 0;
+  std::uint32_t flags = kEditFormatNone;
+  FindEditFormatForSetting(page, mode_source == kFromDefaults, id, &decimals, &flags);
+  if (flags & kEditFormatConverts) range.input_flags |= kRangeConvertsForDisplay;
+  if (flags & kEditFormatFollowsUnit) range.input_flags |= kRangeInUsUnits;
+  // The settings with ranges of their own are entered in edit boxes of
+  // their own (the font sizes and the watermark's angles).
+  if (HasFixedRange(id)) range.input_flags |= kRangeFromEditBox;
+  range.decimals = decimals;
+  if (const SheetState* sheet = GetSheetState(page)) range.unit = sheet->display_unit;
+  const OptionList* list = FindValueList(page, id);
+  const OptionEntry* low = GetOptionEntry(list, 0);
+  const OptionEntry* high = GetOptionEntry(list, 1);
+  if (list && (list->kind == kOptionListRange || list->kind == kOptionListTyped) && low && high) {
+    const std::uint16_t type = list->kind == kOptionListTyped ? kValueShort : static_cast<std::uint16_t>(list->value_type);
+    range.has_list_range = true;
+    range.list_low = TypedValueToInt(type, low->value);
+    range.list_high = TypedValueToInt(type, high->value);
+  }
+  return range;
 }
 
 // The settings that are resolved even when the value is the stored one.
@@ -149,7 +171,7 @@ std::uint16_t ConflictModeOf(DDMID id, bool with_value) {
     if (row.id != id) continue;
     return (row.mode_with_value & kModeUseFirstColumn) || !with_value ? row.mode : row.mode_with_value;
   }
-  return kModeAsk;
+  return kDefaultMode;
 }
 
 int ChangeSettingFromControl(ControlEvent* event, const ControlItem* item, const SettingValueRecord* current,
@@ -190,9 +212,9 @@ int ChangeSettingFromControl(ControlEvent* event, const ControlItem* item, const
   return done(action == kActionChanged ? kChangeApplied : action == kActionError ? kChangeError : kChangeRefused);
 }
 
-std::uint16_t ResolveSettingChange(HWND page, HANDLE, int, ModelContext* model, std::uint8_t* settings,
-                                   std::uint8_t* priv, DDMID id, std::uint16_t type, const void* value,
-                                   std::uint16_t** changed, ChangeResult* result) {
+std::uint16_t ResolveSettingChange(HWND page, HANDLE printer, int mode_source, ModelContext* model,
+                                   std::uint8_t* settings, std::uint8_t* priv, DDMID id, std::uint16_t type,
+                                   const void* value, std::uint16_t** changed, ChangeResult* result) {
   if (!model || !settings || !priv || !page || !changed || !result) return kActionError;
   const SettingsContext context{model, SettingsView::OfBlock(settings, priv)};
   ChangeItem change{id, type, const_cast<void*>(value)};
@@ -204,14 +226,26 @@ std::uint16_t ResolveSettingChange(HWND page, HANDLE, int, ModelContext* model, 
   *changed = nullptr;
   if (id == DDMID::None) return kActionError;
   const std::uint16_t mode = ConflictModeOf(id, value != nullptr);
-  std::uint16_t action = FirstAction(mode, *result, context.settings);
-  if (action != kActionGoOn) return action;
+  RangeNotice range;
+  if (mode & kModeRangeChecked) range = RangeContext(page, mode_source, id);
+  std::uint16_t notice = 0;
+  std::uint16_t action = ClassifyConflict(printer, context, change, mode, &notice, &range);
+  if (action != kActionGoOn && action != kActionAsk) return action;
 
+  ValueNotice lines;
+  if (action == kActionAsk) {
+    // Without its lines the question is not asked and nothing is written.
+    if ((mode & kModeValueLines) && BuildValueNotice(context, change, lines) != 0) return kActionAsk;
+    action = ActOnConflict(page, context, change, *result, notice, range, lines.line1, lines.line2);
+    if (action != kActionGoOn) return action;
+  }
   std::uint16_t inline_ids[kChangeListInline] = {};
   std::uint16_t* list = inline_ids;
   std::uint16_t count = 0;
-  action = ApplyResolvedChange(context, change, 0, nullptr, &list, &count, result);
-  if (action == kActionChanged && (mode & kModeRemapFinishing)) RemapFinishingPositions(context, change);
+  action = ApplyResolvedChange(context, change, lines.count, lines.items, &list, &count, result);
+  if (action == kActionChanged && (mode & kModeRemapFinishing)) static_cast<void>(RemapFinishingPositions(context, change));
+  if (action == kActionChanged && result->conflict_kind == conflict_kind::kShowApplied)
+    ShowAppliedChangeInfo(page, context, change, *result);
   if (action == kActionChanged) {
     *changed = HandOut(inline_ids, list, count);
     if (!*changed) return kActionError;
@@ -219,6 +253,57 @@ std::uint16_t ResolveSettingChange(HWND page, HANDLE, int, ModelContext* model, 
     GlobalFree(list);
   }
   return action;
+}
+
+std::uint16_t ActOnConflict(HWND page, const SettingsContext& context, const ChangeItem& change,
+                            const ChangeResult& result, std::uint16_t notice, const RangeNotice& range,
+                            const WCHAR* extra1, const WCHAR* extra2) {
+  if (!GetSheetState(page)) return kActionError;
+  switch (notice) {
+    case kNoticeReport:
+      return ReportConflict(page, context, change, extra1, extra2, result);
+    case kNoticeRange:
+      ShowWarningMessage(page, context, change.id, range);
+      return kActionRefused;
+    case kNoticeStampLimit:
+      // A warning with one button: the change goes on without the stamp whatever it answers.
+      (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                                   MB_ICONWARNING, kGivenText,
+                                   LoadResourceText(vorlres::id(StringId::kStampLimit), kStampLimitChars).c_str());
+      return kActionGoOnWithout;
+    case kNoticeReportThenOutputSize: {
+      const std::uint16_t action = ReportConflict(page, context, change, extra1, extra2, result);
+      return action == kActionGoOn ? ShowConflictMessage(page, context, change) : action;
+    }
+    default:
+      return kActionRefused;
+  }
+}
+
+int FindEditFormatForSetting(HWND page, bool by_option, DDMID id, std::int32_t* decimals, std::uint32_t* flags) {
+  const SheetState* sheet = GetSheetState(page);
+  if (!sheet || !decimals || !flags) return 0;
+  *decimals = 0;
+  *flags = kEditFormatNone;
+  const ControlItem* items = nullptr;
+  std::int32_t count = 0;
+  GetSlotItemsAndCount(page, sheet->current_page, &items, &count);
+  for (std::int32_t i = 0; items && i < count; ++i) {
+    const ControlItem& item = items[i];
+    if (item.control_type != kTypeEdit) continue;
+    std::int32_t j = 0;
+    if (by_option ? !FindOptionIndex(&item, id, &j) : GetSelectedOptionValue(page, &item) != id) continue;
+    const EditDescriptor* descriptor = GetEditDescriptor(&item);
+    if (!descriptor) continue;
+    *flags = 0;
+    if (descriptor->format) {
+      *decimals = descriptor->format->decimals;
+      if (descriptor->format->convert == 1) *flags |= kEditFormatConverts;
+    }
+    if (descriptor->flags & kEditFollowsUnit) *flags |= kEditFormatFollowsUnit;
+    break;
+  }
+  return 1;
 }
 
 std::uint16_t ApplyResolvedChange(const SettingsContext& context, const ChangeItem& change, std::uint16_t count,
@@ -274,6 +359,85 @@ int RemapFinishingPositions(const SettingsContext& context, const ChangeItem& ch
         !write(f.choice, static_cast<std::uint16_t>(choice)))
       return 0;
   }
+  return 1;
+}
+
+namespace {
+
+// The defaults that stand while the user or every user prints in black and
+// white only.
+struct MonochromeDefault {
+  DDMID id;
+  std::int32_t value;
+};
+constexpr MonochromeDefault kMonochromeDefaults[] = {
+    {DDMID::PrintQuality, 600}, {DDMID::YResolution, 600}, {DDMID::Color, 1},
+    {DDMID::PrintColor, 1},     {DDMID::ColorSettingsChoice, vorl::setting_value::color_settings_choice::kBlackAndWhite},
+    {DDMID::ColorCountCheck, 0},
+};
+
+bool MonochromeOnly(const SettingsView& settings) {
+  return settings.Int(DDMID::UserBlackAndWhiteOnly).value_or(0) != 0 ||
+         settings.Int(DDMID::BlackAndWhiteOnly).value_or(0) != 0;
+}
+
+// Holds a default as GetSettingDefault gives it, released with it.
+struct DefaultValue {
+  DDMID id;
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  alignas(8) std::uint8_t slot[8] = {};
+  bool held = false;
+  ~DefaultValue() {
+    if (held) ReleaseSettingDefault(id, slot, type);
+  }
+  // A change points at a number's slot, at a text itself.
+  void* value() {
+    if (type != kValueText) return slot;
+    void* text = nullptr;
+    std::memcpy(&text, slot, sizeof text);
+    return text;
+  }
+};
+
+}  // namespace
+
+int ApplyDefaultThroughResolver(HWND page, ModelContext* model, std::uint8_t* settings, DDMID id, std::uint8_t* priv) {
+  if (id == DDMID::Copies) return ApplySettingDefault(model, settings, id, priv);
+  if (id == DDMID::UserBlackAndWhiteOnly || id == DDMID::BlackAndWhiteOnly) return 1;
+  const SettingsView view = SettingsView::OfBlock(settings, priv);
+  DefaultValue fallback{id};
+  const int got = GetSettingDefault(model, id, &fallback.type, &fallback.size, fallback.slot);
+  if (got == 2) return 1;
+  if (got != 1) return 0;
+  fallback.held = true;
+  if (MonochromeOnly(view)) {
+    for (const MonochromeDefault& d : kMonochromeDefaults)
+      if (d.id == id && fallback.type != kValueText) StoreTypedValue(fallback.type, fallback.slot, &d.value);
+    if (id == DDMID::ColorMode && fallback.type != kValueText) {
+      const std::int32_t black_and_white = 1;
+      StoreTypedValue(fallback.type, fallback.slot, &black_and_white);
+      bool written = view.SetNumber(DDMID::Color, 1) == SettingStatus::Ok;
+      namespace choice = vorl::setting_value::color_settings_choice;
+      if (written && view.Int(DDMID::ColorSettingsChoice).value_or(0) == choice::kLowResolution)
+        written = view.SetNumber(DDMID::ColorSettingsChoice, choice::kBlackAndWhite) == SettingStatus::Ok &&
+                  view.SetNumber(DDMID::PrintQuality, 600) == SettingStatus::Ok &&
+                  view.SetNumber(DDMID::YResolution, 600) == SettingStatus::Ok;
+      written = written && view.SetNumber(DDMID::ColorCountCheck, 0) == SettingStatus::Ok &&
+                view.SetNumber(DDMID::PrintColor, 1) == SettingStatus::Ok;
+      if (!written) return 0;
+    }
+  }
+  ChangeResult* result = AllocChangeResult();
+  if (!result) return 0;
+  std::uint16_t* changed = nullptr;
+  if (ApplySettingChange(kResolveNoConditions, GetSheetState(page) ? GetSheetState(page)->printer : nullptr, model,
+                         settings, priv, nullptr, id, fallback.type, fallback.value(), result, nullptr, 0) ==
+      kResolveOk)
+    ResolveSettingChange(page, GetSheetState(page) ? GetSheetState(page)->printer : nullptr, kFromDefaults, model,
+                         settings, priv, id, fallback.type, fallback.value(), &changed, result);
+  if (changed) GlobalFree(changed);
+  FreeChangeResult(result);
   return 1;
 }
 

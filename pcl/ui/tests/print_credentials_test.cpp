@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "print_fixture.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
@@ -15,6 +18,7 @@ namespace vorlui_test {
 namespace {
 
 namespace ui = vplat::ui;
+using vorl::DDMID;
 
 constexpr int kCredentialsTemplate = 3550;
 constexpr int kUserButton = 3552;
@@ -25,29 +29,26 @@ constexpr int kAccountIdEdit = 3531;
 constexpr int kOk = 1092;
 constexpr int kCancel = 1091;
 
-constexpr WORD kOwnerPrompt = 0x142C;   // 5164
-constexpr WORD kByteType = 8;
-
-// vorldata's setting write, bound with the type vorldata defines it with.
-using SetValueFn = WORD (*)(WORD id, DEVMODEW* devmode, void* record, WORD type, LONG size, const void* value);
-
 class PrintCredentialsTest : public PrintFixture {
  protected:
   // A first job hands over the printer's settings record; the record, with
-  // the owner asked at print time, becomes the printer's stored one.
+  // the owner asked at print time, becomes the printer's stored one. The
+  // setting is written through vorldata beside the package's vorlui.
   void AskForOwnerAtPrintTime() {
     ASSERT_TRUE(MakeDc());
     ASSERT_GT(PrintPages(1, u"First"), 0);
     const auto records = CallsOf(Calls(), 0x500B);
     ASSERT_FALSE(records.empty());
     Bytes record = records.back().in;
-    HMODULE data = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorldata.dll").c_str());
-    ASSERT_NE(data, nullptr);
-    const auto set = reinterpret_cast<SetValueFn>(GetProcAddress(data, "dma_SetValue"));
-    ASSERT_NE(set, nullptr);
-    const std::uint8_t one = 1;
-    EXPECT_EQ(set(kOwnerPrompt, nullptr, record.data(), kByteType, 1, &one), 0);
-    FreeLibrary(data);
+    ASSERT_EQ(record.size(), vorl::kPrinterDataRecordSize);
+    HMODULE ui = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
+    ASSERT_NE(ui, nullptr);
+    InitModulePaths(ui, nullptr);
+    EXPECT_TRUE(LoadDataAccessLibrary(ui));
+    EXPECT_EQ(SettingsView::OfBlock(nullptr, record.data()).SetNumber(DDMID::OwnerPrompt, 1), SettingStatus::Ok);
+    UnloadDataAccessLibrary();
+    ResetModulePaths();
+    FreeLibrary(ui);
     SetChunked(u"PrinterData", record);
     DeleteDC(dc_);
     dc_ = nullptr;

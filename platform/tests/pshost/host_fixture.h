@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ps_host.h"
 #include "temp_machine.h"
 #include "vplat/driver_ui.h"
 #include "vplat/machine.h"
@@ -71,31 +72,11 @@ class HostTest : public ::testing::Test {
 
   // A driver of the host; `ini` names the plug-ins (empty: none).
   void add_driver(const char16_t* name, std::u16string ini) {
-    std::u16string deps = ini;
-    deps += u'\0';
-    DRIVER_INFO_3W di{};
-    di.cVersion = 3;
-    di.pName = w(name);
-    di.pEnvironment = w(u"Windows x64");
-    di.pDriverPath = w(u"PSCRIPT5.DLL");
-    di.pDataFile = w(u"OR7400QE.PPD");
-    di.pConfigFile = w(u"PS5UI.DLL");
-    di.pDependentFiles = ini.empty() ? nullptr : deps.data();
-    di.pDefaultDataType = w(u"RAW");
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
+    ASSERT_TRUE(vplat::testing::AddPsHostDriver(name, ini)) << GetLastError();
   }
 
   void add_printer(const char16_t* name, const char16_t* driver) {
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = w(name);
-    pi.pPortName = w(u"FILE:");
-    pi.pDriverName = w(driver);
-    pi.pPrintProcessor = w(u"winprint");
-    pi.pDatatype = w(u"RAW");
-    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    ASSERT_NE(nullptr, h) << GetLastError();
-    ClosePrinter(h);
+    ASSERT_TRUE(vplat::testing::AddPsHostPrinter(name, driver)) << GetLastError();
   }
 
   HANDLE open_printer(ACCESS_MASK access = PRINTER_ALL_ACCESS, const char16_t* name = kPrinter) {

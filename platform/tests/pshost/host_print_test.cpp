@@ -15,35 +15,10 @@ using namespace pshost_test;
 
 namespace {
 
-std::string spooled(DWORD job) {
-  auto file = vplat::spool_file_of_job(job);
-  if (!file) return "";
-  std::ifstream in(*file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vplat::testing::HaveGhostscript;
+using vplat::testing::RunCommand;
 
-// The program of that name on PATH, or empty.
-std::string find_program(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::filesystem::path p = std::filesystem::path(dir) / name;
-    std::error_code ec;
-    if (!dir.empty() && std::filesystem::is_regular_file(p, ec)) return p.string();
-  }
-  return {};
-}
-
-// Runs a command; answers its exit status and what it wrote.
-int run(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+std::string spooled(DWORD job) { return vplat::testing::SpooledJob(job); }
 
 struct Pixmap {
   int width = 0, height = 0;
@@ -81,65 +56,38 @@ class PrintTest : public HostTest {
   // Prints two pages: a red box, a line and a text on the first, a green
   // ellipse and a text on the second. With `reset`, the DC is reset to
   // landscape between them. Answers the job id.
+  // The two pages; with `reset`, the DC is reset to landscape between
+  // them. Answers the job id.
   DWORD print_two_pages(const char16_t* printer = kPrinter, const DEVMODEW* dm = nullptr, bool reset = false) {
     HDC dc = CreateDCW(nullptr, printer, nullptr, dm);
     EXPECT_NE(nullptr, dc) << GetLastError();
     if (!dc) return 0;
-    DOCINFOW di{sizeof(DOCINFOW), u"Two (pages)", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &di);
-    EXPECT_GT(job, 0);
-    EXPECT_GT(StartPage(dc), 0);
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    HGDIOBJ old = SelectObject(dc, red);
-    // Text of 24 points at the device's 600 dpi.
-    HFONT font = CreateFontW(-200, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
-    HGDIOBJ old_font = SelectObject(dc, font);
-    EXPECT_TRUE(Rectangle(dc, 600, 600, 1800, 1200));
-    MoveToEx(dc, 600, 1500, nullptr);
-    EXPECT_TRUE(LineTo(dc, 3000, 1500));
-    EXPECT_TRUE(TextOutW(dc, 600, 1800, u"Page one", 8));
-    EXPECT_GT(EndPage(dc), 0);
-    if (reset) {
-      DEVMODEW landscape{};
-      landscape.dmSize = sizeof landscape;
-      landscape.dmSpecVersion = DM_SPECVERSION;
-      landscape.dmFields = DM_ORIENTATION;
-      landscape.dmOrientation = DMORIENT_LANDSCAPE;
-      EXPECT_EQ(dc, ResetDCW(dc, &landscape));
-    }
-    EXPECT_GT(StartPage(dc), 0);
-    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
-    SelectObject(dc, green);
-    EXPECT_TRUE(Ellipse(dc, 600, 600, 2400, 1800));
-    EXPECT_TRUE(TextOutW(dc, 600, 2000, u"Page two", 8));
-    EXPECT_GT(EndPage(dc), 0);
-    EXPECT_GT(EndDoc(dc), 0);
-    SelectObject(dc, old);
-    SelectObject(dc, old_font);
-    DeleteObject(font);
-    DeleteObject(red);
-    DeleteObject(green);
+    const DEVMODEW landscape = vplat::testing::LandscapeDevmode();
+    vplat::testing::TwoPages pages;
+    if (reset) pages.reset = &landscape;
+    const DWORD job = vplat::testing::PrintTwoPages(dc, pages);
+    EXPECT_NE(job, 0u);
     EXPECT_TRUE(DeleteDC(dc));
-    return static_cast<DWORD>(job);
+    return job;
   }
 
   // Renders a job with Ghostscript into PNG pages (kept for a person to
   // look at) and a pixmap of each page; skips when Ghostscript is missing.
   std::vector<Pixmap> render(const std::string& ps, const std::string& name) {
-    const std::string gs = find_program("gs");
-    if (gs.empty()) return {};
+    if (!HaveGhostscript()) return {};
+    const std::string gs = "gs";
     const std::filesystem::path dir = std::filesystem::path(VPSHOST_PAGES_DIR) / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "job.ps", std::ios::binary) << ps;
     const std::string common = gs + " -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDRESOLUTION ";
     std::string output;
-    EXPECT_EQ(0, run(common + "-sDEVICE=png16m -r72 -sOutputFile=" + (dir / "page-%d.png").string() + " " +
+    EXPECT_EQ(0, RunCommand(common + "-sDEVICE=png16m -r72 -sOutputFile=" + (dir / "page-%d.png").string() + " " +
                          (dir / "job.ps").string(),
                      output))
         << output;
     EXPECT_EQ("", output) << "Ghostscript reported on " << name;
-    EXPECT_EQ(0, run(common + "-sDEVICE=ppmraw -r36 -sOutputFile=" + (dir / "page-%d.ppm").string() + " " +
+    EXPECT_EQ(0, RunCommand(common + "-sDEVICE=ppmraw -r36 -sOutputFile=" + (dir / "page-%d.ppm").string() + " " +
                          (dir / "job.ps").string(),
                      output))
         << output;
@@ -215,7 +163,7 @@ TEST_F(PrintTest, TheJobIsADscDocumentWithThePlugInsPostScriptInItsPlaces) {
 }
 
 TEST_F(PrintTest, GhostscriptRendersTheJobsTwoPages) {
-  if (find_program("gs").empty()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   const auto pages = render(spooled(print_two_pages()), "two_pages");
   ASSERT_EQ(2u, pages.size());
   // At 36 dpi: the plug-in's blue mark at the imageable area's corner, the
@@ -228,7 +176,7 @@ TEST_F(PrintTest, GhostscriptRendersTheJobsTwoPages) {
 }
 
 TEST_F(PrintTest, AResetBetweenPagesKeepsOneDocument) {
-  if (find_program("gs").empty()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   const std::string ps = spooled(print_two_pages(kPrinter, nullptr, true));
   EXPECT_TRUE(logged("ps.ResetPDEV"));
   EXPECT_EQ(ps.find("%!PS-Adobe-3.0"), ps.rfind("%!PS-Adobe-3.0"));
@@ -262,7 +210,7 @@ TEST_F(PrintTest, WithoutAPlugInTheHostWritesItsJobAlone) {
   EXPECT_EQ(0u, ps.find("%!PS-Adobe-3.0\n"));
   EXPECT_EQ(std::string::npos, ps.find("test plug-in"));
   EXPECT_TRUE(log("ps.").empty());
-  if (!find_program("gs").empty()) {
+  if (HaveGhostscript()) {
     EXPECT_EQ(2u, render(ps, "plain").size());
   }
 }

@@ -211,6 +211,47 @@ TEST_F(SheetTest, WhatThePlugInAsksDecidesTheStandardPagesAndTheCallsItGets) {
   }
 }
 
+TEST_F(SheetTest, TheHostRecordsItsCallsIntoThePlugInWhenAsked) {
+  const auto recorded = [] {
+    std::vector<std::string> lines;
+    std::ifstream in(*vplat::map_path(u"c:\\pshost-calls.log"));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  };
+  document({click_button(u"Cancel")});
+  EXPECT_TRUE(recorded().empty());
+  vplat::set_machine_fact("pshost.record", "1");
+  vplat::set_machine_fact("vpstest.keep", "1");
+  document({click_button(u"Cancel")});
+  // Each call with its mode or reason and the plug-in's answer, in the
+  // order of the plug-in's own log.
+  EXPECT_EQ((std::vector<std::string>{
+                "ui.create 0x00000000",
+                "ui.QueryInterface newer",
+                "ui.PublishDriverInterface 0x00000000",
+                "ui.GetInfo 1 0x00000000",
+                "ui.DevMode 1 0x00000000",
+                "ui.DevMode 2 0x00000000",
+                "ui.HideStandardUI 1 0x00000000",
+                "ui.CommonUIProp 1 first 0x00000000",
+                "ui.CommonUIProp 1 second 0x00000000",
+                "ui.DocumentPropertySheets 0 0x00000000",
+                "ui.OEMCUIPCallback 10 answer 0",
+                "ui.DocumentPropertySheets 2 0x00000000",
+                "ui.Release",
+                "DllCanUnloadNow 0x00000001",
+            }),
+            recorded());
+}
+
+TEST_F(SheetTest, APlugInWithoutItemsOfItsOwnIsStillCalledToFillTheTree) {
+  vplat::set_machine_fact("vpstest.items", "0");
+  std::vector<std::string> tree;
+  document({[&](HWND frame) { tree = tree_lines(current_page(frame)); }, click_button(u"Cancel")});
+  EXPECT_TRUE(logged("ui.CommonUIProp 1 second, items 0"));
+  EXPECT_EQ(tree.end(), std::find(tree.begin(), tree.end(), "    Test Option: Off"));
+}
+
 TEST_F(SheetTest, TheStandardDocumentPagesShowTheirItemsAsRows) {
   vplat::set_machine_fact("vpstest.hide", "0");
   std::vector<std::u16string> labels;

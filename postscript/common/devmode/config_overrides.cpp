@@ -12,6 +12,7 @@
 
 #include "drivershared/handles.h"
 #include "pscommon/module/module.h"
+#include "pscommon/printerdata/printer_values.h"
 #include "pscommon/text/string_list.h"
 
 namespace pscommon {
@@ -147,14 +148,10 @@ DisplayState DisplayOf(std::string_view value) {
 // The driver's name as the section is named: at most 127 characters, with
 // blanks, slashes and hyphens as underscores.
 std::string SectionName(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 1, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_1W)) return {};
-  std::vector<std::uint64_t> info((needed + 7) / 8);
-  if (!GetPrinterDriverW(printer, nullptr, 1, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
-  const auto* driver = reinterpret_cast<const DRIVER_INFO_1W*>(info.data());
+  const auto info = QueryPrinterDriverInfo(printer, 1, sizeof(DRIVER_INFO_1W));
+  const auto* driver = InfoRecord<DRIVER_INFO_1W>(info);
   char name[kMaxDriverName + 1] = {};
-  if (!driver->pName || WideToAnsi(name, driver->pName, sizeof name) == 0) return {};
+  if (!driver || !driver->pName || WideToAnsi(name, driver->pName, sizeof name) == 0) return {};
   std::string section(name);
   for (char& c : section)
     if (c == ' ' || c == '/' || c == '-') c = '_';

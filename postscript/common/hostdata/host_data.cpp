@@ -5,6 +5,7 @@
 
 #include "hostdata/bpd_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "drivershared/handles.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/module/module.h"
+#include "pscommon/printerdata/printer_values.h"
 #include "pscommon/module/printer_functions.h"
 #include "vplat/bytes.h"
 #include "vplat/devmode.h"
@@ -25,13 +27,9 @@ constexpr DWORD kMaxFeatureKeywordData = 64 * 1024;
 
 // The printer's PPD (the host driver's data file).
 std::u16string PpdPath(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return {};
-  std::vector<std::uint64_t> info((needed + 7) / 8);
-  if (!GetPrinterDriverW(printer, nullptr, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return {};
-  const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
-  return driver->pDataFile ? std::u16string(driver->pDataFile) : std::u16string();
+  const auto info = QueryPrinterDriverInfo(printer, 2, sizeof(DRIVER_INFO_2W));
+  const auto* driver = InfoRecord<DRIVER_INFO_2W>(info);
+  return driver && driver->pDataFile ? std::u16string(driver->pDataFile) : std::u16string();
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::u16string& path) {
@@ -114,12 +112,20 @@ int GetCoreOptionIndex(HANDLE printer, KeywordOrIndex feature, std::span<const s
   std::size_t record = 0;
   if (!cache.Valid() || !cache.Feature(feature, position, record)) return -1;
   if (devmode.empty()) return static_cast<int>(cache.DefaultOption(record));
-  const vbytes::ByteReader r(devmode);
+  // The host's part lies in the DEVMODE's own driver-extra bytes: a
+  // selection is read only there, never in what follows them in the buffer.
   WORD dm_size = 0;
+  WORD dm_extra = 0;
+  const vbytes::ByteReader whole(devmode);
+  if (!whole.peek_at(offsetof(DEVMODEW, dmSize), dm_size) ||
+      !whole.peek_at(offsetof(DEVMODEW, dmDriverExtra), dm_extra))
+    return -1;
+  const vbytes::ByteReader r(devmode.first(std::min<std::size_t>(devmode.size(), std::size_t{dm_size} + dm_extra)));
   std::uint32_t selections = 0;
+  // Each selection is {option index, next}: the index is its first byte.
   std::uint8_t selected = 0;
-  if (!r.peek_at(offsetof(DEVMODEW, dmSize), dm_size) || !r.peek_at(std::size_t{dm_size} + 0xC0, selections) ||
-      position >= selections || !r.peek_at(std::size_t{dm_size} + 0xC4 + 2 * std::size_t{position}, selected))
+  if (!r.peek_at(std::size_t{dm_size} + 0xC0, selections) || position >= selections ||
+      !r.peek_at(std::size_t{dm_size} + 0xC4 + 2 * std::size_t{position}, selected))
     return -1;
   return selected;
 }
@@ -163,39 +169,66 @@ bool GetCoreOptionDisplayName(HANDLE printer, KeywordOrIndex feature, KeywordOrI
   return true;
 }
 
-bool GetFeatureKeywordValue(HANDLE printer, const char* keyword, char* buffer, std::size_t size) {
-  if (!printer || !keyword || !buffer || size == 0) return false;
+namespace {
+
+// The host's "FeatureKeyword" data as read: within "FeatureKeywordSize"
+// and within the bytes the read gave. Empty when either cannot be read, or
+// the data is longer than the size the host declared.
+std::vector<char> ReadFeatureKeywords(HANDLE printer) {
   DWORD declared = 0;
   DWORD type = 0;
   DWORD needed = 0;
   if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type, reinterpret_cast<LPBYTE>(&declared),
                       sizeof declared, &needed) != ERROR_SUCCESS ||
       declared == 0 || declared > kMaxFeatureKeywordData)
-    return false;
+    return {};
   std::vector<char> data(declared);
   if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeyword"), &type, reinterpret_cast<LPBYTE>(data.data()),
                       declared, &needed) != ERROR_SUCCESS)
-    return false;
-  // The walk stops at the declared size and at the bytes really read.
-  const std::string_view all(data.data(), std::min<std::size_t>(needed, declared));
+    return {};
+  data.resize(std::min<std::size_t>(needed, declared));
+  return data;
+}
+
+// The option of the first record of `keyword`: records of a feature, a NUL,
+// an option, a NUL and a line feed (other bytes may stand before it), ended
+// by a NUL where a record would begin. The walk stays within `all`: a
+// record cut short ends it.
+bool FindFeatureKeywordRecord(std::string_view all, std::string_view keyword, std::string_view* option) {
   std::size_t at = 0;
   while (at < all.size() && all[at] != '\0') {
     const std::size_t key_end = all.find('\0', at);
-    if (key_end == std::string_view::npos) return false;
-    const std::size_t option_end = all.find('\0', key_end + 1);
+    const std::size_t option_end = key_end == std::string_view::npos ? key_end : all.find('\0', key_end + 1);
     if (option_end == std::string_view::npos) return false;
-    const std::string_view key = all.substr(at, key_end - at);
-    const std::string_view value = all.substr(key_end + 1, option_end - key_end - 1);
-    if (key == keyword) {
-      if (value.size() >= size) return false;
-      std::memcpy(buffer, value.data(), value.size());
-      buffer[value.size()] = '\0';
+    if (all.substr(at, key_end - at) == keyword) {
+      *option = all.substr(key_end + 1, option_end - key_end - 1);
       return true;
     }
-    at = option_end + 1;
-    if (at < all.size() && all[at] == '\n') ++at;
+    const std::size_t line_end = all.find('\n', option_end + 1);
+    if (line_end == std::string_view::npos) return false;
+    at = line_end + 1;
   }
   return false;
+}
+
+}  // namespace
+
+bool GetFeatureKeywordValue(HANDLE printer, const char* keyword, char* buffer, std::size_t size) {
+  if (!printer || !keyword || !buffer || size == 0) return false;
+  const std::vector<char> data = ReadFeatureKeywords(printer);
+  std::string_view value;
+  if (!FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &value) || value.size() >= size)
+    return false;
+  std::memcpy(buffer, value.data(), value.size());
+  buffer[value.size()] = '\0';
+  return true;
+}
+
+bool HasFeatureKeyword(HANDLE printer, const char* keyword) {
+  if (!printer || !keyword) return false;
+  const std::vector<char> data = ReadFeatureKeywords(printer);
+  std::string_view value;
+  return FindFeatureKeywordRecord(std::string_view(data.data(), data.size()), keyword, &value);
 }
 
 bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_part) {

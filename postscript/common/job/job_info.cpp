@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pscommon/module/module.h"
+#include "pscommon/printerdata/printer_values.h"
 #include "vplat/bytes.h"
 #include "vplat/kernel/sysinfo.h"
 #include "vplat/spooler.h"
@@ -66,7 +67,7 @@ void SetSystemName(JobInfo& info, JobItem item, DWORD chars, Read read) {
 
 }  // namespace
 
-JobInfo::JobInfo(std::span<const std::uint8_t> array) {
+JobInfo::JobInfo(std::span<const std::uint8_t> array, SystemNames names) {
   void* block = nullptr;
   if (!AllocZeroedMemory(&block, kJobInfoArraySize)) return;
   array_.reset(static_cast<std::uint8_t*>(block));
@@ -75,14 +76,14 @@ JobInfo::JobInfo(std::span<const std::uint8_t> array) {
   if (vbytes::ByteReader(array).peek_at(0, size) && size == kJobInfoArraySize && array.size() >= size)
     std::memcpy(array_.get(), array.data(), size);
   else
-    SetDefaults();
+    SetDefaults(names);
 }
 
 std::span<const std::uint8_t> JobInfo::Array() const {
   return array_ ? std::span<const std::uint8_t>(array_.get(), kJobInfoArraySize) : std::span<const std::uint8_t>();
 }
 
-void JobInfo::SetDefaults() {
+void JobInfo::SetDefaults(SystemNames names) {
   if (!array_) return;
   std::uint8_t* a = array_.get();
   std::memset(a, 0, kJobInfoArraySize);
@@ -100,6 +101,7 @@ void JobInfo::SetDefaults() {
   (void)SetAccountInfo(DefaultJobAccountInfo());
   (void)SetString(I::UserName, "UnknownUser");
   (void)SetString(I::MachineName, "UnknownHost");
+  if (names == SystemNames::Skip) return;
   SetSystemName(*this, I::UserName, 256, [](WCHAR* out, DWORD* size) { return GetUserNameW(out, size); });
   SetSystemName(*this, I::MachineName, 15, [](WCHAR* out, DWORD* size) { return GetComputerNameW(out, size); });
 }
@@ -156,12 +158,10 @@ bool JobInfo::SetString(JobItem item, std::string_view text) {
 bool JobInfo::SetWideString(JobItem item, const WCHAR* text) {
   Header header{};
   if (!text || !Item(Number(item), header) || header.type != static_cast<DWORD>(T::Text)) return false;
-  const int needed = WideToAnsi(nullptr, text, 0);
-  if (needed <= 0 || static_cast<DWORD>(needed) > header.maximum) return true;
-  std::vector<char> ansi(static_cast<std::size_t>(needed), '\0');
-  if (WideToAnsi(ansi.data(), text, needed) != needed) return true;
+  std::string ansi;
+  if (!WideToAnsiString(text, ansi) || ansi.size() + 1 > header.maximum) return true;
   // Its size was checked against the item above.
-  (void)SetBytes(Number(item), ansi.data(), ansi.size());
+  (void)SetBytes(Number(item), ansi.c_str(), ansi.size() + 1);
   return true;
 }
 
@@ -169,6 +169,12 @@ WORD JobInfo::GetWord(JobItem item) const {
   Header header{};
   if (!Item(Number(item), header) || !header.set || header.type != static_cast<DWORD>(T::Word)) return 0;
   return vbytes::load_u16(Data(header));
+}
+
+DWORD JobInfo::GetDword(JobItem item) const {
+  Header header{};
+  if (!Item(Number(item), header) || !header.set || header.type != static_cast<DWORD>(T::Dword)) return 0;
+  return vbytes::load_u32(Data(header));
 }
 
 std::string_view JobInfo::GetString(JobItem item) const {
@@ -190,6 +196,11 @@ std::size_t JobInfo::GetItemSize(DWORD item) const {
   // A text that fills its item without its NUL counts as the whole item.
   return std::min<std::size_t>(strnlen(reinterpret_cast<const char*>(Data(header)), header.maximum) + 1,
                                header.maximum);
+}
+
+std::size_t JobInfo::GetItemMaximum(JobItem item) const {
+  Header header{};
+  return Item(Number(item), header) ? header.maximum : 0;
 }
 
 std::size_t JobInfo::GetPackedSize() const {
@@ -231,11 +242,23 @@ bool JobInfo::Unpack(std::span<const std::uint8_t> block) {
       tag != kJobInfoTag || version != kJobInfoVersion ||
       !vbytes::in_bounds(block.size(), kJobInfoBlockHeader, bytes))
     return false;
+  // A block whose count or lengths lie is damaged as a whole: nothing of it
+  // is taken, not even the items before the lie.
+  const auto next = [](vbytes::ByteReader& items, std::uint32_t& number, std::span<const std::uint8_t>& data) {
+    std::uint32_t type = 0, length = 0;
+    return items.u32(number) && items.u32(type) && items.u32(length) && items.bytes(length, data);
+  };
+  vbytes::ByteReader check(block.subspan(kJobInfoBlockHeader, bytes));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t number = 0;
+    std::span<const std::uint8_t> data;
+    if (!next(check, number, data)) return false;
+  }
   vbytes::ByteReader items(block.subspan(kJobInfoBlockHeader, bytes));
   for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t number = 0, type = 0, length = 0;
+    std::uint32_t number = 0;
     std::span<const std::uint8_t> data;
-    if (!items.u32(number) || !items.u32(type) || !items.u32(length) || !items.bytes(length, data)) return false;
+    (void)next(items, number, data);
     Header header{};
     if (!Item(number, header)) continue;
     // A text must end inside its item: the receiver reads it as a text.
@@ -253,17 +276,13 @@ bool JobInfo::ReadSpoolerValues(HANDLE printer, DWORD job_id) {
     // A text that does not fit leaves the item's default.
     if (text) (void)SetWideString(item, text);
   };
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  std::vector<std::uint64_t> printer_info((needed + 7) / 8 + 1);
-  const bool have_printer = needed >= sizeof(PRINTER_INFO_5W) &&
-                            GetPrinterW(printer, 5, reinterpret_cast<LPBYTE>(printer_info.data()), needed, &needed);
-  if (have_printer) {
-    const auto* info = reinterpret_cast<const PRINTER_INFO_5W*>(printer_info.data());
+  const auto printer_info = QueryPrinterInfo(printer, 5, sizeof(PRINTER_INFO_5W));
+  const bool have_printer = !printer_info.empty();
+  if (const auto* info = InfoRecord<PRINTER_INFO_5W>(printer_info)) {
     set_text(I::PortName, info->pPortName);
     set_text(I::PrinterName, info->pPrinterName);
   }
-  needed = 0;
+  DWORD needed = 0;
   GetJobW(printer, job_id, 2, nullptr, 0, &needed);
   std::vector<std::uint64_t> job_info((needed + 7) / 8 + 1);
   const bool have_job = needed >= sizeof(JOB_INFO_2W) &&

@@ -4,7 +4,9 @@
 // here, is refused without touching memory that is not ours.
 #include "pscommon/module/memory.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -111,6 +113,42 @@ void FreeMemory(void* address) {
     return;
   }
   HeapFree(heap, 0, reinterpret_cast<void*>(at));
+}
+
+bool ReAllocMemory(void** user, DWORD size, bool may_move) {
+  if (!user || !*user || size == 0) return false;
+  auto* old_header = reinterpret_cast<MemBlockHeader*>(static_cast<std::uint8_t*>(*user) - sizeof(MemBlockHeader));
+  if (!IsValidMemBlock(old_header)) return false;
+  const HANDLE heap = old_header->heap;
+  const DWORD old_size = old_header->size;
+  LiveBlocks& live = Live();
+  std::lock_guard hold(live.lock);
+  live.heap_of.erase(reinterpret_cast<std::uintptr_t>(old_header));
+  auto* header = static_cast<MemBlockHeader*>(HeapReAlloc(heap, may_move ? 0 : HEAP_REALLOC_IN_PLACE_ONLY, old_header,
+                                                          static_cast<SIZE_T>(size) + sizeof(MemBlockHeader)));
+  PS_LOG(Info, kContext, "reallocMemBlock: pOld = 0x%08llx pNew = 0x%08llx dwSize = 0x%08x", AsNumber(old_header),
+         AsNumber(header), size);
+  if (!header && may_move) {
+    // Some heaps refuse to grow a block: a new one takes the bytes.
+    header = static_cast<MemBlockHeader*>(HeapAlloc(heap, 0, static_cast<SIZE_T>(size) + sizeof(MemBlockHeader)));
+    if (header) {
+      std::memcpy(header + 1, old_header + 1, std::min(old_size, size));
+      old_header->tag = 0;
+      HeapFree(heap, 0, old_header);
+    }
+  }
+  if (!header) {
+    live.heap_of[reinterpret_cast<std::uintptr_t>(old_header)] = heap;
+    PS_LOG(Notice, kContext, "dwSize(%u).\n", size);
+    return false;
+  }
+  header->tag = kMemBlockTag;
+  header->heap = heap;
+  header->size = size;
+  header->user = header + 1;
+  live.heap_of[reinterpret_cast<std::uintptr_t>(header)] = heap;
+  *user = header->user;
+  return true;
 }
 
 }  // namespace pscommon

@@ -149,10 +149,11 @@ bool GetDriverDirectoryW(WCHAR* buffer, std::size_t capacity) {
 
 bool GetDriverDirectoryA(char* buffer, std::size_t size) {
   if (!buffer || size == 0) return false;
-  const int needed = WideCharToMultiByte(CP_ACP, 0, State().directory, -1, nullptr, 0, nullptr, nullptr);
+  std::string directory;
   // The text with its terminator must take fewer bytes than the buffer.
-  if (needed <= 0 || static_cast<std::size_t>(needed) >= size) return false;
-  return WideCharToMultiByte(CP_ACP, 0, State().directory, -1, buffer, needed, nullptr, nullptr) == needed;
+  if (!WideToAnsiString(State().directory, directory) || directory.size() + 1 >= size) return false;
+  std::memcpy(buffer, directory.c_str(), directory.size() + 1);
+  return true;
 }
 
 bool GetPrinterModuleFilePath(WCHAR* buffer, std::size_t capacity, const WCHAR* suffix) {
@@ -166,9 +167,10 @@ bool GetPrinterModuleFilePathA(char* buffer, std::size_t size, const char* suffi
   if (suffix && suffix[0] && AnsiToWide(wide_suffix, suffix, MAX_PATH) == 0) return false;
   std::u16string path;
   if (!BuildPrinterModulePath(wide_suffix, path)) return false;
-  const int needed = WideToAnsi(nullptr, path.c_str(), 0);
-  if (needed <= 0 || static_cast<std::size_t>(needed) > size) return false;
-  return WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, buffer, needed, nullptr, nullptr) == needed;
+  std::string ansi;
+  if (!WideToAnsiString(path.c_str(), ansi) || ansi.size() + 1 > size) return false;
+  std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
+  return true;
 }
 
 bool GetDriverRegistryKey(WCHAR* buffer, std::size_t capacity) {
@@ -181,9 +183,8 @@ bool GetDriverRegistryKey(WCHAR* buffer, std::size_t capacity) {
 DWORD ReadDriverRegistryDword(const WCHAR* name) {
   WCHAR key_path[MAX_PATH] = {};
   if (!name || !GetDriverRegistryKey(key_path, MAX_PATH)) return 0;
-  HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, &raw) != ERROR_SUCCESS) return 0;
-  const UniqueRegKey key(raw);
+  const UniqueRegKey key = OpenRegKey(HKEY_LOCAL_MACHINE, key_path, KEY_READ);
+  if (!key) return 0;
   DWORD value = 0;
   DWORD type = 0;
   DWORD size = sizeof value;
@@ -201,6 +202,28 @@ int WideToAnsi(char* destination, const WCHAR* source, int size, UINT code_page)
 int AnsiToWide(WCHAR* destination, const char* source, int count, UINT code_page) {
   if (!source || (!destination && count != 0)) return 0;
   return MultiByteToWideChar(code_page, 0, source, -1, destination, count);
+}
+
+bool WideToAnsiString(const WCHAR* source, std::string& out, UINT code_page) {
+  out.clear();
+  const int needed = WideToAnsi(nullptr, source, 0, code_page);
+  if (needed <= 0) return false;
+  std::string text(static_cast<std::size_t>(needed), '\0');
+  if (WideToAnsi(text.data(), source, needed, code_page) != needed) return false;
+  text.pop_back();
+  out = std::move(text);
+  return true;
+}
+
+bool AnsiToWideString(const char* source, std::u16string& out, UINT code_page) {
+  out.clear();
+  const int needed = AnsiToWide(nullptr, source, 0, code_page);
+  if (needed <= 0) return false;
+  std::u16string text(static_cast<std::size_t>(needed), u'\0');
+  if (AnsiToWide(text.data(), source, needed, code_page) != needed) return false;
+  text.pop_back();
+  out = std::move(text);
+  return true;
 }
 
 bool GetModuleVersionText(WCHAR* buffer, std::size_t capacity) {

@@ -15,7 +15,8 @@ constexpr DWORD kMaxProgramPath = 260;
 constexpr DWORD kMaxLibraryPath = 128;
 
 struct Client {
-  HMODULE module = nullptr;
+  // One load of the library while any connection lives.
+  UniqueLibrary module;
   int connections = 0;
   vdm::InitializeVigilProc initialize = nullptr;
   vdm::UnInitializeVigilProc uninitialize = nullptr;
@@ -52,9 +53,8 @@ Proc Bind(HMODULE module, const char* name) {
 // Loads and binds the client; false when it is not installed or lacks its
 // group-style entry. Under g_lock.
 bool LoadClient() {
-  HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, vdm::kClientKey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return false;
-  const UniqueRegKey key(raw);
+  const UniqueRegKey key = OpenRegKey(HKEY_LOCAL_MACHINE, vdm::kClientKey, KEY_QUERY_VALUE);
+  if (!key) return false;
   std::u16string program;
   std::u16string library;
   if (!ReadPath(key.get(), nullptr, kMaxProgramPath, program) ||
@@ -71,8 +71,8 @@ bool LoadClient() {
     g_client.set_data = Bind<vdm::SetVdmDataProc>(module.get(), "VdmSetVdmData");
     g_client.set_data_ex = Bind<vdm::SetVdmDataExProc>(module.get(), "VdmSetVdmDataEx");
   }
-  // One load per connection; the last end frees the library.
-  g_client.module = module.release();
+  // The first connection keeps its load; the last end frees it.
+  if (g_client.connections == 0) g_client.module = std::move(module);
   ++g_client.connections;
   return true;
 }
@@ -84,13 +84,21 @@ void CopyField(char* to, std::size_t to_size, const char* from, std::size_t from
 // Gives back one connection's load of the library. Under g_lock.
 void ReleaseClient() {
   if (g_client.connections == 0) return;
-  FreeLibrary(g_client.module);
   if (--g_client.connections == 0) g_client = Client{};
+}
+
+// The client exists for the NT family and the older consumer family only.
+bool IsClientPlatform() {
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (!GetVersionExW(&version)) return false;
+  return version.dwPlatformId == VER_PLATFORM_WIN32_NT || version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 }
 
 }  // namespace
 
 vdm::Connection InitializeVigil(DWORD value) {
+  if (!IsClientPlatform()) return 0;
   std::lock_guard hold(g_lock);
   if (!LoadClient()) return 0;
   const vdm::Connection connection = g_client.initialize ? g_client.initialize(value) : 0;

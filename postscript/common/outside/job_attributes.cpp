@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "drivershared/handles.h"
 #include "pscommon/module/module.h"
 #include "qelpk/qelpk_api.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 struct JobAttributeLibrary {
   bool load_failed = false;
-  HMODULE module = nullptr;
+  UniqueLibrary module;
   PFN_PKIsValidJobOwnerStringCodeAndLengthW is_valid_owner = nullptr;
   PFN_PKGetVJCLStringOfJobOwnerFromInputW owner_from_input = nullptr;
   PFN_PKGetVJCLStringOfJobOwnerStringFromUserHostName owner_from_user_host = nullptr;
@@ -31,7 +32,6 @@ Proc Bind(HMODULE module, const char* name) {
 // the load again.
 void UnloadJobAttributeLibrary() {
   ModuleLockHold hold;
-  if (g_library.module) FreeLibrary(g_library.module);
   g_library = JobAttributeLibrary{};
 }
 
@@ -55,15 +55,16 @@ bool LoadJobAttributeLibrary() {
   if (g_library.load_failed) return false;
   if (g_library.module) return true;
   std::u16string path;
-  const HMODULE module = LibraryPath(path) ? LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
-                                           : nullptr;
+  UniqueLibrary loaded(LibraryPath(path) ? LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                                         : nullptr);
   // The record is cleared at shut-down, a failed load's too.
   (void)RegisterCleanupCallback(UnloadJobAttributeLibrary);
-  if (!module) {
+  if (!loaded) {
     g_library.load_failed = true;
     return false;
   }
-  g_library.module = module;
+  const HMODULE module = loaded.get();
+  g_library.module = std::move(loaded);
   g_library.is_valid_owner = Bind<PFN_PKIsValidJobOwnerStringCodeAndLengthW>(module, kPkIsValidOwnerName);
   g_library.owner_from_input = Bind<PFN_PKGetVJCLStringOfJobOwnerFromInputW>(module, kPkOwnerFromInputWName);
   g_library.owner_from_user_host = Bind<PFN_PKGetVJCLStringOfJobOwnerStringFromUserHostName>(module, kPkOwnerFromUserHostName);

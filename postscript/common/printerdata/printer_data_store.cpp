@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivershared/handles.h"
+#include "drivershared/scrambler.h"
 #include "pscommon/log/log.h"
 #include "pscommon/module/memory.h"
 #include "pscommon/printerdata/printer_values.h"
@@ -69,11 +70,6 @@ void LogTooSmall(DWORD needed) {
   PS_LOG(Error, kContext, "Insufficient buffer size more than %lu.", static_cast<unsigned long>(needed));
 }
 
-void WipeBytes(void* buffer, std::size_t bytes) {
-  volatile auto* p = static_cast<volatile std::uint8_t*>(buffer);
-  for (std::size_t i = 0; i < bytes; ++i) p[i] = 0;
-}
-
 // What a read found: the bytes in the caller's buffer.
 enum class Read { Found, Missing, Failed };
 
@@ -107,13 +103,9 @@ Read ReadPrinterValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD siz
 bool WriteWithRetry(HANDLE printer, const WCHAR* name, DWORD type, const void* data, DWORD size) {
   auto* bytes = static_cast<LPBYTE>(const_cast<void*>(data));
   if (SetPrinterDataW(printer, const_cast<LPWSTR>(name), type, bytes, size) == ERROR_SUCCESS) return true;
-  DWORD needed = 0;
-  GetPrinterW(printer, 4, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<std::uint64_t> info((needed + 7) / 8);
-  if (!GetPrinterW(printer, 4, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) return false;
-  const auto* level4 = reinterpret_cast<const PRINTER_INFO_4W*>(info.data());
-  if (!level4->pPrinterName) return false;
+  const auto info = QueryPrinterInfo(printer, 4, sizeof(PRINTER_INFO_4W));
+  const auto* level4 = InfoRecord<PRINTER_INFO_4W>(info);
+  if (!level4 || !level4->pPrinterName) return false;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE raw = nullptr;
   if (!OpenPrinterW(level4->pPrinterName, &raw, &defaults)) return false;
@@ -167,10 +159,9 @@ bool PrinterDataStore::ReadPrinterData(const WCHAR* name, void* buffer, DWORD si
 bool PrinterDataStore::ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const {
   WCHAR path[MAX_PATH] = {};
   if (!PerUserKeyPath(printer_, path, MAX_PATH)) return false;
-  HKEY raw = nullptr;
   // A read needs no more than the right to read values.
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return false;
-  const UniqueRegKey key(raw);
+  const UniqueRegKey key = OpenRegKey(HKEY_CURRENT_USER, path, KEY_QUERY_VALUE);
+  if (!key) return false;
   DWORD type = 0;
   DWORD got = size;
   const LSTATUS status = RegQueryValueExW(key.get(), name, nullptr, &type, static_cast<LPBYTE>(buffer), &got);
@@ -199,8 +190,8 @@ bool PrinterDataStore::GetValue(const WCHAR* name, void* buffer, DWORD size, Pri
       std::memcpy(buffer, text.data(), needed);
     }
   }
-  WipeBytes(stored.data(), stored.size());
-  WipeBytes(text.data(), sizeof text);
+  WipeSecret(stored.data(), stored.size());
+  WipeSecret(text.data(), sizeof text);
   return ok;
 }
 
@@ -222,11 +213,9 @@ bool PrinterDataStore::WriteUserValue(const WCHAR* name, DWORD type, const void*
   if (disposition == REG_CREATED_NEW_KEY) {
     // The printer's attributes tell the sweep of stale keys whether the key
     // belonged to a local printer.
-    DWORD needed = 0;
-    GetPrinterW(printer_, 4, nullptr, 0, &needed);
-    std::vector<std::uint64_t> info((needed + 7) / 8 + 1);
-    if (needed && GetPrinterW(printer_, 4, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) {
-      const DWORD attributes = reinterpret_cast<const PRINTER_INFO_4W*>(info.data())->Attributes;
+    const auto info = QueryPrinterInfo(printer_, 4, sizeof(PRINTER_INFO_4W));
+    if (const auto* level4 = InfoRecord<PRINTER_INFO_4W>(info)) {
+      const DWORD attributes = level4->Attributes;
       std::uint8_t bytes[4] = {static_cast<std::uint8_t>(attributes), static_cast<std::uint8_t>(attributes >> 8),
                                static_cast<std::uint8_t>(attributes >> 16), static_cast<std::uint8_t>(attributes >> 24)};
       // The attributes only help the sweep below; a key without them is kept.
@@ -248,7 +237,7 @@ bool PrinterDataStore::SetValue(const WCHAR* name, DWORD type, const void* data,
     const std::size_t chars = std::min<std::size_t>(size / sizeof(WCHAR), kWorkBytes / 2);
     std::memcpy(text.data(), data, chars * sizeof(WCHAR));
     const bool wrapped = WrapSecret(text.data(), stored);
-    WipeBytes(text.data(), sizeof text);
+    WipeSecret(text.data(), sizeof text);
     if (!wrapped) return false;
     data = stored.data();
     size = static_cast<DWORD>((std::u16string_view(stored.data()).size() + 1) * sizeof(WCHAR));
@@ -275,7 +264,7 @@ bool PrinterDataStore::SetValue(const WCHAR* name, DWORD type, const void* data,
       PS_LOG(Error, kContext, "Invalid DataSource type(%d).", static_cast<int>(source));
       break;
   }
-  WipeBytes(stored.data(), sizeof stored);
+  WipeSecret(stored.data(), sizeof stored);
   return ok;
 }
 
@@ -292,15 +281,6 @@ bool PrinterDataStore::SetBinaryValue(const WCHAR* name, const std::uint8_t (&by
 
 // ---------------------------------------------------------------- the holder
 
-PrinterDataHolder::PrinterDataHolder(HANDLE printer) {
-  void* block = AllocMemory(sizeof(PrinterDataStore));
-  if (block) store_.reset(new (block) PrinterDataStore(printer));
-}
-
-void PrinterDataHolder::Deleter::operator()(PrinterDataStore* store) const {
-  if (!store) return;
-  store->~PrinterDataStore();
-  FreeMemory(store);
-}
+PrinterDataHolder::PrinterDataHolder(HANDLE printer) : store_(MakeModuleObject<PrinterDataStore>(printer)) {}
 
 }  // namespace pscommon

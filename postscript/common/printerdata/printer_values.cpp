@@ -174,9 +174,8 @@ int RemoveStaleUserSettings() {
   const std::u16string root = UserKeysRoot();
   if (root.empty()) return 0;
   const std::vector<std::u16string> live = LocalPrinterIdentities();
-  HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, root.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &raw) != ERROR_SUCCESS) return 0;
-  const UniqueRegKey keys(raw);
+  const UniqueRegKey keys = OpenRegKey(HKEY_CURRENT_USER, root.c_str(), KEY_ENUMERATE_SUB_KEYS);
+  if (!keys) return 0;
   std::vector<std::u16string> stale;
   for (DWORD index = 0;; ++index) {
     WCHAR name[kMaxSubkeyName + 1] = {};
@@ -267,6 +266,24 @@ PRINTER_INFO_2W* GetPrinterInfo2(HANDLE printer) {
 }
 
 void FreePrinterInfo(PRINTER_INFO_2W* info) { FreeMemory(info); }
+
+std::vector<std::uint64_t> QueryPrinterInfo(HANDLE printer, DWORD level, std::size_t min_size) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (needed == 0 || needed < min_size) return {};
+  std::vector<std::uint64_t> block((needed + 7) / 8);
+  if (!GetPrinterW(printer, level, reinterpret_cast<LPBYTE>(block.data()), needed, &needed)) return {};
+  return block;
+}
+
+std::vector<std::uint64_t> QueryPrinterDriverInfo(HANDLE printer, DWORD level, std::size_t min_size) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, level, nullptr, 0, &needed);
+  if (needed == 0 || needed < min_size) return {};
+  std::vector<std::uint64_t> block((needed + 7) / 8);
+  if (!GetPrinterDriverW(printer, nullptr, level, reinterpret_cast<LPBYTE>(block.data()), needed, &needed)) return {};
+  return block;
+}
 
 bool IsRawOnlyPrinter(HANDLE printer) {
   PRINTER_INFO_2W* info = GetPrinterInfo2(printer);

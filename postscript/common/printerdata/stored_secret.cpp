@@ -15,13 +15,6 @@ constexpr std::size_t kMaxSecretChars = 256;
 constexpr std::size_t kMaxSecretBytes = kMaxSecretChars * 2;
 constexpr std::size_t kMaxStoredChars = 4 * ((kMaxSecretBytes + 2) / 3);
 
-// Clears a work buffer that held a secret.
-template <typename T, std::size_t N>
-void Wipe(std::array<T, N>& buffer) {
-  volatile T* p = buffer.data();
-  for (std::size_t i = 0; i < N; ++i) p[i] = 0;
-}
-
 bool IsBase64Character(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' ||
          c == u'/' || c == u'=';
@@ -57,7 +50,7 @@ bool WrapSecret(const char16_t* text, std::span<char16_t> out) {
   std::int32_t written = 0;
   const std::int32_t result = EncodeScrambledBase64(bytes.data(), static_cast<std::int32_t>(length * 2),
                                                     encoded.data(), &written, static_cast<std::int32_t>(kMaxStoredChars));
-  Wipe(bytes);
+  WipeSecret(bytes.data(), sizeof bytes);
   if (result != kScrambleOk) return false;
   out[0] = kStoredSecretMark;
   for (std::int32_t i = 0; i < written; ++i) out[1 + i] = static_cast<char16_t>(encoded[i]);
@@ -85,7 +78,7 @@ bool UnwrapSecret(std::span<const char16_t> stored, std::span<char16_t> out) {
       out[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<unsigned>(bytes[2 * i + 1]) << 8));
     out[chars] = 0;
   }
-  Wipe(bytes);
+  WipeSecret(bytes.data(), sizeof bytes);
   return ok;
 }
 

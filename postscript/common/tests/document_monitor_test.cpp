@@ -5,16 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "ps_fixture.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/jobcontrol/vigil_record.h"
 #include "pscommon/outside/document_monitor.h"
+#include "vplat/kernel.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 
 namespace {
+
+using pscommon::JobItem;
+using pscommon::KeywordValueType;
 
 constexpr char16_t kProgram[] = u"c:\\program files\\vimla\\vigil.exe";
 constexpr char16_t kLibrary[] = u"c:\\program files\\vimla\\vdmapi.dll";
@@ -84,7 +92,8 @@ TEST_F(DocumentMonitorTest, AClientWithExtendedDataGetsTheDataAsTheyAre) {
   EXPECT_NE(pscommon::ExecVigil(connection), 0u);
   const std::string c = std::to_string(connection);
   const std::string record = Record();
-  EXPECT_NE(record.find("dataex " + c + " port=IP_192.0.2.10 printer=Laser | kind=3 job=J0256 document=Q3 report\nexec " +
+  EXPECT_NE(record.find("dataex " + c + " size=600 destinations=1 numbers=3,11 port=IP_192.0.2.10 printer=Laser user= | "
+                        "size=812 kind=3 submitted=0 port= job=J0256 document=Q3 report staple=0 delay=0 bin=\nexec " +
                         c + "\n"),
             std::string::npos)
       << record;
@@ -120,6 +129,136 @@ TEST_F(DocumentMonitorTest, AClientIsFoundOnlyThroughAnExistingProgramAndAFullPa
   vdm::VigilData data = Data();
   EXPECT_EQ(pscommon::SubmitVigilData(1, data), 0u);
   EXPECT_EQ(pscommon::EndVigilConnection(1), 0u);
+}
+
+TEST_F(DocumentMonitorTest, OnlyTheNtAndTheOlderConsumerFamiliesHaveAClient) {
+  Register(VDM_CLIENT, kLibrary);
+  const struct {
+    const char* platform;
+    bool installed;
+  } cases[] = {{"2", true}, {"1", true}, {"0", false}, {"3", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform);
+    ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kOsPlatformId, c.platform));
+    EXPECT_EQ(pscommon::IsVigilInstalled(), c.installed);
+  }
+}
+
+
+// The record a job registers with: prepared from the job information and
+// the private part's keywords, submitted and executed, as the client
+// receives it.
+class VigilRecordTest : public DocumentMonitorTest {
+ protected:
+  void SetUp() override {
+    DocumentMonitorTest::SetUp();
+    job_.emplace();
+    ASSERT_TRUE(pscommon::InitPrivateDevmode(part_));
+    ASSERT_TRUE(job_->SetString(JobItem::DocumentName, "Q3 report"));
+    ASSERT_TRUE(job_->SetString(JobItem::PrinterName, "Laser"));
+    ASSERT_TRUE(job_->SetString(JobItem::UserName, "alice"));
+    ASSERT_TRUE(job_->SetString(JobItem::PortName, "IP_192.0.2.10"));
+    ASSERT_TRUE(job_->SetString(JobItem::OutputBinName, "Bac de sortie"));
+    // 2026-03-02 09:30:45 local (UTC+1).
+    ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kTimeZoneOffset, "60"));
+    vplat::fix_clock(SYSTEMTIME{2026, 3, 1, 2, 8, 30, 45, 0});
+  }
+  void TearDown() override {
+    vplat::release_clock();
+    DocumentMonitorTest::TearDown();
+  }
+
+  std::array<std::uint8_t, pscommon::kPrivateDevmodeSize> part_{};
+  pscommon::DevmodeValues values_{part_, nullptr, nullptr};
+  std::optional<pscommon::JobInfo> job_;
+};
+
+// 2026-03-02 08:30:45 UTC.
+constexpr std::uint32_t kNow = 1772440245;
+
+TEST_F(VigilRecordTest, TheClientReceivesTheJobFieldByField) {
+  Register(VDM_CLIENT, kLibrary);
+  ASSERT_TRUE(values_.Set("$JobType", KeywordValueType::Text, "Delay"));
+  ASSERT_TRUE(values_.SetFlag("$StapleNotificationForVigil", true));
+  const WORD start = (11 << 8) | 15;  // 11:15
+  ASSERT_TRUE(values_.Set("$StartPrintTime", KeywordValueType::Word, &start));
+  pscommon::VigilRecord record;
+  ASSERT_TRUE(record.Prepare(*job_, values_));
+  const std::string c = std::to_string(record.Connection());
+  EXPECT_EQ(record.ClientId(), "C0" + c);
+  EXPECT_EQ(job_->GetString(JobItem::MonitorJobText), "C0" + c + ".J0" + c);
+  ASSERT_TRUE(record.Submit());
+  ASSERT_TRUE(record.Execute());
+  // From 09:30:45 to 11:15:00 local: 6255 seconds.
+  EXPECT_NE(Record().find("dataex " + c + " size=600 destinations=1 numbers=3,11 port=IP_192.0.2.10 printer=Laser "
+                          "user=alice | size=812 kind=5 submitted=" + std::to_string(kNow) +
+                          " port=IP_192.0.2.10 job=J0" + c + " document=Q3 report staple=1 delay=6255 bin=Bac de "
+                          "sortie\nexec " + c + "\n"),
+            std::string::npos)
+      << Record();
+  record.Close();
+  EXPECT_EQ(record.Connection(), 0u);
+  EXPECT_EQ(GetModuleHandleW(kLibrary), nullptr);
+}
+
+TEST_F(VigilRecordTest, TheJobTypeGivesTheKindAndOnlyADelayedJobADelay) {
+  Register(VDM_CLIENT, kLibrary);
+  const struct {
+    const char* type;
+    std::uint32_t kind;
+  } cases[] = {{"Normal", 0}, {"Secure", 3}, {"Proof", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(values_.Set("$JobType", KeywordValueType::Text, c.type));
+    pscommon::VigilRecord record;
+    ASSERT_TRUE(record.Prepare(*job_, values_));
+    ASSERT_TRUE(record.Submit());
+    EXPECT_EQ(record.Data().first.job_kind, c.kind);
+    EXPECT_EQ(record.Data().first.delay, 0u);
+  }
+}
+
+TEST_F(VigilRecordTest, AStartTimeInTheCurrentMinuteIsTodayAndAMinuteEarlierTomorrow) {
+  const struct {
+    int hour, minute;
+    int day;
+  } cases[] = {{9, 30, 2}, {9, 29, 3}, {9, 31, 2}, {0, 0, 3}, {23, 59, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute);
+    const std::tm at = pscommon::VigilRecord::NextStartTime(kNow, static_cast<WORD>((c.hour << 8) | c.minute));
+    EXPECT_EQ(at.tm_mday, c.day);
+    EXPECT_EQ(at.tm_hour, c.hour);
+    EXPECT_EQ(at.tm_min, c.minute);
+    EXPECT_EQ(at.tm_sec, 0);
+  }
+  // Started in its own minute, a delayed job waits for nothing.
+  Register(VDM_CLIENT, kLibrary);
+  ASSERT_TRUE(values_.Set("$JobType", KeywordValueType::Text, "Delay"));
+  const WORD start = (9 << 8) | 30;
+  ASSERT_TRUE(values_.Set("$StartPrintTime", KeywordValueType::Word, &start));
+  pscommon::VigilRecord record;
+  ASSERT_TRUE(record.Prepare(*job_, values_));
+  ASSERT_TRUE(record.Submit());
+  EXPECT_EQ(record.Data().first.delay, 0u);
+}
+
+TEST_F(VigilRecordTest, WithoutAClientNothingIsSetAndNothingRuns) {
+  pscommon::VigilRecord record;
+  EXPECT_FALSE(record.Prepare(*job_, values_));
+  EXPECT_FALSE(job_->IsSet(JobItem::MonitorJobText));
+  EXPECT_FALSE(record.Submit());
+  EXPECT_FALSE(record.Execute());
+}
+
+TEST_F(VigilRecordTest, ARefusedSubmissionIsNeverExecuted) {
+  // The client refuses a job that names no printer.
+  Register(VDM_CLIENT, kLibrary);
+  pscommon::JobInfo nameless;
+  pscommon::VigilRecord record;
+  ASSERT_TRUE(record.Prepare(nameless, values_));
+  EXPECT_FALSE(record.Submit());
+  EXPECT_FALSE(record.Execute());
+  EXPECT_EQ(Record().find("exec"), std::string::npos) << Record();
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(HostDataTest, OptionsAndTheirNamesComeFromTheCache) {
 
   // A DEVMODE's host part: two selections after the public part.
   std::vector<std::uint8_t> devmode(220 + 0xC8, 0);
-  devmode[68] = 220;
+  devmode[68] = 220;    // dmSize
+  devmode[70] = 0xC8;   // dmDriverExtra
   vbytes::store_u32(devmode.data() + 220 + 0xC0, 2);
   devmode[220 + 0xC4] = 1;
   devmode[220 + 0xC6] = 0;
@@ -121,6 +122,12 @@ TEST_F(HostDataTest, OptionsAndTheirNamesComeFromTheCache) {
   EXPECT_EQ(pscommon::GetCoreOptionIndex(printer_, "Option2", devmode), -1);
   vbytes::store_u32(devmode.data() + 220 + 0xC0, 9);  // more selections than bytes
   EXPECT_EQ(pscommon::GetCoreOptionIndex(printer_, "Option2", std::span(devmode).first(220 + 0xC6)), -1);
+  // A selection past the DEVMODE's driver-extra bytes is not its own, even
+  // when the buffer goes on.
+  vbytes::store_u32(devmode.data() + 220 + 0xC0, 2);
+  devmode[70] = 0xC6;
+  EXPECT_EQ(pscommon::GetCoreOptionIndex(printer_, "Resolution", devmode), 1);
+  EXPECT_EQ(pscommon::GetCoreOptionIndex(printer_, "Option2", devmode), -1);
 
   WCHAR wide[16] = {};
   DWORD size = sizeof wide;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "pscommon/module/module.h"
+
 namespace pscommon {
 namespace {
 
@@ -134,16 +136,9 @@ bool ValidateFieldText(char* text, DWORD flags, std::size_t minimum, std::size_t
 bool ValidateFieldTextW(const WCHAR* text, DWORD flags, std::size_t minimum, std::size_t maximum,
                         FieldReason* reason, char* copy, std::size_t copy_size) {
   std::string ansi;
-  if (text && text[0]) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) {
-      if (reason) *reason = FieldReason::BadCharacter;
-      return false;
-    }
-    ansi.resize(static_cast<std::size_t>(n));
-    WideCharToMultiByte(CP_ACP, 0, text, -1, ansi.data(), n, nullptr, nullptr);
-  } else {
-    ansi.push_back('\0');
+  if (text && text[0] && !WideToAnsiString(text, ansi)) {
+    if (reason) *reason = FieldReason::BadCharacter;
+    return false;
   }
   bool valid = ValidateFieldText(ansi.data(), flags, minimum, maximum, reason);
   if (copy) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pscommon/log/log.h"
+#include "pscommon/module/module.h"
 
 namespace pscommon {
 namespace {
@@ -101,11 +102,8 @@ std::string AnsiTextOf(KeywordValueType from, const void* value) {
     case KeywordValueType::Text: return static_cast<const char*>(value);
     case KeywordValueType::WideText: {
       const std::u16string wide = WideOf(value);
-      const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-      if (n <= 0) return {};
-      std::string out(static_cast<std::size_t>(n), '\0');
-      WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, out.data(), n, nullptr, nullptr);
-      out.pop_back();
+      std::string out;
+      (void)WideToAnsiString(wide.c_str(), out);  // empty when it does not convert
       return out;
     }
     default: break;
@@ -122,12 +120,8 @@ std::string AnsiTextOf(KeywordValueType from, const void* value) {
 std::u16string WideTextOf(KeywordValueType from, const void* value) {
   if (from == KeywordValueType::WideText) return WideOf(value);
   const std::string ansi = AnsiTextOf(from, value);
-  if (ansi.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, out.data(), n);
-  out.pop_back();
+  std::u16string out;
+  (void)AnsiToWideString(ansi.c_str(), out);  // empty when it does not convert
   return out;
 }
 

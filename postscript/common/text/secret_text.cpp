@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "drivershared/base64.h"
 #include "drivershared/scrambler.h"
 
 namespace pscommon {
@@ -14,18 +13,11 @@ namespace {
 // The multibyte and UTF-16 work buffers of the UTF-16 forms.
 constexpr std::size_t kWideWork = 128;
 
-// Clears a buffer that held a secret.
-template <typename T, std::size_t N>
-void Wipe(std::array<T, N>& buffer) {
-  volatile T* p = buffer.data();
-  for (std::size_t i = 0; i < N; ++i) p[i] = T{};
-}
-
 // A work buffer cleared when it goes.
 template <typename T, std::size_t N>
 struct SecretBuffer {
   std::array<T, N> bytes{};
-  ~SecretBuffer() { Wipe(bytes); }
+  ~SecretBuffer() { WipeSecret(bytes.data(), sizeof bytes); }
 };
 
 // A UTF-16 text in the C run time's multibyte code page, with its
@@ -60,16 +52,13 @@ bool ScrambleAnsiText(const char* text, char* output, std::size_t capacity) {
   }
   const std::size_t length = std::strlen(text);
   if (length > kMaxSecretBytes) return false;
-  SecretBuffer<std::uint8_t, kMaxSecretBytes> scrambled;
-  std::int32_t n = 0;
-  if (ScrambleBytes(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(length),
-                    scrambled.bytes.data(), &n, static_cast<std::int32_t>(scrambled.bytes.size())) != kScrambleOk)
-    return false;
   // The stored form and its terminator.
   const std::size_t stored_length = (length + 2) / 3 * 4;
   if (stored_length + 1 > capacity) return false;
   std::int32_t written = 0;
-  if (Base64Encode(scrambled.bytes.data(), n, output, &written, Capacity(capacity - 1)) != kScrambleOk) return false;
+  if (EncodeScrambledBase64(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(length), output,
+                            &written, Capacity(capacity - 1)) != kScrambleOk)
+    return false;
   output[written] = '\0';
   return true;
 }
@@ -82,16 +71,11 @@ bool UnscrambleAnsiText(const char* stored, char* output, std::size_t capacity) 
   }
   const std::size_t length = std::strlen(stored);
   if (length > 0x7FFFFFFF) return false;
-  SecretBuffer<std::uint8_t, kMaxSecretBytes> decoded;
-  std::int32_t n = 0;
-  if (Base64Decode(stored, static_cast<std::int32_t>(length), decoded.bytes.data(), &n,
-                   static_cast<std::int32_t>(decoded.bytes.size())) != kScrambleOk)
-    return false;
-  if (n <= 0) return false;
   SecretBuffer<std::uint8_t, kMaxSecretBytes> plain;
   std::int32_t restored = 0;
-  if (ScrambleBytes(decoded.bytes.data(), n, plain.bytes.data(), &restored,
-                    static_cast<std::int32_t>(plain.bytes.size())) != kScrambleOk)
+  if (DecodeScrambledBase64(stored, static_cast<std::int32_t>(length), plain.bytes.data(), &restored,
+                            static_cast<std::int32_t>(plain.bytes.size())) != kScrambleOk ||
+      restored <= 0)
     return false;
   if (static_cast<std::size_t>(restored) + 1 > capacity) return false;
   std::memcpy(output, plain.bytes.data(), static_cast<std::size_t>(restored));

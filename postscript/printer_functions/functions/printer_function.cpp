@@ -164,6 +164,9 @@ int AnswerPrinterFunction(DWORD function_id, WORD printer_type, LPVOID input, LP
                  : 0;
     }
     case Id::DevicePicture: Put<DWORD>(output, DevicePictureFor(static_cast<const char*>(input))); return 1;
+    // Asked by the plug-ins when the archive support is refused; no model
+    // answers it.
+    case Id::ArchiveFunctionCheck: return 0;
   }
   return 0;
 }

@@ -1,13 +1,36 @@
-// The module entry of tamsui: its copy of the common library starts at the
-// process attach (a failed start-up fails the load) and stops at the detach.
+// The module entry and the two COM exports of tamsui. Its copy of the
+// common library starts at the process attach (a failed start-up fails the
+// load) and stops at the detach, after the pages' activation context is let
+// go.
+#include "entry/oem_ui.h"
 #include "pscommon/module/module.h"
+#include "sheet/sheet_assembly.h"
+#include "vplat/pshost/plugin_ids.h"
 
 namespace {
 
 BOOL WINAPI PluginDllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  return pscommon::RunModuleEntry(instance, reason);
+  switch (reason) {
+    case DLL_PROCESS_ATTACH: return pscommon::InitializeModule(instance) ? TRUE : FALSE;
+    case DLL_PROCESS_DETACH:
+      tamsui::ReleasePageActivationContext();
+      pscommon::TerminateModule();
+      return TRUE;
+    default: return TRUE;
+  }
 }
 
 }  // namespace
 
 VPLAT_DLL_ENTRY(PluginDllMain)
+
+VPLAT_EXPORT HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+  if (rclsid != CLSID_OEMUI) return CLASS_E_CLASSNOTAVAILABLE;
+  IClassFactory* factory = tamsui::CreateUiClassFactory();
+  if (!factory) return E_OUTOFMEMORY;
+  const HRESULT hr = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return hr;
+}
+
+VPLAT_EXPORT HRESULT STDMETHODCALLTYPE DllCanUnloadNow() { return tamsui::ModuleLockCount() == 0 ? S_OK : S_FALSE; }

@@ -52,6 +52,13 @@ struct RegKeyCloser {
 };
 using UniqueRegKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegKeyCloser>;
 
+// A key opened with RegOpenKeyExW; empty when it cannot be opened.
+inline UniqueRegKey OpenRegKey(HKEY root, const WCHAR* path, REGSAM access) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, access, &key) != ERROR_SUCCESS) return UniqueRegKey();
+  return UniqueRegKey(key);
+}
+
 struct HandleCloser {
   void operator()(HANDLE handle) const noexcept {
     if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);

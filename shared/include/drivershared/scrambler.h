@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr std::int32_t kScrambleOk = 0;
@@ -35,6 +36,9 @@ inline constexpr const char16_t* kScramblerKeyPath = u"SOFTWARE\\Hako Vimla\\KV 
 inline constexpr const char16_t* kScramblerKeyValue = u"ScramblerKey";
 
 using ScramblerKey = std::array<std::uint8_t, 4>;
+
+// Clears a buffer that held a secret, in a way the compiler keeps.
+void WipeSecret(void* buffer, std::size_t bytes);
 
 // The key in force: the machine-wide setting, or the default.
 ScramblerKey ReadScramblerKey();

@@ -39,6 +39,13 @@ inline constexpr std::uint16_t kColour = 2;
 inline constexpr std::uint16_t kColourOrAutomatic = 3;  // colour, or automatic when AutoColorSwitch is set
 }  // namespace color_mode
 
+// ColorSettingsChoice: the colour settings printed at 300 dpi, and those of
+// printing in black and white only.
+namespace color_settings_choice {
+inline constexpr std::uint16_t kLowResolution = 264;
+inline constexpr std::uint16_t kBlackAndWhite = 1025;
+}  // namespace color_settings_choice
+
 // ColorManagement: the system's colour matching (dmICMMethod) instead of the
 // driver's.
 inline constexpr std::uint16_t kSystemColourMatching = 3;

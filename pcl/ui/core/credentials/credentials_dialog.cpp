@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/utilities/ansi_text.h"
+#include "core/utilities/edit_flags.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
@@ -16,6 +17,7 @@
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_records.h"
+#include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 
 using vorl::DDMID;
@@ -36,9 +38,8 @@ constexpr int kUserText = 3523;
 constexpr int kAccountIdEdit = 3531;
 constexpr int kAccountPin = 3532;
 
-constexpr std::uint32_t kRefuseBlanks = 0x100;
-constexpr std::uint32_t kEmptyAccepted = 0x200;
-constexpr std::uint32_t kEncoded = 0x2000;
+// What ValidateInputText takes of a field's flags.
+constexpr std::uint16_t kCharacterChecks = kEditDropZero | kEditLenient;
 
 constexpr std::uint8_t kModeUser = 0;
 constexpr std::uint8_t kModeAccount = 1;
@@ -47,7 +48,7 @@ constexpr std::uint8_t kModeAccount = 1;
 struct CredentialField {
   int control;
   DDMID id;
-  std::uint32_t flags;
+  std::uint16_t flags;  // EditFlags
   int max_chars;
   std::array<UINT, 4> single_ranges;  // string ids, ended by 0
   std::array<UINT, 2> double_ranges;
@@ -57,18 +58,18 @@ struct CredentialField {
 
 // In the order the edits are filled.
 constexpr std::array<CredentialField, 5> kFields = {{
-    {kUserPin, DDMID::IdentityPassword, 0x2202, 12,
+    {kUserPin, DDMID::IdentityPassword, kEditScrambled | kEditLenient | kEditLive, 12,
      {id(StringId::kIdDigitRange), id(StringId::kLetterRanges), 0, 0},
      {id(StringId::kNoDoubleByteRanges), 0}, StringId::kLetterDigitLengthMessage},
-    {kAccountPin, DDMID::AccountNamePassword, 0x2602, 12, {id(StringId::kDigitRange), 0, 0, 0},
+    {kAccountPin, DDMID::AccountNamePassword, kEditScrambled | kEditFollowsUnit | kEditLenient | kEditLive, 12, {id(StringId::kDigitRange), 0, 0, 0},
      {id(StringId::kNoDoubleByteRanges), 0}, StringId::kDigitLengthMessage},
-    {kUserIdEdit, DDMID::IdentityUserName, 0x202, 32,
+    {kUserIdEdit, DDMID::IdentityUserName, kEditLenient | kEditLive, 32,
      {id(StringId::kIdDigitRange), id(StringId::kLetterRanges), id(StringId::kNameSymbolRanges), 0},
      {id(StringId::kDoubleByteRanges), 0}, StringId::kLengthRangeMessage},
-    {kAccountIdEdit, DDMID::AccountName, 0x302, 24,
+    {kAccountIdEdit, DDMID::AccountName, kEditDropZero | kEditLenient | kEditLive, 24,
      {id(StringId::kIdDigitRange), id(StringId::kLetterRanges), id(StringId::kNameSymbolRanges), 0},
      {id(StringId::kDoubleByteRanges), 0}, StringId::kLengthRangeMessage},
-    {kUserText, DDMID::IdentityText3, 0x202, 32,
+    {kUserText, DDMID::IdentityText3, kEditLenient | kEditLive, 32,
      {id(StringId::kIdDigitRange), id(StringId::kLetterRanges), 0, 0},
      {id(StringId::kNoDoubleByteRanges), 0}, StringId::kLetterDigitLengthMessage},
 }};
@@ -90,7 +91,7 @@ constexpr DDMID kResetOnOpen[] = {DDMID::IdentityIsAccount, DDMID::IdentityUserN
 // A plain text wiped before its memory goes back.
 struct PlainText {
   std::u16string text;
-  ~PlainText() { std::fill(text.begin(), text.end(), u'\0'); }
+  ~PlainText() { WipeString(text); }
 };
 
 const CredentialField* FieldOf(int control) {
@@ -110,28 +111,20 @@ SettingsView ViewOf(const CredentialsDialogData* data) { return SettingsView::Of
 bool ReadShownText(const CredentialsDialogData* data, const CredentialField& field, PlainText& out) {
   const auto stored = ViewOf(data).Text(field.id);
   if (!stored) return false;
-  out.text.assign(*stored);
-  if (!(field.flags & kEncoded) || out.text.empty()) return true;
-  WCHAR* plain = nullptr;
-  if (!ScrambleText(kScrambleTextDecode, out.text.c_str(), &plain)) {
-    out.text.clear();
+  if (!(field.flags & kEditScrambled)) {
+    out.text.assign(*stored);
     return true;
   }
-  std::fill(out.text.begin(), out.text.end(), u'\0');
-  out.text = plain;
-  std::fill(plain, plain + out.text.size(), u'\0');
-  GlobalFree(plain);
+  // A text that cannot be decoded shows empty.
+  out.text = ScrambleTextCopy(kScrambleTextDecode, *stored).value_or(std::u16string());
   return true;
 }
 
 // Stores the text the user gave, encoded first where the setting keeps it so.
 bool StoreText(const CredentialsDialogData* data, const CredentialField& field, const std::u16string& text) {
-  if (!(field.flags & kEncoded) || text.empty()) return ViewOf(data).SetText(field.id, text) == SettingStatus::Ok;
-  WCHAR* encoded = nullptr;
-  if (!ScrambleText(kScrambleTextEncode, text.c_str(), &encoded)) return false;
-  const bool ok = ViewOf(data).SetText(field.id, encoded) == SettingStatus::Ok;
-  GlobalFree(encoded);
-  return ok;
+  if (!(field.flags & kEditScrambled)) return ViewOf(data).SetText(field.id, text) == SettingStatus::Ok;
+  const auto encoded = ScrambleTextCopy(kScrambleTextEncode, text);
+  return encoded && ViewOf(data).SetText(field.id, *encoded) == SettingStatus::Ok;
 }
 
 void ShowStoredText(HWND dialog, const CredentialsDialogData* data, const CredentialField& field) {
@@ -157,9 +150,12 @@ void LengthLimits(const CredentialsDialogData* data, const CredentialField& fiel
   const auto option_number = [&](std::uint16_t index, std::int32_t& out) {
     std::unique_ptr<ModelOptionValueCopy> option;
     if (!GetFeatureOption(data->model, field.id, index, option, nullptr) || !option) return false;
-    const auto* value = static_cast<const std::uint8_t*>(option->value_data());
-    if (option->value_type == model_type::kText || !value || option->value.size() < 2) return false;
-    out = value[0] | (value[1] << 8);
+    const void* value = option->value_data();
+    const std::int32_t width = GetSettingValueSize(value, option->value_type, -1);
+    if (option->value_type == model_type::kText || !value || width <= 0 ||
+        option->value.size() < static_cast<std::size_t>(width))
+      return false;
+    out = TypedValueToInt(option->value_type, value);
     return true;
   };
   std::int32_t most = 0, least = 0;
@@ -177,9 +173,9 @@ bool TextAllowed(const CredentialsDialogData* data, const CredentialField& field
   std::int32_t low = 0, high = 0;
   LengthLimits(data, field, low, high);
   const std::int32_t n = GetAnsiByteLength(text);
-  if (n == 0) return (field.flags & kEmptyAccepted) != 0;
+  if (n == 0) return (field.flags & kEditLenient) != 0;
   return n >= low && n <= high &&
-         ValidateInputText(text, tables, field.flags & (kRefuseBlanks | kEmptyAccepted), static_cast<std::size_t>(high));
+         ValidateInputText(text, tables, field.flags & kCharacterChecks, static_cast<std::size_t>(high));
 }
 
 // The field's message with the lengths it allows. The messages are shared
@@ -228,17 +224,9 @@ void CommitCredentialText(HWND dialog, CredentialsDialogData* data, const Creden
   if (g_showing_error) return;
   const PlainText text = ReadEdit(dialog, field);
   PlainText accepted;
-  accepted.text = AcceptedOf(data, field);
-  if ((field.flags & kEncoded) && !accepted.text.empty()) {
-    WCHAR* plain = nullptr;
-    std::fill(accepted.text.begin(), accepted.text.end(), u'\0');
-    accepted.text.clear();
-    if (ScrambleText(kScrambleTextDecode, AcceptedOf(data, field).c_str(), &plain)) {
-      accepted.text = plain;
-      std::fill(plain, plain + accepted.text.size(), u'\0');
-      GlobalFree(plain);
-    }
-  }
+  accepted.text = (field.flags & kEditScrambled)
+                      ? ScrambleTextCopy(kScrambleTextDecode, AcceptedOf(data, field)).value_or(std::u16string())
+                      : AcceptedOf(data, field);
   // A field left as it was last accepted is not checked again.
   if (accepted.text == text.text) return;
   if (static_cast<int>(text.text.size()) <= field.max_chars && TextAllowed(data, field, text.text) &&
@@ -298,8 +286,9 @@ void FillEdits(HWND dialog, CredentialsDialogData* data) {
 
 void SetMasking(HWND dialog, const CredentialsDialogData* data) {
   const SettingsView view = ViewOf(data);
+  // Each prompt has its own pair: the IDs' switch and the third text's.
   const DDMID ids_setting = data->variant == 1 ? DDMID::OwnerIdsMasked : DDMID::AccountMasked1;
-  const DDMID text_setting = data->variant == 1 ? DDMID::OwnerNameMasked : DDMID::AccountMasked1;
+  const DDMID text_setting = data->variant == 1 ? DDMID::OwnerNameMasked : DDMID::AccountMasked2;
   const auto mask = [&](int control, bool masked) {
     SendDlgItemMessageW(dialog, control, EM_SETPASSWORDCHAR, masked ? u'*' : 0, 0);
   };

@@ -11,6 +11,7 @@
 
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
+#include "vplat/pshost/plugin_ids.h"
 #include "vplat/windows.h"
 
 namespace vplat::pshost {
@@ -118,7 +119,9 @@ void release_module(HMODULE module, PFN_DllCanUnloadNow can_unload_now) {
   std::vector<std::pair<HMODULE, PFN_DllCanUnloadNow>> still;
   for (const auto& [m, can] : ask) {
     // A module that cannot say it is unused stays, as with COM.
-    if (can && can() == S_OK) FreeLibrary(m);
+    const HRESULT answer = can ? can() : E_NOTIMPL;
+    record_call("DllCanUnloadNow " + hresult_text(answer));
+    if (answer == S_OK) FreeLibrary(m);
     else still.emplace_back(m, can);
   }
   KeptModules& k = kept();
@@ -144,6 +147,8 @@ void release_kept_modules() {
   }
   for (const auto& entry : all) FreeLibrary(entry.first);
 }
+
+std::string plugin_kind(REFCLSID clsid) { return clsid == CLSID_OEMUI ? "ui" : "ps"; }
 
 IUnknown* PluginModule::create(REFCLSID clsid, HRESULT* result) {
   ComRef<IClassFactory> factory;

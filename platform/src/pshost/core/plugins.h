@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pshost/core/call_record.h"
 #include "pshost/core/settings.h"
 #include "vplat/com/unknown.h"
 #include "vplat/pshost/oem.h"
@@ -82,6 +83,12 @@ class ComRef {
     p_ = nullptr;
   }
   T* get() const { return p_; }
+  // Hands the reference over to the caller.
+  T* release() {
+    T* p = p_;
+    p_ = nullptr;
+    return p;
+  }
   T* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
   T** out() {
@@ -103,6 +110,9 @@ ComRef<T> query_newest(IUnknown* object, REFIID newer, REFIID older, bool* is_ne
   return out;
 }
 
+// "ui" for the user-interface plug-in's class, "ps" for the rendering one.
+std::string plugin_kind(REFCLSID clsid);
+
 // Makes a plug-in object through its module: the object of `clsid`, asked
 // for the newer interface (else the older one), handed the host's helper
 // with PublishDriverInterface and asked for its signature with GetInfo.
@@ -113,14 +123,19 @@ bool make_plugin(std::u16string_view path, REFCLSID clsid, REFIID newer, REFIID 
   if (path.empty()) return false;
   module = PluginModule::load(path);
   if (!module) return false;
+  const std::string who = plugin_kind(clsid);
   HRESULT hr = S_OK;
   ComRef<IUnknown> unknown(module->create(clsid, &hr));
+  record_call(who + ".create " + hresult_text(hr));
   if (!unknown) return false;
   object = query_newest<Interface>(unknown.get(), newer, older, &is_newer);
+  record_call(who + ".QueryInterface " + (is_newer ? "newer" : object ? "older" : "none"));
   if (!object) return false;
-  object->PublishDriverInterface(core);
+  hr = object->PublishDriverInterface(core);
+  record_call(who + ".PublishDriverInterface " + hresult_text(hr));
   DWORD signature = 0, needed = 0;
-  object->GetInfo(OEMGI_GETSIGNATURE, &signature, sizeof signature, &needed);
+  hr = object->GetInfo(OEMGI_GETSIGNATURE, &signature, sizeof signature, &needed);
+  record_call(who + ".GetInfo 1 " + hresult_text(hr));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "pshost/core/bpd.h"
+#include "pshost/ui/recording_ui.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
@@ -271,11 +272,15 @@ void Sheet::common_ui_prop() {
   cuip_.cDrvOptItems = static_cast<DWORD>(host_items_);
   const DWORD mode = kind_ == Kind::kDocument ? OEMCUIP_DOCPROP : OEMCUIP_PRNPROP;
   // First the plug-in tells how many items it adds, then it fills them.
-  if (FAILED(plugin_->ui()->CommonUIProp(mode, &cuip_)) || cuip_.cOEMOptItems == 0 ||
-      cuip_.cOEMOptItems > kMaxPluginItems) {
+  // The second call comes also for no items of its own: in it the plug-in
+  // may change the host's items.
+  if (FAILED(plugin_->ui()->CommonUIProp(mode, &cuip_)) || cuip_.cOEMOptItems > kMaxPluginItems) {
     cuip_.cOEMOptItems = 0;
     return;
   }
+  // Room for one more, so that the plug-in's items have an address even
+  // when there are none.
+  items_.reserve(host_items_ + cuip_.cOEMOptItems + 1);
   items_.resize(host_items_ + cuip_.cOEMOptItems, OPTITEM{});
   cuip_.pDrvOptItems = items_.data();
   cuip_.pOEMOptItems = items_.data() + host_items_;
@@ -321,7 +326,9 @@ void Sheet::changed() {
 
 LONG Sheet::forward_to_plugin(PCPSUICBPARAM param) {
   if (!plugin_ || !cuip_.OEMCUIPCallback) return CPSUICB_ACTION_NONE;
-  return cuip_.OEMCUIPCallback(param, &cuip_);
+  const LONG answer = cuip_.OEMCUIPCallback(param, &cuip_);
+  record_item_callback(param->Reason, answer);
+  return answer;
 }
 
 LONG CALLBACK Sheet::tree_callback(PCPSUICBPARAM param) {

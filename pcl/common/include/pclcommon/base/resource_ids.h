@@ -84,6 +84,31 @@ enum class StringId : UINT {
   kLeadingCharacter2 = 9240,
   kQuoteCharacter = 9241,
   kSizeInches = 9247,  // a paper size in inches
+  // Notices of a setting change; each takes its arguments in one order.
+  kWatermarkAngleName = 300,     // what a range warning calls the watermark's angle
+  kFontSizeName = 301,           // what a range warning calls a font size
+  kApplicationSetsIt = 305,      // behind the name of a setting the application sets
+  kNoName = 306,                 // the text of an empty name
+  kStampLimit = 427,             // no more stamps can be stored
+  kFileLengthMessage = 448,      // (1, folder max, folder max, folder max / 2, file max)
+  kRangeWarning = 700,           // (name, minimum, maximum)
+  kDependentWarning = 701,       // (name, value, dependent lines)
+  kPaperRangeText = 704,         // (width min, width max, length min, length max)
+  kDependentQuestion = 705,      // (name, value, dependent lines, rule-action lines)
+  kSettingLine = 706,            // (name, value): one line of a notice
+  kValueConflict = 707,          // (name, current value)
+  kValueConflictPair = 708,      // (name, new value)
+  kRuleChangeQuestion = 709,     // (name, value, moved setting, rule-action lines)
+  kRuleNotice = 710,             // (name, dependent lines)
+  kAppliedChanges = 711,         // (rule-action lines)
+  kChangeListQuestion = 712,     // (changed-setting lines)
+  kOutputLargerLines = 713,      // (lines)
+  kOutputNotFitLines = 714,      // (lines)
+  kOutputNotFit = 715,           // (name, value, lines)
+  kOutputLarger = 716,           // (name, value, lines)
+  kDependentWarningNoValue = 724,   // (name, dependent lines)
+  kDependentQuestionNoValue = 725,  // (name, dependent lines, rule-action lines)
+  kTrayValueConflictPair = 4733,    // (name, new value)
   // The mnemonic strings of the pages' labels.
   kMnemonicSkipBlankPages = 9024,
   kMnemonicCollate = 9103,
@@ -96,6 +121,8 @@ enum class IconId : WORD {
   kChecked = 253,      // a list row whose value is on
   kRestricted = 384,   // a value the constraints allow only in part
   kConflicting = 859,  // a value that conflicts with other settings
+  kFeedDirection1 = 1011,      // a tray whose feed-direction value is 1
+  kFeedDirectionOther = 1012,  // a tray with another feed-direction value
   kSheetIcon = 64082,  // the property sheets' icon
 };
 

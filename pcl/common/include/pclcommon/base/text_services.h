@@ -4,6 +4,10 @@
 // UTF-16 texts to and from their stored, scrambled form.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "vplat/windows.h"
 
 // Writes the name of user-defined paper slot `n` into `out` (`out_chars`
@@ -21,6 +25,15 @@ inline constexpr int kScrambleTextDecode = 2;
 // caller frees it with GlobalFree); 0 on any failure or for an empty text.
 // Work buffers holding the plain text are cleared before they are freed.
 [[nodiscard]] int ScrambleText(int mode, const WCHAR* text, WCHAR** out);
+
+// ScrambleText of a whole string: the converted text, an empty text for an
+// empty one; nullopt when it cannot be converted, and then the caller keeps
+// what it had (an empty text must never take the place of a secret). A
+// decoded result is plain: the caller clears it with WipeString.
+[[nodiscard]] std::optional<std::u16string> ScrambleTextCopy(int mode, std::u16string_view text);
+
+// Clears the characters of a string that held a plain secret.
+void WipeString(std::u16string& text);
 
 // ---------------------------------------------------------------- messages
 

@@ -49,6 +49,8 @@ int GetCoreOptionIndex(HANDLE printer, KeywordOrIndex feature, std::span<const s
 // "FeatureKeyword" (read within "FeatureKeywordSize" and within what was
 // read), into `buffer` of `size` bytes.
 [[nodiscard]] bool GetFeatureKeywordValue(HANDLE printer, const char* keyword, char* buffer, std::size_t size);
+// Whether "FeatureKeyword" holds a record of `keyword`, read the same way.
+bool HasFeatureKeyword(HANDLE printer, const char* keyword);
 
 // A storage device is built in or installed: the printer type from the
 // private part (or from the PPD's product name), then the printer

@@ -57,18 +57,22 @@ inline constexpr std::size_t kJobInfoItems = 20;
 inline constexpr std::size_t kJobInfoArraySize = 2567;
 inline constexpr std::size_t kJobInfoBlockHeader = 16;
 
+// Whether the defaults take the logged-on user's and the computer's names.
+enum class SystemNames { Ask, Skip };
+
 class JobInfo {
  public:
   // A copy of `array` (its size is its first DWORD, read within the span),
   // or with none the defaults. Without memory the object holds no array.
-  explicit JobInfo(std::span<const std::uint8_t> array = {});
+  explicit JobInfo(std::span<const std::uint8_t> array = {}, SystemNames names = SystemNames::Ask);
 
   bool Valid() const { return static_cast<bool>(array_); }
   std::span<const std::uint8_t> Array() const;
 
   // Lays the items out, then the default account record, "UnknownUser" and
-  // "UnknownHost", then the logged-on user's and the computer's names.
-  void SetDefaults();
+  // "UnknownHost", then (when asked) the logged-on user's and the
+  // computer's names.
+  void SetDefaults(SystemNames names = SystemNames::Ask);
 
   // False for null data, a length above the item's maximum or an unknown
   // item; otherwise the bytes are copied and the item is set.
@@ -82,12 +86,15 @@ class JobInfo {
   [[nodiscard]] bool SetWideString(JobItem item, const WCHAR* text);
 
   WORD GetWord(JobItem item) const;
+  DWORD GetDword(JobItem item) const;
   // The text of a set text item, else the empty text.
   std::string_view GetString(JobItem item) const;
   bool IsSet(JobItem item) const;
 
   // 0 when not set; the maximum for types 1 to 3; the text and its NUL.
   std::size_t GetItemSize(DWORD item) const;
+  // The bytes an item can hold (a text with its NUL); 0 for an unknown item.
+  std::size_t GetItemMaximum(JobItem item) const;
   std::size_t GetPackedSize() const;
   // The packed size, or 0 (nothing written) for a block that is too small.
   [[nodiscard]] std::size_t Pack(std::span<std::uint8_t> block) const;

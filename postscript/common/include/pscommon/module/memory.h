@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "vplat/windows.h"
 
@@ -43,6 +45,11 @@ MemBlockHeader* AllocTaggedBlock(HANDLE heap, DWORD size, bool zero);
 [[nodiscard]] bool AllocZeroedMemory(void** out, DWORD size);
 // A block, not zero-filled, from the module's heap; null when there is none.
 void* AllocMemory(DWORD size);
+// Resizes a block of this allocator in place of the caller's pointer (to
+// its caller's area): in place only unless `may_move`, where a heap that
+// cannot grow it gets a new block with the bytes copied. False, the block
+// as it was, for anything that is not a live block or when memory is short.
+[[nodiscard]] bool ReAllocMemory(void** user, DWORD size, bool may_move);
 // Gives a block back to its heap; null is ignored, anything that is not a
 // live block is logged (INFO) and left alone.
 void FreeMemory(void* address);
@@ -52,6 +59,27 @@ struct FreeMemoryDeleter {
 };
 template <typename T>
 using UniqueBlock = std::unique_ptr<T, FreeMemoryDeleter>;
+
+// An object made on the module's heap: destroyed and given back when its
+// owner goes.
+struct DestroyOnModuleHeap {
+  template <typename T>
+  void operator()(T* object) const {
+    if (!object) return;
+    object->~T();
+    FreeMemory(object);
+  }
+};
+template <typename T>
+using ModuleObject = std::unique_ptr<T, DestroyOnModuleHeap>;
+
+// Makes a T on the module's heap; empty when the heap cannot give it.
+template <typename T, typename... Args>
+ModuleObject<T> MakeModuleObject(Args&&... args) {
+  void* block = AllocMemory(static_cast<DWORD>(sizeof(T)));
+  if (!block) return ModuleObject<T>();
+  return ModuleObject<T>(new (block) T(std::forward<Args>(args)...));
+}
 
 // True for the header of a live block of this allocator whose tag and
 // caller's address are intact.

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "vplat/windows.h"
 
@@ -103,6 +104,10 @@ DWORD ReadDriverRegistryDword(const WCHAR* name);
 // destination's size in bytes, `count` in characters.
 [[nodiscard]] int WideToAnsi(char* destination, const WCHAR* source, int size, UINT code_page = CP_ACP);
 [[nodiscard]] int AnsiToWide(WCHAR* destination, const char* source, int count, UINT code_page = CP_ACP);
+// The same into a string sized by the conversion (without the terminator);
+// false, the string empty, when the text does not convert.
+[[nodiscard]] bool WideToAnsiString(const WCHAR* source, std::string& out, UINT code_page = CP_ACP);
+[[nodiscard]] bool AnsiToWideString(const char* source, std::u16string& out, UINT code_page = CP_ACP);
 
 // "Version %d.%d.%d (Build %d)" from the module's product version (its four
 // 16-bit parts, most significant first); false when the module has no

@@ -18,6 +18,7 @@ enum class PrinterFunctionId : DWORD {
   CompareModelString = 3,
   TrayCode = 4,
   TrayMediaCode = 7,
+  ArchiveFunctionCheck = 101,  // neither listed nor answered by tamsfr; asked when 103 is refused
   JobControlSupport = 102,
   ArchiveSupport = 103,
   SecurePrintSupport = 105,

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "pscommon/printerdata/job_account_info.h"
+#include "pscommon/module/memory.h"
 #include "vplat/windows.h"
 
 namespace pscommon {
@@ -151,10 +152,7 @@ class PrinterDataHolder {
   PrinterDataStore* operator->() const { return store_.get(); }
 
  private:
-  struct Deleter {
-    void operator()(PrinterDataStore* store) const;
-  };
-  std::unique_ptr<PrinterDataStore, Deleter> store_;
+  ModuleObject<PrinterDataStore> store_;
 };
 
 }  // namespace pscommon

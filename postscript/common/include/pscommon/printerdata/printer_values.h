@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "vplat/spooler.h"
 #include "vplat/windows.h"
@@ -57,6 +58,17 @@ bool IsNetworkPort(const WCHAR* port);
 // with FreePrinterInfo), or null.
 PRINTER_INFO_2W* GetPrinterInfo2(HANDLE printer);
 void FreePrinterInfo(PRINTER_INFO_2W* info);
+// The spooler's answer about a printer (GetPrinterW) or its driver
+// (GetPrinterDriverW) at `level`, in a block aligned for its records; empty
+// when there is no answer of at least `min_size` bytes. The record is at the
+// block's start (`InfoRecord`).
+std::vector<std::uint64_t> QueryPrinterInfo(HANDLE printer, DWORD level, std::size_t min_size);
+std::vector<std::uint64_t> QueryPrinterDriverInfo(HANDLE printer, DWORD level, std::size_t min_size);
+template <typename Info>
+const Info* InfoRecord(const std::vector<std::uint64_t>& block) {
+  return block.empty() ? nullptr : reinterpret_cast<const Info*>(block.data());
+}
+
 // The printer prints raw data only (PRINTER_ATTRIBUTE_RAW_ONLY).
 bool IsRawOnlyPrinter(HANDLE printer);
 

@@ -1,0 +1,491 @@
+// The decisions and message boxes of a setting change's conflicts.
+#include "controls/conflict_notices.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <iterator>
+#include <vector>
+
+#include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
+#include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/constraints/paper_size_checks.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_file.h"
+#include "pclcommon/model/model_query.h"
+#include "pclcommon/model/model_records.h"
+#include "pclcommon/settings/settings_records.h"
+#include "vorldata/setting_values.h"
+
+using vorl::DDMID;
+using vorlres::StringId;
+
+namespace vorlui {
+namespace {
+
+constexpr int kNoticeChars = 2048;
+constexpr std::size_t kRememberedLines = 20;
+
+// Conflict modes by their first action.
+constexpr std::uint16_t kModeRefuse = 1;
+constexpr std::uint16_t kModeAsk = 4;
+constexpr std::uint16_t kModeRange = 8;
+constexpr std::uint16_t kModeRangeThenAsk = 12;
+constexpr std::uint16_t kModeStampCount = 16;
+constexpr std::uint16_t kModeAskWithLines = 36;
+constexpr std::uint16_t kModeAskOutputSize = 68;
+constexpr std::uint16_t kModeAskOutputSizeLines = 100;
+constexpr std::uint16_t kModeAskRemap = 132;
+
+// Settings no notice lists.
+bool Excluded(DDMID id) {
+  return id == DDMID::HighResolutionOption || id == DDMID::PatternResolution || id == DDMID::ProtocolVersion;
+}
+
+// The settings linked to a change by the bits of a size check, in bit order.
+constexpr std::array<DDMID, 12> kLinkedSettings = {
+    DDMID::PaperSize,        DDMID::OutputPaper,   DDMID::DefaultSource,    DDMID::InputTray,
+    DDMID::SecondSourceTray, DDMID::OutputTray,    DDMID::MpTrayPaper,      DDMID::ExtraTrayPaper,
+    DDMID::CoverSheetsTray,  DDMID::EndSheetTray,  DDMID::InsertSheetsTray, DDMID::CoverSheetTray};
+
+// Settings whose values are numbers in notices, with their divisor.
+std::uint32_t NumberDivisor(DDMID id) {
+  const std::uint16_t n = vorl::to_u16(id);
+  if (id == DDMID::FrontShift || id == DDMID::BackShift) return 10;
+  if (id == DDMID::Copies || id == DDMID::ScalePercent || id == DDMID::FoldSheets ||
+      (n >= vorl::to_u16(DDMID::Brightness) && n <= vorl::to_u16(DDMID::ImageContrast)))
+    return 1;
+  return 0;
+}
+
+// A resource string filled with the arguments; empty when it cannot be built.
+std::u16string Format(StringId id, std::initializer_list<ULONG_PTR> args) {
+  std::vector<ULONG_PTR> slots(args);
+  std::vector<WCHAR> text(kNoticeChars, 0);
+  if (FormatResourceString(text.data(), kNoticeChars, vorlres::id(id), slots.empty() ? nullptr : slots.data()) != 1)
+    return {};
+  return text.data();
+}
+ULONG_PTR Arg(const std::u16string& text) { return reinterpret_cast<ULONG_PTR>(text.c_str()); }
+
+int Box(HWND window, const std::u16string& text, UINT type) {
+  return ShowResourceMessageBox(window, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr, type,
+                                kGivenText, text.c_str());
+}
+
+// The stored value of a setting as a change would point at it.
+struct StoredValue {
+  SettingValue value;
+  bool ok = false;
+  const void* get() const { return !ok ? nullptr : value.IsNumber() ? value.slot : value.Address(); }
+};
+StoredValue Stored(const SettingsContext& context, DDMID id) {
+  const auto read = context.settings.Read(id);
+  return read ? StoredValue{*read, true} : StoredValue{};
+}
+
+std::u16string FirstLine(std::u16string_view text) {
+  const std::size_t end = text.find_first_of(u"\r\n");
+  return std::u16string(end == std::u16string_view::npos ? text : text.substr(0, end));
+}
+
+// The lines of a notice, each ended by a line break, and the settings they name.
+struct Lines {
+  std::u16string text;
+  std::vector<DDMID> listed;
+  bool Has(DDMID id) const { return std::find(listed.begin(), listed.end(), id) != listed.end(); }
+  void Add(const SettingsContext& context, DDMID id, const void* value) {
+    if (Excluded(id) || Has(id)) return;
+    if (listed.size() < kRememberedLines) listed.push_back(id);
+    const std::u16string line = BuildSettingLine(context, id, value);
+    if (!line.empty()) text += line + u"\n";
+  }
+};
+
+const ModelRuleRecord* FindRule(const SettingsContext& context, bool first_pass, std::uint16_t key,
+                                ModelRecordPtr& holder) {
+  if (!context.model ||
+      FindModelRecord(false, context.model->model, context.model->base,
+                      first_pass ? ModelRecordKind::kFirstPassRule : ModelRecordKind::kSecondPassRule, key, 0,
+                      holder) != kPclOk ||
+      !holder)
+    return nullptr;
+  return static_cast<const ModelRuleRecord*>(holder.get());
+}
+
+// The rules of a result in firing order: first pass, then second pass.
+template <typename Visit>
+void ForEachFiredRule(const SettingsContext& context, const ChangeResult& result, Visit&& visit) {
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::uint16_t count = pass == 0 ? result.first_count : result.second_count;
+    const std::uint16_t* keys = pass == 0 ? result.first : result.second;
+    for (std::uint16_t i = 0; keys && i < count; ++i) {
+      ModelRecordPtr holder;
+      if (const ModelRuleRecord* rule = FindRule(context, pass == 0, keys[i], holder)) visit(*rule);
+    }
+  }
+}
+
+// The settings the fired rules change, with their values now.
+void AppendDependentLines(const SettingsContext& context, const ChangeItem& change, const ChangeResult& result,
+                          Lines& lines) {
+  ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
+    for (const ModelValueItem& action : rule.actions)
+      if (action.setting != change.id) lines.Add(context, action.setting, Stored(context, action.setting).get());
+  });
+}
+
+// The same settings with the values the rules give them.
+void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& result, Lines& lines) {
+  ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
+    for (const ModelValueItem& action : rule.actions) {
+      if (!action.operand.value) continue;
+      ChangeItem target{action.setting, action.operand.type, const_cast<void*>(action.operand.value)};
+      std::array<std::uint8_t, 8> resolved{};
+      if (action.operand.type != kValueText) {
+        std::copy_n(static_cast<const std::uint8_t*>(action.operand.value),
+                    std::min<std::size_t>(resolved.size(), action.operand.length ? action.operand.length : 2),
+                    resolved.begin());
+        target.value = resolved.data();
+        if (ResolveChangeItemDefault(&context, &target) != kPclOk) continue;
+      }
+      lines.Add(context, action.setting, target.value);
+    }
+  });
+}
+
+// The trays and papers a failed size check names.
+void AppendLinkedSettingLines(const SettingsContext& context, const ChangeItem& change, const ChangeResult& result,
+                              Lines& lines) {
+  for (std::size_t bit = 0; bit < kLinkedSettings.size(); ++bit)
+    if ((result.conflict_bits >> bit) & 1u && kLinkedSettings[bit] != change.id)
+      lines.Add(context, kLinkedSettings[bit], Stored(context, kLinkedSettings[bit]).get());
+}
+
+// The dependent-change notices of kinds 2, 3 and 8.
+std::u16string BuildConflictNoticeText(const SettingsContext& context, const ChangeItem& change,
+                                       const ChangeResult& result, bool question, const WCHAR* extra1,
+                                       const WCHAR* extra2) {
+  Lines dependent;
+  AppendDependentLines(context, change, result, dependent);
+  AppendLinkedSettingLines(context, change, result, dependent);
+  Lines actions;
+  if (question) AppendRuleActionLines(context, result, actions);
+  if (extra1) dependent.text += std::u16string(extra1) + u"\n";
+  if (extra2) actions.text += std::u16string(extra2) + u"\n";
+  if (dependent.text.empty() && actions.text.empty()) return {};
+  const std::u16string name = BuildConflictText(context, change.id, nullptr);
+  const std::u16string value = change.value ? BuildConflictText(context, change.id, change.value) : std::u16string();
+  if (question)
+    return value.empty() ? Format(StringId::kDependentQuestionNoValue, {Arg(name), Arg(dependent.text), Arg(actions.text)})
+                         : Format(StringId::kDependentQuestion,
+                                  {Arg(name), Arg(value), Arg(dependent.text), Arg(actions.text)});
+  return value.empty() ? Format(StringId::kDependentWarningNoValue, {Arg(name), Arg(dependent.text)})
+                       : Format(StringId::kDependentWarning, {Arg(name), Arg(value), Arg(dependent.text)});
+}
+
+// Kind 5: the rules' changes, and the finishing position they move.
+std::u16string BuildRuleChangeText(const SettingsContext& context, const ChangeItem& change,
+                                   const ChangeResult& result) {
+  Lines actions;
+  AppendRuleActionLines(context, result, actions);
+  std::u16string moved;
+  ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
+    for (const ModelValueItem& action : rule.actions) {
+      if (!moved.empty() || (action.setting != DDMID::FinishingPosition && action.setting != DDMID::StaplePosition))
+        continue;
+      moved = BuildConflictText(context, action.setting, Stored(context, action.setting).get());
+    }
+  });
+  if (moved.empty()) return {};
+  return Format(StringId::kRuleChangeQuestion, {Arg(BuildConflictText(context, change.id, nullptr)),
+                                                Arg(BuildConflictText(context, change.id, change.value)), Arg(moved),
+                                                Arg(actions.text)});
+}
+
+bool Question(HWND window, const std::u16string& text) {
+  return !text.empty() && Box(window, text, MB_ICONINFORMATION | MB_OKCANCEL) == IDOK;
+}
+
+// The fixed ranges of the values an edit box or editable combo box gives:
+// the font heights in points and the device font size in tenths of a point,
+// and the watermark's angles in tenths of a degree.
+struct FixedRange {
+  DDMID id;
+  std::int32_t low, high;  // stored
+  std::uint32_t scale;     // shown divided by it
+  StringId text;
+};
+constexpr FixedRange kFixedRanges[] = {
+    {DDMID::WatermarkFontHeight, 7, 600, 1, StringId::kFontSizeName},
+    {DDMID::AnnotationFontHeight, 5, 24, 1, StringId::kFontSizeName},
+    {DDMID::DefaultDeviceFontSize, 50, 240, 10, StringId::kFontSizeName},
+    {DDMID::WatermarkFontEscapement, -900, 900, 10, StringId::kWatermarkAngleName},
+    {DDMID::WatermarkFontOrientation, -900, 900, 10, StringId::kWatermarkAngleName},
+    {DDMID::WatermarkAngle, -900, 900, 10, StringId::kWatermarkAngleName},
+};
+
+// The model's limits of a ranged setting: its two range entries, whichever
+// way round the model lists them.
+bool ModelRange(const SettingsContext& context, DDMID id, std::int32_t& low, std::int32_t& high) {
+  std::int32_t bounds[2] = {};
+  for (std::uint16_t i = 0; i < 2; ++i) {
+    std::unique_ptr<ModelOptionValueCopy> option;
+    if (!GetFeatureOption(context.model, id, static_cast<std::uint16_t>(i + 1), option, nullptr) || !option)
+      return false;
+    const void* value = option->value_data();
+    const std::int32_t width = GetSettingValueSize(value, option->value_type, -1);
+    if (!value || option->value_type == kValueText || width <= 0 ||
+        option->value.size() < static_cast<std::size_t>(width))
+      return false;
+    bounds[i] = TypedValueToInt(option->value_type, value);
+  }
+  low = std::min(bounds[0], bounds[1]);
+  high = std::max(bounds[0], bounds[1]);
+  return true;
+}
+
+}  // namespace
+
+bool HasFixedRange(DDMID id) {
+  return std::any_of(std::begin(kFixedRanges), std::end(kFixedRanges), [id](const FixedRange& r) { return r.id == id; });
+}
+
+std::u16string BuildConflictText(const SettingsContext& context, DDMID id, const void* value) {
+  if (value) {
+    if (const std::uint32_t divisor = NumberDivisor(id)) {
+      const StoredValue stored = Stored(context, id);
+      WCHAR text[64] = {};
+      return stored.ok && FormatValueForNotice(1, text, divisor, stored.value.type, value) ? text : u"";
+    }
+    if (id == DDMID::SecureUserId) {
+      const std::u16string text(static_cast<const WCHAR*>(value));
+      return text.empty() ? LoadResourceText(vorlres::id(StringId::kNoName)) : text;
+    }
+  }
+  if (!context.model) return {};
+  ModelText name;
+  if (GetModelRecordText(context.model->model, context.model->base, id, value, name) != kPclOk || !name.present())
+    return {};
+  return FirstLine(name.view());
+}
+
+std::u16string BuildSettingLine(const SettingsContext& context, DDMID id, const void* value) {
+  const std::u16string name = BuildConflictText(context, id, nullptr);
+  if (name.empty() || name[0] == u'!') return {};
+  const std::u16string shown = BuildConflictText(context, id, value ? value : Stored(context, id).get());
+  return Format(StringId::kSettingLine, {Arg(name), Arg(shown)});
+}
+
+std::uint16_t CheckNumericRange(const SettingsContext& context, const ChangeItem& change, std::uint16_t* notice,
+                                RangeNotice* range) {
+  if (!change.value) return kActionRefused;
+  if (!notice || !range) return kActionError;
+  const std::int32_t value = TypedValueToInt(change.type, change.value);
+  if (range->input_flags & kRangeFromEditBox) {
+    for (const FixedRange& r : kFixedRanges) {
+      if (r.id != change.id) continue;
+      if (value >= r.low && value <= r.high) return kActionGoOn;
+      range->text = LoadResourceText(vorlres::id(r.text));
+      range->whole_numbers = true;
+      range->scale = r.scale;
+      range->minimum = r.low;
+      range->maximum = r.high;
+      range->type = change.type;
+      *notice = kNoticeRange;
+      return kActionAsk;
+    }
+    return kActionError;
+  }
+  // A scale the user does not set is not checked.
+  if (change.id == DDMID::ScalePercent && context.settings.Int(DDMID::ScalingOn).value_or(0) == 0) return kActionGoOn;
+  std::int32_t low = range->list_low, high = range->list_high;
+  if (!ModelRange(context, change.id, low, high) && !range->has_list_range) return kActionError;
+  if (value >= low && value <= high) return kActionGoOn;
+  range->text.clear();
+  range->whole_numbers = true;
+  range->scale = 1;
+  if ((range->input_flags & (kRangeConvertsForDisplay | kRangeInUsUnits)) && range->decimals > 0) {
+    range->whole_numbers = false;
+    for (int i = 0; i < range->decimals; ++i) range->scale *= 10;
+  }
+  if (range->input_flags & kRangeConvertsForDisplay) {
+    ConvertValueForDisplay(kToDisplay, change.id, low, low);
+    ConvertValueForDisplay(kToDisplay, change.id, high, high);
+  }
+  if ((range->input_flags & kRangeInUsUnits) && range->unit == 1) {
+    low = ConvertMetricToInchValue(low, change.id);
+    high = ConvertMetricToInchValue(high, change.id);
+  }
+  range->minimum = low;
+  range->maximum = high;
+  range->type = kValueLong;
+  *notice = kNoticeRange;
+  return kActionAsk;
+}
+
+std::uint16_t ClassifyConflict(HANDLE printer, const SettingsContext& context, const ChangeItem& change,
+                               std::uint16_t mode, std::uint16_t* notice, RangeNotice* range) {
+  if (!notice) return kActionError;
+  switch (mode) {
+    case kModeRefuse:
+      return kActionRefused;
+    case kModeAsk:
+    case kModeAskWithLines:
+    case kModeAskRemap:
+      *notice = kNoticeReport;
+      return kActionAsk;
+    case kModeRange:
+      return CheckNumericRange(context, change, notice, range);
+    case kModeRangeThenAsk: {
+      const std::uint16_t action = CheckNumericRange(context, change, notice, range);
+      if (action != kActionGoOn) return action;
+      *notice = kNoticeReport;
+      return kActionAsk;
+    }
+    case kModeStampCount: {
+      std::uint16_t reason = 0;
+      const PclStatus action = CheckStampLimit(printer, &context, &change, nullptr, &reason);
+      if (action == kActionAsk) *notice = reason;
+      return action;
+    }
+    case kModeAskOutputSize:
+    case kModeAskOutputSizeLines:
+      *notice = kNoticeReportThenOutputSize;
+      return kActionAsk;
+    default:
+      return kActionError;
+  }
+}
+
+std::uint16_t ReportConflict(HWND window, const SettingsContext& context, const ChangeItem& change,
+                             const WCHAR* extra1, const WCHAR* extra2, const ChangeResult& result) {
+  switch (result.conflict_kind) {
+    case conflict_kind::kNone:
+    case conflict_kind::kQuiet:
+    case conflict_kind::kShowApplied:
+      return kActionGoOn;
+    case conflict_kind::kWarnDependents: {
+      const std::u16string text = BuildConflictNoticeText(context, change, result, false, extra1, extra2);
+      if (!text.empty()) Box(window, text, MB_ICONWARNING);
+      return kActionRefused;
+    }
+    case conflict_kind::kAskDependents:
+      return Question(window, BuildConflictNoticeText(context, change, result, true, extra1, extra2)) ? kActionGoOn
+                                                                                                    : kActionRefused;
+    case conflict_kind::kAskRuleChange:
+      return Question(window, BuildRuleChangeText(context, change, result)) ? kActionGoOn : kActionRefused;
+    case conflict_kind::kRuleNotice: {
+      Lines lines;
+      AppendDependentLines(context, change, result, lines);
+      const std::u16string text =
+          Format(StringId::kRuleNotice, {Arg(BuildConflictText(context, change.id, nullptr)), Arg(lines.text)});
+      if (!text.empty()) Box(window, text, MB_ICONWARNING);
+      return kActionGoOnWithout;
+    }
+    case conflict_kind::kAskDependentsOrUndo:
+      return Question(window, BuildConflictNoticeText(context, change, result, true, extra1, extra2))
+                 ? kActionGoOn
+                 : kActionGoOnWithout;
+    default:
+      break;
+  }
+  if (result.conflict_kind >= conflict_kind::kValueConflictFirst &&
+      result.conflict_kind <= conflict_kind::kValueConflictLast) {
+    const StringId id = result.conflict_kind <= conflict_kind::kValueConflictFirst + 1
+                            ? StringId::kValueConflictPair
+                            : StringId::kTrayValueConflictPair;
+    const std::u16string text = Format(id, {Arg(BuildConflictText(context, change.id, nullptr)),
+                                            Arg(BuildConflictText(context, change.id, change.value))});
+    if (!text.empty()) Box(window, text, MB_ICONWARNING);
+    return kActionRefused;
+  }
+  return kActionError;
+}
+
+int ShowWarningMessage(HWND window, const SettingsContext& context, DDMID id, const RangeNotice& range) {
+  const std::u16string name = range.text.empty() ? BuildConflictText(context, id, nullptr) : range.text;
+  WCHAR low[64] = {}, high[64] = {};
+  const std::uint16_t type = range.type ? range.type : kValueLong;
+  const std::int32_t limits[2] = {range.minimum, range.maximum};
+  // The limits in the width of their type, as FormatValueForNotice reads them.
+  std::uint8_t slots[2][8] = {};
+  for (int i = 0; i < 2; ++i) StoreTypedValue(type, slots[i], &limits[i]);
+  if (name.empty() || !FormatValueForNotice(range.whole_numbers, low, range.scale, type, slots[0]) ||
+      !FormatValueForNotice(range.whole_numbers, high, range.scale, type, slots[1]))
+    return 1;
+  const std::u16string text = Format(StringId::kRangeWarning, {Arg(name), reinterpret_cast<ULONG_PTR>(low),
+                                                               reinterpret_cast<ULONG_PTR>(high)});
+  if (text.empty()) return 1;
+  Box(window, text, MB_ICONWARNING);
+  return 0;
+}
+
+std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, const std::uint16_t* ids) {
+  if (!ids) return kActionError;
+  Lines lines;
+  for (const std::uint16_t* id = ids; *id; ++id)
+    if (static_cast<DDMID>(*id) != DDMID::ResolutionFollowsColor)
+      lines.Add(context, static_cast<DDMID>(*id), Stored(context, static_cast<DDMID>(*id)).get());
+  if (lines.text.empty()) return 0;
+  const std::u16string text = Format(StringId::kChangeListQuestion, {Arg(lines.text)});
+  if (text.empty()) return kActionError;
+  return Box(window, text, MB_ICONINFORMATION | MB_OKCANCEL) == IDOK ? 0 : kActionCancelled;
+}
+
+std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& /*change*/,
+                                    const ChangeResult& result) {
+  Lines lines;
+  AppendRuleActionLines(context, result, lines);
+  if (!lines.text.empty())
+    if (const std::u16string text = Format(StringId::kAppliedChanges, {Arg(lines.text)}); !text.empty())
+      Box(window, text, MB_ICONINFORMATION);
+  return kActionChanged;
+}
+
+std::uint16_t CheckOutputSizeFit(const SettingsContext& context, const ChangeItem& change,
+                                 std::vector<std::uint16_t>& ids) {
+  ids.clear();
+  const auto value = [&](DDMID id) -> std::int32_t {
+    if (change.id == id && change.value) return TypedValueToInt(change.type, change.value);
+    return context.settings.Int(id).value_or(0);
+  };
+  if (value(DDMID::PageLayout) != vorl::setting_value::page_layout::kPoster || value(DDMID::ScalingOn) == 0) return 0;
+  const std::uint32_t tiles = static_cast<std::uint32_t>(value(DDMID::PosterTiles));
+  const std::int64_t across = ((tiles >> 8) & 0xFF) * 100, down = (tiles & 0xFF) * 100;
+  const auto paper = static_cast<std::uint16_t>(value(DDMID::PaperSize));
+  std::uint16_t output = static_cast<std::uint16_t>(value(DDMID::OutputPaper));
+  if (output == vorl::setting_value::kOutputPaperAsDocument) output = paper;
+  std::uint32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  if (GetPaperPrintableLimits(&context, paper, &w0, &h0) != kPclOk ||
+      GetPaperPrintableLimits(&context, output, &w1, &h1) != kPclOk)
+    return kActionError;
+  const std::int64_t scale = static_cast<std::uint16_t>(value(DDMID::ScalePercent));
+  const std::int64_t x = w1 * across - w0 * scale, y = h1 * down - h0 * scale;
+  std::uint16_t answer = 14;
+  if (x < static_cast<std::int64_t>(w1) * 100 || y < static_cast<std::int64_t>(h1) * 100) {
+    if (x >= 0 && y >= 0) return 0;
+    answer = 13;
+  }
+  for (DDMID id : {DDMID::PaperSize, DDMID::OutputPaper, DDMID::PosterTiles, DDMID::ScalingOn, DDMID::ScalePercent})
+    if (id != change.id) ids.push_back(vorl::to_u16(id));
+  return answer;
+}
+
+std::uint16_t ShowConflictMessage(HWND window, const SettingsContext& context, const ChangeItem& change) {
+  std::vector<std::uint16_t> ids;
+  const std::uint16_t fit = CheckOutputSizeFit(context, change, ids);
+  if (fit == 0) return kActionGoOn;
+  if (fit == kActionError) return kActionError;
+  Lines lines;
+  for (std::uint16_t id : ids) lines.Add(context, static_cast<DDMID>(id), Stored(context, static_cast<DDMID>(id)).get());
+  const std::u16string text = Format(fit == 13 ? StringId::kOutputNotFit : StringId::kOutputLarger,
+                                     {Arg(BuildConflictText(context, change.id, nullptr)),
+                                      Arg(BuildConflictText(context, change.id, change.value)), Arg(lines.text)});
+  if (text.empty()) return kActionRefused;
+  Box(window, text, MB_ICONINFORMATION);
+  return kActionGoOn;
+}
+
+}  // namespace vorlui

@@ -1,0 +1,400 @@
+// The conflict notices of a setting change: the conflict modes and the
+// decisions by conflict kind as tables, with the user's answers scripted and
+// the texts of the boxes as the resource file words them; then a change made
+// on the page the way a user makes it, asked about and answered, and a
+// second change while the question is up, which is refused.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control_page.h"
+#include "controls/conflict_notices.h"
+#include "controls/control_event.h"
+#include "controls/page_caches.h"
+#include "controls/setting_change.h"
+#include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/settings/settings_records.h"
+#include "sheet_steps.h"
+#include "vplat/gdi_services.h"
+#include "vplat/message_box_services.h"
+#include "vplat/user/driver.h"
+
+namespace vorlui_test {
+namespace {
+
+namespace ui = vplat::ui;
+using vorl::DDMID;
+using namespace vorlui;
+using ConflictNoticesTest = ControlPageTest;
+
+// The rules of the test model (vorl-c3550-trays.json) fire on these
+// contrasts while the brightness is above 5.
+constexpr std::int16_t kAsks = 2, kAsksOrUndoes = 1, kNotice = -1, kConflicts = -2,
+                       kConflictsWithTrays = -3, kMovesStaple = 4, kNoRule = 0;
+
+TEST(ConflictModes, ThePerSettingModeTableGivesTheModeWithAndWithoutAValue) {
+  struct Case {
+    DDMID id;
+    bool with_value;
+    std::uint16_t mode;
+  } cases[] = {
+      {DDMID::Copies, true, 0x0C},     {DDMID::Copies, false, 0x0C},        {DDMID::Brightness, true, 0x08},
+      {DDMID::StampAdd, true, 0x10},   {DDMID::PosterTiles, true, 0x44},    {DDMID::PosterTiles, false, 0x24},
+      {DDMID::PageLayout, true, 0x64}, {DDMID::PaperSize, true, 0x44},      {DDMID::Orientation, true, 0x84},
+      {DDMID::Orientation, false, 0x01}, {DDMID::PagesPerSheet, true, 0x84}, {DDMID::Duplex, true, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << vorl::to_u16(c.id) << (c.with_value ? " with a value" : " without"));
+    EXPECT_EQ(ConflictModeOf(c.id, c.with_value), c.mode);
+  }
+  EXPECT_EQ(kConflictModeTable.size(), 55u);
+  EXPECT_EQ(kConflictModeTable.back().id, DDMID::None);
+}
+
+TEST_F(ConflictNoticesTest, EachModeGivesItsFirstAction) {
+  const SettingsContext context{data_->sheet->model, View()};
+  struct Case {
+    std::uint16_t mode;
+    std::int16_t contrast;
+    std::uint16_t action, notice;
+  } cases[] = {
+      {1, 2, kActionRefused, 0},         {4, 2, kActionAsk, kNoticeReport},
+      {36, 2, kActionAsk, kNoticeReport}, {132, 2, kActionAsk, kNoticeReport},
+      {68, 2, kActionAsk, kNoticeReportThenOutputSize}, {100, 2, kActionAsk, kNoticeReportThenOutputSize},
+      {8, 2, kActionGoOn, 0},            {8, 9, kActionAsk, kNoticeRange},
+      {12, 2, kActionAsk, kNoticeReport}, {12, -9, kActionAsk, kNoticeRange},
+      {2, 2, kActionError, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", contrast " << c.contrast);
+    std::int16_t value = c.contrast;
+    const ChangeItem change{DDMID::Contrast, kValueShort, &value};
+    std::uint16_t notice = 0;
+    RangeNotice range;
+    EXPECT_EQ(ClassifyConflict(printer_handle_, context, change, c.mode, &notice, &range), c.action);
+    EXPECT_EQ(notice, c.notice);
+    if (c.notice == kNoticeRange) {
+      EXPECT_EQ(range.minimum, -4);
+      EXPECT_EQ(range.maximum, 4);
+    }
+  }
+}
+
+TEST_F(ConflictNoticesTest, ARangeWarningNamesTheValueAndItsLimitsAsTheUserSeesThem) {
+  const SettingsContext context{data_->sheet->model, View()};
+  struct Case {
+    const char* what;
+    DDMID id;
+    std::int32_t value;
+    std::uint32_t input_flags;
+    const char16_t* text;
+  } cases[] = {
+      {"a font height from its box", DDMID::WatermarkFontHeight, 601, kRangeFromEditBox,
+       u"The font size must lie between 7 and 600."},
+      {"a device font size in tenths", DDMID::DefaultDeviceFontSize, 300, kRangeFromEditBox,
+       u"The font size must lie between 5 and 24."},
+      {"an angle in tenths of a degree", DDMID::WatermarkFontEscapement, 950, kRangeFromEditBox,
+       u"The angle of the watermark must lie between -90 and 90."},
+      {"a setting with the model's range", DDMID::Contrast, 9, 0, u"Contrast Adjustment must lie between -4 and 4."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vplat::clear_message_boxes();
+    std::int32_t value = c.value;
+    const ChangeItem change{c.id, kValueLong, &value};
+    std::uint16_t notice = 0;
+    RangeNotice range;
+    range.input_flags = c.input_flags;
+    ASSERT_EQ(CheckNumericRange(context, change, &notice, &range), kActionAsk);
+    ASSERT_EQ(notice, kNoticeRange);
+    EXPECT_EQ(ShowWarningMessage(nullptr, context, c.id, range), 0);
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, u"Vorl Printer Driver");
+    EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+  }
+  // Inside the range nothing is to be said.
+  std::int32_t inside = 600;
+  std::uint16_t notice = 0;
+  RangeNotice range;
+  range.input_flags = kRangeFromEditBox;
+  EXPECT_EQ(CheckNumericRange(context, ChangeItem{DDMID::WatermarkFontHeight, kValueLong, &inside}, &notice, &range),
+            kActionGoOn);
+}
+
+TEST_F(ConflictNoticesTest, AConflictIsReportedByItsKindAndTheUsersAnswerDecides) {
+  ASSERT_EQ(View().SetNumber(DDMID::Brightness, 10), SettingStatus::Ok);
+  const SettingsContext context{data_->sheet->model, View()};
+  const std::u16string asks = u"changes these settings:\nBrightness Adjustment: 10\nBrightness Adjustment: 5\n"
+                              u"Do you want to go on?";
+  struct Case {
+    const char* what;
+    std::int16_t contrast;
+    std::uint16_t kind;
+    std::vector<int> answers;
+    std::uint16_t action;
+    std::u16string text;  // empty: no box
+    bool forced = false;  // the rule's kind is replaced by `kind`
+  } cases[] = {
+      {"no rule fires", kNoRule, conflict_kind::kNone, {}, kActionGoOn, u""},
+      // (The resolver lets no rule report kind 2 itself.)
+      {"dependents: a warning", kAsks, conflict_kind::kWarnDependents, {}, kActionRefused,
+       u"Setting Contrast Adjustment to 2 changes these settings:\nBrightness Adjustment: 10\n", true},
+      {"dependents: asked, OK", kAsks, conflict_kind::kAskDependents, {IDOK}, kActionGoOn,
+       u"Setting Contrast Adjustment to 2 " + asks},
+      {"dependents: asked, Cancel", kAsks, conflict_kind::kAskDependents, {IDCANCEL}, kActionRefused,
+       u"Setting Contrast Adjustment to 2 " + asks},
+      {"dependents or undo: OK", kAsksOrUndoes, conflict_kind::kAskDependentsOrUndo, {IDOK}, kActionGoOn,
+       u"Setting Contrast Adjustment to 1 " + asks},
+      {"dependents or undo: Cancel", kAsksOrUndoes, conflict_kind::kAskDependentsOrUndo, {IDCANCEL},
+       kActionGoOnWithout, u"Setting Contrast Adjustment to 1 " + asks},
+      {"a rule's notice", kNotice, conflict_kind::kRuleNotice, {}, kActionGoOnWithout,
+       u"Contrast Adjustment cannot be changed while these settings stay as they are:\nBrightness Adjustment: 10\n"},
+      {"two values conflict", kConflicts, conflict_kind::kValueConflictFirst, {}, kActionRefused,
+       u"Contrast Adjustment cannot be set to -2: it conflicts with another setting."},
+      {"a value conflicts with the trays", kConflictsWithTrays, 12, {}, kActionRefused,
+       u"Contrast Adjustment cannot be set to -3 with the paper and trays chosen."},
+      {"the rule's changes asked, OK", kMovesStaple, conflict_kind::kAskRuleChange, {IDOK}, kActionGoOn,
+       u"Setting Contrast Adjustment to 4 changes the finishing position (now Off):\nBrightness Adjustment: 5\n"
+       u"Staple: Top Left\nDo you want to go on?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes(c.answers);
+    std::int16_t value = c.contrast;
+    // A value of a range is evaluated with the setting's own record, as the
+    // engine evaluates it.
+    ChangeResult* result = AllocChangeResult();
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_handle_, data_->sheet->model, data_->current.settings,
+                                 data_->current.priv, nullptr, DDMID::Contrast, kValueShort, &value, result, nullptr,
+                                 1),
+              kResolveOk);
+    if (c.forced) result->conflict_kind = c.kind;
+    EXPECT_EQ(result->conflict_kind, c.kind);
+    const ChangeItem change{DDMID::Contrast, kValueShort, &value};
+    EXPECT_EQ(ReportConflict(nullptr, context, change, nullptr, nullptr, *result), c.action);
+    const auto boxes = vplat::message_boxes();
+    if (c.text.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.text);
+      EXPECT_EQ(boxes[0].caption, u"Vorl Printer Driver");
+    }
+    FreeChangeResult(result);
+  }
+  // A kind no table row names is an error.
+  ChangeResult* odd = AllocChangeResult();
+  odd->conflict_kind = conflict_kind::kReadOnly;
+  std::int16_t value = 2;
+  EXPECT_EQ(ReportConflict(nullptr, context, ChangeItem{DDMID::Contrast, kValueShort, &value}, nullptr, nullptr, *odd),
+            kActionError);
+  FreeChangeResult(odd);
+}
+
+// On the page: copies typed into their box ask whether collation may come
+// on; OK applies both, Cancel neither.
+TEST_F(ConflictNoticesTest, AChangeOnThePageIsAskedAboutAndTheAnswerIsObeyed) {
+  for (const int answer : {IDOK, IDCANCEL}) {
+    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+    ASSERT_EQ(View().SetNumber(DDMID::Copies, 1), SettingStatus::Ok);
+    ASSERT_EQ(View().SetNumber(DDMID::Collate, 0), SettingStatus::Ok);
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({answer});
+    RunPage([&](HWND page) {
+      ASSERT_TRUE(ui::type(GetDlgItem(page, 1011), u"3"));
+      ui::click(GetDlgItem(page, 3837));  // leaving the box commits it
+      WCHAR shown[8] = {};
+      GetDlgItemTextW(page, 1011, shown, 8);
+      EXPECT_EQ(std::u16string(shown), answer == IDOK ? u"3" : u"1");
+      EXPECT_EQ(IsDlgButtonChecked(page, 1031) == BST_CHECKED, answer == IDOK);
+    });
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Setting Copies to 3 changes these settings:\nCollate: Off\nCollate: On\n"
+                             u"Do you want to go on?");
+    EXPECT_EQ(Stored(DDMID::Copies), answer == IDOK ? 3 : 1);
+    EXPECT_EQ(Stored(DDMID::Collate), answer == IDOK ? 1 : 0);
+  }
+}
+
+// While the question is up, the user moves the contrast's scroll bar: the
+// change is refused and changes nothing; the answer then applies the rule.
+TEST_F(ConflictNoticesTest, AChangeWhileANoticeIsUpIsRefusedAndChangesNothing) {
+  ASSERT_EQ(View().SetNumber(DDMID::Copies, 1), SettingStatus::Ok);
+  ASSERT_EQ(View().SetNumber(DDMID::Collate, 0), SettingStatus::Ok);
+  ASSERT_EQ(View().SetNumber(DDMID::Contrast, 0), SettingStatus::Ok);
+  vplat::clear_message_boxes();
+  RunPage([&](HWND page) {
+    int boxes = 0;
+    ui::ScopedModalScript during_box([&](HWND box) {
+      if (ui::dialog_template_id(box) != 0) return false;
+      ++boxes;
+      // The scroll bar the way a user moves it...
+      SendMessageW(page, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2 + 4),
+                   reinterpret_cast<LPARAM>(GetDlgItem(page, 1500)));
+      // ...and the engine's own answer to such a change.
+      ControlEvent event = EventFor(page, WM_HSCROLL);
+      const ControlItem* item = ItemOf(1500);
+      std::int16_t two = 2;
+      std::uint16_t* changed = nullptr;
+      EXPECT_EQ(ChangeSettingFromControl(&event, item, GetCurrentOptionEntry(page, item), kValueShort, &two, &changed),
+                kChangeRefused);
+      EXPECT_EQ(changed, nullptr);
+      EXPECT_EQ(Stored(DDMID::Contrast), 0);
+      EXPECT_EQ(Stored(DDMID::Copies), 1);
+      return ui::click(GetDlgItem(box, IDOK));
+    });
+    ASSERT_TRUE(ui::type(GetDlgItem(page, 1011), u"3"));
+    ui::click(GetDlgItem(page, 3837));
+    EXPECT_EQ(boxes, 1);
+  });
+  EXPECT_EQ(Stored(DDMID::Contrast), 0);
+  EXPECT_EQ(Stored(DDMID::Copies), 3);
+  EXPECT_EQ(Stored(DDMID::Collate), 1);
+}
+
+// The user's answer reaches the job printed with the page's settings: the
+// three copies that came with collation print collated, the driver
+// replaying the pages (the printer is asked for one copy), so the marked
+// first and third pages and the empty second one come in that order three
+// times.
+TEST_F(ConflictNoticesTest, TheResolvedSettingsReachThePrintedJob) {
+  ASSERT_EQ(View().SetNumber(DDMID::Copies, 1), SettingStatus::Ok);
+  ASSERT_EQ(View().SetNumber(DDMID::Collate, 0), SettingStatus::Ok);
+  vplat::answer_message_boxes({IDOK});
+  RunPage([&](HWND page) {
+    ASSERT_TRUE(ui::type(GetDlgItem(page, 1011), u"3"));
+    ui::click(GetDlgItem(page, 3837));
+  });
+  ASSERT_EQ(Stored(DDMID::Collate), 1);
+  const Bytes devmode(data_->current.settings, data_->current.settings + 1532);
+  SIZE printable{};
+  const Bytes stream = PrintThreePages(devmode, printable);
+  ASSERT_FALSE(stream.empty());
+  const std::string text(stream.begin(), stream.end());
+  EXPECT_NE(text.find("@PJL SET QTY=1"), std::string::npos);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(stream, 30, 9, out);
+  ASSERT_TRUE(failure.empty()) << failure;
+  std::string marks;
+  for (int n = 1; n <= 9; ++n) {
+    vplat::DibPicture picture;
+    ASSERT_TRUE(vplat::read_png(out / ("page-" + std::to_string(n) + ".png"), picture));
+    bool dark = false;
+    for (std::size_t i = 0; !dark && i + 2 < picture.bits.size(); i += 4)
+      dark = picture.bits[i] < 128 && picture.bits[i + 1] < 128 && picture.bits[i + 2] < 128;
+    marks += dark ? 'R' : '-';
+  }
+  EXPECT_EQ(marks, "R-RR-RR-R");
+  std::filesystem::copy_file(out / "page-4.png", Picture("conflict_collated_copy_2_page_1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// A nested sheet and a modal dialog opened by push buttons edit a copy of
+// the page's settings: what is changed there and cancelled leaves the page
+// as it was; what is changed and taken with OK comes back to it.
+TEST_F(ConflictNoticesTest, ANestedSheetCancelledLeavesThePageAsItWasAndItsOkBringsTheChangeBack) {
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_EQ(View().SetNumber(DDMID::Collate, 1), SettingStatus::Ok);
+    RunPage([&](HWND page) {
+      bool saw_copy = false;
+      vplat::testing::SheetSteps steps({[&](HWND frame) {
+                                          // The nested page shows the page's value; the user turns it off.
+                                          const HWND nested = vplat::testing::current_page(frame);
+                                          saw_copy = IsDlgButtonChecked(nested, 1031) == BST_CHECKED;
+                                          ui::click(GetDlgItem(nested, 1031));
+                                        },
+                                        vplat::testing::click_button(ok ? u"OK" : u"Cancel")});
+      ui::click(GetDlgItem(page, 1507));
+      EXPECT_EQ(steps.done(), 2u);
+      EXPECT_TRUE(saw_copy);
+      // The page shows what came back.
+      EXPECT_EQ(IsDlgButtonChecked(page, 1031) == BST_CHECKED, !ok);
+    });
+    EXPECT_EQ(Stored(DDMID::Collate), ok ? 0 : 1);
+  }
+}
+
+TEST_F(ConflictNoticesTest, AModalDialogCancelledLeavesThePageAsItWasAndItsOkBringsTheChangeBack) {
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_EQ(View().SetText(DDMID::IdentityUserName, u"ann"), SettingStatus::Ok);
+    RunPage([&](HWND page) {
+      bool saw_copy = false;
+      ui::ScopedModalScript script([&](HWND dialog) {
+        if (ui::dialog_template_id(dialog) != 3550) return false;
+        WCHAR shown[40] = {};
+        GetDlgItemTextW(dialog, 1343, shown, 40);
+        saw_copy = std::u16string(shown) == u"ann";
+        ui::type(GetDlgItem(dialog, 1343), u"bob");
+        return ui::click(GetDlgItem(dialog, ok ? 1092 : 1091));
+      });
+      ui::click(GetDlgItem(page, 1508));
+      EXPECT_TRUE(saw_copy);
+    });
+    EXPECT_EQ(std::u16string(View().Text(DDMID::IdentityUserName).value_or(u"?")), ok ? u"bob" : u"ann");
+  }
+}
+
+// A poster's output against its paper: the tiles (2 x 2 here) times the
+// paper against the document's paper times the scale. Within the tiles it
+// fits; beyond them it does not (13); a scale that leaves a whole tile over
+// makes it larger than needed (14). The settings involved are listed but for
+// the one changed.
+TEST_F(ConflictNoticesTest, APostersOutputSizeIsCheckedAgainstItsPaper) {
+  for (const auto& [id, value] : {std::pair{DDMID::PageLayout, 1}, {DDMID::ScalingOn, 1}, {DDMID::PosterTiles, 0x0202},
+                                  {DDMID::PaperSize, 9}, {DDMID::OutputPaper, 267}})
+    ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok);
+  const SettingsContext context{data_->sheet->model, View()};
+  struct Case {
+    std::uint16_t scale;
+    std::uint16_t answer;
+  } cases[] = {{150, 0}, {200, 0}, {250, 13}, {100, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    std::uint16_t scale = c.scale;
+    std::vector<std::uint16_t> ids;
+    EXPECT_EQ(CheckOutputSizeFit(context, ChangeItem{DDMID::ScalePercent, kValueUShort, &scale}, ids), c.answer);
+    if (c.answer == 0) {
+      EXPECT_TRUE(ids.empty());
+    } else {
+      EXPECT_EQ(ids, (std::vector<std::uint16_t>{vorl::to_u16(DDMID::PaperSize), vorl::to_u16(DDMID::OutputPaper),
+                                                  vorl::to_u16(DDMID::PosterTiles), vorl::to_u16(DDMID::ScalingOn)}));
+    }
+  }
+  // Not a poster, or a scale not set by hand: nothing to check.
+  std::uint16_t normal = 0;
+  std::vector<std::uint16_t> ids;
+  EXPECT_EQ(CheckOutputSizeFit(context, ChangeItem{DDMID::PageLayout, kValueUShort, &normal}, ids), 0);
+}
+
+// The page's Defaults button sets every setting of its items back to its
+// default through the resolver; defaults that need no repair come back
+// without a notice.
+TEST_F(ConflictNoticesTest, DefaultsSetThePageBackWithoutANoticeWhenNothingNeedsRepair) {
+  for (const auto& [id, value] : {std::pair{DDMID::Orientation, 2}, {DDMID::Collate, 0}, {DDMID::Copies, 5}})
+    ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok);
+  vplat::clear_message_boxes();
+  RunPage([&](HWND page) {
+    ui::click(GetDlgItem(page, 1090));
+    // The page shows the defaults at once.
+    EXPECT_TRUE(IsDlgButtonChecked(page, 3836) == BST_CHECKED);
+    EXPECT_TRUE(IsDlgButtonChecked(page, 1031) == BST_CHECKED);
+  });
+  EXPECT_TRUE(vplat::message_boxes().empty());
+  EXPECT_EQ(Stored(DDMID::Orientation), 1);
+  EXPECT_EQ(Stored(DDMID::Collate), 1);
+  EXPECT_EQ(Stored(DDMID::Copies), 1);
+}
+
+}  // namespace
+}  // namespace vorlui_test

@@ -1,0 +1,205 @@
+// How a document starts, holds the host's output and flushes it.
+#include "document/document_info.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "document/core_ps_proxy.h"
+#include "plugin/oem_pdev.h"
+#include "plugin/rendering_system.h"
+#include "pscommon/jobcontrol/jcl_context.h"
+#include "pscommon/log/log.h"
+#include "pscommon/module/memory.h"
+#include "pscommon/module/module.h"
+#include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/printerdata/printer_values.h"
+#include "vplat/pshost/plugin_ids.h"
+
+namespace tamsrend {
+namespace {
+
+constexpr const char* kContext = "DocumentInfo";
+constexpr DWORD kOptionAnswerBytes = 256;
+constexpr DWORD kDisplayNameBytes = 512;
+constexpr std::size_t kOutputBinBytes = 256;
+constexpr std::size_t kDocumentNameBytes = 520;
+
+// The option the host answers for `feature` (a request of the keyword and
+// two NULs), or empty.
+std::string_view AskOption(IPrintCorePS2* core, PDEVOBJ pdevobj, std::string_view feature,
+                           std::array<char, kOptionAnswerBytes>& answer) {
+  if (!core) return {};
+  std::array<char, 64> request{};
+  std::memcpy(request.data(), feature.data(), feature.size());
+  DWORD needed = 0;
+  answer.fill('\0');
+  if (FAILED(core->GetOptions(pdevobj, 0, request.data(), static_cast<DWORD>(feature.size() + 2), answer.data(),
+                              static_cast<DWORD>(answer.size() - 1), &needed)))
+    return {};
+  const std::string_view name(answer.data(), strnlen(answer.data(), answer.size()));
+  if (name != feature || name.size() + 1 >= answer.size()) return {};
+  const char* option = answer.data() + name.size() + 1;
+  return {option, strnlen(option, answer.size() - name.size() - 1)};
+}
+
+void ReadPagesPerSheet(PluginRenderingSystem& object, PDEVOBJ pdevobj, pscommon::JobInfo& job) {
+  std::array<char, kOptionAnswerBytes> answer{};
+  const std::string_view option = AskOption(object.Core(), pdevobj, "%PagePerSheet", answer);
+  if (option.empty()) return;
+  const WORD pages = option == "Booklet" ? (pscommon::IsRawOnlyPrinter(pdevobj->hPrinter) ? 1 : 2)
+                                         : static_cast<WORD>(std::atoi(std::string(option).c_str()));
+  (void)job.SetWord(pscommon::JobItem::PagesPerSheet, pages);
+}
+
+void ReadOutputBin(PluginRenderingSystem& object, PDEVOBJ pdevobj, pscommon::JobInfo& job) {
+  std::array<char, kOptionAnswerBytes> answer{};
+  const std::string option(AskOption(object.Core(), pdevobj, "OutputBin", answer));
+  if (option.empty()) return;
+  std::array<WCHAR, kDisplayNameBytes / 2 + 1> name{};
+  DWORD type = 0;
+  DWORD needed = 0;
+  if (FAILED(object.Core()->GetOptionAttribute(pdevobj, 0, "OutputBin", option.c_str(), "DisplayName", &type,
+                                               reinterpret_cast<PBYTE>(name.data()), kDisplayNameBytes, &needed)))
+    return;
+  name.back() = 0;
+  std::string text;
+  if (pscommon::WideToAnsiString(name.data(), text) && text.size() < kOutputBinBytes)
+    (void)job.SetString(pscommon::JobItem::OutputBinName, text);
+}
+
+DocumentInfo* MakeDocument() {
+  void* block = pscommon::AllocMemory(sizeof(DocumentInfo));
+  return block ? new (block) DocumentInfo() : nullptr;
+}
+
+}  // namespace
+
+void DropFunctions(OemPdev& pdev) {
+  if (pdev.container) pdev.container->Release();
+  pdev.container = nullptr;
+  pdev.jcl = nullptr;
+  pdev.properties = nullptr;
+}
+
+bool EnsureCoreInterface(PluginRenderingSystem& object) {
+  if (object.Core()) return true;
+  IUnknown* driver = object.DriverInterface();
+  IPrintCorePS2* host = nullptr;
+  if (!driver || FAILED(driver->QueryInterface(IID_IPrintCorePS2, reinterpret_cast<void**>(&host))) || !host)
+    return false;
+  const PDEVOBJ pdevobj = object.CurrentPdev();
+  auto* proxy = new CorePsProxy(host, pdevobj ? pdevobj->hPrinter : nullptr);
+  host->Release();
+  // Without the proxy the job goes on without the host's helper.
+  if (proxy) object.SetCore(proxy);
+  return true;
+}
+
+bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* document_name, DWORD job_id) {
+  object.SetCurrentPdev(pdevobj);
+  OemPdev* pdev = OemPdevOf(pdevobj);
+  if (!pdev) return false;
+  const pscommon::PrinterDataStore store(pdevobj->hPrinter);
+  const bool features_off = store.IsPSFeatureDisabled(0);
+  const bool named = document_name && job_id != 0;
+  if (named) {
+    if (!pdev->document) {
+      pdev->document = MakeDocument();
+      if (!pdev->document) {
+        PS_LOG(Error, kContext, "Cannot create the DocumentInfo.");
+        return false;
+      }
+      pdev->document->direct = features_off;
+    }
+    pscommon::JobInfo& job = pdev->document->job;
+    ReadPagesPerSheet(object, pdevobj, job);
+    if (job.GetString(pscommon::JobItem::DocumentName).empty()) (void)job.SetWideString(pscommon::JobItem::DocumentName, document_name);
+    (void)job.ReadSpoolerValues(pdevobj->hPrinter, job_id);
+    if (features_off) {
+      // No job information comes from the UI plug-in in this mode.
+      job.ReadPrinterDataValues(store, pscommon::PrinterDataSource::PrinterData);
+      const std::size_t size = pdevobj->pPublicDM
+                                   ? std::size_t{pdevobj->pPublicDM->dmSize} + pdevobj->pPublicDM->dmDriverExtra
+                                   : 0;
+      pscommon::SetJclOwnerStrings(job, store, {reinterpret_cast<std::uint8_t*>(pdevobj->pPublicDM), size});
+    }
+    ReadOutputBin(object, pdevobj, job);
+  }
+  if (pdev->document && pdev->document->ended) {
+    DropFunctions(*pdev);
+    pdev->document->ended = false;
+    if (!features_off) pdev->document->direct = false;
+  }
+  if (!pdev->container) {
+    FunctionPair pair;
+    FunctionContainer* container = nullptr;
+    if (FAILED(CreateRenderingFunctions(object.System(), &pair)) ||
+        FAILED(CreateContainer(object.System(), &pair, &container))) {
+      PS_LOG(Error, kContext, "cannot create the Function, StartDoc failed.\n");
+      return false;
+    }
+    pdev->container = container;
+    pdev->jcl = pair.jcl;
+    pdev->properties = pair.properties;
+  }
+  if (named && pdev->document->direct) {
+    const StartDocArgs args{document_name, job_id};
+    if (FAILED(pdev->container->Dispatch(RF_STARTDOC, &args, nullptr))) {
+      PS_LOG(Error, kContext, "RF_STARTDOC event failed.\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
+  OemPdev* pdev = OemPdevOf(pdevobj);
+  if (!pdev || !pdev->document || pdev->document->direct) return;
+  DocumentInfo& document = *pdev->document;
+  document.direct = true;
+  object.SetCurrentPdev(pdevobj);
+  const pscommon::PrinterDataStore store(pdevobj->hPrinter);
+  if (pdev->container && !store.IsPSFeatureDisabled(0)) {
+    std::array<WCHAR, kDocumentNameBytes / 2> name{};
+    std::u16string wide;
+    const std::string ansi(document.job.GetString(pscommon::JobItem::DocumentName));
+    if (pscommon::AnsiToWideString(ansi.c_str(), wide) && wide.size() < name.size())
+      std::copy(wide.begin(), wide.end(), name.begin());
+    const StartDocArgs args{name.data(), document.job.GetDword(pscommon::JobItem::JobId)};
+    (void)pdev->container->Dispatch(RF_STARTDOC, &args, nullptr);
+    (void)pdev->container->Dispatch(RF_BEGINSTREAM, nullptr, nullptr);
+    (void)pdev->container->Dispatch(RF_JOBHEADER, nullptr, nullptr);
+  }
+  const auto held = document.output.Bytes();
+  if (!held.empty()) {
+    DWORD written = 0;
+    (void)::WritePrinter(pdevobj->hPrinter, const_cast<std::uint8_t*>(held.data()), static_cast<DWORD>(held.size()),
+                         &written);
+  }
+  document.output.Clear();
+}
+
+HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,
+                            PDWORD written) {
+  if (!pdevobj || !buffer || size == 0) return S_OK;
+  OemPdev* pdev = OemPdevOf(pdevobj);
+  // A document the host started without a name or a job has no state of
+  // ours: its output goes straight through.
+  if (!pdev || !pdev->document || pdev->document->direct) {
+    if (::WritePrinter(pdevobj->hPrinter, buffer, size, written)) return S_OK;
+    const DWORD error = GetLastError();
+    // A failure without an error code is still a failure.
+    if (error == 0) return E_FAIL;
+    return static_cast<LONG>(error) < 0 ? static_cast<HRESULT>(error)
+                                        : static_cast<HRESULT>((error & 0xFFFF) | 0x80070000u);
+  }
+  // Bytes that find no room are lost; the host is not told.
+  (void)pdev->document->output.Append(buffer, size);
+  if (written) *written = size;
+  if (pdev->document->output.Used() > kFlushAbove) Flush(object, pdevobj);
+  return S_OK;
+}
+
+}  // namespace tamsrend

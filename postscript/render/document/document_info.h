@@ -1,0 +1,40 @@
+// The state of one document on a PDEV: whether it ended and whether its
+// output goes straight to the spooler, its job information, and the host's
+// output held until the job header is written.
+#pragma once
+
+#include "document/growable_buffer.h"
+#include "pscommon/job/job_info.h"
+#include "vplat/pshost/oem_ps.h"
+
+namespace tamsrend {
+
+// What a buffered document holds before it is flushed regardless.
+inline constexpr DWORD kFlushAbove = 0x3FF000;
+
+struct DocumentInfo {
+  DocumentInfo() : job({}, pscommon::SystemNames::Skip) {}
+
+  bool ended = false;
+  bool direct = false;
+  // The plug-in's defaults: the spooler's values come at StartDoc.
+  pscommon::JobInfo job;
+  GrowableBuffer output{0x10000};
+};
+
+class PluginRenderingSystem;
+
+// The StartDoc hook's work before the host's own StartDoc: the document
+// state, the job information from the host and the spooler, and the
+// rendering functions. False fails the hook.
+bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* document_name, DWORD job_id);
+// The helper through the proxy, made once; false when the host has none.
+bool EnsureCoreInterface(PluginRenderingSystem& object);
+// The first flush of a document: the job header, then the held output;
+// from then on the output goes straight through.
+void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj);
+// The host's output: held, or passed straight to the spooler.
+HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,
+                            PDWORD written);
+
+}  // namespace tamsrend

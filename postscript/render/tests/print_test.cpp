@@ -1,0 +1,209 @@
+// A job printed through the host PostScript driver with tamsrend loaded by
+// the file name its INI file gives: the host's every byte reaches the
+// spooler through the plug-in, held until the first page is sent and in
+// the host's order; the application's job-information escape is taken by
+// the plug-in and never reaches the host; and Ghostscript renders the job.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "ps_host.h"
+#include "temp_machine.h"
+#include "vplat/gdi/print.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+#include "vplat/spooler.h"
+#include "vplat/windows.h"
+
+namespace {
+
+constexpr const char16_t* kDriver = u"Orvo Laser Printer 7400qe PS";
+constexpr const char16_t* kPlainDriver = u"Orvo Laser Printer 7400qe PS plain";
+constexpr const char16_t* kPrinter = u"Orvo 7400 PS";
+constexpr const char16_t* kPlainPrinter = u"Orvo 7400 PS plain";
+
+using vplat::testing::HaveGhostscript;
+using vplat::testing::RunCommand;
+
+// The PostScript of a spooled job: what comes before "%!PS" (the PJL job
+// header) cut off.
+std::string PostScriptPart(const std::string& job) {
+  const auto at = job.find("%!PS");
+  return at == std::string::npos ? std::string() : job.substr(at);
+}
+
+// The job with its creation date taken out, the one line that differs
+// between two runs of the host.
+std::string WithoutDate(const std::string& ps) {
+  return std::regex_replace(ps, std::regex("%%CreationDate: \\([^)]*\\)\n"), "");
+}
+
+// Ghostscript renders the job's PostScript part into PNG pages kept under
+// `name` for a person to look at; the number of pages, -1 on an error.
+int Render(const std::string& job, const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(PS_PAGES_DIR) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "job.ps", std::ios::binary) << PostScriptPart(job);
+  std::string output;
+  const int status = RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
+                                    (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                output);
+  EXPECT_EQ(output, "") << name;
+  if (status != 0) return -1;
+  int pages = 0;
+  while (std::filesystem::exists(dir / ("page-" + std::to_string(pages + 1) + ".png"))) ++pages;
+  return pages;
+}
+
+class TamsrendPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::u16string dir(vplat::kDriverDirectory);
+    std::string error;
+    ASSERT_TRUE(vplat::install_module(PS_HOST_RENDER, dir + u"\\PSCRIPT5.DLL", &error)) << error;
+    ASSERT_TRUE(vplat::install_module(PS_HOST_UI, dir + u"\\PS5UI.DLL", &error)) << error;
+    ASSERT_TRUE(vplat::install_module(PS_TAMSREND, dir + u"\\tamsrend.dll", &error)) << error;
+    std::filesystem::copy_file(PS_PPD_FIXTURE, *vplat::map_path(dir + u"\\OR7400QE.PPD"));
+    std::ofstream(*vplat::map_path(dir + u"\\OR7400QE.INI")) << "[OEMFiles]\nOEMDriverFile1=tamsrend.dll\n";
+    ASSERT_TRUE(vplat::testing::AddPsHostDriver(kDriver, u"OR7400QE.INI"));
+    ASSERT_TRUE(vplat::testing::AddPsHostDriver(kPlainDriver, u""));
+    ASSERT_TRUE(vplat::testing::AddPsHostPrinter(kPrinter, kDriver));
+    ASSERT_TRUE(vplat::testing::AddPsHostPrinter(kPlainPrinter, kPlainDriver));
+  }
+
+  static std::string Spooled(DWORD job) { return vplat::testing::SpooledJob(job); }
+
+  // The two pages on a DC of its own. With `escape`, the application sends
+  // these bytes as the job-information escape after StartDoc; `held`
+  // receives what the spooler held while the first page was drawn.
+  DWORD PrintTwoPages(const char16_t* printer, const std::vector<std::uint8_t>* escape = nullptr,
+                      std::string* held = nullptr, int* escape_answer = nullptr) {
+    HDC dc = CreateDCW(nullptr, printer, nullptr, nullptr);
+    EXPECT_NE(nullptr, dc) << GetLastError();
+    if (!dc) return 0;
+    const DWORD job = PrintDocument(dc, escape, held, escape_answer);
+    EXPECT_TRUE(DeleteDC(dc));
+    return job;
+  }
+
+  // The two pages as one document on `dc`; with `reset`, the DC turns to
+  // landscape between them.
+  DWORD PrintDocument(HDC dc, const std::vector<std::uint8_t>* escape = nullptr, std::string* held = nullptr,
+                      int* escape_answer = nullptr, bool reset = false) {
+    const DEVMODEW landscape = vplat::testing::LandscapeDevmode();
+    vplat::testing::TwoPages pages;
+    if (reset) pages.reset = &landscape;
+    if (escape)
+      pages.before_pages = [&](HDC on) {
+        const int answer = ExtEscape(on, 0x4B565056, static_cast<int>(escape->size()),
+                                     reinterpret_cast<LPCSTR>(escape->data()), 0, nullptr);
+        if (escape_answer) *escape_answer = answer;
+      };
+    if (held) pages.first_page = [&](DWORD job) { *held = vplat::testing::SpoolingNow(job); };
+    const DWORD job = vplat::testing::PrintTwoPages(dc, pages);
+    EXPECT_NE(job, 0u);
+    return job;
+  }
+
+  vplat::testing::TempMachine machine_;
+};
+
+TEST_F(TamsrendPrintTest, TheHostsOutputReachesTheSpoolerThroughThePlugInWhole) {
+  std::string held;
+  std::string plain_held;
+  const std::string through = Spooled(PrintTwoPages(kPrinter, nullptr, &held));
+  const std::string plain = Spooled(PrintTwoPages(kPlainPrinter, nullptr, &plain_held));
+  // The host alone has written its document's start by the first drawing;
+  // through the plug-in it is held until the page is sent.
+  EXPECT_EQ(plain_held.find("%!PS-Adobe-3.0"), 0u);
+  EXPECT_TRUE(held.empty());
+  // No object of the plug-in outlived the DC: the host let the module go.
+  EXPECT_EQ(GetModuleHandleW(u"tamsrend.dll"), nullptr);
+  ASSERT_FALSE(plain.empty());
+  // No job header of its own yet: the host's PostScript, byte for byte.
+  EXPECT_EQ(WithoutDate(PostScriptPart(through)), WithoutDate(plain));
+}
+
+TEST_F(TamsrendPrintTest, TheJobInformationEscapeIsThePlugInsAndHostileBlocksDoNoHarm) {
+  // The application's escape: any bytes, answered 1 by the plug-in alone.
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"a block with a document name", {0x53, 0x50, 0x56, 0x4B, 0x49, 0x4A, 0x76, 0x4B, 1, 0, 0, 0, 1, 0, 0, 0,
+                                        16, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 'D', 'o', 'c', 0}},
+      {"a lying byte count", {0x53, 0x50, 0x56, 0x4B, 0x49, 0x4A, 0x76, 0x4B, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0xFF}},
+      {"two bytes", {0x53, 0x50}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int answer = 0;
+    const std::string job = Spooled(PrintTwoPages(kPrinter, &c.bytes, nullptr, &answer));
+    EXPECT_EQ(answer, 1);
+    EXPECT_NE(job.find("%%EOF"), std::string::npos);
+  }
+}
+
+TEST_F(TamsrendPrintTest, GhostscriptRunsThePostScriptPartWithoutAnError) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  EXPECT_EQ(Render(Spooled(PrintTwoPages(kPrinter)), "tamsrend_two_pages"), 2);
+}
+
+TEST_F(TamsrendPrintTest, WithThePostScriptFeaturesOffTheOutputGoesStraightThrough) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, &all));
+  DWORD off = 1;
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"OEMDisablePSFeatures"), REG_DWORD, reinterpret_cast<LPBYTE>(&off), sizeof off),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ClosePrinter(printer);
+  std::string held;
+  const std::string job = Spooled(PrintTwoPages(kPrinter, nullptr, &held));
+  EXPECT_EQ(held.find("%!PS-Adobe-3.0"), 0u) << "written before the first page was sent";
+  EXPECT_EQ(WithoutDate(PostScriptPart(job)), WithoutDate(Spooled(PrintTwoPages(kPlainPrinter))));
+}
+
+TEST_F(TamsrendPrintTest, ASecondDocumentOnTheDcIsHeldAgainAndAResetKeepsTheDocument) {
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  std::string held_first;
+  std::string held_second;
+  const DWORD first = PrintDocument(dc, nullptr, &held_first);
+  const DWORD second = PrintDocument(dc, nullptr, &held_second, nullptr, true);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(held_first.empty());
+  EXPECT_TRUE(held_second.empty());
+  const std::string ps = Spooled(second);
+  EXPECT_EQ(ps.find("%!PS-Adobe-3.0"), ps.rfind("%!PS-Adobe-3.0"));
+  EXPECT_NE(ps.find("%%Pages: 2\n"), std::string::npos);
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  EXPECT_EQ(Render(Spooled(first), "tamsrend_first_document"), 2);
+  EXPECT_EQ(Render(ps, "tamsrend_reset"), 2);
+}
+
+// The runner's PostScript package: the sample document through the host
+// and tamsrend, as the README's main job prints it through the PCL driver.
+TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const std::filesystem::path work = std::filesystem::path(PS_PAGES_DIR) / "runner";
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work);
+  std::string output;
+  ASSERT_EQ(RunCommand(std::string(PS_RUNNER) + " --package " + PS_PACKAGE + " --machine " + (work / "machine").string() +
+                           " --output " + (work / "sample.prn").string() + " " + PS_SAMPLE_DOCUMENT,
+                       output),
+            0)
+      << output;
+  std::ifstream in(work / "sample.prn", std::ios::binary);
+  const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Render(job, "runner_sample"), 3);
+}
+
+}  // namespace

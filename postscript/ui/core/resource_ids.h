@@ -1,0 +1,48 @@
+// The resources tamsui names: its own string table (module strings), and
+// the strings, templates and icons of its resource module tamsfr and of
+// compstui. Every id code names is named here once.
+#pragma once
+
+#include "vplat/windows.h"
+
+namespace tamsui::res {
+
+// tamsui's own strings.
+inline constexpr UINT kMonitorModuleString = 5;  // file name of the outside module tamsmon
+
+// Strings of the resource module.
+inline constexpr UINT kAboutButtonName = 21101;
+inline constexpr UINT kDefaultsButtonName = 21300;
+inline constexpr UINT kHelpButtonName = 21200;
+inline constexpr UINT kTreeSheetTitle = 21405;  // "%s" with the PPD's nickname
+inline constexpr UINT kCallerName = 21406;
+inline constexpr UINT kMessageCaption = 23100;
+inline constexpr UINT kIncompatibleHost = 23130;
+inline constexpr UINT kUserSizeItemName = 24002;
+inline constexpr UINT kTreeSheetTab = 24100;
+
+// Dialog templates of the resource module.
+inline constexpr WORD kOutputTabTemplate = 10900;
+inline constexpr WORD kImageQualityTabTemplate = 12200;
+inline constexpr WORD kOptionsTabTemplate = 11300;
+inline constexpr WORD kPrinterPageAccountingTemplate = 10100;
+inline constexpr WORD kPrinterPageOwnerTemplate = 10101;
+inline constexpr WORD kAboutTemplate = 10600;
+
+// compstui's own resources: the heading of the installable options in the
+// host's device tree, an option's icon, and the tree sheet's icon.
+inline constexpr WORD kCompstuiInstallableOptions = 64798;
+inline constexpr ULONG_PTR kCompstuiOptionIcon = 64072;
+inline constexpr ULONG_PTR kCompstuiTreeSheetIcon = 64082;
+
+// The host's own strings that name its paper-size item and the custom page
+// size button on it.
+inline constexpr WORD kHostPaperSizeName = 418;
+inline constexpr WORD kHostCustomSizeButton = 417;
+
+// The help topic of the user-size item, and the manifest resource of the
+// pages' activation context.
+inline constexpr DWORD kUserSizeHelpIndex = 1019;
+inline constexpr WORD kManifestResource = 2;
+
+}  // namespace tamsui::res

@@ -1,0 +1,144 @@
+// The document-properties model of tamsui, one per document sheet: every
+// setting the plug-in shows, whatever keeps its value, as an option tree of
+// compstui items (OPTITEM, OPTTYPE, OPTPARAM) that the plug-in's tree sheet
+// shows and its pages bind to, with the values read and written by keyword.
+//
+// A keyword's first character says where its value lives: none, a PPD
+// feature of the host; '%', a synthetic feature of the host (both through
+// the host's helper, which the sheet's proxy maps from "KV"); '#', a field
+// of the public DEVMODE; '$', the plug-ins' private DEVMODE part, except
+// four that live in printer data; '!', an item of the pages only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "features/keyword_ref.h"
+#include "pscommon/devmode/config_overrides.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/text/string_list.h"
+#include "vplat/pshost/oem_ui.h"
+
+namespace tamsui {
+
+struct OptionRow;
+
+// An item's keyword and the option keywords of a list item, in option order.
+struct KeywordInfo {
+  const char* keyword = nullptr;
+  pscommon::StringList options;
+};
+
+// True for a keyword of the host's PPD: not empty, and beginning with none
+// of '!', '#', '$', '%'.
+bool IsPrinterFeatureKeyword(const char* keyword);
+
+class FeatureModel {
+ public:
+  // The model over the host's helper (the sheet's proxy), its object and
+  // the printer: its feature list and item count. Made on the module's
+  // heap; null when it cannot be.
+  static FeatureModel* Create(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer);
+  static void Destroy(FeatureModel* model);
+  virtual ~FeatureModel();
+  FeatureModel(const FeatureModel&) = delete;
+  FeatureModel& operator=(const FeatureModel&) = delete;
+
+  // Builds the items for the sheet's DEVMODE (the public part and the
+  // plug-ins' part); the array lives as long as the model.
+  // `tree_callback` is what the push buttons and extended push buttons
+  // call back.
+  POPTITEM BuildOptItems(PDEVMODEW public_devmode, PVOID private_part, FARPROC tree_callback);
+  WORD GetItemCount() const { return item_count_; }
+  const pscommon::StringList& Features() const { return features_; }
+
+  // The first item of `keyword` (null: the first item); null when none.
+  POPTITEM FindItem(const char* keyword);
+  POPTITEM FindItemByKeyword(const char* keyword);
+  const KeywordInfo* FindKeywordInfo(const char* keyword) const;
+  // The saved copy's record of the first item of `keyword`.
+  POPTITEM FindSavedItem(const char* keyword);
+
+  bool IsColorDevice();
+  // The PPD's nickname; null when it cannot be had.
+  const WCHAR* GetNickName();
+
+  // Values (the item's selection).
+  [[nodiscard]] bool GetSelectedOption(const char* keyword, char* buffer, std::size_t size);
+  [[nodiscard]] bool GetSelectedIndex(const char* keyword, LONG* number);
+  [[nodiscard]] bool GetSelectedText(const char* keyword, const WCHAR** text);
+  // The host's current option of a '%' or PPD feature.
+  [[nodiscard]] bool GetCoreOption(const char* keyword, char* buffer, std::size_t size, std::size_t* needed);
+  LONG GetCoreSelection(const char* keyword);
+  LONG GetPluginSelection(const char* keyword);
+  bool IsHardDiskInstalled();
+  bool IsMetafileSpooling();
+  bool IsMixSizedStapleDocument();
+  bool IsMixSizedPunchDocument();
+  // The text of a '$' text keyword, from the private part or printer data.
+  [[nodiscard]] bool GetTextValue(const char* keyword, WCHAR* buffer, std::size_t chars);
+  pscommon::PrinterDataSource DataSource() const;
+
+  // Stores an option and makes it the item's selection.
+  [[nodiscard]] bool ApplyOption(const char* keyword, const char* option);
+  [[nodiscard]] bool SetNumericSelection(const char* keyword, LONG number);
+  [[nodiscard]] bool SetTextSelection(const char* keyword, const WCHAR* text);
+  // A user's choice of an option; the constraint checks of the rules join
+  // here.
+  [[nodiscard]] bool SelectOption(const char* keyword, const char* option);
+  [[nodiscard]] bool SetNumber(const char* keyword, LONG number);
+
+  // Defaults.
+  [[nodiscard]] bool GetDefaultOption(const char* keyword, char* buffer, std::size_t* size);
+  [[nodiscard]] bool GetDefaultNumber(const char* keyword, LONG* number);
+  [[nodiscard]] bool GetDefaultText(const char* keyword, WCHAR* buffer, std::size_t chars);
+
+  // Whole-model operations.
+  void Initialize(HWND owner, DWORD sheet_flags, bool shell);
+  void SaveSnapshot();
+  void RestoreSnapshot();
+  void CommitAll();
+  void FixupAfterLoad();
+  bool SavePrinterDataItems();
+
+ private:
+  FeatureModel(IPrintCoreUI2* core, POEMUIOBJ obj, HANDLE printer);
+  struct Impl;
+
+  // Construction.
+  void BuildFeatureList();
+  bool IsItemAvailable(const char* keyword, bool colour);
+  void CountItems();
+  int CountGroupMembers(std::size_t row, std::size_t* span) const;
+  void FillOptItem(const OptionRow& row, std::size_t index);
+  void BuildListOptions(const OptionRow& row, std::size_t index);
+  void AddHostOptions(const char* feature, std::size_t index, std::vector<OPTPARAM>& params, bool icons);
+  WCHAR* NameText(DWORD id);
+  WCHAR* HostDisplayName(const char* feature, const char* option);
+  void SetInitialSelection(std::size_t index);
+
+  // Values.
+  LONG GetPublicDevmodeIndex(const char* keyword) const;
+  void SetPublicDevmodeField(const char* keyword, LONG index);
+  [[nodiscard]] bool StoreValue(const char* keyword, const OPTITEM& item);
+  [[nodiscard]] bool StoreOption(const char* keyword, const char* option);
+  [[nodiscard]] bool StorePluginOption(const char* keyword, const char* option);
+  [[nodiscard]] bool SelectUIStaple(const char* option);
+  [[nodiscard]] bool SelectUIPunch(const char* option);
+  [[nodiscard]] bool GetUIValue(const char* ui_keyword, char* buffer, std::size_t size);
+  const char* MapMixOption(const char* ui_keyword, const char* value, bool to_device, char* buffer, std::size_t size);
+  bool MixSizeCondition(int* paper_class, char (&orientation)[32]);
+  bool IsNumberKeyword(const char* keyword) const;
+
+  std::unique_ptr<Impl> impl_;
+  IPrintCoreUI2* core_;
+  POEMUIOBJ obj_;
+  HANDLE printer_;
+  pscommon::StringList features_;
+  WORD item_count_ = 0;
+};
+
+}  // namespace tamsui

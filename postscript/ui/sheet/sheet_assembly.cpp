@@ -1,0 +1,346 @@
+// The plug-in's sheets: the host's tree, the document sheet and the device
+// sheet.
+#include "sheet/sheet_assembly.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "core/core_ui_proxy.h"
+#include "core/resource_ids.h"
+#include "features/feature_model.h"
+#include "pscommon/hostdata/host_data.h"
+#include "pscommon/module/memory.h"
+#include "pscommon/module/module.h"
+#include "pscommon/module/printer_functions.h"
+#include "pscommon/printerdata/printer_data_store.h"
+#include "sheet/tree_callback.h"
+#include "sheet/user_sizes.h"
+#include "vplat/driver_ui.h"
+#include "vplat/user/commctrl.h"
+
+namespace tamsui {
+namespace {
+
+constexpr DWORD kNoTopic = static_cast<DWORD>(-1);
+// Capability bits that give the device sheet its printer page.
+constexpr DWORD kCapabilityJobOwner = 0x4;
+constexpr DWORD kCapabilityJobAccounting = 0x20000;
+constexpr int kSheetTextChars = 512;
+
+// The control-to-topic table of the printer page, ended by {0, 0}.
+constexpr HelpPair kHelpTable[] = {
+    {10000, 10000}, {10001, 10001}, {10002, 10002}, {10003, 10003}, {10113, 10004},   {10111, 10005},
+    {10112, 10005}, {10102, 10102}, {10103, 10102}, {10104, 10107}, {10107, 10103},   {10109, kNoTopic},
+    {10108, 10103}, {10110, 10103}, {10114, 10108}, {10201, 10401}, {10202, 10402},   {10203, 10403},
+    {10204, 10403}, {10205, 10404}, {10206, 10404}, {10303, 10404}, {10207, 10405},   {10208, 10405},
+    {10209, 10406}, {10210, 10406}, {10212, 10407}, {10214, 10407}, {10211, 10408},   {10213, 10408},
+    {10215, 10409}, {10217, 10410}, {10216, 10411}, {10301, 10412}, {10302, 10413},   {10004, kNoTopic},
+    {10604, 10500}, {10606, 10501}, {10605, 10502}, {10601, kNoTopic}, {10602, kNoTopic}, {10603, kNoTopic},
+    {10004, kNoTopic}, {10702, kNoTopic}, {10701, kNoTopic}, {0, 0},
+};
+static_assert(std::size(kHelpTable) == 46, "45 pairs and the end");
+
+// What the latest CommonUIProp remembered of the host's tree, read when the
+// next sheet is set up.
+struct HostTree {
+  POPTITEM items = nullptr;
+  DWORD count = 0;
+};
+HostTree g_host_tree;
+
+HANDLE g_activation_context = INVALID_HANDLE_VALUE;
+int g_windows_xp = -1;
+
+bool IsResourceId(const WCHAR* text) { return reinterpret_cast<std::uintptr_t>(text) < 0x10000; }
+
+// A text of the resource module copied into the host's heap; null when it
+// cannot be had.
+WCHAR* HostHeapString(HANDLE heap, HMODULE module, UINT id) {
+  WCHAR text[kSheetTextChars + 1] = {};
+  if (LoadStringW(module, id, text, kSheetTextChars) <= 0) return nullptr;
+  const std::size_t bytes = (std::u16string_view(text).size() + 1) * sizeof(WCHAR);
+  auto* copy = static_cast<WCHAR*>(HeapAlloc(heap, 0, bytes));
+  if (copy) std::memcpy(copy, text, bytes);
+  return copy;
+}
+
+// The Collate box of "#Copies" shows "Collate"; collation needs more than
+// one copy and a storage device or metafile spooling, else it is switched
+// off and its box disabled.
+void PrepareCopiesCollate(FeatureModel& model) {
+  OPTITEM* copies = model.FindItem("#Copies");
+  if (!copies) return;
+  char collate[64] = {};
+  if (model.GetSelectedOption("Collate", collate, sizeof collate) && std::string_view(collate) == "True")
+    copies->Flags |= OPTIF_ECB_CHECKED;
+  char spooling[64] = {};
+  const bool metafile = model.GetSelectedOption("%MetafileSpooling", spooling, sizeof spooling) &&
+                        std::string_view(spooling) == "True";
+  if (copies->Sel <= 1 || (!model.IsHardDiskInstalled() && !metafile)) {
+    copies->Flags |= OPTIF_EXT_DISABLED;
+    (void)model.SelectOption("Collate", "False");
+    copies->Flags &= ~OPTIF_ECB_CHECKED;
+  }
+}
+
+bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreUI2* core) {
+  HANDLE heap = uips.hOEMHeap;
+  FeatureModel* model = FeatureModel::Create(core, uips.poemuiobj, uips.hPrinter);
+  if (!model) return false;
+  context.feature_model = model;
+
+  auto* sheet = static_cast<COMPROPSHEETUI*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(COMPROPSHEETUI)));
+  auto* page = static_cast<DLGPAGE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(DLGPAGE)));
+  if (!sheet || !page) return false;
+  sheet->cbSize = sizeof(COMPROPSHEETUI);
+  sheet->Flags = CPSUIF_ABOUT_CALLBACK | (context.permission ? CPSUIF_UPDATE_PERMISSION : 0);
+  sheet->hInstCaller = context.resource_module;
+  sheet->pCallerName = HostHeapString(heap, context.resource_module, res::kCallerName);
+  sheet->UserData = reinterpret_cast<ULONG_PTR>(&uips);
+  sheet->pHelpFile = context.help_file;
+  sheet->pfnCallBack = &TreeSheetCallback;
+  sheet->pOptItem = model->BuildOptItems(uips.pPublicDM, uips.pOEMDM, reinterpret_cast<FARPROC>(&TreeSheetCallback));
+  sheet->cOptItem = model->GetItemCount();
+  page->cbSize = sizeof(DLGPAGE);
+  page->pTabName = HostHeapString(heap, context.resource_module, res::kTreeSheetTab);
+  page->DlgTemplateID = DP_STD_TREEVIEWPAGE;
+  sheet->pDlgPage = page;
+  sheet->cDlgPage = 1;
+  sheet->IconID = res::kCompstuiTreeSheetIcon;
+  WCHAR format[kSheetTextChars + 1] = {};
+  if (LoadStringW(context.resource_module, res::kTreeSheetTitle, format, kSheetTextChars) > 0) {
+    const WCHAR* nickname = model->GetNickName();
+    WCHAR title[kSheetTextChars + 1] = {};
+    wsprintfW(title, format, nickname ? nickname : u"");
+    const std::size_t bytes = (std::u16string_view(title).size() + 1) * sizeof(WCHAR);
+    if (auto* copy = static_cast<WCHAR*>(HeapAlloc(heap, 0, bytes))) {
+      std::memcpy(copy, title, bytes);
+      sheet->pOptItemName = copy;
+    }
+  }
+  PrepareCopiesCollate(*model);
+  LONG_PTR result = 0;
+  context.tree_sheet = context.host_sheet_function(context.host_sheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
+                                                   reinterpret_cast<LPARAM>(sheet), reinterpret_cast<LPARAM>(&result));
+  return true;
+}
+
+bool AddDocumentDialogPages(SheetContext&, PROPSHEETPAGEW&, PPROPSHEETUI_INFO) {
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
+  InitCommonControlsEx(&controls);
+  return true;
+}
+
+bool SetupPropertySheets(HANDLE printer, PPROPSHEETUI_INFO info, IPrintCoreUI2* core, SheetKind kind) {
+  auto& uips = *reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
+  auto* context = static_cast<SheetContext*>(HeapAlloc(uips.hOEMHeap, HEAP_ZERO_MEMORY, sizeof(SheetContext)));
+  if (!context) return false;
+  uips.pOEMUserData = context;
+  context->host_sheet = info->hComPropSheet;
+  context->host_sheet_function = info->pfnComPropSheet;
+  context->resource_module = pscommon::GetPrinterFunctionModule();
+  if (!context->resource_module) return false;
+  context->core = core;
+  context->public_devmode = kind == SheetKind::Document ? uips.pPublicDM : nullptr;
+  context->permission = kind == SheetKind::Document ? (uips.dwFlags & DM_NOPERMISSION) == 0
+                                                    : (uips.dwFlags & DPS_NOPERMISSION) == 0;
+  if (!pscommon::GetPrinterModuleFilePath(context->help_file, MAX_PATH, u".chm")) context->help_file[0] = 0;
+  context->help_table = static_cast<HelpPair*>(HeapAlloc(uips.hOEMHeap, 0, sizeof kHelpTable));
+  if (!context->help_table) return false;
+  std::memcpy(context->help_table, kHelpTable, sizeof kHelpTable);
+  context->kind = kind;
+  context->host_items = g_host_tree.items;
+  context->host_item_count = g_host_tree.count;
+  context->new_common_controls = IsWindowsXPOrLater();
+
+  PROPSHEETPAGEW page{};
+  page.dwSize = sizeof page;
+  page.dwFlags = PSP_HASHELP;
+  page.hInstance = context->resource_module;
+  page.lParam = reinterpret_cast<LPARAM>(&uips);
+  (void)EnsurePageActivationContext(&page);
+
+  if (kind == SheetKind::Device) {
+    WORD template_id = 0;
+    // The printer page's procedure comes with the page itself; until then
+    // the device sheet is the host's alone.
+    (void)GetPrinterPageTemplate(printer, &template_id);
+    return true;
+  }
+  return AddPluginOptionSheet(*context, uips, core) && AddDocumentDialogPages(*context, page, info);
+}
+
+LONG Finish(PPROPSHEETUI_INFO info, LONG result) {
+  info->Result = static_cast<ULONG_PTR>(result);
+  return result;
+}
+
+LONG DestroyContext(PPROPSHEETUI_INFO info) {
+  auto& uips = *reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
+  auto* context = static_cast<SheetContext*>(uips.pOEMUserData);
+  if (!context) return 0;
+  FeatureModel::Destroy(context->feature_model);
+  if (context->help_table) HeapFree(uips.hOEMHeap, 0, context->help_table);
+  HeapFree(uips.hOEMHeap, 0, context);
+  uips.pOEMUserData = nullptr;
+  return 1;
+}
+
+LONG HandleSheets(PPROPSHEETUI_INFO info, LPARAM lParam, IPrintCoreUI2* core, SheetKind kind) {
+  if (!info || !core || !info->lParamInit) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return info ? Finish(info, 0) : 0;
+  }
+  auto& uips = *reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: return Finish(info, SetupPropertySheets(uips.hPrinter, info, core, kind) ? 1 : 0);
+    case PROPSHEETUI_REASON_DESTROY: return Finish(info, DestroyContext(info));
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+      return Finish(info, result ? static_cast<LONG>(result->Result) : 0);
+    }
+    default: return Finish(info, 0);
+  }
+}
+
+struct FindPrinterPage {
+  HWND page = nullptr;
+};
+
+BOOL CALLBACK FindPageWithAddress(HWND window, LPARAM lParam) {
+  if (!GetDlgItem(window, 10112)) return TRUE;
+  reinterpret_cast<FindPrinterPage*>(lParam)->page = window;
+  return FALSE;
+}
+
+}  // namespace
+
+bool HandleCommonUIProp(DWORD mode, OEMCUIPPARAM* param, IPrintCoreUI2* core) {
+  if ((mode != OEMCUIP_DOCPROP && mode != OEMCUIP_PRNPROP) || !param || !core) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (!param->pOEMOptItems) {
+    auto* data = static_cast<CoreItemUserData*>(HeapAlloc(param->hOEMHeap, HEAP_ZERO_MEMORY, sizeof(CoreItemUserData)));
+    if (!data) return false;
+    data->core = core;
+    param->cOEMOptItems = 0;
+    param->pOEMUserData = data;
+    if (mode == OEMCUIP_DOCPROP) {
+      param->OEMCUIPCallback = &CoreItemCallback;
+      param->cOEMOptItems =
+          CountUserSizeItems(core, param->poemuiobj, PrivatePartOf(param->pOEMDM), &data->user_size_flags);
+    } else {
+      param->OEMCUIPCallback = &DeviceItemCallback;
+    }
+    return true;
+  }
+  g_host_tree.items = param->pDrvOptItems;
+  g_host_tree.count = param->cDrvOptItems;
+  if (mode == OEMCUIP_DOCPROP) {
+    const auto* data = static_cast<const CoreItemUserData*>(param->pOEMUserData);
+    return InsertUserSizeItem(param, pscommon::GetPrinterFunctionModule(), data ? data->user_size_flags : 0);
+  }
+  HideHostItemTree(reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(res::kCompstuiInstallableOptions)),
+                   param->cDrvOptItems, param->pDrvOptItems);
+  return true;
+}
+
+LONG HandleDocumentSheets(PPROPSHEETUI_INFO info, LPARAM lParam, CoreUiProxy* proxy) {
+  return HandleSheets(info, lParam, proxy, SheetKind::Document);
+}
+
+LONG HandleDeviceSheets(PPROPSHEETUI_INFO info, LPARAM lParam, IPrintCoreUI2* core) {
+  return HandleSheets(info, lParam, core, SheetKind::Device);
+}
+
+void HideHostItemTree(const WCHAR* name, DWORD count, POPTITEM items) {
+  if (!name || !items) return;
+  bool found = false;
+  BYTE level = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    OPTITEM& item = items[i];
+    if (found) {
+      if (item.Level <= level) return;
+      item.Flags |= OPTIF_HIDE;
+      continue;
+    }
+    const bool both_ids = IsResourceId(item.pName) && IsResourceId(name);
+    const bool match = both_ids ? (reinterpret_cast<std::uintptr_t>(item.pName) & 0xFFFF) ==
+                                      (reinterpret_cast<std::uintptr_t>(name) & 0xFFFF)
+                                : !IsResourceId(item.pName) && !IsResourceId(name) &&
+                                      std::u16string_view(item.pName) == std::u16string_view(name);
+    if (!match) continue;
+    item.Flags |= OPTIF_HIDE;
+    level = item.Level;
+    found = true;
+  }
+}
+
+bool IsPpdFeatureKeyword(HANDLE printer, const char* keyword) { return pscommon::HasFeatureKeyword(printer, keyword); }
+
+bool GetPrinterPageTemplate(HANDLE printer, WORD* template_id) {
+  const pscommon::PrinterDataStore store(printer);
+  const bool accounting = store.HasCapability(kCapabilityJobAccounting);
+  if (!template_id || (!accounting && !store.HasCapability(kCapabilityJobOwner))) return false;
+  *template_id = accounting ? res::kPrinterPageAccountingTemplate : res::kPrinterPageOwnerTemplate;
+  return true;
+}
+
+bool IsWindowsXPOrLater() {
+  if (g_windows_xp < 0) {
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    version.dwMajorVersion = 5;
+    version.dwMinorVersion = 1;
+    ULONGLONG condition = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    condition = VerSetConditionMask(condition, VER_MINORVERSION, VER_GREATER_EQUAL);
+    g_windows_xp = VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION, condition) ? 1 : 0;
+  }
+  return g_windows_xp == 1;
+}
+
+bool EnsurePageActivationContext(PROPSHEETPAGEW* page) {
+  if (g_activation_context == INVALID_HANDLE_VALUE) {
+    using CreateProc = HANDLE(WINAPI*)(PCACTCTXW);
+    const auto create = reinterpret_cast<CreateProc>(GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "CreateActCtxW"));
+    WCHAR path[MAX_PATH] = {};
+    if (!create || GetModuleFileNameW(pscommon::GetModuleInstance(), path, MAX_PATH - 1) == 0) return false;
+    ACTCTXW context{};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = path;
+    context.lpResourceName = reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(res::kManifestResource));
+    g_activation_context = create(&context);
+    if (g_activation_context == INVALID_HANDLE_VALUE) return false;
+  }
+  page->dwFlags |= PSP_USEFUSIONCONTEXT;
+  page->hActCtx = g_activation_context;
+  return true;
+}
+
+void ReleasePageActivationContext() {
+  if (g_activation_context == INVALID_HANDLE_VALUE) return;
+  using ReleaseProc = void(WINAPI*)(HANDLE);
+  if (const auto release =
+          reinterpret_cast<ReleaseProc>(GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "ReleaseActCtx")))
+    release(g_activation_context);
+  g_activation_context = INVALID_HANDLE_VALUE;
+}
+
+LONG APIENTRY DeviceItemCallback(PCPSUICBPARAM param, OEMCUIPPARAM* oem) {
+  if (!param || !oem || !oem->pOEMUserData) return CPSUICB_ACTION_NONE;
+  if (param->Reason != CPSUICB_REASON_SEL_CHANGED)
+    return param->Reason == CPSUICB_REASON_SETACTIVE ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
+  const OPTITEM* item = param->pCurItem;
+  const auto* data = item ? reinterpret_cast<const HOSTITEMDATA*>(item->UserData) : nullptr;
+  if (data && data->pszKeyword && IsPpdFeatureKeyword(oem->hPrinter, data->pszKeyword)) {
+    FindPrinterPage found;
+    EnumChildWindows(GetParent(param->hDlg), &FindPageWithAddress, reinterpret_cast<LPARAM>(&found));
+  }
+  return 1;
+}
+
+}  // namespace tamsui
