@@ -412,11 +412,12 @@ int ApplyDefaultThroughResolver(HWND page, ModelContext* model, std::uint8_t* se
   if (got != 1) return 0;
   fallback.held = true;
   if (MonochromeOnly(view)) {
+    // A default of a type without a number width keeps the model's value.
     for (const MonochromeDefault& d : kMonochromeDefaults)
-      if (d.id == id && fallback.type != kValueText) StoreTypedValue(fallback.type, fallback.slot, &d.value);
+      if (d.id == id && fallback.type != kValueText) (void)StoreTypedValue(fallback.type, fallback.slot, &d.value);
     if (id == DDMID::ColorMode && fallback.type != kValueText) {
       const std::int32_t black_and_white = 1;
-      StoreTypedValue(fallback.type, fallback.slot, &black_and_white);
+      (void)StoreTypedValue(fallback.type, fallback.slot, &black_and_white);  // as above
       bool written = view.SetNumber(DDMID::Color, 1) == SettingStatus::Ok;
       namespace choice = vorl::setting_value::color_settings_choice;
       if (written && view.Int(DDMID::ColorSettingsChoice).value_or(0) == choice::kLowResolution)
