@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,12 +29,7 @@ void check(bool ok) {
 
 void write_file(const std::vector<std::uint8_t>& bytes) {
   static vplat::testing::TempMachine machine;
-  const auto host = vplat::map_path(kFile);
-  check(host.has_value());
-  std::filesystem::create_directories(host->parent_path());
-  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  check(out.good());
+  check(machine.write_file(kFile, bytes));
 }
 
 // A key as the resource calls take it: MAKEINTRESOURCEW or the text.

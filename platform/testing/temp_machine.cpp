@@ -1,6 +1,7 @@
 #include "temp_machine.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,16 @@ void TempMachine::reopen() {
   close_machine();
   std::string error;
   if (!open_machine(root_, &error)) throw std::runtime_error("open_machine: " + error);
+}
+
+bool TempMachine::write_file(std::u16string_view path, std::span<const std::uint8_t> bytes) const {
+  const auto host = map_path(path);
+  if (!host) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(host->parent_path(), ec);
+  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return out.good();
 }
 
 }  // namespace vplat::testing

@@ -2,7 +2,10 @@
 // opened as the process's machine, closed and removed at the end.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string_view>
 
 namespace vplat::testing {
 
@@ -18,6 +21,9 @@ class TempMachine {
   std::filesystem::path drive_c() const { return root_ / "drive_c"; }
   // Closes and reopens the same root, as a new process would find it.
   void reopen();
+  // Writes `bytes` as the machine's file at the Windows path `path`, making
+  // its folders; false when the path is not the machine's or the write fails.
+  bool write_file(std::u16string_view path, std::span<const std::uint8_t> bytes) const;
 
  private:
   std::filesystem::path root_;

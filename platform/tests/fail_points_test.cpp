@@ -302,6 +302,7 @@ const std::vector<Row>& calls_that_fail() {
     LAST_ERROR(SetMapMode, 0),
     LAST_ERROR(GetMapMode, 0),
     LAST_ERROR(GetLayout, GDI_ERROR),
+    LAST_ERROR(SetLayout, GDI_ERROR),
     LAST_ERROR(SetWindowOrgEx, FALSE),
     LAST_ERROR(GetWindowOrgEx, FALSE),
     LAST_ERROR(SetViewportOrgEx, FALSE),

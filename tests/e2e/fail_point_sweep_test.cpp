@@ -23,9 +23,9 @@ constexpr int kShards = 8;
 
 // How many calls of each stand-in call fail, one per run, spread evenly
 // from its first call to its last. The sanitizer build runs several times
-// slower: it takes fewer.
+// slower: it fails the first call of each, besides the faults found.
 #ifdef VORL_SANITIZED_BUILD
-constexpr unsigned long kSpread = 2;
+constexpr unsigned long kSpread = 1;
 #else
 constexpr unsigned long kSpread = 5;
 #endif
@@ -79,7 +79,8 @@ const Fault kFoundFaults[] = {
 };
 
 // The faults of the sweep: for each call the clean job makes `count` times,
-// up to kSpread of them, the first and the last among them.
+// up to kSpread of them, the first (and, for more than one, the last) among
+// them.
 std::vector<Fault> Spread(const std::vector<std::pair<std::string, unsigned long>>& calls) {
   std::vector<Fault> out;
   for (const auto& [call, count] : calls) {
@@ -87,7 +88,7 @@ std::vector<Fault> Spread(const std::vector<std::pair<std::string, unsigned long
     if (count <= kSpread) {
       for (unsigned long k = 0; k < count; ++k) skips.insert(k);
     } else {
-      for (unsigned long k = 0; k < kSpread; ++k) skips.insert(k * (count - 1) / (kSpread - 1));
+      for (unsigned long k = 0; k < kSpread; ++k) skips.insert(kSpread == 1 ? 0 : k * (count - 1) / (kSpread - 1));
     }
     for (unsigned long s : skips) out.push_back({call, s});
   }

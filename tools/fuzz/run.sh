@@ -4,15 +4,17 @@
 # fuzzer for SECONDS each (default 300), at most JOBS at once (default: the
 # number of cores).
 #
-#   tools/fuzz/run.sh [--jobs N] [--only NAME] [--store [--store-max BYTES]] [SECONDS]
+#   tools/fuzz/run.sh [--jobs N] [--only NAME] [--campaign DIR] [--store [--store-max BYTES]] [SECONDS]
 #
-# New inputs collect in build/fuzz/campaign/<fuzzer>/corpus and are kept from
-# run to run. With --store, the new inputs of at most BYTES (default 1024)
+# New inputs collect in DIR/<fuzzer>/corpus and are kept from run to run, and
+# from build to build: DIR is ${XDG_CACHE_HOME:-~/.cache}/vorl-fuzz unless
+# given. With --store, the new inputs of at most BYTES (default 1024)
 # that reach code the stored ones do not are merged into the fuzzer's corpus
 # folder in the repository, to be looked at and committed. The run ends with a table of
 # runs, coverage and crashes per fuzzer and every crash with its input; it
 # exits 1 when a fuzzer crashed (or stopped on a timeout or out of memory).
 set -euo pipefail
+called_from="$PWD"
 cd "$(dirname "$0")/../.."
 
 seconds=300
@@ -20,10 +22,12 @@ parallel=$(nproc 2>/dev/null || echo 2)
 only=""
 store=0
 store_max_bytes=1024
+campaign="${XDG_CACHE_HOME:-$HOME/.cache}/vorl-fuzz"
 while [ $# -gt 0 ]; do
   case "$1" in
     --jobs) parallel="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
+    --campaign) campaign="$2"; shift 2 ;;
     --store) store=1; shift ;;
     --store-max) store_max_bytes="$2"; shift 2 ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
@@ -40,7 +44,8 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$parallel" --target vorl_fuzzers
 
 build="$PWD/build/fuzz"
-campaign="$build/campaign"
+case "$campaign" in /*) ;; *) campaign="$called_from/$campaign" ;; esac
+mkdir -p "$campaign"
 manifest="$build/fuzzers.tsv"
 names=()
 programs=()

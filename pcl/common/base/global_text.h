@@ -29,6 +29,6 @@
 // terminator is never read past its end.
 [[nodiscard]] inline std::u16string_view SettingTextView(const WCHAR* text, std::int32_t size) {
   if (!text || size < 2) return std::u16string_view();
-  [[nodiscard]] const std::u16string_view field(text, static_cast<std::size_t>(size / 2 - 1));
+  const std::u16string_view field(text, static_cast<std::size_t>(size / 2 - 1));
   return field.substr(0, field.find(u'\0'));
 }

@@ -147,7 +147,8 @@ TEST_F(DefaultSettingsTest, EachGroupOfTheSample) {
       {0, DDMID::DuplexUnit, 1},      // the duplex unit comes installed
       {0, DDMID::LargeCapacityFeeder, 0},
       {0, DDMID::Memory, 0},      // memory: 1 GB
-      {1, vorl::to_ddmid(vorl::kRecordFlag2First), 0},
+      {1, DDMID::TrayPicture1, 1},       // cassette 1 lies in the preview's printer picture
+      {1, DDMID::TrayPicture3, 0},       // cassette 3 does not
       {2, DDMID::StapleFunction, 1},        // staple function
       {3, DDMID::CustomPaperWidth1, 2100},   // user-defined paper 1: A4 wide
       {3, vorl::custom_paper_height(19), 2970},   // user-defined paper 20: A4 high

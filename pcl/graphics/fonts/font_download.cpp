@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::uint8_t kTechTrueType = 1;
 constexpr std::uint8_t kTechBitmap = 254;
-constexpr std::size_t kBitmapHeaderBytes = 24;
-constexpr std::size_t kHeaderFixedBytes = 8;
-constexpr std::size_t kNullSegmentBytes = 6;
 constexpr std::uint16_t kNullSegment = 0xFFFF;
 
 // Big-endian emitters, in the order the bytes go out.

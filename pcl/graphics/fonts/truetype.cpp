@@ -12,8 +12,6 @@ namespace {
 
 using vbytes::ByteReader;
 
-constexpr std::size_t kOffsetTableBytes = 12;
-constexpr std::size_t kTableRecordBytes = 16;
 constexpr std::uint16_t kNameFullName = 4;
 constexpr std::uint16_t kPlatformWindows = 3;
 

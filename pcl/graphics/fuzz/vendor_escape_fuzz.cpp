@@ -5,17 +5,24 @@
 // (so that a read or write beyond either is a fault). Whatever the
 // application sends, the job stream must stay in step: the spooled job is
 // read back with the test decoder, and a stream it cannot read is a fault.
+// The document stays open for several inputs (see KeptDocument) and is read
+// back at its end; a stream out of step is reported with the document's
+// inputs written as one input ("job-" and a hash of it, where libFuzzer
+// writes its crashes), which replays the whole document.
 //
 // Input: records of u16 code (added to 4209: 0 control, 1 image, 2 page
 // mode, 3 duplex and N-up, 7 data block; 0xFFFF ends the page and starts
 // another, with a drawing on it), u16 output size, u32 input size and the
 // input bytes (cut to what is left).
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_printer.h"
@@ -33,6 +40,22 @@ constexpr std::uint16_t kNextPage = 0xFFFF;
 constexpr std::uint32_t kFirstCode = 4209;
 constexpr std::uint16_t kLastOffset = 7;
 
+// Where libFuzzer writes what it finds (its -artifact_prefix).
+std::string& ArtifactPrefix() {
+  static std::string prefix;
+  return prefix;
+}
+
+// The records of the open document's inputs, each with its true input size.
+vbytes::ByteWriter& DocumentRecords() {
+  static vbytes::ByteWriter records;
+  return records;
+}
+
+void AddRecord(std::uint16_t code, std::uint16_t out_size, std::span<const std::uint8_t> in) {
+  DocumentRecords().u16(code).u16(out_size).u32(static_cast<std::uint32_t>(in.size())).bytes(in);
+}
+
 int Send(HDC dc, std::uint32_t code, std::span<const std::uint8_t> in, std::size_t out_bytes) {
   std::unique_ptr<std::uint8_t[]> in_copy(in.empty() ? nullptr : new std::uint8_t[in.size()]);
   if (!in.empty()) std::memcpy(in_copy.get(), in.data(), in.size());
@@ -41,44 +64,74 @@ int Send(HDC dc, std::uint32_t code, std::span<const std::uint8_t> in, std::size
                    static_cast<int>(out_bytes), reinterpret_cast<LPSTR>(out.get()));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::u16string& printer = vorlgfx::fuzzing::SamplePrinter("vorlgfx-vendor-fuzz");
-  HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, nullptr);
-  check(dc != nullptr);
-  DOCINFOW di{sizeof(DOCINFOW), u"Fuzzed vendor escapes", nullptr, nullptr, 0};
-  const int job = StartDocW(dc, &di);
+// A document starts with the vendor functions switched on and a page open.
+void Started(HDC dc) {
+  DocumentRecords() = {};
   std::uint8_t on[8];
   vbytes::ByteWriter(on).u32(8).u16(1).u16(0);
-  if (job > 0) {
-    (void)Send(dc, kFirstCode, on, 0);
-    (void)StartPage(dc);
+  (void)Send(dc, kFirstCode, on, 0);
+  (void)StartPage(dc);
+}
+
+void Ending(HDC dc) { (void)EndPage(dc); }
+
+// The stream the printer would read: in step to its end.
+void Ended(int job) {
+  const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job));
+  if (!file) return;
+  std::ifstream f(*file, std::ios::binary);
+  const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  if (stream.empty()) return;
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  if (decoded.ok) return;
+  const auto& records = DocumentRecords().buffer();
+  std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+  for (std::uint8_t b : records) hash = (hash ^ b) * 0x100000001b3u;
+  char name[32];
+  std::snprintf(name, sizeof name, "job-%016llx", static_cast<unsigned long long>(hash));
+  const std::string path = ArtifactPrefix() + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(records.data()),
+                                              static_cast<std::streamsize>(records.size()));
+  std::fprintf(stderr, "the job's stream is out of step (%s); its document's inputs as one: %s\n",
+               decoded.error.c_str(), path.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  constexpr std::string_view kPrefix = "-artifact_prefix=";
+  for (int i = 1; i < *argc; ++i) {
+    const std::string_view arg = (*argv)[i];
+    if (arg.starts_with(kPrefix)) ArtifactPrefix() = arg.substr(kPrefix.size());
   }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto& document = vorlgfx::fuzzing::KeptDocument::Open("vorlgfx-vendor-fuzz", u"Fuzzed vendor escapes",
+                                                        {Started, Ending, Ended});
+  HDC dc = vorlgfx::fuzzing::SampleDc("vorlgfx-vendor-fuzz");
+  const bool started = document.InputStarts() > 0;
   vbytes::ByteReader r(data, size);
   std::uint16_t code = 0, out_size = 0;
   std::uint32_t in_size = 0;
-  while (job > 0 && r.u16(code) && r.u16(out_size) && r.u32(in_size)) {
+  while (started && r.u16(code) && r.u16(out_size) && r.u32(in_size)) {
     if (code == kNextPage) {
+      AddRecord(kNextPage, 0, {});
       Rectangle(dc, 10, 10, 200, 100);
       (void)EndPage(dc);
-      (void)StartPage(dc);
+      if (StartPage(dc) <= 0) {
+        document.Broke();
+        break;
+      }
       continue;
     }
     std::span<const std::uint8_t> in;
     if (!r.bytes(std::min<std::size_t>(in_size, r.remaining()), in)) break;
+    AddRecord(code, out_size, in);
     (void)Send(dc, kFirstCode + std::min(code, kLastOffset), in, out_size);
   }
-  if (job > 0) {
-    (void)EndPage(dc);
-    (void)EndDoc(dc);
-    // The stream the printer would read: in step to its end.
-    if (const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job))) {
-      std::ifstream f(*file, std::ios::binary);
-      const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-      if (!stream.empty()) check(vtest::xl::DecodeJob(stream).ok);
-    }
-  }
-  DeleteDC(dc);
+  document.InputEnded();
   return 0;
 }

@@ -351,7 +351,7 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
     a.Add(y - origin.y);
     r.Add(x - base.x);
     r.Add(y - base.y);
-    if (!(a.Holds() | r.Holds())) return false;
+    if (!(a.Holds() || r.Holds())) return false;
     absolute = a;
     relative_form = r;
     if (!bezier || ++segment_point == 3) {
@@ -371,7 +371,7 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
       Classes a = absolute, r = relative_form;
       a.Merge(b.abs_plain, b.abs_magnitude);
       r.Merge(b.rel_plain, b.rel_magnitude);
-      if (!b.Small() || !(a.Holds() | r.Holds())) break;
+      if (!b.Small() || !(a.Holds() || r.Holds())) break;
       absolute = a;
       relative_form = r;
     }

@@ -411,11 +411,9 @@ int ShowWarningMessage(HWND window, const SettingsContext& context, DDMID id, co
   const std::int32_t limits[2] = {range.minimum, range.maximum};
   // The limits in the width of their type, as FormatValueForNotice reads them.
   std::uint8_t slots[2][8] = {};
-  // Limits that cannot be laid out in their type are not shown, as limits
-  // that cannot be formatted.
-  for (int i = 0; i < 2; ++i)
-    if (StoreTypedValue(type, slots[i], &limits[i]) != 1) return 1;
-  if (name.empty() || !FormatValueForNotice(range.whole_numbers, low, range.scale, type, slots[0]) ||
+  bool stored = true;
+  for (int i = 0; i < 2; ++i) stored = StoreTypedValue(type, slots[i], &limits[i]) && stored;
+  if (!stored || name.empty() || !FormatValueForNotice(range.whole_numbers, low, range.scale, type, slots[0]) ||
       !FormatValueForNotice(range.whole_numbers, high, range.scale, type, slots[1]))
     return 1;
   const std::u16string text = Format(StringId::kRangeWarning, {Arg(name), reinterpret_cast<ULONG_PTR>(low),

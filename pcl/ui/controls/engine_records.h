@@ -276,6 +276,7 @@ struct SheetState {
   HWND nested_tooltip = nullptr;  // of nested pages and dialogs
   WCHAR sheet_text[kSheetTextChars] = {};
   SummaryIcons* summary_icons = nullptr;
+  HFONT sample_fonts[2] = {};  // bold and bold italic, of the watermark and stamp pages
 };
 
 // ---------------------------------------------------------------- events

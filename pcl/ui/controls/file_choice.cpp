@@ -44,7 +44,7 @@ std::u16string StringOf(std::int32_t id, int max_chars = kShortTextChars) {
 }
 
 void Message(HWND page, std::u16string_view text) {
-  // A warning with one button: nothing to decide from its answer.
+  // A warning with OK alone: its answer says nothing.
   (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
                                MB_ICONWARNING, kGivenText, std::u16string(text).c_str());
 }

@@ -11,6 +11,7 @@
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
+#include "controls/tooltip_tools.h"
 #include "pclcommon/devmode/devmode_sync.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/papers_forms.h"
@@ -74,8 +75,9 @@ INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageI
   }
   const HWND sheet_window = route->page_type == kSheetPage ? GetParent(page) : data ? data->sheet_window : nullptr;
   InitControlEvent(route->event, page, sheet_window, index, WM_INITDIALOG, route->page_type);
-  // The tooltip window of the page type is made here once the tooltips are
-  // part of the pages.
+  if (sheet && !GetTooltipWindow(sheet, route->page_type)) {
+    if (HWND tooltip = CreateTooltipWindow(page, kTooltipWidth)) SetTooltipWindow(sheet, route->page_type, tooltip);
+  }
   GetSlotItemsAndCount(page, index, &route->items, &route->count);
   if (!route->items || route->count == 0) return 0;
   if (!BuildPageCaches(page, route->event, data, route->items, route->count)) return 0;
@@ -97,11 +99,13 @@ int ReadAndEvaluate(ControlEvent* event, const RouteContext* route, int mode, co
 // The common library's checks and syncs of the DEVMODE fields, each only
 // after the one before succeeded.
 void RunValidationChain(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv) {
-  UpdatePaperSettings(sheet->model, sheet->printer, settings, priv) &&
-      SyncTrueTypeOption(settings, priv, vorl::to_u16(DDMID::FontSubstitution)) &&
-      UpdateSettingGroupMask(settings, priv) && SyncDefaultSourceField(settings, priv) &&
-      SyncDevmodeIcmMethod(settings, priv) && SyncDevmodeColor(settings, priv) && SyncScaleField(settings) &&
-      SyncPaperDimensionFields(settings);
+  // A step that fails leaves the rest: the settings keep what the steps
+  // before it made.
+  (void)(UpdatePaperSettings(sheet->model, sheet->printer, settings, priv) &&
+         SyncTrueTypeOption(settings, priv, vorl::to_u16(DDMID::FontSubstitution)) &&
+         UpdateSettingGroupMask(settings, priv) && SyncDefaultSourceField(settings, priv) &&
+         SyncDevmodeIcmMethod(settings, priv) && SyncDevmodeColor(settings, priv) && SyncScaleField(settings) &&
+         SyncPaperDimensionFields(settings));
 }
 
 // Tells compstui that the sheet's result is OK (an apply that stays in force).

@@ -263,10 +263,11 @@ std::uint16_t ActOnConflict(HWND page, const SettingsContext& context, const Cha
     case kNoticeReport:
       return ReportConflict(page, context, change, extra1, extra2, result);
     case kNoticeRange:
-      ShowWarningMessage(page, context, change.id, range);
+      // A range warning only tells: the change is refused whatever it answers.
+      (void)ShowWarningMessage(page, context, change.id, range);
       return kActionRefused;
     case kNoticeStampLimit:
-      // A warning with one button: the change goes on without the stamp whatever it answers.
+      // A notice with OK alone: its answer says nothing.
       (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
                                    MB_ICONWARNING, kGivenText,
                                    LoadResourceText(vorlres::id(StringId::kStampLimit), kStampLimitChars).c_str());
@@ -412,12 +413,12 @@ int ApplyDefaultThroughResolver(HWND page, ModelContext* model, std::uint8_t* se
   if (got != 1) return 0;
   fallback.held = true;
   if (MonochromeOnly(view)) {
-    // A default of a type without a number width keeps the model's value.
     for (const MonochromeDefault& d : kMonochromeDefaults)
-      if (d.id == id && fallback.type != kValueText) (void)StoreTypedValue(fallback.type, fallback.slot, &d.value);
+      if (d.id == id && fallback.type != kValueText && !StoreTypedValue(fallback.type, fallback.slot, &d.value))
+        return 0;
     if (id == DDMID::ColorMode && fallback.type != kValueText) {
       const std::int32_t black_and_white = 1;
-      (void)StoreTypedValue(fallback.type, fallback.slot, &black_and_white);  // as above
+      if (!StoreTypedValue(fallback.type, fallback.slot, &black_and_white)) return 0;
       bool written = view.SetNumber(DDMID::Color, 1) == SettingStatus::Ok;
       namespace choice = vorl::setting_value::color_settings_choice;
       if (written && view.Int(DDMID::ColorSettingsChoice).value_or(0) == choice::kLowResolution)

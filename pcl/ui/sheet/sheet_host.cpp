@@ -11,6 +11,8 @@
 #include "controls/feature_slots.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
+#include "pages/shared/preview_tooltips.h"
+#include "pages/shared/summary_icons.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
@@ -249,6 +251,10 @@ void FreeSheetState(PageData* data) {
     CloseModelDatabase(sheet->model);
     FreeFeatureTable(sheet->feature_table);
     FreeControlBackgrounds(sheet->backgrounds);
+    FreePreviewTooltips(sheet);
+    FreeSummaryIcons(sheet);
+    for (HFONT& font : sheet->sample_fonts)
+      if (font) DeleteObject(font);
     FreeSheetTitleStrings(sheet);
     delete sheet;
   }

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/model/model_context.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -38,5 +40,31 @@ class ResourceHostTest : public ::testing::Test {
   vplat::testing::TempMachine machine_;
   HMODULE host_ = nullptr;
 };
+
+#ifdef VORL_MODEL_DIR
+// The same with the sample printer's model database (and its resource
+// modules) in the driver directory, opened; the test program defines
+// VORL_MODEL_DIR, where the build puts them.
+class ModelHostTest : public ResourceHostTest {
+ protected:
+  void SetUp() override {
+    ResourceHostTest::SetUp();
+    const std::u16string dir(vplat::kDriverDirectory);
+    for (const char* file : {"VORLC35.DDD", "VORLBASE.DDD", "vorlmdl.vrs", "vorlmdl2.vrs"}) {
+      std::string error;
+      ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORL_MODEL_DIR) / file,
+                                        dir + u"\\" + vplat::from_utf8(file), &error))
+          << error;
+    }
+    model_ = OpenModelDatabaseFile((dir + u"\\VORLC35.DDD").c_str());
+    ASSERT_NE(model_, nullptr);
+  }
+  void TearDown() override {
+    CloseModelDatabase(model_);
+    ResourceHostTest::TearDown();
+  }
+  ModelContext* model_ = nullptr;
+};
+#endif
 
 }  // namespace vorlui_test

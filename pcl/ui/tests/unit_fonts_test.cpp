@@ -47,27 +47,8 @@ TEST(AnsiText, TextsGoToTheCodePageAndBack) {
   EXPECT_TRUE(wide.empty());
 }
 
-// The sample printer's model database beside vorlui and the resource file.
-class FontListTest : public vorlui_test::ResourceHostTest {
- protected:
-  void SetUp() override {
-    ResourceHostTest::SetUp();
-    const std::u16string dir(vplat::kDriverDirectory);
-    for (const char* file : {"VORLC35.DDD", "VORLBASE.DDD", "vorlmdl.vrs", "vorlmdl2.vrs"}) {
-      std::string error;
-      ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORL_MODEL_DIR) / file,
-                                        dir + u"\\" + vplat::from_utf8(file), &error))
-          << error;
-    }
-    model_ = OpenModelDatabaseFile((dir + u"\\VORLC35.DDD").c_str());
-    ASSERT_NE(model_, nullptr);
-  }
-  void TearDown() override {
-    CloseModelDatabase(model_);
-    ResourceHostTest::TearDown();
-  }
-  ModelContext* model_ = nullptr;
-};
+class FontListTest : public vorlui_test::ModelHostTest {};
+
 TEST_F(FontListTest, TheScreensTrueTypeFamiliesThenTheModelsResidentFonts) {
   std::unique_ptr<vorlui::FontList, void (*)(vorlui::FontList*)> list(vorlui::BuildFontList(model_),
                                                                       vorlui::FreeFontList);

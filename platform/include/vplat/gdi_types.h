@@ -402,6 +402,8 @@ static_assert(sizeof(COLORADJUSTMENT) == 24);
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 constexpr DWORD GDI_ERROR = 0xFFFFFFFFu;
+// A DC's or the process's layout: right to left.
+constexpr DWORD LAYOUT_RTL = 0x00000001;
 
 extern "C" {
 // Deletes a graphics object; FALSE for a handle that names none.

@@ -127,9 +127,10 @@ bool Dc::can_draw() const {
 
 DWORD dc_object_type(const Dc& dc) { return dc.kind == DcKind::kMemory ? OBJ_MEMDC : OBJ_DC; }
 
-HDC make_window_dc(std::shared_ptr<Bitmap> pixels, RECT area) {
+HDC make_window_dc(std::shared_ptr<Bitmap> pixels, RECT area, DWORD layout) {
   auto dc = std::make_shared<Dc>();
   dc->kind = DcKind::kWindow;
+  dc->layout = layout;
   select_defaults(dc->state);
   dc->target = make_pixel_target(std::move(pixels), area, kScreenResolution);
   return register_dc(std::move(dc));
@@ -166,13 +167,17 @@ HDC WINAPI CreateICW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, co
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
   VPLAT_FAIL_POINT("CreateCompatibleDC", ERROR_NOT_ENOUGH_MEMORY, nullptr);
   SIZE res{96, 96};
+  DWORD layout = 0;
   if (hdc) {
     auto like = dc_for(hdc);
     if (!like) return nullptr;
     res = like->resolution();
+    // A picture drawn off-screen for a mirrored window is laid out as it.
+    layout = like->layout;
   }
   auto dc = std::make_shared<Dc>();
   dc->kind = DcKind::kMemory;
+  dc->layout = layout;
   select_defaults(dc->state);
   dc->bitmap = stock_bitmap();
   dc->hbitmap = stock_bitmap_handle();

@@ -78,6 +78,7 @@ class Dc {
   std::unique_ptr<PrinterJob> job;
   // The path being recorded (device space) between BeginPath and EndPath.
   bool recording = false;
+  DWORD layout = 0;  // LAYOUT_RTL or 0; a flag only, drawing is not mirrored
   bool path_done = false;
   DevicePath path;
 
@@ -98,7 +99,7 @@ class Dc {
 // The DC behind a handle; null (with ERROR_INVALID_HANDLE) when none.
 std::shared_ptr<Dc> dc_for(HDC hdc);
 // A DC drawing into `area` of a window's bitmap (for the window manager).
-HDC make_window_dc(std::shared_ptr<Bitmap> pixels, RECT area);
+HDC make_window_dc(std::shared_ptr<Bitmap> pixels, RECT area, DWORD layout);
 // The stock objects a new DC starts with.
 void select_defaults(DcState& s);
 DWORD dc_object_type(const Dc& dc);

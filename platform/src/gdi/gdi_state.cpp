@@ -209,7 +209,18 @@ int WINAPI SetMapMode(HDC hdc, int mode) {
   });
 }
 DWORD WINAPI GetLayout(HDC hdc) {
-  return with_dc("GetLayout", hdc, GDI_ERROR, [](Dc&) { return DWORD{0}; });
+  return with_dc("GetLayout", hdc, GDI_ERROR, [](Dc& dc) { return dc.layout; });
+}
+DWORD WINAPI SetLayout(HDC hdc, DWORD layout) {
+  return with_dc("SetLayout", hdc, GDI_ERROR, [&](Dc& dc) {
+    if (layout & ~LAYOUT_RTL) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return GDI_ERROR;
+    }
+    const DWORD old = dc.layout;
+    dc.layout = layout;
+    return old;
+  });
 }
 
 int WINAPI GetMapMode(HDC hdc) {

@@ -39,7 +39,8 @@ HDC dc_on(Window& w, const RECT& area) {
   auto pixels = pixels_of(w);
   const POINT at = w.pixels_at;
   return gdi::make_window_dc(std::move(pixels),
-                             {area.left - at.x, area.top - at.y, area.right - at.x, area.bottom - at.y});
+                             {area.left - at.x, area.top - at.y, area.right - at.x, area.bottom - at.y},
+                             (w.ex_style & WS_EX_LAYOUTRTL) ? LAYOUT_RTL : 0);
 }
 
 // The first window at or below `hwnd` that waits for painting, each window

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "kernel/launches.h"
+#include "user/window.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/user/shell.h"
@@ -45,6 +46,9 @@ void record_help(LaunchRecord::Kind kind, HWND window, LPCWSTR file, UINT comman
 std::u16string from_ansi(LPCSTR s) { return s ? ansi_to_utf16(s) : std::u16string(); }
 
 }  // namespace
+
+DWORD process_layout() { return g_layout; }
+
 }  // namespace vplat::user
 
 using namespace vplat;

@@ -258,6 +258,15 @@ HWND WINAPI CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_n
     if (cx == CW_USEDEFAULT) cx = cy = 0;
   }
 
+  // A child is laid out as its parent unless the parent keeps its layout to
+  // itself; a top-level window as the process's default.
+  if (style & WS_CHILD) {
+    auto p = find_window(parent);
+    if (p && (p->ex_style & WS_EX_LAYOUTRTL) && !(p->ex_style & WS_EX_NOINHERITLAYOUT)) ex_style |= WS_EX_LAYOUTRTL;
+  } else if (process_layout() & LAYOUT_RTL) {
+    ex_style |= WS_EX_LAYOUTRTL;
+  }
+
   auto w = std::make_shared<Window>();
   w->cls = cls;
   w->thread = this_thread();

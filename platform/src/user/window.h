@@ -143,6 +143,8 @@ ThreadState& thread_state_of(DWORD thread);
 std::vector<HWND> top_levels(DWORD thread);
 // The window itself or one of its descendants.
 bool within(HWND ancestor, HWND hwnd);
+// The process's default layout (SetProcessDefaultLayout).
+DWORD process_layout();
 // The top-level window that holds `hwnd` (itself for a top-level one).
 HWND root_of(HWND hwnd);
 // The window's extra bytes at `index` (4 or 8 of them, little-endian); the

@@ -14,7 +14,7 @@ class Buttons : public UserTest {
     UserTest::SetUp();
     page_ = make_window("page", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 400, 300});
     // What the parent sees of the button's check while it hears BN_CLICKED.
-    set_hook([this](HWND, UINT m, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    set_hook([](HWND, UINT m, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
       if (m == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && lParam)
         log().note("check " + std::to_string(SendMessageW(reinterpret_cast<HWND>(lParam), BM_GETCHECK, 0, 0)));
       return std::nullopt;

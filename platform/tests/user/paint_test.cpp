@@ -242,6 +242,41 @@ TEST_F(Painting, GetDcFailsWhenInjectedAndOnNoWindow) {
   EXPECT_EQ(BeginPaint(w_, &ps), nullptr);
 }
 
+TEST_F(Painting, ARightToLeftWindowAndItsChildrenGiveRightToLeftDcs) {
+  // A child takes its parent's layout unless the parent keeps it; a
+  // top-level window the process's default.
+  HWND rtl = make_window("rtl", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 80, 40}, WS_EX_LAYOUTRTL);
+  HWND child = make_window("child", WS_CHILD | WS_VISIBLE, rtl, 1, {0, 0, 20, 20});
+  HWND keeper = make_window("keeper", WS_POPUP, nullptr, 0, {0, 0, 80, 40}, WS_EX_LAYOUTRTL | WS_EX_NOINHERITLAYOUT);
+  HWND plain_child = make_window("plain child", WS_CHILD, keeper, 1, {0, 0, 20, 20});
+  ASSERT_TRUE(SetProcessDefaultLayout(LAYOUT_RTL));
+  HWND top = make_window("top", WS_POPUP, nullptr, 0, {0, 0, 20, 20});
+  ASSERT_TRUE(SetProcessDefaultLayout(0));
+  HWND ltr = make_window("ltr", WS_POPUP, nullptr, 0, {0, 0, 20, 20});
+  struct Case {
+    HWND window;
+    DWORD layout;
+  };
+  for (const Case& c : {Case{rtl, LAYOUT_RTL}, Case{child, LAYOUT_RTL}, Case{plain_child, 0u}, Case{top, LAYOUT_RTL},
+                        Case{ltr, 0u}}) {
+    HDC dc = GetDC(c.window);
+    EXPECT_EQ(GetLayout(dc), c.layout);
+    // An off-screen picture for the window is laid out as the window.
+    HDC memory = CreateCompatibleDC(dc);
+    EXPECT_EQ(GetLayout(memory), c.layout);
+    DeleteDC(memory);
+    ReleaseDC(c.window, dc);
+  }
+  HDC dc = GetDC(ltr);
+  EXPECT_EQ(SetLayout(dc, LAYOUT_RTL), 0u);
+  EXPECT_EQ(GetLayout(dc), LAYOUT_RTL);
+  SetLastError(0);
+  EXPECT_EQ(SetLayout(dc, 0x10), GDI_ERROR);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetLayout(dc), LAYOUT_RTL);
+  ReleaseDC(ltr, dc);
+}
+
 // ---------------------------------------------------------------- parts drawn by a program
 
 TEST_F(Painting, EdgesFocusRectanglesButtonsAndArrowsAsAProgramDrawsThem) {

@@ -112,6 +112,8 @@ enum class DDMID : std::uint16_t {
   BookletCreep = 0x0144,    // 324
   FinishingPositionDevice = 0x0145,  // 325: device position derived from 267
   StapleDevice = 0x0146,    // 326: device value derived from 320
+  PictureFinishingState = 0x0147,  // 327: a finishing value the pictures keep current
+  PaperPathDirection = 0x0148,  // 328: the sheet's feed direction in the paper-path picture
   JobText = 0x0149,         // 329: an 8-bit text, written once into the PJL job header
   ImageDataMode = 0x014A,   // 330: image data: 0 rows as they are, 2 JPEG where it pays, else compressed rows
   FinishingSwitch = 0x014B,  // 331: a switch of the output and finishing group
@@ -123,6 +125,8 @@ enum class DDMID : std::uint16_t {
   JobCopyFileName = 0x0152,  // 338: base name of the job copy file
   ResetPerPage = 0x0153,    // 339
   PunchPosition = 0x0155,   // 341: punch choice relative to the page
+  PaperPathSide = 0x0156,   // 342: the side the paper-path picture shows (1 or 2)
+  PaperPathPunch = 0x0157,  // 343: the paper-path picture shows the punch unit
   PunchDevice = 0x0158,     // 344: device value derived from 341
   PrintColor = 0x0159,      // 345: 1 black and white
   HighResolutionOption = 0x015A,  // 346: reads as 0 unless dmPrintQuality is 600
@@ -157,6 +161,7 @@ enum class DDMID : std::uint16_t {
   ManualFeedMediaType = 0x0184,  // 388: media of the manual feed trays 4 and 260
   SecondSourceTray = 0x0185,  // 389: tray checked against the paper when 1313 is on
   ColorRendering = 0x0186,  // 390: a colour rendering choice of the colour page
+  BalanceColor = 0x0187,    // 391: the colour whose balance the colour-balance page shows: 0 black, 1 cyan, 2 magenta, 3 yellow
   CyanBalanceLight = 0x0188,  // 392-403: colour balance, byte lanes of the words at bytes 356-368
   CyanBalanceMiddle = 0x0189,
   CyanBalanceDark = 0x018A,
@@ -202,6 +207,7 @@ enum class DDMID : std::uint16_t {
   PureBlackColor = 0x01C7,  // 455
   OtherSettingsChoice = 0x01C8,  // 456
   PublicFieldsLinked = 0x01C9,  // 457: dmDefaultSource and the input tray follow each other
+  SecondSourceChoice = 0x01CA,  // 458: the second source's choice; 1 shows it in the summary
   EdgeMode = 0x01CB,        // 459
   EdgeShift1 = 0x01CC,      // 460: first shift of edge mode 1
   EdgeShift2 = 0x01CD,      // 461: second shift of edge mode 1
@@ -235,6 +241,7 @@ enum class DDMID : std::uint16_t {
   ReverseOrder = 0x0520,    // 1312
   SecondSourceOn = 0x0521,  // 1313
   SeparateAdjustments = 0x0522,  // 1314: adjustments per object kind
+  ColorBalanceOn = 0x0523,  // 1315
   ColorOnlyOption = 0x0525,  // 1317: applies only in colour
   GrayOnlyOption = 0x0526,  // 1318: applies only in black and white
   JobTextSent = 0x0529,     // 1321: the job text was written into a header
@@ -242,6 +249,8 @@ enum class DDMID : std::uint16_t {
   GrayTextAsGrayLevel = 0x052E,  // 1326: gray text colours go out as gray levels
   GrayGraphicsAsGrayLevel = 0x052F,  // 1327: gray graphics colours go out as gray levels
   BookletSubsetJobs = 0x0530,  // 1328: booklet subsets are jobs of their own
+  PaperPathOutput = 0x0531,  // 1329: the paper-path picture shows the output unit
+  FinishingOverlay = 0x0532,  // 1330: a finishing step drawn over the finishing picture
   PaperDimensionFields = 0x0533,  // 1331: dmFields carries DM_PAPERLENGTH and DM_PAPERWIDTH
   UseJobProtocol = 0x0534,  // 1332: the job's PCL XL protocol instead of the base one
   UiBuildsPjlHeaders = 0x0535,  // 1333: vorlui builds the job's PJL headers and asks for an identity text
@@ -287,13 +296,29 @@ enum class DDMID : std::uint16_t {
   Stapler = 0x1005,         // 4101
   PunchUnit = 0x1006,       // 4102
   DuplexUnit = 0x1007,      // 4103
+  SecondFinisher = 0x1012,  // 4114: not drawn over the printer on models with feature bit 20
   StaplingUnit2 = 0x1014,   // 4116: a further unit that staples
   HardDisk = 0x101B,        // 4123
   LastDeviceOption = 0x1020,  // 4128: bit 31 of the device options, kept in the user record too
   Memory = 0x1101,          // 4353
   DestinationRegion = 0x1104,  // 4356
   ChineseFonts = 0x1106,    // 4358
+  TrayPicture1 = 0x1201,    // 4609-4622: where each paper source lies in the printer picture, and
+                            // whether it is there (the sources' tooltip regions)
+  TrayPicture2 = 0x1202,
+  TrayPicture3 = 0x1203,
+  TrayPicture4 = 0x1204,
+  ManualFeedPicture = 0x1205,
+  TrayPicture6 = 0x1206,
+  TrayPicture7 = 0x1207,
+  LargeCapacityPicture = 0x1208,
+  TrayPicture9 = 0x1209,
+  TrayPicture10 = 0x120A,
+  TrayPicture11 = 0x120B,
+  TrayPicture13 = 0x120D,
+  TrayPicture14 = 0x120E,
   OwnerName = 0x1401,       // 5121: owner name given by the user (mode 0)
+  DeviceOptionPicture = 0x1403,  // 5123: a device answer the printer picture may show
   LegacyProtocolLevel = 0x1405,  // 5125: 0 or 1, what ProtocolVersion was before it existed
   ColorCountLimit = 0x1406,  // 5126
   OwnerKind = 0x1407,       // 5127: owner kind (mode 0)
@@ -313,6 +338,7 @@ enum class DDMID : std::uint16_t {
   InformOrientation = 0x141D,  // 5149
   AccountOwnerName = 0x141E,  // 5150: owner name given by the user (mode 1)
   ColorCountOn = 0x1421,    // 5153
+  PunchVariantA = 0x1422,   // 5154
   BookletSetSize = 0x1426,  // 5158
   SecureCodeEncoded = 0x1427,  // 5159
   AccountPassword = 0x1429,  // 5161

@@ -4,7 +4,14 @@
 #include <array>
 
 #include "controls/control_types.h"
+#include "controls/edit_boxes.h"
+#include "controls/option_lists.h"
 #include "controls/message_routing.h"
+#include "pages/basic/basic_hooks.h"
+#include "pages/pictures/illustration.h"
+#include "pages/shared/output_size.h"
+#include "pages/shared/preview_tooltips.h"
+#include "pages/shared/summary_icons.h"
 #include "pclcommon/base/resource_ids.h"
 
 using vorl::DDMID;
@@ -12,22 +19,103 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
+using vorlres::BitmapId;
 using vorlres::label;
 using vorlres::StringId;
 
+// The settings behind the pictures and summaries, kept current on every page
+// that shows them.
+constexpr ControlOption kPictureSettings[] = {
+    {DDMID::PaperSize, 0},        {DDMID::OutputPaper, 0},       {DDMID::LayoutOrientation, 0},
+    {DDMID::Orientation, 0},      {DDMID::Collate, 0},           {DDMID::Duplex, 0},
+    {DDMID::ColorMode, 0},        {DDMID::SecondSourceOn, 0},    {DDMID::PagesPerSheet, 0},
+    {DDMID::NupOrder, 0},         {DDMID::PageLayout, 0},        {DDMID::PosterTiles, 0},
+    {DDMID::PosterCutLines, 0},   {DDMID::WatermarkName, 0},     {DDMID::BookletBinding, 0},
+    {DDMID::BookletMode, 0},      {DDMID::StaplePosition, 0},    {DDMID::PunchPosition, 0},
+    {DDMID::PaperPathSide, 0},    {DDMID::PaperPathPunch, 0},    {DDMID::PictureFinishingState, 0},
+    {DDMID::PaperPathDirection, 0}, {DDMID::HalfTurn, 0},        {DDMID::SecondSourceMode, 0},
+    {DDMID::PunchVariantA, 0},    {DDMID::FinisherVariant, 0},   {DDMID::BookletSubsetJobs, 0},
+    {DDMID::CoverSheet, 0},       {DDMID::SecondSourceChoice, 0}, {DDMID::ResetPerPage, 0},
+    {DDMID::FinishingOverlay, 0}, {DDMID::ChoiceSelector, 0},    {DDMID::ChoiceA, 0},
+    {DDMID::ChoiceB, 0},          {vorl::annotation_item(0), 0}, {vorl::annotation_item(1), 0},
+    {vorl::annotation_item(2), 0}, {vorl::annotation_item(3), 0}, {vorl::annotation_item(4), 0},
+    {vorl::annotation_item(5), 0},
+};
+static_assert(std::size(kPictureSettings) == 40);
+
+constexpr ControlOption kManualZoom[] = {{DDMID::ScalingOn, kEvalAlways}};
+constexpr ControlOption kZoom[] = {{DDMID::ScalePercent, kEvalAlways}};
+constexpr ControlOption kCopies[] = {{DDMID::Copies, kEvalAlways}};
+constexpr ControlOption kPaperSize[] = {{DDMID::PaperSize, kEvalAlways}};
 constexpr ControlOption kOrientation[] = {{DDMID::Orientation, kEvalAlways}};
+constexpr ControlOption kOutputPaper[] = {{DDMID::OutputPaper, kEvalAlways}};
+constexpr ControlOption kPagesPerSheet[] = {{DDMID::PagesPerSheet, kEvalAlways}};
+constexpr ControlOption kPageOrder[] = {{DDMID::NupOrder, kEvalAlways}};
 constexpr ControlOption kPageBorders[] = {{DDMID::NupPageBorders, kEvalAlways}};
+constexpr ControlOption kDuplex[] = {{DDMID::Duplex, kEvalAlways}};
+constexpr ControlOption kColourMode[] = {{DDMID::ColorMode, kEvalAlways}};
+constexpr ControlOption kJobType[] = {{DDMID::JobType, kEvalAlways}};
+constexpr ControlOption kInputTray[] = {{DDMID::InputTray, kEvalAlways}};
 constexpr ControlOption kCollate[] = {{DDMID::Collate, kEvalAlways}};
 
 constexpr std::int32_t kOrientationButtonControls[] = {3836, 3837};
 constexpr ValueButtons kOrientationButtons{2, kOrientationButtonControls};
 
-constexpr std::array<ControlItem, 3> kBasicItems = {{
+constexpr std::uint32_t kStaysEnabled = kItemStaysEnabled;
+
+// The zoom and copies boxes: numbers of at most three digits, checked at
+// every point; the copies box's length follows the model's highest count.
+constexpr NumberFormat kWholeNumber{0, 0};
+constexpr EditDescriptor kZoomEdit{kEditNumeric | kEditSignRefused, 3, nullptr, &kWholeNumber,
+                                   kCheckAtKillActive | kCheckAtKillFocus | kCheckAtSubDialogOk | kCheckAtReset};
+constexpr const EditDescriptor* kZoomEditCell = &kZoomEdit;
+EditDescriptor kCopiesEdit{kEditNumeric | kEditSignRefused, 3, nullptr, &kWholeNumber,
+                           kCheckAtKillActive | kCheckAtKillFocus | kCheckAtSubDialogOk | kCheckAtReset};
+const EditDescriptor* const kCopiesEditCell = &kCopiesEdit;
+constexpr std::int32_t kNoConversion = 0;
+constexpr StaticDescriptor kStateOnly{kStaticStateOnly, 0};
+
+constexpr ListDescriptor kValueList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
+constexpr ListDescriptor kValueListWithIcon{kListValues, 0, 0, kListStateIcons | kListSecondIcon, nullptr, nullptr,
+                                            nullptr};
+
+constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
+constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
+constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
+
+constexpr std::array<ControlItem, 24> kBasicItems = {{
+    {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
+    {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
+    {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
+    {1177, 1, kZoom, kTypeStatic, nullptr, &kStateOnly, 1177, label(StringId::kMnemonicZoom), nullptr},
+    {1185, 1, kZoom, kTypeStatic, nullptr, &kStateOnly, kNone, kNone, nullptr},
+    {1011, 1, kCopies, kTypeEdit, &CopiesEditHook, &kCopiesEditCell, 1327, label(StringId::kMnemonicCopies), nullptr},
+    {1029, 1, kCopies, kTypeSpin, nullptr, &kNoConversion, kNone, kNone, nullptr},
+    {1006, 1, kPaperSize, kTypeCombo, &PaperListRebuildHook, &kValueList, 1174, label(StringId::kMnemonicPaperSize),
+     nullptr},
     {3836, 1, kOrientation, kTypeValueButtons, nullptr, &kOrientationButtons, kNone, kNone, nullptr},
     {3837, 1, kOrientation, kTypeValueButtons, nullptr, &kOrientationButtons, kNone, kNone, nullptr},
+    {1008, 1, kOutputPaper, kTypeCombo, &PaperListRebuildHook, &kValueList, 1175,
+     label(StringId::kMnemonicOutputSize), nullptr},
+    {1351, 1, kPagesPerSheet, kTypeCombo, nullptr, &kValueListWithIcon, 1350, label(StringId::kMnemonicPagesPerSheet),
+     nullptr},
+    {1007, 1, kPageOrder, kTypeCombo, &ReevaluateComboHook, &kValueListWithIcon, 1176,
+     label(StringId::kMnemonicPageOrder), nullptr},
     {3834, 1, kPageBorders, kTypeCheckBox, nullptr, nullptr, 3834, label(StringId::kMnemonicPageBorders), nullptr},
+    {1012, 1, kDuplex, kTypeCombo, nullptr, &kValueListWithIcon, 1179, label(StringId::kMnemonicDuplex), nullptr},
+    {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
+    {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
+    {kNone, static_cast<std::int32_t>(std::size(kPictureSettings)), kPictureSettings, kTypeNone, nullptr, nullptr,
+     kNone, kNone, nullptr},
+    {1615, 1, kColourMode, kTypeCombo, nullptr, &kValueListWithIcon, 1616, label(StringId::kMnemonicColourMode),
+     nullptr},
+    {1105, 0, nullptr, kTypeNone, &IllustrationItemHook, &kPrinterPicture, kNone, kNone, nullptr},
+    {1761, 0, nullptr, kTypeNone, &IllustrationItemHook, &kStaplePicture, kNone, kNone, nullptr},
+    {1762, 0, nullptr, kTypeNone, &IllustrationItemHook, &kTrayPicture, kNone, kNone, nullptr},
+    {1699, 1, kJobType, kTypeCombo, nullptr, &kValueList, 1698, label(StringId::kMnemonicJobType), nullptr},
+    {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
 }};
-static_assert(kBasicItems.size() == 3);
+static_assert(kBasicItems.size() == 24);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,
@@ -37,10 +125,17 @@ constexpr std::uint32_t kBasicHelpPairs[] = {
     3835, 10140, 3836, 10150, 3837, 10160, 3838, 10130, 3834, 10170, 0,    0};
 constexpr std::int32_t kBasicExtraControls[] = {3835, kNone};
 
-constexpr std::array<ControlItem, 1> kPaperSourceItems = {{
+constexpr std::array<ControlItem, 6> kPaperSourceItems = {{
+    {1016, 1, kInputTray, kTypeCombo, &ReevaluateComboHook, &kValueList, 1182, label(StringId::kMnemonicPaperSource),
+     nullptr},
     {1031, 1, kCollate, kTypeCheckBox, nullptr, nullptr, 1031, label(StringId::kMnemonicCollate), nullptr},
+    {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
+    {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
+    {kNone, static_cast<std::int32_t>(std::size(kPictureSettings)), kPictureSettings, kTypeNone, nullptr, nullptr,
+     kNone, kNone, nullptr},
+    {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
 }};
-static_assert(kPaperSourceItems.size() == 1);
+static_assert(kPaperSourceItems.size() == 6);
 
 constexpr std::uint32_t kPaperSourceHelpPairs[] = {
     1186, 1000,  1187, 1010,  1182, 1140,  1016, 1140,  1006, 11060, 1008, 11070, 1004, 11000, 1001, 1160,
@@ -58,11 +153,11 @@ FeatureSlot kPaperSourcePageSlot{
     kPaperSourceItems.data(), kPaperSourceItems.size(), kPageHelpContext, kPaperSourceHelpPairs, nullptr, 0};
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kBasicPageIndex, kSheetPage>(page, message, wParam, lParam);
+  return RoutePreviewPageMessage(page, message, wParam, lParam, kBasicPageIndex);
 }
 
 INT_PTR CALLBACK PaperSourcePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kPaperSourcePageIndex, kSheetPage>(page, message, wParam, lParam);
+  return RoutePreviewPageMessage(page, message, wParam, lParam, kPaperSourcePageIndex);
 }
 
 }  // namespace vorlui

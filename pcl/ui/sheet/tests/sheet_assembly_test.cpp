@@ -164,7 +164,7 @@ TEST_F(AssemblyTest, EveryControlAndLabelOfThePagesTablesIsInItsTemplate) {
 }
 
 // The ids the resource header names, by the enumeration they stand in:
-// "DialogId", "StringId" or "IconId" and the number.
+// "DialogId", "StringId", "BitmapId" or "IconId" and the number.
 std::vector<std::pair<std::string, unsigned>> NamedResourceIds() {
   std::ifstream in(VORLUI_TEST_RESOURCE_HEADER);
   std::vector<std::pair<std::string, unsigned>> ids;
@@ -193,6 +193,8 @@ TEST_F(AssemblyTest, EveryResourceTheHeaderNamesIsInTheResourceFile) {
       EXPECT_GT(LoadStringW(resources, id, text, 16), 0);
     } else if (kind == "DialogId") {
       EXPECT_NE(FindResourceW(resources, MAKEINTRESOURCEW(id), RT_DIALOG), nullptr);
+    } else if (kind == "BitmapId") {
+      EXPECT_NE(FindResourceW(resources, MAKEINTRESOURCEW(id), RT_BITMAP), nullptr);
     } else {
       ASSERT_EQ(kind, "IconId");
       EXPECT_NE(LoadIconW(resources, MAKEINTRESOURCEW(id)), nullptr);

@@ -1,5 +1,6 @@
 #include "sheet_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -113,5 +114,22 @@ std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::f
 }
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+
+std::u16string Text(HWND window) {
+  char16_t text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+Box DarkBox(const vplat::DibPicture& page) {
+  Box box{page.width(), page.height(), 0, 0};
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
+      if (p[0] > 128 || p[1] > 128 || p[2] > 128) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  return box;
+}
 
 }  // namespace vorlui_test

@@ -12,6 +12,7 @@
 
 #include "package.h"
 #include "temp_machine.h"
+#include "vplat/gdi_services.h"
 #include "vplat/windows.h"
 
 namespace vorlui_test {
@@ -55,5 +56,13 @@ class SheetFixture : public ::testing::Test {
 
 // The check box or radio button of a page is checked.
 bool Checked(HWND page, int id);
+// A window's text.
+std::u16string Text(HWND window);
+
+// The box around a picture's dark pixels.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+Box DarkBox(const vplat::DibPicture& page);
 
 }  // namespace vorlui_test

@@ -90,31 +90,11 @@ const std::vector<std::u16string> kDocumentTabs = {u"Basic", u"Paper Source", u"
 
 HWND Control(HWND frame, int id) { return GetDlgItem(current_page(frame), id); }
 
-std::u16string Text(HWND window) {
-  char16_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
 
 // dmOrientation of a DEVMODE's public part; 0 without one.
 std::int16_t OrientationOf(const Bytes& devmode) {
   if (devmode.size() < offsetof(DEVMODEW, dmOrientation) + 2) return 0;
   return reinterpret_cast<const DEVMODEW*>(devmode.data())->dmOrientation;
-}
-
-// The box around a picture's dark pixels.
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-Box DarkBox(const vplat::DibPicture& page) {
-  Box box{page.width(), page.height(), 0, 0};
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x) {
-      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
-      if (p[0] > 128 || p[1] > 128 || p[2] > 128) continue;
-      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
-    }
-  return box;
 }
 
 class SheetUserTest : public SheetFixture {};

@@ -223,9 +223,15 @@ VPLAT_API BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt);
 
 // ---------------------------------------------------------------- coordinate spaces
 
-// The DC's layout: 0, left to right, for every DC (the stand-in mirrors
-// none, whatever the process default layout); GDI_ERROR for no DC.
+// The DC's layout: LAYOUT_RTL for a DC of a window laid out right to left
+// (WS_EX_LAYOUTRTL), for a memory DC made compatible with such a DC, or set
+// with SetLayout; else 0. The stand-in keeps the layout as a flag: drawing
+// is not mirrored, so code that mirrors its own coordinates by the layout
+// shows where it put things. GDI_ERROR for no DC.
 VPLAT_API DWORD WINAPI GetLayout(HDC hdc);
+// Sets the layout (0 or LAYOUT_RTL; another value ERROR_INVALID_PARAMETER):
+// the old one, GDI_ERROR on failure.
+VPLAT_API DWORD WINAPI SetLayout(HDC hdc, DWORD layout);
 VPLAT_API int WINAPI SetMapMode(HDC hdc, int mode);
 VPLAT_API int WINAPI GetMapMode(HDC hdc);
 VPLAT_API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);

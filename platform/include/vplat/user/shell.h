@@ -3,9 +3,11 @@
 // Nothing is shown or started on this machine: WinHelpW, HtmlHelpW and
 // ShellExecuteW record what they were asked (launch_services.h) and answer
 // as the platform does when it succeeds. SetProcessDefaultLayout keeps the
-// layout, which GetProcessDefaultLayout answers; windows are not mirrored.
+// layout, which GetProcessDefaultLayout answers and top-level windows made
+// after it take (WS_EX_LAYOUTRTL); windows are flagged, not mirrored.
 #pragma once
 
+#include "vplat/gdi_types.h"
 #include "vplat/types.h"
 
 // WinHelpW commands; the data of HELP_CONTEXTMENU and HELP_WM_HELP is an
@@ -26,9 +28,6 @@ constexpr UINT HH_CLOSE_ALL = 0x0012;
 // What ShellExecuteW answers when it cannot open the file (above 32 is
 // success).
 constexpr INT_PTR SE_ERR_FNF = 2;
-
-// The process's default layout.
-constexpr DWORD LAYOUT_RTL = 0x00000001;
 
 extern "C" {
 

@@ -103,6 +103,8 @@ constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD WS_EX_CONTEXTHELP = 0x00000400;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
+constexpr DWORD WS_EX_NOINHERITLAYOUT = 0x00100000;
+constexpr DWORD WS_EX_LAYOUTRTL = 0x00400000;  // laid out right to left, and so are its DCs
 
 // A default position or size for overlapped windows.
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);

@@ -109,9 +109,32 @@ enum class StringId : UINT {
   kDependentWarningNoValue = 724,   // (name, dependent lines)
   kDependentQuestionNoValue = 725,  // (name, dependent lines, rule-action lines)
   kTrayValueConflictPair = 4733,    // (name, new value)
+  // The output-size summary: the separator before the output paper, the
+  // percentage (one number), the text in place of a percentage.
+  kOutputSizeSeparator = 9242,
+  kOutputSizePercent = 9243,
+  kOutputSizeNoPercent = 9244,
+  // The summary icons' tips: the watermark's and the annotation's names,
+  // the separator of a name and its value, the one between parts, and "On".
+  kSummaryWatermark = 481,
+  kSummaryAnnotation = 5122,
+  kSummaryNameValue = 5314,
+  kSummaryPartSeparator = 5315,
+  kSummaryOn = 5316,
   // The mnemonic strings of the pages' labels.
   kMnemonicSkipBlankPages = 9024,
+  kMnemonicPaperSource = 9096,
   kMnemonicCollate = 9103,
+  kMnemonicManualZoom = 9110,
+  kMnemonicZoom = 9111,
+  kMnemonicCopies = 9112,
+  kMnemonicPaperSize = 9113,
+  kMnemonicOutputSize = 9114,
+  kMnemonicPagesPerSheet = 9115,
+  kMnemonicPageOrder = 9116,
+  kMnemonicDuplex = 9118,
+  kMnemonicColourMode = 9121,
+  kMnemonicJobType = 9123,
   kMnemonicPageBorders = 9282,
 };
 
@@ -126,9 +149,67 @@ enum class IconId : WORD {
   kSheetIcon = 64082,  // the property sheets' icon
 };
 
+// Bitmaps: the pages' pictures. The composites of the finishing and
+// paper-path pictures are numbered from a base by the row rules of their
+// tables (composite_rows.cpp says how).
+enum class BitmapId : WORD {
+  kColourSample = 373,       // the colour sample, 256 colours whose table the adjustments change
+  kBackgroundPattern = 374,  // the pattern behind the finishing and paper-path pictures
+  kLandscapePage = 529,      // the watermark preview's page
+  kPortraitPage = 530,
+  kPrinterPicture = 5135,  // the single pictures of the first document page
+  kStaplePicture = 5136,
+  kTrayPicture = 5137,
+  // The finishing picture: the sheet, then what lies on it.
+  kSheetPortrait = 7000,
+  kSheetLandscape = 7001,
+  kNupPages = 7100,   // + 10 n + 4 (orientation - 1) + arrangement; n 0-5 for 1 to 32 pages
+  kNup32Order = 7160,  // + 4 (orientation - 1) + arrangement
+  kPageFrame = 7170,   // + orientation - 1: the colour frame of one page
+  kNupFrames = 7180,   // + 2 n + orientation - 1; n 0-4 for 2 to 32 pages
+  kDuplex = 7200,      // + 2 short-edge + direction - 1
+  kDuplexEdge = 7210,  // + the edge: 0 long and 2 short of a portrait sheet, 1 and 3 of a landscape one
+  kStaple = 7220,      // + 2 position + direction - 1
+  kPunch = 7240,       // + 2 holes + direction - 1
+  kPoster = 7250,      // + 6 colour + 3 (orientation - 1) + grid
+  kPosterCuts = 7270,  // + 3 (orientation - 1) + grid
+  kBookletStack = 7280,   // + orientation - 1
+  kBookletSpread = 7282,  // + 2 (orientation - 1) + binding
+  kBookletPages = 7286,
+  kBookletFrame = 7290,
+  kBookletSubsets = 7294,  // + orientation - 1
+  kBookletSubsetMark = 7296,
+  // The summary icons beside it.
+  kOrientationIcon = 7300,  // + 2 (orientation - 1) + turned
+  kCoverSheetIcon = 7310,
+  kSecondSourceIcon = 7311,
+  kCoverAndSecondSourceIcon = 7312,
+  kWatermarkIcon = 7320,
+  kAnnotationIcon = 7321,
+  kWatermarkAndAnnotationIcon = 7322,
+  kFinishingOverlayIcon = 7330,  // + orientation - 1
+  kChoiceIcon = 7340,            // + the choice, 0-3
+  kUncollatedIcon = 7714,
+  kCollatedIcon = 7715,
+  // The paper-path picture.
+  kPathPaperFeed = 7504,
+  kPathPaperTurn = 7505,
+  kPathPunchA = 7518,
+  kPathPunchB = 7520,
+  kPathPunchC = 7522,
+  kPathSheet = 7583,       // + 2 direction + turned (4)
+  kPathPaperClass = 7590,  // + the paper's class (4)
+  kPathOutput = 7600,
+  kPathFace = 7610,     // + face down
+  kPathBinding = 7620,  // + binding - 1 (3)
+  kPathOutputUnit = 7705,
+};
+
 constexpr WORD id(DialogId d) { return static_cast<WORD>(d); }
 constexpr UINT id(StringId s) { return static_cast<UINT>(s); }
 constexpr WORD id(IconId i) { return static_cast<WORD>(i); }
+constexpr WORD id(BitmapId b) { return static_cast<WORD>(b); }
+constexpr std::int32_t number(BitmapId b) { return static_cast<std::int32_t>(b); }
 // A string id as the pages' control rows hold it.
 constexpr std::int32_t label(StringId s) { return static_cast<std::int32_t>(s); }
 

@@ -19,6 +19,7 @@ enum class ModelFeature : std::uint32_t {
   kOneCopyInHeader = 0x20000,        // bit 17: with bit 16, the header asks a collating printer for one copy
   kJobAttributeMode = 0x40000,       // bit 18: attributes in "@PJL SET JOBATTR=" lines, "@PJL EOJ", two-piece trailer
   kResolutionFollowsColour = 0x80000,  // bit 19: the sheet keeps the resolution in step with the colour mode
+  kSecondFinisherNotDrawn = 0x100000,  // bit 20: the printer picture never draws setting 0x1012's unit
   kHostNameAttribute = 0x200000,     // bit 21: the job header's host-name attribute line
   kLetterPaperRegion = 0x400000,     // bit 22: letter-paper countries get letter paper and paper region 1
   kLocaleMeasureUnit = 0x800000,     // bit 23: the sheets show lengths in the unit of the user's locale
@@ -27,11 +28,13 @@ enum class ModelFeature : std::uint32_t {
   kOptionalFeatures = 0x8000000,     // bit 27: the sheet offers the optional features
   kCompactTrueType = 0x20000000,     // bit 29: downloaded TrueType fonts without 'hhea' and 'hmtx'
   kFaxEncodedTexts = 0x40000000,     // bit 30: fax attribute texts of the encoded kind
+  kTrayAreaTurned = 0x80000000u,     // bit 31: a tray's area value 1 (not 2) takes papers in direction 2
   // Item 39.
   kCountryDestinationRegion = 0xFFFF0000u | 32,  // DestinationRegion defaults by the user's country
   kCountryChineseFonts = 0xFFFF0000u | 33,       // ChineseFonts defaults by the user's country
   kUsUnitLabels = 0xFFFF0000u | 34,              // U.S. units shown in the labels of the sheet
   kRangeLabelsInTens = 0xFFFF0000u | 35,         // range labels rounded to tens
+  kCoverFileLabel = 0xFFFF0000u | 37,            // the cover sheet's file-name label on one combination
   kCoverSheets = 0xFFFF0000u | 38,               // cover and end sheets among the optional features
   kUtf8PjlText = 0xFFFF0000u | 39,               // PJL text in UTF-8 where the system allows it
 };

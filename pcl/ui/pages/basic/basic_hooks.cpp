@@ -1,0 +1,115 @@
+// The item hooks of the first two document pages.
+#include "pages/basic/basic_hooks.h"
+
+#include "controls/control_event.h"
+#include "controls/control_types.h"
+#include "controls/edit_boxes.h"
+#include "controls/page_caches.h"
+#include "controls/page_data.h"
+#include "controls/setting_change.h"
+#include "controls/sheet_state.h"
+#include "pages/shared/output_size.h"
+
+using vorl::DDMID;
+
+namespace vorlui {
+namespace {
+
+constexpr std::int32_t kZoomEdit = 1010;
+
+INT_PTR RunNext(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                const void* extra) {
+  const ItemHandler next = EventGetNextHandler(event);
+  return next ? next(event, message, wParam, lParam, item, extra) : 0;
+}
+
+// Stores a number into the cached value of the selected option.
+void StoreEntryNumber(SettingValueRecord* entry, std::int32_t value) {
+  std::memset(entry->value.slot, 0, sizeof entry->value.slot);
+  std::memcpy(entry->value.slot, &value, entry->value.size > 0 && entry->value.size < 4 ? entry->value.size : 4);
+}
+
+}  // namespace
+
+INT_PTR NoOpItemHook(ControlEvent*, UINT, WPARAM, LPARAM, const ControlItem*, const void*) { return 0; }
+
+int SyncZoomEdit(ControlEvent* event, UINT message, LPARAM lParam, const ControlItem* item) {
+  HWND page = EventGetPage(event);
+  SettingValueRecord* entry = GetCurrentOptionEntry(page, item);
+  if (!GetCurrentOptionList(page, item) || !entry) return 0;
+  const auto manual = EventSettingsView(event).Int(DDMID::ScalingOn);
+  std::int16_t state = 0;
+  if (!manual || !ApplyControlState(page, item, &state)) return 0;
+  if (*manual != 0) {
+    bool just_switched = false;
+    if (message == kMsgRefresh)
+      for (const auto* id = reinterpret_cast<const std::uint16_t*>(lParam); id && *id; ++id)
+        just_switched = just_switched || *id == vorl::to_u16(DDMID::ScalingOn);
+    if (!just_switched) return 1;
+    SetFocus(GetDlgItem(page, kZoomEdit));
+    if (EventSettingsView(event).SetTyped(entry->id, entry->value.type, 100) != SettingStatus::Ok) return 0;
+    StoreEntryNumber(entry, 100);
+    return 1;
+  }
+  if (state != 0 && state != 14) return 1;
+  std::int32_t scale = 0;
+  if (!GetOutputScale(event, scale)) return 1;
+  alignas(8) std::uint8_t slot[8] = {};
+  std::memcpy(slot, &scale, sizeof scale);
+  std::uint16_t* changed = nullptr;
+  const int answer = ChangeSettingFromControl(event, item, entry, entry->value.type, slot, &changed);
+  if (changed) GlobalFree(changed);
+  if (answer == kChangeError) return 0;
+  StoreEntryNumber(entry, scale);
+  return 1;
+}
+
+INT_PTR ZoomEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                     const void* extra) {
+  if (!item) return 0;
+  SheetState* sheet = GetSheetState(EventGetPage(event));
+  if (!sheet) return 0;
+  if (IsShowMessage(message, lParam) && SyncZoomEdit(event, message, lParam, item) != 1) return 0;
+  // The output-size question when the box is left belongs to the conflict
+  // notices; the box's handler checks the value itself.
+  return RunNext(event, message, wParam, lParam, item, extra);
+}
+
+int DecimalDigits(std::int32_t value) {
+  int digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}
+
+INT_PTR CopiesEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                       const void* extra) {
+  if (IsNotify(message, lParam, PSN_SETACTIVE) && item && item->extra) {
+    std::int32_t low = 0, high = 0;
+    // The descriptor is the page's shared data, sized here to the model's count.
+    auto* descriptor = const_cast<EditDescriptor*>(GetEditDescriptor(item));
+    if (descriptor && GetItemValueRange(event, item, &low, &high)) descriptor->max_length = DecimalDigits(high);
+  }
+  return RunNext(event, message, wParam, lParam, item, extra);
+}
+
+INT_PTR PaperListRebuildHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                             const void* extra) {
+  if (IsNotify(message, lParam, PSN_SETACTIVE) && item) {
+    HWND page = EventGetPage(event);
+    const DDMID id = GetSelectedOptionValue(page, item);
+    OptionList* list = nullptr;
+    if (id == DDMID::None || ReleaseValueList(page, id) < 0 ||
+        AcquireValueList(page, GetResourceInstance(), EventGetModel(event), id, &list) != 0)
+      return 0;
+  }
+  return RunNext(event, message, wParam, lParam, item, extra);
+}
+
+INT_PTR ReevaluateComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                            const void* extra) {
+  // Every value's state again after any change on the page.
+  if (message == kMsgRefresh && item) EvaluateStates(event, item, 1, kEvaluateOnActivation, nullptr);
+  return RunNext(event, message, wParam, lParam, item, extra);
+}
+
+}  // namespace vorlui

@@ -1,0 +1,30 @@
+// The item hooks of the first two document pages: the zoom box that shows
+// the output scale, the copies box sized to the highest count, the paper
+// lists built again on activation, and the lists whose values are all
+// evaluated again after each change.
+#pragma once
+
+#include "controls/engine_records.h"
+
+namespace vorlui {
+
+// Answers 0 to every message.
+INT_PTR NoOpItemHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                     const void* extra);
+INT_PTR ZoomEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                     const void* extra);
+// The zoom box before its handler shows it: 100 put in when the manual zoom
+// was just switched on, else the output scale while the zoom is computed.
+// 1 to go on, 0 to stop.
+int SyncZoomEdit(ControlEvent* event, UINT message, LPARAM lParam, const ControlItem* item);
+INT_PTR CopiesEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                       const void* extra);
+INT_PTR PaperListRebuildHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                             const void* extra);
+INT_PTR ReevaluateComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                            const void* extra);
+
+// The digits of the highest value: the copies box's length.
+int DecimalDigits(std::int32_t value);
+
+}  // namespace vorlui

@@ -1,0 +1,446 @@
+// Drawing the pictures: loading their bitmaps, the magenta transparency, the
+// backgrounds, and the picture controls' window procedure and item hook.
+#include "pages/pictures/illustration.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "controls/control_event.h"
+#include "controls/control_types.h"
+#include "controls/page_data.h"
+#include "controls/sheet_state.h"
+#include "controls/tooltip_tools.h"
+#include "pclcommon/base/resource_ids.h"
+#include "vplat/bytes.h"
+
+namespace vorlui {
+namespace {
+
+constexpr WCHAR kPreviousProcProperty[] = u"VorlIllustrationProc";
+
+// The control ids that get the picture procedure, and those that keep a
+// copy of what lies under them.
+constexpr std::int32_t kPictureControls[] = {1105, 1186, 1187, 1212, 1217, 1282, 1285, 1310, 1340, 1527, 1534,
+                                             1556, 1761, 1762, 1766, 3841, 4026, 4027, 4028, 4308, 4309};
+constexpr std::int32_t kSavedBackgroundControls[] = {1105, 1187, 1310, 1761, 1762, 3841, 4026, 4027, 4028};
+constexpr std::int32_t kRefreshedControls[] = {1186, 1187, 1212, 1282, 1285, 1310, 1340, 1527, 1534, 1556, 1766};
+
+template <std::size_t N>
+bool Listed(const std::int32_t (&ids)[N], std::int32_t id) {
+  return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+// What a packed DIB holds: its header, the colours of its table and where
+// its bits begin, all checked against its size.
+struct DibParts {
+  BITMAPINFOHEADER header{};
+  std::uint32_t colours = 0;
+  std::size_t bits_offset = 0;
+};
+
+bool ReadDib(std::span<const std::uint8_t> dib, DibParts& out) {
+  vbytes::ByteReader r(dib);
+  BITMAPINFOHEADER& h = out.header;
+  if (!r.u32(h.biSize) || h.biSize < sizeof(BITMAPINFOHEADER) || !r.i32(h.biWidth) || !r.i32(h.biHeight) ||
+      !r.u16(h.biPlanes) || !r.u16(h.biBitCount) || !r.u32(h.biCompression) || !r.u32(h.biSizeImage) ||
+      !r.i32(h.biXPelsPerMeter) || !r.i32(h.biYPelsPerMeter) || !r.u32(h.biClrUsed) || !r.u32(h.biClrImportant))
+    return false;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biWidth > 0x4000 ||
+      std::abs(h.biHeight) > 0x4000)
+    return false;
+  out.colours = h.biClrUsed;
+  // No count: as many colours as the bit count can name.
+  if (out.colours == 0 && h.biBitCount <= 8) out.colours = 1u << h.biBitCount;
+  if (out.colours > 256) return false;
+  out.bits_offset = h.biSize + static_cast<std::size_t>(out.colours) * 4;
+  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  return vbytes::in_bounds(dib.size(), out.bits_offset, stride * static_cast<std::size_t>(std::abs(h.biHeight)));
+}
+
+bool UsesPalette(const DibParts& d) {
+  return d.header.biClrUsed == 256 || (d.header.biClrUsed == 0 && d.header.biBitCount == 8);
+}
+
+// A palette of the DIB's colour table, blue and red swapped into palette
+// order.
+HPALETTE CreatePaletteFromDib(std::span<const std::uint8_t> dib, const DibParts& d) {
+  std::vector<std::uint8_t> buffer(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * d.colours);
+  auto* log = reinterpret_cast<LOGPALETTE*>(buffer.data());
+  log->palVersion = 0x300;
+  log->palNumEntries = static_cast<WORD>(d.colours);
+  for (std::uint32_t i = 0; i < d.colours; ++i) {
+    const std::uint8_t* quad = dib.data() + d.header.biSize + 4 * i;
+    log->palPalEntry[i] = PALETTEENTRY{quad[2], quad[1], quad[0], 0};
+  }
+  return CreatePalette(log);
+}
+
+HBITMAP CreateBitmapThroughPalette(HWND window, std::span<const std::uint8_t> dib, const DibParts& d,
+                                   HPALETTE palette) {
+  HDC screen = GetDC(window);
+  if (!screen) return nullptr;
+  HBITMAP bitmap = nullptr;
+  if (HDC memory = CreateCompatibleDC(screen)) {
+    HPALETTE old = SelectPalette(memory, palette, FALSE);
+    RealizePalette(memory);
+    bitmap = CreateCompatibleBitmap(screen, d.header.biWidth, std::abs(d.header.biHeight));
+    if (bitmap && !SetDIBits(memory, bitmap, 0, static_cast<UINT>(std::abs(d.header.biHeight)),
+                             dib.data() + d.bits_offset, reinterpret_cast<const BITMAPINFO*>(dib.data()),
+                             DIB_RGB_COLORS)) {
+      DeleteObject(bitmap);
+      bitmap = nullptr;
+    }
+    if (old) SelectPalette(memory, old, FALSE);
+    DeleteDC(memory);
+  }
+  ReleaseDC(window, screen);
+  return bitmap;
+}
+
+int FromDib(HWND window, std::span<const std::uint8_t> dib, const DibParts& d, HPALETTE* palette, HBITMAP* out) {
+  if (!*palette) *palette = CreatePaletteFromDib(dib, d);
+  if (!*palette) return kLoadNoPalette;
+  *out = CreateBitmapThroughPalette(window, dib, d, *palette);
+  return *out ? kLoadOk : kLoadBitmapFailed;
+}
+
+// A mask whose pixels are white exactly where the layer is magenta, black
+// elsewhere: magenta inverted (green) XOR the layer gives white for magenta.
+HBITMAP MakeTransparencyMask(HDC dc, HDC layer_dc, int width, int height, HDC* mask_dc) {
+  *mask_dc = CreateCompatibleDC(dc);
+  HBITMAP mask = *mask_dc ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+  if (!mask) {
+    if (*mask_dc) DeleteDC(*mask_dc);
+    *mask_dc = nullptr;
+    return nullptr;
+  }
+  SelectObject(*mask_dc, mask);
+  const RECT all{0, 0, width, height};
+  HBRUSH magenta = CreateSolidBrush(kTransparentColour);
+  FillRect(*mask_dc, &all, magenta);
+  DeleteObject(magenta);
+  PatBlt(*mask_dc, 0, 0, width, height, DSTINVERT);
+  BitBlt(*mask_dc, 0, 0, width, height, layer_dc, 0, 0, SRCINVERT);
+  return mask;
+}
+
+// On screens of 16 or 32 bits a colour near magenta would leave stray
+// pixels: every pixel that is not white becomes black. The picture is read
+// at 32 bits per pixel, which every screen depth gives exactly.
+bool ApplyColourKeyMask(HDC dc, HBITMAP mask, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  if (GetDIBits(dc, mask, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) != height) return false;
+  for (std::uint32_t& p : pixels) p = (p & 0xFFFFFF) == 0xFFFFFF ? 0xFFFFFF : 0;
+  return SetDIBits(dc, mask, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS) == height;
+}
+
+// The background under the layers: the pattern of bitmap 374, the copy of
+// what lay under the control, or the button face.
+void FillIllustrationBackground(HMODULE module, HWND window, HDC dc, const RECT& rect, COLORREF colour) {
+  if (colour == kPatternBackground) {
+    HBITMAP pattern = LoadBitmapW(module, MAKEINTRESOURCEW(vorlres::id(vorlres::BitmapId::kBackgroundPattern)));
+    HBRUSH brush = pattern ? CreatePatternBrush(pattern) : nullptr;
+    if (brush) {
+      FillRect(dc, &rect, brush);
+      DeleteObject(brush);
+    } else {
+      FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    if (pattern) DeleteObject(pattern);
+    return;
+  }
+  if (colour == 0) {
+    if (const ControlBackground* saved = FindControlBackground(window)) {
+      BitBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, saved->dc, 0, 0, SRCCOPY);
+      return;
+    }
+  }
+  FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+constexpr PictureControl kPictureControlTable[] = {
+    {1105, PictureSource::kSingle, PictureBackground::kSaved},
+    {1761, PictureSource::kSingle, PictureBackground::kSaved},
+    {1762, PictureSource::kSingle, PictureBackground::kSaved},
+    {3841, PictureSource::kSingle, PictureBackground::kSaved},
+    {4026, PictureSource::kSingle, PictureBackground::kSaved},
+    {4027, PictureSource::kSingle, PictureBackground::kSaved},
+    {4028, PictureSource::kSingle, PictureBackground::kSaved},
+    {4308, PictureSource::kSingle, PictureBackground::kButtonFace},
+    {4309, PictureSource::kSingle, PictureBackground::kButtonFace},
+    {1186, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1212, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1340, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1534, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1556, PictureSource::kFinishing, PictureBackground::kPattern},
+    {1527, PictureSource::kPaperPath, PictureBackground::kPattern},
+    {1187, PictureSource::kOptionImages, PictureBackground::kSaved},
+    {1310, PictureSource::kOptionImages, PictureBackground::kSaved},
+    {1217, PictureSource::kModelImage, PictureBackground::kButtonFace},
+    {1282, PictureSource::kColourSample, PictureBackground::kNone},
+};
+
+// Keeps a copy of what the page shows under the control, taken from the
+// page's own pixels at the control's place.
+void SaveControlBackground(HWND control, std::int32_t erase) {
+  HWND page = GetParent(control);
+  const RECT r = ControlRectOnPage(page, control);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC page_dc = GetDC(page);
+  if (!page_dc) return;
+  HDC memory = CreateCompatibleDC(page_dc);
+  HBITMAP copy = memory ? CreateCompatibleBitmap(page_dc, width, height) : nullptr;
+  if (copy) {
+    SelectObject(memory, copy);
+    BitBlt(memory, 0, 0, width, height, page_dc, r.left, r.top, SRCCOPY);
+  }
+  ReleaseDC(page, page_dc);
+  if (!copy || !RegisterControlBackground(control, memory, copy, erase, 0)) {
+    if (memory) DeleteDC(memory);
+    if (copy) DeleteObject(copy);
+  }
+}
+
+void PaintControl(HWND window) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window, &paint);
+  if (!dc) return;
+  const std::int32_t id = GetDlgCtrlID(window);
+  HPALETTE palette = nullptr;
+  LayerList layers;
+  const PictureControl* picture = FindPictureControl(id);
+  if (picture && BuildIllustrationLayers(window, id, &palette, layers) == kPictureOk) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const bool offscreen = picture->background != PictureBackground::kNone;
+    const COLORREF background = picture->background == PictureBackground::kPattern ? kPatternBackground
+                                : picture->background == PictureBackground::kSaved ? 0
+                                                                                   : GetSysColor(COLOR_BTNFACE);
+    DrawLayers(GetResourceInstance(), window, dc, client, layers.layers(), palette, offscreen, offscreen, background);
+  }
+  if (palette) DeleteObject(palette);
+  EndPaint(window, &paint);
+}
+
+}  // namespace
+
+const PictureControl* FindPictureControl(std::int32_t id) {
+  for (const PictureControl& c : kPictureControlTable)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+LayerList::~LayerList() {
+  for (const IllustrationLayer& layer : layers_)
+    if (layer.bitmap) DeleteObject(layer.bitmap);
+}
+
+void LayerList::Add(HBITMAP bitmap, std::int32_t x, std::int32_t y) { layers_.push_back({bitmap, x, y}); }
+
+int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, HPALETTE* palette, HBITMAP* out) {
+  *out = nullptr;
+  const LPCWSTR name = MAKEINTRESOURCEW(static_cast<WORD>(bitmap_id));
+  HRSRC found = FindResourceW(module, name, RT_BITMAP);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return kLoadNoResource;
+  const std::span<const std::uint8_t> dib(static_cast<const std::uint8_t*>(data), SizeofResource(module, found));
+  DibParts parts;
+  int status = kLoadBitmapFailed;
+  if (!ReadDib(dib, parts)) {
+    status = kLoadBitmapFailed;
+  } else if (UsesPalette(parts)) {
+    status = FromDib(window, dib, parts, palette, out);
+  } else {
+    *out = LoadBitmapW(module, name);
+    status = *out ? kLoadOk : kLoadBitmapFailed;
+  }
+  FreeResource(loaded);
+  return status;
+}
+
+int CreateBitmapFromDib(HWND window, std::span<const std::uint8_t> dib, HPALETTE* palette, HBITMAP* out) {
+  *out = nullptr;
+  DibParts parts;
+  if (!ReadDib(dib, parts)) return kLoadBitmapFailed;
+  if (UsesPalette(parts)) return FromDib(window, dib, parts, palette, out);
+  HDC screen = GetDC(window);
+  if (!screen) return kLoadBitmapFailed;
+  *out = CreateDIBitmap(screen, &parts.header, CBM_INIT, dib.data() + parts.bits_offset,
+                        reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
+  ReleaseDC(window, screen);
+  return *out ? kLoadOk : kLoadBitmapFailed;
+}
+
+bool DrawLayer(HDC dc, const IllustrationLayer& layer, std::int32_t width, bool transparent) {
+  BITMAP info{};
+  if (!layer.bitmap || !GetObjectW(layer.bitmap, sizeof info, &info)) return false;
+  const int w = info.bmWidth, h = info.bmHeight;
+  std::int32_t x = layer.x;
+  const DWORD layout = GetLayout(dc);
+  if (layout != GDI_ERROR && (layout & LAYOUT_RTL)) x = width - w - x;
+  HDC layer_dc = CreateCompatibleDC(dc);
+  if (!layer_dc) return false;
+  HGDIOBJ old = SelectObject(layer_dc, layer.bitmap);
+  bool ok = true;
+  if (!transparent) {
+    ok = BitBlt(dc, x, layer.y, w, h, layer_dc, 0, 0, SRCCOPY) != FALSE;
+  } else {
+    HDC mask_dc = nullptr;
+    HBITMAP mask = MakeTransparencyMask(dc, layer_dc, w, h, &mask_dc);
+    ok = mask != nullptr;
+    if (ok) {
+      const int depth = GetDeviceCaps(dc, BITSPIXEL);
+      if (depth == 16 || depth == 32) ok = ApplyColourKeyMask(mask_dc, mask, w, h);
+    }
+    if (ok) {
+      BitBlt(dc, x, layer.y, w, h, mask_dc, 0, 0, SRCAND);
+      PatBlt(mask_dc, 0, 0, w, h, DSTINVERT);
+      BitBlt(layer_dc, 0, 0, w, h, mask_dc, 0, 0, SRCAND);
+      BitBlt(dc, x, layer.y, w, h, layer_dc, 0, 0, SRCPAINT);
+    }
+    if (mask_dc) DeleteDC(mask_dc);
+    if (mask) DeleteObject(mask);
+  }
+  SelectObject(layer_dc, old);
+  DeleteDC(layer_dc);
+  return ok;
+}
+
+int DrawLayers(HMODULE module, HWND window, HDC dc, const RECT& rect, std::span<const IllustrationLayer> layers,
+               HPALETTE palette, bool offscreen, bool fill, COLORREF background) {
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return kPictureFailed;
+  HPALETTE old_palette = nullptr;
+  if (palette) {
+    old_palette = SelectPalette(dc, palette, FALSE);
+    RealizePalette(dc);
+  }
+  HDC target = dc;
+  HDC memory = nullptr;
+  HBITMAP picture = nullptr;
+  HGDIOBJ old_picture = nullptr;
+  POINT origin{rect.left, rect.top};
+  int status = kPictureOk;
+  if (offscreen) {
+    memory = CreateCompatibleDC(dc);
+    picture = memory ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+    if (!picture) status = kPictureFailed;
+    else {
+      old_picture = SelectObject(memory, picture);
+      if (palette) SelectPalette(memory, palette, FALSE);
+      target = memory;
+      origin = {0, 0};
+    }
+  }
+  if (status == kPictureOk) {
+    if (fill) {
+      FillIllustrationBackground(module, window, target, {origin.x, origin.y, origin.x + width, origin.y + height},
+                                 background);
+    }
+    for (const IllustrationLayer& layer : layers) {
+      // A layer that cannot be drawn leaves the ones after it undrawn.
+      if (!DrawLayer(target, {layer.bitmap, layer.x + origin.x, layer.y + origin.y}, width, offscreen)) {
+        status = kPictureFailed;
+        break;
+      }
+    }
+    if (offscreen) BitBlt(dc, rect.left, rect.top, width, height, memory, 0, 0, SRCCOPY);
+  }
+  if (memory) {
+    if (old_picture) SelectObject(memory, old_picture);
+    DeleteDC(memory);
+  }
+  if (picture) DeleteObject(picture);
+  if (palette && old_palette) SelectPalette(dc, old_palette, FALSE);
+  return status;
+}
+
+LRESULT CALLBACK IllustrationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, kPreviousProcProperty));
+  const std::int32_t id = GetDlgCtrlID(window);
+  switch (message) {
+    case WM_PAINT:
+      PaintControl(window);
+      return 0;
+    case WM_ERASEBKGND: {
+      if (!Listed(kSavedBackgroundControls, id)) return 1;
+      std::int32_t erase = 0;
+      if (id == 1187 || id == 1310) {
+        if (const ControlBackground* saved = FindControlBackground(window)) erase = !saved->b;
+      }
+      if (SheetState* sheet = GetSheetState(GetParent(window))) RemoveControlBackground(sheet, id);
+      SaveControlBackground(window, erase);
+      return 1;
+    }
+    case WM_NCDESTROY: {
+      RemovePropW(window, kPreviousProcProperty);
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      return previous ? CallWindowProcW(previous, window, message, wParam, lParam) : 0;
+    }
+    default:
+      return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
+                      : DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+void InvalidateIllustration(HWND page, std::int32_t control_id) {
+  HWND control = GetDlgItem(page, control_id);
+  if (!control) return;
+  if (ControlBackground* saved = FindControlBackground(control); saved && saved->a) {
+    saved->a = 0;
+    saved->b += 1;
+    const RECT r = ControlRectOnPage(page, control);
+    InvalidateRect(page, &r, TRUE);
+    return;
+  }
+  InvalidateRect(control, nullptr, FALSE);
+}
+
+INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                             const void*) {
+  if (!event || !item) return 0;
+  HWND page = EventGetPage(event);
+  const std::int32_t id = item->control_id;
+  HWND control = GetDlgItem(page, id);
+  switch (message) {
+    case WM_INITDIALOG:
+      if (control && Listed(kPictureControls, id) && !GetPropW(control, kPreviousProcProperty)) {
+        const LONG_PTR previous = GetWindowLongPtrW(control, GWLP_WNDPROC);
+        if (SetPropW(control, kPreviousProcProperty, reinterpret_cast<HANDLE>(previous)))
+          SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IllustrationWndProc));
+      }
+      break;
+    case WM_NOTIFY:
+      if (IsNotify(message, lParam, PSN_SETACTIVE)) {
+        if (id == 1187 || id == 1310) {
+          if (ControlBackground* saved = control ? FindControlBackground(control) : nullptr) saved->a = 1;
+          InvalidateIllustration(page, id);
+        } else if (Listed(kRefreshedControls, id)) {
+          InvalidateIllustration(page, id);
+        }
+      }
+      break;
+    case WM_QUERYNEWPALETTE:
+      if (control) InvalidateRect(control, nullptr, FALSE);
+      break;
+    case WM_PALETTECHANGED:
+      if (control && reinterpret_cast<HWND>(wParam) != control) InvalidateRect(control, nullptr, FALSE);
+      break;
+    case kMsgRefresh:
+      if (Listed(kRefreshedControls, id)) InvalidateIllustration(page, id);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace vorlui
