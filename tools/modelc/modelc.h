@@ -28,7 +28,8 @@ struct CompileError : std::runtime_error {
 // Reads a source file. Comments are allowed. A source with "extends" is laid
 // over the source it names (a path relative to itself): objects merge key by
 // key, any other value replaces, and a key written "name+" appends its array
-// to the array "name" of the base.
+// to the array "name" of the base; an appended record with the key of a record
+// of the base (a number, or its "0x" text) takes that record's place.
 json load_source(const std::filesystem::path& path);
 
 // The merge that "extends" uses, for sources already in memory.

@@ -1,10 +1,28 @@
 // Reading model sources: JSON with comments, laid over the sources they extend.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "modelc.h"
 
 namespace modelc {
+
+namespace {
+
+// A record's key as a number, written as a number or as a "0x" text; -1 for
+// none (a label, or no key).
+long long KeyNumber(const json& record) {
+  if (!record.is_object() || !record.contains("key")) return -1;
+  const json& k = record["key"];
+  if (k.is_number_integer()) return k.get<long long>();
+  if (k.is_string()) {
+    const std::string t = k.get<std::string>();
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) return std::stoll(t.substr(2), nullptr, 16);
+  }
+  return -1;
+}
+
+}  // namespace
 
 json merge_over(json base, const json& patch) {
   if (!patch.is_object() || !base.is_object()) return patch;
@@ -17,7 +35,15 @@ json merge_over(json base, const json& patch) {
       json& dst = base[target];
       if (dst.is_null()) dst = json::array();
       if (!dst.is_array()) throw CompileError("\"" + key + "\" appends to \"" + target + "\", which is no array");
-      for (const auto& v : it.value()) dst.push_back(v);
+      for (const auto& v : it.value()) {
+        // A record with the key of one it extends takes that one's place.
+        const long long key = KeyNumber(v);
+        auto same = std::find_if(dst.begin(), dst.end(), [&](const json& d) { return key >= 0 && KeyNumber(d) == key; });
+        if (same != dst.end())
+          *same = v;
+        else
+          dst.push_back(v);
+      }
       continue;
     }
     if (it.value().is_object() && base.contains(key) && base[key].is_object())

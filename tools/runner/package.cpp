@@ -67,6 +67,28 @@ constexpr std::size_t kContextSize = 544;
 constexpr std::size_t kSettingsBlock = 5368;
 constexpr std::size_t kPrivateRecord = 4472;
 
+// The driver's user-interface DLL, loaded; null with the error said.
+HMODULE load_ui(const Package& p, std::string& error) {
+  HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
+  if (!ui) error = "cannot load " + p.ui + " (error " + std::to_string(GetLastError()) + ")";
+  return ui;
+}
+
+// Tells the driver's user-interface DLL that the printer was made, as the
+// spooler does when a printer is added: the driver sets the printer up (its
+// printer data). A DLL without the entry has nothing to do; false when it
+// cannot be loaded or refuses.
+bool driver_printer_initialize(const Package& p, std::u16string& printer, std::string& error) {
+  if (p.ui.empty()) return true;
+  HMODULE ui = load_ui(p, error);
+  if (!ui) return false;
+  auto event = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(ui, "DrvPrinterEvent"));
+  const bool ok = !event || event(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+  if (!ok) error = "the driver could not set up the printer " + p.printer;
+  FreeLibrary(ui);
+  return ok;
+}
+
 // The default DEVMODE of the driver's user-interface DLL for the printer
 // (DrvConvertDevMode with CDM_DRIVER_DEFAULT), as the spooler asks the driver
 // for it; empty when the DLL has no such entry. False when the DLL cannot be
@@ -75,11 +97,8 @@ bool driver_default_devmode(const Package& p, std::u16string& printer, std::vect
                             std::string& error) {
   out.clear();
   if (p.ui.empty()) return true;
-  HMODULE ui = LoadLibraryW(in_driver_dir(p.ui).c_str());
-  if (!ui) {
-    error = "cannot load " + p.ui + " (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
+  HMODULE ui = load_ui(p, error);
+  if (!ui) return false;
   auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
   LONG size = 0;
   bool ok = true;
@@ -231,11 +250,12 @@ bool install_package(const Package& p, std::string& error) {
     error = "cannot add the printer " + p.printer + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
-  // The driver's own default DEVMODE, when its user-interface DLL makes one,
+  // The driver sets the printer up; then its own default DEVMODE, when its
+  // user-interface DLL makes one,
   // with the public fields above, so that the driver's settings have their
   // place in the printer's DEVMODE. A printer that cannot have it goes again.
   std::vector<std::uint8_t> full;
-  bool ok = driver_default_devmode(p, printer, full, error);
+  bool ok = driver_printer_initialize(p, printer, error) && driver_default_devmode(p, printer, full, error);
   if (ok && !full.empty()) {
     auto* d = reinterpret_cast<DEVMODEW*>(full.data());
     d->dmFields |= dm.dmFields;

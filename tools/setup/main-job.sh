@@ -33,3 +33,10 @@ if [ "$package" = build/default/packages/pcl.json ]; then
 fi
 build/default/tools/runner/vorl-print --package "$package" --machine "$out_dir/machine" \
   --output "$out_dir/sample.prn" "${overlays[@]}" testdata/documents/sample.json
+# The same document through the PostScript driver (the host PostScript driver
+# with the plug-ins) into a second job stream: PJL job header, PostScript,
+# PJL trailer.
+if [ -f build/default/packages/ps.json ]; then
+  build/default/tools/runner/vorl-print --package build/default/packages/ps.json --machine "$out_dir/ps-machine" \
+    --output "$out_dir/sample-ps.prn" testdata/documents/sample.json
+fi

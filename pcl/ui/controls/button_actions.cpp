@@ -156,6 +156,26 @@ bool Listed(const std::vector<std::uint16_t>& ids, std::uint16_t id) {
 
 }  // namespace
 
+int ApplyPageDefaults(ControlEvent* event, std::uint8_t* settings, std::uint8_t* priv,
+                      std::vector<std::uint16_t>& ids) {
+  ids.clear();
+  PageData* data = event ? GetPageData(event->page) : nullptr;
+  if (!data || !data->sheet || !settings || !priv) return 0;
+  RouteContext route = PageRoute(event, event->page_type);
+  for (std::int32_t i = 0; route.items && i < route.count; ++i) {
+    const ControlItem& item = route.items[i];
+    if (item.control_id == kNone || item.option_count <= 0 || (item.flags && (*item.flags & kItemKeptByDefaults)))
+      continue;
+    for (std::int32_t j = 0; j < item.option_count; ++j) {
+      const DDMID id = item.options[j].id;
+      if (vorl::is_page_pseudo_setting(id)) continue;
+      if (!ApplyDefaultThroughResolver(event->page, data->sheet->model, settings, id, priv)) return 0;
+      if (!Listed(ids, vorl::to_u16(id))) ids.push_back(vorl::to_u16(id));
+    }
+  }
+  return 1;
+}
+
 int RestorePageDefaults(ControlEvent* event) {
   PageData* data = event ? GetPageData(event->page) : nullptr;
   SheetState* sheet = data ? data->sheet : nullptr;
@@ -170,22 +190,10 @@ int RestorePageDefaults(ControlEvent* event) {
     FreeSettingsBuffers(before);
   };
 
-  // Every setting of the page's items back to its default, through the resolver.
   std::vector<std::uint16_t> defaulted;
-  RouteContext route = PageRoute(event, event->page_type);
-  for (std::int32_t i = 0; route.items && i < route.count; ++i) {
-    const ControlItem& item = route.items[i];
-    if (item.control_id == kNone || item.option_count <= 0 || (item.flags && (*item.flags & kItemKeptByDefaults)))
-      continue;
-    for (std::int32_t j = 0; j < item.option_count; ++j) {
-      const DDMID id = item.options[j].id;
-      if (vorl::is_page_pseudo_setting(id)) continue;
-      if (!ApplyDefaultThroughResolver(event->page, sheet->model, data->current.settings, id, data->current.priv)) {
-        restore();
-        return 0;
-      }
-      if (!Listed(defaulted, vorl::to_u16(id))) defaulted.push_back(vorl::to_u16(id));
-    }
+  if (!ApplyPageDefaults(event, data->current.settings, data->current.priv, defaulted)) {
+    restore();
+    return 0;
   }
 
   // Then the defaults that the rules do not allow together are repaired.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "controls/engine_records.h"
 #include "vorldata/setting_ids.h"
@@ -75,8 +76,15 @@ struct SubDialogAction {
 // above 10 do nothing.
 INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const ButtonAction* action);
 
+// Sets every setting of the event's page items (but those the Defaults
+// button keeps) back to its default through the resolver, in `settings` and
+// `priv`; `ids` receives the settings so set, once each. 1 done, 0 failed
+// (the settings may then be half set: the caller keeps a copy).
+int ApplyPageDefaults(ControlEvent* event, std::uint8_t* settings, std::uint8_t* priv,
+                      std::vector<std::uint16_t>& ids);
+
 // Sets the settings of the event's page back to their defaults through the
-// resolver, then repairs the defaults the rules do not allow together and
+// resolver (ApplyPageDefaults), then repairs the defaults the rules do not allow together and
 // asks the user about the repairs not seen on the page: the event's result
 // is 1 done, 2 declined (the settings are as they were), 0 failed. 1 when it
 // ran.

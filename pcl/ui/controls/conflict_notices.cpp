@@ -43,6 +43,12 @@ bool Excluded(DDMID id) {
   return id == DDMID::HighResolutionOption || id == DDMID::PatternResolution || id == DDMID::ProtocolVersion;
 }
 
+// An action row with this operator tells the user something; it changes no
+// setting of its own.
+constexpr std::uint8_t kInformationRow = 9;
+// The low byte of an information rule's flags.
+constexpr std::uint16_t kInformationRule = conflict_kind::kShowApplied;
+
 // The settings linked to a change by the bits of a size check, in bit order.
 constexpr std::array<DDMID, 12> kLinkedSettings = {
     DDMID::PaperSize,        DDMID::OutputPaper,   DDMID::DefaultSource,    DDMID::InputTray,
@@ -94,9 +100,12 @@ std::u16string FirstLine(std::u16string_view text) {
 struct Lines {
   std::u16string text;
   std::vector<DDMID> listed;
+  // Lines of the rules' actions leave out the colour the colour-balance page
+  // happens to show.
+  bool rule_actions = false;
   bool Has(DDMID id) const { return std::find(listed.begin(), listed.end(), id) != listed.end(); }
   void Add(const SettingsContext& context, DDMID id, const void* value) {
-    if (Excluded(id) || Has(id)) return;
+    if (Excluded(id) || Has(id) || (rule_actions && id == DDMID::BalanceColor)) return;
     if (listed.size() < kRememberedLines) listed.push_back(id);
     const std::u16string line = BuildSettingLine(context, id, value);
     if (!line.empty()) text += line + u"\n";
@@ -114,10 +123,12 @@ const ModelRuleRecord* FindRule(const SettingsContext& context, bool first_pass,
   return static_cast<const ModelRuleRecord*>(holder.get());
 }
 
-// The rules of a result in firing order: first pass, then second pass.
+// The rules of a result in firing order: first pass, then second pass
+// (unless `first_pass_only`).
 template <typename Visit>
-void ForEachFiredRule(const SettingsContext& context, const ChangeResult& result, Visit&& visit) {
-  for (int pass = 0; pass < 2; ++pass) {
+void ForEachFiredRule(const SettingsContext& context, const ChangeResult& result, Visit&& visit,
+                      bool first_pass_only = false) {
+  for (int pass = 0; pass < (first_pass_only ? 1 : 2); ++pass) {
     const std::uint16_t count = pass == 0 ? result.first_count : result.second_count;
     const std::uint16_t* keys = pass == 0 ? result.first : result.second;
     for (std::uint16_t i = 0; keys && i < count; ++i) {
@@ -127,18 +138,32 @@ void ForEachFiredRule(const SettingsContext& context, const ChangeResult& result
   }
 }
 
-// The settings the fired rules change, with their values now.
+// The settings the fired rules change, with their values now. Each action
+// row is evaluated for the change: a row whose setting already holds the
+// row's value changes nothing and is not listed; a row that cannot be
+// compared is listed, as the rule writes it all the same.
 void AppendDependentLines(const SettingsContext& context, const ChangeItem& change, const ChangeResult& result,
                           Lines& lines) {
   ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
-    for (const ModelValueItem& action : rule.actions)
-      if (action.setting != change.id) lines.Add(context, action.setting, Stored(context, action.setting).get());
+    for (const ModelValueItem& action : rule.actions) {
+      if (action.setting == change.id || action.op == kInformationRow) continue;
+      // The evaluation may put a value array in the operand's place; the
+      // rule is the copy FindRule parsed for this walk alone.
+      if (EvaluateRuleAction(&context, &change, const_cast<ModelValueItem*>(&action)) == 1) continue;
+      lines.Add(context, action.setting, Stored(context, action.setting).get());
+    }
   });
 }
 
-// The same settings with the values the rules give them.
-void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& result, Lines& lines) {
-  ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
+// The same settings with the values the rules give them; with
+// `information_only` those of the first-pass information rules alone.
+void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& result, Lines& lines,
+                           bool information_only = false) {
+  lines.rule_actions = true;
+  ForEachFiredRule(
+      context, result,
+      [&](const ModelRuleRecord& rule) {
+    if (information_only && (rule.flags & 0xFF) != kInformationRule) return;
     for (const ModelValueItem& action : rule.actions) {
       if (!action.operand.value) continue;
       ChangeItem target{action.setting, action.operand.type, const_cast<void*>(action.operand.value)};
@@ -152,7 +177,8 @@ void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& r
       }
       lines.Add(context, action.setting, target.value);
     }
-  });
+      },
+      information_only);
 }
 
 // The trays and papers a failed size check names.
@@ -268,7 +294,10 @@ std::u16string BuildConflictText(const SettingsContext& context, DDMID id, const
   ModelText name;
   if (GetModelRecordText(context.model->model, context.model->base, id, value, name) != kPclOk || !name.present())
     return {};
-  return FirstLine(name.view());
+  std::u16string text = FirstLine(name.view());
+  if (!value && (id == DDMID::PictureFinishingState || id == DDMID::PaperPathDirection))
+    text += LoadResourceText(vorlres::id(StringId::kApplicationSetsIt));
+  return text;
 }
 
 std::u16string BuildSettingLine(const SettingsContext& context, DDMID id, const void* value) {
@@ -438,7 +467,7 @@ std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, co
 std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& /*change*/,
                                     const ChangeResult& result) {
   Lines lines;
-  AppendRuleActionLines(context, result, lines);
+  AppendRuleActionLines(context, result, lines, true);
   if (!lines.text.empty())
     if (const std::u16string text = Format(StringId::kAppliedChanges, {Arg(lines.text)}); !text.empty())
       Box(window, text, MB_ICONINFORMATION);

@@ -27,6 +27,32 @@ VPLAT_EXPORT int DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn
 VPLAT_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded,
                                            DWORD fMode);
 
+// An application's DocumentProperties: the DEVMODE size (1532) for fMode 0
+// or no output; otherwise the document sheet (DM_PROMPT) or the silent
+// merge, answering IDOK, IDCANCEL or a negative failure.
+VPLAT_EXPORT LONG WINAPI DrvDocumentProperties(HWND hwnd, HANDLE hPrinter, PWSTR pDeviceName, PDEVMODEW pdmOutput,
+                                               PDEVMODEW pdmInput, DWORD fMode);
+// The document sheet over pdmInput, written to pdmOutput: TRUE for OK.
+VPLAT_EXPORT LONG WINAPI DrvAdvancedDocumentProperties(HWND hwnd, HANDLE hPrinter, PWSTR pDeviceName,
+                                                       PDEVMODEW pdmOutput, PDEVMODEW pdmInput);
+// One device capability for the printer with the caller's DEVMODE merged in.
+VPLAT_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
+                                                PDEVMODEW pDevMode);
+// The name of the model's colour profile file: TRUE with the name; FALSE
+// for a missing argument, another query, a model without a profile, or a
+// buffer too small (its size needed stored, ERROR_INSUFFICIENT_BUFFER).
+VPLAT_EXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE hPrinter, PDEVMODEW pdmSrc, ULONG ulQueryMode,
+                                              PVOID pvProfileData, ULONG* pcbProfileData, ULONG* pflProfileData);
+// Whether a job's DEVMODE may print: FALSE with the reason for one whose
+// header does not pass.
+VPLAT_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo);
+
+// A replaced driver's printer (level 1): its identity made when it has
+// none, the model's forms added, the stored record and settings rewritten
+// in the current layout. FALSE with ERROR_INVALID_PARAMETER for another
+// level, no record or a printer that does not open for administration.
+VPLAT_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo);
+
 // The document sheet: with a PROPSHEETUI_INFO the sheet function compstui
 // calls (lParam as compstui gives it), without one the silent form, whose
 // lParam is a DOCUMENTPROPERTYHEADER. 1 success, -1 failure; the silent

@@ -80,6 +80,11 @@ constexpr DWORD CDM_CONVERT = 0x01;
 constexpr DWORD CDM_CONVERT351 = 0x02;
 constexpr DWORD CDM_DRIVER_DEFAULT = 0x04;
 
+// DrvQueryColorProfile: the query asks for the device's profile, and the
+// answer is the name of a profile file.
+constexpr ULONG QCP_DEVICEPROFILE = 0;
+constexpr ULONG QCP_PROFILEDISK = 2;
+
 // The entry points, looked up by name.
 using PFN_DrvDocumentPropertySheets = LONG(CALLBACK*)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
 using PFN_DrvDevicePropertySheets = LONG(CALLBACK*)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
@@ -91,3 +96,9 @@ using PFN_DrvPrinterEvent = BOOL(WINAPI*)(LPWSTR pPrinterName, int DriverEvent, 
 using PFN_DrvDriverEvent = BOOL(WINAPI*)(DWORD dwDriverEvent, DWORD dwLevel, LPBYTE pDriverInfo, LPARAM lParam);
 using PFN_DrvUpgradePrinter = BOOL(WINAPI*)(DWORD Level, LPBYTE pDriverUpgradeInfo);
 using PFN_DevQueryPrintEx = BOOL(WINAPI*)(PDEVQUERYPRINT_INFO pDQPInfo);
+using PFN_DrvDocumentProperties = LONG(WINAPI*)(HWND hwnd, HANDLE hPrinter, PWSTR pDeviceName, PDEVMODEW pdmOutput,
+                                                PDEVMODEW pdmInput, DWORD fMode);
+using PFN_DrvAdvancedDocumentProperties = LONG(WINAPI*)(HWND hwnd, HANDLE hPrinter, PWSTR pDeviceName,
+                                                        PDEVMODEW pdmOutput, PDEVMODEW pdmInput);
+using PFN_DrvQueryColorProfile = BOOL(WINAPI*)(HANDLE hPrinter, PDEVMODEW pdmSrc, ULONG ulQueryMode,
+                                               PVOID pvProfileData, ULONG* pcbProfileData, ULONG* pflProfileData);

@@ -130,6 +130,7 @@ bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* 
   if (pdev->document && pdev->document->ended) {
     DropFunctions(*pdev);
     pdev->document->ended = false;
+    pdev->document->refused = false;
     if (!features_off) pdev->document->direct = false;
   }
   if (!pdev->container) {
@@ -172,6 +173,11 @@ void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
     (void)pdev->container->Dispatch(RF_BEGINSTREAM, nullptr, nullptr);
     (void)pdev->container->Dispatch(RF_JOBHEADER, nullptr, nullptr);
   }
+  if (document.refused) {
+    document.output.Clear();
+    (void)::AbortPrinter(pdevobj->hPrinter);
+    return;
+  }
   const auto held = document.output.Bytes();
   if (!held.empty()) {
     DWORD written = 0;
@@ -185,6 +191,7 @@ HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOI
                             PDWORD written) {
   if (!pdevobj || !buffer || size == 0) return S_OK;
   OemPdev* pdev = OemPdevOf(pdevobj);
+  if (pdev && pdev->document && pdev->document->refused) return E_ACCESSDENIED;
   // A document the host started without a name or a job has no state of
   // ours: its output goes straight through.
   if (!pdev || !pdev->document || pdev->document->direct) {

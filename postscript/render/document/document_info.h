@@ -17,6 +17,9 @@ struct DocumentInfo {
 
   bool ended = false;
   bool direct = false;
+  // The job must not print (a secure job the printer cannot keep secure):
+  // its output is dropped and the job aborted.
+  bool refused = false;
   // The plug-in's defaults: the spooler's values come at StartDoc.
   pscommon::JobInfo job;
   GrowableBuffer output{0x10000};

@@ -9,6 +9,7 @@
 #include "functions/function_container.h"
 #include "functions/plugin_functions.h"
 #include "ps_fixture.h"
+#include "pscommon/devmode/private_devmode.h"
 
 namespace tamsrend {
 namespace {
@@ -40,7 +41,7 @@ class FakeSystem final : public RenderingSystem {
     return printer ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE GetDevmode(PDEVMODEW* out) override {
-    *out = &devmode_;
+    *out = whole ? whole : &devmode_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetJobInfo(pscommon::JobInfo** out) override {
@@ -59,6 +60,8 @@ class FakeSystem final : public RenderingSystem {
 
   HANDLE printer = reinterpret_cast<HANDLE>(0x1234);
   pscommon::JobInfo* job = nullptr;
+  // A DEVMODE with the plug-in's private part, when set.
+  PDEVMODEW whole = nullptr;
   std::vector<std::string> records;
   int references = 0;
 
@@ -227,17 +230,25 @@ TEST_F(FunctionContainerTest, AFunctionWithoutTheJobCannotStart) {
 TEST_F(FunctionContainerTest, ThePlugInsFunctionsComeInTheirRows) {
   container_->Release();
   container_ = nullptr;
+  // A level whose job control handler asks the host for no feature.
+  FakeSystem system(3);
+  system.job = &*job_;
+  std::vector<std::uint8_t> devmode(220 + 200, 0);
+  system.whole = reinterpret_cast<DEVMODEW*>(devmode.data());
+  system.whole->dmSize = 220;
+  system.whole->dmDriverExtra = 200;
+  ASSERT_TRUE(pscommon::InitPrivateDevmode(std::span(devmode).subspan(220)));
   FunctionPair pair;
-  ASSERT_EQ(CreateRenderingFunctions(&system_, &pair), S_OK);
+  ASSERT_EQ(CreateRenderingFunctions(&system, &pair), S_OK);
   FunctionContainer* made = nullptr;
-  ASSERT_EQ(CreateContainer(&system_, &pair, &made), S_OK);
-  EXPECT_EQ(system_.references, 1);  // the container's reference
+  ASSERT_EQ(CreateContainer(&system, &pair, &made), S_OK);
+  EXPECT_EQ(system.references, 1);  // the container's reference
   auto* container = static_cast<FunctionContainerObject*>(made);
   EXPECT_EQ(container->Count(), 4);
   EXPECT_STREQ(pair.jcl->GetName(), "JclHandler");
   EXPECT_STREQ(pair.properties->GetName(), "PropertyHandler");
   made->Release();
-  EXPECT_EQ(system_.references, 0);
+  EXPECT_EQ(system.references, 0);
 }
 
 }  // namespace

@@ -203,6 +203,9 @@ TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
       << output;
   std::ifstream in(work / "sample.prn", std::ios::binary);
   const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The printer's job-control form, set up at installation, frames the job.
+  EXPECT_EQ(job.rfind("\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS", 0), 0u) << job.substr(0, 80);
+  EXPECT_TRUE(job.ends_with("%%EOF\n\x1b%-12345X@PJL EOJ\r\n"));
   EXPECT_EQ(Render(job, "runner_sample"), 3);
 }
 

@@ -180,6 +180,12 @@ TEST(Compiler, MergeOfSources) {
   const json base = Source(R"({"a": {"x": 1, "y": [1, 2]}, "list": [1], "keep": true})");
   const json merged = modelc::merge_over(base, Source(R"({"extends": "f", "a": {"y": [3]}, "list+": [2, 3], "new": 4})"));
   EXPECT_EQ(merged, Source(R"({"a": {"x": 1, "y": [3]}, "list": [1, 2, 3], "keep": true, "new": 4})"));
+  // A record appended with the key of one of the base, as a number or as
+  // its "0x" text, takes its place; other records are added.
+  const json records = Source(R"({"f": [{"key": "0x1801", "v": 1}, {"key": 7, "v": 2}, {"label": "x"}]})");
+  EXPECT_EQ(modelc::merge_over(records, Source(R"({"f+": [{"key": 6145, "v": 3}, {"key": 8, "v": 4}, {"label": "x"}]})")),
+            Source(R"({"f": [{"key": 6145, "v": 3}, {"key": 7, "v": 2}, {"label": "x"}, {"key": 8, "v": 4},
+                             {"label": "x"}]})"));
 }
 
 }  // namespace

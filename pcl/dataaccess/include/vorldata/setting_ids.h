@@ -112,6 +112,7 @@ enum class DDMID : std::uint16_t {
   BookletCreep = 0x0144,    // 324
   FinishingPositionDevice = 0x0145,  // 325: device position derived from 267
   StapleDevice = 0x0146,    // 326: device value derived from 320
+  // 327, 328: values the application sets; notices name them as such.
   PictureFinishingState = 0x0147,  // 327: a finishing value the pictures keep current
   PaperPathDirection = 0x0148,  // 328: the sheet's feed direction in the paper-path picture
   JobText = 0x0149,         // 329: an 8-bit text, written once into the PJL job header

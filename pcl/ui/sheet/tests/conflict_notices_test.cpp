@@ -34,6 +34,13 @@ using ConflictNoticesTest = ControlPageTest;
 constexpr std::int16_t kAsks = 2, kAsksOrUndoes = 1, kNotice = -1, kConflicts = -2,
                        kConflictsWithTrays = -3, kMovesStaple = 4, kNoRule = 0;
 
+// The resolver's answer to the contrast changed to *value, evaluated with the
+// setting's own record as the engine evaluates a value of a range.
+PclStatus EvaluateContrast(HANDLE printer, PageData* data, std::int16_t* value, ChangeResult* result) {
+  return ApplySettingChange(kResolveNormal, printer, data->sheet->model, data->current.settings, data->current.priv,
+                            nullptr, DDMID::Contrast, kValueShort, value, result, nullptr, 1);
+}
+
 TEST(ConflictModes, ThePerSettingModeTableGivesTheModeWithAndWithoutAValue) {
   struct Case {
     DDMID id;
@@ -166,13 +173,9 @@ TEST_F(ConflictNoticesTest, AConflictIsReportedByItsKindAndTheUsersAnswerDecides
     vplat::clear_message_boxes();
     vplat::answer_message_boxes(c.answers);
     std::int16_t value = c.contrast;
-    // A value of a range is evaluated with the setting's own record, as the
-    // engine evaluates it.
     ChangeResult* result = AllocChangeResult();
     ASSERT_NE(result, nullptr);
-    ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_handle_, data_->sheet->model, data_->current.settings,
-                                 data_->current.priv, nullptr, DDMID::Contrast, kValueShort, &value, result, nullptr,
-                                 1),
+    ASSERT_EQ(EvaluateContrast(printer_handle_, data_, &value, result),
               kResolveOk);
     if (c.forced) result->conflict_kind = c.kind;
     EXPECT_EQ(result->conflict_kind, c.kind);
@@ -394,6 +397,156 @@ TEST_F(ConflictNoticesTest, DefaultsSetThePageBackWithoutANoticeWhenNothingNeeds
   EXPECT_EQ(Stored(DDMID::Orientation), 1);
   EXPECT_EQ(Stored(DDMID::Collate), 1);
   EXPECT_EQ(Stored(DDMID::Copies), 1);
+}
+
+// A dependent line names a setting the fired rule changes: an action whose
+// setting already holds the rule's value changes nothing and is left out.
+TEST_F(ConflictNoticesTest, ADependentNoticeLeavesOutTheSettingsARuleFindsAlreadySet) {
+  ASSERT_EQ(View().SetNumber(DDMID::Brightness, 10), SettingStatus::Ok);
+  const SettingsContext context{data_->sheet->model, View()};
+  const std::u16string head = u"Setting Contrast Adjustment to 4 changes these settings:\nBrightness Adjustment: 10\n";
+  const struct {
+    std::int32_t staple;
+    std::u16string text;
+  } cases[] = {{0, head + u"Staple: Off\n"}, {1, head}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.staple);
+    ASSERT_EQ(View().SetNumber(DDMID::StaplePosition, c.staple), SettingStatus::Ok);
+    std::int16_t value = kMovesStaple;
+    ChangeResult* result = AllocChangeResult();
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(EvaluateContrast(printer_handle_, data_, &value, result),
+              kResolveOk);
+    result->conflict_kind = conflict_kind::kWarnDependents;
+    vplat::clear_message_boxes();
+    EXPECT_EQ(ReportConflict(nullptr, context, ChangeItem{DDMID::Contrast, kValueShort, &value}, nullptr, nullptr,
+                             *result),
+              kActionRefused);
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    FreeChangeResult(result);
+  }
+}
+
+// A contrast of 3 fires an information rule and a quiet rule together: the
+// user is told what the information rule changed, not the quiet rule's
+// staple, nor the colour the colour-balance page shows.
+TEST_F(ConflictNoticesTest, AnAppliedChangeIsToldByItsInformationRulesAlone) {
+  ASSERT_EQ(View().SetNumber(DDMID::Brightness, 10), SettingStatus::Ok);
+  const SettingsContext context{data_->sheet->model, View()};
+  std::int16_t value = 3;
+  ChangeResult* result = AllocChangeResult();
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(EvaluateContrast(printer_handle_, data_, &value, result),
+            kResolveOk);
+  ASSERT_EQ(result->first_count, 2);
+  vplat::clear_message_boxes();
+  EXPECT_EQ(ShowAppliedChangeInfo(nullptr, context, ChangeItem{DDMID::Contrast, kValueShort, &value}, *result),
+            kActionChanged);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"These settings were changed to suit your choice:\nBrightness Adjustment: 5\n");
+  // Without an information rule among them nothing is shown.
+  result->first_count = 0;
+  vplat::clear_message_boxes();
+  EXPECT_EQ(ShowAppliedChangeInfo(nullptr, context, ChangeItem{DDMID::Contrast, kValueShort, &value}, *result),
+            kActionChanged);
+  EXPECT_TRUE(vplat::message_boxes().empty());
+  result->first_count = 2;
+  FreeChangeResult(result);
+}
+
+// A setting the application sets says so behind its name, not behind its values.
+TEST_F(ConflictNoticesTest, ASettingTheApplicationSetsIsNamedSo) {
+  ASSERT_EQ(View().SetNumber(DDMID::PictureFinishingState, 1), SettingStatus::Ok);
+  const SettingsContext context{data_->sheet->model, View()};
+  EXPECT_EQ(BuildConflictText(context, DDMID::PictureFinishingState, nullptr), u"Sheet Order (as the application sets it)");
+  std::uint16_t front = 0;
+  EXPECT_EQ(BuildConflictText(context, DDMID::PictureFinishingState, &front), u"Front First");
+  EXPECT_EQ(BuildSettingLine(context, DDMID::PictureFinishingState, nullptr),
+            u"Sheet Order (as the application sets it): Back First");
+}
+
+// The device positions stay where they are on the paper; the choices follow
+// the page when its orientation or position class changes. Device values:
+// position 1, staple row 1 (0x0101), punch row 2 (0x0202).
+TEST_F(ConflictNoticesTest, TheFinishingChoicesFollowThePageWhenItTurns) {
+  const struct {
+    const char* what;
+    DDMID changed;
+    std::uint16_t orientation, position_class;
+    std::int32_t position, staple, punch;
+  } cases[] = {
+      {"portrait, class 1", DDMID::PagesPerSheet, 1, 1, 6, 3, 4},
+      {"landscape, class 1", DDMID::Orientation, 2, 1, 5, 5, 1},
+      {"portrait, class 2", DDMID::PagesPerSheet, 1, 2, 5, 5, 1},
+      {"landscape, class 8", DDMID::Orientation, 2, 8, 6, 3, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The new value is written before the choices are remapped, as a change does.
+    for (const auto& [id, value] : {std::pair{DDMID::Orientation, std::int32_t{c.orientation}},
+                                    {DDMID::PagesPerSheet, std::int32_t{c.position_class}},
+                                    {DDMID::FinishingPositionDevice, 1},
+                                    {DDMID::StapleDevice, 0x0101},
+                                    {DDMID::PunchDevice, 0x0202}})
+      ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok);
+    const SettingsContext context{data_->sheet->model, View()};
+    std::uint16_t value = c.changed == DDMID::Orientation ? c.orientation : c.position_class;
+    EXPECT_EQ(RemapFinishingPositions(context, ChangeItem{c.changed, kValueUShort, &value}), 1);
+    EXPECT_EQ(Stored(DDMID::FinishingPosition), c.position);
+    EXPECT_EQ(Stored(DDMID::StaplePosition), c.staple);
+    EXPECT_EQ(Stored(DDMID::PunchPosition), c.punch);
+  }
+  // Another setting remaps nothing.
+  const SettingsContext context{data_->sheet->model, View()};
+  std::int16_t copies = 2;
+  EXPECT_EQ(RemapFinishingPositions(context, ChangeItem{DDMID::Copies, kValueShort, &copies}), 0);
+}
+
+// On the page: the user turns the page to landscape and the stapled corner
+// is named for the turned page.
+TEST_F(ConflictNoticesTest, TurningThePageOnThePageRemapsTheStaple) {
+  for (const auto& [id, value] : {std::pair{DDMID::Orientation, 1}, {DDMID::PagesPerSheet, 1},
+                                  {DDMID::FinishingPositionDevice, 1}, {DDMID::StapleDevice, 0x0101},
+                                  {DDMID::PunchDevice, 0x0202}})
+    ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok);
+  vplat::clear_message_boxes();
+  RunPage([&](HWND page) { ui::click(GetDlgItem(page, 3837)); });
+  EXPECT_EQ(Stored(DDMID::Orientation), 2);
+  EXPECT_EQ(Stored(DDMID::FinishingPosition), 5);
+  EXPECT_EQ(Stored(DDMID::StaplePosition), 5);
+  EXPECT_EQ(Stored(DDMID::PunchPosition), 1);
+}
+
+// Defaults whose rules repair settings the page does not show ask first
+// (the rule's trigger and condition both go back to their defaults): Cancel
+// leaves every setting as it was, the page's own included; OK keeps the
+// page's defaults and the repairs.
+TEST_F(ConflictNoticesTest, DefaultsAskAboutARepairThePageDoesNotShowAndCancelKeepsEverything) {
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+    for (const auto& [id, value] : {std::pair{DDMID::Copies, 5}, {DDMID::Orientation, 2},
+                                    {DDMID::BalanceColor, 2}, {DDMID::PictureFinishingState, 1}})
+      ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok);
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({answer});
+    RunPage([&](HWND page) {
+      ui::click(GetDlgItem(page, 1090));
+      EXPECT_EQ(IsDlgButtonChecked(page, 3836) == BST_CHECKED, answer == IDOK);
+    });
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"These settings go back to values the other settings allow:\n"
+                             u"Sheet Order (as the application sets it): Front First\n"
+                             u"Balance Colour: Black\n"
+                             u"Do you want to keep these changes?");
+    EXPECT_EQ(Stored(DDMID::PictureFinishingState), answer == IDOK ? 0 : 1);
+    EXPECT_EQ(Stored(DDMID::Copies), answer == IDOK ? 1 : 5);
+    EXPECT_EQ(Stored(DDMID::Orientation), answer == IDOK ? 1 : 2);
+    EXPECT_EQ(Stored(DDMID::BalanceColor), answer == IDOK ? 0 : 2);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The job control handler.
+#include <array>
+#include <string_view>
+
+#include "functions/jcl_text.h"
+#include "functions/plugin_functions.h"
+#include "plugin/oem_pdev.h"
+#include "pscommon/log/log.h"
+
+namespace tamsrend {
+namespace {
+
+constexpr const char* kContext = "JclHandler";
+constexpr std::size_t kOutputFormatBytes = 63;
+
+std::span<std::uint8_t> WholeDevmode(PDEVMODEW devmode) {
+  if (!devmode) return {};
+  return {reinterpret_cast<std::uint8_t*>(devmode), std::size_t{devmode->dmSize} + devmode->dmDriverExtra};
+}
+
+}  // namespace
+
+HRESULT JclHandler::Initialize(RenderingSystem* system) {
+  const HRESULT hr = RenderingFunction::Initialize(system);
+  if (FAILED(hr)) return hr;
+  if (Level() != 1 && Level() != 2) return S_OK;
+  std::array<char, kOutputFormatBytes> format{};
+  if (!GetFeatureOption("%OutputFormat", format.data(), format.size())) return E_FAIL;
+  const std::string_view option(format.data());
+  bypass_ = option == "EPS" || option == "Archive";
+  if (!GetFeatureBool("%CtrlDAfter", &ctrl_d_after_)) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT JclHandler::SaveState() {
+  const BYTE state[2] = {ctrl_d_after_, bypass_};
+  return WriteState(state, sizeof state) ? S_OK : E_FAIL;
+}
+
+HRESULT JclHandler::LoadState(const void* data, DWORD size) {
+  // A shorter record is no state of ours.
+  if (!data || size < 2) return E_INVALIDARG;
+  const auto* state = static_cast<const BYTE*>(data);
+  ctrl_d_after_ = state[0];
+  bypass_ = state[1];
+  return S_OK;
+}
+
+HRESULT JclHandler::OnJobHeader() {
+  if (bypass_ || header_written_) return S_OK;
+  const HRESULT hr = Attach(System());
+  if (FAILED(hr)) return hr;
+  const pscommon::PrinterDataStore store(Printer());
+  const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
+  bool secure_incomplete = false;
+  (void)GetStoredJobKind(context, &secure_incomplete);
+  if (secure_incomplete) {
+    // Printed as an open job, a secure job would lie in the tray for anyone.
+    PS_LOG(Error, kContext, "Secure job without a user name or a storage device: the job is not printed.\n");
+    if (OemPdev* pdev = OemPdevOf(Pdev()); pdev && pdev->document) pdev->document->refused = true;
+    return E_ACCESSDENIED;
+  }
+  TextBuffer text;
+  if (WriteJclHeader(context, text) && text.Used() > 0 &&
+      SUCCEEDED(System()->WriteToSpooler(text.Bytes().data(), text.Used())))
+    header_written_ = true;
+  return S_OK;
+}
+
+HRESULT JclHandler::OnEndStreamLast() {
+  if (bypass_ || ctrl_d_after_ || !header_written_) return S_OK;
+  const pscommon::PrinterDataStore store(Printer());
+  const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
+  TextBuffer text;
+  if (WriteJclTrailer(context, text) && text.Used() > 0)
+    (void)System()->WriteSpoolBuf(text.Bytes().data(), text.Used());
+  return S_OK;
+}
+
+}  // namespace tamsrend

@@ -1,0 +1,212 @@
+// The job-control header and trailer.
+#include "functions/jcl_text.h"
+
+#include <array>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "drivershared/pjl_safe_text.h"
+#include "pscommon/hostdata/host_data.h"
+#include "pscommon/jobcontrol/vigil_record.h"
+#include "pscommon/module/module.h"
+#include "vplat/kernel/clock.h"
+
+namespace tamsrend {
+namespace {
+
+using pscommon::JobItem;
+using pscommon::KeywordValueType;
+
+// The forms of "OEMSupportJCL".
+constexpr WORD kFormNone = 0;
+constexpr WORD kFormShort = 1;
+constexpr WORD kFormJobAttributes = 3;
+
+constexpr char kUel[] = "\x1b%-12345X";
+constexpr std::uint16_t kJobNameCode = 8;
+constexpr std::size_t kJobNameBytes = 512;
+constexpr std::size_t kKeywordTextBytes = 256;
+constexpr DWORD kCapabilityEncryptedPin = 0x10000;
+
+// What the printer reads as one value: no control character can end the
+// line and no double quote the string it stands in.
+std::string Safe(std::string_view text) {
+  std::string safe(text);
+  NeutralisePjlText(safe);
+  return safe;
+}
+
+class JclWriter {
+ public:
+  JclWriter(WORD form, GrowableBuffer& buffer) : form_(form), buffer_(buffer) {}
+
+  void Value(const char* key, const std::string& value) {
+    if (form_ != kFormShort) Put("@PJL SET " + std::string(key) + "=" + value + "\r\n");
+  }
+  void Quoted(const char* key, const std::string& value) {
+    if (form_ != kFormShort) Put("@PJL SET " + std::string(key) + "=\"" + value + "\"\r\n");
+  }
+  void Attribute(const char* key, const std::string& value) {
+    if (form_ == kFormShort)
+      Put("@" + std::string(key) + "=" + value + "\r\n");
+    else if (form_ == kFormJobAttributes)
+      Put("@PJL SET JOBATTR=\"@" + std::string(key) + "=" + value + "\"\r\n");
+  }
+  void Language() { Put(form_ == kFormShort ? "@PL>PostScript\r\n" : "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"); }
+  void EndOfJob() { Put(form_ == kFormShort ? "@EOJO\r\n" : "@PJL EOJ\r\n"); }
+  void Uel() { Put(kUel); }
+  WORD Form() const { return form_; }
+
+ private:
+  // A text that finds no room is dropped whole, never cut.
+  void Put(const std::string& text) {
+    (void)buffer_.Append(text.data(), static_cast<DWORD>(text.size()));
+  }
+  WORD form_;
+  GrowableBuffer& buffer_;
+};
+
+bool ReadText(const pscommon::JclContext& context, const char* keyword, std::string& out) {
+  std::array<char, kKeywordTextBytes> text{};
+  if (!context.Values() || !context.Values()->Get(keyword, KeywordValueType::Text, text.data(), text.size()))
+    return false;
+  out = text.data();
+  return true;
+}
+
+void WriteStoredJobLines(const pscommon::JclContext& context, StoredJobKind kind, JclWriter& out) {
+  const WORD form = out.Form();
+  switch (kind) {
+    case StoredJobKind::Secure: {
+      const std::string pin = Safe(context.Job().GetString(JobItem::StoredJobPin));
+      if (form == kFormShort) {
+        out.Attribute("ACPR", "CONFIDENTIAL");
+        if (!pin.empty()) out.Attribute(context.Store().HasCapability(kCapabilityEncryptedPin) ? "EPWD" : "ACPW", pin);
+      } else {
+        out.Value("HOLD", "STORE");
+        if (!pin.empty()) {
+          out.Value("HOLDTYPE", "PRIVATE");
+          out.Quoted("HOLDKEY", pin);
+        }
+      }
+      break;
+    }
+    case StoredJobKind::Proof:
+      if (form == kFormShort)
+        out.Attribute("ACPR", "PROOF");
+      else
+        out.Value("HOLD", "PROOF");
+      break;
+    case StoredJobKind::Delayed: {
+      DWORD start = 0;
+      if (!context.Values() || !context.Values()->Get("$StartPrintTime", KeywordValueType::Dword, &start, sizeof start))
+        break;
+      const std::tm at = pscommon::VigilRecord::NextStartTime(_time64(nullptr), static_cast<WORD>(start));
+      std::array<char, 32> text{};
+      std::snprintf(text.data(), text.size(), "%4d:%02d:%02d:%02d:%02d", at.tm_year + 1900, at.tm_mon + 1,
+                    at.tm_mday, at.tm_hour, at.tm_min);
+      // The short form and the job attributes carry it; plain PJL has no word for it.
+      out.Attribute("PRTM", text.data());
+      break;
+    }
+    case StoredJobKind::Normal:
+      break;
+  }
+}
+
+void WriteJobNameLine(const pscommon::JclContext& context, JclWriter& out) {
+  std::string choice;
+  const bool typed = ReadText(context, "$SpecifyDocName", choice) && choice == "Input";
+  std::u16string name;
+  const std::string ansi(context.Job().GetString(typed ? JobItem::TypedDocumentName : JobItem::DocumentName));
+  if (!pscommon::AnsiToWideString(ansi.c_str(), name)) return;
+  if (name.size() * sizeof(WCHAR) >= kJobNameBytes) name.resize(kJobNameBytes / sizeof(WCHAR) - 1);
+  NeutralisePjlText(name);
+  const pscommon::FieldRuleRecord* rule = context.FindCode(kJobNameCode);
+  DWORD flags = rule ? rule->flags : 0;
+  // A rule that names no character classes still takes only what a printer
+  // shows: printable, katakana, double-byte and Western characters.
+  if ((flags & pscommon::kClassMask) == 0)
+    flags |= pscommon::kClassDigit | pscommon::kClassPrintable | pscommon::kClassKatakana |
+             pscommon::kClassDoubleByte | pscommon::kClassWestern;
+  std::array<char, kJobNameBytes> checked{};
+  if (!pscommon::ValidateFieldTextW(name.c_str(), flags, rule ? rule->minimum : 0, rule ? rule->maximum : 0, nullptr,
+                                    checked.data(), checked.size()))
+    return;
+  if (out.Form() == kFormShort)
+    out.Attribute("ACNA", checked.data());
+  else
+    out.Quoted("JOBNAME", checked.data());
+}
+
+void WriteJobLines(const pscommon::JclContext& context, JclWriter& out) {
+  const StoredJobKind kind = GetStoredJobKind(context);
+  if (kind == StoredJobKind::Normal) return;
+  WriteStoredJobLines(context, kind, out);
+  if (kind == StoredJobKind::Secure || kind == StoredJobKind::Proof) {
+    const std::string user = Safe(context.Job().GetString(JobItem::StoredJobUser));
+    if (!user.empty()) {
+      if (out.Form() == kFormShort)
+        out.Attribute("ACID", user);
+      else
+        out.Quoted("USERNAME", user);
+    }
+  }
+  WriteJobNameLine(context, out);
+}
+
+bool HasDevmodes(const pscommon::JclContext& context) {
+  return !context.Devmode().empty() && !context.PrivatePart().empty();
+}
+
+}  // namespace
+
+StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, bool* secure_incomplete) {
+  if (secure_incomplete) *secure_incomplete = false;
+  std::string type;
+  StoredJobKind kind = StoredJobKind::Normal;
+  if (ReadText(context, "$JobType", type)) {
+    if (type == "Secure") kind = StoredJobKind::Secure;
+    else if (type == "Proof") kind = StoredJobKind::Proof;
+    else if (type == "Delay") kind = StoredJobKind::Delayed;
+  }
+  if (kind == StoredJobKind::Normal) return kind;
+  bool complete = pscommon::IsStorageInstalled(context.Store().Printer(), context.PrivatePart());
+  if (complete && (kind == StoredJobKind::Secure || kind == StoredJobKind::Proof))
+    complete = !context.Job().GetString(JobItem::StoredJobUser).empty();
+  if (!complete) {
+    if (secure_incomplete && kind == StoredJobKind::Secure) *secure_incomplete = true;
+    return StoredJobKind::Normal;
+  }
+  if (kind == StoredJobKind::Proof && context.Devmode().size() >= sizeof(DEVMODEW)) {
+    const auto* devmode = reinterpret_cast<const DEVMODEW*>(context.Devmode().data());
+    if (static_cast<short>(devmode->dmCopies) < 2) return StoredJobKind::Normal;
+  }
+  return kind;
+}
+
+bool WriteJclHeader(const pscommon::JclContext& context, GrowableBuffer& buffer) {
+  if (!HasDevmodes(context)) return false;
+  std::array<WCHAR, kJobNameBytes / sizeof(WCHAR)> typed{};
+  if (context.Values() &&
+      context.Values()->Get("$DocumentName", KeywordValueType::WideText, typed.data(), sizeof typed))
+    (void)context.Job().SetWideString(JobItem::TypedDocumentName, typed.data());
+  if (context.JclType() == kFormNone) return true;
+  JclWriter out(context.JclType(), buffer);
+  out.Uel();
+  WriteJobLines(context, out);
+  out.Language();
+  return true;
+}
+
+bool WriteJclTrailer(const pscommon::JclContext& context, GrowableBuffer& buffer) {
+  if (!HasDevmodes(context)) return false;
+  if (context.JclType() == kFormNone) return true;
+  JclWriter out(context.JclType(), buffer);
+  out.Uel();
+  out.EndOfJob();
+  return true;
+}
+
+}  // namespace tamsrend

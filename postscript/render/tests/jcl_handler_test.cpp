@@ -1,0 +1,278 @@
+// The job control handler: the job header and trailer of each job-control
+// form against bytes written out here, texts from documents and users that
+// cannot add a line of their own, and a secure job that cannot be kept
+// secure never printed as an open one. Over the same plug-in: when the
+// document monitor takes part in a job.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "functions/plugin_functions.h"
+#include "ps_fixture.h"
+#include "recording_system.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/printerdata/printer_values.h"
+
+namespace tamsrend {
+namespace {
+
+using pscommon::JobItem;
+using pscommon::KeywordValueType;
+
+const std::string kUel = "\x1b%-12345X";
+
+class JclHandlerTest : public pstest::PsPrinterTest {
+ protected:
+  void SetUp() override {
+    PsPrinterTest::SetUp();
+    Install(PS_TEST_QELPK, u"qelpk32.dll");
+    Install(PS_TEST_TAMSFR, u"tamsfr.kpl");
+    // Public part, a host part of 24 bytes, then ours of the sample model.
+    devmode_.assign(220 + 24 + 200, 0);
+    auto* pub = reinterpret_cast<DEVMODEW*>(devmode_.data());
+    pub->dmSize = 220;
+    pub->dmDriverExtra = 24 + 200;
+    pub->dmCopies = 1;
+    ASSERT_TRUE(pscommon::InitPrivateDevmode(Part()));
+    pscommon::SetDevmodePrinterType(Part(), 9007);
+    job_.emplace();
+    system_.printer = printer_;
+    system_.devmode = pub;
+    system_.job = &*job_;
+    SetFeatures("PostScript", "False", "True");
+  }
+
+  std::span<std::uint8_t> Part() { return std::span(devmode_).subspan(220 + 24); }
+
+  // The host's record of the output format, the end-of-job byte and the
+  // storage device.
+  void SetFeatures(const std::string& format, const std::string& ctrl_d, const std::string& storage) {
+    const std::string block = "%OutputFormat" + std::string(1, '\0') + format + std::string("\0\n", 2) +
+                              "%CtrlDAfter" + std::string(1, '\0') + ctrl_d + std::string("\0\n", 2) + "Option2" +
+                              std::string(1, '\0') + storage + std::string("\0\n\0", 3);
+    const DWORD size = static_cast<DWORD>(block.size());
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"FeatureKeyword"), REG_BINARY,
+                              reinterpret_cast<LPBYTE>(const_cast<char*>(block.data())), size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"FeatureKeywordSize"), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&size)), sizeof size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  void SetJob(WORD form, const char* type, const char* user, const char* pin, const char* name) {
+    ASSERT_TRUE(pscommon::SetSupportJCL(printer_, form));
+    pscommon::DevmodeValues values(Part(), nullptr, nullptr);
+    ASSERT_TRUE(values.Set("$JobType", KeywordValueType::Text, type));
+    ASSERT_TRUE(job_->SetString(JobItem::StoredJobUser, user));
+    ASSERT_TRUE(job_->SetString(JobItem::StoredJobPin, pin));
+    ASSERT_TRUE(job_->SetString(JobItem::DocumentName, name));
+  }
+
+  // Header (to the spooler) and trailer (into the stream) of one document.
+  std::pair<std::string, std::string> Run(HRESULT* header_result = nullptr) {
+    system_.spooler.clear();
+    system_.stream.clear();
+    auto* handler = new JclHandler;
+    EXPECT_EQ(handler->Initialize(&system_), S_OK);
+    const HRESULT hr = handler->OnJobHeader();
+    if (header_result) *header_result = hr;
+    EXPECT_EQ(handler->OnEndStreamLast(), S_OK);
+    delete handler;
+    return {system_.spooler, system_.stream};
+  }
+
+  std::vector<std::uint8_t> devmode_;
+  std::optional<pscommon::JobInfo> job_;
+  RecordingSystem system_;
+};
+
+TEST_F(JclHandlerTest, HeaderAndTrailerOfEachForm) {
+  const std::string pjl_trailer = kUel + "@PJL EOJ\r\n";
+  const struct {
+    WORD form;
+    const char* type;
+    const char* pin;
+    short copies;
+    bool encrypted_pin;
+    std::string header;
+    std::string trailer;
+  } cases[] = {
+      {0, "Secure", "1234", 1, false, "", ""},
+      {4, "Normal", "", 1, false, "", ""},
+      {1, "Normal", "", 1, false, kUel + "@PL>PostScript\r\n", kUel + "@EOJO\r\n"},
+      {2, "Secure", "1234", 1, false,
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"1234\"\r\n"
+              "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
+       pjl_trailer},
+      {3, "Secure", "", 1, false,
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n"
+              "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
+       pjl_trailer},
+      {1, "Secure", "1234", 1, false,
+       kUel + "@ACPR=CONFIDENTIAL\r\n@ACPW=1234\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n",
+       kUel + "@EOJO\r\n"},
+      {1, "Secure", "1234", 1, true,
+       kUel + "@ACPR=CONFIDENTIAL\r\n@EPWD=1234\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n",
+       kUel + "@EOJO\r\n"},
+      {2, "Proof", "", 2, false,
+       kUel + "@PJL SET HOLD=PROOF\r\n@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n"
+              "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
+       pjl_trailer},
+      // A proof of one copy is just the copy.
+      {2, "Proof", "", 1, false, kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n", pjl_trailer},
+      {1, "Proof", "", 3, false, kUel + "@ACPR=PROOF\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n",
+       kUel + "@EOJO\r\n"},
+      // Plain PJL has no start time: only the job name.
+      {2, "Delay", "", 1, false, kUel + "@PJL SET JOBNAME=\"report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n",
+       pjl_trailer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.form) + " " + c.type + " encrypted " + std::to_string(c.encrypted_pin));
+    SetJob(c.form, c.type, "ann", c.pin, "report");
+    reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = c.copies;
+    pscommon::PrinterDataStore store(printer_);
+    ASSERT_TRUE(store.SetSupportCapability(c.encrypted_pin ? 0x10000 : 0));
+    const auto [header, trailer] = Run();
+    EXPECT_EQ(header, c.header);
+    EXPECT_EQ(trailer, c.trailer);
+  }
+}
+
+TEST_F(JclHandlerTest, TheJobAttributeFormCarriesTheStartTime) {
+  SetJob(3, "Delay", "", "", "report");
+  pscommon::DevmodeValues values(Part(), nullptr, nullptr);
+  const WORD start = (21 << 8) | 7;  // 21:07
+  ASSERT_TRUE(values.Set("$StartPrintTime", KeywordValueType::Word, &start));
+  const std::string header = Run().first;
+  const std::regex form("\x1b%-12345X@PJL SET JOBATTR=\"@PRTM=\\d{4}:\\d\\d:\\d\\d:21:07\"\r\n"
+                        "@PJL SET JOBNAME=\"report\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+  EXPECT_TRUE(std::regex_match(header, form)) << header;
+}
+
+TEST_F(JclHandlerTest, HostileDocumentAndUserNamesAddNoLine) {
+  const char* hostile[] = {
+      "a\r\n@PJL SET HOLD=OFF",
+      "\"\r\n@PJL EOJ\r\n",
+      "x\" HOLD=OFF",
+      "\x1b%-12345X@PJL",
+      "tab\there\x7f",
+      "\n\n\n",
+  };
+  for (const WORD form : {1, 2, 3}) {
+    for (const char* text : hostile) {
+      SCOPED_TRACE(std::to_string(form) + " " + text);
+      SetJob(form, "Secure", text, text, text);
+      const std::string header = Run().first;
+      // One UEL, and no more lines than a benign job of the form has.
+      EXPECT_EQ(header.rfind(kUel), 0u);
+      EXPECT_EQ(header.find('\x1b', 1), std::string::npos);
+      std::size_t lines = 0;
+      for (std::size_t at = 0; (at = header.find('\n', at)) != std::string::npos; ++at) {
+        ++lines;
+        EXPECT_EQ(header[at - 1], '\r');
+      }
+      // Secure lines (3 or 2), the user line, the job name line and the language.
+      EXPECT_LE(lines, form == 1 ? 5u : 6u) << header;
+      for (std::size_t at = 0; at < header.size();) {
+        const std::size_t end = header.find("\r\n", at);
+        const std::string line = header.substr(at, end - at);
+        if (at > 0) EXPECT_EQ(line[0], '@') << line;
+        // A quoted value holds no quote of its own.
+        const std::size_t first = line.find('"');
+        if (first != std::string::npos) {
+          EXPECT_EQ(line.back(), '"') << line;
+          EXPECT_EQ(line.find('"', first + 1), line.size() - 1) << line;
+        }
+        at = end + 2;
+      }
+    }
+  }
+}
+
+TEST_F(JclHandlerTest, ASecureJobThatCannotBeKeptSecureIsNotPrinted) {
+  for (const bool without_user : {true, false}) {
+    SCOPED_TRACE(without_user ? "no user name" : "no storage device");
+    SetJob(2, "Secure", without_user ? "" : "ann", "1234", "report");
+    SetFeatures("PostScript", "False", without_user ? "True" : "False");
+    HRESULT hr = S_OK;
+    const auto [header, trailer] = Run(&hr);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(header, "");
+    EXPECT_EQ(trailer, "");
+  }
+  // A proof without a storage device is printed as it is, and said so.
+  SetJob(2, "Proof", "ann", "", "report");
+  reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = 2;
+  HRESULT hr = E_FAIL;
+  EXPECT_EQ(Run(&hr).first, kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+  EXPECT_EQ(hr, S_OK);
+}
+
+TEST_F(JclHandlerTest, EpsAndArchiveGetNoHeaderAndTheEndByteNoTrailer) {
+  SetJob(2, "Normal", "", "", "report");
+  for (const char* format : {"EPS", "Archive"}) {
+    SetFeatures(format, "False", "True");
+    EXPECT_EQ(Run(), std::make_pair(std::string(), std::string())) << format;
+  }
+  SetFeatures("PostScript", "True", "True");
+  EXPECT_EQ(Run(), std::make_pair(kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n", std::string()));
+}
+
+TEST_F(JclHandlerTest, TheSavedStateIsTheTwoBytes) {
+  SetFeatures("EPS", "True", "True");
+  JclHandler handler;
+  ASSERT_EQ(handler.Initialize(&system_), S_OK);
+  const BYTE open[2] = {0, 0};
+  EXPECT_EQ(handler.LoadState(open, 1), E_INVALIDARG);
+  ASSERT_EQ(handler.LoadState(open, 2), S_OK);
+  SetJob(1, "Normal", "", "", "report");
+  EXPECT_EQ(handler.OnJobHeader(), S_OK);
+  EXPECT_EQ(system_.spooler, kUel + "@PL>PostScript\r\n");
+}
+
+TEST_F(JclHandlerTest, TheStoredPinReachesTheHeaderAndNoLog) {
+  // A new start of the module: the job information is made again on its heap.
+  job_.reset();
+  StartLogging(5);
+  job_.emplace();
+  system_.job = &*job_;
+  SetJob(2, "Secure", "ann", "86421357", "report");
+  const std::string header = Run().first;
+  EXPECT_NE(header.find("@PJL SET HOLDKEY=\"86421357\"\r\n"), std::string::npos);
+  EXPECT_EQ(ReadLog().find("86421357"), std::string::npos);
+}
+
+// The same printer and job for the document monitor function.
+using DocumentMonitorFunctionTest = JclHandlerTest;
+
+TEST_F(DocumentMonitorFunctionTest, ItTakesPartOnlyWhenTheUiPlugInCannotAndTheJobAsks) {
+  const pscommon::PrinterDataStore store(printer_);
+  for (const bool features_off : {false, true}) {
+    for (const bool capable : {false, true}) {
+      for (const bool asked : {false, true}) {
+        SCOPED_TRACE(std::to_string(features_off) + std::to_string(capable) + std::to_string(asked));
+        ASSERT_TRUE(features_off ? store.DisablePSFeature(0) : store.EnablePSFeature(0));
+        ASSERT_TRUE(store.SetSupportCapability(capable ? 0x2 : 0));
+        pscommon::DevmodeValues values(Part(), nullptr, nullptr);
+        ASSERT_TRUE(values.SetFlag("$UseDocumentMonitor", asked));
+        DocumentMonitor monitor;
+        EXPECT_EQ(monitor.Initialize(&system_), features_off && capable && asked ? S_OK : S_FALSE);
+      }
+    }
+  }
+}
+
+TEST_F(DocumentMonitorFunctionTest, WithoutAClientTheJobGoesOn) {
+  DocumentMonitor monitor;
+  ASSERT_TRUE(SUCCEEDED(monitor.Initialize(&system_)));
+  EXPECT_EQ(monitor.OnBeginStream(), S_OK);
+  EXPECT_FALSE(monitor.Record().Accepted());
+  EXPECT_EQ(monitor.OnEndStream(), S_OK);
+}
+
+}  // namespace
+}  // namespace tamsrend
