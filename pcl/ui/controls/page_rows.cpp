@@ -299,7 +299,6 @@ std::u16string SettingDisplayName(ModelContext* model, DDMID id, std::size_t max
   std::u16string text;
   for (const WCHAR* p = name; *p && text.size() < max_chars; ++p)
     if (*p != u'\n') text.push_back(*p);
-  static_cast<void>(ReleaseModelRecord(record));
   return text;
 }
 

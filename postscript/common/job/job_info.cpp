@@ -160,6 +160,7 @@ bool JobInfo::SetWideString(JobItem item, const WCHAR* text) {
   if (!text || !Item(Number(item), header) || header.type != static_cast<DWORD>(T::Text)) return false;
   std::string ansi;
   if (!WideToAnsiString(text, ansi) || ansi.size() + 1 > header.maximum) return true;
+  // Its size was checked against the item above.
   (void)SetBytes(Number(item), ansi.c_str(), ansi.size() + 1);
   return true;
 }
