@@ -54,14 +54,16 @@ bool CoreUiProxy::ToPpd(PCSTR keyword, Buffer& out) const {
   return true;
 }
 
-bool CoreUiProxy::ToPpdList(PCSTR list, DWORD size, Buffer& out) const {
+bool CoreUiProxy::ToPpdList(PCSTR list, DWORD size, Buffer& out, DWORD* written) const {
   std::memset(out, 0, sizeof out);
+  *written = 0;
   if (!list) return true;
   const DWORD extent = ListExtent(list, size);
   // A list that does not fit is refused whole: cut, it would ask the host
   // for fewer features than the caller named.
   if (extent > sizeof out - 1) return false;
   std::memcpy(out, list, extent);
+  *written = extent;
   for (DWORD at = 0; at < extent && out[at] != '\0';) {
     if (at + 1 < extent && std::memcmp(out + at, kMakerPrefix, 2) == 0) std::memcpy(out + at, prefix_.Prefix().data(), 2);
     while (at < extent && out[at] != '\0') ++at;
@@ -107,9 +109,13 @@ HRESULT STDMETHODCALLTYPE CoreUiProxy::GetOptions(POEMUIOBJ poemuiobj, DWORD dwF
     return Finish(host_->GetOptions(poemuiobj, dwFlags, pmszFeaturesRequested, cbIn, pmszFeatureOptionBuf, cbSize,
                                     pcbNeeded),
                   pmszFeatureOptionBuf, cbSize);
+  // The host is told the size of the rewritten list, which is all the
+  // buffer it gets holds; the caller's size may be that of a larger buffer.
   Buffer requested;
-  if (!ToPpdList(pmszFeaturesRequested, cbIn, requested)) return E_INVALIDARG;
-  return Finish(host_->GetOptions(poemuiobj, dwFlags, requested, cbIn, pmszFeatureOptionBuf, cbSize, pcbNeeded),
+  DWORD requested_size = 0;
+  if (!ToPpdList(pmszFeaturesRequested, cbIn, requested, &requested_size)) return E_INVALIDARG;
+  return Finish(host_->GetOptions(poemuiobj, dwFlags, requested, requested_size, pmszFeatureOptionBuf, cbSize,
+                                  pcbNeeded),
                 pmszFeatureOptionBuf, cbSize);
 }
 
@@ -117,8 +123,10 @@ HRESULT STDMETHODCALLTYPE CoreUiProxy::SetOptions(POEMUIOBJ poemuiobj, DWORD dwF
                                                   DWORD cbIn, PDWORD pdwResult) {
   if (!translate_) return host_->SetOptions(poemuiobj, dwFlags, pmszFeatureOptionBuf, cbIn, pdwResult);
   Buffer list;
-  if (!ToPpdList(pmszFeatureOptionBuf, cbIn, list)) return E_INVALIDARG;
-  return host_->SetOptions(poemuiobj, dwFlags, pmszFeatureOptionBuf ? list : nullptr, cbIn, pdwResult);
+  DWORD list_size = 0;
+  if (!ToPpdList(pmszFeatureOptionBuf, cbIn, list, &list_size)) return E_INVALIDARG;
+  return host_->SetOptions(poemuiobj, dwFlags, pmszFeatureOptionBuf ? list : nullptr,
+                           pmszFeatureOptionBuf ? list_size : cbIn, pdwResult);
 }
 
 HRESULT STDMETHODCALLTYPE CoreUiProxy::EnumConstrainedOptions(POEMUIOBJ poemuiobj, DWORD dwFlags,

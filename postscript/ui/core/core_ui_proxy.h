@@ -72,8 +72,9 @@ class CoreUiProxy final : public IPrintCoreUI2 {
   using Buffer = char[kRewriteBufferSize];
   // One keyword toward the host into `out`; false when it does not fit.
   [[nodiscard]] bool ToPpd(PCSTR keyword, Buffer& out) const;
-  // A multi-string of `size` bytes toward the host; false when it does not fit.
-  [[nodiscard]] bool ToPpdList(PCSTR list, DWORD size, Buffer& out) const;
+  // A multi-string within `size` bytes toward the host, its bytes in
+  // *written; false when it does not fit.
+  [[nodiscard]] bool ToPpdList(PCSTR list, DWORD size, Buffer& out, DWORD* written) const;
   // The host's multi-string answer in place, within `size` bytes.
   void FromPpdList(PSTR list, DWORD size) const;
   // The host's answer `hr`, with the list it wrote rewritten when it succeeded.

@@ -185,6 +185,26 @@ TEST_F(ProxyTest, NoRequestedListStillAsksForEveryFeature) {
   EXPECT_EQ("KVFold", Strings(answer, sizeof answer).front());
 }
 
+TEST_F(ProxyTest, TheHostIsToldTheSizeOfTheRewrittenListNotOfTheCallersBuffer) {
+  tamsui::CoreUiProxy proxy(OpenPrinter(), host_);
+  // A short list in a caller's buffer larger than the proxy's own: the
+  // host must not be told it may read past what the proxy handed it.
+  std::vector<char> caller(2 * tamsui::CoreUiProxy::kRewriteBufferSize, '\0');
+  const std::string request = Multi({"KVFold", "Duplex"});
+  std::memcpy(caller.data(), request.data(), request.size());
+  char answer[256] = {};
+  DWORD needed = 0;
+  ASSERT_EQ(S_OK, proxy.GetOptions(nullptr, 0, caller.data(), static_cast<DWORD>(caller.size()), answer,
+                                   sizeof answer, &needed));
+  EXPECT_EQ(request.size(), host_->list_size);
+  EXPECT_EQ((std::vector<std::string>{"ORFold", "Duplex"}), host_->seen);
+  host_->seen.clear();
+  ASSERT_EQ(S_OK, proxy.SetOptions(nullptr, SETOPTIONS_FLAG_KEEP_CONFLICT, caller.data(),
+                                   static_cast<DWORD>(caller.size()), &needed));
+  EXPECT_EQ(request.size(), host_->list_size);
+  EXPECT_EQ((std::vector<std::string>{"ORFold", "Duplex"}), host_->seen);
+}
+
 TEST_F(ProxyTest, AnAnswerTheHostFailedIsLeftAsItWrote) {
   tamsui::CoreUiProxy proxy(OpenPrinter(), host_);
   host_->fail = E_INVALIDARG;
