@@ -3,15 +3,12 @@
 #include "sheet/sheet_assembly.h"
 
 #include <cstring>
-#include <new>
 #include <string_view>
-#include <vector>
 
 #include "core/core_ui_proxy.h"
 #include "core/resource_ids.h"
 #include "features/feature_model.h"
 #include "pscommon/hostdata/host_data.h"
-#include "pscommon/module/memory.h"
 #include "pscommon/module/module.h"
 #include "pscommon/module/printer_functions.h"
 #include "pscommon/printerdata/printer_data_store.h"
@@ -75,10 +72,7 @@ void PrepareCopiesCollate(FeatureModel& model) {
   char collate[64] = {};
   if (model.GetSelectedOption("Collate", collate, sizeof collate) && std::string_view(collate) == "True")
     copies->Flags |= OPTIF_ECB_CHECKED;
-  char spooling[64] = {};
-  const bool metafile = model.GetSelectedOption("%MetafileSpooling", spooling, sizeof spooling) &&
-                        std::string_view(spooling) == "True";
-  if (copies->Sel <= 1 || (!model.IsHardDiskInstalled() && !metafile)) {
+  if (copies->Sel <= 1 || (!model.IsHardDiskInstalled() && !model.IsMetafileSpooling())) {
     copies->Flags |= OPTIF_EXT_DISABLED;
     (void)model.SelectOption("Collate", "False");
     copies->Flags &= ~OPTIF_ECB_CHECKED;
