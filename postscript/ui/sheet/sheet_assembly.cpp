@@ -105,12 +105,10 @@ bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreU
   sheet->IconID = res::kCompstuiTreeSheetIcon;
   WCHAR format[kSheetTextChars + 1] = {};
   if (LoadStringW(context.resource_module, res::kTreeSheetTitle, format, kSheetTextChars) > 0) {
-    const WCHAR* nickname = model->GetNickName();
-    WCHAR title[kSheetTextChars + 1] = {};
-    wsprintfW(title, format, nickname ? nickname : u"");
-    const std::size_t bytes = (std::u16string_view(title).size() + 1) * sizeof(WCHAR);
+    const std::u16string title = TreeSheetTitle(format, model->GetNickName());
+    const std::size_t bytes = (title.size() + 1) * sizeof(WCHAR);
     if (auto* copy = static_cast<WCHAR*>(HeapAlloc(heap, 0, bytes))) {
-      std::memcpy(copy, title, bytes);
+      std::memcpy(copy, title.c_str(), bytes);
       sheet->pOptItemName = copy;
     }
   }
@@ -248,6 +246,15 @@ LONG HandleDocumentSheets(PPROPSHEETUI_INFO info, LPARAM lParam, CoreUiProxy* pr
 
 LONG HandleDeviceSheets(PPROPSHEETUI_INFO info, LPARAM lParam, IPrintCoreUI2* core) {
   return HandleSheets(info, lParam, core, SheetKind::Device);
+}
+
+std::u16string TreeSheetTitle(const WCHAR* format, const WCHAR* nickname) {
+  WCHAR title[kSheetTextChars + 1] = {};
+  if (!format) return {};
+  // wsprintfW may write 1024 characters whatever the room; the PPD's
+  // nickname is cut to the title's room instead.
+  (void)swprintf(title, std::size(title), format, nickname ? nickname : u"");
+  return title;
 }
 
 void HideHostItemTree(const WCHAR* name, DWORD count, POPTITEM items) {

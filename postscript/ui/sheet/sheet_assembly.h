@@ -6,6 +6,8 @@
 // SheetContext kept in the host's heap.
 #pragma once
 
+#include <string>
+
 #include "sheet/sheet_context.h"
 #include "vplat/pshost/oem_ui.h"
 
@@ -22,6 +24,9 @@ class CoreUiProxy;
 LONG HandleDocumentSheets(PPROPSHEETUI_INFO info, LPARAM lParam, CoreUiProxy* proxy);
 LONG HandleDeviceSheets(PPROPSHEETUI_INFO info, LPARAM lParam, IPrintCoreUI2* core);
 
+// The tree sheet's title: `format` (its "%s" the PPD's nickname), cut to
+// the characters the sheet keeps.
+std::u16string TreeSheetTitle(const WCHAR* format, const WCHAR* nickname);
 // Hides the item named `name` (a compstui string id or a text) and every
 // item below it, up to the next item at its level or above.
 void HideHostItemTree(const WCHAR* name, DWORD count, POPTITEM items);

@@ -42,6 +42,16 @@ struct Tree {
   std::vector<OPTITEM> items;
 };
 
+TEST(TreeSheetTitle, ALongNicknameIsCutToTheTitlesRoom) {
+  // The nickname comes from the printer's PPD, which may hold any length.
+  const std::u16string nickname(2000, u'N');
+  const std::u16string title = tamsui::TreeSheetTitle(u"Options of %s", nickname.c_str());
+  EXPECT_EQ(512u, title.size());
+  EXPECT_EQ(u"Options of NNN", title.substr(0, 14));
+  EXPECT_EQ(u"Options of Orvo 7400", tamsui::TreeSheetTitle(u"Options of %s", u"Orvo 7400"));
+  EXPECT_EQ(u"Options of ", tamsui::TreeSheetTitle(u"Options of %s", nullptr));
+}
+
 TEST(HideHostItemTree, HidesTheNamedItemAndItsBranch) {
   struct Case {
     const char* what;
