@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "features/model_state.h"
 #include "features/option_rows.h"
@@ -33,6 +34,20 @@ constexpr DWORD kCapabilityMailNotify = 0x4000;
 constexpr DWORD kCapabilityBannerSheet = 0x8000;
 
 bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+// A UTF-16 text of the host's: `ask`(buffer, size, needed) is asked its
+// size, then for the characters it announced, into a buffer with one more
+// that the host is not given, so the text always ends within it.
+template <typename Ask>
+std::u16string ReadHostText(Ask ask) {
+  DWORD needed = 0;
+  (void)ask(nullptr, 0, &needed);
+  if (needed < sizeof(WCHAR) || needed >= 0x10000) return {};
+  const DWORD chars = (needed + 1) / sizeof(WCHAR);
+  std::vector<WCHAR> buffer(chars + 1, 0);
+  if (ask(reinterpret_cast<PBYTE>(buffer.data()), chars * static_cast<DWORD>(sizeof(WCHAR)), &needed) < 0) return {};
+  return buffer.data();
+}
 
 bool IsColourItem(std::string_view k) {
   return k.starts_with("$ColorDensity_") || k == "!ImageBalance" || k == "!ColorBalance" || k == "!RgbDetailsBitmap" ||
@@ -227,19 +242,10 @@ WCHAR* FeatureModel::NameText(DWORD id) {
 
 WCHAR* FeatureModel::HostDisplayName(const char* feature, const char* option) {
   DWORD type = 0;
-  DWORD needed = 0;
-  auto ask = [&](PBYTE data, DWORD size) {
-    return option ? core_->GetOptionAttribute(obj_, 0, feature, option, "DisplayName", &type, data, size, &needed)
-                  : core_->GetFeatureAttribute(obj_, 0, feature, "DisplayName", &type, data, size, &needed);
-  };
-  (void)ask(nullptr, 0);
-  std::u16string name;
-  if (needed >= sizeof(WCHAR) && needed < 0x10000) {
-    std::vector<WCHAR> buffer(needed / sizeof(WCHAR) + 1, 0);
-    if (ask(reinterpret_cast<PBYTE>(buffer.data()), static_cast<DWORD>(buffer.size() * sizeof(WCHAR))) >= 0)
-      name = buffer.data();
-  }
-  return impl_->Keep(std::move(name));
+  return impl_->Keep(ReadHostText([&](PBYTE data, DWORD size, DWORD* needed) {
+    return option ? core_->GetOptionAttribute(obj_, 0, feature, option, "DisplayName", &type, data, size, needed)
+                  : core_->GetFeatureAttribute(obj_, 0, feature, "DisplayName", &type, data, size, needed);
+  }));
 }
 
 void FeatureModel::FillOptItem(const OptionRow& row, std::size_t index) {
@@ -412,14 +418,9 @@ const WCHAR* FeatureModel::GetNickName() {
   if (!m.nickname_asked) {
     m.nickname_asked = true;
     DWORD type = 0;
-    DWORD needed = 0;
-    (void)core_->GetGlobalAttribute(obj_, 0, "NickName", &type, nullptr, 0, &needed);
-    if (needed >= sizeof(WCHAR) && needed < 0x10000) {
-      std::vector<WCHAR> buffer(needed / sizeof(WCHAR) + 1, 0);
-      if (core_->GetGlobalAttribute(obj_, 0, "NickName", &type, reinterpret_cast<PBYTE>(buffer.data()),
-                                    static_cast<DWORD>(buffer.size() * sizeof(WCHAR)), &needed) >= 0)
-        m.nickname = buffer.data();
-    }
+    m.nickname = ReadHostText([&](PBYTE data, DWORD size, DWORD* needed) {
+      return core_->GetGlobalAttribute(obj_, 0, "NickName", &type, data, size, needed);
+    });
   }
   return m.nickname.empty() ? nullptr : m.nickname.c_str();
 }

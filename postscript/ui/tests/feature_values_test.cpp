@@ -69,6 +69,9 @@ class FakeHost final : public vplat::com::Object<IPrintCoreUI2, IID_IPrintCoreUI
   std::vector<std::string> order;
   std::map<std::string, Feature> features;
   BOOL color = TRUE;
+  // A host whose nickname answer runs on past the size it announced, to
+  // the end of the buffer it is given, without a terminator.
+  bool runaway_nickname = false;
 
   HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PDWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override { return E_NOTIMPL; }
@@ -104,6 +107,14 @@ class FakeHost final : public vplat::com::Object<IPrintCoreUI2, IID_IPrintCoreUI
       return Answer(std::string(reinterpret_cast<const char*>(&color), sizeof color), data, size, needed);
     }
     *type = kADT_UNICODE;
+    if (runaway_nickname && data) {
+      *needed = static_cast<DWORD>(Wide("Test Printer").size());
+      for (DWORD i = 0; i + 1 < size; i += 2) {
+        data[i] = 'N';
+        data[i + 1] = 0;
+      }
+      return S_OK;
+    }
     return Answer(Wide("Test Printer"), data, size, needed);
   }
   HRESULT STDMETHODCALLTYPE GetFeatureAttribute(POEMUIOBJ, DWORD, PCSTR feature, PCSTR name, PDWORD type, PBYTE data,
@@ -188,6 +199,16 @@ std::vector<std::string> Keywords(tamsui::FeatureModel& model) {
     out.push_back(items[i].cbSize != sizeof(OPTITEM) ? "(unfilled)" : ref ? ref->keyword : "(no record)");
   }
   return out;
+}
+
+TEST_F(FeatureValuesTest, TheNicknameIsReadWithinTheSizeTheHostAnnounced) {
+  EXPECT_EQ(std::u16string(u"Test Printer"), model_->GetNickName());
+  host_->runaway_nickname = true;
+  Make();
+  const WCHAR* nickname = model_->GetNickName();
+  ASSERT_NE(nullptr, nickname);
+  // 13 characters announced with the terminator: at most 13 are read.
+  EXPECT_EQ(std::u16string(13, u'N'), nickname);
 }
 
 TEST_F(FeatureValuesTest, EveryItemCountedIsFilledAndDefaultButtonHasThree) {
