@@ -10,14 +10,8 @@
 namespace {
 
 BOOL WINAPI PluginDllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  switch (reason) {
-    case DLL_PROCESS_ATTACH: return pscommon::InitializeModule(instance) ? TRUE : FALSE;
-    case DLL_PROCESS_DETACH:
-      tamsui::ReleasePageActivationContext();
-      pscommon::TerminateModule();
-      return TRUE;
-    default: return TRUE;
-  }
+  if (reason == DLL_PROCESS_DETACH) tamsui::ReleasePageActivationContext();
+  return pscommon::RunModuleEntry(instance, reason);
 }
 
 }  // namespace
