@@ -11,8 +11,6 @@ namespace {
 
 constexpr char kMakerPrefix[] = "KV";
 
-bool Succeeded(HRESULT hr) { return hr >= 0; }
-
 // The bytes of a multi-string within `size`: its strings and the final NUL,
 // or `size` when the final NUL is missing.
 DWORD ListExtent(PCSTR list, DWORD size) {
@@ -210,7 +208,7 @@ HRESULT STDMETHODCALLTYPE CoreUiProxy::QuerySimulationSupport(HANDLE hPrinter, D
 }
 
 HRESULT CoreUiProxy::Finish(HRESULT hr, PSTR answer, DWORD size) const {
-  if (translate_ && Succeeded(hr)) FromPpdList(answer, size);
+  if (translate_ && SUCCEEDED(hr)) FromPpdList(answer, size);
   return hr;
 }
 

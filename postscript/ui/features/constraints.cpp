@@ -27,8 +27,6 @@ constexpr UINT kChangeListHeading = 23301;
 constexpr WORD kNoHardDisk = 23118;
 constexpr WORD kPageOrderConflict = 23152;
 
-bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-
 void AddOnce(std::vector<std::string>& list, const std::string& option) {
   if (std::find(list.begin(), list.end(), option) == list.end()) list.push_back(option);
 }

@@ -33,8 +33,6 @@ constexpr DWORD kCapabilityImageRotation = 0x400;
 constexpr DWORD kCapabilityMailNotify = 0x4000;
 constexpr DWORD kCapabilityBannerSheet = 0x8000;
 
-bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-
 // A UTF-16 text of the host's: `ask`(buffer, size, needed) is asked its
 // size, then for the characters it announced, into a buffer with one more
 // that the host is not given, so the text always ends within it.

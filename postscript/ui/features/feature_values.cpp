@@ -28,8 +28,6 @@ constexpr std::size_t kTextChars = 256;
 constexpr DWORD kCapabilityScrambledPin = 0x10000;
 constexpr std::size_t kPinChars = 64;
 
-bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-
 // The defaults of the host's synthetic features and of the public fields.
 struct CoreDefault {
   const char* keyword;
@@ -477,7 +475,6 @@ bool FeatureModel::SetTextSelection(const char* keyword, const WCHAR* text) {
   item->Flags |= OPTIF_CHANGED | OPTIF_CHANGEONCE;
   return StoreValue(keyword, *item);
 }
-
 
 // ---------------------------------------------------------------- defaults
 

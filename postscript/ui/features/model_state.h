@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <span>
@@ -17,6 +18,9 @@
 #include "pscommon/printerdata/printer_data_store.h"
 
 namespace tamsui {
+
+// Keywords and options compare exactly; a null one matches nothing.
+inline bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
 // An OPTPARAM icon of a host option.
 inline constexpr ULONG_PTR kOptionParamIcon = 64072;

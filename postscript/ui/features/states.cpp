@@ -16,8 +16,6 @@ constexpr int kNormal = 0;
 constexpr int kShownDisabled = 1;
 constexpr int kHidden = 2;
 
-bool Is(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-
 // Steps tested in order; a step whose conditions hold sets the state.
 struct StateStep {
   const char* conditions;

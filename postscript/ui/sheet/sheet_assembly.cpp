@@ -50,8 +50,6 @@ HostTree g_host_tree;
 HANDLE g_activation_context = INVALID_HANDLE_VALUE;
 int g_windows_xp = -1;
 
-bool IsResourceId(const WCHAR* text) { return reinterpret_cast<std::uintptr_t>(text) < 0x10000; }
-
 // A text of the resource module copied into the host's heap; null when it
 // cannot be had.
 WCHAR* HostHeapString(HANDLE heap, HMODULE module, UINT id) {
@@ -268,10 +266,10 @@ void HideHostItemTree(const WCHAR* name, DWORD count, POPTITEM items) {
       item.Flags |= OPTIF_HIDE;
       continue;
     }
-    const bool both_ids = IsResourceId(item.pName) && IsResourceId(name);
+    const bool both_ids = IS_INTRESOURCE(item.pName) && IS_INTRESOURCE(name);
     const bool match = both_ids ? (reinterpret_cast<std::uintptr_t>(item.pName) & 0xFFFF) ==
                                       (reinterpret_cast<std::uintptr_t>(name) & 0xFFFF)
-                                : !IsResourceId(item.pName) && !IsResourceId(name) &&
+                                : !IS_INTRESOURCE(item.pName) && !IS_INTRESOURCE(name) &&
                                       std::u16string_view(item.pName) == std::u16string_view(name);
     if (!match) continue;
     item.Flags |= OPTIF_HIDE;

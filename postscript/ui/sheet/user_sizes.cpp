@@ -31,12 +31,10 @@ constexpr std::size_t kUserSizeNameBytes = 256;
 constexpr int kItemNameChars = 1023;
 constexpr int kFeatureKeywordBytes = 68;
 
-bool IsResourceId(const WCHAR* text) { return reinterpret_cast<std::uintptr_t>(text) < 0x10000; }
-
 // A host option's name names a user size when the spooler has no form of
 // that name, or has it as a user's form.
 bool IsUserSizeName(HANDLE printer, LPWSTR name) {
-  if (IsResourceId(name)) return false;
+  if (IS_INTRESOURCE(name)) return false;
   DWORD needed = 0;
   if (GetFormW(printer, name, 1, nullptr, 0, &needed) || needed < sizeof(FORM_INFO_1W)) return needed == 0;
   std::vector<std::uint64_t> buffer((needed + 7) / 8);
@@ -46,7 +44,7 @@ bool IsUserSizeName(HANDLE printer, LPWSTR name) {
 
 // The size of a spooler form, micrometres.
 bool FormSize(HANDLE printer, LPWSTR name, DWORD* width, DWORD* height) {
-  if (IsResourceId(name)) return false;
+  if (IS_INTRESOURCE(name)) return false;
   DWORD needed = 0;
   GetFormW(printer, name, 1, nullptr, 0, &needed);
   if (needed < sizeof(FORM_INFO_1W)) return false;
@@ -179,7 +177,7 @@ LONG FindUserSizeIndex(const OPTPARAM* params, std::span<const std::uint8_t> par
   if (!values.Get(kUserSizeName, KeywordValueType::WideText, wanted, sizeof wanted)) return 0;
   wanted[std::size(wanted) - 1] = 0;
   for (DWORD i = 0; i < count; ++i)
-    if (!IsResourceId(params[i].pData) && std::u16string_view(params[i].pData) == wanted) return static_cast<LONG>(i);
+    if (!IS_INTRESOURCE(params[i].pData) && std::u16string_view(params[i].pData) == wanted) return static_cast<LONG>(i);
   for (DWORD i = 0; i < count; ++i)
     if (params[i].lParam != 0) return static_cast<LONG>(i);
   return 0;
@@ -238,7 +236,7 @@ bool StoreUserSizeSelection(HANDLE printer, IPrintCoreUI2* core, POEMUIOBJ obj, 
   const OPTPARAM& chosen = type->pOptParam[user_size->Sel];
   DevmodeValues values(part, nullptr, nullptr);
   if (!values.SetFlag(kUserSize, (user_size->Flags & OPTIF_DISABLED) == 0)) return false;
-  if (IsResourceId(chosen.pData) || !values.Set(kUserSizeName, KeywordValueType::WideText, chosen.pData)) return false;
+  if (IS_INTRESOURCE(chosen.pData) || !values.Set(kUserSizeName, KeywordValueType::WideText, chosen.pData)) return false;
   DWORD width = 0;
   DWORD height = 0;
   const bool sized = chosen.lParam == 1 ? CoreGetCustomPageSize(core, obj, &width, &height)
