@@ -395,6 +395,8 @@ int AddModelForms(HANDLE printer, ModelContext* model) {
 
 LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header) {
   if (!header) return -1;
+  // The caller's buffer holds what it said it holds, not what we answer.
+  const DWORD room = header->cbOut;
   header->cbOut = static_cast<DWORD>(kDriverDevmodeBytes);
   if (header->fMode == 0 || !header->pdmOut) return static_cast<LONG>(kDriverDevmodeBytes);
   if (!(header->fMode & (DM_UPDATE | DM_COPY))) return -1;
@@ -418,6 +420,10 @@ LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header) {
   if (in && size_valid && ValidateSettingValue(model.get(), DDMID::SpecVersion, in, nullptr, kValidateOperation)) {
     const auto extra = SettingsView::OfDevmode(in, nullptr).Unsigned(DDMID::DriverExtra);
     if (!extra || *extra == 0) copy = kPublicDevmodeBytes;
+  }
+  if (room < copy) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return -1;
   }
   std::memcpy(header->pdmOut, work.b.settings, copy);
   if (copy == kPublicDevmodeBytes &&

@@ -46,7 +46,8 @@ int AddModelForms(HANDLE printer, ModelContext* model);
 
 // The document sheet's silent form: the DEVMODE size, or the printer's
 // DEVMODE with the caller's merged in written to pdmOut. 1532 for a size
-// query, 1 when written, -1 on failure.
+// query, 1 when written, -1 on failure (ERROR_INSUFFICIENT_BUFFER when
+// cbOut is less than what would be written; nothing is written then).
 LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header);
 
 // Whether the user may change the printer's data: the printer opens for
