@@ -307,8 +307,10 @@ bool SaveDeviceSheetSettings(PageData* data) {
   if (!data || !data->sheet) return false;
   SheetState* sheet = data->sheet;
   std::uint8_t* priv = data->current.priv;
-  bool stored_all = true;
+  // Without the printer's information nothing is stored: the user's OK
+  // must not be reported as kept.
   GlobalPtr<PRINTER_INFO_2W> info(static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(sheet->printer, 2)));
+  bool stored_all = info != nullptr;
   if (info) {
     HANDLE own = nullptr;
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};

@@ -35,7 +35,7 @@ LONG RunCommonPropertySheet(HWND parent, PFNPROPSHEETUI function, LPARAM lParam,
 // Stores the device sheet's record (unless the stored one is newer) and the
 // directory-service values: true when a PageData was given and the user
 // settings and the record were stored, or were not to be stored; false when
-// a write of them failed.
+// a write of them failed or the printer's information could not be read.
 [[nodiscard]] bool SaveDeviceSheetSettings(PageData* data);
 // "printDuplexSupported" and "printStaplingSupported" under "DsDriver":
 // true when both were written.
