@@ -246,23 +246,11 @@ int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item
   if (message == kNone) return 0;
   std::int32_t low = 0, high = 0;
   GetItemValueRange(event, item, &low, &high);
-  std::array<ULONG_PTR, 4> args{static_cast<ULONG_PTR>(low), static_cast<ULONG_PTR>(high), 0, 0};
-  switch (static_cast<StringId>(message)) {
-    case StringId::kLengthRangeMessage:
-      args = {static_cast<ULONG_PTR>(low), static_cast<ULONG_PTR>(high), static_cast<ULONG_PTR>(high),
-              static_cast<ULONG_PTR>(high / 2)};
-      break;
-    case StringId::kMaximumLengthMessage:
-      args = {static_cast<ULONG_PTR>(high), 0, 0, 0};
-      break;
-    case StringId::kLetterDigitLengthMessage: {
-      const bool first_is_name = item->option_count > 0 && item->options[0].id == DDMID::MailboxName;
-      args = {static_cast<ULONG_PTR>(first_is_name ? 1 : low), static_cast<ULONG_PTR>(high), 0, 0};
-      break;
-    }
-    default:
-      break;
-  }
+  // A mailbox name's message counts from one character.
+  if (static_cast<StringId>(message) == StringId::kLetterDigitLengthMessage && item->option_count > 0 &&
+      item->options[0].id == DDMID::MailboxName)
+    low = 1;
+  const std::array<ULONG_PTR, 4> args = RangeMessageArguments(static_cast<UINT>(message), low, high);
   WCHAR text[256] = {};
   const bool formatted = FormatResourceString(text, 256, static_cast<UINT>(message), args.data()) == 1;
   record->message_up = 1;
