@@ -280,8 +280,6 @@ LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam
     }
     case PROPSHEETUI_REASON_DESTROY:
       // The favourite saved when the sheet closes comes with the favourites.
-      FreeFeatureTable(data->sheet->feature_table);
-      data->sheet->feature_table = nullptr;
       FreeSheetState(data);
       info->UserData = 0;
       return 1;
