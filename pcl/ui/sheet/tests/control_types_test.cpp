@@ -195,6 +195,34 @@ TEST_F(ControlTypesTest, AnEditBoxRefusesAValueOutOfRangeWithItsMessageOnce) {
   });
 }
 
+// Read without the character check (a box checked only at a sub-dialog's
+// OK is read so when it loses the focus), a number is still one sign and
+// digits: a second sign, or a sign after the point, makes no number.
+TEST_F(ControlTypesTest, ANumberReadWithoutTheCharacterCheckTakesOneSignAndDigitsOnly) {
+  constexpr NumberFormat kTwoDecimals{2, 0};
+  const EditDescriptor plain{kEditNumeric, 10, nullptr, nullptr, 0};
+  const EditDescriptor fixed{kEditNumeric | kEditFixedPoint, 10, nullptr, &kTwoDecimals, 0};
+  struct Case {
+    const EditDescriptor* descriptor;
+    const char16_t* typed;
+    int result;
+    std::int32_t value;
+  } cases[] = {
+      {&plain, u"7", kEditValid, 7},      {&plain, u"+7", kEditValid, 7},  {&plain, u"--7", kEditInvalid, 0},
+      {&fixed, u"1.05", kEditValid, 105}, {&fixed, u"1.-5", kEditInvalid, 0}, {&fixed, u"1.+5", kEditInvalid, 0},
+  };
+  RunPage([&](HWND page) {
+    ControlEvent event = EventFor(page, WM_NULL);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(vplat::to_utf8(c.typed));
+      ASSERT_TRUE(SetDlgItemTextW(page, 1011, c.typed));
+      std::int32_t value = 0;
+      EXPECT_EQ(ReadEditValue(&event, ItemOf(1011), &value, nullptr, c.descriptor, false), c.result);
+      if (c.result == kEditValid) EXPECT_EQ(value, c.value);
+    }
+  });
+}
+
 TEST_F(ControlTypesTest, TheListsShowTheAvailableValuesAndTheChosenRowInPixels) {
   RunPage([&](HWND page) {
     const HWND combo = GetDlgItem(page, 1351);
