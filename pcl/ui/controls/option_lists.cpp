@@ -56,11 +56,6 @@ constexpr std::array<std::int32_t, 5> kListIcons = {icon(IconId::kConflicting), 
 
 bool Failed(const ListMessages& m, LRESULT answer) { return answer == m.error || answer == m.error_space; }
 
-std::u16string_view BeforeLastReturn(std::u16string_view text) {
-  const std::size_t cr = text.rfind(u'\r');
-  return cr == std::u16string_view::npos ? text : text.substr(0, cr);
-}
-
 bool Unavailable(std::int16_t state) { return state == conflict_kind::kRefused || state == conflict_kind::kHidden; }
 
 std::int16_t ItemState(HWND page, const ControlItem* item) {
@@ -298,15 +293,10 @@ INT_PTR ChooseByKey(ControlEvent* event, const ControlItem* item, const ListDesc
     answer = ApplyListEntry(event, item, descriptor,
                             GetOptionEntry(GetCurrentOptionList(page, item), GetSelectedValueIndex(page, item)));
   } else {
-    const std::u16string text = RowText(control, m, row);
-    const OptionList* list = GetCurrentOptionList(page, item);
-    for (std::int32_t i = 0; i < GetOptionListCount(list); ++i) {
-      const OptionEntry* entry = GetOptionEntry(list, i);
-      if (!entry || !entry->text || text != BeforeLastReturn(entry->text)) continue;
+    const OptionEntry* entry = FindRowEntry(GetCurrentOptionList(page, item), RowText(control, m, row));
+    if (entry)
       answer = (descriptor->flags & kListCheckMarks) && key != VK_SPACE ? ApplyItemValue(event, item, entry->value)
                                                                         : ApplyListEntry(event, item, descriptor, entry);
-      break;
-    }
   }
   if (answer == kChangeApplied) {
     SendMessageW(control, m.set_selection, static_cast<WPARAM>(row), 0);
@@ -403,6 +393,19 @@ INT_PTR OptionListControlProc(ControlEvent* event, UINT message, WPARAM wParam, 
 }
 
 }  // namespace
+
+std::u16string_view BeforeLastReturn(std::u16string_view text) {
+  const std::size_t cr = text.rfind(u'\r');
+  return cr == std::u16string_view::npos ? text : text.substr(0, cr);
+}
+
+const OptionEntry* FindRowEntry(const OptionList* list, std::u16string_view row_text) {
+  for (std::int32_t i = 0; i < GetOptionListCount(list); ++i) {
+    const OptionEntry* entry = GetOptionEntry(list, i);
+    if (entry && entry->text && BeforeLastReturn(entry->text) == row_text) return entry;
+  }
+  return nullptr;
+}
 
 COLORREF SwatchColour(DDMID id, std::int16_t code, const SettingsView& settings) {
   if (id == DDMID::WatermarkColorCode && code == kSwatchPaletteCode)

@@ -59,6 +59,12 @@ struct ListDescriptor {
   ListIconCallback icon_callback;
 };
 
+// A value's text as a row shows it: what stands before its last carriage
+// return (what follows describes the value).
+std::u16string_view BeforeLastReturn(std::u16string_view text);
+// The entry of `list` whose row shows `row_text`; null when there is none.
+const OptionEntry* FindRowEntry(const OptionList* list, std::u16string_view row_text);
+
 // The colour of a swatch row of setting `id` showing the value `code`: the
 // fixed colour of codes 1-7; for the watermark's colour code, code 8 is the
 // custom colour in `settings`. Black for any other code.
