@@ -90,9 +90,10 @@ void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescri
                   const DRAWITEMSTRUCT* draw, std::int32_t row, ListTextDrawer drawer, std::u16string_view text,
                   ULONG_PTR data);
 // The parts of drawing a row, for the draw callbacks: the row's colours
-// set and its rectangle filled; the picture the flags ask for, answering
-// where the text starts; the top of a text centred in the row; the colours
-// put back.
+// set and its rectangle filled; the picture the flags ask for (the second
+// icon chosen for the row's `entry`, which may be null), answering where
+// the text starts; the top of a text centred in the row; the colours put
+// back.
 struct RowPaint {
   HDC dc;
   COLORREF old_text;
@@ -101,7 +102,7 @@ struct RowPaint {
 };
 RowPaint BeginListRow(const DRAWITEMSTRUCT* draw);
 int DrawListRowPicture(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
-                       const DRAWITEMSTRUCT* draw, ULONG_PTR data);
+                       const DRAWITEMSTRUCT* draw, ULONG_PTR data, const OptionEntry* entry);
 int ListRowTextTop(const DRAWITEMSTRUCT* draw);
 void EndListRow(const RowPaint& paint);
 // Design units (of a 96-dpi screen) in pixels of the DC along LOGPIXELSX or LOGPIXELSY.

@@ -204,7 +204,8 @@ int PaperSourceDrawCallback(ControlEvent* event, const DRAWITEMSTRUCT* draw, con
   std::array<int, kPaperSourceColumns + 1> starts{};
   starts[0] = draw->rcItem.left;
   for (std::size_t i = 0; i < widths.size(); ++i) starts[i + 1] = starts[i] + widths[i];
-  const int text_x = DrawListRowPicture(event, item, descriptor, draw, data);
+  const OptionEntry* row_entry = FindRowEntry(GetCurrentOptionList(event->page, item), row);
+  const int text_x = DrawListRowPicture(event, item, descriptor, draw, data, row_entry);
   const int top = ListRowTextTop(draw);
   HMODULE resources = GetResourceInstance();
   DrawTextWithEllipsis(dc, resources, text_x, top, starts[kPaper], row);

@@ -21,6 +21,7 @@
 #include "core/credentials/credentials_dialog.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
@@ -262,6 +263,48 @@ TEST_F(ControlTypesTest, TheListsShowTheAvailableValuesAndTheChosenRowInPixels) 
     DeleteDC(dc);
     DeleteObject(shot);
     EXPECT_GT(highlighted, (row.right - row.left) / 3);
+  });
+}
+
+// The second icon of a row is asked for with the value that row shows.
+const OptionEntry* g_second_icon_entry = nullptr;
+std::int32_t RecordSecondIcon(std::int32_t, const OptionEntry* entry, std::uint8_t*, std::uint8_t*) {
+  g_second_icon_entry = entry;
+  return 0;
+}
+
+TEST_F(ControlTypesTest, TheSecondIconIsAskedForWithTheRowsOwnValue) {
+  const ListDescriptor second_icon{kListValues, 0, 0, kListSecondIcon, nullptr, nullptr, RecordSecondIcon};
+  RunPage([&](HWND page) {
+    ControlEvent event = EventFor(page, WM_NULL);
+    const HWND list = GetDlgItem(page, 1012);
+    const LRESULT rows = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    ASSERT_GT(rows, 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 20);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    std::vector<const OptionEntry*> asked;
+    for (LRESULT row = 0; row < rows; ++row) {
+      WCHAR text[128] = {};
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+      DRAWITEMSTRUCT draw{};
+      draw.CtlType = ODT_LISTBOX;
+      draw.CtlID = 1012;
+      draw.itemID = static_cast<UINT>(row);
+      draw.itemAction = ODA_DRAWENTIRE;
+      draw.hwndItem = list;
+      draw.hDC = dc;
+      draw.rcItem = RECT{0, 0, 200, 20};
+      g_second_icon_entry = nullptr;
+      DrawListItem(&event, ItemOf(1012), &second_icon, &draw, static_cast<std::int32_t>(row), nullptr, text, 0);
+      ASSERT_NE(g_second_icon_entry, nullptr) << vplat::to_utf8(text);
+      EXPECT_EQ(BeforeLastReturn(g_second_icon_entry->text), std::u16string_view(text));
+      asked.push_back(g_second_icon_entry);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EXPECT_NE(asked[0], asked[1]);
   });
 }
 
