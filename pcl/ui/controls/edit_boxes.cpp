@@ -387,7 +387,10 @@ INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
   const EditDescriptor* descriptor = GetEditDescriptor(item);
   const HWND page = event ? event->page : nullptr;
   if (!descriptor || !page || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
-  if (IsNotify(message, lParam, PSN_SETACTIVE)) return PrepareEdit(event, item, descriptor) ? 0 : 0;
+  if (IsNotify(message, lParam, PSN_SETACTIVE)) {
+    PrepareEdit(event, item, descriptor);
+    return 0;
+  }
   if (IsNotify(message, lParam, PSN_KILLACTIVE)) {
     const int refused = ValidateEdit(event, message, item, descriptor, descriptor->check_points & kCheckAtKillActive);
     DropEditCache(event, item);

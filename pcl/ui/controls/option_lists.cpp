@@ -241,7 +241,7 @@ void ApplyChosenRow(ControlEvent* event, const ControlItem* item, const ListDesc
 }
 
 // A double click steps to the next available value, round to the start.
-void StepToNextValue(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor) {
+void StepToNextValue(ControlEvent* event, const ControlItem* item) {
   const HWND page = event->page;
   const OptionList* list = GetCurrentOptionList(page, item);
   const DDMID id = GetSelectedOptionValue(page, item);
@@ -255,7 +255,6 @@ void StepToNextValue(ControlEvent* event, const ControlItem* item, const ListDes
     std::int16_t state = 0;
     if (!entry || !entry->text || (GetOptionStateAt(page, id, i, &state) && Unavailable(state))) continue;
     ApplyItemValue(event, item, entry->value);
-    static_cast<void>(descriptor);
     return;
   }
 }
@@ -362,7 +361,7 @@ INT_PTR OptionListControlProc(ControlEvent* event, UINT message, WPARAM wParam, 
   } else if (message == WM_COMMAND) {
     const WORD code = HIWORD(wParam);
     if (code == 2 && (descriptor->flags & kListDoubleClickSteps)) {
-      StepToNextValue(event, item, descriptor);
+      StepToNextValue(event, item);
     } else if (code == m.selection_change) {
       ApplyChosenRow(event, item, descriptor, control, combo);
     } else if (combo && code == CBN_CLOSEUP) {
