@@ -1,5 +1,6 @@
 // DrvUpgradePrinter: a printer whose driver was replaced gets its stored
 // record and settings rewritten in the current layout.
+#include "drivershared/handles.h"
 #include "entry/exports.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/log/trace_log.h"
@@ -14,35 +15,24 @@ using namespace vorlui;
 
 namespace {
 
-struct GlobalBlock {
-  void* p;
-  explicit GlobalBlock(std::size_t bytes) : p(GlobalAlloc(GPTR, bytes)) {}
-  ~GlobalBlock() {
-    if (p) GlobalFree(p);
-  }
-};
-
-// With `rewrite` the printer's record is upgraded and stored, and its stored
-// settings (or, without any, the model's defaults) are written back in the
-// current layout; then the font substitution table is made sure of. 1 done,
-// 0 when a step before the settings are written fails.
-int UpgradeStoredSettings(HANDLE printer, ModelContext* model, bool rewrite) {
-  if (rewrite) {
-    GlobalBlock record(kPrinterDataRecordBytes);
-    if (!record.p || UpgradePrinterData(printer, record.p, model) != 1 || !SavePrinterData(printer, record.p, 1))
-      return 0;
-    GlobalBlock device(kSnapshotDeviceBlockBytes);
-    if (!device.p) return 0;
-    void* tmb = nullptr;
-    std::int32_t tmb_size = 0;
-    if (!LoadSettingsSnapshot(printer, nullptr, kSnapshotInPrinterData, nullptr, device.p, &tmb, &tmb_size) &&
-        !ReadDefaultDeviceSettings(printer, device.p))
-      return 0;
-    const int saved =
-        SaveSettingsSnapshot(printer, nullptr, kSnapshotInPrinterData, nullptr, 0, device.p, tmb, tmb_size);
-    if (tmb) GlobalFree(tmb);
-    if (!saved) return 0;
-  }
+// The printer's record is upgraded and stored, and its stored settings (or,
+// without any, the model's defaults) are written back in the current
+// layout; then the font substitution table is made sure of. 1 done, 0 when
+// a step before the settings are written fails.
+int UpgradeStoredSettings(HANDLE printer, ModelContext* model) {
+  const GlobalPtr<std::uint8_t> record = GlobalAllocZeroed<std::uint8_t>(kPrinterDataRecordBytes);
+  if (!record || UpgradePrinterData(printer, record.get(), model) != 1 || !SavePrinterData(printer, record.get(), 1))
+    return 0;
+  const GlobalPtr<std::uint8_t> device = GlobalAllocZeroed<std::uint8_t>(kSnapshotDeviceBlockBytes);
+  if (!device) return 0;
+  void* tmb = nullptr;
+  std::int32_t tmb_size = 0;
+  if (!LoadSettingsSnapshot(printer, nullptr, kSnapshotInPrinterData, nullptr, device.get(), &tmb, &tmb_size) &&
+      !ReadDefaultDeviceSettings(printer, device.get()))
+    return 0;
+  const GlobalPtr<void> held(tmb);
+  if (!SaveSettingsSnapshot(printer, nullptr, kSnapshotInPrinterData, nullptr, 0, device.get(), tmb, tmb_size))
+    return 0;
   // An upgrade that keeps the settings but cannot write the table fails:
   // the printer would print without its font substitutions.
   return EnsureFontSubTable(printer, model) ? 1 : 0;
@@ -64,7 +54,7 @@ BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
       // An id that cannot be stored now is made again at the next look.
       if (!ReadPrinterId(printer, &id) && CreatePrinterId(printer, &id)) (void)StorePrinterId(printer, id);
       AddModelForms(printer, model.get());
-      result = UpgradeStoredSettings(printer, model.get(), true) ? TRUE : FALSE;
+      result = UpgradeStoredSettings(printer, model.get()) ? TRUE : FALSE;
     }
     ClosePrinter(printer);
   }

@@ -280,8 +280,6 @@ LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam
     }
     case PROPSHEETUI_REASON_DESTROY:
       // The favourite saved when the sheet closes comes with the favourites.
-      FreeFeatureTable(data->sheet->feature_table);
-      data->sheet->feature_table = nullptr;
       FreeSheetState(data);
       info->UserData = 0;
       return 1;
@@ -307,8 +305,10 @@ bool SaveDeviceSheetSettings(PageData* data) {
   if (!data || !data->sheet) return false;
   SheetState* sheet = data->sheet;
   std::uint8_t* priv = data->current.priv;
-  bool stored_all = true;
+  // Without the printer's information nothing is stored: the user's OK
+  // must not be reported as kept.
   GlobalPtr<PRINTER_INFO_2W> info(static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(sheet->printer, 2)));
+  bool stored_all = info != nullptr;
   if (info) {
     HANDLE own = nullptr;
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -395,6 +395,8 @@ int AddModelForms(HANDLE printer, ModelContext* model) {
 
 LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header) {
   if (!header) return -1;
+  // The caller's buffer holds what it said it holds, not what we answer.
+  const DWORD room = header->cbOut;
   header->cbOut = static_cast<DWORD>(kDriverDevmodeBytes);
   if (header->fMode == 0 || !header->pdmOut) return static_cast<LONG>(kDriverDevmodeBytes);
   if (!(header->fMode & (DM_UPDATE | DM_COPY))) return -1;
@@ -418,6 +420,10 @@ LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header) {
   if (in && size_valid && ValidateSettingValue(model.get(), DDMID::SpecVersion, in, nullptr, kValidateOperation)) {
     const auto extra = SettingsView::OfDevmode(in, nullptr).Unsigned(DDMID::DriverExtra);
     if (!extra || *extra == 0) copy = kPublicDevmodeBytes;
+  }
+  if (room < copy) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return -1;
   }
   std::memcpy(header->pdmOut, work.b.settings, copy);
   if (copy == kPublicDevmodeBytes &&

@@ -35,7 +35,7 @@ LONG RunCommonPropertySheet(HWND parent, PFNPROPSHEETUI function, LPARAM lParam,
 // Stores the device sheet's record (unless the stored one is newer) and the
 // directory-service values: true when a PageData was given and the user
 // settings and the record were stored, or were not to be stored; false when
-// a write of them failed.
+// a write of them failed or the printer's information could not be read.
 [[nodiscard]] bool SaveDeviceSheetSettings(PageData* data);
 // "printDuplexSupported" and "printStaplingSupported" under "DsDriver":
 // true when both were written.
@@ -46,7 +46,8 @@ int AddModelForms(HANDLE printer, ModelContext* model);
 
 // The document sheet's silent form: the DEVMODE size, or the printer's
 // DEVMODE with the caller's merged in written to pdmOut. 1532 for a size
-// query, 1 when written, -1 on failure.
+// query, 1 when written, -1 on failure (ERROR_INSUFFICIENT_BUFFER when
+// cbOut is less than what would be written; nothing is written then).
 LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header);
 
 // Whether the user may change the printer's data: the printer opens for

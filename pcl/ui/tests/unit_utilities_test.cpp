@@ -159,6 +159,21 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
   EXPECT_EQ(vorlui::GetValueDecimals(DDMID::Copies, 1, decimals), 0);
 }
 
+// The numbers each range or length message takes, in its text's order.
+TEST(NumberText, RangeMessagesTakeTheirNumbersInOneOrder) {
+  using Args = std::array<ULONG_PTR, 4>;
+  const struct {
+    UINT message;
+    Args args;
+  } cases[] = {
+      {425, {2, 33, 33, 16}},  // low, high, high, half of high
+      {737, {33, 0, 0, 0}},    // high alone
+      {445, {2, 33, 0, 0}},    // low, high
+      {743, {2, 33, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vorlui::RangeMessageArguments(c.message, 2, 33), c.args) << c.message;
+}
+
 TEST(SheetQueries, FeatureLevelsAndMarginRecords) {
   ModelFeatureBits bits;
   EXPECT_EQ(vorlui::GetOptionalFeatureLevel(bits), 0);

@@ -183,19 +183,7 @@ bool TextAllowed(const CredentialsDialogData* data, const CredentialField& field
 void ShowCredentialError(HWND dialog, const CredentialsDialogData* data, const CredentialField& field) {
   std::int32_t low = 0, high = 0;
   LengthLimits(data, field, low, high);
-  std::array<ULONG_PTR, 4> args{};
-  switch (field.error) {
-    case StringId::kMaximumLengthMessage:
-      args = {static_cast<ULONG_PTR>(high), 0, 0, 0};
-      break;
-    case StringId::kLengthRangeMessage:
-      args = {static_cast<ULONG_PTR>(low), static_cast<ULONG_PTR>(high), static_cast<ULONG_PTR>(high),
-              static_cast<ULONG_PTR>(high / 2)};
-      break;
-    default:
-      args = {static_cast<ULONG_PTR>(low), static_cast<ULONG_PTR>(high), 0, 0};
-      break;
-  }
+  const std::array<ULONG_PTR, 4> args = RangeMessageArguments(vorlres::id(field.error), low, high);
   WCHAR text[256] = {};
   const bool formatted = FormatResourceString(text, 256, vorlres::id(field.error), args.data()) == 1;
   // A warning with one button: whatever it answers, the field stays as it is.

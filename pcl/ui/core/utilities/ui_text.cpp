@@ -108,6 +108,13 @@ std::u16string FormatRangeWithUnit(std::int32_t minimum, std::int32_t maximum, i
   return FormatResourceString(out, kDefaultCapacity, vorlres::id(vorlres::StringId::kRangeText), args) ? std::u16string(out) : std::u16string();
 }
 
+std::array<ULONG_PTR, 4> RangeMessageArguments(UINT message, std::int32_t low, std::int32_t high) {
+  const auto l = static_cast<ULONG_PTR>(low), h = static_cast<ULONG_PTR>(high);
+  if (message == vorlres::id(vorlres::StringId::kLengthRangeMessage)) return {l, h, h, static_cast<ULONG_PTR>(high / 2)};
+  if (message == vorlres::id(vorlres::StringId::kMaximumLengthMessage)) return {h, 0, 0, 0};
+  return {l, h, 0, 0};
+}
+
 bool ParseInt32Text(const char* text, std::int32_t& value) {
   if (!text) return false;
   const bool negative = *text == '-';

@@ -80,6 +80,54 @@ TEST_F(QueryExportsTest, DocumentPropertiesAnswersTheSizeAndMergesSilently) {
   EXPECT_EQ(out[220], 0xEE);
 }
 
+// The silent merge as the spooler calls it, with the size of the caller's
+// buffer in the header: a buffer too small for what would be written gets
+// nothing, and the size needed.
+TEST_F(QueryExportsTest, TheSilentMergeWritesNoMoreThanTheCallersBufferHolds) {
+  const auto sheets = Entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");
+  const auto properties = Entry<PFN_DrvDocumentProperties>("DrvDocumentProperties");
+  ASSERT_NE(sheets, nullptr);
+  ASSERT_NE(properties, nullptr);
+  std::u16string name = printer_;
+  Bytes whole(1532);
+  ASSERT_EQ(properties(nullptr, printer_handle_, name.data(), reinterpret_cast<PDEVMODEW>(whole.data()), nullptr,
+                       DM_OUT_BUFFER),
+            IDOK);
+  Bytes public_part(whole.begin(), whole.begin() + 220);
+  reinterpret_cast<DEVMODEW*>(public_part.data())->dmDriverExtra = 0;
+  const struct {
+    const char* what;
+    Bytes* in;
+    DWORD room;
+    LONG answer;
+    std::size_t written;  // bytes from the start that may change
+  } cases[] = {
+      {"room for the DEVMODE", &whole, 1532, 1, 1532},
+      {"one byte short of the DEVMODE", &whole, 1531, -1, 0},
+      {"no DEVMODE in and room for the public part", nullptr, 220, -1, 0},
+      {"the public part into room for it", &public_part, 220, 1, 220},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out(1532, 0xEE);
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer_handle_;
+    header.pszPrinterName = name.data();
+    header.pdmIn = c.in ? reinterpret_cast<PDEVMODEW>(c.in->data()) : nullptr;
+    header.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
+    header.cbOut = c.room;
+    header.fMode = DM_OUT_BUFFER | (c.in ? DM_IN_BUFFER : 0);
+    SetLastError(0);
+    EXPECT_EQ(sheets(nullptr, reinterpret_cast<LPARAM>(&header)), c.answer);
+    EXPECT_EQ(header.cbOut, 1532u);
+    if (c.answer < 0) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(c.written), out.end(),
+                            [](std::uint8_t b) { return b == 0xEE; }));
+    if (c.answer > 0) EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmSize, 220);
+  }
+}
+
 // The advanced document properties open the document sheet over the
 // caller's DEVMODE and answer the user's choice with OK; Cancel leaves the
 // output alone.

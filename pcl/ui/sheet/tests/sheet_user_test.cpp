@@ -385,25 +385,33 @@ TEST_F(SheetUserTest, PrinterPropertiesAsksForPermissionWithoutWritingIt) {
 }
 
 // A record that could not be stored is not reported as kept: PrinterProperties
-// answers FALSE although the user pressed OK.
+// answers FALSE although the user pressed OK, whether the write is refused
+// or the printer's information to store it with cannot be read.
 TEST_F(SheetUserTest, PrinterPropertiesAnswersFalseWhenTheRecordCannotBeStored) {
   HMODULE vorlui = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
   ASSERT_NE(vorlui, nullptr);
   const auto properties = reinterpret_cast<PrinterPropertiesFn>(GetProcAddress(vorlui, "PrinterProperties"));
   ASSERT_NE(properties, nullptr);
-  std::optional<vplat::ScopedFailure> refused;
-  SheetSteps steps({
-      [&](HWND) { refused.emplace("SetPrinterDataW", ERROR_ACCESS_DENIED); },
-      click_button(u"OK"),
-  });
-  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
-  ASSERT_NE(printer, nullptr);
-  EXPECT_FALSE(properties(nullptr, printer));
-  refused.reset();
-  ClosePrinter(printer);
+  const struct {
+    const char* failing;
+    DWORD error;
+  } cases[] = {{"SetPrinterDataW", ERROR_ACCESS_DENIED}, {"GetPrinterW", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    std::optional<vplat::ScopedFailure> refused;
+    SheetSteps steps({
+        [&](HWND) { refused.emplace(c.failing, c.error); },
+        click_button(u"OK"),
+    });
+    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_FALSE(properties(nullptr, printer));
+    refused.reset();
+    ClosePrinter(printer);
+    EXPECT_EQ(steps.done(), 2u);
+    EXPECT_TRUE(PrinterData(u"PrinterDataSize").empty());
+  }
   FreeLibrary(vorlui);
-  EXPECT_EQ(steps.done(), 2u);
-  EXPECT_TRUE(PrinterData(u"PrinterDataSize").empty());
 }
 
 TEST_F(SheetUserTest, AnApplicationsDocumentPropertiesAnswersTheUsersDevmodeAndItsJobCarriesTheChoices) {
