@@ -221,6 +221,8 @@ TEST_F(ControlTypesTest, ANumberReadWithoutTheCharacterCheckTakesOneSignAndDigit
       EXPECT_EQ(ReadEditValue(&event, ItemOf(1011), &value, nullptr, c.descriptor, false), c.result);
       if (c.result == kEditValid) EXPECT_EQ(value, c.value);
     }
+    // A valid number again, so OK closes the page as a user's would.
+    ASSERT_TRUE(SetDlgItemTextW(page, 1011, u"1"));
   });
 }
 
