@@ -35,6 +35,7 @@ bool Listed(const std::int32_t (&ids)[N], std::int32_t id) {
 struct DibParts {
   BITMAPINFOHEADER header{};
   std::uint32_t colours = 0;
+  std::size_t table_offset = 0;
   std::size_t bits_offset = 0;
 };
 
@@ -48,12 +49,20 @@ bool ReadDib(std::span<const std::uint8_t> dib, DibParts& out) {
   if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biWidth > 0x4000 ||
       std::abs(h.biHeight) > 0x4000)
     return false;
+  const std::uint16_t bits = h.biBitCount;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  // Uncompressed, or 16 and 32 bits by colour masks; a 40-byte header has
+  // its three masks behind it, before the colours and bits.
+  const bool masks = h.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32);
+  if (h.biCompression != BI_RGB && !masks) return false;
   out.colours = h.biClrUsed;
   // No count: as many colours as the bit count can name.
-  if (out.colours == 0 && h.biBitCount <= 8) out.colours = 1u << h.biBitCount;
+  if (out.colours == 0 && bits <= 8) out.colours = 1u << bits;
   if (out.colours > 256) return false;
-  out.bits_offset = h.biSize + static_cast<std::size_t>(out.colours) * 4;
-  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  const std::size_t mask_bytes = masks && h.biSize < sizeof(BITMAPINFOHEADER) + 12 ? 12 : 0;
+  out.table_offset = h.biSize + mask_bytes;
+  out.bits_offset = out.table_offset + static_cast<std::size_t>(out.colours) * 4;
+  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * bits + 31) / 32) * 4;
   return vbytes::in_bounds(dib.size(), out.bits_offset, stride * static_cast<std::size_t>(std::abs(h.biHeight)));
 }
 
@@ -69,7 +78,7 @@ HPALETTE CreatePaletteFromDib(std::span<const std::uint8_t> dib, const DibParts&
   log->palVersion = 0x300;
   log->palNumEntries = static_cast<WORD>(d.colours);
   for (std::uint32_t i = 0; i < d.colours; ++i) {
-    const std::uint8_t* quad = dib.data() + d.header.biSize + 4 * i;
+    const std::uint8_t* quad = dib.data() + d.table_offset + 4 * i;
     log->palPalEntry[i] = PALETTEENTRY{quad[2], quad[1], quad[0], 0};
   }
   return CreatePalette(log);

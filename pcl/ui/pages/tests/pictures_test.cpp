@@ -299,6 +299,52 @@ TEST(Transparency, ARightToLeftDcMirrorsTheLayersPlace) {
   DeleteObject(layer);
 }
 
+// A model's picture: a packed DIB of 2 x 1 pixels at 32 bits, the left one
+// red and the right one blue, its bits behind the header and, with colour
+// masks, behind the three masks.
+std::vector<std::uint8_t> TwoPixelDib(std::uint32_t compression, bool with_masks) {
+  std::vector<std::uint8_t> d = {
+      40, 0, 0, 0,  2, 0, 0, 0,  1, 0, 0, 0,  1, 0,  32, 0,  // size, width, height, planes, bits
+      static_cast<std::uint8_t>(compression), 0, 0, 0,  8, 0, 0, 0,  // compression, image bytes
+      0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  // resolution, colours used and important
+  };
+  if (with_masks) d.insert(d.end(), {0, 0, 0xFF, 0,  0, 0xFF, 0, 0,  0xFF, 0, 0, 0});  // red, green, blue
+  d.insert(d.end(), {0, 0, 0xFF, 0,  0xFF, 0, 0, 0});  // red, blue
+  return d;
+}
+
+TEST(ModelPictures, ADibIsReadWithinItsBytesWithItsColourMasks) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> dib;
+    int status;
+  };
+  std::vector<std::uint8_t> short_masks = TwoPixelDib(BI_BITFIELDS, true);
+  short_masks.resize(40 + 8);  // the masks cut short, no bits
+  const Case cases[] = {
+      {"uncompressed", TwoPixelDib(BI_RGB, false), kLoadOk},
+      {"colour masks before the bits", TwoPixelDib(BI_BITFIELDS, true), kLoadOk},
+      {"masks and bits beyond the bytes", short_masks, kLoadBitmapFailed},
+      {"run-length coded", TwoPixelDib(BI_RLE8, false), kLoadBitmapFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HPALETTE palette = nullptr;
+    HBITMAP bitmap = nullptr;
+    ASSERT_EQ(CreateBitmapFromDib(nullptr, c.dib, &palette, &bitmap), c.status);
+    EXPECT_EQ(palette, nullptr);
+    if (c.status != kLoadOk) {
+      EXPECT_EQ(bitmap, nullptr);
+      continue;
+    }
+    Canvas canvas(2, 1, 0);
+    ASSERT_TRUE(DrawLayer(canvas.dc(), {bitmap, 0, 0}, 2, false));
+    EXPECT_EQ(canvas.at(0, 0), kRed);
+    EXPECT_EQ(canvas.at(1, 0), kBlue);
+    DeleteObject(bitmap);
+  }
+}
+
 class CompositePictures : public vorlui_test::ResourceHostTest {};
 
 // Draws the rows from the resource file as the picture control would.
