@@ -206,6 +206,43 @@ TEST(ColourSample, TheAdjustmentsChangeOnlyTheirRangesOfTheTable) {
   for (int i : {2, 97, 114, 127}) EXPECT_FALSE(changed(table, i)) << i;
 }
 
+TEST(ImageConditions, AnOperandIsReadByItsTypeWithinItsLength) {
+  // Operands as a model file holds them: the bytes and the length it gave.
+  const std::uint8_t minus_two[] = {0xFE, 0xFF, 0xFF, 0xFF};
+  struct Case {
+    const char* what;
+    std::uint16_t type;
+    std::uint16_t length;
+    bool read;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"signed 32 bits", 10, 4, true, -2},
+      {"unsigned 32 bits", 5, 4, true, 0xFFFFFFFE},
+      {"signed 16 bits", 2, 2, true, -2},
+      {"unsigned 16 bits", 3, 2, true, 0xFFFE},
+      {"a byte", 8, 1, true, 0xFE},
+      {"32 bits given one byte", 10, 1, false, 0},
+      {"unsigned 32 bits given two bytes", 5, 2, false, 0},
+      {"16 bits given one byte", 3, 1, false, 0},
+      {"a type without a number", 7, 4, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelTypedValue operand;
+    operand.type = c.type;
+    operand.length = c.length;
+    operand.value = minus_two;
+    operand.count = 1;
+    std::int64_t value = 0;
+    EXPECT_EQ(ImageOperandNumber(operand, value), c.read);
+    if (c.read) EXPECT_EQ(value, c.value);
+  }
+  // No operand at all.
+  std::int64_t value = 0;
+  EXPECT_FALSE(ImageOperandNumber(ModelTypedValue{}, value));
+}
+
 // ---------------------------------------------------------------- drawing
 
 // A memory DC over a bitmap filled with one colour.
