@@ -275,6 +275,12 @@ int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, 
   return status;
 }
 
+std::span<std::uint8_t> DibColourTable(std::span<std::uint8_t> dib) {
+  DibParts parts;
+  if (!ReadDib(dib, parts)) return {};
+  return dib.subspan(parts.table_offset, static_cast<std::size_t>(parts.colours) * 4);
+}
+
 int CreateBitmapFromDib(HWND window, std::span<const std::uint8_t> dib, HPALETTE* palette, HBITMAP* out) {
   *out = nullptr;
   DibParts parts;

@@ -60,6 +60,10 @@ int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, 
 // its size.
 int CreateBitmapFromDib(HWND window, std::span<const std::uint8_t> dib, HPALETTE* palette, HBITMAP* out);
 
+// The colour table (RGBQUADs) of a packed DIB read within its size; empty
+// when the DIB is not one or has no table.
+std::span<std::uint8_t> DibColourTable(std::span<std::uint8_t> dib);
+
 // Draws one layer at its place of `dc`, whose picture is `width` pixels
 // wide: with `transparent` its magenta pixels leave the destination as it
 // was. A right-to-left DC mirrors the layer's place. False when a drawing

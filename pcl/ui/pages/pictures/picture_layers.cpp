@@ -244,10 +244,9 @@ int MakeColourSampleLayer(HWND control, const SettingsView& settings, HPALETTE* 
   if (!data) return kPictureNotLoaded;
   std::vector<std::uint8_t> dib(data, data + SizeofResource(module, found));
   FreeResource(loaded);
-  if (dib.size() < sizeof(BITMAPINFOHEADER) + 4 * 256) return kPictureNotLoaded;
-  const std::uint32_t header = vbytes::load_u32(dib.data());
-  if (header > dib.size() - 4 * 256) return kPictureNotLoaded;
-  AdjustSampleColours(std::span<std::uint8_t>(dib.data() + header, 4 * 256), *separate == 1, *mode, sets);
+  const std::span<std::uint8_t> table = DibColourTable(dib);
+  if (table.empty()) return kPictureNotLoaded;
+  AdjustSampleColours(table, *separate == 1, *mode, sets);
   HBITMAP bitmap = nullptr;
   if (CreateBitmapFromDib(control, dib, palette, &bitmap) != kLoadOk) return kPictureNotLoaded;
   out.Add(bitmap, 0, 0);

@@ -382,6 +382,25 @@ TEST(ModelPictures, ADibIsReadWithinItsBytesWithItsColourMasks) {
   }
 }
 
+TEST(ModelPictures, TheColourTableLiesBetweenHeaderAndBits) {
+  // 1 x 1 at 8 bits with two colours used: blue, then red, then one row.
+  std::vector<std::uint8_t> dib = {
+      40, 0, 0, 0,  1, 0, 0, 0,  1, 0, 0, 0,  1, 0,  8, 0,
+      0, 0, 0, 0,  4, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  2, 0, 0, 0,  0, 0, 0, 0,
+      0xFF, 0, 0, 0,  0, 0, 0xFF, 0,
+      1, 0, 0, 0,
+  };
+  const std::span<std::uint8_t> table = DibColourTable(dib);
+  ASSERT_EQ(table.size(), 8u);
+  EXPECT_EQ(table.data(), dib.data() + 40);
+  // Without its row the DIB is not read, nor its table.
+  dib.resize(48);
+  EXPECT_TRUE(DibColourTable(dib).empty());
+  // Without a colour table.
+  std::vector<std::uint8_t> direct = TwoPixelDib(BI_RGB, false);
+  EXPECT_TRUE(DibColourTable(direct).empty());
+}
+
 class CompositePictures : public vorlui_test::ResourceHostTest {};
 
 // Draws the rows from the resource file as the picture control would.
@@ -440,6 +459,18 @@ TEST_F(CompositePictures, EveryChosenPictureIsInTheResourceFileAndDrawsWithoutMa
           }
   EXPECT_GT(loaded, 1000);
   if (palette) DeleteObject(palette);
+}
+
+TEST_F(CompositePictures, TheColourSampleHasTheTableItsAdjustmentsChange) {
+  HMODULE module = GetResourceInstance();
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(373), RT_BITMAP);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const auto* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+  ASSERT_NE(data, nullptr);
+  std::vector<std::uint8_t> dib(data, data + SizeofResource(module, found));
+  FreeResource(loaded);
+  // Entries 2 to 127 are adjusted: the table holds all 256.
+  EXPECT_EQ(DibColourTable(dib).size(), 4u * 256);
 }
 
 }  // namespace
