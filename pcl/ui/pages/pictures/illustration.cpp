@@ -18,11 +18,11 @@ namespace {
 
 constexpr WCHAR kPreviousProcProperty[] = u"VorlIllustrationProc";
 
-// The control ids that get the picture procedure, and those that keep a
-// copy of what lies under them.
+// The control ids that get the picture procedure, and those redrawn when
+// the settings change; those that keep a copy of what lies under them are
+// the rows of the saved background.
 constexpr std::int32_t kPictureControls[] = {1105, 1186, 1187, 1212, 1217, 1282, 1285, 1310, 1340, 1527, 1534,
                                              1556, 1761, 1762, 1766, 3841, 4026, 4027, 4028, 4308, 4309};
-constexpr std::int32_t kSavedBackgroundControls[] = {1105, 1187, 1310, 1761, 1762, 3841, 4026, 4027, 4028};
 constexpr std::int32_t kRefreshedControls[] = {1186, 1187, 1212, 1282, 1285, 1310, 1340, 1527, 1534, 1556, 1766};
 
 template <std::size_t N>
@@ -386,7 +386,8 @@ LRESULT CALLBACK IllustrationWndProc(HWND window, UINT message, WPARAM wParam, L
       PaintControl(window);
       return 0;
     case WM_ERASEBKGND: {
-      if (!Listed(kSavedBackgroundControls, id)) return 1;
+      const PictureControl* picture = FindPictureControl(id);
+      if (!picture || picture->background != PictureBackground::kSaved) return 1;
       std::int32_t erase = 0;
       if (id == 1187 || id == 1310) {
         if (const ControlBackground* saved = FindControlBackground(window)) erase = !saved->b;

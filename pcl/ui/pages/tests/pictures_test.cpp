@@ -129,6 +129,22 @@ TEST(FinishingRows, ThePageDirectionFollowsOrientationAndPagesPerSheet) {
   }
 }
 
+TEST(PaperPathRows, TheTablesHoldTheirTellingRows) {
+  const auto first = [](int table, std::size_t n) {
+    const std::span<const LayerRow> rows = PaperPathTableRows(table);
+    std::vector<LayerRow> out(rows.begin(), rows.begin() + std::min(n, rows.size()));
+    return Rows(out);
+  };
+  EXPECT_EQ(PaperPathTableRows(0).size(), 8u);
+  EXPECT_EQ(first(0, 4), (std::vector<Row>{{7583, 32, 31}, {7584, 40, 19}, {7585, 32, 31}, {7586, 40, 19}}));
+  EXPECT_EQ(PaperPathTableRows(5).size(), 1u);
+  EXPECT_EQ(first(5, 1), (std::vector<Row>{{7705, 52, 39}}));
+  EXPECT_EQ(PaperPathTableRows(6).size(), 12u);
+  EXPECT_EQ(first(6, 3), (std::vector<Row>{{0, 0, 0}, {7505, 29, 28}, {7504, 29, 42}}));
+  EXPECT_EQ(PaperPathTableRows(7).size(), 16u);
+  EXPECT_EQ(first(7, 4), (std::vector<Row>{{0, 0, 0}, {7518, 30, 53}, {7522, 30, 36}, {7520, 30, 36}}));
+}
+
 TEST(PaperPathRows, TheIndexesPickTheTellingRows) {
   EXPECT_EQ(Rows({FinishingBaseRows().begin(), FinishingBaseRows().end()}),
             (std::vector<Row>{{7000, 95, 15}, {7001, 87, 27}}));
