@@ -1,8 +1,11 @@
 // File handles: creation modes, share modes, paths refused, reading, writing,
 // the file pointer, delete-on-close and the handle table.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <limits>
 
 #include "byte_compare.h"
 #include "files_test_util.h"
@@ -230,6 +233,32 @@ TEST(ShareModes, AConflictingCreateAlwaysLeavesTheFileAlone) {
   EXPECT_FALSE(writer.valid());
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   EXPECT_EQ(text(host_bytes(m.drive_c() / "keep.dat")), "precious");
+}
+
+// A lock that the stand-in's own opens never take (a write lock where each
+// open takes shared ones) keeps an open from taking its markers, so that it
+// is refused: the refusal must come before the file is emptied.
+TEST(ShareModes, AnOpenThatCannotTakeItsMarkersLeavesTheFileAlone) {
+  TempMachine m;
+  const fs::path host = m.drive_c() / "keep.dat";
+  put_file(host, "precious");
+  const int foreign = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(foreign, 0);
+  // The second marker byte past the file's largest offset minus 64: an open that writes.
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = std::numeric_limits<off_t>::max() - 64 + 1;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(foreign, F_OFD_SETLK, &fl), 0);
+  for (const DWORD disposition : {DWORD{CREATE_ALWAYS}, DWORD{TRUNCATE_EXISTING}}) {
+    SCOPED_TRACE(disposition);
+    Handle writer(open(u"c:\\keep.dat", GENERIC_WRITE, kShareAll, disposition));
+    EXPECT_FALSE(writer.valid());
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+    EXPECT_EQ(text(host_bytes(host)), "precious");
+  }
+  ::close(foreign);
 }
 
 TEST(ShareModes, DeleteNeedsEveryOpenToShareDeleting) {

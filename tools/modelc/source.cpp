@@ -4,22 +4,21 @@
 #include <sstream>
 
 #include "modelc.h"
+#include "values.h"
 
 namespace modelc {
 
 namespace {
 
-// A record's key as a number, written as a number or as a "0x" text; -1 for
-// none (a label, or no key).
+// A record's key as the records read it; -1 for none (a label, no key, or
+// a key that is no number, which the record's own compile reports).
 long long KeyNumber(const json& record) {
   if (!record.is_object() || !record.contains("key")) return -1;
-  const json& k = record["key"];
-  if (k.is_number_integer()) return k.get<long long>();
-  if (k.is_string()) {
-    const std::string t = k.get<std::string>();
-    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) return std::stoll(t.substr(2), nullptr, 16);
+  try {
+    return number(record["key"], 0, 0xFFFF, "key");
+  } catch (const CompileError&) {
+    return -1;
   }
-  return -1;
 }
 
 }  // namespace

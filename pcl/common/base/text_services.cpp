@@ -26,8 +26,7 @@ struct WipedBlock {
   std::size_t bytes = 0;
   ~WipedBlock() {
     if (!data) return;
-    volatile char* p = data;
-    for (std::size_t i = 0; i < bytes; ++i) p[i] = 0;
+    WipeSecret(data, bytes);
     GlobalFree(data);
   }
 };
@@ -95,16 +94,12 @@ std::optional<std::u16string> ScrambleTextCopy(int mode, std::u16string_view tex
   WipeString(terminated);
   if (!ok || !converted) return std::nullopt;
   std::optional<std::u16string> result(std::in_place, converted);
-  volatile WCHAR* p = converted;
-  for (std::size_t i = 0; i < result->size(); ++i) p[i] = 0;
+  WipeSecret(converted, result->size() * sizeof(WCHAR));
   GlobalFree(converted);
   return result;
 }
 
-void WipeString(std::u16string& text) {
-  volatile char16_t* p = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
-}
+void WipeString(std::u16string& text) { WipeSecret(text.data(), text.size() * sizeof(char16_t)); }
 
 // ---------------------------------------------------------------- messages
 

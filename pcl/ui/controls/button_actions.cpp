@@ -206,7 +206,7 @@ int RestorePageDefaults(ControlEvent* event) {
   std::vector<std::uint16_t> repaired;
   RepairListEntry* repair_list = AllocDefaultRepairList();
   DDMID last = DDMID::None;
-  for (int pass = 0; repair_list; ++pass) {
+  while (repair_list) {
     std::uint16_t* changes = nullptr;
     const int answer = ResolveSettingDefaults(GetResourceInstance(), sheet->printer, sheet->model,
                                               data->current.settings, data->current.priv, &changes, event->page,

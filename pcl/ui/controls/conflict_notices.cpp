@@ -278,6 +278,16 @@ bool HasFixedRange(DDMID id) {
   return std::any_of(std::begin(kFixedRanges), std::end(kFixedRanges), [id](const FixedRange& r) { return r.id == id; });
 }
 
+bool FontSizeRange(DDMID id, std::int32_t& low, std::int32_t& high) {
+  for (const FixedRange& r : kFixedRanges) {
+    if (r.id != id || r.text != StringId::kFontSizeName) continue;
+    low = r.low;
+    high = r.high;
+    return true;
+  }
+  return false;
+}
+
 std::u16string BuildConflictText(const SettingsContext& context, DDMID id, const void* value) {
   if (value) {
     if (const std::uint32_t divisor = NumberDivisor(id)) {

@@ -67,6 +67,9 @@ std::uint16_t ClassifyConflict(HANDLE printer, const SettingsContext& context, c
 // The settings whose values are checked against ranges of their own rather
 // than the model's: the font sizes and the watermark's angles.
 bool HasFixedRange(vorl::DDMID id);
+// The fixed range of a font size (stored units), which an editable combo
+// box takes as well: false, with the bounds untouched, for other settings.
+bool FontSizeRange(vorl::DDMID id, std::int32_t& low, std::int32_t& high);
 // The range check: 9 inside the range, 11 with notice type 2 and the range
 // filled outside it, 3 without a value, 1 for an error.
 std::uint16_t CheckNumericRange(const SettingsContext& context, const ChangeItem& change, std::uint16_t* notice,

@@ -73,6 +73,12 @@ bool ParseNumber(const std::u16string& text, const EditFormat& format, bool chec
     whole = rest.substr(0, point);
     fraction = rest.substr(point + 1);
   }
+  // Digits only, checked or not: ParseInt32Text takes a sign of its own,
+  // which would read "--5" as 5 and "1.-5" as 0.95.
+  const auto digits = [](const std::u16string& part) {
+    return std::all_of(part.begin(), part.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  };
+  if (!digits(whole) || !digits(fraction)) return false;
   if (check) {
     const std::vector<std::uint8_t> single = LoadHexByteList(kNumberSingleRanges);
     const std::vector<std::uint8_t> wide = LoadHexByteList(kNumberDoubleRanges);
@@ -94,6 +100,8 @@ bool ParseNumber(const std::u16string& text, const EditFormat& format, bool chec
   if (whole.empty() && fraction.empty()) return false;
   if (!whole.empty() && (!WideToAnsiAlloc(whole, ansi) || !ParseInt32Text(ansi.c_str(), integer))) return false;
   if (!fraction.empty() && (!WideToAnsiAlloc(fraction, ansi) || !ParseInt32Text(ansi.c_str(), parts))) return false;
+  // ParseInt32Text wraps 2147483648..4294967295 to negative numbers.
+  if (integer < 0 || parts < 0) return false;
   std::int64_t scaled = integer;
   for (int i = 0; i < decimals; ++i) scaled *= 10;
   scaled += parts;
@@ -379,7 +387,10 @@ INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
   const EditDescriptor* descriptor = GetEditDescriptor(item);
   const HWND page = event ? event->page : nullptr;
   if (!descriptor || !page || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
-  if (IsNotify(message, lParam, PSN_SETACTIVE)) return PrepareEdit(event, item, descriptor) ? 0 : 0;
+  if (IsNotify(message, lParam, PSN_SETACTIVE)) {
+    PrepareEdit(event, item, descriptor);
+    return 0;
+  }
   if (IsNotify(message, lParam, PSN_KILLACTIVE)) {
     const int refused = ValidateEdit(event, message, item, descriptor, descriptor->check_points & kCheckAtKillActive);
     DropEditCache(event, item);

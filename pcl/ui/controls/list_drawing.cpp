@@ -4,6 +4,7 @@
 
 #include "controls/control_event.h"
 #include "controls/option_lists.h"
+#include "controls/page_caches.h"
 #include "controls/page_data.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
@@ -93,7 +94,7 @@ void EndListRow(const RowPaint& paint) {
 int ScaleToScreen(HDC dc, int units, int axis) { return Scaled(dc, units, axis); }
 
 int DrawListRowPicture(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
-                       const DRAWITEMSTRUCT* draw, ULONG_PTR data) {
+                       const DRAWITEMSTRUCT* draw, ULONG_PTR data, const OptionEntry* entry) {
   HDC dc = draw->hDC;
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
@@ -121,7 +122,6 @@ int DrawListRowPicture(ControlEvent* event, const ControlItem* item, const ListD
       left += Scaled(dc, kSecondIconShift, LOGPIXELSX);
       top += Scaled(dc, 1, LOGPIXELSY);
     }
-    const OptionEntry* entry = nullptr;
     std::uint8_t* settings = nullptr;
     std::uint8_t* priv = nullptr;
     EventGetSettings(event, &settings, &priv);
@@ -145,8 +145,12 @@ void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescri
                   const DRAWITEMSTRUCT* draw, std::int32_t row, ListTextDrawer drawer, std::u16string_view text,
                   ULONG_PTR data) {
   if (!draw || !descriptor || !item || row < 0 || !(draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
+  // The second icon is chosen for the value the row shows.
+  const OptionEntry* entry = event && descriptor->kind == kListValues
+                                 ? FindRowEntry(GetCurrentOptionList(event->page, item), text)
+                                 : nullptr;
   const RowPaint paint = BeginListRow(draw);
-  const int x = DrawListRowPicture(event, item, descriptor, draw, data);
+  const int x = DrawListRowPicture(event, item, descriptor, draw, data, entry);
   const int y = ListRowTextTop(draw);
   if (drawer)
     drawer(paint.dc, x, y, text);

@@ -56,11 +56,6 @@ constexpr std::array<std::int32_t, 5> kListIcons = {icon(IconId::kConflicting), 
 
 bool Failed(const ListMessages& m, LRESULT answer) { return answer == m.error || answer == m.error_space; }
 
-std::u16string_view BeforeLastReturn(std::u16string_view text) {
-  const std::size_t cr = text.rfind(u'\r');
-  return cr == std::u16string_view::npos ? text : text.substr(0, cr);
-}
-
 bool Unavailable(std::int16_t state) { return state == conflict_kind::kRefused || state == conflict_kind::kHidden; }
 
 std::int16_t ItemState(HWND page, const ControlItem* item) {
@@ -246,7 +241,7 @@ void ApplyChosenRow(ControlEvent* event, const ControlItem* item, const ListDesc
 }
 
 // A double click steps to the next available value, round to the start.
-void StepToNextValue(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor) {
+void StepToNextValue(ControlEvent* event, const ControlItem* item) {
   const HWND page = event->page;
   const OptionList* list = GetCurrentOptionList(page, item);
   const DDMID id = GetSelectedOptionValue(page, item);
@@ -260,7 +255,6 @@ void StepToNextValue(ControlEvent* event, const ControlItem* item, const ListDes
     std::int16_t state = 0;
     if (!entry || !entry->text || (GetOptionStateAt(page, id, i, &state) && Unavailable(state))) continue;
     ApplyItemValue(event, item, entry->value);
-    static_cast<void>(descriptor);
     return;
   }
 }
@@ -298,15 +292,10 @@ INT_PTR ChooseByKey(ControlEvent* event, const ControlItem* item, const ListDesc
     answer = ApplyListEntry(event, item, descriptor,
                             GetOptionEntry(GetCurrentOptionList(page, item), GetSelectedValueIndex(page, item)));
   } else {
-    const std::u16string text = RowText(control, m, row);
-    const OptionList* list = GetCurrentOptionList(page, item);
-    for (std::int32_t i = 0; i < GetOptionListCount(list); ++i) {
-      const OptionEntry* entry = GetOptionEntry(list, i);
-      if (!entry || !entry->text || text != BeforeLastReturn(entry->text)) continue;
+    const OptionEntry* entry = FindRowEntry(GetCurrentOptionList(page, item), RowText(control, m, row));
+    if (entry)
       answer = (descriptor->flags & kListCheckMarks) && key != VK_SPACE ? ApplyItemValue(event, item, entry->value)
                                                                         : ApplyListEntry(event, item, descriptor, entry);
-      break;
-    }
   }
   if (answer == kChangeApplied) {
     SendMessageW(control, m.set_selection, static_cast<WPARAM>(row), 0);
@@ -372,7 +361,7 @@ INT_PTR OptionListControlProc(ControlEvent* event, UINT message, WPARAM wParam, 
   } else if (message == WM_COMMAND) {
     const WORD code = HIWORD(wParam);
     if (code == 2 && (descriptor->flags & kListDoubleClickSteps)) {
-      StepToNextValue(event, item, descriptor);
+      StepToNextValue(event, item);
     } else if (code == m.selection_change) {
       ApplyChosenRow(event, item, descriptor, control, combo);
     } else if (combo && code == CBN_CLOSEUP) {
@@ -403,6 +392,19 @@ INT_PTR OptionListControlProc(ControlEvent* event, UINT message, WPARAM wParam, 
 }
 
 }  // namespace
+
+std::u16string_view BeforeLastReturn(std::u16string_view text) {
+  const std::size_t cr = text.rfind(u'\r');
+  return cr == std::u16string_view::npos ? text : text.substr(0, cr);
+}
+
+const OptionEntry* FindRowEntry(const OptionList* list, std::u16string_view row_text) {
+  for (std::int32_t i = 0; i < GetOptionListCount(list); ++i) {
+    const OptionEntry* entry = GetOptionEntry(list, i);
+    if (entry && entry->text && BeforeLastReturn(entry->text) == row_text) return entry;
+  }
+  return nullptr;
+}
 
 COLORREF SwatchColour(DDMID id, std::int16_t code, const SettingsView& settings) {
   if (id == DDMID::WatermarkColorCode && code == kSwatchPaletteCode)

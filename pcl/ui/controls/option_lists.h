@@ -59,6 +59,12 @@ struct ListDescriptor {
   ListIconCallback icon_callback;
 };
 
+// A value's text as a row shows it: what stands before its last carriage
+// return (what follows describes the value).
+std::u16string_view BeforeLastReturn(std::u16string_view text);
+// The entry of `list` whose row shows `row_text`; null when there is none.
+const OptionEntry* FindRowEntry(const OptionList* list, std::u16string_view row_text);
+
 // The colour of a swatch row of setting `id` showing the value `code`: the
 // fixed colour of codes 1-7; for the watermark's colour code, code 8 is the
 // custom colour in `settings`. Black for any other code.
@@ -84,9 +90,10 @@ void DrawListItem(ControlEvent* event, const ControlItem* item, const ListDescri
                   const DRAWITEMSTRUCT* draw, std::int32_t row, ListTextDrawer drawer, std::u16string_view text,
                   ULONG_PTR data);
 // The parts of drawing a row, for the draw callbacks: the row's colours
-// set and its rectangle filled; the picture the flags ask for, answering
-// where the text starts; the top of a text centred in the row; the colours
-// put back.
+// set and its rectangle filled; the picture the flags ask for (the second
+// icon chosen for the row's `entry`, which may be null), answering where
+// the text starts; the top of a text centred in the row; the colours put
+// back.
 struct RowPaint {
   HDC dc;
   COLORREF old_text;
@@ -95,7 +102,7 @@ struct RowPaint {
 };
 RowPaint BeginListRow(const DRAWITEMSTRUCT* draw);
 int DrawListRowPicture(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
-                       const DRAWITEMSTRUCT* draw, ULONG_PTR data);
+                       const DRAWITEMSTRUCT* draw, ULONG_PTR data, const OptionEntry* entry);
 int ListRowTextTop(const DRAWITEMSTRUCT* draw);
 void EndListRow(const RowPaint& paint);
 // Design units (of a 96-dpi screen) in pixels of the DC along LOGPIXELSX or LOGPIXELSY.

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "controls/conflict_notices.h"
 #include "controls/control_event.h"
 #include "controls/feature_slots.h"
 #include "controls/page_data.h"
@@ -34,19 +35,6 @@ ItemList* States(HWND page) {
 ValueListCacheEntry* FindCacheEntry(ItemList* cache, DDMID id) {
   return static_cast<ValueListCacheEntry*>(ListFindPayload(cache, vorl::to_u16(id), kAnySubKey));
 }
-
-// The fixed ranges of the font heights that a combo box with an editable
-// part takes.
-struct FixedRange {
-  DDMID id;
-  std::int32_t low;
-  std::int32_t high;
-};
-constexpr FixedRange kComboRanges[] = {
-    {DDMID::WatermarkFontHeight, 7, 600},
-    {DDMID::AnnotationFontHeight, 5, 24},
-    {DDMID::DefaultDeviceFontSize, 50, 240},
-};
 
 bool StateAvailable(HWND page, DDMID id) {
   std::int16_t state = 0;
@@ -241,11 +229,8 @@ int GetItemValueRange(const ControlEvent* event, const ControlItem* item, std::i
   if (!event || !item || !low || !high) return 0;
   const DDMID id = GetSelectedOptionValue(event->page, item);
   if (item->control_type == kTypeCombo) {
-    for (const FixedRange& r : kComboRanges) {
-      if (r.id != id) continue;
-      *low = r.low;
-      *high = r.high;
-    }
+    // Only the font sizes have a range of their own; other settings keep the bounds given.
+    FontSizeRange(id, *low, *high);
     return 1;
   }
   const OptionList* list = GetCurrentOptionList(event->page, item);

@@ -44,11 +44,6 @@ constexpr int kRowChars = 127;
 
 enum Column { kSource, kPaper, kFeed, kMedia };
 
-std::u16string_view BeforeLastReturn(std::u16string_view text) {
-  const std::size_t cr = text.rfind(u'\r');
-  return cr == std::u16string_view::npos ? text : text.substr(0, cr);
-}
-
 int TextWidth(HDC dc, std::u16string_view text) {
   RECT r{0, 0, 0, 0};
   DrawTextW(dc, text.data(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
@@ -146,13 +141,10 @@ std::array<ColumnWidths, 3> ColumnLevels(const ControlEvent* event, HDC dc, cons
 // The value of the row's list entry: the entry whose text is the row's.
 bool RowValue(HWND page, const ControlItem* item, std::u16string_view row_text, std::int32_t& value) {
   const OptionList* list = GetCurrentOptionList(page, item);
-  for (std::int32_t i = 0; i < GetOptionListCount(list); ++i) {
-    const OptionEntry* entry = GetOptionEntry(list, i);
-    if (!entry || !entry->text || BeforeLastReturn(entry->text) != row_text) continue;
-    value = TypedValueToInt(static_cast<std::uint16_t>(list->value_type), entry->value);
-    return true;
-  }
-  return false;
+  const OptionEntry* entry = FindRowEntry(list, row_text);
+  if (!entry) return false;
+  value = TypedValueToInt(static_cast<std::uint16_t>(list->value_type), entry->value);
+  return true;
 }
 
 }  // namespace
@@ -212,7 +204,8 @@ int PaperSourceDrawCallback(ControlEvent* event, const DRAWITEMSTRUCT* draw, con
   std::array<int, kPaperSourceColumns + 1> starts{};
   starts[0] = draw->rcItem.left;
   for (std::size_t i = 0; i < widths.size(); ++i) starts[i + 1] = starts[i] + widths[i];
-  const int text_x = DrawListRowPicture(event, item, descriptor, draw, data);
+  const OptionEntry* row_entry = FindRowEntry(GetCurrentOptionList(event->page, item), row);
+  const int text_x = DrawListRowPicture(event, item, descriptor, draw, data, row_entry);
   const int top = ListRowTextTop(draw);
   HMODULE resources = GetResourceInstance();
   DrawTextWithEllipsis(dc, resources, text_x, top, starts[kPaper], row);

@@ -708,8 +708,8 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
 
   int fd = -1;
   std::shared_ptr<FileNode> node;
+  const bool truncates = exists && (disp == CREATE_ALWAYS || disp == TRUNCATE_EXISTING);
   if (exists) {
-    const bool truncates = disp == CREATE_ALWAYS || disp == TRUNCATE_EXISTING;
     const DWORD current = attributes_of(path.host, st);
     if ((current & FILE_ATTRIBUTE_READONLY) && (wants_write || truncates)) {
       err = ERROR_ACCESS_DENIED;
@@ -734,21 +734,9 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
       err = ERROR_SHARING_VIOLATION;
       return nullptr;
     }
-    if (truncates) {
-      if (node->sections > 0) {
-        ::close(fd);
-        err = ERROR_USER_MAPPED_FILE;
-        return nullptr;
-      }
-      const int rc = wants_write ? ::ftruncate(fd, 0) : ::truncate(path.host.c_str(), 0);
-      if (rc != 0) {
-        err = error_from_errno(errno);
-        ::close(fd);
-        return nullptr;
-      }
-    }
-    if (disp == CREATE_ALWAYS && !set_attributes(path.host, st, new_attributes, &err)) {
+    if (truncates && node->sections > 0) {
       ::close(fd);
+      err = ERROR_USER_MAPPED_FILE;
       return nullptr;
     }
   } else {
@@ -777,6 +765,21 @@ std::shared_ptr<FileObject> open_file(const Resolved& path, const OpenRequest& r
     ::close(fd);
     if (!exists) ::unlink(path.host.c_str());
     return nullptr;
+  }
+  // An existing file is emptied only once the open stands: a refused open
+  // leaves it as it was.
+  if (exists) {
+    auto refuse = [&](DWORD e) {
+      err = e;
+      if (marker_fd >= 0 && marker_fd != fd) ::close(marker_fd);
+      ::close(fd);
+      return nullptr;
+    };
+    if (truncates && (wants_write ? ::ftruncate(fd, 0) : ::truncate(path.host.c_str(), 0)) != 0)
+      return refuse(error_from_errno(errno));
+    DWORD attribute_error = ERROR_SUCCESS;
+    if (disp == CREATE_ALWAYS && !set_attributes(path.host, st, new_attributes, &attribute_error))
+      return refuse(attribute_error);
   }
   err = ERROR_SUCCESS;
   return std::make_shared<FileObject>(fd, marker_fd, access, rq.share, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0,

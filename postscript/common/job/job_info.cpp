@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "drivershared/scrambler.h"
 #include "pscommon/module/module.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "vplat/bytes.h"
@@ -307,7 +308,7 @@ void JobInfo::ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSo
     std::array<WCHAR, 257> text{};
     // A text that does not fit leaves the item's default.
     if ((store.*get)(text.data(), kWide, from)) (void)SetWideString(item, text.data());
-    text.fill(0);
+    WipeSecret(text.data(), sizeof text);
   };
   if (store.HasCapability(kCapabilityJobAccountRecord)) {
     JobAccountInfo a{};
@@ -337,8 +338,8 @@ void JobInfo::ReadPrinterDataValues(const PrinterDataStore& store, PrinterDataSo
     }
     // The account items always take a record.
     (void)SetAccountInfo(r);
-    std::memset(&a, 0, sizeof a);
-    std::memset(&r, 0, sizeof r);
+    WipeSecret(&a, sizeof a);
+    WipeSecret(&r, sizeof r);
   } else {
     PrinterDataSource owner_source = source;
     const WORD mode = store.GetSpecifyJobOwner();

@@ -202,8 +202,13 @@ HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOI
     return static_cast<LONG>(error) < 0 ? static_cast<HRESULT>(error)
                                         : static_cast<HRESULT>((error & 0xFFFF) | 0x80070000u);
   }
-  // Bytes that find no room are lost; the host is not told.
-  (void)pdev->document->output.Append(buffer, size);
+  if (!pdev->document->output.Append(buffer, size)) {
+    // No room to hold them: what is held goes out now, header first, and
+    // these bytes straight after it, so that none is lost. The flush leaves
+    // the document direct (or refused).
+    Flush(object, pdevobj);
+    return WriteDocumentOutput(object, pdevobj, buffer, size, written);
+  }
   if (written) *written = size;
   if (pdev->document->output.Used() > kFlushAbove) Flush(object, pdevobj);
   return S_OK;

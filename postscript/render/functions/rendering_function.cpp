@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/hostdata/host_data.h"
 #include "pscommon/log/log.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "vplat/pshost/plugin_ids.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr const char* kContext = "RenderingFunction";
 constexpr std::string_view kSerialize = "__Serialize__";
-// The host's printer data of the installable options.
-constexpr const WCHAR* kFeatureKeywordSize = u"FeatureKeywordSize";
-constexpr const WCHAR* kFeatureKeyword = u"FeatureKeyword";
-// More is no feature list of the host.
-constexpr DWORD kMaxFeatureKeywordData = 64 * 1024;
 // A feature keyword and its two terminators fit the request's 63 bytes.
 constexpr std::size_t kMaxFeatureRequest = 63;
 constexpr std::size_t kFeatureAnswerBytes = 64;
@@ -146,25 +142,17 @@ bool RenderingFunction::ReadFeatureOptions(const char* requested, DWORD requeste
       SUCCEEDED(core_->GetOptions(pdev_, 0, requested, requested_size, out, out_size, &needed)))
     return true;
   // The host's own record of the installable options.
-  DWORD size = 0;
-  DWORD type = 0;
-  if (!printer_ || GetPrinterDataW(printer_, const_cast<LPWSTR>(kFeatureKeywordSize), &type,
-                                   reinterpret_cast<LPBYTE>(&size), sizeof size, &needed) != ERROR_SUCCESS ||
-      size == 0 || size > kMaxFeatureKeywordData)
-    return false;
-  std::vector<char> data(size, '\0');
-  if (GetPrinterDataW(printer_, const_cast<LPWSTR>(kFeatureKeyword), &type, reinterpret_cast<LPBYTE>(data.data()),
-                      size, &needed) != ERROR_SUCCESS)
-    return false;
-  const std::span<const char> list(data.data(), std::min<DWORD>(needed, size));
+  if (!printer_) return false;
+  std::vector<char> found(out_size, '\0');
   std::size_t written = 0;
   const std::span<const char> asked(requested, requested_size);
   for (std::size_t at = 0; at < asked.size() && asked[at] != '\0';) {
     std::string_view keyword;
     if (!TextAt(asked, at, keyword)) break;
     at += keyword.size() + 1;
-    std::string_view value;
-    if (!FindFeatureValue(list, keyword, value)) continue;
+    // The keyword ends with its NUL inside the request.
+    if (!pscommon::GetFeatureKeywordValue(printer_, keyword.data(), found.data(), found.size())) continue;
+    const std::string_view value(found.data());
     const std::size_t pair = keyword.size() + value.size() + 2;
     if (written + pair + 1 > out_size) break;
     std::memcpy(out + written, keyword.data(), keyword.size());

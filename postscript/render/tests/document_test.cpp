@@ -18,6 +18,7 @@
 #include "ps_host.h"
 #include "ps_fixture.h"
 #include "pscommon/module/memory.h"
+#include "vplat/fault.h"
 #include "vplat/gdi/print.h"
 
 namespace tamsrend {
@@ -226,6 +227,43 @@ TEST_F(HeldOutputTest, OutputBeyondTheLimitIsFlushedAtOnceAndThenGoesStraightThr
   ASSERT_EQ(spooled.size(), kFlushAbove + 2);
   EXPECT_EQ(spooled.substr(spooled.size() - 3), "abc");
   EXPECT_EQ(object->WritePrinter(&devobj, &last, 0, &written), S_OK);  // nothing to write
+  EXPECT_EQ(object->DisablePDEV(&devobj), S_OK);
+  object->Release();
+  EXPECT_TRUE(EndDocPrinter(printer_));
+}
+
+TEST_F(HeldOutputTest, OutputThatFindsNoRoomFlushesWhatIsHeldAndGoesStraightThrough) {
+  DOC_INFO_1W info{const_cast<LPWSTR>(u"short of memory"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(job, 0u);
+  auto* object = new PluginRenderingSystem;
+  ASSERT_NE(object, nullptr);
+  void* block = nullptr;
+  ASSERT_TRUE(pscommon::AllocZeroedMemory(&block, sizeof(OemPdev)));
+  auto* pdev = static_cast<OemPdev*>(block);
+  pdev->owner = object;
+  pdev->document = new (pscommon::AllocMemory(sizeof(DocumentInfo))) DocumentInfo();
+  DEVOBJ devobj{};
+  devobj.hPrinter = printer_;
+  devobj.pdevOEM = pdev;
+
+  // The first block is held whole; the next byte needs a larger one.
+  std::vector<std::uint8_t> bytes(0x10000, 'a');
+  DWORD written = 0;
+  ASSERT_EQ(object->WritePrinter(&devobj, bytes.data(), static_cast<DWORD>(bytes.size()), &written), S_OK);
+  EXPECT_EQ(vplat::testing::SpoolingNow(job).size(), 0u);
+  BYTE more = 'b';
+  {
+    const vplat::ScopedFailure no_realloc("HeapReAlloc", ERROR_NOT_ENOUGH_MEMORY);
+    const vplat::ScopedFailure no_alloc("HeapAlloc", ERROR_NOT_ENOUGH_MEMORY);
+    written = 0;
+    ASSERT_EQ(object->WritePrinter(&devobj, &more, 1, &written), S_OK);
+  }
+  EXPECT_EQ(written, 1u);
+  EXPECT_TRUE(pdev->document->direct);
+  const std::string spooled = vplat::testing::SpoolingNow(job);
+  ASSERT_EQ(spooled.size(), 0x10001u);
+  EXPECT_EQ(spooled.substr(spooled.size() - 2), "ab");
   EXPECT_EQ(object->DisablePDEV(&devobj), S_OK);
   object->Release();
   EXPECT_TRUE(EndDocPrinter(printer_));

@@ -186,6 +186,11 @@ TEST(Compiler, MergeOfSources) {
   EXPECT_EQ(modelc::merge_over(records, Source(R"({"f+": [{"key": 6145, "v": 3}, {"key": 8, "v": 4}, {"label": "x"}]})")),
             Source(R"({"f": [{"key": 6145, "v": 3}, {"key": 7, "v": 2}, {"label": "x"}, {"key": 8, "v": 4},
                              {"label": "x"}]})"));
+  // A key is read as the records read it: a decimal text names the same
+  // record, and a text that is no number makes no match (the record's own
+  // compile reports it) rather than stopping the merge.
+  EXPECT_EQ(modelc::merge_over(records, Source(R"({"f+": [{"key": "6145", "v": 5}, {"key": "0xZZ", "v": 6}]})")),
+            Source(R"({"f": [{"key": "6145", "v": 5}, {"key": 7, "v": 2}, {"label": "x"}, {"key": "0xZZ", "v": 6}]})"));
 }
 
 }  // namespace

@@ -253,6 +253,27 @@ TEST(ConflictModes, EachSettingTakesItsModeWithAndWithoutAValue) {
   EXPECT_EQ(kConflictModeTable.back().id, DDMID::None);
 }
 
+// The font sizes keep their fixed ranges; the watermark's angles, which
+// have a range of their own too, and settings without one are no font size.
+TEST(FontSizeRanges, EachFontSizeHasItsRangeAndOtherSettingsNone) {
+  struct Case {
+    DDMID id;
+    bool found;
+    std::int32_t low, high;
+  } cases[] = {
+      {DDMID::WatermarkFontHeight, true, 7, 600},    {DDMID::AnnotationFontHeight, true, 5, 24},
+      {DDMID::DefaultDeviceFontSize, true, 50, 240}, {DDMID::WatermarkAngle, false, -1, -1},
+      {DDMID::Copies, false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vorl::to_u16(c.id));
+    std::int32_t low = -1, high = -1;
+    EXPECT_EQ(FontSizeRange(c.id, low, high), c.found);
+    EXPECT_EQ(low, c.low);
+    EXPECT_EQ(high, c.high);
+  }
+}
+
 // Each colour code of a swatch list shows its own colour, never the first
 // swatch for all of them.
 TEST(SwatchColour, EachCodeShowsItsOwnColour) {

@@ -21,6 +21,7 @@
 #include "core/credentials/credentials_dialog.h"
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
@@ -195,6 +196,34 @@ TEST_F(ControlTypesTest, AnEditBoxRefusesAValueOutOfRangeWithItsMessageOnce) {
   });
 }
 
+// Read without the character check (a box checked only at a sub-dialog's
+// OK is read so when it loses the focus), a number is still one sign and
+// digits: a second sign, or a sign after the point, makes no number.
+TEST_F(ControlTypesTest, ANumberReadWithoutTheCharacterCheckTakesOneSignAndDigitsOnly) {
+  constexpr NumberFormat kTwoDecimals{2, 0};
+  const EditDescriptor plain{kEditNumeric, 10, nullptr, nullptr, 0};
+  const EditDescriptor fixed{kEditNumeric | kEditFixedPoint, 10, nullptr, &kTwoDecimals, 0};
+  struct Case {
+    const EditDescriptor* descriptor;
+    const char16_t* typed;
+    int result;
+    std::int32_t value;
+  } cases[] = {
+      {&plain, u"7", kEditValid, 7},      {&plain, u"+7", kEditValid, 7},  {&plain, u"--7", kEditInvalid, 0},
+      {&fixed, u"1.05", kEditValid, 105}, {&fixed, u"1.-5", kEditInvalid, 0}, {&fixed, u"1.+5", kEditInvalid, 0},
+  };
+  RunPage([&](HWND page) {
+    ControlEvent event = EventFor(page, WM_NULL);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(vplat::to_utf8(c.typed));
+      ASSERT_TRUE(SetDlgItemTextW(page, 1011, c.typed));
+      std::int32_t value = 0;
+      EXPECT_EQ(ReadEditValue(&event, ItemOf(1011), &value, nullptr, c.descriptor, false), c.result);
+      if (c.result == kEditValid) EXPECT_EQ(value, c.value);
+    }
+  });
+}
+
 TEST_F(ControlTypesTest, TheListsShowTheAvailableValuesAndTheChosenRowInPixels) {
   RunPage([&](HWND page) {
     const HWND combo = GetDlgItem(page, 1351);
@@ -234,6 +263,48 @@ TEST_F(ControlTypesTest, TheListsShowTheAvailableValuesAndTheChosenRowInPixels) 
     DeleteDC(dc);
     DeleteObject(shot);
     EXPECT_GT(highlighted, (row.right - row.left) / 3);
+  });
+}
+
+// The second icon of a row is asked for with the value that row shows.
+const OptionEntry* g_second_icon_entry = nullptr;
+std::int32_t RecordSecondIcon(std::int32_t, const OptionEntry* entry, std::uint8_t*, std::uint8_t*) {
+  g_second_icon_entry = entry;
+  return 0;
+}
+
+TEST_F(ControlTypesTest, TheSecondIconIsAskedForWithTheRowsOwnValue) {
+  const ListDescriptor second_icon{kListValues, 0, 0, kListSecondIcon, nullptr, nullptr, RecordSecondIcon};
+  RunPage([&](HWND page) {
+    ControlEvent event = EventFor(page, WM_NULL);
+    const HWND list = GetDlgItem(page, 1012);
+    const LRESULT rows = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    ASSERT_GT(rows, 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 20);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    std::vector<const OptionEntry*> asked;
+    for (LRESULT row = 0; row < rows; ++row) {
+      WCHAR text[128] = {};
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+      DRAWITEMSTRUCT draw{};
+      draw.CtlType = ODT_LISTBOX;
+      draw.CtlID = 1012;
+      draw.itemID = static_cast<UINT>(row);
+      draw.itemAction = ODA_DRAWENTIRE;
+      draw.hwndItem = list;
+      draw.hDC = dc;
+      draw.rcItem = RECT{0, 0, 200, 20};
+      g_second_icon_entry = nullptr;
+      DrawListItem(&event, ItemOf(1012), &second_icon, &draw, static_cast<std::int32_t>(row), nullptr, text, 0);
+      ASSERT_NE(g_second_icon_entry, nullptr) << vplat::to_utf8(text);
+      EXPECT_EQ(BeforeLastReturn(g_second_icon_entry->text), std::u16string_view(text));
+      asked.push_back(g_second_icon_entry);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EXPECT_NE(asked[0], asked[1]);
   });
 }
 
