@@ -490,9 +490,7 @@ int RunCommonSelectors(std::vector<LayerRow>& rows, const FinishingPictureState&
 }  // namespace
 
 std::int32_t PageDirection(const FinishingPictureState& state) {
-  const bool square = state.pages_per_sheet == 1 || state.pages_per_sheet == 4 || state.pages_per_sheet == 16;
-  if (state.orientation == 1) return square ? 1 : 2;
-  return square ? 2 : 1;
+  return DirectionOf(state.orientation, state.pages_per_sheet);
 }
 
 int SelectFinishingRows(const FinishingPictureState& state, int state_status, bool model_kind2,

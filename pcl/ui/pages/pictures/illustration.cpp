@@ -18,11 +18,11 @@ namespace {
 
 constexpr WCHAR kPreviousProcProperty[] = u"VorlIllustrationProc";
 
-// The control ids that get the picture procedure, and those that keep a
-// copy of what lies under them.
+// The control ids that get the picture procedure, and those redrawn when
+// the settings change; those that keep a copy of what lies under them are
+// the rows of the saved background.
 constexpr std::int32_t kPictureControls[] = {1105, 1186, 1187, 1212, 1217, 1282, 1285, 1310, 1340, 1527, 1534,
                                              1556, 1761, 1762, 1766, 3841, 4026, 4027, 4028, 4308, 4309};
-constexpr std::int32_t kSavedBackgroundControls[] = {1105, 1187, 1310, 1761, 1762, 3841, 4026, 4027, 4028};
 constexpr std::int32_t kRefreshedControls[] = {1186, 1187, 1212, 1282, 1285, 1310, 1340, 1527, 1534, 1556, 1766};
 
 template <std::size_t N>
@@ -35,6 +35,7 @@ bool Listed(const std::int32_t (&ids)[N], std::int32_t id) {
 struct DibParts {
   BITMAPINFOHEADER header{};
   std::uint32_t colours = 0;
+  std::size_t table_offset = 0;
   std::size_t bits_offset = 0;
 };
 
@@ -48,12 +49,20 @@ bool ReadDib(std::span<const std::uint8_t> dib, DibParts& out) {
   if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biWidth > 0x4000 ||
       std::abs(h.biHeight) > 0x4000)
     return false;
+  const std::uint16_t bits = h.biBitCount;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  // Uncompressed, or 16 and 32 bits by colour masks; a 40-byte header has
+  // its three masks behind it, before the colours and bits.
+  const bool masks = h.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32);
+  if (h.biCompression != BI_RGB && !masks) return false;
   out.colours = h.biClrUsed;
   // No count: as many colours as the bit count can name.
-  if (out.colours == 0 && h.biBitCount <= 8) out.colours = 1u << h.biBitCount;
+  if (out.colours == 0 && bits <= 8) out.colours = 1u << bits;
   if (out.colours > 256) return false;
-  out.bits_offset = h.biSize + static_cast<std::size_t>(out.colours) * 4;
-  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  const std::size_t mask_bytes = masks && h.biSize < sizeof(BITMAPINFOHEADER) + 12 ? 12 : 0;
+  out.table_offset = h.biSize + mask_bytes;
+  out.bits_offset = out.table_offset + static_cast<std::size_t>(out.colours) * 4;
+  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * bits + 31) / 32) * 4;
   return vbytes::in_bounds(dib.size(), out.bits_offset, stride * static_cast<std::size_t>(std::abs(h.biHeight)));
 }
 
@@ -69,7 +78,7 @@ HPALETTE CreatePaletteFromDib(std::span<const std::uint8_t> dib, const DibParts&
   log->palVersion = 0x300;
   log->palNumEntries = static_cast<WORD>(d.colours);
   for (std::uint32_t i = 0; i < d.colours; ++i) {
-    const std::uint8_t* quad = dib.data() + d.header.biSize + 4 * i;
+    const std::uint8_t* quad = dib.data() + d.table_offset + 4 * i;
     log->palPalEntry[i] = PALETTEENTRY{quad[2], quad[1], quad[0], 0};
   }
   return CreatePalette(log);
@@ -266,6 +275,12 @@ int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, 
   return status;
 }
 
+std::span<std::uint8_t> DibColourTable(std::span<std::uint8_t> dib) {
+  DibParts parts;
+  if (!ReadDib(dib, parts)) return {};
+  return dib.subspan(parts.table_offset, static_cast<std::size_t>(parts.colours) * 4);
+}
+
 int CreateBitmapFromDib(HWND window, std::span<const std::uint8_t> dib, HPALETTE* palette, HBITMAP* out) {
   *out = nullptr;
   DibParts parts;
@@ -371,7 +386,8 @@ LRESULT CALLBACK IllustrationWndProc(HWND window, UINT message, WPARAM wParam, L
       PaintControl(window);
       return 0;
     case WM_ERASEBKGND: {
-      if (!Listed(kSavedBackgroundControls, id)) return 1;
+      const PictureControl* picture = FindPictureControl(id);
+      if (!picture || picture->background != PictureBackground::kSaved) return 1;
       std::int32_t erase = 0;
       if (id == 1187 || id == 1310) {
         if (const ControlBackground* saved = FindControlBackground(window)) erase = !saved->b;

@@ -13,6 +13,7 @@
 
 #include "controls/engine_records.h"
 #include "pages/pictures/composite_rows.h"
+#include "pclcommon/model/model_records.h"
 
 namespace vorlui {
 
@@ -58,6 +59,10 @@ int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, 
 // A bitmap from a packed DIB in memory (a model's pictures), read within
 // its size.
 int CreateBitmapFromDib(HWND window, std::span<const std::uint8_t> dib, HPALETTE* palette, HBITMAP* out);
+
+// The colour table (RGBQUADs) of a packed DIB read within its size; empty
+// when the DIB is not one or has no table.
+std::span<std::uint8_t> DibColourTable(std::span<std::uint8_t> dib);
 
 // Draws one layer at its place of `dc`, whose picture is `width` pixels
 // wide: with `transparent` its magenta pixels leave the destination as it
@@ -112,6 +117,11 @@ using SampleAdjustments = std::array<std::array<std::int16_t, 3>, 4>;
 // without saturation and each colour made grey.
 void AdjustSampleColours(std::span<std::uint8_t> table, bool separate, std::int32_t colour_mode,
                          const SampleAdjustments& sets);
+
+// The number an image condition compares with: its operand read by its
+// type, within the length the model gave it. False for a text, a type
+// without a number, or an operand shorter than its type.
+bool ImageOperandNumber(const ModelTypedValue& operand, std::int64_t& out);
 
 // The finishing picture's state from the page's settings: the status (0 or
 // 3), every field read that could be, its default where the page shows the

@@ -17,6 +17,7 @@
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/model/model_records.h"
+#include "pclcommon/settings/settings_records.h"
 #include "vorldata/setting_values.h"
 #include "vplat/bytes.h"
 
@@ -86,41 +87,6 @@ int MakePaperPathLayers(HWND control, const SettingsView& settings, HPALETTE* pa
   return LoadRows(control, rows, palette, out);
 }
 
-// A number of a typed model value, by its type's width; false for a text
-// or an unknown type.
-bool OperandNumber(const ModelTypedValue& operand, std::int64_t& out) {
-  if (!operand.has_value()) return false;
-  const auto* p = static_cast<const std::uint8_t*>(operand.value);
-  switch (operand.type) {
-    case 1:
-    case 4:
-    case 5:
-    case 10: {
-      std::int32_t v = 0;
-      std::memcpy(&v, p, 4);
-      out = operand.type == 5 ? static_cast<std::int64_t>(static_cast<std::uint32_t>(v)) : v;
-      return true;
-    }
-    case 2: {
-      std::int16_t v = 0;
-      std::memcpy(&v, p, 2);
-      out = v;
-      return true;
-    }
-    case 3: {
-      std::uint16_t v = 0;
-      std::memcpy(&v, p, 2);
-      out = v;
-      return true;
-    }
-    case 8:
-      out = p[0];
-      return true;
-    default:
-      return false;
-  }
-}
-
 // One condition of an image record against the settings: 1 holds, 0 not,
 // -1 a setting that cannot be read. Only equal and not equal are known.
 int ImageConditionHolds(const SettingsView& settings, const ModelValueItem& c) {
@@ -133,7 +99,7 @@ int ImageConditionHolds(const SettingsView& settings, const ModelValueItem& c) {
     equal = value->Text() == std::u16string_view(static_cast<const WCHAR*>(c.operand.value));
   } else {
     std::int64_t operand = 0;
-    if (!OperandNumber(c.operand, operand)) return 0;
+    if (!ImageOperandNumber(c.operand, operand)) return 0;
     equal = static_cast<std::int64_t>(c.operand.type == 5 ? value->Unsigned() : value->Int()) == operand;
   }
   return (c.op == 1) == equal ? 1 : 0;
@@ -278,10 +244,9 @@ int MakeColourSampleLayer(HWND control, const SettingsView& settings, HPALETTE* 
   if (!data) return kPictureNotLoaded;
   std::vector<std::uint8_t> dib(data, data + SizeofResource(module, found));
   FreeResource(loaded);
-  if (dib.size() < sizeof(BITMAPINFOHEADER) + 4 * 256) return kPictureNotLoaded;
-  const std::uint32_t header = vbytes::load_u32(dib.data());
-  if (header > dib.size() - 4 * 256) return kPictureNotLoaded;
-  AdjustSampleColours(std::span<std::uint8_t>(dib.data() + header, 4 * 256), *separate == 1, *mode, sets);
+  const std::span<std::uint8_t> table = DibColourTable(dib);
+  if (table.empty()) return kPictureNotLoaded;
+  AdjustSampleColours(table, *separate == 1, *mode, sets);
   HBITMAP bitmap = nullptr;
   if (CreateBitmapFromDib(control, dib, palette, &bitmap) != kLoadOk) return kPictureNotLoaded;
   out.Add(bitmap, 0, 0);
@@ -339,6 +304,36 @@ int ReadFinishingPictureState(HWND page, const SettingsView& settings, Finishing
     s.annotation = on;
   }
   return status;
+}
+
+bool ImageOperandNumber(const ModelTypedValue& operand, std::int64_t& out) {
+  if (!operand.has_value()) return false;
+  // The model gives each operand its own length: a number is read only
+  // when its type's width lies within it.
+  const std::int32_t width = operand.type == kValueText ? 0 : GetSettingValueSize(nullptr, operand.type, 0);
+  if (width == 0 || operand.length < width) return false;
+  const auto* p = static_cast<const std::uint8_t*>(operand.value);
+  switch (operand.type) {
+    case kValueInt32:
+    case kValueLong:
+    case kValueFontLong:
+      out = static_cast<std::int32_t>(vbytes::load_u32(p));
+      return true;
+    case kValueULong:
+      out = vbytes::load_u32(p);
+      return true;
+    case kValueShort:
+      out = static_cast<std::int16_t>(vbytes::load_u16(p));
+      return true;
+    case kValueUShort:
+      out = vbytes::load_u16(p);
+      return true;
+    case kValueByte:
+      out = p[0];
+      return true;
+    default:
+      return false;
+  }
 }
 
 void AdjustSampleColours(std::span<std::uint8_t> table, bool separate, std::int32_t colour_mode,

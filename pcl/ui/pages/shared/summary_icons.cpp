@@ -63,7 +63,6 @@ class EntryBuilder {
     if (entry_.shown) entry_.text += Text(StringId::kSummaryPartSeparator);
     return entry_.text;
   }
-  void Shown() { entry_.shown = true; }
   bool Setting(ModelContext* model, DDMID id, std::int32_t value) {
     std::u16string part = entry_.shown ? Text(StringId::kSummaryPartSeparator) : std::u16string();
     if (!AppendSettingText(model, id, value, part)) {

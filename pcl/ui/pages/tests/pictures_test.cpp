@@ -129,6 +129,22 @@ TEST(FinishingRows, ThePageDirectionFollowsOrientationAndPagesPerSheet) {
   }
 }
 
+TEST(PaperPathRows, TheTablesHoldTheirTellingRows) {
+  const auto first = [](int table, std::size_t n) {
+    const std::span<const LayerRow> rows = PaperPathTableRows(table);
+    std::vector<LayerRow> out(rows.begin(), rows.begin() + std::min(n, rows.size()));
+    return Rows(out);
+  };
+  EXPECT_EQ(PaperPathTableRows(0).size(), 8u);
+  EXPECT_EQ(first(0, 4), (std::vector<Row>{{7583, 32, 31}, {7584, 40, 19}, {7585, 32, 31}, {7586, 40, 19}}));
+  EXPECT_EQ(PaperPathTableRows(5).size(), 1u);
+  EXPECT_EQ(first(5, 1), (std::vector<Row>{{7705, 52, 39}}));
+  EXPECT_EQ(PaperPathTableRows(6).size(), 12u);
+  EXPECT_EQ(first(6, 3), (std::vector<Row>{{0, 0, 0}, {7505, 29, 28}, {7504, 29, 42}}));
+  EXPECT_EQ(PaperPathTableRows(7).size(), 16u);
+  EXPECT_EQ(first(7, 4), (std::vector<Row>{{0, 0, 0}, {7518, 30, 53}, {7522, 30, 36}, {7520, 30, 36}}));
+}
+
 TEST(PaperPathRows, TheIndexesPickTheTellingRows) {
   EXPECT_EQ(Rows({FinishingBaseRows().begin(), FinishingBaseRows().end()}),
             (std::vector<Row>{{7000, 95, 15}, {7001, 87, 27}}));
@@ -204,6 +220,43 @@ TEST(ColourSample, TheAdjustmentsChangeOnlyTheirRangesOfTheTable) {
   AdjustSampleColours(table, true, 0, text);
   for (int i : {98, 105, 113}) EXPECT_TRUE(changed(table, i)) << i;
   for (int i : {2, 97, 114, 127}) EXPECT_FALSE(changed(table, i)) << i;
+}
+
+TEST(ImageConditions, AnOperandIsReadByItsTypeWithinItsLength) {
+  // Operands as a model file holds them: the bytes and the length it gave.
+  const std::uint8_t minus_two[] = {0xFE, 0xFF, 0xFF, 0xFF};
+  struct Case {
+    const char* what;
+    std::uint16_t type;
+    std::uint16_t length;
+    bool read;
+    std::int64_t value;
+  };
+  const Case cases[] = {
+      {"signed 32 bits", 10, 4, true, -2},
+      {"unsigned 32 bits", 5, 4, true, 0xFFFFFFFE},
+      {"signed 16 bits", 2, 2, true, -2},
+      {"unsigned 16 bits", 3, 2, true, 0xFFFE},
+      {"a byte", 8, 1, true, 0xFE},
+      {"32 bits given one byte", 10, 1, false, 0},
+      {"unsigned 32 bits given two bytes", 5, 2, false, 0},
+      {"16 bits given one byte", 3, 1, false, 0},
+      {"a type without a number", 7, 4, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelTypedValue operand;
+    operand.type = c.type;
+    operand.length = c.length;
+    operand.value = minus_two;
+    operand.count = 1;
+    std::int64_t value = 0;
+    EXPECT_EQ(ImageOperandNumber(operand, value), c.read);
+    if (c.read) EXPECT_EQ(value, c.value);
+  }
+  // No operand at all.
+  std::int64_t value = 0;
+  EXPECT_FALSE(ImageOperandNumber(ModelTypedValue{}, value));
 }
 
 // ---------------------------------------------------------------- drawing
@@ -299,6 +352,71 @@ TEST(Transparency, ARightToLeftDcMirrorsTheLayersPlace) {
   DeleteObject(layer);
 }
 
+// A model's picture: a packed DIB of 2 x 1 pixels at 32 bits, the left one
+// red and the right one blue, its bits behind the header and, with colour
+// masks, behind the three masks.
+std::vector<std::uint8_t> TwoPixelDib(std::uint32_t compression, bool with_masks) {
+  std::vector<std::uint8_t> d = {
+      40, 0, 0, 0,  2, 0, 0, 0,  1, 0, 0, 0,  1, 0,  32, 0,  // size, width, height, planes, bits
+      static_cast<std::uint8_t>(compression), 0, 0, 0,  8, 0, 0, 0,  // compression, image bytes
+      0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  // resolution, colours used and important
+  };
+  if (with_masks) d.insert(d.end(), {0, 0, 0xFF, 0,  0, 0xFF, 0, 0,  0xFF, 0, 0, 0});  // red, green, blue
+  d.insert(d.end(), {0, 0, 0xFF, 0,  0xFF, 0, 0, 0});  // red, blue
+  return d;
+}
+
+TEST(ModelPictures, ADibIsReadWithinItsBytesWithItsColourMasks) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> dib;
+    int status;
+  };
+  std::vector<std::uint8_t> short_masks = TwoPixelDib(BI_BITFIELDS, true);
+  short_masks.resize(40 + 8);  // the masks cut short, no bits
+  const Case cases[] = {
+      {"uncompressed", TwoPixelDib(BI_RGB, false), kLoadOk},
+      {"colour masks before the bits", TwoPixelDib(BI_BITFIELDS, true), kLoadOk},
+      {"masks and bits beyond the bytes", short_masks, kLoadBitmapFailed},
+      {"run-length coded", TwoPixelDib(BI_RLE8, false), kLoadBitmapFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HPALETTE palette = nullptr;
+    HBITMAP bitmap = nullptr;
+    ASSERT_EQ(CreateBitmapFromDib(nullptr, c.dib, &palette, &bitmap), c.status);
+    EXPECT_EQ(palette, nullptr);
+    if (c.status != kLoadOk) {
+      EXPECT_EQ(bitmap, nullptr);
+      continue;
+    }
+    Canvas canvas(2, 1, 0);
+    ASSERT_TRUE(DrawLayer(canvas.dc(), {bitmap, 0, 0}, 2, false));
+    EXPECT_EQ(canvas.at(0, 0), kRed);
+    EXPECT_EQ(canvas.at(1, 0), kBlue);
+    DeleteObject(bitmap);
+  }
+}
+
+TEST(ModelPictures, TheColourTableLiesBetweenHeaderAndBits) {
+  // 1 x 1 at 8 bits with two colours used: blue, then red, then one row.
+  std::vector<std::uint8_t> dib = {
+      40, 0, 0, 0,  1, 0, 0, 0,  1, 0, 0, 0,  1, 0,  8, 0,
+      0, 0, 0, 0,  4, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  2, 0, 0, 0,  0, 0, 0, 0,
+      0xFF, 0, 0, 0,  0, 0, 0xFF, 0,
+      1, 0, 0, 0,
+  };
+  const std::span<std::uint8_t> table = DibColourTable(dib);
+  ASSERT_EQ(table.size(), 8u);
+  EXPECT_EQ(table.data(), dib.data() + 40);
+  // Without its row the DIB is not read, nor its table.
+  dib.resize(48);
+  EXPECT_TRUE(DibColourTable(dib).empty());
+  // Without a colour table.
+  std::vector<std::uint8_t> direct = TwoPixelDib(BI_RGB, false);
+  EXPECT_TRUE(DibColourTable(direct).empty());
+}
+
 class CompositePictures : public vorlui_test::ResourceHostTest {};
 
 // Draws the rows from the resource file as the picture control would.
@@ -357,6 +475,18 @@ TEST_F(CompositePictures, EveryChosenPictureIsInTheResourceFileAndDrawsWithoutMa
           }
   EXPECT_GT(loaded, 1000);
   if (palette) DeleteObject(palette);
+}
+
+TEST_F(CompositePictures, TheColourSampleHasTheTableItsAdjustmentsChange) {
+  HMODULE module = GetResourceInstance();
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(373), RT_BITMAP);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const auto* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+  ASSERT_NE(data, nullptr);
+  std::vector<std::uint8_t> dib(data, data + SizeofResource(module, found));
+  FreeResource(loaded);
+  // Entries 2 to 127 are adjusted: the table holds all 256.
+  EXPECT_EQ(DibColourTable(dib).size(), 4u * 256);
 }
 
 }  // namespace
