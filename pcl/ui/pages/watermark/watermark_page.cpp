@@ -10,6 +10,7 @@
 #include "controls/control_types.h"
 #include "controls/message_routing.h"
 #include "controls/option_lists.h"
+#include "controls/page_data.h"
 #include "controls/page_rows.h"
 #include "controls/sheet_state.h"
 #include "core/utilities/ui_text.h"

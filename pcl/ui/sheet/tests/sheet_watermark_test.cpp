@@ -2,15 +2,18 @@
 // watermark chosen from the list shows in the preview, is kept with OK and
 // printed on every page of the next job.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pclcommon/settings/settings_view.h"
-#include "sheet_fixture.h"
+#include "watermark_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
+#include "vplat/spooler.h"
 
 namespace vorlui_test {
 namespace {
@@ -22,7 +25,7 @@ using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
 
 constexpr int kNameList = 1361;
-constexpr int kPrintWatermark = 1362;
+constexpr int kFirstPageOnly = 1362;
 constexpr int kPreview = 1451;
 
 // The built-in stamps' colour, RGB(255, 51, 0), and what is near it.
@@ -34,7 +37,7 @@ int CountStampPixels(const vplat::DibPicture& picture) {
   return n;
 }
 
-class WatermarkPageTest : public SheetFixture {
+class WatermarkPageTest : public WatermarkFixture {
  protected:
   // The preview control as it shows, saved and read back.
   static vplat::DibPicture PreviewPicture(HWND page, const std::string& name) {
@@ -44,18 +47,36 @@ class WatermarkPageTest : public SheetFixture {
     EXPECT_TRUE(vplat::read_png(file, picture));
     return picture;
   }
+  // Three pages, each with a frame drawn, printed with the DEVMODE: the
+  // job's stream, empty when a step failed.
+  Bytes PrintFramedPages(const Bytes& devmode) const {
+    HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    if (!dc) return {};
+    DOCINFOW di{sizeof(DOCINFOW), u"Watermarked", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &di);
+    bool ok = job > 0;
+    for (int page = 1; ok && page <= 3; ++page)
+      ok = StartPage(dc) > 0 && Rectangle(dc, 100, 100 * page, 900, 100 * page + 400) && EndPage(dc) > 0;
+    ok = ok && EndDoc(dc) > 0;
+    DeleteDC(dc);
+    const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
+    if (!file) return {};
+    std::ifstream in(*file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
 };
 
 TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrintedOnEveryPage) {
   int before = -1, after = -1;
   SheetSteps steps({
       [&](HWND frame) {
-        choose_tab(u"Watermark")(frame);
+        choose_tab(u"Watermarks")(frame);
         HWND page = current_page(frame);
         SavePicture(frame, "watermark_page_before.png");
         before = CountStampPixels(PreviewPicture(page, "watermark_preview_before.png"));
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kNameList), u"Draft"));
-        if (!Checked(page, kPrintWatermark)) EXPECT_TRUE(ui::click(GetDlgItem(page, kPrintWatermark)));
+        // On every page, not the first alone.
+        if (Checked(page, kFirstPageOnly)) EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstPageOnly)));
         SavePicture(frame, "watermark_page_after.png");
         after = CountStampPixels(PreviewPicture(page, "watermark_preview_after.png"));
       },
@@ -69,13 +90,12 @@ TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrinted
 
   Bytes devmode = StoredDevmode();
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
-  const SettingsView view = SettingsView::OfBlock(devmode.data(), nullptr);
+  const SettingsView view(devmode, {});
   EXPECT_EQ(view.Text(vorl::DDMID::WatermarkName).value_or(u""), u"Draft");
   EXPECT_EQ(view.Text(vorl::DDMID::WatermarkText).value_or(u""), u"DRAFT");
-  EXPECT_EQ(view.Int(vorl::DDMID::WatermarkOn).value_or(0), 1);
+  EXPECT_EQ(view.Int(vorl::DDMID::WatermarkOn).value_or(-1), 0);
 
-  SIZE printable{};
-  const Bytes stream = PrintThreePages(devmode, printable);
+  const Bytes stream = PrintFramedPages(devmode);
   ASSERT_FALSE(stream.empty());
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
   std::filesystem::path out;

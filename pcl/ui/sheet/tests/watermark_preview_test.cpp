@@ -4,15 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "controls/engine_records.h"
 #include "pages/pictures/option_pictures.h"
 #include "pages/watermark/watermark_preview.h"
-#include "pclcommon/base/module_setup.h"
-#include "pclcommon/settings/settings_access.h"
-#include "sheet/sheet_host.h"
-#include "sheet_fixture.h"
+#include "watermark_fixture.h"
 #include "vorldata/setting_values.h"
-#include "vplat/machine.h"
 
 namespace vorlui_test {
 namespace {
@@ -20,36 +15,7 @@ namespace {
 using vorl::DDMID;
 using namespace vorlui;
 
-// A sheet's settings as the printer's defaults give them, with vorldata
-// loaded to read and write them.
-class WatermarkPartsTest : public SheetFixture {
- protected:
-  void SetUp() override {
-    SheetFixture::SetUp();
-    vorlui_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
-    ASSERT_NE(vorlui_, nullptr);
-    InitModulePaths(vorlui_, nullptr);
-    ASSERT_TRUE(LoadDataAccessLibrary(vorlui_));
-    printer_handle_ = OpenPrinter(PRINTER_ALL_ACCESS);
-    ASSERT_NE(printer_handle_, nullptr);
-    data_ = CreateSheetState(printer_handle_, nullptr, 0);
-    ASSERT_NE(data_, nullptr);
-  }
-  void TearDown() override {
-    FreeSheetState(data_);
-    if (printer_handle_) ClosePrinter(printer_handle_);
-    UnloadDataAccessLibrary();
-    ResetModulePaths();
-    if (vorlui_) FreeLibrary(vorlui_);
-    SheetFixture::TearDown();
-  }
-  SettingsView View() const { return SettingsView::OfBlock(data_->current.settings, data_->current.priv); }
-  void Set(DDMID id, std::int64_t value) const { ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok); }
-
-  HMODULE vorlui_ = nullptr;
-  HANDLE printer_handle_ = nullptr;
-  PageData* data_ = nullptr;
-};
+class WatermarkPartsTest : public WatermarkFixture {};
 
 TEST_F(WatermarkPartsTest, ThePreviewColourIsTheWatermarksLightenedOrGrey) {
   struct Case {
@@ -59,13 +25,13 @@ TEST_F(WatermarkPartsTest, ThePreviewColourIsTheWatermarksLightenedOrGrey) {
     COLORREF colour;
     COLORREF shown;
   } cases[] = {
-      {"colour as it is", vorl::color_mode::kColour, 0, RGB(255, 0, 0), RGB(255, 0, 0)},
-      {"lightened: each channel 128 + c / 2", vorl::color_mode::kColour, 1, RGB(255, 0, 0), RGB(255, 128, 128)},
-      {"lightened, odd channels halved down", vorl::color_mode::kColour, 1, RGB(1, 99, 200), RGB(128, 177, 228)},
+      {"colour as it is", vorl::setting_value::color_mode::kColour, 0, RGB(255, 0, 0), RGB(255, 0, 0)},
+      {"lightened: each channel 128 + c / 2", vorl::setting_value::color_mode::kColour, 1, RGB(255, 0, 0), RGB(255, 128, 128)},
+      {"lightened, odd channels halved down", vorl::setting_value::color_mode::kColour, 1, RGB(1, 99, 200), RGB(128, 177, 228)},
       // Printed in black and white: ((R + B) x 85 + G x 86) >> 8.
-      {"grey", vorl::color_mode::kMonochrome, 0, RGB(255, 0, 0), RGB(84, 84, 84)},
-      {"grey of green", vorl::color_mode::kMonochrome, 0, RGB(0, 255, 0), RGB(85, 85, 85)},
-      {"grey of the lightened colour", vorl::color_mode::kMonochrome, 1, RGB(255, 0, 0), RGB(170, 170, 170)},
+      {"grey", vorl::setting_value::color_mode::kMonochrome, 0, RGB(255, 0, 0), RGB(84, 84, 84)},
+      {"grey of green", vorl::setting_value::color_mode::kMonochrome, 0, RGB(0, 255, 0), RGB(85, 85, 85)},
+      {"grey of the lightened colour", vorl::setting_value::color_mode::kMonochrome, 1, RGB(255, 0, 0), RGB(170, 170, 170)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
