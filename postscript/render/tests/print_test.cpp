@@ -220,6 +220,15 @@ TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
   // The printer's job-control form, set up at installation, frames the job.
   EXPECT_EQ(job.rfind("\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS", 0), 0u) << job.substr(0, 80);
   EXPECT_TRUE(job.ends_with("%%EOF\n\x1b%-12345X@PJL EOJ\r\n"));
+  // The package's configuration turns every page: the procedure once, and
+  // each A4 page about its imageable area's right and top edges.
+  EXPECT_NE(job.find("%%EndResource\r\nend\r\n%-OEMPluginInsertEnd\r\n%%EndProlog\n"), std::string::npos);
+  const std::string call =
+      "%-OEMPluginInsertBegin\r\n582.99874 11.99905 OEMPluginDict /VerticalRotation get exec\r\n"
+      "%-OEMPluginInsertEnd\r\n%%EndPageSetup\n";
+  std::size_t turned = 0;
+  for (std::size_t at = 0; (at = job.find(call, at)) != std::string::npos; at += call.size()) ++turned;
+  EXPECT_EQ(turned, 3u);
   EXPECT_EQ(Render(job, "runner_sample"), 3);
 }
 
