@@ -14,6 +14,7 @@
 #include "plugin/oem_pdev.h"
 #include "fake_core.h"
 #include "ps_fixture.h"
+#include "recording_system.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_data_store.h"
@@ -27,55 +28,6 @@ using pscommon::KeywordValueType;
 
 const std::string kBegin = "%-OEMPluginInsertBegin\r\n";
 const std::string kEnd = "%-OEMPluginInsertEnd\r\n";
-
-// The plug-in as the procedure server sees it, with the host's PDEVOBJ and
-// helper; what goes into the host's stream is kept.
-class ProcSystem final : public RenderingSystem {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  LONG STDMETHODCALLTYPE GetLevel() override { return 2; }
-  HRESULT STDMETHODCALLTYPE GetPdev(PDEVOBJ* out) override {
-    *out = &devobj;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetCoreInterface(IUnknown** out) override {
-    *out = &core;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetPrinterHandle(HANDLE* out) override {
-    *out = devobj.hPrinter;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetDevmode(PDEVMODEW* out) override {
-    *out = devobj.pPublicDM;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetJobInfo(pscommon::JobInfo** out) override {
-    *out = &job;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE WriteProperty(const char*, const char*, DWORD, DWORD, const void*) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE WriteText(const void* data, DWORD size) override { return WriteSpoolBuf(data, size); }
-  HRESULT STDMETHODCALLTYPE Reserved() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE WriteToSpooler(const void*, DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE WriteSpoolBuf(const void* data, DWORD size) override {
-    stream.append(static_cast<const char*>(data), size);
-    return S_OK;
-  }
-
-  DEVOBJ devobj{};
-  OemPdev pdev{};
-  FakeCore core;
-  pscommon::JobInfo job;
-  std::string stream;
-};
 
 // One page of a document: its paper, orientation and tray.
 struct Page {
@@ -93,11 +45,16 @@ class ProcServerTest : public pstest::PsPrinterTest {
     devmode_.dmOrientation = DMORIENT_PORTRAIT;
     part_.resize(pscommon::kPrivateDevmodeSize);
     ASSERT_TRUE(pscommon::InitPrivateDevmode(part_));
-    system_.devobj.hPrinter = printer_;
-    system_.devobj.pPublicDM = &devmode_;
-    system_.devobj.pOEMDM = part_.data();
-    system_.devobj.pdevOEM = &system_.pdev;
-    system_.pdev.imageable = RECTL{2117, 4233, 25400, 12700};
+    devobj_.hPrinter = printer_;
+    devobj_.pPublicDM = &devmode_;
+    devobj_.pOEMDM = part_.data();
+    devobj_.pdevOEM = &pdev_;
+    pdev_.imageable = RECTL{2117, 4233, 25400, 12700};
+    system_.printer = printer_;
+    system_.devmode = &devmode_;
+    system_.job = &job_;
+    system_.pdev = &devobj_;
+    system_.core = &core_;
     // No choice of the job's: not even the frames' default.
     ASSERT_TRUE(Values().SetFlag("$DisableFrameNup", false));
     Features({{"%PagePerSheet", "1"}, {"%Mirroring", "False"}, {"%Orientation", "Portrait"},
@@ -105,7 +62,7 @@ class ProcServerTest : public pstest::PsPrinterTest {
   }
 
   void Features(const std::map<std::string, std::string>& options) {
-    for (const auto& [feature, option] : options) system_.core.options[feature] = option;
+    for (const auto& [feature, option] : options) core_.options[feature] = option;
   }
   pscommon::DevmodeValues Values() { return pscommon::DevmodeValues(part_, nullptr, nullptr); }
   static void WriteConfig(const std::string& text) {
@@ -127,7 +84,7 @@ class ProcServerTest : public pstest::PsPrinterTest {
     for (std::size_t i = 0; i < pages.size(); ++i) {
       devmode_.dmPaperSize = pages[i].paper;
       devmode_.dmOrientation = pages[i].orientation;
-      system_.core.options["InputSlot"] = pages[i].slot;
+      core_.options["InputSlot"] = pages[i].slot;
       inject(PSINJECT_BEGINPAGESETUP, "101/" + std::to_string(i + 1));
       inject(PSINJECT_ENDPAGESETUP, "102/" + std::to_string(i + 1));
       counts_.push_back(server.Counts());
@@ -147,7 +104,11 @@ class ProcServerTest : public pstest::PsPrinterTest {
 
   DEVMODEW devmode_{};
   std::vector<std::uint8_t> part_;
-  ProcSystem system_;
+  DEVOBJ devobj_{};
+  OemPdev pdev_{};
+  FakeCore core_;
+  pscommon::JobInfo job_;
+  RecordingSystem system_;
   std::vector<PSProcServer::PageCounts> counts_;
 };
 
@@ -184,7 +145,7 @@ TEST_F(ProcServerTest, TheSetupChoicesComeInOneInsertInTheirOrder) {
   ASSERT_TRUE(values.Set("$SaddleMarginWidth", KeywordValueType::Dword, &saddle));
   ASSERT_TRUE(values.Set("$GraphicsMode", KeywordValueType::Text, "General"));
   Features({{"KVRGBCorrection", "On"}, {"KVRGBCCorrection", "Vivid"}});
-  system_.core.invocations["KVRGBCCorrection Vivid"] = "<</RGBCorrection 2>> setpagedevice";
+  core_.invocations["KVRGBCCorrection Vivid"] = "<</RGBCorrection 2>> setpagedevice";
   const auto added = Print({Page{}});
   EXPECT_EQ(added.at("17"),
             kBegin +
@@ -254,7 +215,7 @@ TEST_F(ProcServerTest, TheRotationOriginFollowsMirroringAndOrientation) {
               kBegin + c.origin + " OEMPluginDict /VerticalRotation get exec\r\n" + kEnd);
   }
   // Without the host's answer there is no origin to turn about.
-  system_.core.options.erase("%Mirroring");
+  core_.options.erase("%Mirroring");
   EXPECT_EQ(Print({Page{}}).count("102/1"), 0u);
 }
 
