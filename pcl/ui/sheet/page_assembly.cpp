@@ -12,6 +12,7 @@
 #include "pages/colour/colour_page.h"
 #include "pages/device/device_pages.h"
 #include "pages/other/other_settings_page.h"
+#include "pages/pagelist/page_number_list.h"
 #include "pages/watermark/watermark_editor.h"
 #include "pages/watermark/watermark_page.h"
 #include "pclcommon/base/resource_ids.h"
@@ -31,9 +32,9 @@ constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
     {19, &kWatermarkEditorSlot, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, nullptr, nullptr},
     {23, nullptr, nullptr}, {24, nullptr, nullptr}, {25, nullptr, nullptr}, {26, nullptr, nullptr},
     {27, nullptr, nullptr}, {28, nullptr, nullptr}, {29, nullptr, nullptr}, {35, nullptr, nullptr},
-    {36, nullptr, nullptr}, {37, nullptr, nullptr}, {38, nullptr, nullptr}, {39, nullptr, nullptr},
+    {36, nullptr, nullptr}, {37, &kPageNumberSlot, nullptr}, {38, nullptr, nullptr}, {39, nullptr, nullptr},
     {40, nullptr, nullptr}, {41, nullptr, nullptr}, {42, nullptr, nullptr}, {43, nullptr, nullptr},
-    {44, nullptr, nullptr}, {47, nullptr, nullptr}, {48, nullptr, nullptr}, {49, nullptr, nullptr},
+    {44, nullptr, nullptr}, {47, nullptr, nullptr}, {48, &kReducedPageNumberSlot, nullptr}, {49, nullptr, nullptr},
 }};
 static_assert(kSubDialogs.size() == 32);
 
