@@ -21,6 +21,7 @@
 #include "core/utilities/font_lists.h"
 #include "core/utilities/ui_text.h"
 #include "pages/shared/page_hooks.h"
+#include "pages/watermark/annotation_dialog.h"
 #include "pages/watermark/stamp_settings.h"
 #include "pages/watermark/watermark_editor.h"
 #include "pages/watermark/watermark_preview.h"
@@ -119,6 +120,12 @@ INT_PTR NewEditWatermarkHook(ControlEvent* event, UINT message, WPARAM wParam, L
   return result;
 }
 
+INT_PTR AnnotationButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                             const void* extra) {
+  if (message == WM_COMMAND) SetSheetEditedFlag(GetSheetState(EventGetPage(event)), 1);
+  return PushButtonControlProc(event, message, wParam, lParam, item, extra);
+}
+
 constexpr ControlOption kWatermarkOn[] = {{DDMID::WatermarkOn, kEvalAlways}};
 constexpr ControlOption kNameListOption[] = {{DDMID::WatermarkNameList, kEvalAlways}};
 constexpr ControlOption kDeleteOption[] = {{DDMID::StampCheck, 0}};
@@ -133,10 +140,15 @@ constexpr SubDialogAction kOpenNew{&kNewDialog, 1, DDMID::StampAdd};
 constexpr SubDialogAction kOpenEdit{&kEditDialog, 1, DDMID::StampChoose};
 constexpr ButtonAction kNewAction{ButtonActionCode::kModalDialog, &kOpenNew};
 constexpr ButtonAction kEditAction{ButtonActionCode::kModalDialog, &kOpenEdit};
+constexpr SubPageDescriptor kAnnotationDialog{vorlres::id(vorlres::DialogId::kAnnotationDialog), AnnotationDialogProc,
+                                              kAnnotationIndex, kNone, DDMID::None};
+constexpr SubDialogAction kOpenAnnotation{&kAnnotationDialog, 0, DDMID::AnnotationDialog};
+constexpr ButtonAction kAnnotationAction{ButtonActionCode::kModalDialog, &kOpenAnnotation};
+constexpr ControlOption kAnnotationOption[] = {{DDMID::AnnotationDialog, 0}};
 constexpr ControlOption kTextOption[] = {{DDMID::WatermarkText, 0}};
 constexpr ListDescriptor kNameListDescriptor{kListValues, 0, 0, 0, nullptr, nullptr, nullptr};
 
-constexpr std::array<ControlItem, 7> kWatermarkItems = {{
+constexpr std::array<ControlItem, 9> kWatermarkItems = {{
     {kNameList, 1, kNameListOption, kTypeList, &WatermarkListHook, &kNameListDescriptor, kNone, kNone, nullptr},
     {1358, 1, kNewOption, kTypePushButton, &NewEditWatermarkHook, &kNewAction, kNone, kNone, nullptr},
     {kEditButton, 1, kEditOption, kTypePushButton, &NewEditWatermarkHook, &kEditAction, kNone, kNone, nullptr},
@@ -144,8 +156,10 @@ constexpr std::array<ControlItem, 7> kWatermarkItems = {{
     {1362, 1, kWatermarkOn, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr},
     {kNone, 1, kTextOption, kTypeNone, nullptr, nullptr, kNone, kNone, nullptr},
     {kPagePreview, 0, nullptr, kTypeNone, &WatermarkPreviewHook, nullptr, kNone, kNone, nullptr},
+    {1091, 1, kAnnotationOption, kTypePushButton, &AnnotationButtonHook, &kAnnotationAction, kNone, kNone, nullptr},
+    {kHiddenButton, 0, nullptr, kTypePushButton, nullptr, nullptr, kNone, kNone, nullptr},
 }};
-static_assert(kWatermarkItems.size() == 7);
+static_assert(kWatermarkItems.size() == 9);
 
 // The page's own first steps: the hidden button, and the document's
 // watermark checked against the store.

@@ -83,13 +83,13 @@ int CountBluePixels(const vplat::DibPicture& picture) {
   return n;
 }
 
-// Acts once on the dialog of the editor's template, leaving other dialogs
-// alone.
+// Acts once on the dialog of a template (the editor's by default), leaving
+// other dialogs alone.
 class EditorScript {
  public:
-  explicit EditorScript(std::function<void(HWND)> act)
-      : script_([this, act](HWND dialog) {
-          if (vplat::ui::dialog_template_id(dialog) != kEditorTemplate || done_) return false;
+  explicit EditorScript(std::function<void(HWND)> act, int template_id = kEditorTemplate)
+      : script_([this, act, template_id](HWND dialog) {
+          if (vplat::ui::dialog_template_id(dialog) != template_id || done_) return false;
           done_ = true;
           act(dialog);
           return true;
@@ -143,6 +143,15 @@ TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrinted
         if (Checked(page, kFirstPageOnly)) EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstPageOnly)));
         SavePicture(frame, "watermark_page_after.png");
         after = CountStampPixels(PreviewPicture(page, "watermark_preview_after.png"));
+        // The annotation dialog opens from the page and leaves it as it was.
+        EditorScript annotation(
+            [&](HWND dialog) {
+              EXPECT_TRUE(ui::save_png(dialog, Picture("annotation_dialog.png")));
+              EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1091)));
+            },
+            536);
+        EXPECT_TRUE(ui::click(GetDlgItem(page, 1091)));
+        EXPECT_TRUE(annotation.done());
       },
       click_button(u"OK"),
   });
