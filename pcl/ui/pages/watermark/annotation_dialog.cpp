@@ -63,11 +63,7 @@ INT_PTR AnnotationPageHook(ControlEvent* event, UINT message, WPARAM, LPARAM lPa
     (void)SetSampleFonts(page, 1584, 1585);
   } else if (IsNotify(message, lParam, PSN_KILLACTIVE) || IsNotify(message, lParam, PSN_APPLY) ||
              IsNotify(message, lParam, PSN_RESET)) {
-    if (SheetState* sheet = GetSheetState(page))
-      for (HFONT& font : sheet->sample_fonts) {
-        if (font) DeleteObject(font);
-        font = nullptr;
-      }
+    DropSampleFonts(page);
   }
   return 0;
 }
@@ -154,8 +150,8 @@ constexpr ControlOption kItalic[] = {{DDMID::AnnotationFontItalic, kEvalAlways}}
 constexpr ListDescriptor kItemListDescriptor{kListSettings, kColumnName | kColumnValue, 135, kListStateIcons,
                                              nullptr, nullptr, nullptr};
 constexpr ListDescriptor kChoiceList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
-constexpr std::int32_t kPositionButtonIds[] = {1603, 1604, 1605, 1606, 1607, 1608};
-constexpr ValueButtons kPositionButtons{6, kPositionButtonIds};
+constexpr std::int32_t kPositionButtonControls[] = {1603, 1604, 1605, 1606, 1607, 1608};
+constexpr ValueButtons kPositionButtons{6, kPositionButtonControls};
 constexpr auto kItemCount = static_cast<std::int32_t>(vorl::kAnnotationItems);
 
 constexpr ControlItem Position(std::int32_t id) {

@@ -65,15 +65,6 @@ void WriteWatermarkFont(ControlEvent* event) {
     (void)EventAppendChangedItems(event, written.data(), static_cast<std::int32_t>(written.size()));
 }
 
-void DropSampleFonts(HWND page) {
-  SheetState* sheet = GetSheetState(page);
-  if (!sheet) return;
-  for (HFONT& font : sheet->sample_fonts) {
-    if (font) DeleteObject(font);
-    font = nullptr;
-  }
-}
-
 // At the opening: a new watermark starts as the default one, and a face the
 // list does not offer brings its font.
 void InitWatermarkEditor(ControlEvent* event) {
@@ -360,10 +351,10 @@ constexpr ListDescriptor kSizeList{kListValues, 0, 0, kListStateIcons | kListEdi
 constexpr ListDescriptor kColourList{kListValues, 0, 0, kListStateIcons | kListColourSwatch, nullptr, nullptr,
                                      nullptr};
 
-constexpr std::int32_t kFrameButtonIds[] = {1398, 1373, 1392};
-constexpr ValueButtons kFrameButtons{3, kFrameButtonIds};
-constexpr std::int32_t kPositionButtonIds[] = {1437, 1438, 1439, 1440, 1441, 1442, 1443, 1444, 1445};
-constexpr ValueButtons kPositionButtons{9, kPositionButtonIds};
+constexpr std::int32_t kFrameButtonControls[] = {1398, 1373, 1392};
+constexpr ValueButtons kFrameButtons{3, kFrameButtonControls};
+constexpr std::int32_t kPositionButtonControls[] = {1437, 1438, 1439, 1440, 1441, 1442, 1443, 1444, 1445};
+constexpr ValueButtons kPositionButtons{9, kPositionButtonControls};
 constexpr ButtonAction kSaveAction{ButtonActionCode::kSubDialogOk, nullptr};
 
 constexpr ControlItem Position(std::int32_t id, ItemHandler hook) {

@@ -239,18 +239,11 @@ INT_PTR OnWatermarkPageSetActive(HWND page, UINT message, WPARAM wParam, LPARAM 
   return OnPageSetActive(page, message, wParam, lParam, index, route);
 }
 
-INT_PTR OnWatermarkPageKillActive(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
-                                  RouteContext* route) {
-  if (!IsNotify(message, lParam, PSN_KILLACTIVE)) return 1;
-  const INT_PTR result = OnPageKillActive(page, message, wParam, lParam, index, route);
-  if (result == 0) (void)ReleaseWatermarkFontLists(page);
-  return result;
-}
-
-INT_PTR OnWatermarkPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
-                             RouteContext* route) {
-  if (!IsNotify(message, lParam, PSN_APPLY)) return 1;
-  const INT_PTR result = OnPageApply(page, message, wParam, lParam, index, route);
+// The standard row of `code`; the font lists go once the page is left.
+template <UINT kCode, RowHandler kStandard>
+INT_PTR ReleasingRow(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  if (!IsNotify(message, lParam, kCode)) return 1;
+  const INT_PTR result = kStandard(page, message, wParam, lParam, index, route);
   if (result == 0) (void)ReleaseWatermarkFontLists(page);
   return result;
 }
@@ -273,9 +266,9 @@ INT_PTR CALLBACK WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARA
   if (!FindPageMessageHandler(message, wParam, lParam, kSheetPage, &handler, &row)) return FALSE;
   if (!OverridePageRowHandler(&OnWatermarkPageInit, kRowInitDialog, &handler, row) ||
       !OverridePageRowHandler(&OnWatermarkPageSetActive, kRowSetActive, &handler, row) ||
-      !OverridePageRowHandler(&OnWatermarkPageKillActive, kRowKillActive, &handler, row) ||
+      !OverridePageRowHandler(&ReleasingRow<PSN_KILLACTIVE, &OnPageKillActive>, kRowKillActive, &handler, row) ||
       !OverridePageRowHandler(&OnWatermarkPageReset, kRowReset, &handler, row) ||
-      !OverridePageRowHandler(&OnWatermarkPageApply, kRowApply, &handler, row))
+      !OverridePageRowHandler(&ReleasingRow<PSN_APPLY, &OnPageApply>, kRowApply, &handler, row))
     return 0;
   return DispatchPageMessage(page, message, wParam, lParam, kWatermarkPageIndex, kSheetPage, handler);
 }

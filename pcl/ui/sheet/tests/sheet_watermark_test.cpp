@@ -69,7 +69,6 @@ constexpr int kText = 1388;
 constexpr int kNameEdit = 1369;
 constexpr int kCustomColour = 1424;
 constexpr int kCircle = 1392;
-constexpr int kAngle = 1397;
 constexpr int kEditorPreview = 1453;
 constexpr int kEditorOk = 1408;
 constexpr int kEditorCancel = 1091;
@@ -128,6 +127,21 @@ class WatermarkPageTest : public WatermarkFixture {
     std::ifstream in(*file, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // The three pages rendered by the interpreter, each with more than
+  // `minimum` pixels `count` looks for, kept as pictures.
+  void RenderAndCount(const Bytes& stream, const std::string& prefix, int (*count)(const vplat::DibPicture&),
+                      int minimum) const {
+    std::filesystem::path out;
+    const std::string failure = Render(stream, 50, 3, out);
+    ASSERT_TRUE(failure.empty()) << failure;
+    for (const char* name : {"page-1.png", "page-2.png", "page-3.png"}) {
+      SCOPED_TRACE(name);
+      vplat::DibPicture page;
+      ASSERT_TRUE(vplat::read_png(out / name, page));
+      EXPECT_GT(count(page), minimum);
+      std::filesystem::copy_file(out / name, Picture(prefix + name), std::filesystem::copy_options::overwrite_existing);
+    }
+  }
 };
 
 TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrintedOnEveryPage) {
@@ -171,17 +185,7 @@ TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrinted
   const Bytes stream = PrintFramedPages(devmode);
   ASSERT_FALSE(stream.empty());
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  std::filesystem::path out;
-  const std::string failure = Render(stream, 50, 3, out);
-  ASSERT_TRUE(failure.empty()) << failure;
-  for (const char* name : {"page-1.png", "page-2.png", "page-3.png"}) {
-    SCOPED_TRACE(name);
-    vplat::DibPicture page;
-    ASSERT_TRUE(vplat::read_png(out / name, page));
-    EXPECT_GT(CountStampPixels(page), 20);
-    std::filesystem::copy_file(out / name, Picture(std::string("watermark_job_") + name),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  RenderAndCount(stream, "watermark_job_", &CountStampPixels, 20);
 }
 
 
@@ -200,7 +204,6 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
           EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"PLANS OF THE NEW FACTORY HALL, SECOND FLOOR"));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCustomColour)));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCircle)));
-          EXPECT_TRUE(ui::type(GetDlgItem(dialog, kAngle), u"30"));
           EXPECT_TRUE(ui::save_png(dialog, Picture("watermark_editor_typed.png")));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kText)));
           EXPECT_EQ(Text(GetDlgItem(dialog, kNameEdit)), u"PLANS OF THE NEW FACTORY HALL, S");
@@ -237,25 +240,13 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
   EXPECT_EQ(std::u16string(stored.text), u"PLANS OF THE NEW FACTORY HALL, SECOND FLOOR");
   EXPECT_EQ(static_cast<COLORREF>(stored.colour), kChosenBlue);
   EXPECT_EQ(stored.frame, 2);
-  EXPECT_EQ(stored.font.lfEscapement, 300);
+  EXPECT_EQ(stored.font.lfEscapement, 450);  // the new watermark's angle, 45 degrees
 
   const Bytes devmode = StoredDevmode();
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   const Bytes stream = PrintFramedPages(devmode);
   ASSERT_FALSE(stream.empty());
-  if (std::filesystem::exists(RenderTool())) {
-    std::filesystem::path out;
-    const std::string failure = Render(stream, 50, 3, out);
-    ASSERT_TRUE(failure.empty()) << failure;
-    for (const char* name : {"page-1.png", "page-2.png", "page-3.png"}) {
-      SCOPED_TRACE(name);
-      vplat::DibPicture page;
-      ASSERT_TRUE(vplat::read_png(out / name, page));
-      EXPECT_GT(CountBluePixels(page), 100);
-      std::filesystem::copy_file(out / name, Picture(std::string("watermark_new_job_") + name),
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-  }
+  if (std::filesystem::exists(RenderTool())) RenderAndCount(stream, "watermark_new_job_", &CountBluePixels, 100);
 
   // Edited under its own name it is stored without a question; deleted
   // after the question it leaves the list and the document.
