@@ -352,6 +352,14 @@ bool FeatureModel::SetNumber(const char* keyword, LONG number) {
   return applied;
 }
 
+bool FeatureModel::SetText(const char* keyword, const WCHAR* text) {
+  if (!IsFeatureAvailable(keyword) || !text || !SetTextSelection(keyword, text)) return false;
+  RefreshAllStates();
+  return true;
+}
+
+void FeatureModel::SetOwner(HWND owner) { impl_->owner = owner; }
+
 }  // namespace tamsui
 
 namespace tamsui {
