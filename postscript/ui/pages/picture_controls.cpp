@@ -94,6 +94,13 @@ LRESULT PictureControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     Paint(window, wParam, lParam);
     return 0;
   }
+  if (message == WM_ERASEBKGND) {
+    // The face beneath the picture, which its magenta lets through.
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
   return CallWindowProcW(reinterpret_cast<WNDPROC>(previous_proc_), window, message, wParam, lParam);
 }
 

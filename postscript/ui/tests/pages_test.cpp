@@ -1,0 +1,257 @@
+// The page framework driven as a user drives it: a test page of the tests'
+// own template, bound to a few keywords of a feature model over the tests'
+// host helper, shown in a property sheet and in a modal dialog of its own.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model_fixture.h"
+#include "pages/controls.h"
+#include "pages/page.h"
+#include "sheet_steps.h"
+#include "vplat/message_box_services.h"
+#include "vplat/user/driver.h"
+
+using namespace tamsui_test;
+using namespace tamsui;
+namespace ui = vplat::ui;
+
+namespace {
+
+constexpr int kPageTemplate = 100;
+constexpr int kOptionsTemplate = 110;
+
+constexpr int kPaperCombo = 200;
+constexpr int kPaperLabel = 201;
+constexpr int kPaperPicture = 270;
+constexpr int kPagesCombo = 204;
+constexpr int kHalftoneList = 210;
+constexpr int kCollateBox = 220;
+constexpr int kFramesBox = 221;
+constexpr int kAddressEdit = 230;
+constexpr int kAddressLabel = 231;
+constexpr int kCopiesEdit = 240;
+constexpr int kCopiesUpDown = 241;
+constexpr int kPortrait = 250;
+constexpr int kLandscape = 251;
+constexpr int kOptionsButton = 260;
+constexpr int kUnknownLabel = 281;
+constexpr int kUnknownCombo = 280;
+constexpr UINT kPaperBitmap = 300;
+
+// The address takes printable text of at most 20 bytes, at least 4.
+constexpr FieldRule kAddressRule{kAddressEdit, 0, 0x3, 0, 4, 20};
+constexpr SpinRange kCopiesRange{kCopiesUpDown, 0, 50, 1000};
+constexpr RadioEntry kOrientations[] = {
+    {kPortrait, 0, "Portrait"}, {kLandscape, 0, "Landscape"}, {0, 0, nullptr}};
+
+class OptionsDialog : public SubDialog {
+ public:
+  using SubDialog::SubDialog;
+  bool CreateControls() override {
+    return AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, window_, 0));
+  }
+};
+
+class OptionsButton : public DialogButtonControl {
+ public:
+  OptionsButton(HWND dialog)
+      : DialogButtonControl({"!DefaultButton", kOptionsButton, 0, control_flag::kKeepEnabled}, dialog, 0,
+                            kOptionsTemplate, 0) {}
+  SubDialog* CreateDialog(OEMUIPSPARAM* param) override { return new OptionsDialog(param, 0); }
+  INT_PTR last_result = -2;
+  INT_PTR OnCommand(MessageRecord& record) override {
+    last_result = OpenDialog(record);
+    return last_result != -1;
+  }
+};
+
+class TestPage : public DocumentTabPage {
+ public:
+  using DocumentTabPage::DocumentTabPage;
+  bool CreateControls() override {
+    AddControl(new ComboControl({"PageSize", kPaperCombo, kPaperLabel, 0}, window_, 0));
+    AddControl(new StatePictureControl({"PageSize", kPaperPicture, 0, 0}, window_, 0, kPaperBitmap, kPaperCombo));
+    AddControl(new ComboControl({"%PagePerSheet", kPagesCombo, 0, 0}, window_, 0));
+    AddControl(new ListBoxControl({"KVHalftone", kHalftoneList, 0, 0}, window_, 0));
+    AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, window_, 0));
+    AddControl(new InvertedCheckBoxControl({"$DisableFrameNup", kFramesBox, 0, 0}, window_, 0));
+    AddControl(new EditControl({"$MailAddress", kAddressEdit, kAddressLabel, 0}, window_, 0, kAddressRule, false));
+    AddControl(new SpinControl({"#Copies", kCopiesEdit, 0, 0}, window_, 0, kCopiesRange));
+    AddControl(new RadioGroupControl({"%Orientation", kPortrait, 0, 0}, window_, 0, kOrientations));
+    options = new OptionsButton(window_);
+    AddControl(options);
+    // A keyword the model does not know: the page works without it.
+    AddControl(new ComboControl({"NoSuchFeature", kUnknownCombo, kUnknownLabel, 0}, window_, 0));
+    return true;
+  }
+  OptionsButton* options = nullptr;
+};
+
+std::u16string Text(HWND window) {
+  WCHAR text[256] = {};
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+std::u16string ChosenText(HWND control, bool combo) {
+  const LRESULT at = SendMessageW(control, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+  WCHAR text[256] = {};
+  if (at >= 0) SendMessageW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, at, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// Types over the whole text of an edit, as a user who selected it first.
+bool TypeOver(HWND edit, const char16_t* text) {
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  return ui::type(edit, text);
+}
+
+bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+class PageTest : public FeatureModelTest {
+ protected:
+  void SetUp() override {
+    FeatureModelTest::SetUp();
+    AddPageFeatures();
+    Install(TAMSUI_TEST_PAGES, u"tamstest_pages.dll");
+    resources_ = LoadLibraryExW(DriverPath(u"tamstest_pages.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, resources_);
+    context_.feature_model = model_;
+    context_.permission = true;
+    context_.resource_module = resources_;
+    uips_.cbSize = sizeof uips_;
+    uips_.poemuiobj = &obj_;
+    uips_.hPrinter = printer_;
+    uips_.pPublicDM = &public_;
+    uips_.pOEMDM = part_;
+    uips_.pOEMUserData = &context_;
+    vplat::clear_message_boxes();
+  }
+  void TearDown() override {
+    FreeLibrary(resources_);
+    FeatureModelTest::TearDown();
+  }
+
+  // The test page in a sheet of its own; the steps act on the sheet's frame
+  // and end with OK. The sheet's answer.
+  INT_PTR RunSheet(std::vector<vplat::testing::SheetSteps::Step> steps) {
+    page_ = new TestPage(&uips_, 0);
+    PROPSHEETPAGEW sheet_page{};
+    sheet_page.dwSize = sizeof sheet_page;
+    sheet_page.hInstance = resources_;
+    sheet_page.pszTemplate = MAKEINTRESOURCEW(kPageTemplate);
+    sheet_page.pfnDlgProc = TabPageDialogProc;
+    sheet_page.lParam = reinterpret_cast<LPARAM>(page_);
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    header.pszCaption = u"Essai";
+    header.nPages = 1;
+    header.ppsp = &sheet_page;
+    vplat::testing::SheetSteps driver(std::move(steps));
+    const INT_PTR answer = PropertySheetW(&header);
+    EXPECT_EQ(driver.done(), driver_steps_) << "steps left";
+    delete page_;
+    page_ = nullptr;
+    return answer;
+  }
+  std::size_t driver_steps_ = 0;
+
+  static HWND Page(HWND frame) { return vplat::testing::current_page(frame); }
+  HWND Item(HWND frame, int id) { return GetDlgItem(Page(frame), id); }
+  std::string Host(const char* feature) { return host_->features[feature].current; }
+
+  HMODULE resources_ = nullptr;
+  SheetContext context_{};
+  OEMUIPSPARAM uips_{};
+  TestPage* page_ = nullptr;
+};
+
+void SavePage(HWND frame, const char* file) {
+  const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
+  std::filesystem::create_directories(pictures);
+  std::string error;
+  EXPECT_TRUE(ui::save_png(frame, pictures / file, &error)) << error;
+}
+
+TEST_F(PageTest, EachControlChangesItsKeywordAndShowsTheModelsValue) {
+  ASSERT_TRUE(model_->SetNumericSelection("#Copies", 2000));
+  driver_steps_ = 2;
+  RunSheet({
+      [&](HWND frame) {
+        // What the model holds at the start.
+        EXPECT_EQ(u"A4", ChosenText(Item(frame, kPaperCombo), true));
+        EXPECT_EQ(u"Auto", ChosenText(Item(frame, kHalftoneList), false));
+        EXPECT_FALSE(Checked(Item(frame, kCollateBox)));
+        EXPECT_TRUE(Checked(Item(frame, kPortrait)));
+        EXPECT_EQ(u"2", Text(Item(frame, kCopiesEdit)));
+        // The control of an unknown keyword is dropped; its window hidden.
+        EXPECT_EQ(10, page_->ControlCount());
+        EXPECT_FALSE(IsWindowVisible(Item(frame, kUnknownCombo)));
+        EXPECT_FALSE(IsWindowVisible(Item(frame, kUnknownLabel)));
+
+        // Each control's change reaches its keyword.
+        ASSERT_TRUE(ui::choose(Item(frame, kPaperCombo), u"A3"));
+        EXPECT_EQ("A3", Host("PageSize"));
+        ASSERT_TRUE(ui::choose(Item(frame, kHalftoneList), u"Fine"));
+        EXPECT_EQ("Fine", Host("KVHalftone"));
+        ASSERT_TRUE(ui::click(Item(frame, kCollateBox)));
+        EXPECT_EQ("True", Host("Collate"));
+        ASSERT_TRUE(ui::click(Item(frame, kLandscape)));
+        EXPECT_EQ("Landscape", Host("%Orientation"));
+        ASSERT_TRUE(TypeOver(Item(frame, kAddressEdit), u"bureau@exemple.fr"));
+        EXPECT_EQ(std::u16string(u"bureau@exemple.fr"), model_->FindItem("$MailAddress")->pSel);
+        // Shown copies times 1000 are stored; a digit past the range is dropped.
+        ASSERT_TRUE(TypeOver(Item(frame, kCopiesEdit), u"7"));
+        EXPECT_EQ(7000, public_.dmCopies);
+        ASSERT_TRUE(TypeOver(Item(frame, kCopiesEdit), u"75"));
+        EXPECT_EQ(u"7", Text(Item(frame, kCopiesEdit)));
+        EXPECT_EQ(7000, public_.dmCopies);
+        ASSERT_TRUE(TypeOver(Item(frame, kCopiesEdit), u"-0"));
+        EXPECT_EQ(u"-", Text(Item(frame, kCopiesEdit)));
+        ASSERT_TRUE(TypeOver(Item(frame, kCopiesEdit), u"12"));
+        EXPECT_EQ(12000, public_.dmCopies);
+
+        // The frames box follows its rule: disabled with one page per sheet.
+        EXPECT_FALSE(IsWindowEnabled(Item(frame, kFramesBox)));
+        ASSERT_TRUE(ui::choose(Item(frame, kPagesCombo), u"4"));
+        EXPECT_EQ("4", Host("%PagePerSheet"));
+        EXPECT_TRUE(IsWindowEnabled(Item(frame, kFramesBox)));
+        const bool frames_off = Private("$DisableFrameNup") == "True";
+        EXPECT_EQ(!frames_off, Checked(Item(frame, kFramesBox)));
+        ASSERT_TRUE(ui::click(Item(frame, kFramesBox)));
+        EXPECT_EQ(frames_off ? "False" : "True", Private("$DisableFrameNup"));
+
+        // The picture steps the paper to its next option.
+        ASSERT_TRUE(ui::click(Item(frame, kPaperPicture)));
+        EXPECT_EQ("Postcard", Host("PageSize"));
+        EXPECT_EQ(u"Postcard", ChosenText(Item(frame, kPaperCombo), true));
+        SavePage(frame, "test_page_changed.png");
+
+        // And back: what the model holds now shows after a change is posted.
+        ASSERT_TRUE(model_->ApplyOption("PageSize", "A4"));
+        ASSERT_TRUE(model_->ApplyOption("KVHalftone", "Auto"));
+        ASSERT_TRUE(model_->ApplyOption("Collate", "False"));
+        ASSERT_TRUE(model_->ApplyOption("%Orientation", "Portrait"));
+        ASSERT_TRUE(model_->SetTextSelection("$MailAddress", u"poste@exemple.fr"));
+        ASSERT_TRUE(model_->SetNumericSelection("#Copies", 30000));
+        PostMessageW(Page(frame), kChangedMessage, 0, 0);
+        ui::pump();
+        EXPECT_EQ(u"A4", ChosenText(Item(frame, kPaperCombo), true));
+        EXPECT_EQ(u"Auto", ChosenText(Item(frame, kHalftoneList), false));
+        EXPECT_FALSE(Checked(Item(frame, kCollateBox)));
+        EXPECT_TRUE(Checked(Item(frame, kPortrait)));
+        EXPECT_FALSE(Checked(Item(frame, kLandscape)));
+        EXPECT_EQ(u"poste@exemple.fr", Text(Item(frame, kAddressEdit)));
+        EXPECT_EQ(u"30", Text(Item(frame, kCopiesEdit)));
+        // Nothing the page showed changed the model again.
+        EXPECT_EQ("A4", Host("PageSize"));
+        EXPECT_EQ(30000, public_.dmCopies);
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+  EXPECT_TRUE(vplat::message_boxes().empty());
+}
+
+}  // namespace
