@@ -386,7 +386,8 @@ bool FeatureModel::RestoreDefaults(const std::vector<std::string>& keywords, int
   std::vector<Old> olds;
   for (const std::string& keyword : keywords) {
     OPTITEM* item = FindItemByKeyword(keyword.c_str());
-    if (!item || !item->pOptType) continue;
+    // A push button has no value to put back.
+    if (!item || !item->pOptType || item->pOptType->Type == TVOT_PUSHBUTTON) continue;
     char option[128] = {};
     if (item->pOptType->Type != TVOT_EDITBOX && item->pOptType->Type != TVOT_UDARROW &&
         !GetSelectedOption(keyword.c_str(), option, sizeof option))

@@ -68,6 +68,14 @@ INT_PTR RadioGroupControl::OnCommand(MessageRecord& record) {
   return 0;
 }
 
+// Every button, not only the first, is shown disabled.
+INT_PTR RadioGroupControl::Disable() {
+  for (int i = 0; i < count_; ++i) {
+    if (IsWindowEnabled(buttons_[i])) SetWindowState(buttons_[i], feature_state::kDisabled);
+  }
+  return 1;
+}
+
 void RadioGroupControl::RefreshState() {
   const int state = FeatureState();
   for (int i = 0; i < count_; ++i) SetWindowState(buttons_[i], state);

@@ -140,6 +140,7 @@ class RadioGroupControl : public Control {
   INT_PTR Initialize() override;
   INT_PTR Refresh() override;
   INT_PTR OnCommand(MessageRecord& record) override;
+  INT_PTR Disable() override;
   void RefreshState() override;
   bool IsControlWindow(HWND window) const override;
   bool HasId(int id) const override;

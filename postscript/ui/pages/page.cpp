@@ -259,16 +259,20 @@ INT_PTR DocumentTabPage::OnSetActive(MessageRecord&) {
   return 0;
 }
 
+// The answer goes into DWLP_MSGRESULT after the checks: a rule message
+// shown on the way runs messages of its own, which clear it.
 INT_PTR DocumentTabPage::OnKillActive(MessageRecord&) {
+  if (ValidateControls()) return 0;
   SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
-  return ValidateControls() ? 0 : 1;
+  return 1;
 }
 
 INT_PTR DocumentTabPage::OnApply(MessageRecord&) {
-  SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
   // A field that fails keeps the sheet open: the sheet hears PSNRET_INVALID.
-  if (!ValidateControls()) return 1;
-  if (model_ && !model_->SavePrinterDataItems()) return 2;
+  if (!ValidateControls() || (model_ && !model_->SavePrinterDataItems())) {
+    SetWindowLongPtrW(window_, DWLP_MSGRESULT, PSNRET_INVALID);
+    return 1;
+  }
   if (const SheetContext* context = Context(); context && context->host_sheet_function)
     context->host_sheet_function(context->host_sheet, CPSFUNC_SET_RESULT, context->tree_sheet, CPSUI_OK);
   return 0;

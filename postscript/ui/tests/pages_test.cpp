@@ -2,6 +2,7 @@
 // own template, bound to a few keywords of a feature model over the tests'
 // host helper, shown in a property sheet and in a modal dialog of its own.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "pages/controls.h"
 #include "pages/page.h"
 #include "sheet_steps.h"
+#include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
 
@@ -56,7 +58,7 @@ class OptionsDialog : public SubDialog {
 class OptionsButton : public DialogButtonControl {
  public:
   OptionsButton(HWND dialog)
-      : DialogButtonControl({"!DefaultButton", kOptionsButton, 0, control_flag::kKeepEnabled}, dialog, 0,
+      : DialogButtonControl({"!DefaultButton", kOptionsButton, 0, 0}, dialog, 0,
                             kOptionsTemplate, 0) {}
   SubDialog* CreateDialog(OEMUIPSPARAM* param) override { return new OptionsDialog(param, 0); }
   INT_PTR last_result = -2;
@@ -76,7 +78,8 @@ class TestPage : public DocumentTabPage {
     AddControl(new ListBoxControl({"KVHalftone", kHalftoneList, 0, 0}, window_, 0));
     AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, window_, 0));
     AddControl(new InvertedCheckBoxControl({"$DisableFrameNup", kFramesBox, 0, 0}, window_, 0));
-    AddControl(new EditControl({"$MailAddress", kAddressEdit, kAddressLabel, 0}, window_, 0, kAddressRule, false));
+    AddControl(new EditControl({"$MailAddress", kAddressEdit, kAddressLabel, 0}, window_, 0, kAddressRule,
+                               strict_address));
     AddControl(new SpinControl({"#Copies", kCopiesEdit, 0, 0}, window_, 0, kCopiesRange));
     AddControl(new RadioGroupControl({"%Orientation", kPortrait, 0, 0}, window_, 0, kOrientations));
     options = new OptionsButton(window_);
@@ -86,6 +89,7 @@ class TestPage : public DocumentTabPage {
     return true;
   }
   OptionsButton* options = nullptr;
+  bool strict_address = false;
 };
 
 std::u16string Text(HWND window) {
@@ -135,8 +139,9 @@ class PageTest : public FeatureModelTest {
 
   // The test page in a sheet of its own; the steps act on the sheet's frame
   // and end with OK. The sheet's answer.
-  INT_PTR RunSheet(std::vector<vplat::testing::SheetSteps::Step> steps) {
+  INT_PTR RunSheet(std::vector<vplat::testing::SheetSteps::Step> steps, bool strict_address = false) {
     page_ = new TestPage(&uips_, 0);
+    page_->strict_address = strict_address;
     PROPSHEETPAGEW sheet_page{};
     sheet_page.dwSize = sizeof sheet_page;
     sheet_page.hInstance = resources_;
@@ -157,6 +162,20 @@ class PageTest : public FeatureModelTest {
     return answer;
   }
   std::size_t driver_steps_ = 0;
+
+  // Runs the options dialog from the page: `act` on it once.
+  INT_PTR RunOptions(HWND frame, const std::function<void(HWND)>& act) {
+    bool ran = false;
+    ui::ScopedModalScript script([&](HWND dialog) {
+      if (ui::dialog_template_id(dialog) != kOptionsTemplate || ran) return false;
+      ran = true;
+      act(dialog);
+      return true;
+    });
+    EXPECT_TRUE(ui::click(Item(frame, kOptionsButton)));
+    EXPECT_TRUE(ran);
+    return page_->options->last_result;
+  }
 
   static HWND Page(HWND frame) { return vplat::testing::current_page(frame); }
   HWND Item(HWND frame, int id) { return GetDlgItem(Page(frame), id); }
@@ -252,6 +271,130 @@ TEST_F(PageTest, EachControlChangesItsKeywordAndShowsTheModelsValue) {
       vplat::testing::click_button(u"OK"),
   });
   EXPECT_TRUE(vplat::message_boxes().empty());
+}
+
+TEST_F(PageTest, TheOptionsDialogKeepsItsChangeAfterOkAndPutsItBackAfterCancel) {
+  driver_steps_ = 2;
+  RunSheet({
+      [&](HWND frame) {
+        EXPECT_EQ(SubDialog::kEndedCancel, RunOptions(frame, [&](HWND dialog) {
+                    EXPECT_FALSE(Checked(GetDlgItem(dialog, kCollateBox)));
+                    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCollateBox)));
+                    EXPECT_EQ("True", Host("Collate"));
+                    EXPECT_TRUE(ui::click(GetDlgItem(dialog, IDCANCEL)));
+                  }));
+        EXPECT_EQ("False", Host("Collate"));
+        EXPECT_FALSE(Checked(Item(frame, kCollateBox)));
+
+        EXPECT_EQ(SubDialog::kEndedOk, RunOptions(frame, [&](HWND dialog) {
+                    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCollateBox)));
+                    EXPECT_TRUE(ui::click(GetDlgItem(dialog, IDOK)));
+                  }));
+        EXPECT_EQ("True", Host("Collate"));
+        EXPECT_TRUE(Checked(Item(frame, kCollateBox)));
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+}
+
+TEST_F(PageTest, TheDefaultsButtonPutsThePagesKeywordsBack) {
+  driver_steps_ = 2;
+  RunSheet({
+      [&](HWND frame) {
+        ASSERT_TRUE(ui::choose(Item(frame, kPaperCombo), u"A3"));
+        ASSERT_TRUE(ui::choose(Item(frame, kHalftoneList), u"Fine"));
+        ASSERT_TRUE(ui::click(Item(frame, kLandscape)));
+        ASSERT_TRUE(ui::click(Item(frame, page_button::kDefaults)));
+        EXPECT_EQ("A4", Host("PageSize"));
+        EXPECT_EQ("Auto", Host("KVHalftone"));
+        EXPECT_EQ("Portrait", Host("%Orientation"));
+        EXPECT_EQ(u"A4", ChosenText(Item(frame, kPaperCombo), true));
+        EXPECT_EQ(u"Auto", ChosenText(Item(frame, kHalftoneList), false));
+        EXPECT_TRUE(Checked(Item(frame, kPortrait)));
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+  EXPECT_TRUE(vplat::message_boxes().empty());
+}
+
+TEST_F(PageTest, WithoutPermissionOnlyThePushButtonsStayEnabled) {
+  context_.permission = false;
+  driver_steps_ = 2;
+  RunSheet({
+      [&](HWND frame) {
+        for (int id : {kPaperCombo, kPagesCombo, kHalftoneList, kCollateBox, kAddressEdit, kCopiesEdit, kPortrait,
+                       kLandscape, page_button::kDefaults}) {
+          SCOPED_TRACE(id);
+          EXPECT_TRUE(IsWindowVisible(Item(frame, id)));
+          EXPECT_FALSE(IsWindowEnabled(Item(frame, id)));
+        }
+        EXPECT_TRUE(IsWindowEnabled(Item(frame, kOptionsButton)));
+        SavePage(frame, "test_page_without_permission.png");
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+}
+
+TEST_F(PageTest, AnAddressTooShortKeepsThePageWithTheRuleMessageOnce) {
+  driver_steps_ = 3;
+  vplat::answer_message_boxes({IDOK});
+  RunSheet({
+      [&](HWND frame) { ASSERT_TRUE(TypeOver(Item(frame, kAddressEdit), u"ab")); },
+      // Leaving with "ab" keeps the page.
+      vplat::testing::click_button(u"OK"),
+      [&](HWND frame) {
+        EXPECT_EQ(page_->Window(), Page(frame));
+        ASSERT_TRUE(TypeOver(Item(frame, kAddressEdit), u"abcd"));
+        EXPECT_TRUE(ui::click(GetDlgItem(frame, IDOK)));
+      },
+  });
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(u"Mail Address incorrect. Sélectionnez un élément comprenant entre 4 et 20 caractères (un octet).",
+            boxes[0].text);
+  EXPECT_EQ(u"Attention", boxes[0].caption);
+  EXPECT_EQ(std::u16string(u"abcd"), model_->FindItem("$MailAddress")->pSel);
+}
+
+TEST_F(PageTest, AStrictAddressRefusesWrongCharactersWhileTyping) {
+  struct Case {
+    bool strict;
+    const char16_t* typed;
+    const char16_t* shown;
+  };
+  // Only printable ASCII is allowed; the empty text is allowed too.
+  const Case cases[] = {
+      {true, u"caf\u00e9", u"caf"},
+      {false, u"caf\u00e9", u"caf\u00e9"},
+      {true, u"abc", u"abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.typed) + (c.strict ? " strict" : ""));
+    driver_steps_ = 2;
+    vplat::answer_message_boxes({IDOK});
+    RunSheet(
+        {
+            [&](HWND frame) {
+              ASSERT_TRUE(TypeOver(Item(frame, kAddressEdit), c.typed));
+              EXPECT_EQ(std::u16string(c.shown), Text(Item(frame, kAddressEdit)));
+              EXPECT_EQ(std::u16string(c.shown), model_->FindItem("$MailAddress")->pSel);
+              // Whatever was typed, the page is left with a valid address.
+              ASSERT_TRUE(TypeOver(Item(frame, kAddressEdit), u"abcd"));
+            },
+            vplat::testing::click_button(u"OK"),
+        },
+        c.strict);
+    EXPECT_TRUE(vplat::message_boxes().empty());
+    vplat::clear_message_boxes();
+  }
+}
+
+TEST_F(PageTest, APageTakesThirtyControlsAndNoMore) {
+  TestPage page(&uips_, 0);
+  for (int i = 0; i < Page::kMaxControls; ++i)
+    EXPECT_TRUE(page.AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, nullptr, 0))) << i;
+  EXPECT_FALSE(page.AddControl(new CheckBoxControl({"Collate", kCollateBox, 0, 0}, nullptr, 0)));
+  EXPECT_EQ(Page::kMaxControls, page.ControlCount());
 }
 
 }  // namespace
