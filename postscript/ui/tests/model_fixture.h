@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/sheet_context.h"
 #include "fake_core_ui.h"
 #include "features/feature_model.h"
 #include "pscommon/devmode/devmode_values.h"
@@ -13,6 +14,7 @@
 #include "pscommon/printerdata/printer_data_store.h"
 #include "ui_fixture.h"
 #include "vplat/devmode.h"
+#include "vplat/message_box_services.h"
 
 namespace tamsui_test {
 
@@ -70,6 +72,38 @@ class FeatureModelTest : public UiTest {
   DEVMODEW public_{};
   std::uint8_t part_[200] = {};
   tamsui::FeatureModel* model_ = nullptr;
+};
+
+// The same with a sheet's context over the model (permission given), the
+// plug-in's parameters pointing to it, and the tests' own templates and
+// picture (test_pages.json) as the context's resource module.
+class SheetContextTest : public FeatureModelTest {
+ protected:
+  void SetUp() override {
+    FeatureModelTest::SetUp();
+    AddPageFeatures();
+    Install(TAMSUI_TEST_PAGES, u"tamstest_pages.dll");
+    resources_ = LoadLibraryExW(DriverPath(u"tamstest_pages.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, resources_);
+    context_.feature_model = model_;
+    context_.permission = true;
+    context_.resource_module = resources_;
+    uips_.cbSize = sizeof uips_;
+    uips_.poemuiobj = &obj_;
+    uips_.hPrinter = printer_;
+    uips_.pPublicDM = &public_;
+    uips_.pOEMDM = part_;
+    uips_.pOEMUserData = &context_;
+    vplat::clear_message_boxes();
+  }
+  void TearDown() override {
+    FreeLibrary(resources_);
+    FeatureModelTest::TearDown();
+  }
+
+  HMODULE resources_ = nullptr;
+  tamsui::SheetContext context_{};
+  OEMUIPSPARAM uips_{};
 };
 
 }  // namespace tamsui_test

@@ -113,30 +113,8 @@ bool TypeOver(HWND edit, const char16_t* text) {
 
 bool Checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-class PageTest : public FeatureModelTest {
+class PageTest : public SheetContextTest {
  protected:
-  void SetUp() override {
-    FeatureModelTest::SetUp();
-    AddPageFeatures();
-    Install(TAMSUI_TEST_PAGES, u"tamstest_pages.dll");
-    resources_ = LoadLibraryExW(DriverPath(u"tamstest_pages.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(nullptr, resources_);
-    context_.feature_model = model_;
-    context_.permission = true;
-    context_.resource_module = resources_;
-    uips_.cbSize = sizeof uips_;
-    uips_.poemuiobj = &obj_;
-    uips_.hPrinter = printer_;
-    uips_.pPublicDM = &public_;
-    uips_.pOEMDM = part_;
-    uips_.pOEMUserData = &context_;
-    vplat::clear_message_boxes();
-  }
-  void TearDown() override {
-    FreeLibrary(resources_);
-    FeatureModelTest::TearDown();
-  }
-
   // The test page in a sheet of its own; the steps act on the sheet's frame
   // and end with OK. The sheet's answer.
   INT_PTR RunSheet(std::vector<vplat::testing::SheetSteps::Step> steps, bool strict_address = false) {
@@ -181,9 +159,6 @@ class PageTest : public FeatureModelTest {
   HWND Item(HWND frame, int id) { return GetDlgItem(Page(frame), id); }
   std::string Host(const char* feature) { return host_->features[feature].current; }
 
-  HMODULE resources_ = nullptr;
-  SheetContext context_{};
-  OEMUIPSPARAM uips_{};
   TestPage* page_ = nullptr;
 };
 
