@@ -364,6 +364,34 @@ TEST_F(PageTest, AStrictAddressRefusesWrongCharactersWhileTyping) {
   }
 }
 
+TEST_F(PageTest, AConstrainedOptionIsRefusedAndSkippedByThePicture) {
+  // Mixed-size stapling leaves only the sizes it can staple.
+  ASSERT_TRUE(model_->SelectOption("$UIStaple", "MixStapleSingle"));
+  ASSERT_TRUE(model_->IsOptionConstrained("PageSize", "Postcard"));
+  vplat::clear_message_boxes();
+  vplat::answer_message_boxes({IDOK});
+  driver_steps_ = 2;
+  RunSheet({
+      [&](HWND frame) {
+        HWND paper = Item(frame, kPaperCombo);
+        ASSERT_TRUE(ui::choose(paper, u"Postcard"));
+        EXPECT_EQ("A4", Host("PageSize"));
+        EXPECT_EQ(u"A4", ChosenText(paper, true));
+        EXPECT_EQ(1u, vplat::message_boxes().size());
+        // The picture steps over it, wrapping to the first size.
+        std::vector<std::string> stepped;
+        for (int i = 0; i < 3; ++i) {
+          ASSERT_TRUE(ui::click(Item(frame, kPaperPicture)));
+          stepped.push_back(Host("PageSize"));
+        }
+        for (const std::string& size : stepped) EXPECT_NE("Postcard", size);
+        EXPECT_EQ("A3", stepped[0]);
+        EXPECT_EQ(vplat::to_utf8(ChosenText(paper, true)), stepped.back());
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+}
+
 TEST_F(PageTest, APageTakesThirtyControlsAndNoMore) {
   TestPage page(&uips_, 0);
   for (int i = 0; i < Page::kMaxControls; ++i)
