@@ -21,6 +21,10 @@ int ShowResourceMessage(HWND owner, const WCHAR* text, UINT type);
 // know it.
 [[nodiscard]] bool GetPrinterType(HANDLE printer, WORD* type);
 
+// The custom paper size a dialog starts from: A4, in points x 100000.
+inline constexpr LONG kDefaultCustomShortEdge = 59500000;
+inline constexpr LONG kDefaultCustomLongEdge = 84200000;
+
 // A string of the resource module into `buffer` of `chars` characters;
 // false when the module or the string is missing.
 [[nodiscard]] bool LoadResourceString(UINT id, WCHAR* buffer, int chars);

@@ -16,6 +16,36 @@ constexpr int kListTextChars = 256;
 HICON g_warning_icon = nullptr;
 LONG g_combo_users = 0;
 
+// The messages of a combo box or a list box.
+struct ListMessages {
+  UINT text_length;
+  UINT reset;
+  UINT add;
+  UINT select;
+  LRESULT error;
+};
+constexpr ListMessages kComboMessages{CB_GETLBTEXTLEN, CB_RESETCONTENT, CB_ADDSTRING, CB_SETCURSEL, CB_ERR};
+constexpr ListMessages kListMessages{LB_GETTEXTLEN, LB_RESETCONTENT, LB_ADDSTRING, LB_SETCURSEL, LB_ERR};
+
+// Fills the list with the options not hidden when it is empty (or always,
+// with `refill`) and selects the feature's option; false without options.
+bool FillAndSelect(HWND list, const FeatureBinding& binding, bool refill, const ListMessages& m) {
+  const LRESULT first = SendMessageW(list, m.text_length, 0, 0);
+  if (first == m.error || first == 0 || refill) {
+    SendMessageW(list, m.reset, 0, 0);
+    const int count = binding.GetOptionCount();
+    if (count == -1) return false;
+    for (int i = 0; i < count; ++i) {
+      const WCHAR* name = binding.GetOptionDisplayName(i);
+      if (name && binding.GetOptionState(i) != feature_state::kHidden)
+        SendMessageW(list, m.add, 0, reinterpret_cast<LPARAM>(name));
+    }
+  }
+  const int visible = binding.GetVisibleSelectedIndex();
+  if (visible != -1) SendMessageW(list, m.select, visible, 0);
+  return true;
+}
+
 }  // namespace
 
 HICON ComboControl::SharedWarningIcon() { return g_warning_icon; }
@@ -46,19 +76,7 @@ INT_PTR ComboControl::Initialize() {
 }
 
 INT_PTR ComboControl::Refresh() {
-  const LRESULT first = SendMessageW(control_, CB_GETLBTEXTLEN, 0, 0);
-  if (first == CB_ERR || first == 0 || refill_) {
-    SendMessageW(control_, CB_RESETCONTENT, 0, 0);
-    const int count = binding_->GetOptionCount();
-    if (count == -1) return 0;
-    for (int i = 0; i < count; ++i) {
-      const WCHAR* name = binding_->GetOptionDisplayName(i);
-      if (name && binding_->GetOptionState(i) != feature_state::kHidden)
-        SendMessageW(control_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    }
-  }
-  const int visible = binding_->GetVisibleSelectedIndex();
-  if (visible != -1) SendMessageW(control_, CB_SETCURSEL, visible, 0);
+  if (!FillAndSelect(control_, *binding_, refill_, kComboMessages)) return 0;
   RefreshState();
   RefreshLabelState();
   return 1;
@@ -151,19 +169,7 @@ ListBoxControl::ListBoxControl(const ControlDescriptor& descriptor, HWND dialog,
 INT_PTR ListBoxControl::Initialize() { return Refresh(); }
 
 INT_PTR ListBoxControl::Refresh() {
-  const LRESULT first = SendMessageW(control_, LB_GETTEXTLEN, 0, 0);
-  if (first == LB_ERR || first == 0 || refill_) {
-    SendMessageW(control_, LB_RESETCONTENT, 0, 0);
-    const int count = binding_->GetOptionCount();
-    if (count == -1) return 0;
-    for (int i = 0; i < count; ++i) {
-      const WCHAR* name = binding_->GetOptionDisplayName(i);
-      if (name && binding_->GetOptionState(i) != feature_state::kHidden)
-        SendMessageW(control_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    }
-  }
-  const int visible = binding_->GetVisibleSelectedIndex();
-  if (visible != -1) SendMessageW(control_, LB_SETCURSEL, visible, 0);
+  if (!FillAndSelect(control_, *binding_, refill_, kListMessages)) return 0;
   RefreshState();
   RefreshLabelState();
   return 1;

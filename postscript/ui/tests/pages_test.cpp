@@ -10,6 +10,7 @@
 #include "pages/controls.h"
 #include "pages/page.h"
 #include "sheet_steps.h"
+#include "vplat/launch_services.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
@@ -387,6 +388,29 @@ TEST_F(PageTest, AConstrainedOptionIsRefusedAndSkippedByThePicture) {
         for (const std::string& size : stepped) EXPECT_NE("Postcard", size);
         EXPECT_EQ("A3", stepped[0]);
         EXPECT_EQ(vplat::to_utf8(ChosenText(paper, true)), stepped.back());
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+}
+
+TEST_F(PageTest, HelpOnALabelShowsTheTopicOfItsControl) {
+  lstrcpynW(context_.help_file, u"c:\\aide.chm", MAX_PATH);
+  driver_steps_ = 2;
+  RunSheet({
+      [&](HWND frame) {
+        vplat::clear_launches();
+        ASSERT_TRUE(ui::right_click(Item(frame, kAddressLabel)));
+        ASSERT_TRUE(ui::right_click(Item(frame, page_button::kDefaults)));
+        const auto launches = vplat::launches();
+        ASSERT_EQ(2u, launches.size());
+        // The address item's own topic, then the common buttons' table.
+        EXPECT_EQ(model_->FindItem("$MailAddress")->HelpIndex, launches[0].data);
+        EXPECT_EQ(10002u, launches[1].data);
+        for (const auto& launch : launches) {
+          EXPECT_EQ(vplat::LaunchRecord::Kind::kHtmlHelp, launch.kind);
+          EXPECT_EQ(static_cast<UINT>(HH_HELP_CONTEXT), launch.command);
+          EXPECT_EQ(u"c:\\aide.chm", launch.file);
+        }
       },
       vplat::testing::click_button(u"OK"),
   });
