@@ -1,9 +1,10 @@
 // Shapes that reach far past the page, cut to the page before they are
 // written. The stream carries any 32-bit device coordinate by range
 // reduction, but a printer's interpreter holds a smaller range: GhostPCL
-// refuses a rectangle or an ellipse some 2^27 pixels out, or one drawn under
-// a page scale in the thousands. Nothing past the page is ever seen, so such
-// a shape is cut to the page grown by a margin wider than its pen.
+// refuses a rectangle or an ellipse some 2^27 pixels out, whether the stream
+// reaches it by page origins or by a page scale in the thousands. Nothing
+// past the page is ever seen, so such a shape is cut to the page grown by a
+// margin wider than its pen.
 #pragma once
 
 #include <cstdint>
