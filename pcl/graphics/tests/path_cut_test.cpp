@@ -9,20 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "flat_paths.h"
 #include "paths/path_reduce.h"
 
 namespace vorlgfx::testing {
 namespace {
-
-// A path of runs in device units (stored as 28.4).
-FlattenedPath Path(std::initializer_list<std::pair<FLONG, std::vector<POINTL>>> runs) {
-  FlattenedPath p;
-  for (const auto& [flags, points] : runs) {
-    p.runs.push_back(FlatRun{flags, static_cast<std::uint32_t>(points.size()), p.points.size()});
-    for (const POINTL& q : points) p.points.push_back(POINTFIX{q.x * 16, q.y * 16});
-  }
-  return p;
-}
 
 // The path as text in device units: M the start, L a line, C a curve's
 // three points, Z a closed figure, E an open one.
