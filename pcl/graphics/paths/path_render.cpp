@@ -299,7 +299,7 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
   RECTFX cut_box{};
   const RECTFX* cut = nullptr;
   const bool stroked = mode != kPaintFill && used;
-  if (!FitsStreamRange(PathBounds(path)) && !(stroked && Styled(used))) {
+  if (!FitsStreamRange(PathBounds(path)) && !(stroked && (Styled(used) || (used->fl & LA_ALTERNATE)))) {
     const std::int32_t margin = CutMargin(stroked ? DevicePenWidth(*used, xform) : 0.0);
     if (margin >= 0) {
       cut_box = PageCutBox(pso->sizlBitmap, margin);
