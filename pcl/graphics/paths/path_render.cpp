@@ -2,12 +2,14 @@
 #include "paths/path_render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "blt/blt.h"
 #include "brush/brush.h"
 #include "job/job.h"
+#include "paths/path_reduce.h"
 #include "paths/transform_tracker.h"
 #include "pdev/pdev.h"
 #include "xl/xl_ops.h"
@@ -49,6 +51,15 @@ bool SimpleLine(const LINEATTRS* line, XFORMOBJ* xform) {
   if (!Geometric(line)) return true;
   Transform2D t;
   return !LineTransform(xform, t);
+}
+
+// The width of a stroke's pen in device units: a geometric pen's width in
+// world units grows with the line's transform.
+double DevicePenWidth(const LINEATTRS& line, XFORMOBJ* xform) {
+  if (!Geometric(&line)) return line.elWidth.l;
+  Transform2D t;
+  if (!LineTransform(xform, t)) return line.elWidth.e;
+  return line.elWidth.e * std::max(std::fabs(t.a) + std::fabs(t.c), std::fabs(t.b) + std::fabs(t.d));
 }
 
 RECTL PathBounds(PATHOBJ* path) {
@@ -121,18 +132,24 @@ int DrawEllipse(PrinterPdev& pdev, PATHOBJ* path, int mode) {
   return XLEllipse(w, Device(b.xLeft), Device(b.yTop), Device(b.xRight), Device(b.yBottom));
 }
 
-int DrawRectangle(PrinterPdev& pdev, const FlattenedPath& path, CLIPOBJ* clip, int mode) {
+// A rectangle cut to a box (28.4); false when nothing of it is left.
+bool CutRectangle(RECTFX& r, const RECTFX& box) {
+  r.xLeft = std::max(r.xLeft, box.xLeft);
+  r.yTop = std::max(r.yTop, box.yTop);
+  r.xRight = std::min(r.xRight, box.xRight);
+  r.yBottom = std::min(r.yBottom, box.yBottom);
+  return r.xLeft < r.xRight && r.yTop < r.yBottom;
+}
+
+int DrawRectangle(PrinterPdev& pdev, const FlattenedPath& path, CLIPOBJ* clip, int mode, const RECTFX* cut) {
   XLWriter& w = pdev.job.writer;
   RECTFX r = RectangleOf(path);
+  // Cut by the clip rectangle in 28.4, since the clip was not set for it.
   if (mode == kPaintFill && clip && clip->iDComplexity == DC_RECT) {
-    // Cut by the clip rectangle in 28.4, since the clip was not set for it.
     const RECTL& c = clip->rclBounds;
-    r.xLeft = std::max(r.xLeft, c.left * 16);
-    r.yTop = std::max(r.yTop, c.top * 16);
-    r.xRight = std::min(r.xRight, c.right * 16);
-    r.yBottom = std::min(r.yBottom, c.bottom * 16);
-    if (r.xLeft >= r.xRight || r.yTop >= r.yBottom) return 0;
+    if (!CutRectangle(r, RECTFX{c.left * 16, c.top * 16, c.right * 16, c.bottom * 16})) return 0;
   }
+  if (cut && !CutRectangle(r, *cut)) return 0;
   if (SelectPaintMode(w, mode) != 0) return -1;
   return XLRectangle(w, Device(r.xLeft), Device(r.yTop), Device(r.xRight), Device(r.yBottom));
 }
@@ -155,10 +172,10 @@ int DrawGeneralPath(PrinterPdev& pdev, const FlattenedPath& path, const LINEATTR
 }
 
 int Draw(PrinterPdev& pdev, int kind, PATHOBJ* path, const FlattenedPath& points, CLIPOBJ* clip,
-         const LINEATTRS* line, XFORMOBJ* xform, int mode) {
+         const LINEATTRS* line, XFORMOBJ* xform, int mode, const RECTFX* cut) {
   switch (kind) {
     case kPathEllipse: return DrawEllipse(pdev, path, mode);
-    case kPathRectangle: return DrawRectangle(pdev, points, clip, mode);
+    case kPathRectangle: return DrawRectangle(pdev, points, clip, mode, cut);
     default: return DrawGeneralPath(pdev, points, line, xform, mode);
   }
 }
@@ -265,7 +282,7 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
   if (pdev->ddi_flags & kDdiJobFailed) return FALSE;
   if (EnsurePageStarted(pdev) != 0 || FlushQueuedImages(pdev, true) != 0) return FALSE;
   const FlattenedPath points = FlattenPathObj(path);
-  const int kind = ClassifyPath(path, points, line, xform, mode);
+  int kind = ClassifyPath(path, points, line, xform, mode);
   if (!ApplyPathClip(*pdev, path, clip, kind, mode)) return FALSE;
   LINEATTRS round{};
   const LINEATTRS* used = line;
@@ -274,13 +291,35 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
     round.iJoin = JOIN_ROUND;
     used = &round;
   }
+  // A shape reaching past what the stream carries as it is goes out cut to
+  // the page: rectangles as rectangles, anything else as a cut path. A dashed
+  // stroke stays whole, since cutting it would move its dashes.
+  FlattenedPath cut_path;
+  const FlattenedPath* drawn = &points;
+  RECTFX cut_box{};
+  const RECTFX* cut = nullptr;
+  const bool stroked = mode != kPaintFill && used;
+  if (!FitsStreamRange(PathBounds(path)) && !(stroked && (Styled(used) || (used->fl & LA_ALTERNATE)))) {
+    const std::int32_t margin = CutMargin(stroked ? DevicePenWidth(*used, xform) : 0.0);
+    if (margin >= 0) {
+      cut_box = PageCutBox(pso->sizlBitmap, margin);
+      cut = &cut_box;
+      if (kind != kPathRectangle) {
+        cut_path = CutPathToBox(points, cut_box, mode != kPaintStroke);
+        // Nothing of it comes near the page.
+        if (cut_path.empty()) return TRUE;
+        drawn = &cut_path;
+        kind = kPathGeneral;
+      }
+    }
+  }
   if (SetupLineAndBrushes(*pdev, stroke, used, fill, brush_origin, mix, fill_options, mode, false) != 0 ||
-      Draw(*pdev, kind, path, points, clip, used, xform, mode) != 0)
+      Draw(*pdev, kind, path, *drawn, clip, used, xform, mode, cut) != 0)
     return FALSE;
   // The watermark pass draws it once more in the watermark's colour.
   if (IsSecondPassMode(pdev) && GetSecondPassValue(pdev)) {
     if (SetupLineAndBrushes(*pdev, stroke, used, fill, brush_origin, mix, fill_options, mode, true) != 0 ||
-        Draw(*pdev, kind, path, points, clip, used, xform, mode) != 0)
+        Draw(*pdev, kind, path, *drawn, clip, used, xform, mode, cut) != 0)
       return FALSE;
   }
   return TRUE;

@@ -227,6 +227,28 @@ int ReplayStoredPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, uns
   return r;
 }
 
+int MergeReplayColor(const StoredPageEntry* page, const StoredPageEntry* partner, bool fixed, ReplayColor& out) {
+  PageColorTable table{};
+  std::int32_t state = kPageColorMono;
+  if (page && partner) {
+    table = page->color_table;
+    if (MergePageColorTable(&table, &partner->color_table) != 0) return -1;
+    state = page->color_state == kPageColorColor || partner->color_state == kPageColorColor ? kPageColorColor
+                                                                                            : kPageColorMono;
+  } else if (page || partner) {
+    const StoredPageEntry& e = page ? *page : *partner;
+    table = e.color_table;
+    // A side stored while its colour was still unknown stays so.
+    state = e.color_state;
+  }
+  std::uint8_t code = 0;
+  if (fixed) code = kBlankSideFixedColor;
+  else if (state == kPageColorUnknown || state == kPageColorMono) code = kSideMonochrome;
+  else if (state != kPageColorColor || ColorKindCode(&table, kSideColor, &code) != 0) return -1;
+  out = {code, state, static_cast<std::int16_t>(table.on ? table.count : 0)};
+  return 0;
+}
+
 int ReplayPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, const Transform2D& placement,
                std::uint16_t partner, std::int32_t color_mode, int media_override) {
   JobState& j = pdev.job;
@@ -237,32 +259,13 @@ int ReplayPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, const Tra
   const bool has_page = !(index & 0x8000) && GetStoredPageEntry(pdev.channel, index, &page) == 0;
   const bool has_other = !(partner & 0x8000) && GetStoredPageEntry(pdev.channel, partner, &other) == 0;
   if ((!(index & 0x8000) && !has_page) || (!(partner & 0x8000) && !has_other)) return -1;
-  const bool fixed = color_mode != kColorAutomatic;
-  PageColorTable table{};
-  std::int32_t state = kPageColorMono;
-  if (has_page && has_other) {
-    table = page.color_table;
-    if (MergePageColorTable(&table, &other.color_table) != 0) return -1;
-    state = page.color_state == kPageColorColor || other.color_state == kPageColorColor ? kPageColorColor
-                                                                                        : kPageColorMono;
-  } else if (has_page || has_other) {
-    const StoredPageEntry& e = has_page ? page : other;
-    table = e.color_table;
-    state = e.color_state;
-  }
-  std::uint8_t code = 0;
-  if (fixed) {
-    code = kBlankSideFixedColor;
-  } else if (state == kPageColorUnknown || state == kPageColorMono) {
-    code = kSideMonochrome;
-  } else if (state == kPageColorColor) {
-    if (ColorKindCode(&table, kSideColor, &code) != 0) return -1;
-  } else {
+  ReplayColor color{};
+  if (MergeReplayColor(has_page ? &page : nullptr, has_other ? &other : nullptr, color_mode != kColorAutomatic,
+                       color) != 0)
     return -1;
-  }
-  j.color_state = state == kPageColorUnknown ? kPageColorMono : state;
-  j.color_count = table.on ? static_cast<std::int16_t>(table.count) : 0;
-  return ReplayStoredPage(pdev, index, flags, code, placement, media_override);
+  j.color_state = color.state;
+  j.color_count = color.count;
+  return ReplayStoredPage(pdev, index, flags, color.code, placement, media_override);
 }
 
 int FlushDecidedColorPage(PrinterPdev& pdev) {

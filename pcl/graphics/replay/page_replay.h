@@ -52,6 +52,17 @@ int RecordTransform(PrinterPdev& pdev, const Transform2D& t);
 // `placement`).
 [[nodiscard]] int ReplayStoredPage(PrinterPdev& pdev, std::uint16_t index, unsigned flags, unsigned color_code,
                                    const Transform2D& placement, int media_override);
+// The colour a replayed side goes out with: its BeginPage colour code, and
+// the side's colour state and colour count after it.
+struct ReplayColor {
+  std::uint8_t code;
+  std::int32_t state;
+  std::int16_t count;
+};
+// From the stored page and its partner (null when absent) under a fixed
+// colour mode or not; -1 for a stored state that is no colour state.
+[[nodiscard]] int MergeReplayColor(const StoredPageEntry* page, const StoredPageEntry* partner, bool fixed,
+                                   ReplayColor& out);
 // ReplayStoredPage with the colour of the page and its partner (the other
 // half of a booklet side, or kNoPartner) merged into its colour code; 0
 // without a recording.

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "vplat/gdi_services.h"
 
 namespace vorlgfx::testing {
 namespace {
@@ -149,30 +153,28 @@ TEST_F(PathsTest, AGeometricPenIsPaintedUnderTheWorldTransform) {
 
 // Coordinates at the ends of the engine's range, given or made by a huge
 // world transform: each page is drawn without arithmetic running past them
-// (the sanitizer build stops at any that does). The interpreter prints the
-// pages whose shapes need no range reduction; a box reduced by a scale of
-// thousands it still refuses, which is not handled yet.
+// (the sanitizer build stops at any that does), and the interpreter, whose
+// own range is far smaller, prints every page.
 TEST_F(PathsTest, ShapesAtTheEndsOfTheCoordinateRangeAreDrawnWithoutOverflow) {
   constexpr int kFar = 0x7FFFFFFF / 2;
   const XFORM huge{1e20f, 0, 0, 1e20f, 0, 0};
   struct Case {
     const char* name;
     std::function<void(HDC)> draw;
-    bool printed = true;
   };
   const Case cases[] = {
-      {"a rectangle over the whole range", [](HDC dc) { Rectangle(dc, -kFar, -kFar, kFar, kFar); }, false},
+      {"a rectangle over the whole range", [](HDC dc) { Rectangle(dc, -kFar, -kFar, kFar, kFar); }},
       {"a rectangle of one point, far out", [](HDC dc) { Rectangle(dc, kFar, kFar, kFar, kFar); }},
       {"a polygon reaching out", [](HDC dc) {
          const POINT far[] = {{-kFar, 10}, {kFar, 20}, {30, kFar}};
          Polygon(dc, far, 3);
        }},
-      {"an ellipse over the whole range", [](HDC dc) { Ellipse(dc, -kFar, -kFar, kFar, kFar); }, false},
+      {"an ellipse over the whole range", [](HDC dc) { Ellipse(dc, -kFar, -kFar, kFar, kFar); }},
       {"a rectangle under a huge transform", [&](HDC dc) {
          SetGraphicsMode(dc, GM_ADVANCED);
          SetWorldTransform(dc, &huge);
          Rectangle(dc, 10, 10, 20, 20);
-       }, false},
+       }},
       {"a line under a huge transform", [&](HDC dc) {
          SetGraphicsMode(dc, GM_ADVANCED);
          SetWorldTransform(dc, &huge);
@@ -186,10 +188,99 @@ TEST_F(PathsTest, ShapesAtTheEndsOfTheCoordinateRangeAreDrawnWithoutOverflow) {
       SelectObject(dc, GetStockObject(GRAY_BRUSH));
       c.draw(dc);
     });
-    if (c.printed) EXPECT_RENDERS(stream_, 1, "far_coordinates");
+    EXPECT_RENDERS(stream_, 1, "far_coordinates");
     DeleteDC(dc_);
     dc_ = nullptr;
   }
+}
+
+// A shape reaching thousands of pages past the page is cut to the page
+// before it is written, and what is left on the page is drawn where it was:
+// each far shape's page, rendered, has the pixels of a twin that ends just
+// past the page (a blank page where nothing is left). The far coordinates
+// are those the engine keeps: the largest 28.4 value.
+TEST_F(PathsTest, AShapeReachingFarPastThePageLeavesThePixelsOfItsTwinThatEndsThere) {
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  constexpr int kFar = 0x7FFFFFFF / 2;
+  constexpr double kKept = 0x7FFFFFFF / 16.0;  // where the engine keeps kFar
+  const XFORM huge{1e20f, 0, 0, 1e20f, 0, 0};
+  // Just past the page.
+  ASSERT_TRUE(MakeDc());
+  const int w = GetDeviceCaps(dc_, HORZRES) + 200, h = GetDeviceCaps(dc_, VERTRES) + 200;
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  HPEN wide = CreatePen(PS_SOLID, 60, RGB(0, 0, 0));
+  // Where the edge from (x0, y0) to the far corner crosses y = h.
+  const auto at_h = [&](double x0, double y0) {
+    return static_cast<int>(std::lround(x0 + (h - y0) * (kKept - x0) / (kKept - y0)));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> far, twin;
+    bool left_on_page = true;
+  };
+  const Case cases[] = {
+      {"a rectangle over the whole range", [](HDC dc) { Rectangle(dc, -kFar, -kFar, kFar, kFar); },
+       [&](HDC dc) { Rectangle(dc, -200, -200, w, h); }},
+      {"a rectangle from inside out past the corner", [](HDC dc) { Rectangle(dc, 1000, 1500, kFar, kFar); },
+       [&](HDC dc) { Rectangle(dc, 1000, 1500, w, h); }},
+      {"a rectangle with a wide pen from inside out past the corner", [&](HDC dc) {
+         SelectObject(dc, wide);
+         Rectangle(dc, 1000, 1500, kFar, kFar);
+       },
+       [&](HDC dc) {
+         SelectObject(dc, wide);
+         Rectangle(dc, 1000, 1500, w, h);
+       }},
+      {"an ellipse whose top crosses the page", [](HDC dc) { Ellipse(dc, -kFar, 2000, kFar, kFar); },
+       [&](HDC dc) { Rectangle(dc, -200, 2000, w, h); }},
+      {"a triangle with a far corner", [](HDC dc) {
+         const POINT far[] = {{1000, 1000}, {3000, 1000}, {kFar, kFar}};
+         Polygon(dc, far, 3);
+       },
+       [&](HDC dc) {
+         const POINT cut[] = {{1000, 1000}, {3000, 1000}, {at_h(3000, 1000), h}, {at_h(1000, 1000), h}};
+         Polygon(dc, cut, 4);
+       }},
+      {"a rectangle under a huge transform", [&](HDC dc) {
+         SetGraphicsMode(dc, GM_ADVANCED);
+         SetWorldTransform(dc, &huge);
+         Rectangle(dc, 10, 10, 20, 20);
+       },
+       [](HDC) {}, false},
+  };
+  const auto picture = [&](const std::function<void(HDC)>& draw, const std::string& name, vplat::DibPicture& out) {
+    DrawPage([&](HDC dc) {
+      SelectObject(dc, GetStockObject(GRAY_BRUSH));
+      draw(dc);
+    });
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    const std::string said = Render(stream_, 1, name);
+    ASSERT_EQ(said, "") << "the interpreter refused the job";
+    std::string error;
+    ASSERT_TRUE(vplat::read_png(machine_.root() / name / "page-1.png", out, &error)) << error;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "far_" + std::to_string(&c - cases);
+    vplat::DibPicture far, twin;
+    ASSERT_NO_FATAL_FAILURE(picture(c.far, name, far));
+    ASSERT_NO_FATAL_FAILURE(picture(c.twin, name + "_twin", twin));
+    ASSERT_EQ(far.bits.size(), twin.bits.size());
+    long differ = 0, inked = 0;
+    for (std::size_t i = 0; i + 3 < far.bits.size(); i += 4) {
+      if (far.bits[i] < 200) ++inked;
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(far.bits[i + k] - twin.bits[i + k]) > 48) {
+          ++differ;
+          break;
+        }
+    }
+    EXPECT_EQ(differ, 0) << "pixels that differ from the twin's";
+    if (c.left_on_page) EXPECT_GT(inked, 0) << "what is left on the page is drawn";
+  }
+  DeleteObject(wide);
 }
 
 }  // namespace

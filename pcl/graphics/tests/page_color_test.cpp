@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "job/job_sides.h"
+#include "job/job_stream.h"
 #include "pagecolor/page_color.h"
 #include "pdev/pdev.h"
+#include "replay/page_replay.h"
 
 namespace vorlgfx {
 namespace {
@@ -166,6 +168,49 @@ TEST(PageColor, MergedSidesShareOneCountAndOneTooManySwitchesBothOff) {
   EXPECT_EQ(a.on, 0);
   ASSERT_EQ(ColorKindCode(&a, kPageColorColor, &code), 0);
   EXPECT_EQ(code, kPageColorColor);
+}
+
+// The colour a replayed side goes out with, from its stored page and the
+// partner sharing its booklet side: the BeginPage code, and the side's state
+// and count after it. A side stored before its colour was known stays
+// unknown, so that detection would still run on it.
+TEST(PageColor, AReplayedSideTakesTheMergedColourOfItsPages) {
+  const auto stored = [](std::int32_t state, std::initializer_list<std::uint32_t> colours) {
+    StoredPageEntry e{};
+    EXPECT_EQ(InitPageColorTable(&e.color_table, colours.size() > 0, 5, 0), 0);
+    for (std::uint32_t c : colours) EXPECT_EQ(AddPageColor(&e.color_table, c), 0);
+    e.color_state = state;
+    return e;
+  };
+  const StoredPageEntry unknown = stored(kPageColorUnknown, {}), mono = stored(kPageColorMono, {}),
+                        colour = stored(kPageColorColor, {}), counted = stored(kPageColorColor, {0xFF, 0xFF00}),
+                        broken = stored(3, {});
+  struct Case {
+    const char* name;
+    const StoredPageEntry *page, *partner;
+    bool fixed;
+    int result;
+    ReplayColor color;
+  } cases[] = {
+      {"no page at all", nullptr, nullptr, false, 0, {kSideMonochrome, kPageColorMono, 0}},
+      {"no page at all, fixed colour", nullptr, nullptr, true, 0, {kBlankSideFixedColor, kPageColorMono, 0}},
+      {"a page whose colour was unknown", &unknown, nullptr, false, 0, {kSideMonochrome, kPageColorUnknown, 0}},
+      {"only the partner, monochrome", nullptr, &mono, false, 0, {kSideMonochrome, kPageColorMono, 0}},
+      {"a colour page counting two colours", &counted, nullptr, false, 0, {2 + 16 * 2, kPageColorColor, 2}},
+      {"two pages of unknown colour", &unknown, &unknown, false, 0, {kSideMonochrome, kPageColorMono, 0}},
+      {"an unknown page beside a colour one", &unknown, &colour, false, 0, {kSideColor, kPageColorColor, 0}},
+      {"a colour page, fixed colour", &colour, nullptr, true, 0, {kBlankSideFixedColor, kPageColorColor, 0}},
+      {"a state that is no colour state", &broken, nullptr, false, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplayColor got{};
+    ASSERT_EQ(MergeReplayColor(c.page, c.partner, c.fixed, got), c.result);
+    if (c.result != 0) continue;
+    EXPECT_EQ(got.code, c.color.code);
+    EXPECT_EQ(got.state, c.color.state);
+    EXPECT_EQ(got.count, c.color.count);
+  }
 }
 
 class DetectionTest : public ::testing::Test {

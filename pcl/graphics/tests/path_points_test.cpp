@@ -2,6 +2,7 @@
 // the rectangle test, byte for byte where the bytes matter.
 #include <gtest/gtest.h>
 
+#include "flat_paths.h"
 #include "paths/path_render.h"
 #include "xl_test_sink.h"
 
@@ -9,16 +10,6 @@ namespace vorlgfx::testing {
 namespace {
 
 using vtest::hex;
-
-// A path of runs in device units (stored as 28.4).
-FlattenedPath Path(std::initializer_list<std::pair<FLONG, std::vector<POINTL>>> runs) {
-  FlattenedPath p;
-  for (const auto& [flags, points] : runs) {
-    p.runs.push_back(FlatRun{flags, static_cast<std::uint32_t>(points.size()), p.points.size()});
-    for (const POINTL& q : points) p.points.push_back(POINTFIX{q.x * 16, q.y * 16});
-  }
-  return p;
-}
 
 constexpr FLONG kClosedFigure = PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE;
 
