@@ -5,13 +5,17 @@
 #include <array>
 
 #include "controls/conflict_notices.h"
+#include "controls/margin_checks.h"
 #include "controls/setting_change.h"
+#include "core/handover/settings_handover.h"
 #include "core/utilities/ui_text.h"
+#include "drivershared/handles.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_records.h"
+#include "pclcommon/stores/chunked_printer_data.h"
 
 using vorl::DDMID;
 
@@ -214,7 +218,8 @@ int CheckOutputSizeAtOpen(const SettingsContext& context, std::u16string& text) 
 }
 
 int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* settings, std::uint8_t* priv,
-                        bool paper_fix, std::uint32_t check_flags, UINT notice_id, OpenNotices& notices) {
+                        bool paper_fix, std::uint32_t check_flags, bool margin_check, UINT notice_id, HWND window,
+                        std::int16_t sheet_kind, OpenNotices& notices) {
   if (!model || !settings || !priv) return 0;
   const SettingsContext context{model, SettingsView::OfBlock(settings, priv)};
   std::u16string texts[2];
@@ -222,6 +227,27 @@ int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* setti
     std::u16string text;
     if (FixUpSettingsAtOpen(paper_fix, printer, context, notice_id, text) == kOpenFixedWithNotice)
       texts[0] = std::move(text);
+  }
+  const SettingResult<std::uint32_t> in_user_store = context.settings.Unsigned(DDMID::MarginsInUserStore);
+  if (!in_user_store) return 0;
+  std::uint32_t reset_to_user = *in_user_store;
+  bool check_margins = margin_check;
+  if (window) {
+    GlobalPtr<PRINTER_INFO_2W> info(static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2)));
+    reset_to_user =
+        IdentifySheetHost(window, info ? info->pPrinterName : nullptr, sheet_kind) != SheetHost::kPrintersFolder;
+  } else {
+    check_margins = check_margins && *in_user_store == 1;
+  }
+  if (check_margins) {
+    MarginPaperList listed{};
+    const int fits = CheckAllPaperMargins(printer, context, *in_user_store, listed);
+    if (fits == kMarginCheckFailed) return 0;
+    if (fits == kMarginsDoNotFit) {
+      if (!ResetListedPaperMargins(printer, context, reset_to_user, listed)) return 0;
+      const bool append = !texts[0].empty();
+      if (BuildMarginResetText(context, static_cast<int>(notice_id), listed, texts[0], append) != 1) return 0;
+    }
   }
   if (check_flags & kOpenCheckOutputSize) {
     std::u16string text;

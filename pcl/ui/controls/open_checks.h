@@ -29,11 +29,16 @@ inline constexpr int kOutputSizeFits = 12;
 using OpenNotices = std::u16string[2];
 
 // Runs the checks that `check_flags` ask for over the settings and record:
-// the repairs with their notice (filled into string `notice_id`), then the
-// output size. 1 with the notices (none when there is nothing to tell), 0
-// when a step fails.
+// the repairs with their notice (filled into string `notice_id`); with
+// `margin_check` the margins of the user papers (their reset told after
+// the repairs); then the output size. The margins are checked where the
+// settings keep them (MarginsInUserStore) and reset there, or, for a sheet
+// of `window` (of kind `sheet_kind`) opened anywhere but the printers
+// folder, in the user's store. 1 with the notices (none when there is
+// nothing to tell), 0 when a step of the margin check fails.
 [[nodiscard]] int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* settings,
-                                      std::uint8_t* priv, bool paper_fix, std::uint32_t check_flags, UINT notice_id,
+                                      std::uint8_t* priv, bool paper_fix, std::uint32_t check_flags,
+                                      bool margin_check, UINT notice_id, HWND window, std::int16_t sheet_kind,
                                       OpenNotices& notices);
 
 // The paper, the rules and the job type repaired: 4 with the text of what
