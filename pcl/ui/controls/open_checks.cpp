@@ -223,7 +223,7 @@ int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* setti
   if (!model || !settings || !priv) return 0;
   const SettingsContext context{model, SettingsView::OfBlock(settings, priv)};
   std::u16string texts[2];
-  if (check_flags & kOpenCheckConflicts) {
+  if (check_flags & kOpenCheckRules) {
     std::u16string text;
     if (FixUpSettingsAtOpen(paper_fix, printer, context, notice_id, text) == kOpenFixedWithNotice)
       texts[0] = std::move(text);

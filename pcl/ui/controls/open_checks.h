@@ -15,7 +15,7 @@
 namespace vorlui {
 
 // Check flags of CheckSettingsOnOpen.
-inline constexpr std::uint32_t kOpenCheckConflicts = 0x1;
+inline constexpr std::uint32_t kOpenCheckRules = 0x1;
 inline constexpr std::uint32_t kOpenCheckOutputSize = 0x2;
 
 // Answers of FixUpSettingsAtOpen and CheckOutputSizeAtOpen.

@@ -161,7 +161,7 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
   // them; what changed is told when the first page shows. A form the model
   // knows by name keeps its paper.
   ok = ok && CheckSettingsOnOpen(sheet->printer, sheet->model, data->current.settings, data->current.priv, true,
-                                 kOpenCheckConflicts | kOpenCheckOutputSize, (sheet->kind & kSheetKindDocumentBit) != 0,
+                                 kOpenCheckRules | kOpenCheckOutputSize, (sheet->kind & kSheetKindDocumentBit) != 0,
                                  vorlres::id(vorlres::StringId::kAppliedChanges), nullptr, sheet->kind,
                                  sheet->pending) == 1;
   if (ok && sheet->feature_table) {

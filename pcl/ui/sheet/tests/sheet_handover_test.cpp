@@ -14,9 +14,7 @@
 
 #include "byte_compare.h"
 #include "core/handover/settings_handover.h"
-#include "pclcommon/base/module_setup.h"
 #include "pclcommon/fax/fax_temp_files.h"
-#include "pclcommon/settings/settings_access.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/settings_snapshot.h"
@@ -78,18 +76,11 @@ class HandoverTest : public SheetFixture {
     RegisterClassW(&wc);
     printer_handle_ = OpenPrinter(PRINTER_ACCESS_USE);
     ASSERT_NE(printer_handle_, nullptr);
-    // The settings of a DEVMODE are read and written through vorldata, as
-    // the driver reads them.
-    vorlui_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
-    ASSERT_NE(vorlui_, nullptr);
-    InitModulePaths(vorlui_, nullptr);
-    ASSERT_TRUE(LoadDataAccessLibrary(vorlui_));
+    LoadDriverSettings();
   }
   void TearDown() override {
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) DestroyWindow(*it);
     if (printer_handle_) ClosePrinter(printer_handle_);
-    ResetModulePaths();
-    if (vorlui_) FreeLibrary(vorlui_);
     vplat::clear_all_failures();
     SheetFixture::TearDown();
   }
@@ -111,12 +102,9 @@ class HandoverTest : public SheetFixture {
   // The DEVMODE an application starts from: the driver's, with the stamp
   // the application kept from an earlier job (the watermark itself off).
   Bytes ApplicationDevmode() {
-    Bytes dm(1532);
-    std::u16string name = printer_;
-    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_handle_, name.data(), reinterpret_cast<PDEVMODEW>(dm.data()),
-                                  nullptr, DM_OUT_BUFFER),
-              IDOK);
-    AddStamp(dm);
+    Bytes dm = DriverDevmode(printer_handle_);
+    EXPECT_EQ(dm.size(), 1532u);
+    if (!dm.empty()) AddStamp(dm);
     return dm;
   }
   static void AddStamp(Bytes& dm) {
@@ -149,13 +137,12 @@ class HandoverTest : public SheetFixture {
             click_button(u"OK")};
   }
 
-  // The application's sheet over its print dialog: DM_IN_PROMPT with its
-  // DEVMODE in and out.
-  LONG ApplicationSheet(HWND dialog, Bytes& dm) {
-    std::u16string name = printer_;
-    Bytes in = dm;
-    return DocumentPropertiesW(dialog, printer_handle_, name.data(), reinterpret_cast<PDEVMODEW>(dm.data()),
-                               reinterpret_cast<PDEVMODEW>(in.data()), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+  // The application's sheet over its print dialog.
+  LONG ApplicationSheet(HWND dialog, Bytes& dm) { return SheetFixture::ApplicationSheet(printer_handle_, dialog, dm); }
+  // The same sheet closed with OK at once.
+  LONG PressOk(HWND dialog, Bytes& dm) {
+    SheetSteps steps({click_button(u"OK")});
+    return ApplicationSheet(dialog, dm);
   }
 
   static std::u16string SnapshotFile(const Bytes& dm) {
@@ -209,7 +196,6 @@ class HandoverTest : public SheetFixture {
   }
 
   HANDLE printer_handle_ = nullptr;
-  HMODULE vorlui_ = nullptr;
   std::vector<HWND> windows_;
 };
 
@@ -375,24 +361,15 @@ TEST_F(HandoverTest, TheExtensionASheetOpensWithIsKeptAndItsFileWrittenAgain) {
   Bytes dm = ApplicationDevmode();
   ASSERT_EQ(InUserStore(dm), 0);
   HWND dialog = PrintDialog();
-  {
-    SheetSteps steps({click_button(u"OK")});
-    ASSERT_EQ(ApplicationSheet(dialog, dm), IDOK);
-  }
+  ASSERT_EQ(PressOk(dialog, dm), IDOK);
   const std::u16string file = SnapshotFile(dm);
   EXPECT_EQ(colour_in(file), 0x123456u);
-  {
-    SheetSteps steps({click_button(u"OK")});
-    ASSERT_EQ(ApplicationSheet(dialog, dm), IDOK);
-  }
+  ASSERT_EQ(PressOk(dialog, dm), IDOK);
   EXPECT_EQ(SnapshotFile(dm), file);
   EXPECT_EQ(colour_in(file), 0x123456u);
 
   std::filesystem::remove(HostPath(file));
-  {
-    SheetSteps steps({click_button(u"OK")});
-    ASSERT_EQ(ApplicationSheet(dialog, dm), IDOK);
-  }
+  ASSERT_EQ(PressOk(dialog, dm), IDOK);
   const std::u16string made = SnapshotFile(dm);
   EXPECT_TRUE(made.starts_with(TempDirectory() + u"KVF")) << vplat::to_utf8(made);
   const Bytes bytes = FileBytes(HostPath(made));
@@ -425,8 +402,7 @@ TEST_F(HandoverTest, ASheetKeepsSettingsOnlyInAFileItMade) {
     Bytes dm = ApplicationDevmode();
     auto* p = dm.data();
     ASSERT_EQ(SettingsView::OfDevmode(p, nullptr).SetText(DDMID::SnapshotFilePath, c.named), SettingStatus::Ok);
-    SheetSteps steps({click_button(u"OK")});
-    ASSERT_EQ(ApplicationSheet(dialog, dm), IDOK);
+    ASSERT_EQ(PressOk(dialog, dm), IDOK);
     const std::u16string file = SnapshotFile(dm);
     EXPECT_TRUE(file.starts_with(temp + u"KVF")) << vplat::to_utf8(file);
     if (!c.left_alone.empty()) {
@@ -437,8 +413,7 @@ TEST_F(HandoverTest, ASheetKeepsSettingsOnlyInAFileItMade) {
 
   vplat::ScopedFailure no_temp_file("GetTempFileNameW");
   Bytes dm = ApplicationDevmode();
-  SheetSteps steps({click_button(u"OK")});
-  ASSERT_EQ(ApplicationSheet(dialog, dm), IDOK);
+  ASSERT_EQ(PressOk(dialog, dm), IDOK);
   EXPECT_EQ(SnapshotFile(dm), u"");
   EXPECT_EQ(InUserStore(dm), 1);
   Bytes extension(kSnapshotDeviceBlockBytes);

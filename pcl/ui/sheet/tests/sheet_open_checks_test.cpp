@@ -5,10 +5,9 @@
 #include <string>
 
 #include "controls/margin_checks.h"
+#include "vorldata/setting_values.h"
 #include "controls/page_data.h"
-#include "pclcommon/base/module_setup.h"
 #include "pclcommon/model/model_context.h"
-#include "pclcommon/settings/settings_access.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "sheet/sheet_host.h"
@@ -33,29 +32,21 @@ class OpenChecksTest : public SheetFixture {
  protected:
   void SetUp() override {
     SheetFixture::SetUp();
-    if (HasFatalFailure()) return;
-    vorlui_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
-    ASSERT_NE(vorlui_, nullptr);
-    InitModulePaths(vorlui_, nullptr);
-    ASSERT_TRUE(LoadDataAccessLibrary(vorlui_));
+    if (!HasFatalFailure()) LoadDriverSettings();
   }
   void TearDown() override {
-    ResetModulePaths();
-    if (vorlui_) FreeLibrary(vorlui_);
     vplat::clear_message_boxes();
     SheetFixture::TearDown();
   }
-  HMODULE vorlui_ = nullptr;
 };
 
-// The user's margins of the first user-defined paper, in the pages' order.
-constexpr std::uint16_t kUserPaper = 262;
+// The first user-defined paper.
+constexpr std::uint16_t kUserPaper = vorl::setting_value::kUserDefinedPaper;
 constexpr const char16_t* kMachinePath = u"Software\\Hako Vimla\\KV RMQ Printer Driver\\";
 
 TEST_F(OpenChecksTest, ASheetOpenedOnBrokenSettingsRepairsThemAndSaysSo) {
   HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
   ASSERT_NE(printer, nullptr);
-  std::u16string name = printer_;
   const struct {
     const char* what;
     short paper, duplex;
@@ -70,18 +61,15 @@ TEST_F(OpenChecksTest, ASheetOpenedOnBrokenSettingsRepairsThemAndSaysSo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes dm(1532);
+    Bytes dm = DriverDevmode(printer);
+    ASSERT_EQ(dm.size(), 1532u);
     auto* devmode = reinterpret_cast<PDEVMODEW>(dm.data());
-    ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), devmode, nullptr, DM_OUT_BUFFER), IDOK);
     devmode->dmPaperSize = c.paper;
     devmode->dmDuplex = c.duplex;
     devmode->dmFields |= DM_PAPERSIZE | DM_DUPLEX;
-    Bytes in = dm;
     vplat::clear_message_boxes();
     SheetSteps steps({click_button(u"OK")});
-    ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), devmode, reinterpret_cast<PDEVMODEW>(in.data()),
-                                  DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
-              IDOK);
+    ASSERT_EQ(ApplicationSheet(printer, nullptr, dm), IDOK);
     const auto boxes = vplat::message_boxes();
     if (c.notice.empty()) {
       EXPECT_TRUE(boxes.empty());
@@ -153,7 +141,6 @@ TEST_F(OpenChecksTest, TheMarginsOfAnAxisMustLeaveRoomOnThePaper) {
 TEST_F(OpenChecksTest, ASheetPutsBackTheDefaultMarginsOfAPaperTheyDoNotFit) {
   HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
   ASSERT_NE(printer, nullptr);
-  std::u16string name = printer_;
   const struct {
     const char* what;
     std::int32_t in_user_store;
@@ -170,17 +157,13 @@ TEST_F(OpenChecksTest, ASheetPutsBackTheDefaultMarginsOfAPaperTheyDoNotFit) {
     SCOPED_TRACE(c.what);
     const std::int32_t wide[4] = {1100, 1100, 1100, 1100};
     ASSERT_EQ(WritePaperMarginHkcu(printer, kUserPaper, wide, kMachinePath, 1), kMarginOk);
-    Bytes dm(1532);
-    auto* devmode = reinterpret_cast<PDEVMODEW>(dm.data());
-    ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), devmode, nullptr, DM_OUT_BUFFER), IDOK);
+    Bytes dm = DriverDevmode(printer);
+    ASSERT_EQ(dm.size(), 1532u);
     ASSERT_EQ(SettingsView::OfDevmode(dm.data(), nullptr).SetNumber(vorl::DDMID::MarginsInUserStore, c.in_user_store),
               SettingStatus::Ok);
-    Bytes in = dm;
     vplat::clear_message_boxes();
     SheetSteps steps({click_button(u"OK")});
-    ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), devmode, reinterpret_cast<PDEVMODEW>(in.data()),
-                                  DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
-              IDOK);
+    ASSERT_EQ(ApplicationSheet(printer, nullptr, dm), IDOK);
     const auto boxes = vplat::message_boxes();
     if (c.notice.empty()) {
       EXPECT_TRUE(boxes.empty());
