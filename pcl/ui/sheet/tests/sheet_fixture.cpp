@@ -27,6 +27,7 @@ void SheetFixture::SetUp() {
 
 void SheetFixture::TearDown() {
   if (driver_) {
+    UnloadDataAccessLibrary();
     ResetModulePaths();
     FreeLibrary(driver_);
   }

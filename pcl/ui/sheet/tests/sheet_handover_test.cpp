@@ -3,8 +3,9 @@
 // settings extension kept at OK in a temporary file (an application's
 // sheet), the user's registry store (the printing preferences) or printer
 // data (the printing defaults), with the DEVMODE saying which; a watermark
-// chosen in each of those sheets printed on the application's next job; and
-// a DEVMODE that names a file the driver did not make.
+// chosen in each of those sheets printed on every page of the
+// application's next job; and a DEVMODE that names a file the driver did
+// not make.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -38,8 +39,8 @@ using vplat::testing::click_button;
 using vplat::testing::click_control;
 using vplat::testing::SheetSteps;
 
-constexpr int kPrintWatermark = 1362;
-constexpr COLORREF kRed = 0x0000FF;
+constexpr int kWatermarkList = 1361;
+constexpr int kFirstPageOnly = 1362;
 
 LRESULT CALLBACK PlainWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -99,24 +100,13 @@ class HandoverTest : public SheetFixture {
   // The printers folder's window.
   HWND PrintersFolder() { return Window(u"Printers", WS_OVERLAPPEDWINDOW, nullptr); }
 
-  // The DEVMODE an application starts from: the driver's, with the stamp
-  // the application kept from an earlier job (the watermark itself off).
+  // The DEVMODE an application starts from: the driver's, without a
+  // watermark.
   Bytes ApplicationDevmode() {
     Bytes dm = DriverDevmode(printer_handle_);
     EXPECT_EQ(dm.size(), 1532u);
-    if (!dm.empty()) AddStamp(dm);
+    if (!dm.empty()) EXPECT_EQ(SettingsView::OfDevmode(dm.data(), nullptr).Text(DDMID::WatermarkName).value_or(u"?"), u"");
     return dm;
-  }
-  static void AddStamp(Bytes& dm) {
-    const SettingsView s = SettingsView::OfDevmode(dm.data(), nullptr);
-    EXPECT_EQ(s.SetText(DDMID::WatermarkName, u"Handed over"), SettingStatus::Ok);
-    EXPECT_EQ(s.SetText(DDMID::WatermarkText, u"HANDED OVER"), SettingStatus::Ok);
-    EXPECT_EQ(s.SetNumber(DDMID::WatermarkColor, kRed), SettingStatus::Ok);
-    EXPECT_EQ(s.SetNumber(DDMID::WatermarkFontHeight, -72), SettingStatus::Ok);
-    EXPECT_EQ(s.SetNumber(DDMID::WatermarkFrame, 1), SettingStatus::Ok);
-    EXPECT_EQ(s.SetNumber(DDMID::WatermarkPosition, 514), SettingStatus::Ok);
-    EXPECT_EQ(s.SetNumber(DDMID::WatermarkRepeat, 0), SettingStatus::Ok);
-    EXPECT_EQ(s.Int(DDMID::WatermarkOn).value_or(-1), 0);
   }
   // Keeps the DEVMODE as the user's (level 9) or the printer's (level 8).
   void KeepDevmode(Bytes dm, DWORD level) {
@@ -127,11 +117,14 @@ class HandoverTest : public SheetFixture {
     ClosePrinter(admin);
   }
 
-  // The steps of a user who turns the watermark on and presses OK.
-  static std::vector<SheetSteps::Step> TurnWatermarkOn(const std::string& picture) {
-    return {choose_tab(u"Watermarks"), click_control(kPrintWatermark),
+  // The steps of a user who chooses the watermark "Draft" for every page
+  // and presses OK.
+  static std::vector<SheetSteps::Step> ChooseWatermark(const std::string& picture) {
+    return {choose_tab(u"Watermarks"),
             [picture](HWND frame) {
-              EXPECT_TRUE(Checked(vplat::testing::current_page(frame), kPrintWatermark));
+              HWND page = vplat::testing::current_page(frame);
+              EXPECT_TRUE(vplat::ui::choose(GetDlgItem(page, kWatermarkList), u"Draft"));
+              if (Checked(page, kFirstPageOnly)) EXPECT_TRUE(vplat::ui::click(GetDlgItem(page, kFirstPageOnly)));
               SavePicture(frame, picture);
             },
             click_button(u"OK")};
@@ -166,7 +159,7 @@ class HandoverTest : public SheetFixture {
   }
 
   // Prints the three pages with the DEVMODE and renders them: the red
-  // pixels of the first and the third page (both with a black rectangle),
+  // pixels of each page (each with a black rectangle, the second empty),
   // the first page kept as `picture`. Empty when the interpreter is absent.
   std::vector<int> PrintedRed(const Bytes& dm, const std::string& picture) {
     SIZE printable{};
@@ -177,7 +170,7 @@ class HandoverTest : public SheetFixture {
     const std::string failure = Render(stream, 50, 3, out);
     EXPECT_TRUE(failure.empty()) << failure;
     std::vector<int> red;
-    for (const char* name : {"page-1.png", "page-3.png"}) {
+    for (const char* name : {"page-1.png", "page-2.png", "page-3.png"}) {
       vplat::DibPicture page;
       EXPECT_TRUE(vplat::read_png(out / name, page)) << name;
       red.push_back(ColouredPixels(page));
@@ -185,14 +178,12 @@ class HandoverTest : public SheetFixture {
     std::filesystem::copy_file(out / "page-1.png", Picture(picture), std::filesystem::copy_options::overwrite_existing);
     return red;
   }
-  // The watermark the user turned on prints on the first page alone: the
-  // switch asks for it there only, where the stamp alone would mark every
-  // page.
-  void ExpectWatermarkOnFirstPage(const Bytes& dm, const std::string& picture) {
+  // The chosen watermark is on every page the document draws on.
+  void ExpectWatermarkPrinted(const Bytes& dm, const std::string& picture) {
     const std::vector<int> red = PrintedRed(dm, picture);
     if (red.empty()) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
     EXPECT_GT(red[0], 200);
-    EXPECT_EQ(red[1], 0);
+    EXPECT_GT(red[2], 200);
   }
 
   HANDLE printer_handle_ = nullptr;
@@ -261,18 +252,15 @@ TEST_F(HandoverTest, TheWindowTreeAndItsTitlesTellWhereASheetWasOpened) {
 TEST_F(HandoverTest, AnApplicationsSheetKeepsTheSettingsInATemporaryFile) {
   Bytes dm = ApplicationDevmode();
   EXPECT_EQ(SnapshotFile(dm), u"");
-  // Before the user's choice the stamp marks every page.
-  if (const std::vector<int> red = PrintedRed(dm, "handover_before_choice_page-1.png"); !red.empty()) {
-    EXPECT_GT(red[0], 200);
-    EXPECT_GT(red[1], 200);
-  }
+  // Before the user's choice the pages carry no watermark.
+  if (const std::vector<int> red = PrintedRed(dm, "handover_before_choice_page-1.png"); !red.empty())
+    EXPECT_EQ(red, (std::vector<int>{0, 0, 0}));
   {
-    SheetSteps steps(TurnWatermarkOn("handover_application_sheet.png"));
+    SheetSteps steps(ChooseWatermark("handover_application_sheet.png"));
     ASSERT_EQ(ApplicationSheet(PrintDialog(), dm), IDOK);
-    EXPECT_EQ(steps.done(), 4u);
+    EXPECT_EQ(steps.done(), 3u);
   }
-  auto* view_bytes = dm.data();
-  EXPECT_EQ(SettingsView::OfDevmode(view_bytes, nullptr).Int(DDMID::WatermarkOn).value_or(-1), 1);
+  EXPECT_EQ(SettingsView::OfDevmode(dm.data(), nullptr).Text(DDMID::WatermarkName).value_or(u""), u"Draft");
   EXPECT_EQ(InUserStore(dm), 1);
   const std::u16string file = SnapshotFile(dm);
   const std::u16string temp = TempDirectory();
@@ -290,7 +278,7 @@ TEST_F(HandoverTest, AnApplicationsSheetKeepsTheSettingsInATemporaryFile) {
   RegCloseKey(key);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(record.data())), file);
 
-  ExpectWatermarkOnFirstPage(dm, "handover_application_job_page-1.png");
+  ExpectWatermarkPrinted(dm, "handover_application_job_page-1.png");
 }
 
 // "Printing Preferences" of the printers folder: the user's registry store,
@@ -302,36 +290,47 @@ TEST_F(HandoverTest, ThePrintingPreferencesKeepTheSettingsInTheUsersStore) {
   ASSERT_EQ(SettingsView::OfDevmode(k, nullptr).SetText(DDMID::SnapshotFilePath, TempDirectory() + u"KVF1.TMP"),
             SettingStatus::Ok);
   KeepDevmode(kept, 9);
+  Bytes extension(kSnapshotDeviceBlockBytes);
+  ASSERT_EQ(LoadSettingsSnapshot(printer_handle_, nullptr, kSnapshotInUserRegistry, nullptr, extension.data(),
+                                 nullptr, nullptr),
+            0);
   {
-    SheetSteps steps(TurnWatermarkOn("handover_preferences_sheet.png"));
+    SheetSteps steps(ChooseWatermark("handover_preferences_sheet.png"));
     ASSERT_EQ(vplat::open_printing_preferences(PrintersFolder(), printer_), CPSUI_OK);
-    EXPECT_EQ(steps.done(), 4u);
+    EXPECT_EQ(steps.done(), 3u);
   }
   const Bytes dm = StoredDevmode();
   ASSERT_EQ(dm.size(), 1532u);
   EXPECT_EQ(InUserStore(dm), 1);
   EXPECT_EQ(SnapshotFile(dm), u"");
-  Bytes extension(kSnapshotDeviceBlockBytes);
   EXPECT_EQ(LoadSettingsSnapshot(printer_handle_, nullptr, kSnapshotInUserRegistry, nullptr, extension.data(),
                                  nullptr, nullptr),
             1);
-  ExpectWatermarkOnFirstPage(dm, "handover_preferences_job_page-1.png");
+  ExpectWatermarkPrinted(dm, "handover_preferences_job_page-1.png");
 }
 
 // "Printing Defaults" of the printers folder: printer data.
 TEST_F(HandoverTest, ThePrintingDefaultsKeepTheSettingsInPrinterData) {
   KeepDevmode(ApplicationDevmode(), 8);
+  // The snapshot the printer got when it was made goes, so that the one the
+  // sheet keeps shows.
+  HANDLE admin = OpenPrinter(PRINTER_ALL_ACCESS);
+  ASSERT_NE(admin, nullptr);
+  std::u16string size_value = u"N_DevSize";
+  DeletePrinterDataW(admin, size_value.data());
+  ClosePrinter(admin);
+  ASSERT_TRUE(PrinterData(u"N_DevSize").empty());
   {
-    SheetSteps steps(TurnWatermarkOn("handover_defaults_sheet.png"));
+    SheetSteps steps(ChooseWatermark("handover_defaults_sheet.png"));
     ASSERT_EQ(vplat::open_printing_defaults(PrintersFolder(), printer_), CPSUI_OK);
-    EXPECT_EQ(steps.done(), 4u);
+    EXPECT_EQ(steps.done(), 3u);
   }
   const Bytes dm = StoredDevmode();
   ASSERT_EQ(dm.size(), 1532u);
   EXPECT_EQ(InUserStore(dm), 0);
   EXPECT_EQ(SnapshotFile(dm), u"");
   EXPECT_EQ(PrinterData(u"N_DevSize"), (Bytes{0x14, 0x0F, 0, 0}));
-  ExpectWatermarkOnFirstPage(dm, "handover_defaults_job_page-1.png");
+  ExpectWatermarkPrinted(dm, "handover_defaults_job_page-1.png");
 }
 
 // The settings extension the sheet opens with (here from printer data, as
