@@ -474,6 +474,16 @@ std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, co
   return Box(window, text, MB_ICONINFORMATION | MB_OKCANCEL) == IDOK ? 0 : kActionCancelled;
 }
 
+std::u16string BuildDependentChangeText(const SettingsContext& context, const std::vector<std::uint16_t>& ids,
+                                        int string_id) {
+  Lines lines;
+  for (std::uint16_t id : ids)
+    lines.Add(context, static_cast<DDMID>(id), Stored(context, static_cast<DDMID>(id)).get());
+  if (lines.text.empty()) return {};
+  if (string_id == kGivenText) return lines.text.size() < kNoticeChars ? lines.text : std::u16string();
+  return Format(static_cast<StringId>(string_id), {Arg(lines.text)});
+}
+
 std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& /*change*/,
                                     const ChangeResult& result) {
   Lines lines;

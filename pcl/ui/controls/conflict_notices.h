@@ -87,6 +87,11 @@ int ShowWarningMessage(HWND window, const SettingsContext& context, vorl::DDMID 
 // The list of settings that changed (string 712) with OK and Cancel: 0 OK or
 // nothing to show, 8 Cancel, 1 failed.
 std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, const std::uint16_t* ids);
+// The lines of the settings `ids` name with their values now, filled into
+// string `string_id` (-3: the lines alone); empty when no setting gives a
+// line or the text does not fit a notice.
+std::u16string BuildDependentChangeText(const SettingsContext& context, const std::vector<std::uint16_t>& ids,
+                                        int string_id);
 // Tells what the information rules of a kind-9 result changed (string 711): 4.
 std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& change,
                                     const ChangeResult& result);

@@ -47,6 +47,12 @@ VPLAT_EXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE hPrinter, PDEVMODEW pdmSrc,
 // header does not pass.
 VPLAT_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo);
 
+// A printer's events: a connection added writes the rendering module's name;
+// a printer made (PRINTER_EVENT_INITIALIZE) also gets its identity, its
+// stored settings in the current layout, the model's forms and the start of
+// the program the model's machine-wide key names. Always TRUE.
+VPLAT_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, int DriverEvent, DWORD Flags, LPARAM lParam);
+
 // A replaced driver's printer (level 1): its identity made when it has
 // none, the model's forms added, the stored record and settings rewritten
 // in the current layout. FALSE with ERROR_INVALID_PARAMETER for another

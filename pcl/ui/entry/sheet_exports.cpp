@@ -16,16 +16,17 @@ constexpr WORD kLanguageArabic = 0x01;
 constexpr WORD kLanguageHebrew = 0x0D;
 
 // The document sheet's result: with OK and DM_UPDATE or DM_COPY the DEVMODE
-// the user made goes to the caller's buffer. 1, or -1 when there is no
-// buffer of the DEVMODE's size or no sheet.
+// the user made goes to the caller's buffer, and the settings extension to
+// where the next job finds it. 1, or -1 when there is no buffer of the
+// DEVMODE's size or no sheet, or the settings cannot be kept.
 LONG FinishDocumentSheet(PPROPSHEETUI_INFO info, const SETRESULT_INFO* result) {
   const auto* header = reinterpret_cast<const DOCUMENTPROPERTYHEADER*>(info->lParamInit);
   if (result->Result == CPSUI_OK && (header->fMode & (DM_UPDATE | DM_COPY))) {
-    const auto* data = reinterpret_cast<const PageData*>(info->UserData);
+    auto* data = reinterpret_cast<PageData*>(info->UserData);
     if (!header->pdmOut || header->cbOut < kDriverDevmodeBytes || !data || !data->current.settings) return -1;
-    // The settings extension and the user's settings go to the job through
-    // the hand-over of settings, which then copies the DEVMODE again with
-    // the settings that say where they went.
+    std::memcpy(header->pdmOut, data->current.settings, kDriverDevmodeBytes);
+    // The DEVMODE again, now saying where the settings extension went.
+    if (!SaveDocumentSheetSettings(data)) return -1;
     std::memcpy(header->pdmOut, data->current.settings, kDriverDevmodeBytes);
   }
   info->Result = static_cast<ULONG_PTR>(result->Result);

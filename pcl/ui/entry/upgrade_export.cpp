@@ -1,10 +1,15 @@
-// DrvUpgradePrinter: a printer whose driver was replaced gets its stored
-// record and settings rewritten in the current layout.
+// DrvUpgradePrinter and DrvPrinterEvent: a printer whose driver was replaced,
+// or that was just made, gets its stored record and settings rewritten in the
+// current layout.
+#include <string>
+#include <string_view>
+
 #include "drivershared/handles.h"
 #include "entry/exports.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stores/font_sub_table.h"
 #include "pclcommon/stores/printer_identity.h"
@@ -38,7 +43,93 @@ int UpgradeStoredSettings(HANDLE printer, ModelContext* model) {
   return EnsureFontSubTable(printer, model) ? 1 : 0;
 }
 
+// A printer without an identity gets one; one that cannot be stored now is
+// made again at the next look.
+void EnsurePrinterId(HANDLE printer) {
+  PrinterIdentity id{};
+  if (!ReadPrinterId(printer, &id) && CreatePrinterId(printer, &id)) (void)StorePrinterId(printer, id);
+}
+
+// The longest "CreateProcess" value taken, in bytes with its terminator.
+constexpr DWORD kCreateProcessValueBytes = 260;
+constexpr const WCHAR* kCreateProcessValue = u"CreateProcess";
+
+// The program of a command line: the quoted first part, or the part up to
+// the first blank. Empty when a quote is not closed.
+std::u16string_view CommandProgram(std::u16string_view line) {
+  if (!line.empty() && line.front() == u'"') {
+    const std::size_t close = line.find(u'"', 1);
+    return close == std::u16string_view::npos ? std::u16string_view() : line.substr(1, close - 1);
+  }
+  return line.substr(0, line.find_first_of(u" \t"));
+}
+
+// A full path: a drive and a backslash, so that no search order can put
+// another program in its place.
+bool IsFullPath(std::u16string_view path) {
+  return path.size() > 3 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+         path[1] == u':' && path[2] == u'\\';
+}
+
+// The program the model's machine-wide key names to run when a printer is
+// made. The command is taken only from the machine's registry (users cannot
+// write there), only as a text within its size, and only when it names its
+// program by full path; that program is given as the application name and
+// inherits none of the spooler's handles.
+void StartInitialisationProgram(ModelContext* model) {
+  ModelText path;
+  if (ReadModelRegistryPath(model->model, 0, path) != kPclOk || !path.present()) return;
+  const std::u16string key_path(path.view());
+  const UniqueRegKey key = OpenRegKey(HKEY_LOCAL_MACHINE, key_path.c_str(), KEY_QUERY_VALUE);
+  if (!key) return;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExW(key.get(), kCreateProcessValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_SZ || size == 0 || size > kCreateProcessValueBytes)
+    return;
+  WCHAR text[kCreateProcessValueBytes / sizeof(WCHAR) + 1] = {};
+  if (RegQueryValueExW(key.get(), kCreateProcessValue, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ || size > kCreateProcessValueBytes)
+    return;
+  std::u16string line(text);
+  const std::u16string program(CommandProgram(line));
+  if (!IsFullPath(program)) return;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOW;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                      &startup, &process))
+    return;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
 }  // namespace
+
+BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, int DriverEvent, DWORD, LPARAM) {
+  TraceEnter(u"DrvPrinterEvent");
+  if (pPrinterName && (DriverEvent == PRINTER_EVENT_ADD_CONNECTION || DriverEvent == PRINTER_EVENT_INITIALIZE)) {
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE opened = nullptr;
+    if (OpenPrinterW(pPrinterName, &opened, &all)) {
+      const UniquePrinter printer(opened);
+      // The event answers TRUE whatever fails: the printer is made either way.
+      (void)WriteUserModeDriverName(printer.get());
+      if (DriverEvent == PRINTER_EVENT_INITIALIZE) {
+        if (const UniqueModelContext model(OpenModelDatabase(printer.get())); model) {
+          EnsurePrinterId(printer.get());
+          (void)UpgradeStoredSettings(printer.get(), model.get());
+          (void)AddModelForms(printer.get(), model.get());
+          StartInitialisationProgram(model.get());
+        }
+      }
+    }
+  }
+  TraceExit(u"DrvPrinterEvent");
+  return TRUE;
+}
 
 BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
   TraceEnter(u"DrvUpgradePrinter");
@@ -50,9 +141,7 @@ BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
     SetLastError(ERROR_INVALID_PARAMETER);
   } else {
     if (const UniqueModelContext model(OpenModelDatabase(printer)); model) {
-      PrinterIdentity id{};
-      // An id that cannot be stored now is made again at the next look.
-      if (!ReadPrinterId(printer, &id) && CreatePrinterId(printer, &id)) (void)StorePrinterId(printer, id);
+      EnsurePrinterId(printer);
       AddModelForms(printer, model.get());
       result = UpgradeStoredSettings(printer, model.get()) ? TRUE : FALSE;
     }

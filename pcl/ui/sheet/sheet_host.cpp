@@ -9,8 +9,10 @@
 
 #include "controls/control_event.h"
 #include "controls/feature_slots.h"
+#include "controls/open_checks.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
+#include "core/utilities/module_activation.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
 #include "pclcommon/base/module_setup.h"
@@ -56,35 +58,6 @@ constexpr const WCHAR* kStaplingSupportedValue = u"printStaplingSupported";
 
 // The page callback: every page may be made and released.
 UINT CALLBACK PageCallback(HWND, UINT, PROPSHEETPAGEW*) { return 1; }
-
-// vorlui's activation context, active while it lives: the pages and
-// compstui take the controls the module's manifest asks for.
-class ScopedActivation {
- public:
-  ScopedActivation() {
-    ACTCTXW context{};
-    context.cbSize = sizeof context;
-    context.dwFlags = ACTCTX_FLAG_HMODULE_VALID;
-    context.hModule = GetDriverModuleHandle();
-    if (!context.hModule) return;
-    handle_ = CreateActCtxW(&context);
-    if (handle_ == INVALID_HANDLE_VALUE) {
-      handle_ = nullptr;
-      return;
-    }
-    if (!ActivateActCtx(handle_, &cookie_)) cookie_ = 0;
-  }
-  ~ScopedActivation() {
-    if (cookie_) DeactivateActCtx(0, cookie_);
-    if (handle_) ReleaseActCtx(handle_);
-  }
-  ScopedActivation(const ScopedActivation&) = delete;
-  ScopedActivation& operator=(const ScopedActivation&) = delete;
-
- private:
-  HANDLE handle_ = nullptr;
-  ULONG_PTR cookie_ = 0;
-};
 
 // Working buffers freed when they go out of scope.
 struct WorkingBuffers {
@@ -184,8 +157,13 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
   }
   LoadDriverHelpFile(sheet);
   sheet->feature_table = ok ? CreateFeatureTable(flat) : nullptr;
-  // The checks and fix-ups of the settings when the sheet opens come with
-  // the open checks; their notices would go to sheet->pending.
+  // The settings the sheet opens with are repaired before the user sees
+  // them; what changed is told when the first page shows. A form the model
+  // knows by name keeps its paper.
+  ok = ok && CheckSettingsOnOpen(sheet->printer, sheet->model, data->current.settings, data->current.priv, true,
+                                 kOpenCheckRules | kOpenCheckOutputSize, (sheet->kind & kSheetKindDocumentBit) != 0,
+                                 vorlres::id(vorlres::StringId::kAppliedChanges), nullptr, sheet->kind,
+                                 sheet->pending) == 1;
   if (ok && sheet->feature_table) {
     info->UserData = reinterpret_cast<ULONG_PTR>(data);
     info->Result = 0;
@@ -235,9 +213,7 @@ PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD) {
   if (have_path) sheet->registry_path = registry_path.view();
   if (info->pPortName) sheet->port_name = info->pPortName;
 
-  // The settings extension starts from the model's defaults; the settings
-  // the sheet saved before are put back by the hand-over of settings.
-  if (!ReadDefaultDeviceSettings(printer, work.b.settings + kDriverDevmodeBytes)) return nullptr;
+  if (!RestoreSheetSettings(printer, work.b)) return nullptr;
 
   PageData* data = CreatePageData(nullptr, sheet.get(), work.b, nullptr);
   if (!data) return nullptr;

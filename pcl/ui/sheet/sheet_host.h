@@ -24,6 +24,21 @@ LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam
 // from the printer's settings, its stored record and the caller's DEVMODE
 // (when given with a valid size); null on any failure.
 PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD mode);
+// Puts back the settings extension (and the TMBINFO block) the last sheet
+// kept: from the driver's temporary file SnapshotFilePath names (a name
+// that cannot be read is cleared), else from the store SettingsInUserStore
+// names, else the model's defaults; with the settings kept in printer data
+// the user settings of printer data go into the record too. False when
+// neither the snapshot nor the defaults can be had, or a step fails.
+[[nodiscard]] bool RestoreSheetSettings(HANDLE printer, SettingsBuffers& buffers);
+// At the document sheet's OK: keeps the settings extension and the user
+// settings where the sheet's host asks (a temporary file for an
+// application, the user's registry store for the printing preferences,
+// printer data for the printers folder's other sheets), and writes into the
+// sheet's DEVMODE where they went (SnapshotFilePath, SettingsInUserStore).
+// False, with nothing kept, when the printer's information cannot be read
+// or the printer cannot be opened.
+[[nodiscard]] bool SaveDocumentSheetSettings(PageData* data);
 // Frees the SheetState with everything it owns, then the PageData.
 void FreeSheetState(PageData* data);
 

@@ -11,6 +11,7 @@
 #include "core/escapes/escape_sender.h"
 #include "core/escapes/job_transfer.h"
 #include "core/events/job_events.h"
+#include "core/handover/settings_handover.h"
 #include "core/jobs/job_records.h"
 #include "core/jobs/job_user.h"
 #include "core/utilities/ui_text.h"
@@ -54,11 +55,10 @@ void RestoreSettingsExtension(HANDLE printer, JobRecord& job) {
   CleanupDirectFaxTempFiles();
   const std::u16string path(settings.Text(DDMID::SnapshotFilePath).value_or(u""));
   if (!path.empty() && !StartsWithNoCase(path, kPipePrefix) &&
-      LoadSettingsSnapshot(printer, path.c_str(), 0, nullptr, extension, nullptr, nullptr))
+      LoadDeviceSettingsSnapshot(printer, path.c_str(), 0, nullptr, extension, nullptr, nullptr))
     return;
-  const std::int32_t store =
-      settings.Int(DDMID::SettingsInUserStore).value_or(0) == 1 ? kSnapshotInUserRegistry : kSnapshotInPrinterData;
-  if (LoadSettingsSnapshot(printer, nullptr, store, nullptr, extension, nullptr, nullptr)) return;
+  const std::int32_t store = SnapshotStoreOf(settings.Int(DDMID::SettingsInUserStore).value_or(0));
+  if (LoadDeviceSettingsSnapshot(printer, nullptr, store, nullptr, extension, nullptr, nullptr)) return;
   (void)ReadDefaultDeviceSettings(printer, extension);  // a failure leaves the extension as it came
 }
 

@@ -11,6 +11,8 @@
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/launch_services.h"
+#include "vplat/registry.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/spooler.h"
@@ -302,6 +304,93 @@ TEST_F(QueryExportsTest, AnUpgradedPrinterHasItsSettingsWrittenInTheCurrentLayou
   SetLastError(0);
   EXPECT_FALSE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// The model's machine-wide key and its "CreateProcess" value of `type`,
+// holding `text` (with its terminator) in `root`.
+void SetCreateProcess(HKEY root, std::u16string_view text, DWORD type = REG_SZ) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, u"Software\\Hako Vimla\\KV RMQ Printer Driver", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string value(text);
+  ASSERT_EQ(RegSetValueExW(key, u"CreateProcess", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// A printer made gets its identity and settings, and the program the
+// model's machine-wide key names is started (the machine records it):
+// named as the application, in a console of its own, shown, inheriting no
+// handle.
+TEST_F(QueryExportsTest, APrinterMadeStartsTheProgramOfTheMachinesKey) {
+  const auto event = Entry<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  ASSERT_NE(event, nullptr);
+  SetCreateProcess(HKEY_LOCAL_MACHINE, u"\"C:\\Program Files\\Vimla\\setup.exe\" /printer");
+  std::u16string name = printer_;
+  vplat::clear_launches();
+  EXPECT_TRUE(event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  const auto launches = vplat::launches();
+  ASSERT_EQ(launches.size(), 1u);
+  const vplat::LaunchRecord& start = launches[0];
+  EXPECT_EQ(start.kind, vplat::LaunchRecord::Kind::kProcess);
+  EXPECT_EQ(start.file, u"C:\\Program Files\\Vimla\\setup.exe");
+  EXPECT_EQ(start.parameters, u"\"C:\\Program Files\\Vimla\\setup.exe\" /printer");
+  EXPECT_EQ(start.creation_flags, static_cast<DWORD>(CREATE_NEW_CONSOLE));
+  EXPECT_EQ(start.startup_size, 104u);
+  EXPECT_EQ(start.startup_flags, static_cast<DWORD>(STARTF_USESHOWWINDOW));
+  EXPECT_EQ(start.command, static_cast<UINT>(SW_SHOW));
+  EXPECT_FALSE(start.inherit_handles);
+  EXPECT_EQ(LargePrinterData(printer_handle_, u"PRNID").size(), 16u);
+  EXPECT_EQ(LargePrinterData(printer_handle_, u"N_DevSize"), (Bytes{0x14, 0x0F, 0, 0}));
+}
+
+// What starts nothing, each answering TRUE: a command longer than its 260
+// bytes, one in the user's part of the registry only, of another type, one
+// whose program is not named by full path (a search would pick it), an
+// unclosed quote, and the other events.
+TEST_F(QueryExportsTest, APrinterEventStartsNoProgramFromElsewhere) {
+  const auto event = Entry<PFN_DrvPrinterEvent>("DrvPrinterEvent");
+  ASSERT_NE(event, nullptr);
+  // 129 characters and the terminator: 260 bytes, the longest taken.
+  const std::u16string longest = u"C:\\t.exe " + std::u16string(129 - 9, u'x');
+  const struct {
+    const char* what;
+    HKEY root;
+    std::u16string value;
+    DWORD type;
+    int event;
+    std::size_t started;
+  } cases[] = {
+      {"260 bytes", HKEY_LOCAL_MACHINE, longest, REG_SZ, PRINTER_EVENT_INITIALIZE, 1},
+      {"262 bytes", HKEY_LOCAL_MACHINE, longest + u"x", REG_SZ, PRINTER_EVENT_INITIALIZE, 0},
+      {"the user's key", HKEY_CURRENT_USER, u"C:\\t.exe", REG_SZ, PRINTER_EVENT_INITIALIZE, 0},
+      {"an expanded text", HKEY_LOCAL_MACHINE, u"C:\\t.exe", REG_EXPAND_SZ, PRINTER_EVENT_INITIALIZE, 0},
+      {"a program by name", HKEY_LOCAL_MACHINE, u"setup.exe /printer", REG_SZ, PRINTER_EVENT_INITIALIZE, 0},
+      {"an unclosed quote", HKEY_LOCAL_MACHINE, u"\"C:\\t.exe /printer", REG_SZ, PRINTER_EVENT_INITIALIZE, 0},
+      {"a connection added", HKEY_LOCAL_MACHINE, u"C:\\t.exe", REG_SZ, PRINTER_EVENT_ADD_CONNECTION, 0},
+      {"a printer deleted", HKEY_LOCAL_MACHINE, u"C:\\t.exe", REG_SZ, PRINTER_EVENT_DELETE, 0},
+  };
+  std::u16string name = printer_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(root, u"Software\\Hako Vimla\\KV RMQ Printer Driver", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        continue;
+      RegDeleteValueW(key, u"CreateProcess");
+      RegCloseKey(key);
+    }
+    SetCreateProcess(c.root, c.value, c.type);
+    vplat::clear_launches();
+    EXPECT_TRUE(event(name.data(), c.event, 0, 0));
+    EXPECT_EQ(vplat::launches().size(), c.started);
+  }
+  vplat::clear_launches();
+  std::u16string unknown = u"No such printer";
+  EXPECT_TRUE(event(unknown.data(), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_TRUE(vplat::launches().empty());
 }
 
 }  // namespace

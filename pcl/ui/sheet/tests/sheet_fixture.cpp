@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "pclcommon/base/module_setup.h"
+#include "pclcommon/settings/settings_access.h"
 #include "system_modules.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -23,13 +25,43 @@ void SheetFixture::SetUp() {
   printer_ = vplat::from_utf8(package_.printer);
 }
 
-void SheetFixture::TearDown() { vplat::clear_printer_access(printer_, vplat::current_user_name()); }
+void SheetFixture::TearDown() {
+  if (driver_) {
+    UnloadDataAccessLibrary();
+    ResetModulePaths();
+    FreeLibrary(driver_);
+  }
+  vplat::clear_printer_access(printer_, vplat::current_user_name());
+}
+
+void SheetFixture::LoadDriverSettings() {
+  driver_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
+  ASSERT_NE(driver_, nullptr);
+  InitModulePaths(driver_, nullptr);
+  ASSERT_TRUE(LoadDataAccessLibrary(driver_));
+}
 
 HANDLE SheetFixture::OpenPrinter(ACCESS_MASK access) const {
   std::u16string name = printer_;
   PRINTER_DEFAULTSW d{nullptr, nullptr, access};
   HANDLE h = nullptr;
   return OpenPrinterW(name.data(), &h, &d) ? h : nullptr;
+}
+
+Bytes SheetFixture::DriverDevmode(HANDLE printer) const {
+  Bytes dm(1532);
+  std::u16string name = printer_;
+  if (DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                          DM_OUT_BUFFER) != IDOK)
+    return {};
+  return dm;
+}
+
+LONG SheetFixture::ApplicationSheet(HANDLE printer, HWND owner, Bytes& devmode) const {
+  std::u16string name = printer_;
+  Bytes in = devmode;
+  return DocumentPropertiesW(owner, printer, name.data(), reinterpret_cast<PDEVMODEW>(devmode.data()),
+                             reinterpret_cast<PDEVMODEW>(in.data()), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
 }
 
 Bytes SheetFixture::StoredDevmode() const {

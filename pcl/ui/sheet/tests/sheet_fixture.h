@@ -24,6 +24,17 @@ class SheetFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Loads vorlui with its module paths and vorldata, so that the test reads
+  // and writes settings as the driver does; undone in TearDown.
+  void LoadDriverSettings();
+
+  // The driver's DEVMODE as an application asks for it (1532 bytes; empty
+  // when the driver refuses).
+  Bytes DriverDevmode(HANDLE printer) const;
+  // An application's document sheet over `owner` on its DEVMODE (in and
+  // out, DM_IN_PROMPT), as DocumentPropertiesW answers it.
+  LONG ApplicationSheet(HANDLE printer, HWND owner, Bytes& devmode) const;
+
   // The printer opened with `access`; closed by the caller.
   HANDLE OpenPrinter(ACCESS_MASK access) const;
   // The printer's DEVMODE, where the printers folder keeps what its sheets
@@ -50,6 +61,7 @@ class SheetFixture : public ::testing::Test {
   static std::filesystem::path RenderTool();
 
   vplat::testing::TempMachine machine_;
+  HMODULE driver_ = nullptr;
   runner::Package package_;
   std::u16string printer_;
 };

@@ -398,6 +398,14 @@ TEST_F(SheetUserTest, PrinterPropertiesAnswersFalseWhenTheRecordCannotBeStored) 
   } cases[] = {{"SetPrinterDataW", ERROR_ACCESS_DENIED}, {"GetPrinterW", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failing);
+    // The record the printer got when it was made goes, so that a record
+    // written by the refused OK would show.
+    HANDLE admin = OpenPrinter(PRINTER_ALL_ACCESS);
+    ASSERT_NE(admin, nullptr);
+    std::u16string size_value = u"PrinterDataSize";
+    DeletePrinterDataW(admin, size_value.data());
+    ClosePrinter(admin);
+    ASSERT_TRUE(PrinterData(u"PrinterDataSize").empty());
     std::optional<vplat::ScopedFailure> refused;
     SheetSteps steps({
         [&](HWND) { refused.emplace(c.failing, c.error); },

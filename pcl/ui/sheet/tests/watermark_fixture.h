@@ -20,10 +20,8 @@ class WatermarkFixture : public SheetFixture {
  protected:
   void SetUp() override {
     SheetFixture::SetUp();
-    vorlui_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\vorlui.dll").c_str());
-    ASSERT_NE(vorlui_, nullptr);
-    InitModulePaths(vorlui_, nullptr);
-    ASSERT_TRUE(LoadDataAccessLibrary(vorlui_));
+    LoadDriverSettings();
+    if (HasFatalFailure()) return;
     printer_handle_ = OpenPrinter(PRINTER_ALL_ACCESS);
     ASSERT_NE(printer_handle_, nullptr);
     data_ = vorlui::CreateSheetState(printer_handle_, nullptr, 0);
@@ -35,15 +33,11 @@ class WatermarkFixture : public SheetFixture {
   void TearDown() override {
     vorlui::FreeSheetState(data_);
     if (printer_handle_) ClosePrinter(printer_handle_);
-    UnloadDataAccessLibrary();
-    ResetModulePaths();
-    if (vorlui_) FreeLibrary(vorlui_);
     SheetFixture::TearDown();
   }
   SettingsView View() const { return SettingsView::OfBlock(data_->current.settings, data_->current.priv); }
   void Set(vorl::DDMID id, std::int64_t value) const { ASSERT_EQ(View().SetNumber(id, value), SettingStatus::Ok); }
 
-  HMODULE vorlui_ = nullptr;
   HANDLE printer_handle_ = nullptr;
   vorlui::PageData* data_ = nullptr;
 };

@@ -53,12 +53,15 @@ enum class StringId : UINT {
   kEmptyList = 391,          // the one row of a list without any
   kLockedValue = 5157,       // the value shown for a setting the sheet may not change
   kSizeMillimetres = 703,    // a paper size in millimetres
+  kPreferencesTitle = 751,   // the driver's own printing-preferences title
+  kMarginsReset = 729,       // behind a paper whose margins the sheet set back to the default
   kRangeText = 730,          // "minimum - maximum unit"
   kResidentFont1 = 731,      // names of two resident fonts the pages show under names of their own
   kResidentFont2 = 732,
   kResidentFont1Name = 733,
   kResidentFont2Name = 734,
   kOtherResidentFontName = 735,  // the name shown for any other resident font
+  kSizeSeparator = 736,          // between a paper's width and length
   kPageNumberSuffix = 5145,
   kTimeFormat = 5178,
   kDateFormatMonthFirst = 5179,
@@ -123,8 +126,8 @@ enum class StringId : UINT {
   kRuleNotice = 710,             // (name, dependent lines)
   kAppliedChanges = 711,         // (rule-action lines)
   kChangeListQuestion = 712,     // (changed-setting lines)
-  kOutputLargerLines = 713,      // (lines)
-  kOutputNotFitLines = 714,      // (lines)
+  kOutputNotFitLines = 713,      // (lines)
+  kOutputLargerLines = 714,      // (lines)
   kOutputNotFit = 715,           // (name, value, lines)
   kOutputLarger = 716,           // (name, value, lines)
   kDependentWarningNoValue = 724,   // (name, dependent lines)
