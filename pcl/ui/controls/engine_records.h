@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,7 @@ struct ControlBackground {
 struct FavouritesInfo;
 struct PreviewTooltips;
 struct SummaryIcons;
+struct MarginEditState;
 
 // Sheet kinds.
 inline constexpr std::int16_t kSheetUserDefaults = 17;  // document sheet of the user's default settings
@@ -277,6 +279,8 @@ struct SheetState {
   WCHAR sheet_text[kSheetTextChars] = {};
   SummaryIcons* summary_icons = nullptr;
   HFONT sample_fonts[2] = {};  // bold and bold italic, of the watermark and stamp pages
+  // The margins page's edits while it lives; freed by its deleter.
+  std::unique_ptr<MarginEditState, void (*)(MarginEditState*)> margin_edit{nullptr, nullptr};
 };
 
 // ---------------------------------------------------------------- events

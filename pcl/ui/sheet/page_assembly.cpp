@@ -11,6 +11,7 @@
 #include "pages/basic/basic_pages.h"
 #include "pages/colour/colour_page.h"
 #include "pages/device/device_pages.h"
+#include "pages/margins/margin_page.h"
 #include "pages/other/other_settings_page.h"
 #include "pages/watermark/watermark_page.h"
 #include "pclcommon/base/resource_ids.h"
@@ -29,7 +30,7 @@ constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
     {14, nullptr, nullptr}, {15, nullptr, nullptr}, {16, nullptr, nullptr}, {18, nullptr, nullptr},
     {19, nullptr, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, nullptr, nullptr},
     {23, nullptr, nullptr}, {24, nullptr, nullptr}, {25, nullptr, nullptr}, {26, nullptr, nullptr},
-    {27, nullptr, nullptr}, {28, nullptr, nullptr}, {29, nullptr, nullptr}, {35, nullptr, nullptr},
+    {27, nullptr, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, nullptr, nullptr}, {35, nullptr, nullptr},
     {36, nullptr, nullptr}, {37, nullptr, nullptr}, {38, nullptr, nullptr}, {39, nullptr, nullptr},
     {40, nullptr, nullptr}, {41, nullptr, nullptr}, {42, nullptr, nullptr}, {43, nullptr, nullptr},
     {44, nullptr, nullptr}, {47, nullptr, nullptr}, {48, nullptr, nullptr}, {49, nullptr, nullptr},

@@ -3,11 +3,13 @@
 
 #include <array>
 
+#include "controls/button_actions.h"
 #include "controls/control_types.h"
 #include "controls/edit_boxes.h"
 #include "controls/option_lists.h"
 #include "controls/message_routing.h"
 #include "pages/basic/basic_hooks.h"
+#include "pages/margins/margin_page.h"
 #include "pages/pictures/illustration.h"
 #include "pages/shared/output_size.h"
 #include "pages/shared/preview_tooltips.h"
@@ -57,6 +59,7 @@ constexpr ControlOption kColourMode[] = {{DDMID::ColorMode, kEvalAlways}};
 constexpr ControlOption kJobType[] = {{DDMID::JobType, kEvalAlways}};
 constexpr ControlOption kInputTray[] = {{DDMID::InputTray, kEvalAlways}};
 constexpr ControlOption kCollate[] = {{DDMID::Collate, kEvalAlways}};
+constexpr ControlOption kPaperSettings[] = {{DDMID::PaperSettingsSheet, kEvalAlways}};
 
 constexpr std::int32_t kOrientationButtonControls[] = {3836, 3837};
 constexpr ValueButtons kOrientationButtons{2, kOrientationButtonControls};
@@ -79,11 +82,20 @@ constexpr ListDescriptor kValueList{kListValues, 0, 0, kListStateIcons, nullptr,
 constexpr ListDescriptor kValueListWithIcon{kListValues, 0, 0, kListStateIcons | kListSecondIcon, nullptr, nullptr,
                                             nullptr};
 
+// The paper sheet: the margins of each paper, titled by the model.
+constexpr SubPageDescriptor kPaperSheetPages[] = {
+    {vorlres::id(vorlres::DialogId::kMarginPage), MarginPageProc, kMarginPageIndex, kNone, DDMID::None},
+};
+constexpr NestedSheetDescriptor kPaperSheet{kPaperSheetPages, static_cast<std::uint16_t>(std::size(kPaperSheetPages)),
+                                            kPaperSheetPages[0].template_id, kNone, DDMID::PaperSettingsSheet};
+constexpr SubDialogAction kPaperSheetAction{&kPaperSheet, 1, DDMID::PaperSettingsSheet};
+constexpr ButtonAction kPaperSheetButton{ButtonActionCode::kNestedSheet, &kPaperSheetAction};
+
 constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 24> kBasicItems = {{
+constexpr std::array<ControlItem, 25> kBasicItems = {{
     {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
     {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
     {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
@@ -113,9 +125,11 @@ constexpr std::array<ControlItem, 24> kBasicItems = {{
     {1761, 0, nullptr, kTypeNone, &IllustrationItemHook, &kStaplePicture, kNone, kNone, nullptr},
     {1762, 0, nullptr, kTypeNone, &IllustrationItemHook, &kTrayPicture, kNone, kNone, nullptr},
     {1699, 1, kJobType, kTypeCombo, nullptr, &kValueList, 1698, label(StringId::kMnemonicJobType), nullptr},
+    {1354, 1, kPaperSettings, kTypePushButton, nullptr, &kPaperSheetButton, 1354,
+     label(StringId::kMnemonicPaperSettings), &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
 }};
-static_assert(kBasicItems.size() == 24);
+static_assert(kBasicItems.size() == 25);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,

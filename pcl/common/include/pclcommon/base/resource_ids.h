@@ -24,6 +24,7 @@ enum class DialogId : WORD {
   kPaperSourcePage = 521,     // the second document page
   kWatermarkPage = 524,       // the watermark page
   kMonochromePage = 537,      // the colour page of monochrome models
+  kMarginPage = 2440,         // the paper margins page of the paper sheet
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
 };
@@ -92,6 +93,7 @@ enum class StringId : UINT {
   kStampLimit = 427,             // no more stamps can be stored
   kFileLengthMessage = 448,      // (1, folder max, folder max, folder max / 2, file max)
   kRangeWarning = 700,           // (name, minimum, maximum)
+  kMarginsDoNotFit = 727,        // margins that leave nothing of the paper
   kDependentWarning = 701,       // (name, value, dependent lines)
   kPaperRangeText = 704,         // (width min, width max, length min, length max)
   kDependentQuestion = 705,      // (name, value, dependent lines, rule-action lines)
@@ -135,6 +137,7 @@ enum class StringId : UINT {
   kMnemonicDuplex = 9118,
   kMnemonicColourMode = 9121,
   kMnemonicJobType = 9123,
+  kMnemonicPaperSettings = 9124,
   kMnemonicPageBorders = 9282,
 };
 
