@@ -297,11 +297,15 @@ INT_PTR MarginSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
   MarginEditState* state = StateOf(event);
   if (!state || !item) return RunNext(event, message, wParam, lParam, item, extra);
   if (IsShowMessage(message, lParam)) {
+    // Its edit box wrote the paper's margin into the setting just before.
+    SyncItemSelection(event, item);
     const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
     EnableWindow(GetDlgItem(event->page, item->control_id), PerPaper(event) ? TRUE : FALSE);
     return result;
   }
   if (message != WM_VSCROLL) return RunNext(event, message, wParam, lParam, item, extra);
+  // Only a step carries a position; the end of the scroll says nothing.
+  if (LOWORD(wParam) != SB_THUMBPOSITION) return 0;
   const ControlItem* buddy = BuddyOf(item);
   EditTextRecord* record = buddy ? FindEditTextRecord(event->page, buddy->control_id) : nullptr;
   PaperMarginItem* entry = CurrentEntry(state->edited, event);

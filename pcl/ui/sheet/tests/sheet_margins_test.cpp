@@ -141,5 +141,37 @@ TEST_F(MarginsPageTest, AMarginOutOfRangeOrLeavingNoPaperIsRefusedWithItsMessage
   EXPECT_EQ(after_fit, u"4.6");
 }
 
+// A step of an up-down control is kept like a typed margin, and Defaults
+// forget what was kept: the margins per paper go off, and switched on again
+// they start from the default margin.
+TEST_F(MarginsPageTest, AStepIsKeptAndDefaultsForgetTheKeptMargins) {
+  std::u16string stepped, kept, after_defaults;
+  RunMarginsPage(
+      [&](HWND page) {
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+        RECT r{};
+        GetClientRect(GetDlgItem(page, 1667), &r);
+        EXPECT_TRUE(ui::click_at(GetDlgItem(page, 1667), POINT{r.right / 2, r.bottom / 4}));
+        stepped = Text(GetDlgItem(page, kLeft));
+      },
+      u"OK");
+  RunMarginsPage(
+      [&](HWND page) {
+        kept = Text(GetDlgItem(page, kLeft));
+        EXPECT_TRUE(ui::click(GetDlgItem(page, 1090)));
+      },
+      u"OK");
+  RunMarginsPage(
+      [&](HWND page) {
+        EXPECT_FALSE(Checked(page, kPerPaper));
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+        after_defaults = Text(GetDlgItem(page, kLeft));
+      },
+      u"Cancel");
+  EXPECT_EQ(stepped, u"4.7");
+  EXPECT_EQ(kept, u"4.7");
+  EXPECT_EQ(after_defaults, u"4.6");
+}
+
 }  // namespace
 }  // namespace vorlui_test
