@@ -32,6 +32,6 @@ void FreeResourceModule(HMODULE module);
 // pDataFile of the printer's driver (DRIVER_INFO_2); false on failure.
 [[nodiscard]] bool PrinterDataFilePath(HANDLE printer, std::u16string& out);
 // pHelpFile of the printer's driver (DRIVER_INFO_3); false on failure.
-bool DriverHelpFilePath(HANDLE printer, std::u16string& out);
+[[nodiscard]] bool DriverHelpFilePath(HANDLE printer, std::u16string& out);
 
 }  // namespace model_system

@@ -25,7 +25,7 @@ inline constexpr float kUnitsPerInch = 18432.0f;
 // int32 range is held at its end (as in UnitsToPixels).
 [[nodiscard]] std::int32_t UnitsToMicrons(std::int32_t units);
 // UnitsToMicrons in tenths of a millimetre: (v + 50) / 100.
-std::int32_t UnitsToTenths(std::int32_t units);
+[[nodiscard]] std::int32_t UnitsToTenths(std::int32_t units);
 // int(x * dpi / 18432), x taken as unsigned 32-bit.
 [[nodiscard]] std::int32_t UnitsToPixels(std::int32_t units, std::int32_t dpi);
 inline std::int32_t TenthsToUnits(std::int32_t tenths) { return MicronsToUnits(tenths * 100); }

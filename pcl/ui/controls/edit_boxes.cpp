@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -226,7 +227,8 @@ int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* va
         return kEditValid;
       }
     }
-    std::int32_t shown = high + 1;
+    // Saturated: a range that ends at the type's top has no number above it.
+    std::int32_t shown = high < std::numeric_limits<std::int32_t>::max() ? high + 1 : high;
     if (Converts(descriptor)) ConvertValueForDisplay(kToDisplay, current->id, shown, shown);
     *value = shown;
     return kEditInvalid;

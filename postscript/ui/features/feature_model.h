@@ -38,6 +38,22 @@ struct KeywordInfo {
 // of '!', '#', '$', '%'.
 bool IsPrinterFeatureKeyword(const char* keyword);
 
+// The kinds SetOptionMark takes and GetOptionMark answers.
+namespace option_mark {
+inline constexpr int kDisabled = 1;
+inline constexpr int kHidden = 2;
+inline constexpr int kConstrained = 4;
+}  // namespace option_mark
+
+// SetItemExtState's operations on an item's extension.
+namespace ext_state {
+inline constexpr int kEnable = 0;
+inline constexpr int kDisable = 1;
+inline constexpr int kCheck = 2;
+inline constexpr int kUncheck = 3;
+inline constexpr int kMarkChanged = 4;
+}  // namespace ext_state
+
 class FeatureModel {
  public:
   // The model over the host's helper (the sheet's proxy), its object and
@@ -116,6 +132,20 @@ class FeatureModel {
   int ItemDisplayState(const char* keyword);
   void RefreshAllStates();
   bool StatesEvaluated() const;
+  // The item's keyword_state bits; 0x10000002 (fixed and hidden) when the
+  // keyword has no item, 0 when its item has no record.
+  DWORD GetKeywordStateBits(const char* keyword);
+  // Sets (`on`) or clears `bits`; false when the keyword has no item.
+  bool SetKeywordStateBits(const char* keyword, DWORD bits, bool on);
+  // An option's marks by kind (option_mark): hidden, disabled,
+  // constrained, or any other kind for all three. False, or 0, when the
+  // keyword has no list item or the option is not in its list.
+  bool SetOptionMark(const char* keyword, const char* option, int kind, bool on);
+  // option_mark::kHidden, else kDisabled, else kConstrained, else 0.
+  int GetOptionMark(const char* keyword, const char* option);
+  // Changes the state of the item's extension (ext_state); false when the
+  // item has none, or the operation is not one its kind takes.
+  bool SetItemExtState(const char* keyword, int operation);
 
   // Defaults.
   [[nodiscard]] bool GetDefaultOption(const char* keyword, char* buffer, std::size_t* size);
@@ -148,6 +178,7 @@ class FeatureModel {
   void ShowChangeNotices(const std::vector<const rules::Action*>& actions, const std::vector<bool>& applied);
   void ApplyItemDisplayState(OPTITEM& item);
   void MarkOptionStates(OPTITEM& item, const KeywordInfo& info);
+  OPTPARAM* FindOptionParam(const char* keyword, const char* option);
   void ApplyConfigDisplayStates();
 
   pscommon::PrinterDataSource ChooseDataSource(HWND owner, DWORD sheet_flags, bool newer_system);

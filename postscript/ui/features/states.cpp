@@ -185,6 +185,96 @@ void FeatureModel::RefreshAllStates() {
 
 bool FeatureModel::StatesEvaluated() const { return impl_->states_evaluated; }
 
+DWORD FeatureModel::GetKeywordStateBits(const char* keyword) {
+  const OPTITEM* item = FindItemByKeyword(keyword);
+  if (!item) return keyword_state::kFixedByConfiguration | keyword_state::kHidden;
+  const auto* ref = reinterpret_cast<const KeywordRef*>(item->UserData);
+  return ref ? ref->state : 0;
+}
+
+bool FeatureModel::SetKeywordStateBits(const char* keyword, DWORD bits, bool on) {
+  OPTITEM* item = FindItemByKeyword(keyword);
+  auto* ref = item ? reinterpret_cast<KeywordRef*>(item->UserData) : nullptr;
+  if (!ref) return false;
+  ref->state = on ? ref->state | bits : ref->state & ~bits;
+  return true;
+}
+
+namespace {
+
+BYTE OptionMarkFlags(int kind) {
+  switch (kind) {
+    case option_mark::kHidden:
+      return OPTPF_HIDE;
+    case option_mark::kDisabled:
+      return OPTPF_DISABLED;
+    case option_mark::kConstrained:
+      return OPTPF_OVERLAY_WARNING_ICON;
+    default:
+      return OPTPF_HIDE | OPTPF_DISABLED | OPTPF_OVERLAY_WARNING_ICON;
+  }
+}
+
+}  // namespace
+
+// An option's OPTPARAM by its place in the item's list. An option outside
+// the list has none: marking it would mark whatever option sits there.
+OPTPARAM* FeatureModel::FindOptionParam(const char* keyword, const char* option) {
+  OPTITEM* item = FindItemByKeyword(keyword);
+  const KeywordInfo* info = FindKeywordInfo(keyword);
+  if (!item || !info || !item->pOptType || !option) return nullptr;
+  const int count = std::min<int>(info->options.Count(), item->pOptType->Count);
+  for (int i = 0; i < count; ++i) {
+    if (Is(info->options.At(i), option)) return &item->pOptType->pOptParam[i];
+  }
+  return nullptr;
+}
+
+bool FeatureModel::SetOptionMark(const char* keyword, const char* option, int kind, bool on) {
+  OPTPARAM* param = FindOptionParam(keyword, option);
+  if (!param) return false;
+  const BYTE flags = OptionMarkFlags(kind);
+  param->Flags = on ? param->Flags | flags : param->Flags & ~flags;
+  return true;
+}
+
+int FeatureModel::GetOptionMark(const char* keyword, const char* option) {
+  const OPTPARAM* param = FindOptionParam(keyword, option);
+  if (!param) return 0;
+  if (param->Flags & OPTPF_HIDE) return option_mark::kHidden;
+  if (param->Flags & OPTPF_DISABLED) return option_mark::kDisabled;
+  if (param->Flags & OPTPF_OVERLAY_WARNING_ICON) return option_mark::kConstrained;
+  return 0;
+}
+
+bool FeatureModel::SetItemExtState(const char* keyword, int operation) {
+  OPTITEM* item = FindItemByKeyword(keyword);
+  if (!item || !item->pExtChkBox) return false;
+  // An extended push button has no check mark to set.
+  if ((item->Flags & OPTIF_EXT_IS_EXTPUSH) && operation != ext_state::kEnable && operation != ext_state::kDisable &&
+      operation != ext_state::kMarkChanged)
+    return false;
+  switch (operation) {
+    case ext_state::kEnable:
+      item->Flags &= ~OPTIF_EXT_DISABLED;
+      return true;
+    case ext_state::kDisable:
+      item->Flags |= OPTIF_EXT_DISABLED;
+      return true;
+    case ext_state::kCheck:
+      item->Flags |= OPTIF_ECB_CHECKED;
+      return true;
+    case ext_state::kUncheck:
+      item->Flags &= ~OPTIF_ECB_CHECKED;
+      return true;
+    case ext_state::kMarkChanged:
+      item->Flags |= OPTIF_CHANGED | OPTIF_CHANGEONCE;
+      return true;
+    default:
+      return false;
+  }
+}
+
 void FeatureModel::ApplyConfigDisplayStates() {
   Impl& m = *impl_;
   RefreshAllStates();

@@ -537,3 +537,108 @@ TEST_F(ModelRulesTest, DefaultsComeBackWithTheirRulesAndWithoutNotices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelRulesTest, KeywordStateBitsAreTheItemsRecordAndAMissingItemIsHiddenForGood) {
+  EXPECT_EQ(0x10000002u, model_->GetKeywordStateBits("NoSuchKeyword"));
+  EXPECT_FALSE(model_->SetKeywordStateBits("NoSuchKeyword", 0x1, true));
+
+  const auto* ref = reinterpret_cast<const tamsui::KeywordRef*>(model_->FindItem("KVHalftone")->UserData);
+  ASSERT_EQ(0u, model_->GetKeywordStateBits("KVHalftone"));
+  ASSERT_TRUE(model_->SetKeywordStateBits("KVHalftone", 0x10000001, true));
+  EXPECT_EQ(0x10000001u, ref->state);
+  ASSERT_TRUE(model_->SetKeywordStateBits("KVHalftone", 0x1, false));
+  EXPECT_EQ(0x10000000u, model_->GetKeywordStateBits("KVHalftone"));
+  // Fixed now, the item is out of reach of changes.
+  EXPECT_FALSE(model_->IsFeatureAvailable("KVHalftone"));
+}
+
+TEST_F(ModelRulesTest, OptionMarksAreSetByKindAndReadHiddenFirst) {
+  struct Case {
+    int kind;
+    bool on;
+    BYTE flags_after;  // of "Fine"
+    int mark_after;
+  };
+  // One option marked step by step: each row starts from the last one's flags.
+  const Case cases[] = {
+      {4, true, OPTPF_OVERLAY_WARNING_ICON, 4},
+      {1, true, OPTPF_OVERLAY_WARNING_ICON | OPTPF_DISABLED, 1},
+      {2, true, OPTPF_OVERLAY_WARNING_ICON | OPTPF_DISABLED | OPTPF_HIDE, 2},
+      {1, false, OPTPF_OVERLAY_WARNING_ICON | OPTPF_HIDE, 2},
+      {2, false, OPTPF_OVERLAY_WARNING_ICON, 4},
+      {0, true, OPTPF_OVERLAY_WARNING_ICON | OPTPF_DISABLED | OPTPF_HIDE, 2},
+      {7, false, 0, 0},
+  };
+  const OPTITEM* item = model_->FindItem("KVHalftone");
+  ASSERT_NE(nullptr, item);
+  ASSERT_EQ(2, item->pOptType->Count);
+  // Bits that are no mark stay.
+  item->pOptType->pOptParam[1].Flags |= OPTPF_ICONID_AS_HICON;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.on ? " on" : " off"));
+    ASSERT_TRUE(model_->SetOptionMark("KVHalftone", "Fine", c.kind, c.on));
+    EXPECT_EQ(c.flags_after | OPTPF_ICONID_AS_HICON, item->pOptType->pOptParam[1].Flags);
+    EXPECT_EQ(c.mark_after, model_->GetOptionMark("KVHalftone", "Fine"));
+    EXPECT_EQ(0, item->pOptType->pOptParam[0].Flags) << "Auto";
+  }
+  // An option outside the list marks nothing, nor another option in its place.
+  EXPECT_FALSE(model_->SetOptionMark("KVHalftone", "Coarse", 2, true));
+  EXPECT_EQ(0, model_->GetOptionMark("KVHalftone", "Coarse"));
+  EXPECT_EQ(0, item->pOptType->pOptParam[0].Flags);
+  EXPECT_EQ(OPTPF_ICONID_AS_HICON, item->pOptType->pOptParam[1].Flags);
+  EXPECT_FALSE(model_->SetOptionMark("NoSuchKeyword", "Fine", 2, true));
+  EXPECT_EQ(0, model_->GetOptionMark("NoSuchKeyword", "Fine"));
+  // The marks computed after a change read back the same way.
+  ASSERT_TRUE(model_->SelectOption("$UIStaple", "MixStapleSingle"));
+  EXPECT_EQ(4, model_->GetOptionMark("PageSize", "Postcard"));
+  EXPECT_EQ(0, model_->GetOptionMark("PageSize", "A3"));
+}
+
+TEST_F(ModelRulesTest, AnExtensionTakesTheOperationsOfItsKind) {
+  constexpr DWORD kExtBits = OPTIF_EXT_DISABLED | OPTIF_ECB_CHECKED | OPTIF_CHANGED | OPTIF_CHANGEONCE;
+  struct Case {
+    const char* keyword;
+    int operation;
+    bool accepted;
+    DWORD set;  // the extension's bits after it, from none
+  };
+  const Case cases[] = {
+      // "#Copies" has the collate check box.
+      {"#Copies", 0, true, 0},
+      {"#Copies", 1, true, OPTIF_EXT_DISABLED},
+      {"#Copies", 2, true, OPTIF_ECB_CHECKED},
+      {"#Copies", 3, true, 0},
+      {"#Copies", 4, true, OPTIF_CHANGED | OPTIF_CHANGEONCE},
+      {"#Copies", 5, false, 0},
+      {"#Copies", -1, false, 0},
+      // "$MailNotify" has the address push button, which has no check mark.
+      {"$MailNotify", 0, true, 0},
+      {"$MailNotify", 1, true, OPTIF_EXT_DISABLED},
+      {"$MailNotify", 2, false, 0},
+      {"$MailNotify", 3, false, 0},
+      {"$MailNotify", 4, true, OPTIF_CHANGED | OPTIF_CHANGEONCE},
+      // No extension, no item.
+      {"KVHalftone", 1, false, 0},
+      {"NoSuchKeyword", 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keyword << " operation " << c.operation);
+    OPTITEM* item = model_->FindItem(c.keyword);
+    if (item) item->Flags &= ~kExtBits;
+    const DWORD before = item ? item->Flags : 0;
+    EXPECT_EQ(c.accepted, model_->SetItemExtState(c.keyword, c.operation));
+    if (item) EXPECT_EQ(before | c.set, item->Flags);
+  }
+  // Enable and uncheck clear what disable and check set.
+  OPTITEM* copies = model_->FindItem("#Copies");
+  ASSERT_TRUE(model_->SetItemExtState("#Copies", 1));
+  ASSERT_TRUE(model_->SetItemExtState("#Copies", 2));
+  ASSERT_TRUE(model_->SetItemExtState("#Copies", 0));
+  EXPECT_EQ(OPTIF_ECB_CHECKED, copies->Flags & kExtBits);
+  ASSERT_TRUE(model_->SetItemExtState("#Copies", 3));
+  EXPECT_EQ(0u, copies->Flags & kExtBits);
+}
+
+}  // namespace

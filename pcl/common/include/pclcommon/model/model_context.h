@@ -51,7 +51,7 @@ using UniqueModelContext = std::unique_ptr<ModelContext, ModelContextCloser>;
 [[nodiscard]] bool GetPrinterDataFilePath(HANDLE printer, std::u16string& out);
 // pHelpFile of the printer's driver (the help file of its sheets); false on
 // failure.
-bool GetDriverHelpFile(HANDLE printer, std::u16string& out);
+[[nodiscard]] bool GetDriverHelpFile(HANDLE printer, std::u16string& out);
 // The model name of the model file's header; an absent text on failure.
 [[nodiscard]] ModelText GetModelName(ModelContext* context, std::uint16_t* error);
 // Header item 5: 0xFFFF when it is 0 or unreadable, 2 for a colour device

@@ -68,7 +68,7 @@ void FreePaperFormEntryName(PaperFormEntry* entry);
 int GetCustomPaperRange(ModelContext* context, ModelSize* smallest, ModelSize* largest);
 // 1 when a user-defined size lies within that range, upright or turned (both
 // ends included); 0 when not, or when the model takes no user-defined size.
-int FitsCustomPaperRange(ModelContext* context, std::uint16_t width, std::uint16_t height);
+[[nodiscard]] int FitsCustomPaperRange(ModelContext* context, std::uint16_t width, std::uint16_t height);
 // The size of the paper of the setting's model default.
 [[nodiscard]] int GetDefaultPaperSize(ModelContext* context, vorl::DDMID setting, std::uint16_t* width,
                                       std::uint16_t* height, std::uint16_t* error);
