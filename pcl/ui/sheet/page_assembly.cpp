@@ -26,7 +26,7 @@ namespace {
 // The sub-dialog slots: nested sheet pages and dialogs opened from the
 // pages. A slot's control table comes with its page.
 constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
-    {4, nullptr, nullptr},  {8, nullptr, nullptr},  {10, nullptr, nullptr}, {11, nullptr, nullptr},
+    {4, &kFontOptionsDialogSlot, nullptr},  {8, nullptr, nullptr},  {10, nullptr, nullptr}, {11, nullptr, nullptr},
     {14, nullptr, nullptr}, {15, nullptr, nullptr}, {16, nullptr, nullptr}, {18, nullptr, nullptr},
     {19, nullptr, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, nullptr, nullptr},
     {23, nullptr, nullptr}, {24, nullptr, nullptr}, {25, nullptr, nullptr}, {26, nullptr, nullptr},

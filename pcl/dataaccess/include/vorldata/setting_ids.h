@@ -191,6 +191,7 @@ enum class DDMID : std::uint16_t {
   HalfTurn = 0x01B5,        // 437: pages turned by 180 degrees
   FeedEdge = 0x01B6,        // 438
   SettingsInUserStore = 0x01B7,  // 439: the settings extension went to a file or the user's store
+  OtherSetting440 = 0x01B8,  // 440: a row of the other-settings list; the model gives its meaning
   SecondSourceMode = 0x01B9,  // 441
   SelectedFavourite = 0x01BA,  // 442
   ResolutionFollowsColor = 0x01BB,  // 443
@@ -243,10 +244,14 @@ enum class DDMID : std::uint16_t {
   SecondSourceOn = 0x0521,  // 1313
   SeparateAdjustments = 0x0522,  // 1314: adjustments per object kind
   ColorBalanceOn = 0x0523,  // 1315
+  OtherSetting1316 = 0x0524,  // 1316: a row of the other-settings list
   ColorOnlyOption = 0x0525,  // 1317: applies only in colour
   GrayOnlyOption = 0x0526,  // 1318: applies only in black and white
+  OtherSetting1319 = 0x0527,  // 1319: a row of the other-settings list
+  OtherSetting1320 = 0x0528,  // 1320: the second switch of the other-settings page
   JobTextSent = 0x0529,     // 1321: the job text was written into a header
   ScaleField = 0x052C,      // 1324: dmFields carries DM_SCALE
+  OtherSetting1325 = 0x052D,  // 1325: a row of the other-settings list
   GrayTextAsGrayLevel = 0x052E,  // 1326: gray text colours go out as gray levels
   GrayGraphicsAsGrayLevel = 0x052F,  // 1327: gray graphics colours go out as gray levels
   BookletSubsetJobs = 0x0530,  // 1328: booklet subsets are jobs of their own
@@ -262,6 +267,8 @@ enum class DDMID : std::uint16_t {
   SheetApplyFlag = 0x053B,  // 1339: must be readable before the sheet's apply step runs its checks
   CoverSheetsPrinted = 0x053C,  // 1340: the cover sheet carries the first page (else a blank cover)
   PrinterCopiesWithStorage = 0x053D,  // 1341: with a hard disk or RAM disk the printer makes collated copies
+  OtherSetting1342 = 0x053E,  // 1342: a row of the other-settings list
+  OtherSetting1343 = 0x053F,  // 1343: a row of the other-settings list
 
   // ---------------------------------------------------------------- settings extension
   ExtensionVersion = 0x0701,  // 1793
@@ -288,6 +295,7 @@ enum class DDMID : std::uint16_t {
   TextGraphicsProfile = 0x0728,  // 1832: file path
   ImageProfile = 0x0729,    // 1833: file path
   InsertPage1 = 0x072A,     // 1834-1853: sheets before which a blank sheet is inserted
+  OtherSetting1854 = 0x073E,  // 1854: a row of the other-settings list without a value combo
   WatermarkCustomColor = 0x073F,  // 1855: the colour of watermark colour code 8
   LongCodeEncoded = 0x0742,  // 1858: the long code, scrambled
 
