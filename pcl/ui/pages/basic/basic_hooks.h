@@ -24,6 +24,11 @@ INT_PTR PaperListRebuildHook(ControlEvent* event, UINT message, WPARAM wParam, L
 INT_PTR ReevaluateComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                             const void* extra);
 
+// The defaults of the page, then those of the settings that follow the
+// colour choice and mode, and of the feed edge.
+INT_PTR BasicPageDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                              const void* extra);
+
 // The digits of the highest value: the copies box's length.
 int DecimalDigits(std::int32_t value);
 

@@ -90,12 +90,13 @@ constexpr NestedSheetDescriptor kPaperSheet{kPaperSheetPages, static_cast<std::u
                                             kPaperSheetPages[0].template_id, kNone, DDMID::PaperSettingsSheet};
 constexpr SubDialogAction kPaperSheetAction{&kPaperSheet, 1, DDMID::PaperSettingsSheet};
 constexpr ButtonAction kPaperSheetButton{ButtonActionCode::kNestedSheet, &kPaperSheetAction};
+constexpr ButtonAction kDefaultsAction{ButtonActionCode::kDefaults, nullptr};
 
 constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 25> kBasicItems = {{
+constexpr std::array<ControlItem, 26> kBasicItems = {{
     {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
     {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
     {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
@@ -128,8 +129,9 @@ constexpr std::array<ControlItem, 25> kBasicItems = {{
     {1354, 1, kPaperSettings, kTypePushButton, nullptr, &kPaperSheetButton, 1354,
      label(StringId::kMnemonicPaperSettings), &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
+    {1090, 0, nullptr, kTypePushButton, &BasicPageDefaultsHook, &kDefaultsAction, kNone, kNone, nullptr},
 }};
-static_assert(kBasicItems.size() == 25);
+static_assert(kBasicItems.size() == 26);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,

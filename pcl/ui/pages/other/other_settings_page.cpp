@@ -116,7 +116,11 @@ INT_PTR RowValueComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPAR
   }
   const ShowCondition condition{kRowList, row, 0, 0, kRowValueLabel};
   ApplyShowCondition(event, page, item, condition);
-  const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  // A row chosen in the list changes no setting: the combo takes the
+  // values of the new row itself.
+  if (message == kMsgRefresh && !EventGetItem(event))
+    result = FillOptionList(event, item, static_cast<const ListDescriptor*>(extra), true, true, false);
   HWND combo = GetDlgItem(page, item->control_id);
   HWND label = GetDlgItem(page, kRowValueLabel);
   if (failed) {
