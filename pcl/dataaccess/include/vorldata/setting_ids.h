@@ -395,6 +395,7 @@ enum class DDMID : std::uint16_t {
   ProtocolVersion = 0x200D,  // 8205: the printer's protocol version word
   PrinterFeatureSwitch = 0x200E,  // 8206
   TrayDetailSource = 0x2010,  // 8208: the paper source whose tray details the device page shows
+  DeviceNetworkAddress = 0x2011,  // 8209: the printer's network address as the device last gave it
   DevicePageNumber = 0x2012,  // 8210: a number the device page keeps current
 
   // ---------------------------------------------------------------- pseudo settings
@@ -412,6 +413,7 @@ enum class DDMID : std::uint16_t {
   PaperSettingsSheet = 0x9010,  // 36880: the nested sheet of the paper size, position and margins
   Presets = 0x9018,         // 36888: the model's preset favourites
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
+  PrinterWebPage = 0x9021,  // 36897: the button of the printer's web page
   LastLabelledPseudo = 0x9028,  // last pseudo setting labelled by its display name
   NoSetting = 0x9029,       // 36905: a placeholder option without values
   PjlDocumentAsJobName = 0x9026,  // PJL value: the document name as job name

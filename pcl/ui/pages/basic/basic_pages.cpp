@@ -14,6 +14,7 @@
 #include "pages/shared/output_size.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
+#include "pages/shared/web_page.h"
 #include "pclcommon/base/resource_ids.h"
 
 using vorl::DDMID;
@@ -60,6 +61,7 @@ constexpr ControlOption kJobType[] = {{DDMID::JobType, kEvalAlways}};
 constexpr ControlOption kInputTray[] = {{DDMID::InputTray, kEvalAlways}};
 constexpr ControlOption kCollate[] = {{DDMID::Collate, kEvalAlways}};
 constexpr ControlOption kPaperSettings[] = {{DDMID::PaperSettingsSheet, kEvalAlways}};
+constexpr ControlOption kWebPage[] = {{DDMID::PrinterWebPage, kEvalAlways}};
 
 constexpr std::int32_t kOrientationButtonControls[] = {3836, 3837};
 constexpr ValueButtons kOrientationButtons{2, kOrientationButtonControls};
@@ -96,7 +98,7 @@ constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 26> kBasicItems = {{
+constexpr std::array<ControlItem, 27> kBasicItems = {{
     {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
     {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
     {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
@@ -128,10 +130,11 @@ constexpr std::array<ControlItem, 26> kBasicItems = {{
     {1699, 1, kJobType, kTypeCombo, nullptr, &kValueList, 1698, label(StringId::kMnemonicJobType), nullptr},
     {1354, 1, kPaperSettings, kTypePushButton, nullptr, &kPaperSheetButton, 1354,
      label(StringId::kMnemonicPaperSettings), &kStaysEnabled},
+    {3831, 1, kWebPage, kTypePushButton, &WebPageButtonHook, nullptr, kNone, kNone, &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
     {1090, 0, nullptr, kTypePushButton, &BasicPageDefaultsHook, &kDefaultsAction, kNone, kNone, nullptr},
 }};
-static_assert(kBasicItems.size() == 26);
+static_assert(kBasicItems.size() == 27);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,
@@ -141,7 +144,7 @@ constexpr std::uint32_t kBasicHelpPairs[] = {
     3835, 10140, 3836, 10150, 3837, 10160, 3838, 10130, 3834, 10170, 0,    0};
 constexpr std::int32_t kBasicExtraControls[] = {3835, kNone};
 
-constexpr std::array<ControlItem, 6> kPaperSourceItems = {{
+constexpr std::array<ControlItem, 7> kPaperSourceItems = {{
     {1016, 1, kInputTray, kTypeCombo, &ReevaluateComboHook, &kValueList, 1182, label(StringId::kMnemonicPaperSource),
      nullptr},
     {1031, 1, kCollate, kTypeCheckBox, nullptr, nullptr, 1031, label(StringId::kMnemonicCollate), nullptr},
@@ -149,9 +152,10 @@ constexpr std::array<ControlItem, 6> kPaperSourceItems = {{
     {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
     {kNone, static_cast<std::int32_t>(std::size(kPictureSettings)), kPictureSettings, kTypeNone, nullptr, nullptr,
      kNone, kNone, nullptr},
+    {3831, 1, kWebPage, kTypePushButton, &WebPageButtonHook, nullptr, kNone, kNone, &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
 }};
-static_assert(kPaperSourceItems.size() == 6);
+static_assert(kPaperSourceItems.size() == 7);
 
 constexpr std::uint32_t kPaperSourceHelpPairs[] = {
     1186, 1000,  1187, 1010,  1182, 1140,  1016, 1140,  1006, 11060, 1008, 11070, 1004, 11000, 1001, 1160,
