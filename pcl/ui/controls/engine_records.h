@@ -279,6 +279,11 @@ struct SheetState {
   WCHAR sheet_text[kSheetTextChars] = {};
   SummaryIcons* summary_icons = nullptr;
   HFONT sample_fonts[2] = {};  // bold and bold italic, of the watermark and stamp pages
+  // The watermark page's font table (its TrueType faces) while the page is
+  // active, and the name the New dialog opened with while it is open.
+  LOGFONTW* watermark_fonts = nullptr;
+  std::int32_t watermark_font_count = 0;
+  WCHAR* new_watermark_name = nullptr;
   // The margins page's edits while it lives; freed by its deleter.
   std::unique_ptr<MarginEditState, void (*)(MarginEditState*)> margin_edit{nullptr, nullptr};
 };

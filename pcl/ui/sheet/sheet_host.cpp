@@ -255,6 +255,8 @@ void FreeSheetState(PageData* data) {
     FreeSummaryIcons(sheet);
     for (HFONT& font : sheet->sample_fonts)
       if (font) DeleteObject(font);
+    delete[] sheet->watermark_fonts;
+    delete[] sheet->new_watermark_name;
     FreeSheetTitleStrings(sheet);
     delete sheet;
   }

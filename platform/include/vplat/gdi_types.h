@@ -121,6 +121,12 @@ struct LOGPALETTE {
 using PLOGPALETTE = LOGPALETTE*;
 using LPLOGPALETTE = LOGPALETTE*;
 static_assert(sizeof(LOGPALETTE) == 8);
+// A palette entry's flag: never matched to another entry.
+constexpr BYTE PC_NOCOLLAPSE = 0x04;
+// A colour matched to the nearest entry of the DC's palette.
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) {
+  return 0x02000000u | static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
 
 // Object types (GetObjectType).
 constexpr DWORD OBJ_PEN = 1;

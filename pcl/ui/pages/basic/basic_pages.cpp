@@ -11,6 +11,7 @@
 #include "pages/basic/basic_hooks.h"
 #include "pages/margins/margin_page.h"
 #include "pages/pictures/illustration.h"
+#include "pages/pictures/option_pictures.h"
 #include "pages/shared/output_size.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
@@ -81,8 +82,6 @@ constexpr std::int32_t kNoConversion = 0;
 constexpr StaticDescriptor kStateOnly{kStaticStateOnly, 0};
 
 constexpr ListDescriptor kValueList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
-constexpr ListDescriptor kValueListWithIcon{kListValues, 0, 0, kListStateIcons | kListSecondIcon, nullptr, nullptr,
-                                            nullptr};
 
 // The paper sheet: the margins of each paper, titled by the model.
 constexpr SubPageDescriptor kPaperSheetPages[] = {
@@ -112,17 +111,17 @@ constexpr std::array<ControlItem, 27> kBasicItems = {{
     {3837, 1, kOrientation, kTypeValueButtons, nullptr, &kOrientationButtons, kNone, kNone, nullptr},
     {1008, 1, kOutputPaper, kTypeCombo, &PaperListRebuildHook, &kValueList, 1175,
      label(StringId::kMnemonicOutputSize), nullptr},
-    {1351, 1, kPagesPerSheet, kTypeCombo, nullptr, &kValueListWithIcon, 1350, label(StringId::kMnemonicPagesPerSheet),
+    {1351, 1, kPagesPerSheet, kTypeCombo, nullptr, &kPagesPerSheetPictureList, 1350, label(StringId::kMnemonicPagesPerSheet),
      nullptr},
-    {1007, 1, kPageOrder, kTypeCombo, &ReevaluateComboHook, &kValueListWithIcon, 1176,
+    {1007, 1, kPageOrder, kTypeCombo, &ReevaluateComboHook, &kPageOrderPictureList, 1176,
      label(StringId::kMnemonicPageOrder), nullptr},
     {3834, 1, kPageBorders, kTypeCheckBox, nullptr, nullptr, 3834, label(StringId::kMnemonicPageBorders), nullptr},
-    {1012, 1, kDuplex, kTypeCombo, nullptr, &kValueListWithIcon, 1179, label(StringId::kMnemonicDuplex), nullptr},
+    {1012, 1, kDuplex, kTypeCombo, nullptr, &kDuplexPictureList, 1179, label(StringId::kMnemonicDuplex), nullptr},
     {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
     {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
     {kNone, static_cast<std::int32_t>(std::size(kPictureSettings)), kPictureSettings, kTypeNone, nullptr, nullptr,
      kNone, kNone, nullptr},
-    {1615, 1, kColourMode, kTypeCombo, nullptr, &kValueListWithIcon, 1616, label(StringId::kMnemonicColourMode),
+    {1615, 1, kColourMode, kTypeCombo, nullptr, &kColourModePictureList, 1616, label(StringId::kMnemonicColourMode),
      nullptr},
     {1105, 0, nullptr, kTypeNone, &IllustrationItemHook, &kPrinterPicture, kNone, kNone, nullptr},
     {1761, 0, nullptr, kTypeNone, &IllustrationItemHook, &kStaplePicture, kNone, kNone, nullptr},

@@ -196,26 +196,6 @@ constexpr PictureControl kPictureControlTable[] = {
     {1282, PictureSource::kColourSample, PictureBackground::kNone},
 };
 
-// Keeps a copy of what the page shows under the control, taken from the
-// page's own pixels at the control's place.
-void SaveControlBackground(HWND control, std::int32_t erase) {
-  HWND page = GetParent(control);
-  const RECT r = ControlRectOnPage(page, control);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC page_dc = GetDC(page);
-  if (!page_dc) return;
-  HDC memory = CreateCompatibleDC(page_dc);
-  HBITMAP copy = memory ? CreateCompatibleBitmap(page_dc, width, height) : nullptr;
-  if (copy) {
-    SelectObject(memory, copy);
-    BitBlt(memory, 0, 0, width, height, page_dc, r.left, r.top, SRCCOPY);
-  }
-  ReleaseDC(page, page_dc);
-  if (!copy || !RegisterControlBackground(control, memory, copy, erase, 0)) {
-    if (memory) DeleteDC(memory);
-    if (copy) DeleteObject(copy);
-  }
-}
 
 void PaintControl(HWND window) {
   PAINTSTRUCT paint{};
@@ -239,6 +219,25 @@ void PaintControl(HWND window) {
 }
 
 }  // namespace
+
+void SaveControlBackground(HWND control, std::int32_t erase) {
+  HWND page = GetParent(control);
+  const RECT r = ControlRectOnPage(page, control);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC page_dc = GetDC(page);
+  if (!page_dc) return;
+  HDC memory = CreateCompatibleDC(page_dc);
+  HBITMAP copy = memory ? CreateCompatibleBitmap(page_dc, width, height) : nullptr;
+  if (copy) {
+    SelectObject(memory, copy);
+    BitBlt(memory, 0, 0, width, height, page_dc, r.left, r.top, SRCCOPY);
+  }
+  ReleaseDC(page, page_dc);
+  if (!copy || !RegisterControlBackground(control, memory, copy, erase, 0)) {
+    if (memory) DeleteDC(memory);
+    if (copy) DeleteObject(copy);
+  }
+}
 
 const PictureControl* FindPictureControl(std::int32_t id) {
   for (const PictureControl& c : kPictureControlTable)

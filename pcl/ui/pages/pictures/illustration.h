@@ -94,6 +94,11 @@ const PictureControl* FindPictureControl(std::int32_t id);
 // picture-builder status (composite_rows.h).
 int BuildIllustrationLayers(HWND control, std::int32_t control_id, HPALETTE* palette, LayerList& out);
 
+// Keeps a copy of what the page shows under the control, taken from the
+// page's own pixels at the control's place, as the control's saved
+// background (its first flag `erase`).
+void SaveControlBackground(HWND control, std::int32_t erase);
+
 // The subclassed window procedure of the picture controls.
 LRESULT CALLBACK IllustrationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The item hook of the picture controls; answers 0.

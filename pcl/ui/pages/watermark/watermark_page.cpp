@@ -1,28 +1,136 @@
-// The control table of the watermark page.
+// The watermark page: the list of the user's watermarks (choosing one loads
+// it into the document), deleting a stored one, the switch that prints it
+// and the preview.
 #include "pages/watermark/watermark_page.h"
 
 #include <array>
+#include <string>
 
+#include "controls/control_event.h"
+#include "controls/control_types.h"
 #include "controls/message_routing.h"
+#include "controls/option_lists.h"
+#include "controls/page_data.h"
+#include "controls/page_rows.h"
+#include "controls/sheet_state.h"
+#include "core/utilities/ui_text.h"
+#include "pages/shared/page_hooks.h"
+#include "pages/watermark/stamp_settings.h"
+#include "pages/watermark/watermark_preview.h"
+#include "pclcommon/base/resource_ids.h"
+#include "pclcommon/stamps/stamps_store.h"
 
 using vorl::DDMID;
 
 namespace vorlui {
 namespace {
 
-constexpr ControlOption kWatermarkOn[] = {{DDMID::WatermarkOn, kEvalAlways}};
+using vorlres::StringId;
 
-constexpr std::array<ControlItem, 1> kWatermarkItems = {{
+constexpr std::int32_t kNameList = 1361;
+constexpr std::int32_t kEditButton = 1359;
+constexpr std::int32_t kHiddenButton = 1547;
+
+void AppendWatermarkChangeIds(ControlEvent* event) {
+  (void)EventAppendChangedItems(event, kWatermarkChangeIds.data(), static_cast<std::int32_t>(kWatermarkChangeIds.size()));
+}
+
+// The list of names made again after the store changed.
+void RebuildWatermarkList(HWND page, ControlEvent* event, const ControlItem* item) {
+  if (RebuildSettingValueList(page, kWatermarkPageIndex, DDMID::WatermarkNameList) != 1) return;
+  EventSetChange(event, 1, nullptr, item);
+  const std::uint16_t ids[] = {vorl::to_u16(DDMID::WatermarkName), vorl::to_u16(DDMID::WatermarkNameList)};
+  (void)EventAppendChangedItems(event, ids, 2);
+}
+
+// Choosing a name loads its stored watermark; a double click edits it.
+INT_PTR WatermarkListHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                          const void* extra) {
+  HWND page = EventGetPage(event);
+  if (message == WM_COMMAND && HIWORD(wParam) == LBN_DBLCLK) {
+    if (IsWindowEnabled(GetDlgItem(page, kEditButton))) PostMessageW(page, WM_COMMAND, kEditButton, 0);
+    return 0;
+  }
+  const INT_PTR result = ListControlProc(event, message, wParam, lParam, item, extra);
+  if (EventGetChangeFlag(event) && (message == WM_COMMAND || message == WM_VKEYTOITEM)) {
+    std::uint8_t* settings = nullptr;
+    std::uint8_t* priv = nullptr;
+    EventGetSettings(event, &settings, &priv);
+    const auto name = SettingsView::OfBlock(settings, priv).Text(DDMID::WatermarkName);
+    if (name) {
+      const std::u16string chosen(*name);
+      (void)ApplyStampToSettings(chosen.c_str(), page, chosen.empty() ? kStampCleared : kStampStored,
+                                 EventGetModel(event), settings, priv);
+      AppendWatermarkChangeIds(event);
+    }
+  }
+  return result;
+}
+
+// Deletes the chosen stored watermark after asking; built-in ones stay.
+INT_PTR DeleteWatermarkHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                            const void* extra) {
+  if (message != WM_COMMAND) return PushButtonControlProc(event, message, wParam, lParam, item, extra);
+  HWND page = EventGetPage(event);
+  SheetState* sheet = GetSheetState(page);
+  std::uint8_t* settings = nullptr;
+  std::uint8_t* priv = nullptr;
+  EventGetSettings(event, &settings, &priv);
+  const auto read = SettingsView::OfBlock(settings, priv).Text(DDMID::WatermarkName);
+  if (!sheet || !read) return 0;
+  const std::u16string name(*read);
+  if (StampExists(sheet->printer, name.c_str(), sheet->model) != kStampOk) return 0;
+  WCHAR text[512] = {};
+  const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(name.c_str())};
+  if (!FormatResourceString(text, static_cast<int>(std::size(text)), vorlres::id(StringId::kDeleteWatermark), args))
+    return 0;
+  if (ShowResourceMessageBox(page, vorlres::id(StringId::kMessageCaption), nullptr, MB_ICONWARNING | MB_OKCANCEL,
+                             kGivenText, text) != IDOK)
+    return 0;
+  if (DeleteStamp(sheet->printer, name.c_str(), sheet->model) != kStampOk) return 0;
+  if (ApplyStampToSettings(nullptr, page, kStampCleared, EventGetModel(event), settings, priv) != kStampApplied)
+    return 0;
+  RebuildWatermarkList(page, event, item);
+  SetFocus(GetDlgItem(page, kNameList));
+  return 0;
+}
+
+constexpr ControlOption kWatermarkOn[] = {{DDMID::WatermarkOn, kEvalAlways}};
+constexpr ControlOption kNameListOption[] = {{DDMID::WatermarkNameList, kEvalAlways}};
+constexpr ControlOption kDeleteOption[] = {{DDMID::StampCheck, 0}};
+constexpr ControlOption kTextOption[] = {{DDMID::WatermarkText, 0}};
+constexpr ListDescriptor kNameListDescriptor{kListValues, 0, 0, 0, nullptr, nullptr, nullptr};
+
+constexpr std::array<ControlItem, 5> kWatermarkItems = {{
+    {kNameList, 1, kNameListOption, kTypeList, &WatermarkListHook, &kNameListDescriptor, kNone, kNone, nullptr},
+    {1360, 1, kDeleteOption, kTypePushButton, &DeleteWatermarkHook, nullptr, kNone, kNone, nullptr},
     {1362, 1, kWatermarkOn, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr},
+    {kNone, 1, kTextOption, kTypeNone, nullptr, nullptr, kNone, kNone, nullptr},
+    {kPagePreview, 0, nullptr, kTypeNone, &WatermarkPreviewHook, nullptr, kNone, kNone, nullptr},
 }};
-static_assert(kWatermarkItems.size() == 1);
+static_assert(kWatermarkItems.size() == 5);
+
+// The page's own first steps: the hidden button, and the document's
+// watermark checked against the store.
+INT_PTR OnWatermarkPageInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
+                            RouteContext* route) {
+  if (message != WM_INITDIALOG) return 1;
+  const INT_PTR result = OnPropertyPageInitDialog(page, message, wParam, lParam, index, route);
+  SetControlState(GetDlgItem(page, kHiddenButton), 6);
+  (void)CheckStoredWatermark(page);
+  return result;
+}
 
 }  // namespace
 
 FeatureSlot kWatermarkPageSlot{kWatermarkItems.data(), kWatermarkItems.size(), 0, nullptr, nullptr, 0};
 
 INT_PTR CALLBACK WatermarkPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kWatermarkPageIndex, kSheetPage>(page, message, wParam, lParam);
+  RowHandler handler = nullptr;
+  int row = 0;
+  if (!FindPageMessageHandler(message, wParam, lParam, kSheetPage, &handler, &row)) return FALSE;
+  if (!OverridePageRowHandler(&OnWatermarkPageInit, kRowInitDialog, &handler, row)) return 0;
+  return DispatchPageMessage(page, message, wParam, lParam, kWatermarkPageIndex, kSheetPage, handler);
 }
 
 }  // namespace vorlui

@@ -23,6 +23,11 @@ enum class DialogId : WORD {
   kBasicPage = 520,           // the first document page: paper, layout, copies
   kPaperSourcePage = 521,     // the second document page
   kWatermarkPage = 524,       // the watermark page
+  kWatermarkEditor = 525,     // a watermark made or edited
+  kAnnotationDialog = 536,    // the texts printed on every page
+  kPageNumberDialog = 867,    // a list of page numbers
+  kReducedPageNumberDialog = 3670,
+  kSettingChoiceDialog = 934,  // one of two settings chosen by a third
   kMonochromePage = 537,      // the colour page of monochrome models
   kFontOptionsDialog = 869,   // the TrueType and device font options of the last page
   kMarginPage = 2440,         // the paper margins page of the paper sheet
@@ -92,6 +97,22 @@ enum class StringId : UINT {
   kApplicationSetsIt = 305,      // behind the name of a setting the application sets
   kNoName = 306,                 // the text of an empty name
   kStampLimit = 427,             // no more stamps can be stored
+  kNewWatermarkTitle = 423,      // the title of the dialog that makes a watermark
+  kWatermarkNameTaken = 428,     // (name): a watermark of that name exists
+  kWatermarkDiffers = 429,       // the document's watermark differs from the stored one
+  kWatermarkAdded = 430,         // the document's watermark was not stored and is added
+  kWatermarkNotAdded = 431,      // the document's watermark was not stored and cannot be
+  kDeleteWatermark = 484,        // (name)
+  // A list of page numbers: a wrong one, a number twice, too many numbers;
+  // the characters of a list; the suffixes of the choice buttons.
+  kPageListInvalid = 4730,
+  kPageListTwice = 4731,
+  kPageListTooMany = 4732,
+  kPageListCharacters = 9227,
+  kChoiceASuffix1 = 9215,
+  kChoiceASuffix2 = 9216,
+  kChoiceBSuffix1 = 9217,
+  kChoiceBSuffix2 = 9218,
   kFileLengthMessage = 448,      // (1, folder max, folder max, folder max / 2, file max)
   kRangeWarning = 700,           // (name, minimum, maximum)
   kMarginsDoNotFit = 727,        // margins that leave nothing of the paper
