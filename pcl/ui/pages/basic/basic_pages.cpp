@@ -93,11 +93,36 @@ constexpr SubDialogAction kPaperSheetAction{&kPaperSheet, 1, DDMID::PaperSetting
 constexpr ButtonAction kPaperSheetButton{ButtonActionCode::kNestedSheet, &kPaperSheetAction};
 constexpr ButtonAction kDefaultsAction{ButtonActionCode::kDefaults, nullptr};
 
+// The settings dialogs of the job modes: the item of value n of setting 334
+// opens the dialog of mode n; mode 0 has none.
+constexpr ControlOption kJobModeSettings[] = {{DDMID::JobModeSettings, kEvalAlways}};
+constexpr SubPageDescriptor kCodeJobDialog{533, CodeJobDialogProc, 22, kNone, DDMID::None};
+constexpr SubPageDescriptor kPlainJobDialog{3340, PlainJobDialogProc, 42, kNone, DDMID::None};
+constexpr SubPageDescriptor kCountJobDialog{3400, CountJobDialogProc, 44, kNone, DDMID::None};
+constexpr SubPageDescriptor kTimedJobDialog{3377, TimedJobDialogProc, 43, kNone, DDMID::None};
+constexpr SubDialogAction kOpenCodeJob{&kCodeJobDialog, 1, DDMID::JobModeSettings};
+constexpr SubDialogAction kOpenPlainJob{&kPlainJobDialog, 1, DDMID::JobModeSettings};
+constexpr SubDialogAction kOpenCountJob{&kCountJobDialog, 1, DDMID::JobModeSettings};
+constexpr SubDialogAction kOpenTimedJob{&kTimedJobDialog, 1, DDMID::JobModeSettings};
+constexpr ButtonAction kCodeJobButton{ButtonActionCode::kModalDialog, &kOpenCodeJob};
+constexpr ButtonAction kPlainJobButton{ButtonActionCode::kModalDialog, &kOpenPlainJob};
+constexpr ButtonAction kCountJobButton{ButtonActionCode::kModalDialog, &kOpenCountJob};
+constexpr ButtonAction kTimedJobButton{ButtonActionCode::kModalDialog, &kOpenTimedJob};
+constexpr std::int32_t kJobModeLabel = label(StringId::kMnemonicJobModeDialogs);
+constexpr std::array<ControlItem, kJobModeCount> kModeSettingsSubItems = {{
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, nullptr, 3833, kJobModeLabel, &kStaysEnabled},
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, &kCodeJobButton, 3833, kJobModeLabel, &kStaysEnabled},
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, &kPlainJobButton, 3833, kJobModeLabel, &kStaysEnabled},
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, &kCountJobButton, 3833, kJobModeLabel, &kStaysEnabled},
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, &kTimedJobButton, 3833, kJobModeLabel, &kStaysEnabled},
+}};
+constexpr std::uint32_t kLabelFollows = kItemLabelFollows;
+
 constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 27> kBasicItems = {{
+constexpr std::array<ControlItem, 28> kBasicItems = {{
     {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
     {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
     {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
@@ -131,9 +156,11 @@ constexpr std::array<ControlItem, 27> kBasicItems = {{
      label(StringId::kMnemonicPaperSettings), &kStaysEnabled},
     {3831, 1, kWebPage, kTypePushButton, &WebPageButtonHook, nullptr, kNone, kNone, &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
+    {3833, 1, kJobModeSettings, kTypePushButton, &ModeSettingsButtonHook, kModeSettingsSubItems.data(), 3833,
+     label(StringId::kMnemonicJobModeSettings), &kLabelFollows},
     {1090, 0, nullptr, kTypePushButton, &BasicPageDefaultsHook, &kDefaultsAction, kNone, kNone, nullptr},
 }};
-static_assert(kBasicItems.size() == 27);
+static_assert(kBasicItems.size() == 28);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,
@@ -173,6 +200,20 @@ FeatureSlot kPaperSourcePageSlot{
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return RoutePreviewPageMessage(page, message, wParam, lParam, kBasicPageIndex);
+}
+
+// The job modes' dialogs replace no row of the engine's table.
+INT_PTR CALLBACK CodeJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<22, kModalDialog>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK PlainJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<42, kModalDialog>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK TimedJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<43, kModalDialog>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK CountJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<44, kModalDialog>(page, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK PaperSourcePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

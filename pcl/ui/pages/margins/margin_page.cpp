@@ -48,12 +48,6 @@ std::array<std::int32_t, 4> CallerToPage(const std::int32_t* caller) {
   return {caller[3], caller[0], caller[2], caller[1]};
 }
 
-INT_PTR RunNext(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
-                const void* extra) {
-  const ItemHandler next = EventGetNextHandler(event);
-  return next ? next(event, message, wParam, lParam, item, extra) : 0;
-}
-
 void DeleteMarginEditState(MarginEditState* state) { delete state; }
 
 MarginEditState* StateOf(const ControlEvent* event) {
@@ -167,7 +161,7 @@ INT_PTR MarginPageHook(ControlEvent* event, UINT message, WPARAM, LPARAM lParam,
 
 INT_PTR MarginPaperListHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                             const void* extra) {
-  const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   MarginEditState* state = StateOf(event);
   if (!state || !IsNotify(message, lParam, PSN_SETACTIVE)) return result;
   const std::int32_t paper = ReadNumber(event, DDMID::PaperSize, -1);
@@ -256,7 +250,7 @@ int CommitMarginEdit(ControlEvent* event, const ControlItem* item) {
 INT_PTR MarginEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                        const void* extra) {
   MarginEditState* state = StateOf(event);
-  if (!state || !item) return RunNext(event, message, wParam, lParam, item, extra);
+  if (!state || !item) return RunNextHandler(event, message, wParam, lParam, item, extra);
   const DDMID id = item->options[0].id;
   const int edge = MarginEdge(id);
   const bool per_paper = PerPaper(event);
@@ -270,7 +264,7 @@ INT_PTR MarginEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
     // The boxes show the paper's margins; the settings only carry them.
     (void)EventSettingsView(event).SetNumber(id, shown);
     SyncItemSelection(event, item);
-    const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+    const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
     HWND box = GetDlgItem(event->page, item->control_id);
     EnableWindow(box, TRUE);
     SendMessageW(box, EM_SETREADONLY, per_paper ? FALSE : TRUE, 0);
@@ -286,7 +280,7 @@ INT_PTR MarginEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
     if (leaving) DropEditCache(event, item);
     return refused;
   }
-  return RunNext(event, message, wParam, lParam, item, extra);
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
 // The edit box an up-down control steps.
@@ -295,15 +289,15 @@ const ControlItem* BuddyOf(const ControlItem* spin);
 INT_PTR MarginSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                        const void* extra) {
   MarginEditState* state = StateOf(event);
-  if (!state || !item) return RunNext(event, message, wParam, lParam, item, extra);
+  if (!state || !item) return RunNextHandler(event, message, wParam, lParam, item, extra);
   if (IsShowMessage(message, lParam)) {
     // Its edit box wrote the paper's margin into the setting just before.
     SyncItemSelection(event, item);
-    const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+    const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
     EnableWindow(GetDlgItem(event->page, item->control_id), PerPaper(event) ? TRUE : FALSE);
     return result;
   }
-  if (message != WM_VSCROLL) return RunNext(event, message, wParam, lParam, item, extra);
+  if (message != WM_VSCROLL) return RunNextHandler(event, message, wParam, lParam, item, extra);
   // Only a step carries a position; the end of the scroll says nothing.
   if (LOWORD(wParam) != SB_THUMBPOSITION) return 0;
   const ControlItem* buddy = BuddyOf(item);
@@ -323,14 +317,14 @@ INT_PTR MarginSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
       // The refresh after the change shows the edited margins: they must
       // hold the step first.
       entry->margins[edge] = value;
-      result = RunNext(event, message, wParam, lParam, item, extra);
+      result = RunNextHandler(event, message, wParam, lParam, item, extra);
     } else {
       const std::int32_t old = entry->margins[edge];
       SendDlgItemMessageW(event->page, item->control_id, UDM_SETPOS32, 0, old);
       if (fits == -1) ShowDoesNotFitMessage(event);
     }
   } else if (computed == kSpinSameValue) {
-    result = RunNext(event, message, wParam, lParam, item, extra);
+    result = RunNextHandler(event, message, wParam, lParam, item, extra);
   }
   if (EditTextRecord* still = FindEditTextRecord(event->page, buddy->control_id)) still->stepping = 0;
   RefreshEntry(event, item);
@@ -346,7 +340,7 @@ INT_PTR MarginUnitRadioHook(ControlEvent* event, UINT message, WPARAM wParam, LP
 
 INT_PTR MarginDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                            const void* extra) {
-  const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   MarginEditState* state = StateOf(event);
   if (message != WM_COMMAND || !state) return result;
   state->reset = 1;

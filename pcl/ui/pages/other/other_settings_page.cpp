@@ -41,12 +41,6 @@ constexpr std::int32_t kJobNameCheck = 3292;
 constexpr std::int32_t kJobNameBox = 3294;
 constexpr std::int32_t kFontNote = 1315;
 
-INT_PTR RunNext(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
-                const void* extra) {
-  const ItemHandler next = EventGetNextHandler(event);
-  return next ? next(event, message, wParam, lParam, item, extra) : 0;
-}
-
 // The settings the list, its value combo and its description show, one row each.
 constexpr ControlOption kSettingRows[] = {
     {DDMID::PublicFieldsLinked, kEvalAlways},       {DDMID::UseJobProtocol, kEvalAlways},
@@ -97,14 +91,14 @@ INT_PTR SettingRowListHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
   // The job text's row is listed only for models that ask for an identity text.
   if (show) SetItemState(page, DDMID::JobTextSent, sheet && sheet->model_default ? 0 : 6);
   if (message == WM_COMMAND && HIWORD(wParam) == LBN_DBLCLK && !EventGetEditPermission(event)) return 0;
-  const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   if (show) UpdateRowControls(event);
   return result;
 }
 
 INT_PTR RowValueComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                           const void* extra) {
-  if (!IsShowMessage(message, lParam) || !item) return RunNext(event, message, wParam, lParam, item, extra);
+  if (!IsShowMessage(message, lParam) || !item) return RunNextHandler(event, message, wParam, lParam, item, extra);
   HWND page = EventGetPage(event);
   DDMID row = DDMID::None;
   bool failed = false;
@@ -116,7 +110,7 @@ INT_PTR RowValueComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPAR
   }
   const ShowCondition condition{kRowList, row, 0, 0, kRowValueLabel};
   ApplyShowCondition(event, page, item, condition);
-  INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   // A row chosen in the list changes no setting: the combo takes the
   // values of the new row itself.
   if (message == kMsgRefresh && !EventGetItem(event))
@@ -231,13 +225,13 @@ INT_PTR FontOptionsButtonHook(ControlEvent* event, UINT message, WPARAM wParam, 
       return 0;
     }
   }
-  return RunNext(event, message, wParam, lParam, item, extra);
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
 INT_PTR OtherSettingsDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
                                   const ControlItem* item, const void* extra) {
   if (message != WM_COMMAND) return 0;
-  const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   const SheetState* sheet = GetSheetState(EventGetPage(event));
   if (EventGetResult(event) == 1 && sheet)
     (void)SyncResolutionWithColourMode(EventSettingsView(event), sheet->features, DDMID::ResolutionFollowsColor);

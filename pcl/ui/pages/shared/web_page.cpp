@@ -163,8 +163,7 @@ int OpenPrinterWebPage(ControlEvent* event) {
 
 INT_PTR WebPageButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                           const void* extra) {
-  const ItemHandler next = EventGetNextHandler(event);
-  const INT_PTR result = next ? next(event, message, wParam, lParam, item, extra) : 0;
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   if (message != WM_COMMAND) return result;
   return OpenPrinterWebPage(event) == 1 ? 0 : 1;
 }

@@ -172,6 +172,8 @@ enum class StringId : UINT {
   kMnemonicColourMode = 9121,
   kMnemonicJobType = 9123,
   kMnemonicPaperSettings = 9124,
+  kMnemonicJobModeSettings = 9125,
+  kMnemonicJobModeDialogs = 9109,
   kMnemonicPageBorders = 9282,
 };
 
