@@ -35,7 +35,8 @@ build/default/tools/runner/vorl-print --package "$package" --machine "$out_dir/m
   --output "$out_dir/sample.prn" "${overlays[@]}" testdata/documents/sample.json
 # The same document through the PostScript driver (the host PostScript driver
 # with the plug-ins) into a second job stream: PJL job header, PostScript,
-# PJL trailer.
+# PJL trailer. The package's configuration has the plug-in turn every page
+# image by 180 degrees.
 if [ -f build/default/packages/ps.json ]; then
   build/default/tools/runner/vorl-print --package build/default/packages/ps.json --machine "$out_dir/ps-machine" \
     --output "$out_dir/sample-ps.prn" testdata/documents/sample.json

@@ -135,6 +135,11 @@ DDMID GetSelectedOptionValue(HWND page, const ControlItem* item) {
 // ---------------------------------------------------------------- value lists
 
 int AcquireValueList(HWND page, HMODULE resources, ModelContext* model, DDMID id, OptionList** out) {
+  return AcquireValueList(page, resources, model, id, 0, nullptr, out);
+}
+
+int AcquireValueList(HWND page, HMODULE resources, ModelContext* model, DDMID id, std::int16_t count,
+                     const WCHAR* const* names, OptionList** out) {
   PageData* data = GetPageData(page);
   SheetState* sheet = data ? data->sheet : nullptr;
   ItemList* cache = GetValueListCache(page);
@@ -147,7 +152,7 @@ int AcquireValueList(HWND page, HMODULE resources, ModelContext* model, DDMID id
   std::int32_t flags[2] = {};
   GetSheetUnitDisplayFlags(sheet, flags);
   const PaperUnits units{flags[0], flags[1]};
-  OptionList* list = BuildOptionListForUi(sheet->printer, model, id, resources, 0, nullptr, data->current.settings,
+  OptionList* list = BuildOptionListForUi(sheet->printer, model, id, resources, count, names, data->current.settings,
                                           data->current.priv, &units);
   if (!list) return -2;
   auto* entry = new (std::nothrow) ValueListCacheEntry{id, list, 1};

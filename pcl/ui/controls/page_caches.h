@@ -53,6 +53,10 @@ vorl::DDMID GetSelectedOptionValue(HWND page, const ControlItem* item);
 // unit flags) and cached with one: 0; -1 error (no page data, sheet, cache
 // or output); -2 the setting has no list.
 int AcquireValueList(HWND page, HMODULE resources, ModelContext* model, vorl::DDMID id, OptionList** out);
+// The same for a setting whose choices the page gives: `count` names (an
+// array of texts), as the font faces of the pages.
+int AcquireValueList(HWND page, HMODULE resources, ModelContext* model, vorl::DDMID id, std::int16_t count,
+                     const WCHAR* const* names, OptionList** out);
 // One reference less; at none the list and its node are freed. 1 while
 // references remain, 0 after the last, -1 when the setting has no list.
 int ReleaseValueList(HWND page, vorl::DDMID id);

@@ -36,6 +36,10 @@ class GrowableBuffer {
   DWORD Capacity() const { return capacity_; }
   DWORD Used() const { return used_; }
   void Clear() { used_ = 0; }
+  // Forgets what was appended after the first `used` bytes.
+  void Truncate(DWORD used) {
+    if (used < used_) used_ = used;
+  }
 
  private:
   std::uint8_t* data_ = nullptr;

@@ -52,19 +52,35 @@ HRESULT JclHandler::OnJobHeader() {
   if (FAILED(hr)) return hr;
   const pscommon::PrinterDataStore store(Printer());
   const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
-  bool secure_incomplete = false;
-  (void)GetStoredJobKind(context, &secure_incomplete);
-  if (secure_incomplete) {
+  JobKindFault fault = JobKindFault::None;
+  (void)GetStoredJobKind(context, &fault);
+  if (fault == JobKindFault::SecureIncomplete) {
     // Printed as an open job, a secure job would lie in the tray for anyone.
     PS_LOG(Error, kContext, "Secure job without a user name or a storage device: the job is not printed.\n");
-    if (OemPdev* pdev = OemPdevOf(Pdev()); pdev && pdev->document) pdev->document->refused = true;
-    return E_ACCESSDENIED;
+    return Refuse(E_ACCESSDENIED);
   }
+  if (fault == JobKindFault::Unreadable) {
+    PS_LOG(Error, kContext, "The job type cannot be read: the job is not printed.\n");
+    return Refuse(E_OUTOFMEMORY);
+  }
+  // A header cut short or not sent would let the job run without what the
+  // printer must do with it.
   TextBuffer text;
-  if (WriteJclHeader(context, text) && text.Used() > 0 &&
-      SUCCEEDED(System()->WriteToSpooler(text.Bytes().data(), text.Used())))
-    header_written_ = true;
+  if (!WriteJclHeader(context, text)) {
+    PS_LOG(Error, kContext, "The job header cannot be written whole: the job is not printed.\n");
+    return Refuse(E_OUTOFMEMORY);
+  }
+  if (text.Used() > 0 && FAILED(System()->WriteToSpooler(text.Bytes().data(), text.Used()))) {
+    PS_LOG(Error, kContext, "The job header cannot be sent: the job is not printed.\n");
+    return Refuse(E_FAIL);
+  }
+  header_written_ = text.Used() > 0;
   return S_OK;
+}
+
+HRESULT JclHandler::Refuse(HRESULT reason) {
+  if (OemPdev* pdev = OemPdevOf(Pdev()); pdev && pdev->document) pdev->document->refused = true;
+  return reason;
 }
 
 HRESULT JclHandler::OnEndStreamLast() {
@@ -72,8 +88,11 @@ HRESULT JclHandler::OnEndStreamLast() {
   const pscommon::PrinterDataStore store(Printer());
   const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
   TextBuffer text;
-  if (WriteJclTrailer(context, text) && text.Used() > 0)
-    (void)System()->WriteSpoolBuf(text.Bytes().data(), text.Used());
+  if (!WriteJclTrailer(context, text)) {
+    PS_LOG(Error, kContext, "The job trailer cannot be written whole.\n");
+    return E_OUTOFMEMORY;
+  }
+  if (text.Used() > 0 && FAILED(System()->WriteSpoolBuf(text.Bytes().data(), text.Used()))) return E_FAIL;
   return S_OK;
 }
 

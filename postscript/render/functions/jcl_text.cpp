@@ -57,14 +57,16 @@ class JclWriter {
   void EndOfJob() { Put(form_ == kFormShort ? "@EOJO\r\n" : "@PJL EOJ\r\n"); }
   void Uel() { Put(kUel); }
   WORD Form() const { return form_; }
+  // False once a line found no room: the text is then not whole.
+  bool Whole() const { return whole_; }
 
  private:
-  // A text that finds no room is dropped whole, never cut.
   void Put(const std::string& text) {
-    (void)buffer_.Append(text.data(), static_cast<DWORD>(text.size()));
+    if (whole_) whole_ = buffer_.Append(text.data(), static_cast<DWORD>(text.size()));
   }
   WORD form_;
   GrowableBuffer& buffer_;
+  bool whole_ = true;
 };
 
 bool ReadText(const pscommon::JclContext& context, const char* keyword, std::string& out) {
@@ -162,21 +164,25 @@ bool HasDevmodes(const pscommon::JclContext& context) {
 
 }  // namespace
 
-StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, bool* secure_incomplete) {
-  if (secure_incomplete) *secure_incomplete = false;
+StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault) {
+  if (fault) *fault = JobKindFault::None;
   std::string type;
-  StoredJobKind kind = StoredJobKind::Normal;
-  if (ReadText(context, "$JobType", type)) {
-    if (type == "Secure") kind = StoredJobKind::Secure;
-    else if (type == "Proof") kind = StoredJobKind::Proof;
-    else if (type == "Delay") kind = StoredJobKind::Delayed;
+  // Without the configuration an enforced secure job would pass for an open
+  // one; without the type, any job might be a secure one.
+  if (!context.Overrides() || !ReadText(context, "$JobType", type)) {
+    if (fault) *fault = JobKindFault::Unreadable;
+    return StoredJobKind::Normal;
   }
+  StoredJobKind kind = StoredJobKind::Normal;
+  if (type == "Secure") kind = StoredJobKind::Secure;
+  else if (type == "Proof") kind = StoredJobKind::Proof;
+  else if (type == "Delay") kind = StoredJobKind::Delayed;
   if (kind == StoredJobKind::Normal) return kind;
   bool complete = pscommon::IsStorageInstalled(context.Store().Printer(), context.PrivatePart());
   if (complete && (kind == StoredJobKind::Secure || kind == StoredJobKind::Proof))
     complete = !context.Job().GetString(JobItem::StoredJobUser).empty();
   if (!complete) {
-    if (secure_incomplete && kind == StoredJobKind::Secure) *secure_incomplete = true;
+    if (fault && kind == StoredJobKind::Secure) *fault = JobKindFault::SecureIncomplete;
     return StoredJobKind::Normal;
   }
   if (kind == StoredJobKind::Proof && context.Devmode().size() >= sizeof(DEVMODEW)) {
@@ -187,26 +193,32 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, bool* secure
 }
 
 bool WriteJclHeader(const pscommon::JclContext& context, GrowableBuffer& buffer) {
-  if (!HasDevmodes(context)) return false;
+  if (!HasDevmodes(context)) return GetStoredJobKind(context) == StoredJobKind::Normal;
   std::array<WCHAR, kJobNameBytes / sizeof(WCHAR)> typed{};
   if (context.Values() &&
       context.Values()->Get("$DocumentName", KeywordValueType::WideText, typed.data(), sizeof typed))
     (void)context.Job().SetWideString(JobItem::TypedDocumentName, typed.data());
   if (context.JclType() == kFormNone) return true;
+  const DWORD start = buffer.Used();
   JclWriter out(context.JclType(), buffer);
   out.Uel();
   WriteJobLines(context, out);
   out.Language();
-  return true;
+  if (out.Whole()) return true;
+  buffer.Truncate(start);
+  return false;
 }
 
 bool WriteJclTrailer(const pscommon::JclContext& context, GrowableBuffer& buffer) {
-  if (!HasDevmodes(context)) return false;
+  if (!HasDevmodes(context)) return true;
   if (context.JclType() == kFormNone) return true;
+  const DWORD start = buffer.Used();
   JclWriter out(context.JclType(), buffer);
   out.Uel();
   out.EndOfJob();
-  return true;
+  if (out.Whole()) return true;
+  buffer.Truncate(start);
+  return false;
 }
 
 }  // namespace tamsrend

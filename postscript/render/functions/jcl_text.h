@@ -11,13 +11,26 @@ namespace tamsrend {
 
 enum class StoredJobKind : int { Normal = 0, Secure = 1, Proof = 2, Delayed = 3 };
 
-// The job's kind as the printer can take it. `secure_incomplete`, when
-// given, is set when the user asked for a secure job that the printer
-// cannot store (no storage device or no user name).
-StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, bool* secure_incomplete = nullptr);
-// The header; false (nothing written) without the job's DEVMODE and its
-// private part. A form-0 printer gets nothing.
+// Why a job cannot go out as the user asked.
+enum class JobKindFault : int {
+  None = 0,
+  // A secure job the printer cannot store (no storage device or no user
+  // name).
+  SecureIncomplete = 1,
+  // The job type or the administrator's configuration could not be read
+  // (short of memory): the job may be a secure one.
+  Unreadable = 2,
+};
+
+// The job's kind as the printer can take it; `fault`, when given, says why
+// a job the user asked for cannot be taken as it is.
+StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault = nullptr);
+// The header, whole: false when a line cannot be written (the buffer is
+// then emptied, never left with part of a header) or when a job that the
+// printer must keep has no DEVMODE with its private part. Any other job
+// without them, and a form-0 printer, get nothing.
 [[nodiscard]] bool WriteJclHeader(const pscommon::JclContext& context, GrowableBuffer& buffer);
+// The trailer, whole, likewise.
 [[nodiscard]] bool WriteJclTrailer(const pscommon::JclContext& context, GrowableBuffer& buffer);
 
 }  // namespace tamsrend

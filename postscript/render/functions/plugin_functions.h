@@ -8,8 +8,11 @@
 #include <string_view>
 
 #include "functions/rendering_function.h"
+#include "pscommon/devmode/config_overrides.h"
+#include "pscommon/devmode/devmode_values.h"
 #include "pscommon/jobcontrol/vigil_record.h"
 #include "pscommon/module/memory.h"
+#include "pscommon/printerdata/printer_data_store.h"
 
 namespace tamsrend {
 
@@ -28,6 +31,9 @@ class JclHandler final : public RenderingFunction {
   bool HeaderWritten() const { return header_written_; }
 
  private:
+  // The document goes no further: its output is dropped, the job aborted.
+  HRESULT Refuse(HRESULT reason);
+
   BYTE ctrl_d_after_ = 0;
   BYTE bypass_ = 0;
   bool header_written_ = false;
@@ -80,10 +86,86 @@ class DocumentMonitor final : public RenderingFunction {
   pscommon::VigilRecord record_;  // closed when the function goes
 };
 
+// Adds the plug-in's own PostScript at the host's injection points: the
+// page-image rotation procedure, the printer's custom size, binding and
+// saddle margins, colour balance, N-up frames, paper orientation per sheet
+// and the turn of a new sheet. It counts pages and sheets to know when a
+// sheet starts. What it adds at one point is framed by the insert markers.
 class PSProcServer final : public RenderingFunction {
  public:
+  // The counts of the document's pages so far.
+  struct PageCounts {
+    int logical = 0;
+    int sheets = 0;
+    int position = 0;  // on the current sheet
+    int per_sheet = 0;
+  };
+
+  // Fails without the host's PDEVOBJ or its helper.
+  HRESULT Initialize(RenderingSystem* system) override;
   const char* GetName() const override { return "PSProcServer"; }
   HRESULT SaveState() override { return S_OK; }
+  // Always S_OK: a fragment that cannot be made is left out.
+  HRESULT OnInject(DWORD index) override;
+
+  const PageCounts& Counts() const { return counts_; }
+
+ private:
+  // One row of the fragments' table: the injection (or new-sheet) event it
+  // acts on and what it writes.
+  struct Handler {
+    DWORD event;
+    void (PSProcServer::*write)();
+  };
+  static constexpr int kMaxProcSets = 10;
+  static constexpr std::size_t kPublicBytes = 220;
+  static constexpr std::size_t kSlotBytes = 64;
+  static constexpr std::size_t kTextBytes = 1024;
+
+  // Writers on the host's stream.
+  void WriteInserted(const char* text, std::size_t length = 0);
+  void DefineProcSet(const char* name, const char* body);
+  HRESULT InvokeFeature(const char* feature, const char* option);
+  void NonPpdFeature(const char* name, const char* option, const char* text);
+  void CallProcSet(const char* name, const char* procedure, const char* arguments);
+
+  // Keyword reads; a failed one is logged.
+  bool ReadFlag(const char* keyword, bool* on);
+  bool ReadNumber(const char* keyword, int* number);
+  bool ReadDword(const char* keyword, DWORD* value);
+  bool ReadText(const char* keyword, std::array<char, 256>& text);
+
+  void BindDevmodeValues();
+  void CountPage();
+  void RunHandlers(DWORD event);
+  const DEVMODEW& CurrentPage() const;
+
+  // The rows' writers.
+  void NewSheetRotation();
+  void CustomPaperSize();
+  void RotationProcSet();
+  void RotationCall();
+  void FrameNup();
+  void BindingMargin();
+  void SaddleMargin();
+  void PaperOrientation();
+  void ColourBalance();
+  void RgbCorrection();
+
+  bool insert_begun_ = false;
+  int procset_count_ = 0;
+  std::array<const char*, kMaxProcSets> procsets_{};
+  PageCounts counts_;
+  alignas(DEVMODEW) std::array<std::uint8_t, kPublicBytes> page_{};
+  alignas(DEVMODEW) std::array<std::uint8_t, kPublicBytes> previous_page_{};
+  bool two_up_portrait_ = false;
+  std::array<char, kSlotBytes> slot_{};
+  std::array<char, kSlotBytes> previous_slot_{};
+  bool new_sheet_ = false;
+  std::array<char, kTextBytes> text_{};
+  pscommon::ModuleObject<pscommon::PrinterDataHolder> holder_;
+  pscommon::ModuleObject<pscommon::ConfigOverrides> overrides_;
+  pscommon::ModuleObject<pscommon::DevmodeValues> values_;
 };
 
 }  // namespace tamsrend

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "functions/function_container.h"
+#include "fake_core.h"
 #include "functions/plugin_functions.h"
 #include "ps_fixture.h"
 #include "pscommon/devmode/private_devmode.h"
@@ -29,12 +30,12 @@ class FakeSystem final : public RenderingSystem {
   ULONG STDMETHODCALLTYPE Release() override { return --references; }
   LONG STDMETHODCALLTYPE GetLevel() override { return level_; }
   HRESULT STDMETHODCALLTYPE GetPdev(PDEVOBJ* out) override {
-    *out = nullptr;
-    return E_FAIL;
+    *out = pdev;
+    return pdev ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE GetCoreInterface(IUnknown** out) override {
-    *out = nullptr;
-    return E_FAIL;
+    *out = core;
+    return core ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE GetPrinterHandle(HANDLE* out) override {
     *out = printer;
@@ -62,6 +63,9 @@ class FakeSystem final : public RenderingSystem {
   pscommon::JobInfo* job = nullptr;
   // A DEVMODE with the plug-in's private part, when set.
   PDEVMODEW whole = nullptr;
+  // The host's PDEVOBJ and helper, when set.
+  PDEVOBJ pdev = nullptr;
+  IUnknown* core = nullptr;
   std::vector<std::string> records;
   int references = 0;
 
@@ -241,6 +245,18 @@ TEST_F(FunctionContainerTest, ThePlugInsFunctionsComeInTheirRows) {
   FunctionPair pair;
   ASSERT_EQ(CreateRenderingFunctions(&system, &pair), S_OK);
   FunctionContainer* made = nullptr;
+  // Without the host's PDEVOBJ and helper the procedure server cannot add
+  // its PostScript: the document gets no functions, and the pair goes.
+  ASSERT_EQ(CreateContainer(&system, &pair, &made), E_FAIL);
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(pair.jcl, nullptr);
+  DEVOBJ devobj{};
+  devobj.hPrinter = system.printer;
+  devobj.pPublicDM = system.whole;
+  FakeCore core;
+  system.pdev = &devobj;
+  system.core = &core;
+  ASSERT_EQ(CreateRenderingFunctions(&system, &pair), S_OK);
   ASSERT_EQ(CreateContainer(&system, &pair, &made), S_OK);
   EXPECT_EQ(system.references, 1);  // the container's reference
   auto* container = static_cast<FunctionContainerObject*>(made);

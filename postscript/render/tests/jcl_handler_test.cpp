@@ -16,6 +16,7 @@
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_values.h"
+#include "vplat/fault.h"
 
 namespace tamsrend {
 namespace {
@@ -84,6 +85,8 @@ class JclHandlerTest : public pstest::PsPrinterTest {
     delete handler;
     return {system_.spooler, system_.stream};
   }
+
+  void ShortOfMemory(const std::string& whole);
 
   std::vector<std::uint8_t> devmode_;
   std::optional<pscommon::JobInfo> job_;
@@ -210,6 +213,47 @@ TEST_F(JclHandlerTest, ASecureJobThatCannotBeKeptSecureIsNotPrinted) {
   HRESULT hr = E_FAIL;
   EXPECT_EQ(Run(&hr).first, kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
   EXPECT_EQ(hr, S_OK);
+}
+
+// Memory runs out from the `skip`-th allocation of the header's making on,
+// for every `skip` up to the first that no longer reaches the end: each run
+// sends the whole header with S_OK, or fails and sends nothing.
+void JclHandlerTest::ShortOfMemory(const std::string& whole) {
+  int failed = 0;
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE("allocations before the failure: " + std::to_string(skip));
+    system_.spooler.clear();
+    JclHandler handler;
+    ASSERT_EQ(handler.Initialize(&system_), S_OK);
+    vplat::reset_call_counts();
+    HRESULT hr = S_OK;
+    {
+      vplat::ScopedFailure out_of_memory("HeapAlloc", 0, -1, skip);
+      hr = handler.OnJobHeader();
+    }
+    if (SUCCEEDED(hr)) {
+      EXPECT_EQ(system_.spooler, whole);
+      // Every later failure point lies past the header's last allocation.
+      if (vplat::call_count("HeapAlloc") <= static_cast<unsigned long>(skip)) break;
+    } else {
+      ++failed;
+      EXPECT_EQ(system_.spooler, "");
+    }
+    ASSERT_LT(skip, 200);
+  }
+  EXPECT_GT(failed, 0) << "no allocation of the header failed";
+}
+
+TEST_F(JclHandlerTest, AHeaderThatCannotBeWrittenWholeIsNotSent) {
+  SetJob(2, "Proof", "ann", "", "report");
+  reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = 2;
+  ShortOfMemory(kUel + "@PJL SET HOLD=PROOF\r\n@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"report\"\r\n"
+                       "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+}
+
+TEST_F(JclHandlerTest, ASecureJobShortOfMemoryIsNeverPrintedOpenly) {
+  SetJob(1, "Secure", "ann", "1234", "report");
+  ShortOfMemory(kUel + "@ACPR=CONFIDENTIAL\r\n@ACPW=1234\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n");
 }
 
 TEST_F(JclHandlerTest, EpsAndArchiveGetNoHeaderAndTheEndByteNoTrailer) {

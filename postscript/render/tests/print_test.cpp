@@ -43,6 +43,18 @@ std::string WithoutDate(const std::string& ps) {
   return std::regex_replace(ps, std::regex("%%CreationDate: \\([^)]*\\)\n"), "");
 }
 
+// The job without what the plug-in adds at the host's injection points.
+std::string WithoutInserts(std::string ps) {
+  const std::string begin = "%-OEMPluginInsertBegin\r\n";
+  const std::string end = "%-OEMPluginInsertEnd\r\n";
+  for (std::size_t at; (at = ps.find(begin)) != std::string::npos;) {
+    const std::size_t stop = ps.find(end, at);
+    if (stop == std::string::npos) break;
+    ps.erase(at, stop + end.size() - at);
+  }
+  return ps;
+}
+
 // Ghostscript renders the job's PostScript part into PNG pages kept under
 // `name` for a person to look at; the number of pages, -1 on an error.
 int Render(const std::string& job, const std::string& name) {
@@ -126,8 +138,10 @@ TEST_F(TamsrendPrintTest, TheHostsOutputReachesTheSpoolerThroughThePlugInWhole) 
   // No object of the plug-in outlived the DC: the host let the module go.
   EXPECT_EQ(GetModuleHandleW(u"tamsrend.dll"), nullptr);
   ASSERT_FALSE(plain.empty());
-  // No job header of its own yet: the host's PostScript, byte for byte.
-  EXPECT_EQ(WithoutDate(PostScriptPart(through)), WithoutDate(plain));
+  // No job header of its own here: the host's PostScript, byte for byte,
+  // with the plug-in's own between its markers.
+  EXPECT_NE(through.find("%-OEMPluginInsertBegin\r\n"), std::string::npos);
+  EXPECT_EQ(WithoutDate(WithoutInserts(PostScriptPart(through))), WithoutDate(plain));
 }
 
 TEST_F(TamsrendPrintTest, TheJobInformationEscapeIsThePlugInsAndHostileBlocksDoNoHarm) {
@@ -167,7 +181,7 @@ TEST_F(TamsrendPrintTest, WithThePostScriptFeaturesOffTheOutputGoesStraightThrou
   std::string held;
   const std::string job = Spooled(PrintTwoPages(kPrinter, nullptr, &held));
   EXPECT_EQ(held.find("%!PS-Adobe-3.0"), 0u) << "written before the first page was sent";
-  EXPECT_EQ(WithoutDate(PostScriptPart(job)), WithoutDate(Spooled(PrintTwoPages(kPlainPrinter))));
+  EXPECT_EQ(WithoutDate(WithoutInserts(PostScriptPart(job))), WithoutDate(Spooled(PrintTwoPages(kPlainPrinter))));
 }
 
 TEST_F(TamsrendPrintTest, ASecondDocumentOnTheDcIsHeldAgainAndAResetKeepsTheDocument) {
@@ -206,6 +220,15 @@ TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
   // The printer's job-control form, set up at installation, frames the job.
   EXPECT_EQ(job.rfind("\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS", 0), 0u) << job.substr(0, 80);
   EXPECT_TRUE(job.ends_with("%%EOF\n\x1b%-12345X@PJL EOJ\r\n"));
+  // The package's configuration turns every page: the procedure once, and
+  // each A4 page about its imageable area's right and top edges.
+  EXPECT_NE(job.find("%%EndResource\r\nend\r\n%-OEMPluginInsertEnd\r\n%%EndProlog\n"), std::string::npos);
+  const std::string call =
+      "%-OEMPluginInsertBegin\r\n582.99874 11.99905 OEMPluginDict /VerticalRotation get exec\r\n"
+      "%-OEMPluginInsertEnd\r\n%%EndPageSetup\n";
+  std::size_t turned = 0;
+  for (std::size_t at = 0; (at = job.find(call, at)) != std::string::npos; at += call.size()) ++turned;
+  EXPECT_EQ(turned, 3u);
   EXPECT_EQ(Render(job, "runner_sample"), 3);
 }
 

@@ -1,5 +1,5 @@
-// A rendering system for the functions' tests: a plug-in without the
-// host's helper over the test's printer, DEVMODE and job information; what
+// A rendering system for the functions' tests: a plug-in over the test's
+// printer, DEVMODE and job information (and host, when given); what
 // reaches the spooler and the host's stream is kept.
 #pragma once
 
@@ -20,12 +20,12 @@ class RecordingSystem final : public RenderingSystem {
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   LONG STDMETHODCALLTYPE GetLevel() override { return 2; }
   HRESULT STDMETHODCALLTYPE GetPdev(PDEVOBJ* out) override {
-    *out = nullptr;
-    return E_FAIL;
+    *out = pdev;
+    return pdev ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE GetCoreInterface(IUnknown** out) override {
-    *out = nullptr;
-    return E_FAIL;
+    *out = core;
+    return core ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE GetPrinterHandle(HANDLE* out) override {
     *out = printer;
@@ -59,6 +59,9 @@ class RecordingSystem final : public RenderingSystem {
   HANDLE printer = nullptr;
   PDEVMODEW devmode = nullptr;
   pscommon::JobInfo* job = nullptr;
+  // The host's PDEVOBJ and helper, when the test gives them.
+  PDEVOBJ pdev = nullptr;
+  IUnknown* core = nullptr;
   std::string spooler;
   std::string stream;
 };

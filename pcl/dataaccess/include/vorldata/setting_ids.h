@@ -410,6 +410,7 @@ enum class DDMID : std::uint16_t {
   StampAdd = 0x9001,        // the sheet's stamp commands
   StampChoose = 0x9002,
   StampCheck = 0x9003,
+  AnnotationDialog = 0x900C,  // the annotation dialog's button on the watermark page
   PaperSettingsSheet = 0x9010,  // 36880: the nested sheet of the paper size, position and margins
   Presets = 0x9018,         // 36888: the model's preset favourites
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pclcommon/settings/settings_view.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
 
@@ -97,7 +98,7 @@ int GetDuplexPictureOrientation(std::uint8_t* settings, std::uint8_t* priv, std:
   if (!orientation || !ReadOptionPictureSetting(settings, priv, DDMID::PageLayout, &layout) ||
       !ReadOptionPictureSetting(settings, priv, DDMID::Orientation, &turned))
     return 0;
-  if (layout != 2) {
+  if (layout != vorl::setting_value::page_layout::kBooklet) {
     // The number of pages a side is always read here: when it cannot be
     // read the sheet is taken as not turned.
     if (!ReadOptionPictureSetting(settings, priv, DDMID::PagesPerSheet, &pages)) pages = 1;

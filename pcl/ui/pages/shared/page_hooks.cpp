@@ -182,6 +182,15 @@ int RebuildSettingValueList(HWND page, PageIndex, DDMID id) {
 
 // ---------------------------------------------------------------- fonts
 
+void DropSampleFonts(HWND page) {
+  SheetState* sheet = GetSheetState(page);
+  if (!sheet) return;
+  for (HFONT& font : sheet->sample_fonts) {
+    if (font) DeleteObject(font);
+    font = nullptr;
+  }
+}
+
 int SetSampleFonts(HWND page, std::int32_t first, std::int32_t second) {
   SheetState* sheet = GetSheetState(page);
   if (!sheet) return 0;

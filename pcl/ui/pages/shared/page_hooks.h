@@ -59,6 +59,8 @@ int RebuildSettingValueList(HWND page, PageIndex index, vorl::DDMID id);
 // Two bold 10-point fonts, upright and italic, kept in the sheet and set in
 // the two controls: 1 when both were made and set.
 int SetSampleFonts(HWND page, std::int32_t first, std::int32_t second);
+// Deletes the two sample fonts when their page is left.
+void DropSampleFonts(HWND page);
 
 // Writes the nine settings of font group 1 (the watermark's) or 2 (the
 // annotation's) from the font the group's face stands for in the page's

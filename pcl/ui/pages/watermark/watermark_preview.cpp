@@ -284,7 +284,9 @@ int PrepareWatermarkFont(const SettingsView& settings, COLORREF colour, const LO
       !ReadTyped(settings, DDMID::WatermarkFontItalic, SettingValueType::Byte, italic))
     return 0;
   const float s = PreviewScale(dpi);
-  const int h = MulDiv(height, dpi, 72);
+  // Stored heights are character heights, negative as in a LOGFONTW; the
+  // preview draws either sign at its size.
+  const int h = std::abs(MulDiv(height, dpi, 72));
   *font = record;
   font->lfHeight = -std::max(kSmallestHeight, static_cast<LONG>(static_cast<float>(h) * s));
   font->lfWidth = static_cast<LONG>(static_cast<float>(MulDiv(width, dpi, 72)) * s);

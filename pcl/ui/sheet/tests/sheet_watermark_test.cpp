@@ -1,18 +1,24 @@
 // The watermark page as a user meets it in "Printing Preferences": a
 // watermark chosen from the list shows in the preview, is kept with OK and
 // printed on every page of the next job.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "pclcommon/settings/settings_view.h"
 #include "watermark_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
+#include "vplat/machine.h"
+#include "vplat/common_dialog_services.h"
+#include "vplat/message_box_services.h"
+#include "pclcommon/stamps/stamps_store.h"
 #include "vplat/spooler.h"
 
 namespace vorlui_test {
@@ -36,6 +42,63 @@ int CountStampPixels(const vplat::DibPicture& picture) {
   for (std::size_t i = 0; i + 3 < picture.bits.size(); i += 4) n += IsStampColour(&picture.bits[i]);
   return n;
 }
+
+
+// The names the page's list shows.
+std::vector<std::u16string> ListNames(HWND list) {
+  std::vector<std::u16string> out;
+  const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(std::max<LRESULT>(n, 0)); ++i) {
+    char16_t text[80] = {};
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+bool Listed(HWND list, std::u16string_view name) {
+  const auto names = ListNames(list);
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+constexpr int kNewButton = 1358;
+constexpr int kEditButton = 1359;
+constexpr int kDeleteButton = 1360;
+constexpr int kEditorTemplate = 525;
+constexpr int kText = 1388;
+constexpr int kNameEdit = 1369;
+constexpr int kCustomColour = 1424;
+constexpr int kCircle = 1392;
+constexpr int kEditorPreview = 1453;
+constexpr int kEditorOk = 1408;
+constexpr int kEditorCancel = 1091;
+constexpr COLORREF kChosenBlue = RGB(0, 64, 200);
+
+// The chosen blue, or its lightened form the preview shows.
+bool IsChosenBlue(const std::uint8_t* bgra) { return bgra[0] > 150 && bgra[0] > bgra[2] + 40 && bgra[0] > bgra[1] + 20; }
+int CountBluePixels(const vplat::DibPicture& picture) {
+  int n = 0;
+  for (std::size_t i = 0; i + 3 < picture.bits.size(); i += 4) n += IsChosenBlue(&picture.bits[i]);
+  return n;
+}
+
+// Acts once on the dialog of a template (the editor's by default), leaving
+// other dialogs alone.
+class EditorScript {
+ public:
+  explicit EditorScript(std::function<void(HWND)> act, int template_id = kEditorTemplate)
+      : script_([this, act, template_id](HWND dialog) {
+          if (vplat::ui::dialog_template_id(dialog) != template_id || done_) return false;
+          done_ = true;
+          act(dialog);
+          return true;
+        }) {}
+  bool done() const { return done_; }
+
+ private:
+  bool done_ = false;
+  vplat::ui::ScopedModalScript script_;
+};
 
 class WatermarkPageTest : public WatermarkFixture {
  protected:
@@ -64,6 +127,21 @@ class WatermarkPageTest : public WatermarkFixture {
     std::ifstream in(*file, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // The three pages rendered by the interpreter, each with more than
+  // `minimum` pixels `count` looks for, kept as pictures.
+  void RenderAndCount(const Bytes& stream, const std::string& prefix, int (*count)(const vplat::DibPicture&),
+                      int minimum) const {
+    std::filesystem::path out;
+    const std::string failure = Render(stream, 50, 3, out);
+    ASSERT_TRUE(failure.empty()) << failure;
+    for (const char* name : {"page-1.png", "page-2.png", "page-3.png"}) {
+      SCOPED_TRACE(name);
+      vplat::DibPicture page;
+      ASSERT_TRUE(vplat::read_png(out / name, page));
+      EXPECT_GT(count(page), minimum);
+      std::filesystem::copy_file(out / name, Picture(prefix + name), std::filesystem::copy_options::overwrite_existing);
+    }
+  }
 };
 
 TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrintedOnEveryPage) {
@@ -79,6 +157,15 @@ TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrinted
         if (Checked(page, kFirstPageOnly)) EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstPageOnly)));
         SavePicture(frame, "watermark_page_after.png");
         after = CountStampPixels(PreviewPicture(page, "watermark_preview_after.png"));
+        // The annotation dialog opens from the page and leaves it as it was.
+        EditorScript annotation(
+            [&](HWND dialog) {
+              EXPECT_TRUE(ui::save_png(dialog, Picture("annotation_dialog.png")));
+              EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1091)));
+            },
+            536);
+        EXPECT_TRUE(ui::click(GetDlgItem(page, 1091)));
+        EXPECT_TRUE(annotation.done());
       },
       click_button(u"OK"),
   });
@@ -98,17 +185,157 @@ TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrinted
   const Bytes stream = PrintFramedPages(devmode);
   ASSERT_FALSE(stream.empty());
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  std::filesystem::path out;
-  const std::string failure = Render(stream, 50, 3, out);
-  ASSERT_TRUE(failure.empty()) << failure;
-  for (const char* name : {"page-1.png", "page-2.png", "page-3.png"}) {
-    SCOPED_TRACE(name);
-    vplat::DibPicture page;
-    ASSERT_TRUE(vplat::read_png(out / name, page));
-    EXPECT_GT(CountStampPixels(page), 20);
-    std::filesystem::copy_file(out / name, Picture(std::string("watermark_job_") + name),
-                               std::filesystem::copy_options::overwrite_existing);
+  RenderAndCount(stream, "watermark_job_", &CountStampPixels, 20);
+}
+
+
+TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEditedAndDeleted) {
+  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_colour(kChosenBlue)});
+  int editor_blue = 0, page_blue = 0;
+  std::u16string editor_title;
+  bool listed_after_new = false;
+  SheetSteps steps({
+      [&](HWND frame) {
+        choose_tab(u"Watermarks")(frame);
+        HWND page = current_page(frame);
+        EditorScript editor([&](HWND dialog) {
+          editor_title = Text(dialog);
+          // The name follows the text while the user leaves it alone.
+          EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"PLANS OF THE NEW FACTORY HALL, SECOND FLOOR"));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCustomColour)));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCircle)));
+          EXPECT_TRUE(ui::save_png(dialog, Picture("watermark_editor_typed.png")));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kText)));
+          EXPECT_EQ(Text(GetDlgItem(dialog, kNameEdit)), u"PLANS OF THE NEW FACTORY HALL, S");
+          vplat::DibPicture preview;
+          const auto file = Picture("watermark_editor_preview.png");
+          EXPECT_TRUE(ui::save_png(GetDlgItem(dialog, kEditorPreview), file));
+          EXPECT_TRUE(vplat::read_png(file, preview));
+          editor_blue = CountBluePixels(preview);
+          EXPECT_TRUE(ui::save_png(dialog, Picture("watermark_editor.png")));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorOk)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kNewButton)));
+        EXPECT_TRUE(editor.done());
+        listed_after_new = Listed(GetDlgItem(page, kNameList), u"PLANS OF THE NEW FACTORY HALL, S");
+        if (Checked(page, kFirstPageOnly)) EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstPageOnly)));
+        SavePicture(frame, "watermark_page_new.png");
+        page_blue = CountBluePixels(PreviewPicture(page, "watermark_preview_new.png"));
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_EQ(editor_title, u"New Watermark");
+  EXPECT_TRUE(listed_after_new);
+  EXPECT_GT(editor_blue, 20);
+  EXPECT_GT(page_blue, 20);
+  const auto colours = vplat::common_dialogs();
+  ASSERT_EQ(colours.size(), 1u);
+  EXPECT_EQ(colours[0].flags, CC_RGBINIT | CC_FULLOPEN);
+
+  // The user's store holds it as made.
+  StampRecord stored{};
+  ASSERT_EQ(ReadStamp(printer_handle_, u"PLANS OF THE NEW FACTORY HALL, S", &stored, 0, data_->sheet->model), kStampOk);
+  EXPECT_EQ(std::u16string(stored.text), u"PLANS OF THE NEW FACTORY HALL, SECOND FLOOR");
+  EXPECT_EQ(static_cast<COLORREF>(stored.colour), kChosenBlue);
+  EXPECT_EQ(stored.frame, 2);
+  EXPECT_EQ(stored.font.lfEscapement, 450);  // the new watermark's angle, 45 degrees
+
+  const Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  const Bytes stream = PrintFramedPages(devmode);
+  ASSERT_FALSE(stream.empty());
+  if (std::filesystem::exists(RenderTool())) RenderAndCount(stream, "watermark_new_job_", &CountBluePixels, 100);
+
+  // Edited under its own name it is stored without a question; deleted
+  // after the question it leaves the list and the document.
+  vplat::clear_message_boxes();
+  vplat::answer_message_boxes({IDOK});
+  bool gone = false;
+  SheetSteps again({
+      [&](HWND frame) {
+        choose_tab(u"Watermarks")(frame);
+        HWND page = current_page(frame);
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kNameList), u"PLANS OF THE NEW FACTORY HALL, S"));
+        EditorScript editor([&](HWND dialog) {
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1398)));  // no frame
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorOk)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kEditButton)));
+        EXPECT_TRUE(editor.done());
+        StampRecord edited{};
+        EXPECT_EQ(ReadStamp(printer_handle_, u"PLANS OF THE NEW FACTORY HALL, S", &edited, 0, data_->sheet->model),
+                  kStampOk);
+        EXPECT_EQ(edited.frame, 0);
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kDeleteButton)));
+        gone = !Listed(GetDlgItem(page, kNameList), u"PLANS OF THE NEW FACTORY HALL, S");
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_TRUE(gone);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Delete the watermark PLANS OF THE NEW FACTORY HALL, S?");
+  EXPECT_EQ(StampExists(printer_handle_, u"PLANS OF THE NEW FACTORY HALL, S", data_->sheet->model), kStampMissing);
+  const Bytes kept = StoredDevmode();
+  const SettingsView view(const_cast<Bytes&>(kept), {});
+  EXPECT_EQ(view.Text(vorl::DDMID::WatermarkName).value_or(u"?"), u"");
+}
+
+// Fills the user's store up to `n` stamps.
+void FillStore(HANDLE printer, ModelContext* model, std::uint32_t n, const char* prefix) {
+  std::uint32_t count = 0;
+  ASSERT_EQ(CountStamps(printer, &count, model), kStampOk);
+  for (; count < n; ++count) {
+    StampRecord record{};
+    ASSERT_EQ(ReadStamp(printer, nullptr, &record, 0, model), kStampOk);
+    const std::u16string name = vplat::from_utf8(prefix + std::to_string(count));
+    std::fill(std::begin(record.name), std::end(record.name), u'\0');
+    std::copy(name.begin(), name.end(), record.name);
+    ASSERT_EQ(WriteStamp(printer, &record, model), kStampOk);
   }
+}
+
+TEST_F(WatermarkPageTest, WithThirtyTwoStoredNewIsRefusedAndOkOfTheEditorRefusesTheThirtyThird) {
+  // 31 stored: the editor opens; the store fills while it is open, and OK
+  // refuses with the limit's message, keeping the dialog with the focus on
+  // the name.
+  FillStore(printer_handle_, data_->sheet->model, kMaxStoredStamps - 1, "Mine ");
+  vplat::clear_message_boxes();
+  bool stayed_open = false;
+  bool refused_new = false;
+  SheetSteps steps({
+      [&](HWND frame) {
+        choose_tab(u"Watermarks")(frame);
+        HWND page = current_page(frame);
+        EditorScript editor([&](HWND dialog) {
+          EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"ONE TOO MANY"));
+          FillStore(printer_handle_, data_->sheet->model, kMaxStoredStamps, "Other ");
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorOk)));
+          stayed_open = IsWindow(dialog) && GetFocus() == GetDlgItem(dialog, kNameEdit);
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorCancel)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kNewButton)));
+        EXPECT_TRUE(editor.done());
+        // Now full: New does not open the editor.
+        EditorScript never([&](HWND dialog) { EndDialog(dialog, 2); });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kNewButton)));
+        refused_new = !never.done();
+      },
+      click_button(u"Cancel"),
+  });
+  (void)vplat::open_printing_preferences(nullptr, printer_);
+  EXPECT_TRUE(stayed_open);
+  EXPECT_TRUE(refused_new);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text, u"No more stamps can be stored. Delete a stamp before you add another.");
+  EXPECT_EQ(StampExists(printer_handle_, u"ONE TOO MANY", data_->sheet->model), kStampMissing);
+  std::uint32_t count = 0;
+  ASSERT_EQ(CountStamps(printer_handle_, &count, data_->sheet->model), kStampOk);
+  EXPECT_EQ(count, kMaxStoredStamps);
 }
 
 }  // namespace

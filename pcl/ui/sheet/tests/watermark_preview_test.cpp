@@ -1,11 +1,17 @@
 // The watermark preview's parts (its colours, the font and pen scaled to
-// the preview, the framed item and its outline) and the pictures beside the
-// choices of the option lists, over a sheet's own settings.
+// the preview, the framed item and its outline), the pictures beside the
+// choices of the option lists and the annotation dialog's lock, over a
+// sheet's own settings.
 #include <cmath>
 #include <cstring>
 
+#include "controls/control_event.h"
 #include "pages/pictures/option_pictures.h"
+#include "pages/watermark/annotation_dialog.h"
 #include "pages/watermark/watermark_preview.h"
+#include "vplat/fault.h"
+#include "vplat/machine.h"
+#include "vplat/registry.h"
 #include "watermark_fixture.h"
 #include "vorldata/setting_values.h"
 
@@ -192,6 +198,51 @@ TEST_F(WatermarkPartsTest, EachListChoiceHasThePictureOfItsValueAndOrientation) 
   EXPECT_EQ(PagesPerSheetPictureIcon(0, &entry, data_->current.settings, data_->current.priv), 0);
   EXPECT_EQ(PagesPerSheetPictureIcon(1, nullptr, data_->current.settings, data_->current.priv), 0);
   EXPECT_EQ(PagesPerSheetPictureIcon(1, &entry, data_->current.settings, nullptr), 0);
+}
+
+
+INT_PTR CALLBACK PlainDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+TEST_F(WatermarkPartsTest, TheAnnotationLockFollowsTheSheetTheUserAndThePrinter) {
+  // The machine's software key exists, as on any machine.
+  HKEY software = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &software, nullptr),
+            ERROR_SUCCESS);
+  HWND page = CreateDialogParamW(GetResourceInstance(), MAKEINTRESOURCEW(867), nullptr, &PlainDialog, 0);
+  ASSERT_NE(page, nullptr);
+  SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(data_));
+  struct Case {
+    const char* what;
+    std::int16_t kind;
+    const char* admin;
+    int lock_setting;
+    int lock;
+  } cases[] = {
+      {"device sheet", kSheetDevice, "0", 1, 0},
+      {"administrator, printers folder", kSheetUserDefaults, "1", 1, -1},
+      {"user, locked", kSheetUserDefaults, "0", 1, 1},
+      {"user, not locked", kSheetUserDefaults, "0", 0, 0},
+      // An application's sheet does not exempt administrators.
+      {"administrator, application", kSheetDocument, "1", 1, 1},
+      {"administrator, application, not locked", kSheetDocument, "1", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data_->sheet->kind = c.kind;
+    ASSERT_TRUE(vplat::set_machine_fact("IsAdmin", c.admin));
+    Set(DDMID::AnnotationLock, c.lock_setting);
+    EXPECT_EQ(GetAnnotationLock(page), c.lock);
+  }
+  // The user's token decides: nothing is written to the machine's key.
+  {
+    vplat::ScopedFailure refused("RegSetValueExW", ERROR_ACCESS_DENIED);
+    data_->sheet->kind = kSheetUserDefaults;
+    ASSERT_TRUE(vplat::set_machine_fact("IsAdmin", "1"));
+    EXPECT_EQ(GetAnnotationLock(page), -1);
+  }
+  EXPECT_EQ(RegQueryValueExW(software, u"WriteCheck", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(software);
+  DestroyWindow(page);
 }
 
 }  // namespace
