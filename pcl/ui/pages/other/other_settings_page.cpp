@@ -240,8 +240,8 @@ INT_PTR OtherSettingsDefaultsHook(ControlEvent* event, UINT message, WPARAM wPar
 
 // ---------------------------------------------------------------- the font options dialog
 
-constexpr std::int32_t kTrueTypeButtonIds[] = {1036, 1037};
-constexpr ValueButtons kTrueTypeButtons{2, kTrueTypeButtonIds};
+constexpr std::int32_t kTrueTypeButtonControls[] = {1036, 1037};
+constexpr ValueButtons kTrueTypeButtons{2, kTrueTypeButtonControls};
 constexpr ControlOption kTrueType[] = {{DDMID::FontSubstitution, kEvalAlways}};
 constexpr ControlOption kTrueTypeAsGraphics[] = {{DDMID::TrueTypeAsBitmap, kEvalAlways}};
 constexpr ControlOption kDeviceFont[] = {{DDMID::DefaultDeviceFontId, kEvalAlways}};
