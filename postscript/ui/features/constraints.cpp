@@ -352,6 +352,14 @@ bool FeatureModel::SetNumber(const char* keyword, LONG number) {
   return applied;
 }
 
+bool FeatureModel::SetText(const char* keyword, const WCHAR* text) {
+  if (!IsFeatureAvailable(keyword) || !text || !SetTextSelection(keyword, text)) return false;
+  RefreshAllStates();
+  return true;
+}
+
+void FeatureModel::SetOwner(HWND owner) { impl_->owner = owner; }
+
 }  // namespace tamsui
 
 namespace tamsui {
@@ -378,7 +386,8 @@ bool FeatureModel::RestoreDefaults(const std::vector<std::string>& keywords, int
   std::vector<Old> olds;
   for (const std::string& keyword : keywords) {
     OPTITEM* item = FindItemByKeyword(keyword.c_str());
-    if (!item || !item->pOptType) continue;
+    // A push button has no value to put back.
+    if (!item || !item->pOptType || item->pOptType->Type == TVOT_PUSHBUTTON) continue;
     char option[128] = {};
     if (item->pOptType->Type != TVOT_EDITBOX && item->pOptType->Type != TVOT_UDARROW &&
         !GetSelectedOption(keyword.c_str(), option, sizeof option))

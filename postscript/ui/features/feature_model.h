@@ -110,6 +110,11 @@ class FeatureModel {
   [[nodiscard]] bool SelectOption(const char* keyword, const char* option);
   // A number stored, then the values that change with it.
   [[nodiscard]] bool SetNumber(const char* keyword, LONG number);
+  // A text stored, and every state computed again.
+  [[nodiscard]] bool SetText(const char* keyword, const WCHAR* text);
+  // The window the model's messages are owned by: the page that is active
+  // or the dialog that is open.
+  void SetOwner(HWND owner);
 
   // Constraints and states.
   // The keyword is in the feature list and not fixed by the ".cfg" file.
@@ -215,5 +220,11 @@ class FeatureModel {
   pscommon::StringList features_;
   WORD item_count_ = 0;
 };
+
+// Collation needs more than one copy and a storage device or metafile
+// spooling: otherwise the Collate box of "#Copies" is disabled and, when
+// "Collate" was "True", unchecked with "Collate" "False" (true then);
+// else the box is enabled.
+bool ApplyCopiesCollateRule(FeatureModel& model);
 
 }  // namespace tamsui

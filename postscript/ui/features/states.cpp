@@ -301,4 +301,20 @@ void FeatureModel::ApplyConfigDisplayStates() {
   }
 }
 
+bool ApplyCopiesCollateRule(FeatureModel& model) {
+  LONG copies = 0;
+  const bool single = model.GetSelectedIndex("#Copies", &copies) && copies <= 1;
+  if (!single && (model.IsHardDiskInstalled() || model.IsMetafileSpooling())) {
+    (void)model.SetItemExtState("#Copies", ext_state::kEnable);
+    return false;
+  }
+  (void)model.SetItemExtState("#Copies", ext_state::kDisable);
+  char collate[16] = {};
+  if (!model.GetSelectedOption("Collate", collate, sizeof collate) || !Is(collate, "True")) return false;
+  // The box follows "Collate" whether or not the host took the change.
+  (void)model.SelectOption("Collate", "False");
+  (void)model.SetItemExtState("#Copies", ext_state::kUncheck);
+  return model.SetItemExtState("#Copies", ext_state::kMarkChanged);
+}
+
 }  // namespace tamsui

@@ -61,20 +61,12 @@ WCHAR* HostHeapString(HANDLE heap, HMODULE module, UINT id) {
   return copy;
 }
 
-// The Collate box of "#Copies" shows "Collate"; collation needs more than
-// one copy and a storage device or metafile spooling, else it is switched
-// off and its box disabled.
+// The Collate box of "#Copies" shows "Collate", then follows the rule.
 void PrepareCopiesCollate(FeatureModel& model) {
-  OPTITEM* copies = model.FindItem("#Copies");
-  if (!copies) return;
   char collate[64] = {};
   if (model.GetSelectedOption("Collate", collate, sizeof collate) && std::string_view(collate) == "True")
-    copies->Flags |= OPTIF_ECB_CHECKED;
-  if (copies->Sel <= 1 || (!model.IsHardDiskInstalled() && !model.IsMetafileSpooling())) {
-    copies->Flags |= OPTIF_EXT_DISABLED;
-    (void)model.SelectOption("Collate", "False");
-    copies->Flags &= ~OPTIF_ECB_CHECKED;
-  }
+    (void)model.SetItemExtState("#Copies", ext_state::kCheck);
+  (void)ApplyCopiesCollateRule(model);
 }
 
 bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreUI2* core) {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "sheet/sheet_context.h"
+#include "core/sheet_context.h"
 #include "vplat/pshost/oem_ui.h"
 
 namespace tamsui {

@@ -12,7 +12,7 @@
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/module/printer_functions.h"
-#include "sheet/sheet_context.h"
+#include "core/sheet_context.h"
 
 namespace tamsui {
 namespace {

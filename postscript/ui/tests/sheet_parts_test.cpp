@@ -9,7 +9,7 @@
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "sheet/sheet_assembly.h"
-#include "sheet/sheet_context.h"
+#include "core/sheet_context.h"
 #include "sheet/user_sizes.h"
 #include "ui_fixture.h"
 #include "vplat/machine.h"

@@ -190,6 +190,7 @@ TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrinted
 
 
 TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEditedAndDeleted) {
+  vplat::clear_common_dialogs();
   vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_colour(kChosenBlue)});
   int editor_blue = 0, page_blue = 0;
   std::u16string editor_title;

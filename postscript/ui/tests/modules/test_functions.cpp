@@ -1,8 +1,9 @@
 // A printer-function module for tamsui's tests, installed as tamsfr.kpl in
 // place of the real one and carrying the same strings. It knows the sample
 // model (type 9007) and answers what the real model table leaves out: the
-// user-size feature "PageSize" (600) and its custom size option (601), and
-// the tray code (4). Machine facts steer it:
+// user-size feature "PageSize" (600) and its custom size option (601), the
+// tray code (4) and a password rule of its own (1004). Machine facts steer
+// it:
 //   tamsuitest.refuse    function ids it says it does not support ("103,101")
 //   tamsuitest.caps      the capability bits of 1001 (default 0x33A70)
 //   tamsuitest.archive   the archive support of 103 (default 1)
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr WORD kModelType = 9007;
-constexpr DWORD kKnown[] = {1, 4, 102, 103, 105, 400, 450, 600, 601, 1001};
+constexpr DWORD kKnown[] = {1, 4, 102, 103, 105, 400, 450, 600, 601, 1001, 1004};
 
 std::string Fact(const char* name) { return vplat::machine_fact(name).value_or(""); }
 
@@ -33,6 +34,14 @@ bool Supported(DWORD id, WORD type) {
     if (known == id) return true;
   return false;
 }
+
+// The model's own field rules: passwords of at most 8 characters.
+struct FieldRule {
+  std::uint16_t id, reserved;
+  std::uint32_t flags, reserved2;
+  std::uint16_t minimum, maximum;
+};
+constexpr FieldRule kModelRules[] = {{10208, 0, 0x3, 0, 4, 8}, {0, 0, 0, 0, 0, 0}};
 
 template <typename T>
 void Put(LPVOID output, T value) {
@@ -65,6 +74,7 @@ VPLAT_EXPORT int WINAPI OupmFunction(DWORD function_id, WORD printer_type, LPVOI
       Put<DWORD>(output, input && std::strcmp(static_cast<const char*>(input), "CustomPageSize") == 0 ? 1 : 0);
       return 1;
     case 1001: Put<DWORD>(output, Number("tamsuitest.caps", 0x33A70)); return 1;
+    case 1004: Put<const FieldRule*>(output, kModelRules); return 1;
     default: return 0;
   }
 }

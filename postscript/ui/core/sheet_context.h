@@ -10,7 +10,7 @@
 namespace tamsui {
 
 class FeatureModel;
-class TabPage;
+class DocumentTabPage;
 
 // The host's items whose selections are saved and restored.
 inline constexpr std::size_t kMaxSavedHostItems = 256;
@@ -54,7 +54,7 @@ struct SheetContext {
   PDEVMODEW public_devmode;
   bool permission;
   FeatureModel* feature_model;
-  TabPage* pages[5];
+  DocumentTabPage* pages[5];
   bool new_common_controls;
 };
 
