@@ -98,6 +98,12 @@ bool EventItemChanged(const ControlEvent* event, vorl::DDMID id) {
 }
 
 ItemHandler EventGetNextHandler(const ControlEvent* event) { return event ? event->next_handler : nullptr; }
+
+INT_PTR RunNextHandler(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                       const void* extra) {
+  const ItemHandler next = EventGetNextHandler(event);
+  return next ? next(event, message, wParam, lParam, item, extra) : 0;
+}
 const ControlItem* EventGetItem(const ControlEvent* event) { return event ? event->changed_item : nullptr; }
 std::int32_t EventGetMode(const ControlEvent* event) { return event ? event->mode : -1; }
 void EventSetMode(ControlEvent* event, std::int32_t mode) {

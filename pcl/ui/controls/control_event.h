@@ -45,6 +45,10 @@ int EventAppendChangedItems(ControlEvent* event, const std::uint16_t* ids, std::
 // Whether the setting is in the event's changed ids.
 bool EventItemChanged(const ControlEvent* event, vorl::DDMID id);
 ItemHandler EventGetNextHandler(const ControlEvent* event);
+// A hook passing the message on: the event's next handler with the same
+// arguments, 0 when there is none.
+INT_PTR RunNextHandler(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                       const void* extra);
 const ControlItem* EventGetItem(const ControlEvent* event);
 std::int32_t EventGetMode(const ControlEvent* event);
 void EventSetMode(ControlEvent* event, std::int32_t mode);

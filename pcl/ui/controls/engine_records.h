@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,7 @@ struct ControlBackground {
 struct FavouritesInfo;
 struct PreviewTooltips;
 struct SummaryIcons;
+struct MarginEditState;
 
 // Sheet kinds.
 inline constexpr std::int16_t kSheetUserDefaults = 17;  // document sheet of the user's default settings
@@ -282,6 +284,8 @@ struct SheetState {
   LOGFONTW* watermark_fonts = nullptr;
   std::int32_t watermark_font_count = 0;
   WCHAR* new_watermark_name = nullptr;
+  // The margins page's edits while it lives; freed by its deleter.
+  std::unique_ptr<MarginEditState, void (*)(MarginEditState*)> margin_edit{nullptr, nullptr};
 };
 
 // ---------------------------------------------------------------- events

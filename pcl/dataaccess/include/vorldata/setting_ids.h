@@ -191,6 +191,7 @@ enum class DDMID : std::uint16_t {
   HalfTurn = 0x01B5,        // 437: pages turned by 180 degrees
   FeedEdge = 0x01B6,        // 438
   SettingsInUserStore = 0x01B7,  // 439: the settings extension went to a file or the user's store
+  OtherSetting440 = 0x01B8,  // 440: a row of the other-settings list; the model gives its meaning
   SecondSourceMode = 0x01B9,  // 441
   SelectedFavourite = 0x01BA,  // 442
   ResolutionFollowsColor = 0x01BB,  // 443
@@ -243,10 +244,14 @@ enum class DDMID : std::uint16_t {
   SecondSourceOn = 0x0521,  // 1313
   SeparateAdjustments = 0x0522,  // 1314: adjustments per object kind
   ColorBalanceOn = 0x0523,  // 1315
+  OtherSetting1316 = 0x0524,  // 1316: a row of the other-settings list
   ColorOnlyOption = 0x0525,  // 1317: applies only in colour
   GrayOnlyOption = 0x0526,  // 1318: applies only in black and white
+  OtherSetting1319 = 0x0527,  // 1319: a row of the other-settings list
+  OtherSetting1320 = 0x0528,  // 1320: the second switch of the other-settings page
   JobTextSent = 0x0529,     // 1321: the job text was written into a header
   ScaleField = 0x052C,      // 1324: dmFields carries DM_SCALE
+  OtherSetting1325 = 0x052D,  // 1325: a row of the other-settings list
   GrayTextAsGrayLevel = 0x052E,  // 1326: gray text colours go out as gray levels
   GrayGraphicsAsGrayLevel = 0x052F,  // 1327: gray graphics colours go out as gray levels
   BookletSubsetJobs = 0x0530,  // 1328: booklet subsets are jobs of their own
@@ -262,6 +267,8 @@ enum class DDMID : std::uint16_t {
   SheetApplyFlag = 0x053B,  // 1339: must be readable before the sheet's apply step runs its checks
   CoverSheetsPrinted = 0x053C,  // 1340: the cover sheet carries the first page (else a blank cover)
   PrinterCopiesWithStorage = 0x053D,  // 1341: with a hard disk or RAM disk the printer makes collated copies
+  OtherSetting1342 = 0x053E,  // 1342: a row of the other-settings list
+  OtherSetting1343 = 0x053F,  // 1343: a row of the other-settings list
 
   // ---------------------------------------------------------------- settings extension
   ExtensionVersion = 0x0701,  // 1793
@@ -288,6 +295,7 @@ enum class DDMID : std::uint16_t {
   TextGraphicsProfile = 0x0728,  // 1832: file path
   ImageProfile = 0x0729,    // 1833: file path
   InsertPage1 = 0x072A,     // 1834-1853: sheets before which a blank sheet is inserted
+  OtherSetting1854 = 0x073E,  // 1854: a row of the other-settings list without a value combo
   WatermarkCustomColor = 0x073F,  // 1855: the colour of watermark colour code 8
   LongCodeEncoded = 0x0742,  // 1858: the long code, scrambled
 
@@ -387,6 +395,7 @@ enum class DDMID : std::uint16_t {
   ProtocolVersion = 0x200D,  // 8205: the printer's protocol version word
   PrinterFeatureSwitch = 0x200E,  // 8206
   TrayDetailSource = 0x2010,  // 8208: the paper source whose tray details the device page shows
+  DeviceNetworkAddress = 0x2011,  // 8209: the printer's network address as the device last gave it
   DevicePageNumber = 0x2012,  // 8210: a number the device page keeps current
 
   // ---------------------------------------------------------------- pseudo settings
@@ -402,8 +411,11 @@ enum class DDMID : std::uint16_t {
   StampChoose = 0x9002,
   StampCheck = 0x9003,
   AnnotationDialog = 0x900C,  // the annotation dialog's button on the watermark page
+  PaperSettingsSheet = 0x9010,  // 36880: the nested sheet of the paper size, position and margins
   Presets = 0x9018,         // 36888: the model's preset favourites
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
+  JobModeSettings = 0x9020,  // 36896: the button of the chosen job mode's settings
+  PrinterWebPage = 0x9021,  // 36897: the button of the printer's web page
   LastLabelledPseudo = 0x9028,  // last pseudo setting labelled by its display name
   NoSetting = 0x9029,       // 36905: a placeholder option without values
   PjlDocumentAsJobName = 0x9026,  // PJL value: the document name as job name

@@ -8,7 +8,9 @@
 #include "controls/page_data.h"
 #include "controls/setting_change.h"
 #include "controls/sheet_state.h"
+#include "pclcommon/model/model_features.h"
 #include "pages/shared/output_size.h"
+#include "pclcommon/defaults/default_settings.h"
 
 using vorl::DDMID;
 
@@ -16,12 +18,6 @@ namespace vorlui {
 namespace {
 
 constexpr std::int32_t kZoomEdit = 1010;
-
-INT_PTR RunNext(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
-                const void* extra) {
-  const ItemHandler next = EventGetNextHandler(event);
-  return next ? next(event, message, wParam, lParam, item, extra) : 0;
-}
 
 // Stores a number into the cached value of the selected option.
 void StoreEntryNumber(SettingValueRecord* entry, std::int32_t value) {
@@ -72,7 +68,7 @@ INT_PTR ZoomEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lP
   if (IsShowMessage(message, lParam) && SyncZoomEdit(event, message, lParam, item) != 1) return 0;
   // The output-size question when the box is left belongs to the conflict
   // notices; the box's handler checks the value itself.
-  return RunNext(event, message, wParam, lParam, item, extra);
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
 int DecimalDigits(std::int32_t value) {
@@ -89,7 +85,7 @@ INT_PTR CopiesEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
     auto* descriptor = const_cast<EditDescriptor*>(GetEditDescriptor(item));
     if (descriptor && GetItemValueRange(event, item, &low, &high)) descriptor->max_length = DecimalDigits(high);
   }
-  return RunNext(event, message, wParam, lParam, item, extra);
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
 INT_PTR PaperListRebuildHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
@@ -102,14 +98,74 @@ INT_PTR PaperListRebuildHook(ControlEvent* event, UINT message, WPARAM wParam, L
         AcquireValueList(page, GetResourceInstance(), EventGetModel(event), id, &list) != 0)
       return 0;
   }
-  return RunNext(event, message, wParam, lParam, item, extra);
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
 INT_PTR ReevaluateComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                             const void* extra) {
   // Every value's state again after any change on the page.
   if (message == kMsgRefresh && item) EvaluateStates(event, item, 1, kEvaluateOnActivation, nullptr);
-  return RunNext(event, message, wParam, lParam, item, extra);
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
+}
+
+// The default of a number setting: 1 with it, 2 when the model gives
+// none, 0 on failure.
+int NumberDefault(ModelContext* model, DDMID id, std::int32_t& out) {
+  alignas(8) std::uint8_t slot[8] = {};
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  const int produced = GetSettingDefault(model, id, &type, &size, slot);
+  if (produced != 1) return produced == 2 ? 2 : 0;
+  SettingValue value;
+  std::memcpy(value.slot, slot, sizeof value.slot);
+  value.type = type;
+  value.size = size;
+  out = value.Int();
+  return 1;
+}
+
+INT_PTR ModeSettingsButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                               const ControlItem* item, const void* extra) {
+  const auto* sub_items = static_cast<const ControlItem*>(extra);
+  if (message == WM_COMMAND && sub_items) {
+    const auto mode = EventSettingsView(event).Int(DDMID::JobType);
+    // A mode that cannot be read, or one the button has no dialog for, opens nothing.
+    const std::int32_t chosen = mode && *mode >= 0 && *mode < kJobModeCount ? *mode : 0;
+    item = &sub_items[chosen];
+    extra = item->extra;
+  } else if (message == kMsgRefresh) {
+    const SheetState* sheet = GetSheetState(EventGetPage(event));
+    if (EventItemChanged(event, DDMID::JobType) && sheet && HasFeatureFlag(sheet, ModelFeature::kJobModeOpensSettings))
+      PostMessageW(EventGetPage(event), WM_COMMAND, static_cast<WPARAM>(item->control_id), 0);
+  }
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
+}
+
+INT_PTR BasicPageDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                              const void* extra) {
+  if (message != WM_COMMAND) return 0;
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
+  if (EventGetResult(event) != 1) return result;
+  ModelContext* model = EventGetModel(event);
+  const SettingsView settings = EventSettingsView(event);
+  auto apply = [&](DDMID id) { return ApplySettingDefault(model, event->settings, id, event->priv) == 1; };
+  // The page's defaults leave some settings behind that follow the colour
+  // page's choice and the colour mode; they go back to their defaults too.
+  // A setting the model gives no default for is left as it is.
+  std::int32_t choice_default = 0, feed_default = 0;
+  const auto choice = settings.Int(DDMID::ColorSettingsChoice);
+  const int has_choice_default = NumberDefault(model, DDMID::ColorSettingsChoice, choice_default);
+  if (!choice || !has_choice_default) return 1;
+  if (has_choice_default == 1 && *choice == choice_default && !apply(DDMID::TargetResolution)) return 1;
+  const auto mode = settings.Int(DDMID::ColorMode);
+  const auto print_color = settings.Int(DDMID::PrintColor);
+  if (!mode || !print_color) return 1;
+  if (*mode != 1 && *print_color == 1 && !(apply(DDMID::PrintColor) && apply(DDMID::Color))) return 1;
+  const auto feed = settings.Int(DDMID::FeedEdge);
+  const int has_feed_default = NumberDefault(model, DDMID::FeedEdge, feed_default);
+  if (!feed || !has_feed_default) return 1;
+  if (has_feed_default == 1 && (*feed & 0xFF) != (feed_default & 0xFF) && !apply(DDMID::FeedEdge)) return 1;
+  return result;
 }
 
 }  // namespace vorlui

@@ -24,6 +24,21 @@ INT_PTR PaperListRebuildHook(ControlEvent* event, UINT message, WPARAM wParam, L
 INT_PTR ReevaluateComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                             const void* extra);
 
+// The job modes the settings button has a sub-item for (values 0 to 4 of
+// setting 334).
+inline constexpr std::int32_t kJobModeCount = 5;
+
+// The job mode's settings button: on a click the sub-item of the chosen job
+// mode (setting 334's value, 0 to 4) acts in its place; after a change of
+// the job mode on models that ask for it, the click comes by itself.
+INT_PTR ModeSettingsButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                               const ControlItem* item, const void* extra);
+
+// The defaults of the page, then those of the settings that follow the
+// colour choice and mode, and of the feed edge.
+INT_PTR BasicPageDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                              const void* extra);
+
 // The digits of the highest value: the copies box's length.
 int DecimalDigits(std::int32_t value);
 

@@ -3,16 +3,19 @@
 
 #include <array>
 
+#include "controls/button_actions.h"
 #include "controls/control_types.h"
 #include "controls/edit_boxes.h"
 #include "controls/option_lists.h"
 #include "controls/message_routing.h"
 #include "pages/basic/basic_hooks.h"
+#include "pages/margins/margin_page.h"
 #include "pages/pictures/illustration.h"
 #include "pages/pictures/option_pictures.h"
 #include "pages/shared/output_size.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
+#include "pages/shared/web_page.h"
 #include "pclcommon/base/resource_ids.h"
 
 using vorl::DDMID;
@@ -58,6 +61,8 @@ constexpr ControlOption kColourMode[] = {{DDMID::ColorMode, kEvalAlways}};
 constexpr ControlOption kJobType[] = {{DDMID::JobType, kEvalAlways}};
 constexpr ControlOption kInputTray[] = {{DDMID::InputTray, kEvalAlways}};
 constexpr ControlOption kCollate[] = {{DDMID::Collate, kEvalAlways}};
+constexpr ControlOption kPaperSettings[] = {{DDMID::PaperSettingsSheet, kEvalAlways}};
+constexpr ControlOption kWebPage[] = {{DDMID::PrinterWebPage, kEvalAlways}};
 
 constexpr std::int32_t kOrientationButtonControls[] = {3836, 3837};
 constexpr ValueButtons kOrientationButtons{2, kOrientationButtonControls};
@@ -78,11 +83,46 @@ constexpr StaticDescriptor kStateOnly{kStaticStateOnly, 0};
 
 constexpr ListDescriptor kValueList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
 
+// The paper sheet: the margins of each paper, titled by the model.
+constexpr SubPageDescriptor kPaperSheetPages[] = {
+    {vorlres::id(vorlres::DialogId::kMarginPage), MarginPageProc, kMarginPageIndex, kNone, DDMID::None},
+};
+constexpr NestedSheetDescriptor kPaperSheet{kPaperSheetPages, static_cast<std::uint16_t>(std::size(kPaperSheetPages)),
+                                            kPaperSheetPages[0].template_id, kNone, DDMID::PaperSettingsSheet};
+constexpr SubDialogAction kPaperSheetAction{&kPaperSheet, 1, DDMID::PaperSettingsSheet};
+constexpr ButtonAction kPaperSheetButton{ButtonActionCode::kNestedSheet, &kPaperSheetAction};
+constexpr ButtonAction kDefaultsAction{ButtonActionCode::kDefaults, nullptr};
+
+// The settings dialogs of the job modes: the item of value n of setting 334
+// opens the dialog of mode n; mode 0 has none.
+constexpr ControlOption kJobModeSettings[] = {{DDMID::JobModeSettings, kEvalAlways}};
+constexpr SubPageDescriptor kCodeJobDialog{533, CodeJobDialogProc, 22, kNone, DDMID::None};
+constexpr SubPageDescriptor kPlainJobDialog{3340, PlainJobDialogProc, 42, kNone, DDMID::None};
+constexpr SubPageDescriptor kCountJobDialog{3400, CountJobDialogProc, 44, kNone, DDMID::None};
+constexpr SubPageDescriptor kTimedJobDialog{3377, TimedJobDialogProc, 43, kNone, DDMID::None};
+constexpr SubDialogAction kOpenCodeJob{&kCodeJobDialog, 1, DDMID::JobModeSettings};
+constexpr SubDialogAction kOpenPlainJob{&kPlainJobDialog, 1, DDMID::JobModeSettings};
+constexpr SubDialogAction kOpenCountJob{&kCountJobDialog, 1, DDMID::JobModeSettings};
+constexpr SubDialogAction kOpenTimedJob{&kTimedJobDialog, 1, DDMID::JobModeSettings};
+constexpr ButtonAction kCodeJobButton{ButtonActionCode::kModalDialog, &kOpenCodeJob};
+constexpr ButtonAction kPlainJobButton{ButtonActionCode::kModalDialog, &kOpenPlainJob};
+constexpr ButtonAction kCountJobButton{ButtonActionCode::kModalDialog, &kOpenCountJob};
+constexpr ButtonAction kTimedJobButton{ButtonActionCode::kModalDialog, &kOpenTimedJob};
+constexpr std::int32_t kJobModeLabel = label(StringId::kMnemonicJobModeDialogs);
+constexpr std::array<ControlItem, kJobModeCount> kModeSettingsSubItems = {{
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, nullptr, 3833, kJobModeLabel, &kStaysEnabled},
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, &kCodeJobButton, 3833, kJobModeLabel, &kStaysEnabled},
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, &kPlainJobButton, 3833, kJobModeLabel, &kStaysEnabled},
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, &kCountJobButton, 3833, kJobModeLabel, &kStaysEnabled},
+    {3833, 1, kJobModeSettings, kTypePushButton, nullptr, &kTimedJobButton, 3833, kJobModeLabel, &kStaysEnabled},
+}};
+constexpr std::uint32_t kLabelFollows = kItemLabelFollows;
+
 constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 24> kBasicItems = {{
+constexpr std::array<ControlItem, 28> kBasicItems = {{
     {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
     {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
     {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
@@ -112,9 +152,15 @@ constexpr std::array<ControlItem, 24> kBasicItems = {{
     {1761, 0, nullptr, kTypeNone, &IllustrationItemHook, &kStaplePicture, kNone, kNone, nullptr},
     {1762, 0, nullptr, kTypeNone, &IllustrationItemHook, &kTrayPicture, kNone, kNone, nullptr},
     {1699, 1, kJobType, kTypeCombo, nullptr, &kValueList, 1698, label(StringId::kMnemonicJobType), nullptr},
+    {1354, 1, kPaperSettings, kTypePushButton, nullptr, &kPaperSheetButton, 1354,
+     label(StringId::kMnemonicPaperSettings), &kStaysEnabled},
+    {3831, 1, kWebPage, kTypePushButton, &WebPageButtonHook, nullptr, kNone, kNone, &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
+    {3833, 1, kJobModeSettings, kTypePushButton, &ModeSettingsButtonHook, kModeSettingsSubItems.data(), 3833,
+     label(StringId::kMnemonicJobModeSettings), &kLabelFollows},
+    {1090, 0, nullptr, kTypePushButton, &BasicPageDefaultsHook, &kDefaultsAction, kNone, kNone, nullptr},
 }};
-static_assert(kBasicItems.size() == 24);
+static_assert(kBasicItems.size() == 28);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,
@@ -124,7 +170,7 @@ constexpr std::uint32_t kBasicHelpPairs[] = {
     3835, 10140, 3836, 10150, 3837, 10160, 3838, 10130, 3834, 10170, 0,    0};
 constexpr std::int32_t kBasicExtraControls[] = {3835, kNone};
 
-constexpr std::array<ControlItem, 6> kPaperSourceItems = {{
+constexpr std::array<ControlItem, 7> kPaperSourceItems = {{
     {1016, 1, kInputTray, kTypeCombo, &ReevaluateComboHook, &kValueList, 1182, label(StringId::kMnemonicPaperSource),
      nullptr},
     {1031, 1, kCollate, kTypeCheckBox, nullptr, nullptr, 1031, label(StringId::kMnemonicCollate), nullptr},
@@ -132,9 +178,10 @@ constexpr std::array<ControlItem, 6> kPaperSourceItems = {{
     {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
     {kNone, static_cast<std::int32_t>(std::size(kPictureSettings)), kPictureSettings, kTypeNone, nullptr, nullptr,
      kNone, kNone, nullptr},
+    {3831, 1, kWebPage, kTypePushButton, &WebPageButtonHook, nullptr, kNone, kNone, &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
 }};
-static_assert(kPaperSourceItems.size() == 6);
+static_assert(kPaperSourceItems.size() == 7);
 
 constexpr std::uint32_t kPaperSourceHelpPairs[] = {
     1186, 1000,  1187, 1010,  1182, 1140,  1016, 1140,  1006, 11060, 1008, 11070, 1004, 11000, 1001, 1160,
@@ -153,6 +200,20 @@ FeatureSlot kPaperSourcePageSlot{
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return RoutePreviewPageMessage(page, message, wParam, lParam, kBasicPageIndex);
+}
+
+// The job modes' dialogs replace no row of the engine's table.
+INT_PTR CALLBACK CodeJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<22, kModalDialog>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK PlainJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<42, kModalDialog>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK TimedJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<43, kModalDialog>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK CountJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<44, kModalDialog>(page, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK PaperSourcePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -15,5 +15,10 @@ extern FeatureSlot kPaperSourcePageSlot;
 
 INT_PTR CALLBACK BasicPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK PaperSourcePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// The settings dialogs of the job modes.
+INT_PTR CALLBACK CodeJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK PlainJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK TimedJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CountJobDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace vorlui

@@ -25,12 +25,6 @@ using vorlres::StringId;
 namespace vorlui {
 namespace {
 
-INT_PTR RunNext(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
-                const void* extra) {
-  const ItemHandler next = EventGetNextHandler(event);
-  return next ? next(event, message, wParam, lParam, item, extra) : 0;
-}
-
 int DisplayUnit(HWND page) {
   const SheetState* sheet = GetSheetState(page);
   return sheet ? sheet->display_unit : 0;
@@ -134,7 +128,7 @@ INT_PTR RangeLabelHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
                            static_cast<std::int32_t>(vorlres::id(StringId::kLabelSuffix)), range);
     }
   }
-  return RunNext(event, message, wParam, lParam, item, extra);
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
 int SetUnitLabels(HWND page, int unit, const std::int32_t* controls) {
@@ -151,12 +145,12 @@ INT_PTR UnitLabelHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
     const std::int32_t controls[] = {item->control_id, 0};
     SetUnitLabels(EventGetPage(event), DisplayUnit(EventGetPage(event)), controls);
   }
-  return RunNext(event, message, wParam, lParam, item, extra);
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
 INT_PTR UnitRadioPairHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                           const void* extra) {
-  const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   const auto* pair = static_cast<const UnitRadioPair*>(extra);
   HWND page = EventGetPage(event);
   SheetState* sheet = GetSheetState(page);
@@ -263,7 +257,7 @@ int WriteFontSettings(ControlEvent* event, const LOGFONTW* table, std::int32_t c
 
 INT_PTR ConditionalLabelHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                              const void* extra) {
-  const INT_PTR result = RunNext(event, message, wParam, lParam, item, extra);
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   HWND page = EventGetPage(event);
   const SheetState* sheet = GetSheetState(page);
   if (!IsShowMessage(message, lParam) || !sheet || !HasFeatureFlag(sheet, ModelFeature::kCoverFileLabel)) return result;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "sheet_fixture.h"
@@ -31,6 +32,7 @@ constexpr int kPageOrder = 1007;
 constexpr int kDuplex = 1012;
 constexpr int kPaperSource = 1016;
 constexpr int kCollate = 1031;
+constexpr int kCopies = 1011;
 
 // The texts of a combo box's items, for a failure's message.
 std::string Items(HWND combo) {
@@ -147,6 +149,74 @@ TEST_F(DocumentPagesTest, TheChoicesOfTheFirstTwoPagesReachTheNextPrintedJob) {
     std::filesystem::copy_file(out / name, Picture(std::string("document_pages_job_") + name),
                                std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+// The copies an application asks for are what the first page shows, in a
+// box as long as the model's highest count (999), and what the user types
+// there is what the application gets back.
+TEST_F(DocumentPagesTest, ThePageShowsTheApplicationsCopiesAndHandsBackTheTypedOnes) {
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  std::u16string name = printer_;
+  Bytes in(1532);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(in.data()), nullptr,
+                                DM_OUT_BUFFER),
+            IDOK);
+  auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+  dm->dmCopies = 7;
+  dm->dmFields |= DM_COPIES;
+  std::u16string shown;
+  LRESULT limit = 0;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        shown = Text(GetDlgItem(page, kCopies));
+        limit = SendDlgItemMessageW(page, kCopies, EM_GETLIMITTEXT, 0, 0);
+        EXPECT_TRUE(ui::type(GetDlgItem(page, kCopies), u"12"));
+        SetFocus(GetDlgItem(page, kPaperSize));
+      },
+      click_button(u"OK"),
+  });
+  Bytes out(1532);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(out.data()), dm,
+                                DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER),
+            IDOK);
+  ClosePrinter(printer);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_EQ(shown, u"7");
+  EXPECT_EQ(limit, 3);
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, 12);
+}
+
+// Defaults on the first page also bring back the colour of the print that
+// the other-settings list had changed, since the colour mode is no longer
+// black and white.
+TEST_F(DocumentPagesTest, DefaultsOnTheFirstPageBringBackThePrintColour) {
+  SheetSteps steps({
+      choose_tab(u"Other Settings"),
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        HWND rows = GetDlgItem(page, 3300);
+        const auto n = SendMessageW(rows, LB_GETCOUNT, 0, 0);
+        for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+          char16_t text[128] = {};
+          SendMessageW(rows, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+          if (std::u16string_view(text).substr(0, 11) != u"Print Color") continue;
+          RECT r{};
+          SendMessageW(rows, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+          EXPECT_TRUE(ui::click_at(rows, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+        }
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, 3303), u"Black and White")) << Items(GetDlgItem(page, 3303));
+      },
+      choose_tab(u"Basic"),
+      [&](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), 1090))); },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 5u);
+  const Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmColor, DMCOLOR_COLOR);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ enum class DialogId : WORD {
   kReducedPageNumberDialog = 3670,
   kSettingChoiceDialog = 934,  // one of two settings chosen by a third
   kMonochromePage = 537,      // the colour page of monochrome models
+  kFontOptionsDialog = 869,   // the TrueType and device font options of the last page
+  kMarginPage = 2440,         // the paper margins page of the paper sheet
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
 };
@@ -116,6 +118,13 @@ enum class StringId : UINT {
   kChoiceBSuffix2 = 9218,
   kFileLengthMessage = 448,      // (1, folder max, folder max, folder max / 2, file max)
   kRangeWarning = 700,           // (name, minimum, maximum)
+  kMarginsDoNotFit = 727,        // margins that leave nothing of the paper
+  kNoRowValues = 392,            // the value combo of a row whose value cannot be shown
+  kMissingTextMessage = 739,     // (number's name, 742, name's name, 740): one of the two is missing
+  kMailboxNameText = 740,
+  kMailboxNumberText = 742,
+  kFontNoteFirst = 9257,         // the font options dialog's note, two lines
+  kFontNoteSecond = 9258,
   kDependentWarning = 701,       // (name, value, dependent lines)
   kPaperRangeText = 704,         // (width min, width max, length min, length max)
   kDependentQuestion = 705,      // (name, value, dependent lines, rule-action lines)
@@ -147,6 +156,12 @@ enum class StringId : UINT {
   kSummaryOn = 5316,
   // The mnemonic strings of the pages' labels.
   kMnemonicSkipBlankPages = 9024,
+  kMnemonicSecondSwitch = 9025,
+  kMnemonicSecondSource = 9026,
+  kMnemonicOtherChoice = 9029,
+  kMnemonicRowValue = 9030,
+  kMnemonicDeviceFontSize = 9034,
+  kMnemonicDeviceFont = 9044,
   kMnemonicPaperSource = 9096,
   kMnemonicCollate = 9103,
   kMnemonicManualZoom = 9110,
@@ -159,6 +174,9 @@ enum class StringId : UINT {
   kMnemonicDuplex = 9118,
   kMnemonicColourMode = 9121,
   kMnemonicJobType = 9123,
+  kMnemonicPaperSettings = 9124,
+  kMnemonicJobModeSettings = 9125,
+  kMnemonicJobModeDialogs = 9109,
   kMnemonicPageBorders = 9282,
 };
 

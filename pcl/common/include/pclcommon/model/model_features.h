@@ -26,6 +26,7 @@ enum class ModelFeature : std::uint32_t {
   kOwnerFromSettings = 0x2000000,    // bit 25: the owner attribute and presets come from the owner settings
   kBookletSubsetJobs = 0x4000000,    // bit 26: booklets in subset jobs, with the booklet/tray line of the header
   kOptionalFeatures = 0x8000000,     // bit 27: the sheet offers the optional features
+  kJobModeOpensSettings = 0x10000000,  // bit 28: a job mode chosen opens its settings dialog at once
   kCompactTrueType = 0x20000000,     // bit 29: downloaded TrueType fonts without 'hhea' and 'hmtx'
   kFaxEncodedTexts = 0x40000000,     // bit 30: fax attribute texts of the encoded kind
   kTrayAreaTurned = 0x80000000u,     // bit 31: a tray's area value 1 (not 2) takes papers in direction 2

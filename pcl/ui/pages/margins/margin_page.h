@@ -1,0 +1,51 @@
+// The paper margins page of the paper sheet opened from the first document
+// page: the unprintable margins of each paper of the model, edited in four
+// boxes while the margins per paper are switched on, kept in the sheet until
+// the page is applied and then stored in the user's store or in printer data.
+//
+// Margins are tenths of a millimetre, held here in page order: left, top,
+// right, bottom.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controls/engine_records.h"
+
+namespace vorlui {
+
+inline constexpr PageIndex kMarginPageIndex = 28;
+
+extern FeatureSlot kMarginPageSlot;
+
+// One paper's margins: its id and the four margins in page order.
+struct PaperMarginItem {
+  std::uint16_t paper = 0;
+  std::array<std::int32_t, 4> margins{};
+};
+
+// What the page edits, from its WM_INITDIALOG to its PSN_APPLY or PSN_RESET.
+struct MarginEditState {
+  std::int32_t reset = 0;  // the defaults button was pressed: the stored margins go first
+  std::array<std::int32_t, 4> lower{};
+  std::array<std::int32_t, 4> upper{};
+  std::array<std::int32_t, 4> defaults{};
+  std::vector<PaperMarginItem> model;   // the model's own margins of the papers
+  std::vector<PaperMarginItem> edited;  // one per paper of the edited list, in list order
+  std::u16string registry_path;
+};
+
+// The edge of a margin setting in page order, -1 for another setting.
+int MarginEdge(vorl::DDMID id);
+
+// Whether margins fit the paper: positions 0 and 2 lie across the width of
+// a portrait sheet (along the length of a landscape one), 1 and 3 on the
+// other axis; each pair must leave something of its side. 1 fits, -1 does
+// not, 0 when the paper's size is unknown.
+int MarginsFitPaper(const ControlEvent* event, std::uint16_t paper, const std::array<std::int32_t, 4>& margins);
+
+INT_PTR CALLBACK MarginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace vorlui

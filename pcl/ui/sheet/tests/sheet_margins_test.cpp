@@ -1,0 +1,177 @@
+// The paper margins page as a user meets it: opened from the first document
+// page's "Paper Size Settings" in "Printing Preferences", margins typed for
+// A4, OK twice, and the next job printed inside those margins.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sheet_fixture.h"
+#include "sheet_steps.h"
+#include "vplat/driver_ui.h"
+#include "vplat/message_box_services.h"
+#include "vplat/gdi_services.h"
+#include "vplat/machine.h"
+#include "vplat/user.h"
+#include "vplat/user/driver.h"
+
+namespace vorlui_test {
+namespace {
+
+namespace ui = vplat::ui;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
+
+constexpr int kPaperSettings = 1354;
+constexpr int kPerPaper = 1658;
+constexpr int kPaperList = 1361;
+constexpr int kLeft = 1666, kRight = 1681, kTop = 1676, kBottom = 1686;
+
+std::u16string ListText(HWND list) {
+  const auto row = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  char16_t text[64] = {};
+  if (row >= 0) SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// Types into a box (its text selected as the Tab key selects it) and
+// leaves it for the paper list.
+void TypeAndLeave(HWND page, int box, const char16_t* text) {
+  if (GetFocus() == GetDlgItem(page, box)) SendDlgItemMessageW(page, box, EM_SETSEL, 0, -1);
+  ui::type(GetDlgItem(page, box), text);
+  SetFocus(GetDlgItem(page, kPaperList));
+}
+
+class MarginsPageTest : public SheetFixture {
+ protected:
+  // Opens the paper sheet from the first page and runs `on_margins` on its
+  // page, then `finish` on the margins page and OK on the first page.
+  std::size_t RunMarginsPage(const std::function<void(HWND page)>& on_margins, const char16_t* leave_with) {
+    SheetSteps steps({
+        [&](HWND frame) { ui::click(GetDlgItem(current_page(frame), kPaperSettings)); },
+        [&](HWND frame) { on_margins(current_page(frame)); },
+        click_button(leave_with),
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    return steps.done();
+  }
+};
+
+TEST_F(MarginsPageTest, MarginsTypedForThePaperReachTheNextJobsPrintableArea) {
+  std::u16string shown_paper, left_before, range;
+  bool read_only_before = false;
+  const std::size_t done = RunMarginsPage(
+      [&](HWND page) {
+        SavePicture(GetParent(page), "margins_page_before.png");
+        shown_paper = ListText(GetDlgItem(page, kPaperList));
+        left_before = Text(GetDlgItem(page, kLeft));
+        read_only_before = (GetWindowLongW(GetDlgItem(page, kLeft), GWL_STYLE) & ES_READONLY) != 0;
+        range = Text(GetDlgItem(page, 1665));
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+        TypeAndLeave(page, kLeft, u"20.0");
+        TypeAndLeave(page, kTop, u"25.0");
+        TypeAndLeave(page, kRight, u"15.0");
+        TypeAndLeave(page, kBottom, u"30.0");
+        SavePicture(GetParent(page), "margins_page_after.png");
+      },
+      u"OK");
+  EXPECT_EQ(done, 4u);
+  // The page opened on the document's paper, showing the model's margins of
+  // it, read-only while the margins per paper are off.
+  EXPECT_EQ(shown_paper, u"A4");
+  EXPECT_EQ(left_before, u"4.2");
+  EXPECT_TRUE(read_only_before);
+  EXPECT_NE(range.find(u"0.0"), std::u16string::npos) << vplat::to_utf8(range);
+  EXPECT_NE(range.find(u"110.0"), std::u16string::npos) << vplat::to_utf8(range);
+
+  Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  ASSERT_EQ(devmode.size(), 1532u);
+  EXPECT_EQ(devmode[1461], 1);  // the margins per paper are on
+  EXPECT_EQ(devmode[1524], 1);  // and kept in the user's store
+
+  // The job's DEVMODE carries the margins in its tail: the printable area of
+  // A4 at 600 dpi less 20 + 15 mm across and 25 + 30 mm along.
+  SIZE printable{};
+  const Bytes stream = PrintThreePages(devmode, printable);
+  ASSERT_FALSE(stream.empty());
+  EXPECT_NEAR(printable.cx, (2100 - 350) * 600 / 254, 2);
+  EXPECT_NEAR(printable.cy, (2970 - 550) * 600 / 254, 2);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(stream, 50, 3, out);
+  ASSERT_TRUE(failure.empty()) << failure;
+  vplat::DibPicture page;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
+  // The rectangle drawn 100 dots into the printable area lies 20 mm and
+  // 100 dots from the sheet's left edge, 25 mm and 100 dots from its top.
+  const Box box = DarkBox(page);
+  EXPECT_NEAR(box.left, (200 * 50 + 127) / 254 + 100 * 50 / 600, 2);
+  EXPECT_NEAR(box.top, (250 * 50 + 127) / 254 + 100 * 50 / 600, 2);
+  std::filesystem::copy_file(out / "page-1.png", Picture("margins_job_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// What the page refuses: a margin above the model's 110 mm, and margins
+// that leave nothing of the paper's width; each keeps the old value and says
+// why.
+TEST_F(MarginsPageTest, AMarginOutOfRangeOrLeavingNoPaperIsRefusedWithItsMessage) {
+  vplat::clear_message_boxes();
+  std::u16string after_range, after_fit;
+  RunMarginsPage(
+      [&](HWND page) {
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+        TypeAndLeave(page, kLeft, u"120.0");
+        after_range = Text(GetDlgItem(page, kLeft));
+        // 110 + 110 mm across A4's 210 mm.
+        TypeAndLeave(page, kLeft, u"110.0");
+        TypeAndLeave(page, kRight, u"110.0");
+        after_fit = Text(GetDlgItem(page, kRight));
+      },
+      u"OK");
+  std::vector<std::u16string> texts;
+  for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Left Margin must lie between 0.0 and 110.0.",
+                                                 u"The margins leave no room to print on this paper."}));
+  // Both boxes show what the user's store held: the default 4.6 mm.
+  EXPECT_EQ(after_range, u"4.6");
+  EXPECT_EQ(after_fit, u"4.6");
+}
+
+// A step of an up-down control is kept like a typed margin, and Defaults
+// forget what was kept: the margins per paper go off, and switched on again
+// they start from the default margin.
+TEST_F(MarginsPageTest, AStepIsKeptAndDefaultsForgetTheKeptMargins) {
+  std::u16string stepped, kept, after_defaults;
+  RunMarginsPage(
+      [&](HWND page) {
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+        RECT r{};
+        GetClientRect(GetDlgItem(page, 1667), &r);
+        EXPECT_TRUE(ui::click_at(GetDlgItem(page, 1667), POINT{r.right / 2, r.bottom / 4}));
+        stepped = Text(GetDlgItem(page, kLeft));
+      },
+      u"OK");
+  RunMarginsPage(
+      [&](HWND page) {
+        kept = Text(GetDlgItem(page, kLeft));
+        EXPECT_TRUE(ui::click(GetDlgItem(page, 1090)));
+      },
+      u"OK");
+  RunMarginsPage(
+      [&](HWND page) {
+        EXPECT_FALSE(Checked(page, kPerPaper));
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+        after_defaults = Text(GetDlgItem(page, kLeft));
+      },
+      u"Cancel");
+  EXPECT_EQ(stepped, u"4.7");
+  EXPECT_EQ(kept, u"4.7");
+  EXPECT_EQ(after_defaults, u"4.6");
+}
+
+}  // namespace
+}  // namespace vorlui_test
