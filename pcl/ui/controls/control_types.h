@@ -90,8 +90,9 @@ int ApplyItemNumber(ControlEvent* event, const ControlItem* item, std::int32_t v
 inline constexpr int kSpinFailed = 0;
 inline constexpr int kSpinNewValue = 1;
 inline constexpr int kSpinSameValue = 2;
-// The value an up-down step gives (its position in HIWORD(wParam)), clamped
-// to the item's range, without applying it. `unit` is set for a buddy edit
+inline constexpr int kSpinNoStep = 3;  // the message carries no position (the end of a scroll)
+// The value an up-down step gives (its position in HIWORD(wParam) of
+// SB_THUMBPOSITION), clamped to the item's range, without applying it. `unit` is set for a buddy edit
 // box that follows the display unit.
 int ComputeSpinValue(HWND page, ControlEvent* event, WPARAM wParam, const ControlItem* item, bool convert,
                      bool unit, std::int32_t* out);

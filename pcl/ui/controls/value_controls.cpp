@@ -101,6 +101,9 @@ INT_PTR ScrollBarControlProc(ControlEvent* event, UINT message, WPARAM wParam, L
 
 int ComputeSpinValue(HWND page, ControlEvent* event, WPARAM wParam, const ControlItem* item, bool convert, bool unit,
                      std::int32_t* out) {
+  // Only a step carries a position: the SB_ENDSCROLL that follows it holds
+  // 0, which is no value.
+  if (LOWORD(wParam) != SB_THUMBPOSITION) return kSpinNoStep;
   std::int32_t current = 0, low = 0, high = 0;
   if (!event || !out || !GetCurrentOptionNumber(page, item, convert, &current) ||
       !DisplayRange(event, item, convert, low, high))

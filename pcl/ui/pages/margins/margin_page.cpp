@@ -15,6 +15,8 @@
 #include "controls/page_data.h"
 #include "controls/page_rows.h"
 #include "controls/button_actions.h"
+#include "controls/margin_checks.h"
+#include "core/handover/settings_handover.h"
 #include "core/utilities/ui_text.h"
 #include "pages/shared/page_hooks.h"
 #include "pclcommon/base/resource_ids.h"
@@ -73,11 +75,11 @@ PaperMarginItem* CurrentEntry(std::vector<PaperMarginItem>& items, const Control
   return nullptr;
 }
 
-// Until the sheet host is told apart by its window, every document sheet
-// keeps its margins in the user's store, as printing preferences do.
-bool MarginsGoToUserStore(const ControlEvent* event) {
-  const SheetState* sheet = GetSheetState(event->page);
-  return sheet && (sheet->kind & kSheetKindDocumentBit) != 0;
+// A sheet of a known host keeps its margins in the user's store; one the
+// host cannot be told of (the printers folder's defaults) in printer data.
+bool MarginsGoToUserStore(const ControlEvent* event, const SheetState* sheet) {
+  HWND window = event->sheet_window ? event->sheet_window : event->page;
+  return IdentifySheetHost(window, sheet->printer_name.c_str(), sheet->kind) != SheetHost::kPrintersFolder;
 }
 
 // ---------------------------------------------------------------- building
@@ -227,10 +229,8 @@ int CommitMarginEdit(ControlEvent* event, const ControlItem* item) {
   const bool in_range = value >= state->lower[edge] && value <= state->upper[edge];
   int fits = 0;
   if (in_range) {
-    std::array<std::int32_t, 4> margins = entry->margins;
-    margins[edge] = value;
-    fits = MarginsFitPaper(event, entry->paper, margins);
-    if (fits == 1) {
+    fits = CheckMarginEntry(event, entry->margins.data(), entry->paper, edge, value, kMarginEdited);
+    if (fits == kMarginsFit) {
       entry->margins[edge] = value;
       if (EventSettingsView(event).SetNumber(id, value) != SettingStatus::Ok) return 0;
       RefreshEntry(event, item);
@@ -240,7 +240,7 @@ int CommitMarginEdit(ControlEvent* event, const ControlItem* item) {
   WriteEditValue(event, item, descriptor);
   if (!in_range)
     ShowMarginRangeMessage(event, id, state->lower[edge], state->upper[edge]);
-  else if (fits == -1)
+  else if (fits == kMarginsDoNotFit)
     ShowDoesNotFitMessage(event);
   SetFocus(box);
   RefreshEntry(event, item);
@@ -298,8 +298,6 @@ INT_PTR MarginSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
     return result;
   }
   if (message != WM_VSCROLL) return RunNextHandler(event, message, wParam, lParam, item, extra);
-  // Only a step carries a position; the end of the scroll says nothing.
-  if (LOWORD(wParam) != SB_THUMBPOSITION) return 0;
   const ControlItem* buddy = BuddyOf(item);
   EditTextRecord* record = buddy ? FindEditTextRecord(event->page, buddy->control_id) : nullptr;
   PaperMarginItem* entry = CurrentEntry(state->edited, event);
@@ -310,10 +308,8 @@ INT_PTR MarginSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
   INT_PTR result = 0;
   const int computed = ComputeSpinValue(event->page, event, wParam, item, false, true, &value);
   if (computed == kSpinNewValue) {
-    std::array<std::int32_t, 4> margins = entry->margins;
-    margins[edge] = value;
-    const int fits = MarginsFitPaper(event, entry->paper, margins);
-    if (fits == 1) {
+    const int fits = CheckMarginEntry(event, entry->margins.data(), entry->paper, edge, value, kMarginEdited);
+    if (fits == kMarginsFit) {
       // The refresh after the change shows the edited margins: they must
       // hold the step first.
       entry->margins[edge] = value;
@@ -321,7 +317,7 @@ INT_PTR MarginSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
     } else {
       const std::int32_t old = entry->margins[edge];
       SendDlgItemMessageW(event->page, item->control_id, UDM_SETPOS32, 0, old);
-      if (fits == -1) ShowDoesNotFitMessage(event);
+      if (fits == kMarginsDoNotFit) ShowDoesNotFitMessage(event);
     }
   } else if (computed == kSpinSameValue) {
     result = RunNextHandler(event, message, wParam, lParam, item, extra);
@@ -356,7 +352,7 @@ INT_PTR MarginPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, P
   MarginEditState* state = StateOf(event);
   SheetState* sheet = GetSheetState(page);
   if (state && sheet) {
-    const bool user = MarginsGoToUserStore(event);
+    const bool user = MarginsGoToUserStore(event, sheet);
     const WCHAR* path = state->registry_path.c_str();
     if (state->reset && ResetPaperMargins(sheet->printer, user ? 1 : 0, path) < 0) return 1;
     if (PerPaper(event)) {
@@ -443,20 +439,6 @@ int MarginEdge(DDMID id) {
   for (int edge = 0; edge < 4; ++edge)
     if (kEdgeSettings[edge] == id) return edge;
   return -1;
-}
-
-int MarginsFitPaper(const ControlEvent* event, std::uint16_t paper, const std::array<std::int32_t, 4>& margins) {
-  const auto orientation = EventSettingsView(event).Int(DDMID::Orientation);
-  if (!orientation || !event->model) return 0;
-  const SettingsContext context{event->model, EventSettingsView(event)};
-  std::uint16_t size[2] = {};
-  if (!GetPaperIdSize(&context, paper, size)) return 0;
-  const std::int64_t across = std::int64_t{margins[0]} + margins[2];
-  const std::int64_t along = std::int64_t{margins[1]} + margins[3];
-  const bool portrait = *orientation != 2;
-  const std::int64_t width_sum = portrait ? across : along;
-  const std::int64_t length_sum = portrait ? along : across;
-  return width_sum < size[0] && length_sum < size[1] ? 1 : -1;
 }
 
 INT_PTR CALLBACK MarginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -40,12 +40,6 @@ struct MarginEditState {
 // The edge of a margin setting in page order, -1 for another setting.
 int MarginEdge(vorl::DDMID id);
 
-// Whether margins fit the paper: positions 0 and 2 lie across the width of
-// a portrait sheet (along the length of a landscape one), 1 and 3 on the
-// other axis; each pair must leave something of its side. 1 fits, -1 does
-// not, 0 when the paper's size is unknown.
-int MarginsFitPaper(const ControlEvent* event, std::uint16_t paper, const std::array<std::int32_t, 4>& margins);
-
 INT_PTR CALLBACK MarginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace vorlui

@@ -14,6 +14,7 @@
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
+#include "core/handover/settings_handover.h"
 #include "pages/shared/page_hooks.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/stamps/stamp_editor_services.h"
@@ -188,7 +189,9 @@ int GetAnnotationLock(HWND page) {
   // An administrator is never locked out, unless an application opened
   // the sheet. Whether the user is one is read from the user's token; no
   // value is written to the machine's registry to find out.
-  if (!(sheet->kind & kSheetKindApplicationBit) && IsUserAdministrator()) return -1;
+  const bool application =
+      IdentifySheetHost(page, sheet->printer_name.c_str(), sheet->kind) == SheetHost::kApplication;
+  if (!application && IsUserAdministrator()) return -1;
   std::uint8_t* settings = nullptr;
   std::uint8_t* priv = nullptr;
   if (!GetPageSettings(page, &settings, &priv)) return -1;

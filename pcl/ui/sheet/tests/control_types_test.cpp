@@ -58,6 +58,18 @@ TEST_F(ControlTypesTest, EachTypeChangesItsSettingAsTheUserActs) {
       {"up-down", DDMID::Copies,
        [](HWND p) { SendMessageW(p, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 8), reinterpret_cast<LPARAM>(GetDlgItem(p, 1029))); },
        [](std::int32_t, std::int32_t, std::int32_t) { return 8; }, 1029},
+      // A click steps once and its release ends the scroll with position 0,
+      // which must not set the copies to the range's low end.
+      {"up-down's upper arrow clicked", DDMID::Copies,
+       [](HWND p) {
+         RECT r{};
+         GetClientRect(GetDlgItem(p, 1029), &r);
+         ui::click_at(GetDlgItem(p, 1029), POINT{r.right / 2, r.bottom / 4});
+       },
+       [](std::int32_t before, std::int32_t, std::int32_t high) { return std::min(before + 1, high); }, 1029},
+      {"up-down's end of scroll alone", DDMID::Copies,
+       [](HWND p) { SendMessageW(p, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(GetDlgItem(p, 1029))); },
+       [](std::int32_t before, std::int32_t, std::int32_t) { return before; }, 1029},
       {"scroll bar to its top", DDMID::Contrast,
        [](HWND p) { SendMessageW(p, WM_HSCROLL, SB_TOP, reinterpret_cast<LPARAM>(GetDlgItem(p, 1500))); },
        [](std::int32_t, std::int32_t, std::int32_t high) { return high; }, 1500},

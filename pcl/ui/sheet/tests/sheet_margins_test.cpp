@@ -43,20 +43,48 @@ void TypeAndLeave(HWND page, int box, const char16_t* text) {
   SetFocus(GetDlgItem(page, kPaperList));
 }
 
+LRESULT CALLBACK PlainWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
 class MarginsPageTest : public SheetFixture {
  protected:
+  void TearDown() override {
+    if (folder_) DestroyWindow(folder_);
+    SheetFixture::TearDown();
+  }
+
+  // The printers folder's window, which its sheets are opened over.
+  HWND PrintersFolder() {
+    if (folder_) return folder_;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainWindow;
+    wc.lpszClassName = u"MarginsTestFolder";
+    RegisterClassW(&wc);
+    folder_ = CreateWindowExW(0, u"MarginsTestFolder", u"Printers", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                              nullptr, nullptr, nullptr);
+    return folder_;
+  }
+
   // Opens the paper sheet from the first page and runs `on_margins` on its
-  // page, then `finish` on the margins page and OK on the first page.
-  std::size_t RunMarginsPage(const std::function<void(HWND page)>& on_margins, const char16_t* leave_with) {
+  // page, then `finish` on the margins page and OK on the first page; the
+  // printing preferences, or with `defaults` the printing defaults, of the
+  // printers folder.
+  std::size_t RunMarginsPage(const std::function<void(HWND page)>& on_margins, const char16_t* leave_with,
+                             bool defaults = false) {
     SheetSteps steps({
         [&](HWND frame) { ui::click(GetDlgItem(current_page(frame), kPaperSettings)); },
         [&](HWND frame) { on_margins(current_page(frame)); },
         click_button(leave_with),
         click_button(u"OK"),
     });
-    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(defaults ? vplat::open_printing_defaults(PrintersFolder(), printer_)
+                       : vplat::open_printing_preferences(PrintersFolder(), printer_),
+              CPSUI_OK);
     return steps.done();
   }
+
+  HWND folder_ = nullptr;
 };
 
 TEST_F(MarginsPageTest, MarginsTypedForThePaperReachTheNextJobsPrintableArea) {
@@ -113,6 +141,28 @@ TEST_F(MarginsPageTest, MarginsTypedForThePaperReachTheNextJobsPrintableArea) {
   EXPECT_NEAR(box.top, (250 * 50 + 127) / 254 + 100 * 50 / 600, 2);
   std::filesystem::copy_file(out / "page-1.png", Picture("margins_job_page-1.png"),
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+// The printing defaults are no sheet whose host keeps margins for the user:
+// the margins go to printer data, and the next job takes them from there.
+TEST_F(MarginsPageTest, ThePrintingDefaultsKeepTheMarginsInPrinterData) {
+  const std::size_t done = RunMarginsPage(
+      [&](HWND page) {
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
+        TypeAndLeave(page, kLeft, u"30.0");
+        TypeAndLeave(page, kTop, u"10.0");
+      },
+      u"OK", true);
+  EXPECT_EQ(done, 4u);
+  Bytes devmode = StoredDevmode();
+  ASSERT_EQ(devmode.size(), 1532u);
+  EXPECT_EQ(devmode[1461], 1);  // the margins per paper are on
+  EXPECT_EQ(devmode[1524], 0);  // and kept in printer data
+  // A4 less 30 + 4.6 mm across and 10 + 4.6 mm along, at 600 dpi.
+  SIZE printable{};
+  ASSERT_FALSE(PrintThreePages(devmode, printable).empty());
+  EXPECT_NEAR(printable.cx, (2100 - 346) * 600 / 254, 2);
+  EXPECT_NEAR(printable.cy, (2970 - 146) * 600 / 254, 2);
 }
 
 // What the page refuses: a margin above the model's 110 mm, and margins
