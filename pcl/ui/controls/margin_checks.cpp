@@ -78,7 +78,10 @@ int CheckMarginValue(HANDLE printer, const SettingsContext& context, std::uint16
   }
   const int group = GroupOf(position, landscape);
   const int first = landscape ? (group == 0 ? 1 : 0) : (group == 0 ? 0 : 1);
-  const auto sum = static_cast<std::uint16_t>(used[first] + used[first + 2]);
+  // Stored margins come from the user's store: summed wide, so two large
+  // ones cannot wrap round into a fit, and a negative one never fits.
+  if (used[first] < 0 || used[first + 2] < 0) return kMarginsDoNotFit;
+  const std::int64_t sum = std::int64_t{used[first]} + used[first + 2];
   return sum < dimensions[group] ? kMarginsFit : kMarginsDoNotFit;
 }
 

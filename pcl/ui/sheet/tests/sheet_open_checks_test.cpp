@@ -114,6 +114,9 @@ TEST_F(OpenChecksTest, TheMarginsOfAnAxisMustLeaveRoomOnThePaper) {
       {DMORIENT_LANDSCAPE, vorlui::kMarginEdited, 1, {0, 1000, 0, 1100}, 0, 0, vorlui::kMarginsDoNotFit},
       {DMORIENT_LANDSCAPE, vorlui::kMarginEdited, 0, {1500, 0, 1469, 0}, 0, 0, vorlui::kMarginsFit},
       {DMORIENT_LANDSCAPE, vorlui::kMarginEdited, 2, {1500, 0, 1470, 0}, 0, 0, vorlui::kMarginsDoNotFit},
+      // Margins that would wrap a 16-bit sum, or a negative one, never fit.
+      {DMORIENT_PORTRAIT, vorlui::kMarginEdited, 0, {65000, 0, 1000, 0}, 0, 0, vorlui::kMarginsDoNotFit},
+      {DMORIENT_PORTRAIT, vorlui::kMarginEdited, 0, {-100, 0, 100, 0}, 0, 0, vorlui::kMarginsDoNotFit},
       // A size edited: the two default margins of its axis must fit.
       {DMORIENT_PORTRAIT, vorlui::kSizeEdited, 0, {}, 92, 0, vorlui::kMarginsDoNotFit},
       {DMORIENT_PORTRAIT, vorlui::kSizeEdited, 0, {}, 93, 0, vorlui::kMarginsFit},
