@@ -11,20 +11,14 @@
 #include <cstddef>
 
 #include "core/dialog_helpers.h"
+#include "core/resource_ids.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "vplat/windows.h"
 
 namespace tamsui {
 
-// The fields the base table has rules for.
-namespace field {
-inline constexpr WORD kOwnerName = 10206;
-inline constexpr WORD kPromptOwnerName = 10303;
-inline constexpr WORD kPassword = 10208;
-inline constexpr WORD kAccountId = 10210;
-inline constexpr WORD kBillingId = 10214;
-inline constexpr WORD kBillingPassword = 10213;
-}  // namespace field
+// The fields the base table has rules for: controls of the resource module.
+namespace field = res::field;
 
 // The six base rules and the end record.
 inline constexpr std::size_t kFieldRuleCount = 7;

@@ -30,6 +30,17 @@ inline constexpr WORD kPrinterPageAccountingTemplate = 10100;
 inline constexpr WORD kPrinterPageOwnerTemplate = 10101;
 inline constexpr WORD kAboutTemplate = 10600;
 
+// Edit controls of the resource module's owner and accounting dialogs that
+// carry a field rule.
+namespace field {
+inline constexpr WORD kOwnerName = 10206;
+inline constexpr WORD kPromptOwnerName = 10303;
+inline constexpr WORD kPassword = 10208;
+inline constexpr WORD kAccountId = 10210;
+inline constexpr WORD kBillingId = 10214;
+inline constexpr WORD kBillingPassword = 10213;
+}  // namespace field
+
 // compstui's own resources: the heading of the installable options in the
 // host's device tree, an option's icon, and the tree sheet's icon.
 inline constexpr WORD kCompstuiInstallableOptions = 64798;
