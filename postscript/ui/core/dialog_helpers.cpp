@@ -86,14 +86,12 @@ bool GetValidatedDlgText(HWND dialog, const FieldRule& rule, int id, pscommon::F
 }
 
 std::u16string RuleMessageSuffix(const FieldRule& rule) {
-  constexpr UINT kHalfFormat = 23024;
-  constexpr UINT kSuffixFormat = 23025;
   WCHAR half[64] = {};
   WCHAR format[64] = {};
-  if ((rule.flags & pscommon::kClassDoubleByte) && LoadResourceString(kHalfFormat, format, 64))
+  if ((rule.flags & pscommon::kClassDoubleByte) && LoadResourceString(res::kHalfFormat, format, 64))
     wsprintfW(half, format, rule.maximum / 2);
   WCHAR suffix[128] = {};
-  if ((rule.flags & pscommon::kClassKatakana) && LoadResourceString(kSuffixFormat, format, 64))
+  if ((rule.flags & pscommon::kClassKatakana) && LoadResourceString(res::kSuffixFormat, format, 64))
     wsprintfW(suffix, format, rule.maximum, half);
   return suffix;
 }

@@ -22,6 +22,18 @@ inline constexpr UINT kPrintingDefaultsTitle = 24001;
 inline constexpr UINT kUserSizeItemName = 24002;
 inline constexpr UINT kTreeSheetTab = 24100;
 
+// Strings and an icon of the resource module the sheets, rules and pages
+// show.
+inline constexpr UINT kSharedButtonText = 21407;  // "Push Button"
+inline constexpr UINT kConflictFormat = 23143;
+inline constexpr UINT kChangeListHeading = 23301;
+inline constexpr WORD kNoHardDisk = 23118;
+inline constexpr WORD kPageOrderConflict = 23152;
+inline constexpr UINT kHalfFormat = 23024;
+inline constexpr UINT kSuffixFormat = 23025;
+inline constexpr UINT kFieldMessage = 23035;
+inline constexpr WORD kWarningIcon = 10006;
+
 // Dialog templates of the resource module.
 inline constexpr WORD kOutputTabTemplate = 10900;
 inline constexpr WORD kImageQualityTabTemplate = 12200;

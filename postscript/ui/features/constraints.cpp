@@ -22,10 +22,6 @@ constexpr std::size_t kNameChars = 128;
 constexpr std::size_t kChangeListChars = 512;
 constexpr std::size_t kMostActions = 14;
 constexpr int kMostRestoreDepth = 5;
-constexpr UINT kConflictFormat = 23143;
-constexpr UINT kChangeListHeading = 23301;
-constexpr WORD kNoHardDisk = 23118;
-constexpr WORD kPageOrderConflict = 23152;
 
 void AddOnce(std::vector<std::string>& list, const std::string& option) {
   if (std::find(list.begin(), list.end(), option) == list.end()) list.push_back(option);
@@ -124,11 +120,11 @@ void FeatureModel::PluginWhyConstrained(const char* keyword, const char* option,
   }
   if (Is(keyword, "$JobType") && !Is(option, "Normal") && !IsHardDiskInstalled()) {
     reasons->push_back("KVHardDisk");
-    *message = kNoHardDisk;
+    *message = res::kNoHardDisk;
   }
   if (Is(keyword, "%PageOrder") && Is(option, "BackToFront") && IsJobAccountingInUse()) {
     reasons->push_back("%PageOrder");
-    *message = kPageOrderConflict;
+    *message = res::kPageOrderConflict;
   }
 }
 
@@ -272,7 +268,7 @@ bool FeatureModel::ShowConflict(const char* keyword, const char* option) {
   const std::string reason_value = reasons.size() > 1 ? reasons[1] : std::string();
   (void)GetDisplayNames(reasons[0].c_str(), reason_value.c_str(), &reason_name, &reason_option);
   WCHAR format[2048] = {};
-  if (!LoadResourceString(kConflictFormat, format, 2048)) return true;
+  if (!LoadResourceString(res::kConflictFormat, format, 2048)) return true;
   const std::u16string text = Format(format, {item_name, option_name, reason_name, reason_option}).substr(0, 2047);
   ShowResourceMessage(impl_->owner, text.c_str(), MB_ICONWARNING);
   return true;
@@ -327,7 +323,7 @@ void FeatureModel::ShowChangeNotices(const std::vector<const rules::Action*>& ac
   }
   if (pending == rules::kNoticeListed && !list.empty()) {
     WCHAR heading[256] = {};
-    if (!LoadResourceString(kChangeListHeading, heading, 256)) return;
+    if (!LoadResourceString(res::kChangeListHeading, heading, 256)) return;
     ShowResourceMessage(impl_->owner, (std::u16string(heading) + list).c_str(), MB_ICONINFORMATION);
   } else if (pending >= 23100) {
     ShowResourceMessage(impl_->owner, ResourceText(pending), MB_ICONWARNING);

@@ -1,6 +1,7 @@
 // Text features checked by a field rule, and numbers with an up-down
 // control.
 #include <string>
+#include "core/resource_ids.h"
 
 #include "core/dialog_helpers.h"
 #include "features/feature_model.h"
@@ -10,7 +11,6 @@ namespace tamsui {
 namespace {
 
 constexpr int kEditChars = 1024;
-constexpr UINT kFieldMessage = 23035;
 
 // A number as the edit shows it.
 std::u16string Digits(LONG number) {
@@ -110,7 +110,7 @@ void EditControl::ShowEmptyMessage() { ShowFieldMessage(); }
 
 void EditControl::ShowFieldMessage() {
   WCHAR format[kEditChars] = {};
-  if (!LoadResourceString(kFieldMessage, format, kEditChars)) return;
+  if (!LoadResourceString(res::kFieldMessage, format, kEditChars)) return;
   FieldRule shown = rule_;
   shown.flags = rule_flags_;
   shown.minimum = minimum_;

@@ -1,5 +1,6 @@
 // Combo boxes and list boxes of a feature's options.
 #include <cstring>
+#include "core/resource_ids.h"
 
 #include "features/feature_model.h"
 #include "pages/controls.h"
@@ -8,7 +9,6 @@
 namespace tamsui {
 namespace {
 
-constexpr WORD kWarningIcon = 10006;
 constexpr int kListTextChars = 256;
 
 // The icon every combo box of the process shares, loaded by the first combo
@@ -53,7 +53,7 @@ HICON ComboControl::SharedWarningIcon() { return g_warning_icon; }
 ComboControl::ComboControl(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic, bool refill)
     : Control(descriptor, dialog, help_topic), refill_(refill) {
   if (InterlockedIncrement(&g_combo_users) == 1)
-    g_warning_icon = LoadIconW(pscommon::GetPrinterFunctionModule(), MAKEINTRESOURCEW(kWarningIcon));
+    g_warning_icon = LoadIconW(pscommon::GetPrinterFunctionModule(), MAKEINTRESOURCEW(res::kWarningIcon));
 }
 
 ComboControl::~ComboControl() {

@@ -13,7 +13,6 @@ namespace tamsui {
 namespace {
 
 constexpr DWORD kTreeHelpTopic = 11100;
-constexpr UINT kSharedButtonText = 21407;  // "Push Button"
 constexpr int kButtonTextChars = 64;
 
 SheetContext* ContextOf(PCPSUICBPARAM param) {
@@ -98,7 +97,7 @@ BOOL CALLBACK AdjustChild(HWND child, LPARAM lParam) {
   } else if (kind == u"Button") {
     WCHAR text[81] = {};
     GetWindowTextW(child, text, 81);
-    if (NameIs(*adjust.context, text, kSharedButtonText) &&
+    if (NameIs(*adjust.context, text, res::kSharedButtonText) &&
         GetWindowLongPtrW(child, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&SharedButtonProc)) {
       const LONG_PTR previous = SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SharedButtonProc));
       SetPropW(child, kOldProcProperty, reinterpret_cast<HANDLE>(previous));
