@@ -1,9 +1,9 @@
 // Text features checked by a field rule, and numbers with an up-down
 // control.
 #include <string>
-#include "core/resource_ids.h"
 
 #include "core/dialog_helpers.h"
+#include "core/resource_ids.h"
 #include "features/feature_model.h"
 #include "pages/controls.h"
 

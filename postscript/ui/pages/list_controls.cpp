@@ -1,7 +1,7 @@
 // Combo boxes and list boxes of a feature's options.
 #include <cstring>
-#include "core/resource_ids.h"
 
+#include "core/resource_ids.h"
 #include "features/feature_model.h"
 #include "pages/controls.h"
 #include "pscommon/module/printer_functions.h"
