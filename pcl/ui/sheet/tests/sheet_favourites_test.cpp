@@ -12,10 +12,15 @@
 
 #include "pclcommon/stores/favourites_store.h"
 #include "sheet_steps.h"
+#include "vplat/common_dialog_services.h"
+#include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
+#include "package.h"
+#include "system_modules.h"
+#include "temp_machine.h"
 #include "watermark_fixture.h"
 
 namespace vorlui_test {
@@ -36,6 +41,8 @@ constexpr int kCommentEdit = 1700;
 constexpr int kList = 1707;
 constexpr int kRename = 1705;
 constexpr int kDelete = 1708;
+constexpr int kExport = 1716;
+constexpr int kImport = 1715;
 constexpr int kColourMode = 1615;
 constexpr int kPagesPerSheet = 1351;
 
@@ -275,6 +282,221 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
   EXPECT_EQ(StoredName(index[0]), u"Draft");
   EXPECT_EQ(StoredName(index[1]), u"Booklet");
   EXPECT_EQ(index[2], 0);
+}
+
+
+// Exports a favourite in the organise dialog to `path`.
+void ExportFromOrganiseDialog(const std::u16string& printer, const std::u16string& favourite,
+                              const std::u16string& path) {
+  vplat::clear_common_dialogs();
+  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(path)});
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kList), favourite));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kExport)));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer), CPSUI_CANCEL);
+}
+
+Bytes HostFile(const std::u16string& path) {
+  const auto host = vplat::map_path(path);
+  if (!host) return {};
+  std::ifstream in(*host, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file of "Grey handouts" (four pages a side, greyscale, A4) as the
+// sample printer exports it: what differs from its favourite 1, the preset
+// "Draft" (greyscale, two pages a side, the model's default paper).
+constexpr char kHandoutsFile[] =
+    "[Header]\r\n"
+    "Model Name=KV-C3550 PCL6\r\n"
+    "DRVVersion=4112\r\n"           // 0x1010
+    "DDMVersion=20496\r\n"          // 0x5010, the layout of the ids below
+    "DDDVersion=17825795\r\n"       // the model file's 1.16.3
+    "FavoriteFileVersion=100\r\n"
+    "Lang=1033\r\n"
+    "Sel Name=Grey handouts\r\n"
+    "[Sel Comment]\r\n"
+    "Size=29\r\n"                   // 28 characters and the terminator
+    "String1=Four pages a side, no colour\r\n"
+    "Num=1\r\n"
+    "[295]\r\n"                     // pages per sheet
+    "Data=4\r\n"
+    "[8]\r\n"                       // paper: A4
+    "Data=9\r\n"
+    "[9]\r\n"                       // its length
+    "Data=2970\r\n"
+    "[10]\r\n"                      // and width
+    "Data=2100\r\n"
+    "[19]\r\n"                      // the form's name, a text
+    "Size=3\r\n"
+    "String1=A4\r\n"
+    "Num=1\r\n";
+
+std::string FileText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// Imports `path` in the organise dialog; the names listed after it, and the
+// messages shown.
+struct ImportResult {
+  std::vector<std::u16string> listed;
+  std::u16string comment;
+  std::vector<std::u16string> messages;
+};
+ImportResult ImportInOrganiseDialog(const std::u16string& printer, const std::vector<std::u16string>& paths, bool keep) {
+  ImportResult result;
+  vplat::clear_common_dialogs();
+  vplat::clear_message_boxes();
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          // One click per file: a refused file brings the open dialog back,
+          // and the next answer is the next file.
+          for (std::size_t i = 0; i < paths.size(); ++i) {
+            vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(paths[i])});
+            EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
+          }
+          result.listed = ListItems(GetDlgItem(dialog, kList));
+          result.comment = Text(GetDlgItem(dialog, 1702));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, keep ? 1092 : 1091)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer), CPSUI_CANCEL);
+  for (const auto& box : vplat::message_boxes()) result.messages.push_back(box.text);
+  return result;
+}
+
+TEST_F(FavouritesTest, AnExportedFavouriteIsTheSameFavouriteImportedOnAnotherMachine) {
+  AddGreyHandouts();
+  ASSERT_TRUE(CreateDirectoryW(u"c:\\favourites", nullptr));
+  ExportFromOrganiseDialog(printer_, u"Grey handouts", u"c:\\favourites\\handouts.fav");
+  const Bytes file = HostFile(u"c:\\favourites\\handouts.fav");
+  EXPECT_EQ(FileText(file), kHandoutsFile);
+
+  // A second machine with the same printer and none of the first's
+  // favourites.
+  vorlui::FreeSheetState(data_);
+  data_ = nullptr;
+  ClosePrinter(printer_handle_);
+  printer_handle_ = nullptr;
+  std::vector<std::u16string> listed_before;
+  ImportResult imported;
+  std::vector<std::u16string> combo_after;
+  Bytes devmode;
+  {
+    vplat::testing::TempMachine second;
+    std::string error;
+    ASSERT_TRUE(runner::install_package(package_, error)) << error;
+    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
+    ASSERT_TRUE(second.write_file(u"c:\\from the office\\handouts.fav", file));
+    imported = ImportInOrganiseDialog(printer_, {u"c:\\from the office\\handouts.fav"}, true);
+
+    SheetSteps steps({
+        [&](HWND frame) {
+          HWND combo = GetDlgItem(current_page(frame), kFavouriteCombo);
+          combo_after = ComboItems(combo);
+          EXPECT_TRUE(ui::choose(combo, u"Grey handouts"));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    devmode = StoredDevmode();
+  }
+  machine_.reopen();
+  EXPECT_TRUE(imported.messages.empty());
+  EXPECT_EQ(imported.listed, (std::vector<std::u16string>{u"Draft", u"Booklet", u"Grey handouts"}));
+  EXPECT_EQ(imported.comment, u"Four pages a side, no colour");
+  EXPECT_EQ(combo_after, (std::vector<std::u16string>{u"Draft", u"Booklet", u"Grey handouts"}));
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  const SettingsView view(devmode, {});
+  EXPECT_EQ(view.Int(vorl::DDMID::PagesPerSheet).value_or(-1), 4);
+  EXPECT_EQ(view.Int(vorl::DDMID::ColorMode).value_or(-1), 1);
+  EXPECT_EQ(view.Int(vorl::DDMID::PaperSize).value_or(-1), 9);
+}
+
+// A favourites file of the sample printer with one part replaced.
+std::string Damaged(std::string_view from, std::string_view to) {
+  std::string text = kHandoutsFile;
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
+  AddGreyHandouts();
+  const auto index_before = Index();
+  const std::string full = kHandoutsFile;
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"cut short in the comment", full.substr(0, full.find("Num=1"))},
+      {"cut short in a setting", full.substr(0, full.find("Data=4"))},
+      {"empty", ""},
+      {"comment longer than its size", Damaged("Size=29", "Size=5")},
+      {"comment over 255 bytes", Damaged("Size=29\r\nString1=Four pages a side, no colour",
+                                         "Size=301\r\nString1=" + std::string(300, 'x'))},
+      {"size 0", Damaged("Size=29", "Size=0")},
+      {"a hostile line count", Damaged("Num=1", "Num=2000000000")},
+      {"no lines", Damaged("Num=1", "Num=0")},
+      {"a line count beyond the size", Damaged("Num=1", "Num=40")},
+      {"a name over 32 bytes", Damaged("Sel Name=Grey handouts", "Sel Name=" + std::string(40, 'N'))},
+      {"no name", Damaged("Sel Name=Grey handouts", "Sel Name=")},
+      {"another model", Damaged("Model Name=KV-C3550 PCL6", "Model Name=KV-C3550 PCL5")},
+      {"the model in other letters", Damaged("Model Name=KV-C3550 PCL6", "Model Name=kv-c3550 pcl6")},
+      {"a model name over 31 characters", Damaged("Model Name=KV-C3550 PCL6", "Model Name=KV-C3550 PCL6" + std::string(20, ' ') + "X")},
+      {"a layout version beyond 16 bits", Damaged("DDMVersion=20496", "DDMVersion=86032")},
+      {"a value too wide for its setting", Damaged("Data=4", "Data=70000")},
+      {"an id aliasing a setting in its low 16 bits", Damaged("[295]", "[65831]")},
+      {"an id without a setting", Damaged("[295]", "[800]")},
+      {"a section that is no number", Damaged("[295]", "[..\\..\\x]")},
+      {"the settings' temporary file", Damaged("[295]\r\nData=4", "[374]\r\nSize=13\r\nString1=c:\\victim.txt\r\nNum=1")},
+      {"where the settings went", Damaged("[295]", "[439]")},
+      {"the favourite's own place", Damaged("[295]", "[442]")},
+      {"a colour profile file", Damaged("[295]\r\nData=4", "[289]\r\nSize=13\r\nString1=c:\\victim.icm\r\nNum=1")},
+      {"a job copy file", Damaged("[295]\r\nData=4", "[338]\r\nSize=7\r\nString1=victim\r\nNum=1")},
+      {"a font record", Damaged("[295]", "[304]")},
+      {"a margin line without a letter", full + "[Paper Margin]\r\n9=L10,R10,T10\r\n"},
+      {"a negative margin", full + "[Paper Margin]\r\n9=L-5,R10,T10,B10\r\n"},
+      {"a margin named by no paper id", full + "[Paper Margin]\r\n..\\x=L10,R10,T10,B10\r\n"},
+  };
+  std::vector<std::u16string> paths;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::u16string path = u"c:\\bad\\" + vplat::from_utf8(std::to_string(i)) + u".fav";
+    ASSERT_TRUE(machine_.write_file(path, TextBytes(cases[i].text)));
+    paths.push_back(path);
+  }
+  const ImportResult result = ImportInOrganiseDialog(printer_, paths, true);
+  EXPECT_EQ(result.listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet"}));
+  ASSERT_EQ(result.messages.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(result.messages[i].rfind(u"The favorite could not be imported from " + paths[i] + u".", 0), 0u)
+        << vplat::to_utf8(result.messages[i]);
+  }
+  // The store is as it was: the same index, and nothing under the number an
+  // import would have taken.
+  EXPECT_EQ(Index(), index_before);
+  EXPECT_EQ(StoredName(4), u"(unreadable)");
+
+  // The undamaged file is taken.
+  ASSERT_TRUE(machine_.write_file(u"c:\\bad\\whole.fav", TextBytes(full)));
+  const ImportResult whole = ImportInOrganiseDialog(printer_, {u"c:\\bad\\whole.fav"}, false);
+  EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet", u"Grey handouts"}));
 }
 
 }  // namespace
