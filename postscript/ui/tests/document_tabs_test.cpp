@@ -1,0 +1,117 @@
+// The document sheet's three tabs, opened as an application opens the
+// sheet and driven as a user: what they show, and the choices made on them
+// in the job that the rendering plug-in writes and Ghostscript renders.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "ps_host.h"
+#include "ui_fixture.h"
+#include "vplat/machine.h"
+#include "vplat/user/driver.h"
+
+using namespace tamsui_test;
+
+namespace {
+
+using vplat::testing::choose_tab;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::tab_titles;
+
+// Chooses `text` in the list `id` of the current page.
+Step ChooseIn(int id, const char16_t* text) {
+  return [id, text](HWND frame) {
+    EXPECT_TRUE(vplat::ui::choose(GetDlgItem(current_page(frame), id), text)) << id << " " << vplat::to_utf8(text);
+  };
+}
+
+// The PostScript of a spooled job, its PJL header cut off.
+std::string PostScriptPart(const std::string& job) {
+  const auto at = job.find("%!PS");
+  return at == std::string::npos ? std::string() : job.substr(at);
+}
+
+// A PNG's width and height from its header.
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  auto be = [&](int at) { return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3]; };
+  return {be(16), be(20)};
+}
+
+class DocumentTabsTest : public SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    // The rendering plug-in beside the UI plug-in, as the package installs
+    // them.
+    Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
+    std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
+        << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+    ASSERT_TRUE(InitializePrinter());
+  }
+
+  // The test's two pages printed with the DEVMODE the sheet wrote.
+  std::string PrintWithSheetSettings() {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode_.data()));
+    EXPECT_NE(nullptr, dc);
+    if (!dc) return {};
+    const DWORD job = vplat::testing::PrintTwoPages(dc);
+    DeleteDC(dc);
+    return vplat::testing::SpooledJob(job);
+  }
+};
+
+TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRenderedJob) {
+  std::vector<std::u16string> tabs;
+  std::u16string first_tab;
+  EXPECT_EQ(CPSUI_OK, Document({
+                          [&](HWND frame) {
+                            tabs = tab_titles(frame);
+                            first_tab = vplat::testing::chosen_tab(frame);
+                          },
+                          choose_tab(u"Papier/sortie"),
+                          ChooseIn(10907, u"A5"),
+                          ChooseIn(10913, u"Short Edge"),
+                          SavePicture("document_tab_output.png"),
+                          choose_tab(u"Graphique"),
+                          ChooseIn(12203, u"High Quality"),
+                          SavePicture("document_tab_image_quality.png"),
+                          choose_tab(u"Disposition"),
+                          ChooseIn(11302, u"4"),
+                          SavePicture("document_tab_layout.png"),
+                          click_button(u"OK"),
+                      }));
+  // The sheet opens on the paper tab; the tree sheet comes before the three.
+  EXPECT_EQ(first_tab, u"Papier/sortie");
+  const auto paper = std::find(tabs.begin(), tabs.end(), u"Papier/sortie");
+  ASSERT_NE(paper, tabs.end());
+  ASSERT_GE(tabs.end() - paper, 3);
+  EXPECT_EQ(paper[1], u"Graphique");
+  EXPECT_EQ(paper[2], u"Disposition");
+  EXPECT_NE(std::find(tabs.begin(), paper, u"Paramètres détaillés"), paper);
+
+  const std::string ps = PostScriptPart(PrintWithSheetSettings());
+  ASSERT_FALSE(ps.empty());
+  EXPECT_NE(ps.find("%%BeginFeature: *PageSize A5\n"), std::string::npos);
+  EXPECT_NE(ps.find("%%BeginFeature: *Duplex DuplexTumble\n"), std::string::npos);
+  EXPECT_NE(ps.find("%%BeginFeature: *OROutputMode HighQuality\n"), std::string::npos);
+
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / "document_tabs_job";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "job.ps", std::ios::binary) << ps;
+  std::string output;
+  EXPECT_EQ(0, vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r36 -sOutputFile=" +
+                                              (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                          output));
+  EXPECT_EQ(output, "");
+  // A5 at 36 dpi: 420 x 595 points are 210 x 298 pixels.
+  EXPECT_EQ(PngSize(dir / "page-1.png"), std::make_pair(210, 298));
+  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+}
+
+}  // namespace
