@@ -74,7 +74,10 @@ TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRen
                           },
                           choose_tab(u"Papier/sortie"),
                           ChooseIn(10907, u"A5"),
-                          ChooseIn(10913, u"Short Edge"),
+                          // Each click on the duplex picture steps its combo on:
+                          // long edge, then short edge.
+                          vplat::testing::click_control(10927),
+                          vplat::testing::click_control(10927),
                           SavePicture("document_tab_output.png"),
                           choose_tab(u"Graphique"),
                           ChooseIn(12203, u"High Quality"),
