@@ -28,6 +28,9 @@ SubDialog* NewCustomSizeDialog(OEMUIPSPARAM* param, DWORD help_topic);
 SubDialog* NewStoredJobDialog(OEMUIPSPARAM* param, StoredJobKind kind, DWORD help_topic);
 SubDialog* NewMixedSizeDialog(OEMUIPSPARAM* param, DWORD help_topic);
 
+// The printer type the sheet's private settings name; false without them.
+[[nodiscard]] bool SheetPrinterType(const OEMUIPSPARAM* param, WORD* type);
+
 // Asks the printer for its network address and opens its web page; false
 // when nothing was opened.
 bool OpenPrinterWebPage(OEMUIPSPARAM* param, HWND owner);

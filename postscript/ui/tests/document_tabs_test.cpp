@@ -6,8 +6,11 @@
 #include <fstream>
 
 #include "ps_host.h"
+#include "sample_printer.h"
 #include "ui_fixture.h"
+#include "vplat/launch_services.h"
 #include "vplat/machine.h"
+#include "vplat/spooler.h"
 #include "vplat/user/driver.h"
 
 using namespace tamsui_test;
@@ -115,6 +118,52 @@ TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRen
   // A5 at 36 dpi: 420 x 595 points are 210 x 298 pixels.
   EXPECT_EQ(PngSize(dir / "page-1.png"), std::make_pair(210, 298));
   EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+}
+
+// The printer reached on the loopback address, where an SNMP agent plays
+// the sample printer.
+class PrinterWebPageSheetTest : public SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    Install(TAMSUI_TEST_QELDCM, u"qeldcm.dll");
+    const std::string why = agent_.start(probe_testing::sample_printer());
+    ASSERT_TRUE(why.empty()) << "the test agent (snmpd) could not be started: " << why;
+    HANDLE old = OpenPrinter();
+    ASSERT_TRUE(DeletePrinter(old)) << GetLastError();
+    const std::string ascii = "IP_127.0.0.1:" + std::to_string(agent_.port());
+    port_.assign(ascii.begin(), ascii.end());
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = w(kPrinter);
+    pi.pPortName = port_.data();
+    pi.pDriverName = w(kDriver);
+    pi.pPrintProcessor = w(u"winprint");
+    pi.pDatatype = w(u"RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(nullptr, added) << GetLastError();
+    ClosePrinter(added);
+    ASSERT_TRUE(InitializePrinter());
+    vplat::clear_launches();
+  }
+
+  tlx_testing::SnmpAgent agent_;
+  std::u16string port_;
+};
+
+TEST_F(PrinterWebPageSheetTest, TheButtonOpensThePrintersAddressAsAWebPage) {
+  EXPECT_EQ(CPSUI_CANCEL, Document({
+                              choose_tab(u"Papier/sortie"),
+                              vplat::testing::click_control(10926),
+                              click_button(u"Cancel"),
+                          }));
+  const auto launches = vplat::launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].kind, vplat::LaunchRecord::Kind::kShellExecute);
+  EXPECT_EQ(launches[0].verb, u"open");
+  EXPECT_EQ(launches[0].file, u"http://127.0.0.1");
+  EXPECT_EQ(launches[0].parameters, u"");
+  EXPECT_EQ(launches[0].command, static_cast<UINT>(SW_SHOW));
 }
 
 }  // namespace
