@@ -9,6 +9,7 @@
 #include "sample_printer.h"
 #include "ui_fixture.h"
 #include "vplat/launch_services.h"
+#include "vplat/message_box_services.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
 #include "vplat/user/driver.h"
@@ -118,6 +119,96 @@ TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRen
   // A5 at 36 dpi: 420 x 595 points are 210 x 298 pixels.
   EXPECT_EQ(PngSize(dir / "page-1.png"), std::make_pair(210, 298));
   EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+}
+
+std::u16string ItemText(HWND dialog, int id) {
+  WCHAR text[256] = {};
+  GetDlgItemTextW(dialog, id, text, 255);
+  return text;
+}
+
+// Renders the job's PostScript with Ghostscript at 72 dpi into `name`; the
+// first page's size in pixels (points), {0, 0} on an error.
+std::pair<int, int> RenderFirstPage(const std::string& ps, const char* name) {
+  const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "job.ps", std::ios::binary) << ps;
+  std::string output;
+  const int status = vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile=" +
+                                                    (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                                output);
+  EXPECT_EQ(output, "");
+  return status == 0 ? PngSize(dir / "page-1.png") : std::make_pair(0, 0);
+}
+
+TEST_F(DocumentTabsTest, ACustomPaperSizeEnteredInItsDialogIsPrinted) {
+  // The user's steps in the dialog, one each time it waits.
+  int step = 0;
+  std::vector<std::u16string> seen;
+  auto look = [&](HWND d) {
+    for (const int id : {10402, 10403, 10404, 10405, 10406}) seen.push_back(ItemText(d, id));
+  };
+  vplat::clear_message_boxes();
+  const vplat::ui::ModalScript in_dialog = [&](HWND d) {
+    if (vplat::ui::dialog_template_id(d) != 10400) return false;
+    switch (step++) {
+      case 0:  // as it opens, in millimetres; then points
+        look(d);
+        vplat::ui::type(GetDlgItem(d, 10403), u"150");
+        vplat::ui::type(GetDlgItem(d, 10406), u"200");
+        vplat::ui::click(GetDlgItem(d, 10411));
+        return true;
+      case 1:  // the typed lengths in points; then inches
+        look(d);
+        vplat::ui::click(GetDlgItem(d, 10410));
+        return true;
+      case 2:  // too narrow in inches, then back to millimetres: refused
+        look(d);
+        vplat::ui::type(GetDlgItem(d, 10403), u"1");
+        vplat::ui::click(GetDlgItem(d, 10409));
+        return true;
+      case 3:
+        look(d);
+        SavePicture("custom_size_dialog.png")(d);
+        vplat::ui::click(GetDlgItem(d, 10000));
+        return true;
+      default:
+        return false;
+    }
+  };
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Papier/sortie"),
+                          // Choosing the custom size opens its dialog.
+                          [&](HWND frame) {
+                            vplat::ui::ScopedModalScript script(in_dialog);
+                            ChooseIn(10907, u"PostScript Custom Page Size")(frame);
+                            vplat::ui::pump();
+                          },
+                          SavePicture("document_tab_custom_size.png"),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_EQ(step, 4);
+  const std::vector<std::u16string> expected = {
+      // The host's A4 and its range for the sample printer: 252 to 842
+      // points wide, 360 to 1224 high.
+      u"Bord &court (88.9-297.0 mm)", u"209.9", u"mm", u"Bord &long (127.0-431.8 mm)", u"297.0",
+      u"Bord &court (252-842 point)", u"425", u"point", u"Bord &long (360-1224 point)", u"567",
+      u"Bord &court (3.50-11.69 inch)", u"5.91", u"inch", u"Bord &long (5.00-17.00 inch)", u"7.87",
+      // 1 inch is refused: the inches stay, with the width shown before.
+      u"Bord &court (3.50-11.69 inch)", u"5.91", u"inch", u"Bord &long (5.00-17.00 inch)", u"7.87",
+  };
+  EXPECT_EQ(seen, expected);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"Valeur incorrecte pour le bord court. \nUtilisez un nombre entier compris entre 3.50 et 11.69.");
+
+  const std::string ps = PostScriptPart(PrintWithSheetSettings());
+  EXPECT_NE(ps.find("%%BeginFeature: *CustomPageSize True\n"), std::string::npos);
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  // OK reads the lengths as shown, 5.91 x 7.87 inches: 426 x 567 points.
+  EXPECT_EQ(RenderFirstPage(ps, "custom_size_job"), std::make_pair(426, 567));
 }
 
 // The printer reached on the loopback address, where an SNMP agent plays
