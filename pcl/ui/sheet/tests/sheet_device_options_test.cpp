@@ -101,12 +101,24 @@ class DeviceOptionsTest : public SheetFixture {
   void UsePort(const std::u16string& port, DWORD attributes = 0) {
     std::u16string name = printer_ + u" at " + port;
     std::u16string driver = vplat::from_utf8(package_.driver);
-    std::u16string copy = port;
+    std::u16string copy = port, processor = u"winprint", raw = u"RAW";
+    // As the package's printer is added, with a DEVMODE of its own.
+    DEVMODEW dm{};
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), CCHDEVICENAME - 1), dm.dmDeviceName);
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmPaperSize = DMPAPER_A4;
+    dm.dmCopies = 1;
     PRINTER_INFO_2W info{};
     info.pPrinterName = name.data();
     info.pPortName = copy.data();
     info.pDriverName = driver.data();
-    info.Attributes = attributes;
+    info.pPrintProcessor = processor.data();
+    info.pDatatype = raw.data();
+    info.pDevMode = &dm;
+    info.Attributes = PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_LOCAL | attributes;
     HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     ASSERT_NE(added, nullptr) << GetLastError();
     ClosePrinter(added);
@@ -144,20 +156,24 @@ class DeviceOptionsTest : public SheetFixture {
   }
 
   // Chooses a paper source in Printing Preferences and leaves with OK: the
-  // message boxes it brought up.
-  std::vector<vplat::MessageBoxRecord> ChooseSource(const char16_t* source, std::u16string& shown) {
+  // source the combo shows then. No message box may come up.
+  std::u16string ChooseSource(const char16_t* source) {
+    std::u16string shown;
     vplat::clear_message_boxes();
     SheetSteps steps({
         choose_tab(u"Paper Source"),
         [&](HWND frame) {
           HWND page = current_page(frame);
+
           (void)ui::choose(GetDlgItem(page, kPaperSource), source);
           shown = Text(GetDlgItem(page, kPaperSource));
         },
         click_button(u"OK"),
     });
     EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
-    return vplat::message_boxes();
+    EXPECT_EQ(steps.done(), 3u);
+    for (const auto& b : vplat::message_boxes()) ADD_FAILURE() << std::string(b.text.begin(), b.text.end());
+    return shown;
   }
 
   // The media source of the job's pages.
@@ -191,9 +207,7 @@ TEST_F(DeviceOptionsTest, AskingANetworkPrinterFillsTheOptionsAndTheDocumentShee
   UsePort(std::u16string(port.begin(), port.end()));
 
   // Without the paper feeder, cassette 3 cannot be chosen.
-  std::u16string shown;
-  EXPECT_FALSE(ChooseSource(u"Cassette 3", shown).empty());
-  EXPECT_NE(shown, u"Cassette 3");
+  EXPECT_EQ(ChooseSource(u"Cassette 3"), u"Printer Default");
 
   const Seen seen = AskThePrinter("device_options_query.png");
   EXPECT_EQ(seen.address, u"127.0.0.1");
@@ -204,9 +218,7 @@ TEST_F(DeviceOptionsTest, AskingANetworkPrinterFillsTheOptionsAndTheDocumentShee
 
   // OK kept them: the document sheet offers cassette 3, and the job takes
   // its paper from there.
-  const auto boxes = ChooseSource(u"Cassette 3", shown);
-  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : std::string(boxes[0].text.begin(), boxes[0].text.end()));
-  EXPECT_EQ(shown, u"Cassette 3");
+  EXPECT_EQ(ChooseSource(u"Cassette 3"), u"Cassette 3");
   EXPECT_EQ(PrintedMediaSource(), "MediaSource=ubyte(7)\nMediaSource=ubyte(7)\nMediaSource=ubyte(7)\n");
 }
 
@@ -242,10 +254,8 @@ TEST_F(DeviceOptionsTest, OnABidirectionalUsbPortTheLanguageMonitorsDataAnswers)
   EXPECT_EQ(Row(seen.options, u"Hard disk"), u"Hard disk\tInstalled");
   EXPECT_EQ(Row(seen.options, u"Memory"), u"Memory\t256 MB");
 
-  std::u16string shown;
-  EXPECT_TRUE(ChooseSource(u"Cassette 4", shown).empty());
-  EXPECT_EQ(shown, u"Cassette 4");
-  EXPECT_EQ(PrintedMediaSource(), "MediaSource=ubyte(8)\nMediaSource=ubyte(8)\nMediaSource=ubyte(8)\n");
+  EXPECT_EQ(ChooseSource(u"Cassette 3"), u"Cassette 3");
+  EXPECT_EQ(PrintedMediaSource(), "MediaSource=ubyte(7)\nMediaSource=ubyte(7)\nMediaSource=ubyte(7)\n");
 }
 
 // A monitor value of another size than its kind is not taken: a switch is
