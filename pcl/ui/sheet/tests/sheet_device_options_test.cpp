@@ -143,6 +143,10 @@ class DeviceOptionsTest : public SheetFixture {
           seen.options = ListRows(GetDlgItem(page, kOptionList));
           seen.sources = ListRows(GetDlgItem(page, kSourceList));
           seen.address = Text(GetDlgItem(page, kAddress));
+          // The hard disk and the memory lie further down the list.
+          HWND list = GetDlgItem(page, kOptionList);
+          const auto rows = static_cast<WPARAM>(seen.options.size());
+          SendMessageW(list, LB_SETTOPINDEX, rows > 7 ? rows - 7 : 0, 0);
           SavePicture(frame, picture);
         },
         click_button(u"OK"),
