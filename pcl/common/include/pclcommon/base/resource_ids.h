@@ -33,6 +33,7 @@ enum class DialogId : WORD {
   kMarginPage = 2440,         // the paper margins page of the paper sheet
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
+  kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
 };
 
 // Strings.
@@ -54,6 +55,7 @@ enum class StringId : UINT {
   kButtonLabelSuffix = 477,  // behind a push button's label, and the ellipsis of a shortened list text
   kEmptyList = 391,          // the one row of a list without any
   kLockedValue = 5157,       // the value shown for a setting the sheet may not change
+  kWrongPassword = 9500,     // the settings password typed is not the printer's
   kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
   kPreferencesTitle = 751,   // the driver's own printing-preferences title
