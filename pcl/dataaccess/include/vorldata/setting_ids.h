@@ -417,6 +417,7 @@ enum class DDMID : std::uint16_t {
   PaperSettingsSheet = 0x9010,  // 36880: the nested sheet of the paper size, position and margins
   Presets = 0x9018,         // 36888: the model's preset favourites
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
+  DeviceQuery = 0x901F,     // 36895: the button that asks the printer what is installed
   JobModeSettings = 0x9020,  // 36896: the button of the chosen job mode's settings
   PrinterWebPage = 0x9021,  // 36897: the button of the printer's web page
   LastLabelledPseudo = 0x9028,  // last pseudo setting labelled by its display name
