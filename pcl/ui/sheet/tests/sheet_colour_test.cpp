@@ -3,16 +3,20 @@
 // job, whose colours come out changed in the stream and on the rendered
 // page.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "pclcommon/settings/settings_view.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
+#include "vplat/common_dialog_services.h"
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
@@ -31,6 +35,32 @@ constexpr int kColourManagement = 1093;
 constexpr int kAdjustmentButton = 1087;
 constexpr int kBrightnessBox = 1094, kSaturationBox = 1099, kContrastBox = 1103;
 constexpr int kObjectKindList = 1098;
+constexpr int kProfileButton = 1088;
+constexpr int kFirstProfileBrowse = 1000, kFirstProfileCombo = 1081;
+
+const std::u16string kColourFolder = u"c:\\windows\\system32\\spool\\drivers\\color\\";
+
+// The 128-byte header of a colour profile and its tag count: device class,
+// colour space and connection space, the signature at 36.
+Bytes ProfileHeader(const char* device_class, const char* space, std::size_t size = 132) {
+  Bytes b(size, 0);
+  auto put = [&](std::size_t at, const char* tag) {
+    for (std::size_t i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<std::uint8_t>(tag[i]);
+  };
+  put(12, device_class);
+  put(16, space);
+  put(20, "XYZ ");
+  put(36, "acsp");
+  return b;
+}
+
+void WriteFile(const std::u16string& path, const Bytes& bytes) {
+  const auto host = vplat::map_path(path);
+  ASSERT_TRUE(host);
+  std::filesystem::create_directories(host->parent_path());
+  std::ofstream(*host, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 // The swatch the job prints: a mid grey over the upper half of a square, an
 // orange below it.
@@ -154,6 +184,120 @@ TEST_F(ColourPageTest, AdjustmentsTypedOnTheColourSheetReachTheNextJob) {
   EXPECT_LT(Level(after, x, grey_y), Level(before, x, grey_y) - 15);
   EXPECT_LT(Level(after, x, orange_y), Level(before, x, orange_y) - 10);
   EXPECT_EQ(Level(after, 10, 10), 255);
+}
+
+// The profile for text and graphics chosen with the file button: each file
+// the profile may not come from is refused with its message and the dialog
+// comes again, until a display profile in the colour folder is taken.
+TEST_F(ColourPageTest, AProfileIsTakenOnlyWhenItsHeaderAndFolderAllowIt) {
+  const std::u16string good = kColourFolder + u"vivid.icm";
+  const std::u16string long_name = kColourFolder + std::u16string(100, u'p') + u".icm";
+  WriteFile(good, ProfileHeader("mntr", "RGB "));
+  WriteFile(long_name, ProfileHeader("mntr", "RGB "));
+  WriteFile(kColourFolder + u"cut.icm", ProfileHeader("mntr", "RGB ", 100));
+  WriteFile(kColourFolder + u"press.icm", ProfileHeader("prtr", "RGB "));
+  WriteFile(kColourFolder + u"cmyk.icm", ProfileHeader("mntr", "CMYK"));
+  WriteFile(u"c:\\profiles\\vivid.icm", ProfileHeader("mntr", "RGB "));
+  vplat::clear_common_dialogs();
+  vplat::clear_message_boxes();
+  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(long_name),
+                                vplat::CommonDialogAnswer::choose_file(kColourFolder + u"cut.icm"),
+                                vplat::CommonDialogAnswer::choose_file(kColourFolder + u"press.icm"),
+                                vplat::CommonDialogAnswer::choose_file(kColourFolder + u"cmyk.icm"),
+                                vplat::CommonDialogAnswer::choose_file(u"c:\\profiles\\vivid.icm"),
+                                vplat::CommonDialogAnswer::choose_file(kColourFolder + u"..\\..\\color\\vivid.icm"),
+                                vplat::CommonDialogAnswer::choose_file(good)});
+  std::u16string shown;
+  SheetSteps steps({
+      choose_tab(u"Color"),
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourManagement), u"Driver Color Matching"));
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kProfileButton)));
+      },
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse)));
+        shown = Text(GetDlgItem(page, kFirstProfileCombo));
+        SavePicture(frame, "colour_profile_page.png");
+      },
+      click_button(u"OK"),
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 5u);
+
+  const auto dialogs = vplat::common_dialogs();
+  ASSERT_EQ(dialogs.size(), 7u);
+  EXPECT_TRUE(dialogs[0].initial_dir.ends_with(u"\\Spool\\Drivers\\Color")) << vplat::to_utf8(dialogs[0].initial_dir);
+  std::vector<std::u16string> texts;
+  for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+  const std::u16string not_rgb = u"The file is not a display or scanner color profile in an RGB color space.";
+  EXPECT_EQ(texts, (std::vector<std::u16string>{
+                       u"The path of the profile may be at most 128 characters long.", not_rgb, not_rgb, not_rgb,
+                       u"Color profiles can be used only from the system's color folder or from the printer "
+                       u"driver's folder:\nc:\\profiles\\vivid.icm"}));
+  EXPECT_EQ(shown, u"vivid.icm");
+
+  LoadDriverSettings();
+  Bytes devmode = StoredDevmode();
+  ASSERT_FALSE(devmode.empty());
+  const SettingsView settings = SettingsView::OfDevmode(devmode.data(), nullptr);
+  EXPECT_EQ(settings.Int(vorl::DDMID::ProfileForTextGraphics).value_or(-1), 1);
+
+  // The sheet opened again shows the kept profile chosen.
+  std::u16string shown_again;
+  SheetSteps again({
+      choose_tab(u"Color"),
+      [&](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kProfileButton))); },
+      [&](HWND frame) { shown_again = Text(GetDlgItem(current_page(frame), kFirstProfileCombo)); },
+      click_button(u"Cancel"),
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  EXPECT_EQ(again.done(), 5u);
+  EXPECT_EQ(shown_again, u"vivid.icm");
+}
+
+// A profile that went away since it was chosen is dropped when the page is
+// built again, with the user told which file is missing.
+TEST_F(ColourPageTest, AProfileThatWentAwayIsDroppedWhenThePageIsBuilt) {
+  const std::u16string good = kColourFolder + u"vivid.icm";
+  WriteFile(good, ProfileHeader("mntr", "RGB "));
+  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(good)});
+  auto open_profiles = [&](const std::function<void(HWND page)>& on_page) {
+    SheetSteps steps({
+        choose_tab(u"Color"),
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourManagement), u"Driver Color Matching"));
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kProfileButton)));
+        },
+        [&](HWND frame) { on_page(current_page(frame)); },
+        click_button(u"OK"),
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 5u);
+  };
+  open_profiles([](HWND page) { EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse))); });
+  ASSERT_TRUE(std::filesystem::remove(*vplat::map_path(good)));
+  vplat::clear_message_boxes();
+  LRESULT entries = 0;
+  std::u16string shown;
+  open_profiles([&](HWND page) {
+    entries = SendDlgItemMessageW(page, kFirstProfileCombo, CB_GETCOUNT, 0, 0);
+    shown = Text(GetDlgItem(page, kFirstProfileCombo));
+  });
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The color profile cannot be opened:\nvivid.icm");
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(shown, u"None");
+  LoadDriverSettings();
+  Bytes devmode = StoredDevmode();
+  const SettingsView settings = SettingsView::OfDevmode(devmode.data(), nullptr);
+  EXPECT_EQ(settings.Int(vorl::DDMID::ProfileForTextGraphics).value_or(-1), 0);
 }
 
 }  // namespace
