@@ -53,13 +53,13 @@ struct ProfileCombo {
 };
 
 constexpr ProfileCombo kFirstCombo{1,
-                                   {StringId::kProfileTextGraphicsEntry, StringId::kProfileTextGraphicsEntry},
+                                   {StringId::kProfileNoneEntry, StringId::kProfileNoneEntry},
                                    DDMID::TextGraphicsProfile,
                                    1,
                                    {DDMID::ProfileForTextGraphics, DDMID::None},
                                    {{0, 0}, {1, 0}, {1, 0}}};
 constexpr ProfileCombo kSecondCombo{2,
-                                    {StringId::kProfileSameEntry, StringId::kProfileTextGraphicsEntry},
+                                    {StringId::kProfileSameEntry, StringId::kProfileNoneEntry},
                                     DDMID::ImageProfile,
                                     2,
                                     {DDMID::ProfileForImages, DDMID::ImagesUseTextGraphicsProfile},
