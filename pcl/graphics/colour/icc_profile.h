@@ -16,7 +16,6 @@
 #include <span>
 
 #include "colour/color_table.h"
-#include "pclcommon/base/colour_adjust.h"
 #include "vplat/windows.h"
 
 namespace vorlgfx {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,31 @@ void TypeAndLeave(HWND page, int box, const char16_t* text) {
 
 class ColourPageTest : public SheetFixture {
  protected:
+  // Opens the colour sheet on its profile page from the colour page of
+  // "Printing Preferences" (with the driver's colour matching chosen), runs
+  // `on_page` there (saving a picture of the sheet when `picture` names
+  // one) and leaves both sheets with `leave_with`: the sheet's answer and
+  // the steps done.
+  std::pair<LONG, std::size_t> RunProfilePage(const std::function<void(HWND page)>& on_page,
+                                              const char16_t* leave_with = u"OK", const char* picture = nullptr) {
+    SheetSteps steps({
+        choose_tab(u"Color"),
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourManagement), u"Driver Color Matching"));
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kProfileButton)));
+        },
+        [&](HWND frame) {
+          on_page(current_page(frame));
+          if (picture) SavePicture(frame, picture);
+        },
+        click_button(leave_with),
+        click_button(leave_with),
+    });
+    const LONG answer = vplat::open_printing_preferences(nullptr, printer_);
+    return {answer, steps.done()};
+  }
+
   // The swatch printed on one page with the DEVMODE: the job's stream.
   Bytes PrintSwatch(const Bytes& devmode) const {
     HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
@@ -208,24 +234,12 @@ TEST_F(ColourPageTest, AProfileIsTakenOnlyWhenItsHeaderAndFolderAllowIt) {
                                 vplat::CommonDialogAnswer::choose_file(kColourFolder + u"..\\..\\color\\vivid.icm"),
                                 vplat::CommonDialogAnswer::choose_file(good)});
   std::u16string shown;
-  SheetSteps steps({
-      choose_tab(u"Color"),
-      [&](HWND frame) {
-        HWND page = current_page(frame);
-        EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourManagement), u"Driver Color Matching"));
-        EXPECT_TRUE(ui::click(GetDlgItem(page, kProfileButton)));
-      },
-      [&](HWND frame) {
-        HWND page = current_page(frame);
-        EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse)));
-        shown = Text(GetDlgItem(page, kFirstProfileCombo));
-        SavePicture(frame, "colour_profile_page.png");
-      },
-      click_button(u"OK"),
-      click_button(u"OK"),
-  });
-  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
-  EXPECT_EQ(steps.done(), 5u);
+  const auto [answer, done] = RunProfilePage([&](HWND page) {
+    EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse)));
+    shown = Text(GetDlgItem(page, kFirstProfileCombo));
+  }, u"OK", "colour_profile_page.png");
+  EXPECT_EQ(answer, CPSUI_OK);
+  EXPECT_EQ(done, 5u);
 
   const auto dialogs = vplat::common_dialogs();
   ASSERT_EQ(dialogs.size(), 7u);
@@ -247,15 +261,10 @@ TEST_F(ColourPageTest, AProfileIsTakenOnlyWhenItsHeaderAndFolderAllowIt) {
 
   // The sheet opened again shows the kept profile chosen.
   std::u16string shown_again;
-  SheetSteps again({
-      choose_tab(u"Color"),
-      [&](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kProfileButton))); },
-      [&](HWND frame) { shown_again = Text(GetDlgItem(current_page(frame), kFirstProfileCombo)); },
-      click_button(u"Cancel"),
-      click_button(u"Cancel"),
-  });
-  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
-  EXPECT_EQ(again.done(), 5u);
+  const auto [answer_again, done_again] = RunProfilePage(
+      [&](HWND page) { shown_again = Text(GetDlgItem(page, kFirstProfileCombo)); }, u"Cancel");
+  EXPECT_EQ(answer_again, CPSUI_CANCEL);
+  EXPECT_EQ(done_again, 5u);
   EXPECT_EQ(shown_again, u"vivid.icm");
 }
 
@@ -265,30 +274,17 @@ TEST_F(ColourPageTest, AProfileThatWentAwayIsDroppedWhenThePageIsBuilt) {
   const std::u16string good = kColourFolder + u"vivid.icm";
   WriteFile(good, ProfileHeader("mntr", "RGB "));
   vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(good)});
-  auto open_profiles = [&](const std::function<void(HWND page)>& on_page) {
-    SheetSteps steps({
-        choose_tab(u"Color"),
-        [&](HWND frame) {
-          HWND page = current_page(frame);
-          EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourManagement), u"Driver Color Matching"));
-          EXPECT_TRUE(ui::click(GetDlgItem(page, kProfileButton)));
-        },
-        [&](HWND frame) { on_page(current_page(frame)); },
-        click_button(u"OK"),
-        click_button(u"OK"),
-    });
-    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
-    EXPECT_EQ(steps.done(), 5u);
-  };
-  open_profiles([](HWND page) { EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse))); });
+  EXPECT_EQ(RunProfilePage([](HWND page) { EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse))); }).second,
+            5u);
   ASSERT_TRUE(std::filesystem::remove(*vplat::map_path(good)));
   vplat::clear_message_boxes();
   LRESULT entries = 0;
   std::u16string shown;
-  open_profiles([&](HWND page) {
-    entries = SendDlgItemMessageW(page, kFirstProfileCombo, CB_GETCOUNT, 0, 0);
-    shown = Text(GetDlgItem(page, kFirstProfileCombo));
-  });
+  EXPECT_EQ(RunProfilePage([&](HWND page) {
+              entries = SendDlgItemMessageW(page, kFirstProfileCombo, CB_GETCOUNT, 0, 0);
+              shown = Text(GetDlgItem(page, kFirstProfileCombo));
+            }).second,
+            5u);
   const auto boxes = vplat::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"The color profile cannot be opened:\nvivid.icm");
