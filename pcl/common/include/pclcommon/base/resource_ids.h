@@ -36,6 +36,8 @@ enum class DialogId : WORD {
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
   kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
+  kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
+  kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
 };
 
 // Strings.
@@ -206,6 +208,22 @@ enum class StringId : UINT {
   kMnemonicJobModeSettings = 9125,
   kMnemonicJobModeDialogs = 9109,
   kMnemonicPageBorders = 9282,
+  // The colour sheet: its title; the profile combos' fixed entries; the
+  // profile file dialog's filter, title, extension and starting folder; a
+  // profile path too long, a file that cannot be opened, one that is no
+  // RGB display or scanner profile, one outside the folders profiles are read from.
+  kColourSheetTitle = 4740,
+  kProfileNoneEntry = 79,
+  kProfileSameEntry = 80,
+  kProfileFilterName = 467,
+  kProfileFilterPattern = 468,
+  kProfileExtension = 469,
+  kProfileFolder = 470,
+  kProfileDialogTitle = 386,
+  kProfilePathTooLong = 380,
+  kProfileCannotOpen = 381,
+  kProfileNotRgb = 388,
+  kProfileOutsideFolders = 4741,  // (then the path) a profile anywhere else
 };
 
 // Icons.
