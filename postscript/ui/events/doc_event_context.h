@@ -12,7 +12,10 @@
 #include "pscommon/job/job_info.h"
 #include "pscommon/module/memory.h"
 #include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/text/field_text.h"
 #include "vplat/windows.h"
+
+struct IJobAccountInput;
 
 namespace tamsui {
 
@@ -54,6 +57,13 @@ int OnStartDoc(DocEventContext& context, const void* in);
 // Whether the job's type can be printed, asking the user to print it as a
 // normal job where it cannot.
 bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner);
+
+// The job-accounting input component's prompt, when the printer uses it:
+// false when it was not used; `answer` becomes -1 when it refused the
+// rules, was cancelled or answered what does not fit.
+bool PromptJobAccounting(DocEventContext& context, HWND owner, int& answer);
+// Hands the component the rules of one of its fields; true when taken.
+bool BuildAccountingFieldRules(WORD id, const pscommon::FieldRuleRecord* rules, IJobAccountInput* component);
 
 // STARTDOCPOST: the job information built and sent; 1 or -1.
 int OnStartDocPost(DocEventContext& context, HDC dc, ULONG in_size, const void* in);

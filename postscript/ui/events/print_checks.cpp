@@ -72,7 +72,9 @@ int OnStartDoc(DocEventContext& context, const void* in) {
   if (!in) return DOCUMENTEVENT_FAILURE;
   const HWND owner = GetActiveWindow();
   if (!CheckJobTypeBeforePrint(context, owner)) return DOCUMENTEVENT_FAILURE;
-  return DOCUMENTEVENT_SUCCESS;
+  int answer = DOCUMENTEVENT_SUCCESS;
+  context.accounting = PromptJobAccounting(context, owner, answer);
+  return answer;
 }
 
 }  // namespace tamsui

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "events/doc_event_context.h"
 #include "events/document_events.h"
 #include "ps_host.h"
 #include "pscommon/devmode/devmode_values.h"
@@ -16,6 +17,8 @@
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "ui_fixture.h"
+#include "jobacct/job_account_input.h"
+#include "vplat/com/com_services.h"
 #include "vplat/fault.h"
 #include "vplat/gdi.h"
 #include "vplat/machine.h"
@@ -242,6 +245,108 @@ TEST_F(DocumentEventsTest, GhostscriptRendersTheSecureJobsPostScript) {
   EXPECT_EQ(output, "");
   EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+}
+
+// The job-accounting input component, registered as its installer does,
+// used by a printer that asks for it.
+class AccountingPromptTest : public DocumentEventsTest {
+ protected:
+  void SetUp() override {
+    DocumentEventsTest::SetUp();
+    Install(TAMSUI_TEST_JOBACCT, u"jobacct.dll");
+    HMODULE component = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\jobacct.dll").c_str());
+    ASSERT_NE(nullptr, component);
+    const auto register_server = reinterpret_cast<HRESULT (*)()>(GetProcAddress(component, "DllRegisterServer"));
+    ASSERT_NE(nullptr, register_server);
+    ASSERT_EQ(S_OK, register_server());
+    FreeLibrary(component);
+    const pscommon::PrinterDataStore store(printer_);
+    ASSERT_TRUE(store.SetSupportCapability(pscommon::kCapabilityJobOwnerTool));
+    ASSERT_TRUE(store.SetJobAccountingEnabled(true, PrinterDataSource::PrinterData));
+  }
+
+  static std::vector<std::string> ComponentLog() {
+    std::vector<std::string> lines;
+    std::ifstream in(*vplat::map_path(u"c:\\jobacct.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(AccountingPromptTest, TheComponentIsToldItsFieldsAndOnlyAnAnswerThatFitsPrints) {
+  const std::vector<std::string> told = {
+      "language 1036",
+      "rules UserID CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc|ValidLength=1-32|NullValid=True",
+      "rules Password CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc|ValidLength=4-12|NullValid=True",
+      "rules AccountID CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc|ValidLength=0-32|NullValid=True",
+  };
+  const std::string long_id(33, 'a');
+  const struct {
+    const char* what;
+    const char* answer;
+    const char* refuse;
+    bool printed;
+    std::size_t log_lines;
+  } cases[] = {
+      {"an answer", "UserID=alice|Password=pw12|AccountID=acc9", "", true, 5},
+      {"cancelled", "cancel", "", false, 5},
+      {"an account id one longer than its field", "UserID=alice|AccountID=" , "", false, 5},
+      {"a password of 17", "UserID=alice|Password=12345678901234567", "", false, 5},
+      {"the password's rules refused", "UserID=alice", "Password", false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(*vplat::map_path(u"c:\\jobacct.log"));
+    std::string answer = c.answer;
+    if (answer.ends_with("AccountID=")) answer += long_id;
+    ASSERT_TRUE(vplat::set_machine_fact("jobacct.answer", answer));
+    ASSERT_TRUE(vplat::set_machine_fact("jobacct.refuse", c.refuse));
+    const std::string job = Print(JobDevmode("Normal"));
+    EXPECT_EQ(!job.empty(), c.printed);
+    const auto log = ComponentLog();
+    ASSERT_EQ(log.size(), c.log_lines);
+    for (std::size_t i = 0; i < std::min<std::size_t>(log.size(), told.size()); ++i)
+      if (i < 2 || c.log_lines == 5) EXPECT_EQ(log[i], told[i]);
+    if (c.log_lines == 5) EXPECT_EQ(log[4], "dialog UserID 1024");
+  }
+}
+
+TEST_F(AccountingPromptTest, WithoutTheComponentRegisteredTheJobPrints) {
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CLASSES_ROOT,
+                                         (u"CLSID\\" + vplat::com::guid_text(CLSID_JobAccountInput) + u"\\InprocServer32").c_str()));
+  ASSERT_TRUE(vplat::set_machine_fact("jobacct.answer", "cancel"));
+  EXPECT_FALSE(Print(JobDevmode("Normal")).empty());
+}
+
+// The component's answer reaches the job information as its account
+// record, with the flag that says where it came from.
+TEST_F(AccountingPromptTest, TheAnswerBecomesTheJobsAccountRecord) {
+  tamsui::DocEventContext context(printer_);
+  context.accounting = true;
+  std::memcpy(context.user_id, u"alice", 12);
+  std::memcpy(context.password, u"pw12", 10);
+  std::memcpy(context.account_id, u"acc9", 10);
+  ASSERT_TRUE(tamsui::BuildJobInfo(context, 0));
+  std::vector<std::uint8_t> block(context.job.GetPackedSize());
+  ASSERT_EQ(context.job.Pack(block), block.size());
+  // The items after the 16-byte header: number, type, length, data.
+  std::size_t at = 16;
+  std::vector<std::uint8_t> record;
+  while (at + 12 <= block.size()) {
+    const auto dword = [&](std::size_t o) {
+      return DWORD{block[o]} | DWORD{block[o + 1]} << 8 | DWORD{block[o + 2]} << 16 | DWORD{block[o + 3]} << 24;
+    };
+    const DWORD number = dword(at), length = dword(at + 8);
+    if (number == 15) record.assign(block.begin() + at + 12, block.begin() + at + 12 + length);
+    at += 12 + length;
+  }
+  ASSERT_EQ(record.size(), 536u);
+  const std::vector<std::uint8_t> head = {0, 0, 0, 0x80, 'a', 0, 'l', 0, 'i', 0, 'c', 0, 'e', 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(record.begin(), record.begin() + 16), head);
+  EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 70, record.begin() + 80),
+            (std::vector<std::uint8_t>{'a', 0, 'c', 0, 'c', 0, '9', 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 136, record.begin() + 146),
+            (std::vector<std::uint8_t>{'p', 0, 'w', 0, '1', 0, '2', 0, 0, 0}));
 }
 
 }  // namespace
