@@ -88,13 +88,10 @@ bool SetListItemIcon(ControlEvent* event, const ListDescriptor* descriptor, HWND
     else if (state == 3 || state == 5)
       data = reinterpret_cast<ULONG_PTR>(GetPageIcon(event, icon(IconId::kRestricted)));
   } else if (descriptor->flags & kListCheckMarks) {
-    std::int64_t value = 0;
-    std::memcpy(&value, entry->value, sizeof value);
-    data = reinterpret_cast<ULONG_PTR>(GetPageIcon(event, icon(value != 0 ? IconId::kChecked : IconId::kUnchecked)));
+    data = reinterpret_cast<ULONG_PTR>(
+        GetPageIcon(event, icon(OptionEntrySlot(*entry) != 0 ? IconId::kChecked : IconId::kUnchecked)));
   } else if (descriptor->flags & kListColourSwatch) {
-    std::int16_t code = 0;
-    std::memcpy(&code, entry->value, sizeof code);
-    data = SwatchColour(id, code, EventSettingsView(event));
+    data = SwatchColour(id, static_cast<std::int16_t>(OptionEntryCode(*entry)), EventSettingsView(event));
   } else {
     return true;
   }
@@ -195,10 +192,8 @@ int ApplyListEntry(ControlEvent* event, const ControlItem* item, const ListDescr
   alignas(8) std::uint8_t slot[8];
   std::memcpy(slot, entry->value, sizeof slot);
   if (descriptor->flags & kListCheckMarks) {
-    std::int64_t value = 0;
-    std::memcpy(&value, slot, sizeof value);
-    value = value != 0 ? 0 : 1;
-    std::memcpy(slot, &value, sizeof value);
+    const std::int64_t toggled = OptionEntrySlot(*entry) != 0 ? 0 : 1;
+    std::memcpy(slot, &toggled, sizeof toggled);
   }
   return ApplyItemValue(event, item, slot);
 }

@@ -124,8 +124,7 @@ int BuildMarginEditState(ControlEvent* event) {
   if (!array) return 0;
   bool ok = true;
   for (std::int32_t i = 0; ok && i < papers->count; ++i) {
-    std::uint16_t paper = 0;
-    std::memcpy(&paper, papers->entries[i].value, sizeof paper);
+    const std::uint16_t paper = OptionEntryCode(papers->entries[i]);
     std::int32_t caller[4] = {};
     ok = LookupPaperMargins(sheet->printer, paper, caller, state->registry_path.c_str(), array, *user_store,
                             orientation) == kMarginOk;

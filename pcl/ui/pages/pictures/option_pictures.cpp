@@ -1,7 +1,6 @@
 // The option pictures' tables and icon callbacks.
 #include "pages/pictures/option_pictures.h"
 
-#include <cstring>
 
 #include "pclcommon/settings/settings_view.h"
 #include "vorldata/setting_values.h"
@@ -37,9 +36,7 @@ constexpr PictureRow kValueRows[] = {{0, 2395}, {1, 2396}, {2, 2398}, {3, 2399},
 
 // A row's value against an entry's first 16 bits.
 bool Matches(std::int32_t row_value, const OptionEntry* entry) {
-  std::uint16_t value = 0;
-  std::memcpy(&value, entry->value, sizeof value);
-  return static_cast<std::uint16_t>(row_value) == value;
+  return static_cast<std::uint16_t>(row_value) == OptionEntryCode(*entry);
 }
 
 bool Usable(std::int32_t control_id, const OptionEntry* entry, const std::uint8_t* settings, const std::uint8_t* priv) {
@@ -67,9 +64,7 @@ std::int32_t OrientedIcon(const OrientedPictureRow& row, std::int32_t orientatio
 std::int32_t ByOrientation(std::int32_t control_id, const OptionEntry* entry, std::uint8_t* settings,
                            std::uint8_t* priv, std::span<const OrientedPictureRow> table) {
   if (!Usable(control_id, entry, settings, priv)) return 0;
-  std::uint16_t value = 0;
-  std::memcpy(&value, entry->value, sizeof value);
-  return LookupOrientedPicture(settings, priv, value, table);
+  return LookupOrientedPicture(settings, priv, OptionEntryCode(*entry), table);
 }
 
 constexpr std::uint16_t kPictureListFlags = kListStateIcons | kListSecondIcon;

@@ -34,6 +34,18 @@ struct OptionEntry {
   HPALETTE palette;
 };
 
+// An entry's value read as a 16-bit code (papers, trays, the picture rows) and
+// as the whole 64-bit slot (switches); the slot is little-endian and zeroed
+// past the value's own width.
+[[nodiscard]] inline std::uint16_t OptionEntryCode(const OptionEntry& entry) {
+  return static_cast<std::uint16_t>(entry.value[0] | (entry.value[1] << 8));
+}
+[[nodiscard]] inline std::int64_t OptionEntrySlot(const OptionEntry& entry) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | entry.value[i];
+  return static_cast<std::int64_t>(v);
+}
+
 struct OptionList {
   vorl::DDMID id;
   WCHAR* display_name;    // owned, or null
