@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pscommon/printerdata/printer_values.h"
 #include "vplat/kernel/version.h"
 #include "vplat/spooler.h"
 #include "vplat/windows.h"
@@ -11,13 +12,9 @@ namespace tamsui {
 
 bool GetDriverProductVersion(HANDLE printer, WCHAR* buffer, std::size_t capacity) {
   if (!printer || !buffer || capacity == 0) return false;
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return false;
-  std::vector<BYTE> info(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) return false;
-  const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
-  if (!driver->pConfigFile) return false;
+  const auto info = pscommon::QueryPrinterDriverInfo(printer, 2, sizeof(DRIVER_INFO_2W));
+  const auto* driver = pscommon::InfoRecord<DRIVER_INFO_2W>(info);
+  if (!driver || !driver->pConfigFile) return false;
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(driver->pConfigFile, &handle);
   if (size == 0) return false;

@@ -21,7 +21,6 @@ namespace tamsui {
 namespace {
 
 constexpr const char* kContext = "JobAccounting";
-constexpr UINT kLanguageString = 24000;
 constexpr DWORD kAnswerBytes = 1024;
 
 constexpr DWORD kDoubleByteClasses =
@@ -45,14 +44,6 @@ struct Component {
   IJobAccountInput* input = nullptr;
   bool initialized = false;
 };
-
-DWORD LanguageId() {
-  std::array<WCHAR, 16> text{};
-  if (!LoadResourceString(kLanguageString, text.data(), static_cast<int>(text.size()))) return 0;
-  DWORD id = 0;
-  for (const WCHAR* c = text.data(); *c >= u'0' && *c <= u'9'; ++c) id = id * 10 + static_cast<DWORD>(*c - u'0');
-  return id;
-}
 
 // One value of the answer into its field; a value that does not fit is
 // refused, not cut: a cut account id would charge another account.
@@ -115,7 +106,7 @@ bool PromptJobAccounting(DocEventContext& context, HWND owner, int& answer) {
     component.input = nullptr;
     return false;
   }
-  (void)component.input->SetLanguage(LanguageId());
+  (void)component.input->SetLanguage(ResourceLanguageId());
   const FieldRuleTable rules =
       LoadModelValidationRules(context.private_part.empty() ? 0 : pscommon::GetDevmodePrinterType(context.private_part));
   bool taken = true;
