@@ -206,18 +206,21 @@ TEST_F(DeviceCapsTest, ExtentsTakeWidthAndHeightApart) {
 }
 
 TEST_F(DeviceCapsTest, BinsAreTheSourcesTheResolverAccepts) {
-  // The large capacity feeder is not installed: choosing it is refused.
-  auto out = AskList(DC_BINS, 2, 6);
-  EXPECT_EQ(Words(out, 6), (std::vector<std::uint16_t>{7, 4, 1, 3, 2, 257}));
-  out = AskList(DC_BINNAMES, 48, 6);
+  // Neither the large capacity feeder nor the paper feeder with cassettes 3
+  // and 4 is installed: choosing them is refused.
+  auto out = AskList(DC_BINS, 2, 4);
+  EXPECT_EQ(Words(out, 4), (std::vector<std::uint16_t>{7, 4, 1, 3}));
+  out = AskList(DC_BINNAMES, 48, 4);
   const char16_t* names[] = {u"Auto Select", u"MP Tray",    u"Cassette 1",
                              u"Cassette 2",  u"Cassette 3", u"Cassette 4"};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(Name(out, i, 24), names[i]) << i;
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Name(out, i, 24), names[i]) << i;
 
-  SetNumber(DDMID::LargeCapacityFeeder, 1);  // the feeder installed
+  SetNumber(DDMID::LargeCapacityFeeder, 1);
+  SetNumber(vorl::nth_id(DDMID::LargeCapacityFeeder, 1), 1);  // the paper feeder
   out = AskList(DC_BINS, 2, 7);
   EXPECT_EQ(Words(out, 7), (std::vector<std::uint16_t>{7, 4, 1, 3, 2, 257, 11}));
   out = AskList(DC_BINNAMES, 48, 7);
+  for (std::size_t i = 4; i < 6; ++i) EXPECT_EQ(Name(out, i, 24), names[i]) << i;
   EXPECT_EQ(Name(out, 6, 24), u"Large Capacity Feeder");
 }
 
@@ -416,7 +419,7 @@ TEST_F(DeviceCapsCoreTest, BuildsTheJobSettingsOfThePrinter) {
     WORD capability;
     std::int32_t expected;
   } cases[] = {
-      {DC_PAPERS, kSamplePapers}, {DC_BINS, 6}, {DC_VERSION, 0x0401}, {DC_COPIES, 999}, {DC_DUPLEX, 1},
+      {DC_PAPERS, kSamplePapers}, {DC_BINS, 4}, {DC_VERSION, 0x0401}, {DC_COPIES, 999}, {DC_DUPLEX, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.capability);

@@ -10,7 +10,7 @@
 
 #include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
-#include "pages/device/tray_settings.h"
+#include "pages/shared/tray_settings.h"
 #include "pages/shared/web_page.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"

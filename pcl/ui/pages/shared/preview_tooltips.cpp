@@ -11,7 +11,7 @@
 #include "controls/page_rows.h"
 #include "controls/sheet_state.h"
 #include "controls/tooltip_tools.h"
-#include "pages/device/tray_settings.h"
+#include "pages/shared/tray_settings.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"

@@ -1,6 +1,6 @@
 // The TraySettingIdTable: paper sources to the numbers of their rows of
 // tray settings.
-#include "pages/device/tray_settings.h"
+#include "pages/shared/tray_settings.h"
 
 #include <array>
 
