@@ -132,7 +132,7 @@ const PageGroupEntry kColourEntry{kColourPageIndex, &kColourPageSlot, &kColourPa
 const PageGroupEntry kMonochromeEntry{kColourPageIndex, &kMonochromeColourPageSlot, &kMonochromePage};
 const PageGroupEntry kWatermarkEntry{kWatermarkPageIndex, &kWatermarkPageSlot, &kWatermarkPage};
 const PageGroupEntry kOtherEntry{kOtherSettingsPageIndex, &kOtherSettingsPageSlot, &kOtherPage};
-const PageGroupEntry kDeviceEntry{kDevicePageIndex, nullptr, &kDevicePage};
+const PageGroupEntry kDeviceEntry{kDevicePageIndex, &kDevicePageSlot, &kDevicePage};
 const PageGroupEntry kDeviceFeatureEntry{kDeviceOwnerButtonPageIndex, nullptr, &kDeviceFeaturePage};
 const PageGroupEntry kDeviceOptionsEntry{kDeviceOptionsPageIndex, &kDeviceOptionsPageSlot, &kDeviceOptionsPage};
 

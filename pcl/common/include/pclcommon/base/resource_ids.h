@@ -35,6 +35,7 @@ enum class DialogId : WORD {
   kMarginPage = 2440,         // the paper margins page of the paper sheet
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
+  kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
   kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
   kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
 };
@@ -58,6 +59,8 @@ enum class StringId : UINT {
   kButtonLabelSuffix = 477,  // behind a push button's label, and the ellipsis of a shortened list text
   kEmptyList = 391,          // the one row of a list without any
   kLockedValue = 5157,       // the value shown for a setting the sheet may not change
+  kWrongPassword = 9500,     // the settings password typed is not the printer's
+  kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
   kPreferencesTitle = 751,   // the driver's own printing-preferences title
   kMarginsReset = 729,       // behind a paper whose margins the sheet set back to the default
@@ -92,6 +95,7 @@ enum class StringId : UINT {
   kNameSymbolRanges = 9221,
   kDoubleByteRanges = 9222,
   kNoDoubleByteRanges = 9233,
+  kAddressRanges = 9225,  // the characters of a network address
   kIdDigitRange = 9235,
   kDoubleByteBlank = 9236,
   kLeadingCharacter1 = 9239,
@@ -184,6 +188,11 @@ enum class StringId : UINT {
   kMnemonicDeviceFontSize = 9034,
   kMnemonicDeviceFont = 9044,
   kMnemonicPaperSource = 9096,
+  kMnemonicInstalledOption = 9088,  // the device options page's labels
+  kMnemonicTraySource = 9089,
+  kMnemonicTrayPaper = 9090,
+  kMnemonicTrayFeed = 9091,
+  kMnemonicTrayMedia = 9092,
   kMnemonicCollate = 9103,
   kMnemonicManualZoom = 9110,
   kMnemonicZoom = 9111,
