@@ -19,6 +19,7 @@
 #include "controls/tooltip_tools.h"
 #include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
+#include "pages/favourites/favourite_details.h"
 #include "pages/favourites/favourites.h"
 #include "pages/favourites/favourites_file.h"
 #include "pclcommon/base/resource_ids.h"
@@ -488,6 +489,7 @@ void ShowSelected(ControlEvent* event, FavouritesInfo* info) {
   const int s = SelectedItem(page);
   if (s >= 0 && s < static_cast<int>(info->organised.size())) {
     const FavouriteEntry& entry = info->organised[static_cast<std::size_t>(s)];
+    (void)ShowFavouriteDetails(event, page, nullptr, entry.number, kDetails);
     SetDlgItemTextW(page, kRename, entry.name.c_str());
     SetDlgItemTextW(page, kComment, entry.comment.c_str());
   }
