@@ -12,6 +12,7 @@
 
 #include "pages/favourites/favourite_details.h"
 #include "pclcommon/stores/favourites_store.h"
+#include "pclcommon/stores/paper_margins.h"
 #include "sheet_steps.h"
 #include "vplat/common_dialog_services.h"
 #include "vplat/machine.h"
@@ -585,6 +586,36 @@ TEST_F(FavouritesTest, TheWatermarkColourShowsAsItsThreeBytesUnderTheCustomWater
   EXPECT_EQ(at[2], "      G : 128");
   EXPECT_EQ(at[3], "      B : 192");
   DestroyWindow(parent);
+}
+
+
+// The sheet opened without a shell window over it is one whose host is not
+// recognised: its margins live in printer data.
+TEST_F(FavouritesTest, AFavouritesOwnMarginsGoWhereTheSheetKeepsMarginsWhenItIsApplied) {
+  AddGreyHandouts();
+  const int number = Index()[0];
+  // A4 (paper 9) with margins of its own, top, bottom, right, left.
+  const std::int32_t margins[4] = {120, 130, 140, 150};
+  ASSERT_EQ(WriteFavoritePaperMargin(printer_handle_, number, DMORIENT_PORTRAIT, u"9", margins), 1);
+  ASSERT_EQ(WriteFavoritePaperMarginCount(printer_handle_, number, 1), 1);
+  SheetSteps steps({
+      [&](HWND frame) {
+        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), u"Grey handouts"));
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  std::int32_t stored[4] = {};
+  PaperMarginArray* array = LoadPaperMarginArray(printer_handle_);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(GetArrayPaperMargins(printer_handle_, 9, stored, array, DMORIENT_PORTRAIT), kMarginOk);
+  FreePaperMarginArray(array);
+  EXPECT_EQ(std::vector<std::int32_t>(stored, stored + 4), std::vector<std::int32_t>(margins, margins + 4));
+  EXPECT_NE(ReadUserPaperMargins(printer_handle_, 9, stored, data_->sheet->registry_path.c_str(), DMORIENT_PORTRAIT),
+            kMarginOk);
+  Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::MarginsInUserStore).value_or(-1), 0);
 }
 
 }  // namespace
