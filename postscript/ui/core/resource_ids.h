@@ -42,6 +42,16 @@ inline constexpr WORD kPrinterPageAccountingTemplate = 10100;
 inline constexpr WORD kPrinterPageOwnerTemplate = 10101;
 inline constexpr WORD kAboutTemplate = 10600;
 
+// The document tabs' dialogs, messages and pictures.
+inline constexpr WORD kCustomSizeTemplate = 10400;
+inline constexpr WORD kMixedSizeTemplate = 11200;
+inline constexpr WORD kSecurePrintTemplate = 11100;
+inline constexpr WORD kProofPrintTemplate = 11101;
+inline constexpr WORD kDelayedPrintTemplate = 11102;
+inline constexpr UINT kMakerWebAddress = 10;
+inline constexpr UINT kStoredJobsNeedStorage = 23148;
+inline constexpr UINT kWebLinkBitmap = 11000;
+
 // Edit controls of the resource module's owner and accounting dialogs that
 // carry a field rule.
 namespace field {

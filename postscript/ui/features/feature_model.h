@@ -93,6 +93,8 @@ class FeatureModel {
   LONG GetCoreSelection(const char* keyword);
   LONG GetPluginSelection(const char* keyword);
   bool IsHardDiskInstalled();
+  // The driver's configuration file fixes the keyword.
+  bool HasConfigOverride(const char* keyword) const;
   bool IsMetafileSpooling();
   bool IsMixSizedStapleDocument();
   bool IsMixSizedPunchDocument();

@@ -229,6 +229,10 @@ LONG FeatureModel::GetCoreSelection(const char* keyword) {
 
 bool FeatureModel::IsHardDiskInstalled() { return GetCoreSelection("KVHardDisk") != 0; }
 
+bool FeatureModel::HasConfigOverride(const char* keyword) const {
+  return keyword && impl_->config.Find(keyword) != nullptr;
+}
+
 bool FeatureModel::IsMetafileSpooling() {
   char option[16] = {};
   return features_.Contains("%MetafileSpooling") && GetSelectedOption("%MetafileSpooling", option, sizeof option) &&

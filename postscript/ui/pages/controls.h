@@ -89,6 +89,8 @@ class EditControl : public Control {
   virtual void ShowEmptyMessage();
   // The rule message this control shows for all four.
   void ShowFieldMessage();
+  // Where an accepted typed text goes: the feature.
+  virtual void StoreTypedText(const WCHAR* text);
 
   FieldRule rule_;
   DWORD rule_flags_ = 0;

@@ -82,11 +82,13 @@ bool EditControl::OnEditChange(MessageRecord& record) {
     } else {
       PostChanged(record);
     }
-    (void)binding_->SetText(text.c_str());
+    StoreTypedText(text.c_str());
   }
   SendMessageW(control_, EM_EMPTYUNDOBUFFER, 0, 0);
   return acceptable;
 }
+
+void EditControl::StoreTypedText(const WCHAR* text) { (void)binding_->SetText(text); }
 
 bool EditControl::Validate() {
   using pscommon::FieldReason;

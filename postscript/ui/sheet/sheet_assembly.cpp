@@ -8,6 +8,7 @@
 #include "core/core_ui_proxy.h"
 #include "core/resource_ids.h"
 #include "features/feature_model.h"
+#include "pages/document_tabs.h"
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/module/module.h"
 #include "pscommon/module/printer_functions.h"
@@ -109,9 +110,33 @@ bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreU
   return true;
 }
 
-bool AddDocumentDialogPages(SheetContext&, PROPSHEETPAGEW&, PPROPSHEETUI_INFO) {
+// One tab over `page_object`; its handle, null when the host refused it.
+LONG_PTR AddTab(SheetContext& context, PROPSHEETPAGEW& page, WORD template_id, DocumentTabPage* page_object) {
+  if (!page_object) return 0;
+  page.pszTemplate = MAKEINTRESOURCEW(template_id);
+  page.pfnDlgProc = TabPageDialogProc;
+  page.lParam = reinterpret_cast<LPARAM>(page_object);
+  return context.host_sheet_function(context.host_sheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page),
+                                     0);
+}
+
+bool AddDocumentDialogPages(SheetContext& context, PROPSHEETPAGEW& page, PPROPSHEETUI_INFO info) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
   InitCommonControlsEx(&controls);
+  auto* uips = reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
+  auto* output = new OutputTabPage(uips, OutputTabPage::kHelpTopic);
+  context.pages[2] = output;
+  context.output_tab = AddTab(context, page, res::kOutputTabTemplate, output);
+  if (context.output_tab)
+    context.host_sheet_function(context.host_sheet, CPSFUNC_SET_HSTARTPAGE, context.output_tab, 0);
+  if (context.feature_model && context.feature_model->IsColorDevice()) {
+    auto* image_quality = new ImageQualityTabPage(uips, ImageQualityTabPage::kHelpTopic);
+    context.pages[3] = image_quality;
+    context.image_quality_tab = AddTab(context, page, res::kImageQualityTabTemplate, image_quality);
+  }
+  auto* options = new OptionsTabPage(uips, OptionsTabPage::kHelpTopic);
+  context.pages[4] = options;
+  context.options_tab = AddTab(context, page, res::kOptionsTabTemplate, options);
   return true;
 }
 
@@ -163,6 +188,10 @@ LONG DestroyContext(PPROPSHEETUI_INFO info) {
   auto& uips = *reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
   auto* context = static_cast<SheetContext*>(uips.pOEMUserData);
   if (!context) return 0;
+  for (DocumentTabPage*& page : context->pages) {
+    delete page;
+    page = nullptr;
+  }
   FeatureModel::Destroy(context->feature_model);
   if (context->help_table) HeapFree(uips.hOEMHeap, 0, context->help_table);
   HeapFree(uips.hOEMHeap, 0, context);

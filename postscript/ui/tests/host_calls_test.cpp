@@ -21,6 +21,7 @@ using namespace tamsui_test;
 namespace {
 
 namespace ui = vplat::ui;
+using vplat::testing::choose_tab;
 using vplat::testing::click_button;
 using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
@@ -42,9 +43,14 @@ TEST_F(HostCallsTest, TheDocumentSheetCallsTamsuiInTheHostsOrder) {
   std::vector<std::u16string> tabs;
   EXPECT_EQ(CPSUI_CANCEL, Document({
                               [&](HWND frame) { tabs = tab_titles(frame); },
+                              choose_tab(u"Advanced"),
                               click_button(u"Cancel"),
                           }));
-  EXPECT_EQ((std::vector<std::u16string>{u"Advanced", u"Paramètres détaillés"}), tabs);
+  EXPECT_EQ((std::vector<std::u16string>{u"Advanced", u"Paramètres détaillés", u"Papier/sortie", u"Graphique",
+                                         u"Disposition"}),
+            tabs);
+  // The sheet opens on the paper tab; the host's tree shows when its tab
+  // is chosen.
   EXPECT_EQ(MadeThen({
                 "ui.HideStandardUI 1 0x00000000",
                 "ui.CommonUIProp 1 first 0x00000000",
@@ -144,6 +150,7 @@ TEST_F(UserSizeTest, TheUserSizeItemFollowsTheHostsPaperSizeAndReachesThePrivate
   std::vector<std::string> after;
   EXPECT_EQ(CPSUI_OK,
             Document({
+                choose_tab(u"Advanced"),
                 [&](HWND frame) { before = tree_lines(current_page(frame)); },
                 ChooseItem(u"User paper size: PostScript Custom Page Size"),
                 [&](HWND frame) {
@@ -184,6 +191,7 @@ TEST_F(UserSizeTest, TheUserSizeItemFollowsTheHostsPaperSizeAndReachesThePrivate
                 "ui.OEMCUIPCallback 11 answer 0",  // the tree lets go
                 "ui.OEMCUIPCallback 6 answer 4",   // applied
                 "ui.DocumentPropertySheets 3 0x00000000",
+                "ui.DocumentPropertySheets 3 0x00000000",  // the paper tab's result
                 "ui.DocumentPropertySheets 2 0x00000000",
                 "ui.Release",
                 "DllCanUnloadNow 0x00000000",

@@ -1,0 +1,260 @@
+// The document sheet's three tabs, opened as an application opens the
+// sheet and driven as a user: what they show, and the choices made on them
+// in the job that the rendering plug-in writes and Ghostscript renders.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "ps_host.h"
+#include "sample_printer.h"
+#include "ui_fixture.h"
+#include "vplat/launch_services.h"
+#include "vplat/message_box_services.h"
+#include "vplat/machine.h"
+#include "vplat/spooler.h"
+#include "vplat/user/driver.h"
+
+using namespace tamsui_test;
+
+namespace {
+
+using vplat::testing::choose_tab;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::tab_titles;
+
+// Chooses `text` in the list `id` of the current page.
+Step ChooseIn(int id, const char16_t* text) {
+  return [id, text](HWND frame) {
+    EXPECT_TRUE(vplat::ui::choose(GetDlgItem(current_page(frame), id), text)) << id << " " << vplat::to_utf8(text);
+  };
+}
+
+// The PostScript of a spooled job, its PJL header cut off.
+std::string PostScriptPart(const std::string& job) {
+  const auto at = job.find("%!PS");
+  return at == std::string::npos ? std::string() : job.substr(at);
+}
+
+// A PNG's width and height from its header.
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  auto be = [&](int at) { return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3]; };
+  return {be(16), be(20)};
+}
+
+class DocumentTabsTest : public SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    // The rendering plug-in beside the UI plug-in, as the package installs
+    // them.
+    Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
+    std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
+        << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+    ASSERT_TRUE(InitializePrinter());
+  }
+
+  // The test's two pages printed with the DEVMODE the sheet wrote.
+  std::string PrintWithSheetSettings() {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode_.data()));
+    EXPECT_NE(nullptr, dc);
+    if (!dc) return {};
+    const DWORD job = vplat::testing::PrintTwoPages(dc);
+    DeleteDC(dc);
+    return vplat::testing::SpooledJob(job);
+  }
+};
+
+TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRenderedJob) {
+  std::vector<std::u16string> tabs;
+  std::u16string first_tab;
+  EXPECT_EQ(CPSUI_OK, Document({
+                          [&](HWND frame) {
+                            tabs = tab_titles(frame);
+                            first_tab = vplat::testing::chosen_tab(frame);
+                          },
+                          choose_tab(u"Papier/sortie"),
+                          ChooseIn(10907, u"A5"),
+                          // Each click on the duplex picture steps its combo on:
+                          // long edge, then short edge.
+                          vplat::testing::click_control(10927),
+                          vplat::testing::click_control(10927),
+                          SavePicture("document_tab_output.png"),
+                          choose_tab(u"Graphique"),
+                          ChooseIn(12203, u"High Quality"),
+                          SavePicture("document_tab_image_quality.png"),
+                          choose_tab(u"Disposition"),
+                          ChooseIn(11302, u"4"),
+                          SavePicture("document_tab_layout.png"),
+                          click_button(u"OK"),
+                      }));
+  // The sheet opens on the paper tab; the tree sheet comes before the three.
+  EXPECT_EQ(first_tab, u"Papier/sortie");
+  const auto paper = std::find(tabs.begin(), tabs.end(), u"Papier/sortie");
+  ASSERT_NE(paper, tabs.end());
+  ASSERT_GE(tabs.end() - paper, 3);
+  EXPECT_EQ(paper[1], u"Graphique");
+  EXPECT_EQ(paper[2], u"Disposition");
+  EXPECT_NE(std::find(tabs.begin(), paper, u"Paramètres détaillés"), paper);
+
+  const std::string ps = PostScriptPart(PrintWithSheetSettings());
+  ASSERT_FALSE(ps.empty());
+  EXPECT_NE(ps.find("%%BeginFeature: *PageSize A5\n"), std::string::npos);
+  EXPECT_NE(ps.find("%%BeginFeature: *Duplex DuplexTumble\n"), std::string::npos);
+  EXPECT_NE(ps.find("%%BeginFeature: *OROutputMode HighQuality\n"), std::string::npos);
+
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / "document_tabs_job";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "job.ps", std::ios::binary) << ps;
+  std::string output;
+  EXPECT_EQ(0, vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r36 -sOutputFile=" +
+                                              (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                          output));
+  EXPECT_EQ(output, "");
+  // A5 at 36 dpi: 420 x 595 points are 210 x 298 pixels.
+  EXPECT_EQ(PngSize(dir / "page-1.png"), std::make_pair(210, 298));
+  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+}
+
+std::u16string ItemText(HWND dialog, int id) {
+  WCHAR text[256] = {};
+  GetDlgItemTextW(dialog, id, text, 255);
+  return text;
+}
+
+// Renders the job's PostScript with Ghostscript at 72 dpi into `name`; the
+// first page's size in pixels (points), {0, 0} on an error.
+std::pair<int, int> RenderFirstPage(const std::string& ps, const char* name) {
+  const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "job.ps", std::ios::binary) << ps;
+  std::string output;
+  const int status = vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile=" +
+                                                    (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                                output);
+  EXPECT_EQ(output, "");
+  return status == 0 ? PngSize(dir / "page-1.png") : std::make_pair(0, 0);
+}
+
+TEST_F(DocumentTabsTest, ACustomPaperSizeEnteredInItsDialogIsPrinted) {
+  // The user's steps in the dialog, one each time it waits.
+  int step = 0;
+  std::vector<std::u16string> seen;
+  auto look = [&](HWND d) {
+    for (const int id : {10402, 10403, 10404, 10405, 10406}) seen.push_back(ItemText(d, id));
+  };
+  vplat::clear_message_boxes();
+  const vplat::ui::ModalScript in_dialog = [&](HWND d) {
+    if (vplat::ui::dialog_template_id(d) != 10400) return false;
+    switch (step++) {
+      case 0:  // as it opens, in millimetres; then points
+        look(d);
+        vplat::ui::type(GetDlgItem(d, 10403), u"150");
+        vplat::ui::type(GetDlgItem(d, 10406), u"200");
+        vplat::ui::click(GetDlgItem(d, 10411));
+        return true;
+      case 1:  // the typed lengths in points; then inches
+        look(d);
+        vplat::ui::click(GetDlgItem(d, 10410));
+        return true;
+      case 2:  // too narrow in inches, then back to millimetres: refused
+        look(d);
+        vplat::ui::type(GetDlgItem(d, 10403), u"1");
+        vplat::ui::click(GetDlgItem(d, 10409));
+        return true;
+      case 3:
+        look(d);
+        SavePicture("custom_size_dialog.png")(d);
+        vplat::ui::click(GetDlgItem(d, 10000));
+        return true;
+      default:
+        return false;
+    }
+  };
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Papier/sortie"),
+                          // Choosing the custom size opens its dialog.
+                          [&](HWND frame) {
+                            vplat::ui::ScopedModalScript script(in_dialog);
+                            ChooseIn(10907, u"PostScript Custom Page Size")(frame);
+                            vplat::ui::pump();
+                          },
+                          SavePicture("document_tab_custom_size.png"),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_EQ(step, 4);
+  const std::vector<std::u16string> expected = {
+      // The host's A4 and its range for the sample printer: 252 to 842
+      // points wide, 360 to 1224 high.
+      u"Bord &court (88.9-297.0 mm)", u"209.9", u"mm", u"Bord &long (127.0-431.8 mm)", u"297.0",
+      u"Bord &court (252-842 point)", u"425", u"point", u"Bord &long (360-1224 point)", u"567",
+      u"Bord &court (3.50-11.69 inch)", u"5.91", u"inch", u"Bord &long (5.00-17.00 inch)", u"7.87",
+      // 1 inch is refused: the inches stay, with the width shown before.
+      u"Bord &court (3.50-11.69 inch)", u"5.91", u"inch", u"Bord &long (5.00-17.00 inch)", u"7.87",
+  };
+  EXPECT_EQ(seen, expected);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"Valeur incorrecte pour le bord court. \nUtilisez un nombre entier compris entre 3.50 et 11.69.");
+
+  const std::string ps = PostScriptPart(PrintWithSheetSettings());
+  EXPECT_NE(ps.find("%%BeginFeature: *CustomPageSize True\n"), std::string::npos);
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  // OK reads the lengths as shown, 5.91 x 7.87 inches: 426 x 567 points.
+  EXPECT_EQ(RenderFirstPage(ps, "custom_size_job"), std::make_pair(426, 567));
+}
+
+// The printer reached on the loopback address, where an SNMP agent plays
+// the sample printer.
+class PrinterWebPageSheetTest : public SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    Install(TAMSUI_TEST_QELDCM, u"qeldcm.dll");
+    const std::string why = agent_.start(probe_testing::sample_printer());
+    ASSERT_TRUE(why.empty()) << "the test agent (snmpd) could not be started: " << why;
+    HANDLE old = OpenPrinter();
+    ASSERT_TRUE(DeletePrinter(old)) << GetLastError();
+    const std::string ascii = "IP_127.0.0.1:" + std::to_string(agent_.port());
+    port_.assign(ascii.begin(), ascii.end());
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = w(kPrinter);
+    pi.pPortName = port_.data();
+    pi.pDriverName = w(kDriver);
+    pi.pPrintProcessor = w(u"winprint");
+    pi.pDatatype = w(u"RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(nullptr, added) << GetLastError();
+    ClosePrinter(added);
+    ASSERT_TRUE(InitializePrinter());
+    vplat::clear_launches();
+  }
+
+  tlx_testing::SnmpAgent agent_;
+  std::u16string port_;
+};
+
+TEST_F(PrinterWebPageSheetTest, TheButtonOpensThePrintersAddressAsAWebPage) {
+  EXPECT_EQ(CPSUI_CANCEL, Document({
+                              choose_tab(u"Papier/sortie"),
+                              vplat::testing::click_control(10926),
+                              click_button(u"Cancel"),
+                          }));
+  const auto launches = vplat::launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].kind, vplat::LaunchRecord::Kind::kShellExecute);
+  EXPECT_EQ(launches[0].verb, u"open");
+  EXPECT_EQ(launches[0].file, u"http://127.0.0.1");
+  EXPECT_EQ(launches[0].parameters, u"");
+  EXPECT_EQ(launches[0].command, static_cast<UINT>(SW_SHOW));
+}
+
+}  // namespace
