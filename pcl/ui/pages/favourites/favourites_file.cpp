@@ -48,7 +48,6 @@ constexpr DWORD kListChars = 2048;
 // Never carried by a file: the device and form names, the flag words, the
 // sheet's hand-over of its settings, the favourite's own place and the
 // margins page's working settings.
-constexpr DDMID Following(DDMID id, std::uint16_t n) { return vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(id) + n)); }
 constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::Fields,
                                   DDMID::FlagWord1,
@@ -57,10 +56,10 @@ constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::SettingsInUserStore,
                                   DDMID::SelectedFavourite,
                                   DDMID::OriginalSize,
-                                  DDMID::OriginalCustomSize1,
-                                  Following(DDMID::OriginalCustomSize1, 1),
-                                  Following(DDMID::OriginalCustomSize1, 2),
-                                  Following(DDMID::OriginalCustomSize1, 3)};
+                                  vorl::original_custom_size(0),
+                                  vorl::original_custom_size(1),
+                                  vorl::original_custom_size(2),
+                                  vorl::original_custom_size(3)};
 // Settings that name a file or folder: a file from elsewhere must not
 // point the driver at one.
 constexpr DDMID kNamesAFile[] = {DDMID::JobCopyFileName, DDMID::ExportPath,   DDMID::JobCopyFileDirectory,
