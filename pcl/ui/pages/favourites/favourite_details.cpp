@@ -218,11 +218,11 @@ bool ValueText(ModelContext* model, DDMID id, const SettingValue& value, const S
   switch (kind) {
     case 1:
     case 2:
-      if (id == DDMID(306) || id == DDMID(359)) {
+      if (id == DDMID::WatermarkFontHeight || id == DDMID::AnnotationFontHeight) {
         out = FormatValueText(0, true, 1, value.Int());
         return true;
       }
-      if (id == DDMID(385)) {
+      if (id == DDMID::DefaultDeviceFontSize) {
         out = FormatFixedPointText(1, true, kFixedPointText | kFixedPointDropZero, value.Int());
         return true;
       }
@@ -279,19 +279,19 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
   auto value = view.Read(id);
   if (!value) return 3;
   differs = DiffersFromDefault(model, id, *value);
-  if (id == DDMID(303) && view.Int(DDMID(1288)).value_or(1) != 0) return 3;
+  if (id == DDMID::WatermarkPosition && view.Int(DDMID::WatermarkRepeat).value_or(1) != 0) return 3;
   std::u16string label;
   if (!DisplayName(model, id, true, label)) return 3;
   if (row.string_id > 0) label = LoadResourceText(static_cast<UINT>(row.string_id));
   // The settings password never shows: as many "*" as it has characters.
-  if (id == DDMID(5130)) {
+  if (id == DDMID::SecureCode) {
     out = std::u16string(differs ? u"*" : u"") + label + u" : " + std::u16string(value->Text().size(), u'*');
     return 1;
   }
   // While the scale switch is off the scale shows as its default.
   SettingValue shown = *value;
   std::uint32_t standard = 0;
-  if (id == DDMID(11) && view.Int(DDMID(1324)).value_or(1) == 0 && DefaultNumber(model, id, standard))
+  if (id == DDMID::Scale && view.Int(DDMID::ScaleField).value_or(1) == 0 && DefaultNumber(model, id, standard))
     std::memcpy(shown.slot, &standard, std::min<std::size_t>(sizeof shown.slot, sizeof standard));
   std::u16string text;
   if (!ValueText(model, id, shown, sheet, text)) return 3;

@@ -46,7 +46,7 @@ constexpr int kDelete = 1708;
 constexpr int kExport = 1716;
 constexpr int kImport = 1715;
 constexpr int kDetails = 1759;
-constexpr int kColourMode = 1615;
+constexpr int kColourChoice = 1615;
 constexpr int kPagesPerSheet = 1351;
 
 // Acts once on the dialog of a template.
@@ -136,7 +136,7 @@ class FavouritesTest : public WatermarkFixture {
     SheetSteps steps({
         [&](HWND frame) {
           HWND page = current_page(frame);
-          EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourMode), u"Grayscale"));
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourChoice), u"Grayscale"));
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), u"4"));
           DialogScript add(kAddTemplate, [&](HWND dialog) {
             EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameCombo), u"Grey handouts"));
@@ -179,9 +179,9 @@ TEST_F(FavouritesTest, AFavouriteSavedOnOneSheetIsAppliedOnTheNextAndPrinted) {
         HWND page = current_page(frame);
         HWND combo = GetDlgItem(page, kFavouriteCombo);
         listed = ComboItems(combo);
-        EXPECT_EQ(Text(GetDlgItem(page, kColourMode)), u"Color");
+        EXPECT_EQ(Text(GetDlgItem(page, kColourChoice)), u"Color");
         EXPECT_TRUE(ui::choose(combo, u"Grey handouts"));
-        colour_after = Text(GetDlgItem(page, kColourMode));
+        colour_after = Text(GetDlgItem(page, kColourChoice));
         nup_after = Text(GetDlgItem(page, kPagesPerSheet));
         SavePicture(frame, "favourite_applied.png");
       },
