@@ -55,11 +55,11 @@ constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::SnapshotFilePath,
                                   DDMID::SettingsInUserStore,
                                   DDMID::SelectedFavourite,
-                                  DDMID::OriginalSize,
-                                  vorl::original_custom_size(0),
-                                  vorl::original_custom_size(1),
-                                  vorl::original_custom_size(2),
-                                  vorl::original_custom_size(3)};
+                                  DDMID::MarginPaper,
+                                  DDMID::MarginLeft,
+                                  DDMID::MarginRight,
+                                  DDMID::MarginTop,
+                                  DDMID::MarginBottom};
 // Settings that name a file or folder: a file from elsewhere must not
 // point the driver at one.
 constexpr DDMID kNamesAFile[] = {DDMID::JobCopyFileName, DDMID::ExportPath,   DDMID::JobCopyFileDirectory,
@@ -395,6 +395,12 @@ constexpr std::int32_t kList = 1707;
 constexpr std::int32_t kRename = 1705;
 constexpr std::int32_t kComment = 1702;
 
+std::u16string BoxText(HWND page, int id, int max_chars) {
+  std::u16string text(static_cast<std::size_t>(max_chars) + 1, u'\0');
+  text.resize(GetDlgItemTextW(page, id, text.data(), max_chars + 1));
+  return text;
+}
+
 // Favourite 1 of this printer, the baseline of every file.
 bool ReadBaseline(SheetState* sheet, std::uint8_t* current, std::uint8_t* priv, std::vector<std::uint8_t>& out) {
   out.assign(kSettingsBlockBytes, 0);
@@ -522,8 +528,8 @@ INT_PTR ExportFavouriteHook(ControlEvent* event, UINT message, WPARAM wParam, LP
         ReadFavouriteSettings(sheet, entry.number, current, priv, favourite.data(), nullptr, nullptr, nullptr) &&
         ReadBaseline(sheet, current, priv, baseline))
       (void)ExportFavouriteFile(sheet->model, favourite.data(), baseline.data(), priv,
-                                DialogItemText(page, kRename, static_cast<int>(kFavouriteNameBytes)),
-                                DialogItemText(page, kComment, static_cast<int>(kFavouriteCommentBytes)), sheet->printer,
+                                BoxText(page, kRename, static_cast<int>(kFavouriteNameBytes)),
+                                BoxText(page, kComment, static_cast<int>(kFavouriteCommentBytes)), sheet->printer,
                                 entry.number, path.c_str());
   }
   return view.SetText(DDMID::ExportPath, u"") == SettingStatus::Ok ? result : 0;
