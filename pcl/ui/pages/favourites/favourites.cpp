@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "controls/open_checks.h"
@@ -14,6 +15,9 @@
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/favourites_store.h"
+#include "pclcommon/stores/paper_margins.h"
+#include "core/utilities/ui_text.h"
+#include "vplat/registry.h"
 #include "vorldata/setting_ids.h"
 
 using vorl::DDMID;
@@ -134,6 +138,39 @@ int CopyFavouriteIntoSettings(SheetState* sheet, FavouritesInfo* info, int index
   return from.SetNumber(DDMID::SelectedFavourite, index) == SettingStatus::Ok ? 1 : 0;
 }
 
+int ApplyFavouriteMargins(SheetState* sheet, int number, bool user_store, std::uint8_t* settings, std::uint8_t* priv) {
+  if (!sheet || ReadFavoritePaperMarginCount(sheet->printer, number) == 0) return 1;
+  const SettingsView view = SettingsView::OfBlock(settings, priv);
+  const auto orientation = view.Int(DDMID::Orientation);
+  if (!orientation || sheet->registry_path.empty()) return 0;
+  HKEY key = nullptr;
+  if (!OpenFavoritePaperMarginKey(sheet->printer, &key, number)) return 0;
+  std::unique_ptr<PaperMarginArray, decltype(&FreePaperMarginArray)> array(
+      user_store ? nullptr : LoadPaperMarginArray(sheet->printer), &FreePaperMarginArray);
+  bool ok = user_store || array != nullptr;
+  for (DWORD i = 0; ok; ++i) {
+    WCHAR name[256] = {};
+    DWORD chars = 256;
+    const LSTATUS found = RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (found == ERROR_NO_MORE_ITEMS) break;
+    // The count beside the margins is no paper.
+    if (found == ERROR_SUCCESS && std::u16string_view(name) == u"Num") continue;
+    std::int32_t margins[4] = {};
+    std::string digits;
+    ok = found == ERROR_SUCCESS && ReadMarginValueAt(sheet->printer, nullptr, key, i, *orientation, name, margins);
+    for (const WCHAR* p = name; ok && *p; ++p) digits += static_cast<char>(*p < 0x80 ? *p : '?');
+    std::int32_t paper = 0;
+    ok = ok && ParseInt32Text(digits.c_str(), paper) && paper >= 0 && paper <= 0xFFFF &&
+         (user_store ? WritePaperMarginHkcu(sheet->printer, static_cast<std::uint16_t>(paper), margins,
+                                            sheet->registry_path.c_str(), *orientation) == kMarginOk
+                     : SetPaperMarginInArray(sheet->printer, static_cast<std::uint16_t>(paper), margins, array.get(),
+                                             *orientation) == kMarginOk);
+  }
+  RegCloseKey(key);
+  if (ok && !user_store) ok = SavePaperMarginArray(sheet->printer, array.get()) == kMarginOk;
+  return ok && view.SetNumber(DDMID::MarginsInUserStore, user_store ? 1 : 0) == SettingStatus::Ok ? 1 : 0;
+}
+
 int AddFavourite(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settings, std::uint8_t* priv) {
   if (!sheet || !info || !settings || info->max_count <= 0) return 0;
   std::vector<std::uint16_t> index = ReadIndex(sheet->printer, info->max_count);
@@ -199,6 +236,12 @@ int StoreOrganisedFavourites(SheetState* sheet, FavouritesInfo* info) {
   if (!WriteFavoriteIndex(sheet->printer, index.data(), info->max_count)) return 0;
   info->entries = info->organised;
   return 1;
+}
+
+std::u16string DialogItemText(HWND dialog, int id, int max_chars) {
+  std::u16string text(static_cast<std::size_t>(max_chars) + 1, u'\0');
+  text.resize(GetDlgItemTextW(dialog, id, text.data(), max_chars + 1));
+  return text;
 }
 
 void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv, bool applied) {

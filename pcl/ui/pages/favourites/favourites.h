@@ -73,6 +73,12 @@ void FreeFavouritesInfo(SheetState* sheet);
 [[nodiscard]] int CopyFavouriteIntoSettings(SheetState* sheet, FavouritesInfo* info, int index, std::uint8_t* settings,
                                             std::uint8_t* priv);
 
+// Puts favourite `number`'s own paper margins where the sheet keeps
+// margins: the user's store, or printer data; MarginsInUserStore says
+// which. 1 done or none stored; 0 failed.
+[[nodiscard]] int ApplyFavouriteMargins(SheetState* sheet, int number, bool user_store, std::uint8_t* settings,
+                                        std::uint8_t* priv);
+
 // Writes the organised list: names and comments of every item, then the
 // index in list order. The entry list is rebuilt from it. 1 done.
 [[nodiscard]] int StoreOrganisedFavourites(SheetState* sheet, FavouritesInfo* info);
@@ -84,6 +90,9 @@ void FreeFavouritesInfo(SheetState* sheet);
 // At the close of the document sheet: applied settings become favourite 2.
 // The record is freed in every case.
 void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv, bool applied);
+
+// The text of a dialog's control, at most `max_chars` characters.
+[[nodiscard]] std::u16string DialogItemText(HWND dialog, int id, int max_chars);
 
 // A resource format string with each "%s" replaced by the next text, as
 // the messages of the favourites are formatted.

@@ -17,8 +17,10 @@
 #include "controls/page_rows.h"
 #include "controls/sheet_state.h"
 #include "controls/tooltip_tools.h"
+#include "core/handover/settings_handover.h"
 #include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
+#include "pages/favourites/favourite_details.h"
 #include "pages/favourites/favourites.h"
 #include "pages/favourites/favourites_file.h"
 #include "pclcommon/base/resource_ids.h"
@@ -49,13 +51,6 @@ constexpr std::int32_t kExport = 1716;
 constexpr std::int32_t kDetails = 1759;
 
 FavouritesInfo* Info(const ControlEvent* event) { return GetFavouritesInfo(EventGetPage(event)); }
-
-std::u16string ControlText(HWND page, int id, int max_chars) {
-  std::u16string text(static_cast<std::size_t>(max_chars) + 1, u'\0');
-  const UINT n = GetDlgItemTextW(page, id, text.data(), max_chars + 1);
-  text.resize(n);
-  return text;
-}
 
 // The character tables of names and comments.
 constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
@@ -158,6 +153,13 @@ void ApplySelectedFavourite(ControlEvent* event, FavouritesInfo* info, const Con
   EventGetSettings(event, &settings, &priv);
   if (!sheet || !CopyFavouriteIntoSettings(sheet, info, index, settings, priv)) return;
   const FavouriteEntry entry = info->entries[static_cast<std::size_t>(index)];
+  // A sheet of a known host keeps margins in the user's store; the printers
+  // folder's defaults in printer data.
+  const PageData* data = GetPageData(page);
+  HWND window = data && data->sheet_window ? data->sheet_window : page;
+  const bool user_store =
+      IdentifySheetHost(window, sheet->printer_name.c_str(), sheet->kind) != SheetHost::kPrintersFolder;
+  if (!ApplyFavouriteMargins(sheet, entry.number, user_store, settings, priv)) return;
 
   OpenNotices notices;
   if (!CheckSettingsOnOpen(sheet->printer, sheet->model, settings, priv, false, kOpenCheckRules, true,
@@ -340,7 +342,7 @@ INT_PTR FavouriteNameComboHook(ControlEvent* event, UINT message, WPARAM wParam,
   }
   const bool kill_focus = message == WM_COMMAND && HIWORD(wParam) == CBN_KILLFOCUS;
   if (message == WM_COMMAND && HIWORD(wParam) == CBN_EDITCHANGE) {
-    std::u16string text = ControlText(page, kNameCombo, 64);
+    std::u16string text = DialogItemText(page, kNameCombo, 64);
     if (GetAnsiByteLength(text) > kFavouriteNameBytes) {
       TruncateAnsiBytes(kFavouriteNameBytes, text);
       SetWindowTextW(combo, text.c_str());
@@ -350,7 +352,7 @@ INT_PTR FavouriteNameComboHook(ControlEvent* event, UINT message, WPARAM wParam,
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
   // Nothing is checked while the user leaves for Cancel.
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
-  const std::u16string text = ControlText(page, kNameCombo, static_cast<int>(kFavouriteNameBytes));
+  const std::u16string text = DialogItemText(page, kNameCombo, static_cast<int>(kFavouriteNameBytes));
   const bool valid = CheckText(text, false, kTextEmptyAllowed);
   const bool preset = std::any_of(info->entries.begin(), info->entries.end(),
                                   [&](const FavouriteEntry& e) { return !e.user && e.name == text; });
@@ -378,7 +380,7 @@ INT_PTR CommentBox(ControlEvent* event, UINT message, WPARAM wParam, int id, con
   HWND page = EventGetPage(event);
   HWND box = GetDlgItem(page, id);
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    const std::u16string text = ControlText(page, id, 1024);
+    const std::u16string text = DialogItemText(page, id, 1024);
     if (GetAnsiByteLength(text) > kFavouriteCommentBytes && SendMessageW(box, EM_CANUNDO, 0, 0))
       SendMessageW(box, EM_UNDO, 0, 0);
     SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
@@ -387,7 +389,7 @@ INT_PTR CommentBox(ControlEvent* event, UINT message, WPARAM wParam, int id, con
   const bool kill_focus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
-  const std::u16string text = ControlText(page, id, static_cast<int>(kFavouriteCommentBytes));
+  const std::u16string text = DialogItemText(page, id, static_cast<int>(kFavouriteCommentBytes));
   if (CheckText(text, true, kTextEmptyAllowed)) {
     store(text);
     return 0;
@@ -488,6 +490,7 @@ void ShowSelected(ControlEvent* event, FavouritesInfo* info) {
   const int s = SelectedItem(page);
   if (s >= 0 && s < static_cast<int>(info->organised.size())) {
     const FavouriteEntry& entry = info->organised[static_cast<std::size_t>(s)];
+    (void)ShowFavouriteDetails(event, page, nullptr, entry.number, kDetails);
     SetDlgItemTextW(page, kRename, entry.name.c_str());
     SetDlgItemTextW(page, kComment, entry.comment.c_str());
   }
@@ -563,7 +566,7 @@ INT_PTR FavouriteRenameHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   if (s < 0 || s >= static_cast<int>(info->organised.size())) return 0;
   FavouriteEntry& entry = info->organised[static_cast<std::size_t>(s)];
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    if (GetAnsiByteLength(ControlText(page, kRename, 64)) > kFavouriteNameBytes && SendMessageW(box, EM_CANUNDO, 0, 0))
+    if (GetAnsiByteLength(DialogItemText(page, kRename, 64)) > kFavouriteNameBytes && SendMessageW(box, EM_CANUNDO, 0, 0))
       SendMessageW(box, EM_UNDO, 0, 0);
     SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
     return 0;
@@ -572,7 +575,7 @@ INT_PTR FavouriteRenameHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
   if (!entry.user) return 0;
-  const std::u16string text = ControlText(page, kRename, static_cast<int>(kFavouriteNameBytes));
+  const std::u16string text = DialogItemText(page, kRename, static_cast<int>(kFavouriteNameBytes));
   const bool valid = CheckText(text, false, kTextRefuseBlanks);
   bool taken = false;
   for (std::size_t i = 0; i < info->organised.size(); ++i)

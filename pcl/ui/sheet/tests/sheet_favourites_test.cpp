@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pages/favourites/favourite_details.h"
 #include "pclcommon/stores/favourites_store.h"
+#include "pclcommon/stores/paper_margins.h"
 #include "sheet_steps.h"
 #include "vplat/common_dialog_services.h"
 #include "vplat/machine.h"
@@ -43,6 +45,7 @@ constexpr int kRename = 1705;
 constexpr int kDelete = 1708;
 constexpr int kExport = 1716;
 constexpr int kImport = 1715;
+constexpr int kDetails = 1759;
 constexpr int kColourChoice = 1615;
 constexpr int kPagesPerSheet = 1351;
 
@@ -497,6 +500,122 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
   ASSERT_TRUE(machine_.write_file(u"c:\\bad\\whole.fav", TextBytes(full)));
   const ImportResult whole = ImportInOrganiseDialog(printer_, {u"c:\\bad\\whole.fav"}, false);
   EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet", u"Grey handouts"}));
+}
+
+
+// The groups at the top of a tree that are open.
+std::vector<std::u16string> OpenGroups(HWND tree) {
+  std::vector<std::u16string> open;
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  while (item) {
+    char16_t text[80] = {};
+    TVITEMW info{};
+    info.mask = TVIF_TEXT | TVIF_STATE;
+    info.hItem = item;
+    info.stateMask = TVIS_EXPANDED;
+    info.pszText = text;
+    info.cchTextMax = 80;
+    if (SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info)) && (info.state & TVIS_EXPANDED))
+      open.push_back(text);
+    item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+  }
+  return open;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(FavouritesTest, TheDetailsTreeMarksWhatDiffersFromTheDefaultsAndOpensItsGroups) {
+  AddGreyHandouts();
+  struct Shown {
+    std::vector<std::string> lines;
+    std::vector<std::u16string> open;
+  };
+  Shown handouts, booklet;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          for (auto [name, shown] : {std::pair{u"Grey handouts", &handouts}, std::pair{u"Booklet", &booklet}}) {
+            EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kList), name));
+            shown->lines = vplat::testing::tree_lines(dialog);
+            shown->open = OpenGroups(GetDlgItem(dialog, kDetails));
+            if (shown == &handouts) SavePicture(dialog, "favourite_details_tree.png");
+          }
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1091)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  // What the favourite changes is marked, and only its groups are open.
+  EXPECT_TRUE(HasLine(handouts.lines, "  *Pages per Sheet : 4"));
+  EXPECT_TRUE(HasLine(handouts.lines, "  *Color Mode : Grayscale"));
+  EXPECT_TRUE(HasLine(handouts.lines, "  *Paper Size : A4"));
+  EXPECT_TRUE(HasLine(handouts.lines, "  Copies : 1"));
+  EXPECT_TRUE(HasLine(handouts.lines, "  Duplex Printing : Off"));
+  EXPECT_EQ(handouts.open, (std::vector<std::u16string>{u"Basic", u"Color"}));
+  EXPECT_TRUE(HasLine(booklet.lines, "  *Duplex Printing : Long Edge"));
+  EXPECT_TRUE(HasLine(booklet.lines, "  Color Mode : Color"));
+  EXPECT_EQ(booklet.open, (std::vector<std::u16string>{u"Basic"}));
+  // Groups, in their order, and one nested group.
+  EXPECT_TRUE(HasLine(handouts.lines, "Paper Source"));
+  EXPECT_TRUE(HasLine(handouts.lines, "      Brightness Adjustment : 0"));
+  // The custom watermark's group needs a watermark name.
+  EXPECT_FALSE(HasLine(handouts.lines, "  Custom Watermark"));
+}
+
+
+TEST_F(FavouritesTest, TheWatermarkColourShowsAsItsThreeBytesUnderTheCustomWatermark) {
+  // The sample model gives the colour no default, so no byte is marked.
+  ASSERT_EQ(View().SetText(vorl::DDMID::WatermarkName, u"Plans"), SettingStatus::Ok);
+  Set(vorl::DDMID::WatermarkColor, 0x00C08040);
+  HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPED, 0, 0, 400, 600, nullptr, nullptr, nullptr, nullptr);
+  HWND tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 600, parent, nullptr, nullptr,
+                              nullptr);
+  ASSERT_NE(tree, nullptr);
+  vorlui::FillSummaryTree(tree, data_->sheet, View());
+  const auto lines = vplat::testing::tree_lines(parent);
+  const auto at = std::find(lines.begin(), lines.end(), "    Watermark Color");
+  ASSERT_NE(at, lines.end());
+  ASSERT_GE(lines.end() - at, 4);
+  EXPECT_EQ(at[1], "      R : 64");
+  EXPECT_EQ(at[2], "      G : 128");
+  EXPECT_EQ(at[3], "      B : 192");
+  DestroyWindow(parent);
+}
+
+
+// The sheet opened without a shell window over it is one whose host is not
+// recognised: its margins live in printer data.
+TEST_F(FavouritesTest, AFavouritesOwnMarginsGoWhereTheSheetKeepsMarginsWhenItIsApplied) {
+  AddGreyHandouts();
+  const int number = Index()[0];
+  // A4 (paper 9) with margins of its own, top, bottom, right, left.
+  const std::int32_t margins[4] = {120, 130, 140, 150};
+  ASSERT_EQ(WriteFavoritePaperMargin(printer_handle_, number, DMORIENT_PORTRAIT, u"9", margins), 1);
+  ASSERT_EQ(WriteFavoritePaperMarginCount(printer_handle_, number, 1), 1);
+  SheetSteps steps({
+      [&](HWND frame) {
+        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), u"Grey handouts"));
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  std::int32_t stored[4] = {};
+  PaperMarginArray* array = LoadPaperMarginArray(printer_handle_);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(GetArrayPaperMargins(printer_handle_, 9, stored, array, DMORIENT_PORTRAIT), kMarginOk);
+  FreePaperMarginArray(array);
+  EXPECT_EQ(std::vector<std::int32_t>(stored, stored + 4), std::vector<std::int32_t>(margins, margins + 4));
+  EXPECT_NE(ReadUserPaperMargins(printer_handle_, 9, stored, data_->sheet->registry_path.c_str(), DMORIENT_PORTRAIT),
+            kMarginOk);
+  Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::MarginsInUserStore).value_or(-1), 0);
 }
 
 }  // namespace
