@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "ps_host.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/printerdata/printer_data_store.h"
 #include "sample_printer.h"
 #include "ui_fixture.h"
 #include "vplat/launch_services.h"
@@ -63,6 +66,7 @@ class DocumentTabsTest : public SheetTest {
     EXPECT_NE(nullptr, dc);
     if (!dc) return {};
     const DWORD job = vplat::testing::PrintTwoPages(dc);
+    EXPECT_NE(job, 0u) << GetLastError();
     DeleteDC(dc);
     return vplat::testing::SpooledJob(job);
   }
@@ -209,6 +213,107 @@ TEST_F(DocumentTabsTest, ACustomPaperSizeEnteredInItsDialogIsPrinted) {
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   // OK reads the lengths as shown, 5.91 x 7.87 inches: 426 x 567 points.
   EXPECT_EQ(RenderFirstPage(ps, "custom_size_job"), std::make_pair(426, 567));
+}
+
+// Chooses `option` in the list `id` of the current page while `in_dialog`
+// acts on the dialog the choice opens.
+Step ChooseOpening(int id, const char16_t* option, const vplat::ui::ModalScript& in_dialog) {
+  return [=](HWND frame) {
+    vplat::ui::ScopedModalScript script(in_dialog);
+    ChooseIn(id, option)(frame);
+    vplat::ui::pump();
+  };
+}
+
+// A printer with its hard disk installed, where jobs may be stored.
+class StoredJobTest : public DocumentTabsTest {
+ protected:
+  void SetUp() override {
+    DocumentTabsTest::SetUp();
+    using namespace std::string_literals;
+    std::string installed = "Option2\0True\0\n\0"s;
+    DWORD size = static_cast<DWORD>(installed.size());
+    HANDLE printer = OpenPrinter();
+    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(installed.data()),
+                              size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
+                              sizeof size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    vplat::clear_message_boxes();
+  }
+};
+
+TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogIsKeptForTheJob) {
+  bool acted = false;
+  std::vector<bool> password_enabled;
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Papier/sortie"),
+                          ChooseOpening(10902, u"Secure Print",
+                                        [&](HWND d) {
+                                          if (vplat::ui::dialog_template_id(d) != 11100 || acted) return false;
+                                          acted = true;
+                                          // The password waits for a user id.
+                                          password_enabled.push_back(IsWindowEnabled(GetDlgItem(d, 11106)));
+                                          vplat::ui::type(GetDlgItem(d, 11104), u"alice");
+                                          vplat::ui::pump();
+                                          password_enabled.push_back(IsWindowEnabled(GetDlgItem(d, 11106)));
+                                          vplat::ui::type(GetDlgItem(d, 11106), u"4321");
+                                          SavePicture("secure_print_dialog.png")(d);
+                                          vplat::ui::click(GetDlgItem(d, 10000));
+                                          return true;
+                                        }),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_TRUE(acted);
+  EXPECT_EQ(password_enabled, (std::vector<bool>{false, true}));
+  // The job type goes with the document's settings; the user id and the
+  // password to the user's store of the printer, where the document's
+  // start takes them for the job header.
+  DEVMODEW pub{};
+  std::memcpy(&pub, devmode_.data(), sizeof pub);
+  const auto part = pscommon::FindPrivateDevmode({devmode_.data(), std::size_t{pub.dmSize} + pub.dmDriverExtra});
+  ASSERT_FALSE(part.empty());
+  pscommon::DevmodeValues values(part, nullptr, nullptr);
+  char type[32] = {};
+  ASSERT_TRUE(values.Get("$JobType", pscommon::KeywordValueType::Text, type, sizeof type));
+  EXPECT_STREQ(type, "Secure");
+  const pscommon::PrinterDataStore store(OpenPrinter());
+  WCHAR user[65] = {};
+  WCHAR pin[65] = {};
+  EXPECT_TRUE(store.GetSecurePrintUserName(user, sizeof user, pscommon::PrinterDataSource::User));
+  EXPECT_TRUE(store.GetSecurePrintPin(pin, sizeof pin, pscommon::PrinterDataSource::User));
+  EXPECT_EQ(std::u16string(user), u"alice");
+  // The model keeps its password scrambled, never as typed.
+  EXPECT_NE(std::u16string(pin), u"");
+  EXPECT_NE(std::u16string(pin), u"4321");
+  EXPECT_TRUE(vplat::message_boxes().empty());
+}
+
+TEST_F(StoredJobTest, CancellingASecureJobWithoutAUserIdMakesItANormalJob) {
+  bool opened = false;
+  std::u16string shown;
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Papier/sortie"),
+                          ChooseOpening(10902, u"Secure Print",
+                                        [&](HWND d) {
+                                          if (vplat::ui::dialog_template_id(d) != 11100 || opened) return false;
+                                          opened = true;
+                                          vplat::ui::click(GetDlgItem(d, 10001));
+                                          return true;
+                                        }),
+                          [&](HWND frame) { shown = ItemText(current_page(frame), 10902); },
+                          click_button(u"OK"),
+                      }));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(shown, u"Normal");
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"L'impression sécurisée/impr. de contrôle n'est pas disponible car l'ID utilisateur n'est pas "
+            u"spécifiée.\nLe type de travail va être changé en impression normale. ");
+  const std::string job = PrintWithSheetSettings();
+  EXPECT_EQ(job.substr(0, job.find("%!PS")).find("HOLD"), std::string::npos);
 }
 
 // The printer reached on the loopback address, where an SNMP agent plays
