@@ -316,6 +316,71 @@ TEST_F(StoredJobTest, CancellingASecureJobWithoutAUserIdMakesItANormalJob) {
   EXPECT_EQ(job.substr(0, job.find("%!PS")).find("HOLD"), std::string::npos);
 }
 
+std::vector<std::u16string> ListTexts(HWND combo) {
+  std::vector<std::u16string> out;
+  const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+// A printer with a finisher, which staples and punches.
+class FinisherTest : public DocumentTabsTest {
+ protected:
+  void SetUp() override {
+    DocumentTabsTest::SetUp();
+    using namespace std::string_literals;
+    std::string installed = "OROutputOptions\0Finisher2Holes\0\n\0"s;
+    DWORD size = static_cast<DWORD>(installed.size());
+    HANDLE printer = OpenPrinter();
+    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(installed.data()),
+                              size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
+                              sizeof size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+};
+
+TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
+  std::vector<std::u16string> before;
+  std::vector<std::u16string> in_dialog;
+  std::vector<std::u16string> after;
+  std::u16string partner;
+  bool opened = false;
+  EXPECT_EQ(CPSUI_CANCEL,
+            Document({
+                choose_tab(u"Papier/sortie"),
+                [&](HWND frame) {
+                  before = ListTexts(GetDlgItem(current_page(frame), 10915));
+                  vplat::ui::ScopedModalScript script([&](HWND d) {
+                    if (vplat::ui::dialog_template_id(d) != 11200 || opened) return false;
+                    opened = true;
+                    in_dialog = ListTexts(GetDlgItem(d, 11204));
+                    EXPECT_TRUE(vplat::ui::choose(GetDlgItem(d, 11212), u"A3"));
+                    vplat::ui::pump();
+                    partner = ItemText(d, 11217);
+                    SavePicture("mixed_size_dialog.png")(d);
+                    vplat::ui::click(GetDlgItem(d, 10001));
+                    return true;
+                  });
+                  // A mixed-size staple opens the dialog.
+                  EXPECT_TRUE(vplat::ui::choose(GetDlgItem(current_page(frame), 10915), u"Single (mixed sizes)"));
+                  vplat::ui::pump();
+                  after = ListTexts(GetDlgItem(current_page(frame), 10915));
+                },
+                click_button(u"Cancel"),
+            }));
+  EXPECT_TRUE(opened);
+  ASSERT_GT(before.size(), 3u);
+  EXPECT_EQ(in_dialog, (std::vector<std::u16string>{u"None", u"Single (mixed sizes)", u"Double (mixed sizes)"}));
+  EXPECT_EQ(partner, u"A4");
+  EXPECT_EQ(after, before);
+}
+
 // The printer reached on the loopback address, where an SNMP agent plays
 // the sample printer.
 class PrinterWebPageSheetTest : public SheetTest {
