@@ -13,6 +13,7 @@
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
 #include "core/utilities/module_activation.h"
+#include "pages/favourites/favourites.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
 #include "pclcommon/base/module_setup.h"
@@ -215,8 +216,12 @@ PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD) {
 
   if (!RestoreSheetSettings(printer, work.b)) return nullptr;
 
+  if (!CreateFavouritesInfo(sheet.get())) return nullptr;
   PageData* data = CreatePageData(nullptr, sheet.get(), work.b, nullptr);
-  if (!data) return nullptr;
+  if (!data) {
+    FreeFavouritesInfo(sheet.get());
+    return nullptr;
+  }
   sheet.release();
   return data;
 }
@@ -229,6 +234,7 @@ void FreeSheetState(PageData* data) {
     FreeControlBackgrounds(sheet->backgrounds);
     FreePreviewTooltips(sheet);
     FreeSummaryIcons(sheet);
+    FreeFavouritesInfo(sheet);
     for (HFONT& font : sheet->sample_fonts)
       if (font) DeleteObject(font);
     delete[] sheet->watermark_fonts;
@@ -257,7 +263,11 @@ LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam
       return 1;
     }
     case PROPSHEETUI_REASON_DESTROY:
-      // The favourite saved when the sheet closes comes with the favourites.
+      if (data->sheet && (data->sheet->kind & kSheetKindDocumentBit)) {
+        const bool applied = data->sheet->applied == 1 && AreSettingsBuffersValid(data->applied);
+        SaveSheetFavouriteOnClose(data->sheet, applied ? data->applied.settings : nullptr,
+                                  applied ? data->applied.priv : nullptr, applied);
+      }
       FreeSheetState(data);
       info->UserData = 0;
       return 1;

@@ -9,6 +9,7 @@
 #include "controls/option_lists.h"
 #include "controls/message_routing.h"
 #include "pages/basic/basic_hooks.h"
+#include "pages/favourites/favourites_pages.h"
 #include "pages/margins/margin_page.h"
 #include "pages/pictures/illustration.h"
 #include "pages/pictures/option_pictures.h"
@@ -122,7 +123,7 @@ constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 28> kBasicItems = {{
+constexpr std::array<ControlItem, 31> kBasicItems = {{
     {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
     {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
     {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
@@ -159,8 +160,12 @@ constexpr std::array<ControlItem, 28> kBasicItems = {{
     {3833, 1, kJobModeSettings, kTypePushButton, &ModeSettingsButtonHook, kModeSettingsSubItems.data(), 3833,
      label(StringId::kMnemonicJobModeSettings), &kLabelFollows},
     {1090, 0, nullptr, kTypePushButton, &BasicPageDefaultsHook, &kDefaultsAction, kNone, kNone, nullptr},
+    {1013, 0, nullptr, kTypeCombo, &FavouriteComboHook, nullptr, kNone, kNone, &kStaysEnabled},
+    {1355, 0, nullptr, kTypePushButton, &AddFavouriteButtonHook, &kAddFavouriteAction, kNone, kNone, &kStaysEnabled},
+    {1356, 0, nullptr, kTypePushButton, &OrganiseFavouritesButtonHook, &kOrganiseFavouritesAction, kNone, kNone,
+     &kStaysEnabled},
 }};
-static_assert(kBasicItems.size() == 28);
+static_assert(kBasicItems.size() == 31);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,

@@ -120,9 +120,11 @@ TEST_F(SheetPicturesTest, ThePreviewsTipsNameThePaperInEachInstalledTrayAndNothi
   std::map<UINT_PTR, Tip> tips;
   POINT origin{};
   std::u16string shown;
+  UINT_PTR favourites = 0;
   SheetSteps steps({
       [&](HWND frame) {
         HWND page = current_page(frame);
+        favourites = reinterpret_cast<UINT_PTR>(GetDlgItem(page, 1013));
         RECT r{};
         GetWindowRect(GetDlgItem(page, kPrinterPicture), &r);
         MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
@@ -174,6 +176,10 @@ TEST_F(SheetPicturesTest, ThePreviewsTipsNameThePaperInEachInstalledTrayAndNothi
   tips.erase(3838);
   // So are the summary icons of the finishing picture.
   for (UINT_PTR icon = 7000; icon < 7006; ++icon) EXPECT_EQ(tips.erase(icon), 1u) << icon;
+  // And the favourites' box, its tip the chosen favourite's comment.
+  ASSERT_TRUE(tips.count(favourites));
+  EXPECT_EQ(tips[favourites].text, u"Grayscale, two pages per sheet");
+  tips.erase(favourites);
   EXPECT_EQ(tips.size(), std::size(expected));
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.source);

@@ -278,7 +278,7 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
   EXPECT_TRUE(gone);
   const auto boxes = vplat::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"Delete the watermark PLANS OF THE NEW FACTORY HALL, S?");
+  EXPECT_EQ(boxes[0].text, u"Delete PLANS OF THE NEW FACTORY HALL, S?");
   EXPECT_EQ(StampExists(printer_handle_, u"PLANS OF THE NEW FACTORY HALL, S", data_->sheet->model), kStampMissing);
   const Bytes kept = StoredDevmode();
   const SettingsView view(const_cast<Bytes&>(kept), {});

@@ -25,6 +25,8 @@ enum class DialogId : WORD {
   kWatermarkPage = 524,       // the watermark page
   kWatermarkEditor = 525,     // a watermark made or edited
   kAnnotationDialog = 536,    // the texts printed on every page
+  kAddFavourite = 929,        // the sheet's settings kept under a name
+  kOrganiseFavourites = 930,  // the favourites listed, renamed, deleted, exported
   kPageNumberDialog = 867,    // a list of page numbers
   kReducedPageNumberDialog = 3670,
   kSettingChoiceDialog = 934,  // one of two settings chosen by a third
@@ -105,7 +107,24 @@ enum class StringId : UINT {
   kWatermarkDiffers = 429,       // the document's watermark differs from the stored one
   kWatermarkAdded = 430,         // the document's watermark was not stored and is added
   kWatermarkNotAdded = 431,      // the document's watermark was not stored and cannot be
-  kDeleteWatermark = 484,        // (name)
+  kDeleteWatermark = 484,        // (name); also a favourite's
+  // Favourites: the labels of the messages, the mark of a changed
+  // selection, the file dialogs' texts and the messages.
+  kFavouritesFull = 482,         // (label, count)
+  kFavouriteFileFilterName = 4707,
+  kFavouriteFileFilter = 4708,
+  kImportFavouriteTitle = 4709,
+  kExportFavouriteTitle = 4710,
+  kFavouriteFileExtension = 4711,
+  kFavouriteNameLabel = 4712,
+  kFavouriteCommentLabel = 4713,
+  kFavouritesLabel = 4714,
+  kFavouriteChanged = 4715,
+  kFavouriteImportFailed = 4716,  // %s: the path
+  kFavouriteNameTaken = 4717,     // (label, name)
+  kFavouriteRepaired = 4718,      // %s: label, name, what changed, name
+  kPresetRepaired = 4719,         // %s: label, name, what changed
+  kImportedFavouriteRepaired = 4720,
   // A list of page numbers: a wrong one, a number twice, too many numbers;
   // the characters of a list; the suffixes of the choice buttons.
   kPageListInvalid = 4730,

@@ -1,0 +1,92 @@
+// Favourites: named sets of document settings a user keeps per printer.
+// The model's presets come first (numbers 1 to P-1); the user adds up to
+// 24 of his own. The sheet keeps the list in display order; the stores of
+// the common library keep the favourites themselves.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "controls/engine_records.h"
+
+namespace vorlui {
+
+inline constexpr PageIndex kAddFavouriteIndex = 35;
+inline constexpr PageIndex kOrganiseFavouritesIndex = 36;
+
+// Longest name and comment, in ANSI bytes.
+inline constexpr std::size_t kFavouriteNameBytes = 32;
+inline constexpr std::size_t kFavouriteCommentBytes = 255;
+// Room for user favourites beside the presets: M = P + 23.
+inline constexpr int kUserFavouriteRoom = 23;
+
+struct FavouriteEntry {
+  std::u16string name;
+  std::u16string comment;
+  bool user = false;
+  int number = 0;
+};
+
+// The sheet's favourites record.
+struct FavouritesInfo {
+  // The organise dialog's selected favourite while it is open.
+  std::vector<std::uint8_t> dialog_settings;
+  std::vector<FavouriteEntry> entries;  // display order = combo order
+  std::u16string name;                  // of the add dialog
+  std::u16string comment;               // of the selection (tooltip) and the add dialog
+  int selected = 0;                     // the combo's selection when the organise dialog opened
+  bool modified = false;                // the sheet's settings differ from the selected favourite
+  HWND tooltip = nullptr;
+  bool tooltip_added = false;
+  int preset_count = 0;  // P: the options of the model's preset list
+  int max_count = 0;     // M
+  bool apply_suppressed = false;
+  bool selection_cancelled = false;
+  bool dropdown_open = false;
+  // The organise dialog's list while it is open; the entries stay as they
+  // were until its OK.
+  std::vector<FavouriteEntry> organised;
+};
+
+[[nodiscard]] int CreateFavouritesInfo(SheetState* sheet);
+void FreeFavouritesInfo(SheetState* sheet);
+
+// Reads the preset count and the index (writing the presets first when
+// there is none) and builds the entry list. 1 done.
+[[nodiscard]] int LoadFavourites(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settings, std::uint8_t* priv);
+
+// Reads favourite `number` into `out` (a SettingsBlock), with its name and
+// comment when asked. 1 done.
+[[nodiscard]] int ReadFavouriteSettings(SheetState* sheet, int number, std::uint8_t* current, std::uint8_t* priv,
+                                        std::uint8_t* out, std::u16string* name, std::u16string* comment,
+                                        bool* user);
+
+// Stores the settings under info->name and info->comment as a new user
+// favourite, first in the list; a user favourite of that name is replaced.
+// 1 added; 0 refused or failed (nothing stored); -1 the list is full.
+[[nodiscard]] int AddFavourite(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settings, std::uint8_t* priv);
+
+// Copies favourite entry `index` over the settings (the device name kept)
+// and selects it. 1 done.
+[[nodiscard]] int CopyFavouriteIntoSettings(SheetState* sheet, FavouritesInfo* info, int index, std::uint8_t* settings,
+                                            std::uint8_t* priv);
+
+// Writes the organised list: names and comments of every item, then the
+// index in list order. The entry list is rebuilt from it. 1 done.
+[[nodiscard]] int StoreOrganisedFavourites(SheetState* sheet, FavouritesInfo* info);
+
+// The smallest favourite number no item of the organised list uses; 0 when
+// all of 1..M are taken.
+[[nodiscard]] int FreeFavouriteNumber(const FavouritesInfo* info);
+
+// At the close of the document sheet: applied settings become favourite 2.
+// The record is freed in every case.
+void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv, bool applied);
+
+// A resource format string with each "%s" replaced by the next text, as
+// the messages of the favourites are formatted.
+[[nodiscard]] std::u16string FormatGivenTexts(UINT id, std::initializer_list<std::u16string> texts);
+
+}  // namespace vorlui
