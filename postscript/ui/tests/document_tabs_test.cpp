@@ -48,6 +48,18 @@ std::pair<int, int> PngSize(const std::filesystem::path& file) {
   return {be(16), be(20)};
 }
 
+// The colour of a window's pixel as the user sees it.
+COLORREF PixelOf(HWND window, int x, int y) {
+  HBITMAP picture = vplat::ui::snapshot(window);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  const COLORREF colour = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return colour;
+}
+
 class DocumentTabsTest : public SheetTest {
  protected:
   void SetUp() override {
@@ -75,12 +87,15 @@ class DocumentTabsTest : public SheetTest {
 TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRenderedJob) {
   std::vector<std::u16string> tabs;
   std::u16string first_tab;
+  COLORREF colour = 0;
   EXPECT_EQ(CPSUI_OK, Document({
                           [&](HWND frame) {
                             tabs = tab_titles(frame);
                             first_tab = vplat::testing::chosen_tab(frame);
                           },
                           choose_tab(u"Papier/sortie"),
+                          // The colour picture, of 256 colours, shows its own.
+                          [&](HWND frame) { colour = PixelOf(GetDlgItem(current_page(frame), 10933), 18, 24); },
                           ChooseIn(10907, u"A5"),
                           // Each click on the duplex picture steps its combo on:
                           // long edge, then short edge.
@@ -103,6 +118,7 @@ TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRen
   EXPECT_EQ(paper[1], u"Graphique");
   EXPECT_EQ(paper[2], u"Disposition");
   EXPECT_NE(std::find(tabs.begin(), paper, u"Paramètres détaillés"), paper);
+  EXPECT_EQ(colour, RGB(0, 170, 220));
 
   const std::string ps = PostScriptPart(PrintWithSheetSettings());
   ASSERT_FALSE(ps.empty());
@@ -350,6 +366,7 @@ TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
   std::vector<std::u16string> in_dialog;
   std::vector<std::u16string> after;
   std::u16string partner;
+  std::vector<HANDLE> active;
   bool opened = false;
   EXPECT_EQ(CPSUI_CANCEL,
             Document({
@@ -359,6 +376,7 @@ TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
                   vplat::ui::ScopedModalScript script([&](HWND d) {
                     if (vplat::ui::dialog_template_id(d) != 11200 || opened) return false;
                     opened = true;
+                    active = vplat::active_contexts();
                     in_dialog = ListTexts(GetDlgItem(d, 11204));
                     EXPECT_TRUE(vplat::ui::choose(GetDlgItem(d, 11212), u"A3"));
                     vplat::ui::pump();
@@ -379,6 +397,14 @@ TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
   EXPECT_EQ(in_dialog, (std::vector<std::u16string>{u"None", u"Single (mixed sizes)", u"Double (mixed sizes)"}));
   EXPECT_EQ(partner, u"A4");
   EXPECT_EQ(after, before);
+  // The dialog ran inside the plug-in's own activation context.
+  HANDLE plugin_context = nullptr;
+  for (const auto& record : vplat::activation_records())
+    if (record.event == vplat::ActivationRecord::Event::kCreate && record.source.ends_with(u"tamsui.dll"))
+      plugin_context = record.context;
+  ASSERT_NE(plugin_context, nullptr);
+  ASSERT_FALSE(active.empty());
+  EXPECT_EQ(active.back(), plugin_context);
 }
 
 // The printer reached on the loopback address, where an SNMP agent plays
