@@ -72,6 +72,19 @@ class DocumentTabsTest : public SheetTest {
     ASSERT_TRUE(InitializePrinter());
   }
 
+  // The printer's installable options as the host keeps them: records of a
+  // feature, an option and a line feed, ended by a NUL.
+  void InstallOptions(std::string records) {
+    DWORD size = static_cast<DWORD>(records.size());
+    HANDLE printer = OpenPrinter();
+    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()),
+                              size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
+                              sizeof size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
   // The test's two pages printed with the DEVMODE the sheet wrote.
   std::string PrintWithSheetSettings() {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode_.data()));
@@ -247,15 +260,7 @@ class StoredJobTest : public DocumentTabsTest {
   void SetUp() override {
     DocumentTabsTest::SetUp();
     using namespace std::string_literals;
-    std::string installed = "Option2\0True\0\n\0"s;
-    DWORD size = static_cast<DWORD>(installed.size());
-    HANDLE printer = OpenPrinter();
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(installed.data()),
-                              size),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
-                              sizeof size),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    InstallOptions("Option2\0True\0\n\0"s);
     vplat::clear_message_boxes();
   }
 };
@@ -349,15 +354,7 @@ class FinisherTest : public DocumentTabsTest {
   void SetUp() override {
     DocumentTabsTest::SetUp();
     using namespace std::string_literals;
-    std::string installed = "OROutputOptions\0Finisher2Holes\0\n\0"s;
-    DWORD size = static_cast<DWORD>(installed.size());
-    HANDLE printer = OpenPrinter();
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(installed.data()),
-                              size),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
-                              sizeof size),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    InstallOptions("OROutputOptions\0Finisher2Holes\0\n\0"s);
   }
 };
 
