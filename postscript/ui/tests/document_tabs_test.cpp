@@ -265,7 +265,7 @@ class StoredJobTest : public DocumentTabsTest {
   }
 };
 
-TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogIsKeptForTheJob) {
+TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogReachesThePjlHeader) {
   bool acted = false;
   std::vector<bool> password_enabled;
   EXPECT_EQ(CPSUI_OK, Document({
@@ -308,6 +308,13 @@ TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogIsKeptForTheJob) {
   // The model keeps its password scrambled, never as typed.
   EXPECT_NE(std::u16string(pin), u"");
   EXPECT_NE(std::u16string(pin), u"4321");
+  // The document's start hands them to the job: its header stores the job
+  // under the user's name and its password.
+  const std::string job = PrintWithSheetSettings();
+  const std::string header = job.substr(0, job.find("%!PS"));
+  EXPECT_NE(header.find("@PJL SET HOLD=STORE"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET HOLDKEY="), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET USERNAME=\"alice\""), std::string::npos) << header;
   EXPECT_TRUE(vplat::message_boxes().empty());
 }
 
