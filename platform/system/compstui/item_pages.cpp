@@ -305,9 +305,11 @@ std::optional<LRESULT> tree_notified(PageState& s, const NMHDR& h) {
     const auto& n = reinterpret_cast<const NMTREEVIEWW&>(h);
     const int i = static_cast<int>(n.itemNew.lParam);
     if (s.filling) return 0;
-    show_controls(s, i);
+    // The caller hears of the focus before the item's controls show, so
+    // that what it does to them (the push button's text) is in place.
     if (i >= 0 && (s.item(i).Flags & OPTIF_CALLBACK))
       s.sheet().call(CPSUICB_REASON_OPTITEM_SETFOCUS, &s.item(i), s.page);
+    show_controls(s, i);
     return 0;
   }
   return std::nullopt;

@@ -25,6 +25,17 @@ def save(bid, name, c):
     PICTURES.append({"id": bid, "file": "pictures/" + name + ".png"})
 
 
+def save_paletted(bid, name, c):
+    """As save, with a colour table of 256 entries: the displays of 256
+    colours show it through its own palette."""
+    colours = sorted({p for row in c.px for p in row})
+    palette = colours + [BLACK] * (256 - len(colours))
+    index = {p: i for i, p in enumerate(colours)}
+    raw = b''.join(b'\0' + bytes(index[p] for p in row) for row in c.px)
+    write_png(os.path.join(HERE, name + '.png'), c.w, c.h, 3, raw, palette)
+    PICTURES.append({"id": bid, "file": "pictures/" + name + ".png"})
+
+
 def sheet_box(land, size=48):
     """The sheet's box centred on a square picture: portrait 26x36, landscape 36x26."""
     w, h = (36, 26) if land else (26, 36)
@@ -214,8 +225,8 @@ def main():
         save(12100 + land, 'duplex_long_' + o, duplex('long', land))
         save(12102 + land, 'duplex_none_' + o, duplex('none', land))
         save(12104 + land, 'duplex_short_' + o, duplex('tumble', land))
-    save(12164, 'colour_mode_colour', colour_mode(True))
-    save(12165, 'colour_mode_grey', colour_mode(False))
+    save_paletted(12164, 'colour_mode_colour', colour_mode(True))
+    save_paletted(12165, 'colour_mode_grey', colour_mode(False))
 
     staples = [(12144, 'none', False), (12152, 'left', False), (12153, 'left', True), (12160, 'upperleft', False),
                (12161, 'upperleft', True), (12158, 'top', False), (12159, 'top', True),

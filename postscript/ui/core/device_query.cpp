@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/dialog_helpers.h"
+#include "drivershared/network_address.h"
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/module/module.h"
 #include "pscommon/printerdata/printer_values.h"
@@ -22,45 +23,6 @@ bool LoadOwnStringA(UINT id, char* buffer, int size) {
   const int length = LoadStringW(pscommon::GetModuleInstance(), id, text, MAX_PATH);
   if (length <= 0) return false;
   return WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, size, nullptr, nullptr) > 0;
-}
-
-bool IsIpv4(std::string_view text) {
-  int parts = 0;
-  while (true) {
-    std::size_t digits = 0;
-    int value = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-      value = value * 10 + (text[digits] - '0');
-      if (++digits > 3) return false;
-    }
-    if (digits == 0 || value > 255 || (digits > 1 && text[0] == '0')) return false;
-    ++parts;
-    text.remove_prefix(digits);
-    if (text.empty()) return parts == 4;
-    if (text[0] != '.' || parts == 4) return false;
-    text.remove_prefix(1);
-  }
-}
-
-bool IsLabelCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
-
-// Labels of letters, digits and inner hyphens, at most 63 each and 253 in
-// all; a name of digits and dots only must be an IPv4 address.
-bool IsHostName(std::string_view text) {
-  if (text.empty() || text.size() > 253) return false;
-  if (text.find_first_not_of("0123456789.") == std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t dot = std::min(text.find('.', start), text.size());
-    const std::string_view label = text.substr(start, dot - start);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-    for (const char c : label)
-      if (!IsLabelCharacter(c)) return false;
-    start = dot + 1;
-  }
-  return true;
 }
 
 }  // namespace
@@ -121,10 +83,9 @@ void CloseQueryDevice(pscommon::DeviceCommHandle device) {
 
 bool PrinterWebPageUrl(const char* address, std::string* url) {
   if (!address || !url) return false;
-  const std::string_view text(address);
-  if (!IsIpv4(text) && !IsHostName(text)) return false;
+  if (!IsPlainNetworkAddress(address)) return false;
   *url = "http://";
-  *url += text;
+  *url += address;
   return true;
 }
 

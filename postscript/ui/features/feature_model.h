@@ -88,6 +88,8 @@ class FeatureModel {
   [[nodiscard]] bool GetSelectedOption(const char* keyword, char* buffer, std::size_t size);
   [[nodiscard]] bool GetSelectedIndex(const char* keyword, LONG* number);
   [[nodiscard]] bool GetSelectedText(const char* keyword, const WCHAR** text);
+  // The text as the snapshot holds it (what Cancel puts back).
+  [[nodiscard]] bool GetSavedText(const char* keyword, WCHAR* buffer, std::size_t chars);
   // The host's current option of a '%' or PPD feature.
   [[nodiscard]] bool GetCoreOption(const char* keyword, char* buffer, std::size_t size, std::size_t* needed);
   LONG GetCoreSelection(const char* keyword);

@@ -198,6 +198,15 @@ bool FeatureModel::GetSelectedText(const char* keyword, const WCHAR** text) {
   return true;
 }
 
+bool FeatureModel::GetSavedText(const char* keyword, WCHAR* buffer, std::size_t chars) {
+  const OPTITEM* item = FindSavedItem(keyword);
+  if (!item || !item->pSel || !buffer || chars == 0) return false;
+  std::size_t i = 0;
+  for (; i + 1 < chars && item->pSel[i]; ++i) buffer[i] = item->pSel[i];
+  buffer[i] = 0;
+  return true;
+}
+
 bool FeatureModel::GetCoreOption(const char* keyword, char* buffer, std::size_t size, std::size_t* needed) {
   if (!keyword || !buffer) return false;
   char request[256] = {};

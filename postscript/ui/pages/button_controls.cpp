@@ -1,6 +1,7 @@
 // Check boxes, radio groups and push buttons.
 #include <string_view>
 
+#include "core/activation_context.h"
 #include "features/feature_model.h"
 #include "pages/controls.h"
 
@@ -125,6 +126,7 @@ INT_PTR DialogButtonControl::OpenDialog(MessageRecord& record) {
   INT_PTR result = -1;
   const auto* context = static_cast<const SheetContext*>(param_->pOEMUserData);
   if (template_id_ != 0 && context) {
+    const ActivationScope activation;
     result = DialogBoxParamW(context->resource_module, MAKEINTRESOURCEW(template_id_), dialog_, SubDialogProc,
                              reinterpret_cast<LPARAM>(sub_dialog));
     PostChanged(record);

@@ -89,6 +89,8 @@ class EditControl : public Control {
   virtual void ShowEmptyMessage();
   // The rule message this control shows for all four.
   void ShowFieldMessage();
+  // A rule message of the resource module, filled as the field message is.
+  void ShowRuleMessage(UINT string_id);
   // Where an accepted typed text goes: the feature.
   virtual void StoreTypedText(const WCHAR* text);
 

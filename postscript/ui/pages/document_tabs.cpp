@@ -10,7 +10,6 @@
 #include "pages/controls.h"
 #include "pages/tab_dialogs.h"
 #include "pages/tab_pictures.h"
-#include "pscommon/devmode/private_devmode.h"
 #include "pscommon/module/printer_functions.h"
 #include "vplat/user/shell.h"
 
@@ -237,11 +236,8 @@ UINT LayoutChoice(FeatureModel* m, OEMUIPSPARAM*) {
 // pictures them.
 UINT DeviceChoice(FeatureModel*, OEMUIPSPARAM* param) {
   const auto* context = param ? static_cast<const SheetContext*>(param->pOEMUserData) : nullptr;
-  if (!context || !context->core || !param->pOEMDM) return 0;
-  const std::span<const std::uint8_t> part(static_cast<const std::uint8_t*>(param->pOEMDM),
-                                           pscommon::kPrivateDevmodeSize);
-  if (!pscommon::IsCurrentPrivateDevmode(part)) return 0;
-  const WORD type = pscommon::GetDevmodePrinterType(part);
+  WORD type = 0;
+  if (!context || !context->core || !SheetPrinterType(param, &type)) return 0;
   constexpr DWORD kAnswerBytes = 2048;
   DWORD capacity = kAnswerBytes;
   char keywords[kAnswerBytes] = {};

@@ -110,9 +110,11 @@ void EditControl::ShowTooShortMessage() { ShowFieldMessage(); }
 void EditControl::ShowTooLongMessage() { ShowFieldMessage(); }
 void EditControl::ShowEmptyMessage() { ShowFieldMessage(); }
 
-void EditControl::ShowFieldMessage() {
+void EditControl::ShowFieldMessage() { ShowRuleMessage(res::kFieldMessage); }
+
+void EditControl::ShowRuleMessage(UINT string_id) {
   WCHAR format[kEditChars] = {};
-  if (!LoadResourceString(res::kFieldMessage, format, kEditChars)) return;
+  if (!LoadResourceString(string_id, format, kEditChars)) return;
   FieldRule shown = rule_;
   shown.flags = rule_flags_;
   shown.minimum = minimum_;

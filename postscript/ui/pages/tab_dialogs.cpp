@@ -42,8 +42,6 @@ DWORD StoredJobHelpTopic(StoredJobKind kind) {
   return 0;
 }
 
-SubDialog* NewStoredJobDialog(OEMUIPSPARAM*, StoredJobKind, DWORD) { return nullptr; }
-SubDialog* NewMixedSizeDialog(OEMUIPSPARAM*, DWORD) { return nullptr; }
 bool SheetPrinterType(const OEMUIPSPARAM* param, WORD* type) {
   if (!param || !param->pOEMDM || !type) return false;
   const std::span<const std::uint8_t> part(static_cast<const std::uint8_t*>(param->pOEMDM),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/activation_context.h"
 #include "core/core_ui_proxy.h"
 #include "core/resource_ids.h"
 #include "features/feature_model.h"
@@ -48,7 +49,6 @@ struct HostTree {
 };
 HostTree g_host_tree;
 
-HANDLE g_activation_context = INVALID_HANDLE_VALUE;
 int g_windows_xp = -1;
 
 // A text of the resource module copied into the host's heap; null when it
@@ -323,32 +323,14 @@ bool IsWindowsXPOrLater() {
 }
 
 bool EnsurePageActivationContext(PROPSHEETPAGEW* page) {
-  if (g_activation_context == INVALID_HANDLE_VALUE) {
-    using CreateProc = HANDLE(WINAPI*)(PCACTCTXW);
-    const auto create = reinterpret_cast<CreateProc>(GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "CreateActCtxW"));
-    WCHAR path[MAX_PATH] = {};
-    if (!create || GetModuleFileNameW(pscommon::GetModuleInstance(), path, MAX_PATH - 1) == 0) return false;
-    ACTCTXW context{};
-    context.cbSize = sizeof context;
-    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    context.lpSource = path;
-    context.lpResourceName = reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(res::kManifestResource));
-    g_activation_context = create(&context);
-    if (g_activation_context == INVALID_HANDLE_VALUE) return false;
-  }
+  const HANDLE context = ModuleActivationContext();
+  if (context == INVALID_HANDLE_VALUE) return false;
   page->dwFlags |= PSP_USEFUSIONCONTEXT;
-  page->hActCtx = g_activation_context;
+  page->hActCtx = context;
   return true;
 }
 
-void ReleasePageActivationContext() {
-  if (g_activation_context == INVALID_HANDLE_VALUE) return;
-  using ReleaseProc = void(WINAPI*)(HANDLE);
-  if (const auto release =
-          reinterpret_cast<ReleaseProc>(GetProcAddress(GetModuleHandleW(u"kernel32.dll"), "ReleaseActCtx")))
-    release(g_activation_context);
-  g_activation_context = INVALID_HANDLE_VALUE;
-}
+void ReleasePageActivationContext() { ReleaseModuleActivationContext(); }
 
 LONG APIENTRY DeviceItemCallback(PCPSUICBPARAM param, OEMCUIPPARAM* oem) {
   if (!param || !oem || !oem->pOEMUserData) return CPSUICB_ACTION_NONE;

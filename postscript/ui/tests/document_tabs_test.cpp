@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "ps_host.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/printerdata/printer_data_store.h"
 #include "sample_printer.h"
 #include "ui_fixture.h"
 #include "vplat/launch_services.h"
@@ -45,6 +48,18 @@ std::pair<int, int> PngSize(const std::filesystem::path& file) {
   return {be(16), be(20)};
 }
 
+// The colour of a window's pixel as the user sees it.
+COLORREF PixelOf(HWND window, int x, int y) {
+  HBITMAP picture = vplat::ui::snapshot(window);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  const COLORREF colour = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return colour;
+}
+
 class DocumentTabsTest : public SheetTest {
  protected:
   void SetUp() override {
@@ -57,12 +72,26 @@ class DocumentTabsTest : public SheetTest {
     ASSERT_TRUE(InitializePrinter());
   }
 
+  // The printer's installable options as the host keeps them: records of a
+  // feature, an option and a line feed, ended by a NUL.
+  void InstallOptions(std::string records) {
+    DWORD size = static_cast<DWORD>(records.size());
+    HANDLE printer = OpenPrinter();
+    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeyword"), REG_BINARY, reinterpret_cast<LPBYTE>(records.data()),
+                              size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_EQ(SetPrinterDataW(printer, w(u"FeatureKeywordSize"), REG_DWORD, reinterpret_cast<LPBYTE>(&size),
+                              sizeof size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
   // The test's two pages printed with the DEVMODE the sheet wrote.
   std::string PrintWithSheetSettings() {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode_.data()));
     EXPECT_NE(nullptr, dc);
     if (!dc) return {};
     const DWORD job = vplat::testing::PrintTwoPages(dc);
+    EXPECT_NE(job, 0u) << GetLastError();
     DeleteDC(dc);
     return vplat::testing::SpooledJob(job);
   }
@@ -71,12 +100,15 @@ class DocumentTabsTest : public SheetTest {
 TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRenderedJob) {
   std::vector<std::u16string> tabs;
   std::u16string first_tab;
+  COLORREF colour = 0;
   EXPECT_EQ(CPSUI_OK, Document({
                           [&](HWND frame) {
                             tabs = tab_titles(frame);
                             first_tab = vplat::testing::chosen_tab(frame);
                           },
                           choose_tab(u"Papier/sortie"),
+                          // The colour picture, of 256 colours, shows its own.
+                          [&](HWND frame) { colour = PixelOf(GetDlgItem(current_page(frame), 10933), 18, 24); },
                           ChooseIn(10907, u"A5"),
                           // Each click on the duplex picture steps its combo on:
                           // long edge, then short edge.
@@ -99,6 +131,7 @@ TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRen
   EXPECT_EQ(paper[1], u"Graphique");
   EXPECT_EQ(paper[2], u"Disposition");
   EXPECT_NE(std::find(tabs.begin(), paper, u"Paramètres détaillés"), paper);
+  EXPECT_EQ(colour, RGB(0, 170, 220));
 
   const std::string ps = PostScriptPart(PrintWithSheetSettings());
   ASSERT_FALSE(ps.empty());
@@ -209,6 +242,173 @@ TEST_F(DocumentTabsTest, ACustomPaperSizeEnteredInItsDialogIsPrinted) {
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   // OK reads the lengths as shown, 5.91 x 7.87 inches: 426 x 567 points.
   EXPECT_EQ(RenderFirstPage(ps, "custom_size_job"), std::make_pair(426, 567));
+}
+
+// Chooses `option` in the list `id` of the current page while `in_dialog`
+// acts on the dialog the choice opens.
+Step ChooseOpening(int id, const char16_t* option, const vplat::ui::ModalScript& in_dialog) {
+  return [=](HWND frame) {
+    vplat::ui::ScopedModalScript script(in_dialog);
+    ChooseIn(id, option)(frame);
+    vplat::ui::pump();
+  };
+}
+
+// A printer with its hard disk installed, where jobs may be stored.
+class StoredJobTest : public DocumentTabsTest {
+ protected:
+  void SetUp() override {
+    DocumentTabsTest::SetUp();
+    using namespace std::string_literals;
+    InstallOptions("Option2\0True\0\n\0"s);
+    vplat::clear_message_boxes();
+  }
+};
+
+TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogReachesThePjlHeader) {
+  bool acted = false;
+  std::vector<bool> password_enabled;
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Papier/sortie"),
+                          ChooseOpening(10902, u"Secure Print",
+                                        [&](HWND d) {
+                                          if (vplat::ui::dialog_template_id(d) != 11100 || acted) return false;
+                                          acted = true;
+                                          // The password waits for a user id.
+                                          password_enabled.push_back(IsWindowEnabled(GetDlgItem(d, 11106)));
+                                          vplat::ui::type(GetDlgItem(d, 11104), u"alice");
+                                          vplat::ui::pump();
+                                          password_enabled.push_back(IsWindowEnabled(GetDlgItem(d, 11106)));
+                                          vplat::ui::type(GetDlgItem(d, 11106), u"4321");
+                                          SavePicture("secure_print_dialog.png")(d);
+                                          vplat::ui::click(GetDlgItem(d, 10000));
+                                          return true;
+                                        }),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_TRUE(acted);
+  EXPECT_EQ(password_enabled, (std::vector<bool>{false, true}));
+  // The job type goes with the document's settings; the user id and the
+  // password to the user's store of the printer, where the document's
+  // start takes them for the job header.
+  DEVMODEW pub{};
+  std::memcpy(&pub, devmode_.data(), sizeof pub);
+  const auto part = pscommon::FindPrivateDevmode({devmode_.data(), std::size_t{pub.dmSize} + pub.dmDriverExtra});
+  ASSERT_FALSE(part.empty());
+  pscommon::DevmodeValues values(part, nullptr, nullptr);
+  char type[32] = {};
+  ASSERT_TRUE(values.Get("$JobType", pscommon::KeywordValueType::Text, type, sizeof type));
+  EXPECT_STREQ(type, "Secure");
+  const pscommon::PrinterDataStore store(OpenPrinter());
+  WCHAR user[65] = {};
+  WCHAR pin[65] = {};
+  EXPECT_TRUE(store.GetSecurePrintUserName(user, sizeof user, pscommon::PrinterDataSource::User));
+  EXPECT_TRUE(store.GetSecurePrintPin(pin, sizeof pin, pscommon::PrinterDataSource::User));
+  EXPECT_EQ(std::u16string(user), u"alice");
+  // The model keeps its password scrambled, never as typed.
+  EXPECT_NE(std::u16string(pin), u"");
+  EXPECT_NE(std::u16string(pin), u"4321");
+  // The document's start hands them to the job: its header stores the job
+  // under the user's name and its password.
+  const std::string job = PrintWithSheetSettings();
+  const std::string header = job.substr(0, job.find("%!PS"));
+  EXPECT_NE(header.find("@PJL SET HOLD=STORE"), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET HOLDKEY="), std::string::npos) << header;
+  EXPECT_NE(header.find("@PJL SET USERNAME=\"alice\""), std::string::npos) << header;
+  EXPECT_TRUE(vplat::message_boxes().empty());
+}
+
+TEST_F(StoredJobTest, CancellingASecureJobWithoutAUserIdMakesItANormalJob) {
+  bool opened = false;
+  std::u16string shown;
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Papier/sortie"),
+                          ChooseOpening(10902, u"Secure Print",
+                                        [&](HWND d) {
+                                          if (vplat::ui::dialog_template_id(d) != 11100 || opened) return false;
+                                          opened = true;
+                                          vplat::ui::click(GetDlgItem(d, 10001));
+                                          return true;
+                                        }),
+                          [&](HWND frame) { shown = ItemText(current_page(frame), 10902); },
+                          click_button(u"OK"),
+                      }));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(shown, u"Normal");
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"L'impression sécurisée/impr. de contrôle n'est pas disponible car l'ID utilisateur n'est pas "
+            u"spécifiée.\nLe type de travail va être changé en impression normale. ");
+  const std::string job = PrintWithSheetSettings();
+  EXPECT_EQ(job.substr(0, job.find("%!PS")).find("HOLD"), std::string::npos);
+}
+
+std::vector<std::u16string> ListTexts(HWND combo) {
+  std::vector<std::u16string> out;
+  const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+// A printer with a finisher, which staples and punches.
+class FinisherTest : public DocumentTabsTest {
+ protected:
+  void SetUp() override {
+    DocumentTabsTest::SetUp();
+    using namespace std::string_literals;
+    InstallOptions("OROutputOptions\0Finisher2Holes\0\n\0"s);
+  }
+};
+
+TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
+  std::vector<std::u16string> before;
+  std::vector<std::u16string> in_dialog;
+  std::vector<std::u16string> after;
+  std::u16string partner;
+  std::vector<HANDLE> active;
+  bool opened = false;
+  EXPECT_EQ(CPSUI_CANCEL,
+            Document({
+                choose_tab(u"Papier/sortie"),
+                [&](HWND frame) {
+                  before = ListTexts(GetDlgItem(current_page(frame), 10915));
+                  vplat::ui::ScopedModalScript script([&](HWND d) {
+                    if (vplat::ui::dialog_template_id(d) != 11200 || opened) return false;
+                    opened = true;
+                    active = vplat::active_contexts();
+                    in_dialog = ListTexts(GetDlgItem(d, 11204));
+                    EXPECT_TRUE(vplat::ui::choose(GetDlgItem(d, 11212), u"A3"));
+                    vplat::ui::pump();
+                    partner = ItemText(d, 11217);
+                    SavePicture("mixed_size_dialog.png")(d);
+                    vplat::ui::click(GetDlgItem(d, 10001));
+                    return true;
+                  });
+                  // A mixed-size staple opens the dialog.
+                  EXPECT_TRUE(vplat::ui::choose(GetDlgItem(current_page(frame), 10915), u"Single (mixed sizes)"));
+                  vplat::ui::pump();
+                  after = ListTexts(GetDlgItem(current_page(frame), 10915));
+                },
+                click_button(u"Cancel"),
+            }));
+  EXPECT_TRUE(opened);
+  ASSERT_GT(before.size(), 3u);
+  EXPECT_EQ(in_dialog, (std::vector<std::u16string>{u"None", u"Single (mixed sizes)", u"Double (mixed sizes)"}));
+  EXPECT_EQ(partner, u"A4");
+  EXPECT_EQ(after, before);
+  // The dialog ran inside the plug-in's own activation context.
+  HANDLE plugin_context = nullptr;
+  for (const auto& record : vplat::activation_records())
+    if (record.event == vplat::ActivationRecord::Event::kCreate && record.source.ends_with(u"tamsui.dll"))
+      plugin_context = record.context;
+  ASSERT_NE(plugin_context, nullptr);
+  ASSERT_FALSE(active.empty());
+  EXPECT_EQ(active.back(), plugin_context);
 }
 
 // The printer reached on the loopback address, where an SNMP agent plays

@@ -244,3 +244,23 @@ TEST_F(OptionValuesTest, MonochromePrintingDisablesTheColourManagementItems) {
 }
 
 }  // namespace
+
+TEST_F(OptionTreeSheetTest, TheSharedButtonShowsTheTextOfTheItemChosenInTheTree) {
+  std::vector<std::u16string> texts;
+  const Step read = [&](HWND frame) {
+    WCHAR text[64] = {};
+    GetWindowTextW(GetDlgItem(current_page(frame), 1008), text, 64);
+    texts.push_back(text);
+  };
+  EXPECT_EQ(CPSUI_CANCEL, Document({
+                              choose_tab(u"Paramètres détaillés"),
+                              ChooseItem(u"Aide"),
+                              read,
+                              ChooseItem(u"Réglages défaut"),
+                              read,
+                              ChooseItem(u"A propos de"),
+                              read,
+                              click_button(u"Cancel"),
+                          }));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Help...", u"Defaults", u"About..."}));
+}

@@ -106,3 +106,31 @@ TEST(TabPicturesTest, TheLayoutCodeTakesOneValuePerFeatureAndPicksItsPicture) {
 }
 
 }  // namespace
+
+#include "pages/tab_dialogs.h"
+
+namespace {
+
+TEST(MixedSizeTablesTest, TheFirstPagesSizeGivesItsPartnerAndItsZFold) {
+  const struct {
+    const char* size;
+    const char* orientation;
+    int paper_class;
+    const char* partner;
+    const char* fold;
+  } cases[] = {
+      {"A3", "Portrait", 1, "A4", "ZFoldRight"},     {"B4", "Landscape", 1, "B5", "ZFoldLeft"},
+      {"A4", "Landscape", 2, "A3", "ZFoldRight"},    {"Letter", "Portrait", 2, "Tabloid", "ZFoldRight"},
+      {"KV16-KAI", "Landscape", 1, "KV8-KAI", "ZFoldLeft"},
+      {"A5", "Portrait", 0, nullptr, nullptr},       {"a3", "Portrait", 0, nullptr, nullptr},
+      {"A3", "RotatedLandscape", 1, "A4", nullptr},  {nullptr, "Portrait", 0, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size ? c.size : "(none)");
+    EXPECT_EQ(tamsui::MixedPaperClass(c.size), c.paper_class);
+    EXPECT_STREQ(tamsui::MixedPartnerSize(c.size), c.partner);
+    EXPECT_STREQ(tamsui::ZFoldOptionFor(c.size, c.orientation), c.fold);
+  }
+}
+
+}  // namespace

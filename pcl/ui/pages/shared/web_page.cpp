@@ -3,11 +3,11 @@
 #include "pages/shared/web_page.h"
 
 #include <string>
-#include <vector>
 
 #include "controls/control_event.h"
 #include "controls/page_data.h"
 #include "core/utilities/ansi_text.h"
+#include "drivershared/network_address.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_context.h"
@@ -27,57 +27,10 @@ constexpr int kAuxModuleSelector = 7;
 constexpr int kProbeModuleSelector = 8;
 constexpr WORD kWebPageMode = 2;
 constexpr DWORD kAddressBytes = 32;
-constexpr std::size_t kHostNameChars = 253;
-constexpr std::size_t kLabelChars = 63;
 
 template <typename Fn>
 Fn Bind(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetterOrDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Splits at the points; an empty part stays (and is refused by the callers).
-std::vector<std::string_view> Parts(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = text.find('.', start);
-    parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
-  }
-}
-
-bool IsIpv4Address(std::string_view text) {
-  const std::vector<std::string_view> parts = Parts(text);
-  if (parts.size() != 4) return false;
-  for (std::string_view part : parts) {
-    if (part.empty() || part.size() > 3) return false;
-    int value = 0;
-    for (char c : part) {
-      if (!IsDigit(c)) return false;
-      value = value * 10 + (c - '0');
-    }
-    if (value > 255) return false;
-  }
-  return true;
-}
-
-bool IsHostName(std::string_view text) {
-  if (text.empty() || text.size() > kHostNameChars) return false;
-  for (std::string_view label : Parts(text)) {
-    if (label.empty() || label.size() > kLabelChars || label.front() == '-' || label.back() == '-') return false;
-    for (char c : label)
-      if (!IsLetterOrDigit(c) && c != '-') return false;
-  }
-  return true;
-}
-
-bool AllDigitsAndPoints(std::string_view text) {
-  for (char c : text)
-    if (!IsDigit(c) && c != '.') return false;
-  return true;
 }
 
 // A file the model names, as an ANSI text; empty when it names none or a
@@ -147,8 +100,7 @@ std::string AskDeviceAddress(ControlEvent* event, SheetState* sheet) {
 }  // namespace
 
 std::u16string PrinterWebPageUrl(std::string_view address) {
-  const bool valid = AllDigitsAndPoints(address) ? IsIpv4Address(address) : IsHostName(address);
-  if (!valid) return {};
+  if (!IsPlainNetworkAddress(address)) return {};
   return u"http://" + std::u16string(address.begin(), address.end()) + u"/";
 }
 
