@@ -76,7 +76,7 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
     case DDMID::LockedSwitch:
       kind = conflict_kind::kHidden;
       break;
-    case DDMID::WatermarkOn:
+    case DDMID::WatermarkFirstPageOnly:
     case DDMID::StampChoose:
       if (!has_value) {
         std::uint16_t layout = 0;
@@ -131,7 +131,7 @@ PclStatus ApplyBuiltInRules(HANDLE printer, const SettingsContext* context, cons
   result->conflict_kind = kind;
   for (int i = 0; i < id_count; ++i)
     if (involved.Add(ids[i]) == kResolveNoMemory) return kResolveNoMemory;
-  if (change->id == DDMID::WatermarkOn || (change->id >= DDMID::StampAdd && change->id <= DDMID::StampCheck)) {
+  if (change->id == DDMID::WatermarkFirstPageOnly || (change->id >= DDMID::StampAdd && change->id <= DDMID::StampCheck)) {
     // The related ids only point the user at other settings: one left out for
     // want of memory changes no setting.
     (void)AddIdToList(DDMID::PosterTiles, kRelatedInline, &result->related, &result->related_count);

@@ -33,7 +33,7 @@ constexpr std::uint16_t kTraySizeValue = 275;
 constexpr int kMaxSizeTexts = 20;
 
 bool IsPaperList(DDMID id) {
-  return id == DDMID::PaperSize || id == DDMID::OutputPaper || id == DDMID::OriginalSize ||
+  return id == DDMID::PaperSize || id == DDMID::OutputPaper || id == DDMID::MarginPaper ||
          (id >= vorl::tray_paper(0) && id <= vorl::tray_paper(kTraysWithPaperLists - 1));
 }
 

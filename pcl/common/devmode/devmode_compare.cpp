@@ -24,8 +24,7 @@ constexpr auto kNeverCompared = [] {
       vorl::nth_id(AnnotationFontUnderline, 3), vorl::nth_id(AnnotationFontUnderline, 4),
       vorl::nth_id(AnnotationFontUnderline, 5), vorl::nth_id(AnnotationFontUnderline, 6), AnnotationFontWidth,
       SnapshotFilePath, SettingsInUserStore, SelectedFavourite, MarginsInUserStore, ColorCountCheck,
-      ExtensionVersion, OriginalSize, vorl::original_custom_size(0), vorl::original_custom_size(1),
-      vorl::original_custom_size(2), vorl::original_custom_size(3),
+      ExtensionVersion, MarginPaper, MarginLeft, MarginRight, MarginTop, MarginBottom,
   };
 }();
 
@@ -53,7 +52,7 @@ int SameValue(DDMID id, const SettingsView& first, const SettingsView& second, b
 
 bool IsCustomNameLinkedId(DDMID id) {
   return (id >= DDMID::WatermarkName && id <= DDMID::StaplePosition) ||
-         (id >= DDMID::WatermarkOn && id <= DDMID::WatermarkRepeat);
+         (id >= DDMID::WatermarkFirstPageOnly && id <= DDMID::WatermarkRepeat);
 }
 
 int CompareDevmodes(void* first, void* second, void* record) {

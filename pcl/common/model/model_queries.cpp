@@ -231,7 +231,7 @@ PclStatus GetDefaultOptionValue(ModelFile* model, ModelFile* base, DDMID setting
 PclStatus GetModelSettingDefault(ModelFile* model, ModelFile* base, DDMID setting, ModelValue& out) {
   const PclStatus s = GetDefaultOptionValue(model, base, setting, out);
   if (s != kPclOk) return s;
-  if (setting == DDMID::PaperSize || setting == DDMID::OriginalSize) {
+  if (setting == DDMID::PaperSize || setting == DDMID::MarginPaper) {
     if (HasModelFeature(model, ModelFeature::kLetterPaperRegion) && LetterPaperCountry()) {
       if (out.bytes.size() < 2) out.bytes.resize(2);
       vbytes::store_u16(out.bytes.data(), 1);  // letter

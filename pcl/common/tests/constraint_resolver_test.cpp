@@ -310,7 +310,7 @@ TEST_F(ResolverTest, BuiltInRules) {
       {"1284 always", DDMID::LockedSwitch, true, 0, 6, {}},
       {"poster with a stamp", DDMID::PageLayout, true, 1, 3, {297, 321, 0}},
       {"layout normal", DDMID::PageLayout, true, 0, 0, {}},
-      {"stamp choice with a name", DDMID::WatermarkOn, false, 0, 0, {}},
+      {"stamp choice with a name", DDMID::WatermarkFirstPageOnly, false, 0, 0, {}},
       {"1333", DDMID::UiBuildsPjlHeaders, true, 1, 0, {}},
       {"293 other value", DDMID::ColorManagement, true, 1, 0, {}},
   };
@@ -328,7 +328,7 @@ TEST_F(ResolverTest, BuiltInRules) {
   // Without a stamp name the choice is refused.
   SetText(DDMID::WatermarkName, u"");
   std::uint16_t* involved = nullptr;
-  ASSERT_EQ(Change(kResolveNormal, DDMID::WatermarkOn, kValueInt32, 0, 0, &involved, false), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::WatermarkFirstPageOnly, kValueInt32, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
   EXPECT_EQ(TakeList(involved), (Ids{296, 297, 1286, 0}));
   EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), (Ids{296, 297}));

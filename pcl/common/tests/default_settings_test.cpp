@@ -168,7 +168,7 @@ TEST_F(DefaultSettingsTest, EachGroupOfTheSample) {
       {8, DDMID::YellowBalanceDark, 0},
       {9, DDMID::ChoiceSelector, 0},
       {10, DDMID::ColorCountCheck, 0},
-      {11, DDMID::OriginalSize, 9},       // original size: A4
+      {11, DDMID::MarginPaper, 9},       // margins paper: A4
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "group " << c.group << " setting " << vorl::to_u16(c.id));
@@ -206,7 +206,7 @@ TEST_F(DefaultSettingsTest, AFailedGroupFailsTheBuild) {
   EXPECT_EQ(Number(DDMID::AnnotationFontHeight), 0u);
   EXPECT_EQ(Text(DDMID::AnnotationFontFace), u"");
   EXPECT_EQ(Number(DDMID::ExtensionVersion), 0x5010u);
-  EXPECT_EQ(Number(DDMID::OriginalSize), 9u);
+  EXPECT_EQ(Number(DDMID::MarginPaper), 9u);
   EXPECT_EQ(Number(DDMID::Copies), 1u);
 
   // Without a printer name group 4 ends at its first member.

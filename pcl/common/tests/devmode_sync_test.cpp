@@ -235,7 +235,7 @@ TEST_F(DevmodeCompareTest, SettingsThatCountAndThoseThatDoNot) {
       {DDMID::PaperLength, 1000, 1},   // dmPaperLength: follows the paper
       {DDMID::DefaultSource, 4, 1},     // dmDefaultSource: mirrors 265
       {DDMID::PagesPerSheet, 4, 0},    // pages per sheet
-      {DDMID::OriginalSize, 8, 1},   // never compared
+      {DDMID::MarginPaper, 8, 1},   // never compared
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(vorl::to_u16(c.id));
@@ -289,7 +289,7 @@ TEST(CustomNameLinkedIds, Ranges) {
     DDMID id;
     bool linked;
   } cases[] = {{DDMID::PosterTiles, false},    {DDMID::WatermarkName, true},   {DDMID::StaplePosition, true},
-               {DDMID::PageLayout, false},     {DDMID::PosterCutLines, false}, {DDMID::WatermarkOn, true},
+               {DDMID::PageLayout, false},     {DDMID::PosterCutLines, false}, {DDMID::WatermarkFirstPageOnly, true},
                {DDMID::WatermarkRepeat, true}, {DDMID::AutoColorSwitch, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(vorl::to_u16(c.id));

@@ -47,7 +47,7 @@ TEST_F(PjlValueTest, SettingsByValueType) {
                         Case{DDMID::OwnerPromptStartsFromDefaults, 1, "ON"},
                         Case{DDMID::Copies, -3, "-3"},              // type 2
                         Case{DDMID::InputTray, 65535, "65535"},       // type 3
-                        Case{DDMID::OriginalCustomSize1, -70000, "-70000"},  // type 4
+                        Case{DDMID::MarginLeft, -70000, "-70000"},  // type 4
                         Case{DDMID::AnnotationColor, 4000000000, "4000000000"},  // type 5
                         Case{DDMID::HalfTurn, 200, "200"},        // type 8
                         Case{DDMID::WatermarkFontHeight, -12, "-12"}}) {     // type 10, a member of a stored font

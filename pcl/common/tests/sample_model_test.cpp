@@ -171,7 +171,7 @@ TEST_F(SampleQueries, DefaultsFollowTheCountry) {
   const Case cases[] = {
       {"A4 by default", 2, 254, DDMID::PaperSize, 9},
       {"letter in a letter-paper country", 1, 254, DDMID::PaperSize, 1},
-      {"original size likewise", 1, 254, DDMID::OriginalSize, 1},
+      {"margins paper likewise", 1, 254, DDMID::MarginPaper, 1},
       {"other settings keep their default", 1, 254, DDMID::Duplex, 1},
       {"region of the model", 2, 254, DDMID::DestinationRegion, 0},
       {"region of the country", 2, 4, DDMID::DestinationRegion, 4},

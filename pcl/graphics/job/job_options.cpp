@@ -114,8 +114,8 @@ void LoadWatermark(JobOptions& o, const JobSettings& s) {
   if (!s.TextGiven(DDMID::WatermarkName) || !s.TextGiven(DDMID::WatermarkText)) return;
   if (s.Stored(DDMID::WatermarkRepeat) != 0) o.watermark_mode_a = 1;
   else o.watermark_mode_b = 1;
-  o.watermark_option = s.Stored(DDMID::WatermarkOn);
-  o.watermark_value = s.Stored(DDMID::WatermarkFirstPageOnly);
+  o.watermark_option = s.Stored(DDMID::WatermarkFirstPageOnly);
+  o.watermark_value = s.Stored(DDMID::WatermarkLightColor);
 }
 
 int LoadCover(JobOptions& o, const JobSettings& s, const ModelFeatureBits& f) {

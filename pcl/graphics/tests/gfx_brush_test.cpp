@@ -197,7 +197,7 @@ TEST_F(BrushTest, TheWatermarkPassDrawsAgainThroughTheDottedScreen) {
   EditSettings([](const SettingsView& s) {
     ASSERT_EQ(s.SetText(DDMID::WatermarkName, u"Draft"), SettingStatus::Ok);
     ASSERT_EQ(s.SetText(DDMID::WatermarkText, u"DRAFT"), SettingStatus::Ok);
-    ASSERT_EQ(s.SetNumber(DDMID::WatermarkFirstPageOnly, 1), SettingStatus::Ok);  // drawings are repeated
+    ASSERT_EQ(s.SetNumber(DDMID::WatermarkLightColor, 1), SettingStatus::Ok);  // drawings are repeated
     ASSERT_EQ(s.SetNumber(DDMID::WatermarkColor, RGB(255, 0, 0)), SettingStatus::Ok);
   });
   ASSERT_TRUE(Page([&](HDC dc) {

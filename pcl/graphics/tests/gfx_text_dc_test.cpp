@@ -50,7 +50,7 @@ TEST_F(TextDcTest, TextIsWrittenTwiceWhileTheWatermarkIsDrawnAgain) {
   EditSettings([](const SettingsView& s) {
     ASSERT_EQ(s.SetText(DDMID::WatermarkName, u"Draft"), SettingStatus::Ok);
     ASSERT_EQ(s.SetText(DDMID::WatermarkText, u"DRAFT"), SettingStatus::Ok);
-    ASSERT_EQ(s.SetNumber(DDMID::WatermarkFirstPageOnly, 1), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::WatermarkLightColor, 1), SettingStatus::Ok);
   });
   ASSERT_TRUE(Page([this](HDC dc) {
     Say(dc, 100, 100, u"DejaVu Sans", u"Body");

@@ -31,11 +31,9 @@ constexpr UINT kNumberSingleRanges[] = {vorlres::id(StringId::kDigitRange), 0};
 constexpr UINT kNumberDoubleRanges[] = {vorlres::id(StringId::kNoDoubleByteRanges), 0};
 
 bool IsUnitSetting(DDMID id) {
-  const std::uint16_t n = vorl::to_u16(id);
   return id == DDMID::FrontShift || id == DDMID::BackShift || id == DDMID::BookletCreep || id == DDMID::EdgeShift1 ||
          id == DDMID::EdgeShift2 ||
-         (n >= vorl::to_u16(vorl::original_custom_size(0)) &&
-          n <= vorl::to_u16(vorl::original_custom_size(vorl::kOriginalCustomSizes - 1)));
+         (id >= DDMID::MarginLeft && id <= DDMID::MarginBottom);
 }
 
 EditFormat FormatOf(const EditDescriptor* descriptor) {

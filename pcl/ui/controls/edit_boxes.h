@@ -77,7 +77,7 @@ struct EditFormat {
 // Modes of ConvertEditValueUnits.
 inline constexpr int kUnitsToStored = 1;   // U.S. to metric
 inline constexpr int kUnitsToDisplay = 2;  // metric to U.S.
-// The shifts, creep, edge shifts and original sizes follow the display
+// The shifts, creep, edge shifts and margins follow the display
 // unit: their decimals come from GetValueDecimals, and in U.S. units they
 // are shown fixed-point and converted. 1 when the setting follows the
 // unit; 0 (value and format unchanged) otherwise.

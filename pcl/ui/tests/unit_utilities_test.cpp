@@ -149,7 +149,7 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
   EXPECT_EQ(decimals, 1);
   EXPECT_EQ(vorlui::GetValueDecimals(DDMID::EdgeShift2, 0, decimals), 1);
   EXPECT_EQ(decimals, 1);
-  EXPECT_EQ(vorlui::GetValueDecimals(vorl::original_custom_size(3), 1, decimals), 1);
+  EXPECT_EQ(vorlui::GetValueDecimals(vorl::DDMID::MarginBottom, 1, decimals), 1);
   EXPECT_EQ(decimals, 2);
   // The user-defined paper sizes, which the common library shows with decimals.
   EXPECT_EQ(vorlui::GetValueDecimals(vorl::custom_paper_height(19), 0, decimals), 1);

@@ -221,8 +221,8 @@ enum class DDMID : std::uint16_t {
   ShiftByShrinking = 0x0503,  // 1283
   LockedSwitch = 0x0504,    // 1284: the resolver refuses every change of it
   PosterCutLines = 0x0505,  // 1285: the one flag that reads 1 when its bit is clear
-  WatermarkOn = 0x0506,     // 1286
-  WatermarkFirstPageOnly = 0x0507,  // 1287
+  WatermarkFirstPageOnly = 0x0506,  // 1286: the watermark on the first page (or sheet) only
+  WatermarkLightColor = 0x0507,  // 1287: the watermark in the lightened form of its colour
   WatermarkRepeat = 0x0508,  // 1288
   AutoColorSwitch = 0x0509,  // 1289
   BookletCreepOn = 0x050B,  // 1291
@@ -287,8 +287,11 @@ enum class DDMID : std::uint16_t {
   FaxSenderAddress = 0x071D,  // 1821
   FaxSenderPhone = 0x071E,  // 1822
   FaxSenderFax = 0x071F,    // 1823
-  OriginalSize = 0x0720,    // 1824
-  OriginalCustomSize1 = 0x0721,  // 1825-1828: four lengths of a user-given original size
+  MarginPaper = 0x0720,     // 1824: the paper whose margins the margins page edits
+  MarginLeft = 0x0721,      // 1825: margins of that paper, tenths of a millimetre
+  MarginRight = 0x0722,     // 1826
+  MarginTop = 0x0723,       // 1827
+  MarginBottom = 0x0724,    // 1828
   JobCopyFileDirectory = 0x0725,  // 1829
   FaxDocumentPath = 0x0726,  // 1830: the document a fax cover page names
   JobName = 0x0727,         // 1831
@@ -305,6 +308,7 @@ enum class DDMID : std::uint16_t {
   Stapler = 0x1005,         // 4101
   PunchUnit = 0x1006,       // 4102
   DuplexUnit = 0x1007,      // 4103
+  ColorNoteOption = 0x1008,  // 4104: an installed option; while it is 0 the colour page may show its note
   SecondFinisher = 0x1012,  // 4114: not drawn over the printer on models with feature bit 20
   StaplingUnit2 = 0x1014,   // 4116: a further unit that staples
   HardDisk = 0x101B,        // 4123
@@ -411,9 +415,11 @@ enum class DDMID : std::uint16_t {
   StampChoose = 0x9002,
   StampCheck = 0x9003,
   AnnotationDialog = 0x900C,  // the annotation dialog's button on the watermark page
+  ColorSheetState = 0x900F,  // 36879: the colour page's state of its colour sheet
   PaperSettingsSheet = 0x9010,  // 36880: the nested sheet of the paper size, position and margins
   Presets = 0x9018,         // 36888: the model's preset favourites
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
+  DeviceQuery = 0x901F,     // 36895: the button that asks the printer what is installed
   JobModeSettings = 0x9020,  // 36896: the button of the chosen job mode's settings
   PrinterWebPage = 0x9021,  // 36897: the button of the printer's web page
   LastLabelledPseudo = 0x9028,  // last pseudo setting labelled by its display name
@@ -465,10 +471,6 @@ constexpr DDMID custom_media_name(unsigned n) noexcept { return nth_id(DDMID::Cu
 inline constexpr unsigned kAnnotationItems = 6;
 constexpr DDMID annotation_item(unsigned n) noexcept { return nth_id(DDMID::AnnotationItem1, n); }
 constexpr DDMID annotation_place(unsigned n) noexcept { return nth_id(DDMID::AnnotationPlace1, n); }
-
-// The four lengths of a user-given original size.
-inline constexpr unsigned kOriginalCustomSizes = 4;
-constexpr DDMID original_custom_size(unsigned n) noexcept { return nth_id(DDMID::OriginalCustomSize1, n); }
 
 // The 20 page numbers before which a blank sheet is inserted.
 inline constexpr unsigned kInsertPages = 20;

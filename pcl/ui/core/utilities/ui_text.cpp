@@ -192,14 +192,12 @@ int ConvertValueForDisplay(int direction, DDMID setting, std::int32_t in, std::i
 
 int GetValueDecimals(DDMID setting, int unit, int& decimals) {
   const int us = unit == 1 ? 1 : 0;
-  const std::uint16_t id = vorl::to_u16(setting);
   if (IsShiftOrCreep(setting)) {
     decimals = us;
     return 1;
   }
   if (setting == DDMID::EdgeShift1 || setting == DDMID::EdgeShift2 ||
-      (id >= vorl::to_u16(vorl::original_custom_size(0)) &&
-       id <= vorl::to_u16(vorl::original_custom_size(vorl::kOriginalCustomSizes - 1)))) {
+      (setting >= DDMID::MarginLeft && setting <= DDMID::MarginBottom)) {
     decimals = us + 1;
     return 1;
   }

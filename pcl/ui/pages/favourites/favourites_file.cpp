@@ -48,7 +48,6 @@ constexpr DWORD kListChars = 2048;
 // Never carried by a file: the device and form names, the flag words, the
 // sheet's hand-over of its settings, the favourite's own place and the
 // margins page's working settings.
-constexpr DDMID Following(DDMID id, std::uint16_t n) { return vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(id) + n)); }
 constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::Fields,
                                   DDMID::FlagWord1,
@@ -56,11 +55,11 @@ constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::SnapshotFilePath,
                                   DDMID::SettingsInUserStore,
                                   DDMID::SelectedFavourite,
-                                  DDMID::OriginalSize,
-                                  DDMID::OriginalCustomSize1,
-                                  Following(DDMID::OriginalCustomSize1, 1),
-                                  Following(DDMID::OriginalCustomSize1, 2),
-                                  Following(DDMID::OriginalCustomSize1, 3)};
+                                  DDMID::MarginPaper,
+                                  DDMID::MarginLeft,
+                                  DDMID::MarginRight,
+                                  DDMID::MarginTop,
+                                  DDMID::MarginBottom};
 // Settings that name a file or folder: a file from elsewhere must not
 // point the driver at one.
 constexpr DDMID kNamesAFile[] = {DDMID::JobCopyFileName, DDMID::ExportPath,   DDMID::JobCopyFileDirectory,

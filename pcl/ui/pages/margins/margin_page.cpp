@@ -34,10 +34,10 @@ namespace {
 
 using vorlres::StringId;
 
-constexpr DDMID kLeft = vorl::original_custom_size(0);
-constexpr DDMID kRight = vorl::original_custom_size(1);
-constexpr DDMID kTop = vorl::original_custom_size(2);
-constexpr DDMID kBottom = vorl::original_custom_size(3);
+constexpr DDMID kLeft = DDMID::MarginLeft;
+constexpr DDMID kRight = DDMID::MarginRight;
+constexpr DDMID kTop = DDMID::MarginTop;
+constexpr DDMID kBottom = DDMID::MarginBottom;
 // Page order: left, top, right, bottom.
 constexpr DDMID kEdgeSettings[4] = {kLeft, kTop, kRight, kBottom};
 
@@ -69,7 +69,7 @@ bool PerPaper(const ControlEvent* event) { return ReadNumber(event, DDMID::Paper
 
 // The entry of the paper setting 1824 names, or null.
 PaperMarginItem* CurrentEntry(std::vector<PaperMarginItem>& items, const ControlEvent* event) {
-  const auto paper = static_cast<std::uint16_t>(ReadNumber(event, DDMID::OriginalSize, -1));
+  const auto paper = static_cast<std::uint16_t>(ReadNumber(event, DDMID::MarginPaper, -1));
   for (PaperMarginItem& item : items)
     if (item.paper == paper) return &item;
   return nullptr;
@@ -118,7 +118,7 @@ int BuildMarginEditState(ControlEvent* event) {
   state->registry_path = sheet->registry_path;
   const auto user_store = EventSettingsView(event).Unsigned(DDMID::MarginsInUserStore);
   if (!user_store) return 0;
-  const OptionList* papers = FindValueList(event->page, DDMID::OriginalSize);
+  const OptionList* papers = FindValueList(event->page, DDMID::MarginPaper);
   if (!papers || papers->count < 0) return 0;
   PaperMarginArray* array = LoadPaperMarginArray(sheet->printer);
   if (!array) return 0;
@@ -169,7 +169,7 @@ INT_PTR MarginPaperListHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   for (std::size_t row = 0; row < state->edited.size(); ++row) {
     if (state->edited[row].paper != paper) continue;
     SendDlgItemMessageW(event->page, item->control_id, LB_SETCURSEL, row, 0);
-    if (EventSettingsView(event).SetNumber(DDMID::OriginalSize, paper) == SettingStatus::Ok)
+    if (EventSettingsView(event).SetNumber(DDMID::MarginPaper, paper) == SettingStatus::Ok)
       SyncItemSelection(event, item);
     break;
   }
@@ -377,7 +377,7 @@ INT_PTR MarginPageApply(HWND page, UINT message, WPARAM wParam, LPARAM lParam, P
 // ---------------------------------------------------------------- the table
 
 constexpr ControlOption kPerPaper[] = {{DDMID::PaperMarginsInUse, kEvalAlways}};
-constexpr ControlOption kPaper[] = {{DDMID::OriginalSize, kEvalAlways}};
+constexpr ControlOption kPaper[] = {{DDMID::MarginPaper, kEvalAlways}};
 constexpr ControlOption kLeftOption[] = {{kLeft, kEvalAlways}};
 constexpr ControlOption kRightOption[] = {{kRight, kEvalAlways}};
 constexpr ControlOption kTopOption[] = {{kTop, kEvalAlways}};

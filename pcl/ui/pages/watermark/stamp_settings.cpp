@@ -37,7 +37,7 @@ void CopyText(WCHAR* field, std::size_t capacity, std::u16string_view text) {
 
 const std::array<std::uint16_t, 25> kWatermarkChangeIds = {
     Id(DDMID::WatermarkName),        Id(DDMID::WatermarkText),          Id(DDMID::WatermarkColor),
-    Id(DDMID::WatermarkCustomColor), Id(DDMID::WatermarkFirstPageOnly), Id(DDMID::WatermarkFrame),
+    Id(DDMID::WatermarkCustomColor), Id(DDMID::WatermarkLightColor), Id(DDMID::WatermarkFrame),
     Id(DDMID::WatermarkPosition),    Id(DDMID::WatermarkRepeat),        Id(DDMID::WatermarkColorCode),
     Id(DDMID::WatermarkFont),        305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319};
 
@@ -56,7 +56,7 @@ int ApplyStampToSettings(const WCHAR* name, HWND page, int mode, ModelContext* m
       view.SetTextCut(DDMID::WatermarkText, record.text) == SettingStatus::Ok &&
       view.SetTyped(DDMID::WatermarkColor, vorl::to_u16(vorl::SettingValueType::ULong),
                     static_cast<std::uint32_t>(record.colour)) == SettingStatus::Ok &&
-      view.SetNumber(DDMID::WatermarkFirstPageOnly, record.attribute204) == SettingStatus::Ok &&
+      view.SetNumber(DDMID::WatermarkLightColor, record.attribute204) == SettingStatus::Ok &&
       view.SetNumber(DDMID::WatermarkFrame, record.frame) == SettingStatus::Ok &&
       view.SetNumber(DDMID::WatermarkPosition, record.alignment) == SettingStatus::Ok &&
       view.SetNumber(DDMID::WatermarkRepeat, record.attribute212) == SettingStatus::Ok &&
@@ -71,7 +71,7 @@ int BuildStampFromSettings(HWND, ModelContext*, std::uint8_t* settings, std::uin
   const auto name = view.Text(DDMID::WatermarkName);
   const auto text = view.Text(DDMID::WatermarkText);
   const auto colour = view.Unsigned(DDMID::WatermarkColor);
-  const auto lightened = view.Int(DDMID::WatermarkFirstPageOnly);
+  const auto lightened = view.Int(DDMID::WatermarkLightColor);
   const auto frame = view.Int(DDMID::WatermarkFrame);
   const auto position = view.Int(DDMID::WatermarkPosition);
   const auto repeat = view.Int(DDMID::WatermarkRepeat);

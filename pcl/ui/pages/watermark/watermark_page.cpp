@@ -126,7 +126,7 @@ INT_PTR AnnotationButtonHook(ControlEvent* event, UINT message, WPARAM wParam, L
   return PushButtonControlProc(event, message, wParam, lParam, item, extra);
 }
 
-constexpr ControlOption kWatermarkOn[] = {{DDMID::WatermarkOn, kEvalAlways}};
+constexpr ControlOption kFirstPageOnly[] = {{DDMID::WatermarkFirstPageOnly, kEvalAlways}};
 constexpr ControlOption kNameListOption[] = {{DDMID::WatermarkNameList, kEvalAlways}};
 constexpr ControlOption kDeleteOption[] = {{DDMID::StampCheck, 0}};
 constexpr ControlOption kNewOption[] = {{DDMID::StampAdd, 0}};
@@ -153,7 +153,7 @@ constexpr std::array<ControlItem, 9> kWatermarkItems = {{
     {1358, 1, kNewOption, kTypePushButton, &NewEditWatermarkHook, &kNewAction, kNone, kNone, nullptr},
     {kEditButton, 1, kEditOption, kTypePushButton, &NewEditWatermarkHook, &kEditAction, kNone, kNone, nullptr},
     {1360, 1, kDeleteOption, kTypePushButton, &DeleteWatermarkHook, nullptr, kNone, kNone, nullptr},
-    {1362, 1, kWatermarkOn, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr},
+    {1362, 1, kFirstPageOnly, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr},
     {kNone, 1, kTextOption, kTypeNone, nullptr, nullptr, kNone, kNone, nullptr},
     {kPagePreview, 0, nullptr, kTypeNone, &WatermarkPreviewHook, nullptr, kNone, kNone, nullptr},
     {1091, 1, kAnnotationOption, kTypePushButton, &AnnotationButtonHook, &kAnnotationAction, kNone, kNone, nullptr},

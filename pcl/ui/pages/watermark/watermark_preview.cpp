@@ -215,7 +215,7 @@ bool SaveBackground(HWND window, SheetState& sheet, std::int32_t id) {
 int ComputePreviewColours(const SettingsView& settings, ModelContext* model, PreviewColours& out) {
   const int device_class = GetEffectiveDeviceClass(settings, model);
   if (device_class == -1) return 0;
-  const bool lightened = settings.Int(DDMID::WatermarkFirstPageOnly).value_or(0) != 0;
+  const bool lightened = settings.Int(DDMID::WatermarkLightColor).value_or(0) != 0;
   for (std::int32_t i = 0; i < 7; ++i) {
     COLORREF swatch = 0;
     if (!GetColorSwatch(0, &swatch, i)) return 0;

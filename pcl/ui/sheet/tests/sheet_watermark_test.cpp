@@ -180,7 +180,7 @@ TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrinted
   const SettingsView view(devmode, {});
   EXPECT_EQ(view.Text(vorl::DDMID::WatermarkName).value_or(u""), u"Draft");
   EXPECT_EQ(view.Text(vorl::DDMID::WatermarkText).value_or(u""), u"DRAFT");
-  EXPECT_EQ(view.Int(vorl::DDMID::WatermarkOn).value_or(-1), 0);
+  EXPECT_EQ(view.Int(vorl::DDMID::WatermarkFirstPageOnly).value_or(-1), 0);
 
   const Bytes stream = PrintFramedPages(devmode);
   ASSERT_FALSE(stream.empty());

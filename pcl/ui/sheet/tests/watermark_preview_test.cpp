@@ -42,7 +42,7 @@ TEST_F(WatermarkPartsTest, ThePreviewColourIsTheWatermarksLightenedOrGrey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Set(DDMID::ColorMode, c.colour_mode);
-    Set(DDMID::WatermarkFirstPageOnly, c.lightened);
+    Set(DDMID::WatermarkLightColor, c.lightened);
     Set(DDMID::WatermarkColor, c.colour);
     PreviewColours colours;
     ASSERT_EQ(ComputePreviewColours(View(), data_->sheet->model, colours), 1);

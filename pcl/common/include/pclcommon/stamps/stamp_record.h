@@ -7,7 +7,7 @@
 //   66   130 text, UTF-16, at most 64 characters and NUL
 //   196  i32 colour (COLORREF)
 //   200  u16 colour code; 202-203 unused
-//   204  i32 attribute (WatermarkFirstPageOnly)
+//   204  i32 attribute (WatermarkLightColor)
 //   208  u16 frame kind (0 none, 1 rectangle, 2 circle)
 //   210  u16 alignment: horizontal in bits 8-11 (1 left, 2 centre, 3 right),
 //        vertical in bits 0-3 (1 top, 2 centre, 3 bottom); 0 tiles the page
