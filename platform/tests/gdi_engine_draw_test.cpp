@@ -159,6 +159,50 @@ TEST_F(EngineDrawTest, ClipObjectsFollowTheClipRegion) {
   DeleteDC(dc);
 }
 
+// The engine keeps the clip it built while the DC's clip stays the same:
+// each change of the clip reaches the next call, and a drawing is left out
+// exactly when no pixel of it lies inside the clip.
+TEST_F(EngineDrawTest, EachChangeOfTheClipReachesTheNextCall) {
+  HDC dc = open_page();
+  ASSERT_NE(nullptr, dc);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  HRGN first = CreateRectRgn(0, 0, 50, 50), second = CreateRectRgn(10, 10, 60, 60);
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    RECT drawn;        // a PatBlt's rectangle
+    const char* clip;  // null: nothing reaches the driver
+  };
+  const Step steps[] = {
+      {"a rectangle", [&] { SelectClipRgn(dc, first); }, {5, 5, 105, 105}, "clip=rect(0,0,50,50)"},
+      {"the same clip again", [] {}, {5, 5, 105, 105}, "clip=rect(0,0,50,50)"},
+      {"inside it", [] {}, {5, 5, 15, 15}, "clip=trivial"},
+      {"another of the same size", [&] { SelectClipRgn(dc, second); }, {5, 5, 105, 105}, "clip=rect(10,10,60,60)"},
+      {"one pixel of it", [] {}, {59, 59, 70, 70}, "clip=rect(10,10,60,60)"},
+      {"next to it", [] {}, {60, 10, 70, 60}, nullptr},
+      {"a hole cut", [&] { ExcludeClipRect(dc, 20, 20, 30, 30); }, {5, 5, 105, 105}, "clip=complex(10,10,60,60)"},
+      {"inside the hole", [] {}, {20, 20, 30, 30}, nullptr},
+      {"the first again", [&] { SelectClipRgn(dc, first); }, {5, 5, 105, 105}, "clip=rect(0,0,50,50)"},
+      {"no clip", [&] { SelectClipRgn(dc, nullptr); }, {5, 5, 105, 105}, "clip=trivial"},
+      {"no clip, past the page", [] {}, {2300, 5, 2500, 105}, "clip=rect(0,0,2380,3407)"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.change();
+    clear();
+    const RECT& r = s.drawn;
+    ASSERT_TRUE(PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY));
+    if (!s.clip) {
+      EXPECT_TRUE(calls().empty()) << log();
+      continue;
+    }
+    EXPECT_NE(std::string::npos, log().find(s.clip)) << log();
+  }
+  DeleteObject(first);
+  DeleteObject(second);
+  DeleteDC(dc);
+}
+
 // Without a clip region the surface is the clip: trivial only for a drawing
 // that lies inside it, so that a driver placing the page elsewhere (N-up)
 // keeps what runs past it from spilling.

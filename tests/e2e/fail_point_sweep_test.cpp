@@ -74,7 +74,7 @@ const Fault kFoundFaults[] = {
     {"ReadFile", 320},               // the stored copy read back
     {"SetFilePointerEx", 325},       // the page store
     {"WritePrinter", 214},           // the job's bytes half-way
-    {"CloseHandle", 427},            // the page store's file closed
+    {"CloseHandle", 387},            // the page store's file closed
     {"DeleteFileW", 0},              // the page store's file deleted
 };
 

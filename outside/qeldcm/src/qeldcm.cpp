@@ -52,6 +52,13 @@ bool ParsePort(std::string_view port, std::string& address, ULONG& udp_port) {
   return !address.empty() && udp_port > 0 && udp_port <= 65535;
 }
 
+bool IsObjectId(const char* text) {
+  if (!text || !text[0]) return false;
+  for (const char* c = text; *c; ++c)
+    if ((*c < '0' || *c > '9') && *c != '.') return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -104,7 +111,9 @@ VPLAT_EXPORT DWORD KVZADC_SelectDevice(DeviceHandle handle, HWND, const char* po
   // Two seconds per try, the port in the high half of the second parameter.
   if (DSQInitDevice(device->probe, address.c_str(), 1, 2000, udp_port << 16) != NTlxResult::eSuccess)
     return kvzadc::kProbeFailed;
-  if (identity && identity[0] && !DSQIsSupportedOID(device->probe, identity)) return kvzadc::kNotSelected;
+  // The drivers hand on what their model names here; only an object id is
+  // checked against the device's identity.
+  if (IsObjectId(identity) && !DSQIsSupportedOID(device->probe, identity)) return kvzadc::kNotSelected;
   if (DSQRefreshOptions(device->probe) != NTlxResult::eSuccess) return kvzadc::kProbeFailed;
   device->address = address;
   device->selected = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/model_cache.h"
 #include "model/model_hooks.h"
 #include "model/model_system.h"
 #include "vplat/bytes.h"
@@ -41,6 +42,7 @@ ModelContext* CreateModelContext() {
 
 void FreeModelContext(ModelContext* context) {
   if (!context) return;
+  model_cache::Forget(context);
   if (context->policy && GetModelHooks().free_policy) GetModelHooks().free_policy(context->policy);
   delete context->model;
   delete context->base;
@@ -48,6 +50,7 @@ void FreeModelContext(ModelContext* context) {
 }
 
 ModelContext* OpenModelDatabaseFile(const WCHAR* path) {
+  if (ModelContext* kept = nullptr; model_cache::Open(path, kept)) return kept;
   ModelContext* c = CreateModelContext();
   if (!c) return nullptr;
   if (LoadModelDatabaseFiles(path, c->model, c->base) != kPclOk) {
@@ -69,6 +72,9 @@ BOOL CloseModelDatabase(ModelContext* context) {
     FreeModelContext(context);
     return 0;
   }
+  // What closing it would answer: both files were loaded.
+  const BOOL both = context->model->loaded && context->base->loaded ? 1 : 0;
+  if (model_cache::Return(context)) return both;
   const PclStatus s = UnloadModelDatabaseFiles(context->model, context->base);
   FreeModelContext(context);
   return s == kPclOk ? 1 : 0;

@@ -91,6 +91,10 @@ PclStatus EntryByIndex(ModelFile* model, ModelRecordKind kind, std::uint16_t ind
 [[nodiscard]] PclStatus ParseEntry(bool bulk, ModelFile* model, ModelFile* base, ModelRecordKind kind,
                                    const ModelEntry& e, ModelRecordPtr& out);
 
+// Resource module `element` of the file's item 35, loaded for its resources
+// from the module directory; null when it cannot be.
+[[nodiscard]] HMODULE LoadNamedModule(ModelFile* file, std::uint16_t element);
+
 // ANSI text up to its first zero (or the end) as UTF-16 with a terminator.
 [[nodiscard]] PclStatus AnsiToText(const std::uint8_t* ansi, std::size_t n, ModelText& out);
 // A UTF-16 text (without terminator) as a ModelText.

@@ -38,14 +38,6 @@ bool ModulePath(const ModelText& name, std::u16string& path) {
   return path.size() < kModelPathChars;
 }
 
-HMODULE LoadNamedModule(ModelFile* file, std::uint16_t element) {
-  ModelText name;
-  if (ReadItemText(file, model_item::kResourceModules, element, name, /*allow_references=*/false) != kPclOk)
-    return nullptr;
-  std::u16string path;
-  if (!ModulePath(name, path)) return nullptr;
-  return model_system::LoadResourceModule(path.c_str());
-}
 
 // Reads string `id` of resource module `module_number`. False when the module
 // cannot be had: the caller then reads the bytes as inverted text.
@@ -56,7 +48,7 @@ bool ReadReference(ModelFile* file, std::uint16_t module_number, std::uint16_t i
   bool temporary = false;
   if (module_number == 1) {
     if (!shared->module1) {
-      shared->module1 = LoadNamedModule(ModelOf(file), 0);
+      shared->module1 = model_detail::LoadNamedModule(ModelOf(file), 0);
       if (!shared->module1) {
         // Without module 1 no reference of this database is tried again.
         shared->references_enabled = 0;
@@ -65,7 +57,7 @@ bool ReadReference(ModelFile* file, std::uint16_t module_number, std::uint16_t i
     }
     module = shared->module1;
   } else {
-    module = LoadNamedModule(file, static_cast<std::uint16_t>(module_number - 1));
+    module = model_detail::LoadNamedModule(file, static_cast<std::uint16_t>(module_number - 1));
     if (!module) return false;
     temporary = true;
   }
@@ -81,6 +73,15 @@ bool ReadReference(ModelFile* file, std::uint16_t module_number, std::uint16_t i
 }  // namespace
 
 namespace model_detail {
+
+HMODULE LoadNamedModule(ModelFile* file, std::uint16_t element) {
+  ModelText name;
+  if (ReadItemText(file, model_item::kResourceModules, element, name, /*allow_references=*/false) != kPclOk)
+    return nullptr;
+  std::u16string path;
+  if (!ModulePath(name, path)) return nullptr;
+  return model_system::LoadResourceModule(path.c_str());
+}
 
 PclStatus MakeText(std::u16string_view s, ModelText& out) {
   out = ModelText{};

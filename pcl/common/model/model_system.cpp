@@ -46,6 +46,15 @@ PclStatus ReadWholeFile(const WCHAR* path, std::unique_ptr<std::uint8_t[]>& byte
   return kPclOk;
 }
 
+bool ReadFileStamp(const WCHAR* path, FileStamp& out) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
+  out.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  out.write_time =
+      (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
 HMODULE LoadResourceModule(const WCHAR* path) {
   // Loaded for its resources: no code of it runs.
   return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH | DONT_RESOLVE_DLL_REFERENCES);

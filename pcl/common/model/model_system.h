@@ -21,6 +21,15 @@ namespace model_system {
 // opened, sized or mapped, 4 when the copy cannot be allocated.
 [[nodiscard]] PclStatus ReadWholeFile(const WCHAR* path, std::unique_ptr<std::uint8_t[]>& bytes, std::uint32_t& length);
 
+// A file's size and last write time, which change when it is written.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t write_time = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// False when the file's attributes cannot be read.
+[[nodiscard]] bool ReadFileStamp(const WCHAR* path, FileStamp& out);
+
 // Loads a resource module for its resources only (no code of it runs); null
 // when it cannot be loaded.
 [[nodiscard]] HMODULE LoadResourceModule(const WCHAR* path);

@@ -175,29 +175,6 @@ int BuildMatrixFromColorants(ColorTable& table, const Vector3 (&colorant)[3], co
   return kIccLoaded;
 }
 
-bool FoldEqual(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
-// `full` names a file directly inside `dir`.
-bool DirectlyInside(std::u16string_view full, std::u16string dir) {
-  if (dir.empty()) return false;
-  if (dir.back() != u'\\') dir += u'\\';
-  if (full.size() <= dir.size() || !FoldEqual(full.substr(0, dir.size()), dir)) return false;
-  return full.find(u'\\', dir.size()) == std::u16string_view::npos;
-}
-
-std::u16string FullPath(const WCHAR* path) {
-  WCHAR buf[MAX_PATH];
-  const DWORD n = GetFullPathNameW(path, MAX_PATH, buf, nullptr);
-  if (n == 0 || n >= MAX_PATH) return {};
-  return std::u16string(buf, n);
-}
-
 }  // namespace
 
 void ResampleCurve8(const std::uint8_t* in, std::size_t n, std::uint16_t* out, std::size_t m) {
@@ -333,16 +310,5 @@ int LoadIccProfile(ColorTable* table, const char* path) {
   return result;
 }
 
-bool IsProfilePathAllowed(const WCHAR* path, const WCHAR* driver_directory) {
-  if (!path || !*path) return false;
-  const std::u16string full = FullPath(path);
-  if (full.empty()) return false;
-  WCHAR system[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(system, MAX_PATH);
-  if (n > 0 && n < MAX_PATH &&
-      DirectlyInside(full, FullPath((std::u16string(system, n) + u"\\spool\\drivers\\color").c_str())))
-    return true;
-  return driver_directory && *driver_directory && DirectlyInside(full, FullPath(driver_directory));
-}
 
 }  // namespace vorlgfx

@@ -44,12 +44,6 @@ inline constexpr std::uint32_t kIccMaxLutEntries = 4096;
 // The same over the profile's bytes: the reader itself, and the fuzz entry.
 [[nodiscard]] int ParseIccProfile(ColorTable* table, std::span<const std::uint8_t> profile);
 
-// Whether a profile path named by a setting may be opened: after its full
-// form is taken, it must name a file directly inside the system's colour
-// directory (<system directory>\spool\drivers\color) or inside
-// `driver_directory` (with or without its trailing '\'). Settings can come
-// from any application, so no other file is read.
-[[nodiscard]] bool IsProfilePathAllowed(const WCHAR* path, const WCHAR* driver_directory);
 
 // ---------------------------------------------------------------- pieces of the reader
 

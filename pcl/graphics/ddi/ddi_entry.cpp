@@ -4,6 +4,7 @@
 #include "ddi/ddi_trace.h"
 #include "fonts/glyph_sets.h"
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/model/model_cache.h"
 
 namespace vorlgfx {
 namespace {
@@ -53,7 +54,11 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     SelectTraceLogFile(TraceLogFile::Graphics);
     InitModulePaths(module, nullptr);
+    // Each job reads the model's file names; the model is read once while
+    // the module is loaded and its files stay unchanged.
+    KeepModelDatabases(true);
   } else if (reason == DLL_PROCESS_DETACH) {
+    KeepModelDatabases(false);
     ResetModulePaths();
   }
   return TRUE;

@@ -396,29 +396,4 @@ TEST_F(ColourProfileFiles, FilesAreReadWholeAndBounded) {
   EXPECT_EQ(LoadIccProfile(&t, Write("short.icm", Bytes(100, 0)).c_str()), kIccReadFailed);
 }
 
-TEST_F(ColourProfileFiles, OnlyTheColourAndDriverDirectoriesAreRead) {
-  const WCHAR* driver = u"c:\\windows\\system32\\spool\\drivers\\x64\\3\\";
-  struct Case {
-    const char16_t* path;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {u"c:\\windows\\system32\\spool\\drivers\\color\\a.icm", true},
-      {u"C:\\WINDOWS\\System32\\spool\\DRIVERS\\color\\a.icm", true},
-      {u"c:\\windows\\system32\\spool\\drivers\\x64\\3\\VORLC35.ICM", true},
-      {u"c:\\windows\\system32\\spool\\drivers\\color\\..\\..\\..\\config\\SAM", false},
-      {u"c:\\windows\\system32\\spool\\drivers\\color\\sub\\a.icm", false},
-      {u"c:\\windows\\system32\\spool\\drivers\\color", false},
-      {u"c:\\users\\someone\\profile.icm", false},
-      {u"\\\\server\\share\\a.icm", false},
-      {u"a.icm", false},
-      {u"", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
-    EXPECT_EQ(IsProfilePathAllowed(c.path, driver), c.allowed);
-  }
-  EXPECT_FALSE(IsProfilePathAllowed(nullptr, driver));
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 #include "entry/exports.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/log/trace_log.h"
+#include "pclcommon/model/model_cache.h"
 #include "pclcommon/settings/settings_access.h"
 
 namespace {
@@ -24,10 +25,14 @@ BOOL WINAPI DllInitialize(HINSTANCE module, DWORD reason, LPVOID) {
       // The module loads without vorldata: every settings call then fails
       // on its own.
       (void)LoadDataAccessLibrary(module);
+      // A job opens its printer's model many times; it is read once while
+      // the module is loaded and its files stay unchanged.
+      KeepModelDatabases(true);
       TraceExit(kAttach);
       break;
     case DLL_PROCESS_DETACH:
       TraceEnter(kDetach);
+      KeepModelDatabases(false);
       ResetModulePaths();
       UnloadDataAccessLibrary();
       TraceExit(kDetach);

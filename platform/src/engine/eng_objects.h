@@ -104,23 +104,40 @@ class Path {
   static PATHOBJ* give_to_driver(std::unique_ptr<Path> p);
 };
 
+// A clip region cut to its surface, with what a CLIPOBJ reports of it;
+// built once and shared by the calls drawn under the same clip.
+struct BuiltClip {
+  gdi::Region region;  // device pixels the calls may touch
+  RECTL bounds{};
+  ULONG digest = 0;
+  std::size_t rect_count = 0;
+};
+
 // The clip region of one drawing call.
 class Clip {
  public:
   CLIPOBJ co{};
-  gdi::Region region;  // device pixels the call may touch
   std::vector<RECTL> enum_rects;
   std::size_t enum_next = 0;
 
-  // `region` null: only the surface bounds limit the drawing. `drawing` is
-  // the drawing's device bounds when known (it may make the clip trivial).
-  Clip(const gdi::Region* region, const RECTL& surface, const RECTL* drawing);
+  // `region` null: only the surface bounds limit the drawing.
+  static std::shared_ptr<const BuiltClip> build(const gdi::Region* region, const RECTL& surface);
+  // `drawing` is the drawing's device bounds when known (it may make the
+  // clip trivial).
+  Clip(std::shared_ptr<const BuiltClip> built, const RECTL* drawing);
+  Clip(const gdi::Region* region, const RECTL& surface, const RECTL* drawing)
+      : Clip(build(region, surface), drawing) {}
   ~Clip();
   Clip(const Clip&) = delete;
   Clip& operator=(const Clip&) = delete;
   static Clip* of(const CLIPOBJ* co);
   // The pixels a drawing may touch: the region, or the surface's bounds.
-  gdi::Region effective() const;
+  const gdi::Region& effective() const { return built_->region; }
+  // True when some pixel of the rectangle lies inside the clip.
+  bool touches(const RECTL& r) const { return built_->region.intersects(r); }
+
+ private:
+  std::shared_ptr<const BuiltClip> built_;
 };
 
 // ---------------------------------------------------------------- colour translation and transforms

@@ -100,16 +100,25 @@ std::unique_ptr<Path> Path::take_for_delete(PATHOBJ* po) {
   return p;
 }
 
-Clip::Clip(const gdi::Region* r, const RECTL& surface, const RECTL* drawing) {
-  co.iMode = TC_RECTANGLES;
+std::shared_ptr<const BuiltClip> Clip::build(const gdi::Region* r, const RECTL& surface) {
+  auto b = std::make_shared<BuiltClip>();
   // Without a region only the surface limits the drawing.
-  region = r ? r->combine(gdi::Region(surface), RGN_AND) : gdi::Region(surface);
-  co.rclBounds = region.bounds();
-  co.iUniq = region.digest();
-  const std::size_t n = region.rect_count();
+  b->region = r ? r->combine(gdi::Region(surface), RGN_AND) : gdi::Region(surface);
+  b->bounds = b->region.bounds();
+  b->digest = b->region.digest();
+  b->rect_count = b->region.rect_count();
+  return b;
+}
+
+Clip::Clip(std::shared_ptr<const BuiltClip> built, const RECTL* drawing) : built_(std::move(built)) {
+  co.iMode = TC_RECTANGLES;
+  co.rclBounds = built_->bounds;
+  co.iUniq = built_->digest;
+  const std::size_t n = built_->rect_count;
   co.iFComplexity = n <= 1 ? FC_RECT : (n <= 4 ? FC_RECT4 : FC_COMPLEX);
   // Trivial only for a drawing that lies inside one rectangle of the clip:
   // a shape that runs past the surface gets the surface as its clip.
+  const gdi::Region& region = built_->region;
   if (drawing && !region.empty() && region.rect_inside_one(*drawing)) co.iDComplexity = DC_TRIVIAL;
   else co.iDComplexity = n <= 1 ? DC_RECT : DC_COMPLEX;
   clips().add(&co, this);
@@ -118,8 +127,6 @@ Clip::Clip(const gdi::Region* r, const RECTL& surface, const RECTL* drawing) {
 Clip::~Clip() { clips().remove(&co); }
 
 Clip* Clip::of(const CLIPOBJ* co) { return clips().find(co); }
-
-gdi::Region Clip::effective() const { return region; }
 
 }  // namespace vplat::eng
 

@@ -110,6 +110,18 @@ bool Region::contains(LONG x, LONG y) const {
   return false;
 }
 
+bool Region::intersects(const RECT& r) const {
+  const RECT n = normalized(r);
+  if (rect_empty(n)) return false;
+  for (const auto& b : bands_) {
+    if (b.bottom <= n.top) continue;
+    if (b.top >= n.bottom) break;
+    for (const auto& s : b.spans)
+      if (std::max(s.first, n.left) < std::min(s.second, n.right)) return true;
+  }
+  return false;
+}
+
 bool Region::rect_inside_one(const RECT& r) const {
   for (const auto& b : bands_)
     for (const auto& s : b.spans)

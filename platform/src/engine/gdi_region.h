@@ -32,6 +32,9 @@ class Region {
   std::size_t rect_count() const;
   bool is_rect() const { return bands_.size() == 1 && bands_[0].spans.size() == 1; }
   bool contains(LONG x, LONG y) const;
+  // True when some pixel of the rectangle lies in the region (what a
+  // combine with RGN_AND would tell by not being empty).
+  bool intersects(const RECT& r) const;
   // True when the rectangle lies inside one rectangle of the region.
   bool rect_inside_one(const RECT& r) const;
   // RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF.

@@ -77,8 +77,8 @@ class DeviceTarget final : public Target {
     SURFOBJ* so = dev_.surface();
     if (!so || (!pen && !brush)) return so != nullptr;
     const RECTL drawn = path_bounds(path, reach(pen));
-    eng::Clip co(clip, bounds(), &drawn);
-    if (clip && co.region.combine(Region(drawn), RGN_AND).empty()) return true;  // nothing shows
+    eng::Clip co(kept_clip(clip), &drawn);
+    if (clip && !co.touches(drawn)) return true;  // nothing shows
     eng::Path po(path);
     const MIX mix = static_cast<MIX>(rop2) | (static_cast<MIX>(transparent_background(brush) ? R2_NOP : rop2) << 8);
     POINTL org = brush ? POINTL{brush->origin.x, brush->origin.y} : POINTL{0, 0};
@@ -133,8 +133,8 @@ class DeviceTarget final : public Target {
     SURFOBJ* so = dev_.surface();
     if (!so) return false;
     RECTL r = normalized(rc);
-    eng::Clip co(clip, bounds(), &r);
-    if (co.region.combine(Region(r), RGN_AND).empty()) return true;
+    eng::Clip co(kept_clip(clip), &r);
+    if (!co.touches(r)) return true;
     const ROP4 rop4 = rop3 | (static_cast<ROP4>(transparent_background(brush) ? 0xAA : rop3) << 8);
     POINTL org = brush ? POINTL{brush->origin.x, brush->origin.y} : POINTL{0, 0};
     eng::Brush* b = brush ? brush_for(*brush) : nullptr;
@@ -152,8 +152,8 @@ class DeviceTarget final : public Target {
     RECTL drawn = run.background;
     if (run.opaque) drawn = {std::min(drawn.left, run.opaque->left), std::min(drawn.top, run.opaque->top),
                              std::max(drawn.right, run.opaque->right), std::max(drawn.bottom, run.opaque->bottom)};
-    eng::Clip co(clip, bounds(), &drawn);
-    if (co.region.combine(Region(drawn), RGN_AND).empty()) return true;
+    eng::Clip co(kept_clip(clip), &drawn);
+    if (!co.touches(drawn)) return true;
     eng::GlyphRun gr;
     gr.font = run.font;
     gr.text.assign(run.text.begin(), run.text.end());
@@ -192,8 +192,8 @@ class DeviceTarget final : public Target {
     if (!so || !src.surface) return false;
     RECTL d = dst, s = src.rect;
     RECTL dn = normalized(d);
-    eng::Clip co(clip, bounds(), &dn);
-    if (co.region.combine(Region(dn), RGN_AND).empty()) return true;
+    eng::Clip co(kept_clip(clip), &dn);
+    if (!co.touches(dn)) return true;
     eng::Xlate xl(src.palette, dev_.palette());
     eng::Brush* b = brush ? brush_for(*brush) : nullptr;
     POINTL org = brush ? POINTL{brush->origin.x, brush->origin.y} : POINTL{0, 0};
@@ -230,6 +230,21 @@ class DeviceTarget final : public Target {
   }
 
  private:
+  // The clip of the last call, built again only when the DC's clip or the
+  // surface differs: pages draw many calls under one clip.
+  std::shared_ptr<const eng::BuiltClip> kept_clip(const Region* clip) {
+    const RECT b = bounds();
+    const bool same_surface = kept_.surface.left == b.left && kept_.surface.top == b.top &&
+                              kept_.surface.right == b.right && kept_.surface.bottom == b.bottom;
+    if (kept_.built && same_surface && kept_.had_region == (clip != nullptr) && (!clip || *clip == kept_.source))
+      return kept_.built;
+    kept_.built = eng::Clip::build(clip, b);
+    kept_.had_region = clip != nullptr;
+    kept_.source = clip ? *clip : Region();
+    kept_.surface = b;
+    return kept_.built;
+  }
+
   static FLONG hooks_of(SURFOBJ* so) {
     eng::Surface* s = eng::Surface::of(so);
     return s ? s->hooks : 0;
@@ -305,6 +320,12 @@ class DeviceTarget final : public Target {
   }
 
   Device& dev_;
+  struct {
+    std::shared_ptr<const eng::BuiltClip> built;
+    bool had_region = false;
+    Region source;
+    RECT surface{};
+  } kept_;
 };
 
 }  // namespace

@@ -5,11 +5,8 @@
 #include "pscommon/printerdata/printer_data_store.h"
 
 namespace tamsrend {
-namespace {
 
-constexpr DWORD kCapabilityDocumentMonitor = 0x2;
-
-}  // namespace
+using pscommon::kCapabilityDocumentMonitor;
 
 HRESULT DocumentMonitor::Initialize(RenderingSystem* system) {
   const HRESULT hr = RenderingFunction::Initialize(system);

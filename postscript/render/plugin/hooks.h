@@ -4,15 +4,15 @@
 
 #include <span>
 
+#include "pscommon/job/job_info.h"
 #include "vplat/ddi.h"
 
 namespace tamsrend {
 
 std::span<DRVFN> HookTable();
 
-// The private escape that brings the UI plug-in's job information: its
-// code ("VPVK" in memory) and the tag of its block ("SPVK").
-inline constexpr ULONG kJobInfoEscape = 0x4B565056;
-inline constexpr DWORD kJobInfoEscapeTag = 0x4B565053;
+// The private escape that brings the UI plug-in's job information.
+using pscommon::kJobInfoEscape;
+using pscommon::kJobInfoEscapeTag;
 
 }  // namespace tamsrend

@@ -16,8 +16,6 @@ namespace {
 // tamsui's own strings: the device-communication module and its helper.
 constexpr UINT kDeviceCommModuleString = 7;
 constexpr UINT kAuxModuleString = 8;
-// The resource module's language id, as a decimal text.
-constexpr UINT kLanguageIdString = 24000;
 
 bool LoadOwnStringA(UINT id, char* buffer, int size) {
   WCHAR text[MAX_PATH] = {};
@@ -72,12 +70,7 @@ bool PrepareDeviceQuery(HANDLE printer, HWND owner, WORD mode, DeviceConnectionR
   *request = DeviceConnectionRequest{};
   request->owner = owner;
   request->mode = mode;
-  WCHAR language[16] = {};
-  if (LoadResourceString(kLanguageIdString, language, 15)) {
-    long value = 0;
-    for (const WCHAR* c = language; *c >= u'0' && *c <= u'9' && value <= 0xFFFF; ++c) value = value * 10 + (*c - u'0');
-    request->language = value <= 0xFFFF ? static_cast<WORD>(value) : 0;
-  }
+  request->language = ResourceLanguageId();
   DWORD size = sizeof request->product;
   if (!pscommon::GetPpdProductName(printer, request->product, &size)) return false;
   PRINTER_INFO_2W* info = pscommon::GetPrinterInfo2(printer);

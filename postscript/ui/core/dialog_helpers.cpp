@@ -16,6 +16,15 @@ bool LoadResourceString(UINT id, WCHAR* buffer, int chars) {
   return module && buffer && chars > 0 && LoadStringW(module, id, buffer, chars) > 0;
 }
 
+WORD ResourceLanguageId() {
+  constexpr UINT kLanguageIdString = 24000;
+  WCHAR language[16] = {};
+  if (!LoadResourceString(kLanguageIdString, language, 15)) return 0;
+  long value = 0;
+  for (const WCHAR* c = language; *c >= u'0' && *c <= u'9' && value <= 0xFFFF; ++c) value = value * 10 + (*c - u'0');
+  return value <= 0xFFFF ? static_cast<WORD>(value) : 0;
+}
+
 int ShowResourceMessage(HWND owner, const WCHAR* text, UINT type) {
   WCHAR message[1024] = {};
   const auto id = reinterpret_cast<std::uintptr_t>(text);

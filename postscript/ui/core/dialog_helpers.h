@@ -28,6 +28,9 @@ inline constexpr LONG kDefaultCustomLongEdge = 84200000;
 // A string of the resource module into `buffer` of `chars` characters;
 // false when the module or the string is missing.
 [[nodiscard]] bool LoadResourceString(UINT id, WCHAR* buffer, int chars);
+// The resource module's language id (its string 24000, a decimal text); 0
+// when it is missing or not a language id.
+WORD ResourceLanguageId();
 
 // A field's rule: its control id, the allowed classes and flags, and its
 // lengths. A table of them ends with a rule whose id is 0.

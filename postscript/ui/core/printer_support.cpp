@@ -2,6 +2,7 @@
 #include "core/printer_support.h"
 
 #include "core/dialog_helpers.h"
+#include "jobacct/job_account_input.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/log/log.h"
 #include "pscommon/module/printer_functions.h"
@@ -34,20 +35,11 @@ bool QueryArchiveSupport(WORD* answer, HANDLE printer, std::span<const std::uint
   return true;
 }
 
-namespace {
-
-// The job-accounting input component and the interface asked of it.
-constexpr CLSID kJobAccountingClass = {0xF2A5AEC9, 0x686E, 0x4C95, {0xBD, 0x6D, 0xDD, 0x58, 0xDD, 0x40, 0xE3, 0xA7}};
-constexpr IID kJobAccountingInterface = {0xF8CEAD2F, 0xBF3E, 0x4DA0, {0xA9, 0x61, 0x29, 0x74, 0x14, 0xCF, 0xCA, 0x4C}};
-constexpr DWORD kCapabilityJobOwnerTool = 0x100000;
-
-}  // namespace
-
 bool IsJobAccountingComponentAvailable(HANDLE printer) {
-  if (!pscommon::PrinterDataStore(printer).HasCapability(kCapabilityJobOwnerTool)) return false;
+  if (!pscommon::PrinterDataStore(printer).HasCapability(pscommon::kCapabilityJobOwnerTool)) return false;
   if (CoInitialize(nullptr) < 0) return false;
   IUnknown* component = nullptr;
-  const bool made = CoCreateInstance(kJobAccountingClass, nullptr, CLSCTX_INPROC_SERVER, kJobAccountingInterface,
+  const bool made = CoCreateInstance(CLSID_JobAccountInput, nullptr, CLSCTX_INPROC_SERVER, IID_IJobAccountInput,
                                      reinterpret_cast<void**>(&component)) >= 0 &&
                     component;
   if (component) component->Release();

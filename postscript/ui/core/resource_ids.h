@@ -34,6 +34,12 @@ inline constexpr UINT kSuffixFormat = 23025;
 inline constexpr UINT kFieldMessage = 23035;
 inline constexpr WORD kWarningIcon = 10006;
 
+// Print-time questions and refusals for a stored job.
+inline constexpr UINT kNoStorageQuestion = 23117;
+inline constexpr UINT kNoStoredJobUserQuestion = 23131;
+inline constexpr UINT kNoStorageRefusal = 23149;
+inline constexpr UINT kNoStoredJobUserRefusal = 23150;
+
 // Dialog templates of the resource module.
 inline constexpr WORD kOutputTabTemplate = 10900;
 inline constexpr WORD kImageQualityTabTemplate = 12200;

@@ -1,12 +1,169 @@
-// The document events. The job's prompts and its hand-over to the rendering
-// plug-in are not done yet: every event is answered as not handled, so the
-// host goes on as it would without a plug-in.
 #include "events/document_events.h"
 
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "drivershared/scrambler.h"
+#include "events/doc_event_context.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/log/log.h"
+#include "pscommon/module/module.h"
 #include "vplat/gdi.h"
 
 namespace tamsui {
+namespace {
 
-int HandleDocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
+constexpr const char* kContext = "DocumentEvent";
+
+// The events the plug-in wants; the host spares it the others.
+constexpr std::array<DWORD, 7> kWantedEvents = {
+    DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_CREATEDCPOST, DOCUMENTEVENT_STARTDOC,  DOCUMENTEVENT_STARTDOCPOST,
+    DOCUMENTEVENT_RESETDCPRE,  DOCUMENTEVENT_RESETDCPOST,  DOCUMENTEVENT_DELETEDC,
+};
+
+// The contexts, newest first. The lock lives as long as the module, so
+// that DCs made and deleted on several threads never meet a lock being
+// made or deleted.
+struct ContextList {
+  std::mutex lock;
+  DocEventContext* head = nullptr;
+};
+
+ContextList& Contexts() {
+  static ContextList list;
+  return list;
+}
+
+// While a DC uses the plug-in, the host must not unload it.
+HMODULE LoadSelf() {
+  std::array<WCHAR, MAX_PATH> path{};
+  const DWORD n = GetModuleFileNameW(pscommon::GetModuleInstance(), path.data(), static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return nullptr;
+  return LoadLibraryW(path.data());
+}
+
+DocEventContext* AddContext(HANDLE printer) {
+  auto made = pscommon::MakeModuleObject<DocEventContext>(printer);
+  if (!made) return nullptr;
+  made->self = LoadSelf();
+  ContextList& list = Contexts();
+  std::lock_guard guard(list.lock);
+  made->next = list.head;
+  list.head = made.release();
+  return list.head;
+}
+
+DocEventContext* FindContext(HANDLE printer) {
+  ContextList& list = Contexts();
+  std::lock_guard guard(list.lock);
+  for (DocEventContext* c = list.head; c; c = c->next)
+    if (c->printer == printer) return c;
+  return nullptr;
+}
+
+void RemoveContext(DocEventContext* context) {
+  ContextList& list = Contexts();
+  {
+    std::lock_guard guard(list.lock);
+    for (DocEventContext** at = &list.head; *at; at = &(*at)->next)
+      if (*at == context) {
+        *at = context->next;
+        break;
+      }
+  }
+  const HMODULE self = context->self;
+  pscommon::ModuleObject<DocEventContext> gone(context);
+  gone.reset();
+  if (self) FreeLibrary(self);
+}
+
+// The filter's room is the host's: an answer that does not fit is no
+// filter at all, and the host then sends every event.
+int QueryFilter(ULONG out_size, PVOID out) {
+  constexpr ULONG kHeader = offsetof(DOCEVENT_FILTER, aDocEventCall);
+  if (!out || out_size < kHeader) return DOCUMENTEVENT_UNSUPPORTED;
+  auto* filter = static_cast<DOCEVENT_FILTER*>(out);
+  const ULONG room = (out_size - kHeader) / sizeof(DWORD);
+  if (filter->cElementsAllocated < kWantedEvents.size() || room < kWantedEvents.size()) {
+    filter->cElementsReturned = 0;
+    return DOCUMENTEVENT_UNSUPPORTED;
+  }
+  std::memcpy(filter->aDocEventCall, kWantedEvents.data(), sizeof kWantedEvents);
+  filter->cElementsReturned = static_cast<UINT>(kWantedEvents.size());
+  return DOCUMENTEVENT_SUCCESS;
+}
+
+// The DEVMODE an event's input points to.
+const DEVMODEW* PointedDevmode(ULONG in_size, PVOID in) {
+  if (!in || in_size < sizeof(DEVMODEW*)) return nullptr;
+  return *static_cast<DEVMODEW* const*>(in);
+}
+
+}  // namespace
+
+DocEventContext::DocEventContext(HANDLE p) : printer(p), store(p), overrides(), holder(p) {
+  overrides = pscommon::MakeModuleObject<pscommon::ConfigOverrides>(p);
+}
+
+DocEventContext::~DocEventContext() {
+  WipeSecret(password, sizeof password);
+  if (devmode) WipeSecret(devmode.get(), devmode_size);
+}
+
+bool StoreJobDevmode(DocEventContext& context, const DEVMODEW* devmode) {
+  if (!devmode || devmode->dmDriverExtra == 0) return true;
+  const std::size_t size = std::size_t{devmode->dmSize} + devmode->dmDriverExtra;
+  if (context.devmode_size < size) {
+    context.devmode.reset();
+    context.devmode_size = 0;
+    context.devmode_used = 0;
+    context.private_part = {};
+    context.devmode.reset(static_cast<std::uint8_t*>(pscommon::AllocMemory(static_cast<DWORD>(size))));
+    if (!context.devmode) {
+      PS_LOG(Error, kContext, "Cannot allocate the job's DEVMODE. SIZE[%zu]", size);
+      return false;
+    }
+    context.devmode_size = size;
+  }
+  std::memcpy(context.devmode.get(), devmode, size);
+  context.devmode_used = size;
+  context.private_part = pscommon::FindPrivateDevmode(context.Devmode());
+  return true;
+}
+
+int HandleDocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG in_size, PVOID in, ULONG out_size, PVOID out) {
+  if (escape == DOCUMENTEVENT_QUERYFILTER) return QueryFilter(out_size, out);
+  if (escape == DOCUMENTEVENT_CREATEDCPRE) {
+    if (!in || in_size < sizeof(DOCEVENT_CREATEDCPRE)) return DOCUMENTEVENT_FAILURE;
+    const auto* pre = static_cast<const DOCEVENT_CREATEDCPRE*>(in);
+    if (pre->bIC) return DOCUMENTEVENT_SUCCESS;
+    DocEventContext* context = AddContext(printer);
+    // Without its context the job's checks could not run.
+    if (!context) return DOCUMENTEVENT_FAILURE;
+    (void)StoreJobDevmode(*context, pre->pdm);
+    return DOCUMENTEVENT_SUCCESS;
+  }
+  DocEventContext* context = FindContext(printer);
+  if (!context) return DOCUMENTEVENT_SUCCESS;
+  switch (escape) {
+    case DOCUMENTEVENT_CREATEDCPOST:
+    case DOCUMENTEVENT_RESETDCPRE:
+    case DOCUMENTEVENT_RESETDCPOST:
+      if (!in) return DOCUMENTEVENT_FAILURE;
+      (void)StoreJobDevmode(*context, PointedDevmode(in_size, in));
+      if (escape == DOCUMENTEVENT_RESETDCPOST && context->sent) (void)SendJobInfoEscape(*context, dc);
+      return DOCUMENTEVENT_SUCCESS;
+    case DOCUMENTEVENT_STARTDOC:
+      return OnStartDoc(*context, in);
+    case DOCUMENTEVENT_STARTDOCPOST:
+      return OnStartDocPost(*context, dc, in_size, in);
+    case DOCUMENTEVENT_DELETEDC:
+      RemoveContext(context);
+      return DOCUMENTEVENT_SUCCESS;
+    default:
+      return DOCUMENTEVENT_UNSUPPORTED;
+  }
+}
 
 }  // namespace tamsui

@@ -26,7 +26,7 @@ constexpr ULONG_PTR kCheckBoxSeparator = 64710;
 constexpr DWORD kAutoSelectText = 21402;
 
 // Capability bits that offer items.
-constexpr DWORD kCapabilityDocumentMonitor = 0x2;
+using pscommon::kCapabilityDocumentMonitor;
 constexpr DWORD kCapabilityStoredJobs = 0x20 | 0x40 | 0x80;
 constexpr DWORD kCapabilityDelayedPrint = 0x80;
 constexpr DWORD kCapabilityImageRotation = 0x400;

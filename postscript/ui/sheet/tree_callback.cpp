@@ -7,6 +7,7 @@
 #include "core/resource_ids.h"
 #include "core/sheet_context.h"
 #include "features/feature_model.h"
+#include "pages/about_dialog.h"
 #include "vplat/user/shell.h"
 
 namespace tamsui {
@@ -20,19 +21,8 @@ SheetContext* ContextOf(PCPSUICBPARAM param) {
   return uips ? static_cast<SheetContext*>(uips->pOEMUserData) : nullptr;
 }
 
-// The About dialog's own procedure is the version dialog's; until it has
-// one, OK and Cancel end it.
-INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wParam));
-    return TRUE;
-  }
-  return FALSE;
-}
-
 void ShowAbout(const SheetContext& context, HWND owner, const OEMUIPSPARAM* uips) {
-  (void)DialogBoxParamW(context.resource_module, MAKEINTRESOURCEW(res::kAboutTemplate), owner, AboutProc,
+  (void)DialogBoxParamW(context.resource_module, MAKEINTRESOURCEW(res::kAboutTemplate), owner, PluginAboutDialogProc,
                         reinterpret_cast<LPARAM>(uips));
 }
 

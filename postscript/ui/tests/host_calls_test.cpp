@@ -100,21 +100,23 @@ TEST_F(HostCallsTest, APrintJobCallsTamsuiInTheHostsOrder) {
   EXPECT_GT(EndDoc(dc), 0);
   DeleteDC(dc);
   // The host makes tamsui at the first event of the DC and lets it go at
-  // DOCUMENTEVENT_DELETEDC; tamsui answers every event as not handled.
+  // DOCUMENTEVENT_DELETEDC; tamsui handles the events of its DC's life and
+  // of the document's start, and its own escape passes by as an event.
   EXPECT_EQ((std::vector<std::string>{
                 "ui.create 0x00000000",
                 "ui.QueryInterface newer",
                 "ui.PublishDriverInterface 0x00000000",
                 "ui.GetInfo 1 0x00000000",
-                "ui.DocumentEvent 1 result 0 0x00000000",   // CREATEDCPRE
-                "ui.DocumentEvent 2 result 0 0x00000000",   // CREATEDCPOST
-                "ui.DocumentEvent 5 result 0 0x00000000",   // STARTDOCPRE
-                "ui.DocumentEvent 13 result 0 0x00000000",  // STARTDOCPOST
+                "ui.DocumentEvent 1 result 1 0x00000000",   // CREATEDCPRE
+                "ui.DocumentEvent 2 result 1 0x00000000",   // CREATEDCPOST
+                "ui.DocumentEvent 5 result 1 0x00000000",   // STARTDOCPRE
+                "ui.DocumentEvent 11 result 0 0x00000000",  // ESCAPE: the job information
+                "ui.DocumentEvent 13 result 1 0x00000000",  // STARTDOCPOST
                 "ui.DocumentEvent 6 result 0 0x00000000",   // STARTPAGE
                 "ui.DocumentEvent 7 result 0 0x00000000",   // ENDPAGE
                 "ui.DocumentEvent 8 result 0 0x00000000",   // ENDDOCPRE
                 "ui.DocumentEvent 12 result 0 0x00000000",  // ENDDOCPOST
-                "ui.DocumentEvent 10 result 0 0x00000000",  // DELETEDC
+                "ui.DocumentEvent 10 result 1 0x00000000",  // DELETEDC
                 "ui.Release",
                 "DllCanUnloadNow 0x00000000",
             }),

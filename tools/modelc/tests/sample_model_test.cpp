@@ -405,7 +405,8 @@ TEST_P(SampleModel, TablesPjlItemsAndTheRest) {
     const auto& r = Indexed<ModelStringTableRecord>(K::kStringTable, static_cast<std::uint16_t>(i + 1), holder);
     EXPECT_EQ(r.kept1, Num(tables22[i]["kept1"]));
     EXPECT_EQ(r.value_type, Num(tables22[i]["type"]));
-    EXPECT_EQ(r.value_size, 4);  // a flag's size is 4
+    // A flag's size is 4 whatever the file says.
+    EXPECT_EQ(r.value_size, r.value_type == 1 ? 4 : Num(tables22[i]["size"]));
     std::uint16_t extra = 0;
     ASSERT_EQ(GetRecordExtraField(&r, extra), kPclOk);
     EXPECT_EQ(extra, Num(tables22[i]["extra"]));

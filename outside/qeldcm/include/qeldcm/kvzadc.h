@@ -6,7 +6,9 @@
 // This stand-in answers from the SNMP device probe (qelprobe3): it selects
 // the device at the address of a port "IP_<address>", where a test agent on
 // a port of its own is reached as "IP_127.0.0.1:<UDP port>", and answers the
-// probe's option names and the module's own "_KVZADC_NetworkAddress". Texts
+// probe's option names and the module's own "_KVZADC_NetworkAddress". The
+// identity handed to the selection is checked against the device only when
+// it is an object id (the drivers hand on what their model names). Texts
 // are read into a buffer of the size the caller gives (the module the
 // drivers were written for takes none and fills up to 256 bytes).
 #pragma once

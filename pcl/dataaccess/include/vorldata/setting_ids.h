@@ -308,6 +308,7 @@ enum class DDMID : std::uint16_t {
   Stapler = 0x1005,         // 4101
   PunchUnit = 0x1006,       // 4102
   DuplexUnit = 0x1007,      // 4103
+  ColorNoteOption = 0x1008,  // 4104: an installed option; while it is 0 the colour page may show its note
   SecondFinisher = 0x1012,  // 4114: not drawn over the printer on models with feature bit 20
   StaplingUnit2 = 0x1014,   // 4116: a further unit that staples
   HardDisk = 0x101B,        // 4123
@@ -414,9 +415,11 @@ enum class DDMID : std::uint16_t {
   StampChoose = 0x9002,
   StampCheck = 0x9003,
   AnnotationDialog = 0x900C,  // the annotation dialog's button on the watermark page
+  ColorSheetState = 0x900F,  // 36879: the colour page's state of its colour sheet
   PaperSettingsSheet = 0x9010,  // 36880: the nested sheet of the paper size, position and margins
   Presets = 0x9018,         // 36888: the model's preset favourites
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
+  DeviceQuery = 0x901F,     // 36895: the button that asks the printer what is installed
   JobModeSettings = 0x9020,  // 36896: the button of the chosen job mode's settings
   PrinterWebPage = 0x9021,  // 36897: the button of the printer's web page
   LastLabelledPseudo = 0x9028,  // last pseudo setting labelled by its display name

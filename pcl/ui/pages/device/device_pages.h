@@ -11,6 +11,7 @@ inline constexpr PageIndex kDevicePageIndex = 5;
 inline constexpr PageIndex kDeviceOptionsPageIndex = 6;
 inline constexpr PageIndex kDeviceOwnerButtonPageIndex = 46;
 
+extern FeatureSlot kDevicePageSlot;
 extern FeatureSlot kDeviceOptionsPageSlot;
 
 INT_PTR CALLBACK DevicePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -16,7 +16,8 @@ static_assert(kTraySources.size() == 11);
 bool GetTraySettingIds(std::uint16_t source, TraySettingIds& out) {
   for (unsigned n = 0; n < kTraySources.size(); ++n) {
     if (kTraySources[n] != source) continue;
-    out = {vorl::tray_paper(n), vorl::tray_feed(n), vorl::tray_media(n)};
+    out = {vorl::tray_paper(n), vorl::tray_feed(n), vorl::tray_media(n), vorl::tray_paper_width(n),
+           vorl::tray_paper_length(n)};
     return true;
   }
   return false;

@@ -13,10 +13,12 @@ struct TraySettingIds {
   vorl::DDMID paper;
   vorl::DDMID direction;
   vorl::DDMID media;
+  vorl::DDMID width;
+  vorl::DDMID length;
 };
 
-// The first three settings of the paper source's row: true with them; false
-// for a source the printer reports nothing of.
+// The settings of the paper source's row: true with them; false for a
+// source the printer reports nothing of.
 bool GetTraySettingIds(std::uint16_t source, TraySettingIds& out);
 
 }  // namespace vorlui

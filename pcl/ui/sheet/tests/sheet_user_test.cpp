@@ -308,6 +308,11 @@ TEST_F(SheetUserTest, HelpGoesToTheDriversHelpFileOfAKnownExtensionWrittenAsItIs
     UINT command;
     ULONG_PTR data;  // the help id; for HELP_WM_HELP the pair of the control is looked for
   };
+  // A path past the platform's limit whose first 259 characters would name
+  // another help file: it is refused whole, never cut to that one. The
+  // driver's help file lies in the driver directory.
+  const std::size_t directory = std::u16string_view(vplat::kDriverDirectory).size() + 1;
+  const std::u16string too_long = std::u16string(259 - directory - 4, u'a') + u".chm.hlp";
   struct Case {
     const char16_t* file;
     std::vector<Call> calls;  // F1 on the page borders box, then the Help button
@@ -316,6 +321,7 @@ TEST_F(SheetUserTest, HelpGoesToTheDriversHelpFileOfAKnownExtensionWrittenAsItIs
       {u"vorl.hlp", {{Kind::kWinHelp, HELP_WM_HELP, 10170}, {Kind::kWinHelp, HELP_CONTEXT, 9999}}},
       {u"VORL.CHM", {}},
       {u"vorl", {}},
+      {too_long.c_str(), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vplat::to_utf8(c.file));

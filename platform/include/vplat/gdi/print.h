@@ -49,6 +49,8 @@ constexpr int DOCUMENTEVENT_DELETEDC = 10;
 constexpr int DOCUMENTEVENT_ESCAPE = 11;
 constexpr int DOCUMENTEVENT_ENDDOCPOST = 12;
 constexpr int DOCUMENTEVENT_STARTDOCPOST = 13;
+// Asked once, before the others: which events the driver wants at all.
+constexpr int DOCUMENTEVENT_QUERYFILTER = 14;
 
 // Answers of DrvDocumentEvent.
 constexpr int DOCUMENTEVENT_SUCCESS = 1;
@@ -73,6 +75,15 @@ struct DOCEVENT_ESCAPE {
   PVOID pvInData;
 };
 static_assert(sizeof(DOCEVENT_ESCAPE) == 16);
+
+// Output of DOCUMENTEVENT_QUERYFILTER: room for cElementsAllocated event
+// numbers, of which the driver fills cElementsReturned.
+struct DOCEVENT_FILTER {
+  UINT cElementsAllocated;
+  UINT cElementsReturned;
+  DWORD aDocEventCall[1];
+};
+static_assert(sizeof(DOCEVENT_FILTER) == 12);
 
 // The user-interface DLL's export.
 using PFN_DrvDocumentEvent = int (*)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,

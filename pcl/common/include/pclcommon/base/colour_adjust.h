@@ -51,6 +51,13 @@ inline constexpr int kIccBadConnectionSpace = -7;
 // "mntr" or "scnr" at 12.
 [[nodiscard]] int CheckIccProfileHeader(const char* path);
 
+// Whether a profile path named by a setting may be opened: after its full
+// form is taken, it must name a file directly inside the system's colour
+// directory (<system directory>\spool\drivers\color) or inside
+// `driver_directory` (with or without its trailing '\'). Settings can come
+// from any application, so no other file is read.
+[[nodiscard]] bool IsProfilePathAllowed(const WCHAR* path, const WCHAR* driver_directory);
+
 // The swatch colours (COLORREF) of the colour codes 1-7, in code order.
 inline constexpr std::array<COLORREF, 7> kColorSwatches = {0x0033FF, 0x3399FF, 0x00CCFF, 0x658963,
                                                            0xCC6633, 0x93518D, 0x000000};

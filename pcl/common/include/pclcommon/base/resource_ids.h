@@ -35,6 +35,9 @@ enum class DialogId : WORD {
   kMarginPage = 2440,         // the paper margins page of the paper sheet
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
+  kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
+  kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
+  kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
 };
 
 // Strings.
@@ -56,6 +59,8 @@ enum class StringId : UINT {
   kButtonLabelSuffix = 477,  // behind a push button's label, and the ellipsis of a shortened list text
   kEmptyList = 391,          // the one row of a list without any
   kLockedValue = 5157,       // the value shown for a setting the sheet may not change
+  kWrongPassword = 9500,     // the settings password typed is not the printer's
+  kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
   kPreferencesTitle = 751,   // the driver's own printing-preferences title
   kMarginsReset = 729,       // behind a paper whose margins the sheet set back to the default
@@ -90,6 +95,7 @@ enum class StringId : UINT {
   kNameSymbolRanges = 9221,
   kDoubleByteRanges = 9222,
   kNoDoubleByteRanges = 9233,
+  kAddressRanges = 9225,  // the characters of a network address
   kIdDigitRange = 9235,
   kDoubleByteBlank = 9236,
   kLeadingCharacter1 = 9239,
@@ -182,6 +188,11 @@ enum class StringId : UINT {
   kMnemonicDeviceFontSize = 9034,
   kMnemonicDeviceFont = 9044,
   kMnemonicPaperSource = 9096,
+  kMnemonicInstalledOption = 9088,  // the device options page's labels
+  kMnemonicTraySource = 9089,
+  kMnemonicTrayPaper = 9090,
+  kMnemonicTrayFeed = 9091,
+  kMnemonicTrayMedia = 9092,
   kMnemonicCollate = 9103,
   kMnemonicManualZoom = 9110,
   kMnemonicZoom = 9111,
@@ -197,6 +208,22 @@ enum class StringId : UINT {
   kMnemonicJobModeSettings = 9125,
   kMnemonicJobModeDialogs = 9109,
   kMnemonicPageBorders = 9282,
+  // The colour sheet: its title; the profile combos' fixed entries; the
+  // profile file dialog's filter, title, extension and starting folder; a
+  // profile path too long, a file that cannot be opened, one that is no
+  // RGB display or scanner profile, one outside the folders profiles are read from.
+  kColourSheetTitle = 4740,
+  kProfileNoneEntry = 79,
+  kProfileSameEntry = 80,
+  kProfileFilterName = 467,
+  kProfileFilterPattern = 468,
+  kProfileExtension = 469,
+  kProfileFolder = 470,
+  kProfileDialogTitle = 386,
+  kProfilePathTooLong = 380,
+  kProfileCannotOpen = 381,
+  kProfileNotRgb = 388,
+  kProfileOutsideFolders = 4741,  // (then the path) a profile anywhere else
 };
 
 // Icons.

@@ -57,6 +57,12 @@ inline constexpr std::size_t kJobInfoItems = 20;
 inline constexpr std::size_t kJobInfoArraySize = 2567;
 inline constexpr std::size_t kJobInfoBlockHeader = 16;
 
+// The private escape by which the UI plug-in hands the packed block to the
+// rendering plug-in: its code ("VPVK" in memory) and the tag in front of
+// the block ("SPVK").
+inline constexpr ULONG kJobInfoEscape = 0x4B565056;
+inline constexpr DWORD kJobInfoEscapeTag = 0x4B565053;
+
 // Whether the defaults take the logged-on user's and the computer's names.
 enum class SystemNames { Ask, Skip };
 

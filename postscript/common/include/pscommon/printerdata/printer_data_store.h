@@ -38,8 +38,11 @@ inline constexpr std::size_t kEnableFunctionSlots = 4;
 inline constexpr DWORD kFunctionMailNotify = 0x1;
 inline constexpr DWORD kFunctionJobAccounting = 0x2;
 // Capability bits the library tests.
+inline constexpr DWORD kCapabilityDocumentMonitor = 0x2;
 inline constexpr DWORD kCapabilityScrambledSecrets = 0x10000;
 inline constexpr DWORD kCapabilityJobAccountRecord = 0x20000;
+// The job-accounting input component may be used.
+inline constexpr DWORD kCapabilityJobOwnerTool = 0x100000;
 // "OEMSpecifyJobOwner" when no source answers.
 inline constexpr WORD kSpecifyJobOwnerUnknown = 2;
 

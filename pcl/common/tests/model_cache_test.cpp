@@ -1,0 +1,177 @@
+// Kept model databases: a file is read once while it is unchanged, read
+// again when its model or base file changes in size or write time, and
+// everything kept is freed when keeping is turned off.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/model_hooks.h"
+#include "model/model_internal.h"
+#include "pclcommon/model/model_cache.h"
+#include "pclcommon/model/model_context.h"
+#include "temp_machine.h"
+#include "vplat/fault.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
+#include "vplat/windows.h"
+
+namespace {
+
+const std::u16string kDir = std::u16string(vplat::kDriverDirectory) + u"\\";
+const std::u16string kModel = kDir + u"VORLC35.DDD";
+const std::u16string kBase = kDir + u"VORLBASE.DDD";
+// Write times a second apart, from a day in 2022.
+constexpr std::uint64_t kDay = 133000000000000000;
+constexpr std::uint64_t kSecond = 10000000;
+
+bool DriverDirectory(std::u16string& out) {
+  out = kDir;
+  return true;
+}
+
+std::vector<std::uint8_t> BuiltFile(const char* name) {
+  std::ifstream in(std::string(VORL_MODEL_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ModelCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModelHooks hooks;
+    hooks.module_directory = DriverDirectory;
+    SetModelHooks(&hooks);
+    vplat::clear_all_failures();
+    std::string error;
+    ASSERT_TRUE(vplat::install_module(std::string(VORL_MODEL_DIR) + "/vorlmdl.vrs", kDir + u"vorlmdl.vrs", &error));
+    ASSERT_TRUE(Write(kModel, BuiltFile("VORLC35.DDD"), kDay));
+    ASSERT_TRUE(Write(kBase, BuiltFile("VORLBASE.DDD"), kDay));
+    KeepModelDatabases(true);
+  }
+  void TearDown() override {
+    KeepModelDatabases(false);
+    SetModelHooks(nullptr);
+    vplat::clear_all_failures();
+  }
+
+  // Writes the file and gives it a write time of its own, so that a test
+  // does not depend on how fine the file system's clock is.
+  bool Write(const std::u16string& path, const std::vector<std::uint8_t>& bytes, std::uint64_t write_time) {
+    if (!machine_.write_file(path, bytes)) return false;
+    return Touch(path, write_time);
+  }
+  static bool Touch(const std::u16string& path, std::uint64_t write_time) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const FILETIME time{static_cast<DWORD>(write_time), static_cast<DWORD>(write_time >> 32)};
+    const BOOL ok = SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    return ok != 0;
+  }
+
+  // Opens the sample, reads a text given by reference to module 1 and its
+  // model name, and closes it; the number of files opened on the way.
+  unsigned long OpenAndRead(std::u16string& model_name) {
+    vplat::reset_call_counts();
+    UniqueModelContext context(OpenModelDatabaseFile(kModel.c_str()));
+    EXPECT_NE(context, nullptr);
+    if (!context) return 0;
+    std::uint8_t list_kind = 0;
+    std::uint16_t count = 0, error = 0;
+    const WCHAR* name = nullptr;
+    ModelRecordPtr record;
+    EXPECT_EQ(GetFeatureInfo(context.get(), vorl::DDMID::PaperSize, list_kind, count, name, record, &error), 1);
+    const ModelText model = GetModelName(context.get(), &error);
+    model_name = std::u16string(model.view());
+    return vplat::call_count("CreateFileW");
+  }
+
+  vplat::testing::TempMachine machine_;
+};
+
+TEST_F(ModelCacheTest, AnUnchangedDatabaseIsReadOnce) {
+  std::u16string name;
+  EXPECT_EQ(OpenAndRead(name), 2u);  // the model file and its base file
+  EXPECT_EQ(name, u"KV-C3550 PCL6");
+  vplat::reset_call_counts();
+  EXPECT_EQ(OpenAndRead(name), 0u);
+  EXPECT_EQ(name, u"KV-C3550 PCL6");
+  // Module 1 stayed loaded with the kept database.
+  EXPECT_EQ(vplat::call_count("LoadLibraryExW"), 0u);
+}
+
+// A job keeps its database open while it opens others inside it: each
+// context is its own, and none of them reads the files again.
+TEST_F(ModelCacheTest, ContextsOpenAtOnceAreDistinct) {
+  std::u16string name;
+  (void)OpenAndRead(name);
+  vplat::reset_call_counts();
+  UniqueModelContext job(OpenModelDatabaseFile(kModel.c_str()));
+  UniqueModelContext inner(OpenModelDatabaseFile(kModel.c_str()));
+  ASSERT_NE(job, nullptr);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(job->model, inner->model);
+  EXPECT_EQ(vplat::call_count("CreateFileW"), 0u);
+  std::uint16_t error = 0;
+  EXPECT_EQ(GetModelName(job.get(), &error).view(), GetModelName(inner.get(), &error).view());
+}
+
+TEST_F(ModelCacheTest, AChangedFileIsReadAgain) {
+  std::vector<std::uint8_t> renamed = BuiltFile("VORLC35.DDD");
+  renamed.at(kModelNameOffset) = 'X';  // same size, "XV-C3550 PCL6"
+  struct Case {
+    const char* what;
+    std::u16string path;
+    std::vector<std::uint8_t> bytes;  // empty: only the write time changes
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {"model rewritten, same size", kModel, renamed, u"XV-C3550 PCL6"},
+      {"model touched", kModel, {}, u"KV-C3550 PCL6"},
+      {"base touched", kBase, {}, u"KV-C3550 PCL6"},
+  };
+  std::uint64_t time = kDay;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Write(kModel, BuiltFile("VORLC35.DDD"), time += kSecond));
+    std::u16string name;
+    (void)OpenAndRead(name);
+    EXPECT_EQ(OpenAndRead(name), 0u);
+    ASSERT_TRUE(c.bytes.empty() ? Touch(c.path, time += kSecond) : Write(c.path, c.bytes, time += kSecond));
+    EXPECT_EQ(OpenAndRead(name), 2u);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST_F(ModelCacheTest, TurningKeepingOffFreesTheDatabase) {
+  std::u16string name;
+  (void)OpenAndRead(name);
+  UniqueModelContext open(OpenModelDatabaseFile(kModel.c_str()));
+  ASSERT_NE(open, nullptr);
+  std::uint8_t list_kind = 0;
+  std::uint16_t count = 0, error = 0;
+  const WCHAR* feature = nullptr;
+  ModelRecordPtr record;
+  ASSERT_EQ(GetFeatureInfo(open.get(), vorl::DDMID::PaperSize, list_kind, count, feature, record, &error), 1);
+  const HMODULE module1 = open->model->shared->module1;
+  ASSERT_NE(module1, nullptr);
+  KeepModelDatabases(false);
+  // The context still open keeps its module; it goes when that closes.
+  EXPECT_EQ(vplat::module_reference_count(module1), 1);
+  record.reset();
+  open.reset();
+  EXPECT_EQ(vplat::module_reference_count(module1), 0);
+  EXPECT_EQ(OpenAndRead(name), 2u);
+}
+
+// A file that cannot be read fails its open once, not twice, while keeping.
+TEST_F(ModelCacheTest, AFailedReadIsNotTriedAgainInOneOpen) {
+  vplat::ScopedFailure failure("MapViewOfFile", ERROR_NOT_ENOUGH_MEMORY, 1);
+  EXPECT_EQ(OpenModelDatabaseFile(kModel.c_str()), nullptr);
+  std::u16string name;
+  EXPECT_EQ(OpenAndRead(name), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The colour page and its colour sheet as a user meets them in "Printing
+// Preferences": the adjustments typed on the adjustment page reach the next
+// job, whose colours come out changed in the stream and on the rendered
+// page.
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "pclcommon/settings/settings_view.h"
+#include "sheet_fixture.h"
+#include "sheet_steps.h"
+#include "vplat/common_dialog_services.h"
+#include "vplat/driver_ui.h"
+#include "vplat/gdi_services.h"
+#include "vplat/machine.h"
+#include "vplat/message_box_services.h"
+#include "vplat/spooler.h"
+#include "vplat/user.h"
+#include "vplat/user/driver.h"
+#include "xl_decoder.h"
+
+namespace vorlui_test {
+namespace {
+
+namespace ui = vplat::ui;
+using vplat::testing::choose_tab;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
+
+constexpr int kColourManagement = 1093;
+constexpr int kAdjustmentButton = 1087;
+constexpr int kBrightnessBox = 1094, kSaturationBox = 1099, kContrastBox = 1103;
+constexpr int kObjectKindList = 1098;
+constexpr int kProfileButton = 1088;
+constexpr int kFirstProfileBrowse = 1000, kFirstProfileCombo = 1081;
+
+const std::u16string kColourFolder = u"c:\\windows\\system32\\spool\\drivers\\color\\";
+
+// The 128-byte header of a colour profile and its tag count: device class,
+// colour space and connection space, the signature at 36.
+Bytes ProfileHeader(const char* device_class, const char* space, std::size_t size = 132) {
+  Bytes b(size, 0);
+  auto put = [&](std::size_t at, const char* tag) {
+    for (std::size_t i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<std::uint8_t>(tag[i]);
+  };
+  put(12, device_class);
+  put(16, space);
+  put(20, "XYZ ");
+  put(36, "acsp");
+  return b;
+}
+
+void WriteFile(const std::u16string& path, const Bytes& bytes) {
+  const auto host = vplat::map_path(path);
+  ASSERT_TRUE(host);
+  std::filesystem::create_directories(host->parent_path());
+  std::ofstream(*host, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The swatch the job prints: a mid grey over the upper half of a square, an
+// orange below it.
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+constexpr COLORREF kOrange = RGB(200, 100, 50);
+
+void TypeAndLeave(HWND page, int box, const char16_t* text) {
+  SetFocus(GetDlgItem(page, box));
+  SendDlgItemMessageW(page, box, EM_SETSEL, 0, -1);
+  ui::type(GetDlgItem(page, box), text);
+  SetFocus(GetDlgItem(page, kObjectKindList));
+}
+
+class ColourPageTest : public SheetFixture {
+ protected:
+  // Opens the colour sheet on its profile page from the colour page of
+  // "Printing Preferences" (with the driver's colour matching chosen), runs
+  // `on_page` there (saving a picture of the sheet when `picture` names
+  // one) and leaves both sheets with `leave_with`: the sheet's answer and
+  // the steps done.
+  std::pair<LONG, std::size_t> RunProfilePage(const std::function<void(HWND page)>& on_page,
+                                              const char16_t* leave_with = u"OK", const char* picture = nullptr) {
+    SheetSteps steps({
+        choose_tab(u"Color"),
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourManagement), u"Driver Color Matching"));
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kProfileButton)));
+        },
+        [&](HWND frame) {
+          on_page(current_page(frame));
+          if (picture) SavePicture(frame, picture);
+        },
+        click_button(leave_with),
+        click_button(leave_with),
+    });
+    const LONG answer = vplat::open_printing_preferences(nullptr, printer_);
+    return {answer, steps.done()};
+  }
+
+  // The swatch printed on one page with the DEVMODE: the job's stream.
+  Bytes PrintSwatch(const Bytes& devmode) const {
+    HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    if (!dc) return {};
+    DOCINFOW di{sizeof(DOCINFOW), u"Swatch", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &di);
+    bool ok = job > 0 && StartPage(dc) > 0;
+    for (const auto& [colour, top] : {std::pair{kGrey, 600}, std::pair{kOrange, 1200}}) {
+      HBRUSH brush = CreateSolidBrush(colour);
+      const RECT r{600, top, 1800, top + 600};
+      ok = ok && FillRect(dc, &r, brush);
+      DeleteObject(brush);
+    }
+    ok = ok && EndPage(dc) > 0 && EndDoc(dc) > 0;
+    DeleteDC(dc);
+    const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
+    if (!file) return {};
+    std::ifstream in(*file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The RGB brush colours the stream sets, in order.
+  static std::vector<std::vector<std::int64_t>> BrushColours(const Bytes& stream) {
+    const auto decoded = vtest::xl::DecodeJob(stream);
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    std::vector<std::vector<std::int64_t>> colours;
+    const vtest::xl::Operation* last_colour = nullptr;
+    for (const auto& op : decoded.job.ops) {
+      if (op.has(vorlgfx::XLAttribute::RGBColor)) last_colour = &op;
+      if (op.op() == vorlgfx::XLOperator::SetBrushSource && last_colour)
+        colours.push_back(last_colour->get(vorlgfx::XLAttribute::RGBColor)->ints);
+    }
+    return colours;
+  }
+
+  // The mean of the three channels at a point of the rendered page.
+  static int Level(const vplat::DibPicture& page, int x, int y) {
+    const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
+    return (p[0] + p[1] + p[2]) / 3;
+  }
+};
+
+TEST_F(ColourPageTest, AdjustmentsTypedOnTheColourSheetReachTheNextJob) {
+  // The same swatch before the sheet was opened.
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  const Bytes plain = PrintSwatch(DriverDevmode(printer));
+  ClosePrinter(printer);
+  ASSERT_FALSE(plain.empty());
+
+  std::u16string brightness_before, contrast_after, saturation_after;
+  bool nested_seen = false;
+  SheetSteps steps({
+      choose_tab(u"Color"),
+      [&](HWND frame) {
+        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kColourManagement), u"Adjustments Only"));
+        SavePicture(frame, "colour_page.png");
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kAdjustmentButton)));
+      },
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        nested_seen = GetDlgItem(page, kContrastBox) != nullptr;
+        brightness_before = Text(GetDlgItem(page, kBrightnessBox));
+        TypeAndLeave(page, kContrastBox, u"80");
+        TypeAndLeave(page, kSaturationBox, u"-50");
+        contrast_after = Text(GetDlgItem(page, kContrastBox));
+        saturation_after = Text(GetDlgItem(page, kSaturationBox));
+        SavePicture(frame, "colour_adjustment_page.png");
+      },
+      click_button(u"OK"),
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 5u);
+  EXPECT_TRUE(nested_seen);
+  EXPECT_EQ(brightness_before, u"0");
+  EXPECT_EQ(contrast_after, u"80");
+  EXPECT_EQ(saturation_after, u"-50");
+
+  const Bytes adjusted = PrintSwatch(StoredDevmode());
+  ASSERT_FALSE(adjusted.empty());
+
+  // Without adjustments the colours go out as drawn. Contrast 80 and
+  // saturation -50 through the matrix: a grey stays grey, 1.24 x 128 less
+  // 0.24 x 255; the orange loses half its distance from its grey and is
+  // stretched the same way.
+  using Colours = std::vector<std::vector<std::int64_t>>;
+  EXPECT_EQ(BrushColours(plain), (Colours{{128, 128, 128}, {200, 100, 50}}));
+  EXPECT_EQ(BrushColours(adjusted), (Colours{{97, 97, 97}, {149, 74, 36}}));
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  vplat::DibPicture before, after;
+  ASSERT_TRUE(Render(plain, 50, 1, out).empty());
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", before));
+  std::filesystem::copy_file(out / "page-1.png", Picture("colour_plain_job_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(Render(adjusted, 50, 1, out).empty());
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", after));
+  std::filesystem::copy_file(out / "page-1.png", Picture("colour_adjusted_job_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  // The swatch's middle of each half, 600 dpi drawing at 50 dpi; the
+  // paper beside it stays white.
+  const int x = 100, grey_y = 75, orange_y = 125;
+  EXPECT_NEAR(Level(before, x, grey_y), 128, 3);
+  EXPECT_LT(Level(after, x, grey_y), Level(before, x, grey_y) - 15);
+  EXPECT_LT(Level(after, x, orange_y), Level(before, x, orange_y) - 10);
+  EXPECT_EQ(Level(after, 10, 10), 255);
+}
+
+// The profile for text and graphics chosen with the file button: each file
+// the profile may not come from is refused with its message and the dialog
+// comes again, until a display profile in the colour folder is taken.
+TEST_F(ColourPageTest, AProfileIsTakenOnlyWhenItsHeaderAndFolderAllowIt) {
+  const std::u16string good = kColourFolder + u"vivid.icm";
+  const std::u16string long_name = kColourFolder + std::u16string(100, u'p') + u".icm";
+  WriteFile(good, ProfileHeader("mntr", "RGB "));
+  WriteFile(long_name, ProfileHeader("mntr", "RGB "));
+  WriteFile(kColourFolder + u"cut.icm", ProfileHeader("mntr", "RGB ", 100));
+  WriteFile(kColourFolder + u"press.icm", ProfileHeader("prtr", "RGB "));
+  WriteFile(kColourFolder + u"cmyk.icm", ProfileHeader("mntr", "CMYK"));
+  WriteFile(u"c:\\profiles\\vivid.icm", ProfileHeader("mntr", "RGB "));
+  vplat::clear_common_dialogs();
+  vplat::clear_message_boxes();
+  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(long_name),
+                                vplat::CommonDialogAnswer::choose_file(kColourFolder + u"cut.icm"),
+                                vplat::CommonDialogAnswer::choose_file(kColourFolder + u"press.icm"),
+                                vplat::CommonDialogAnswer::choose_file(kColourFolder + u"cmyk.icm"),
+                                vplat::CommonDialogAnswer::choose_file(u"c:\\profiles\\vivid.icm"),
+                                vplat::CommonDialogAnswer::choose_file(kColourFolder + u"..\\..\\color\\vivid.icm"),
+                                vplat::CommonDialogAnswer::choose_file(good)});
+  std::u16string shown;
+  const auto [answer, done] = RunProfilePage([&](HWND page) {
+    EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse)));
+    shown = Text(GetDlgItem(page, kFirstProfileCombo));
+  }, u"OK", "colour_profile_page.png");
+  EXPECT_EQ(answer, CPSUI_OK);
+  EXPECT_EQ(done, 5u);
+
+  const auto dialogs = vplat::common_dialogs();
+  ASSERT_EQ(dialogs.size(), 7u);
+  EXPECT_TRUE(dialogs[0].initial_dir.ends_with(u"\\Spool\\Drivers\\Color")) << vplat::to_utf8(dialogs[0].initial_dir);
+  std::vector<std::u16string> texts;
+  for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+  const std::u16string not_rgb = u"The file is not a display or scanner color profile in an RGB color space.";
+  EXPECT_EQ(texts, (std::vector<std::u16string>{
+                       u"The path of the profile may be at most 128 characters long.", not_rgb, not_rgb, not_rgb,
+                       u"Color profiles can be used only from the system's color folder or from the printer "
+                       u"driver's folder:\nc:\\profiles\\vivid.icm"}));
+  EXPECT_EQ(shown, u"vivid.icm");
+
+  LoadDriverSettings();
+  Bytes devmode = StoredDevmode();
+  ASSERT_FALSE(devmode.empty());
+  const SettingsView settings = SettingsView::OfDevmode(devmode.data(), nullptr);
+  EXPECT_EQ(settings.Int(vorl::DDMID::ProfileForTextGraphics).value_or(-1), 1);
+
+  // The sheet opened again shows the kept profile chosen.
+  std::u16string shown_again;
+  const auto [answer_again, done_again] = RunProfilePage(
+      [&](HWND page) { shown_again = Text(GetDlgItem(page, kFirstProfileCombo)); }, u"Cancel");
+  EXPECT_EQ(answer_again, CPSUI_CANCEL);
+  EXPECT_EQ(done_again, 5u);
+  EXPECT_EQ(shown_again, u"vivid.icm");
+}
+
+// A profile that went away since it was chosen is dropped when the page is
+// built again, with the user told which file is missing.
+TEST_F(ColourPageTest, AProfileThatWentAwayIsDroppedWhenThePageIsBuilt) {
+  const std::u16string good = kColourFolder + u"vivid.icm";
+  WriteFile(good, ProfileHeader("mntr", "RGB "));
+  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(good)});
+  EXPECT_EQ(RunProfilePage([](HWND page) { EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse))); }).second,
+            5u);
+  ASSERT_TRUE(std::filesystem::remove(*vplat::map_path(good)));
+  vplat::clear_message_boxes();
+  LRESULT entries = 0;
+  std::u16string shown;
+  EXPECT_EQ(RunProfilePage([&](HWND page) {
+              entries = SendDlgItemMessageW(page, kFirstProfileCombo, CB_GETCOUNT, 0, 0);
+              shown = Text(GetDlgItem(page, kFirstProfileCombo));
+            }).second,
+            5u);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"The color profile cannot be opened:\nvivid.icm");
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(shown, u"None");
+  LoadDriverSettings();
+  Bytes devmode = StoredDevmode();
+  const SettingsView settings = SettingsView::OfDevmode(devmode.data(), nullptr);
+  EXPECT_EQ(settings.Int(vorl::DDMID::ProfileForTextGraphics).value_or(-1), 0);
+}
+
+}  // namespace
+}  // namespace vorlui_test

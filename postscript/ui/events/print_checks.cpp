@@ -1,0 +1,80 @@
+// The checks at a document's start: a stored job needs a user name and a
+// storage device, or the user's word that it may print as a normal job.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/dialog_helpers.h"
+#include "core/resource_ids.h"
+#include "events/doc_event_context.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/hostdata/host_data.h"
+#include "pscommon/log/log.h"
+#include "vplat/gdi.h"
+#include "vplat/user/window.h"
+
+namespace tamsui {
+namespace {
+
+constexpr const char* kContext = "DocumentEvent";
+constexpr std::size_t kJobTypeBytes = 64;
+constexpr std::size_t kStoredJobUserChars = 512;
+
+const WCHAR* ResourceText(UINT id) { return reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(id)); }
+
+// The job may go out as a normal job only on the user's Yes: a box that
+// could not be shown, or was closed any other way, keeps it from printing.
+// An administrator who set the job type leaves no choice.
+bool AskNormalPrint(DocEventContext& context, HWND owner, pscommon::DevmodeValues& values, UINT question,
+                    UINT refusal) {
+  // Without the configuration it cannot be known whether the administrator
+  // set the type.
+  if (!context.overrides || context.overrides->Find("$JobType")) {
+    ShowResourceMessage(owner, ResourceText(refusal), MB_ICONWARNING);
+    return false;
+  }
+  const int answer = ShowResourceMessage(owner, ResourceText(question), MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2);
+  if (answer != IDYES) {
+    if (answer == 0) PS_LOG(Error, kContext, "The stored-job question could not be shown: the job is not printed.");
+    return false;
+  }
+  return values.Set("$JobType", pscommon::KeywordValueType::Text, "Normal");
+}
+
+bool HasStoredJobUser(const DocEventContext& context) {
+  std::array<WCHAR, kStoredJobUserChars + 1> user{};
+  if (!context.store.GetSecurePrintUserName(user.data(), static_cast<DWORD>(sizeof user),
+                                            pscommon::PrinterDataSource::User))
+    return false;
+  return user[0] != 0;
+}
+
+}  // namespace
+
+bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
+  // Without the job's own settings there is nothing to check here; the
+  // rendering plug-in checks the DC's.
+  if (context.private_part.empty()) return true;
+  pscommon::DevmodeValues values(context.private_part, context.overrides.get(), context.holder.Get());
+  std::array<char, kJobTypeBytes> text{};
+  if (!values.Get("$JobType", pscommon::KeywordValueType::Text, text.data(), text.size())) return true;
+  text.back() = 0;
+  const std::string_view type(text.data());
+  if (type.empty() || type == "Normal") return true;
+  if ((type == "Secure" || type == "Proof") && !HasStoredJobUser(context) &&
+      !AskNormalPrint(context, owner, values, res::kNoStoredJobUserQuestion, res::kNoStoredJobUserRefusal))
+    return false;
+  if (pscommon::IsStorageInstalled(context.printer, context.private_part)) return true;
+  return AskNormalPrint(context, owner, values, res::kNoStorageQuestion, res::kNoStorageRefusal);
+}
+
+int OnStartDoc(DocEventContext& context, const void* in) {
+  if (!in) return DOCUMENTEVENT_FAILURE;
+  const HWND owner = GetActiveWindow();
+  if (!CheckJobTypeBeforePrint(context, owner)) return DOCUMENTEVENT_FAILURE;
+  int answer = DOCUMENTEVENT_SUCCESS;
+  context.accounting = PromptJobAccounting(context, owner, answer);
+  return answer;
+}
+
+}  // namespace tamsui

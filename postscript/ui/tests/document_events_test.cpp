@@ -1,0 +1,353 @@
+// The document events: the events asked of the host, the checks of a
+// stored job at the document's start with the user's answers, and a job
+// printed through tamsui and tamsrend together, whose job header carries
+// what tamsui handed over and whose PostScript Ghostscript renders.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "events/doc_event_context.h"
+#include "events/document_events.h"
+#include "ps_host.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/printerdata/printer_values.h"
+#include "ui_fixture.h"
+#include "jobacct/job_account_input.h"
+#include "vplat/com/com_services.h"
+#include "vplat/fault.h"
+#include "vplat/gdi.h"
+#include "vplat/machine.h"
+#include "vplat/message_box_services.h"
+
+namespace tamsui_test {
+namespace {
+
+using pscommon::KeywordValueType;
+using pscommon::PrinterDataSource;
+
+const std::string kUel = "\x1b%-12345X";
+
+TEST(QueryFilterTest, TheSevenEventsGoOnlyIntoRoomForThem) {
+  struct Filter {
+    UINT allocated;
+    UINT returned;
+    DWORD events[8];
+  };
+  const struct {
+    UINT allocated;
+    int answer;
+    UINT returned;
+  } cases[] = {{8, 1, 7}, {7, 1, 7}, {6, 0, 0}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.allocated);
+    Filter filter{c.allocated, 99, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}};
+    const ULONG size = static_cast<ULONG>(offsetof(Filter, events) + c.allocated * sizeof(DWORD));
+    EXPECT_EQ(tamsui::HandleDocumentEvent(nullptr, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr, size, &filter),
+              c.answer);
+    EXPECT_EQ(filter.returned, c.returned);
+    const std::vector<DWORD> wanted = {1, 2, 5, 13, 3, 4, 10};
+    for (UINT i = 0; i < 8; ++i) EXPECT_EQ(filter.events[i], i < c.returned ? wanted[i] : 0xEEu) << i;
+  }
+  // A filter whose count claims more room than the output has.
+  Filter lying{8, 0, {}};
+  EXPECT_EQ(tamsui::HandleDocumentEvent(nullptr, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr,
+                                        static_cast<ULONG>(offsetof(Filter, events) + 3 * sizeof(DWORD)), &lying),
+            0);
+  EXPECT_EQ(lying.events[0], 0u);
+}
+
+// The machine of the UI tests with tamsrend as the driver's rendering
+// plug-in beside tamsui, and the printer able to take stored jobs: a PJL
+// job header, a storage device, the job-attribute library.
+class DocumentEventsTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
+    Install(TAMSUI_TEST_QELPK, u"qelpk32.dll");
+    std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
+        << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+    printer_ = OpenPrinter();
+    ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 2));
+    SetStorage(true);
+    vplat::clear_message_boxes();
+  }
+
+  void SetStorage(bool installed) {
+    const std::string block = "Option2" + std::string(1, '\0') + (installed ? "True" : "False") +
+                              std::string("\0\n\0", 3);
+    const DWORD size = static_cast<DWORD>(block.size());
+    ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, w(u"FeatureKeyword"), REG_BINARY,
+                                             reinterpret_cast<LPBYTE>(const_cast<char*>(block.data())), size));
+    ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, w(u"FeatureKeywordSize"), REG_DWORD,
+                                             reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&size)), sizeof size));
+  }
+
+  // The user's stored-job name and PIN, as the job-type dialog keeps them.
+  void SetStoredJobUser(const char16_t* user, const char16_t* pin) {
+    if (!*user) return;
+    const pscommon::PrinterDataStore store(printer_);
+    ASSERT_TRUE(store.SetSecurePrintUserName(user, PrinterDataSource::User));
+    ASSERT_TRUE(store.SetSecurePrintPin(pin, PrinterDataSource::User));
+  }
+
+  // The printer's DEVMODE with the job type and copies an application
+  // chose.
+  std::vector<std::uint8_t> JobDevmode(const char* type, short copies = 1) {
+    const LONG size = DocumentPropertiesW(nullptr, printer_, w(kPrinter), nullptr, nullptr, 0);
+    EXPECT_GT(size, 0);
+    std::vector<std::uint8_t> devmode(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, w(kPrinter),
+                                        reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr, DM_OUT_BUFFER));
+    const auto part = pscommon::FindPrivateDevmode(devmode);
+    EXPECT_FALSE(part.empty());
+    pscommon::DevmodeValues values(part, nullptr, nullptr);
+    EXPECT_TRUE(values.Set("$JobType", KeywordValueType::Text, type));
+    // The job is named after the document.
+    EXPECT_TRUE(values.Set("$SpecifyDocName", KeywordValueType::Text, "Auto"));
+    auto* pub = reinterpret_cast<DEVMODEW*>(devmode.data());
+    pub->dmCopies = copies;
+    pub->dmFields |= DM_COPIES;
+    return devmode;
+  }
+
+  // The two test pages from an application: the spooled job, empty when
+  // it was not printed.
+  std::string Print(const std::vector<std::uint8_t>& devmode) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    EXPECT_NE(nullptr, dc) << GetLastError();
+    if (!dc) return {};
+    const DWORD job = vplat::testing::PrintTwoPages(dc);
+    DeleteDC(dc);
+    return job ? vplat::testing::SpooledJob(job) : std::string();
+  }
+
+  static std::vector<std::u16string> BoxTexts() {
+    std::vector<std::u16string> texts;
+    for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  HANDLE printer_ = nullptr;
+};
+
+const std::u16string kNoUserQuestion =
+    u"Secure Print/Proof Print is unavailable as User ID is not specified. \nJob Type will be changed to Normal "
+    u"Print. Do you still want to print?";
+const std::u16string kNoStorageQuestion =
+    u"L'impression sécurisée/impr. de contrôle n'est pas disponible lorsque le périphérique de stockage est "
+    u"configuré sur non disponible.\nSouhaitez-vous encore imprimer?";
+const std::u16string kNoStorageRefusal =
+    u"L’impression sécurisée/l’impression d’épreuves n’est pas disponible lorsque l’option Périphérique de "
+    u"stockage est réglée sur Non disponible.L’impression est annulée.";
+
+TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnYes) {
+  const struct {
+    const char* what;
+    const char* type;
+    bool user;
+    bool storage;
+    bool configured;  // the administrator set the job type
+    bool box_fails;
+    int answer;
+    std::u16string shown;
+    bool printed;
+    std::string header;  // the job's first bytes up to "%!PS"
+  } cases[] = {
+      {"secure, no user, No", "Secure", false, true, false, false, IDNO, kNoUserQuestion, false, ""},
+      {"proof, no user, Yes", "Proof", false, true, false, false, IDYES, kNoUserQuestion, true,
+       kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
+      {"secure, no user, the question cannot be shown", "Secure", false, true, false, true, 0, u"", false, ""},
+      {"delay, no storage, Yes", "Delay", true, false, false, false, IDYES, kNoStorageQuestion, true,
+       kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
+      {"delay, no storage, No", "Delay", true, false, false, false, IDNO, kNoStorageQuestion, false, ""},
+      {"delay, no storage, set by the administrator", "Delay", true, false, true, false, IDYES, kNoStorageRefusal,
+       false, ""},
+      {"secure, user and storage", "Secure", true, true, false, false, IDNO, u"", true,
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
+              "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
+  };
+  const auto cfg = *vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\tamsfr.cfg");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The cases without a user come first: a user's name, once set, stays.
+    SetStoredJobUser(c.user ? u"ann" : u"", c.user ? u"4711" : u"");
+    SetStorage(c.storage);
+    if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Delay\n";
+    else std::filesystem::remove(cfg);
+    if (c.box_fails) vplat::inject_failure("MessageBoxW");
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({c.answer});
+    const std::string job = Print(JobDevmode(c.type, 2));
+    vplat::clear_all_failures();
+    const auto texts = BoxTexts();
+    if (c.shown.empty()) {
+      EXPECT_TRUE(texts.empty()) << texts.size();
+    } else {
+      ASSERT_EQ(texts.size(), 1u);
+      EXPECT_EQ(texts[0], c.shown);
+    }
+    if (!c.printed) {
+      EXPECT_EQ(job, "");
+      continue;
+    }
+    ASSERT_NE(job.find("%!PS"), std::string::npos);
+    EXPECT_EQ(job.substr(0, job.find("%!PS")), c.header);
+  }
+}
+
+// The job information goes again to the device a reset makes, once the
+// document has started, and never before.
+TEST_F(DocumentEventsTest, AResetDcAfterTheStartHandsTheJobInformationOnAgain) {
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(nullptr, dc);
+  const DEVMODEW landscape = vplat::testing::LandscapeDevmode();
+  ClearCalls();
+  ASSERT_NE(nullptr, ResetDCW(dc, &landscape));
+  vplat::testing::TwoPages pages;
+  pages.reset = &landscape;
+  const DWORD job = vplat::testing::PrintTwoPages(dc, pages);
+  DeleteDC(dc);
+  ASSERT_NE(job, 0u);
+  std::vector<std::string> events;
+  for (const auto& line : Calls())
+    if (line.starts_with("ui.DocumentEvent")) events.push_back(line.substr(17, line.find(" result") - 17));
+  // An event is recorded when it returns: the escape sent inside
+  // RESETDCPOST is recorded before it.
+  EXPECT_EQ(events, (std::vector<std::string>{"3", "4", "5", "11", "13", "6", "7", "3", "11", "4", "6", "7", "8",
+                                              "12", "10"}));
+}
+
+TEST_F(DocumentEventsTest, GhostscriptRendersTheSecureJobsPostScript) {
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const auto devmode = JobDevmode("Secure");
+  SetStoredJobUser(u"ann", u"4711");
+  const std::string job = Print(devmode);
+  ASSERT_NE(job.find("@PJL SET HOLD=STORE\r\n"), std::string::npos);
+  const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / "secure_job";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // The PJL header and trailer cut off.
+  const std::size_t begin = job.find("%!PS");
+  const std::size_t end = job.find("%%EOF");
+  ASSERT_NE(end, std::string::npos);
+  std::ofstream(dir / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
+  std::string output;
+  EXPECT_EQ(vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
+                                           (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                       output),
+            0);
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+}
+
+// The job-accounting input component, registered as its installer does,
+// used by a printer that asks for it.
+class AccountingPromptTest : public DocumentEventsTest {
+ protected:
+  void SetUp() override {
+    DocumentEventsTest::SetUp();
+    Install(TAMSUI_TEST_JOBACCT, u"jobacct.dll");
+    HMODULE component = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\jobacct.dll").c_str());
+    ASSERT_NE(nullptr, component);
+    const auto register_server = reinterpret_cast<HRESULT (*)()>(GetProcAddress(component, "DllRegisterServer"));
+    ASSERT_NE(nullptr, register_server);
+    ASSERT_EQ(S_OK, register_server());
+    FreeLibrary(component);
+    const pscommon::PrinterDataStore store(printer_);
+    ASSERT_TRUE(store.SetSupportCapability(pscommon::kCapabilityJobOwnerTool));
+    ASSERT_TRUE(store.SetJobAccountingEnabled(true, PrinterDataSource::PrinterData));
+  }
+
+  static std::vector<std::string> ComponentLog() {
+    std::vector<std::string> lines;
+    std::ifstream in(*vplat::map_path(u"c:\\jobacct.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(AccountingPromptTest, TheComponentIsToldItsFieldsAndOnlyAnAnswerThatFitsPrints) {
+  const std::vector<std::string> told = {
+      "language 1036",
+      "rules UserID CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc|ValidLength=1-32|NullValid=True",
+      "rules Password CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc|ValidLength=4-12|NullValid=True",
+      "rules AccountID CodeRange=0x20-0x7e,0xa1-0xdf,0x8140-0xfcfc|ValidLength=0-32|NullValid=True",
+  };
+  const std::string long_id(33, 'a');
+  const struct {
+    const char* what;
+    const char* answer;
+    const char* refuse;
+    bool printed;
+    std::size_t log_lines;
+  } cases[] = {
+      {"an answer", "UserID=alice|Password=pw12|AccountID=acc9", "", true, 5},
+      {"cancelled", "cancel", "", false, 5},
+      {"an account id one longer than its field", "UserID=alice|AccountID=" , "", false, 5},
+      {"a password of 17", "UserID=alice|Password=12345678901234567", "", false, 5},
+      {"the password's rules refused", "UserID=alice", "Password", false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(*vplat::map_path(u"c:\\jobacct.log"));
+    std::string answer = c.answer;
+    if (answer.ends_with("AccountID=")) answer += long_id;
+    ASSERT_TRUE(vplat::set_machine_fact("jobacct.answer", answer));
+    ASSERT_TRUE(vplat::set_machine_fact("jobacct.refuse", c.refuse));
+    const std::string job = Print(JobDevmode("Normal"));
+    EXPECT_EQ(!job.empty(), c.printed);
+    const auto log = ComponentLog();
+    ASSERT_EQ(log.size(), c.log_lines);
+    for (std::size_t i = 0; i < std::min<std::size_t>(log.size(), told.size()); ++i)
+      if (i < 2 || c.log_lines == 5) EXPECT_EQ(log[i], told[i]);
+    if (c.log_lines == 5) EXPECT_EQ(log[4], "dialog UserID 1024");
+  }
+}
+
+TEST_F(AccountingPromptTest, WithoutTheComponentRegisteredTheJobPrints) {
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_CLASSES_ROOT,
+                                         (u"CLSID\\" + vplat::com::guid_text(CLSID_JobAccountInput) + u"\\InprocServer32").c_str()));
+  ASSERT_TRUE(vplat::set_machine_fact("jobacct.answer", "cancel"));
+  EXPECT_FALSE(Print(JobDevmode("Normal")).empty());
+}
+
+// The component's answer reaches the job information as its account
+// record, with the flag that says where it came from.
+TEST_F(AccountingPromptTest, TheAnswerBecomesTheJobsAccountRecord) {
+  tamsui::DocEventContext context(printer_);
+  context.accounting = true;
+  std::memcpy(context.user_id, u"alice", 12);
+  std::memcpy(context.password, u"pw12", 10);
+  std::memcpy(context.account_id, u"acc9", 10);
+  ASSERT_TRUE(tamsui::BuildJobInfo(context, 0));
+  std::vector<std::uint8_t> block(context.job.GetPackedSize());
+  ASSERT_EQ(context.job.Pack(block), block.size());
+  // The items after the 16-byte header: number, type, length, data.
+  std::size_t at = 16;
+  std::vector<std::uint8_t> record;
+  while (at + 12 <= block.size()) {
+    const auto dword = [&](std::size_t o) {
+      return DWORD{block[o]} | DWORD{block[o + 1]} << 8 | DWORD{block[o + 2]} << 16 | DWORD{block[o + 3]} << 24;
+    };
+    const DWORD number = dword(at), length = dword(at + 8);
+    if (number == 15) record.assign(block.begin() + at + 12, block.begin() + at + 12 + length);
+    at += 12 + length;
+  }
+  ASSERT_EQ(record.size(), 536u);
+  const std::vector<std::uint8_t> head = {0, 0, 0, 0x80, 'a', 0, 'l', 0, 'i', 0, 'c', 0, 'e', 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(record.begin(), record.begin() + 16), head);
+  EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 70, record.begin() + 80),
+            (std::vector<std::uint8_t>{'a', 0, 'c', 0, 'c', 0, '9', 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 136, record.begin() + 146),
+            (std::vector<std::uint8_t>{'p', 0, 'w', 0, '1', 0, '2', 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace tamsui_test
