@@ -137,7 +137,7 @@ TEST_F(StampsTest, FirstUseWithoutAMachineKeyMakesTheBuiltinStamps) {
   EXPECT_EQ(r.frame, 2);
   EXPECT_EQ(r.alignment, 0x0202);
   EXPECT_EQ(r.attribute204, 1);
-  EXPECT_EQ(r.font.lfHeight, -120);
+  EXPECT_EQ(r.font.lfHeight, 120);  // points
   EXPECT_EQ(r.font.lfWeight, 0);
   EXPECT_EQ(r.font.lfCharSet, 1);
   EXPECT_EQ(r.font.lfQuality, 2);

@@ -36,7 +36,7 @@ class WiredStoreTest : public StoreTest {
 TEST_F(WiredStoreTest, TheSettingsModelAsksTheStampsStore) {
   LOGFONTW font{};
   ASSERT_EQ(DefaultStampFontFromStore(&font), 1);
-  EXPECT_EQ(font.lfHeight, -24);  // resource string 5156
+  EXPECT_EQ(font.lfHeight, 24);  // points, resource string 5156
   EXPECT_EQ(font.lfWeight, 400);
   EXPECT_EQ(std::u16string(font.lfFaceName), u"Arial");
 

@@ -139,6 +139,12 @@ const char16_t* substitute_for(std::u16string_view name) {
 
 }  // namespace
 
+std::span<const FamilyAlias> core_family_aliases() {
+  static constexpr FamilyAlias table[] = {
+      {u"Arial", u"DejaVu Sans"}, {u"Courier New", u"DejaVu Sans Mono"}, {u"Times New Roman", u"DejaVu Serif"}};
+  return table;
+}
+
 FT_Library freetype_library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;

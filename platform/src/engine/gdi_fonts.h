@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ struct FaceChoice {
   bool sim_italic = false;
 };
 FaceChoice choose_face(const LOGFONTW& lf);
+
+// The families every Windows machine has, listed under their own names and
+// drawn with the stand-in faces of the family each names here.
+struct FamilyAlias {
+  const char16_t* name;
+  const char16_t* family;
+};
+std::span<const FamilyAlias> core_family_aliases();
 
 // The bytes of a face's file, read once.
 std::shared_ptr<const std::vector<std::uint8_t>> font_bytes(const FontFace& face);

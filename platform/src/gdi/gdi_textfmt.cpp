@@ -209,21 +209,35 @@ int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, L
   }
   const auto faces = font_faces();
   const std::u16string wanted(vplat::wview(lpLogfont));
-  std::vector<std::shared_ptr<const FontFace>> chosen;
+  // Each face with the family name it is listed under.
+  std::vector<std::pair<std::shared_ptr<const FontFace>, std::u16string>> chosen;
+  auto has_family = [&](std::u16string_view family) {
+    return std::any_of(faces.begin(), faces.end(), [&](const auto& f) { return vplat::equal_nocase(f->family, family); });
+  };
   if (wanted.empty()) {
     // One face per family: the one closest to regular.
     for (const auto& f : faces) {
-      auto it = std::find_if(chosen.begin(), chosen.end(), [&](const auto& c) { return vplat::equal_nocase(c->family, f->family); });
+      auto it = std::find_if(chosen.begin(), chosen.end(),
+                             [&](const auto& c) { return vplat::equal_nocase(c.first->family, f->family); });
       auto score = [](const FontFace& x) { return std::abs(x.weight - 400) + 100 * std::abs(x.width - 5) + (x.italic ? 1000 : 0); };
-      if (it == chosen.end()) chosen.push_back(f);
-      else if (score(*f) < score(**it)) *it = f;
+      if (it == chosen.end()) chosen.emplace_back(f, f->family);
+      else if (score(*f) < score(*it->first)) it->first = f;
+    }
+    const std::size_t own = chosen.size();
+    for (const FamilyAlias& alias : core_family_aliases()) {
+      if (has_family(alias.name)) continue;
+      for (std::size_t i = 0; i < own; ++i)
+        if (vplat::equal_nocase(chosen[i].second, alias.family)) chosen.emplace_back(chosen[i].first, alias.name);
     }
   } else {
+    std::u16string family = wanted;
+    for (const FamilyAlias& alias : core_family_aliases())
+      if (vplat::equal_nocase(wanted, alias.name) && !has_family(wanted)) family = alias.family;
     for (const auto& f : faces)
-      if (vplat::equal_nocase(f->family, wanted)) chosen.push_back(f);
+      if (vplat::equal_nocase(f->family, family)) chosen.emplace_back(f, family == wanted ? f->family : wanted);
   }
   int result = 1;
-  for (const auto& f : chosen) {
+  for (const auto& [f, listed] : chosen) {
     ENUMLOGFONTW elf{};
     elf.elfLogFont.lfHeight = f->win_ascent + f->win_descent;
     elf.elfLogFont.lfWeight = f->weight;
@@ -232,8 +246,8 @@ int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, L
     elf.elfLogFont.lfOutPrecision = OUT_TT_PRECIS;
     elf.elfLogFont.lfQuality = DEFAULT_QUALITY;
     elf.elfLogFont.lfPitchAndFamily = f->pitch_family;
-    copy_name(elf.elfLogFont.lfFaceName, LF_FACESIZE, f->family);
-    copy_name(elf.elfFullName, LF_FULLFACESIZE, f->full_name);
+    copy_name(elf.elfLogFont.lfFaceName, LF_FACESIZE, listed);
+    copy_name(elf.elfFullName, LF_FULLFACESIZE, listed == f->family ? f->full_name : listed);
     copy_name(elf.elfStyle, LF_FACESIZE, f->style);
     NEWTEXTMETRICW ntm{};
     fill_metrics(*f, ntm);

@@ -333,6 +333,37 @@ INT_PTR MarginUnitRadioHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   return result;
 }
 
+// The edge pictures beside the four boxes, for the page's orientation.
+struct EdgePicture {
+  std::int32_t control_id;
+  vorlres::IconId portrait, landscape;
+};
+constexpr EdgePicture kEdgePictures[] = {
+    {1661, vorlres::IconId::kMarginLeftPortrait, vorlres::IconId::kMarginLeftLandscape},
+    {1662, vorlres::IconId::kMarginTopPortrait, vorlres::IconId::kMarginTopLandscape},
+    {1663, vorlres::IconId::kMarginRightPortrait, vorlres::IconId::kMarginRightLandscape},
+    {1664, vorlres::IconId::kMarginBottomPortrait, vorlres::IconId::kMarginBottomLandscape},
+};
+
+int EdgePictureFor(ControlEvent* event, const ControlItem* item, const void*, std::int32_t* icon_id) {
+  // Only portrait and landscape have a picture.
+  const OptionList* orientations = FindValueList(event, DDMID::Orientation);
+  if (orientations && GetOptionListCount(orientations) > 2) return 1;
+  const int orientation = ReadNumber(event, DDMID::Orientation, 0);
+  for (const EdgePicture& edge : kEdgePictures)
+    if (edge.control_id == item->control_id && (orientation == 1 || orientation == 2)) {
+      *icon_id = vorlres::id(orientation == 1 ? edge.portrait : edge.landscape);
+      return 0;
+    }
+  return 1;
+}
+
+INT_PTR MarginIconHook(ControlEvent* event, UINT message, WPARAM, LPARAM lParam, const ControlItem* item,
+                       const void*) {
+  (void)ShowOptionIcon(event, message, lParam, item, nullptr, &EdgePictureFor);
+  return 0;
+}
+
 INT_PTR MarginDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                            const void* extra) {
   const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
@@ -395,7 +426,7 @@ constexpr std::int32_t kSpinFollowsUnit = 0;
 constexpr StaticDescriptor kStateOnly{kStaticStateOnly, 0};
 constexpr ButtonAction kDefaultsAction{ButtonActionCode::kDefaults, nullptr};
 
-constexpr std::array<ControlItem, 18> kMarginItems = {{
+constexpr std::array<ControlItem, 22> kMarginItems = {{
     {kNone, 0, nullptr, kTypeHookOnly, &MarginPageHook, nullptr, kNone, kNone, nullptr},
     {1658, 1, kPerPaper, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr},
     {1361, 1, kPaper, kTypeList, &MarginPaperListHook, &kPaperList, kNone, kNone, nullptr},
@@ -413,9 +444,13 @@ constexpr std::array<ControlItem, 18> kMarginItems = {{
     {1680, 1, kRightOption, kTypeStatic, &RangeLabelHook, &kStateOnly, kNone, kNone, nullptr},
     {1675, 1, kTopOption, kTypeStatic, &RangeLabelHook, &kStateOnly, kNone, kNone, nullptr},
     {1685, 1, kBottomOption, kTypeStatic, &RangeLabelHook, &kStateOnly, kNone, kNone, nullptr},
+    {1661, 0, nullptr, kTypeHookOnly, &MarginIconHook, nullptr, kNone, kNone, nullptr},
+    {1662, 0, nullptr, kTypeHookOnly, &MarginIconHook, nullptr, kNone, kNone, nullptr},
+    {1663, 0, nullptr, kTypeHookOnly, &MarginIconHook, nullptr, kNone, kNone, nullptr},
+    {1664, 0, nullptr, kTypeHookOnly, &MarginIconHook, nullptr, kNone, kNone, nullptr},
     {1090, 0, nullptr, kTypePushButton, &MarginDefaultsHook, &kDefaultsAction, kNone, kNone, nullptr},
 }};
-static_assert(kMarginItems.size() == 18);
+static_assert(kMarginItems.size() == 22);
 
 const ControlItem* LeftEditItem() { return &kMarginItems[5]; }
 

@@ -1,6 +1,8 @@
 // The paper margins page as a user meets it: opened from the first document
 // page's "Paper Size Settings" in "Printing Preferences", margins typed for
 // A4, OK twice, and the next job printed inside those margins.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -221,6 +223,77 @@ TEST_F(MarginsPageTest, AStepIsKeptAndDefaultsForgetTheKeptMargins) {
   EXPECT_EQ(stepped, u"4.7");
   EXPECT_EQ(kept, u"4.7");
   EXPECT_EQ(after_defaults, u"4.6");
+}
+
+// How an edge picture looks: whether its sheet stands upright and which of
+// its edges is marked ('l', 't', 'r', 'b'; '?' when none or no sheet).
+struct EdgeLook {
+  bool upright = false;
+  char edge = '?';
+};
+
+EdgeLook LookAt(const vplat::DibPicture& picture) {
+  struct Extent {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    void Add(int x, int y) {
+      left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+  } sheet, band;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const std::uint8_t* bgra = &picture.bits[(static_cast<std::size_t>(y) * picture.width() + x) * 4];
+      const bool white = bgra[0] == 255 && bgra[1] == 255 && bgra[2] == 255;
+      const bool blue = bgra[0] > 150 && bgra[2] < 60;
+      if (white || blue) sheet.Add(x, y);
+      if (blue) band.Add(x, y);
+    }
+  EdgeLook look;
+  if (sheet.right < 0 || band.right < 0) return look;
+  look.upright = sheet.bottom - sheet.top > sheet.right - sheet.left;
+  const bool narrow = (band.right - band.left) * 2 < sheet.right - sheet.left;
+  const bool low = (band.bottom - band.top) * 2 < sheet.bottom - sheet.top;
+  if (narrow && band.left == sheet.left) look.edge = 'l';
+  else if (narrow && band.right == sheet.right) look.edge = 'r';
+  else if (low && band.top == sheet.top) look.edge = 't';
+  else if (low && band.bottom == sheet.bottom) look.edge = 'b';
+  return look;
+}
+
+// Beside each box a picture of the sheet, in the page's orientation, with
+// the box's edge marked.
+TEST_F(MarginsPageTest, EachBoxShowsItsEdgeOnASheetOfThePagesOrientation) {
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    std::vector<EdgeLook> looks;
+    SheetSteps steps({
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          if (landscape) EXPECT_TRUE(ui::click(GetDlgItem(page, 3837)));
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kPaperSettings)));
+        },
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          SavePicture(frame, landscape ? "margins_page_landscape.png" : "margins_page_portrait.png");
+          for (int control = 1661; control <= 1664; ++control) {
+            const auto file = Picture("margin_edge_" + std::to_string(control) + (landscape ? "_o2.png" : "_o1.png"));
+            vplat::DibPicture picture;
+            EXPECT_TRUE(ui::save_png(GetDlgItem(page, control), file));
+            EXPECT_TRUE(vplat::read_png(file, picture));
+            looks.push_back(LookAt(picture));
+          }
+        },
+        click_button(u"Cancel"),
+        click_button(u"Cancel"),
+    });
+    (void)vplat::open_printing_preferences(PrintersFolder(), printer_);
+    ASSERT_EQ(looks.size(), 4u);
+    const char edges[] = {'l', 't', 'r', 'b'};
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(1661 + static_cast<int>(i));
+      EXPECT_EQ(looks[i].edge, edges[i]);
+      EXPECT_EQ(looks[i].upright, !landscape);
+    }
+  }
 }
 
 }  // namespace

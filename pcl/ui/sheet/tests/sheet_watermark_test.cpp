@@ -70,6 +70,8 @@ constexpr int kNameEdit = 1369;
 constexpr int kCustomColour = 1424;
 constexpr int kCircle = 1392;
 constexpr int kEditorPreview = 1453;
+constexpr int kFaceBox = 1371;
+constexpr int kSizeBox = 1390;
 constexpr int kEditorOk = 1408;
 constexpr int kEditorCancel = 1091;
 constexpr COLORREF kChosenBlue = RGB(0, 64, 200);
@@ -193,7 +195,7 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
   vplat::clear_common_dialogs();
   vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_colour(kChosenBlue)});
   int editor_blue = 0, page_blue = 0;
-  std::u16string editor_title;
+  std::u16string editor_title, editor_face, editor_size;
   bool listed_after_new = false;
   SheetSteps steps({
       [&](HWND frame) {
@@ -201,6 +203,9 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
         HWND page = current_page(frame);
         EditorScript editor([&](HWND dialog) {
           editor_title = Text(dialog);
+          // The new watermark's font by its face and its size in points.
+          editor_face = Text(GetDlgItem(dialog, kFaceBox));
+          editor_size = Text(GetDlgItem(dialog, kSizeBox));
           // The name follows the text while the user leaves it alone.
           EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"PLANS OF THE NEW FACTORY HALL, SECOND FLOOR"));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCustomColour)));
@@ -228,6 +233,8 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
   EXPECT_EQ(steps.done(), 2u);
   EXPECT_EQ(editor_title, u"New Watermark");
+  EXPECT_EQ(editor_face, u"Arial");
+  EXPECT_EQ(editor_size, u"96");
   EXPECT_TRUE(listed_after_new);
   EXPECT_GT(editor_blue, 20);
   EXPECT_GT(page_blue, 20);

@@ -232,6 +232,16 @@ enum class IconId : WORD {
   kChecked = 253,      // a list row whose value is on
   kRestricted = 384,   // a value the constraints allow only in part
   kConflicting = 859,  // a value that conflicts with other settings
+  // The margins page's edge pictures: a portrait and a landscape sheet with
+  // the margin of one edge marked.
+  kMarginLeftPortrait = 876,
+  kMarginBottomLandscape = 879,
+  kMarginBottomPortrait = 880,
+  kMarginTopLandscape = 881,
+  kMarginTopPortrait = 882,
+  kMarginRightLandscape = 883,
+  kMarginRightPortrait = 884,
+  kMarginLeftLandscape = 900,
   kFeedDirection1 = 1011,      // a tray whose feed-direction value is 1
   kFeedDirectionOther = 1012,  // a tray with another feed-direction value
   kSheetIcon = 64082,  // the property sheets' icon
