@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the About dialog's logo (bitmap 12000, on magenta, which the dialog
-lets show its face) and the warning icon 10006 (16 and 32 pixels, with
-transparency) into this folder as PNG files.
+lets show its face), the warning icon 10006 and the information icon 10005
+of the stored-job dialogs (16 and 32 pixels, with transparency) into this
+folder as PNG files.
 
     python3 draw_about.py
 """
@@ -56,7 +57,29 @@ def warning(size):
     write_png(os.path.join(HERE, 'warning_%d.png' % size), size, size, 6, raw)
 
 
+def information(size):
+    """A navy disc with a white "i"."""
+    px = [[(0, 0, 0, 0)] * size for _ in range(size)]
+    r = size / 2 - 0.5
+    for y in range(size):
+        for x in range(size):
+            if ((x + 0.5 - size / 2) ** 2 + (y + 0.5 - size / 2) ** 2) ** 0.5 <= r:
+                px[y][x] = NAVY + (255,)
+    w = max(2, size // 8)
+    x0 = size // 2 - w // 2
+    for y in range(size * 7 // 16, size * 13 // 16):
+        for x in range(x0, x0 + w):
+            px[y][x] = WHITE + (255,)
+    for y in range(size * 3 // 16, size * 3 // 16 + w):
+        for x in range(x0, x0 + w):
+            px[y][x] = WHITE + (255,)
+    raw = b''.join(b'\0' + bytes(v for p in row for v in p) for row in px)
+    write_png(os.path.join(HERE, 'information_%d.png' % size), size, size, 6, raw)
+
+
 if __name__ == '__main__':
     logo()
     warning(16)
     warning(32)
+    information(16)
+    information(32)

@@ -267,6 +267,7 @@ class StoredJobTest : public DocumentTabsTest {
 
 TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogReachesThePjlHeader) {
   bool acted = false;
+  bool info_icon = false;
   std::vector<bool> password_enabled;
   EXPECT_EQ(CPSUI_OK, Document({
                           choose_tab(u"Papier/sortie"),
@@ -276,6 +277,8 @@ TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogReachesThePjlHeader) {
                                           acted = true;
                                           // The password waits for a user id.
                                           password_enabled.push_back(IsWindowEnabled(GetDlgItem(d, 11106)));
+                                          // The explanation's information icon.
+                                          info_icon = SendMessageW(GetDlgItem(d, 10109), STM_GETICON, 0, 0) != 0;
                                           vplat::ui::type(GetDlgItem(d, 11104), u"alice");
                                           vplat::ui::pump();
                                           password_enabled.push_back(IsWindowEnabled(GetDlgItem(d, 11106)));
@@ -287,6 +290,7 @@ TEST_F(StoredJobTest, ASecureJobSetUpInItsDialogReachesThePjlHeader) {
                           click_button(u"OK"),
                       }));
   EXPECT_TRUE(acted);
+  EXPECT_TRUE(info_icon);
   EXPECT_EQ(password_enabled, (std::vector<bool>{false, true}));
   // The job type goes with the document's settings; the user id and the
   // password to the user's store of the printer, where the document's
