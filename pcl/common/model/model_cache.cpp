@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,12 +49,10 @@ struct Cache {
   std::unordered_map<const ModelContext*, std::uint64_t> lent;  // context to the database it came from
 };
 
-// Never destroyed: what it holds is freed when keeping is turned off, and a
-// module may be unloaded after the process's exit handlers ran.
-Cache& TheCache() {
-  static Cache* cache = new Cache;
-  return *cache;
-}
+// Made when keeping is turned on and freed when it is turned off, both from
+// the module's entry under the loader's lock; no static object, as a module
+// may be unloaded after the process's exit handlers ran. Null: nothing kept.
+Cache* g_cache = nullptr;
 
 void Discard(ModelContext* context) {
   (void)UnloadModelDatabaseFiles(context->model, context->base);
@@ -137,7 +136,8 @@ namespace model_cache {
 
 bool Open(const WCHAR* path, ModelContext*& out) {
   out = nullptr;
-  Cache& cache = TheCache();
+  if (!g_cache) return false;
+  Cache& cache = *g_cache;
   ModelContext* c = nullptr;
   Dropped dropped;
   {
@@ -186,7 +186,8 @@ bool Open(const WCHAR* path, ModelContext*& out) {
 }
 
 bool Return(ModelContext* context) {
-  Cache& cache = TheCache();
+  if (!g_cache) return false;
+  Cache& cache = *g_cache;
   std::lock_guard guard(cache.lock);
   const auto lent = cache.lent.find(context);
   if (lent == cache.lent.end()) return false;
@@ -205,7 +206,8 @@ bool Return(ModelContext* context) {
 }
 
 void Forget(const ModelContext* context) {
-  Cache& cache = TheCache();
+  if (!g_cache) return;
+  Cache& cache = *g_cache;
   std::lock_guard guard(cache.lock);
   cache.lent.erase(context);
 }
@@ -213,13 +215,19 @@ void Forget(const ModelContext* context) {
 }  // namespace model_cache
 
 void KeepModelDatabases(bool keep) {
-  Cache& cache = TheCache();
+  if (keep) {
+    if (!g_cache) g_cache = new (std::nothrow) Cache;
+    if (g_cache) g_cache->on = true;
+    return;
+  }
+  if (!g_cache) return;
   Dropped dropped;
   {
-    std::lock_guard guard(cache.lock);
-    cache.on = keep;
-    if (!keep)
-      while (!cache.databases.empty()) Drop(cache, cache.databases.begin(), dropped);
+    std::lock_guard guard(g_cache->lock);
+    g_cache->on = false;
+    while (!g_cache->databases.empty()) Drop(*g_cache, g_cache->databases.begin(), dropped);
   }
+  delete g_cache;
+  g_cache = nullptr;
   DiscardAll(dropped);
 }
