@@ -11,12 +11,12 @@ namespace tamsui {
 
 const FieldRuleTable& BaseFieldRules() {
   static constexpr FieldRuleTable kRules = {{
-      {field::kOwnerName, 0, 0x4000F, 0, 1, 32},
-      {field::kPromptOwnerName, 0, 0x4000F, 0, 1, 32},
-      {field::kPassword, 0, 0x3, 0, 4, 12},
-      {field::kAccountId, 0, 0x40003, 0, 0, 32},
-      {field::kBillingId, 0, 0x4000F, 0, 0, 24},
-      {field::kBillingPassword, 0, 0x1, 0, 0, 12},
+      {field::kOwnerNameEdit, 0, 0x4000F, 0, 1, 32},
+      {field::kPromptOwnerNameEdit, 0, 0x4000F, 0, 1, 32},
+      {field::kPasswordEdit, 0, 0x3, 0, 4, 12},
+      {field::kAccountIdEdit, 0, 0x40003, 0, 0, 32},
+      {field::kBillingIdEdit, 0, 0x4000F, 0, 0, 24},
+      {field::kBillingPasswordEdit, 0, 0x1, 0, 0, 12},
       {0, 0, 0, 0, 0, 0},
   }};
   return kRules;

@@ -58,15 +58,17 @@ inline constexpr UINT kMakerWebAddress = 10;
 inline constexpr UINT kStoredJobsNeedStorage = 23148;
 inline constexpr UINT kWebLinkBitmap = 11000;
 
-// Edit controls of the resource module's owner and accounting dialogs that
-// carry a field rule.
+// Edit controls (dialog item ids, not settings) of the resource module's
+// owner and accounting dialogs that carry a field rule. What is typed in them
+// goes into the job's information, and to the accounting component under its
+// field names ("UserID", "AccountID").
 namespace field {
-inline constexpr WORD kOwnerName = 10206;
-inline constexpr WORD kPromptOwnerName = 10303;
-inline constexpr WORD kPassword = 10208;
-inline constexpr WORD kAccountId = 10210;
-inline constexpr WORD kBillingId = 10214;
-inline constexpr WORD kBillingPassword = 10213;
+inline constexpr WORD kOwnerNameEdit = 10206;
+inline constexpr WORD kPromptOwnerNameEdit = 10303;
+inline constexpr WORD kPasswordEdit = 10208;
+inline constexpr WORD kAccountIdEdit = 10210;
+inline constexpr WORD kBillingIdEdit = 10214;
+inline constexpr WORD kBillingPasswordEdit = 10213;
 }  // namespace field
 
 // compstui's own resources: the heading of the installable options in the

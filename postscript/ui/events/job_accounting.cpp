@@ -28,9 +28,9 @@ constexpr DWORD kDoubleByteClasses =
 
 const char* FieldName(WORD id) {
   switch (id) {
-    case field::kOwnerName: return "UserID";
-    case field::kPassword: return "Password";
-    case field::kAccountId: return "AccountID";
+    case field::kOwnerNameEdit: return "UserID";
+    case field::kPasswordEdit: return "Password";
+    case field::kAccountIdEdit: return "AccountID";
     default: return nullptr;
   }
 }
@@ -110,7 +110,7 @@ bool PromptJobAccounting(DocEventContext& context, HWND owner, int& answer) {
   const FieldRuleTable rules =
       LoadModelValidationRules(context.private_part.empty() ? 0 : pscommon::GetDevmodePrinterType(context.private_part));
   bool taken = true;
-  for (const WORD id : {field::kOwnerName, field::kPassword, field::kAccountId})
+  for (const WORD id : {field::kOwnerNameEdit, field::kPasswordEdit, field::kAccountIdEdit})
     if (!(taken = BuildAccountingFieldRules(id, rules.data(), component.input))) break;
   std::array<char, kAnswerBytes> given{};
   if (!taken || component.input->RunDialog(owner, "UserID", given.data(), kAnswerBytes) != S_OK) {

@@ -94,23 +94,23 @@ TEST_F(FieldRulesTest, EachFieldIsCheckedAgainstItsRuleAndSaysWhy) {
     const char16_t* shown;  // null: valid, nothing shown
   };
   const Case cases[] = {
-      {field::kPassword, u"abc", 23133,
+      {field::kPasswordEdit, u"abc", 23133,
        u"Mot de passe incorrect. Sélectionnez un élément comprenant entre 4 et 12 caractères."},
-      {field::kPassword, u"", 23133, nullptr},
-      {field::kPassword, u"abcd1234", 23133, nullptr},
-      {field::kPassword, u"abcdefghijklm", 23133,
+      {field::kPasswordEdit, u"", 23133, nullptr},
+      {field::kPasswordEdit, u"abcd1234", 23133, nullptr},
+      {field::kPasswordEdit, u"abcdefghijklm", 23133,
        u"Mot de passe incorrect. Sélectionnez un élément comprenant entre 4 et 12 caractères."},
       // Blanks only are refused; the empty name is let through: the
       // minimum counts for a text that is there.
-      {field::kOwnerName, u"   ", 23102,
+      {field::kOwnerNameEdit, u"   ", 23102,
        u"ID utilisateur non valide. Spécifiez dans une plage de 1 à 32 caractères (un octet)."},
-      {field::kOwnerName, u"", 23102, nullptr},
-      {field::kOwnerName, u"Jean Dupont", 23102, nullptr},
-      {field::kBillingPassword, u"12a4", 23139,
+      {field::kOwnerNameEdit, u"", 23102, nullptr},
+      {field::kOwnerNameEdit, u"Jean Dupont", 23102, nullptr},
+      {field::kBillingPasswordEdit, u"12a4", 23139,
        u"Mot de passe incorrect. Sélectionnez un élément comprenant entre 0 et 12 caractères."},
-      {field::kBillingPassword, u"1234", 23139, nullptr},
-      {field::kBillingId, u"FACT-2026", 23138, nullptr},
-      {field::kBillingId, u"ABCDEFGHIJKLMNOPQRSTUVWXY", 23138,
+      {field::kBillingPasswordEdit, u"1234", 23139, nullptr},
+      {field::kBillingIdEdit, u"FACT-2026", 23138, nullptr},
+      {field::kBillingIdEdit, u"ABCDEFGHIJKLMNOPQRSTUVWXY", 23138,
        u"Invalid Billing ID. Specify within a range of 0 to 24 characters."},
   };
   for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST_F(FieldRulesTest, EachFieldIsCheckedAgainstItsRuleAndSaysWhy) {
   }
   // A control without a rule is not valid, and nothing is shown.
   EXPECT_FALSE(ValidateField(dialog_, BaseFieldRules().data(), 10212, 23133));
-  EXPECT_FALSE(ValidateField(dialog_, nullptr, field::kPassword, 23133));
+  EXPECT_FALSE(ValidateField(dialog_, nullptr, field::kPasswordEdit, 23133));
 }
 
 TEST_F(FieldRulesTest, TheModelsRulesReplaceTheBaseRulesOfTheirFields) {
@@ -136,20 +136,20 @@ TEST_F(FieldRulesTest, TheModelsRulesReplaceTheBaseRulesOfTheirFields) {
   ASSERT_TRUE(GetPrinterType(printer_, &type));
   const FieldRuleTable rules = LoadModelValidationRules(type);
   FieldRule password{};
-  ASSERT_TRUE(FindValidationRule(rules.data(), field::kPassword, &password));
+  ASSERT_TRUE(FindValidationRule(rules.data(), field::kPasswordEdit, &password));
   EXPECT_EQ(0x3u, password.flags);
   EXPECT_EQ(4, password.minimum);
   EXPECT_EQ(8, password.maximum);
   // The others stay, and the base table itself is untouched.
   EXPECT_EQ(0, std::memcmp(&BaseFieldRules()[0], &rules[0], sizeof(FieldRule)));
-  ASSERT_TRUE(FindValidationRule(BaseFieldRules().data(), field::kPassword, &password));
+  ASSERT_TRUE(FindValidationRule(BaseFieldRules().data(), field::kPasswordEdit, &password));
   EXPECT_EQ(12, password.maximum);
 
   // Eight characters are now the longest password.
-  ASSERT_TRUE(SetDlgItemTextW(dialog_, field::kPassword, u"abcd1234"));
-  EXPECT_TRUE(ValidateField(dialog_, rules.data(), field::kPassword, 23133));
-  ASSERT_TRUE(SetDlgItemTextW(dialog_, field::kPassword, u"abcd12345"));
-  EXPECT_FALSE(ValidateField(dialog_, rules.data(), field::kPassword, 23133));
+  ASSERT_TRUE(SetDlgItemTextW(dialog_, field::kPasswordEdit, u"abcd1234"));
+  EXPECT_TRUE(ValidateField(dialog_, rules.data(), field::kPasswordEdit, 23133));
+  ASSERT_TRUE(SetDlgItemTextW(dialog_, field::kPasswordEdit, u"abcd12345"));
+  EXPECT_FALSE(ValidateField(dialog_, rules.data(), field::kPasswordEdit, 23133));
   ASSERT_EQ(1u, vplat::message_boxes().size());
   EXPECT_EQ(u"Mot de passe incorrect. Sélectionnez un élément comprenant entre 4 et 8 caractères.",
             vplat::message_boxes()[0].text);
@@ -176,12 +176,12 @@ TEST_F(FieldRulesTest, TheMessageSuffixTellsTheSingleAndDoubleByteLengths) {
 TEST_F(FieldRulesTest, AnEditChangeIsUndoneWhenItBreaksTheRule) {
   // The billing id here refuses the empty text; the billing password takes
   // digits.
-  const FieldRule rules[] = {{field::kBillingId, 0, 0x80003, 0, 0, 8},
-                             {field::kBillingPassword, 0, 0x1, 0, 0, 12},
+  const FieldRule rules[] = {{field::kBillingIdEdit, 0, 0x80003, 0, 0, 8},
+                             {field::kBillingPasswordEdit, 0, 0x1, 0, 0, 12},
                              {0, 0, 0, 0, 0, 0}};
   g_watch.rules = rules;
-  HWND billing = GetDlgItem(dialog_, field::kBillingId);
-  HWND password = GetDlgItem(dialog_, field::kBillingPassword);
+  HWND billing = GetDlgItem(dialog_, field::kBillingIdEdit);
+  HWND password = GetDlgItem(dialog_, field::kBillingPasswordEdit);
 
   struct Case {
     bool strict;
@@ -230,11 +230,11 @@ TEST_F(FieldRulesTest, AnEditChangeIsUndoneWhenItBreaksTheRule) {
     ASSERT_EQ(u"xy", g_watch.saved);
     SendMessageW(billing, EM_SETSEL, 0, -1);
     ASSERT_TRUE(ui::press(VK_DELETE));
-    EXPECT_EQ(strict ? u"xy" : u"", FieldText(field::kBillingId));
+    EXPECT_EQ(strict ? u"xy" : u"", FieldText(field::kBillingIdEdit));
     EXPECT_EQ(u"xy", g_watch.saved);
   }
 
-  LimitDlgItemText(dialog_, rules, field::kBillingId);
+  LimitDlgItemText(dialog_, rules, field::kBillingIdEdit);
   EXPECT_EQ(8, SendMessageW(billing, EM_GETLIMITTEXT, 0, 0));
 }
 
@@ -321,8 +321,8 @@ TEST_F(FieldRulesTest, ABitmapIsCentredWhereItIsSmaller) {
 
 TEST_F(FieldRulesTest, AMaskedBitmapShowsTheButtonFaceForMagenta) {
   ui::pump();
-  HWND control = GetDlgItem(dialog_, field::kOwnerName);
-  DrawMaskBitmap(dialog_, resources_, field::kOwnerName, kPaperBitmap);
+  HWND control = GetDlgItem(dialog_, field::kOwnerNameEdit);
+  DrawMaskBitmap(dialog_, resources_, field::kOwnerNameEdit, kPaperBitmap);
   RECT client{};
   GetClientRect(control, &client);
   POINT at{};
