@@ -104,8 +104,11 @@ TEST_F(PageNumberDialogTest, AWrongListIsRefusedWithItsMessageShownOnceAndARight
         867, &PageNumberDialogProc,
         [&](HWND dialog) {
           shown = Text(GetDlgItem(dialog, kListEdit));
+          // Enter while typing: the dialog's OK checks the list, and the
+          // box that says why takes the focus from the list, which checks
+          // it again as it is left.
           Retype(dialog, c.wrong);
-          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
+          EXPECT_TRUE(ui::press(VK_RETURN));
           after_wrong = vplat::message_boxes();
           kept_open = IsWindow(dialog) != FALSE;
           focus_back = GetFocus() == GetDlgItem(dialog, kListEdit);

@@ -198,6 +198,9 @@ struct StampBox {
   double left, top, right, bottom;
 };
 
+// The stamp's colour or its blend with the paper at a thin stroke's edge.
+bool IsStampTint(const std::uint8_t* bgra) { return bgra[2] > 150 && bgra[2] > bgra[1] + 50 && bgra[2] > bgra[0] + 70; }
+
 // The box around the stamp's pixels; `mm_per_pixel` and the area's origin
 // (in pixels) turn the picture's pixels into millimetres. False when the
 // picture shows no stamp.
@@ -206,7 +209,7 @@ bool FindStampBox(const vplat::DibPicture& picture, double mm_per_pixel, double 
   int left = picture.width(), top = picture.height(), right = -1, bottom = -1;
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) {
-      if (!IsStampColour(&picture.bits[(static_cast<std::size_t>(y) * picture.width() + x) * 4])) continue;
+      if (!IsStampTint(&picture.bits[(static_cast<std::size_t>(y) * picture.width() + x) * 4])) continue;
       left = std::min(left, x);
       top = std::min(top, y);
       right = std::max(right, x + 1);
@@ -227,10 +230,12 @@ std::string Describe(const StampBox& b) {
 
 TEST_F(WatermarkPageTest, ThePreviewShowsTheStampWhereAndAsLargeAsItIsPrinted) {
   // The preview's paper: 202 mm of the page are 106 pixels, the printable
-  // area's corner at (42, 7) of a portrait page. A preview pixel is 1.9 mm:
-  // each edge may differ by one pixel and a half.
+  // area's corner at (42, 7) of a portrait page. Its letters are whole
+  // pixels high and their advances whole pixels wide, so the stamp's middle
+  // may be off by a pixel and a half (2.9 mm) and its size by 5%.
   constexpr double kPreviewMm = 202.0 / 106.0;
-  constexpr double kTolerance = 1.5 * kPreviewMm;
+  constexpr double kPlaceTolerance = 1.5 * kPreviewMm;
+  constexpr double kSizeTolerance = 0.05;
   constexpr int kDpi = 100;
   struct Case {
     const char16_t* stamp;
@@ -281,11 +286,10 @@ TEST_F(WatermarkPageTest, ThePreviewShowsTheStampWhereAndAsLargeAsItIsPrinted) {
     ASSERT_TRUE(FindStampBox(printed_page, kPrintMm, offset_x / kPrintMm, offset_y / kPrintMm, printed));
 
     SCOPED_TRACE("preview " + Describe(shown) + ", printed " + Describe(printed));
-    EXPECT_NEAR(shown.left, printed.left, kTolerance);
-    EXPECT_NEAR(shown.top, printed.top, kTolerance);
-    EXPECT_NEAR(shown.right, printed.right, kTolerance);
-    EXPECT_NEAR(shown.bottom, printed.bottom, kTolerance);
-    std::printf("%s: preview %s, printed %s\n", c.file, Describe(shown).c_str(), Describe(printed).c_str());
+    EXPECT_NEAR((shown.left + shown.right) / 2, (printed.left + printed.right) / 2, kPlaceTolerance);
+    EXPECT_NEAR((shown.top + shown.bottom) / 2, (printed.top + printed.bottom) / 2, kPlaceTolerance);
+    EXPECT_NEAR((shown.right - shown.left) / (printed.right - printed.left), 1.0, kSizeTolerance);
+    EXPECT_NEAR((shown.bottom - shown.top) / (printed.bottom - printed.top), 1.0, kSizeTolerance);
   }
 }
 
