@@ -38,6 +38,7 @@ enum class DialogId : WORD {
   kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
   kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
   kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
+  kColourBalancePage = 512,     // the toner balance of each colour, in the colour sheet
 };
 
 // Strings.
