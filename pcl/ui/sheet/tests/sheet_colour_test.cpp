@@ -111,23 +111,16 @@ class ColourPageTest : public SheetFixture {
 
   // The swatch printed on one page with the DEVMODE: the job's stream.
   Bytes PrintSwatch(const Bytes& devmode) const {
-    HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    if (!dc) return {};
-    DOCINFOW di{sizeof(DOCINFOW), u"Swatch", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &di);
-    bool ok = job > 0 && StartPage(dc) > 0;
-    for (const auto& [colour, top] : {std::pair{kGrey, 600}, std::pair{kOrange, 1200}}) {
-      HBRUSH brush = CreateSolidBrush(colour);
-      const RECT r{600, top, 1800, top + 600};
-      ok = ok && FillRect(dc, &r, brush);
-      DeleteObject(brush);
-    }
-    ok = ok && EndPage(dc) > 0 && EndDoc(dc) > 0;
-    DeleteDC(dc);
-    const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
-    if (!file) return {};
-    std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return PrintOnePage(devmode, u"Swatch", [](HDC dc) {
+      bool ok = true;
+      for (const auto& [colour, top] : {std::pair{kGrey, 600}, std::pair{kOrange, 1200}}) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        const RECT r{600, top, 1800, top + 600};
+        ok = ok && FillRect(dc, &r, brush);
+        DeleteObject(brush);
+      }
+      return ok;
+    });
   }
 
   // The RGB brush colours the stream sets, in order.
@@ -210,16 +203,9 @@ TEST_F(ColourPageTest, AdjustmentsTypedOnTheColourSheetReachTheNextJob) {
   EXPECT_EQ(BrushColours(adjusted), (Colours{{97, 97, 97}, {149, 74, 36}}));
 
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  std::filesystem::path out;
   vplat::DibPicture before, after;
-  ASSERT_TRUE(Render(plain, 50, 1, out).empty());
-  ASSERT_TRUE(vplat::read_png(out / "page-1.png", before));
-  std::filesystem::copy_file(out / "page-1.png", Picture("colour_plain_job_page-1.png"),
-                             std::filesystem::copy_options::overwrite_existing);
-  ASSERT_TRUE(Render(adjusted, 50, 1, out).empty());
-  ASSERT_TRUE(vplat::read_png(out / "page-1.png", after));
-  std::filesystem::copy_file(out / "page-1.png", Picture("colour_adjusted_job_page-1.png"),
-                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(RenderOnePage(plain, "colour_plain_job_page-1.png", before), "");
+  ASSERT_EQ(RenderOnePage(adjusted, "colour_adjusted_job_page-1.png", after), "");
   // The swatch's middle of each half, 600 dpi drawing at 50 dpi; the
   // paper beside it stays white.
   const int x = 100, grey_y = 75, orange_y = 125;
@@ -316,10 +302,8 @@ TEST_F(ColourPageTest, BalanceLevelsSetOnTheBalancePageReachTheJobHeader) {
                                      "@CBKL=8", "@CBKM=2048", "@CBKD=524288"}));  // black
 
     if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-    std::filesystem::path out;
-    ASSERT_EQ(Render(job, 50, 1, out), "");
-    std::filesystem::copy_file(out / "page-1.png", Picture("colour_balance_job_page-1.png"),
-                               std::filesystem::copy_options::overwrite_existing);
+    vplat::DibPicture page;
+    ASSERT_EQ(RenderOnePage(job, "colour_balance_job_page-1.png", page), "");
   }
 }
 

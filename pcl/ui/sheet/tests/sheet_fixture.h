@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,10 +56,16 @@ class SheetFixture : public ::testing::Test {
   // made with the DEVMODE; the job's stream, empty when a step failed, and
   // the size of the DC's printable area.
   Bytes PrintThreePages(const Bytes& devmode, SIZE& printable) const;
+  // One page drawn by `draw` on a DC made with the DEVMODE, printed as the
+  // document `name`: the job's stream, empty when a step failed.
+  Bytes PrintOnePage(const Bytes& devmode, const char16_t* name, const std::function<bool(HDC)>& draw) const;
   // Renders a stream with the real PCL XL interpreter into `out`; the
   // interpreter's messages when it fails.
   std::string Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const;
   static std::filesystem::path RenderTool();
+  // The one page of a stream rendered at 50 dpi into `page` and kept as the
+  // picture `name`: "" when done, else what failed.
+  std::string RenderOnePage(const Bytes& stream, const std::string& name, vplat::DibPicture& page) const;
 
   vplat::testing::TempMachine machine_;
   HMODULE driver_ = nullptr;

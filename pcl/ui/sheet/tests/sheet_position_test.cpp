@@ -4,8 +4,6 @@
 // in the next job's rendered page.
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,33 +48,22 @@ class PositionPageTest : public SheetFixture {
  protected:
   // A frame around the whole printable area on one page: the job's stream.
   Bytes PrintFrame(const Bytes& devmode) const {
-    HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    if (!dc) return {};
-    DOCINFOW di{sizeof(DOCINFOW), u"Frame", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &di);
-    bool ok = job > 0 && StartPage(dc) > 0;
-    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    const RECT r{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
-    ok = ok && FrameRect(dc, &r, black);
-    DeleteObject(black);
-    ok = ok && EndPage(dc) > 0 && EndDoc(dc) > 0;
-    DeleteDC(dc);
-    const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
-    if (!file) return {};
-    std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return PrintOnePage(devmode, u"Frame", [](HDC dc) {
+      HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+      const RECT r{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+      const bool framed = FrameRect(dc, &r, black) != 0;
+      DeleteObject(black);
+      return framed;
+    });
   }
 
   // The frame's box on the page rendered at 50 dpi, the page kept as a
   // picture under `name`.
   Box RenderedFrame(const Bytes& stream, const std::string& name) const {
-    std::filesystem::path out;
-    const std::string failure = Render(stream, 50, 1, out);
-    EXPECT_EQ(failure, "");
     vplat::DibPicture page;
-    if (!failure.empty() || !vplat::read_png(out / "page-1.png", page)) return {};
-    std::filesystem::copy_file(out / "page-1.png", Picture(name), std::filesystem::copy_options::overwrite_existing);
-    return DarkBox(page);
+    const std::string failure = RenderOnePage(stream, name, page);
+    EXPECT_EQ(failure, "");
+    return failure.empty() ? DarkBox(page) : Box{};
   }
 
   // Opens "Printing Preferences", shrinks the page to half on the first
