@@ -156,10 +156,7 @@ class ColourPageTest : public SheetFixture {
 
 TEST_F(ColourPageTest, AdjustmentsTypedOnTheColourSheetReachTheNextJob) {
   // The same swatch before the sheet was opened.
-  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
-  ASSERT_NE(printer, nullptr);
-  const Bytes plain = PrintSwatch(DriverDevmode(printer));
-  ClosePrinter(printer);
+  const Bytes plain = PrintSwatch(DriverDevmode());
   ASSERT_FALSE(plain.empty());
 
   std::u16string brightness_before, contrast_after, saturation_after;
@@ -242,10 +239,7 @@ std::vector<COLORREF> MiddleRowColours(HWND page) {
 // colours the job draws go out unchanged, the printer balancing them.
 // Cancel on the colour sheet keeps the job as it was.
 TEST_F(ColourPageTest, BalanceLevelsSetOnTheBalancePageReachTheJobHeader) {
-  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
-  ASSERT_NE(printer, nullptr);
-  const Bytes plain = PrintSwatch(DriverDevmode(printer));
-  ClosePrinter(printer);
+  const Bytes plain = PrintSwatch(DriverDevmode());
   ASSERT_FALSE(plain.empty());
   EXPECT_TRUE(BalanceLines(plain).empty());
 

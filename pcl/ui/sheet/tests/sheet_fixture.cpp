@@ -57,6 +57,14 @@ Bytes SheetFixture::DriverDevmode(HANDLE printer) const {
   return dm;
 }
 
+Bytes SheetFixture::DriverDevmode() const {
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  if (!printer) return {};
+  Bytes devmode = DriverDevmode(printer);
+  ClosePrinter(printer);
+  return devmode;
+}
+
 LONG SheetFixture::ApplicationSheet(HANDLE printer, HWND owner, Bytes& devmode) const {
   std::u16string name = printer_;
   Bytes in = devmode;

@@ -32,6 +32,8 @@ class SheetFixture : public ::testing::Test {
   // The driver's DEVMODE as an application asks for it (1532 bytes; empty
   // when the driver refuses).
   Bytes DriverDevmode(HANDLE printer) const;
+  // The same with the printer opened for use and closed again.
+  Bytes DriverDevmode() const;
   // An application's document sheet over `owner` on its DEVMODE (in and
   // out, DM_IN_PROMPT), as DocumentPropertiesW answers it.
   LONG ApplicationSheet(HANDLE printer, HWND owner, Bytes& devmode) const;

@@ -88,10 +88,7 @@ class PositionPageTest : public SheetFixture {
 
 TEST_F(PositionPageTest, APageShrunkToHalfStandsWhereThePositionPageSaysAndMovesByTheShift) {
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
-  ASSERT_NE(printer, nullptr);
-  const Bytes whole = PrintFrame(DriverDevmode(printer));
-  ClosePrinter(printer);
+  const Bytes whole = PrintFrame(DriverDevmode());
   ASSERT_FALSE(whole.empty());
   const Box full = RenderedFrame(whole, "position_whole_job_page-1.png");
 
