@@ -145,12 +145,35 @@ TEST_F(EngineDrawTest, ClipObjectsFollowTheClipRegion) {
     EXPECT_NE(std::string::npos, log().find(c.clip)) << log();
   }
   ASSERT_EQ(COMPLEXREGION, ExcludeClipRect(dc, 10, 10, 20, 20));
+  // Each rectangle a closed figure of its own (PD_BEGINSUBPATH |
+  // PD_ENDSUBPATH | PD_CLOSEFIGURE); every call under the clip gets the whole
+  // path, also when the engine made it for an earlier call.
+  const std::vector<std::string> holed{
+      "DrvBitBlt trg=(0,0,100,100) src=- srcpt=- mask=- brush=solid:0x000000 rop=0xF0F0 clip=complex(0,0,50,50)",
+      "  cliprect (0,0,50,10)", "  cliprect (0,10,10,20)", "  cliprect (20,10,50,20)",
+      "  cliprect (0,20,50,50)", "  clippath runs=4",
+      "  clippath run 0xB (0,0) (50,0) (50,10) (0,10)",
+      "  clippath run 0xB (0,10) (10,10) (10,20) (0,20)",
+      "  clippath run 0xB (20,10) (50,10) (50,20) (20,20)",
+      "  clippath run 0xB (0,20) (50,20) (50,50) (0,50)"};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    clear();
+    ASSERT_TRUE(PatBlt(dc, 0, 0, 100, 100, PATCOPY));
+    EXPECT_EQ(holed, call("DrvBitBlt"));
+  }
+  // A changed clip gets a path of its own.
+  ASSERT_EQ(COMPLEXREGION, ExcludeClipRect(dc, 0, 30, 50, 50));
   clear();
   ASSERT_TRUE(PatBlt(dc, 0, 0, 100, 100, PATCOPY));
   EXPECT_EQ((std::vector<std::string>{
-                "DrvBitBlt trg=(0,0,100,100) src=- srcpt=- mask=- brush=solid:0x000000 rop=0xF0F0 clip=complex(0,0,50,50)",
+                "DrvBitBlt trg=(0,0,100,100) src=- srcpt=- mask=- brush=solid:0x000000 rop=0xF0F0 clip=complex(0,0,50,30)",
                 "  cliprect (0,0,50,10)", "  cliprect (0,10,10,20)", "  cliprect (20,10,50,20)",
-                "  cliprect (0,20,50,50)", "  clippath runs=4"}),
+                "  cliprect (0,20,50,30)", "  clippath runs=4",
+                "  clippath run 0xB (0,0) (50,0) (50,10) (0,10)",
+                "  clippath run 0xB (0,10) (10,10) (10,20) (0,20)",
+                "  clippath run 0xB (20,10) (50,10) (50,20) (20,20)",
+                "  clippath run 0xB (0,20) (50,20) (50,30) (0,30)"}),
             call("DrvBitBlt"));
   // Nothing of a drawing outside the clip reaches the driver.
   clear();

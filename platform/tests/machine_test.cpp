@@ -1,7 +1,15 @@
 // The machine root: path mapping, facts and transactions.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "temp_machine.h"
 #include "vplat/errors.h"
@@ -57,6 +65,64 @@ TEST(MachinePath, MatchesExistingNamesWithoutRegardToCase) {
   auto got = vplat::map_path(u"C:\\PROGRAM FILES\\maker\\model.ddd");
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, m.drive_c() / "Program Files" / "Maker" / "Model.DDD");
+}
+
+// Runs `step` in a process of its own, as another program using the
+// machine would; only host calls run there.
+template <typename Step>
+void in_other_process(Step step) {
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) ::_exit(step() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(MachinePath, SeesNamesThatAnotherProcessChanges) {
+  TempMachine m;
+  const fs::path box = m.drive_c() / "Box";
+  const fs::path old_box = m.drive_c() / "Old";
+  fs::create_directories(box);
+  std::ofstream(box / "Report.txt") << "x";
+  const auto path = [&](const char* name) { return box / name; };
+  const std::string report = path("Report.txt"), summary = path("Summary.txt"), upper = path("SUMMARY.txt"),
+                    late = path("Late.TXT"), fresh = path("New.txt");
+  const std::string box_name = box, old_name = old_box;
+  const auto create = [](const std::string& f) {
+    const int fd = ::open(f.c_str(), O_CREAT | O_WRONLY, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+  };
+  // Each step changes the folder in another process right after this one
+  // looked through it, then looks again; the first look of each finds a
+  // listing that is kept (the folder last changed a clock tick before).
+  struct Step {
+    const char* what;
+    std::function<bool()> change;
+    std::u16string_view ask;
+    fs::path want;  // the name asked for as given when nothing matches
+  } steps[] = {
+      {"rename", [&] { return ::rename(report.c_str(), summary.c_str()) == 0; }, u"c:\\box\\SUMMARY.TXT",
+       box / "Summary.txt"},
+      {"renamed away", [] { return true; }, u"c:\\box\\report.TXT", box / "report.TXT"},
+      {"create", [&] { return create(late); }, u"c:\\BOX\\late.txt", box / "Late.TXT"},
+      {"delete", [&] { return ::unlink(late.c_str()) == 0; }, u"c:\\box\\late.txt", box / "late.txt"},
+      {"case only", [&] { return ::rename(summary.c_str(), upper.c_str()) == 0; }, u"c:\\box\\summary.txt",
+       box / "SUMMARY.txt"},
+      {"folder replaced",
+       [&] { return ::rename(box_name.c_str(), old_name.c_str()) == 0 && ::mkdir(box_name.c_str(), 0755) == 0 &&
+                    create(fresh); },
+       u"c:\\box\\NEW.TXT", box / "New.txt"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    (void)vplat::map_path(step.ask);
+    in_other_process(step.change);
+    auto got = vplat::map_path(step.ask);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, step.want);
+  }
 }
 
 TEST(MachinePath, WindowsPathOfHostPath) {

@@ -329,10 +329,66 @@ std::optional<SettingValue> setting_of(const json& v) {
 
 }  // namespace
 
+namespace {
+
+// A page read from its JSON value; the first fault found is kept in `error`.
+Page read_page(const json& value, const std::string& pp, std::string& error) {
+  Obj page(value, pp, error);
+  Page p;
+  if (page.has("items")) {
+    const json& items = page.get("items");
+    if (!items.is_array()) page.fail(page.at("items"), "must be a list");
+    else {
+      p.items.reserve(items.size());
+      for (std::size_t k = 0; k < items.size() && page.ok(); ++k)
+        if (auto item = read_item(items[k], pp + ".items[" + std::to_string(k) + "]", error))
+          p.items.push_back(std::move(*item));
+    }
+  }
+  page.done();
+  return p;
+}
+
+}  // namespace
+
 std::optional<Document> parse_document(const std::string& text, const std::filesystem::path& folder,
                                        std::string& error) {
   error.clear();
-  const json j = json::parse(text, nullptr, false);
+  // Each page is read as soon as the parser has it and its JSON dropped, so
+  // that a long document is never held twice (as JSON and as pages).
+  std::vector<Page> pages;
+  std::size_t seen = 0;  // pages met, read or not
+  std::string page_error;
+  bool after_pages_key = false, in_pages = false;
+  const json j = json::parse(
+      text,
+      [&](int depth, json::parse_event_t event, json& parsed) {
+        using E = json::parse_event_t;
+        if (depth == 1) {
+          if (event == E::key) {
+            after_pages_key = parsed == "pages";
+            if (after_pages_key) {
+              pages.clear();
+              seen = 0;
+              page_error.clear();
+            }
+          } else if (event == E::array_start) {
+            in_pages = after_pages_key;
+          } else if (event == E::array_end || event == E::object_start || event == E::value) {
+            in_pages = false;
+          }
+          return true;
+        }
+        if (depth != 2 || !in_pages || !(event == E::object_end || event == E::array_end || event == E::value))
+          return true;
+        const std::size_t i = seen++;
+        if (page_error.empty()) {
+          Page p = read_page(parsed, "pages[" + std::to_string(i) + "]", page_error);
+          if (page_error.empty()) pages.push_back(std::move(p));
+        }
+        return false;
+      },
+      false);
   if (j.is_discarded()) {
     error = "document: not valid JSON";
     return std::nullopt;
@@ -357,25 +413,12 @@ std::optional<Document> parse_document(const std::string& text, const std::files
         d.settings[it.key()] = *v;
       }
   }
-  if (!o.has("pages") || !o.get("pages").is_array() || o.get("pages").empty()) {
+  if (!o.has("pages") || !o.get("pages").is_array() || seen == 0) {
     o.fail(o.at("pages"), "must be a list of at least one page");
+  } else if (!page_error.empty()) {
+    if (error.empty()) error = page_error;
   } else {
-    const json& pages = o.get("pages");
-    for (std::size_t i = 0; i < pages.size() && o.ok(); ++i) {
-      const std::string pp = "pages[" + std::to_string(i) + "]";
-      Obj page(pages[i], pp, error);
-      Page p;
-      if (page.has("items")) {
-        const json& items = page.get("items");
-        if (!items.is_array()) page.fail(page.at("items"), "must be a list");
-        else
-          for (std::size_t k = 0; k < items.size() && page.ok(); ++k)
-            if (auto item = read_item(items[k], pp + ".items[" + std::to_string(k) + "]", error))
-              p.items.push_back(std::move(*item));
-      }
-      page.done();
-      d.pages.push_back(std::move(p));
-    }
+    d.pages = std::move(pages);
   }
   o.done();
   if (!o.ok()) return std::nullopt;

@@ -1,9 +1,13 @@
 // The print runner's steps, from the command line to the output file.
 #include "runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <ostream>
+#include <vector>
 
 #include "help.h"
 #include "package.h"
@@ -27,6 +31,46 @@ const char* const kUsage =
     "  -h, --help              print this and exit\n"
     "Exit codes: 0 printed, 1 the job or a call of the machine failed, 2 bad options, document, package or\n"
     "setting.\n";
+
+namespace {
+
+// Copies the spool file to the output: a job stream runs to gigabytes. Blocks
+// of 128 KiB cost the least system time measured: a copy inside the kernel
+// (sendfile) and blocks of 512 KiB or more took several times as much.
+// `size` counts what was written.
+bool copy_out(const std::filesystem::path& from, const std::filesystem::path& to, std::uintmax_t& size) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  constexpr std::size_t kBlock = std::size_t{128} << 10;
+  std::vector<char> buffer(kBlock);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), kBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+    if (!ok) break;
+    size += static_cast<std::uintmax_t>(n);
+  }
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
 
 bool parse_command_line(int argc, char** argv, Options& o, std::string& message) {
   if (vorl::tools::asks_for_help(argc, argv)) {
@@ -128,16 +172,8 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
   }
   // Streamed rather than copied as a file: the output may be a device or a
   // pipe (/dev/null, /dev/stdout) that cannot be replaced or measured.
-  std::ifstream in(*spool, std::ios::binary);
-  std::ofstream copy(o.output, std::ios::binary | std::ios::trunc);
   std::uintmax_t size = 0;
-  char buffer[1 << 16];
-  while (in && copy) {
-    in.read(buffer, sizeof buffer);
-    copy.write(buffer, in.gcount());
-    size += static_cast<std::uintmax_t>(in.gcount());
-  }
-  if (!in.eof() || !copy.flush()) {
+  if (!copy_out(*spool, o.output, size)) {
     err << "cannot write " << o.output.string() << "\n";
     return 1;
   }

@@ -88,13 +88,17 @@ class Path {
   PATHOBJ po{};
   struct Run {
     FLONG flags = 0;
-    std::vector<POINTFIX> points;
+    std::size_t first = 0;  // into `points`
+    std::size_t count = 0;
   };
+  std::vector<POINTFIX> points;  // every run's points, run after run
   std::vector<Run> runs;
   std::size_t next = 0;
   RECTFX bounds{};
 
   explicit Path(const gdi::DevicePath& path);
+  // The same runs, bounds and flags as `model`, as a path of its own.
+  explicit Path(const Path& model, std::nullptr_t);
   ~Path();
   Path(const Path&) = delete;
   Path& operator=(const Path&) = delete;
@@ -111,6 +115,10 @@ struct BuiltClip {
   RECTL bounds{};
   ULONG digest = 0;
   std::size_t rect_count = 0;
+  // The region as a path, made when a driver first asks for it; each ask
+  // gets a copy of its own to delete.
+  mutable std::once_flag path_made;
+  mutable std::unique_ptr<const Path> path;
 };
 
 // The clip region of one drawing call.
@@ -135,6 +143,8 @@ class Clip {
   const gdi::Region& effective() const { return built_->region; }
   // True when some pixel of the rectangle lies inside the clip.
   bool touches(const RECTL& r) const { return built_->region.intersects(r); }
+  // The region as a path, made once for the calls drawn under this clip.
+  const Path& path() const;
 
  private:
   std::shared_ptr<const BuiltClip> built_;

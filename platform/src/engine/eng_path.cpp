@@ -39,42 +39,52 @@ Path::Path(const gdi::DevicePath& path) {
   ULONG curves = 0;
   for (const gdi::Figure& f : path.figures) {
     if (f.segments.empty()) continue;
-    const std::size_t first_run = runs.size();
+    const std::size_t first_of_figure = points.size();
     Run run;
     run.flags = PD_BEGINSUBPATH;
-    run.points.push_back(gdi::to_pointfix(f.start));
+    run.first = points.size();
+    points.push_back(gdi::to_pointfix(f.start));
     bool run_bezier = f.segments.front().bezier;
     if (run_bezier) run.flags |= PD_BEZIERS;
     for (const auto& s : f.segments) {
       if (s.bezier != run_bezier) {
-        runs.push_back(std::move(run));
+        run.count = points.size() - run.first;
+        runs.push_back(run);
         run = Run{};
+        run.first = points.size();
         run_bezier = s.bezier;
         run.flags = s.bezier ? PD_BEZIERS : 0;
       }
       if (s.bezier) {
-        run.points.push_back(gdi::to_pointfix(s.c1));
-        run.points.push_back(gdi::to_pointfix(s.c2));
+        points.push_back(gdi::to_pointfix(s.c1));
+        points.push_back(gdi::to_pointfix(s.c2));
         any_bezier = true;
       }
-      run.points.push_back(gdi::to_pointfix(s.to));
+      points.push_back(gdi::to_pointfix(s.to));
       ++curves;
     }
-    runs.push_back(std::move(run));
+    run.count = points.size() - run.first;
+    runs.push_back(run);
     runs.back().flags |= PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0);
-    for (std::size_t i = first_run; i < runs.size(); ++i)
-      for (const POINTFIX& p : runs[i].points) {
-        if ((p.x & 15) || (p.y & 15)) integers = false;
-        if (first_point) bounds = {p.x, p.y, p.x, p.y};
-        first_point = false;
-        bounds.xLeft = std::min(bounds.xLeft, p.x);
-        bounds.yTop = std::min(bounds.yTop, p.y);
-        bounds.xRight = std::max(bounds.xRight, p.x);
-        bounds.yBottom = std::max(bounds.yBottom, p.y);
-      }
+    for (std::size_t i = first_of_figure; i < points.size(); ++i) {
+      const POINTFIX& p = points[i];
+      if ((p.x & 15) || (p.y & 15)) integers = false;
+      if (first_point) bounds = {p.x, p.y, p.x, p.y};
+      first_point = false;
+      bounds.xLeft = std::min(bounds.xLeft, p.x);
+      bounds.yTop = std::min(bounds.yTop, p.y);
+      bounds.xRight = std::max(bounds.xRight, p.x);
+      bounds.yBottom = std::max(bounds.yBottom, p.y);
+    }
   }
   po.fl = (any_bezier ? PO_BEZIERS : 0) | (path.ellipse ? PO_ELLIPSE : 0) | (integers ? PO_ALL_INTEGERS : 0);
   po.cCurves = curves;
+  paths().add(&po, this);
+}
+
+Path::Path(const Path& model, std::nullptr_t) : points(model.points), runs(model.runs), bounds(model.bounds) {
+  po.fl = model.po.fl;
+  po.cCurves = model.po.cCurves;
   paths().add(&po, this);
 }
 
@@ -126,6 +136,17 @@ Clip::Clip(std::shared_ptr<const BuiltClip> built, const RECTL* drawing) : built
 
 Clip::~Clip() { clips().remove(&co); }
 
+const Path& Clip::path() const {
+  // Each rectangle of the region as a closed sub-path; they never overlap,
+  // so either fill rule gives the region back.
+  std::call_once(built_->path_made, [b = built_.get()] {
+    gdi::DevicePath dp;
+    for (const RECT& r : b->region.rects()) gdi::add_rectangle(dp, r.left, r.top, r.right, r.bottom);
+    b->path = std::make_unique<const Path>(dp);
+  });
+  return *built_->path;
+}
+
 Clip* Clip::of(const CLIPOBJ* co) { return clips().find(co); }
 
 }  // namespace vplat::eng
@@ -148,10 +169,10 @@ BOOL WINAPI PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     *ppd = PATHDATA{0, 0, nullptr};
     return FALSE;
   }
-  Path::Run& run = p->runs[p->next++];
+  const Path::Run& run = p->runs[p->next++];
   ppd->flags = run.flags;
-  ppd->count = static_cast<ULONG>(run.points.size());
-  ppd->pptfx = run.points.data();
+  ppd->count = static_cast<ULONG>(run.count);
+  ppd->pptfx = p->points.data() + run.first;
   return p->next < p->runs.size() ? TRUE : FALSE;
 }
 
@@ -203,11 +224,7 @@ PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  // Each rectangle of the region as a closed sub-path; they never overlap,
-  // so either fill rule gives the region back.
-  vplat::gdi::DevicePath dp;
-  for (const RECT& r : c->effective().rects()) vplat::gdi::add_rectangle(dp, r.left, r.top, r.right, r.bottom);
-  return Path::give_to_driver(std::make_unique<Path>(dp));
+  return Path::give_to_driver(std::make_unique<Path>(c->path(), nullptr));
 }
 
 }  // extern "C"

@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <dirent.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "kernel/codepage_tables.h"
 #include "kernel/sql.h"
@@ -59,6 +63,9 @@ bool exec(sqlite3* db, const char* sql, std::string* error) {
   }
   return true;
 }
+
+// Drops the directory listings that path lookups keep (defined with them).
+void forget_listings();
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS facts (key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -144,6 +151,7 @@ void close_machine() {
   // while a statement of it is out.
   if (machine().db) sqlite3_close_v2(machine().db);
   machine() = Machine{};
+  forget_listings();
   ++g_generation;
 }
 
@@ -324,6 +332,101 @@ bool equal_nocase(std::u16string_view a, std::u16string_view b) {
 
 // ---------------------------------------------------------------- paths
 
+namespace {
+
+// The names of the directories that lookups looked through, kept so that a
+// path named in another case is found without listing its directories again.
+// Other processes of the machine create, rename and delete names, so a kept
+// listing is used only while its directory still has the change time it was
+// listed at. File systems stamp changes with a clock that moves in ticks: a
+// listing is kept only when its directory had last changed in an earlier tick
+// than the listing began, so that any later change gets another time.
+class DirectoryListings {
+ public:
+  // The name in `dir` that `name` (folded: `folded`) means: the name itself
+  // when it is there, else the first that equals it without regard to case.
+  std::optional<std::string> find(const fs::path& dir, const std::string& name, const std::u16string& folded) {
+    struct timespec began {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    std::lock_guard g(m_);
+    auto it = kept_.find(dir.native());
+    if (it == kept_.end() || !same_change(it->second.st, st)) {
+      Listing fresh;
+      if (!list(dir, fresh)) {
+        if (it != kept_.end()) kept_.erase(it);
+        return std::nullopt;
+      }
+      fresh.st = st;
+      if (!(earlier(st.st_mtim, began) && earlier(st.st_ctim, began))) return fresh.lookup(name, folded);
+      if (it == kept_.end()) {
+        if (kept_.size() >= kMaxDirectories) kept_.clear();
+        it = kept_.emplace(dir.native(), std::move(fresh)).first;
+      } else {
+        it->second = std::move(fresh);
+      }
+    }
+    return it->second.lookup(name, folded);
+  }
+
+  void clear() {
+    std::lock_guard g(m_);
+    kept_.clear();
+  }
+
+ private:
+  // A bound against machines of very many directories.
+  static constexpr std::size_t kMaxDirectories = 512;
+
+  struct Listing {
+    struct stat st {};
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::u16string, std::string> by_folded;  // the first name of each folded name
+
+    std::optional<std::string> lookup(const std::string& name, const std::u16string& folded) const {
+      if (names.count(name)) return name;
+      if (auto f = by_folded.find(folded); f != by_folded.end()) return f->second;
+      return std::nullopt;
+    }
+  };
+
+  static bool list(const fs::path& dir, Listing& out) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      out.by_folded.emplace(fold_case(from_utf8(name)), name);
+      out.names.insert(name);
+    }
+    ::closedir(d);
+    return true;
+  }
+
+  static bool same_change(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  }
+
+  static bool earlier(const struct timespec& t, const struct timespec& than) {
+    return t.tv_sec < than.tv_sec || (t.tv_sec == than.tv_sec && t.tv_nsec < than.tv_nsec);
+  }
+
+  std::mutex m_;
+  std::unordered_map<std::string, Listing> kept_;
+};
+
+DirectoryListings& listings() {
+  static auto* l = new DirectoryListings;
+  return *l;
+}
+
+void forget_listings() { listings().clear(); }
+
+}  // namespace
+
 std::optional<fs::path> map_path(std::u16string_view win) {
   const fs::path root = machine_root();
   if (root.empty() || win.empty()) return std::nullopt;
@@ -364,29 +467,28 @@ std::optional<fs::path> map_path(std::u16string_view win) {
   }
 
   fs::path host = root / (std::string("drive_") + static_cast<char>(drive));
-  bool exists = true;
+  std::vector<std::string> names;
+  names.reserve(parts.size());
   for (const auto& comp : parts) {
-    const std::string name = to_utf8(comp);
-    if (name.find('\0') != std::string::npos) return std::nullopt;
+    names.push_back(to_utf8(comp));
+    if (names.back().find('\0') != std::string::npos) return std::nullopt;
+  }
+  // Most callers name a path as it is stored: one stat answers them.
+  fs::path literal = host;
+  for (const auto& name : names) literal /= name;
+  struct stat st {};
+  if (names.empty() || ::stat(literal.c_str(), &st) == 0) return literal;
+
+  bool exists = true;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
     if (exists) {
-      std::error_code ec;
-      if (fs::exists(host / name, ec)) {
-        host /= name;
+      if (auto entry = listings().find(host, names[k], fold_case(parts[k]))) {
+        host /= *entry;
         continue;
       }
-      bool found = false;
-      for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::u16string entry = from_utf8(it->path().filename().string());
-        if (equal_nocase(entry, comp)) {
-          host = it->path();
-          found = true;
-          break;
-        }
-      }
-      if (found) continue;
       exists = false;
     }
-    host /= name;
+    host /= names[k];
   }
   return host;
 }

@@ -57,14 +57,21 @@ void clip_details(Pdev* p, CLIPOBJ* pco) {
   } while (more);
   if (PATHOBJ* ppo = CLIPOBJ_ppoGetPath(pco)) {
     ULONG runs = 0;
+    std::vector<std::string> lines;
     PATHDATA pd;
     PATHOBJ_vEnumStart(ppo);
     bool go = true;
     while (go) {
       go = PATHOBJ_bEnum(ppo, &pd);
-      if (pd.count) ++runs;
+      if (!pd.count) continue;
+      ++runs;
+      std::string line = format("  clippath run 0x%lX", static_cast<unsigned long>(pd.flags));
+      for (ULONG i = 0; i < pd.count; ++i)
+        line += format(" (%ld,%ld)", static_cast<long>(pd.pptfx[i].x / 16), static_cast<long>(pd.pptfx[i].y / 16));
+      lines.push_back(line);
     }
     note(p, "  clippath runs=%u", runs);
+    for (const auto& line : lines) note(p, "%s", line.c_str());
     EngDeletePath(ppo);
   }
 }

@@ -82,6 +82,13 @@ TEST(Documents, FaultsNameTheirPlace) {
       {"{\"settings\": {\"copies\": 1.5}, \"pages\": [{}]}",
        "document.settings.copies: must be a string, a whole number or true/false"},
       {"{not json", "document: not valid JSON"},
+      // Pages are read while the rest is parsed; faults still come in the
+      // order of the fields, and a page's own fault after the others.
+      {"{\"pages\": [{\"items\": 5}], \"units\": \"furlong\"}", "document.units: must be one of mm, pt, in"},
+      {"{\"pages\": [{}, 7, {\"items\": 5}]}", "pages[1]: must be an object"},
+      {"{\"pages\": [{}, [1]]}", "pages[1]: must be an object"},
+      {"{\"pages\": {\"items\": []}}", "document.pages: must be a list of at least one page"},
+      {"{\"pages\": [{\"items\": 5}], \"colour\": 1}", "pages[0].items: must be a list"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
