@@ -17,11 +17,14 @@ inline constexpr PageIndex kCustomPaperDialogIndex = 24;
 extern FeatureSlot kDevicePageSlot;
 extern FeatureSlot kDeviceOptionsPageSlot;
 extern FeatureSlot kCustomPaperSlot;
+extern FeatureSlot kFontSubstitutionSlot;
 
 INT_PTR CALLBACK DevicePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DeviceOptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DeviceFeaturePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-// The custom paper sizes dialog (page 24), opened from the first device page.
+// The custom paper sizes (page 24) and font substitution (page 23) dialogs,
+// opened from the first device page.
 INT_PTR CALLBACK CustomPaperDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK FontSubstitutionDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace vorlui

@@ -36,6 +36,7 @@ enum class DialogId : WORD {
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
   kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
+  kFontSubstitution = 513,    // the printer font that stands in for each TrueType font
   kCustomPaperSizes = 514,    // the sizes and names of the printer's 20 user-defined papers
   kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
   kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
@@ -238,6 +239,7 @@ enum class StringId : UINT {
   kLengthRangeLabel = 9214,
   kSlotSizeMillimetres = 9254,
   kSlotSizeInches = 9255,
+  kNoSubstitution = 81,  // a TrueType font printed as itself
 };
 
 // Icons.
