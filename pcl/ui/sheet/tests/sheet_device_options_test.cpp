@@ -224,6 +224,9 @@ TEST_F(DeviceOptionsTest, AskingANetworkPrinterFillsTheOptionsAndTheDocumentShee
   // its paper from there.
   EXPECT_EQ(ChooseSource(u"Cassette 3"), u"Cassette 3");
   EXPECT_EQ(PrintedMediaSource(), "MediaSource=ubyte(7)\nMediaSource=ubyte(7)\nMediaSource=ubyte(7)\n");
+  // The feeder's second cassette, too, is a source the interpreter takes.
+  EXPECT_EQ(ChooseSource(u"Cassette 4"), u"Cassette 4");
+  EXPECT_EQ(PrintedMediaSource(), "MediaSource=ubyte(6)\nMediaSource=ubyte(6)\nMediaSource=ubyte(6)\n");
 }
 
 void SetData(HANDLE printer, const char16_t* name, DWORD type, const Bytes& value) {
