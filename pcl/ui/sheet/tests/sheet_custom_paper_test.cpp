@@ -132,11 +132,12 @@ TEST_F(CustomPaperTest, ASizeGivenToAUserPaperIsSavedAsItsFormAndPrinted) {
   InDialog([&](HWND dialog) {
     HWND list = GetDlgItem(dialog, kSlotList);
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 20);
-    EXPECT_EQ(Row(list, 0), u"User Defined 1\t210 x 297 mm\t");
+    // Each paper starts with its form's name as its own.
+    EXPECT_EQ(Row(list, 0), u"User Defined 1\t210 x 297 mm\tUser Defined 1");
+    EXPECT_TRUE(Checked(dialog, kNameCheck));
     label = Text(GetDlgItem(dialog, kWidthLabel));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kWidthBox), u"100"));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kLengthBox), u"148.5"));
-    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kNameCheck)));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameBox), u"Postcard"));
     first_row = Row(list, 0);
     SavePicture(dialog, "custom_paper_dialog.png");
@@ -156,20 +157,27 @@ TEST_F(CustomPaperTest, ASizeGivenToAUserPaperIsSavedAsItsFormAndPrinted) {
   EXPECT_EQ(stored.Int(vorl::custom_paper_height(0)).value_or(-1), 1485);
   EXPECT_EQ(stored.Text(vorl::custom_paper_name(0)).value_or(u"?"), u"Postcard");
 
-  // Chosen in Printing Preferences, the paper reaches the job with its size.
+  // Chosen in an application's document sheet, the paper reaches the job
+  // with its size.
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  ASSERT_NE(printer, nullptr);
+  Bytes devmode = DriverDevmode(printer);
+  ASSERT_FALSE(devmode.empty());
   std::u16string papers;
   SheetSteps steps({
       [&](HWND frame) {
         HWND page = current_page(frame);
         papers = Items(GetDlgItem(page, kPaperSize));
-        EXPECT_TRUE(ui::choose(GetDlgItem(page, kPaperSize), u"Postcard")) << papers;
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kPaperSize), u"Postcard 100 x 148 mm"))
+            << std::string(papers.begin(), papers.end());
       },
       click_button(u"OK"),
   });
-  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK);
+  ClosePrinter(printer);
   EXPECT_EQ(steps.done(), 2u);
   SIZE printable{};
-  const Bytes stream = PrintThreePages(StoredDevmode(), printable);
+  const Bytes stream = PrintThreePages(devmode, printable);
   ASSERT_FALSE(stream.empty());
   const auto decoded = vtest::xl::DecodeJob(stream);
   ASSERT_TRUE(decoded.ok) << decoded.error;
@@ -210,7 +218,8 @@ TEST_F(CustomPaperTest, SizesTheRulesRefuseAreToldAndPutBackAndCancelKeepsTheFor
   };
   std::vector<std::u16string> shown;
   std::vector<std::u16string> inch_labels;
-  std::u16string name_kept;
+  std::u16string name_kept, unnamed;
+  BOOL name_enabled = TRUE;
   InDialog([&](HWND dialog) {
     for (const Case& c : cases) {
       EXPECT_TRUE(ui::type(GetDlgItem(dialog, c.box), c.typed));
@@ -219,12 +228,17 @@ TEST_F(CustomPaperTest, SizesTheRulesRefuseAreToldAndPutBackAndCancelKeepsTheFor
       shown.push_back(Text(GetDlgItem(dialog, c.box)));
     }
     // A name of 15 single-byte characters does not fit.
-    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kNameCheck)));
+    HWND list = GetDlgItem(dialog, kSlotList);
+    EXPECT_TRUE(ui::choose(list, Row(list, 0)));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameBox), u"ABCDEFGHIJKLMNO"));
     name_kept = Text(GetDlgItem(dialog, kNameBox));
     EXPECT_TRUE(ui::click(GetDlgItem(dialog, kInches)));
     inch_labels = {Text(GetDlgItem(dialog, kWidthLabel)), Text(GetDlgItem(dialog, kLengthLabel)),
                    Text(GetDlgItem(dialog, kWidthBox)), Row(GetDlgItem(dialog, kSlotList), 0)};
+    // Unchecked, the paper has no name of its own.
+    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kNameCheck)));
+    unnamed = Row(GetDlgItem(dialog, kSlotList), 0);
+    name_enabled = IsWindowEnabled(GetDlgItem(dialog, kNameBox));
     return ui::click(GetDlgItem(dialog, kSlotCancel));
   });
   const auto boxes = vplat::message_boxes();
@@ -233,12 +247,14 @@ TEST_F(CustomPaperTest, SizesTheRulesRefuseAreToldAndPutBackAndCancelKeepsTheFor
     SCOPED_TRACE(std::string(cases[i].typed, cases[i].typed + std::char_traits<char16_t>::length(cases[i].typed)));
     EXPECT_EQ(boxes[i].text, cases[i].message);
     EXPECT_EQ(boxes[i].caption, u"Vorl Printer Driver");
-    EXPECT_EQ(boxes[i].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(boxes[i].type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(shown[i], cases[i].shown_after);
   }
   EXPECT_EQ(name_kept, u"ABCDEFGHIJKLMN");
   EXPECT_EQ(inch_labels, (std::vector<std::u16string>{u"Width (3.54 - 12.60 in):", u"Length (5.51 - 18.00 in):",
                                                       u"8.27", u"User Defined 1\t 8.27 x 11.69 in\tABCDEFGHIJKLMN"}));
+  EXPECT_EQ(unnamed, u"User Defined 1\t 8.27 x 11.69 in\t");
+  EXPECT_FALSE(name_enabled);
   // Nothing was written.
   EXPECT_EQ(Size(u"User Defined 1"), (std::vector<LONG>{210000, 297000}));
 }
