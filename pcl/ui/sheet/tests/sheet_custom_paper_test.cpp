@@ -88,18 +88,6 @@ class CustomPaperTest : public SheetFixture {
     const std::vector<LONG> form = Form(name);
     return {form[0], form[1]};
   }
-  Bytes Record() const {
-    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
-    void* data = nullptr;
-    std::int32_t size = 0;
-    Bytes out;
-    if (ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &data, 0)) {
-      out.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-      GlobalFree(data);
-    }
-    ClosePrinter(printer);
-    return out;
-  }
   // Opens the device sheet, runs `script` in the custom paper dialog and
   // leaves the sheet with OK.
   void InDialog(const std::function<bool(HWND)>& script) {

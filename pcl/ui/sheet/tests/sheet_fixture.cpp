@@ -7,6 +7,7 @@
 
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/settings/settings_access.h"
+#include "pclcommon/stores/chunked_printer_data.h"
 #include "system_modules.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -78,6 +79,19 @@ Bytes SheetFixture::StoredDevmode() const {
     }
   }
   ClosePrinter(h);
+  return out;
+}
+
+Bytes SheetFixture::Record() const {
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  void* data = nullptr;
+  std::int32_t size = 0;
+  Bytes out;
+  if (ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &data, 0)) {
+    out.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    GlobalFree(data);
+  }
+  ClosePrinter(printer);
   return out;
 }
 

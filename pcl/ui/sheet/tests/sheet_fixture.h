@@ -43,6 +43,8 @@ class SheetFixture : public ::testing::Test {
   Bytes StoredDevmode() const;
   // A value of the printer's data, empty when there is none.
   Bytes PrinterData(const char16_t* name) const;
+  // The printer's stored settings record, empty when it cannot be read.
+  Bytes Record() const;
   // Leaves the user of the test with the right to use the printer only.
   void UseWithoutAdministering() const;
 
