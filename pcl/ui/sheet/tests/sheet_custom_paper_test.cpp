@@ -88,28 +88,8 @@ class CustomPaperTest : public SheetFixture {
     const std::vector<LONG> form = Form(name);
     return {form[0], form[1]};
   }
-  // Opens the device sheet, runs `script` in the custom paper dialog and
-  // leaves the sheet with OK.
   void InDialog(const std::function<bool(HWND)>& script) {
-    int opened = 0;
-    SheetSteps steps({
-        [&](HWND frame) {
-          HWND page = current_page(frame);
-          ui::ScopedModalScript in_dialog([&](HWND dialog) {
-            if (ui::dialog_template_id(dialog) != kCustomPaperDialog) return false;
-            ++opened;
-            return script(dialog);
-          });
-          EXPECT_TRUE(ui::click(GetDlgItem(page, kCustomPaperButton)));
-        },
-        click_button(u"OK"),
-    });
-    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
-    ASSERT_NE(printer, nullptr);
-    EXPECT_TRUE(PrinterPropertiesW(nullptr, printer));
-    ClosePrinter(printer);
-    EXPECT_EQ(steps.done(), 2u);
-    EXPECT_GE(opened, 1);
+    EXPECT_GE(InDeviceDialog(kCustomPaperButton, kCustomPaperDialog, script), 1);
   }
 };
 

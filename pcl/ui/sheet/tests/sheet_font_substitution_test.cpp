@@ -6,9 +6,7 @@
 // TrueType font with the printer font the table names.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,45 +53,8 @@ std::u16string RowOf(const std::vector<std::u16string>& rows, std::u16string_vie
 
 class FontSubstitutionTest : public SheetFixture {
  protected:
-  // Opens the device sheet, runs `script` in the dialog and leaves the
-  // sheet with OK.
   void InDialog(const std::function<bool(HWND)>& script) {
-    SheetSteps steps({
-        [&](HWND frame) {
-          HWND page = current_page(frame);
-          ui::ScopedModalScript in_dialog([&](HWND dialog) {
-            return ui::dialog_template_id(dialog) == kFontSubstitutionDialog && script(dialog);
-          });
-          EXPECT_TRUE(ui::click(GetDlgItem(page, kFontSubstitutionButton)));
-        },
-        click_button(u"OK"),
-    });
-    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
-    ASSERT_NE(printer, nullptr);
-    EXPECT_TRUE(PrinterPropertiesW(nullptr, printer));
-    ClosePrinter(printer);
-    EXPECT_EQ(steps.done(), 2u);
-  }
-
-  // One page with a line of text in the face, printed with the DEVMODE.
-  Bytes PrintText(const Bytes& devmode, const char16_t* face) const {
-    HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    if (!dc) return {};
-    DOCINFOW di{sizeof(DOCINFOW), u"Substituted", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &di);
-    bool ok = job > 0 && StartPage(dc) > 0;
-    HFONT font = CreateFontW(-120, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH, face);
-    HGDIOBJ old = SelectObject(dc, font);
-    ok = ok && TextOutW(dc, 300, 300, u"Substituted", 11);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ok = ok && EndPage(dc) > 0 && EndDoc(dc) > 0;
-    DeleteDC(dc);
-    const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
-    if (!file) return {};
-    std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_GE(InDeviceDialog(kFontSubstitutionButton, kFontSubstitutionDialog, script), 1);
   }
 };
 
@@ -149,16 +110,22 @@ TEST_F(FontSubstitutionTest, TheTableChosenIsStoredInChunksShownAgainAndPrinted)
   // A job that substitutes device fonts by the table prints DejaVu Serif
   // with the printer's CG Times.
   LoadDriverSettings();
-  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
-  Bytes devmode = DriverDevmode(printer);
-  ClosePrinter(printer);
+  Bytes devmode = DriverDevmode();
   ASSERT_FALSE(devmode.empty());
   auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
   dm->dmFields |= DM_TTOPTION;
   dm->dmTTOption = DMTT_SUBDEV;
   ASSERT_EQ(SettingsView::OfDevmode(devmode.data(), nullptr).SetNumber(vorl::DDMID::FontSubstitution, 2),
             SettingStatus::Ok);
-  const Bytes stream = PrintText(devmode, u"DejaVu Serif");
+  const Bytes stream = PrintOnePage(devmode, u"Substituted", [](HDC dc) {
+    HFONT font = CreateFontW(-120, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH, u"DejaVu Serif");
+    HGDIOBJ old = SelectObject(dc, font);
+    const bool drawn = TextOutW(dc, 300, 300, u"Substituted", 11);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return drawn;
+  });
   ASSERT_FALSE(stream.empty());
   const auto decoded = vtest::xl::DecodeJob(stream);
   ASSERT_TRUE(decoded.ok) << decoded.error;
