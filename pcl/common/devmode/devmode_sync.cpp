@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "base/global_text.h"
+#include "pclcommon/base/text_services.h"
 #include "pclcommon/devmode/devmode_merge.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_view.h"
 #include "vorldata/setting_values.h"
+#include "vplat/spooler.h"
 
 using vorl::DDMID;
 namespace setting_value = vorl::setting_value;
@@ -129,7 +131,14 @@ int UpdatePaperSettings(ModelContext* context, HANDLE printer, void* devmode, vo
   // here fits it.
   WCHAR name[CCHFORMNAME] = {};
   PaperFormEntry slot{};
-  if (!ReadCustomPaperSlot(devmode, record, paper->slot, paper->type, &slot, name, CCHFORMNAME)) {
+  if (ReadCustomPaperSlot(devmode, record, paper->slot, paper->type, &slot, name, CCHFORMNAME)) {
+    // A name the user gave the slot is no form's: the slot's form keeps the
+    // name it was made with, and the job must still find its size.
+    DWORD needed = 0;
+    if (!GetFormW(printer, name, 1, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER &&
+        !MakeUserDefinedPaperName(CustomPaperIdToIndex(slot.index), name, CCHFORMNAME))
+      return 0;
+  } else {
     const auto paper_id = static_cast<std::uint16_t>(paper->Int());
     if (IsBuiltinForm(printer, PaperIdToFormIndex(paper_id)))
       return MergePaperFields(context, nullptr, devmode, record, printer, DM_PAPERSIZE);

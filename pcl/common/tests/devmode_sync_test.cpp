@@ -178,6 +178,16 @@ TEST_F(DevmodeSyncTest, PaperSettingsAfterThePaperChanged) {
   EXPECT_EQ(Number(DDMID::PaperWidth), 1000u);
   EXPECT_EQ(Number(DDMID::PaperLength), 2000u);
 
+  // A slot the user named without a form of that name: the slot's own form.
+  SetText(vorl::custom_paper_name(1), u"Postcard");
+  FORM_INFO_1W own{FORM_USER, const_cast<LPWSTR>(u"User Defined 2"), {100000, 148500}, {0, 0, 100000, 148500}};
+  ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&own))) << GetLastError();
+  SetNumber(DDMID::PaperSize, 263);
+  ASSERT_EQ(UpdatePaperSettings(model_, printer_, block_.data(), record_.data()), 1);
+  EXPECT_EQ(Text(DDMID::FormName), u"User Defined 2");
+  EXPECT_EQ(Number(DDMID::PaperWidth), 1000u);
+  EXPECT_EQ(Number(DDMID::PaperLength), 1485u);
+
   EXPECT_EQ(UpdatePaperSettings(nullptr, printer_, block_.data(), record_.data()), 0);
 }
 

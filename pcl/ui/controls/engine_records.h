@@ -230,6 +230,8 @@ struct FavouritesInfo;
 struct PreviewTooltips;
 struct SummaryIcons;
 struct MarginEditState;
+struct CustomPaperState;
+struct FontSubstitutionState;
 
 // Sheet kinds.
 inline constexpr std::int16_t kSheetUserDefaults = 17;  // document sheet of the user's default settings
@@ -286,6 +288,10 @@ struct SheetState {
   WCHAR* new_watermark_name = nullptr;
   // The margins page's edits while it lives; freed by its deleter.
   std::unique_ptr<MarginEditState, void (*)(MarginEditState*)> margin_edit{nullptr, nullptr};
+  // The custom paper sizes and font substitution dialogs' records while
+  // they are open.
+  std::unique_ptr<CustomPaperState, void (*)(CustomPaperState*)> custom_papers{nullptr, nullptr};
+  std::unique_ptr<FontSubstitutionState, void (*)(FontSubstitutionState*)> font_substitution{nullptr, nullptr};
 };
 
 // ---------------------------------------------------------------- events

@@ -148,12 +148,23 @@ constexpr ControlOption kAnnotationLock[] = {{DDMID::AnnotationLock, kEvalAlways
 constexpr ControlOption kAdministratorSwitch[] = {{DDMID::UserBlackAndWhiteOnly, kEvalAlways}};
 constexpr ListDescriptor kPlainValues{kListValues, 0, 0, 0, nullptr, nullptr, nullptr};
 constexpr ButtonAction kDefaultsAction{ButtonActionCode::kDefaults, nullptr};
+constexpr SubPageDescriptor kCustomPaperDialog{vorlres::id(vorlres::DialogId::kCustomPaperSizes),
+                                               CustomPaperDialogProc, kCustomPaperDialogIndex, kNone, DDMID::None};
+constexpr SubDialogAction kOpenCustomPaper{&kCustomPaperDialog, 0, DDMID::None};
+constexpr ButtonAction kCustomPaperAction{ButtonActionCode::kModalDialog, &kOpenCustomPaper};
+constexpr SubPageDescriptor kFontSubstitutionDialog{vorlres::id(vorlres::DialogId::kFontSubstitution),
+                                                    FontSubstitutionDialogProc, kFontSubstitutionDialogIndex, kNone,
+                                                    DDMID::None};
+constexpr SubDialogAction kOpenFontSubstitution{&kFontSubstitutionDialog, 0, DDMID::None};
+constexpr ButtonAction kFontSubstitutionAction{ButtonActionCode::kModalDialog, &kOpenFontSubstitution};
 
-constexpr std::array<ControlItem, 5> kDeviceItems = {{
+constexpr std::array<ControlItem, 7> kDeviceItems = {{
     {3474, 1, kOwnerMode, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
     {1061, 2, kOwnerKinds, kTypeCombo, &OwnerKindHook, &kPlainValues, kNone, kNone, nullptr},
     {1063, 1, kAnnotationLock, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
     {3476, 1, kAdministratorSwitch, kTypeCheckBox, &PasswordGuardedCheckHook, nullptr, kNone, kNone, nullptr},
+    {1064, 0, nullptr, kTypePushButton, nullptr, &kFontSubstitutionAction, kNone, kNone, nullptr},
+    {1065, 0, nullptr, kTypePushButton, nullptr, &kCustomPaperAction, kNone, kNone, nullptr},
     {1090, 0, nullptr, kTypePushButton, nullptr, &kDefaultsAction, kNone, kNone, nullptr},
 }};
 

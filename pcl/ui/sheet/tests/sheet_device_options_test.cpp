@@ -35,6 +35,8 @@ constexpr int kSourceList = 1739;
 constexpr int kAskThePrinter = 1749;
 constexpr int kAddress = 1750;
 constexpr int kPaperSource = 1016;
+constexpr int kOptionValueColumn = 120;  // the options list's tab stop, dialog units
+constexpr int kTrayDetailLabels[] = {1745, 1746, 1747};
 
 std::vector<std::u16string> ListRows(HWND list) {
   std::vector<std::u16string> rows;
@@ -45,6 +47,49 @@ std::vector<std::u16string> ListRows(HWND list) {
     rows.emplace_back(text);
   }
   return rows;
+}
+
+// The width of a text in pixels as the control draws it (its mnemonic
+// marks take no room).
+int TextWidth(HWND control, std::u16string text) {
+  std::erase(text, u'&');
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+int ClientWidth(HWND control) {
+  RECT r{};
+  GetClientRect(control, &r);
+  return r.right - r.left;
+}
+
+// The texts of the device options page that its controls cut: a value of
+// the installed options beyond the list's edge, a tray-detail label wider
+// than its control.
+std::vector<std::u16string> CutTexts(HWND page) {
+  std::vector<std::u16string> cut;
+  HWND list = GetDlgItem(page, kOptionList);
+  RECT stop{0, 0, kOptionValueColumn, 0};
+  MapDialogRect(page, &stop);
+  const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+    char16_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    const std::u16string row = text;
+    const auto tab = row.find(u'\t');
+    if (tab != std::u16string::npos && stop.right + TextWidth(list, row.substr(tab + 1)) > ClientWidth(list))
+      cut.push_back(row);
+  }
+  for (int id : kTrayDetailLabels) {
+    HWND label = GetDlgItem(page, id);
+    if (TextWidth(label, Text(label)) > ClientWidth(label)) cut.push_back(Text(label));
+  }
+  return cut;
 }
 
 std::u16string Row(const std::vector<std::u16string>& rows, std::u16string_view name) {
@@ -129,6 +174,8 @@ class DeviceOptionsTest : public SheetFixture {
     std::vector<std::u16string> options;
     std::vector<std::u16string> sources;
     std::u16string address;
+    std::vector<std::u16string> labels;  // of the tray details
+    std::vector<std::u16string> cut;
   };
 
   // Opens the device sheet, asks the printer on the device options page and
@@ -143,6 +190,8 @@ class DeviceOptionsTest : public SheetFixture {
           seen.options = ListRows(GetDlgItem(page, kOptionList));
           seen.sources = ListRows(GetDlgItem(page, kSourceList));
           seen.address = Text(GetDlgItem(page, kAddress));
+          for (int id : kTrayDetailLabels) seen.labels.push_back(Text(GetDlgItem(page, id)));
+          seen.cut = CutTexts(page);
           // The hard disk and the memory lie further down the list.
           HWND list = GetDlgItem(page, kOptionList);
           const auto rows = static_cast<WPARAM>(seen.options.size());
@@ -219,11 +268,20 @@ TEST_F(DeviceOptionsTest, AskingANetworkPrinterFillsTheOptionsAndTheDocumentShee
   EXPECT_EQ(Row(seen.options, u"Hard disk"), u"Hard disk\tInstalled");
   EXPECT_EQ(Row(seen.options, u"Memory"), u"Memory\t256 MB");
   EXPECT_EQ(Row(seen.options, u"Duplex unit"), u"Duplex unit\tInstalled");
+  // Every value and tray-detail label shows whole, and each label names
+  // its own detail.
+  EXPECT_EQ(seen.cut, std::vector<std::u16string>{});
+  ASSERT_EQ(seen.labels.size(), 3u);
+  EXPECT_NE(seen.labels[0], seen.labels[1]);
+  EXPECT_NE(seen.labels[1], seen.labels[2]);
 
   // OK kept them: the document sheet offers cassette 3, and the job takes
   // its paper from there.
   EXPECT_EQ(ChooseSource(u"Cassette 3"), u"Cassette 3");
   EXPECT_EQ(PrintedMediaSource(), "MediaSource=ubyte(7)\nMediaSource=ubyte(7)\nMediaSource=ubyte(7)\n");
+  // The feeder's second cassette, too, is a source the interpreter takes.
+  EXPECT_EQ(ChooseSource(u"Cassette 4"), u"Cassette 4");
+  EXPECT_EQ(PrintedMediaSource(), "MediaSource=ubyte(6)\nMediaSource=ubyte(6)\nMediaSource=ubyte(6)\n");
 }
 
 void SetData(HANDLE printer, const char16_t* name, DWORD type, const Bytes& value) {
@@ -254,6 +312,7 @@ TEST_F(DeviceOptionsTest, OnABidirectionalUsbPortTheLanguageMonitorsDataAnswers)
 
   const Seen seen = AskThePrinter("device_options_monitor.png");
   EXPECT_EQ(seen.address, u"");  // the monitor gives no address
+  EXPECT_EQ(seen.cut, std::vector<std::u16string>{});
   EXPECT_EQ(Row(seen.options, u"Paper feeder"), u"Paper feeder\tInstalled");
   EXPECT_EQ(Row(seen.options, u"Hard disk"), u"Hard disk\tInstalled");
   EXPECT_EQ(Row(seen.options, u"Memory"), u"Memory\t256 MB");

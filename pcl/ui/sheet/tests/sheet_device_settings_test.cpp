@@ -33,18 +33,6 @@ constexpr int kPasswordCancel = 1091;
 
 class DeviceSettingsTest : public SheetFixture {
  protected:
-  Bytes Record() const {
-    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
-    void* data = nullptr;
-    std::int32_t size = 0;
-    Bytes out;
-    if (ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &data, 0)) {
-      out.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-      GlobalFree(data);
-    }
-    ClosePrinter(printer);
-    return out;
-  }
   void StoreRecord(const Bytes& record) const {
     HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
     EXPECT_TRUE(WriteChunkedPrinterData(printer, record.data(), static_cast<std::int32_t>(record.size()),

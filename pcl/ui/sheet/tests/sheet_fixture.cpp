@@ -7,7 +7,10 @@
 
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/settings/settings_access.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "sheet_steps.h"
 #include "system_modules.h"
+#include "vplat/driver_ui.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/spooler.h"
@@ -86,6 +89,41 @@ Bytes SheetFixture::StoredDevmode() const {
     }
   }
   ClosePrinter(h);
+  return out;
+}
+
+int SheetFixture::InDeviceDialog(int button, int dialog_template, const std::function<bool(HWND)>& script) {
+  int ran = 0;
+  vplat::testing::SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = vplat::testing::current_page(frame);
+        vplat::ui::ScopedModalScript in_dialog([&](HWND dialog) {
+          if (vplat::ui::dialog_template_id(dialog) != dialog_template) return false;
+          ++ran;
+          return script(dialog);
+        });
+        EXPECT_TRUE(vplat::ui::click(GetDlgItem(page, button)));
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  EXPECT_NE(printer, nullptr);
+  EXPECT_TRUE(PrinterPropertiesW(nullptr, printer));
+  ClosePrinter(printer);
+  EXPECT_EQ(steps.done(), 2u);
+  return ran;
+}
+
+Bytes SheetFixture::Record() const {
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  void* data = nullptr;
+  std::int32_t size = 0;
+  Bytes out;
+  if (ReadChunkedPrinterData(printer, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &data, 0)) {
+    out.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    GlobalFree(data);
+  }
+  ClosePrinter(printer);
   return out;
 }
 

@@ -46,6 +46,13 @@ class SheetFixture : public ::testing::Test {
   Bytes StoredDevmode() const;
   // A value of the printer's data, empty when there is none.
   Bytes PrinterData(const char16_t* name) const;
+  // The printer's stored settings record, empty when it cannot be read.
+  Bytes Record() const;
+  // Opens the device sheet from the printers folder, clicks `button` of its
+  // first page and runs `script` each time the dialog of template
+  // `dialog_template` waits for the user (it acts and answers true); then
+  // leaves the sheet with OK. The number of times the script ran.
+  int InDeviceDialog(int button, int dialog_template, const std::function<bool(HWND)>& script);
   // Leaves the user of the test with the right to use the printer only.
   void UseWithoutAdministering() const;
 

@@ -37,6 +37,8 @@ enum class DialogId : WORD {
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
   kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
+  kFontSubstitution = 513,    // the printer font that stands in for each TrueType font
+  kCustomPaperSizes = 514,    // the sizes and names of the printer's 20 user-defined papers
   kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
   kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
   kColourBalancePage = 512,     // the toner balance of each colour, in the colour sheet
@@ -233,6 +235,20 @@ enum class StringId : UINT {
   kProfileCannotOpen = 381,
   kProfileNotRgb = 388,
   kProfileOutsideFolders = 4741,  // (then the path) a profile anywhere else
+  // The custom paper sizes dialog: the names of the two lengths in a range
+  // warning, a width above the length and a length below the width, a size
+  // the paper's margins leave no room on; the range labels; a slot's size
+  // in the list.
+  kWidthName = 372,
+  kLengthName = 373,
+  kLengthBelowWidth = 377,
+  kWidthAboveLength = 379,
+  kSizeLeavesNoMargins = 728,
+  kWidthRangeLabel = 9213,
+  kLengthRangeLabel = 9214,
+  kSlotSizeMillimetres = 9254,
+  kSlotSizeInches = 9255,
+  kNoSubstitution = 81,  // a TrueType font printed as itself
 };
 
 // Icons.

@@ -1,0 +1,143 @@
+// The font substitution dialog as an administrator meets it on the first
+// device page: each TrueType font once with the printer font that replaces
+// it; a choice in the combo and a double click change the table, OK stores
+// it as the printer's chunked "FontSubTable" data, the dialog shows it again
+// when it opens next, and a job that substitutes device fonts prints the
+// TrueType font with the printer font the table names.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pclcommon/settings/settings_view.h"
+#include "sheet_fixture.h"
+#include "sheet_steps.h"
+#include "vplat/driver_ui.h"
+#include "vplat/spooler.h"
+#include "vplat/user.h"
+#include "vplat/user/driver.h"
+#include "xl_decoder.h"
+
+namespace vorlui_test {
+namespace {
+
+namespace ui = vplat::ui;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
+
+constexpr int kFontSubstitutionButton = 1064;
+constexpr int kFontSubstitutionDialog = 513;
+constexpr int kFontList = 1223;
+constexpr int kPrinterFontCombo = 1268;
+constexpr int kSubstitutionOk = 1307;
+
+std::vector<std::u16string> Rows(HWND list) {
+  std::vector<std::u16string> rows;
+  const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+    char16_t text[256] = {};
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    rows.emplace_back(text);
+  }
+  return rows;
+}
+
+// The row of a font, empty when the list has none.
+std::u16string RowOf(const std::vector<std::u16string>& rows, std::u16string_view font) {
+  for (const auto& row : rows)
+    if (row.size() > font.size() && row.compare(0, font.size(), font) == 0 && row[font.size()] == u'\t') return row;
+  return {};
+}
+
+class FontSubstitutionTest : public SheetFixture {
+ protected:
+  void InDialog(const std::function<bool(HWND)>& script) {
+    EXPECT_GE(InDeviceDialog(kFontSubstitutionButton, kFontSubstitutionDialog, script), 1);
+  }
+};
+
+TEST_F(FontSubstitutionTest, TheTableChosenIsStoredInChunksShownAgainAndPrinted) {
+  std::vector<std::u16string> before, after, reopened;
+  InDialog([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, kFontList);
+    before = Rows(list);
+    // DejaVu Serif gets CG Times; Arial, on the last printer font, steps
+    // back to none.
+    const std::u16string serif = RowOf(before, u"DejaVu Serif");
+    EXPECT_TRUE(ui::choose(list, serif)) << "no row " << before.size();
+    EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPrinterFontCombo), u"CG Times"));
+    EXPECT_TRUE(ui::choose(list, RowOf(before, u"Arial")));
+    const auto at = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    RECT row{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&row));
+    EXPECT_TRUE(ui::double_click(list, POINT{row.left + 5, (row.top + row.bottom) / 2}));
+    after = Rows(list);
+    SavePicture(dialog, "font_substitution_dialog.png");
+    return ui::click(GetDlgItem(dialog, kSubstitutionOk));
+  });
+  // Each font once, with the model's table where nothing is stored.
+  EXPECT_EQ(RowOf(before, u"Times New Roman"), u"Times New Roman\tCG Times");
+  EXPECT_EQ(RowOf(before, u"Courier New"), u"Courier New\tCourier");
+  EXPECT_EQ(RowOf(before, u"Arial"), u"Arial\tUnivers");
+  EXPECT_EQ(RowOf(before, u"DejaVu Serif"), u"DejaVu Serif\tDownload as Soft Font");
+  EXPECT_EQ(std::count_if(before.begin(), before.end(),
+                          [](const std::u16string& r) { return r.starts_with(u"DejaVu Serif\t"); }),
+            1);
+  EXPECT_EQ(RowOf(after, u"DejaVu Serif"), u"DejaVu Serif\tCG Times");
+  EXPECT_EQ(RowOf(after, u"Arial"), u"Arial\tDownload as Soft Font");
+
+  // The table as the printer keeps it: its size, then one chunk of the
+  // pairs, each text ended by a zero, the list by a second one.
+  const Bytes size = PrinterData(u"FontSubTableSize");
+  EXPECT_EQ(size, (Bytes{136, 0, 0, 0}));
+  const Bytes chunk = PrinterData(u"FontSubTable1");
+  Bytes expected;
+  for (const char* text : {"Courier New", "Courier", "Times New Roman", "CG Times", "DejaVu Serif", "CG Times", ""}) {
+    for (const char* c = text; *c; ++c) expected.insert(expected.end(), {static_cast<std::uint8_t>(*c), 0});
+    expected.insert(expected.end(), {0, 0});
+  }
+  EXPECT_EQ(chunk, expected);
+  EXPECT_TRUE(PrinterData(u"FontSubTable2").empty());
+
+  InDialog([&](HWND dialog) {
+    reopened = Rows(GetDlgItem(dialog, kFontList));
+    return ui::click(GetDlgItem(dialog, kSubstitutionOk));
+  });
+  EXPECT_EQ(reopened, after);
+
+  // A job that substitutes device fonts by the table prints DejaVu Serif
+  // with the printer's CG Times.
+  LoadDriverSettings();
+  Bytes devmode = DriverDevmode();
+  ASSERT_FALSE(devmode.empty());
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  dm->dmFields |= DM_TTOPTION;
+  dm->dmTTOption = DMTT_SUBDEV;
+  ASSERT_EQ(SettingsView::OfDevmode(devmode.data(), nullptr).SetNumber(vorl::DDMID::FontSubstitution, 2),
+            SettingStatus::Ok);
+  const Bytes stream = PrintOnePage(devmode, u"Substituted", [](HDC dc) {
+    HFONT font = CreateFontW(-120, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH, u"DejaVu Serif");
+    HGDIOBJ old = SelectObject(dc, font);
+    const bool drawn = TextOutW(dc, 300, 300, u"Substituted", 11);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return drawn;
+  });
+  ASSERT_FALSE(stream.empty());
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::string fonts;
+  for (const auto& op : decoded.job.ops)
+    if (op.op() == vorlgfx::XLOperator::SetFont) fonts += op.str() + "\n";
+  EXPECT_NE(fonts.find("CG Times"), std::string::npos) << fonts;
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(stream, 50, 1, out);
+  EXPECT_TRUE(failure.empty()) << failure;
+}
+
+}  // namespace
+}  // namespace vorlui_test
