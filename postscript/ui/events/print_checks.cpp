@@ -74,6 +74,9 @@ int OnStartDoc(DocEventContext& context, const void* in) {
   if (!CheckJobTypeBeforePrint(context, owner)) return DOCUMENTEVENT_FAILURE;
   int answer = DOCUMENTEVENT_SUCCESS;
   context.accounting = PromptJobAccounting(context, owner, answer);
+  if (!context.accounting && !context.private_part.empty() &&
+      context.store.HasCapability(pscommon::kCapabilityJobAccountRecord) && !PromptJobOwner(context, owner))
+    answer = DOCUMENTEVENT_FAILURE;
   return answer;
 }
 
