@@ -2,11 +2,14 @@
 // "OEMJobAccountInfo".
 #include "core/accounting_state.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "drivershared/scrambler.h"
 #include "pscommon/log/log.h"
+#include "vplat/user/shell.h"
 
 namespace tamsui {
 namespace {
@@ -132,6 +135,57 @@ bool SaveAccountingState(const pscommon::PrinterDataStore& store, pscommon::Prin
   const bool saved = made && store.WriteJobAccountInfo(record, source);
   WipeSecret(&record, sizeof record);
   return saved;
+}
+
+std::span<WCHAR> AccountingFieldText(AccountingDialogState& state, int edit) {
+  switch (edit) {
+    case field::kOwnerNameEdit:
+    case field::kPromptOwnerNameEdit: return state.user_id;
+    case field::kPasswordEdit: return state.password;
+    case field::kAccountIdEdit: return state.account_id;
+    case field::kBillingIdEdit: return state.billing_id;
+    case field::kBillingPasswordEdit: return state.billing_password;
+    default: return {};
+  }
+}
+
+void PutAccountingText(HWND dialog, AccountingDialogState& state, int edit, bool prompting) {
+  const std::span<WCHAR> text = AccountingFieldText(state, edit);
+  if (text.empty()) return;
+  const bool identity = edit == field::kOwnerNameEdit || edit == field::kPromptOwnerNameEdit ||
+                        edit == field::kBillingIdEdit;
+  if (identity || edit == field::kAccountIdEdit) {
+    const bool masked = prompting && (identity ? state.hide_user_id : state.hide_account_id);
+    SendDlgItemMessageW(dialog, edit, EM_SETPASSWORDCHAR, masked ? u'*' : 0, 0);
+  }
+  SetDlgItemTextW(dialog, edit, text.data());
+}
+
+void KeepAccountingEditChange(HWND dialog, AccountingDialogState& state, WPARAM wParam) {
+  const int edit = LOWORD(wParam);
+  const std::span<WCHAR> field = AccountingFieldText(state, edit);
+  if (field.empty()) return;
+  std::u16string saved(field.data());
+  if (CheckEditChange(dialog, wParam, state.rules, false, &saved) == 1) {
+    // A model's rule may allow more than the field holds.
+    if (saved.size() < field.size()) {
+      std::fill(field.begin(), field.end(), u'\0');
+      std::copy(saved.begin(), saved.end(), field.begin());
+      state.changed = true;
+    } else {
+      SendDlgItemMessageW(dialog, edit, EM_UNDO, 0, 0);
+    }
+  }
+  WipeSecret(saved.data(), saved.size() * sizeof(char16_t));
+}
+
+void ShowAccountingHelp(const AccountingDialogState& state, HWND control) {
+  const int control_id = GetDlgCtrlID(control);
+  for (const HelpPair* pair = state.help_pairs; pair && pair->control != 0; ++pair)
+    if (pair->control == static_cast<DWORD>(control_id)) {
+      if (pair->topic != static_cast<DWORD>(-1)) HtmlHelpW(nullptr, state.help_file, HH_HELP_CONTEXT, pair->topic);
+      return;
+    }
 }
 
 }  // namespace tamsui

@@ -4,6 +4,8 @@
 // asked at print time, and what the dialogs may change.
 #pragma once
 
+#include <span>
+
 #include "core/field_rules.h"
 #include "core/sheet_context.h"
 #include "pscommon/printerdata/printer_data_store.h"
@@ -66,5 +68,19 @@ struct AccountingDialogState {
 // keeping the fields the dialog does not edit.
 [[nodiscard]] bool SaveAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source,
                                        WORD dialog, const AccountingDialogState& state);
+
+// The record's text a dialog's edit shows (either owner-name box gives the
+// user id); empty for other controls.
+std::span<WCHAR> AccountingFieldText(AccountingDialogState& state, int edit);
+// Puts the record's text into the edit; in the print-time prompt
+// (`prompting`) an identity the settings hide shows as stars.
+void PutAccountingText(HWND dialog, AccountingDialogState& state, int edit, bool prompting);
+// An edit's EN_CHANGE checked against its rule (CheckEditChange): a text
+// that passes goes into the record's field (a change), a keystroke past
+// the longest text is undone.
+void KeepAccountingEditChange(HWND dialog, AccountingDialogState& state, WPARAM wParam);
+// The help topic of a control of the dialog, when the record's table has
+// one.
+void ShowAccountingHelp(const AccountingDialogState& state, HWND control);
 
 }  // namespace tamsui

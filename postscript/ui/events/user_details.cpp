@@ -2,7 +2,9 @@
 // job owner (or the billing identity) and its password, and what the user
 // enters is kept in the user's record, from which the job information takes
 // it.
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,34 +68,11 @@ AccountingDialogState* StateOf(HWND dialog) {
   return reinterpret_cast<AccountingDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
-// The state's text of an edit, with its capacity.
-std::pair<WCHAR*, std::size_t> FieldOf(AccountingDialogState& state, int edit) {
-  switch (edit) {
-    case id::kOwnerEdit: return {state.user_id, std::size(state.user_id)};
-    case id::kPasswordEdit: return {state.password, std::size(state.password)};
-    case id::kAccountEdit: return {state.account_id, std::size(state.account_id)};
-    case id::kBillingIdEdit: return {state.billing_id, std::size(state.billing_id)};
-    case id::kBillingPasswordEdit: return {state.billing_password, std::size(state.billing_password)};
-    default: return {nullptr, 0};
-  }
-}
-
-// Puts the state's text into the edit; a hidden identity shows as stars.
-void PutText(HWND dialog, AccountingDialogState& state, int edit) {
-  const auto [text, chars] = FieldOf(state, edit);
-  if (!text) return;
-  const bool masked = ((edit == id::kOwnerEdit || edit == id::kBillingIdEdit) && state.hide_user_id) ||
-                      (edit == id::kAccountEdit && state.hide_account_id);
-  if (edit == id::kOwnerEdit || edit == id::kBillingIdEdit || edit == id::kAccountEdit)
-    SendDlgItemMessageW(dialog, edit, EM_SETPASSWORDCHAR, masked ? u'*' : 0, 0);
-  SetDlgItemTextW(dialog, edit, text);
-}
-
 bool TakeText(AccountingDialogState& state, int edit, std::u16string_view text) {
-  const auto [field, chars] = FieldOf(state, edit);
-  if (!field || text.size() >= chars) return false;
-  std::memset(field, 0, chars * sizeof(WCHAR));
-  std::memcpy(field, text.data(), text.size() * sizeof(WCHAR));
+  const std::span<WCHAR> field = AccountingFieldText(state, edit);
+  if (field.empty() || text.size() >= field.size()) return false;
+  std::fill(field.begin(), field.end(), u'\0');
+  std::copy(text.begin(), text.end(), field.begin());
   return true;
 }
 
@@ -113,9 +92,9 @@ void ShowSets(HWND dialog, AccountingDialogState& state) {
     EnableDlgItem(dialog, row.edit, state.billing);
   }
   if (state.billing) {
-    for (const FieldRow& row : kBillingSet) PutText(dialog, state, row.edit);
+    for (const FieldRow& row : kBillingSet) PutAccountingText(dialog, state, row.edit, true);
   } else {
-    for (const FieldRow& row : kOwnerSet) PutText(dialog, state, row.edit);
+    for (const FieldRow& row : kOwnerSet) PutAccountingText(dialog, state, row.edit, true);
   }
   WCHAR first[2] = {};
   GetDlgItemTextW(dialog, state.billing ? id::kBillingIdEdit : id::kOwnerEdit, first, 2);
@@ -129,7 +108,7 @@ bool ValidateUserDetails(HWND dialog, AccountingDialogState& state) {
   const auto check = [&](const FieldRow& row) {
     if (ValidateField(dialog, state.rules, static_cast<WORD>(row.edit), row.message)) return true;
     EnableDlgItem(dialog, row.label, true);
-    PutText(dialog, state, row.edit);
+    PutAccountingText(dialog, state, row.edit, true);
     return false;
   };
   if (state.billing) {
@@ -149,9 +128,9 @@ void OnIdentityChange(HWND dialog, AccountingDialogState& state, int edit) {
   WCHAR text[1024] = {};
   GetDlgItemTextW(dialog, edit, text, 1024);
   EnableDlgItem(dialog, id::kOk, text[0] != 0);
-  const auto [field, chars] = FieldOf(state, edit);
+  const std::span<WCHAR> field = AccountingFieldText(state, edit);
   FieldRule rule{};
-  if (std::u16string_view(text) != field && FindValidationRule(state.rules, static_cast<WORD>(edit), &rule)) {
+  if (std::u16string_view(text) != field.data() && FindValidationRule(state.rules, static_cast<WORD>(edit), &rule)) {
     pscommon::FieldReason reason = pscommon::FieldReason::None;
     (void)pscommon::ValidateFieldTextW(text, rule.flags, rule.minimum, rule.maximum, &reason);
     using pscommon::FieldReason;
@@ -160,24 +139,6 @@ void OnIdentityChange(HWND dialog, AccountingDialogState& state, int edit) {
   }
   SendDlgItemMessageW(dialog, edit, EM_EMPTYUNDOBUFFER, 0, 0);
   WipeSecret(text, sizeof text);
-}
-
-void OnSecretChange(HWND dialog, AccountingDialogState& state, WPARAM wParam) {
-  const int edit = LOWORD(wParam);
-  const auto [field, chars] = FieldOf(state, edit);
-  std::u16string saved(field);
-  if (CheckEditChange(dialog, wParam, state.rules, false, &saved) == 1 && !TakeText(state, edit, saved))
-    SendDlgItemMessageW(dialog, edit, EM_UNDO, 0, 0);
-  WipeSecret(saved.data(), saved.size() * sizeof(char16_t));
-}
-
-void ShowHelpOfControl(const AccountingDialogState& state, HWND control) {
-  const int control_id = GetDlgCtrlID(control);
-  for (const HelpPair* pair = state.help_pairs; pair && pair->control != 0; ++pair)
-    if (pair->control == static_cast<DWORD>(control_id)) {
-      if (pair->topic != static_cast<DWORD>(-1)) HtmlHelpW(nullptr, state.help_file, HH_HELP_CONTEXT, pair->topic);
-      return;
-    }
 }
 
 INT_PTR OnInitDialog(HWND dialog, AccountingDialogState& state) {
@@ -222,7 +183,7 @@ INT_PTR OnCommand(HWND dialog, AccountingDialogState& state, WPARAM wParam) {
     case id::kPasswordEdit:
     case id::kAccountEdit:
     case id::kBillingPasswordEdit:
-      if (notice == EN_CHANGE) OnSecretChange(dialog, state, wParam);
+      if (notice == EN_CHANGE) KeepAccountingEditChange(dialog, state, wParam);
       return 0;
     case id::kOk:
       if (ValidateUserDetails(dialog, state)) EndDialog(dialog, 1);
@@ -252,10 +213,10 @@ INT_PTR CALLBACK UserDetailsDialogProc(HWND dialog, UINT message, WPARAM wParam,
       return TRUE;
     case WM_HELP:
       if (const auto* info = reinterpret_cast<const HELPINFO*>(lParam))
-        ShowHelpOfControl(*state, static_cast<HWND>(info->hItemHandle));
+        ShowAccountingHelp(*state, static_cast<HWND>(info->hItemHandle));
       return TRUE;
     case WM_CONTEXTMENU:
-      ShowHelpOfControl(*state, reinterpret_cast<HWND>(wParam));
+      ShowAccountingHelp(*state, reinterpret_cast<HWND>(wParam));
       return TRUE;
     default:
       return FALSE;
