@@ -2,6 +2,7 @@
 // prompt at print time with what it shows.
 #include "pages/accounting_settings_dialog.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "core/activation_context.h"
@@ -241,25 +242,6 @@ void OnCommand(HWND dialog, AccountingDialogState& state, WPARAM wParam) {
   }
 }
 
-// The item's text beside the room an icon would take, in the highlight
-// colours when chosen.
-void DrawComboItem(const DRAWITEMSTRUCT& item) {
-  if (item.itemID == static_cast<UINT>(-1) || !(item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
-  const bool chosen = (item.itemState & ODS_SELECTED) != 0;
-  const COLORREF text_colour = SetTextColor(item.hDC, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  const COLORREF back_colour = SetBkColor(item.hDC, GetSysColor(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  WCHAR text[256] = {};
-  SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(item.hDC, &metrics);
-  const int height = item.rcItem.bottom - item.rcItem.top;
-  const int x = item.rcItem.left + metrics.tmHeight + 4;
-  const int y = item.rcItem.top + (height - metrics.tmHeight) / 2;
-  ExtTextOutW(item.hDC, x, y, ETO_CLIPPED | ETO_OPAQUE, &item.rcItem, text, lstrlenW(text), nullptr);
-  SetTextColor(item.hDC, text_colour);
-  SetBkColor(item.hDC, back_colour);
-}
-
 INT_PTR CALLBACK AccountingSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* state = reinterpret_cast<AccountingDialogState*>(lParam);
@@ -272,15 +254,10 @@ INT_PTR CALLBACK AccountingSettingsDialogProc(HWND dialog, UINT message, WPARAM 
       OnCommand(dialog, *state, wParam);
       return TRUE;
     case WM_DRAWITEM:
-      if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) DrawComboItem(*item);
+      if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) DrawIconComboItem(*item);
       return TRUE;
     case WM_MEASUREITEM:
-      if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam); item && item->CtlType == ODT_COMBOBOX) {
-        NONCLIENTMETRICSW metrics{};
-        metrics.cbSize = sizeof metrics;
-        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-          item->itemHeight = static_cast<UINT>(std::abs(metrics.lfMessageFont.lfHeight));
-      }
+      if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) MeasureComboItem(*item);
       return TRUE;
     case WM_HELP:
       if (const auto* info = reinterpret_cast<const HELPINFO*>(lParam))
@@ -320,6 +297,33 @@ void FillComboFromList(HWND dialog, HMODULE module, int combo, int selection, co
     if (at >= 0) SendMessageW(box, CB_SETITEMDATA, at, entry->value);
   }
   SendMessageW(box, CB_SETCURSEL, selection, 0);
+}
+
+// The item's text beside the room an icon would take, in the highlight
+// colours when chosen.
+void DrawIconComboItem(const DRAWITEMSTRUCT& item) {
+  if (item.itemID == static_cast<UINT>(-1) || !(item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
+  const bool chosen = (item.itemState & ODS_SELECTED) != 0;
+  const COLORREF text_colour = SetTextColor(item.hDC, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const COLORREF back_colour = SetBkColor(item.hDC, GetSysColor(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  WCHAR text[256] = {};
+  SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(item.hDC, &metrics);
+  const int height = item.rcItem.bottom - item.rcItem.top;
+  const int x = item.rcItem.left + metrics.tmHeight + 4;
+  const int y = item.rcItem.top + (height - metrics.tmHeight) / 2;
+  ExtTextOutW(item.hDC, x, y, ETO_CLIPPED | ETO_OPAQUE, &item.rcItem, text, lstrlenW(text), nullptr);
+  SetTextColor(item.hDC, text_colour);
+  SetBkColor(item.hDC, back_colour);
+}
+
+void MeasureComboItem(MEASUREITEMSTRUCT& item) {
+  if (item.CtlType != ODT_COMBOBOX) return;
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+    item.itemHeight = static_cast<UINT>(std::abs(metrics.lfMessageFont.lfHeight));
 }
 
 bool RunAccountingSettingsDialog(HWND owner, AccountingDialogState& state) {

@@ -23,4 +23,10 @@ bool RunAccountingSettingsDialog(HWND owner, AccountingDialogState& state);
 // high as the dialog's font.
 void FillComboFromList(HWND dialog, HMODULE module, int combo, int selection, const ComboEntry* list);
 
+// The owner-drawn combo boxes' items: the text beside the room an icon
+// would take, in the highlight colours when chosen; as high as the
+// message font.
+void DrawIconComboItem(const DRAWITEMSTRUCT& item);
+void MeasureComboItem(MEASUREITEMSTRUCT& item);
+
 }  // namespace tamsui
