@@ -35,6 +35,7 @@ struct DocEventContext {
   std::size_t devmode_size = 0;  // allocated
   std::size_t devmode_used = 0;
   std::span<std::uint8_t> private_part;  // inside `devmode`, empty when none
+  bool devmode_lost = false;  // the job's DEVMODE could not be copied
   pscommon::JobInfo job;
   bool sent = false;
   pscommon::PrinterDataStore store;

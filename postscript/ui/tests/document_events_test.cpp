@@ -130,6 +130,28 @@ class DocumentEventsTest : public UiTest {
     return job ? vplat::testing::SpooledJob(job) : std::string();
   }
 
+  // The job's PostScript, its PJL header and trailer cut off, rendered by
+  // Ghostscript into `dir` (under the tests' pictures): its page count, -1
+  // when Ghostscript failed or said anything.
+  static int RenderPages(const std::string& job, const char* dir_name) {
+    const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / dir_name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::size_t begin = job.find("%!PS");
+    const std::size_t end = job.find("%%EOF");
+    if (begin == std::string::npos || end == std::string::npos) return -1;
+    std::ofstream(dir / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
+    std::string output;
+    if (vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
+                                       (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                   output) != 0 ||
+        !output.empty())
+      return -1;
+    int pages = 0;
+    while (std::filesystem::exists(dir / ("page-" + std::to_string(pages + 1) + ".png"))) ++pages;
+    return pages;
+  }
+
   static std::vector<std::u16string> BoxTexts() {
     std::vector<std::u16string> texts;
     for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
@@ -166,6 +188,9 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
       {"proof, no user, Yes", "Proof", false, true, false, false, IDYES, kNoUserQuestion, true,
        kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"secure, no user, the question cannot be shown", "Secure", false, true, false, true, 0, u"", false, ""},
+      // The user's Yes reaches the rendering plug-in: no hold, no user.
+      {"secure, no user, Yes", "Secure", false, true, false, false, IDYES, kNoUserQuestion, true,
+       kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"delay, no storage, Yes", "Delay", true, false, false, false, IDYES, kNoStorageQuestion, true,
        kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"delay, no storage, No", "Delay", true, false, false, false, IDNO, kNoStorageQuestion, false, ""},
@@ -201,6 +226,8 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     }
     ASSERT_NE(job.find("%!PS"), std::string::npos);
     EXPECT_EQ(job.substr(0, job.find("%!PS")), c.header);
+    if (std::string_view(c.what) == "secure, no user, Yes" && vplat::testing::HaveGhostscript())
+      EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 2);
   }
 }
 
@@ -232,22 +259,7 @@ TEST_F(DocumentEventsTest, GhostscriptRendersTheSecureJobsPostScript) {
   SetStoredJobUser(u"ann", u"4711");
   const std::string job = Print(devmode);
   ASSERT_NE(job.find("@PJL SET HOLD=STORE\r\n"), std::string::npos);
-  const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / "secure_job";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  // The PJL header and trailer cut off.
-  const std::size_t begin = job.find("%!PS");
-  const std::size_t end = job.find("%%EOF");
-  ASSERT_NE(end, std::string::npos);
-  std::ofstream(dir / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
-  std::string output;
-  EXPECT_EQ(vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
-                                           (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
-                                       output),
-            0);
-  EXPECT_EQ(output, "");
-  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+  EXPECT_EQ(RenderPages(job, "secure_job"), 2);
 }
 
 // The job-accounting input component, registered as its installer does,
@@ -469,21 +481,7 @@ TEST_F(OwnerPromptTest, WhatTheUserEntersAtTheStartGoesWithTheJob) {
   EXPECT_EQ(std::vector<std::uint8_t>(item.begin() + 136, item.begin() + 150), Wide("pw1234"));
 
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
-  const std::filesystem::path dir = pictures / "owner_job";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::size_t begin = job.find("%!PS");
-  const std::size_t end = job.find("%%EOF");
-  ASSERT_NE(end, std::string::npos);
-  std::ofstream(dir / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
-  std::string output;
-  EXPECT_EQ(vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
-                                           (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
-                                       output),
-            0);
-  EXPECT_EQ(output, "");
-  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+  EXPECT_EQ(RenderPages(job, "owner_job"), 2);
 }
 
 TEST_F(OwnerPromptTest, TheAnswerDecidesWhetherAndWithWhatTheJobPrints) {
