@@ -191,18 +191,25 @@ void ConfigOverrides::Load(const char* section) {
   Translate(lines);
 
   void* block = nullptr;
-  if (!AllocZeroedMemory(&block, static_cast<DWORD>(lines.size() * sizeof(ConfigEntry)))) return;
-  entries_.reset(static_cast<ConfigEntry*>(block));
-  entry_count_ = static_cast<int>(lines.size());
+  if (AllocZeroedMemory(&block, static_cast<DWORD>(lines.size() * sizeof(ConfigEntry)))) {
+    entries_.reset(static_cast<ConfigEntry*>(block));
+    entry_count_ = static_cast<int>(lines.size());
+  } else {
+    incomplete_ = true;
+  }
   for (const std::string& text : lines) {
     Line line;
     if (!Parse(text, line)) continue;
     int index = keywords_.IndexOf(line.name.c_str());
     if (index < 0) {
-      if (!keywords_.Append(line.name.c_str())) continue;
+      // A keyword lost here would let its pinned value pass unseen.
+      if (!keywords_.Append(line.name.c_str())) {
+        incomplete_ = true;
+        continue;
+      }
       index = keywords_.Count() - 1;
     }
-    if (index >= entry_count_) continue;
+    if (!entries_ || index >= entry_count_) continue;
     ConfigEntry& entry = entries_.get()[index];
     if (EqualsIgnoringCase(line.attribute, kEnforced)) {
       std::snprintf(entry.value, sizeof entry.value, "%s", line.value.c_str());

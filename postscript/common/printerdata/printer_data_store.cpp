@@ -203,7 +203,17 @@ bool PrinterDataStore::WritePrinterData(const WCHAR* name, DWORD type, const voi
 
 bool PrinterDataStore::WriteUserValue(const WCHAR* name, DWORD type, const void* data, DWORD size) const {
   WCHAR path[MAX_PATH] = {};
-  if (!PerUserKeyPath(printer_, path, MAX_PATH)) return false;
+  // The key is named by the printer's identity, which until now only the
+  // printer's installation or its first DEVMODE made: a value written
+  // before either had nowhere to go. An identity that is there but names
+  // no key is left as it is.
+  if (!PerUserKeyPath(printer_, path, MAX_PATH)) {
+    DWORD type = 0;
+    DWORD needed = 0;
+    const bool missing = GetPrinterDataW(printer_, const_cast<LPWSTR>(pv::kPrinterId), &type, nullptr, 0, &needed) ==
+                         ERROR_FILE_NOT_FOUND;
+    if (!missing || !EnsurePrinterId(printer_, nullptr) || !PerUserKeyPath(printer_, path, MAX_PATH)) return false;
+  }
   HKEY raw = nullptr;
   DWORD disposition = 0;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, &disposition) !=

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "ps_fixture.h"
@@ -13,6 +14,7 @@
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_values.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 
 namespace {
@@ -94,6 +96,57 @@ TEST_F(ConfigOverridesTest, DamagedSectionsGiveNoEntries) {
 }
 
 // A macro that names itself again is expanded a bounded number of times.
+// Short of memory at any allocation of the load, a configuration that pins
+// secure print never passes for one that does not: it loads whole, or it
+// says it is incomplete, keeps the keywords it listed and gives no value.
+TEST_F(ConfigOverridesTest, ALoadShortOfMemoryKeepsItsKeywordsAndGivesNoValue) {
+  std::array<std::uint8_t, pscommon::kPrivateDevmodeSize> part{};
+  ASSERT_TRUE(pscommon::InitPrivateDevmode(part));
+  int incomplete = 0;
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE("allocations before the failure: " + std::to_string(skip));
+    vplat::reset_call_counts();
+    std::unique_ptr<ConfigOverrides> config;
+    {
+      vplat::ScopedFailure short_of_memory("HeapAlloc", 0, 1, skip);
+      config = Section(std::string("SECURE_PRINT=on", 15));
+    }
+    pscommon::DevmodeValues values(part, config.get(), nullptr);
+    char type[16] = {};
+    if (!config->Incomplete()) {
+      EXPECT_EQ(Entry(*config, "$JobType"), "Secure|1|3");
+      ASSERT_TRUE(values.Get("$JobType", KeywordValueType::Text, type, sizeof type));
+      EXPECT_STREQ(type, "Secure");
+      if (vplat::call_count("HeapAlloc") <= static_cast<unsigned long>(skip)) break;
+      continue;
+    }
+    ++incomplete;
+    EXPECT_EQ(config->Find("$JobType"), nullptr);
+    EXPECT_FALSE(values.Get("$JobType", KeywordValueType::Text, type, sizeof type));
+    ASSERT_LT(skip, 50);
+  }
+  EXPECT_GT(incomplete, 0);
+}
+
+// The entries' allocation alone failing: the keywords stay listed.
+TEST_F(ConfigOverridesTest, WithoutItsEntriesTheConfigurationStillListsItsKeywords) {
+  // The section's list, then the entries.
+  vplat::reset_call_counts();
+  (void)Section(std::string("SECURE_PRINT=on", 15));
+  const unsigned long whole = vplat::call_count("HeapAlloc");
+  std::unique_ptr<ConfigOverrides> config;
+  for (unsigned long skip = 0; skip < whole; ++skip) {
+    vplat::ScopedFailure short_of_memory("HeapAlloc", 0, 1, static_cast<int>(skip));
+    config = Section(std::string("SECURE_PRINT=on", 15));
+    if (config->Incomplete() && config->GetKeywords().Count() == 3) break;
+  }
+  ASSERT_TRUE(config && config->Incomplete());
+  ASSERT_EQ(config->GetKeywords().Count(), 3);
+  EXPECT_GE(config->GetKeywords().IndexOf("$JobType"), 0);
+  EXPECT_GE(config->GetKeywords().IndexOf("KVHardDisk"), 0);
+  EXPECT_EQ(config->Find("$JobType"), nullptr);
+}
+
 TEST_F(ConfigOverridesTest, MacrosDoNotExpandWithoutEnd) {
   std::string lines;
   for (int i = 0; i < 100; ++i) lines += std::string("SECURE_PRINT=true", 17) + '\0';

@@ -15,6 +15,7 @@
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "pscommon/printerdata/value_names.h"
+#include "vplat/fault.h"
 
 namespace {
 
@@ -178,8 +179,25 @@ TEST_F(PrinterDataStoreTest, SourcesThatCannotBeWrittenAreRefusedAndLogged) {
   EXPECT_NE(log.find("PrinterDataStore: Cannot set the default value.\r\n"), std::string::npos);
   EXPECT_NE(log.find("PrinterDataStore: Currentry not implemented yet.\r\n"), std::string::npos);
   EXPECT_NE(log.find("PrinterDataStore: Invalid DataSource type(9).\r\n"), std::string::npos);
-  // A per-user write without an identity has no key to go to.
-  EXPECT_FALSE(store.SetValue(pv::kJobAccountMode, REG_DWORD, &one, 4, Source::User));
+}
+
+// On a printer no DEVMODE was made for yet, the first per-user value makes
+// the printer's identity that names the user's key; when the identity
+// cannot be written, neither can the value.
+TEST_F(PrinterDataStoreTest, APerUserWriteBeforeAnyDevmodeMakesThePrintersIdentity) {
+  const PrinterDataStore store(printer_);
+  WCHAR id[37] = {};
+  ASSERT_FALSE(pscommon::ReadPrinterIdText(printer_, id));
+  {
+    vplat::ScopedFailure no_printer_data("SetPrinterDataW");
+    EXPECT_FALSE(store.SetString(pv::kMailAddress, u"me@example.org", Source::User));
+  }
+  EXPECT_FALSE(pscommon::ReadPrinterIdText(printer_, id));
+  ASSERT_TRUE(store.SetString(pv::kMailAddress, u"me@example.org", Source::User));
+  ASSERT_TRUE(pscommon::ReadPrinterIdText(printer_, id));
+  EXPECT_BYTES_EQ(Utf16(u"me@example.org"), First(Read(pv::kMailAddress, Source::User), 30));
+  // The printer data itself is untouched.
+  EXPECT_EQ(StoredValue(printer_, pv::kMailAddress).first, 0u);
 }
 
 TEST_F(PrinterDataStoreTest, AHandleThatMayOnlyUseThePrinterWritesThroughOneOpenedForAdministration) {

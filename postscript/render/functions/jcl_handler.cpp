@@ -54,8 +54,9 @@ HRESULT JclHandler::OnJobHeader() {
   const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
   JobKindFault fault = JobKindFault::None;
   (void)GetStoredJobKind(context, &fault);
-  if (fault == JobKindFault::SecureIncomplete) {
-    // Printed as an open job, a secure job would lie in the tray for anyone.
+  if (fault == JobKindFault::SecureIncomplete && !CheckedByUi()) {
+    // Printed as an open job, a secure job would lie in the tray for anyone;
+    // only the user, asked at the document's start, may let it.
     PS_LOG(Error, kContext, "Secure job without a user name or a storage device: the job is not printed.\n");
     return Refuse(E_ACCESSDENIED);
   }
@@ -76,6 +77,11 @@ HRESULT JclHandler::OnJobHeader() {
   }
   header_written_ = text.Used() > 0;
   return S_OK;
+}
+
+bool JclHandler::CheckedByUi() {
+  const OemPdev* pdev = OemPdevOf(Pdev());
+  return pdev && pdev->document && pdev->document->checked_by_ui;
 }
 
 HRESULT JclHandler::Refuse(HRESULT reason) {

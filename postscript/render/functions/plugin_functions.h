@@ -33,6 +33,8 @@ class JclHandler final : public RenderingFunction {
  private:
   // The document goes no further: its output is dropped, the job aborted.
   HRESULT Refuse(HRESULT reason);
+  // The UI plug-in checked the job's type at the document's start.
+  bool CheckedByUi();
 
   BYTE ctrl_d_after_ = 0;
   BYTE bypass_ = 0;

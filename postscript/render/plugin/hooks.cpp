@@ -32,8 +32,9 @@ ULONG JobInformation(SURFOBJ* pso, ULONG, ULONG cjIn, PVOID pvIn, ULONG, PVOID) 
   const OemPdev* pdev = OemPdevOf(PdevOf(pso));
   const vbytes::ByteReader block(pvIn, pvIn ? cjIn : 0);
   DWORD tag = 0;
-  if (pdev && pdev->document && block.peek_at(0, tag) && tag == kJobInfoEscapeTag)
-    (void)pdev->document->job.Unpack(block.data().subspan(sizeof tag));
+  if (pdev && pdev->document && block.peek_at(0, tag) && tag == kJobInfoEscapeTag &&
+      pdev->document->job.Unpack(block.data().subspan(sizeof tag)))
+    pdev->document->checked_by_ui = true;
   return 1;
 }
 

@@ -50,6 +50,8 @@ std::span<const std::uint8_t> InputPart(const OEMDMPARAM& p) {
 
 bool IsSecureOnlyByConfiguration(HANDLE printer) {
   const pscommon::ConfigOverrides overrides(printer);
+  // A configuration short of its entries may pin secure print.
+  if (overrides.Incomplete()) return true;
   const pscommon::ConfigEntry* entry = overrides.Find("$JobType");
   return entry && entry->enforced && std::string_view(entry->value, strnlen(entry->value, sizeof entry->value)) ==
                                          "Secure";

@@ -19,6 +19,8 @@ struct IJobAccountInput;
 
 namespace tamsui {
 
+struct AccountingDialogState;
+
 struct DocEventContext {
   explicit DocEventContext(HANDLE printer);
   ~DocEventContext();
@@ -33,6 +35,7 @@ struct DocEventContext {
   std::size_t devmode_size = 0;  // allocated
   std::size_t devmode_used = 0;
   std::span<std::uint8_t> private_part;  // inside `devmode`, empty when none
+  bool devmode_lost = false;  // the job's DEVMODE could not be copied
   pscommon::JobInfo job;
   bool sent = false;
   pscommon::PrinterDataStore store;
@@ -64,6 +67,13 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner);
 bool PromptJobAccounting(DocEventContext& context, HWND owner, int& answer);
 // Hands the component the rules of one of its fields; true when taken.
 bool BuildAccountingFieldRules(WORD id, const pscommon::FieldRuleRecord* rules, IJobAccountInput* component);
+
+// The "Enter User Details" prompt when the printer's settings ask for it:
+// true when nothing was to be asked or the user's answer was kept; false
+// after Cancel.
+bool PromptJobOwner(DocEventContext& context, HWND owner);
+// Dialog 10300 on a copy of `state`, which takes the copy only after OK.
+bool RunUserDetailsDialog(HWND owner, HMODULE module, AccountingDialogState& state);
 
 // STARTDOCPOST: the job information built and sent; 1 or -1.
 int OnStartDocPost(DocEventContext& context, HDC dc, ULONG in_size, const void* in);

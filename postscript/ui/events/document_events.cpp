@@ -122,12 +122,14 @@ bool StoreJobDevmode(DocEventContext& context, const DEVMODEW* devmode) {
     context.devmode.reset(static_cast<std::uint8_t*>(pscommon::AllocMemory(static_cast<DWORD>(size))));
     if (!context.devmode) {
       PS_LOG(Error, kContext, "Cannot allocate the job's DEVMODE. SIZE[%zu]", size);
+      context.devmode_lost = true;
       return false;
     }
     context.devmode_size = size;
   }
   std::memcpy(context.devmode.get(), devmode, size);
   context.devmode_used = size;
+  context.devmode_lost = false;
   context.private_part = pscommon::FindPrivateDevmode(context.Devmode());
   return true;
 }

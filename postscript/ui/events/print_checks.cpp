@@ -29,7 +29,7 @@ bool AskNormalPrint(DocEventContext& context, HWND owner, pscommon::DevmodeValue
                     UINT refusal) {
   // Without the configuration it cannot be known whether the administrator
   // set the type.
-  if (!context.overrides || context.overrides->Find("$JobType")) {
+  if (!context.overrides || context.overrides->Incomplete() || context.overrides->Find("$JobType")) {
     ShowResourceMessage(owner, ResourceText(refusal), MB_ICONWARNING);
     return false;
   }
@@ -53,11 +53,17 @@ bool HasStoredJobUser(const DocEventContext& context) {
 
 bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
   // Without the job's own settings there is nothing to check here; the
-  // rendering plug-in checks the DC's.
-  if (context.private_part.empty()) return true;
+  // rendering plug-in checks the DC's. Settings that could not be copied
+  // are not checked, and the rendering plug-in takes the job's information
+  // as the user's word on its type: the job does not print.
+  if (context.private_part.empty()) return !context.devmode_lost;
   pscommon::DevmodeValues values(context.private_part, context.overrides.get(), context.holder.Get());
   std::array<char, kJobTypeBytes> text{};
-  if (!values.Get("$JobType", pscommon::KeywordValueType::Text, text.data(), text.size())) return true;
+  // A type that cannot be read may be a secure one.
+  if (!values.Get("$JobType", pscommon::KeywordValueType::Text, text.data(), text.size())) {
+    PS_LOG(Error, kContext, "The job type cannot be read: the job is not printed.");
+    return false;
+  }
   text.back() = 0;
   const std::string_view type(text.data());
   if (type.empty() || type == "Normal") return true;
@@ -74,6 +80,9 @@ int OnStartDoc(DocEventContext& context, const void* in) {
   if (!CheckJobTypeBeforePrint(context, owner)) return DOCUMENTEVENT_FAILURE;
   int answer = DOCUMENTEVENT_SUCCESS;
   context.accounting = PromptJobAccounting(context, owner, answer);
+  if (!context.accounting && !context.private_part.empty() &&
+      context.store.HasCapability(pscommon::kCapabilityJobAccountRecord) && !PromptJobOwner(context, owner))
+    answer = DOCUMENTEVENT_FAILURE;
   return answer;
 }
 

@@ -239,7 +239,7 @@ LONG FeatureModel::GetCoreSelection(const char* keyword) {
 bool FeatureModel::IsHardDiskInstalled() { return GetCoreSelection("KVHardDisk") != 0; }
 
 bool FeatureModel::HasConfigOverride(const char* keyword) const {
-  return keyword && impl_->config.Find(keyword) != nullptr;
+  return keyword && (impl_->config.Incomplete() || impl_->config.Find(keyword) != nullptr);
 }
 
 bool FeatureModel::IsMetafileSpooling() {

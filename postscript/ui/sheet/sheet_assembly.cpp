@@ -10,6 +10,7 @@
 #include "core/resource_ids.h"
 #include "features/feature_model.h"
 #include "pages/document_tabs.h"
+#include "pages/printer_page.h"
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/module/module.h"
 #include "pscommon/module/printer_functions.h"
@@ -171,10 +172,13 @@ bool SetupPropertySheets(HANDLE printer, PPROPSHEETUI_INFO info, IPrintCoreUI2* 
 
   if (kind == SheetKind::Device) {
     WORD template_id = 0;
-    // The printer page's procedure comes with the page itself; until then
-    // the device sheet is the host's alone.
-    (void)GetPrinterPageTemplate(printer, &template_id);
-    return true;
+    // A printer without job owners or accounting gets no page.
+    if (!GetPrinterPageTemplate(printer, &template_id)) return true;
+    page.pszTemplate = MAKEINTRESOURCEW(template_id);
+    page.pfnDlgProc = PrinterPageProc;
+    context->tree_sheet = context->host_sheet_function(context->host_sheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                                       reinterpret_cast<LPARAM>(&page), 0);
+    return context->tree_sheet != 0;
   }
   return AddPluginOptionSheet(*context, uips, core) && AddDocumentDialogPages(*context, page, info);
 }

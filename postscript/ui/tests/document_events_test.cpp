@@ -4,9 +4,11 @@
 // what tamsui handed over and whose PostScript Ghostscript renders.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "events/doc_event_context.h"
@@ -23,6 +25,7 @@
 #include "vplat/gdi.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
+#include "vplat/user/driver.h"
 
 namespace tamsui_test {
 namespace {
@@ -127,6 +130,28 @@ class DocumentEventsTest : public UiTest {
     return job ? vplat::testing::SpooledJob(job) : std::string();
   }
 
+  // The job's PostScript, its PJL header and trailer cut off, rendered by
+  // Ghostscript into `dir` (under the tests' pictures): its page count, -1
+  // when Ghostscript failed or said anything.
+  static int RenderPages(const std::string& job, const char* dir_name) {
+    const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / dir_name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::size_t begin = job.find("%!PS");
+    const std::size_t end = job.find("%%EOF");
+    if (begin == std::string::npos || end == std::string::npos) return -1;
+    std::ofstream(dir / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
+    std::string output;
+    if (vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
+                                       (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                   output) != 0 ||
+        !output.empty())
+      return -1;
+    int pages = 0;
+    while (std::filesystem::exists(dir / ("page-" + std::to_string(pages + 1) + ".png"))) ++pages;
+    return pages;
+  }
+
   static std::vector<std::u16string> BoxTexts() {
     std::vector<std::u16string> texts;
     for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
@@ -163,6 +188,9 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
       {"proof, no user, Yes", "Proof", false, true, false, false, IDYES, kNoUserQuestion, true,
        kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"secure, no user, the question cannot be shown", "Secure", false, true, false, true, 0, u"", false, ""},
+      // The user's Yes reaches the rendering plug-in: no hold, no user.
+      {"secure, no user, Yes", "Secure", false, true, false, false, IDYES, kNoUserQuestion, true,
+       kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"delay, no storage, Yes", "Delay", true, false, false, false, IDYES, kNoStorageQuestion, true,
        kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"delay, no storage, No", "Delay", true, false, false, false, IDNO, kNoStorageQuestion, false, ""},
@@ -198,6 +226,8 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     }
     ASSERT_NE(job.find("%!PS"), std::string::npos);
     EXPECT_EQ(job.substr(0, job.find("%!PS")), c.header);
+    if (std::string_view(c.what) == "secure, no user, Yes" && vplat::testing::HaveGhostscript())
+      EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 2);
   }
 }
 
@@ -229,22 +259,7 @@ TEST_F(DocumentEventsTest, GhostscriptRendersTheSecureJobsPostScript) {
   SetStoredJobUser(u"ann", u"4711");
   const std::string job = Print(devmode);
   ASSERT_NE(job.find("@PJL SET HOLD=STORE\r\n"), std::string::npos);
-  const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / "secure_job";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  // The PJL header and trailer cut off.
-  const std::size_t begin = job.find("%!PS");
-  const std::size_t end = job.find("%%EOF");
-  ASSERT_NE(end, std::string::npos);
-  std::ofstream(dir / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
-  std::string output;
-  EXPECT_EQ(vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
-                                           (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
-                                       output),
-            0);
-  EXPECT_EQ(output, "");
-  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+  EXPECT_EQ(RenderPages(job, "secure_job"), 2);
 }
 
 // The job-accounting input component, registered as its installer does,
@@ -347,6 +362,191 @@ TEST_F(AccountingPromptTest, TheAnswerBecomesTheJobsAccountRecord) {
             (std::vector<std::uint8_t>{'a', 0, 'c', 0, 'c', 0, '9', 0, 0, 0}));
   EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 136, record.begin() + 146),
             (std::vector<std::uint8_t>{'p', 0, 'w', 0, '1', 0, '2', 0, 0, 0}));
+}
+
+
+// A printer that takes the job owner's details with each job: its settings
+// ask the user at print time, in the "Enter User Details" dialog.
+class OwnerPromptTest : public DocumentEventsTest {
+ protected:
+  void SetUp() override {
+    DocumentEventsTest::SetUp();
+    SetCapability(pscommon::kCapabilityJobAccountRecord);
+    SetPrinterFlags(kPrompt | kDisplayPrevious);
+  }
+
+  void SetCapability(DWORD bits) {
+    const pscommon::PrinterDataStore store(printer_);
+    ASSERT_TRUE(store.SetSupportCapability(bits));
+  }
+  // The printer's own record, which the administrator's mode makes the one
+  // that counts: whether the user is asked, with the details shown again.
+  void SetPrinterFlags(DWORD flags) {
+    const pscommon::PrinterDataStore store(printer_);
+    ASSERT_TRUE(store.SetJobAccountMode(0, PrinterDataSource::PrinterData));
+    pscommon::JobAccountInfo record = pscommon::DefaultJobAccountInfo();
+    record.flags = flags;
+    ASSERT_TRUE(store.WriteJobAccountInfo(record, PrinterDataSource::PrinterData));
+  }
+  pscommon::JobAccountInfo UserRecord() {
+    const pscommon::PrinterDataStore store(printer_);
+    pscommon::JobAccountInfo record{};
+    EXPECT_TRUE(store.ReadJobAccountInfo(record, PrinterDataSource::User));
+    return record;
+  }
+  // Item 15 of the job information the printer's values give a job.
+  std::vector<std::uint8_t> JobAccountItem() {
+    tamsui::DocEventContext context(printer_);
+    EXPECT_TRUE(tamsui::BuildJobInfo(context, 0));
+    std::vector<std::uint8_t> block(context.job.GetPackedSize());
+    EXPECT_EQ(context.job.Pack(block), block.size());
+    for (std::size_t at = 16; at + 12 <= block.size();) {
+      const auto dword = [&](std::size_t o) {
+        return DWORD{block[o]} | DWORD{block[o + 1]} << 8 | DWORD{block[o + 2]} << 16 | DWORD{block[o + 3]} << 24;
+      };
+      const DWORD number = dword(at), length = dword(at + 8);
+      if (number == 15) return {block.begin() + at + 12, block.begin() + at + 12 + length};
+      at += 12 + length;
+    }
+    return {};
+  }
+
+  static constexpr DWORD kPrompt = 0x2;
+  static constexpr DWORD kDisplayPrevious = 0x4;
+};
+
+std::u16string TextOf(HWND dialog, int id) {
+  WCHAR text[128] = {};
+  GetDlgItemTextW(dialog, id, text, 128);
+  return text;
+}
+
+// UTF-16 bytes of a text and its terminator.
+std::vector<std::uint8_t> Wide(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  for (const char c : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c), 0});
+  bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
+TEST_F(OwnerPromptTest, WhatTheUserEntersAtTheStartGoesWithTheJob) {
+  const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
+  std::filesystem::create_directories(pictures);
+  std::vector<int> templates;
+  bool billing_hidden = false, ok_enabled_when_empty = true;
+  int waits = 0;
+  vplat::ui::ScopedModalScript script([&](HWND dialog) {
+    const int id = vplat::ui::dialog_template_id(dialog);
+    if (id != 10300) return false;
+    templates.push_back(id);
+    switch (waits++) {
+      case 0:
+        billing_hidden = !IsWindowVisible(GetDlgItem(dialog, 10214)) && !IsWindowVisible(GetDlgItem(dialog, 10213));
+        ok_enabled_when_empty = IsWindowEnabled(GetDlgItem(dialog, 10000));
+        EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10303), u"bob"));
+        EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10210), u"acc7"));
+        // Too short: refused with the rule's message, the dialog stays.
+        EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10208), u"pw"));
+        return vplat::ui::click(GetDlgItem(dialog, 10000));
+      case 1:
+        EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10208), u"pw1234"));
+        EXPECT_TRUE(vplat::ui::save_png(dialog, pictures / "owner_prompt.png"));
+        return vplat::ui::click(GetDlgItem(dialog, 10000));
+      default:
+        return false;
+    }
+  });
+  vplat::answer_message_boxes({IDOK});
+  const std::string job = Print(JobDevmode("Normal"));
+  EXPECT_EQ(waits, 2);
+  EXPECT_TRUE(billing_hidden);
+  EXPECT_FALSE(ok_enabled_when_empty);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{
+                            u"Mot de passe incorrect. Sélectionnez un élément comprenant entre 4 et 12 caractères."}));
+  ASSERT_NE(job.find("%!PS"), std::string::npos);
+  EXPECT_EQ(job.substr(0, job.find("%!PS")), kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n");
+
+  // Kept as the user's pop-up identity, which the job's account record
+  // takes because the printer asks at print time.
+  const auto record = UserRecord();
+  EXPECT_EQ(std::u16string(record.popup_user_id), u"bob");
+  EXPECT_EQ(std::u16string(record.popup_password), u"pw1234");
+  EXPECT_EQ(std::u16string(record.popup_account_id), u"acc7");
+  EXPECT_EQ(record.flags & 0x20u, 0u);
+  const auto item = JobAccountItem();
+  ASSERT_EQ(item.size(), 536u);
+  EXPECT_EQ(std::vector<std::uint8_t>(item.begin(), item.begin() + 4), (std::vector<std::uint8_t>{0x06, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(item.begin() + 4, item.begin() + 12), Wide("bob"));
+  EXPECT_EQ(std::vector<std::uint8_t>(item.begin() + 70, item.begin() + 80), Wide("acc7"));
+  EXPECT_EQ(std::vector<std::uint8_t>(item.begin() + 136, item.begin() + 150), Wide("pw1234"));
+
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  EXPECT_EQ(RenderPages(job, "owner_job"), 2);
+}
+
+TEST_F(OwnerPromptTest, TheAnswerDecidesWhetherAndWithWhatTheJobPrints) {
+  const struct {
+    const char* what;
+    DWORD printer_flags;
+    DWORD capability;  // besides the accounting record
+    const char* action;  // "ok", "cancel", "billing", "none"
+    bool printed;
+    std::u16string shown_owner;  // what the dialog first shows
+    std::u16string kept_user, kept_billing;
+    DWORD kept_flags;  // the user's record's billing bit
+  } cases[] = {
+      {"cancelled", kPrompt | kDisplayPrevious, 0, "cancel", false, u"ann", u"ann", u"", 0},
+      {"not asked", kDisplayPrevious, 0, "none", true, u"", u"ann", u"", 0},
+      {"the previous details not shown", kPrompt, 0, "ok", true, u"", u"carl", u"", 0},
+      {"the billing identity", kPrompt | kDisplayPrevious, 0, "billing", true, u"ann", u"ann", u"bill9", 0x20},
+      {"a printer without billing", kPrompt | kDisplayPrevious, 0x80000, "ok", true, u"ann", u"carl", u"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto devmode = JobDevmode("Normal");
+    // The user's earlier answer.
+    const pscommon::PrinterDataStore store(printer_);
+    pscommon::JobAccountInfo earlier = pscommon::DefaultJobAccountInfo();
+    std::memcpy(earlier.popup_user_id, u"ann", 8);
+    std::memcpy(earlier.popup_password, u"pw99", 10);
+    ASSERT_TRUE(store.WriteJobAccountInfo(earlier, PrinterDataSource::User));
+    SetCapability(pscommon::kCapabilityJobAccountRecord | c.capability);
+    SetPrinterFlags(c.printer_flags);
+    std::u16string shown;
+    bool radios_visible = false;
+    int waits = 0;
+    const std::string action = c.action;
+    vplat::ui::ScopedModalScript script([&](HWND dialog) {
+      if (vplat::ui::dialog_template_id(dialog) != 10300 || waits++ > 0) return false;
+      shown = TextOf(dialog, 10303);
+      radios_visible = IsWindowVisible(GetDlgItem(dialog, 10302));
+      if (action == "cancel") return vplat::ui::click(GetDlgItem(dialog, 10001));
+      if (action == "billing") {
+        EXPECT_TRUE(vplat::ui::click(GetDlgItem(dialog, 10302)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 10303)));
+        EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10214), u"bill9"));
+        EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10213), u"1357"));
+      } else {
+        // The password first: the owner box, which has the focus, has its
+        // text selected only when the focus comes back to it.
+        EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10208), u"pw5678"));
+        EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10303), u"carl"));
+      }
+      return vplat::ui::click(GetDlgItem(dialog, 10000));
+    });
+    vplat::clear_message_boxes();
+    const std::string job = Print(devmode);
+    EXPECT_EQ(!job.empty(), c.printed);
+    EXPECT_EQ(waits, action == "none" ? 0 : 1);
+    EXPECT_TRUE(BoxTexts().empty());
+    if (action == "none") continue;
+    EXPECT_EQ(shown, c.shown_owner);
+    EXPECT_EQ(radios_visible, c.capability == 0);
+    const auto record = UserRecord();
+    EXPECT_EQ(std::u16string(record.popup_user_id), c.kept_user);
+    EXPECT_EQ(std::u16string(record.popup_charge_user_id), c.kept_billing);
+    EXPECT_EQ(record.flags & 0x20u, c.kept_flags);
+  }
 }
 
 }  // namespace

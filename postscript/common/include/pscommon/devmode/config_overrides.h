@@ -38,8 +38,12 @@ class ConfigOverrides {
 
   // The entry of `keyword` (exact), or null.
   const ConfigEntry* Find(const char* keyword) const;
-  // The configured keywords, in the order of their first line.
+  // The configured keywords, in the order of their first line. When memory
+  // ran short while loading, the keywords stay listed but have no entries.
   const StringList& GetKeywords() const { return keywords_; }
+  // The file named keywords whose entries could not be made: any value may
+  // have been pinned by the administrator, so none can be known.
+  bool Incomplete() const { return incomplete_; }
 
  private:
   ConfigOverrides() = default;
@@ -48,6 +52,7 @@ class ConfigOverrides {
   StringList keywords_;
   UniqueBlock<ConfigEntry> entries_;
   int entry_count_ = 0;
+  bool incomplete_ = false;
 };
 
 }  // namespace pscommon

@@ -25,6 +25,7 @@ class DevmodeValues {
   // The keyword's value as `wanted` into `buffer` of `size` bytes: from the
   // configuration when it enforces the keyword (or, with `defaults`, sets it
   // at all), else from the bound part (with `defaults`, the owned defaults).
+  // False when the configuration is incomplete (ConfigOverrides::Incomplete).
   [[nodiscard]] bool Get(const char* keyword, KeywordValueType wanted, void* buffer, std::size_t size,
                          bool defaults = false);
   // Writes a value given as `given` into the bound part; the configuration

@@ -1,0 +1,191 @@
+// The owner and accounting details read from and written to a record of
+// "OEMJobAccountInfo".
+#include "core/accounting_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "drivershared/scrambler.h"
+#include "pscommon/log/log.h"
+#include "vplat/user/shell.h"
+
+namespace tamsui {
+namespace {
+
+using pscommon::JobAccountInfo;
+
+constexpr DWORD kOwnerModeFlag = 0x1;
+constexpr DWORD kPromptFlag = 0x2;
+constexpr DWORD kDisplayPreviousFlag = 0x4;
+constexpr DWORD kHideUserIdFlag = 0x8;
+constexpr DWORD kHideAccountIdFlag = 0x10;
+constexpr DWORD kBillingFlag = 0x20;
+
+// A text into a field; one that does not fit leaves the field empty.
+template <std::size_t N, std::size_t M>
+bool CopyField(const char16_t (&from)[M], WCHAR (&to)[N]) {
+  const std::size_t length = std::char_traits<char16_t>::length(from);
+  std::memset(to, 0, sizeof to);
+  if (length >= N) return false;
+  std::memcpy(to, from, length * sizeof(WCHAR));
+  return true;
+}
+
+// Stored passwords are scrambled on printers that ask for it.
+template <std::size_t N>
+bool LoadPassword(const pscommon::PrinterDataStore& store, const char16_t (&stored)[17], WCHAR (&field)[N]) {
+  char16_t plain[17] = {};
+  bool read = true;
+  if (store.HasCapability(pscommon::kCapabilityScrambledSecrets) && stored[0] != 0)
+    read = UnscramblePassword17(stored, plain);
+  else
+    std::memcpy(plain, stored, sizeof plain);
+  plain[16] = 0;
+  const bool fits = read && CopyField(plain, field);
+  WipeSecret(plain, sizeof plain);
+  return fits;
+}
+
+template <std::size_t N>
+bool SavePassword(const pscommon::PrinterDataStore& store, const WCHAR (&field)[N], char16_t (&stored)[17]) {
+  static_assert(N <= 17);
+  std::memset(stored, 0, sizeof stored);
+  if (!store.HasCapability(pscommon::kCapabilityScrambledSecrets) || field[0] == 0) {
+    std::memcpy(stored, field, sizeof field);
+    return true;
+  }
+  return ScramblePassword17(field, stored);
+}
+
+template <std::size_t N, std::size_t M>
+void StoreField(const WCHAR (&from)[N], char16_t (&to)[M]) {
+  static_assert(N <= M);
+  std::memset(to, 0, sizeof to);
+  std::memcpy(to, from, sizeof from);
+  to[M - 1] = 0;
+}
+
+void SetFlag(DWORD& flags, DWORD bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+
+}  // namespace
+
+AccountingDialogState::~AccountingDialogState() {
+  WipeSecret(password, sizeof password);
+  WipeSecret(billing_password, sizeof billing_password);
+}
+
+bool LoadAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source, WORD dialog,
+                         AccountingDialogState& state) {
+  JobAccountInfo record{};
+  if (!store.ReadJobAccountInfo(record, source)) {
+    WipeSecret(&record, sizeof record);
+    return false;
+  }
+  bool fits = true;
+  if (dialog == kUserDetailsDialog) {
+    (void)CopyField(record.popup_user_id, state.user_id);
+    (void)CopyField(record.popup_account_id, state.account_id);
+    (void)CopyField(record.popup_charge_user_id, state.billing_id);
+    fits = LoadPassword(store, record.popup_password, state.password) && fits;
+    fits = LoadPassword(store, record.popup_charge_password, state.billing_password) && fits;
+    state.billing = (record.flags & kBillingFlag) != 0;
+  } else {
+    (void)CopyField(record.user_id, state.user_id);
+    (void)CopyField(record.account_id, state.account_id);
+    (void)CopyField(record.charge_user_id, state.billing_id);
+    fits = LoadPassword(store, record.password, state.password) && fits;
+    fits = LoadPassword(store, record.charge_password, state.billing_password) && fits;
+    state.owner_mode = (record.flags & kOwnerModeFlag) ? 1 : 0;
+    state.prompt = (record.flags & kPromptFlag) != 0;
+    state.display_previous = (record.flags & kDisplayPreviousFlag) != 0;
+    state.hide_user_id = (record.flags & kHideUserIdFlag) != 0;
+    state.hide_account_id = (record.flags & kHideAccountIdFlag) != 0;
+  }
+  WipeSecret(&record, sizeof record);
+  if (!fits) PS_LOG(Error, "AccountingState", "A stored password is longer than its field and is not used.");
+  return fits;
+}
+
+bool SaveAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source, WORD dialog,
+                         const AccountingDialogState& state) {
+  JobAccountInfo record{};
+  (void)store.ReadJobAccountInfo(record, source);
+  bool made = true;
+  if (dialog == kUserDetailsDialog) {
+    StoreField(state.user_id, record.popup_user_id);
+    StoreField(state.account_id, record.popup_account_id);
+    StoreField(state.billing_id, record.popup_charge_user_id);
+    made = SavePassword(store, state.password, record.popup_password) &&
+           SavePassword(store, state.billing_password, record.popup_charge_password);
+    SetFlag(record.flags, kBillingFlag, state.billing);
+  } else {
+    StoreField(state.user_id, record.user_id);
+    StoreField(state.account_id, record.account_id);
+    StoreField(state.billing_id, record.charge_user_id);
+    made = SavePassword(store, state.password, record.password) &&
+           SavePassword(store, state.billing_password, record.charge_password);
+    SetFlag(record.flags, kOwnerModeFlag, state.owner_mode == 1);
+    SetFlag(record.flags, kPromptFlag, state.prompt);
+    SetFlag(record.flags, kDisplayPreviousFlag, state.display_previous);
+    SetFlag(record.flags, kHideUserIdFlag, state.hide_user_id);
+    SetFlag(record.flags, kHideAccountIdFlag, state.hide_account_id);
+  }
+  const bool saved = made && store.WriteJobAccountInfo(record, source);
+  WipeSecret(&record, sizeof record);
+  return saved;
+}
+
+std::span<WCHAR> AccountingFieldText(AccountingDialogState& state, int edit) {
+  switch (edit) {
+    case field::kOwnerNameEdit:
+    case field::kPromptOwnerNameEdit: return state.user_id;
+    case field::kPasswordEdit: return state.password;
+    case field::kAccountIdEdit: return state.account_id;
+    case field::kBillingIdEdit: return state.billing_id;
+    case field::kBillingPasswordEdit: return state.billing_password;
+    default: return {};
+  }
+}
+
+void PutAccountingText(HWND dialog, AccountingDialogState& state, int edit, bool prompting) {
+  const std::span<WCHAR> text = AccountingFieldText(state, edit);
+  if (text.empty()) return;
+  const bool identity = edit == field::kOwnerNameEdit || edit == field::kPromptOwnerNameEdit ||
+                        edit == field::kBillingIdEdit;
+  if (identity || edit == field::kAccountIdEdit) {
+    const bool masked = prompting && (identity ? state.hide_user_id : state.hide_account_id);
+    SendDlgItemMessageW(dialog, edit, EM_SETPASSWORDCHAR, masked ? u'*' : 0, 0);
+  }
+  SetDlgItemTextW(dialog, edit, text.data());
+}
+
+void KeepAccountingEditChange(HWND dialog, AccountingDialogState& state, WPARAM wParam) {
+  const int edit = LOWORD(wParam);
+  const std::span<WCHAR> field = AccountingFieldText(state, edit);
+  if (field.empty()) return;
+  std::u16string saved(field.data());
+  if (CheckEditChange(dialog, wParam, state.rules, false, &saved) == 1) {
+    // A model's rule may allow more than the field holds.
+    if (saved.size() < field.size()) {
+      std::fill(field.begin(), field.end(), u'\0');
+      std::copy(saved.begin(), saved.end(), field.begin());
+      state.changed = true;
+    } else {
+      SendDlgItemMessageW(dialog, edit, EM_UNDO, 0, 0);
+    }
+  }
+  WipeSecret(saved.data(), saved.size() * sizeof(char16_t));
+}
+
+void ShowAccountingHelp(const AccountingDialogState& state, HWND control) {
+  const int control_id = GetDlgCtrlID(control);
+  for (const HelpPair* pair = state.help_pairs; pair && pair->control != 0; ++pair)
+    if (pair->control == static_cast<DWORD>(control_id)) {
+      if (pair->topic != static_cast<DWORD>(-1)) HtmlHelpW(nullptr, state.help_file, HH_HELP_CONTEXT, pair->topic);
+      return;
+    }
+}
+
+}  // namespace tamsui

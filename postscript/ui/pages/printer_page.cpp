@@ -1,0 +1,478 @@
+// The printer page over its state: the owner settings of the printer data
+// (in administrator mode) and of the user (in user mode), the speed switch
+// and the address, written to printer data when the sheet applies.
+#include "pages/printer_page.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <string>
+
+#include "core/accounting_state.h"
+#include "core/dialog_helpers.h"
+#include "core/field_rules.h"
+#include "core/printer_support.h"
+#include "core/sheet_context.h"
+#include "drivershared/scrambler.h"
+#include "pages/accounting_settings_dialog.h"
+#include "pscommon/log/log.h"
+#include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/printerdata/printer_values.h"
+#include "vplat/user/prsht.h"
+
+namespace tamsui {
+namespace {
+
+constexpr const char* kContext = "PrinterPage";
+
+namespace id {
+constexpr int kDefaults = 10002;
+constexpr int kModeLabel = 10102;
+constexpr int kModeCombo = 10103;
+constexpr int kDetails = 10104;
+constexpr int kSpeedCheck = 10107;
+constexpr int kSpeedText = 10108;
+constexpr int kSpeedIcon = 10109;
+constexpr int kSpeedGroup = 10110;
+constexpr int kAddressLabel = 10111;
+constexpr int kAddress = 10112;
+constexpr int kQueryDevice = 10113;
+constexpr int kComponentCheck = 10114;
+constexpr int kOwnerChoiceLabel = 10203;
+constexpr int kOwnerChoice = 10204;
+constexpr int kOwnerLabel = 10205;
+constexpr int kOwnerEdit = field::kOwnerNameEdit;
+constexpr int kPasswordLabel = 10207;
+constexpr int kPasswordEdit = field::kPasswordEdit;
+}  // namespace id
+
+constexpr DWORD kCapabilityJobOwner = 0x4;
+constexpr DWORD kCapabilityOwnerPassword = 0x200;
+constexpr DWORD kSpeedCapabilities = 0x20 | 0x40 | 0x80 | 0x200;
+constexpr DWORD kNoPermission = 0x1;  // DPS_NOPERMISSION
+constexpr UINT kOwnerNameMessage = 23101;
+constexpr UINT kOwnerPasswordMessage = 23112;
+constexpr UINT kSpeedCaption = 20109;
+constexpr UINT kSpeedLines[] = {20110, 20111, 20112, 20113, 20114, 20115, 20116};
+constexpr std::size_t kSpeedLineChars = 511;
+constexpr int kChoiceNone = 4;
+
+const WCHAR* StringId(UINT id) { return reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(id)); }
+
+const ComboEntry kOwnerChoicesWithArchive[] = {
+    {StringId(20102), 0}, {StringId(20103), 1}, {StringId(20105), 2},
+    {StringId(20106), 3}, {StringId(20104), 4}, {nullptr, 0},
+};
+const ComboEntry kOwnerChoices[] = {{StringId(20102), 0}, {StringId(20103), 1}, {nullptr, 0}};
+
+struct PrinterPageState {
+  explicit PrinterPageState(HANDLE printer) : store(printer) {}
+
+  OEMUIPSPARAM* uips = nullptr;
+  bool permission = false;
+  bool initialising = true;
+  WORD archive = 0;
+  WCHAR address[32] = {};
+  bool processing_on = true;
+  pscommon::PrinterDataStore store;
+  WORD mode = 0;  // 0 administrator, 1 user
+  AccountingDialogState records[2];  // printer data, the user's
+  std::array<FieldRule, 3> rules{};
+  bool accounting = false;  // the printer keeps the job-accounting record
+
+  AccountingDialogState& Current() { return records[mode == 0 ? 0 : 1]; }
+};
+
+PrinterPageState* StateOf(HWND page) {
+  const auto* uips = reinterpret_cast<const OEMUIPSPARAM*>(GetWindowLongPtrW(page, DWLP_USER));
+  const auto* context = uips ? static_cast<const SheetContext*>(uips->pOEMUserData) : nullptr;
+  return context ? static_cast<PrinterPageState*>(context->printer_page_state) : nullptr;
+}
+
+bool Has(const PrinterPageState& state, DWORD bits) { return state.store.HasCapability(bits); }
+
+// The name a job is sent under when the owner is the logged-on user.
+std::u16string DefaultOwnerText() {
+  WCHAR user[257] = {};
+  DWORD user_chars = 257;
+  WCHAR computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD computer_chars = MAX_COMPUTERNAME_LENGTH + 1;
+  std::u16string text = GetUserNameW(user, &user_chars) ? user : u"UnknownUser";
+  text += u'\\';
+  text += GetComputerNameW(computer, &computer_chars) ? computer : u"Unknownhost";
+  if (text.size() > 31) text.resize(31);
+  return text;
+}
+
+void FillOwnerCombo(HWND page, PrinterPageState& state) {
+  FillComboFromList(page, state.uips ? static_cast<SheetContext*>(state.uips->pOEMUserData)->resource_module : nullptr,
+                    id::kOwnerChoice, state.Current().owner_mode,
+                    state.archive == 1 ? kOwnerChoicesWithArchive : kOwnerChoices);
+  EnableDlgItem(page, id::kOwnerChoiceLabel, state.permission);
+  EnableDlgItem(page, id::kOwnerChoice, state.permission);
+}
+
+void UpdateOwnerText(HWND page, PrinterPageState& state) {
+  LimitDlgItemText(page, state.rules.data(), id::kOwnerEdit);
+  const WORD choice = state.Current().owner_mode;
+  const bool locked = !state.permission && state.mode == 0;
+  if (choice == 0 || choice == 2) {
+    ShowDlgItem(page, id::kOwnerLabel, SW_SHOW);
+    ShowDlgItem(page, id::kOwnerEdit, SW_SHOW);
+    SetDlgItemTextW(page, id::kOwnerEdit, DefaultOwnerText().c_str());
+    EnableDlgItem(page, id::kOwnerLabel, false);
+    EnableDlgItem(page, id::kOwnerEdit, false);
+  } else if (choice == 1 || choice == 3) {
+    ShowDlgItem(page, id::kOwnerLabel, SW_SHOW);
+    ShowDlgItem(page, id::kOwnerEdit, SW_SHOW);
+    SetDlgItemTextW(page, id::kOwnerEdit, state.Current().user_id);
+    EnableDlgItem(page, id::kOwnerLabel, !locked);
+    EnableDlgItem(page, id::kOwnerEdit, !locked);
+  } else {
+    for (const int hidden : {id::kOwnerLabel, id::kOwnerEdit}) {
+      ShowDlgItem(page, hidden, SW_HIDE);
+      EnableDlgItem(page, hidden, false);
+    }
+  }
+}
+
+void UpdatePasswordText(HWND page, PrinterPageState& state) {
+  if (!Has(state, kCapabilityOwnerPassword)) {
+    for (const int hidden : {id::kPasswordLabel, id::kPasswordEdit}) {
+      ShowDlgItem(page, hidden, SW_HIDE);
+      EnableDlgItem(page, hidden, false);
+    }
+    return;
+  }
+  LimitDlgItemText(page, state.rules.data(), id::kPasswordEdit);
+  const bool shown = state.Current().owner_mode != kChoiceNone;
+  SetDlgItemTextW(page, id::kPasswordEdit, state.Current().password);
+  for (const int control : {id::kPasswordLabel, id::kPasswordEdit}) {
+    ShowDlgItem(page, control, shown ? SW_SHOW : SW_HIDE);
+    EnableDlgItem(page, control, shown && (state.permission || state.mode == 1));
+  }
+}
+
+void UpdateSpeedCheck(HWND page, const PrinterPageState& state) {
+  SetCheckAndEnable(page, id::kSpeedCheck, !state.processing_on, state.permission);
+}
+
+void ShowDeviceAddress(HWND page, const PrinterPageState& state) {
+  SetDlgItemTextW(page, id::kAddress, state.address);
+  const bool shown = state.address[0] != 0;
+  for (const int control : {id::kAddressLabel, id::kAddress}) {
+    ShowDlgItem(page, control, shown ? SW_SHOW : SW_HIDE);
+    EnableDlgItem(page, control, shown);
+  }
+}
+
+void UpdateOwnerControls(HWND page, PrinterPageState& state) {
+  if (!Has(state, kCapabilityJobOwner)) return;
+  FillOwnerCombo(page, state);
+  UpdateOwnerText(page, state);
+  UpdatePasswordText(page, state);
+}
+
+bool ValidateDlgField(PrinterPageState& state, HWND page, int control, UINT message) {
+  FieldRule rule{};
+  if (!FindValidationRule(state.rules.data(), static_cast<WORD>(control), &rule)) return false;
+  pscommon::FieldReason reason = pscommon::FieldReason::None;
+  if (GetValidatedDlgText(page, rule, control, &reason)) return true;
+  ShowRuleMessage(page, rule, message);
+  return false;
+}
+
+bool ValidateOwnerFields(HWND page, PrinterPageState& state) {
+  if (state.Current().owner_mode == kChoiceNone) return true;
+  // The login name is shown, not entered: only an entered name is checked.
+  const WORD choice = state.Current().owner_mode;
+  if ((choice == 1 || choice == 3) && !ValidateDlgField(state, page, id::kOwnerEdit, kOwnerNameMessage)) {
+    UpdateOwnerText(page, state);
+    return false;
+  }
+  if (Has(state, kCapabilityOwnerPassword) &&
+      !ValidateDlgField(state, page, id::kPasswordEdit, kOwnerPasswordMessage)) {
+    UpdatePasswordText(page, state);
+    return false;
+  }
+  return true;
+}
+
+// Loads the owner settings of both sources; false when they cannot be read.
+bool LoadOwnerRecords(PrinterPageState& state, bool defaults) {
+  using pscommon::PrinterDataSource;
+  const PrinterDataSource sources[2] = {defaults ? PrinterDataSource::Defaults : PrinterDataSource::PrinterData,
+                                        defaults ? PrinterDataSource::Defaults : PrinterDataSource::User};
+  for (int i = 0; i < 2; ++i) {
+    OwnerSettings owner;
+    const bool loaded = LoadOwnerSettings(state.store, sources[i], &owner);
+    // A stored password that does not fit is not shown; the rest is.
+    state.records[i].owner_mode = static_cast<WORD>(owner.mode_index);
+    std::copy(std::begin(owner.name), std::end(owner.name), state.records[i].user_id);
+    std::fill(std::begin(state.records[i].password), std::end(state.records[i].password), u'\0');
+    if (loaded) std::copy(std::begin(owner.password), std::end(owner.password), state.records[i].password);
+    WipeSecret(owner.password, sizeof owner.password);
+  }
+  state.mode = IsOwnerModeWithName(state.store, !defaults) ? 1 : 0;
+  return true;
+}
+
+bool InitPrinterPageState(PrinterPageState& state, HANDLE printer) {
+  if (!QueryArchiveSupport(&state.archive, printer)) return false;
+  state.rules = {{{id::kOwnerEdit, 0, 0xC000F, 0, 1, 32}, {id::kPasswordEdit, 0, 0x1, 0, 4, 12}, {0, 0, 0, 0, 0, 0}}};
+  WORD type = 0;
+  if (GetPrinterType(printer, &type)) ApplyModelValidationRules(type, state.rules.data());
+  state.accounting = Has(state, pscommon::kCapabilityJobAccountRecord);
+  if (state.accounting) {
+    using pscommon::PrinterDataSource;
+    state.mode = IsAccountModeSet(state.store, PrinterDataSource::PrinterData) ? 1 : 0;
+    (void)LoadAccountingState(state.store, PrinterDataSource::PrinterData, kAccountingSettingsDialog, state.records[0]);
+    (void)LoadAccountingState(state.store, PrinterDataSource::User, kAccountingSettingsDialog, state.records[1]);
+  } else if (Has(state, kCapabilityJobOwner)) {
+    (void)LoadOwnerRecords(state, false);
+  }
+  DWORD size = sizeof state.address - sizeof(WCHAR);
+  if (!pscommon::GetNetAddress(printer, state.address, &size)) state.address[0] = 0;
+  state.processing_on = !state.store.IsPSFeatureDisabled(0);
+  return true;
+}
+
+INT_PTR InitPrinterPage(HWND page, const PROPSHEETPAGEW* sheet_page) {
+  auto* uips = reinterpret_cast<OEMUIPSPARAM*>(sheet_page ? sheet_page->lParam : 0);
+  SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(uips));
+  auto* context = uips ? static_cast<SheetContext*>(uips->pOEMUserData) : nullptr;
+  if (!context) return TRUE;
+  void* memory = HeapAlloc(uips->hOEMHeap, HEAP_ZERO_MEMORY, sizeof(PrinterPageState));
+  if (!memory) {
+    PS_LOG(Error, kContext, "Cannot allocate a memory. SIZE[%ld]", static_cast<long>(sizeof(PrinterPageState)));
+    return TRUE;
+  }
+  auto* state = new (memory) PrinterPageState(uips->hPrinter);
+  state->uips = uips;
+  state->permission = (uips->dwFlags & kNoPermission) == 0;
+  if (!InitPrinterPageState(*state, uips->hPrinter)) {
+    // Without its state the page shows what it holds and writes nothing.
+    PS_LOG(Error, kContext, "Cannot get a tab data.");
+    state->~PrinterPageState();
+    HeapFree(uips->hOEMHeap, 0, memory);
+    return TRUE;
+  }
+  context->printer_page_state = state;
+  // Neither the accounting component nor the mode and details controls
+  // are offered here.
+  for (const int hidden : {id::kComponentCheck, id::kModeLabel, id::kModeCombo, id::kDetails, id::kQueryDevice}) {
+    ShowDlgItem(page, hidden, SW_HIDE);
+    EnableDlgItem(page, hidden, false);
+  }
+  UpdateOwnerControls(page, *state);
+  if (!Has(*state, kCapabilityJobOwner)) {
+    for (const int hidden : {id::kOwnerChoiceLabel, id::kOwnerChoice, id::kOwnerLabel, id::kOwnerEdit,
+                             id::kPasswordLabel, id::kPasswordEdit}) {
+      ShowDlgItem(page, hidden, SW_HIDE);
+      EnableDlgItem(page, hidden, false);
+    }
+  }
+  ShowDeviceAddress(page, *state);
+  UpdateSpeedCheck(page, *state);
+  if (!Has(*state, kSpeedCapabilities))
+    for (const int hidden : {id::kSpeedCheck, id::kSpeedIcon, id::kSpeedText, id::kSpeedGroup})
+      ShowDlgItem(page, hidden, SW_HIDE);
+  state->initialising = false;
+  return TRUE;
+}
+
+bool ConfirmSpeedPriority(HWND page, const PrinterPageState& state) {
+  std::u16string text;
+  for (const UINT line : kSpeedLines) {
+    const bool wanted = (line != 20111 || Has(state, pscommon::kCapabilityJobAccountRecord)) &&
+                        (line != 20112 || Has(state, kCapabilityJobOwner)) &&
+                        (line != 20113 || (Has(state, 0x20) && Has(state, 0x40))) &&
+                        (line != 20115 || Has(state, pscommon::kCapabilityDocumentMonitor));
+    WCHAR part[kSpeedLineChars + 1] = {};
+    if (wanted && LoadResourceString(line, part, kSpeedLineChars + 1)) text += part;
+  }
+  WCHAR caption[kSpeedLineChars + 1] = {};
+  (void)LoadResourceString(kSpeedCaption, caption, kSpeedLineChars + 1);
+  if (MessageBoxW(page, text.c_str(), caption, MB_ICONINFORMATION | MB_YESNO) == IDYES) return true;
+  CheckDlgButton(page, id::kSpeedCheck, BST_UNCHECKED);
+  return false;
+}
+
+bool OnSpeedCheck(HWND page, PrinterPageState& state) {
+  if (Has(state, kCapabilityJobOwner) && !ValidateOwnerFields(page, state)) {
+    UpdateSpeedCheck(page, state);
+    return false;
+  }
+  const bool checked = IsDlgButtonChecked(page, id::kSpeedCheck) == BST_CHECKED;
+  if (checked == !state.processing_on) return false;
+  if (checked) {
+    if (!ConfirmSpeedPriority(page, state)) return false;
+    state.records[0].prompt = FALSE;
+  }
+  state.processing_on = !checked;
+  if (Has(state, kCapabilityJobOwner)) {
+    AccountingDialogState& printer_record = state.records[0];
+    if (printer_record.owner_mode == 1) WipeSecret(printer_record.password, sizeof printer_record.password);
+    printer_record.owner_mode = 0;
+    UpdateOwnerControls(page, state);
+  }
+  return true;
+}
+
+bool OnOwnerChoice(HWND page, PrinterPageState& state, DWORD value) {
+  AccountingDialogState& record = state.Current();
+  if (value == record.owner_mode) return false;
+  const bool entered = record.owner_mode == 1 || record.owner_mode == 3;
+  if (entered && !ValidateDlgField(state, page, id::kOwnerEdit, kOwnerNameMessage)) {
+    FillOwnerCombo(page, state);
+    UpdateOwnerText(page, state);
+    return false;
+  }
+  WipeSecret(record.password, sizeof record.password);
+  record.owner_mode = static_cast<WORD>(value);
+  UpdateOwnerText(page, state);
+  UpdatePasswordText(page, state);
+  return true;
+}
+
+bool ResetPrinterPage(HWND page, PrinterPageState& state) {
+  if (!state.permission && state.mode == 0) return false;
+  if (Has(state, kCapabilityJobOwner) && !state.accounting) (void)LoadOwnerRecords(state, true);
+  state.processing_on = true;
+  UpdateOwnerControls(page, state);
+  UpdateSpeedCheck(page, state);
+  return true;
+}
+
+// An edit's text kept in the current record when its rule lets it.
+bool OnOwnerEdit(HWND page, PrinterPageState& state, WPARAM wParam, bool strict) {
+  AccountingDialogState& record = state.Current();
+  const int control = LOWORD(wParam);
+  if (control == id::kOwnerEdit && record.owner_mode != 1 && record.owner_mode != 3) return false;
+  const std::span<WCHAR> field = AccountingFieldText(record, control);
+  std::u16string saved(field.data());
+  const bool taken = CheckEditChange(page, wParam, state.rules.data(), strict, &saved) == 1 && saved.size() < field.size();
+  if (taken) {
+    std::fill(field.begin(), field.end(), u'\0');
+    std::copy(saved.begin(), saved.end(), field.begin());
+  }
+  WipeSecret(saved.data(), saved.size() * sizeof(char16_t));
+  return taken;
+}
+
+INT_PTR OnPrinterPageCommand(HWND page, PrinterPageState& state, WPARAM wParam) {
+  bool changed = false;
+  switch (LOWORD(wParam)) {
+    case id::kDefaults:
+      state.initialising = true;
+      SetFocus(GetDlgItem(page, id::kDefaults));
+      (void)ResetPrinterPage(page, state);
+      state.address[0] = 0;
+      ShowDeviceAddress(page, state);
+      state.initialising = false;
+      changed = true;
+      break;
+    case id::kOwnerChoice:
+      if (HIWORD(wParam) == CBN_SELENDOK) {
+        const HWND combo = GetDlgItem(page, id::kOwnerChoice);
+        const LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+        if (chosen >= 0)
+          changed = OnOwnerChoice(page, state, static_cast<DWORD>(SendMessageW(combo, CB_GETITEMDATA, chosen, 0)));
+      } else if (HIWORD(wParam) == CBN_CLOSEUP) {
+        SendDlgItemMessageW(page, id::kOwnerChoice, CB_SETCURSEL, state.Current().owner_mode, 0);
+      }
+      break;
+    case id::kSpeedCheck:
+      if (HIWORD(wParam) == BN_CLICKED) changed = OnSpeedCheck(page, state);
+      break;
+    case id::kOwnerEdit:
+      if (HIWORD(wParam) == EN_CHANGE) changed = OnOwnerEdit(page, state, wParam, false);
+      break;
+    case id::kPasswordEdit:
+      if (HIWORD(wParam) == EN_CHANGE) changed = OnOwnerEdit(page, state, wParam, true);
+      break;
+    default:
+      break;
+  }
+  if (changed && !state.initialising) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  return 1;
+}
+
+bool SavePrinterPage(PrinterPageState& state, HANDLE printer) {
+  using pscommon::PrinterDataSource;
+  bool saved = true;
+  if (state.accounting) {
+    saved = SetAccountMode(state.store, state.mode == 1) &&
+            SaveAccountingState(state.store, PrinterDataSource::PrinterData, kAccountingSettingsDialog,
+                                state.records[0]) &&
+            SaveAccountingState(state.store, PrinterDataSource::User, kAccountingSettingsDialog, state.records[1]);
+  } else if (Has(state, kCapabilityJobOwner)) {
+    const AccountingDialogState& current = state.Current();
+    const WORD choice = current.owner_mode;
+    saved = state.store.SetSpecifyJobOwner(OwnerModeCode(choice, state.mode == 1), PrinterDataSource::PrinterData);
+    const PrinterDataSource sources[2] = {PrinterDataSource::PrinterData, PrinterDataSource::User};
+    for (int i = 0; i < 2 && saved; ++i) {
+      OwnerSettings owner;
+      std::copy(std::begin(state.records[i].user_id), std::end(state.records[i].user_id), owner.name);
+      std::copy(std::begin(state.records[i].password), std::end(state.records[i].password), owner.password);
+      saved = SaveOwnerSettings(state.store, sources[i], owner);
+      WipeSecret(owner.password, sizeof owner.password);
+    }
+  }
+  if (!pscommon::SetNetAddress(printer, state.address)) return false;
+  const bool processing = state.processing_on ? state.store.EnablePSFeature(0) : state.store.DisablePSFeature(0);
+  return saved && processing;
+}
+
+INT_PTR OnPrinterPageNotify(HWND page, PrinterPageState& state, const NMHDR* header) {
+  if (!header) return 0;
+  switch (header->code) {
+    case PSN_APPLY:
+      if (!SavePrinterPage(state, state.uips->hPrinter))
+        PS_LOG(Error, kContext, "The printer page's settings could not all be written.");
+      return 0;
+    case PSN_SETACTIVE:
+      ShowDeviceAddress(page, state);
+      [[fallthrough]];
+    case PSN_KILLACTIVE:
+      if (Has(state, kCapabilityJobOwner) && !ValidateOwnerFields(page, state)) {
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);
+        return 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PrinterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) return InitPrinterPage(page, reinterpret_cast<const PROPSHEETPAGEW*>(lParam));
+  PrinterPageState* state = StateOf(page);
+  switch (message) {
+    case WM_COMMAND:
+      return state ? OnPrinterPageCommand(page, *state, wParam) : 0;
+    case WM_DRAWITEM:
+      if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) DrawIconComboItem(*item);
+      return TRUE;
+    case WM_MEASUREITEM:
+      if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) MeasureComboItem(*item);
+      return TRUE;
+    case WM_NOTIFY:
+      return state ? OnPrinterPageNotify(page, *state, reinterpret_cast<const NMHDR*>(lParam)) : 0;
+    case WM_DESTROY:
+      if (state) {
+        auto* uips = reinterpret_cast<OEMUIPSPARAM*>(GetWindowLongPtrW(page, DWLP_USER));
+        static_cast<SheetContext*>(uips->pOEMUserData)->printer_page_state = nullptr;
+        const HANDLE heap = uips->hOEMHeap;
+        state->~PrinterPageState();
+        HeapFree(heap, 0, state);
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace tamsui
