@@ -155,7 +155,7 @@ TEST_F(PrintJobTest, TheJobsExtensionComesFromTheSheetsFileUnlessThePathIsNoDriv
   // "1111" encoded with the known key is "MDMyNQ==", "2222" is "MzAxNg==".
   UseKnownScramblerKey();
   ASSERT_GT(PrintPages(1, u"Defaults"), 0);
-  // The sheet's file in the temporary directory holds one password, the
+  // The sheet's file in the temporary directory holds one box code, the
   // printer's saved extension another.
   const Bytes file = vtest::cat({ExtensionWithPassword("1111"), EmptyTmbInfo()});
   for (const char16_t* path : {u"c:\\windows\\temp\\KVF1A.TMP", u"c:\\private.dat"}) {
@@ -178,7 +178,7 @@ TEST_F(PrintJobTest, TheJobsExtensionComesFromTheSheetsFileUnlessThePathIsNoDriv
     DeleteDC(dc_);
     dc_ = nullptr;
     ClearCalls();
-    ASSERT_TRUE(MakeDc(JobDevmode({{"job_mode", 1L}, {"job_user", std::string("bob")}, {"job_headers_from_ui", 1L},
+    ASSERT_TRUE(MakeDc(JobDevmode({{"job_mode", 3L}, {"job_headers_from_ui", 1L},
                                    {"snapshot_file", std::string(c.path)}})));
     ASSERT_GT(PrintPages(1), 0);
     const std::string header = TableHeader(Calls());

@@ -38,6 +38,11 @@ enum class DialogId : WORD {
   kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
   kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
   kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
+  kCodeJobDialog = 533,         // the settings of the job modes: secure print (user and PIN),
+  kPlainJobDialog = 3340,       // sample print (user),
+  kTimedJobDialog = 3377,       // delayed print (hour and minute),
+  kCountJobDialog = 3400,       // box print (box number and code)
+  kAboutDialog = 510,           // the model's name, the versions and the legal text
 };
 
 // Strings.
@@ -224,6 +229,22 @@ enum class StringId : UINT {
   kProfileCannotOpen = 381,
   kProfileNotRgb = 388,
   kProfileOutsideFolders = 4741,  // (then the path) a profile anywhere else
+  // The job modes' dialogs: the job mode set back for want of a user (the
+  // mode's name); a box job's name refused; a box number's characters and
+  // its range (name, lowest, highest).
+  kJobModeReset = 702,
+  kBoxJobNameMessage = 4723,
+  kBoxNumberCharacters = 4726,
+  kBoxNumberRange = 446,
+  // The About dialog: the versions (driver, then model data), its label, the
+  // fixed text, and the faces and sizes (points) of its title and body.
+  kAboutVersionFormat = 490,
+  kAboutVersionLabel = 491,
+  kAboutFixedText = 1815,
+  kAboutTitleFace = 5182,
+  kAboutTitleSize = 5183,
+  kAboutBodyFace = 5185,
+  kAboutBodySize = 5186,
 };
 
 // Icons.
