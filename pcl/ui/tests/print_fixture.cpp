@@ -286,7 +286,8 @@ void PrintFixture::SaveStoredJobUser(const char* user, const char* pin) {
             SettingStatus::Ok);
   SetEncodedText(block.data(), record.data(), 0x9001, pin);
   HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(printer_.c_str(), &printer, nullptr));
+  std::u16string name = printer_;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
   std::array<std::uint8_t, kUserSettingInfoBytes> info{};
   EXPECT_EQ(ExtractUserSettingInfo(printer, record.data(), info.data()), 1);
   EXPECT_EQ(WriteUserSettingInfo(printer, info.data(), kUserSettingInfoSectionA), 1);
