@@ -5,8 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "pclcommon/settings/settings_view.h"
-#include "pclcommon/stores/user_setting_info.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
@@ -243,8 +241,8 @@ namespace {
 
 using SetStringData = int (*)(const DmaContext*, WORD, const CHAR*, DWORD);
 
-// Sets an encoded text of the block or the record as outside tools set it,
-// through vorldata, which keeps it encoded.
+// Sets a text of the block or the record as outside tools set it, through
+// vorldata, which keeps the secret ones encoded.
 void SetEncodedText(std::uint8_t* block_at, std::uint8_t* record_at, WORD function, const char* text) {
   // vorldata's context for outside tools: the block and the record at fixed places.
   std::array<std::uint8_t, 544> context{};
@@ -279,21 +277,6 @@ Bytes PrintFixture::ExtensionWithPassword(const char* password) {
   return ndev;
 }
 
-void PrintFixture::SaveStoredJobUser(const char* user, const char* pin) {
-  Bytes block(kSettingsBlock, 0), record(kRecord, 0);
-  const std::u16string wide(user, user + std::strlen(user));
-  ASSERT_EQ(SettingsView::OfBlock(nullptr, record.data()).SetText(vorl::DDMID::SecureUserId, wide),
-            SettingStatus::Ok);
-  SetEncodedText(block.data(), record.data(), 0x9001, pin);
-  HANDLE printer = nullptr;
-  std::u16string name = printer_;
-  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-  std::array<std::uint8_t, kUserSettingInfoBytes> info{};
-  EXPECT_EQ(ExtractUserSettingInfo(printer, record.data(), info.data()), 1);
-  EXPECT_EQ(WriteUserSettingInfo(printer, info.data(), kUserSettingInfoSectionA), 1);
-  ClosePrinter(printer);
-}
-
 Bytes PrintFixture::EmptyTmbInfo() {
   return Bytes{0x54, 0, 0x4D, 0, 0x42, 0, 0x49, 0, 0x4E, 0, 0x46, 0, 0x4F, 0, 0, 0, 0, 0, 0, 0};
 }
@@ -303,15 +286,15 @@ void PrintFixture::SaveExtensionWithPassword(const char* password) {
   SetChunked(u"TMBInfo", EmptyTmbInfo());
 }
 
-void PrintFixture::MakeStoredJobDc(const char* user, const char* password) {
+void PrintFixture::MakeStoredJobDc(const char* password) {
   UseKnownScramblerKey();
   TraceOn();
   ASSERT_GT(PrintPages(1, u"Defaults"), 0);
-  SaveStoredJobUser(user, password);
+  SaveExtensionWithPassword(password);
   DeleteDC(dc_);
   dc_ = nullptr;
   ClearCalls();
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"job_mode", 1L}, {"job_headers_from_ui", 1L}})));
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"job_mode", 3L}, {"job_headers_from_ui", 1L}})));
 }
 
 std::vector<vtap::Call> CallsOf(const std::vector<vtap::Call>& calls, ULONG code) {

@@ -94,13 +94,10 @@ class PrintFixture : public ::testing::Test {
   // Makes that extension the printer's saved one (printer data "N_Dev" and
   // an empty "TMBInfo").
   void SaveExtensionWithPassword(const char* password);
-  // Keeps the secure job's user and PIN (encoded) in the current user's
-  // store, where the printer's record takes them from at the job's start.
-  void SaveStoredJobUser(const char* user, const char* pin);
-  // A DC for a secure job of the user with the PIN, after a first job, with
-  // the known scrambler key and the trace log on; the calls of the first job
-  // are cleared.
-  void MakeStoredJobDc(const char* user, const char* password);
+  // A DC for a box job whose code is the password, kept in the settings
+  // extension of a first job, with the known scrambler key and the trace log
+  // on; the calls of the first job are cleared.
+  void MakeStoredJobDc(const char* password);
   // Answers the escapes from now on with the fake receiver; off, they go on
   // to the graphics DLL.
   void UseFakeReceiver(bool on);

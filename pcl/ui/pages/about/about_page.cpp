@@ -25,6 +25,9 @@ constexpr int kTitleControl = 1215, kBodyControl = 1213, kVersionLabel = 1761;
 constexpr std::uint8_t kProductNameItem = 31, kLegalTextItem = 32, kModelNameItem = 38;
 constexpr int kTitlePoints = 18, kBodyPoints = 9;
 constexpr std::size_t kFixedTextChars = 127;
+// Strings a resource file may carry to change the faces and sizes (points)
+// of the title and the body; ours has none, so the base font holds.
+constexpr UINT kTitleFace = 5182, kTitleSize = 5183, kBodyFace = 5185, kBodySize = 5186;
 
 // Made at the first paint and deleted when the dialog closes; one About
 // dialog is open at a time, on the sheet's thread.
@@ -39,15 +42,15 @@ std::u16string ModelString(ModelContext* model, std::uint8_t item) {
 
 // The base font in the given size and weight; a face and a size in points
 // from the resource file override the base's.
-HFONT MakeFont(HWND dialog, const LOGFONTW& base, int points, LONG weight, StringId face_id, StringId size_id) {
+HFONT MakeFont(HWND dialog, const LOGFONTW& base, int points, LONG weight, UINT face_id, UINT size_id) {
   LOGFONTW font = base;
   font.lfWeight = weight;
-  const std::u16string face = LoadResourceText(vorlres::id(face_id), LF_FACESIZE - 1);
+  const std::u16string face = LoadResourceText(face_id, LF_FACESIZE - 1);
   if (!face.empty()) {
     std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), u'\0');
     std::copy(face.begin(), face.end(), font.lfFaceName);
   }
-  const std::u16string size = LoadResourceText(vorlres::id(size_id), 7);
+  const std::u16string size = LoadResourceText(size_id, 7);
   if (!size.empty()) {
     int given = 0;
     for (const char16_t c : size) given = (c >= u'0' && c <= u'9' && given < 1000) ? given * 10 + (c - u'0') : -1;
@@ -72,14 +75,14 @@ INT_PTR OnAboutPaint(HWND dialog, UINT message, WPARAM, LPARAM, PageIndex, Route
   const LOGFONTW base = AboutBaseFont(DialogCharset(dialog));
   ModelContext* model = GetSheetModel(dialog);
   if (!gTitleFont)
-    gTitleFont = MakeFont(dialog, base, kTitlePoints, FW_BOLD, StringId::kAboutTitleFace, StringId::kAboutTitleSize);
+    gTitleFont = MakeFont(dialog, base, kTitlePoints, FW_BOLD, kTitleFace, kTitleSize);
   const std::u16string name = ModelString(model, kModelNameItem);
   if (gTitleFont && !name.empty()) {
     SendDlgItemMessageW(dialog, kTitleControl, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
     SetDlgItemTextW(dialog, kTitleControl, name.c_str());
   }
   if (!gBodyFont)
-    gBodyFont = MakeFont(dialog, base, kBodyPoints, FW_NORMAL, StringId::kAboutBodyFace, StringId::kAboutBodySize);
+    gBodyFont = MakeFont(dialog, base, kBodyPoints, FW_NORMAL, kBodyFace, kBodySize);
   if (gBodyFont) {
     std::u16string text;
     if (BuildAboutText(dialog, model, text)) {

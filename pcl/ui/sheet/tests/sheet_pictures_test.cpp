@@ -26,7 +26,7 @@ using vplat::testing::SheetSteps;
 constexpr int kLandscape = 3837;
 constexpr int kFinishingPicture = 1186;
 constexpr int kPrinterPicture = 1187;
-constexpr int kColourMode = 1079, kSample = 1285;
+constexpr int kModeCombo = 1079, kModeSample = 1285;
 
 // Pixels of one colour (0x00RRGGBB).
 int Count(const vplat::DibPicture& p, std::uint32_t rgb) {
@@ -251,10 +251,10 @@ TEST_F(SheetPicturesTest, TheSampleFollowsTheColourModeTheUserChooses) {
       [&](HWND frame) {
         HWND page = current_page(frame);
         UpdateWindow(page);
-        colour = Saved(GetDlgItem(page, kSample), "colour_mode_sample_color.png");
-        EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourMode), u"Auto Color"));
+        colour = Saved(GetDlgItem(page, kModeSample), "colour_mode_sample_color.png");
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kModeCombo), u"Auto Color"));
         UpdateWindow(page);
-        automatic = Saved(GetDlgItem(page, kSample), "colour_mode_sample_auto.png");
+        automatic = Saved(GetDlgItem(page, kModeSample), "colour_mode_sample_auto.png");
         SavePicture(frame, "colour_page_mode_sample.png");
       },
       click_button(u"Cancel"),

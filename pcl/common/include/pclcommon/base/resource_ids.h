@@ -245,15 +245,11 @@ enum class StringId : UINT {
   kBoxJobNameMessage = 4723,
   kBoxNumberCharacters = 4726,
   kBoxNumberRange = 446,
-  // The About dialog: the versions (driver, then model data), its label, the
-  // fixed text, and the faces and sizes (points) of its title and body.
+  // The About dialog: the versions (driver, then model data), its label and
+  // the fixed text.
   kAboutVersionFormat = 490,
   kAboutVersionLabel = 491,
   kAboutFixedText = 1815,
-  kAboutTitleFace = 5182,
-  kAboutTitleSize = 5183,
-  kAboutBodyFace = 5185,
-  kAboutBodySize = 5186,
 };
 
 // Icons.
