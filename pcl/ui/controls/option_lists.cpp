@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "controls/control_event.h"
@@ -140,14 +141,13 @@ int FillValueRows(ControlEvent* event, const ControlItem* item, const ListDescri
 
 // The rows of a list of settings: name and value.
 int FillSettingRows(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor, HWND control,
-                    bool combo) {
+                    bool combo, std::span<const int> tab_stops, ThirdColumnText third) {
   const ListMessages& m = MessagesOf(combo);
   const HWND page = event->page;
   const bool two_columns = (descriptor->columns & (kColumnName | kColumnValue)) == (kColumnName | kColumnValue);
-  if (two_columns && !combo) {
-    const int stop = descriptor->tab_stop;
-    SendMessageW(control, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
-  }
+  if (two_columns && !combo)
+    SendMessageW(control, LB_SETTABSTOPS, static_cast<WPARAM>(tab_stops.size()),
+                 reinterpret_cast<LPARAM>(tab_stops.data()));
   const std::int32_t selected = GetOptionSelectionIndex(page, item);
   LRESULT selected_row = -1, rows = 0;
   for (std::int32_t j = 0; j < item->option_count; ++j) {
@@ -166,7 +166,8 @@ int FillSettingRows(ControlEvent* event, const ControlItem* item, const ListDesc
                                      : GetOptionEntry(list, GetOptionValueIndex(page, item, j));
       if (entry && entry->text) value = BeforeLastReturn(entry->text);
     }
-    const std::u16string text = two_columns ? name + u"\t" + value : name + value;
+    std::u16string text = two_columns ? name + u"\t" + value : name + value;
+    if (third) text += u"\t" + third(event, item, j);
     const LRESULT row = SendMessageW(control, m.add, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (Failed(m, row)) return 0;
     if (list->kind != kOptionListTyped &&
@@ -410,6 +411,13 @@ COLORREF SwatchColour(DDMID id, std::int16_t code, const SettingsView& settings)
   return colour;
 }
 
+int FillSettingRowsWith(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor, bool combo,
+                        std::span<const int> tab_stops, ThirdColumnText third) {
+  const HWND control = event && item ? GetDlgItem(event->page, item->control_id) : nullptr;
+  if (!control || !descriptor) return 0;
+  return FillSettingRows(event, item, descriptor, control, combo, tab_stops, third);
+}
+
 int FillOptionList(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor, bool combo,
                    bool rebuild, bool reset) {
   const HWND page = event ? event->page : nullptr;
@@ -434,7 +442,8 @@ int FillOptionList(ControlEvent* event, const ControlItem* item, const ListDescr
       result = FillValueRows(event, item, descriptor, control, combo, rebuild);
     }
   } else if (descriptor->kind == kListSettings) {
-    result = FillSettingRows(event, item, descriptor, control, combo);
+    const int stop = descriptor->tab_stop;
+    result = FillSettingRows(event, item, descriptor, control, combo, std::span<const int>(&stop, 1), nullptr);
   }
   if (combo && (descriptor->flags & kListEditable) && descriptor->edit) WriteEditValue(event, item, descriptor->edit);
   if (rebuild && !combo) {

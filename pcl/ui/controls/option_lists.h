@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "controls/engine_records.h"
@@ -83,6 +85,14 @@ HICON GetPageIcon(const ControlEvent* event, std::int32_t icon_id);
 // first when `reset`. 1; 0 when the control answered an error.
 int FillOptionList(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor, bool combo,
                    bool rebuild, bool reset);
+// The text of a settings row's third column for the item's option j.
+using ThirdColumnText = std::u16string (*)(ControlEvent* event, const ControlItem* item, std::int32_t j);
+// The rows of a list of settings, as FillOptionList makes them, for a fill
+// callback: the columns split at `tab_stops` (dialog units) and, when
+// `third` is given, a third column after the value. 1; 0 when the control
+// answered an error.
+int FillSettingRowsWith(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor, bool combo,
+                        std::span<const int> tab_stops, ThirdColumnText third);
 // Draws one row: its colours, the picture the flags ask for and the text.
 // `drawer` (may be null) draws the text instead of TextOutW.
 using ListTextDrawer = void (*)(HDC dc, int x, int y, std::u16string_view text);

@@ -17,6 +17,7 @@
 #include "pages/margins/margin_page.h"
 #include "pages/other/other_settings_page.h"
 #include "pages/pagelist/page_number_list.h"
+#include "pages/pagelist/setting_choice_dialog.h"
 #include "pages/position/position_page.h"
 #include "pages/watermark/annotation_dialog.h"
 #include "pages/watermark/watermark_editor.h"
@@ -38,7 +39,7 @@ constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
     {19, &kWatermarkEditorSlot, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, &kCodeJobDialogSlot, nullptr},
     {23, nullptr, nullptr}, {24, nullptr, nullptr}, {25, &kAnnotationSlot, nullptr}, {26, &kColourBalancePageSlot, nullptr},
     {27, &kColourProfilePageSlot, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, &kPositionPageSlot, nullptr}, {35, &kAddFavouriteSlot, nullptr},
-    {36, &kOrganiseFavouritesSlot, nullptr}, {37, &kPageNumberSlot, nullptr}, {38, nullptr, nullptr}, {39, nullptr, nullptr},
+    {36, &kOrganiseFavouritesSlot, nullptr}, {37, &kPageNumberSlot, nullptr}, {38, &kSettingChoiceSlot, nullptr}, {39, nullptr, nullptr},
     {40, nullptr, nullptr}, {41, nullptr, nullptr}, {42, &kPlainJobDialogSlot, nullptr}, {43, &kTimedJobDialogSlot, nullptr},
     {44, &kCountJobDialogSlot, nullptr}, {47, nullptr, nullptr}, {48, &kReducedPageNumberSlot, nullptr}, {49, nullptr, nullptr},
 }};

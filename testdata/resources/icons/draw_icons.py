@@ -110,6 +110,146 @@ def page_position(orientation, position, turned):
     return draw
 
 
+RED = (210, 40, 40, 255)
+GREEN = (40, 150, 60, 255)
+YELLOW = (230, 200, 0, 255)
+LIGHT = (200, 215, 240, 255)
+
+
+def blank(cv, orientation):
+    """A plain sheet in its orientation; its corners."""
+    x0, y0, x1, y1 = (7, 2, 25, 30) if orientation == 1 else (2, 7, 30, 25)
+    cv.fill(x0, y0, x1, y1, WHITE)
+    cv.frame(x0, y0, x1, y1, BLACK)
+    return x0, y0, x1, y1
+
+
+def cells(x0, y0, x1, y1, cols, rows, colour, gap=2):
+    """The sheet's inside cut into cols x rows pages, each filled."""
+    w, h = (x1 - x0 - gap) / cols, (y1 - y0 - gap) / rows
+    for r in range(rows):
+        for c in range(cols):
+            cx, cy = x0 + gap + c * w, y0 + gap + r * h
+            cv_cells.append((cx, cy, cx + w - gap, cy + h - gap, colour))
+
+
+cv_cells = []
+
+
+def with_cells(cv):
+    for x0, y0, x1, y1, c in cv_cells:
+        cv.fill(x0, y0, x1, y1, c)
+    cv_cells.clear()
+
+
+def duplex(orientation, value):
+    """One-sided (1), or two-sided bound at the long (2) or short edge (3)."""
+    def draw(cv):
+        x0, y0, x1, y1 = sheet(cv, orientation)
+        long_left = orientation == 1
+        if value == 2 and long_left or value == 3 and not long_left:
+            cv.fill(x0, y0, x0 + 4, y1, BLUE)
+        elif value in (2, 3):
+            cv.fill(x0, y0, x1, y0 + 4, BLUE)
+        cv.frame(x0, y0, x1, y1, BLACK)
+    return draw
+
+
+def pages_per_sheet(orientation, n):
+    """n pages on one side, in a grid that follows the sheet."""
+    grids = {1: (1, 1), 2: (1, 2), 4: (2, 2), 8: (2, 4), 16: (4, 4), 32: (4, 8)}
+    def draw(cv):
+        x0, y0, x1, y1 = blank(cv, orientation)
+        cols, rows = grids[n]
+        if orientation != 1:
+            cols, rows = rows, cols
+        cells(x0, y0, x1, y1, cols, rows, GREY if n > 1 else LIGHT)
+        with_cells(cv)
+    return draw
+
+
+def page_order(orientation, path):
+    """Four pages on a side and the path the order takes through them: a
+    list of (column, row) cells of a 2 x 2 grid."""
+    def draw(cv):
+        x0, y0, x1, y1 = blank(cv, orientation)
+        cells(x0, y0, x1, y1, 2, 2, LIGHT)
+        with_cells(cv)
+        mid = lambda c, r: (x0 + (x1 - x0) * (1 + 2 * c) / 4, y0 + (y1 - y0) * (1 + 2 * r) / 4)
+        points = [mid(c, r) for c, r in path]
+        # Each step goes across, then up or down.
+        for (ax, ay), (bx, by) in zip(points, points[1:]):
+            cv.fill(min(ax, bx) - 1, ay - 1, max(ax, bx) + 1, ay + 1, BLUE)
+            cv.fill(bx - 1, min(ay, by) - 1, bx + 1, max(ay, by) + 1, BLUE)
+        ex, ey = points[-1]
+        cv.fill(ex - 2, ey - 2, ex + 2, ey + 2, RED)
+    return draw
+
+
+def swatches(colours):
+    """A sheet with a row of colour squares."""
+    def draw(cv):
+        x0, y0, x1, y1 = blank(cv, 1)
+        w = (x1 - x0 - 4) / len(colours)
+        for i, c in enumerate(colours):
+            cv.fill(x0 + 2 + i * w, y0 + 10, x0 + 2 + (i + 1) * w, y1 - 10, c)
+    return draw
+
+
+def poster(k):
+    """A page cut into k x k tiles."""
+    def draw(cv):
+        x0, y0, x1, y1 = blank(cv, 1)
+        for i in range(1, k):
+            cv.fill(x0 + (x1 - x0) * i / k, y0, x0 + (x1 - x0) * i / k + 1, y1, BLUE)
+            cv.fill(x0, y0 + (y1 - y0) * i / k, x1, y0 + (y1 - y0) * i / k + 1, BLUE)
+    return draw
+
+
+def marked(orientation, n, colour):
+    """A sheet with n marks down its side, for the choices that name a
+    finishing place or a variant."""
+    def draw(cv):
+        x0, y0, x1, y1 = blank(cv, orientation)
+        for i in range(n):
+            y = y0 + 3 + i * 4
+            if y + 2 < y1:
+                cv.fill(x1 - 6, y, x1 - 3, y + 2, colour)
+    return draw
+
+
+def option_pictures():
+    """The pictures beside the choices of the option lists."""
+    for value, (portrait, landscape) in ((1, (2354, 2405)), (2, (2355, 2406)), (3, (2356, 2407))):
+        icon(portrait, "duplex_%d_o1" % value, duplex(1, value))
+        icon(landscape, "duplex_%d_o2" % value, duplex(2, value))
+    icon(2357, "nup_1", pages_per_sheet(1, 1))
+    for n, (portrait, landscape) in ((2, (2358, 2359)), (4, (2360, 2361)), (8, (2362, 2363)),
+                                     (16, (2364, 2365)), (32, (2366, 2367))):
+        icon(portrait, "nup_%d_o1" % n, pages_per_sheet(1, n))
+        icon(landscape, "nup_%d_o2" % n, pages_per_sheet(2, n))
+    right_left = [(1, 0), (0, 0)]
+    left_right = [(0, 0), (1, 0)]
+    orders = {2368: (1, right_left), 2369: (1, left_right), 2370: (2, right_left), 2371: (2, left_right),
+              2372: (1, [(1, 0), (1, 1), (0, 0), (0, 1)]), 2373: (1, [(1, 0), (0, 0), (1, 1), (0, 1)]),
+              2374: (1, [(0, 0), (0, 1), (1, 0), (1, 1)]), 2375: (1, [(0, 0), (1, 0), (0, 1), (1, 1)])}
+    for iid, (orientation, path) in orders.items():
+        icon(iid, "order_%d" % iid, page_order(orientation, path))
+    # The colour modes: automatic (colour and grey), grey, colour.
+    icon(2376, "colour_mode_0", swatches([RED, GREY]))
+    icon(2377, "colour_mode_1", swatches([BLACK, GREY]))
+    icon(2378, "colour_mode_2", swatches([RED, GREEN, BLUE]))
+    for iid, k in ((2379, 2), (2380, 3), (2381, 4)):
+        icon(iid, "poster_%d" % k, poster(k))
+    for iid in range(2382, 2400):
+        icon(iid, "choice_%d" % iid, marked(1 if iid % 2 else 2, 1 + (iid - 2382) % 6, BLUE))
+    for iid, colours in ((2400, [GREY, GREY]), (2401, [RED, YELLOW]), (2402, [GREEN, BLUE]),
+                         (2403, [RED, GREEN, BLUE]), (2404, [YELLOW, BLUE, RED])):
+        icon(iid, "engine_%d" % iid, swatches(colours))
+    for iid in range(2408, 2425):
+        icon(iid, "variant_%d" % iid, marked(2 if iid in (2422, 2423) else 1, 1 + (iid - 2408) % 5, RED))
+
+
 def main():
     # The margins page's edge pictures: (portrait id, landscape id) per edge.
     for edge, (portrait, landscape) in (('left', (876, 900)), ('top', (882, 881)),
@@ -127,6 +267,7 @@ def main():
         icon(l_up, "position_%d_o2" % position, page_position(2, position, False))
         icon(l_turned, "position_%d_o2_turned" % position, page_position(2, position, True))
 
+    option_pictures()
     json.dump(sorted(ICONS, key=lambda i: i["id"]), sys.stdout, indent=None)
 
 

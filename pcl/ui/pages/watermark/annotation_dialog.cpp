@@ -4,6 +4,7 @@
 #include "pages/watermark/annotation_dialog.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "controls/control_event.h"
@@ -148,8 +149,26 @@ constexpr ControlOption kSize[] = {{DDMID::AnnotationFontHeight, kEvalAlways}};
 constexpr ControlOption kBold[] = {{DDMID::AnnotationFontWeight, kEvalAlways}};
 constexpr ControlOption kItalic[] = {{DDMID::AnnotationFontItalic, kEvalAlways}};
 
-constexpr ListDescriptor kItemListDescriptor{kListSettings, kColumnName | kColumnValue, 135, kListStateIcons,
-                                             nullptr, nullptr, nullptr};
+// A row per item: its name, whether it is printed and, when it is, where.
+constexpr int kItemListTabStops[] = {135, 170};
+
+std::u16string PlaceColumn(ControlEvent* event, const ControlItem* item, std::int32_t j) {
+  const auto printed = EventSettingsView(event).Int(item->options[j].id);
+  if (!printed || *printed != 1) return {};
+  const WCHAR* place = nullptr;
+  if (!GetItemValueText(event, vorl::annotation_place(static_cast<unsigned>(j)), &place) || !place) return {};
+  return std::u16string(BeforeLastReturn(place));
+}
+
+int FillAnnotationItemList(ControlEvent* event, const ControlItem* item, const ListDescriptor* descriptor,
+                           bool combo) {
+  return FillSettingRowsWith(event, item, descriptor, combo, kItemListTabStops, &PlaceColumn);
+}
+
+// A function pointer's cast is not a constant: made at start-up.
+const ListDescriptor kItemListDescriptor{kListSettings, kColumnName | kColumnValue, kItemListTabStops[0],
+                                         kListStateIcons | kListFillCallback, nullptr,
+                                         reinterpret_cast<ListCallback>(&FillAnnotationItemList), nullptr};
 constexpr ListDescriptor kChoiceList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
 constexpr std::int32_t kPositionButtonControls[] = {1603, 1604, 1605, 1606, 1607, 1608};
 constexpr ValueButtons kPositionButtons{6, kPositionButtonControls};

@@ -285,10 +285,12 @@ int PrepareWatermarkFont(const SettingsView& settings, COLORREF colour, const LO
     return 0;
   const float s = PreviewScale(dpi);
   // Stored heights are character heights, negative as in a LOGFONTW; the
-  // preview draws either sign at its size.
+  // preview draws either sign at its size. The height is rounded to the
+  // nearest pixel: cut, a 48-point stamp came out a tenth smaller than
+  // printed.
   const int h = std::abs(MulDiv(height, dpi, 72));
   *font = record;
-  font->lfHeight = -std::max(kSmallestHeight, static_cast<LONG>(static_cast<float>(h) * s));
+  font->lfHeight = -std::max(kSmallestHeight, static_cast<LONG>(std::lround(static_cast<float>(h) * s)));
   font->lfWidth = static_cast<LONG>(static_cast<float>(MulDiv(width, dpi, 72)) * s);
   font->lfEscapement = font->lfOrientation = angle;
   font->lfWeight = weight;

@@ -2,6 +2,7 @@
 // watermark chosen from the list shows in the preview, is kept with OK and
 // printed on every page of the next job.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,6 +192,107 @@ TEST_F(WatermarkPageTest, AWatermarkChosenInTheListShowsInThePreviewAndIsPrinted
 }
 
 
+// Where the pixels a test looks for lie in a picture, in millimetres of
+// the page's printable area: the box around them.
+struct StampBox {
+  double left, top, right, bottom;
+};
+
+// The stamp's colour or its blend with the paper at a thin stroke's edge.
+bool IsStampTint(const std::uint8_t* bgra) { return bgra[2] > 150 && bgra[2] > bgra[1] + 50 && bgra[2] > bgra[0] + 70; }
+
+// The box around the stamp's pixels; `mm_per_pixel` and the area's origin
+// (in pixels) turn the picture's pixels into millimetres. False when the
+// picture shows no stamp.
+bool FindStampBox(const vplat::DibPicture& picture, double mm_per_pixel, double origin_x, double origin_y,
+                  StampBox& out) {
+  int left = picture.width(), top = picture.height(), right = -1, bottom = -1;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      if (!IsStampTint(&picture.bits[(static_cast<std::size_t>(y) * picture.width() + x) * 4])) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x + 1);
+      bottom = std::max(bottom, y + 1);
+    }
+  if (right < 0) return false;
+  out = {(left - origin_x) * mm_per_pixel, (top - origin_y) * mm_per_pixel, (right - origin_x) * mm_per_pixel,
+         (bottom - origin_y) * mm_per_pixel};
+  return true;
+}
+
+std::string Describe(const StampBox& b) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.1f, %.1f)-(%.1f, %.1f) mm, %.1f x %.1f mm", b.left, b.top, b.right, b.bottom,
+                b.right - b.left, b.bottom - b.top);
+  return text;
+}
+
+TEST_F(WatermarkPageTest, ThePreviewShowsTheStampWhereAndAsLargeAsItIsPrinted) {
+  // The preview's paper: 202 mm of the page are 106 pixels, the printable
+  // area's corner at (42, 7) of a portrait page. Its letters are whole
+  // pixels high and their advances whole pixels wide, so the stamp's middle
+  // may be off by a pixel and a half (2.9 mm) and its size by 5%.
+  constexpr double kPreviewMm = 202.0 / 106.0;
+  constexpr double kPlaceTolerance = 1.5 * kPreviewMm;
+  constexpr double kSizeTolerance = 0.05;
+  constexpr int kDpi = 100;
+  struct Case {
+    const char16_t* stamp;
+    const char* file;
+  } cases[] = {
+      {u"Draft", "draft"},        // 48 points, a box, top right
+      {u"Approved", "approved"},  // 96 points, no frame, in the middle, turned by 45 degrees
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    vplat::DibPicture preview;
+    SheetSteps steps({
+        [&](HWND frame) {
+          choose_tab(u"Watermarks")(frame);
+          HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kNameList), c.stamp));
+          if (Checked(page, kFirstPageOnly)) EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstPageOnly)));
+          preview = PreviewPicture(page, std::string("watermark_preview_") + c.file + ".png");
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    ASSERT_EQ(steps.done(), 2u);
+    StampBox shown{};
+    ASSERT_TRUE(FindStampBox(preview, kPreviewMm, 42, 7, shown));
+
+    const Bytes devmode = StoredDevmode();
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    // Where the printable area lies on the sheet.
+    HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    ASSERT_NE(dc, nullptr);
+    const double device_mm = 25.4 / GetDeviceCaps(dc, LOGPIXELSX);
+    const double offset_x = GetDeviceCaps(dc, PHYSICALOFFSETX) * device_mm;
+    const double offset_y = GetDeviceCaps(dc, PHYSICALOFFSETY) * device_mm;
+    DeleteDC(dc);
+    const Bytes stream = PrintFramedPages(devmode);
+    ASSERT_FALSE(stream.empty());
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    std::filesystem::path out;
+    const std::string failure = Render(stream, kDpi, 3, out);
+    ASSERT_TRUE(failure.empty()) << failure;
+    vplat::DibPicture printed_page;
+    ASSERT_TRUE(vplat::read_png(out / "page-1.png", printed_page));
+    std::filesystem::copy_file(out / "page-1.png", Picture(std::string("watermark_printed_") + c.file + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    constexpr double kPrintMm = 25.4 / kDpi;
+    StampBox printed{};
+    ASSERT_TRUE(FindStampBox(printed_page, kPrintMm, offset_x / kPrintMm, offset_y / kPrintMm, printed));
+
+    SCOPED_TRACE("preview " + Describe(shown) + ", printed " + Describe(printed));
+    EXPECT_NEAR((shown.left + shown.right) / 2, (printed.left + printed.right) / 2, kPlaceTolerance);
+    EXPECT_NEAR((shown.top + shown.bottom) / 2, (printed.top + printed.bottom) / 2, kPlaceTolerance);
+    EXPECT_NEAR((shown.right - shown.left) / (printed.right - printed.left), 1.0, kSizeTolerance);
+    EXPECT_NEAR((shown.bottom - shown.top) / (printed.bottom - printed.top), 1.0, kSizeTolerance);
+  }
+}
+
 TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEditedAndDeleted) {
   vplat::clear_common_dialogs();
   vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_colour(kChosenBlue)});
@@ -290,6 +392,86 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
   const Bytes kept = StoredDevmode();
   const SettingsView view(const_cast<Bytes&>(kept), {});
   EXPECT_EQ(view.Text(vorl::DDMID::WatermarkName).value_or(u"?"), u"");
+}
+
+// Dark pixels of the annotation's black text within a part of a picture
+// (fractions of its width and height).
+int CountDarkPixels(const vplat::DibPicture& picture, double x0, double y0, double x1, double y1) {
+  int n = 0;
+  for (int y = static_cast<int>(y0 * picture.height()); y < static_cast<int>(y1 * picture.height()); ++y)
+    for (int x = static_cast<int>(x0 * picture.width()); x < static_cast<int>(x1 * picture.width()); ++x) {
+      const std::uint8_t* p = &picture.bits[(static_cast<std::size_t>(y) * picture.width() + x) * 4];
+      n += p[0] < 100 && p[1] < 100 && p[2] < 100;
+    }
+  return n;
+}
+
+// The row of the annotation list that names the item.
+std::u16string ItemRow(HWND list, std::u16string_view item) {
+  for (const std::u16string& row : ListNames(list))
+    if (row.starts_with(item) && row.size() > item.size() && row[item.size()] == u'\t') return row;
+  return {};
+}
+
+TEST_F(WatermarkPageTest, AnAnnotationChosenInTheDialogIsListedWithItsPlaceAndPrintedThere) {
+  constexpr int kAnnotationButton = 1091;
+  constexpr int kItems = 1578;
+  constexpr int kPrintItem = 1369;
+  constexpr int kBottomCentre = 1607;
+  std::u16string before, after;
+  bool annotation_done = false;
+  SheetSteps steps({
+      [&](HWND frame) {
+        choose_tab(u"Watermarks")(frame);
+        HWND page = current_page(frame);
+        EditorScript annotation(
+            [&](HWND dialog) {
+              HWND list = GetDlgItem(dialog, kItems);
+              before = ItemRow(list, u"Page Number");
+              EXPECT_TRUE(ui::choose(list, before));
+              EXPECT_TRUE(ui::click(GetDlgItem(dialog, kPrintItem)));
+              EXPECT_TRUE(ui::click(GetDlgItem(dialog, kBottomCentre)));
+              after = ItemRow(list, u"Page Number");
+              EXPECT_TRUE(ui::save_png(dialog, Picture("annotation_dialog_page_number.png")));
+              EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
+            },
+            536);
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kAnnotationButton)));
+        annotation_done = annotation.done();
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_TRUE(annotation_done);
+  // Each row: the item, whether it is printed and, when it is, where.
+  EXPECT_EQ(before, u"Page Number\tOff\t");
+  EXPECT_EQ(after, u"Page Number\tOn\tBottom Centre");
+
+  Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  const SettingsView view(devmode, {});
+  EXPECT_EQ(view.Int(vorl::annotation_item(3)).value_or(-1), 1);
+  EXPECT_EQ(view.Int(vorl::annotation_place(3)).value_or(-1), 0x0203);
+  EXPECT_EQ(view.Int(vorl::annotation_item(0)).value_or(-1), 0);
+
+  const Bytes stream = PrintFramedPages(devmode);
+  ASSERT_FALSE(stream.empty());
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(stream, 50, 3, out);
+  ASSERT_TRUE(failure.empty()) << failure;
+  for (const char* name : {"page-1.png", "page-3.png"}) {
+    SCOPED_TRACE(name);
+    vplat::DibPicture printed;
+    ASSERT_TRUE(vplat::read_png(out / name, printed));
+    std::filesystem::copy_file(out / name, Picture(std::string("annotation_job_") + name),
+                               std::filesystem::copy_options::overwrite_existing);
+    // The page number at the bottom in the middle, nothing at its sides.
+    EXPECT_GT(CountDarkPixels(printed, 0.35, 0.9, 0.65, 1.0), 10);
+    EXPECT_EQ(CountDarkPixels(printed, 0.0, 0.9, 0.3, 1.0), 0);
+    EXPECT_EQ(CountDarkPixels(printed, 0.7, 0.9, 1.0, 1.0), 0);
+  }
 }
 
 // Fills the user's store up to `n` stamps.

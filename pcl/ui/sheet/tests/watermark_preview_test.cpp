@@ -76,6 +76,9 @@ TEST_F(WatermarkPartsTest, TheFontAndPenAreScaledToThePreview) {
       // pen 600 x 0.06 x s = 0.8, at least 1.
       {72, 36, -13, 6, 1},
       {200, 0, -37, 0, 2},
+      // 48 points are 8.9 preview pixels: shown 9 high, as near as the
+      // preview comes to the print.
+      {48, 0, -9, 0, 1},
       // A tiny font keeps 4 pixels.
       {4, 0, -4, 0, 1},
   };
