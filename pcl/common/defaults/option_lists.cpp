@@ -296,12 +296,17 @@ int BuildOptionEntries(ModelContext* context, DDMID id, OptionList* list, HMODUL
         value = slot;
       }
     }
-    if (list->kind == kOptionListTyped && i == 2) value = nullptr;  // the typed value's own entry
+    // The typed value's own entry holds no value in the list: its type (the
+    // setting's, a text for a text box) neither counts nor changes the list's.
+    const bool own_entry = list->kind == kOptionListTyped && i == 2;
     // A list's one value type says how its values are freed: a model whose
     // options change type within one setting is refused.
-    if (i > 0 && type != static_cast<std::uint16_t>(list->value_type)) return 0;
+    if (i > 0 && !own_entry && type != static_cast<std::uint16_t>(list->value_type)) return 0;
     if (!(e.text = NewGlobalText(TextView(text)))) return 0;
-    if (!SetEntryValue(list, e, type, value)) return 0;
+    if (own_entry)
+      std::memset(e.value, 0, sizeof e.value);
+    else if (!SetEntryValue(list, e, type, value))
+      return 0;
     if (blob && !blob->data.empty() &&
         !CreateIconFromDib(resources, blob->data.data(), blob->data.size(), &e.icon, &e.palette))
       return 0;

@@ -59,9 +59,9 @@ TEST_F(PjlHeaderTest, PlainJob) {
 
 TEST_F(PjlHeaderTest, StoredJobWithUserAndEncodedPassword) {
   Set(DDMID::JobType, 1);  // secure print
-  SetText(DDMID::JobCopyFileName, u"ada01");
-  // The password as the driver stores it: "1234" XOR 4B 9E 25 D3, in Base64.
-  SetText(DDMID::LongCodeEncoded, u"eqwW5w==");
+  SetText(DDMID::SecureUserId, u"ada01");
+  // The PIN as the driver stores it: "1234" XOR 4B 9E 25 D3, in Base64.
+  SetText(DDMID::SecureCodeEncoded, u"eqwW5w==");
   const std::string expected = kUel + kComments +
       "@PJL COMMENT DNAME=Quarterly report.docx\n"
       "@PJL JOB MODE=PRINTER\n"
@@ -312,7 +312,7 @@ TEST_F(PjlHeaderTest, FullWidthQuotesAreCaughtAfterTheConversion) {
   // The system code page writes a full-width quote as a plain one.
   info_.document_name = u"Memo \uFF02x\uFF02";
   Set(DDMID::JobType, 1);
-  SetText(DDMID::JobCopyFileName, u"a\uFF02\r@b");
+  SetText(DDMID::SecureUserId, u"a\uFF02\r@b");
   const std::string header = Header();
   EXPECT_NE(header.find("@PJL COMMENT DNAME=Memo 'x'\n"), std::string::npos) << header;
   EXPECT_NE(header.find("@PJL SET JOBATTR=\"@JOBN=Memo 'x'\"\n"), std::string::npos) << header;

@@ -8,10 +8,12 @@
 #include "controls/feature_slots.h"
 #include "controls/sheet_state.h"
 #include "core/utilities/sheet_queries.h"
+#include "pages/about/about_page.h"
 #include "pages/basic/basic_pages.h"
 #include "pages/colour/colour_page.h"
 #include "pages/favourites/favourites_pages.h"
 #include "pages/device/device_pages.h"
+#include "pages/jobmode/job_mode_dialogs.h"
 #include "pages/margins/margin_page.h"
 #include "pages/other/other_settings_page.h"
 #include "pages/pagelist/page_number_list.h"
@@ -32,14 +34,14 @@ namespace {
 // The sub-dialog slots: nested sheet pages and dialogs opened from the
 // pages. A slot's control table comes with its page.
 constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
-    {4, &kFontOptionsDialogSlot, nullptr},  {8, nullptr, nullptr},  {10, nullptr, nullptr}, {11, &kColourAdjustPageSlot, nullptr},
+    {4, &kFontOptionsDialogSlot, nullptr},  {8, &kAboutDialogSlot, nullptr},  {10, nullptr, nullptr}, {11, &kColourAdjustPageSlot, nullptr},
     {14, nullptr, nullptr}, {15, nullptr, nullptr}, {16, nullptr, nullptr}, {18, &kWatermarkEditorSlot, nullptr},
-    {19, &kWatermarkEditorSlot, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, nullptr, nullptr},
+    {19, &kWatermarkEditorSlot, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, &kCodeJobDialogSlot, nullptr},
     {23, &kFontSubstitutionSlot, nullptr}, {24, &kCustomPaperSlot, nullptr}, {25, &kAnnotationSlot, nullptr}, {26, &kColourBalancePageSlot, nullptr},
     {27, &kColourProfilePageSlot, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, &kPositionPageSlot, nullptr}, {35, &kAddFavouriteSlot, nullptr},
     {36, &kOrganiseFavouritesSlot, nullptr}, {37, &kPageNumberSlot, nullptr}, {38, &kSettingChoiceSlot, nullptr}, {39, nullptr, nullptr},
-    {40, nullptr, nullptr}, {41, nullptr, nullptr}, {42, nullptr, nullptr}, {43, nullptr, nullptr},
-    {44, nullptr, nullptr}, {47, nullptr, nullptr}, {48, &kReducedPageNumberSlot, nullptr}, {49, nullptr, nullptr},
+    {40, nullptr, nullptr}, {41, nullptr, nullptr}, {42, &kPlainJobDialogSlot, nullptr}, {43, &kTimedJobDialogSlot, nullptr},
+    {44, &kCountJobDialogSlot, nullptr}, {47, nullptr, nullptr}, {48, &kReducedPageNumberSlot, nullptr}, {49, nullptr, nullptr},
 }};
 static_assert(kSubDialogs.size() == 32);
 

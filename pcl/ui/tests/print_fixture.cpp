@@ -237,32 +237,40 @@ void PrintFixture::UseKnownScramblerKey() {
   RegCloseKey(key);
 }
 
+namespace {
+
+using SetStringData = int (*)(const DmaContext*, WORD, const CHAR*, DWORD);
+
+// Sets a text of the block or the record as outside tools set it, through
+// vorldata, which keeps the secret ones encoded.
+void SetEncodedText(std::uint8_t* block_at, std::uint8_t* record_at, WORD function, const char* text) {
+  // vorldata's context for outside tools: the block and the record at fixed places.
+  std::array<std::uint8_t, 544> context{};
+  std::memcpy(context.data() + 528, &block_at, sizeof block_at);
+  std::memcpy(context.data() + 536, &record_at, sizeof record_at);
+  HMODULE data = LoadLibraryW(InDriverDirectory(u"vorldata.dll").c_str());
+  // Bound with the type vorldata defines it with: a call through another
+  // function type is undefined.
+  auto set_text = data ? reinterpret_cast<SetStringData>(GetProcAddress(data, "DMA_SetStringData")) : nullptr;
+  EXPECT_NE(set_text, nullptr);
+  if (set_text) {
+    EXPECT_EQ(set_text(reinterpret_cast<const DmaContext*>(context.data()), function, text,
+                       static_cast<DWORD>(std::strlen(text) + 1)),
+              1);
+  }
+  if (data) FreeLibrary(data);
+}
+
+}  // namespace
+
 Bytes PrintFixture::ExtensionWithPassword(const char* password) {
   const auto written = CallsOf(Calls(), 0x5005);
   EXPECT_FALSE(written.empty());
   if (written.empty()) return {};
   Bytes block = written.back().in, record(kRecord, 0);
   EXPECT_EQ(block.size(), kSettingsBlock);
-  // vorldata's context for outside tools: the block and the record at fixed places.
-  std::array<std::uint8_t, 544> context{};
-  std::uint8_t* block_at = block.data();
-  std::uint8_t* record_at = record.data();
-  std::memcpy(context.data() + 528, &block_at, sizeof block_at);
-  std::memcpy(context.data() + 536, &record_at, sizeof record_at);
-  HMODULE data = LoadLibraryW(InDriverDirectory(u"vorldata.dll").c_str());
-  // Bound with the type vorldata defines it with: a call through another
-  // function type is undefined.
-  auto set_text = data ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
-                             GetProcAddress(data, "DMA_SetStringData"))
-                       : nullptr;
-  EXPECT_NE(set_text, nullptr);
-  // The stored job's password, an encoded text of the settings extension.
-  if (set_text) {
-    EXPECT_EQ(set_text(reinterpret_cast<const DmaContext*>(context.data()), 0x9005, password,
-                       static_cast<DWORD>(std::strlen(password) + 1)),
-              1);
-  }
-  if (data) FreeLibrary(data);
+  // The box job's code, an encoded text of the settings extension.
+  SetEncodedText(block.data(), record.data(), 0x9005, password);
   // The tag "NDEV001" in 16 bytes, version 0x5010, size 3836, the extension.
   Bytes ndev = {0x4E, 0, 0x44, 0, 0x45, 0, 0x56, 0, 0x30, 0, 0x30, 0, 0x31, 0, 0, 0, 0x10, 0x50, 0, 0, 0xFC, 0x0E, 0, 0};
   ndev.insert(ndev.end(), block.begin() + kDevmode, block.end());
@@ -278,7 +286,7 @@ void PrintFixture::SaveExtensionWithPassword(const char* password) {
   SetChunked(u"TMBInfo", EmptyTmbInfo());
 }
 
-void PrintFixture::MakeStoredJobDc(const char* user, const char* password) {
+void PrintFixture::MakeStoredJobDc(const char* password) {
   UseKnownScramblerKey();
   TraceOn();
   ASSERT_GT(PrintPages(1, u"Defaults"), 0);
@@ -286,10 +294,7 @@ void PrintFixture::MakeStoredJobDc(const char* user, const char* password) {
   DeleteDC(dc_);
   dc_ = nullptr;
   ClearCalls();
-  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
-                                 {"job_mode", 1L},
-                                 {"job_user", std::string(user)},
-                                 {"job_headers_from_ui", 1L}})));
+  ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")}, {"job_mode", 3L}, {"job_headers_from_ui", 1L}})));
 }
 
 std::vector<vtap::Call> CallsOf(const std::vector<vtap::Call>& calls, ULONG code) {

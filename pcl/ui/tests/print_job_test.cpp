@@ -110,7 +110,7 @@ TEST_F(PrintJobTest, ASharedLocalPrinterShowsNoWarning) {
 TEST_F(PrintJobTest, AStoredJobsHeaderCarriesTheEncodedPasswordAndNoTraceHoldsThePlainOne) {
   // A known key, so that the encoded form can be written out here: "7391"
   // XOR 01 02 03 04 is "61:5", in Base64 "NjE6NQ==".
-  MakeStoredJobDc("alice", "7391");
+  MakeStoredJobDc("7391");
   ASSERT_GT(PrintPages(1, u"Payroll"), 0);
   const auto tables = CallsOf(Calls(), 0x5025);
   ASSERT_EQ(tables.size(), 1u);
@@ -125,7 +125,6 @@ TEST_F(PrintJobTest, AStoredJobsHeaderCarriesTheEncodedPasswordAndNoTraceHoldsTh
   ASSERT_LE(length + 4, entry);
   const std::string header(t.begin() + 20, t.begin() + 20 + length);
   EXPECT_EQ(header.rfind("\x1B%-12345X", 0), 0u) << header;
-  EXPECT_NE(header.find("@USID=alice"), std::string::npos) << header;
   EXPECT_NE(header.find("@PWEN=NjE6NQ=="), std::string::npos) << header;
   EXPECT_EQ(header.find("7391"), std::string::npos) << header;
   EXPECT_EQ(vbytes::load_u32(t.data() + 16 + entry), 0u);  // no placeholder in this header
@@ -155,7 +154,7 @@ TEST_F(PrintJobTest, TheJobsExtensionComesFromTheSheetsFileUnlessThePathIsNoDriv
   // "1111" encoded with the known key is "MDMyNQ==", "2222" is "MzAxNg==".
   UseKnownScramblerKey();
   ASSERT_GT(PrintPages(1, u"Defaults"), 0);
-  // The sheet's file in the temporary directory holds one password, the
+  // The sheet's file in the temporary directory holds one box code, the
   // printer's saved extension another.
   const Bytes file = vtest::cat({ExtensionWithPassword("1111"), EmptyTmbInfo()});
   for (const char16_t* path : {u"c:\\windows\\temp\\KVF1A.TMP", u"c:\\private.dat"}) {
@@ -178,7 +177,7 @@ TEST_F(PrintJobTest, TheJobsExtensionComesFromTheSheetsFileUnlessThePathIsNoDriv
     DeleteDC(dc_);
     dc_ = nullptr;
     ClearCalls();
-    ASSERT_TRUE(MakeDc(JobDevmode({{"job_mode", 1L}, {"job_user", std::string("bob")}, {"job_headers_from_ui", 1L},
+    ASSERT_TRUE(MakeDc(JobDevmode({{"job_mode", 3L}, {"job_headers_from_ui", 1L},
                                    {"snapshot_file", std::string(c.path)}})));
     ASSERT_GT(PrintPages(1), 0);
     const std::string header = TableHeader(Calls());

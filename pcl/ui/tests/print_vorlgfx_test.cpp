@@ -210,7 +210,7 @@ TEST_F(VorlgfxPrintTest, ARepeatedWatermarkCoversTheWholeSheet) {
 
 TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHoldsThePlainOne) {
   // "7391" XOR 01 02 03 04 is "61:5", in Base64 "NjE6NQ==".
-  MakeStoredJobDc("alice", "7391");
+  MakeStoredJobDc("7391");
   const int job = PrintPages(1, u"Payroll");
   ASSERT_GT(job, 0) << GetLastError();
   DeleteDC(dc_);
@@ -220,7 +220,6 @@ TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHol
   ASSERT_TRUE(decoded.ok) << decoded.error;
   std::vector<std::string> lines;
   for (const auto& l : decoded.job.header) lines.push_back(l.text);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET JOBATTR=\"@USID=alice\""), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET JOBATTR=\"@PWEN=NjE6NQ==\""), lines.end());
   EXPECT_EQ(std::string(stream.begin(), stream.end()).find("7391"), std::string::npos);
   for (const char16_t* log : {u"c:\\DEBUG_LOG\\WIN2000\\DDI_PRNUI_TRACE_LOG.txt",

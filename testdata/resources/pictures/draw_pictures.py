@@ -460,6 +460,26 @@ def main():
     write_png(os.path.join(HERE, "colour_sample.png"), w, h, 3, b''.join(rows), palette)
     PICTURES.append({"id": 373, "file": "pictures/colour_sample.png"})
 
+    # The colour-mode samples of the colour page, 64 x 48: three colour bars
+    # in colour, the same bars in grey for black and white, and for
+    # automatic colour the left half in colour and the right half in grey;
+    # each carries its number, the matching and rendering it stands for.
+    grey = {895, 897, 898, 899, 900, 908, 909, 910, 914, 916, 918, 919, 920, 924, 925, 926, 933,
+            938, 939, 940, 941, 945, 946, 947, 948, 1013, 1014, 1015}
+    mono = {901, 902, 903}
+    colour = {896, 905, 906, 907, 911, 912, 913, 915, 917, 921, 922, 923, 930, 931, 932, 935, 936,
+              937, 942, 943, 944}
+    for bid in sorted(grey | mono | colour):
+        cv = Canvas(64, 48, WHITE)
+        cv.frame(0, 0, 64, 48, GREY)
+        for k, c in enumerate((RED, GREEN, BLUE)):
+            for x in range(6, 58):
+                g = (c[0] * 30 + c[1] * 59 + c[2] * 11) // 100
+                shown = (g, g, g) if bid in mono or (bid in grey and x >= 32) else c
+                cv.fill(x, 6 + 10 * k, x + 1, 14 + 10 * k, shown)
+        cv.text(6, 38, str(bid), BLACK)
+        picture(bid, "colour_mode_sample_%d" % bid, cv)
+
     json.dump(sorted(PICTURES, key=lambda p: p["id"]), sys.stdout, indent=None)
 
 

@@ -18,6 +18,7 @@
 #include "controls/sheet_state.h"
 #include "core/utilities/sheet_queries.h"
 #include "core/utilities/ui_text.h"
+#include "pages/about/about_page.h"
 #include "pages/shared/page_hooks.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/settings/settings_records.h"
@@ -303,9 +304,13 @@ constexpr SubPageDescriptor kFontOptionsDialog{vorlres::id(vorlres::DialogId::kF
                                                FontOptionsDialogProc, kFontOptionsDialogIndex, kNone, DDMID::None};
 constexpr SubDialogAction kOpenFontOptions{&kFontOptionsDialog, 0, DDMID::None};
 constexpr ButtonAction kFontOptionsButton{ButtonActionCode::kModalDialog, &kOpenFontOptions};
+constexpr SubPageDescriptor kAboutDialog{vorlres::id(vorlres::DialogId::kAboutDialog), AboutDialogProc,
+                                         kAboutDialogIndex, kNone, DDMID::None};
+constexpr SubDialogAction kOpenAbout{&kAboutDialog, 0, DDMID::None};
+constexpr ButtonAction kAboutButton{ButtonActionCode::kModalDialog, &kOpenAbout};
 constexpr ButtonAction kDefaultsAction{ButtonActionCode::kDefaults, nullptr};
 
-constexpr std::array<ControlItem, 11> kOtherItems = {{
+constexpr std::array<ControlItem, 12> kOtherItems = {{
     {3290, 1, kSkipBlankPages, kTypeCheckBox, nullptr, nullptr, 3290, label(StringId::kMnemonicSkipBlankPages),
      nullptr},
     {1044, 1, kSecondSwitch, kTypeCheckBox, nullptr, nullptr, 1044, label(StringId::kMnemonicSecondSwitch), nullptr},
@@ -321,9 +326,10 @@ constexpr std::array<ControlItem, 11> kOtherItems = {{
     {kScaleBox, 1, kScale, kTypeEdit, &ScaleEditHook, &kScaleEditCell, kNone, kNone, nullptr},
     {1760, 1, kScale, kTypeSpin, nullptr, &kNoConversion, kNone, kNone, nullptr},
     {3311, 0, nullptr, kTypePushButton, &FontOptionsButtonHook, &kFontOptionsButton, kNone, kNone, &kStaysEnabled},
+    {3312, 0, nullptr, kTypePushButton, nullptr, &kAboutButton, kNone, kNone, &kStaysEnabled},
     {1090, 0, nullptr, kTypePushButton, &OtherSettingsDefaultsHook, &kDefaultsAction, kNone, kNone, nullptr},
 }};
-static_assert(kOtherItems.size() == 11);
+static_assert(kOtherItems.size() == 12);
 
 constexpr std::uint32_t kOtherHelpPairs[] = {
     3290, 98010, 1044, 98020, 3291, 98050, 3295, 98050, 3292, 98030, 3293, 98040, 3294, 98040, 3296, 98060, 3297, 98060,

@@ -194,6 +194,7 @@ constexpr PictureControl kPictureControlTable[] = {
     {1310, PictureSource::kOptionImages, PictureBackground::kSaved},
     {1217, PictureSource::kModelImage, PictureBackground::kButtonFace},
     {1282, PictureSource::kColourSample, PictureBackground::kNone},
+    {1285, PictureSource::kColourModeSample, PictureBackground::kNone},
 };
 
 

@@ -79,7 +79,7 @@ int DrawLayers(HMODULE module, HWND window, HDC dc, const RECT& rect, std::span<
 // How a picture control gets its layers, and how they are drawn: off
 // screen and transparent over a background (the copy of what lies under the
 // control, the button face, or the pattern of bitmap 374), or directly.
-enum class PictureSource { kSingle, kFinishing, kPaperPath, kOptionImages, kModelImage, kColourSample };
+enum class PictureSource { kSingle, kFinishing, kPaperPath, kOptionImages, kModelImage, kColourSample, kColourModeSample };
 enum class PictureBackground { kNone, kSaved, kButtonFace, kPattern };
 struct PictureControl {
   std::int32_t id;
@@ -122,6 +122,12 @@ using SampleAdjustments = std::array<std::array<std::int16_t, 3>, 4>;
 // without saturation and each colour made grey.
 void AdjustSampleColours(std::span<std::uint8_t> table, bool separate, std::int32_t colour_mode,
                          const SampleAdjustments& sets);
+
+// The colour-mode sample's picture for the colour mode, the colour
+// settings choice, the colour rendering and the colour management; 0 for a
+// combination without one.
+std::int32_t ColourModeSamplePicture(std::int32_t colour_mode, std::int32_t choice, std::int32_t rendering,
+                                     std::int32_t management);
 
 // The number an image condition compares with: its operand read by its
 // type, within the length the model gave it. False for a text, a type

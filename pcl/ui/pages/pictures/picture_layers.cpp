@@ -253,7 +253,80 @@ int MakeColourSampleLayer(HWND control, const SettingsView& settings, HPALETTE* 
   return kPictureOk;
 }
 
+// The colour-mode sample's pictures: rows of {first key, second key,
+// picture}, a key of kAny matching every value.
+constexpr std::int32_t kAny = -1;
+struct SampleRow {
+  std::int32_t first;
+  std::int32_t second;
+  std::int32_t picture;
+};
+// By the colour management alone, for automatic colour and for colour.
+constexpr SampleRow kAutoByManagement[] = {{1, kAny, 895}, {3, kAny, 914}, {4, kAny, 916}};
+constexpr SampleRow kColourByManagement[] = {{1, kAny, 896}, {3, kAny, 915}, {4, kAny, 917}};
+// Black and white, by the colour settings choice.
+constexpr SampleRow kGreyByChoice[] = {{1, kAny, 903},   {513, kAny, 901}, {769, kAny, 902}, {8, kAny, 902},
+                                       {264, kAny, 903}, {776, kAny, 902}, {257, kAny, 901}, {1025, kAny, 901}};
+// With the driver's colour matching, by the choice and the rendering.
+constexpr SampleRow kAutoMatched[] = {
+    {1, 0, 900},    {1, 1, 909},    {1, 4, 940},    {1, 2, 926},    {1, 8, 925},    {1, 6, 947},    {1, 9, 1015},
+    {264, 0, 900},  {264, 1, 909},  {264, 4, 940},  {264, 2, 926},  {264, 8, 925},  {264, 6, 947},  {264, 9, 1015},
+    {8, 0, 898},    {8, 1, 908},    {8, 4, 939},    {8, 2, 919},    {8, 8, 918},    {8, 6, 946},    {8, 9, 1014},
+    {769, 0, 898},  {769, 1, 908},  {769, 4, 939},  {769, 2, 919},  {769, 8, 918},  {769, 6, 946},  {769, 9, 1014},
+    {776, 0, 898},  {776, 1, 908},  {776, 4, 939},  {776, 2, 919},  {776, 8, 918},  {776, 6, 946},  {776, 9, 1014},
+    {257, 0, 897},  {257, 4, 938},  {257, 2, 924},  {257, 6, 945},  {257, 9, 1013}, {513, 0, 897},  {513, 4, 938},
+    {513, 2, 924},  {513, 6, 945},  {513, 9, 1013}, {1032, 0, 899}, {1032, 1, 910}, {1032, 4, 941}, {1032, 2, 948},
+    {1032, 8, 920}, {1032, 6, 933},
+};
+constexpr SampleRow kColourMatched[] = {
+    {1, 0, 906},    {1, 1, 912},    {1, 4, 943},    {1, 2, 936},    {1, 8, 922},    {1, 6, 931},
+    {257, 0, 906},  {257, 1, 912},  {257, 4, 943},  {257, 2, 936},  {257, 8, 922},  {257, 6, 931},
+    {8, 0, 905},    {8, 1, 911},    {8, 4, 942},    {8, 2, 935},    {8, 8, 921},    {8, 6, 932},
+    {769, 0, 905},  {769, 1, 911},  {769, 4, 942},  {769, 2, 935},  {769, 8, 921},  {769, 6, 932},
+    {1032, 0, 907}, {1032, 1, 913}, {1032, 4, 944}, {1032, 2, 937}, {1032, 8, 923}, {1032, 6, 930},
+};
+constexpr std::int32_t kDriverMatching = 2;
+
+template <std::size_t N>
+std::int32_t FindSample(const SampleRow (&rows)[N], std::int32_t first, std::int32_t second) {
+  for (const SampleRow& row : rows)
+    if (row.first == first && (row.second == kAny || row.second == second)) return row.picture;
+  return 0;
+}
+
+int MakeColourModeSampleLayer(HWND control, const SettingsView& settings, HPALETTE* palette, LayerList& out) {
+  const auto mode = settings.Int(DDMID::ColorMode);
+  const auto choice = settings.Int(DDMID::ColorSettingsChoice);
+  const auto rendering = settings.Int(DDMID::ColorRendering);
+  const auto management = settings.Int(DDMID::ColorManagement);
+  if (!mode || !choice || !rendering || !management) return kPictureSettingUnreadable;
+  const std::int32_t picture = ColourModeSamplePicture(*mode, *choice, *rendering, *management);
+  if (picture == 0) return kPictureFailed;
+  HBITMAP bitmap = nullptr;
+  if (LoadIllustrationBitmap(GetResourceInstance(), control, picture, palette, &bitmap) != kLoadOk)
+    return kPictureNotLoaded;
+  out.Add(bitmap, 0, 0);
+  return kPictureOk;
+}
+
 }  // namespace
+
+std::int32_t ColourModeSamplePicture(std::int32_t colour_mode, std::int32_t choice, std::int32_t rendering,
+                                     std::int32_t management) {
+  switch (colour_mode) {
+    case 0:
+    case 3:
+      return management == kDriverMatching ? FindSample(kAutoMatched, choice, rendering)
+                                           : FindSample(kAutoByManagement, management, 0);
+    case 1:
+      return FindSample(kGreyByChoice, choice, 0);
+    case 2:
+      return management == kDriverMatching ? FindSample(kColourMatched, choice, rendering)
+                                           : FindSample(kColourByManagement, management, 0);
+    default:
+      return 0;
+  }
+}
 
 int ReadFinishingPictureState(HWND page, const SettingsView& settings, FinishingPictureState& s) {
   int status = kPictureOk;
@@ -366,6 +439,8 @@ int BuildIllustrationLayers(HWND control, std::int32_t control_id, HPALETTE* pal
       return MakeModelImageLayer(page, control, palette, out);
     case PictureSource::kColourSample:
       return MakeColourSampleLayer(control, settings, palette, out);
+    case PictureSource::kColourModeSample:
+      return MakeColourModeSampleLayer(control, settings, palette, out);
     case PictureSource::kSingle:
       return MakeSinglePictureLayer(page, control, control_id, palette, out);
   }

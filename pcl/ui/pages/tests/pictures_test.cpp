@@ -222,6 +222,28 @@ TEST(ColourSample, TheAdjustmentsChangeOnlyTheirRangesOfTheTable) {
   for (int i : {2, 97, 114, 127}) EXPECT_FALSE(changed(table, i)) << i;
 }
 
+TEST(ColourModeSample, TheColourModeAndTheMatchingChooseThePicture) {
+  struct Case {
+    std::int32_t mode, choice, rendering, management, picture;
+  };
+  for (const Case c : {
+           // Automatic colour and colour, by the colour management.
+           Case{0, 0, 0, 1, 895}, Case{3, 0, 0, 3, 914}, Case{0, 7, 7, 4, 916}, Case{2, 0, 0, 1, 896},
+           Case{2, 0, 0, 3, 915}, Case{2, 5, 5, 4, 917}, Case{0, 0, 0, 5, 0},
+           // The driver's matching: by the choice and the rendering.
+           Case{0, 1, 0, 2, 900}, Case{3, 264, 9, 2, 1015}, Case{0, 776, 6, 2, 946}, Case{0, 513, 9, 2, 1013},
+           Case{0, 257, 1, 2, 0}, Case{0, 1032, 2, 2, 948}, Case{0, 1032, 9, 2, 0},
+           Case{2, 257, 8, 2, 922}, Case{2, 769, 4, 2, 942}, Case{2, 1032, 6, 2, 930}, Case{2, 264, 0, 2, 0},
+           // Black and white, by the choice alone.
+           Case{1, 1, 5, 2, 903}, Case{1, 513, 0, 1, 901}, Case{1, 776, 0, 3, 902}, Case{1, 1025, 9, 4, 901},
+           Case{1, 0, 0, 1, 0},
+           // Any other mode has none.
+           Case{4, 1, 0, 1, 0}}) {
+    EXPECT_EQ(ColourModeSamplePicture(c.mode, c.choice, c.rendering, c.management), c.picture)
+        << c.mode << " " << c.choice << " " << c.rendering << " " << c.management;
+  }
+}
+
 TEST(ImageConditions, AnOperandIsReadByItsTypeWithinItsLength) {
   // Operands as a model file holds them: the bytes and the length it gave.
   const std::uint8_t minus_two[] = {0xFE, 0xFF, 0xFF, 0xFF};

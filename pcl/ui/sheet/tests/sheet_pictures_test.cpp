@@ -26,6 +26,7 @@ using vplat::testing::SheetSteps;
 constexpr int kLandscape = 3837;
 constexpr int kFinishingPicture = 1186;
 constexpr int kPrinterPicture = 1187;
+constexpr int kModeCombo = 1079, kModeSample = 1285;
 
 // Pixels of one colour (0x00RRGGBB).
 int Count(const vplat::DibPicture& p, std::uint32_t rgb) {
@@ -42,6 +43,17 @@ int Differences(const vplat::DibPicture& a, const vplat::DibPicture& b) {
   int n = 0;
   for (std::size_t i = 0; i < a.bits.size(); i += 4) n += a.bits[i] != b.bits[i] || a.bits[i + 1] != b.bits[i + 1];
   return n;
+}
+
+struct Rgb {
+  int r = -1, g = -1, b = -1;
+  bool grey() const { return r == g && g == b; }
+};
+
+Rgb At(const vplat::DibPicture& p, int x, int y) {
+  const std::size_t i = 4 * (static_cast<std::size_t>(y) * p.width() + x);
+  if (x >= p.width() || y >= p.height() || i + 2 >= p.bits.size()) return {};
+  return {p.bits[i + 2], p.bits[i + 1], p.bits[i]};
 }
 
 class SheetPicturesTest : public SheetFixture {
@@ -228,6 +240,37 @@ TEST_F(SheetPicturesTest, ARightToLeftSheetMirrorsTheFinishingPicture) {
   EXPECT_NEAR(l2, w - 1 - r1, 3);
   EXPECT_NEAR(r2, w - 1 - l1, 3);
   EXPECT_EQ(Count(rtl, 0xFF00FF), 0);
+}
+
+// The colour page's colour-mode sample: colour shows every bar in colour,
+// automatic colour half of each bar in grey.
+TEST_F(SheetPicturesTest, TheSampleFollowsTheColourModeTheUserChooses) {
+  vplat::DibPicture colour, automatic;
+  SheetSteps steps({
+      choose_tab(u"Color"),
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        UpdateWindow(page);
+        colour = Saved(GetDlgItem(page, kModeSample), "colour_mode_sample_color.png");
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kModeCombo), u"Auto Color"));
+        UpdateWindow(page);
+        automatic = Saved(GetDlgItem(page, kModeSample), "colour_mode_sample_auto.png");
+        SavePicture(frame, "colour_page_mode_sample.png");
+      },
+      click_button(u"Cancel"),
+  });
+  vplat::open_printing_preferences(nullptr, printer_);
+  EXPECT_EQ(steps.done(), 3u);
+  // The red, green and blue bars at rows 10, 20 and 30; the left half at
+  // column 12, the right half at column 50.
+  for (const int y : {10, 20, 30}) {
+    SCOPED_TRACE(y);
+    EXPECT_FALSE(At(colour, 12, y).grey());
+    EXPECT_FALSE(At(colour, 50, y).grey());
+    EXPECT_FALSE(At(automatic, 12, y).grey());
+    EXPECT_TRUE(At(automatic, 50, y).grey());
+  }
+  EXPECT_EQ(At(colour, 12, 10).r, 200);
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ enum class DialogId : WORD {
   kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
   kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
   kColourBalancePage = 512,     // the toner balance of each colour, in the colour sheet
+  kCodeJobDialog = 533,         // the settings of the job modes: secure print (user and PIN),
+  kPlainJobDialog = 3340,       // sample print (user),
+  kTimedJobDialog = 3377,       // delayed print (hour and minute),
+  kCountJobDialog = 3400,       // box print (box number and code)
+  kAboutDialog = 510,           // the model's name, the versions and the legal text
 };
 
 // Strings.
@@ -249,6 +254,18 @@ enum class StringId : UINT {
   kSlotSizeMillimetres = 9254,
   kSlotSizeInches = 9255,
   kNoSubstitution = 81,  // a TrueType font printed as itself
+  // The job modes' dialogs: the job mode set back for want of a user (the
+  // mode's name); a box job's name refused; a box number's characters and
+  // its range (name, lowest, highest).
+  kJobModeReset = 702,
+  kBoxJobNameMessage = 4723,
+  kBoxNumberCharacters = 4726,
+  kBoxNumberRange = 446,
+  // The About dialog: the versions (driver, then model data), its label and
+  // the fixed text.
+  kAboutVersionFormat = 490,
+  kAboutVersionLabel = 491,
+  kAboutFixedText = 1815,
 };
 
 // Icons.

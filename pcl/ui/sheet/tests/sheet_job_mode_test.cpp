@@ -1,0 +1,224 @@
+// The job modes' settings dialogs as a user meets them in "Printing
+// Preferences": secure print chosen on the first page, its dialog opened
+// with the settings button, a user and a PIN typed, OK; the next job's
+// header names the user and carries the PIN only in the printer's
+// reversible encoding, and the job renders. Cancel keeps what was there;
+// an empty user is refused and, cancelled, sets the job mode back.
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sheet_fixture.h"
+#include "sheet_steps.h"
+#include "vplat/driver_ui.h"
+#include "vplat/machine.h"
+#include "vplat/message_box_services.h"
+#include "vplat/registry.h"
+#include "vplat/user.h"
+#include "vplat/user/driver.h"
+#include "xl_decoder.h"
+
+namespace vorlui_test {
+namespace {
+
+namespace ui = vplat::ui;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
+
+constexpr int kJobType = 1699, kJobModeSettings = 3833;
+constexpr int kUser = 1549, kPin = 1550, kJobName = 1552;
+constexpr int kOk = 1092, kCancel = 1091;
+constexpr int kSecureDialog = 533;
+
+// The scrambler's key, known here so that the encoded PIN can be written out.
+constexpr std::array<std::uint8_t, 4> kKey = {1, 2, 3, 4};
+
+void UseKnownScramblerKey() {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Hako Vimla\\KV Printer Driver Data", 0,
+                                           nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"ScramblerKey", 0, REG_BINARY, kKey.data(), 4));
+  RegCloseKey(key);
+}
+
+// Base64 as the printer reads it; empty for a text that is not Base64.
+std::vector<std::uint8_t> FromBase64(const std::string& text) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint8_t> out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const std::size_t at = alphabet.find(c);
+    if (at == std::string::npos) return {};
+    bits = (bits << 6) | static_cast<std::uint32_t>(at);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<std::uint8_t>(bits >> count));
+    }
+  }
+  return out;
+}
+
+void Type(HWND dialog, int box, const char16_t* text) {
+  SetFocus(GetDlgItem(dialog, box));
+  SendDlgItemMessageW(dialog, box, EM_SETSEL, 0, -1);
+  ui::type(GetDlgItem(dialog, box), text);
+}
+
+// The value of a job attribute line of the header; empty when it is missing.
+std::string Attribute(const std::vector<std::string>& lines, const std::string& name) {
+  const std::string head = "@PJL SET JOBATTR=\"@" + name + "=";
+  for (const std::string& line : lines)
+    if (line.rfind(head, 0) == 0 && line.back() == '"') return line.substr(head.size(), line.size() - head.size() - 1);
+  return {};
+}
+
+class JobModeTest : public SheetFixture {
+ protected:
+  // Chooses the job mode on the first page of "Printing Preferences", opens
+  // its dialog with the settings button and drives it with `in_dialog`,
+  // which answers the button that closes it; then OK on the sheet.
+  std::size_t RunJobMode(const char16_t* mode, int dialog_template, const std::function<int(HWND)>& in_dialog) {
+    SheetSteps steps({
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), mode));
+          ui::ScopedModalScript script([&](HWND dialog) {
+            if (ui::dialog_template_id(dialog) != dialog_template) return false;
+            ++dialogs_seen_;
+            return ui::click(GetDlgItem(dialog, in_dialog(dialog)));
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kJobModeSettings)));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    return steps.done();
+  }
+
+  // The header lines of the next job printed with the stored settings, and
+  // its stream.
+  std::vector<std::string> NextJobHeader(Bytes& stream) {
+    SIZE printable{};
+    stream = PrintThreePages(StoredDevmode(), printable);
+    const auto decoded = vtest::xl::DecodeJob(stream);
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+    std::vector<std::string> lines;
+    for (const auto& line : decoded.job.header) lines.push_back(line.text);
+    return lines;
+  }
+
+  int dialogs_seen_ = 0;
+};
+
+TEST_F(JobModeTest, ASecureJobsUserAndPinReachTheHeaderWithThePinEncodedAndTheJobRenders) {
+  UseKnownScramblerKey();
+  vplat::clear_message_boxes();
+  std::vector<std::pair<int, LRESULT>> limits;
+  bool pin_masked = false;
+  const std::size_t done = RunJobMode(u"Secure Print", kSecureDialog, [&](HWND dialog) {
+    for (const int box : {kUser, kPin, kJobName}) limits.emplace_back(box, SendDlgItemMessageW(dialog, box, EM_GETLIMITTEXT, 0, 0));
+    pin_masked = (GetWindowLongW(GetDlgItem(dialog, kPin), GWL_STYLE) & ES_PASSWORD) != 0;
+    Type(dialog, kUser, u"alice");
+    Type(dialog, kPin, u"7391");
+    Type(dialog, kJobName, u"Payroll");
+    SetFocus(GetDlgItem(dialog, kUser));
+    SavePicture(dialog, "job_mode_secure_dialog.png");
+    return kOk;
+  });
+  EXPECT_EQ(done, 2u);
+  EXPECT_EQ(dialogs_seen_, 1);
+  EXPECT_TRUE(pin_masked);
+  // The model has double-byte names and encoded codes: the long limits.
+  EXPECT_EQ(limits, (std::vector<std::pair<int, LRESULT>>{{kUser, 24}, {kPin, 12}, {kJobName, 24}}));
+  EXPECT_TRUE(vplat::message_boxes().empty());
+
+  // The dialog opened again shows what was kept, the PIN in the clear only
+  // inside its masked box.
+  std::u16string user_again, pin_again;
+  RunJobMode(u"Secure Print", kSecureDialog, [&](HWND dialog) {
+    user_again = Text(GetDlgItem(dialog, kUser));
+    pin_again = Text(GetDlgItem(dialog, kPin));
+    return kCancel;
+  });
+  EXPECT_EQ(user_again, u"alice");
+  EXPECT_EQ(pin_again, u"7391");
+
+  Bytes stream;
+  const std::vector<std::string> lines = NextJobHeader(stream);
+  std::string header;
+  for (const std::string& line : lines) header += line + "\n";
+  SCOPED_TRACE(header);
+  EXPECT_EQ(Attribute(lines, "USID"), "alice");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET HOLD=ON"), lines.end());
+  // "7391" XOR 01 02 03 04 is 36 31 3A 35, which the header carries in Base64.
+  const std::string encoded = Attribute(lines, "PWEN");
+  EXPECT_EQ(encoded, "NjE6NQ==");
+  const std::vector<std::uint8_t> bytes = FromBase64(encoded);
+  ASSERT_EQ(bytes, (std::vector<std::uint8_t>{0x36, 0x31, 0x3A, 0x35}));
+  std::string pin;
+  for (std::size_t i = 0; i < bytes.size(); ++i) pin.push_back(static_cast<char>(bytes[i] ^ kKey[i % 4]));
+  EXPECT_EQ(pin, "7391");
+  // The PIN in the clear is nowhere in the job, nor in any message shown.
+  EXPECT_EQ(std::string(stream.begin(), stream.end()).find("7391"), std::string::npos);
+  for (const auto& box : vplat::message_boxes()) EXPECT_EQ(box.text.find(u"7391"), std::u16string::npos);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  ASSERT_EQ(Render(stream, 50, 3, out), "");
+  std::filesystem::copy_file(out / "page-1.png", Picture("job_mode_secure_job_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// What is typed and then cancelled is not kept: the job still goes out
+// under the user and PIN given before.
+TEST_F(JobModeTest, CancelInTheDialogKeepsTheUserAndPinThatWereThere) {
+  UseKnownScramblerKey();
+  RunJobMode(u"Secure Print", kSecureDialog, [&](HWND dialog) {
+    Type(dialog, kUser, u"alice");
+    Type(dialog, kPin, u"7391");
+    return kOk;
+  });
+  RunJobMode(u"Secure Print", kSecureDialog, [&](HWND dialog) {
+    Type(dialog, kUser, u"mallory");
+    Type(dialog, kPin, u"1111");
+    SetFocus(GetDlgItem(dialog, kUser));
+    return kCancel;
+  });
+  EXPECT_EQ(dialogs_seen_, 2);
+  Bytes stream;
+  const std::vector<std::string> lines = NextJobHeader(stream);
+  EXPECT_EQ(Attribute(lines, "USID"), "alice");
+  EXPECT_EQ(Attribute(lines, "PWEN"), "NjE6NQ==");
+}
+
+// The dialog's OK is refused while the user is empty, with a message naming
+// the job mode; Cancel with the user still empty sets the job mode back.
+TEST_F(JobModeTest, AnEmptyUserKeepsTheDialogOpenAndCancelSetsTheJobModeBack) {
+  vplat::clear_message_boxes();
+  int clicks = 0;
+  bool open_after_ok = false;
+  RunJobMode(u"Secure Print", kSecureDialog, [&](HWND dialog) {
+    ++clicks;
+    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
+    open_after_ok = IsWindow(dialog) && IsWindowVisible(dialog);
+    return kCancel;
+  });
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(open_after_ok);
+  std::vector<std::u16string> texts;
+  for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find(u"Secure Print"), std::u16string::npos) << vplat::to_utf8(texts[0]);
+  EXPECT_EQ(texts[1], u"These settings were changed to suit your choice:\nJob Type: Normal, as no user ID was given");
+  Bytes stream;
+  for (const std::string& line : NextJobHeader(stream)) EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vorlui_test
