@@ -53,6 +53,11 @@ constexpr int kImport = 1715;
 constexpr int kDetails = 1759;
 constexpr int kColourChoice = 1615;
 constexpr int kPagesPerSheet = 1351;
+// The sample model's presets, and the most favourites it keeps (its five
+// preset options and 23 more).
+const std::vector<std::u16string> kPresets = {u"Standard", u"Last Used", u"Draft", u"Booklet"};
+const std::vector<std::u16string> kWithHandouts = {u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet"};
+constexpr int kMaxFavourites = 28;
 
 // Acts once on the dialog of a template.
 class DialogScript {
@@ -120,7 +125,7 @@ class FavouritesTest : public WatermarkFixture {
   }
 
   std::vector<std::uint16_t> Index() const {
-    std::vector<std::uint16_t> index(26, 0);
+    std::vector<std::uint16_t> index(kMaxFavourites, 0);
     EXPECT_EQ(ReadFavoriteIndex(printer_handle_, index.data(), static_cast<int>(index.size())), 1);
     return index;
   }
@@ -130,7 +135,7 @@ class FavouritesTest : public WatermarkFixture {
     DWORD flag = 0;
     std::vector<std::uint8_t> block(5368);
     if (!ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, n, block.data(), name, 40,
-                      comment, 300, &flag, 26))
+                      comment, 300, &flag, kMaxFavourites))
       return u"(unreadable)";
     return name;
   }
@@ -163,13 +168,15 @@ class FavouritesTest : public WatermarkFixture {
 
 TEST_F(FavouritesTest, AFavouriteSavedOnOneSheetIsAppliedOnTheNextAndPrinted) {
   AddGreyHandouts();
-  // First in the list, beside the model's two presets.
+  // First in the list, before the model's four presets.
   const auto index = Index();
-  ASSERT_GE(index.size(), 4u);
+  ASSERT_GE(index.size(), 6u);
   EXPECT_EQ(StoredName(index[0]), u"Grey handouts");
-  EXPECT_EQ(StoredName(index[1]), u"Draft");
-  EXPECT_EQ(StoredName(index[2]), u"Booklet");
-  EXPECT_EQ(index[3], 0);
+  EXPECT_EQ(StoredName(index[1]), u"Standard");
+  EXPECT_EQ(StoredName(index[2]), u"Last Used");
+  EXPECT_EQ(StoredName(index[3]), u"Draft");
+  EXPECT_EQ(StoredName(index[4]), u"Booklet");
+  EXPECT_EQ(index[5], 0);
   // The cancelled sheet kept nothing else.
   {
     const Bytes devmode = StoredDevmode();
@@ -194,7 +201,7 @@ TEST_F(FavouritesTest, AFavouriteSavedOnOneSheetIsAppliedOnTheNextAndPrinted) {
   });
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
   EXPECT_EQ(steps.done(), 2u);
-  EXPECT_EQ(listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet"}));
+  EXPECT_EQ(listed, kWithHandouts);
   EXPECT_EQ(colour_after, u"Grayscale");
   EXPECT_EQ(nup_after, u"4");
 
@@ -260,8 +267,8 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
   });
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
   EXPECT_FALSE(preset_delete_enabled);
-  EXPECT_EQ(before, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet"}));
-  EXPECT_EQ(after_rename, (std::vector<std::u16string>{u"Handouts", u"Draft", u"Booklet"}));
+  EXPECT_EQ(before, kWithHandouts);
+  EXPECT_EQ(after_rename, (std::vector<std::u16string>{u"Handouts", u"Standard", u"Last Used", u"Draft", u"Booklet"}));
   EXPECT_EQ(StoredName(Index()[0]), u"Handouts");
 
   // Deleted after the question; the presets stay.
@@ -276,20 +283,20 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
           const auto boxes = vplat::message_boxes();
           ASSERT_EQ(boxes.size(), 1u);
           EXPECT_EQ(boxes[0].text, u"Delete Handouts?");
-          EXPECT_EQ(ListItems(GetDlgItem(dialog, kList)), (std::vector<std::u16string>{u"Draft", u"Booklet"}));
+          EXPECT_EQ(ListItems(GetDlgItem(dialog, kList)), kPresets);
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
         });
         EXPECT_TRUE(ui::click(GetDlgItem(page, kOrganiseButton)));
         EXPECT_TRUE(organise.done());
-        EXPECT_EQ(ComboItems(GetDlgItem(page, kFavouriteCombo)), (std::vector<std::u16string>{u"Draft", u"Booklet"}));
+        EXPECT_EQ(ComboItems(GetDlgItem(page, kFavouriteCombo)), kPresets);
       },
       click_button(u"Cancel"),
   });
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
   const auto index = Index();
-  EXPECT_EQ(StoredName(index[0]), u"Draft");
-  EXPECT_EQ(StoredName(index[1]), u"Booklet");
-  EXPECT_EQ(index[2], 0);
+  EXPECT_EQ(StoredName(index[0]), u"Standard");
+  EXPECT_EQ(StoredName(index[3]), u"Booklet");
+  EXPECT_EQ(index[4], 0);
 }
 
 
@@ -323,7 +330,8 @@ Bytes HostFile(const std::u16string& path) {
 
 // The file of "Grey handouts" (four pages a side, greyscale, A4) as the
 // sample printer exports it: what differs from its favourite 1, the preset
-// "Draft" (greyscale, two pages a side, the model's default paper).
+// "Standard" (the printer's own settings: colour, one page a side, the
+// model's default paper).
 constexpr char kHandoutsFile[] =
     "[Header]\r\n"
     "Model Name=KV-C3550 PCL6\r\n"
@@ -337,6 +345,8 @@ constexpr char kHandoutsFile[] =
     "Size=29\r\n"                   // 28 characters and the terminator
     "String1=Four pages a side, no colour\r\n"
     "Num=1\r\n"
+    "[270]\r\n"                     // colour mode: greyscale
+    "Data=1\r\n"
     "[295]\r\n"                     // pages per sheet
     "Data=4\r\n"
     "[8]\r\n"                       // paper: A4
@@ -426,9 +436,9 @@ TEST_F(FavouritesTest, AnExportedFavouriteIsTheSameFavouriteImportedOnAnotherMac
   }
   machine_.reopen();
   EXPECT_TRUE(imported.messages.empty());
-  EXPECT_EQ(imported.listed, (std::vector<std::u16string>{u"Draft", u"Booklet", u"Grey handouts"}));
+  EXPECT_EQ(imported.listed, (std::vector<std::u16string>{u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
   EXPECT_EQ(imported.comment, u"Four pages a side, no colour");
-  EXPECT_EQ(combo_after, (std::vector<std::u16string>{u"Draft", u"Booklet", u"Grey handouts"}));
+  EXPECT_EQ(combo_after, (std::vector<std::u16string>{u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   const SettingsView view(devmode, {});
   EXPECT_EQ(view.Int(vorl::DDMID::PagesPerSheet).value_or(-1), 4);
@@ -489,7 +499,7 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
     paths.push_back(path);
   }
   const ImportResult result = ImportInOrganiseDialog(printer_, paths, true);
-  EXPECT_EQ(result.listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet"}));
+  EXPECT_EQ(result.listed, kWithHandouts);
   ASSERT_EQ(result.messages.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
@@ -499,12 +509,12 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
   // The store is as it was: the same index, and nothing under the number an
   // import would have taken.
   EXPECT_EQ(Index(), index_before);
-  EXPECT_EQ(StoredName(4), u"(unreadable)");
+  EXPECT_EQ(StoredName(6), u"(unreadable)");
 
   // The undamaged file is taken.
   ASSERT_TRUE(machine_.write_file(u"c:\\bad\\whole.fav", TextBytes(full)));
   const ImportResult whole = ImportInOrganiseDialog(printer_, {u"c:\\bad\\whole.fav"}, false);
-  EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet", u"Grey handouts"}));
+  EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
 }
 
 
@@ -667,7 +677,7 @@ TEST_F(FavouritesTest, EachFavouriteShowsTheIconOfItsPresetOrTheUsersIcon) {
           ClientToScreen(box, &client);
           RECT window{};
           GetWindowRect(box, &window);
-          for (WPARAM i = 0; i < 3; ++i) {
+          for (WPARAM i = 0; i < 5; ++i) {
             RECT r{};
             SendMessageW(box, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
             r.left += client.x - window.left;
@@ -696,11 +706,12 @@ TEST_F(FavouritesTest, EachFavouriteShowsTheIconOfItsPresetOrTheUsersIcon) {
   EXPECT_EQ(LookAtIcon(combo_draft, field).yellow, 0);
   EXPECT_GT(LookAtIcon(combo_draft, field).black, 40);
 
-  // The list: "Grey handouts" (a user's), "Draft", "Booklet" (presets).
-  ASSERT_EQ(rows.size(), 3u);
+  // The list: "Grey handouts" (a user's), then the presets; "Draft" and
+  // "Booklet" are the third and fourth.
+  ASSERT_EQ(rows.size(), 5u);
   const IconLook user = LookAtIcon(list, rows[0]);
-  const IconLook draft = LookAtIcon(list, rows[1]);
-  const IconLook booklet = LookAtIcon(list, rows[2]);
+  const IconLook draft = LookAtIcon(list, rows[3]);
+  const IconLook booklet = LookAtIcon(list, rows[4]);
   EXPECT_GT(user.yellow, 40);
   EXPECT_EQ(draft.yellow, 0);
   EXPECT_EQ(booklet.yellow, 0);
@@ -825,7 +836,7 @@ constexpr UINT kIconBits = 0xF0;
 void StoreEnvelopeOnBothSides(HANDLE printer, const vorlui::PageData* data, int number) {
   std::vector<std::uint8_t> block(5368);
   ASSERT_EQ(ReadFavorite(printer, data->current.settings, data->current.priv, number, block.data(), nullptr, 0,
-                         nullptr, 0, nullptr, 28),
+                         nullptr, 0, nullptr, kMaxFavourites),
             1);
   const SettingsView view = SettingsView::OfBlock(block.data(), nullptr);
   ASSERT_EQ(view.SetNumber(vorl::DDMID::PaperSize, kEnvelope10), SettingStatus::Ok);
@@ -836,7 +847,7 @@ void StoreEnvelopeOnBothSides(HANDLE printer, const vorlui::PageData* data, int 
 std::int32_t StoredDuplex(HANDLE printer, const vorlui::PageData* data, int number) {
   std::vector<std::uint8_t> block(5368);
   if (!ReadFavorite(printer, data->current.settings, data->current.priv, number, block.data(), nullptr, 0, nullptr, 0,
-                    nullptr, 28))
+                    nullptr, kMaxFavourites))
     return -1;
   return SettingsView::OfBlock(block.data(), nullptr).Int(vorl::DDMID::Duplex).value_or(-1);
 }
@@ -862,7 +873,7 @@ TEST_F(FavouritesTest, AnAppliedFavouriteTheChecksRepairIsShownAndKeptAsTheUserA
        u"Favorites: the settings of the favorite Grey handouts needed changes:\r\n" + repaired +
            u"\r\nPress OK to keep the changed settings in Grey handouts.",
        MB_ICONINFORMATION | MB_OKCANCEL, DMDUP_VERTICAL},
-      {"a preset", u"Booklet", 2, IDOK,
+      {"a preset", u"Booklet", 4, IDOK,
        u"Favorites: the settings of the preset Booklet needed changes:\r\n" + repaired, MB_ICONWARNING | MB_OK,
        DMDUP_VERTICAL},
   };
@@ -909,11 +920,12 @@ TEST_F(FavouritesTest, AnImportedFavouriteTheChecksRepairIsStoredRepaired) {
             "Favorites: the settings of the imported favorite Envelopes needed changes:\r\n"
             "These settings were changed to suit your choice:\nDuplex Printing: Off\n");
   // Listed last and stored repaired.
-  EXPECT_EQ(result.listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet", u"Envelopes"}));
+  EXPECT_EQ(result.listed,
+            (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Envelopes"}));
   const auto index = Index();
-  ASSERT_GE(index.size(), 4u);
-  EXPECT_EQ(StoredName(index[3]), u"Envelopes");
-  EXPECT_EQ(StoredDuplex(printer_handle_, data_, index[3]), DMDUP_SIMPLEX);
+  ASSERT_GE(index.size(), 6u);
+  EXPECT_EQ(StoredName(index[5]), u"Envelopes");
+  EXPECT_EQ(StoredDuplex(printer_handle_, data_, index[5]), DMDUP_SIMPLEX);
 }
 
 
@@ -1019,6 +1031,36 @@ TEST_F(FavouriteDetailsTest, AFavouritesOwnMarginsShowForEachPaper) {
   ASSERT_NE(a3, lines.end());
   ASSERT_GE(lines.end() - a3, 2);
   EXPECT_EQ(a3[1], "          Left Margin : 4.6");
+}
+
+
+TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTheOthers) {
+  SheetSteps steps({
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"4")); },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  struct Stored {
+    std::u16string name;
+    std::int32_t pages_per_sheet, duplex;
+  };
+  const auto read = [&](int n) {
+    std::vector<std::uint8_t> block(5368);
+    WCHAR name[40] = {};
+    EXPECT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, n, block.data(), name, 40,
+                           nullptr, 0, nullptr, kMaxFavourites),
+              1);
+    const SettingsView view = SettingsView::OfBlock(block.data(), nullptr);
+    return Stored{name, view.Int(vorl::DDMID::PagesPerSheet).value_or(-1), view.Int(vorl::DDMID::Duplex).value_or(-1)};
+  };
+  const Stored standard = read(1), last = read(2), booklet = read(4);
+  EXPECT_EQ(last.name, u"Last Used");
+  EXPECT_EQ(last.pages_per_sheet, 4);
+  // The printer's own settings and the other presets stay as the model made them.
+  EXPECT_EQ(standard.name, u"Standard");
+  EXPECT_EQ(standard.pages_per_sheet, 1);
+  EXPECT_EQ(booklet.name, u"Booklet");
+  EXPECT_EQ(booklet.duplex, DMDUP_VERTICAL);
 }
 
 }  // namespace
