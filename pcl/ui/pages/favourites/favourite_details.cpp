@@ -251,6 +251,19 @@ std::u16string LengthText(DDMID id, std::int32_t value, const SheetState* sheet)
                       : FormatValueText(0, true, vorl::to_u16(vorl::SettingValueType::Long), shown);
 }
 
+// One option of a setting's list with its parts, owned by the copy.
+struct OptionFields {
+  std::unique_ptr<ModelOptionValueCopy> copy;
+  const void* value = nullptr;
+  const WCHAR* text = nullptr;
+  std::uint16_t type = 0;
+  const ModelBlobCopy* blob = nullptr;
+};
+bool ReadOption(ModelContext* model, DDMID id, std::uint16_t index, OptionFields& out) {
+  return GetFeatureOption(model, id, index, out.copy, nullptr) &&
+         GetFeatureOptionFields(out.copy.get(), out.value, out.text, out.type, out.blob);
+}
+
 // The value as the setting's option list shows it.
 bool ValueText(ModelContext* model, DDMID id, const SettingValue& value, const SheetState* sheet,
                std::u16string& out) {
@@ -272,29 +285,17 @@ bool ValueText(ModelContext* model, DDMID id, const SettingValue& value, const S
         return true;
       }
       for (std::uint16_t i = 1; i <= count; ++i) {
-        std::unique_ptr<ModelOptionValueCopy> option;
-        const void* bytes = nullptr;
-        const WCHAR* text = nullptr;
-        std::uint16_t type = 0;
-        const ModelBlobCopy* blob = nullptr;
-        if (!GetFeatureOption(model, id, i, option, nullptr) ||
-            !GetFeatureOptionFields(option.get(), bytes, text, type, blob) || !bytes)
-          continue;
-        if (TypedValueToInt(type, bytes) == value.Int()) {
-          out = BeforeLastReturn(text);
+        OptionFields option;
+        if (!ReadOption(model, id, i, option) || !option.value) continue;
+        if (TypedValueToInt(option.type, option.value) == value.Int()) {
+          out = BeforeLastReturn(option.text);
           break;
         }
       }
       return true;
     case 3: {
-      std::unique_ptr<ModelOptionValueCopy> option;
-      const void* bytes = nullptr;
-      const WCHAR* text = nullptr;
-      std::uint16_t type = 0;
-      const ModelBlobCopy* blob = nullptr;
-      if (GetFeatureOption(model, id, 1, option, nullptr) &&
-          GetFeatureOptionFields(option.get(), bytes, text, type, blob))
-        out = BeforeLastReturn(text);
+      OptionFields option;
+      if (ReadOption(model, id, 1, option)) out = BeforeLastReturn(option.text);
       return true;
     }
     case 4: {
@@ -425,17 +426,11 @@ void AddPaperMarginNodes(const TreeContext& c, HTREEITEM parent, bool& any_diffe
   bool any_open = false;
   if (GetFeatureInfo(c.model, DDMID::PaperSize, kind, count, name, record, nullptr)) {
     for (std::uint16_t i = 1; i <= count; ++i) {
-      std::unique_ptr<ModelOptionValueCopy> option;
-      const void* bytes = nullptr;
-      const WCHAR* text = nullptr;
-      std::uint16_t type = 0;
-      const ModelBlobCopy* blob = nullptr;
-      if (!GetFeatureOption(c.model, DDMID::PaperSize, i, option, nullptr) ||
-          !GetFeatureOptionFields(option.get(), bytes, text, type, blob) || !bytes)
-        break;
-      const auto paper = static_cast<std::uint16_t>(TypedValueToInt(type, bytes));
+      OptionFields option;
+      if (!ReadOption(c.model, DDMID::PaperSize, i, option) || !option.value) break;
+      const auto paper = static_cast<std::uint16_t>(TypedValueToInt(option.type, option.value));
       std::u16string paper_text;
-      if (!CustomPaperText(c.view, c.sheet, paper, paper_text)) paper_text = BeforeLastReturn(text);
+      if (!CustomPaperText(c.view, c.sheet, paper, paper_text)) paper_text = BeforeLastReturn(option.text);
       const std::u16string value_name = FormatValueText(0, false, vorl::to_u16(vorl::SettingValueType::UShort), paper);
       std::int32_t margins[4] = {};
       if (!ReadMarginValue(c.sheet->printer, nullptr, key, value_name.c_str(), orientation, margins))
