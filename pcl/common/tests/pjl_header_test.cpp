@@ -87,6 +87,54 @@ TEST_F(PjlHeaderTest, StoredJobWithUserAndEncodedPassword) {
   EXPECT_NE(sample.find("@PJL SET HOLD=ON\n"), std::string::npos);
 }
 
+// With the colour balance on, every tone's level goes out as the bit the
+// settings hold, before the language switch; in grey only black's, the other
+// colours' levels not applying there.
+TEST_F(PjlHeaderTest, ColourBalanceLevelsAsTheirBits) {
+  Set(DDMID::ColorBalanceOn, 1);
+  Set(DDMID::CyanBalanceLight, 0x01);       // -3
+  Set(DDMID::CyanBalanceMiddle, 0x2000);    // +2
+  Set(DDMID::CyanBalanceDark, 0x80000);     // 0
+  Set(DDMID::MagentaBalanceLight, 0x40);    // +3
+  Set(DDMID::MagentaBalanceMiddle, 0x800);
+  Set(DDMID::MagentaBalanceDark, 0x10000);  // -3
+  Set(DDMID::YellowBalanceLight, 0x08);
+  Set(DDMID::YellowBalanceMiddle, 0x800);
+  Set(DDMID::YellowBalanceDark, 0x400000);  // +3
+  Set(DDMID::BlackBalanceLight, 0x04);      // -1
+  Set(DDMID::BlackBalanceMiddle, 0x800);
+  Set(DDMID::BlackBalanceDark, 0x100000);   // +1
+  const std::string black =
+      "@PJL SET JOBATTR=\"@CBKL=4\"\n"
+      "@PJL SET JOBATTR=\"@CBKM=2048\"\n"
+      "@PJL SET JOBATTR=\"@CBKD=1048576\"\n"
+      "@PJL ENTER LANGUAGE=PCLXL\n";
+  const std::string colours =
+      "@PJL SET JOBATTR=\"@CBCL=1\"\n"
+      "@PJL SET JOBATTR=\"@CBCM=8192\"\n"
+      "@PJL SET JOBATTR=\"@CBCD=524288\"\n"
+      "@PJL SET JOBATTR=\"@CBML=64\"\n"
+      "@PJL SET JOBATTR=\"@CBMM=2048\"\n"
+      "@PJL SET JOBATTR=\"@CBMD=65536\"\n"
+      "@PJL SET JOBATTR=\"@CBYL=8\"\n"
+      "@PJL SET JOBATTR=\"@CBYM=2048\"\n"
+      "@PJL SET JOBATTR=\"@CBYD=4194304\"\n";
+  const std::string tail = "@PJL SET PAPER=A4\n";
+  std::string header = Header();
+  ASSERT_NE(header.find(tail), std::string::npos);
+  EXPECT_EQ(header.substr(header.find(tail) + tail.size()), colours + black);
+
+  Set(DDMID::ColorMode, 1);
+  header = Header();
+  EXPECT_EQ(header.substr(header.find(tail) + tail.size()), black);
+
+  // Off, no level goes out.
+  Set(DDMID::ColorBalanceOn, 0);
+  Set(DDMID::ColorMode, 2);
+  header = Header();
+  EXPECT_EQ(header.substr(header.find(tail) + tail.size()), "@PJL ENTER LANGUAGE=PCLXL\n");
+}
+
 TEST_F(PjlHeaderTest, GreyBookletWithDuplexStaplesAndOneCopyPerSet) {
   Set(DDMID::Color, 1);            // grey
   Set(DDMID::Duplex, 2);            // duplex, long edge

@@ -15,6 +15,7 @@
 #include "pages/margins/margin_page.h"
 #include "pages/other/other_settings_page.h"
 #include "pages/pagelist/page_number_list.h"
+#include "pages/position/position_page.h"
 #include "pages/watermark/annotation_dialog.h"
 #include "pages/watermark/watermark_editor.h"
 #include "pages/watermark/watermark_page.h"
@@ -33,8 +34,8 @@ constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
     {4, &kFontOptionsDialogSlot, nullptr},  {8, nullptr, nullptr},  {10, nullptr, nullptr}, {11, &kColourAdjustPageSlot, nullptr},
     {14, nullptr, nullptr}, {15, nullptr, nullptr}, {16, nullptr, nullptr}, {18, &kWatermarkEditorSlot, nullptr},
     {19, &kWatermarkEditorSlot, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, nullptr, nullptr},
-    {23, nullptr, nullptr}, {24, nullptr, nullptr}, {25, &kAnnotationSlot, nullptr}, {26, nullptr, nullptr},
-    {27, &kColourProfilePageSlot, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, nullptr, nullptr}, {35, &kAddFavouriteSlot, nullptr},
+    {23, nullptr, nullptr}, {24, nullptr, nullptr}, {25, &kAnnotationSlot, nullptr}, {26, &kColourBalancePageSlot, nullptr},
+    {27, &kColourProfilePageSlot, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, &kPositionPageSlot, nullptr}, {35, &kAddFavouriteSlot, nullptr},
     {36, &kOrganiseFavouritesSlot, nullptr}, {37, &kPageNumberSlot, nullptr}, {38, nullptr, nullptr}, {39, nullptr, nullptr},
     {40, nullptr, nullptr}, {41, nullptr, nullptr}, {42, nullptr, nullptr}, {43, nullptr, nullptr},
     {44, nullptr, nullptr}, {47, nullptr, nullptr}, {48, &kReducedPageNumberSlot, nullptr}, {49, nullptr, nullptr},

@@ -93,12 +93,39 @@ def margin_edge(orientation, edge):
     return draw
 
 
+def page_position(orientation, position, turned):
+    """The sheet with a smaller page standing at a corner (0 top left, 1 top
+    right, 2 bottom right, 3 bottom left) or in the middle (4); the page's
+    heading band at its top, or at its bottom when the page is turned."""
+    def draw(cv):
+        x0, y0, x1, y1 = (7, 2, 25, 30) if orientation == 1 else (2, 7, 30, 25)
+        cv.fill(x0, y0, x1, y1, WHITE)
+        w, h = (x1 - x0) // 2 + 1, (y1 - y0) // 2 + 1
+        left = x0 + 2 if position in (0, 3) else x1 - 2 - w if position in (1, 2) else (x0 + x1 - w) // 2
+        top = y0 + 2 if position in (0, 1) else y1 - 2 - h if position in (2, 3) else (y0 + y1 - h) // 2
+        cv.fill(left, top, left + w, top + h, BLUE)
+        band = top + h - 3 if turned else top
+        cv.fill(left + 1, band, left + w - 1, band + 3, BLACK)
+        cv.frame(x0, y0, x1, y1, BLACK)
+    return draw
+
+
 def main():
     # The margins page's edge pictures: (portrait id, landscape id) per edge.
     for edge, (portrait, landscape) in (('left', (876, 900)), ('top', (882, 881)),
                                         ('right', (884, 883)), ('bottom', (880, 879))):
         icon(portrait, "margin_%s_o1" % edge, margin_edge(1, edge))
         icon(landscape, "margin_%s_o2" % edge, margin_edge(2, edge))
+
+    # The position page's sheets: by position, the portrait ids and the
+    # landscape ids, each upright and turned.
+    for position, ((p_up, p_turned), (l_up, l_turned)) in enumerate((
+            ((893, 1003), (891, 892)), ((875, 1001), (897, 898)), ((896, 1004), (894, 895)),
+            ((890, 1002), (888, 889)), ((887, 1005), (885, 886)))):
+        icon(p_up, "position_%d_o1" % position, page_position(1, position, False))
+        icon(p_turned, "position_%d_o1_turned" % position, page_position(1, position, True))
+        icon(l_up, "position_%d_o2" % position, page_position(2, position, False))
+        icon(l_turned, "position_%d_o2_turned" % position, page_position(2, position, True))
 
     json.dump(sorted(ICONS, key=lambda i: i["id"]), sys.stdout, indent=None)
 

@@ -13,6 +13,7 @@
 #include "pages/margins/margin_page.h"
 #include "pages/pictures/illustration.h"
 #include "pages/pictures/option_pictures.h"
+#include "pages/position/position_page.h"
 #include "pages/shared/output_size.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
@@ -84,8 +85,10 @@ constexpr StaticDescriptor kStateOnly{kStaticStateOnly, 0};
 
 constexpr ListDescriptor kValueList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
 
-// The paper sheet: the margins of each paper, titled by the model.
+// The paper sheet, titled by the model: the page's position on the sheet,
+// then the margins of each paper.
 constexpr SubPageDescriptor kPaperSheetPages[] = {
+    {vorlres::id(vorlres::DialogId::kPositionPage), PositionPageProc, kPositionPageIndex, kNone, DDMID::None},
     {vorlres::id(vorlres::DialogId::kMarginPage), MarginPageProc, kMarginPageIndex, kNone, DDMID::None},
 };
 constexpr NestedSheetDescriptor kPaperSheet{kPaperSheetPages, static_cast<std::uint16_t>(std::size(kPaperSheetPages)),

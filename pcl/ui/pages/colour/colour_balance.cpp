@@ -1,13 +1,18 @@
-// The colour-balance tables and the hooks of the level boxes.
+// The colour-balance page: its control table, the colour-balance tables and
+// the hooks of the level boxes.
 #include "pages/colour/colour_balance.h"
 
 #include <array>
 
 #include "controls/control_event.h"
 #include "controls/control_types.h"
+#include "controls/edit_boxes.h"
 #include "controls/feature_slots.h"
+#include "controls/message_routing.h"
+#include "controls/option_lists.h"
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
+#include "pages/colour/colour_page.h"
 
 using vorl::DDMID;
 
@@ -89,7 +94,63 @@ int PaintBoxes(ControlEvent* event, HWND page) {
   return result;
 }
 
+// The page's rows. Each level row lists its four settings in the colour
+// order, so that the selector hooks pick the chosen colour's by index.
+constexpr ControlOption kBalanceSwitch[] = {{DDMID::ColorBalanceOn, kEvalAlways}};
+constexpr ControlOption kBalanceColour[] = {{DDMID::BalanceColor, kEvalAlways}};
+constexpr ControlOption kLightLevels[] = {{DDMID::BlackBalanceLight, kEvalAlways},
+                                          {DDMID::CyanBalanceLight, kEvalAlways},
+                                          {DDMID::MagentaBalanceLight, kEvalAlways},
+                                          {DDMID::YellowBalanceLight, kEvalAlways}};
+constexpr ControlOption kMiddleLevels[] = {{DDMID::BlackBalanceMiddle, kEvalAlways},
+                                           {DDMID::CyanBalanceMiddle, kEvalAlways},
+                                           {DDMID::MagentaBalanceMiddle, kEvalAlways},
+                                           {DDMID::YellowBalanceMiddle, kEvalAlways}};
+constexpr ControlOption kDarkLevels[] = {{DDMID::BlackBalanceDark, kEvalAlways},
+                                         {DDMID::CyanBalanceDark, kEvalAlways},
+                                         {DDMID::MagentaBalanceDark, kEvalAlways},
+                                         {DDMID::YellowBalanceDark, kEvalAlways}};
+static_assert(std::size(kLightLevels) == kBalanceColours && std::size(kMiddleLevels) == kBalanceColours &&
+              std::size(kDarkLevels) == kBalanceColours);
+
+// The switch's two buttons: off, then on, as the setting's values go.
+constexpr std::int32_t kSwitchButtonControls[] = {kBalanceSwitchControl, 1226};
+constexpr ValueButtons kSwitchButtons{2, kSwitchButtonControls};
+constexpr ListDescriptor kValueList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
+constexpr StaticDescriptor kStateOnly{kStaticStateOnly, 0};
+constexpr std::uint32_t kStaysEnabled = kItemStaysEnabled;
+
+// A level is typed as its step from the middle (-3 to 3) and stored as the
+// bit of that step: the box converts both ways and checks the stored range.
+constexpr NumberFormat kLevelFormat{0, 1};
+constexpr EditDescriptor kLevelEdit{kEditNumeric | kEditSignAccepted, 2, nullptr, &kLevelFormat,
+                                    kCheckAtKillActive | kCheckAtKillFocus | kCheckAtSubDialogOk | kCheckAtReset};
+constexpr const EditDescriptor* kLevelEditCell = &kLevelEdit;
+constexpr std::int32_t kConvertLevels = 1;
+
+constexpr std::array<ControlItem, 13> kBalanceItems = {{
+    {kBalanceSwitchControl, 1, kBalanceSwitch, kTypeValueButtons, nullptr, &kSwitchButtons, kNone, kNone, nullptr},
+    {1226, 1, kBalanceSwitch, kTypeValueButtons, nullptr, &kSwitchButtons, kNone, kNone, nullptr},
+    {1228, 1, kBalanceColour, kTypeList, nullptr, &kValueList, kNone, kNone, nullptr},
+    {2600, 4, kLightLevels, kTypeEdit, &ColourLevelSelectorHook, &kLevelEditCell, kNone, kNone, nullptr},
+    {2601, 4, kMiddleLevels, kTypeEdit, &ColourLevelSelectorHook, &kLevelEditCell, kNone, kNone, nullptr},
+    {2602, 4, kDarkLevels, kTypeEdit, &ColourLevelSelectorHook, &kLevelEditCell, kNone, kNone, nullptr},
+    {2603, 4, kLightLevels, kTypeSpin, &ColourLevelSelectorHook, &kConvertLevels, kNone, kNone, nullptr},
+    {2604, 4, kMiddleLevels, kTypeSpin, &ColourLevelSelectorHook, &kConvertLevels, kNone, kNone, nullptr},
+    {2605, 4, kDarkLevels, kTypeSpin, &ColourLevelSelectorHook, &kConvertLevels, kNone, kNone, nullptr},
+    {kBoxPicture, 0, nullptr, kTypeNone, &ColourBalanceBarsHook, nullptr, kNone, kNone, &kStaysEnabled},
+    {1260, 1, kBalanceColour, kTypeStatic, nullptr, &kStateOnly, kNone, kNone, nullptr},
+    {1261, 1, kBalanceColour, kTypeStatic, nullptr, &kStateOnly, kNone, kNone, nullptr},
+    {1262, 1, kBalanceColour, kTypeStatic, nullptr, &kStateOnly, kNone, kNone, nullptr},
+}};
+
 }  // namespace
+
+FeatureSlot kColourBalancePageSlot{kBalanceItems.data(), kBalanceItems.size(), 0, nullptr, nullptr, 0};
+
+INT_PTR CALLBACK ColourBalancePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<kColourBalancePageIndex, kNestedPage>(page, message, wParam, lParam);
+}
 
 DDMID BalanceLevelSetting(int row, int colour) { return kLevelSettings.at(colour).at(row); }
 

@@ -55,6 +55,7 @@ constexpr std::uint32_t kStaysEnabled = kItemStaysEnabled;
 // The colour sheet: one nested sheet, each button starting on its page.
 constexpr SubPageDescriptor kColourSheetPages[] = {
     {vorlres::id(DialogId::kColourAdjustmentPage), ColourAdjustPageProc, kColourAdjustPageIndex, kNone, DDMID::None},
+    {vorlres::id(DialogId::kColourBalancePage), ColourBalancePageProc, kColourBalancePageIndex, kNone, DDMID::None},
     {vorlres::id(DialogId::kColourProfilePage), ColourProfilePageProc, kColourProfilePageIndex, kNone, DDMID::None},
 };
 constexpr std::uint16_t kColourSheetPageCount = static_cast<std::uint16_t>(std::size(kColourSheetPages));
@@ -62,15 +63,20 @@ constexpr std::int32_t kColourSheetTitle = vorlres::label(StringId::kColourSheet
 constexpr NestedSheetDescriptor kAdjustmentSheet{kColourSheetPages, kColourSheetPageCount,
                                                  vorlres::id(DialogId::kColourAdjustmentPage), kColourSheetTitle,
                                                  DDMID::None};
+constexpr NestedSheetDescriptor kBalanceSheet{kColourSheetPages, kColourSheetPageCount,
+                                              vorlres::id(DialogId::kColourBalancePage), kColourSheetTitle,
+                                              DDMID::None};
 constexpr NestedSheetDescriptor kProfileSheet{kColourSheetPages, kColourSheetPageCount,
                                               vorlres::id(DialogId::kColourProfilePage), kColourSheetTitle,
                                               DDMID::None};
 constexpr SubDialogAction kOpenAdjustments{&kAdjustmentSheet, 0, DDMID::None};
+constexpr SubDialogAction kOpenBalance{&kBalanceSheet, 0, DDMID::None};
 constexpr SubDialogAction kOpenProfiles{&kProfileSheet, 0, DDMID::None};
 constexpr ButtonAction kAdjustmentButton{ButtonActionCode::kNestedSheet, &kOpenAdjustments};
+constexpr ButtonAction kBalanceButton{ButtonActionCode::kNestedSheet, &kOpenBalance};
 constexpr ButtonAction kProfileButton{ButtonActionCode::kNestedSheet, &kOpenProfiles};
 
-constexpr std::array<ControlItem, 13> kColourItems = {{
+constexpr std::array<ControlItem, 14> kColourItems = {{
     {1079, 1, kColourMode, kTypeCombo, nullptr, &kValueList, kNone, kNone, nullptr},
     {1080, 1, kSettingsChoice, kTypeCombo, nullptr, &kValueList, kNone, kNone, nullptr},
     {1093, 1, kManagement, kTypeCombo, nullptr, &kValueList, kNone, kNone, nullptr},
@@ -80,6 +86,7 @@ constexpr std::array<ControlItem, 13> kColourItems = {{
     {1086, 3, kManagementDescription, kTypeDescription, &ColourDetailLabelHook, nullptr, kNone, kNone, nullptr},
     {1225, 1, kColourEngine, kTypeList, nullptr, &kValueList, kNone, kNone, nullptr},
     {1087, 0, nullptr, kTypePushButton, nullptr, &kAdjustmentButton, kNone, kNone, &kStaysEnabled},
+    {1091, 0, nullptr, kTypePushButton, nullptr, &kBalanceButton, kNone, kNone, &kStaysEnabled},
     {1088, 0, nullptr, kTypePushButton, nullptr, &kProfileButton, kNone, kNone, &kStaysEnabled},
     {1285, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
     {1092, 0, nullptr, kTypeNone, &ColourNoteHook, nullptr, kNone, kNone, nullptr},

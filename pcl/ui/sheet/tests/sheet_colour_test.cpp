@@ -1,7 +1,8 @@
 // The colour page and its colour sheet as a user meets them in "Printing
 // Preferences": the adjustments typed on the adjustment page reach the next
 // job, whose colours come out changed in the stream and on the rendered
-// page.
+// page; the levels set on the balance page reach the job's header, where
+// the printer takes them.
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -38,6 +39,12 @@ constexpr int kBrightnessBox = 1094, kSaturationBox = 1099, kContrastBox = 1103;
 constexpr int kObjectKindList = 1098;
 constexpr int kProfileButton = 1088;
 constexpr int kFirstProfileBrowse = 1000, kFirstProfileCombo = 1081;
+constexpr int kBalanceButton = 1091;
+constexpr int kBalanceOn = 1226, kBalanceColourList = 1228;
+constexpr int kLightLevel = 2600, kMiddleLevel = 2601;
+constexpr int kLevelBoxes = 2607;
+// The boxes of the middle row, first box first.
+constexpr int kMiddleRowBoxes[] = {1249, 1248, 1247, 1246, 1245, 1244, 1243};
 
 const std::u16string kColourFolder = u"c:\\windows\\system32\\spool\\drivers\\color\\";
 
@@ -104,23 +111,16 @@ class ColourPageTest : public SheetFixture {
 
   // The swatch printed on one page with the DEVMODE: the job's stream.
   Bytes PrintSwatch(const Bytes& devmode) const {
-    HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    if (!dc) return {};
-    DOCINFOW di{sizeof(DOCINFOW), u"Swatch", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &di);
-    bool ok = job > 0 && StartPage(dc) > 0;
-    for (const auto& [colour, top] : {std::pair{kGrey, 600}, std::pair{kOrange, 1200}}) {
-      HBRUSH brush = CreateSolidBrush(colour);
-      const RECT r{600, top, 1800, top + 600};
-      ok = ok && FillRect(dc, &r, brush);
-      DeleteObject(brush);
-    }
-    ok = ok && EndPage(dc) > 0 && EndDoc(dc) > 0;
-    DeleteDC(dc);
-    const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
-    if (!file) return {};
-    std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return PrintOnePage(devmode, u"Swatch", [](HDC dc) {
+      bool ok = true;
+      for (const auto& [colour, top] : {std::pair{kGrey, 600}, std::pair{kOrange, 1200}}) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        const RECT r{600, top, 1800, top + 600};
+        ok = ok && FillRect(dc, &r, brush);
+        DeleteObject(brush);
+      }
+      return ok;
+    });
   }
 
   // The RGB brush colours the stream sets, in order.
@@ -137,6 +137,16 @@ class ColourPageTest : public SheetFixture {
     return colours;
   }
 
+  // The job header's colour-balance lines ("@CB" attributes), in order.
+  static std::vector<std::string> BalanceLines(const Bytes& stream) {
+    const std::string text(stream.begin(), stream.end());
+    const std::size_t end = text.find("@PJL ENTER LANGUAGE");
+    std::vector<std::string> lines;
+    for (std::size_t at = text.find("\"@CB"); at < end; at = text.find("\"@CB", at + 1))
+      lines.push_back(text.substr(at + 1, text.find('"', at + 1) - at - 1));
+    return lines;
+  }
+
   // The mean of the three channels at a point of the rendered page.
   static int Level(const vplat::DibPicture& page, int x, int y) {
     const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
@@ -146,10 +156,7 @@ class ColourPageTest : public SheetFixture {
 
 TEST_F(ColourPageTest, AdjustmentsTypedOnTheColourSheetReachTheNextJob) {
   // The same swatch before the sheet was opened.
-  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
-  ASSERT_NE(printer, nullptr);
-  const Bytes plain = PrintSwatch(DriverDevmode(printer));
-  ClosePrinter(printer);
+  const Bytes plain = PrintSwatch(DriverDevmode());
   ASSERT_FALSE(plain.empty());
 
   std::u16string brightness_before, contrast_after, saturation_after;
@@ -193,16 +200,9 @@ TEST_F(ColourPageTest, AdjustmentsTypedOnTheColourSheetReachTheNextJob) {
   EXPECT_EQ(BrushColours(adjusted), (Colours{{97, 97, 97}, {149, 74, 36}}));
 
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  std::filesystem::path out;
   vplat::DibPicture before, after;
-  ASSERT_TRUE(Render(plain, 50, 1, out).empty());
-  ASSERT_TRUE(vplat::read_png(out / "page-1.png", before));
-  std::filesystem::copy_file(out / "page-1.png", Picture("colour_plain_job_page-1.png"),
-                             std::filesystem::copy_options::overwrite_existing);
-  ASSERT_TRUE(Render(adjusted, 50, 1, out).empty());
-  ASSERT_TRUE(vplat::read_png(out / "page-1.png", after));
-  std::filesystem::copy_file(out / "page-1.png", Picture("colour_adjusted_job_page-1.png"),
-                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_EQ(RenderOnePage(plain, "colour_plain_job_page-1.png", before), "");
+  ASSERT_EQ(RenderOnePage(adjusted, "colour_adjusted_job_page-1.png", after), "");
   // The swatch's middle of each half, 600 dpi drawing at 50 dpi; the
   // paper beside it stays white.
   const int x = 100, grey_y = 75, orange_y = 125;
@@ -210,6 +210,95 @@ TEST_F(ColourPageTest, AdjustmentsTypedOnTheColourSheetReachTheNextJob) {
   EXPECT_LT(Level(after, x, grey_y), Level(before, x, grey_y) - 15);
   EXPECT_LT(Level(after, x, orange_y), Level(before, x, orange_y) - 10);
   EXPECT_EQ(Level(after, 10, 10), 255);
+}
+
+// The colours of the middle row's boxes as the picture shows them, by the
+// centre of each box (0x00BBGGRR).
+std::vector<COLORREF> MiddleRowColours(HWND page) {
+  HWND picture = GetDlgItem(page, kLevelBoxes);
+  HBITMAP shot = ui::snapshot(picture);
+  std::vector<COLORREF> colours;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, shot);
+  for (int box : kMiddleRowBoxes) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(page, box), &r);
+    MapWindowPoints(nullptr, picture, reinterpret_cast<POINT*>(&r), 2);
+    colours.push_back(GetPixel(dc, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(shot);
+  return colours;
+}
+
+// The balance page from the colour page's "Balance..." button: switched on,
+// cyan's middle tones two steps up and magenta's light tones three down.
+// The boxes light up to each level in the colour's own shade; OK takes the
+// levels to the next job's header as the bits the printer reads, and the
+// colours the job draws go out unchanged, the printer balancing them.
+// Cancel on the colour sheet keeps the job as it was.
+TEST_F(ColourPageTest, BalanceLevelsSetOnTheBalancePageReachTheJobHeader) {
+  const Bytes plain = PrintSwatch(DriverDevmode());
+  ASSERT_FALSE(plain.empty());
+  EXPECT_TRUE(BalanceLines(plain).empty());
+
+  for (const char16_t* leave_with : {u"Cancel", u"OK"}) {
+    SCOPED_TRACE(vplat::to_utf8(leave_with));
+    std::u16string light_before, middle_shown, level_after_colour;
+    std::vector<COLORREF> boxes_off, boxes_two_up;
+    SheetSteps steps({
+        choose_tab(u"Color"),
+        [&](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kBalanceButton))); },
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          ASSERT_NE(GetDlgItem(page, kLevelBoxes), nullptr);
+          light_before = Text(GetDlgItem(page, kLightLevel));
+          boxes_off = MiddleRowColours(page);
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kBalanceOn)));
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kBalanceColourList), u"Cyan"));
+          TypeAndLeave(page, kMiddleLevel, u"2");
+          middle_shown = Text(GetDlgItem(page, kMiddleLevel));
+          boxes_two_up = MiddleRowColours(page);
+          SavePicture(frame, "colour_balance_page.png");
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kBalanceColourList), u"Magenta"));
+          level_after_colour = Text(GetDlgItem(page, kMiddleLevel));
+          TypeAndLeave(page, kLightLevel, u"-3");
+        },
+        click_button(leave_with),
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 5u);
+    EXPECT_EQ(light_before, u"0");
+    EXPECT_EQ(middle_shown, u"2");
+    EXPECT_EQ(level_after_colour, u"0");  // magenta's own middle level
+    // Off, every box is white; cyan two steps up lights six boxes of seven.
+    const COLORREF white = 0xFFFFFF, cyan = 0xFFFF00;
+    EXPECT_EQ(boxes_off, std::vector<COLORREF>(7, white));
+    EXPECT_EQ(boxes_two_up, (std::vector<COLORREF>{cyan, cyan, cyan, cyan, cyan, cyan, white}));
+
+    const Bytes job = PrintSwatch(StoredDevmode());
+    ASSERT_FALSE(job.empty());
+    using Colours = std::vector<std::vector<std::int64_t>>;
+    EXPECT_EQ(BrushColours(job), (Colours{{128, 128, 128}, {200, 100, 50}}));
+    if (std::u16string_view(leave_with) == u"Cancel") {
+      EXPECT_TRUE(BalanceLines(job).empty());
+      continue;
+    }
+    // A level L of a tone is the bit L + 3 of the tone's byte: the light
+    // byte is bits 0-7, the middle 8-15, the dark 16-23; level 0 is the
+    // default. Cyan middle +2: 1 << 13; magenta light -3: 1 << 0.
+    EXPECT_EQ(BalanceLines(job), (std::vector<std::string>{
+                                     "@CBCL=8", "@CBCM=8192", "@CBCD=524288",    // cyan
+                                     "@CBML=1", "@CBMM=2048", "@CBMD=524288",    // magenta
+                                     "@CBYL=8", "@CBYM=2048", "@CBYD=524288",    // yellow
+                                     "@CBKL=8", "@CBKM=2048", "@CBKD=524288"}));  // black
+
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    vplat::DibPicture page;
+    ASSERT_EQ(RenderOnePage(job, "colour_balance_job_page-1.png", page), "");
+  }
 }
 
 // The profile for text and graphics chosen with the file button: each file

@@ -57,6 +57,14 @@ Bytes SheetFixture::DriverDevmode(HANDLE printer) const {
   return dm;
 }
 
+Bytes SheetFixture::DriverDevmode() const {
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  if (!printer) return {};
+  Bytes devmode = DriverDevmode(printer);
+  ClosePrinter(printer);
+  return devmode;
+}
+
 LONG SheetFixture::ApplicationSheet(HANDLE printer, HWND owner, Bytes& devmode) const {
   std::u16string name = printer_;
   Bytes in = devmode;
@@ -108,6 +116,18 @@ void SheetFixture::SavePicture(HWND window, const std::string& name) {
   EXPECT_TRUE(vplat::ui::save_png(window, Picture(name), &error)) << error;
 }
 
+namespace {
+
+// The stream of a job that printed as far as `ok` says; empty otherwise.
+Bytes SpooledStream(int job, bool ok) {
+  const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
+  if (!file) return {};
+  std::ifstream in(*file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 Bytes SheetFixture::PrintThreePages(const Bytes& devmode, SIZE& printable) const {
   HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) return {};
@@ -120,10 +140,18 @@ Bytes SheetFixture::PrintThreePages(const Bytes& devmode, SIZE& printable) const
   }
   ok = ok && EndDoc(dc) > 0;
   DeleteDC(dc);
-  const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
-  if (!file) return {};
-  std::ifstream in(*file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return SpooledStream(job, ok);
+}
+
+Bytes SheetFixture::PrintOnePage(const Bytes& devmode, const char16_t* name,
+                                 const std::function<bool(HDC)>& draw) const {
+  HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  if (!dc) return {};
+  DOCINFOW di{sizeof(DOCINFOW), name, nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &di);
+  const bool ok = job > 0 && StartPage(dc) > 0 && draw(dc) && EndPage(dc) > 0 && EndDoc(dc) > 0;
+  DeleteDC(dc);
+  return SpooledStream(job, ok);
 }
 
 std::filesystem::path SheetFixture::RenderTool() {
@@ -143,6 +171,14 @@ std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::f
   std::ifstream in(log);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return rc == 0 ? std::string() : "render-pclxl failed: " + text;
+}
+
+std::string SheetFixture::RenderOnePage(const Bytes& stream, const std::string& name, vplat::DibPicture& page) const {
+  std::filesystem::path out;
+  if (std::string failure = Render(stream, 50, 1, out); !failure.empty()) return failure;
+  if (!vplat::read_png(out / "page-1.png", page)) return "the rendered page cannot be read";
+  std::filesystem::copy_file(out / "page-1.png", Picture(name), std::filesystem::copy_options::overwrite_existing);
+  return {};
 }
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class SheetFixture : public ::testing::Test {
   // The driver's DEVMODE as an application asks for it (1532 bytes; empty
   // when the driver refuses).
   Bytes DriverDevmode(HANDLE printer) const;
+  // The same with the printer opened for use and closed again.
+  Bytes DriverDevmode() const;
   // An application's document sheet over `owner` on its DEVMODE (in and
   // out, DM_IN_PROMPT), as DocumentPropertiesW answers it.
   LONG ApplicationSheet(HANDLE printer, HWND owner, Bytes& devmode) const;
@@ -55,10 +58,16 @@ class SheetFixture : public ::testing::Test {
   // made with the DEVMODE; the job's stream, empty when a step failed, and
   // the size of the DC's printable area.
   Bytes PrintThreePages(const Bytes& devmode, SIZE& printable) const;
+  // One page drawn by `draw` on a DC made with the DEVMODE, printed as the
+  // document `name`: the job's stream, empty when a step failed.
+  Bytes PrintOnePage(const Bytes& devmode, const char16_t* name, const std::function<bool(HDC)>& draw) const;
   // Renders a stream with the real PCL XL interpreter into `out`; the
   // interpreter's messages when it fails.
   std::string Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const;
   static std::filesystem::path RenderTool();
+  // The one page of a stream rendered at 50 dpi into `page` and kept as the
+  // picture `name`: "" when done, else what failed.
+  std::string RenderOnePage(const Bytes& stream, const std::string& name, vplat::DibPicture& page) const;
 
   vplat::testing::TempMachine machine_;
   HMODULE driver_ = nullptr;

@@ -45,6 +45,13 @@ void TypeAndLeave(HWND page, int box, const char16_t* text) {
   SetFocus(GetDlgItem(page, kPaperList));
 }
 
+// The paper sheet opens on the position page: its margins tab chosen, the
+// margins page.
+HWND MarginsTab(HWND frame) {
+  EXPECT_TRUE(ui::choose(GetDlgItem(frame, IDC_PROPSHEET_TAB), u"Paper Margins"));
+  return current_page(frame);
+}
+
 LRESULT CALLBACK PlainWindow(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
@@ -76,7 +83,7 @@ class MarginsPageTest : public SheetFixture {
                              bool defaults = false) {
     SheetSteps steps({
         [&](HWND frame) { ui::click(GetDlgItem(current_page(frame), kPaperSettings)); },
-        [&](HWND frame) { on_margins(current_page(frame)); },
+        [&](HWND frame) { on_margins(MarginsTab(frame)); },
         click_button(leave_with),
         click_button(u"OK"),
     });
@@ -272,7 +279,7 @@ TEST_F(MarginsPageTest, EachBoxShowsItsEdgeOnASheetOfThePagesOrientation) {
           EXPECT_TRUE(ui::click(GetDlgItem(page, kPaperSettings)));
         },
         [&](HWND frame) {
-          HWND page = current_page(frame);
+          HWND page = MarginsTab(frame);
           SavePicture(frame, landscape ? "margins_page_landscape.png" : "margins_page_portrait.png");
           for (int control = 1661; control <= 1664; ++control) {
             const auto file = Picture("margin_edge_" + std::to_string(control) + (landscape ? "_o2.png" : "_o1.png"));

@@ -33,11 +33,13 @@ enum class DialogId : WORD {
   kMonochromePage = 537,      // the colour page of monochrome models
   kFontOptionsDialog = 869,   // the TrueType and device font options of the last page
   kMarginPage = 2440,         // the paper margins page of the paper sheet
+  kPositionPage = 2770,       // the page's position on the sheet and the edge shift, in the paper sheet
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
   kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
   kColourAdjustmentPage = 506,  // brightness, saturation and contrast, in the colour sheet
   kColourProfilePage = 507,     // the colour matching and its profiles, in the colour sheet
+  kColourBalancePage = 512,     // the toner balance of each colour, in the colour sheet
 };
 
 // Strings.
@@ -208,6 +210,13 @@ enum class StringId : UINT {
   kMnemonicJobModeSettings = 9125,
   kMnemonicJobModeDialogs = 9109,
   kMnemonicPageBorders = 9282,
+  kMnemonicPagePosition = 9138,  // the position page's labels
+  kMnemonicEdgeShift1 = 9139,
+  kMnemonicEdgeShift2 = 9140,
+  kMnemonicMetricUnit = 9207,  // the metric/U.S. radio pairs
+  kMnemonicUsUnit = 9208,
+  kPositionNote = 5053,        // the position page's two notes
+  kPositionShiftNote = 5054,
   // The colour sheet: its title; the profile combos' fixed entries; the
   // profile file dialog's filter, title, extension and starting folder; a
   // profile path too long, a file that cannot be opened, one that is no
@@ -242,6 +251,29 @@ enum class IconId : WORD {
   kMarginRightLandscape = 883,
   kMarginRightPortrait = 884,
   kMarginLeftLandscape = 900,
+  // The position page's sheets, portrait (control 1645) and landscape
+  // (1646), with the page at a corner or in the middle; "Turned" when the
+  // half-turn setting turns pages of that orientation.
+  kPortraitTopLeft = 893,
+  kPortraitTopLeftTurned = 1003,
+  kPortraitTopRight = 875,
+  kPortraitTopRightTurned = 1001,
+  kPortraitBottomRight = 896,
+  kPortraitBottomRightTurned = 1004,
+  kPortraitBottomLeft = 890,
+  kPortraitBottomLeftTurned = 1002,
+  kPortraitCentre = 887,
+  kPortraitCentreTurned = 1005,
+  kLandscapeTopLeft = 891,
+  kLandscapeTopLeftTurned = 892,
+  kLandscapeTopRight = 897,
+  kLandscapeTopRightTurned = 898,
+  kLandscapeBottomRight = 894,
+  kLandscapeBottomRightTurned = 895,
+  kLandscapeBottomLeft = 888,
+  kLandscapeBottomLeftTurned = 889,
+  kLandscapeCentre = 885,
+  kLandscapeCentreTurned = 886,
   kFeedDirection1 = 1011,      // a tray whose feed-direction value is 1
   kFeedDirectionOther = 1012,  // a tray with another feed-direction value
   kSheetIcon = 64082,  // the property sheets' icon
