@@ -86,40 +86,43 @@ TEST_F(FavouritesTest, APresetOfAnotherModelIsMadeAgainForThisOne) {
   SetModelName(block_, u"Another Model");
   SetModelName(current_, u"KV-C3550 PCL6");
   const DWORD preset = 0;
-  ASSERT_EQ(WriteFavorite(printer_, 2, block_, u"Old preset", u"", &preset), 1);
+  ASSERT_EQ(WriteFavorite(printer_, 4, block_, u"Old preset", u"", &preset), 1);
   std::uint8_t read[kSettingsBlockBytes] = {};
   WCHAR name[40] = {};
-  ASSERT_EQ(ReadFavorite(printer_, current_, nullptr, 2, read, name, 40, nullptr, 0, nullptr, 3), 1);
+  ASSERT_EQ(ReadFavorite(printer_, current_, nullptr, 4, read, name, 40, nullptr, 0, nullptr, 5), 1);
   EXPECT_EQ(std::u16string(name), u"Booklet");
   EXPECT_EQ(Setting(read, DDMID::Duplex, kValueShort), 2u);  // the booklet preset's duplex
-  EXPECT_BYTES_EQ(vtest::hex("01 00 02 00 00 00"), RegValue(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite"),
-                                                           u"UserIndex"));
+  EXPECT_BYTES_EQ(vtest::hex("01 00 02 00 03 00 04 00 00 00"),
+                  RegValue(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite"), u"UserIndex"));
 }
 
 TEST_F(FavouritesTest, PresetsComeFromTheModelsPresetList) {
   UniqueModelContext model(OpenModelDatabase(printer_));
   ASSERT_TRUE(model);
-  std::array<std::uint16_t, 4> index = {9, 9, 9, 9};
+  std::array<std::uint16_t, 6> index = {9, 9, 9, 9, 9, 9};
   std::uint8_t flag = 9;
-  ASSERT_EQ(CreatePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 4), 1);
-  EXPECT_EQ(index, (std::array<std::uint16_t, 4>{1, 2, 0, 9}));
+  ASSERT_EQ(CreatePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 6), 1);
+  EXPECT_EQ(index, (std::array<std::uint16_t, 6>{1, 2, 3, 4, 0, 9}));
   EXPECT_EQ(flag, 0);
-  EXPECT_BYTES_EQ(vtest::hex("01 00 02 00 00 00 09 00"),
+  EXPECT_BYTES_EQ(vtest::hex("01 00 02 00 03 00 04 00 00 00 09 00"),
                   RegValue(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite"), u"UserIndex"));
-  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Draft") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(1), u"Name"));
+  // The printer's own settings first, then the last OK's place.
+  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Standard") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(1), u"Name"));
+  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Last Used") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(2), u"Name"));
+  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Draft") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(3), u"Name"));
   EXPECT_BYTES_EQ(Utf16(std::u16string(u"Grayscale, two pages per sheet") + u'\0'),
-                  RegValue(HKEY_CURRENT_USER, Key(1), u"Comment"));
-  EXPECT_BYTES_EQ(vtest::hex("00 00 00 00"), RegValue(HKEY_CURRENT_USER, Key(1), u"Flag"));
-  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Two-sided booklet") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(2), u"Comment"));
-  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, Key(3)));  // the option count is no favourite
+                  RegValue(HKEY_CURRENT_USER, Key(3), u"Comment"));
+  EXPECT_BYTES_EQ(vtest::hex("00 00 00 00"), RegValue(HKEY_CURRENT_USER, Key(3), u"Flag"));
+  EXPECT_BYTES_EQ(Utf16(std::u16string(u"Two-sided booklet") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(4), u"Comment"));
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, Key(5)));  // the option count is no favourite
 
-  vtest::Bytes draft = RegValue(HKEY_CURRENT_USER, Key(1), u"DEVMODE");
+  vtest::Bytes draft = RegValue(HKEY_CURRENT_USER, Key(3), u"DEVMODE");
   ASSERT_EQ(draft.size(), kSettingsBlockBytes);
   EXPECT_EQ(Setting(draft.data(), DDMID::ColorMode, kValueUShort), 1u);
   EXPECT_EQ(Setting(draft.data(), DDMID::PagesPerSheet, kValueUShort), 2u);
 
   // The presets and the closing 0 must fit the index.
-  EXPECT_EQ(CreatePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 2), 0);
+  EXPECT_EQ(CreatePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 4), 0);
 }
 
 TEST_F(FavouritesTest, IndexIsAnArrayOfFavouriteNumbers) {

@@ -212,7 +212,7 @@ TEST_F(SampleQueries, OptionCopiesCarryTheirIcons) {
   ASSERT_EQ(blob->data.size(), 176u);
   EXPECT_BYTES_EQ(hex("28 00 00 00  10 00 00 00  20 00 00 00"), std::span(blob->data).first(12));
   // The presets list: the value names a preset record.
-  ASSERT_EQ(GetFeatureOption(context_, DDMID::Presets, 2, copy, &error), 1);
+  ASSERT_EQ(GetFeatureOption(context_, DDMID::Presets, 4, copy, &error), 1);
   EXPECT_EQ(copy->name.view(), u"Booklet\rTwo-sided booklet");
   K kind;
   ModelRecordPtr preset;

@@ -264,9 +264,11 @@ LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam
     }
     case PROPSHEETUI_REASON_DESTROY:
       if (data->sheet && (data->sheet->kind & kSheetKindDocumentBit)) {
-        const bool applied = data->sheet->applied == 1 && AreSettingsBuffersValid(data->applied);
-        SaveSheetFavouriteOnClose(data->sheet, applied ? data->applied.settings : nullptr,
-                                  applied ? data->applied.priv : nullptr, applied);
+        // After OK, or Cancel after an Apply, the sheet's settings are the
+        // applied ones (the applied copy exists only after the Apply button).
+        const bool applied = data->sheet->applied == 1 && AreSettingsBuffersValid(data->current);
+        SaveSheetFavouriteOnClose(data->sheet, applied ? data->current.settings : nullptr,
+                                  applied ? data->current.priv : nullptr, applied);
       }
       FreeSheetState(data);
       info->UserData = 0;

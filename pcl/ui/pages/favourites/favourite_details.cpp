@@ -3,20 +3,33 @@
 #include "pages/favourites/favourite_details.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "controls/control_event.h"
+#include "drivershared/handles.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
 #include "core/utilities/sheet_queries.h"
 #include "core/utilities/ui_text.h"
 #include "pages/favourites/favourites.h"
+#include "pages/pagelist/page_number_list.h"
+#include "pclcommon/base/resource_ids.h"
+#include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/papers/paper_slots.h"
+#include "pclcommon/papers/papers_forms.h"
+#include "pclcommon/stamps/stamp_record.h"
+#include "pclcommon/stores/favourites_store.h"
+#include "pclcommon/stores/paper_margins.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_records.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
+#include "vplat/registry.h"
 #include "vplat/user/commctrl.h"
 
 using vorl::DDMID;
@@ -38,6 +51,8 @@ constexpr std::uint16_t kOptionalFeatures = 36874;
 constexpr std::uint16_t kJobMode = 334;
 constexpr std::uint16_t kBinding = 321;
 constexpr std::uint16_t kColourBytes = 301;
+// Room for the text of the sheets a blank sheet goes before.
+constexpr std::size_t kInsertedSheetsChars = 255;
 
 // Page setup.
 constexpr SummaryRow kCustomSize[] = {L(5134, 267), V(1283), V(268), V(269), kEnd};
@@ -124,6 +139,7 @@ struct TreeContext {
   ModelContext* model;
   const SheetState* sheet;
   SettingsView view;
+  int number;  // the favourite whose own paper margins are shown; 0 none
 };
 
 const SummaryRow* ChosenChildren(const TreeContext& c, const SummaryRow& row) {
@@ -206,6 +222,48 @@ std::u16string BeforeLastReturn(const WCHAR* text) {
   return cr == std::u16string::npos ? s : s.substr(0, cr);
 }
 
+// The name and size of a user-defined paper, as the paper lists show it;
+// false for any other paper.
+bool CustomPaperText(const SettingsView& view, const SheetState* sheet, std::uint16_t paper, std::u16string& out) {
+  if (!IsCustomPaperId(paper)) return false;
+  PaperFormEntry entry;
+  WCHAR name[kCustomPaperNameChars + 1] = {};
+  if (!ReadCustomPaperSlot(view.devmode_data(), view.record_data(), &paper, vorl::to_u16(vorl::SettingValueType::UShort),
+                           &entry, name, static_cast<int>(std::size(name))))
+    return false;
+  std::int32_t flags[2] = {};
+  GetSheetUnitDisplayFlags(sheet, flags);
+  const PaperUnits units{flags[0], flags[1]};
+  GlobalPtr<WCHAR> text(FormatPaperSizeText(GetResourceInstance(), view.devmode_data(), view.record_data(), &entry, &units));
+  if (!text) return false;
+  out = text.get();
+  return true;
+}
+
+// A length in tenths of a millimetre as the sheet shows it: in its unit,
+// with that unit's decimals.
+std::u16string LengthText(DDMID id, std::int32_t value, const SheetState* sheet) {
+  const int unit = sheet ? sheet->display_unit : 0;
+  const std::int32_t shown = unit == 1 ? ConvertMetricToInchValue(value, id) : value;
+  int decimals = 0;
+  if (!GetValueDecimals(id, unit, decimals)) decimals = 0;
+  return decimals > 0 ? FormatFixedPointText(decimals, true, kFixedPointText, shown)
+                      : FormatValueText(0, true, vorl::to_u16(vorl::SettingValueType::Long), shown);
+}
+
+// One option of a setting's list with its parts, owned by the copy.
+struct OptionFields {
+  std::unique_ptr<ModelOptionValueCopy> copy;
+  const void* value = nullptr;
+  const WCHAR* text = nullptr;
+  std::uint16_t type = 0;
+  const ModelBlobCopy* blob = nullptr;
+};
+bool ReadOption(ModelContext* model, DDMID id, std::uint16_t index, OptionFields& out) {
+  return GetFeatureOption(model, id, index, out.copy, nullptr) &&
+         GetFeatureOptionFields(out.copy.get(), out.value, out.text, out.type, out.blob);
+}
+
 // The value as the setting's option list shows it.
 bool ValueText(ModelContext* model, DDMID id, const SettingValue& value, const SheetState* sheet,
                std::u16string& out) {
@@ -227,29 +285,17 @@ bool ValueText(ModelContext* model, DDMID id, const SettingValue& value, const S
         return true;
       }
       for (std::uint16_t i = 1; i <= count; ++i) {
-        std::unique_ptr<ModelOptionValueCopy> option;
-        const void* bytes = nullptr;
-        const WCHAR* text = nullptr;
-        std::uint16_t type = 0;
-        const ModelBlobCopy* blob = nullptr;
-        if (!GetFeatureOption(model, id, i, option, nullptr) ||
-            !GetFeatureOptionFields(option.get(), bytes, text, type, blob) || !bytes)
-          continue;
-        if (TypedValueToInt(type, bytes) == value.Int()) {
-          out = BeforeLastReturn(text);
+        OptionFields option;
+        if (!ReadOption(model, id, i, option) || !option.value) continue;
+        if (TypedValueToInt(option.type, option.value) == value.Int()) {
+          out = BeforeLastReturn(option.text);
           break;
         }
       }
       return true;
     case 3: {
-      std::unique_ptr<ModelOptionValueCopy> option;
-      const void* bytes = nullptr;
-      const WCHAR* text = nullptr;
-      std::uint16_t type = 0;
-      const ModelBlobCopy* blob = nullptr;
-      if (GetFeatureOption(model, id, 1, option, nullptr) &&
-          GetFeatureOptionFields(option.get(), bytes, text, type, blob))
-        out = BeforeLastReturn(text);
+      OptionFields option;
+      if (ReadOption(model, id, 1, option)) out = BeforeLastReturn(option.text);
       return true;
     }
     case 4: {
@@ -280,9 +326,64 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
   if (!value) return 3;
   differs = DiffersFromDefault(model, id, *value);
   if (id == DDMID::WatermarkPosition && view.Int(DDMID::WatermarkRepeat).value_or(1) != 0) return 3;
+  const auto mark = [](bool d) { return std::u16string(d ? u"*" : u""); };
+  // The watermark's and the annotation's face against the face of the stamp
+  // a new one starts with.
+  if (id == DDMID::WatermarkFontFace || id == DDMID::AnnotationFontFace) {
+    LOGFONTW standard{};
+    StampRecord stamp{};
+    if (id == DDMID::WatermarkFontFace && LoadBuiltinStamp(&stamp, kDefaultStampRow)) standard = stamp.font;
+    if (id == DDMID::AnnotationFontFace) (void)LoadDefaultStampFont(&standard);
+    const std::u16string face(value->Text());
+    differs = face != std::u16string_view(standard.lfFaceName);
+    out = mark(differs) + LoadResourceText(static_cast<UINT>(row.string_id > 0 ? row.string_id : 5131)) + u" : " + face;
+    return 1;
+  }
+  // A colour profile shows under its switch: the file while the switch is
+  // on, else "None"; the images' may follow the text and graphics profile.
+  if (id == DDMID::TextGraphicsProfile || id == DDMID::ImageProfile) {
+    const bool text = id == DDMID::TextGraphicsProfile;
+    const DDMID marked = text ? DDMID::ProfileForTextGraphics : DDMID::ImagesUseTextGraphicsProfile;
+    const DDMID switch_id = text ? DDMID::ProfileForTextGraphics : DDMID::ProfileForImages;
+    const auto flag = view.Read(marked);
+    const auto on = view.Int(switch_id);
+    std::u16string label;
+    if (!flag || !on || !DisplayName(model, switch_id, true, label)) return 3;
+    differs = DiffersFromDefault(model, marked, *flag);
+    std::u16string shown;
+    if (!text && view.Int(DDMID::ImagesUseTextGraphicsProfile).value_or(0) != 0)
+      shown = LoadResourceText(vorlres::id(vorlres::StringId::kProfileSameEntry));
+    else if (*on != 0)
+      shown = std::u16string(value->Text());
+    else
+      shown = LoadResourceText(vorlres::id(vorlres::StringId::kProfileNoneEntry));
+    out = mark(differs) + label + u" : " + shown;
+    return 1;
+  }
+  // The sheets a blank sheet goes before, as the page-number list writes them.
+  if (id == DDMID::InsertPage1) {
+    std::u16string label;
+    if (!DisplayName(model, id, true, label)) return 3;
+    std::array<std::uint16_t, kPageListCapacity> numbers{};
+    for (int i = 0; i < kPageListCapacity; ++i) {
+      const DDMID page = vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(id) + i));
+      numbers[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(view.Int(page).value_or(0));
+    }
+    out = mark(differs) + label + u" : " + JoinPageNumbers(numbers, kInsertedSheetsChars);
+    return 1;
+  }
   std::u16string label;
   if (!DisplayName(model, id, true, label)) return 3;
   if (row.string_id > 0) label = LoadResourceText(static_cast<UINT>(row.string_id));
+  // A user-defined paper shows its name and size under the setting's whole name.
+  std::u16string paper;
+  if ((id == DDMID::PaperSize || id == DDMID::OutputPaper) &&
+      CustomPaperText(view, sheet, static_cast<std::uint16_t>(value->Int()), paper)) {
+    std::u16string whole;
+    (void)DisplayName(model, id, false, whole);
+    out = mark(differs) + whole + u" : " + paper;
+    return 1;
+  }
   // The settings password never shows: as many "*" as it has characters.
   if (id == DDMID::SecureCode) {
     out = std::u16string(differs ? u"*" : u"") + label + u" : " + std::u16string(value->Text().size(), u'*');
@@ -301,13 +402,75 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
 
 namespace {
 
+// Under the margins group, while the favourite keeps margins of its own:
+// each paper of the model with its four margins, the favourite's own or
+// the defaults.
+void AddPaperMarginNodes(const TreeContext& c, HTREEITEM parent, bool& any_differs) {
+  const auto in_use = c.view.Read(DDMID::PaperMarginsInUse);
+  if (!in_use || !DiffersFromDefault(c.model, DDMID::PaperMarginsInUse, *in_use)) return;
+  HTREEITEM group = Insert(c.tree, parent, LoadResourceText(static_cast<UINT>(kMarginsTitle)));
+  if (!group) return;
+  const int orientation = c.view.Int(DDMID::Orientation).value_or(DMORIENT_PORTRAIT);
+  std::int32_t defaults[4] = {};
+  HKEY key = nullptr;
+  if (GetDefaultPaperMargins(defaults, orientation) != kMarginOk || c.number <= 0 ||
+      !OpenFavoritePaperMarginKey(c.sheet->printer, &key, c.number))
+    return;
+  // Each line: the setting and the margin of the caller's order it shows.
+  constexpr std::pair<DDMID, int> kLines[] = {
+      {DDMID::MarginLeft, 3}, {DDMID::MarginRight, 2}, {DDMID::MarginTop, 0}, {DDMID::MarginBottom, 1}};
+  std::uint8_t kind = 0;
+  std::uint16_t count = 0;
+  const WCHAR* name = nullptr;
+  ModelRecordPtr record;
+  bool any_open = false;
+  if (GetFeatureInfo(c.model, DDMID::PaperSize, kind, count, name, record, nullptr)) {
+    for (std::uint16_t i = 1; i <= count; ++i) {
+      OptionFields option;
+      if (!ReadOption(c.model, DDMID::PaperSize, i, option) || !option.value) break;
+      const auto paper = static_cast<std::uint16_t>(TypedValueToInt(option.type, option.value));
+      std::u16string paper_text;
+      if (!CustomPaperText(c.view, c.sheet, paper, paper_text)) paper_text = BeforeLastReturn(option.text);
+      const std::u16string value_name = FormatValueText(0, false, vorl::to_u16(vorl::SettingValueType::UShort), paper);
+      std::int32_t margins[4] = {};
+      if (!ReadMarginValue(c.sheet->printer, nullptr, key, value_name.c_str(), orientation, margins))
+        std::copy(std::begin(defaults), std::end(defaults), margins);
+      HTREEITEM item = Insert(c.tree, group, paper_text);
+      if (!item) continue;
+      bool paper_differs = false;
+      for (const auto& [id, at] : kLines) {
+        std::u16string label;
+        if (!DisplayName(c.model, id, true, label)) continue;
+        // Against the margins a paper has when none are its own: the
+        // settings' own defaults are their ranges' ends.
+        const bool differs = defaults[at] != margins[at];
+        paper_differs = paper_differs || differs;
+        (void)Insert(c.tree, item, std::u16string(differs ? u"*" : u"") + label + u" : " +
+                                       LengthText(id, margins[at], c.sheet));
+      }
+      if (paper_differs) {
+        SendMessageW(c.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        any_open = true;
+      }
+    }
+  }
+  RegCloseKey(key);
+  if (any_open) SendMessageW(c.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(group));
+  any_differs = any_differs || any_open;
+}
+
 void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bool& any_differs) {
   for (const SummaryRow* row = table; row && row->string_id != kNone; ++row) {
     const SummaryRow* children = ChosenChildren(c, *row);
     std::u16string text;
     bool differs = false;
     if (row->setting == 0) {
-      if (row->string_id == kMarginsTitle) continue;  // the margins of each paper are not listed
+      if (row->string_id == kMarginsTitle) {
+        bool margins_differ = false;
+        AddPaperMarginNodes(c, parent, margins_differ);
+        any_differs = any_differs || margins_differ;
+        continue;
+      }
       if (row->string_id == kCustomNameTitle && c.view.Text(DDMID::WatermarkName).value_or(u"").empty()) continue;
       text = LoadResourceText(static_cast<UINT>(row->string_id));
     } else if (row->children || row->setting >= 0x9000) {
@@ -358,14 +521,14 @@ int ShowFavouriteDetails(ControlEvent* event, HWND dialog, const std::uint8_t* s
   else if (!ReadFavouriteSettings(sheet, number, current, priv, info->dialog_settings.data(), nullptr, nullptr,
                                   nullptr))
     return 0;
-  FillSummaryTree(GetDlgItem(dialog, tree_id), sheet, SettingsView::OfBlock(info->dialog_settings.data(), priv));
+  FillSummaryTree(GetDlgItem(dialog, tree_id), sheet, SettingsView::OfBlock(info->dialog_settings.data(), priv), number);
   return 1;
 }
 
-void FillSummaryTree(HWND tree, const SheetState* sheet, const SettingsView& settings) {
+void FillSummaryTree(HWND tree, const SheetState* sheet, const SettingsView& settings, int number) {
   if (!tree || !sheet) return;
   SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-  const TreeContext c{tree, sheet->model, sheet, settings};
+  const TreeContext c{tree, sheet->model, sheet, settings, number};
   bool differs = false;
   AddRows(c, kSummaryTree, TVI_ROOT, differs);
   if (HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)))

@@ -26,8 +26,9 @@ struct SummaryRow {
 [[nodiscard]] int ShowFavouriteDetails(ControlEvent* event, HWND dialog, const std::uint8_t* settings, int number,
                                        int tree_id);
 
-// Fills the tree with the settings: every item of it replaced.
-void FillSummaryTree(HWND tree, const SheetState* sheet, const SettingsView& settings);
+// Fills the tree with the settings: every item of it replaced. The paper
+// margins shown are favourite `number`'s own (0: the defaults').
+void FillSummaryTree(HWND tree, const SheetState* sheet, const SettingsView& settings, int number = 0);
 
 // The line of a value row: 1 a line in `out` (with `differs`), 3 no line.
 [[nodiscard]] int BuildSummaryLine(ModelContext* model, const SettingsView& view, const SummaryRow& row,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "controls/button_actions.h"
@@ -23,7 +24,11 @@
 #include "pages/favourites/favourite_details.h"
 #include "pages/favourites/favourites.h"
 #include "pages/favourites/favourites_file.h"
+#include "pages/watermark/stamp_settings.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/defaults/option_lists.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_records.h"
 #include "pclcommon/devmode/devmode_compare.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stores/favourites_store.h"
@@ -190,6 +195,9 @@ void ApplySelectedFavourite(ControlEvent* event, FavouritesInfo* info, const Con
     }
   }
   (void)EventSettingsView(event).SetNumber(DDMID::SelectedFavourite, index);
+  // The favourite's watermark may since have been changed or deleted in
+  // the user's store: the user decides which one the document keeps.
+  (void)CheckStoredWatermark(page);
   info->comment = entry.comment;
   SetComboTip(page, info);
   // Every control shows the favourite's settings.
@@ -208,17 +216,51 @@ void ApplySelectedFavourite(ControlEvent* event, FavouritesInfo* info, const Con
   EventSetChange(event, 0, nullptr, nullptr);
 }
 
-void DrawFavouriteItem(HWND page, FavouritesInfo* info, const DRAWITEMSTRUCT* draw) {
-  if (!draw || (draw->itemAction != ODA_DRAWENTIRE && draw->itemAction != ODA_SELECT)) return;
-  if (draw->itemID == static_cast<UINT>(-1) || draw->itemID >= info->entries.size()) return;
-  std::u16string text = info->entries[draw->itemID].name;
-  if ((draw->itemState & ODS_COMBOBOXEDIT) && info->modified)
-    text = LoadResourceText(vorlres::id(StringId::kFavouriteChanged)) + text;
-  TruncateAnsiBytes(kFavouriteNameBytes, text);
-  const RowPaint paint = BeginListRow(draw);
-  TextOutW(draw->hDC, draw->rcItem.left + 2, draw->rcItem.top + 1, text.c_str(), static_cast<int>(text.size()));
-  EndListRow(paint);
-  (void)page;
+// The icon of a favourite: the picture of its preset's option in the
+// model's preset list, or of the list's last option for a user favourite.
+// The caller destroys both.
+struct FavouriteIcon {
+  HICON icon = nullptr;
+  HPALETTE palette = nullptr;
+  ~FavouriteIcon() {
+    if (icon) DestroyIcon(icon);
+    if (palette) DeleteObject(palette);
+  }
+};
+
+void LoadFavouriteIcon(const SheetState* sheet, const FavouritesInfo* info, const FavouriteEntry& entry,
+                       FavouriteIcon& out) {
+  const int option = entry.user ? info->preset_count : entry.number;
+  if (!sheet || option <= 0 || option > info->preset_count) return;
+  std::unique_ptr<ModelOptionValueCopy> copy;
+  const void* value = nullptr;
+  const WCHAR* text = nullptr;
+  std::uint16_t type = 0;
+  const ModelBlobCopy* blob = nullptr;
+  if (!GetFeatureOption(sheet->model, DDMID::Presets, static_cast<std::uint16_t>(option), copy, nullptr) ||
+      !GetFeatureOptionFields(copy.get(), value, text, type, blob) || !blob || blob->data.empty())
+    return;
+  (void)CreateIconFromDib(GetResourceInstance(), blob->data.data(), blob->data.size(), &out.icon, &out.palette);
+}
+
+// A row of the combo box or of the organise dialog's list: the favourite's
+// icon and name; the combo's edit part marks a changed selection.
+void DrawFavouriteItem(ControlEvent* event, const ControlItem* item, const FavouritesInfo* info,
+                       const std::vector<FavouriteEntry>& entries, const DRAWITEMSTRUCT* draw, bool combo) {
+  if (!draw || !item || (draw->itemAction != ODA_DRAWENTIRE && draw->itemAction != ODA_SELECT)) return;
+  if (draw->itemID == static_cast<UINT>(-1) || draw->itemID >= entries.size()) return;
+  const FavouriteEntry& entry = entries[draw->itemID];
+  std::u16string text = entry.name;
+  if (combo) {
+    if ((draw->itemState & ODS_COMBOBOXEDIT) && info->modified)
+      text = LoadResourceText(vorlres::id(StringId::kFavouriteChanged)) + text;
+    TruncateAnsiBytes(kFavouriteNameBytes, text);
+  }
+  FavouriteIcon icon;
+  LoadFavouriteIcon(GetSheetState(EventGetPage(event)), info, entry, icon);
+  static constexpr ListDescriptor kRowLook{kListSettings, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
+  DrawListItem(event, item, &kRowLook, draw, static_cast<std::int32_t>(draw->itemID), nullptr, text,
+               reinterpret_cast<ULONG_PTR>(icon.icon));
 }
 
 }  // namespace
@@ -285,7 +327,7 @@ INT_PTR FavouriteComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
         break;
     }
   } else if (message == WM_DRAWITEM) {
-    DrawFavouriteItem(page, info, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    DrawFavouriteItem(event, item, info, info->entries, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), true);
   }
   return 0;
 }
@@ -497,7 +539,7 @@ void ShowSelected(ControlEvent* event, FavouritesInfo* info) {
   UpdateFavouriteButtons(page, info);
 }
 
-INT_PTR FavouriteListHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem*,
+INT_PTR FavouriteListHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                           const void*) {
   FavouritesInfo* info = Info(event);
   if (!info) return 0;
@@ -511,6 +553,8 @@ INT_PTR FavouriteListHook(ControlEvent* event, UINT message, WPARAM wParam, LPAR
   } else if (IsNotify(message, lParam, PSN_SETACTIVE) ||
              (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE)) {
     ShowSelected(event, info);
+  } else if (message == WM_DRAWITEM) {
+    DrawFavouriteItem(event, item, info, info->organised, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), false);
   }
   return 0;
 }

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "pages/favourites/favourite_details.h"
+#include "pclcommon/papers/paper_slots.h"
+#include "pclcommon/stamps/stamps_store.h"
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "sheet_steps.h"
 #include "vplat/common_dialog_services.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
+#include "vplat/module_services.h"
+#include "vorldata/setting_values.h"
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
@@ -29,6 +33,7 @@ namespace vorlui_test {
 namespace {
 
 namespace ui = vplat::ui;
+using vplat::testing::choose_tab;
 using vplat::testing::click_button;
 using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
@@ -48,6 +53,11 @@ constexpr int kImport = 1715;
 constexpr int kDetails = 1759;
 constexpr int kColourChoice = 1615;
 constexpr int kPagesPerSheet = 1351;
+// The sample model's presets, and the most favourites it keeps (its five
+// preset options and 23 more).
+const std::vector<std::u16string> kPresets = {u"Standard", u"Last Used", u"Draft", u"Booklet"};
+const std::vector<std::u16string> kWithHandouts = {u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet"};
+constexpr int kMaxFavourites = 28;
 
 // Acts once on the dialog of a template.
 class DialogScript {
@@ -115,7 +125,7 @@ class FavouritesTest : public WatermarkFixture {
   }
 
   std::vector<std::uint16_t> Index() const {
-    std::vector<std::uint16_t> index(26, 0);
+    std::vector<std::uint16_t> index(kMaxFavourites, 0);
     EXPECT_EQ(ReadFavoriteIndex(printer_handle_, index.data(), static_cast<int>(index.size())), 1);
     return index;
   }
@@ -125,7 +135,7 @@ class FavouritesTest : public WatermarkFixture {
     DWORD flag = 0;
     std::vector<std::uint8_t> block(5368);
     if (!ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, n, block.data(), name, 40,
-                      comment, 300, &flag, 26))
+                      comment, 300, &flag, kMaxFavourites))
       return u"(unreadable)";
     return name;
   }
@@ -158,13 +168,15 @@ class FavouritesTest : public WatermarkFixture {
 
 TEST_F(FavouritesTest, AFavouriteSavedOnOneSheetIsAppliedOnTheNextAndPrinted) {
   AddGreyHandouts();
-  // First in the list, beside the model's two presets.
+  // First in the list, before the model's four presets.
   const auto index = Index();
-  ASSERT_GE(index.size(), 4u);
+  ASSERT_GE(index.size(), 6u);
   EXPECT_EQ(StoredName(index[0]), u"Grey handouts");
-  EXPECT_EQ(StoredName(index[1]), u"Draft");
-  EXPECT_EQ(StoredName(index[2]), u"Booklet");
-  EXPECT_EQ(index[3], 0);
+  EXPECT_EQ(StoredName(index[1]), u"Standard");
+  EXPECT_EQ(StoredName(index[2]), u"Last Used");
+  EXPECT_EQ(StoredName(index[3]), u"Draft");
+  EXPECT_EQ(StoredName(index[4]), u"Booklet");
+  EXPECT_EQ(index[5], 0);
   // The cancelled sheet kept nothing else.
   {
     const Bytes devmode = StoredDevmode();
@@ -189,7 +201,7 @@ TEST_F(FavouritesTest, AFavouriteSavedOnOneSheetIsAppliedOnTheNextAndPrinted) {
   });
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
   EXPECT_EQ(steps.done(), 2u);
-  EXPECT_EQ(listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet"}));
+  EXPECT_EQ(listed, kWithHandouts);
   EXPECT_EQ(colour_after, u"Grayscale");
   EXPECT_EQ(nup_after, u"4");
 
@@ -255,8 +267,8 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
   });
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
   EXPECT_FALSE(preset_delete_enabled);
-  EXPECT_EQ(before, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet"}));
-  EXPECT_EQ(after_rename, (std::vector<std::u16string>{u"Handouts", u"Draft", u"Booklet"}));
+  EXPECT_EQ(before, kWithHandouts);
+  EXPECT_EQ(after_rename, (std::vector<std::u16string>{u"Handouts", u"Standard", u"Last Used", u"Draft", u"Booklet"}));
   EXPECT_EQ(StoredName(Index()[0]), u"Handouts");
 
   // Deleted after the question; the presets stay.
@@ -271,20 +283,20 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
           const auto boxes = vplat::message_boxes();
           ASSERT_EQ(boxes.size(), 1u);
           EXPECT_EQ(boxes[0].text, u"Delete Handouts?");
-          EXPECT_EQ(ListItems(GetDlgItem(dialog, kList)), (std::vector<std::u16string>{u"Draft", u"Booklet"}));
+          EXPECT_EQ(ListItems(GetDlgItem(dialog, kList)), kPresets);
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
         });
         EXPECT_TRUE(ui::click(GetDlgItem(page, kOrganiseButton)));
         EXPECT_TRUE(organise.done());
-        EXPECT_EQ(ComboItems(GetDlgItem(page, kFavouriteCombo)), (std::vector<std::u16string>{u"Draft", u"Booklet"}));
+        EXPECT_EQ(ComboItems(GetDlgItem(page, kFavouriteCombo)), kPresets);
       },
       click_button(u"Cancel"),
   });
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
   const auto index = Index();
-  EXPECT_EQ(StoredName(index[0]), u"Draft");
-  EXPECT_EQ(StoredName(index[1]), u"Booklet");
-  EXPECT_EQ(index[2], 0);
+  EXPECT_EQ(StoredName(index[0]), u"Standard");
+  EXPECT_EQ(StoredName(index[3]), u"Booklet");
+  EXPECT_EQ(index[4], 0);
 }
 
 
@@ -318,7 +330,8 @@ Bytes HostFile(const std::u16string& path) {
 
 // The file of "Grey handouts" (four pages a side, greyscale, A4) as the
 // sample printer exports it: what differs from its favourite 1, the preset
-// "Draft" (greyscale, two pages a side, the model's default paper).
+// "Standard" (the printer's own settings: colour, one page a side, the
+// model's default paper).
 constexpr char kHandoutsFile[] =
     "[Header]\r\n"
     "Model Name=KV-C3550 PCL6\r\n"
@@ -332,6 +345,8 @@ constexpr char kHandoutsFile[] =
     "Size=29\r\n"                   // 28 characters and the terminator
     "String1=Four pages a side, no colour\r\n"
     "Num=1\r\n"
+    "[270]\r\n"                     // colour mode: greyscale
+    "Data=1\r\n"
     "[295]\r\n"                     // pages per sheet
     "Data=4\r\n"
     "[8]\r\n"                       // paper: A4
@@ -421,9 +436,9 @@ TEST_F(FavouritesTest, AnExportedFavouriteIsTheSameFavouriteImportedOnAnotherMac
   }
   machine_.reopen();
   EXPECT_TRUE(imported.messages.empty());
-  EXPECT_EQ(imported.listed, (std::vector<std::u16string>{u"Draft", u"Booklet", u"Grey handouts"}));
+  EXPECT_EQ(imported.listed, (std::vector<std::u16string>{u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
   EXPECT_EQ(imported.comment, u"Four pages a side, no colour");
-  EXPECT_EQ(combo_after, (std::vector<std::u16string>{u"Draft", u"Booklet", u"Grey handouts"}));
+  EXPECT_EQ(combo_after, (std::vector<std::u16string>{u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   const SettingsView view(devmode, {});
   EXPECT_EQ(view.Int(vorl::DDMID::PagesPerSheet).value_or(-1), 4);
@@ -484,7 +499,7 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
     paths.push_back(path);
   }
   const ImportResult result = ImportInOrganiseDialog(printer_, paths, true);
-  EXPECT_EQ(result.listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet"}));
+  EXPECT_EQ(result.listed, kWithHandouts);
   ASSERT_EQ(result.messages.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
@@ -494,12 +509,12 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
   // The store is as it was: the same index, and nothing under the number an
   // import would have taken.
   EXPECT_EQ(Index(), index_before);
-  EXPECT_EQ(StoredName(4), u"(unreadable)");
+  EXPECT_EQ(StoredName(6), u"(unreadable)");
 
   // The undamaged file is taken.
   ASSERT_TRUE(machine_.write_file(u"c:\\bad\\whole.fav", TextBytes(full)));
   const ImportResult whole = ImportInOrganiseDialog(printer_, {u"c:\\bad\\whole.fav"}, false);
-  EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Draft", u"Booklet", u"Grey handouts"}));
+  EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
 }
 
 
@@ -616,6 +631,436 @@ TEST_F(FavouritesTest, AFavouritesOwnMarginsGoWhereTheSheetKeepsMarginsWhenItIsA
   Bytes devmode = StoredDevmode();
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::MarginsInUserStore).value_or(-1), 0);
+}
+
+
+// The favourites' icons, in the colours their pictures in the sample model
+// are drawn with: the user's star, the booklet's spine, the sheets' frame.
+bool IsStarYellow(const std::uint8_t* bgra) { return bgra[2] == 240 && bgra[1] == 180 && bgra[0] == 0; }
+bool IsSpineBlue(const std::uint8_t* bgra) { return bgra[2] == 0 && bgra[1] == 64 && bgra[0] == 200; }
+bool IsFrameBlack(const std::uint8_t* bgra) { return bgra[2] == 0 && bgra[1] == 0 && bgra[0] == 0; }
+
+struct IconLook {
+  int yellow = 0, blue = 0, black = 0;
+};
+// The pixels of the icon at the left end of the rectangle.
+IconLook LookAtIcon(const vplat::DibPicture& picture, const RECT& row) {
+  IconLook look;
+  for (int y = std::max(0, static_cast<int>(row.top)); y < std::min(picture.height(), static_cast<int>(row.bottom)); ++y)
+    for (int x = std::max(0, static_cast<int>(row.left)); x < std::min(picture.width(), static_cast<int>(row.left) + 20); ++x) {
+      const std::uint8_t* bgra = &picture.bits[(static_cast<std::size_t>(y) * picture.width() + x) * 4];
+      look.yellow += IsStarYellow(bgra);
+      look.blue += IsSpineBlue(bgra);
+      look.black += IsFrameBlack(bgra);
+    }
+  return look;
+}
+
+TEST_F(FavouritesTest, EachFavouriteShowsTheIconOfItsPresetOrTheUsersIcon) {
+  AddGreyHandouts();
+  vplat::DibPicture combo_user, combo_draft, list;
+  std::vector<RECT> rows;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        HWND combo = GetDlgItem(page, kFavouriteCombo);
+        EXPECT_TRUE(ui::choose(combo, u"Grey handouts"));
+        EXPECT_TRUE(ui::save_png(combo, Picture("favourite_icon_combo_user.png")));
+        EXPECT_TRUE(ui::choose(combo, u"Draft"));
+        EXPECT_TRUE(ui::save_png(combo, Picture("favourite_icon_combo_draft.png")));
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          HWND box = GetDlgItem(dialog, kList);
+          // No row selected, so that every row is drawn on the list's ground.
+          SendMessageW(box, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+          // The rows in the list's picture, which has its border round them.
+          POINT client{0, 0};
+          ClientToScreen(box, &client);
+          RECT window{};
+          GetWindowRect(box, &window);
+          for (WPARAM i = 0; i < 5; ++i) {
+            RECT r{};
+            SendMessageW(box, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+            r.left += client.x - window.left;
+            r.right += client.x - window.left;
+            r.top += client.y - window.top;
+            r.bottom += client.y - window.top;
+            rows.push_back(r);
+          }
+          EXPECT_TRUE(ui::save_png(box, Picture("favourite_icons_list.png")));
+          SavePicture(dialog, "favourite_icons_organise_dialog.png");
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1091)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  ASSERT_TRUE(vplat::read_png(Picture("favourite_icon_combo_user.png"), combo_user));
+  ASSERT_TRUE(vplat::read_png(Picture("favourite_icon_combo_draft.png"), combo_draft));
+  ASSERT_TRUE(vplat::read_png(Picture("favourite_icons_list.png"), list));
+
+  // The combo's field shows the chosen favourite's icon.
+  const RECT field{0, 0, 24, combo_user.height()};
+  EXPECT_GT(LookAtIcon(combo_user, field).yellow, 40);
+  EXPECT_EQ(LookAtIcon(combo_draft, field).yellow, 0);
+  EXPECT_GT(LookAtIcon(combo_draft, field).black, 40);
+
+  // The list: "Grey handouts" (a user's), then the presets; "Draft" and
+  // "Booklet" are the third and fourth.
+  ASSERT_EQ(rows.size(), 5u);
+  const IconLook user = LookAtIcon(list, rows[0]);
+  const IconLook draft = LookAtIcon(list, rows[3]);
+  const IconLook booklet = LookAtIcon(list, rows[4]);
+  EXPECT_GT(user.yellow, 40);
+  EXPECT_EQ(draft.yellow, 0);
+  EXPECT_EQ(booklet.yellow, 0);
+  EXPECT_GT(draft.black, 40);
+  EXPECT_EQ(draft.blue, 0);
+  EXPECT_GE(booklet.blue, 8);
+}
+
+// A stored watermark the favourite names, "Plans".
+StampRecord PlansStamp(HANDLE printer, ModelContext* model, std::u16string_view text) {
+  StampRecord record{};
+  EXPECT_EQ(ReadStamp(printer, nullptr, &record, 0, model), kStampOk);
+  std::fill(std::begin(record.name), std::end(record.name), u'\0');
+  std::fill(std::begin(record.text), std::end(record.text), u'\0');
+  std::copy_n(u"Plans", 5, record.name);
+  std::copy(text.begin(), text.end(), record.text);
+  return record;
+}
+
+TEST_F(FavouritesTest, AnAppliedFavouritesWatermarkIsCheckedAgainstTheStoredOne) {
+  ModelContext* model = data_->sheet->model;
+  StampRecord plans = PlansStamp(printer_handle_, model, u"PLANS");
+  ASSERT_EQ(WriteStamp(printer_handle_, &plans, model), kStampOk);
+  // The user's favourite "With plans" prints the stored watermark "Plans".
+  SheetSteps adding({
+      [&](HWND frame) {
+        choose_tab(u"Watermarks")(frame);
+        EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1361), u"Plans"));
+        choose_tab(u"Basic")(frame);
+        DialogScript add(kAddTemplate, [&](HWND dialog) {
+          EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameCombo), u"With plans"));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kAddButton)));
+        EXPECT_TRUE(add.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+
+  // What became of "Plans" in the store since, what the user answers, and
+  // what the document and the store hold after the favourite is applied.
+  enum class Store { kSame, kChanged, kDeleted, kDeletedAndFull };
+  const std::u16string differs = u"The watermark of this document differs";
+  const std::u16string added = u"The watermark of this document is not stored. It is added";
+  const std::u16string full = u"The watermark of this document is not stored and cannot be added";
+  struct Case {
+    const char* what;
+    Store store;
+    int answer;
+    std::u16string message;  // the start of the one shown; empty: none
+    std::u16string document_name, document_text;
+    std::u16string stored_text;  // empty: "Plans" not stored
+  } cases[] = {
+      {"as it was", Store::kSame, 0, u"", u"Plans", u"PLANS", u"PLANS"},
+      {"changed, the stored one used", Store::kChanged, IDCANCEL, differs, u"Plans", u"PLANS v2", u"PLANS v2"},
+      {"changed, the favourite's stored", Store::kChanged, IDOK, differs, u"Plans", u"PLANS", u"PLANS"},
+      {"deleted, added again", Store::kDeleted, IDOK, added, u"Plans", u"PLANS", u"PLANS"},
+      {"deleted with the store full", Store::kDeletedAndFull, IDOK, full, u"", u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (void)DeleteStamp(printer_handle_, u"Plans", model);
+    if (c.store == Store::kSame || c.store == Store::kChanged) {
+      StampRecord now = PlansStamp(printer_handle_, model, c.store == Store::kSame ? u"PLANS" : u"PLANS v2");
+      ASSERT_EQ(WriteStamp(printer_handle_, &now, model), kStampOk);
+    }
+    std::vector<std::u16string> filler;
+    if (c.store == Store::kDeletedAndFull) {
+      std::uint32_t count = 0;
+      ASSERT_EQ(CountStamps(printer_handle_, &count, model), kStampOk);
+      for (; count < 32; ++count) {
+        filler.push_back(u"Filler " + vplat::from_utf8(std::to_string(count)));
+        StampRecord more = PlansStamp(printer_handle_, model, u"X");
+        std::fill(std::begin(more.name), std::end(more.name), u'\0');
+        std::copy(filler.back().begin(), filler.back().end(), more.name);
+        ASSERT_EQ(WriteStamp(printer_handle_, &more, model), kStampOk);
+      }
+    }
+    vplat::clear_message_boxes();
+    if (c.answer) vplat::answer_message_boxes({c.answer});
+    SheetSteps applying({
+        [&](HWND frame) {
+          // From another favourite, so that choosing it applies it.
+          HWND combo = GetDlgItem(current_page(frame), kFavouriteCombo);
+          EXPECT_TRUE(ui::choose(combo, u"Draft"));
+          EXPECT_TRUE(ui::choose(combo, u"With plans"));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    const auto boxes = vplat::message_boxes();
+    if (c.message.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text.rfind(c.message, 0), 0u) << vplat::to_utf8(boxes[0].text);
+    }
+    Bytes devmode = StoredDevmode();
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    const SettingsView view(devmode, {});
+    EXPECT_EQ(view.Text(vorl::DDMID::WatermarkName).value_or(u"?"), c.document_name);
+    EXPECT_EQ(view.Text(vorl::DDMID::WatermarkText).value_or(u"?"), c.document_text);
+    StampRecord stored{};
+    if (c.stored_text.empty()) {
+      EXPECT_NE(ReadStamp(printer_handle_, u"Plans", &stored, 0, model), kStampOk);
+    } else {
+      ASSERT_EQ(ReadStamp(printer_handle_, u"Plans", &stored, 0, model), kStampOk);
+      EXPECT_EQ(std::u16string(stored.text), c.stored_text);
+    }
+    for (const std::u16string& name : filler) (void)DeleteStamp(printer_handle_, name.c_str(), model);
+  }
+}
+
+
+constexpr int kDuplexChoice = 1012;
+constexpr std::int64_t kEnvelope10 = 20;  // one of the model's envelopes
+constexpr UINT kIconBits = 0xF0;
+
+// A stored favourite's settings as an older driver may have left them: an
+// envelope printed on both sides, which the model does not allow.
+void StoreEnvelopeOnBothSides(HANDLE printer, const vorlui::PageData* data, int number) {
+  std::vector<std::uint8_t> block(5368);
+  ASSERT_EQ(ReadFavorite(printer, data->current.settings, data->current.priv, number, block.data(), nullptr, 0,
+                         nullptr, 0, nullptr, kMaxFavourites),
+            1);
+  const SettingsView view = SettingsView::OfBlock(block.data(), nullptr);
+  ASSERT_EQ(view.SetNumber(vorl::DDMID::PaperSize, kEnvelope10), SettingStatus::Ok);
+  ASSERT_EQ(view.SetNumber(vorl::DDMID::Duplex, DMDUP_VERTICAL), SettingStatus::Ok);
+  ASSERT_EQ(WriteFavorite(printer, number, block.data(), nullptr, nullptr, nullptr), 1);
+}
+
+std::int32_t StoredDuplex(HANDLE printer, const vorlui::PageData* data, int number) {
+  std::vector<std::uint8_t> block(5368);
+  if (!ReadFavorite(printer, data->current.settings, data->current.priv, number, block.data(), nullptr, 0, nullptr, 0,
+                    nullptr, kMaxFavourites))
+    return -1;
+  return SettingsView::OfBlock(block.data(), nullptr).Int(vorl::DDMID::Duplex).value_or(-1);
+}
+
+TEST_F(FavouritesTest, AnAppliedFavouriteTheChecksRepairIsShownAndKeptAsTheUserAnswers) {
+  AddGreyHandouts();
+  const int handouts = Index()[0];
+  const std::u16string repaired = u"These settings were changed to suit your choice:\nDuplex Printing: Off\n";
+  struct Case {
+    const char* what;
+    const char16_t* favourite;
+    int number;
+    int answer;
+    std::u16string message;
+    UINT buttons;
+    std::int32_t stored_duplex;  // the favourite's after the answer
+  } cases[] = {
+      {"a user's favourite, the repair kept", u"Grey handouts", handouts, IDOK,
+       u"Favorites: the settings of the favorite Grey handouts needed changes:\r\n" + repaired +
+           u"\r\nPress OK to keep the changed settings in Grey handouts.",
+       MB_ICONINFORMATION | MB_OKCANCEL, DMDUP_SIMPLEX},
+      {"a user's favourite, left as it was", u"Grey handouts", handouts, IDCANCEL,
+       u"Favorites: the settings of the favorite Grey handouts needed changes:\r\n" + repaired +
+           u"\r\nPress OK to keep the changed settings in Grey handouts.",
+       MB_ICONINFORMATION | MB_OKCANCEL, DMDUP_VERTICAL},
+      {"a preset", u"Booklet", 4, IDOK,
+       u"Favorites: the settings of the preset Booklet needed changes:\r\n" + repaired, MB_ICONWARNING | MB_OK,
+       DMDUP_VERTICAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreEnvelopeOnBothSides(printer_handle_, data_, c.number);
+    std::u16string duplex_shown;
+    std::vector<vplat::MessageBoxRecord> boxes;
+    SheetSteps steps({
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          HWND combo = GetDlgItem(page, kFavouriteCombo);
+          EXPECT_TRUE(ui::choose(combo, u"Draft"));
+          vplat::clear_message_boxes();
+          vplat::answer_message_boxes({c.answer});
+          EXPECT_TRUE(ui::choose(combo, c.favourite));
+          boxes = vplat::message_boxes();
+          duplex_shown = Text(GetDlgItem(page, kDuplexChoice));
+          if (c.answer == IDOK && c.number == handouts) SavePicture(frame, "favourite_repaired.png");
+        },
+        click_button(u"Cancel"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(vplat::to_utf8(boxes[0].text), vplat::to_utf8(c.message));
+    EXPECT_EQ(boxes[0].type & (kIconBits | 0xF), c.buttons);
+    // The sheet takes the repaired settings either way.
+    EXPECT_EQ(duplex_shown, u"Off");
+    EXPECT_EQ(StoredDuplex(printer_handle_, data_, c.number), c.stored_duplex);
+  }
+}
+
+TEST_F(FavouritesTest, AnImportedFavouriteTheChecksRepairIsStoredRepaired) {
+  AddGreyHandouts();
+  std::string file = kHandoutsFile;
+  file.replace(file.find("[8]\r\nData=9"), 11, "[8]\r\nData=20");
+  file.replace(file.find("Sel Name=Grey handouts"), 22, "Sel Name=Envelopes");
+  file += "[16]\r\nData=2\r\n";
+  ASSERT_TRUE(machine_.write_file(u"c:\\in\\envelopes.fav", TextBytes(file)));
+  // The message's one button is OK, which a box without an answer gets.
+  const ImportResult result = ImportInOrganiseDialog(printer_, {u"c:\\in\\envelopes.fav"}, true);
+  ASSERT_EQ(result.messages.size(), 1u);
+  EXPECT_EQ(vplat::to_utf8(result.messages[0]),
+            "Favorites: the settings of the imported favorite Envelopes needed changes:\r\n"
+            "These settings were changed to suit your choice:\nDuplex Printing: Off\n");
+  // Listed last and stored repaired.
+  EXPECT_EQ(result.listed,
+            (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Envelopes"}));
+  const auto index = Index();
+  ASSERT_GE(index.size(), 6u);
+  EXPECT_EQ(StoredName(index[5]), u"Envelopes");
+  EXPECT_EQ(StoredDuplex(printer_handle_, data_, index[5]), DMDUP_SIMPLEX);
+}
+
+
+// The details of a favourite over a model that names the colour profiles'
+// switches, the sheets a blank sheet goes before and the optional
+// features' group; the sheet offers the optional features.
+class FavouriteDetailsTest : public FavouritesTest {
+ protected:
+  void SetUp() override {
+    FavouritesTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string error;
+    for (const char* file : {"VORLC35D.DDD", "VORLDETB.DDD"})
+      ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / file,
+                                        std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(file),
+                                        &error))
+          << error;
+    ModelContext* details = OpenModelDatabaseFile((std::u16string(vplat::kDriverDirectory) + u"\\VORLC35D.DDD").c_str());
+    ASSERT_NE(details, nullptr);
+    CloseModelDatabase(data_->sheet->model);
+    data_->sheet->model = details;
+    data_->sheet->features.word[0] |= 0x08000000u;
+  }
+
+  std::vector<std::string> Tree(int number, const std::string& picture) {
+    HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPED, 0, 0, 480, 900, nullptr, nullptr, nullptr, nullptr);
+    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES, 0, 0, 480,
+                                900, parent, nullptr, nullptr, nullptr);
+    EXPECT_NE(tree, nullptr);
+    vorlui::FillSummaryTree(tree, data_->sheet, View(), number);
+    const auto lines = vplat::testing::tree_lines(parent);
+    EXPECT_TRUE(ui::save_png(tree, Picture(picture)));
+    DestroyWindow(parent);
+    return lines;
+  }
+};
+
+TEST_F(FavouriteDetailsTest, PapersFacesProfilesAndBlankSheetsShowAsTheirOwnLines) {
+  // A user-defined paper with its name and size.
+  const std::uint16_t paper = vorl::setting_value::kUserDefinedPaper;
+  vorl::DDMID width = vorl::DDMID::None, height = vorl::DDMID::None, name = vorl::DDMID::None;
+  ASSERT_EQ(FindCustomPaperSlot(&paper, vorl::to_u16(vorl::SettingValueType::UShort), &width, &height, &name, nullptr, 0), 1);
+  Set(vorl::DDMID::PaperSize, paper);
+  Set(width, 1500);
+  Set(height, 2200);
+  ASSERT_EQ(View().SetText(name, u"Menu card"), SettingStatus::Ok);
+  // The faces of the watermark and the annotation.
+  ASSERT_EQ(View().SetText(vorl::DDMID::WatermarkName, u"Plans"), SettingStatus::Ok);
+  ASSERT_EQ(View().SetText(vorl::DDMID::WatermarkFontFace, u"Courier New"), SettingStatus::Ok);
+  // Both profiles on, the images' following the text and graphics'.
+  Set(vorl::DDMID::ProfileForTextGraphics, 1);
+  ASSERT_EQ(View().SetText(vorl::DDMID::TextGraphicsProfile, u"c:\\profiles\\office.icm"), SettingStatus::Ok);
+  Set(vorl::DDMID::ProfileForImages, 1);
+  Set(vorl::DDMID::ImagesUseTextGraphicsProfile, 1);
+  // Blank sheets before sheets 3, 7 and 12.
+  Set(vorl::DDMID::InsertPage1, 3);
+  Set(vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(vorl::DDMID::InsertPage1) + 1)), 7);
+  Set(vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(vorl::DDMID::InsertPage1) + 2)), 12);
+
+  const auto lines = Tree(0, "favourite_details_special_lines.png");
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  SCOPED_TRACE(all);
+  EXPECT_TRUE(HasLine(lines, "  *Paper Size : Menu card 150 x 220 mm"));
+  EXPECT_TRUE(HasLine(lines, "    *Font : Courier New"));
+  EXPECT_TRUE(HasLine(lines, "    Font : Arial"));
+  EXPECT_TRUE(HasLine(lines, "    *Text and Graphics Profile : c:\\profiles\\office.icm"));
+  EXPECT_TRUE(HasLine(lines, "    *Image Profile : Same as text and graphics"));
+  EXPECT_TRUE(HasLine(lines, "    *Blank Sheets Before : 3,7,12"));
+
+  // Switched off: "None", and unmarked at their defaults.
+  Set(vorl::DDMID::ProfileForTextGraphics, 0);
+  Set(vorl::DDMID::ProfileForImages, 0);
+  Set(vorl::DDMID::ImagesUseTextGraphicsProfile, 0);
+  const auto off = Tree(0, "favourite_details_profiles_off.png");
+  EXPECT_TRUE(HasLine(off, "    Text and Graphics Profile : None"));
+  EXPECT_TRUE(HasLine(off, "    Image Profile : None"));
+}
+
+TEST_F(FavouriteDetailsTest, AFavouritesOwnMarginsShowForEachPaper) {
+  const int number = 5;
+  // A4 (paper 9) with margins of its own: top, bottom, right, left.
+  const std::int32_t margins[4] = {120, 130, 140, 150};
+  ASSERT_EQ(WriteFavoritePaperMargin(printer_handle_, number, DMORIENT_PORTRAIT, u"9", margins), 1);
+  ASSERT_EQ(WriteFavoritePaperMarginCount(printer_handle_, number, 1), 1);
+  // Without margins of its own the papers are not listed.
+  EXPECT_FALSE(HasLine(Tree(number, "favourite_details_no_margins.png"), "    Paper Margins of Each Paper"));
+
+  Set(vorl::DDMID::PaperMarginsInUse, 1);
+  const auto lines = Tree(number, "favourite_details_margins.png");
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  SCOPED_TRACE(all);
+  const auto a4 = std::find(lines.begin(), lines.end(), "        A4");
+  ASSERT_NE(a4, lines.end());
+  ASSERT_GE(lines.end() - a4, 5);
+  EXPECT_EQ(a4[1], "          *Left Margin : 15.0");
+  EXPECT_EQ(a4[2], "          *Right Margin : 14.0");
+  EXPECT_EQ(a4[3], "          *Top Margin : 12.0");
+  EXPECT_EQ(a4[4], "          *Bottom Margin : 13.0");
+  // Papers without margins of their own show the defaults, unmarked.
+  const auto a3 = std::find(lines.begin(), lines.end(), "        A3");
+  ASSERT_NE(a3, lines.end());
+  ASSERT_GE(lines.end() - a3, 2);
+  EXPECT_EQ(a3[1], "          Left Margin : 4.6");
+}
+
+
+TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTheOthers) {
+  SheetSteps steps({
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"4")); },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  struct Stored {
+    std::u16string name;
+    std::int32_t pages_per_sheet, duplex;
+  };
+  const auto read = [&](int n) {
+    std::vector<std::uint8_t> block(5368);
+    WCHAR name[40] = {};
+    EXPECT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, n, block.data(), name, 40,
+                           nullptr, 0, nullptr, kMaxFavourites),
+              1);
+    const SettingsView view = SettingsView::OfBlock(block.data(), nullptr);
+    return Stored{name, view.Int(vorl::DDMID::PagesPerSheet).value_or(-1), view.Int(vorl::DDMID::Duplex).value_or(-1)};
+  };
+  const Stored standard = read(1), last = read(2), booklet = read(4);
+  EXPECT_EQ(last.name, u"Last Used");
+  EXPECT_EQ(last.pages_per_sheet, 4);
+  // The printer's own settings and the other presets stay as the model made them.
+  EXPECT_EQ(standard.name, u"Standard");
+  EXPECT_EQ(standard.pages_per_sheet, 1);
+  EXPECT_EQ(booklet.name, u"Booklet");
+  EXPECT_EQ(booklet.duplex, DMDUP_VERTICAL);
 }
 
 }  // namespace

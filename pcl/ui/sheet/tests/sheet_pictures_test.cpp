@@ -190,7 +190,7 @@ TEST_F(SheetPicturesTest, ThePreviewsTipsNameThePaperInEachInstalledTrayAndNothi
   for (UINT_PTR icon = 7000; icon < 7006; ++icon) EXPECT_EQ(tips.erase(icon), 1u) << icon;
   // And the favourites' box, its tip the chosen favourite's comment.
   ASSERT_TRUE(tips.count(favourites));
-  EXPECT_EQ(tips[favourites].text, u"Grayscale, two pages per sheet");
+  EXPECT_EQ(tips[favourites].text, u"The printer's own settings");
   tips.erase(favourites);
   EXPECT_EQ(tips.size(), std::size(expected));
   for (const Expected& e : expected) {
