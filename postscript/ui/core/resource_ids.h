@@ -71,6 +71,27 @@ inline constexpr WORD kBillingIdEdit = 10214;
 inline constexpr WORD kBillingPasswordEdit = 10213;
 }  // namespace field
 
+// Items the owner prompt, the accounting settings dialog and the printer page
+// share.
+namespace owner_items {
+inline constexpr int kOk = 10000;
+inline constexpr int kCancel = 10001;
+inline constexpr int kDefaults = 10002;
+inline constexpr int kHelp = 10003;
+inline constexpr int kSeparator = 10004;
+inline constexpr int kOwnerModeLabel = 10203;
+inline constexpr int kOwnerModeCombo = 10204;
+inline constexpr int kOwnerLabel = 10205;
+inline constexpr int kPasswordLabel = 10207;
+inline constexpr int kPasswordEdit = field::kPasswordEdit;
+inline constexpr int kAccountLabel = 10209;
+inline constexpr int kAccountEdit = field::kAccountIdEdit;
+inline constexpr int kBillingPasswordLabel = 10211;
+inline constexpr int kBillingIdLabel = 10212;
+inline constexpr int kBillingPasswordEdit = field::kBillingPasswordEdit;
+inline constexpr int kBillingIdEdit = field::kBillingIdEdit;
+}  // namespace owner_items
+
 // compstui's own resources: the heading of the installable options in the
 // host's device tree, an option's icon, and the tree sheet's icon.
 inline constexpr WORD kCompstuiInstallableOptions = 64798;

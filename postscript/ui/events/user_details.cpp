@@ -11,8 +11,10 @@
 #include "core/accounting_state.h"
 #include "core/activation_context.h"
 #include "core/dialog_helpers.h"
+#include "core/resource_ids.h"
 #include "core/field_rules.h"
 #include "drivershared/scrambler.h"
+#include "pscommon/printerdata/printer_data_store.h"
 #include "events/doc_event_context.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/log/log.h"
@@ -26,28 +28,15 @@ namespace {
 constexpr const char* kContext = "UserDetails";
 
 namespace id {
-constexpr int kOk = 10000;
-constexpr int kCancel = 10001;
-constexpr int kHelp = 10003;
-constexpr int kSeparator = 10004;
+using namespace res::owner_items;
 constexpr int kOwnerRadio = 10301;
 constexpr int kBillingRadio = 10302;
-constexpr int kOwnerLabel = 10205;
 constexpr int kOwnerEdit = field::kPromptOwnerNameEdit;
-constexpr int kPasswordLabel = 10207;
-constexpr int kPasswordEdit = field::kPasswordEdit;
-constexpr int kAccountLabel = 10209;
-constexpr int kAccountEdit = field::kAccountIdEdit;
-constexpr int kBillingIdLabel = 10212;
-constexpr int kBillingIdEdit = field::kBillingIdEdit;
-constexpr int kBillingPasswordLabel = 10211;
-constexpr int kBillingPasswordEdit = field::kBillingPasswordEdit;
 }  // namespace id
 
 constexpr WORD kTemplate = kUserDetailsDialog;
 constexpr DWORD kHelpTopic = 10414;
 // The printer takes no billing identity.
-constexpr DWORD kCapabilityNoBilling = 0x80000;
 
 struct FieldRow {
   int edit;
@@ -147,7 +136,7 @@ INT_PTR OnInitDialog(HWND dialog, AccountingDialogState& state) {
   for (const int edit : {id::kOwnerEdit, id::kPasswordEdit, id::kAccountEdit, id::kBillingIdEdit,
                          id::kBillingPasswordEdit})
     LimitDlgItemText(dialog, state.rules, edit);
-  if (state.store && state.store->HasCapability(kCapabilityNoBilling)) {
+  if (state.store && state.store->HasCapability(pscommon::kCapabilityNoBilling)) {
     state.billing = FALSE;
     for (const int hidden : {id::kSeparator, id::kOwnerRadio, id::kBillingRadio}) {
       ShowDlgItem(dialog, hidden, SW_HIDE);

@@ -7,32 +7,19 @@
 
 #include "core/activation_context.h"
 #include "core/dialog_helpers.h"
+#include "core/resource_ids.h"
 #include "drivershared/scrambler.h"
+#include "pscommon/printerdata/printer_data_store.h"
 #include "vplat/user/shell.h"
 
 namespace tamsui {
 namespace {
 
 namespace id {
-constexpr int kOk = 10000;
-constexpr int kCancel = 10001;
-constexpr int kDefaults = 10002;
-constexpr int kHelp = 10003;
-constexpr int kSeparator = 10004;
+using namespace res::owner_items;
 constexpr int kDefaultRadio = 10201;
 constexpr int kPromptRadio = 10202;
-constexpr int kOwnerModeLabel = 10203;
-constexpr int kOwnerModeCombo = 10204;
-constexpr int kOwnerLabel = 10205;
 constexpr int kOwnerEdit = field::kOwnerNameEdit;
-constexpr int kPasswordLabel = 10207;
-constexpr int kPasswordEdit = field::kPasswordEdit;
-constexpr int kAccountLabel = 10209;
-constexpr int kAccountEdit = field::kAccountIdEdit;
-constexpr int kBillingPasswordLabel = 10211;
-constexpr int kBillingIdLabel = 10212;
-constexpr int kBillingPasswordEdit = field::kBillingPasswordEdit;
-constexpr int kBillingIdEdit = field::kBillingIdEdit;
 constexpr int kDisplayPrevious = 10215;
 constexpr int kHideAccountId = 10216;
 constexpr int kHideUserId = 10217;
@@ -40,13 +27,10 @@ constexpr int kHideUserId = 10217;
 
 constexpr WORD kTemplate = kAccountingSettingsDialog;
 constexpr DWORD kHelpTopic = 10400;
-constexpr DWORD kCapabilityNoBilling = 0x80000;
-
-const WCHAR* StringId(UINT id) { return reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(id)); }
 
 const ComboEntry kOwnerModes[] = {
-    {StringId(20200), 0},  // "Use Login Name"
-    {StringId(20201), 1},  // "Enter Owner Name"
+    {ComboStringId(20200), 0},  // "Use Login Name"
+    {ComboStringId(20201), 1},  // "Enter Owner Name"
     {nullptr, 0},
 };
 
@@ -108,7 +92,7 @@ void RefreshChecks(HWND dialog, const AccountingDialogState& state) {
 }
 
 bool NoBilling(const AccountingDialogState& state) {
-  return state.store && state.store->HasCapability(kCapabilityNoBilling);
+  return state.store && state.store->HasCapability(pscommon::kCapabilityNoBilling);
 }
 
 void RefreshAll(HWND dialog, AccountingDialogState& state) {

@@ -15,6 +15,9 @@ struct ComboEntry {
   DWORD value;
 };
 
+// A string id of the resource module as an entry's text.
+inline const WCHAR* ComboStringId(UINT id) { return reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(id)); }
+
 // The dialog on a copy of `state`; true when it ended with changes made,
 // `state` then taking the copy.
 bool RunAccountingSettingsDialog(HWND owner, AccountingDialogState& state);

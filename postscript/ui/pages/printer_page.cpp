@@ -10,6 +10,7 @@
 
 #include "core/accounting_state.h"
 #include "core/dialog_helpers.h"
+#include "core/resource_ids.h"
 #include "core/field_rules.h"
 #include "core/printer_support.h"
 #include "core/sheet_context.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr const char* kContext = "PrinterPage";
 
 namespace id {
-constexpr int kDefaults = 10002;
+using namespace res::owner_items;
 constexpr int kModeLabel = 10102;
 constexpr int kModeCombo = 10103;
 constexpr int kDetails = 10104;
@@ -38,16 +39,9 @@ constexpr int kAddressLabel = 10111;
 constexpr int kAddress = 10112;
 constexpr int kQueryDevice = 10113;
 constexpr int kComponentCheck = 10114;
-constexpr int kOwnerChoiceLabel = 10203;
-constexpr int kOwnerChoice = 10204;
-constexpr int kOwnerLabel = 10205;
 constexpr int kOwnerEdit = field::kOwnerNameEdit;
-constexpr int kPasswordLabel = 10207;
-constexpr int kPasswordEdit = field::kPasswordEdit;
 }  // namespace id
 
-constexpr DWORD kCapabilityJobOwner = 0x4;
-constexpr DWORD kCapabilityOwnerPassword = 0x200;
 constexpr DWORD kSpeedCapabilities = 0x20 | 0x40 | 0x80 | 0x200;
 constexpr DWORD kNoPermission = 0x1;  // DPS_NOPERMISSION
 constexpr UINT kOwnerNameMessage = 23101;
@@ -57,13 +51,11 @@ constexpr UINT kSpeedLines[] = {20110, 20111, 20112, 20113, 20114, 20115, 20116}
 constexpr std::size_t kSpeedLineChars = 511;
 constexpr int kChoiceNone = 4;
 
-const WCHAR* StringId(UINT id) { return reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(id)); }
-
 const ComboEntry kOwnerChoicesWithArchive[] = {
-    {StringId(20102), 0}, {StringId(20103), 1}, {StringId(20105), 2},
-    {StringId(20106), 3}, {StringId(20104), 4}, {nullptr, 0},
+    {ComboStringId(20102), 0}, {ComboStringId(20103), 1}, {ComboStringId(20105), 2},
+    {ComboStringId(20106), 3}, {ComboStringId(20104), 4}, {nullptr, 0},
 };
-const ComboEntry kOwnerChoices[] = {{StringId(20102), 0}, {StringId(20103), 1}, {nullptr, 0}};
+const ComboEntry kOwnerChoices[] = {{ComboStringId(20102), 0}, {ComboStringId(20103), 1}, {nullptr, 0}};
 
 struct PrinterPageState {
   explicit PrinterPageState(HANDLE printer) : store(printer) {}
@@ -106,10 +98,10 @@ std::u16string DefaultOwnerText() {
 
 void FillOwnerCombo(HWND page, PrinterPageState& state) {
   FillComboFromList(page, state.uips ? static_cast<SheetContext*>(state.uips->pOEMUserData)->resource_module : nullptr,
-                    id::kOwnerChoice, state.Current().owner_mode,
+                    id::kOwnerModeCombo, state.Current().owner_mode,
                     state.archive == 1 ? kOwnerChoicesWithArchive : kOwnerChoices);
-  EnableDlgItem(page, id::kOwnerChoiceLabel, state.permission);
-  EnableDlgItem(page, id::kOwnerChoice, state.permission);
+  EnableDlgItem(page, id::kOwnerModeLabel, state.permission);
+  EnableDlgItem(page, id::kOwnerModeCombo, state.permission);
 }
 
 void UpdateOwnerText(HWND page, PrinterPageState& state) {
@@ -137,7 +129,7 @@ void UpdateOwnerText(HWND page, PrinterPageState& state) {
 }
 
 void UpdatePasswordText(HWND page, PrinterPageState& state) {
-  if (!Has(state, kCapabilityOwnerPassword)) {
+  if (!Has(state, pscommon::kCapabilityOwnerPassword)) {
     for (const int hidden : {id::kPasswordLabel, id::kPasswordEdit}) {
       ShowDlgItem(page, hidden, SW_HIDE);
       EnableDlgItem(page, hidden, false);
@@ -167,7 +159,7 @@ void ShowDeviceAddress(HWND page, const PrinterPageState& state) {
 }
 
 void UpdateOwnerControls(HWND page, PrinterPageState& state) {
-  if (!Has(state, kCapabilityJobOwner)) return;
+  if (!Has(state, pscommon::kCapabilityJobOwner)) return;
   FillOwnerCombo(page, state);
   UpdateOwnerText(page, state);
   UpdatePasswordText(page, state);
@@ -190,7 +182,7 @@ bool ValidateOwnerFields(HWND page, PrinterPageState& state) {
     UpdateOwnerText(page, state);
     return false;
   }
-  if (Has(state, kCapabilityOwnerPassword) &&
+  if (Has(state, pscommon::kCapabilityOwnerPassword) &&
       !ValidateDlgField(state, page, id::kPasswordEdit, kOwnerPasswordMessage)) {
     UpdatePasswordText(page, state);
     return false;
@@ -228,7 +220,7 @@ bool InitPrinterPageState(PrinterPageState& state, HANDLE printer) {
     state.mode = IsAccountModeSet(state.store, PrinterDataSource::PrinterData) ? 1 : 0;
     (void)LoadAccountingState(state.store, PrinterDataSource::PrinterData, kAccountingSettingsDialog, state.records[0]);
     (void)LoadAccountingState(state.store, PrinterDataSource::User, kAccountingSettingsDialog, state.records[1]);
-  } else if (Has(state, kCapabilityJobOwner)) {
+  } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     (void)LoadOwnerRecords(state, false);
   }
   DWORD size = sizeof state.address - sizeof(WCHAR);
@@ -265,8 +257,8 @@ INT_PTR InitPrinterPage(HWND page, const PROPSHEETPAGEW* sheet_page) {
     EnableDlgItem(page, hidden, false);
   }
   UpdateOwnerControls(page, *state);
-  if (!Has(*state, kCapabilityJobOwner)) {
-    for (const int hidden : {id::kOwnerChoiceLabel, id::kOwnerChoice, id::kOwnerLabel, id::kOwnerEdit,
+  if (!Has(*state, pscommon::kCapabilityJobOwner)) {
+    for (const int hidden : {id::kOwnerModeLabel, id::kOwnerModeCombo, id::kOwnerLabel, id::kOwnerEdit,
                              id::kPasswordLabel, id::kPasswordEdit}) {
       ShowDlgItem(page, hidden, SW_HIDE);
       EnableDlgItem(page, hidden, false);
@@ -285,7 +277,7 @@ bool ConfirmSpeedPriority(HWND page, const PrinterPageState& state) {
   std::u16string text;
   for (const UINT line : kSpeedLines) {
     const bool wanted = (line != 20111 || Has(state, pscommon::kCapabilityJobAccountRecord)) &&
-                        (line != 20112 || Has(state, kCapabilityJobOwner)) &&
+                        (line != 20112 || Has(state, pscommon::kCapabilityJobOwner)) &&
                         (line != 20113 || (Has(state, 0x20) && Has(state, 0x40))) &&
                         (line != 20115 || Has(state, pscommon::kCapabilityDocumentMonitor));
     WCHAR part[kSpeedLineChars + 1] = {};
@@ -299,7 +291,7 @@ bool ConfirmSpeedPriority(HWND page, const PrinterPageState& state) {
 }
 
 bool OnSpeedCheck(HWND page, PrinterPageState& state) {
-  if (Has(state, kCapabilityJobOwner) && !ValidateOwnerFields(page, state)) {
+  if (Has(state, pscommon::kCapabilityJobOwner) && !ValidateOwnerFields(page, state)) {
     UpdateSpeedCheck(page, state);
     return false;
   }
@@ -310,7 +302,7 @@ bool OnSpeedCheck(HWND page, PrinterPageState& state) {
     state.records[0].prompt = FALSE;
   }
   state.processing_on = !checked;
-  if (Has(state, kCapabilityJobOwner)) {
+  if (Has(state, pscommon::kCapabilityJobOwner)) {
     AccountingDialogState& printer_record = state.records[0];
     if (printer_record.owner_mode == 1) WipeSecret(printer_record.password, sizeof printer_record.password);
     printer_record.owner_mode = 0;
@@ -337,7 +329,7 @@ bool OnOwnerChoice(HWND page, PrinterPageState& state, DWORD value) {
 
 bool ResetPrinterPage(HWND page, PrinterPageState& state) {
   if (!state.permission && state.mode == 0) return false;
-  if (Has(state, kCapabilityJobOwner) && !state.accounting) (void)LoadOwnerRecords(state, true);
+  if (Has(state, pscommon::kCapabilityJobOwner) && !state.accounting) (void)LoadOwnerRecords(state, true);
   state.processing_on = true;
   UpdateOwnerControls(page, state);
   UpdateSpeedCheck(page, state);
@@ -372,14 +364,14 @@ INT_PTR OnPrinterPageCommand(HWND page, PrinterPageState& state, WPARAM wParam) 
       state.initialising = false;
       changed = true;
       break;
-    case id::kOwnerChoice:
+    case id::kOwnerModeCombo:
       if (HIWORD(wParam) == CBN_SELENDOK) {
-        const HWND combo = GetDlgItem(page, id::kOwnerChoice);
+        const HWND combo = GetDlgItem(page, id::kOwnerModeCombo);
         const LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
         if (chosen >= 0)
           changed = OnOwnerChoice(page, state, static_cast<DWORD>(SendMessageW(combo, CB_GETITEMDATA, chosen, 0)));
       } else if (HIWORD(wParam) == CBN_CLOSEUP) {
-        SendDlgItemMessageW(page, id::kOwnerChoice, CB_SETCURSEL, state.Current().owner_mode, 0);
+        SendDlgItemMessageW(page, id::kOwnerModeCombo, CB_SETCURSEL, state.Current().owner_mode, 0);
       }
       break;
     case id::kSpeedCheck:
@@ -406,7 +398,7 @@ bool SavePrinterPage(PrinterPageState& state, HANDLE printer) {
             SaveAccountingState(state.store, PrinterDataSource::PrinterData, kAccountingSettingsDialog,
                                 state.records[0]) &&
             SaveAccountingState(state.store, PrinterDataSource::User, kAccountingSettingsDialog, state.records[1]);
-  } else if (Has(state, kCapabilityJobOwner)) {
+  } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     const AccountingDialogState& current = state.Current();
     const WORD choice = current.owner_mode;
     saved = state.store.SetSpecifyJobOwner(OwnerModeCode(choice, state.mode == 1), PrinterDataSource::PrinterData);
@@ -435,7 +427,7 @@ INT_PTR OnPrinterPageNotify(HWND page, PrinterPageState& state, const NMHDR* hea
       ShowDeviceAddress(page, state);
       [[fallthrough]];
     case PSN_KILLACTIVE:
-      if (Has(state, kCapabilityJobOwner) && !ValidateOwnerFields(page, state)) {
+      if (Has(state, pscommon::kCapabilityJobOwner) && !ValidateOwnerFields(page, state)) {
         SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);
         return 1;
       }

@@ -24,9 +24,6 @@ namespace tamsui {
 namespace {
 
 constexpr DWORD kNoTopic = static_cast<DWORD>(-1);
-// Capability bits that give the device sheet its printer page.
-constexpr DWORD kCapabilityJobOwner = 0x4;
-constexpr DWORD kCapabilityJobAccounting = 0x20000;
 constexpr int kSheetTextChars = 512;
 
 // The control-to-topic table of the printer page, ended by {0, 0}.
@@ -307,8 +304,8 @@ bool IsPpdFeatureKeyword(HANDLE printer, const char* keyword) { return pscommon:
 
 bool GetPrinterPageTemplate(HANDLE printer, WORD* template_id) {
   const pscommon::PrinterDataStore store(printer);
-  const bool accounting = store.HasCapability(kCapabilityJobAccounting);
-  if (!template_id || (!accounting && !store.HasCapability(kCapabilityJobOwner))) return false;
+  const bool accounting = store.HasCapability(pscommon::kCapabilityJobAccountRecord);
+  if (!template_id || (!accounting && !store.HasCapability(pscommon::kCapabilityJobOwner))) return false;
   *template_id = accounting ? res::kPrinterPageAccountingTemplate : res::kPrinterPageOwnerTemplate;
   return true;
 }

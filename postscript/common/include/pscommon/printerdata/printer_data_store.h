@@ -41,6 +41,11 @@ inline constexpr DWORD kFunctionJobAccounting = 0x2;
 inline constexpr DWORD kCapabilityDocumentMonitor = 0x2;
 inline constexpr DWORD kCapabilityScrambledSecrets = 0x10000;
 inline constexpr DWORD kCapabilityJobAccountRecord = 0x20000;
+// The job owner may be named, with a password, and the printer takes no
+// billing identity.
+inline constexpr DWORD kCapabilityJobOwner = 0x4;
+inline constexpr DWORD kCapabilityOwnerPassword = 0x200;
+inline constexpr DWORD kCapabilityNoBilling = 0x80000;
 // The job-accounting input component may be used.
 inline constexpr DWORD kCapabilityJobOwnerTool = 0x100000;
 // "OEMSpecifyJobOwner" when no source answers.
