@@ -18,6 +18,7 @@
 #include "pages/favourites/favourites.h"
 #include "pages/pagelist/page_number_list.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/base/text_services.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/papers/papers_forms.h"
@@ -319,6 +320,20 @@ void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bo
 
 }  // namespace
 
+// The code's length: where the model keeps codes encoded, the decoded
+// length of the encoded setting (0 when it cannot be decoded), the plain copy
+// wiped at once.
+std::size_t SecureCodeLength(const SettingsView& view, const SheetState* sheet) {
+  if (!HasFeatureFlag(sheet, ModelFeature::kFaxEncodedTexts)) return view.Text(DDMID::SecureCode).value_or(u"").size();
+  const auto encoded = view.Text(DDMID::SecureCodeEncoded);
+  if (!encoded || encoded->empty()) return 0;
+  auto plain = ScrambleTextCopy(kScrambleTextDecode, *encoded);
+  if (!plain) return 0;
+  const std::size_t length = plain->size();
+  WipeString(*plain);
+  return length;
+}
+
 int BuildSummaryLine(ModelContext* model, const SettingsView& view, const SummaryRow& row, const SheetState* sheet,
                      std::u16string& out, bool& differs) {
   const DDMID id = Id(row.setting);
@@ -386,7 +401,7 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
   }
   // The settings password never shows: as many "*" as it has characters.
   if (id == DDMID::SecureCode) {
-    out = std::u16string(differs ? u"*" : u"") + label + u" : " + std::u16string(value->Text().size(), u'*');
+    out = std::u16string(differs ? u"*" : u"") + label + u" : " + std::u16string(SecureCodeLength(view, sheet), u'*');
     return 1;
   }
   // While the scale switch is off the scale shows as its default.

@@ -604,6 +604,53 @@ TEST_F(FavouritesTest, TheWatermarkColourShowsAsItsThreeBytesUnderTheCustomWater
 }
 
 
+// A secure job's code shows as stars only: as long as the plain code, or,
+// where the model keeps codes encoded, as the decoded encoded code.
+TEST_F(FavouritesTest, ASecureJobsCodeShowsAsManyStarsAsItHasCharacters) {
+  struct Case {
+    bool encoded_model;
+    const char16_t* plain;
+    const char16_t* encoded;
+    const char* stars;
+  };
+  // "NjE6NQ==" is "7391" in the printer's reversible encoding.
+  const Case cases[] = {
+      {false, u"12", u"NjE6NQ==", "**"},
+      {true, u"12", u"NjE6NQ==", "****"},
+      {true, u"12", u"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "encoded " << c.encoded_model << " stars " << c.stars << ".");
+    if (c.encoded_model)
+      data_->sheet->features.word[0] |= 0x40000000u;
+    else
+      data_->sheet->features.word[0] &= ~0x40000000u;
+    Set(vorl::DDMID::JobType, 1);
+    ASSERT_EQ(View().SetText(vorl::DDMID::SecureUserId, u"alice"), SettingStatus::Ok);
+    ASSERT_EQ(View().SetText(vorl::DDMID::SecureCode, c.plain), SettingStatus::Ok);
+    ASSERT_EQ(View().SetText(vorl::DDMID::SecureCodeEncoded, c.encoded), SettingStatus::Ok);
+    HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPED, 0, 0, 400, 900, nullptr, nullptr, nullptr, nullptr);
+    HWND tree = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 400, 900, parent, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(tree, nullptr);
+    vorlui::FillSummaryTree(tree, data_->sheet, View());
+    const auto lines = vplat::testing::tree_lines(parent);
+    DestroyWindow(parent);
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    SCOPED_TRACE(all);
+    // The user's line comes first, the code's line right after it.
+    const auto user = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.ends_with(" : alice"); });
+    ASSERT_NE(user, lines.end());
+    ASSERT_NE(user + 1, lines.end());
+    const std::string& code = user[1];
+    EXPECT_TRUE(code.ends_with(std::string(" : ") + c.stars) && code.find("7391") == std::string::npos) << code;
+    if (*c.stars == 0) EXPECT_TRUE(code.ends_with(" : ")) << code;
+  }
+}
+
+
 // The sheet opened without a shell window over it is one whose host is not
 // recognised: its margins live in printer data.
 TEST_F(FavouritesTest, AFavouritesOwnMarginsGoWhereTheSheetKeepsMarginsWhenItIsApplied) {
