@@ -128,9 +128,11 @@ class TrueTypeFont final : public Font {
         adv.y += std::lround(64 * adv.y / len);
       }
     }
-    FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
+    // A glyph the rasteriser refuses (a size past its range) draws nothing:
+    // its bitmap then has a size but no buffer.
+    const bool rendered = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0;
     const FT_Bitmap& bm = slot->bitmap;
-    const bool blank = bm.width == 0 || bm.rows == 0;
+    const bool blank = !rendered || bm.buffer == nullptr || bm.width == 0 || bm.rows == 0;
     const LONG w = blank ? 1 : static_cast<LONG>(bm.width), h = blank ? 1 : static_cast<LONG>(bm.rows);
     const LONG left = blank ? 0 : slot->bitmap_left, top = blank ? 0 : slot->bitmap_top;
     const std::size_t row = static_cast<std::size_t>((w + 7) / 8);
