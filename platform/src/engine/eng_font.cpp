@@ -132,7 +132,11 @@ class TrueTypeFont final : public Font {
     // its bitmap then has a size but no buffer.
     const bool rendered = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0;
     const FT_Bitmap& bm = slot->bitmap;
-    const bool blank = !rendered || bm.buffer == nullptr || bm.width == 0 || bm.rows == 0;
+    // A glyph past any size a page or a screen shows (a font of thousands of
+    // points) is not kept as a bitmap: it draws nothing, as a refused one.
+    constexpr unsigned kMaxGlyphSide = 8192;
+    const bool blank = !rendered || bm.buffer == nullptr || bm.width == 0 || bm.rows == 0 ||
+                       bm.width > kMaxGlyphSide || bm.rows > kMaxGlyphSide;
     const LONG w = blank ? 1 : static_cast<LONG>(bm.width), h = blank ? 1 : static_cast<LONG>(bm.rows);
     const LONG left = blank ? 0 : slot->bitmap_left, top = blank ? 0 : slot->bitmap_top;
     const std::size_t row = static_cast<std::size_t>((w + 7) / 8);
