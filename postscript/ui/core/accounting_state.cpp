@@ -3,6 +3,7 @@
 #include "core/accounting_state.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -16,12 +17,6 @@ namespace {
 
 using pscommon::JobAccountInfo;
 
-constexpr DWORD kOwnerModeFlag = 0x1;
-constexpr DWORD kPromptFlag = 0x2;
-constexpr DWORD kDisplayPreviousFlag = 0x4;
-constexpr DWORD kHideUserIdFlag = 0x8;
-constexpr DWORD kHideAccountIdFlag = 0x10;
-constexpr DWORD kBillingFlag = 0x20;
 
 // A text into a field; one that does not fit leaves the field empty.
 template <std::size_t N, std::size_t M>
@@ -67,7 +62,7 @@ void StoreField(const WCHAR (&from)[N], char16_t (&to)[M]) {
   to[M - 1] = 0;
 }
 
-void SetFlag(DWORD& flags, DWORD bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+void SetFlag(std::uint32_t& flags, std::uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
 
 }  // namespace
 
@@ -76,7 +71,7 @@ AccountingDialogState::~AccountingDialogState() {
   WipeSecret(billing_password, sizeof billing_password);
 }
 
-bool LoadAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source, WORD dialog,
+bool LoadAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source, AccountFields fields,
                          AccountingDialogState& state) {
   JobAccountInfo record{};
   if (!store.ReadJobAccountInfo(record, source)) {
@@ -84,53 +79,53 @@ bool LoadAccountingState(const pscommon::PrinterDataStore& store, pscommon::Prin
     return false;
   }
   bool fits = true;
-  if (dialog == kUserDetailsDialog) {
+  if (fields == AccountFields::Prompt) {
     (void)CopyField(record.popup_user_id, state.user_id);
     (void)CopyField(record.popup_account_id, state.account_id);
     (void)CopyField(record.popup_charge_user_id, state.billing_id);
     fits = LoadPassword(store, record.popup_password, state.password) && fits;
     fits = LoadPassword(store, record.popup_charge_password, state.billing_password) && fits;
-    state.billing = (record.flags & kBillingFlag) != 0;
+    state.billing = (record.flags & pscommon::kJobAccountBilling) != 0;
   } else {
     (void)CopyField(record.user_id, state.user_id);
     (void)CopyField(record.account_id, state.account_id);
     (void)CopyField(record.charge_user_id, state.billing_id);
     fits = LoadPassword(store, record.password, state.password) && fits;
     fits = LoadPassword(store, record.charge_password, state.billing_password) && fits;
-    state.owner_mode = (record.flags & kOwnerModeFlag) ? 1 : 0;
-    state.prompt = (record.flags & kPromptFlag) != 0;
-    state.display_previous = (record.flags & kDisplayPreviousFlag) != 0;
-    state.hide_user_id = (record.flags & kHideUserIdFlag) != 0;
-    state.hide_account_id = (record.flags & kHideAccountIdFlag) != 0;
+    state.owner_mode = (record.flags & pscommon::kJobAccountOwnerName) ? 1 : 0;
+    state.prompt = (record.flags & pscommon::kJobAccountPrompt) != 0;
+    state.display_previous = (record.flags & pscommon::kJobAccountDisplayPrevious) != 0;
+    state.hide_user_id = (record.flags & pscommon::kJobAccountHideUserId) != 0;
+    state.hide_account_id = (record.flags & pscommon::kJobAccountHideAccountId) != 0;
   }
   WipeSecret(&record, sizeof record);
   if (!fits) PS_LOG(Error, "AccountingState", "A stored password is longer than its field and is not used.");
   return fits;
 }
 
-bool SaveAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source, WORD dialog,
+bool SaveAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source, AccountFields fields,
                          const AccountingDialogState& state) {
   JobAccountInfo record{};
   (void)store.ReadJobAccountInfo(record, source);
   bool made = true;
-  if (dialog == kUserDetailsDialog) {
+  if (fields == AccountFields::Prompt) {
     StoreField(state.user_id, record.popup_user_id);
     StoreField(state.account_id, record.popup_account_id);
     StoreField(state.billing_id, record.popup_charge_user_id);
     made = SavePassword(store, state.password, record.popup_password) &&
            SavePassword(store, state.billing_password, record.popup_charge_password);
-    SetFlag(record.flags, kBillingFlag, state.billing);
+    SetFlag(record.flags, pscommon::kJobAccountBilling, state.billing);
   } else {
     StoreField(state.user_id, record.user_id);
     StoreField(state.account_id, record.account_id);
     StoreField(state.billing_id, record.charge_user_id);
     made = SavePassword(store, state.password, record.password) &&
            SavePassword(store, state.billing_password, record.charge_password);
-    SetFlag(record.flags, kOwnerModeFlag, state.owner_mode == 1);
-    SetFlag(record.flags, kPromptFlag, state.prompt);
-    SetFlag(record.flags, kDisplayPreviousFlag, state.display_previous);
-    SetFlag(record.flags, kHideUserIdFlag, state.hide_user_id);
-    SetFlag(record.flags, kHideAccountIdFlag, state.hide_account_id);
+    SetFlag(record.flags, pscommon::kJobAccountOwnerName, state.owner_mode == 1);
+    SetFlag(record.flags, pscommon::kJobAccountPrompt, state.prompt);
+    SetFlag(record.flags, pscommon::kJobAccountDisplayPrevious, state.display_previous);
+    SetFlag(record.flags, pscommon::kJobAccountHideUserId, state.hide_user_id);
+    SetFlag(record.flags, pscommon::kJobAccountHideAccountId, state.hide_account_id);
   }
   const bool saved = made && store.WriteJobAccountInfo(record, source);
   WipeSecret(&record, sizeof record);

@@ -13,10 +13,10 @@
 
 namespace tamsui {
 
-// The dialogs whose fields a record holds: the print-time prompt reads the
-// record's pop-up identities, the detailed settings its fixed ones.
-inline constexpr WORD kUserDetailsDialog = 10300;
-inline constexpr WORD kAccountingSettingsDialog = 10200;
+// The two sets of fields a record holds: the fixed identities the detailed
+// settings and the printer page edit, and the pop-up identities the
+// print-time prompt asks for.
+enum class AccountFields { Fixed, Prompt };
 
 // What a dialog may not change.
 namespace lock {
@@ -63,11 +63,11 @@ struct AccountingDialogState {
 // stored password longer than its field is refused, not cut: that field is
 // left empty and the answer is false (the other fields are read).
 [[nodiscard]] bool LoadAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source,
-                                       WORD dialog, AccountingDialogState& state);
+                                       AccountFields fields, AccountingDialogState& state);
 // Writes the dialog's fields of `state` over the record of `source`,
 // keeping the fields the dialog does not edit.
 [[nodiscard]] bool SaveAccountingState(const pscommon::PrinterDataStore& store, pscommon::PrinterDataSource source,
-                                       WORD dialog, const AccountingDialogState& state);
+                                       AccountFields fields, const AccountingDialogState& state);
 
 // The record's text a dialog's edit shows (either owner-name box gives the
 // user id); empty for other controls.

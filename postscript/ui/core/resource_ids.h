@@ -47,6 +47,8 @@ inline constexpr WORD kOptionsTabTemplate = 11300;
 inline constexpr WORD kPrinterPageAccountingTemplate = 10100;
 inline constexpr WORD kPrinterPageOwnerTemplate = 10101;
 inline constexpr WORD kAboutTemplate = 10600;
+inline constexpr WORD kAccountingSettingsTemplate = 10200;
+inline constexpr WORD kUserDetailsTemplate = 10300;
 
 // The document tabs' dialogs, messages and pictures.
 inline constexpr WORD kCustomSizeTemplate = 10400;

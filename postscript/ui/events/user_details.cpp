@@ -34,7 +34,7 @@ constexpr int kBillingRadio = 10302;
 constexpr int kOwnerEdit = field::kPromptOwnerNameEdit;
 }  // namespace id
 
-constexpr WORD kTemplate = kUserDetailsDialog;
+constexpr WORD kTemplate = res::kUserDetailsTemplate;
 constexpr DWORD kHelpTopic = 10414;
 // The printer takes no billing identity.
 
@@ -240,8 +240,8 @@ bool PromptJobOwner(DocEventContext& context, HWND owner) {
   const PrinterDataSource settings =
       store.GetJobAccountMode(PrinterDataSource::PrinterData) != 0 ? PrinterDataSource::User
                                                                    : PrinterDataSource::PrinterData;
-  (void)LoadAccountingState(store, settings, kAccountingSettingsDialog, state);
-  (void)LoadAccountingState(store, PrinterDataSource::User, kUserDetailsDialog, state);
+  (void)LoadAccountingState(store, settings, AccountFields::Fixed, state);
+  (void)LoadAccountingState(store, PrinterDataSource::User, AccountFields::Prompt, state);
   state.resource_module = pscommon::GetPrinterFunctionModule();
   state.store = &store;
   const std::span<const std::uint8_t> devmode = context.Devmode();
@@ -255,7 +255,7 @@ bool PromptJobOwner(DocEventContext& context, HWND owner) {
   if (!RunUserDetailsDialog(owner, state.resource_module, state)) return false;
   // The job takes the details from the user's record: unsaved, it would go
   // out without them.
-  if (!SaveAccountingState(store, PrinterDataSource::User, kUserDetailsDialog, state)) {
+  if (!SaveAccountingState(store, PrinterDataSource::User, AccountFields::Prompt, state)) {
     PS_LOG(Error, kContext, "The user details cannot be kept: the job is not printed.");
     return false;
   }

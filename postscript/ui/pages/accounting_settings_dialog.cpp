@@ -25,7 +25,7 @@ constexpr int kHideAccountId = 10216;
 constexpr int kHideUserId = 10217;
 }  // namespace id
 
-constexpr WORD kTemplate = kAccountingSettingsDialog;
+constexpr WORD kTemplate = res::kAccountingSettingsTemplate;
 constexpr DWORD kHelpTopic = 10400;
 
 const ComboEntry kOwnerModes[] = {
@@ -189,7 +189,7 @@ void OnCommand(HWND dialog, AccountingDialogState& state, WPARAM wParam) {
       return;
     case id::kDefaults:
       SetFocus(GetDlgItem(dialog, id::kDefaults));
-      (void)LoadAccountingState(*state.store, pscommon::PrinterDataSource::Defaults, kTemplate, state);
+      (void)LoadAccountingState(*state.store, pscommon::PrinterDataSource::Defaults, AccountFields::Fixed, state);
       RefreshAll(dialog, state);
       state.changed = true;
       return;

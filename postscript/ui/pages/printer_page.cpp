@@ -218,8 +218,8 @@ bool InitPrinterPageState(PrinterPageState& state, HANDLE printer) {
   if (state.accounting) {
     using pscommon::PrinterDataSource;
     state.mode = IsAccountModeSet(state.store, PrinterDataSource::PrinterData) ? 1 : 0;
-    (void)LoadAccountingState(state.store, PrinterDataSource::PrinterData, kAccountingSettingsDialog, state.records[0]);
-    (void)LoadAccountingState(state.store, PrinterDataSource::User, kAccountingSettingsDialog, state.records[1]);
+    (void)LoadAccountingState(state.store, PrinterDataSource::PrinterData, AccountFields::Fixed, state.records[0]);
+    (void)LoadAccountingState(state.store, PrinterDataSource::User, AccountFields::Fixed, state.records[1]);
   } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     (void)LoadOwnerRecords(state, false);
   }
@@ -395,9 +395,9 @@ bool SavePrinterPage(PrinterPageState& state, HANDLE printer) {
   bool saved = true;
   if (state.accounting) {
     saved = SetAccountMode(state.store, state.mode == 1) &&
-            SaveAccountingState(state.store, PrinterDataSource::PrinterData, kAccountingSettingsDialog,
+            SaveAccountingState(state.store, PrinterDataSource::PrinterData, AccountFields::Fixed,
                                 state.records[0]) &&
-            SaveAccountingState(state.store, PrinterDataSource::User, kAccountingSettingsDialog, state.records[1]);
+            SaveAccountingState(state.store, PrinterDataSource::User, AccountFields::Fixed, state.records[1]);
   } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     const AccountingDialogState& current = state.Current();
     const WORD choice = current.owner_mode;

@@ -47,7 +47,7 @@ class AccountingSettingsTest : public UiTest {
   // The record of the printer as the printer page hands it to the dialog.
   tamsui::AccountingDialogState State(BYTE locks = 0) {
     tamsui::AccountingDialogState state;
-    EXPECT_TRUE(tamsui::LoadAccountingState(*store_, PrinterDataSource::PrinterData, tamsui::kAccountingSettingsDialog,
+    EXPECT_TRUE(tamsui::LoadAccountingState(*store_, PrinterDataSource::PrinterData, tamsui::AccountFields::Fixed,
                                             state));
     state.resource_module = pscommon::GetPrinterFunctionModule();
     state.store = &*store_;
@@ -112,7 +112,7 @@ TEST_F(AccountingSettingsTest, AnEnteredOwnerIsKeptWithItsPasswordScrambledAndNe
   EXPECT_TRUE(BoxTexts().empty());
   ASSERT_TRUE(ok);
   EXPECT_TRUE(masked);
-  ASSERT_TRUE(tamsui::SaveAccountingState(*store_, PrinterDataSource::PrinterData, tamsui::kAccountingSettingsDialog,
+  ASSERT_TRUE(tamsui::SaveAccountingState(*store_, PrinterDataSource::PrinterData, tamsui::AccountFields::Fixed,
                                           state));
 
   // The record holds the scrambled passwords: they read back only through
@@ -247,7 +247,7 @@ TEST_F(AccountingSettingsTest, AStoredPasswordThatDoesNotFitItsFieldIsRefused) {
     }
     ASSERT_TRUE(store_->WriteJobAccountInfo(record, PrinterDataSource::User));
     tamsui::AccountingDialogState state;
-    EXPECT_EQ(tamsui::LoadAccountingState(*store_, PrinterDataSource::User, tamsui::kUserDetailsDialog, state),
+    EXPECT_EQ(tamsui::LoadAccountingState(*store_, PrinterDataSource::User, tamsui::AccountFields::Prompt, state),
               c.loaded);
     EXPECT_EQ(std::u16string(state.user_id), u"ann");
     EXPECT_EQ(std::u16string(state.password), c.kept);

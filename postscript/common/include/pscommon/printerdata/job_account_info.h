@@ -32,7 +32,19 @@ static_assert(offsetof(JobAccountInfo, password) == 136);
 static_assert(offsetof(JobAccountInfo, charge_user_id) == 170);
 static_assert(offsetof(JobAccountInfo, popup_charge_password) == 502);
 
-inline constexpr std::uint32_t kJobAccountDefaultFlags = 28;
+// The bits of the record's Flags: an owner name is entered; the user is asked
+// at print time; the prompt shows the last identities; the prompt hides the
+// user identity, the account identity; the prompt's billing identity was
+// chosen.
+inline constexpr std::uint32_t kJobAccountOwnerName = 0x1;
+inline constexpr std::uint32_t kJobAccountPrompt = 0x2;
+inline constexpr std::uint32_t kJobAccountDisplayPrevious = 0x4;
+inline constexpr std::uint32_t kJobAccountHideUserId = 0x8;
+inline constexpr std::uint32_t kJobAccountHideAccountId = 0x10;
+inline constexpr std::uint32_t kJobAccountBilling = 0x20;
+inline constexpr std::uint32_t kJobAccountDefaultFlags =
+    kJobAccountDisplayPrevious | kJobAccountHideUserId | kJobAccountHideAccountId;
+static_assert(kJobAccountDefaultFlags == 28);
 
 // The record's defaults: Flags 28, every text empty.
 JobAccountInfo DefaultJobAccountInfo();
