@@ -20,10 +20,9 @@ struct DocumentInfo {
   // The job must not print (a secure job the printer cannot keep secure):
   // its output is dropped and the job aborted.
   bool refused = false;
-  // The UI plug-in handed over the job's information: it had checked the
-  // job's type at the document's start, so a stored job that cannot be
-  // kept prints as a normal one only because the user said so.
-  bool checked_by_ui = false;
+  // The UI plug-in's job information came with the user's Yes to printing
+  // a stored job that cannot be kept as a normal one.
+  bool normal_allowed_by_user = false;
   // The plug-in's defaults: the spooler's values come at StartDoc.
   pscommon::JobInfo job;
   GrowableBuffer output{0x10000};

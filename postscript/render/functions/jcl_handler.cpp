@@ -54,7 +54,7 @@ HRESULT JclHandler::OnJobHeader() {
   const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
   JobKindFault fault = JobKindFault::None;
   (void)GetStoredJobKind(context, &fault);
-  if (fault == JobKindFault::SecureIncomplete && !CheckedByUi()) {
+  if (fault == JobKindFault::SecureIncomplete && !NormalAllowedByUser()) {
     // Printed as an open job, a secure job would lie in the tray for anyone;
     // only the user, asked at the document's start, may let it.
     PS_LOG(Error, kContext, "Secure job without a user name or a storage device: the job is not printed.\n");
@@ -79,9 +79,9 @@ HRESULT JclHandler::OnJobHeader() {
   return S_OK;
 }
 
-bool JclHandler::CheckedByUi() {
+bool JclHandler::NormalAllowedByUser() {
   const OemPdev* pdev = OemPdevOf(Pdev());
-  return pdev && pdev->document && pdev->document->checked_by_ui;
+  return pdev && pdev->document && pdev->document->normal_allowed_by_user;
 }
 
 HRESULT JclHandler::Refuse(HRESULT reason) {

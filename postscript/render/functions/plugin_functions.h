@@ -34,7 +34,7 @@ class JclHandler final : public RenderingFunction {
   // The document goes no further: its output is dropped, the job aborted.
   HRESULT Refuse(HRESULT reason);
   // The UI plug-in checked the job's type at the document's start.
-  bool CheckedByUi();
+  bool NormalAllowedByUser();
 
   BYTE ctrl_d_after_ = 0;
   BYTE bypass_ = 0;

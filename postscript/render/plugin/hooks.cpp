@@ -26,15 +26,18 @@ Fn Host(const OemPdev* pdev, HookSlot slot) {
 }
 
 // The UI plug-in's job information. The escape is open to any
-// application: the block is outside data, read within cjIn bytes. Always
-// answered 1, so that the host never sees it.
+// application: the block is outside data, read within cjIn bytes. Only the
+// tag the UI plug-in sends after the user's Yes lets a stored job that
+// cannot be kept print as a normal one. Always answered 1, so that the host
+// never sees it.
 ULONG JobInformation(SURFOBJ* pso, ULONG, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
   const OemPdev* pdev = OemPdevOf(PdevOf(pso));
   const vbytes::ByteReader block(pvIn, pvIn ? cjIn : 0);
   DWORD tag = 0;
-  if (pdev && pdev->document && block.peek_at(0, tag) && tag == kJobInfoEscapeTag &&
+  if (pdev && pdev->document && block.peek_at(0, tag) &&
+      (tag == kJobInfoEscapeTag || tag == kJobInfoNormalAllowedTag) &&
       pdev->document->job.Unpack(block.data().subspan(sizeof tag)))
-    pdev->document->checked_by_ui = true;
+    pdev->document->normal_allowed_by_user = tag == kJobInfoNormalAllowedTag;
   return 1;
 }
 

@@ -14,5 +14,6 @@ std::span<DRVFN> HookTable();
 // The private escape that brings the UI plug-in's job information.
 using pscommon::kJobInfoEscape;
 using pscommon::kJobInfoEscapeTag;
+using pscommon::kJobInfoNormalAllowedTag;
 
 }  // namespace tamsrend

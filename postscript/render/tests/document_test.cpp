@@ -151,6 +151,23 @@ TEST_F(JobEscapeTest, AWellFormedBlockSetsItsItems) {
   EXPECT_EQ(Job().GetString(pscommon::JobItem::DocumentName), "Invoice");
 }
 
+// Only the block the UI plug-in sends after the user's Yes ("NPVK") lets a
+// stored job that cannot be kept print as a normal one; the plain block
+// ("SPVK"), which any application may send too, takes that back.
+TEST_F(JobEscapeTest, OnlyTheUsersYesTagAllowsANormalPrint) {
+  constexpr std::uint32_t kNpvk = 0x4B56504E;
+  const auto item = Item(2, 4, 8, std::string("Invoice\0", 8));
+  const auto size = static_cast<std::uint32_t>(item.size());
+  EXPECT_FALSE(pdev_->document->normal_allowed_by_user);
+  EXPECT_EQ(Escape(kJobInfoEscape, ::tamsrend::Escape(kSpvk, kIjvk, 1, 1, size, item)), 1u);
+  EXPECT_FALSE(pdev_->document->normal_allowed_by_user);
+  EXPECT_EQ(Escape(kJobInfoEscape, ::tamsrend::Escape(kNpvk, kIjvk, 1, 1, size, item)), 1u);
+  EXPECT_TRUE(pdev_->document->normal_allowed_by_user);
+  EXPECT_EQ(Job().GetString(pscommon::JobItem::DocumentName), "Invoice");
+  EXPECT_EQ(Escape(kJobInfoEscape, ::tamsrend::Escape(kSpvk, kIjvk, 1, 1, size, item)), 1u);
+  EXPECT_FALSE(pdev_->document->normal_allowed_by_user);
+}
+
 TEST_F(JobEscapeTest, HostilePayloadsChangeNothingAndAreAnsweredOne) {
   const auto name = Item(2, 4, 8, std::string("Invoice\0", 8));
   const auto size = static_cast<std::uint32_t>(name.size());

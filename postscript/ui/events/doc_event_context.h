@@ -38,6 +38,8 @@ struct DocEventContext {
   bool devmode_lost = false;  // the job's DEVMODE could not be copied
   pscommon::JobInfo job;
   bool sent = false;
+  // The user allowed this document's stored job to print as a normal one.
+  bool normal_allowed = false;
   pscommon::PrinterDataStore store;
   pscommon::ModuleObject<pscommon::ConfigOverrides> overrides;
   pscommon::PrinterDataHolder holder;

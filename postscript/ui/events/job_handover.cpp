@@ -114,7 +114,7 @@ bool SendJobInfoEscape(const DocEventContext& context, HDC dc) {
     PS_LOG(Error, kContext, "Cannot allocate the job information. SIZE[%zu]", size);
     return false;
   }
-  vbytes::store_u32(block.get(), pscommon::kJobInfoEscapeTag);
+  vbytes::store_u32(block.get(), context.normal_allowed ? pscommon::kJobInfoNormalAllowedTag : pscommon::kJobInfoEscapeTag);
   const bool packed_whole = context.job.Pack({block.get() + sizeof pscommon::kJobInfoEscapeTag, packed}) == packed;
   if (packed_whole)
     (void)ExtEscape(dc, static_cast<int>(pscommon::kJobInfoEscape), static_cast<int>(size),

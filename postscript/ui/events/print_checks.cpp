@@ -38,7 +38,8 @@ bool AskNormalPrint(DocEventContext& context, HWND owner, pscommon::DevmodeValue
     if (answer == 0) PS_LOG(Error, kContext, "The stored-job question could not be shown: the job is not printed.");
     return false;
   }
-  return values.Set("$JobType", pscommon::KeywordValueType::Text, "Normal");
+  context.normal_allowed = values.Set("$JobType", pscommon::KeywordValueType::Text, "Normal");
+  return context.normal_allowed;
 }
 
 bool HasStoredJobUser(const DocEventContext& context) {
@@ -52,6 +53,7 @@ bool HasStoredJobUser(const DocEventContext& context) {
 }  // namespace
 
 bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
+  context.normal_allowed = false;
   // Without the job's own settings there is nothing to check here; the
   // rendering plug-in checks the DC's. Settings that could not be copied
   // are not checked, and the rendering plug-in takes the job's information

@@ -62,6 +62,10 @@ inline constexpr std::size_t kJobInfoBlockHeader = 16;
 // the block ("SPVK").
 inline constexpr ULONG kJobInfoEscape = 0x4B565056;
 inline constexpr DWORD kJobInfoEscapeTag = 0x4B565053;
+// The tag ("NPVK") in front of the same block when the user answered Yes to
+// printing a stored job that cannot be kept as a normal one: only then may
+// the rendering plug-in let such a job out without its hold.
+inline constexpr DWORD kJobInfoNormalAllowedTag = 0x4B56504E;
 
 // Whether the defaults take the logged-on user's and the computer's names.
 enum class SystemNames { Ask, Skip };
