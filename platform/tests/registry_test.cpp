@@ -3,7 +3,10 @@
 #include "vplat/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -296,6 +299,52 @@ TEST_F(Registry, DeleteKeyRemovesOnlyLeaves) {
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Stamps", 0, KEY_READ, &gone.h));
   // The tops of the hives are never deleted.
   EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyW(HKEY_CURRENT_USER, u""));
+}
+
+// Two programs writing the machine's registry at once, as two print jobs
+// register and remove their temporary files: no call fails because the
+// other process wrote in between.
+TEST_F(Registry, TwoProcessesCreatingAndDeletingKeysAtOnceAllSucceed) {
+  constexpr int kKeys = 400;
+  const std::string root = machine_.root().string();
+  vplat::close_machine();
+  std::array<pid_t, 2> pids{};
+  for (int p = 0; p < 2; ++p) {
+    pids[p] = ::fork();
+    ASSERT_GE(pids[p], 0);
+    if (pids[p] == 0) {
+      if (!vplat::open_machine(root)) ::_exit(2);
+      for (int i = 0; i < kKeys; ++i) {
+        const std::u16string path = u"Software\\Race\\" + std::u16string(1, static_cast<char16_t>(u'a' + p)) +
+                                    vplat::from_utf8(std::to_string(i));
+        HKEY h = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) !=
+            ERROR_SUCCESS)
+          ::_exit(3);
+        const DWORD v = static_cast<DWORD>(i);
+        const LSTATUS set = RegSetValueExW(h, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+        RegCloseKey(h);
+        if (set != ERROR_SUCCESS) ::_exit(4);
+        if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str()) != ERROR_SUCCESS) ::_exit(5);
+      }
+      vplat::close_machine();
+      ::_exit(0);
+    }
+  }
+  for (int p = 0; p < 2; ++p) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pids[p], &status, 0), pids[p]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "process " << p << " ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+        << " (3 create, 4 set, 5 delete failed)";
+  }
+  ASSERT_TRUE(vplat::open_machine(root));
+  Key race;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Race", 0, KEY_READ, &race.h));
+  DWORD subkeys = 99;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(race, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(0u, subkeys);
 }
 
 TEST_F(Registry, HandleRightsAreChecked) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,8 @@ namespace fs = std::filesystem;
 
 namespace vplat {
 namespace {
+
+constexpr int kBusyTimeoutMs = 60000;
 
 std::atomic<std::uint64_t> g_generation{1};
 
@@ -121,7 +124,10 @@ bool open_machine(const fs::path& root, std::string* error) {
     sqlite3_close(db);
     return false;
   }
-  sqlite3_busy_timeout(db, 5000);
+  // The platform's registry and spooler never refuse a call because another
+  // process is busy with them: a loaded machine may keep a writer off the CPU
+  // for seconds.
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (!exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", error) ||
       !exec(db, kSchema, error)) {
     sqlite3_close(db);
@@ -179,6 +185,11 @@ bool db_transaction(const std::function<bool()>& body) {
   if (!m.db && !ensure_machine()) return false;
   const bool outer = m.tx_depth == 0;
   if (outer) {
+    // A read still open on the connection would pin an older snapshot, and
+    // SQLite refuses a write from it at once, without the busy wait, whenever
+    // another process has written since: every read ends before a write.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(m.db, nullptr); st; st = sqlite3_next_stmt(m.db, st))
+      assert(!sqlite3_stmt_busy(st) && "a statement is still reading when a write starts");
     if (!exec(m.db, "BEGIN IMMEDIATE", nullptr)) return false;
     m.tx_failed = false;
   }

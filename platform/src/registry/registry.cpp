@@ -524,30 +524,46 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   if (c.error) return c.error;
   sqlite3* db = c.db;
   const Target& t = c.t;
-  std::int64_t id = t.id;
-  for (std::u16string_view name : split_path(wview(lpSubKey))) {
-    auto child = find_child(db, id, name);
-    if (!child) return ERROR_FILE_NOT_FOUND;
-    id = *child;
-  }
-  sql::Stmt info(db,
-                 "SELECT parent, (SELECT COUNT(*) FROM reg_keys c WHERE c.parent = k.id), "
-                 "(SELECT id FROM reg_keys WHERE parent = 0 AND folded = ?2) "
-                 "FROM reg_keys k WHERE id = ?1");
-  info.bind(1, id).bind_blob(2, sql::folded16(u"HKEY_USERS"));
-  if (!info.row()) return ERROR_KEY_DELETED;
-  const std::int64_t parent = info.i64(0);
-  // The tops of the hives (and of a user's hive) stay; keys with subkeys too.
-  if (parent == 0 || (!info.is_null(2) && parent == info.i64(2))) return ERROR_ACCESS_DENIED;
-  if (info.i64(1) > 0) return ERROR_ACCESS_DENIED;
+  // The key is found and checked inside the write transaction: a read left
+  // open before it would pin an older snapshot, and SQLite refuses at once,
+  // without waiting, to write from one another process has since moved past.
+  LSTATUS error = ERROR_SUCCESS;
   const bool ok = db_transaction([&] {
+    std::int64_t id = t.id;
+    for (std::u16string_view name : split_path(wview(lpSubKey))) {
+      auto child = find_child(db, id, name);
+      if (!child) {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+      }
+      id = *child;
+    }
+    std::int64_t parent = 0;
+    {
+      sql::Stmt info(db,
+                     "SELECT parent, (SELECT COUNT(*) FROM reg_keys c WHERE c.parent = k.id), "
+                     "(SELECT id FROM reg_keys WHERE parent = 0 AND folded = ?2) "
+                     "FROM reg_keys k WHERE id = ?1");
+      info.bind(1, id).bind_blob(2, sql::folded16(u"HKEY_USERS"));
+      if (!info.row()) {
+        error = ERROR_KEY_DELETED;
+        return false;
+      }
+      parent = info.i64(0);
+      // The tops of the hives (and of a user's hive) stay; keys with subkeys too.
+      if (parent == 0 || (!info.is_null(2) && parent == info.i64(2)) || info.i64(1) > 0) {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+      }
+    }
     sql::Stmt vals(db, "DELETE FROM reg_values WHERE key = ?1");
     vals.bind(1, id);
     sql::Stmt key(db, "DELETE FROM reg_keys WHERE id = ?1");
     key.bind(1, id);
     return vals.run() && key.run() && touch_key(db, parent);
   });
-  return ok ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  if (ok) return ERROR_SUCCESS;
+  return error ? error : ERROR_CANTWRITE;
 }
 
 }  // extern "C"
