@@ -3,8 +3,10 @@
 // high-speed printing, written to the printer's data on OK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <span>
@@ -14,6 +16,9 @@
 #include "core/accounting_state.h"
 #include "core/field_rules.h"
 #include "pages/device_options.h"
+#include "ps_host.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "sample_printer.h"
@@ -421,6 +426,27 @@ class PrinterPageDeviceTest : public SheetTest {
     return out;
   }
 
+  // The two test pages as a secure job named after the document: the
+  // spooled job, empty when it was not printed.
+  std::string PrintSecureJob() {
+    const LONG size = DocumentPropertiesW(nullptr, printer_, w(kPrinter), nullptr, nullptr, 0);
+    EXPECT_GT(size, 0);
+    std::vector<std::uint8_t> devmode(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, w(kPrinter), reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                        nullptr, DM_OUT_BUFFER));
+    const auto part = pscommon::FindPrivateDevmode(devmode);
+    EXPECT_FALSE(part.empty());
+    pscommon::DevmodeValues values(part, nullptr, nullptr);
+    EXPECT_TRUE(values.Set("$JobType", pscommon::KeywordValueType::Text, "Secure"));
+    EXPECT_TRUE(values.Set("$SpecifyDocName", pscommon::KeywordValueType::Text, "Auto"));
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    EXPECT_NE(nullptr, dc) << GetLastError();
+    if (!dc) return {};
+    const DWORD job = vplat::testing::PrintTwoPages(dc);
+    DeleteDC(dc);
+    return job ? vplat::testing::SpooledJob(job) : std::string();
+  }
+
   tlx_testing::SnmpAgent agent_;
   std::u16string port_;
   HANDLE printer_ = nullptr;
@@ -467,6 +493,67 @@ TEST_F(PrinterPageDeviceTest, TheDevicesOptionsAndAddressAreKeptOnOk) {
   DWORD size = sizeof kept - sizeof(WCHAR);
   ASSERT_TRUE(pscommon::GetNetAddress(printer_, kept, &size));
   EXPECT_EQ(std::u16string(kept), u"127.0.0.1");
+}
+
+// The hard disk the device reports, taken on the page, lets a secure job be
+// kept on the printer: its job header holds it, and Ghostscript renders the
+// job's PostScript. Without the query the user is asked and answers No.
+TEST_F(PrinterPageDeviceTest, TheDevicesHardDiskLetsASecureJobBeKept) {
+  using namespace std::string_literals;
+  Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
+  Install(TAMSUI_TEST_QELPK, u"qelpk32.dll");
+  std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
+      << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+  ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 2));
+  ASSERT_TRUE(store_->SetSecurePrintUserName(u"ann", PrinterDataSource::User));
+  ASSERT_TRUE(store_->SetSecurePrintPin(u"4711", PrinterDataSource::User));
+  const std::string kUel = "\x1b%-12345X";
+  const struct {
+    const char* what;
+    bool query;
+    std::size_t questions;
+    std::string header;  // the job's bytes before "%!PS"; empty: not printed
+  } cases[] = {
+      {"no query: no hard disk", false, 1, ""},
+      {"the device's hard disk", true, 0,
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
+              "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.query)
+      EXPECT_EQ(CPSUI_OK, Device({
+                              choose_tab(u"Configuration"),
+                              OnPage([](HWND page) { EXPECT_TRUE(ui::click(GetDlgItem(page, 10113))); }),
+                              click_button(u"OK"),
+                          }));
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({IDNO});
+    const std::string job = PrintSecureJob();
+    EXPECT_EQ(vplat::message_boxes().size(), c.questions);
+    if (c.header.empty()) {
+      EXPECT_EQ(job, "");
+      continue;
+    }
+    const std::size_t begin = job.find("%!PS");
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_EQ(job.substr(0, begin), c.header);
+    if (!vplat::testing::HaveGhostscript()) continue;
+    const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / "device_secure_job";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::size_t end = job.find("%%EOF");
+    ASSERT_NE(end, std::string::npos);
+    std::ofstream(dir / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
+    std::string output;
+    EXPECT_EQ(vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
+                                             (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                         output),
+              0);
+    EXPECT_EQ(output, "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+  }
 }
 
 // A device that does not answer leaves the page and the printer as they
