@@ -556,6 +556,40 @@ TEST_F(PrinterPageDeviceTest, TheDevicesHardDiskLetsASecureJobBeKept) {
   }
 }
 
+// One who may not change the printer sees the address the page keeps but
+// cannot ask the device again.
+TEST_F(PrinterPageDeviceTest, OnlyAUserWhoMayChangeThePrinterAsksTheDevice) {
+  const struct {
+    const char* what;
+    DWORD flags;
+    bool query_enabled;
+    bool address_shown;
+    std::u16string kept;
+  } cases[] = {
+      {"permission", 0, true, true, u"127.0.0.1"},
+      {"no permission", DPS_NOPERMISSION, false, true, u"127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(pscommon::SetNetAddress(printer_, u"127.0.0.1"));
+    bool query_enabled = !c.query_enabled, address_shown = !c.address_shown;
+    std::vector<Step> steps;
+    steps.push_back(choose_tab(u"Configuration"));
+    steps.push_back(OnPage([&](HWND page) {
+      query_enabled = IsWindowEnabled(GetDlgItem(page, 10113));
+      address_shown = IsWindowVisible(GetDlgItem(page, 10112));
+    }));
+    steps.push_back(click_button(u"OK"));
+    EXPECT_EQ(CPSUI_OK, Device(steps, c.flags));
+    EXPECT_EQ(query_enabled, c.query_enabled);
+    EXPECT_EQ(address_shown, c.address_shown);
+    WCHAR kept[33] = {};
+    DWORD size = sizeof kept - sizeof(WCHAR);
+    if (!pscommon::GetNetAddress(printer_, kept, &size)) kept[0] = 0;
+    EXPECT_EQ(std::u16string(kept), c.kept);
+  }
+}
+
 // A device that does not answer leaves the page and the printer as they
 // were, without a message.
 TEST_F(PrinterPageDeviceTest, ADeviceThatDoesNotAnswerChangesNothing) {
