@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "ps_host.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/log/log.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "ui_fixture.h"
@@ -252,8 +254,11 @@ TEST_F(DocumentEventsTest, AJobWhoseSettingsCannotBeCopiedIsRefused) {
       {"the copy fails", false, true, DOCUMENTEVENT_FAILURE},
       {"the copy after a smaller one fails", true, true, DOCUMENTEVENT_FAILURE},
   };
+  pscommon::SetDebugLevel(1);
+  pscommon::SetLogModuleName(u"tamstest.dll");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::filesystem::remove(*vplat::map_path(pstest::kLogPath));
     DOCEVENT_CREATEDCPRE pre{};
     pre.pszDriver = w(kDriver);
     pre.pszDevice = w(kPrinter);
@@ -271,6 +276,10 @@ TEST_F(DocumentEventsTest, AJobWhoseSettingsCannotBeCopiedIsRefused) {
                 DOCUMENTEVENT_SUCCESS);
       EXPECT_GE(vplat::call_count("HeapAlloc"), 1u);
     }
+    // The failure hit the job's copy.
+    std::ifstream log(*vplat::map_path(pstest::kLogPath));
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged.find("Cannot allocate the job's DEVMODE") != std::string::npos, c.copy_fails);
     DOCINFOW info{};
     info.cbSize = sizeof info;
     info.lpszDocName = u"report";
@@ -282,6 +291,7 @@ TEST_F(DocumentEventsTest, AJobWhoseSettingsCannotBeCopiedIsRefused) {
     EXPECT_EQ(tamsui::HandleDocumentEvent(printer_, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr),
               DOCUMENTEVENT_SUCCESS);
   }
+  pscommon::SetDebugLevel(0);
 }
 
 // The job information goes again to the device a reset makes, once the
