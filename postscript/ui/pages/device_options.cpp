@@ -87,12 +87,11 @@ bool ApplyDeviceOptions(const OEMUIPSPARAM& uips, const SheetContext& context, c
 }  // namespace
 
 bool FetchPrinterDeviceOptions(HWND page, const OEMUIPSPARAM& uips, const SheetContext& context,
-                               DeviceOptionAnswer* answer) {
+                               DeviceQueryResult* answer) {
   using pscommon::PrinterFunctionId;
   if (!answer) return false;
   answer->entries.clear();
   answer->address[0] = 0;
-  answer->host_changed = false;
   DeviceConnectionRequest request;
   if (!PrepareDeviceQuery(uips.hPrinter, page, device_mode::kOptionQuery, &request)) return false;
   WORD type = 0;
@@ -130,7 +129,7 @@ bool FetchPrinterDeviceOptions(HWND page, const OEMUIPSPARAM& uips, const SheetC
                           static_cast<int>(std::size(answer->address))) <= 0)
     answer->address[0] = 0;
   answer->address[std::size(answer->address) - 1] = 0;
-  answer->host_changed = ApplyDeviceOptions(uips, context, pairs.data(), answered_pairs, answer->entries);
+  (void)ApplyDeviceOptions(uips, context, pairs.data(), answered_pairs, answer->entries);
   CloseQueryDevice(device);
   return true;
 }

@@ -20,10 +20,9 @@ struct DeviceOptionEntry {
 };
 static_assert(sizeof(DeviceOptionEntry) == 82);
 
-struct DeviceOptionAnswer {
+struct DeviceQueryResult {
   std::vector<DeviceOptionEntry> entries;
   WCHAR address[32];  // the device's network address
-  bool host_changed;  // a host item took an answered option
 };
 
 // Asks the device of the sheet's printer for its installed options; the
@@ -31,7 +30,7 @@ struct DeviceOptionAnswer {
 // when the device cannot be reached or answers nothing: `answer` is then
 // left empty.
 [[nodiscard]] bool FetchPrinterDeviceOptions(HWND page, const OEMUIPSPARAM& uips, const SheetContext& context,
-                                             DeviceOptionAnswer* answer);
+                                             DeviceQueryResult* answer);
 
 // Replaces, in the host's "FeatureKeyword", the option of each feature an
 // entry names, keeping the host's other records; "FeatureKeywordSize" takes

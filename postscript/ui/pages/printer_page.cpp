@@ -436,7 +436,7 @@ bool OpenUserDetails(HWND page, PrinterPageState& state) {
 
 bool FetchDeviceOptions(HWND page, PrinterPageState& state) {
   state.device_options.clear();
-  DeviceOptionAnswer answer{};
+  DeviceQueryResult answer{};
   if (!FetchPrinterDeviceOptions(page, *state.uips, state.Context(), &answer)) return false;
   state.device_options = std::move(answer.entries);
   std::copy(std::begin(answer.address), std::end(answer.address), state.address);
