@@ -272,6 +272,39 @@ TEST_F(PrinterPageComponentTest, UsingTheComponentTurnsHighSpeedOffAndIsSavedOnO
   }
 }
 
+// The defaults button puts the component back in use (the printer's
+// built-in default) for one who may change the printer; for one who may
+// not, in administrator mode, it changes nothing of it.
+TEST_F(PrinterPageComponentTest, TheDefaultsPutTheComponentBackInUse) {
+  ASSERT_TRUE(store_->SetSupportCapability(0x4 | 0x200 | 0x20 | pscommon::kCapabilityJobOwnerTool));
+  const struct {
+    const char* what;
+    DWORD flags;
+    bool in_use;
+  } cases[] = {
+      {"permission", 0, true},
+      {"no permission", DPS_NOPERMISSION, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store_->SetJobAccountingEnabled(false, PrinterDataSource::PrinterData));
+    bool checked = !c.in_use;
+    EXPECT_EQ(CPSUI_OK, Device(
+                            {
+                                choose_tab(u"Configuration"),
+                                OnPage([&](HWND page) {
+                                  EXPECT_EQ(IsDlgButtonChecked(page, 10114), static_cast<UINT>(BST_UNCHECKED));
+                                  EXPECT_TRUE(ui::click(GetDlgItem(page, 10002)));
+                                  checked = IsDlgButtonChecked(page, 10114) == BST_CHECKED;
+                                }),
+                                click_button(u"OK"),
+                            },
+                            c.flags));
+    EXPECT_EQ(checked, c.in_use);
+    EXPECT_EQ(store_->IsJobAccountingEnabled(PrinterDataSource::PrinterData), c.in_use);
+  }
+}
+
 // With the component in use, high-speed printing cannot be chosen: the
 // user is told and the box is put back.
 TEST_F(PrinterPageComponentTest, HighSpeedIsRefusedWhileTheComponentIsUsed) {
