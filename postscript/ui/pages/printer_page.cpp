@@ -7,6 +7,8 @@
 #include <array>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/accounting_state.h"
 #include "core/dialog_helpers.h"
@@ -16,7 +18,9 @@
 #include "core/sheet_context.h"
 #include "drivershared/scrambler.h"
 #include "pages/accounting_settings_dialog.h"
+#include "pages/device_options.h"
 #include "pscommon/log/log.h"
+#include "pscommon/module/printer_functions.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "vplat/user/prsht.h"
@@ -48,6 +52,8 @@ constexpr UINT kOwnerNameMessage = 23101;
 constexpr UINT kOwnerPasswordMessage = 23112;
 constexpr UINT kSpeedCaption = 20109;
 constexpr UINT kSpeedLines[] = {20110, 20111, 20112, 20113, 20114, 20115, 20116};
+constexpr UINT kSpeedWithComponent = 23153;
+constexpr UINT kComponentChanges = 23304;
 constexpr std::size_t kSpeedLineChars = 511;
 constexpr int kChoiceNone = 4;
 
@@ -56,6 +62,7 @@ const ComboEntry kOwnerChoicesWithArchive[] = {
     {ComboStringId(20106), 3}, {ComboStringId(20104), 4}, {nullptr, 0},
 };
 const ComboEntry kOwnerChoices[] = {{ComboStringId(20102), 0}, {ComboStringId(20103), 1}, {nullptr, 0}};
+const ComboEntry kModes[] = {{ComboStringId(20100), 0}, {ComboStringId(20101), 1}, {nullptr, 0}};
 
 struct PrinterPageState {
   explicit PrinterPageState(HANDLE printer) : store(printer) {}
@@ -71,8 +78,13 @@ struct PrinterPageState {
   AccountingDialogState records[2];  // printer data, the user's
   std::array<FieldRule, 3> rules{};
   bool accounting = false;  // the printer keeps the job-accounting record
+  bool component_available = false;
+  bool component_in_use = false;
+  // What the last device query answered, until the sheet applies it.
+  std::vector<DeviceOptionEntry> device_options;
 
   AccountingDialogState& Current() { return records[mode == 0 ? 0 : 1]; }
+  SheetContext& Context() const { return *static_cast<SheetContext*>(uips->pOEMUserData); }
 };
 
 PrinterPageState* StateOf(HWND page) {
@@ -149,6 +161,29 @@ void UpdateSpeedCheck(HWND page, const PrinterPageState& state) {
   SetCheckAndEnable(page, id::kSpeedCheck, !state.processing_on, state.permission);
 }
 
+// The mode combo and the details button are never shown on this page;
+// they are kept filled and enabled as their state says.
+void UpdateModeCombo(HWND page, PrinterPageState& state) {
+  if (!state.processing_on) state.mode = 0;
+  FillComboFromList(page, state.Context().resource_module, id::kModeCombo, state.mode, kModes);
+  const bool enabled = state.permission && state.processing_on && !state.component_in_use;
+  EnableDlgItem(page, id::kModeLabel, enabled);
+  EnableDlgItem(page, id::kModeCombo, enabled);
+}
+
+void UpdateDetailsButton(HWND page, const PrinterPageState& state) {
+  EnableDlgItem(page, id::kDetails, !state.component_in_use);
+}
+
+void UpdateComponentCheck(HWND page, const PrinterPageState& state) {
+  if (state.component_available) {
+    SetCheckAndEnable(page, id::kComponentCheck, state.component_in_use, state.permission);
+    return;
+  }
+  ShowDlgItem(page, id::kComponentCheck, SW_HIDE);
+  EnableDlgItem(page, id::kComponentCheck, false);
+}
+
 void ShowDeviceAddress(HWND page, const PrinterPageState& state) {
   SetDlgItemTextW(page, id::kAddress, state.address);
   const bool shown = state.address[0] != 0;
@@ -214,6 +249,9 @@ bool InitPrinterPageState(PrinterPageState& state, HANDLE printer) {
   state.rules = {{{id::kOwnerEdit, 0, 0xC000F, 0, 1, 32}, {id::kPasswordEdit, 0, 0x1, 0, 4, 12}, {0, 0, 0, 0, 0, 0}}};
   WORD type = 0;
   if (GetPrinterType(printer, &type)) ApplyModelValidationRules(type, state.rules.data());
+  state.component_available = IsJobAccountingComponentAvailable(printer);
+  state.component_in_use =
+      state.component_available && state.store.IsJobAccountingEnabled(pscommon::PrinterDataSource::PrinterData);
   state.accounting = Has(state, pscommon::kCapabilityJobAccountRecord);
   if (state.accounting) {
     using pscommon::PrinterDataSource;
@@ -225,7 +263,8 @@ bool InitPrinterPageState(PrinterPageState& state, HANDLE printer) {
   }
   DWORD size = sizeof state.address - sizeof(WCHAR);
   if (!pscommon::GetNetAddress(printer, state.address, &size)) state.address[0] = 0;
-  state.processing_on = !state.store.IsPSFeatureDisabled(0);
+  // The component needs the plug-ins' own processing.
+  state.processing_on = !state.store.IsPSFeatureDisabled(0) || state.component_in_use;
   return true;
 }
 
@@ -250,12 +289,9 @@ INT_PTR InitPrinterPage(HWND page, const PROPSHEETPAGEW* sheet_page) {
     return TRUE;
   }
   context->printer_page_state = state;
-  // Neither the accounting component nor the mode and details controls
-  // are offered here.
-  for (const int hidden : {id::kComponentCheck, id::kModeLabel, id::kModeCombo, id::kDetails, id::kQueryDevice}) {
-    ShowDlgItem(page, hidden, SW_HIDE);
-    EnableDlgItem(page, hidden, false);
-  }
+  UpdateComponentCheck(page, *state);
+  UpdateModeCombo(page, *state);
+  UpdateDetailsButton(page, *state);
   UpdateOwnerControls(page, *state);
   if (!Has(*state, pscommon::kCapabilityJobOwner)) {
     for (const int hidden : {id::kOwnerModeLabel, id::kOwnerModeCombo, id::kOwnerLabel, id::kOwnerEdit,
@@ -264,8 +300,27 @@ INT_PTR InitPrinterPage(HWND page, const PROPSHEETPAGEW* sheet_page) {
       EnableDlgItem(page, hidden, false);
     }
   }
-  ShowDeviceAddress(page, *state);
+  // A model the module does not know cannot be asked for its options; the
+  // rest of the page still works.
+  WORD type = 0;
+  DWORD option_count = 0;
+  const bool device_query = GetPrinterType(uips->hPrinter, &type) &&
+                            pscommon::CallPrinterFunction(pscommon::PrinterFunctionId::DeviceOptionCount, type,
+                                                          nullptr, &option_count) &&
+                            option_count != 0;
+  if (!state->permission) {
+    EnableDlgItem(page, id::kQueryDevice, false);
+    EnableDlgItem(page, id::kAddress, false);
+  }
+  if (device_query) {
+    ShowDeviceAddress(page, *state);
+  } else {
+    for (const int gone : {id::kQueryDevice, id::kAddressLabel, id::kAddress})
+      if (const HWND control = GetDlgItem(page, gone)) DestroyWindow(control);
+  }
   UpdateSpeedCheck(page, *state);
+  // The mode combo, its label and the details button are not offered here.
+  for (const int hidden : {id::kModeLabel, id::kModeCombo, id::kDetails}) ShowDlgItem(page, hidden, SW_HIDE);
   if (!Has(*state, kSpeedCapabilities))
     for (const int hidden : {id::kSpeedCheck, id::kSpeedIcon, id::kSpeedText, id::kSpeedGroup})
       ShowDlgItem(page, hidden, SW_HIDE);
@@ -297,16 +352,98 @@ bool OnSpeedCheck(HWND page, PrinterPageState& state) {
   }
   const bool checked = IsDlgButtonChecked(page, id::kSpeedCheck) == BST_CHECKED;
   if (checked == !state.processing_on) return false;
+  if (checked && state.component_in_use) {
+    ShowResourceMessage(page, MAKEINTRESOURCEW(kSpeedWithComponent), MB_ICONWARNING);
+    CheckDlgButton(page, id::kSpeedCheck, BST_UNCHECKED);
+    return false;
+  }
   if (checked) {
     if (!ConfirmSpeedPriority(page, state)) return false;
     state.records[0].prompt = FALSE;
   }
   state.processing_on = !checked;
+  UpdateModeCombo(page, state);
   if (Has(state, pscommon::kCapabilityJobOwner)) {
     AccountingDialogState& printer_record = state.records[0];
     if (printer_record.owner_mode == 1) WipeSecret(printer_record.password, sizeof printer_record.password);
     printer_record.owner_mode = 0;
     UpdateOwnerControls(page, state);
+  }
+  return true;
+}
+
+bool OnModeSelected(HWND page, PrinterPageState& state, DWORD value) {
+  if (value == state.mode) return false;
+  if (Has(state, pscommon::kCapabilityJobOwner) && !ValidateOwnerFields(page, state)) return false;
+  state.mode = static_cast<WORD>(value);
+  UpdateOwnerControls(page, state);
+  return true;
+}
+
+bool OnComponentCheck(HWND page, PrinterPageState& state) {
+  const bool checked = IsDlgButtonChecked(page, id::kComponentCheck) == BST_CHECKED;
+  if (checked == state.component_in_use) return false;
+  state.component_in_use = checked;
+  if (checked) {
+    // The component cannot work with high-speed printing.
+    ShowResourceMessage(page, MAKEINTRESOURCEW(kComponentChanges), MB_ICONINFORMATION);
+    state.processing_on = true;
+    UpdateSpeedCheck(page, state);
+  }
+  UpdateModeCombo(page, state);
+  UpdateDetailsButton(page, state);
+  return true;
+}
+
+// The detailed user settings of the current record; true when the user
+// ended them with OK.
+bool OpenUserDetails(HWND page, PrinterPageState& state) {
+  WORD type = 0;
+  if (!GetPrinterType(state.uips->hPrinter, &type)) return false;
+  const FieldRuleTable rules = LoadModelValidationRules(type);
+  const SheetContext& context = state.Context();
+  AccountingDialogState& record = state.Current();
+  if (!state.permission && state.mode != 1) {
+    record.locks = 0xFF;
+  } else if (!state.processing_on) {
+    // Without the plug-ins' processing nobody is asked at print time.
+    record.locks = lock::kPromptOptions;
+    record.prompt = FALSE;
+  } else {
+    record.locks = 0;
+  }
+  record.resource_module = context.resource_module;
+  record.store = &state.store;
+  record.help_file[0] = 0;
+  std::copy_n(context.help_file, MAX_PATH - 1, record.help_file);
+  record.help_pairs = context.help_table;
+  record.printer_name[0] = 0;
+  if (state.uips->pPrinterName)
+    for (std::size_t i = 0; i + 1 < std::size(record.printer_name) && state.uips->pPrinterName[i]; ++i) {
+      record.printer_name[i] = state.uips->pPrinterName[i];
+      record.printer_name[i + 1] = 0;
+    }
+  if (!record.login_name[0]) {
+    DWORD chars = static_cast<DWORD>(std::size(record.login_name));
+    if (!GetUserNameW(record.login_name, &chars)) record.login_name[0] = 0;
+  }
+  record.rules = rules.data();
+  const bool changed = RunAccountingSettingsDialog(page, record);
+  // The table goes with this call.
+  record.rules = nullptr;
+  return changed;
+}
+
+bool FetchDeviceOptions(HWND page, PrinterPageState& state) {
+  state.device_options.clear();
+  DeviceQueryResult answer{};
+  if (!FetchPrinterDeviceOptions(page, *state.uips, state.Context(), &answer)) return false;
+  state.device_options = std::move(answer.entries);
+  std::copy(std::begin(answer.address), std::end(answer.address), state.address);
+  SetDlgItemTextW(page, id::kAddress, state.address);
+  for (const int control : {id::kAddressLabel, id::kAddress}) {
+    ShowDlgItem(page, control, SW_SHOW);
+    EnableDlgItem(page, control, true);
   }
   return true;
 }
@@ -329,8 +466,15 @@ bool OnOwnerChoice(HWND page, PrinterPageState& state, DWORD value) {
 
 bool ResetPrinterPage(HWND page, PrinterPageState& state) {
   if (!state.permission && state.mode == 0) return false;
+  if (state.accounting)
+    state.mode = state.store.GetJobAccountMode(pscommon::PrinterDataSource::Defaults) != 0 ? 1 : 0;
   if (Has(state, pscommon::kCapabilityJobOwner) && !state.accounting) (void)LoadOwnerRecords(state, true);
+  if (state.permission && state.component_available)
+    state.component_in_use = state.store.IsJobAccountingEnabled(pscommon::PrinterDataSource::Defaults);
   state.processing_on = true;
+  UpdateModeCombo(page, state);
+  UpdateDetailsButton(page, state);
+  UpdateComponentCheck(page, state);
   UpdateOwnerControls(page, state);
   UpdateSpeedCheck(page, state);
   return true;
@@ -374,8 +518,27 @@ INT_PTR OnPrinterPageCommand(HWND page, PrinterPageState& state, WPARAM wParam) 
         SendDlgItemMessageW(page, id::kOwnerModeCombo, CB_SETCURSEL, state.Current().owner_mode, 0);
       }
       break;
+    case id::kModeCombo:
+      if (HIWORD(wParam) == CBN_SELENDOK) {
+        const HWND combo = GetDlgItem(page, id::kModeCombo);
+        const LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+        if (chosen >= 0)
+          changed = OnModeSelected(page, state, static_cast<DWORD>(SendMessageW(combo, CB_GETITEMDATA, chosen, 0)));
+      } else if (HIWORD(wParam) == CBN_CLOSEUP) {
+        SendDlgItemMessageW(page, id::kModeCombo, CB_SETCURSEL, state.mode, 0);
+      }
+      break;
+    case id::kDetails:
+      if (HIWORD(wParam) == BN_CLICKED) changed = OpenUserDetails(page, state);
+      break;
     case id::kSpeedCheck:
       if (HIWORD(wParam) == BN_CLICKED) changed = OnSpeedCheck(page, state);
+      break;
+    case id::kQueryDevice:
+      if (HIWORD(wParam) == BN_CLICKED) changed = FetchDeviceOptions(page, state);
+      break;
+    case id::kComponentCheck:
+      if (HIWORD(wParam) == BN_CLICKED) changed = OnComponentCheck(page, state);
       break;
     case id::kOwnerEdit:
       if (HIWORD(wParam) == EN_CHANGE) changed = OnOwnerEdit(page, state, wParam, false);
@@ -392,6 +555,8 @@ INT_PTR OnPrinterPageCommand(HWND page, PrinterPageState& state, WPARAM wParam) 
 
 bool SavePrinterPage(PrinterPageState& state, HANDLE printer) {
   using pscommon::PrinterDataSource;
+  const bool component = !state.component_available ||
+                         state.store.SetJobAccountingEnabled(state.component_in_use, PrinterDataSource::PrinterData);
   bool saved = true;
   if (state.accounting) {
     saved = SetAccountMode(state.store, state.mode == 1) &&
@@ -413,7 +578,25 @@ bool SavePrinterPage(PrinterPageState& state, HANDLE printer) {
   }
   if (!pscommon::SetNetAddress(printer, state.address)) return false;
   const bool processing = state.processing_on ? state.store.EnablePSFeature(0) : state.store.DisablePSFeature(0);
-  return saved && processing;
+  return component && saved && processing;
+}
+
+BOOL CALLBACK FindHostTreePage(HWND window, LPARAM lParam) {
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    WCHAR name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (std::u16string_view(name) == u"SysTreeView32") {
+      *reinterpret_cast<bool*>(lParam) = true;
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+bool HasHostTreePage(HWND sheet) {
+  bool found = false;
+  if (sheet) EnumChildWindows(sheet, &FindHostTreePage, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 INT_PTR OnPrinterPageNotify(HWND page, PrinterPageState& state, const NMHDR* header) {
@@ -422,10 +605,17 @@ INT_PTR OnPrinterPageNotify(HWND page, PrinterPageState& state, const NMHDR* hea
     case PSN_APPLY:
       if (!SavePrinterPage(state, state.uips->hPrinter))
         PS_LOG(Error, kContext, "The printer page's settings could not all be written.");
+      // The host's device tree, once made, saves the options the device
+      // query selected in it; otherwise they are written here.
+      if (!state.device_options.empty() && !HasHostTreePage(GetParent(page)) &&
+          !WriteFeatureKeywords(state.uips->hPrinter, state.device_options))
+        PS_LOG(Error, kContext, "The device's installed options could not be written.");
+      state.device_options.clear();
       return 0;
     case PSN_SETACTIVE:
+      // Coming to the page asks nothing of the user: only leaving it does.
       ShowDeviceAddress(page, state);
-      [[fallthrough]];
+      return 0;
     case PSN_KILLACTIVE:
       if (Has(state, pscommon::kCapabilityJobOwner) && !ValidateOwnerFields(page, state)) {
         SetWindowLongPtrW(page, DWLP_MSGRESULT, TRUE);

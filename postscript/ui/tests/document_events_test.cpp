@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "ps_host.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
+#include "pscommon/log/log.h"
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "ui_fixture.h"
@@ -229,6 +232,66 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     if (std::string_view(c.what) == "secure, no user, Yes" && vplat::testing::HaveGhostscript())
       EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 2);
   }
+}
+
+// Settings of a job that cannot be copied when the DC is made or reset are
+// never taken for a normal job's, nor replaced by an earlier DC's: the
+// document's start refuses the job.
+TEST_F(DocumentEventsTest, AJobWhoseSettingsCannotBeCopiedIsRefused) {
+  SetStoredJobUser(u"ann", u"4711");
+  std::vector<std::uint8_t> secure = JobDevmode("Secure");
+  // An earlier DEVMODE with less room: the job's must be copied anew.
+  std::vector<std::uint8_t> smaller(secure.begin(), secure.begin() + sizeof(DEVMODEW) + 16);
+  reinterpret_cast<DEVMODEW*>(smaller.data())->dmDriverExtra = 16;
+  const struct {
+    const char* what;
+    bool earlier;  // CREATEDCPRE brought the smaller DEVMODE
+    bool copy_fails;
+    int start;
+  } cases[] = {
+      {"copied", false, false, DOCUMENTEVENT_SUCCESS},
+      {"copied after a smaller one", true, false, DOCUMENTEVENT_SUCCESS},
+      {"the copy fails", false, true, DOCUMENTEVENT_FAILURE},
+      {"the copy after a smaller one fails", true, true, DOCUMENTEVENT_FAILURE},
+  };
+  pscommon::SetDebugLevel(1);
+  pscommon::SetLogModuleName(u"tamstest.dll");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(*vplat::map_path(pstest::kLogPath));
+    DOCEVENT_CREATEDCPRE pre{};
+    pre.pszDriver = w(kDriver);
+    pre.pszDevice = w(kPrinter);
+    pre.pdm = c.earlier ? reinterpret_cast<PDEVMODEW>(smaller.data()) : nullptr;
+    pre.bIC = FALSE;
+    ASSERT_EQ(tamsui::HandleDocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+    PDEVMODEW job = reinterpret_cast<PDEVMODEW>(secure.data());
+    {
+      // The job's copy is the one allocation of the reset.
+      std::optional<vplat::ScopedFailure> no_memory;
+      if (c.copy_fails) no_memory.emplace("HeapAlloc", ERROR_NOT_ENOUGH_MEMORY, 1);
+      vplat::reset_call_counts();
+      EXPECT_EQ(tamsui::HandleDocumentEvent(printer_, nullptr, DOCUMENTEVENT_RESETDCPRE, sizeof job, &job, 0, nullptr),
+                DOCUMENTEVENT_SUCCESS);
+      EXPECT_GE(vplat::call_count("HeapAlloc"), 1u);
+    }
+    // The failure hit the job's copy.
+    std::ifstream log(*vplat::map_path(pstest::kLogPath));
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged.find("Cannot allocate the job's DEVMODE") != std::string::npos, c.copy_fails);
+    DOCINFOW info{};
+    info.cbSize = sizeof info;
+    info.lpszDocName = u"report";
+    const DOCINFOW* pointed = &info;
+    EXPECT_EQ(tamsui::HandleDocumentEvent(printer_, nullptr, DOCUMENTEVENT_STARTDOC, sizeof pointed, &pointed, 0,
+                                          nullptr),
+              c.start);
+    EXPECT_TRUE(vplat::message_boxes().empty());
+    EXPECT_EQ(tamsui::HandleDocumentEvent(printer_, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr),
+              DOCUMENTEVENT_SUCCESS);
+  }
+  pscommon::SetDebugLevel(0);
 }
 
 // The job information goes again to the device a reset makes, once the

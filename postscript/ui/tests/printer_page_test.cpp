@@ -3,15 +3,27 @@
 // high-speed printing, written to the printer's data on OK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/accounting_state.h"
 #include "core/field_rules.h"
+#include "pages/device_options.h"
+#include "ps_host.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/printerdata/printer_values.h"
+#include "sample_printer.h"
 #include "ui_fixture.h"
+#include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
 
@@ -136,6 +148,552 @@ TEST_F(PrinterPageTest, AnOwnerNameTooLongKeepsTheUserOnThePage) {
   EXPECT_EQ(vplat::message_boxes()[0].text, u"Invalid Job Owner Name. Specify within a range of 1 to 32 characters.");
   // Nothing was written.
   EXPECT_NE(store_->ReadSpecifyJobOwner(PrinterDataSource::PrinterData), 1);
+}
+
+// Coming to the page asks nothing of the user; leaving it checks what it
+// holds.
+TEST_F(PrinterPageTest, ComingToThePageDoesNotCheckWhatLeavingItChecks) {
+  // An entered owner name stored empty: the page does not let go of it.
+  ASSERT_TRUE(store_->SetSpecifyJobOwner(1, PrinterDataSource::PrinterData));
+  ASSERT_TRUE(store_->SetJobOwnerName(u"", PrinterDataSource::PrinterData));
+  vplat::answer_message_boxes({IDOK, IDOK, IDOK});
+  std::size_t boxes_on_arrival = 99;
+  bool edit_enabled = false;
+  EXPECT_EQ(CPSUI_CANCEL, Device({
+                              choose_tab(u"Configuration"),
+                              OnPage([&](HWND page) {
+                                boxes_on_arrival = vplat::message_boxes().size();
+                                edit_enabled = IsWindowEnabled(GetDlgItem(page, 10206));
+                              }),
+                              click_button(u"OK"),
+                              click_button(u"Cancel"),
+                          }));
+  EXPECT_EQ(boxes_on_arrival, 0u);
+  EXPECT_TRUE(edit_enabled);
+  ASSERT_EQ(vplat::message_boxes().size(), 1u);
+  EXPECT_EQ(vplat::message_boxes()[0].text, u"Invalid Job Owner Name. Specify within a range of 1 to 32 characters.");
+}
+
+// The mode combo, its label and the details button are never shown, and
+// stay hidden whatever the user does on the page.
+TEST_F(PrinterPageTest, TheModeAndDetailsControlsStayHidden) {
+  const struct {
+    const char* what;
+    DWORD capabilities;
+  } cases[] = {
+      {"job owner", 0x4 | 0x200 | 0x20},
+      {"job accounting", pscommon::kCapabilityJobAccountRecord | 0x20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store_->SetSupportCapability(c.capabilities));
+    vplat::answer_message_boxes({IDNO});
+    std::vector<bool> shown;
+    auto look = [&](HWND page) {
+      for (const int id : {10102, 10103, 10104}) shown.push_back(IsWindowVisible(GetDlgItem(page, id)) != FALSE);
+    };
+    EXPECT_EQ(CPSUI_CANCEL, Device({
+                                choose_tab(u"Configuration"),
+                                OnPage(look),
+                                OnPage([](HWND page) { EXPECT_TRUE(ui::click(GetDlgItem(page, 10002))); }),
+                                OnPage(look),
+                                OnPage([](HWND page) { EXPECT_TRUE(ui::click(GetDlgItem(page, 10107))); }),
+                                OnPage(look),
+                                click_button(u"Cancel"),
+                            }));
+    EXPECT_EQ(shown, std::vector<bool>(9, false));
+  }
+}
+
+// The job-accounting input component, registered as its installer does.
+class PrinterPageComponentTest : public PrinterPageTest {
+ protected:
+  void SetUp() override {
+    PrinterPageTest::SetUp();
+    Install(TAMSUI_TEST_JOBACCT, u"jobacct.dll");
+    HMODULE component = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\jobacct.dll").c_str());
+    ASSERT_NE(nullptr, component);
+    const auto register_server = reinterpret_cast<HRESULT (*)()>(GetProcAddress(component, "DllRegisterServer"));
+    ASSERT_NE(nullptr, register_server);
+    ASSERT_EQ(S_OK, register_server());
+    FreeLibrary(component);
+  }
+};
+
+// The check box is there only where the component can be used; using it
+// turns high-speed printing off, says so, and reaches the printer's data on
+// OK.
+TEST_F(PrinterPageComponentTest, UsingTheComponentTurnsHighSpeedOffAndIsSavedOnOk) {
+  const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
+  std::filesystem::create_directories(pictures);
+  const struct {
+    const char* what;
+    DWORD capabilities;
+    bool shown;
+  } cases[] = {
+      {"the printer does not use it", 0x4 | 0x200 | 0x20, false},
+      {"the printer uses it", 0x4 | 0x200 | 0x20 | pscommon::kCapabilityJobOwnerTool, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store_->SetSupportCapability(c.capabilities));
+    ASSERT_TRUE(store_->SetJobAccountingEnabled(false, PrinterDataSource::PrinterData));
+    ASSERT_TRUE(store_->DisablePSFeature(0));
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({IDOK});
+    bool shown = false, speed_before = false, speed_after = true, details_enabled = true;
+    EXPECT_EQ(CPSUI_OK, Device({
+                            choose_tab(u"Configuration"),
+                            OnPage([&](HWND page) {
+                              const HWND box = GetDlgItem(page, 10114);
+                              shown = IsWindowVisible(box) && IsWindowEnabled(box);
+                              speed_before = IsDlgButtonChecked(page, 10107) == BST_CHECKED;
+                              if (!shown) return;
+                              EXPECT_TRUE(ui::click(box));
+                              speed_after = IsDlgButtonChecked(page, 10107) == BST_CHECKED;
+                              details_enabled = IsWindowEnabled(GetDlgItem(page, 10104));
+                              EXPECT_TRUE(ui::save_png(page, pictures / "printer_page_component.png"));
+                            }),
+                            click_button(u"OK"),
+                        }));
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(speed_before);
+    EXPECT_EQ(store_->IsJobAccountingEnabled(PrinterDataSource::PrinterData), c.shown);
+    // High-speed printing is off once the component is used.
+    EXPECT_EQ(store_->IsPSFeatureDisabled(0), !c.shown);
+    if (!c.shown) {
+      EXPECT_TRUE(vplat::message_boxes().empty());
+      continue;
+    }
+    EXPECT_FALSE(speed_after);
+    EXPECT_FALSE(details_enabled);
+    ASSERT_EQ(vplat::message_boxes().size(), 1u);
+    EXPECT_EQ(vplat::message_boxes()[0].text.substr(0, 31), u"Avec l'outil d'authentification");
+  }
+}
+
+// The defaults button puts the component back in use (the printer's
+// built-in default) for one who may change the printer; for one who may
+// not, in administrator mode, it changes nothing of it.
+TEST_F(PrinterPageComponentTest, TheDefaultsPutTheComponentBackInUse) {
+  ASSERT_TRUE(store_->SetSupportCapability(0x4 | 0x200 | 0x20 | pscommon::kCapabilityJobOwnerTool));
+  const struct {
+    const char* what;
+    DWORD flags;
+    bool in_use;
+  } cases[] = {
+      {"permission", 0, true},
+      {"no permission", DPS_NOPERMISSION, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store_->SetJobAccountingEnabled(false, PrinterDataSource::PrinterData));
+    bool checked = !c.in_use;
+    EXPECT_EQ(CPSUI_OK, Device(
+                            {
+                                choose_tab(u"Configuration"),
+                                OnPage([&](HWND page) {
+                                  EXPECT_EQ(IsDlgButtonChecked(page, 10114), static_cast<UINT>(BST_UNCHECKED));
+                                  EXPECT_TRUE(ui::click(GetDlgItem(page, 10002)));
+                                  checked = IsDlgButtonChecked(page, 10114) == BST_CHECKED;
+                                }),
+                                click_button(u"OK"),
+                            },
+                            c.flags));
+    EXPECT_EQ(checked, c.in_use);
+    EXPECT_EQ(store_->IsJobAccountingEnabled(PrinterDataSource::PrinterData), c.in_use);
+  }
+}
+
+// With the component in use, high-speed printing cannot be chosen: the
+// user is told and the box is put back.
+TEST_F(PrinterPageComponentTest, HighSpeedIsRefusedWhileTheComponentIsUsed) {
+  ASSERT_TRUE(store_->SetSupportCapability(0x4 | 0x200 | 0x20 | pscommon::kCapabilityJobOwnerTool));
+  ASSERT_TRUE(store_->SetJobAccountingEnabled(true, PrinterDataSource::PrinterData));
+  ASSERT_TRUE(store_->EnablePSFeature(0));
+  vplat::answer_message_boxes({IDOK});
+  bool checked = true;
+  EXPECT_EQ(CPSUI_OK, Device({
+                          choose_tab(u"Configuration"),
+                          OnPage([&](HWND page) {
+                            EXPECT_EQ(IsDlgButtonChecked(page, 10114), static_cast<UINT>(BST_CHECKED));
+                            EXPECT_TRUE(ui::click(GetDlgItem(page, 10107)));
+                            checked = IsDlgButtonChecked(page, 10107) == BST_CHECKED;
+                          }),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_FALSE(checked);
+  ASSERT_EQ(vplat::message_boxes().size(), 1u);
+  EXPECT_EQ(vplat::message_boxes()[0].text,
+            u"L'impression à haute vitesse ne peut pas être choisie avec l'outil d'authentification. Le réglage est "
+            u"rétabli.");
+  EXPECT_FALSE(store_->IsPSFeatureDisabled(0));
+  EXPECT_TRUE(store_->IsJobAccountingEnabled(PrinterDataSource::PrinterData));
+}
+
+// What the detailed user settings may change: everything is locked for a
+// user who may not change the printer in administrator mode, the prompt
+// options without the plug-ins' processing. The details button is not
+// shown on the page; its command is sent to the page as the button would.
+TEST_F(PrinterPageTest, TheDetailedSettingsGetTheLocksOfThePage) {
+  ASSERT_TRUE(store_->SetSupportCapability(pscommon::kCapabilityJobAccountRecord | 0x20));
+  const struct {
+    const char* what;
+    DWORD flags;
+    DWORD account_mode;
+    bool high_speed;
+    bool prompt_stored;
+    bool defaults_enabled, prompt_enabled, prompt_checked;
+    bool saved;  // the owner typed reaches the printer's record
+  } cases[] = {
+      {"administrator", 0, 0, false, true, true, true, true, true},
+      {"administrator, high speed", 0, 0, true, true, true, false, false, true},
+      {"no permission, administrator mode", DPS_NOPERMISSION, 0, false, false, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(store_->SetJobAccountMode(c.account_mode, PrinterDataSource::PrinterData));
+    ASSERT_TRUE(c.high_speed ? store_->DisablePSFeature(0) : store_->EnablePSFeature(0));
+    pscommon::JobAccountInfo record{};
+    ASSERT_TRUE(store_->ReadJobAccountInfo(record, PrinterDataSource::PrinterData));
+    tamsui::AccountingDialogState stored;
+    ASSERT_TRUE(tamsui::LoadAccountingState(*store_, PrinterDataSource::PrinterData, tamsui::AccountFields::Fixed,
+                                            stored));
+    stored.prompt = c.prompt_stored ? TRUE : FALSE;
+    stored.owner_mode = 1;
+    std::fill(std::begin(stored.user_id), std::end(stored.user_id), u'\0');
+    ASSERT_TRUE(tamsui::SaveAccountingState(*store_, PrinterDataSource::PrinterData, tamsui::AccountFields::Fixed,
+                                            stored));
+    bool seen = false, defaults_enabled = false, prompt_enabled = false, prompt_checked = false;
+    const ui::ModalScript in_dialog = [&](HWND dialog) {
+      if (ui::dialog_template_id(dialog) != 10200) return false;
+      if (seen) return ui::click(GetDlgItem(dialog, 10001));
+      seen = true;
+      defaults_enabled = IsWindowEnabled(GetDlgItem(dialog, 10201));
+      prompt_enabled = IsWindowEnabled(GetDlgItem(dialog, 10202));
+      prompt_checked = IsDlgButtonChecked(dialog, 10202) == BST_CHECKED;
+      if (defaults_enabled) {
+        EXPECT_TRUE(ui::click(GetDlgItem(dialog, 10201)));
+        EXPECT_TRUE(ui::type(GetDlgItem(dialog, 10206), u"zoe"));
+      }
+      return ui::click(GetDlgItem(dialog, 10000));
+    };
+    EXPECT_EQ(CPSUI_OK, Device(
+                            {
+                                choose_tab(u"Configuration"),
+                                OnPage([&](HWND page) {
+                                  ui::ScopedModalScript script(in_dialog);
+                                  SendMessageW(page, WM_COMMAND, MAKEWPARAM(10104, BN_CLICKED),
+                                               reinterpret_cast<LPARAM>(GetDlgItem(page, 10104)));
+                                  ui::pump();
+                                }),
+                                click_button(u"OK"),
+                            },
+                            c.flags));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(defaults_enabled, c.defaults_enabled);
+    EXPECT_EQ(prompt_enabled, c.prompt_enabled);
+    EXPECT_EQ(prompt_checked, c.prompt_checked);
+    tamsui::AccountingDialogState after;
+    ASSERT_TRUE(tamsui::LoadAccountingState(*store_, PrinterDataSource::PrinterData, tamsui::AccountFields::Fixed,
+                                            after));
+    EXPECT_EQ(std::u16string(after.user_id), c.saved ? u"zoe" : u"");
+  }
+}
+
+// The printer reached on the loopback address, where an SNMP agent plays
+// the sample printer: four input trays, a hard disk, 512 MB of memory.
+class PrinterPageDeviceTest : public SheetTest {
+ protected:
+  void SetUp() override {
+    SheetTest::SetUp();
+    Install(TAMSUI_TEST_QELDCM, u"qeldcm.dll");
+    const std::string why = agent_.start(probe_testing::sample_printer());
+    ASSERT_TRUE(why.empty()) << "the test agent (snmpd) could not be started: " << why;
+    HANDLE old = OpenPrinter();
+    ASSERT_TRUE(DeletePrinter(old)) << GetLastError();
+    const std::string ascii = "IP_127.0.0.1:" + std::to_string(agent_.port());
+    port_.assign(ascii.begin(), ascii.end());
+    PRINTER_INFO_2W pi{};
+    pi.pPrinterName = w(kPrinter);
+    pi.pPortName = port_.data();
+    pi.pDriverName = w(kDriver);
+    pi.pPrintProcessor = w(u"winprint");
+    pi.pDatatype = w(u"RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(nullptr, added) << GetLastError();
+    ClosePrinter(added);
+    ASSERT_TRUE(InitializePrinter());
+    printer_ = OpenPrinter();
+    store_.emplace(printer_);
+    ASSERT_TRUE(store_->SetSupportCapability(0x4 | 0x200 | 0x20));
+    vplat::clear_message_boxes();
+  }
+
+  static Step OnPage(std::function<void(HWND)> act) {
+    return [act](HWND frame) { act(current_page(frame)); };
+  }
+
+  // The host's installable options in its printer data, "feature=option".
+  std::vector<std::string> InstalledOptions() {
+    const auto [type, bytes] = PrinterData(u"FeatureKeyword");
+    std::vector<std::string> out;
+    std::string record;
+    int strings = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      const char c = static_cast<char>(bytes[at]);
+      if (strings == 0 && record.empty() && c == '\0') break;
+      if (c == '\0') {
+        if (++strings == 1) record += '=';
+        continue;
+      }
+      if (c == '\n') {
+        out.push_back(record);
+        record.clear();
+        strings = 0;
+        continue;
+      }
+      record += c;
+    }
+    return out;
+  }
+
+  // The two test pages as a secure job named after the document: the
+  // spooled job, empty when it was not printed.
+  std::string PrintSecureJob() {
+    const LONG size = DocumentPropertiesW(nullptr, printer_, w(kPrinter), nullptr, nullptr, 0);
+    EXPECT_GT(size, 0);
+    std::vector<std::uint8_t> devmode(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer_, w(kPrinter), reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                        nullptr, DM_OUT_BUFFER));
+    const auto part = pscommon::FindPrivateDevmode(devmode);
+    EXPECT_FALSE(part.empty());
+    pscommon::DevmodeValues values(part, nullptr, nullptr);
+    EXPECT_TRUE(values.Set("$JobType", pscommon::KeywordValueType::Text, "Secure"));
+    EXPECT_TRUE(values.Set("$SpecifyDocName", pscommon::KeywordValueType::Text, "Auto"));
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    EXPECT_NE(nullptr, dc) << GetLastError();
+    if (!dc) return {};
+    const DWORD job = vplat::testing::PrintTwoPages(dc);
+    DeleteDC(dc);
+    return job ? vplat::testing::SpooledJob(job) : std::string();
+  }
+
+  tlx_testing::SnmpAgent agent_;
+  std::u16string port_;
+  HANDLE printer_ = nullptr;
+  std::optional<pscommon::PrinterDataStore> store_;
+};
+
+// The device's answer is selected in the host's installable options, which
+// the host keeps on OK, and its address is shown and kept.
+TEST_F(PrinterPageDeviceTest, TheDevicesOptionsAndAddressAreKeptOnOk) {
+  const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
+  std::filesystem::create_directories(pictures);
+  const std::vector<std::string> before = InstalledOptions();
+  ASSERT_FALSE(before.empty());
+  bool address_before = true, query_shown = false;
+  std::u16string address;
+  EXPECT_EQ(CPSUI_OK, Device({
+                          choose_tab(u"Configuration"),
+                          OnPage([&](HWND page) {
+                            address_before = IsWindowVisible(GetDlgItem(page, 10112));
+                            const HWND query = GetDlgItem(page, 10113);
+                            query_shown = IsWindowVisible(query) && IsWindowEnabled(query);
+                            EXPECT_TRUE(ui::click(query));
+                            WCHAR text[64] = {};
+                            if (IsWindowVisible(GetDlgItem(page, 10112))) GetDlgItemTextW(page, 10112, text, 64);
+                            address = text;
+                            EXPECT_TRUE(ui::save_png(page, pictures / "printer_page_device.png"));
+                          }),
+                          SavePicture("printer_page_device_sheet.png"),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_FALSE(address_before);
+  EXPECT_TRUE(query_shown);
+  EXPECT_EQ(address, u"127.0.0.1");
+  EXPECT_TRUE(vplat::message_boxes().empty());
+  std::vector<std::string> expected = before;
+  for (std::string& option : expected) {
+    if (option.starts_with("Option1=")) option = "Option1=2TrayModule";
+    if (option.starts_with("Option2=")) option = "Option2=True";
+    if (option.starts_with("InstalledMemory=")) option = "InstalledMemory=640Meg";
+  }
+  EXPECT_NE(expected, before);
+  EXPECT_EQ(InstalledOptions(), expected);
+  WCHAR kept[33] = {};
+  DWORD size = sizeof kept - sizeof(WCHAR);
+  ASSERT_TRUE(pscommon::GetNetAddress(printer_, kept, &size));
+  EXPECT_EQ(std::u16string(kept), u"127.0.0.1");
+}
+
+// The hard disk the device reports, taken on the page, lets a secure job be
+// kept on the printer: its job header holds it, and Ghostscript renders the
+// job's PostScript. Without the query the user is asked and answers No.
+TEST_F(PrinterPageDeviceTest, TheDevicesHardDiskLetsASecureJobBeKept) {
+  using namespace std::string_literals;
+  Install(TAMSUI_TEST_TAMSREND, u"tamsrend.dll");
+  Install(TAMSUI_TEST_QELPK, u"qelpk32.dll");
+  std::ofstream(*vplat::map_path(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.INI"))
+      << "[OEMFiles]\nOEMConfigFile1=tamsui.dll\nOEMDriverFile1=tamsrend.dll\n";
+  ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 2));
+  ASSERT_TRUE(store_->SetSecurePrintUserName(u"ann", PrinterDataSource::User));
+  ASSERT_TRUE(store_->SetSecurePrintPin(u"4711", PrinterDataSource::User));
+  const std::string kUel = "\x1b%-12345X";
+  const struct {
+    const char* what;
+    bool query;
+    std::size_t questions;
+    std::string header;  // the job's bytes before "%!PS"; empty: not printed
+  } cases[] = {
+      {"no query: no hard disk", false, 1, ""},
+      {"the device's hard disk", true, 0,
+       kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
+              "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.query)
+      EXPECT_EQ(CPSUI_OK, Device({
+                              choose_tab(u"Configuration"),
+                              OnPage([](HWND page) { EXPECT_TRUE(ui::click(GetDlgItem(page, 10113))); }),
+                              click_button(u"OK"),
+                          }));
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({IDNO});
+    const std::string job = PrintSecureJob();
+    EXPECT_EQ(vplat::message_boxes().size(), c.questions);
+    if (c.header.empty()) {
+      EXPECT_EQ(job, "");
+      continue;
+    }
+    const std::size_t begin = job.find("%!PS");
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_EQ(job.substr(0, begin), c.header);
+    if (!vplat::testing::HaveGhostscript()) continue;
+    const std::filesystem::path dir = std::filesystem::path(TAMSUI_TEST_PICTURES) / "device_secure_job";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::size_t end = job.find("%%EOF");
+    ASSERT_NE(end, std::string::npos);
+    std::ofstream(dir / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
+    std::string output;
+    EXPECT_EQ(vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
+                                             (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
+                                         output),
+              0);
+    EXPECT_EQ(output, "");
+    EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "page-3.png"));
+  }
+}
+
+// One who may not change the printer sees the address the page keeps but
+// cannot ask the device again.
+TEST_F(PrinterPageDeviceTest, OnlyAUserWhoMayChangeThePrinterAsksTheDevice) {
+  const struct {
+    const char* what;
+    DWORD flags;
+    bool query_enabled;
+    bool address_shown;
+    std::u16string kept;
+  } cases[] = {
+      {"permission", 0, true, true, u"127.0.0.1"},
+      {"no permission", DPS_NOPERMISSION, false, true, u"127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(pscommon::SetNetAddress(printer_, u"127.0.0.1"));
+    bool query_enabled = !c.query_enabled, address_shown = !c.address_shown;
+    std::vector<Step> steps;
+    steps.push_back(choose_tab(u"Configuration"));
+    steps.push_back(OnPage([&](HWND page) {
+      query_enabled = IsWindowEnabled(GetDlgItem(page, 10113));
+      address_shown = IsWindowVisible(GetDlgItem(page, 10112));
+    }));
+    steps.push_back(click_button(u"OK"));
+    EXPECT_EQ(CPSUI_OK, Device(steps, c.flags));
+    EXPECT_EQ(query_enabled, c.query_enabled);
+    EXPECT_EQ(address_shown, c.address_shown);
+    WCHAR kept[33] = {};
+    DWORD size = sizeof kept - sizeof(WCHAR);
+    if (!pscommon::GetNetAddress(printer_, kept, &size)) kept[0] = 0;
+    EXPECT_EQ(std::u16string(kept), c.kept);
+  }
+}
+
+// A device that does not answer leaves the page and the printer as they
+// were, without a message.
+TEST_F(PrinterPageDeviceTest, ADeviceThatDoesNotAnswerChangesNothing) {
+  agent_.stop();
+  const std::vector<std::string> before = InstalledOptions();
+  bool address_shown = true;
+  EXPECT_EQ(CPSUI_OK, Device({
+                          choose_tab(u"Configuration"),
+                          OnPage([&](HWND page) {
+                            EXPECT_TRUE(ui::click(GetDlgItem(page, 10113)));
+                            address_shown = IsWindowVisible(GetDlgItem(page, 10112));
+                          }),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_FALSE(address_shown);
+  EXPECT_TRUE(vplat::message_boxes().empty());
+  EXPECT_EQ(InstalledOptions(), before);
+}
+
+// The host's installable options written back with the device's answer:
+// every record of the host's stays in its place, the features answered
+// take the device's option, an answer for a feature the host does not have
+// is left out.
+TEST_F(PrinterPageTest, TheDevicesOptionsAreWrittenIntoTheHostsRecords) {
+  using namespace std::string_literals;
+  const std::string host = "Option1\0None\0\nOption2\0False\0\r\nOption3\0True\0\n\0"s;
+  const struct {
+    const char* what;
+    std::string stored;
+    std::vector<std::pair<const char*, const char*>> entries;
+    bool written;
+    std::string expected;
+  } cases[] = {
+      {"two answered, one kept", host, {{"Option2", "True"}, {"Option1", "3TrayModule"}}, true,
+       "Option1\0003TrayModule\0\nOption2\0True\0\nOption3\0True\0\n\0\0"s},
+      {"a feature the host does not have", host, {{"Nothing", "Else"}}, true,
+       "Option1\0None\0\nOption2\0False\0\nOption3\0True\0\n\0\0"s},
+      {"a feature listed twice takes the answer twice", "A\0x\0\nA\0y\0\n\0"s, {{"A", "z"}}, true,
+       "A\0z\0\nA\0z\0\n\0\0"s},
+      {"a record cut short ends the list", "A\0x\0\nB\0y"s, {{"B", "z"}}, true, "A\0x\0\n\0\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DWORD size = static_cast<DWORD>(c.stored.size());
+    ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, w(u"FeatureKeyword"), REG_BINARY,
+                                             reinterpret_cast<LPBYTE>(const_cast<char*>(c.stored.data())), size));
+    ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, w(u"FeatureKeywordSize"), REG_DWORD,
+                                             reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&size)), sizeof size));
+    std::vector<tamsui::DeviceOptionEntry> entries;
+    for (const auto& [feature, option] : c.entries) {
+      tamsui::DeviceOptionEntry entry{};
+      std::strncpy(entry.feature, feature, 40);
+      std::strncpy(entry.option, option, 40);
+      entries.push_back(entry);
+    }
+    EXPECT_EQ(tamsui::WriteFeatureKeywords(printer_, entries), c.written);
+    const auto [type, bytes] = PrinterData(u"FeatureKeyword");
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.expected);
+    EXPECT_EQ(PrinterDword(u"FeatureKeywordSize"), c.expected.size());
+  }
+}
+
+// Without the host's data nothing is written.
+TEST_F(PrinterPageTest, WithoutTheHostsOptionsNothingIsWritten) {
+  ASSERT_EQ(ERROR_SUCCESS, DeletePrinterDataW(printer_, w(u"FeatureKeywordSize")));
+  ASSERT_EQ(ERROR_SUCCESS, DeletePrinterDataW(printer_, w(u"FeatureKeyword")));
+  tamsui::DeviceOptionEntry entry{"Option1", "None"};
+  EXPECT_FALSE(tamsui::WriteFeatureKeywords(printer_, std::span(&entry, 1)));
+  EXPECT_EQ(PrinterData(u"FeatureKeyword").first, 0u);
+  EXPECT_EQ(PrinterData(u"FeatureKeywordSize").first, 0u);
 }
 
 }  // namespace

@@ -133,11 +133,12 @@ LONG SheetTest::Document(std::vector<Step> steps, const std::vector<BYTE>* in) {
                    reinterpret_cast<LPARAM>(&header), &result);
 }
 
-LONG SheetTest::Device(std::vector<Step> steps) {
+LONG SheetTest::Device(std::vector<Step> steps, DWORD flags) {
   DEVICEPROPERTYHEADER header{};
   header.cbSize = sizeof header;
   header.hPrinter = OpenPrinter();
   header.pszPrinterName = w(kPrinter);
+  header.Flags = static_cast<WORD>(flags);
   vplat::testing::SheetSteps s(std::move(steps));
   DWORD result = 0;
   return compstui_(nullptr, HostEntry<PFN_DrvDevicePropertySheets>("DrvDevicePropertySheets"),

@@ -66,7 +66,9 @@ class SheetTest : public UiTest {
   // A document sheet (over `in` when given); the DEVMODE it wrote is in
   // devmode_.
   LONG Document(std::vector<Step> steps, const std::vector<BYTE>* in = nullptr);
-  LONG Device(std::vector<Step> steps);
+  // `flags`: the device sheet's DPS_ flags (DPS_NOPERMISSION: a user who
+  // may not change the printer).
+  LONG Device(std::vector<Step> steps, DWORD flags = 0);
 
   PFN_CommonPropertySheetUIW compstui_ = nullptr;
   HMODULE compstui_module_ = nullptr;
