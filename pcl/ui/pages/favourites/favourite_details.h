@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/engine_records.h"
+#include "vorldata/setting_ids.h"
 
 namespace vorlui {
 
@@ -17,7 +18,7 @@ namespace vorlui {
 // kNone ends a table.
 struct SummaryRow {
   std::int32_t string_id;
-  std::uint16_t setting;
+  vorl::DDMID setting;  // a setting, or a key of the model (a page's pseudo setting); None for a title
   const SummaryRow* children;
 };
 
