@@ -49,7 +49,6 @@ constexpr int kDeviceModuleSelector = 6;
 constexpr int kAuxModuleSelector = 7;
 constexpr int kProbeModuleSelector = 8;
 constexpr std::uint8_t kDeviceIdentityItem = 37;
-constexpr std::uint8_t kFeatureWordItem = 26;
 
 struct MediaCode {
   std::uint32_t code;
@@ -575,7 +574,7 @@ bool BuildTrayValues(ModelContext* model, DeviceSource& source, std::span<const 
   if (papers.empty() || media.empty() || !trays || trays->empty()) return false;
   const auto device = ReadDeviceTrays(source);
   if (!device) return false;
-  const bool long_feed = (ReadModelHeaderValue(model->model, kFeatureWordItem, 4, 0) & 0x80000000u) != 0;
+  const bool long_feed = HasModelFeature(model->model, ModelFeature::kTrayAreaTurned);
   for (const DeviceTray& d : *device) {
     const std::size_t first = out.trays.size();
     out.trays.resize(first + 6);

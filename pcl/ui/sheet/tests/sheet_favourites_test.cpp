@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pages/favourites/favourite_details.h"
+#include "pclcommon/model/model_features.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/stamps/stamps_store.h"
 #include "pclcommon/stores/favourites_store.h"
@@ -621,10 +622,7 @@ TEST_F(FavouritesTest, ASecureJobsCodeShowsAsManyStarsAsItHasCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "encoded " << c.encoded_model << " stars " << c.stars << ".");
-    if (c.encoded_model)
-      data_->sheet->features.word[0] |= 0x40000000u;
-    else
-      data_->sheet->features.word[0] &= ~0x40000000u;
+    SetFeatureBit(data_->sheet->features, ModelFeature::kFaxEncodedTexts, c.encoded_model);
     Set(vorl::DDMID::JobType, 1);
     ASSERT_EQ(View().SetText(vorl::DDMID::SecureUserId, u"alice"), SettingStatus::Ok);
     ASSERT_EQ(View().SetText(vorl::DDMID::SecureCode, c.plain), SettingStatus::Ok);
@@ -994,7 +992,7 @@ class FavouriteDetailsTest : public FavouritesTest {
     ASSERT_NE(details, nullptr);
     CloseModelDatabase(data_->sheet->model);
     data_->sheet->model = details;
-    data_->sheet->features.word[0] |= 0x08000000u;
+    SetFeatureBit(data_->sheet->features, ModelFeature::kOptionalFeatures, true);
   }
 
   std::vector<std::string> Tree(int number, const std::string& picture) {
