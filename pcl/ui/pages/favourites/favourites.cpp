@@ -7,11 +7,14 @@
 #include <memory>
 #include <new>
 
+#include "controls/control_event.h"
 #include "controls/open_checks.h"
 #include "controls/sheet_state.h"
 #include "pclcommon/devmode/devmode_compare.h"
 #include "drivershared/handles.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_records.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/favourites_store.h"
@@ -52,6 +55,35 @@ bool StoreFavouriteMargins(SheetState* sheet, int n, const SettingsView& view) {
 }
 
 }  // namespace
+
+FavouriteIcon::~FavouriteIcon() {
+  if (icon) DestroyIcon(icon);
+  if (palette) DeleteObject(palette);
+}
+
+HICON FavouriteIconOf(const SheetState* sheet, FavouritesInfo* info, const FavouriteEntry& entry) {
+  if (!sheet || !info) return nullptr;
+  const int option = entry.user ? info->preset_count : entry.number;
+  if (option <= 0 || option > info->preset_count) return nullptr;
+  if (info->icons.size() <= static_cast<std::size_t>(option)) info->icons.resize(static_cast<std::size_t>(option) + 1);
+  std::unique_ptr<FavouriteIcon>& held = info->icons[static_cast<std::size_t>(option)];
+  if (held) return held->icon;
+  // A model without a picture for the option is asked once too.
+  held = std::make_unique<FavouriteIcon>();
+  std::unique_ptr<ModelOptionValueCopy> copy;
+  const void* value = nullptr;
+  const WCHAR* text = nullptr;
+  std::uint16_t type = 0;
+  const ModelBlobCopy* blob = nullptr;
+  if (!GetFeatureOption(sheet->model, DDMID::Presets, static_cast<std::uint16_t>(option), copy, nullptr) ||
+      !GetFeatureOptionFields(copy.get(), value, text, type, blob) || !blob || blob->data.empty())
+    return nullptr;
+  if (!CreateIconFromDib(GetResourceInstance(), blob->data.data(), blob->data.size(), &held->icon, &held->palette)) {
+    held->icon = nullptr;
+    held->palette = nullptr;
+  }
+  return held->icon;
+}
 
 int CreateFavouritesInfo(SheetState* sheet) {
   if (!sheet) return 0;

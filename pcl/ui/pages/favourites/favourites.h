@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ struct FavouriteEntry {
   int number = 0;
 };
 
+// A favourite's icon as decoded from the model's preset list, with its
+// palette; both are destroyed with it.
+struct FavouriteIcon {
+  HICON icon = nullptr;
+  HPALETTE palette = nullptr;
+  FavouriteIcon() = default;
+  FavouriteIcon(const FavouriteIcon&) = delete;
+  FavouriteIcon& operator=(const FavouriteIcon&) = delete;
+  ~FavouriteIcon();
+};
+
 // The sheet's favourites record.
 struct FavouritesInfo {
   // The organise dialog's selected favourite while it is open.
@@ -48,6 +60,9 @@ struct FavouritesInfo {
   // The organise dialog's list while it is open; the entries stay as they
   // were until its OK.
   std::vector<FavouriteEntry> organised;
+  // The icons by preset option, each decoded when first drawn and kept
+  // until the record is freed; null until then.
+  std::vector<std::unique_ptr<FavouriteIcon>> icons;
 };
 
 [[nodiscard]] int CreateFavouritesInfo(SheetState* sheet);
@@ -67,6 +82,12 @@ void FreeFavouritesInfo(SheetState* sheet);
 // favourite, first in the list; a user favourite of that name is replaced.
 // 1 added; 0 refused or failed (nothing stored); -1 the list is full.
 [[nodiscard]] int AddFavourite(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settings, std::uint8_t* priv);
+
+// The icon drawn beside a favourite: the picture of its preset's option in
+// the model's preset list, or of the list's last option for a user
+// favourite. Decoded once for the record; the record owns it. Null when the
+// model has no picture for it.
+[[nodiscard]] HICON FavouriteIconOf(const SheetState* sheet, FavouritesInfo* info, const FavouriteEntry& entry);
 
 // Copies favourite entry `index` over the settings (the device name kept)
 // and selects it. 1 done.

@@ -216,36 +216,9 @@ void ApplySelectedFavourite(ControlEvent* event, FavouritesInfo* info, const Con
   EventSetChange(event, 0, nullptr, nullptr);
 }
 
-// The icon of a favourite: the picture of its preset's option in the
-// model's preset list, or of the list's last option for a user favourite.
-// The caller destroys both.
-struct FavouriteIcon {
-  HICON icon = nullptr;
-  HPALETTE palette = nullptr;
-  ~FavouriteIcon() {
-    if (icon) DestroyIcon(icon);
-    if (palette) DeleteObject(palette);
-  }
-};
-
-void LoadFavouriteIcon(const SheetState* sheet, const FavouritesInfo* info, const FavouriteEntry& entry,
-                       FavouriteIcon& out) {
-  const int option = entry.user ? info->preset_count : entry.number;
-  if (!sheet || option <= 0 || option > info->preset_count) return;
-  std::unique_ptr<ModelOptionValueCopy> copy;
-  const void* value = nullptr;
-  const WCHAR* text = nullptr;
-  std::uint16_t type = 0;
-  const ModelBlobCopy* blob = nullptr;
-  if (!GetFeatureOption(sheet->model, DDMID::Presets, static_cast<std::uint16_t>(option), copy, nullptr) ||
-      !GetFeatureOptionFields(copy.get(), value, text, type, blob) || !blob || blob->data.empty())
-    return;
-  (void)CreateIconFromDib(GetResourceInstance(), blob->data.data(), blob->data.size(), &out.icon, &out.palette);
-}
-
 // A row of the combo box or of the organise dialog's list: the favourite's
 // icon and name; the combo's edit part marks a changed selection.
-void DrawFavouriteItem(ControlEvent* event, const ControlItem* item, const FavouritesInfo* info,
+void DrawFavouriteItem(ControlEvent* event, const ControlItem* item, FavouritesInfo* info,
                        const std::vector<FavouriteEntry>& entries, const DRAWITEMSTRUCT* draw, bool combo) {
   if (!draw || !item || (draw->itemAction != ODA_DRAWENTIRE && draw->itemAction != ODA_SELECT)) return;
   if (draw->itemID == static_cast<UINT>(-1) || draw->itemID >= entries.size()) return;
@@ -256,11 +229,10 @@ void DrawFavouriteItem(ControlEvent* event, const ControlItem* item, const Favou
       text = LoadResourceText(vorlres::id(StringId::kFavouriteChanged)) + text;
     TruncateAnsiBytes(kFavouriteNameBytes, text);
   }
-  FavouriteIcon icon;
-  LoadFavouriteIcon(GetSheetState(EventGetPage(event)), info, entry, icon);
+  HICON icon = FavouriteIconOf(GetSheetState(EventGetPage(event)), info, entry);
   static constexpr ListDescriptor kRowLook{kListSettings, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
   DrawListItem(event, item, &kRowLook, draw, static_cast<std::int32_t>(draw->itemID), nullptr, text,
-               reinterpret_cast<ULONG_PTR>(icon.icon));
+               reinterpret_cast<ULONG_PTR>(icon));
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "pages/favourites/favourite_details.h"
+#include "pages/favourites/favourites.h"
 #include "pclcommon/model/model_features.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/stamps/stamps_store.h"
@@ -763,6 +765,40 @@ TEST_F(FavouritesTest, EachFavouriteShowsTheIconOfItsPresetOrTheUsersIcon) {
   EXPECT_GT(draft.black, 40);
   EXPECT_EQ(draft.blue, 0);
   EXPECT_GE(booklet.blue, 8);
+}
+
+// Drawing a row asks for its icon each time: the picture is decoded once
+// per option and the same icon handed out until the record is freed.
+TEST_F(FavouritesTest, EachFavouritesIconIsDecodedOnceAndKeptWithTheRecord) {
+  vorlui::FavouritesInfo* info = data_->sheet->favourites;
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(vorlui::LoadFavourites(data_->sheet, info, data_->current.settings, data_->current.priv), 1);
+  ASSERT_EQ(info->preset_count, 5);
+  struct Case {
+    vorlui::FavouriteEntry entry;
+    int option;  // of the model's preset list
+  };
+  const Case cases[] = {
+      {{u"Draft", u"", false, 3}, 3},
+      {{u"Booklet", u"", false, 4}, 4},
+      {{u"Grey handouts", u"", true, 6}, 5},
+      {{u"Plans", u"", true, 9}, 5},
+  };
+  std::map<int, HICON> by_option;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.entry.name));
+    const HICON first = vorlui::FavouriteIconOf(data_->sheet, info, c.entry);
+    ASSERT_NE(first, nullptr);
+    for (int again = 0; again < 3; ++again) EXPECT_EQ(vorlui::FavouriteIconOf(data_->sheet, info, c.entry), first);
+    const auto [at, added] = by_option.emplace(c.option, first);
+    EXPECT_EQ(at->second, first);
+  }
+  // One icon per option: the presets' differ, the users' is shared.
+  EXPECT_EQ(by_option.size(), 3u);
+  EXPECT_NE(by_option[3], by_option[4]);
+  EXPECT_NE(by_option[3], by_option[5]);
+  // A favourite beyond the list's options has none.
+  EXPECT_EQ(vorlui::FavouriteIconOf(data_->sheet, info, {u"?", u"", false, 6}), nullptr);
 }
 
 // A stored watermark the favourite names, "Plans".
