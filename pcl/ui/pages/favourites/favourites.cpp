@@ -20,7 +20,6 @@
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "core/utilities/ui_text.h"
-#include "vplat/registry.h"
 #include "vorldata/setting_ids.h"
 
 using vorl::DDMID;
@@ -175,32 +174,9 @@ int ApplyFavouriteMargins(SheetState* sheet, int number, bool user_store, std::u
   const SettingsView view = SettingsView::OfBlock(settings, priv);
   const auto orientation = view.Int(DDMID::Orientation);
   if (!orientation || sheet->registry_path.empty()) return 0;
-  HKEY key = nullptr;
-  if (!OpenFavoritePaperMarginKey(sheet->printer, &key, number)) return 0;
-  std::unique_ptr<PaperMarginArray, decltype(&FreePaperMarginArray)> array(
-      user_store ? nullptr : LoadPaperMarginArray(sheet->printer), &FreePaperMarginArray);
-  bool ok = user_store || array != nullptr;
-  for (DWORD i = 0; ok; ++i) {
-    WCHAR name[256] = {};
-    DWORD chars = 256;
-    const LSTATUS found = RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
-    if (found == ERROR_NO_MORE_ITEMS) break;
-    // The count beside the margins is no paper.
-    if (found == ERROR_SUCCESS && std::u16string_view(name) == u"Num") continue;
-    std::int32_t margins[4] = {};
-    std::string digits;
-    ok = found == ERROR_SUCCESS && ReadMarginValueAt(sheet->printer, nullptr, key, i, *orientation, name, margins);
-    for (const WCHAR* p = name; ok && *p; ++p) digits += static_cast<char>(*p < 0x80 ? *p : '?');
-    std::int32_t paper = 0;
-    ok = ok && ParseInt32Text(digits.c_str(), paper) && paper >= 0 && paper <= 0xFFFF &&
-         (user_store ? WritePaperMarginHkcu(sheet->printer, static_cast<std::uint16_t>(paper), margins,
-                                            sheet->registry_path.c_str(), *orientation) == kMarginOk
-                     : SetPaperMarginInArray(sheet->printer, static_cast<std::uint16_t>(paper), margins, array.get(),
-                                             *orientation) == kMarginOk);
-  }
-  RegCloseKey(key);
-  if (ok && !user_store) ok = SavePaperMarginArray(sheet->printer, array.get()) == kMarginOk;
-  return ok && view.SetNumber(DDMID::MarginsInUserStore, user_store ? 1 : 0) == SettingStatus::Ok ? 1 : 0;
+  if (!ApplyFavoritePaperMargins(sheet->printer, number, *orientation, user_store, sheet->registry_path.c_str()))
+    return 0;
+  return view.SetNumber(DDMID::MarginsInUserStore, user_store ? 1 : 0) == SettingStatus::Ok ? 1 : 0;
 }
 
 int AddFavourite(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settings, std::uint8_t* priv) {

@@ -152,19 +152,15 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
   if (f.Int(DDMID::PaperMarginsInUse).value_or(0) != 1) return 1;
   const auto orientation = f.Int(DDMID::Orientation);
   if (!orientation) return 0;
-  const DWORD count = ReadFavoritePaperMarginCount(printer, number);
-  HKEY key = nullptr;
-  if (!OpenFavoritePaperMarginKey(printer, &key, number)) return 0;
-  bool ok = true;
-  for (DWORD i = 0; ok && i < count; ++i) {
-    WCHAR paper[256] = {};
-    std::int32_t m[4] = {};
-    ok = ReadMarginValueAt(printer, nullptr, key, i, *orientation, paper, m) &&
-         Write(kMarginSection, paper,
-               u"L" + Decimal(m[3]) + u",R" + Decimal(m[2]) + u",T" + Decimal(m[0]) + u",B" + Decimal(m[1]), path);
+  std::vector<FavoritePaperMargin> papers;
+  if (!ReadFavoritePaperMargins(printer, number, *orientation, papers)) return 0;
+  for (const FavoritePaperMargin& paper : papers) {
+    const std::int32_t* m = paper.margins;
+    if (!Write(kMarginSection, paper.paper.c_str(),
+               u"L" + Decimal(m[3]) + u",R" + Decimal(m[2]) + u",T" + Decimal(m[0]) + u",B" + Decimal(m[1]), path))
+      return 0;
   }
-  RegCloseKey(key);
-  return ok ? 1 : 0;
+  return 1;
 }
 
 // ---------------------------------------------------------------- reading

@@ -24,6 +24,7 @@
 #include "pages/favourites/favourite_details.h"
 #include "pages/favourites/favourites.h"
 #include "pages/favourites/favourites_file.h"
+#include "pages/margins/margin_page.h"
 #include "pages/watermark/stamp_settings.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/defaults/option_lists.h"
@@ -158,13 +159,7 @@ void ApplySelectedFavourite(ControlEvent* event, FavouritesInfo* info, const Con
   EventGetSettings(event, &settings, &priv);
   if (!sheet || !CopyFavouriteIntoSettings(sheet, info, index, settings, priv)) return;
   const FavouriteEntry entry = info->entries[static_cast<std::size_t>(index)];
-  // A sheet of a known host keeps margins in the user's store; the printers
-  // folder's defaults in printer data.
-  const PageData* data = GetPageData(page);
-  HWND window = data && data->sheet_window ? data->sheet_window : page;
-  const bool user_store =
-      IdentifySheetHost(window, sheet->printer_name.c_str(), sheet->kind) != SheetHost::kPrintersFolder;
-  if (!ApplyFavouriteMargins(sheet, entry.number, user_store, settings, priv)) return;
+  if (!ApplyFavouriteMargins(sheet, entry.number, MarginsGoToUserStore(event, sheet), settings, priv)) return;
 
   OpenNotices notices;
   if (!CheckSettingsOnOpen(sheet->printer, sheet->model, settings, priv, false, kOpenCheckRules, true,
