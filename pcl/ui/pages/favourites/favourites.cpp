@@ -19,6 +19,7 @@
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
+#include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
 #include "vorldata/setting_ids.h"
 
@@ -54,6 +55,28 @@ bool StoreFavouriteMargins(SheetState* sheet, int n, const SettingsView& view) {
 }
 
 }  // namespace
+
+namespace {
+
+// The character tables of names and comments.
+constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
+constexpr UINT kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
+constexpr UINT kDoubleRanges[] = {9222, 0};
+
+bool CheckText(std::u16string_view text, bool comment, std::uint32_t flags) {
+  const std::vector<std::uint8_t> single = LoadHexByteList(comment ? kCommentSingle : kNameSingle);
+  const std::vector<std::uint8_t> wide = LoadHexByteList(kDoubleRanges);
+  const CharacterTables tables{single, wide, {}, {}};
+  return ValidateInputText(text, tables, flags, comment ? kFavouriteCommentBytes : kFavouriteNameBytes);
+}
+
+}  // namespace
+
+bool IsFavouriteName(std::u16string_view name, bool while_typing) {
+  return CheckText(name, false, while_typing ? kTextEmptyAllowed : kTextRefuseBlanks);
+}
+
+bool IsFavouriteComment(std::u16string_view comment) { return CheckText(comment, true, kTextEmptyAllowed); }
 
 FavouriteIcon::~FavouriteIcon() {
   if (icon) DestroyIcon(icon);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/engine_records.h"
@@ -111,6 +112,18 @@ void FreeFavouritesInfo(SheetState* sheet);
 // At the close of the document sheet: applied settings become favourite 2.
 // The record is freed in every case.
 void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv, bool applied);
+
+// The one rule of a favourite's name, for every way a name comes in: typed
+// in the add dialog, renamed in the organise dialog, or read from an export
+// file. At most kFavouriteNameBytes ANSI bytes of the name characters of the
+// resource file's tables (letters, digits, spaces, '-', '.' and '_', and the
+// code page's double-byte characters), neither empty nor blanks only.
+// `while_typing` lets an empty or blank name stand while the user leaves the
+// add dialog's name box; the dialog's OK still takes the whole rule.
+// A comment the dialogs take: at most kFavouriteCommentBytes ANSI bytes of
+// the comment characters, possibly empty.
+[[nodiscard]] bool IsFavouriteName(std::u16string_view name, bool while_typing = false);
+[[nodiscard]] bool IsFavouriteComment(std::u16string_view comment);
 
 // The text of a dialog's control, at most `max_chars` characters.
 [[nodiscard]] std::u16string DialogItemText(HWND dialog, int id, int max_chars);

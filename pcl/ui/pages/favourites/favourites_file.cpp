@@ -287,9 +287,9 @@ bool ReadFavouriteFile(const WCHAR* path, std::uint8_t* current, std::uint8_t* p
   if (!ReadNumber(kHeader, u"DRVVersion", path, drv) || !ReadNumber(kHeader, u"DDMVersion", path, ddm) ||
       ddm < 0 || ddm > 0xFFFF || drv < 0 || drv > 0xFFFF)
     return Refuse(why, "versions missing or out of range");
-  if (!ReadKey(kHeader, u"Sel Name", path, kFavouriteNameBytes, name) || name.empty() ||
-      GetAnsiByteLength(name) > kFavouriteNameBytes)
-    return Refuse(why, "name missing or too long");
+  // The name and comment take the rule of the ones a user types.
+  if (!ReadKey(kHeader, u"Sel Name", path, kFavouriteNameBytes, name) || !IsFavouriteName(name))
+    return Refuse(why, "name missing, too long or of characters a name cannot hold");
   if (!ReadIniText(kCommentSection, path, kFavouriteCommentBytes, out.comment))
     return Refuse(why, "comment missing, too long or cut short");
   out.name = name;

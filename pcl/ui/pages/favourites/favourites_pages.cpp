@@ -58,18 +58,6 @@ constexpr std::int32_t kDetails = 1759;
 
 FavouritesInfo* Info(const ControlEvent* event) { return GetFavouritesInfo(EventGetPage(event)); }
 
-// The character tables of names and comments.
-constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
-constexpr UINT kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
-constexpr UINT kDoubleRanges[] = {9222, 0};
-
-bool CheckText(std::u16string_view text, bool comment, std::uint32_t flags) {
-  const std::vector<std::uint8_t> single = LoadHexByteList(comment ? kCommentSingle : kNameSingle);
-  const std::vector<std::uint8_t> wide = LoadHexByteList(kDoubleRanges);
-  const CharacterTables tables{single, wide, {}, {}};
-  return ValidateInputText(text, tables, flags, comment ? kFavouriteCommentBytes : kFavouriteNameBytes);
-}
-
 void ShowLengthMessage(HWND page, std::size_t limit) {
   const auto args = RangeMessageArguments(425, 1, static_cast<std::int32_t>(limit));
   WCHAR text[512] = {};
@@ -362,7 +350,7 @@ INT_PTR FavouriteNameComboHook(ControlEvent* event, UINT message, WPARAM wParam,
   // Nothing is checked while the user leaves for Cancel.
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
   const std::u16string text = DialogItemText(page, kNameCombo, static_cast<int>(kFavouriteNameBytes));
-  const bool valid = CheckText(text, false, kTextEmptyAllowed);
+  const bool valid = IsFavouriteName(text, true);
   const bool preset = std::any_of(info->entries.begin(), info->entries.end(),
                                   [&](const FavouriteEntry& e) { return !e.user && e.name == text; });
   if (valid && !preset) {
@@ -399,7 +387,7 @@ INT_PTR CommentBox(ControlEvent* event, UINT message, WPARAM wParam, int id, con
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
   const std::u16string text = DialogItemText(page, id, static_cast<int>(kFavouriteCommentBytes));
-  if (CheckText(text, true, kTextEmptyAllowed)) {
+  if (IsFavouriteComment(text)) {
     store(text);
     return 0;
   }
@@ -433,7 +421,7 @@ INT_PTR AddFavouriteOkHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
   if (FavouriteNameComboHook(event, kMsgSubDialogOk, 0, 0, item, extra) != 0 ||
       FavouriteCommentEditHook(event, kMsgSubDialogOk, 0, 0, item, extra) != 0)
     return 0;
-  if (!CheckText(info->name, false, kTextRefuseBlanks)) {
+  if (!IsFavouriteName(info->name)) {
     ShowLengthMessage(page, kFavouriteNameBytes);
     SetFocus(GetDlgItem(page, kNameCombo));
     return 0;
@@ -587,7 +575,7 @@ INT_PTR FavouriteRenameHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
   if (!entry.user) return 0;
   const std::u16string text = DialogItemText(page, kRename, static_cast<int>(kFavouriteNameBytes));
-  const bool valid = CheckText(text, false, kTextRefuseBlanks);
+  const bool valid = IsFavouriteName(text);
   bool taken = false;
   for (std::size_t i = 0; i < info->organised.size(); ++i)
     taken = taken || (static_cast<int>(i) != s && info->organised[i].name == text);

@@ -477,6 +477,8 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
       {"a line count beyond the size", Damaged("Num=1", "Num=40")},
       {"a name over 32 bytes", Damaged("Sel Name=Grey handouts", "Sel Name=" + std::string(40, 'N'))},
       {"no name", Damaged("Sel Name=Grey handouts", "Sel Name=")},
+      {"a name a user could not type", Damaged("Sel Name=Grey handouts", "Sel Name=Grey <handouts>")},
+      {"a name with a path in it", Damaged("Sel Name=Grey handouts", "Sel Name=..\\Grey")},
       {"another model", Damaged("Model Name=KV-C3550 PCL6", "Model Name=KV-C3550 PCL5")},
       {"the model in other letters", Damaged("Model Name=KV-C3550 PCL6", "Model Name=kv-c3550 pcl6")},
       {"a model name over 31 characters", Damaged("Model Name=KV-C3550 PCL6", "Model Name=KV-C3550 PCL6" + std::string(20, ' ') + "X")},
@@ -520,6 +522,34 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
   EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
 }
 
+
+// A name is taken or refused alike wherever it comes from: the add dialog,
+// a rename and an export file all ask the same rule.
+TEST_F(FavouritesTest, OneNameRuleForTypedRenamedAndImportedNames) {
+  struct Case {
+    std::u16string name;
+    bool taken;         // as the dialogs' OK and a file take a name
+    bool while_typing;  // as the add dialog's box is left
+  };
+  const Case cases[] = {
+      {u"Grey handouts", true, true},
+      {u"Draft-2_v1.0", true, true},
+      {std::u16string(32, u'N'), true, true},
+      {std::u16string(33, u'N'), false, false},
+      {u"", false, true},
+      {u"   ", false, true},
+      {u"Plans (A3)", false, false},
+      {u"a/b", false, false},
+      {u"..\\x", false, false},
+      {u"tab\there", false, false},
+      {u"50%", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + vplat::to_utf8(c.name) + "\"");
+    EXPECT_EQ(vorlui::IsFavouriteName(c.name), c.taken);
+    EXPECT_EQ(vorlui::IsFavouriteName(c.name, true), c.while_typing);
+  }
+}
 
 // The groups at the top of a tree that are open.
 std::vector<std::u16string> OpenGroups(HWND tree) {
