@@ -40,6 +40,16 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
+// One row of the static tree: a title (a resource string), a key title (the
+// model's name of a key or setting that has children) or a value line (a
+// setting without children; a string id replaces its label). A string id of
+// kNone ends a table.
+struct SummaryRow {
+  std::int32_t string_id;
+  vorl::DDMID setting;  // a setting, or a key of the model (a page's pseudo setting); None for a title
+  const SummaryRow* children;
+};
+
 constexpr SummaryRow kEnd{kNone, DDMID::None, nullptr};
 constexpr SummaryRow V(DDMID setting) { return {0, setting, nullptr}; }
 constexpr SummaryRow L(std::int32_t label, DDMID setting) { return {label, setting, nullptr}; }
@@ -434,7 +444,6 @@ bool ValueText(ModelContext* model, DDMID id, const SettingValue& value, const S
 
 void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bool& any_differs);
 
-}  // namespace
 
 // The code's length: where the model keeps codes encoded, the decoded
 // length of the encoded setting (0 when it cannot be decoded), the plain copy
@@ -450,6 +459,7 @@ std::size_t SecureCodeLength(const SettingsView& view, const SheetState* sheet) 
   return length;
 }
 
+// The line of a value row: 1 a line in `out` (with `differs`), 3 no line.
 int BuildSummaryLine(ModelContext* model, const SettingsView& view, const SummaryRow& row, const SheetState* sheet,
                      std::u16string& out, bool& differs) {
   const DDMID id = row.setting;
@@ -531,7 +541,6 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
   return 1;
 }
 
-namespace {
 
 // Under the margins group, while the favourite keeps margins of its own:
 // each paper of the model with its four margins, the favourite's own or

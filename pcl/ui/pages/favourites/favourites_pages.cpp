@@ -651,6 +651,13 @@ constexpr std::array<ControlItem, 10> kOrganiseItems = {{
 }};
 static_assert(kOrganiseItems.size() == 10);
 
+INT_PTR CALLBACK AddFavouriteDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<kAddFavouriteIndex, kModalDialog>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK OrganiseFavouritesDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<kOrganiseFavouritesIndex, kModalDialog>(page, message, wParam, lParam);
+}
+
 constexpr SubPageDescriptor kAddDialog{vorlres::id(vorlres::DialogId::kAddFavourite), AddFavouriteDialogProc,
                                        kAddFavouriteIndex, kNone, DDMID::None};
 constexpr SubPageDescriptor kOrganiseDialog{vorlres::id(vorlres::DialogId::kOrganiseFavourites),
@@ -665,12 +672,5 @@ const ButtonAction kOrganiseFavouritesAction{ButtonActionCode::kModalDialog, &kO
 
 FeatureSlot kAddFavouriteSlot{kAddItems.data(), kAddItems.size(), 0, nullptr, nullptr, 0};
 FeatureSlot kOrganiseFavouritesSlot{kOrganiseItems.data(), kOrganiseItems.size(), 0, nullptr, nullptr, 0};
-
-INT_PTR CALLBACK AddFavouriteDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kAddFavouriteIndex, kModalDialog>(page, message, wParam, lParam);
-}
-INT_PTR CALLBACK OrganiseFavouritesDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kOrganiseFavouritesIndex, kModalDialog>(page, message, wParam, lParam);
-}
 
 }  // namespace vorlui
