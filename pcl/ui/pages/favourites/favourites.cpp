@@ -275,11 +275,11 @@ std::u16string DialogItemText(HWND dialog, int id, int max_chars) {
   return text;
 }
 
-void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv, bool applied) {
-  if (sheet && applied && settings && priv) {
-    const SettingsContext context{sheet->model, SettingsView::OfBlock(settings, priv)};
+void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* applied_settings, std::uint8_t* applied_priv) {
+  if (sheet && applied_settings && applied_priv) {
+    const SettingsContext context{sheet->model, SettingsView::OfBlock(applied_settings, applied_priv)};
     (void)FixUpPaperSize(sheet->printer, context);
-    if (WriteFavorite(sheet->printer, 2, settings, nullptr, nullptr, nullptr))
+    if (WriteFavorite(sheet->printer, 2, applied_settings, nullptr, nullptr, nullptr))
       (void)StoreFavouriteMargins(sheet, 2, context.settings);
   }
   FreeFavouritesInfo(sheet);

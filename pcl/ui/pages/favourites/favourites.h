@@ -109,9 +109,10 @@ void FreeFavouritesInfo(SheetState* sheet);
 // all of 1..M are taken.
 [[nodiscard]] int FreeFavouriteNumber(const FavouritesInfo* info);
 
-// At the close of the document sheet: applied settings become favourite 2.
-// The record is freed in every case.
-void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv, bool applied);
+// At the close of the document sheet: the applied settings, when there are
+// any (null when nothing was applied), become favourite 2 ("Last Used"). The
+// record is freed in every case.
+void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* applied_settings, std::uint8_t* applied_priv);
 
 // The one rule of a favourite's name, for every way a name comes in: typed
 // in the add dialog, renamed in the organise dialog, or read from an export

@@ -1145,6 +1145,72 @@ TEST_F(FavouriteDetailsTest, AFavouritesOwnMarginsShowForEachPaper) {
 }
 
 
+// Cancel after an Apply ends the sheet with what was applied: "Last Used"
+// keeps that, not the change made after the Apply; a sheet cancelled without
+// an Apply leaves it alone. Chosen on the next sheet, it prints four pages a
+// side.
+TEST_F(FavouritesTest, CancelAfterApplyKeepsWhatApplyStoredInTheLastUsedPreset) {
+  const auto last_used_pages = [&] {
+    std::vector<std::uint8_t> block(5368);
+    WCHAR name[40] = {};
+    EXPECT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, 2, block.data(), name, 40,
+                           nullptr, 0, nullptr, kMaxFavourites),
+              1);
+    EXPECT_EQ(std::u16string(name), u"Last Used");
+    return SettingsView::OfBlock(block.data(), nullptr).Int(vorl::DDMID::PagesPerSheet).value_or(-1);
+  };
+  SheetSteps applied({
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"4")); },
+      click_button(u"Apply"),
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"2")); },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(applied.done(), 4u);
+  EXPECT_EQ(last_used_pages(), 4);
+
+  SheetSteps cancelled({
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"2")); },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  EXPECT_EQ(cancelled.done(), 2u);
+  EXPECT_EQ(last_used_pages(), 4);
+
+  SheetSteps chosen({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), u"1"));
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kFavouriteCombo), u"Last Used"));
+        EXPECT_EQ(Text(GetDlgItem(page, kPagesPerSheet)), u"4");
+        SavePicture(frame, "favourite_last_used_applied.png");
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(chosen.done(), 2u);
+  Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::PagesPerSheet).value_or(-1), 4);
+
+  const Bytes stream = PrintRedPages(devmode);
+  ASSERT_FALSE(stream.empty());
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(stream, 50, 1, out);
+  ASSERT_TRUE(failure.empty()) << failure;
+  vplat::DibPicture side;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", side));
+  std::filesystem::copy_file(out / "page-1.png", Picture("favourite_last_used_job_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  // Three pages on one side, four to a side.
+  const auto quarters = RedByQuarter(side);
+  EXPECT_GT(quarters[0], 1000);
+  EXPECT_GT(quarters[1], 1000);
+  EXPECT_GT(quarters[2], 1000);
+  EXPECT_EQ(quarters[3], 0);
+}
+
 TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTheOthers) {
   SheetSteps steps({
       [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"4")); },
