@@ -100,10 +100,9 @@ HICON FavouriteIconOf(const SheetState* sheet, FavouritesInfo* info, const Favou
   if (!GetFeatureOption(sheet->model, DDMID::Presets, static_cast<std::uint16_t>(option), copy, nullptr) ||
       !GetFeatureOptionFields(copy.get(), value, text, type, blob) || !blob || blob->data.empty())
     return nullptr;
-  if (!CreateIconFromDib(GetResourceInstance(), blob->data.data(), blob->data.size(), &held->icon, &held->palette)) {
-    held->icon = nullptr;
-    held->palette = nullptr;
-  }
+  // A picture that cannot be made leaves no handle behind.
+  if (!CreateIconFromDib(GetResourceInstance(), blob->data.data(), blob->data.size(), &held->icon, &held->palette))
+    held = std::make_unique<FavouriteIcon>();
   return held->icon;
 }
 
