@@ -64,6 +64,8 @@ constexpr UINT kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
 constexpr UINT kDoubleRanges[] = {9222, 0};
 
 bool CheckText(std::u16string_view text, bool comment, std::uint32_t flags) {
+  // The characters' check leaves the length to the caller.
+  if (GetAnsiByteLength(text) > (comment ? kFavouriteCommentBytes : kFavouriteNameBytes)) return false;
   const std::vector<std::uint8_t> single = LoadHexByteList(comment ? kCommentSingle : kNameSingle);
   const std::vector<std::uint8_t> wide = LoadHexByteList(kDoubleRanges);
   const CharacterTables tables{single, wide, {}, {}};
