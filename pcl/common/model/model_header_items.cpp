@@ -194,6 +194,19 @@ bool TestFeatureBit(const ModelFeatureBits& bits, ModelFeature feature) {
   return (bits.word[0] & which) != 0;
 }
 
+void SetFeatureBit(ModelFeatureBits& bits, ModelFeature feature, bool on) {
+  const auto which = static_cast<std::uint32_t>(feature);
+  std::uint32_t* word = &bits.word[0];
+  std::uint32_t mask = which;
+  if (which >= 0xFFFF0000u) {
+    const std::uint32_t bit = which & 0xFFFF;
+    if (bit >= 64) return;
+    word = &bits.word[bit / 32];
+    mask = 1u << (bit % 32);
+  }
+  *word = on ? (*word | mask) : (*word & ~mask);
+}
+
 bool HasModelFeature(ModelFile* model, ModelFeature feature) {
   ModelFeatureBits bits;
   return ReadModelFeatureBits(model, bits) && TestFeatureBit(bits, feature);

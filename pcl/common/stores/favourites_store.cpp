@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "drivershared/handles.h"
@@ -288,6 +289,56 @@ int ReadMarginValue(HANDLE, void*, HKEY key, const WCHAR* name, int order_kind, 
   std::int32_t stored[4];
   for (int i = 0; i < 4; ++i) stored[i] = static_cast<std::int32_t>(vbytes::load_u32(bytes + 4 * i));
   return TransformMarginOrder(kMarginToCaller, order_kind, stored, margins) == kMarginOk ? 1 : 0;
+}
+
+int ReadFavoritePaperMargins(HANDLE printer, int n, int order_kind, std::vector<FavoritePaperMargin>& out) {
+  out.clear();
+  HKEY key = nullptr;
+  if (!OpenFavoritePaperMarginKey(printer, &key, n)) return 0;
+  bool ok = true;
+  for (DWORD i = 0; ok; ++i) {
+    WCHAR name[kMarginNameChars] = {};
+    DWORD chars = kMarginNameChars;
+    const LSTATUS found = RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+    if (found == ERROR_NO_MORE_ITEMS) break;
+    if (found == ERROR_SUCCESS && std::u16string_view(name) == kMarginCountValue) continue;
+    FavoritePaperMargin paper;
+    ok = found == ERROR_SUCCESS && ReadMarginValueAt(printer, nullptr, key, i, order_kind, name, paper.margins);
+    if (ok) {
+      paper.paper = name;
+      out.push_back(std::move(paper));
+    }
+  }
+  RegCloseKey(key);
+  if (!ok) out.clear();
+  return ok ? 1 : 0;
+}
+
+int ApplyFavoritePaperMargins(HANDLE printer, int n, int order_kind, bool user_store,
+                              const WCHAR* machine_base_path) {
+  if (ReadFavoritePaperMarginCount(printer, n) == 0) return 1;
+  if (user_store && (!machine_base_path || !*machine_base_path)) return 0;
+  std::vector<FavoritePaperMargin> papers;
+  if (!ReadFavoritePaperMargins(printer, n, order_kind, papers)) return 0;
+  std::unique_ptr<PaperMarginArray, decltype(&FreePaperMarginArray)> array(
+      user_store ? nullptr : LoadPaperMarginArray(printer), &FreePaperMarginArray);
+  if (!user_store && !array) return 0;
+  for (const FavoritePaperMargin& m : papers) {
+    // A value name is a paper id in decimal, nothing else.
+    std::uint32_t paper = 0;
+    if (m.paper.empty() || m.paper.size() > 5) return 0;
+    for (char16_t c : m.paper) {
+      if (c < u'0' || c > u'9') return 0;
+      paper = paper * 10 + static_cast<std::uint32_t>(c - u'0');
+    }
+    if (paper > 0xFFFF) return 0;
+    const auto id = static_cast<std::uint16_t>(paper);
+    const std::int16_t stored =
+        user_store ? WritePaperMarginHkcu(printer, id, m.margins, machine_base_path, order_kind)
+                   : SetPaperMarginInArray(printer, id, m.margins, array.get(), order_kind);
+    if (stored != kMarginOk) return 0;
+  }
+  return user_store || SavePaperMarginArray(printer, array.get()) == kMarginOk ? 1 : 0;
 }
 
 int WriteFavoritePaperMargins(HANDLE printer, ModelContext* model, std::uint32_t use_user_margins, int n,

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_access.h"
@@ -193,6 +195,76 @@ TEST_F(FavouritesTest, FavouriteMarginsKeepOnlyThePapersThatDiffer) {
   // Without the user's margins only the array's entry differs.
   ASSERT_EQ(WriteFavoritePaperMargins(printer_, model.get(), 0, 1, 1), 1);
   EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, Key(1, u"PaperMargin")), (std::vector<std::u16string>{u"11", u"Num"}));
+}
+
+// Applying a favourite puts its own margins where the sheet keeps margins,
+// the user's store or the printer's array, and nothing into the other.
+TEST_F(FavouritesTest, AFavouritesOwnMarginsGoToTheStoreTheSheetKeepsMarginsIn) {
+  const std::u16string base(kMachineBase);
+  const std::int32_t a4[4] = {10, 20, 30, 40};  // caller's order, portrait
+  const std::int32_t a5[4] = {50, 46, 47, 48};
+  ASSERT_EQ(WriteFavoritePaperMargin(printer_, 3, 1, u"9", a4), 1);
+  ASSERT_EQ(WriteFavoritePaperMargin(printer_, 3, 1, u"11", a5), 1);
+  ASSERT_EQ(WriteFavoritePaperMarginCount(printer_, 3, 2), 1);
+
+  std::vector<FavoritePaperMargin> read;
+  ASSERT_EQ(ReadFavoritePaperMargins(printer_, 3, 1, read), 1);
+  ASSERT_EQ(read.size(), 2u);  // "Num" is no paper
+  EXPECT_EQ(read[0].paper, u"9");
+  EXPECT_EQ(std::vector<std::int32_t>(read[0].margins, read[0].margins + 4), (std::vector<std::int32_t>{10, 20, 30, 40}));
+  EXPECT_EQ(read[1].paper, u"11");
+
+  const auto in_array = [&](std::uint16_t paper) {
+    std::unique_ptr<PaperMarginArray, decltype(&FreePaperMarginArray)> array(LoadPaperMarginArray(printer_),
+                                                                             &FreePaperMarginArray);
+    std::int32_t m[4] = {};
+    if (!array || GetArrayPaperMargins(printer_, paper, m, array.get(), 1) != kMarginOk) return std::vector<std::int32_t>{};
+    return std::vector<std::int32_t>(m, m + 4);
+  };
+  const auto in_user_store = [&](std::uint16_t paper) {
+    std::int32_t m[4] = {};
+    if (ReadUserPaperMargins(printer_, paper, m, base.c_str(), 1) != kMarginOk) return std::vector<std::int32_t>{};
+    return std::vector<std::int32_t>(m, m + 4);
+  };
+
+  // The printers folder's defaults: the printer's array.
+  ASSERT_EQ(ApplyFavoritePaperMargins(printer_, 3, 1, false, base.c_str()), 1);
+  EXPECT_EQ(in_array(9), (std::vector<std::int32_t>{10, 20, 30, 40}));
+  EXPECT_EQ(in_array(11), (std::vector<std::int32_t>{50, 46, 47, 48}));
+  EXPECT_TRUE(in_user_store(9).empty());
+
+  // A sheet of a known host: the user's store.
+  ASSERT_EQ(ApplyFavoritePaperMargins(printer_, 3, 1, true, base.c_str()), 1);
+  EXPECT_EQ(in_user_store(9), (std::vector<std::int32_t>{10, 20, 30, 40}));
+  EXPECT_EQ(in_user_store(11), (std::vector<std::int32_t>{50, 46, 47, 48}));
+
+  // A favourite without margins of its own changes nothing and succeeds.
+  EXPECT_EQ(ApplyFavoritePaperMargins(printer_, 4, 1, false, base.c_str()), 1);
+  // The user's store needs its path.
+  EXPECT_EQ(ApplyFavoritePaperMargins(printer_, 3, 1, true, u""), 0);
+}
+
+// A value that names no paper id stops the apply before the printer's array
+// is written: the papers before it are not half stored.
+TEST_F(FavouritesTest, AMarginsValueThatNamesNoPaperStopsTheApply) {
+  const std::u16string base(kMachineBase);
+  const std::int32_t good[4] = {10, 20, 30, 40};
+  const std::u16string bad_names[] = {u"A4", u"70000", u"-9", u"123456", u"9 "};
+  int n = 10;
+  for (const std::u16string& bad : bad_names) {
+    SCOPED_TRACE(std::string(bad.begin(), bad.end()));
+    ++n;
+    ASSERT_EQ(WriteFavoritePaperMargin(printer_, n, 1, u"13", good), 1);
+    ASSERT_EQ(WriteFavoritePaperMargin(printer_, n, 1, bad.c_str(), good), 1);
+    ASSERT_EQ(WriteFavoritePaperMarginCount(printer_, n, 2), 1);
+    EXPECT_EQ(ApplyFavoritePaperMargins(printer_, n, 1, false, base.c_str()), 0);
+    std::unique_ptr<PaperMarginArray, decltype(&FreePaperMarginArray)> array(LoadPaperMarginArray(printer_),
+                                                                             &FreePaperMarginArray);
+    ASSERT_TRUE(array);
+    std::int32_t m[4] = {};
+    if (GetArrayPaperMargins(printer_, 13, m, array.get(), 1) == kMarginOk)
+      EXPECT_NE(std::vector<std::int32_t>(m, m + 4), std::vector<std::int32_t>(good, good + 4));
+  }
 }
 
 }  // namespace

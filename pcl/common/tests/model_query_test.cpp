@@ -121,6 +121,38 @@ TEST_F(QueryTest, HeaderItems) {
   EXPECT_BYTES_EQ(hex("81 00 00 00"), array);
 }
 
+// A feature switched on lands on the bit of the word the model database
+// keeps it in, and switched off clears that bit only.
+TEST(FeatureBits, SetAndClearLandOnTheModelsBit) {
+  struct Case {
+    ModelFeature feature;
+    std::uint32_t word0, word1;
+  };
+  const Case cases[] = {
+      {ModelFeature::kNupAttribute, 0x00000004u, 0u},      // bit 2
+      {ModelFeature::kOptionalFeatures, 0x08000000u, 0u},  // bit 27
+      {ModelFeature::kFaxEncodedTexts, 0x40000000u, 0u},   // bit 30
+      {ModelFeature::kTrayAreaTurned, 0x80000000u, 0u},    // bit 31
+      {ModelFeature::kCountryDestinationRegion, 0u, 0x01u},  // bit 32
+      {ModelFeature::kUsUnitLabels, 0u, 0x04u},             // bit 34
+      {ModelFeature::kUtf8PjlText, 0u, 0x80u},              // bit 39
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c.feature));
+    ModelFeatureBits bits;
+    SetFeatureBit(bits, c.feature, true);
+    EXPECT_EQ(bits.word[0], c.word0);
+    EXPECT_EQ(bits.word[1], c.word1);
+    EXPECT_TRUE(TestFeatureBit(bits, c.feature));
+    ModelFeatureBits all;
+    all.word[0] = all.word[1] = 0xFFFFFFFFu;
+    SetFeatureBit(all, c.feature, false);
+    EXPECT_EQ(all.word[0], ~c.word0);
+    EXPECT_EQ(all.word[1], ~c.word1);
+    EXPECT_FALSE(TestFeatureBit(all, c.feature));
+  }
+}
+
 TEST_F(QueryTest, FeatureBitsAndModelKind) {
   ModelFeatureBits bits;
   ASSERT_TRUE(ReadModelFeatureBits(&model_, bits));

@@ -264,11 +264,11 @@ LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam
     }
     case PROPSHEETUI_REASON_DESTROY:
       if (data->sheet && (data->sheet->kind & kSheetKindDocumentBit)) {
-        // After OK, or Cancel after an Apply, the sheet's settings are the
-        // applied ones (the applied copy exists only after the Apply button).
+        // After OK, or Cancel after an Apply (which puts the applied copy
+        // back), the sheet's current settings are the applied ones.
         const bool applied = data->sheet->applied == 1 && AreSettingsBuffersValid(data->current);
         SaveSheetFavouriteOnClose(data->sheet, applied ? data->current.settings : nullptr,
-                                  applied ? data->current.priv : nullptr, applied);
+                                  applied ? data->current.priv : nullptr);
       }
       FreeSheetState(data);
       info->UserData = 0;

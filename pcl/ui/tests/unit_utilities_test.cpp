@@ -177,12 +177,13 @@ TEST(NumberText, RangeMessagesTakeTheirNumbersInOneOrder) {
 TEST(SheetQueries, FeatureLevelsAndMarginRecords) {
   ModelFeatureBits bits;
   EXPECT_EQ(vorlui::GetOptionalFeatureLevel(bits), 0);
-  bits.word[0] = 0x8000000;
+  SetFeatureBit(bits, ModelFeature::kOptionalFeatures, true);
   EXPECT_EQ(vorlui::GetOptionalFeatureLevel(bits), 1);
-  bits.word[1] = 1u << (38 - 32);
+  SetFeatureBit(bits, ModelFeature::kCoverSheets, true);
   EXPECT_EQ(vorlui::GetOptionalFeatureLevel(bits), 2);
   std::int32_t flags[2] = {9, 9};
-  bits.word[1] = 1u << (34 - 32);
+  bits = {};
+  SetFeatureBit(bits, ModelFeature::kUsUnitLabels, true);
   vorlui::GetUnitDisplayFlags(bits, true, flags);
   EXPECT_EQ(flags[0], 1);
   EXPECT_EQ(flags[1], 0);

@@ -12,7 +12,7 @@ struct ModelContext;
 
 namespace vorlui {
 
-// 0 without feature 0x8000000; else 1, or 2 with feature bit 38.
+// 0 without ModelFeature::kOptionalFeatures; else 1, or 2 with kCoverSheets.
 [[nodiscard]] int GetOptionalFeatureLevel(const ModelFeatureBits& features);
 
 // From the model's colour item: 2 for a monochrome device, 1 for a colour
@@ -34,7 +34,7 @@ namespace vorlui {
 // Writes the resolution into PrintQuality and YResolution: true when both were written.
 [[nodiscard]] bool SetResolutionSettings(const SettingsView& settings, std::uint16_t dpi);
 
-// After a change of `changed`, on models with feature 0x80000, brings the
+// After a change of `changed`, on models with kResolutionFollowsColour, brings the
 // resolution in line with the colour settings: for ColorSettingsChoice (unless
 // ResolutionFollowsColor is set) 300 dpi when UserBlackAndWhiteOnly and BlackAndWhiteOnly are both 0, else
 // 600; for any other setting 600 when ColorSettingsChoice is 257, 776 or 1025, 300

@@ -49,7 +49,6 @@ constexpr int kDeviceModuleSelector = 6;
 constexpr int kAuxModuleSelector = 7;
 constexpr int kProbeModuleSelector = 8;
 constexpr std::uint8_t kDeviceIdentityItem = 37;
-constexpr std::uint8_t kFeatureWordItem = 26;
 
 struct MediaCode {
   std::uint32_t code;
@@ -575,7 +574,7 @@ bool BuildTrayValues(ModelContext* model, DeviceSource& source, std::span<const 
   if (papers.empty() || media.empty() || !trays || trays->empty()) return false;
   const auto device = ReadDeviceTrays(source);
   if (!device) return false;
-  const bool long_feed = (ReadModelHeaderValue(model->model, kFeatureWordItem, 4, 0) & 0x80000000u) != 0;
+  const bool long_feed = HasModelFeature(model->model, ModelFeature::kTrayAreaTurned);
   for (const DeviceTray& d : *device) {
     const std::size_t first = out.trays.size();
     out.trays.resize(first + 6);
@@ -785,7 +784,13 @@ int EvaluateOptionConditions(std::span<const OptionCondition> conditions, std::s
 bool HasDeviceDerivedSetting(std::span<const std::uint16_t> ids) {
   for (std::uint16_t id : ids) {
     if (id == 0) break;
-    if ((id >= 0x1001 && id <= 0x1108) || (id >= 0x1801 && id <= 0x182D) || (id >= 0x1901 && id <= 0x190A)) return true;
+    const DDMID setting = vorl::to_ddmid(id);
+    // The device options, the trays' paper, feed and media, and the names
+    // of the custom media types.
+    const bool tray = id >= vorl::to_u16(vorl::tray_paper(0)) && id < vorl::to_u16(vorl::tray_paper_width(0));
+    const bool media_name = id >= vorl::to_u16(vorl::custom_media_name(0)) &&
+                            id < vorl::to_u16(vorl::custom_media_name(vorl::kCustomMediaNames));
+    if (vorl::is_device_option(setting) || tray || media_name) return true;
   }
   return false;
 }

@@ -30,6 +30,8 @@
 #include "pclcommon/model/model_records.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
+#include "vorldata/setting_ids.h"
+#include "vorldata/setting_values.h"
 #include "vplat/registry.h"
 #include "vplat/user/commctrl.h"
 
@@ -38,102 +40,223 @@ using vorl::DDMID;
 namespace vorlui {
 namespace {
 
-constexpr SummaryRow kEnd{kNone, 0, nullptr};
-constexpr SummaryRow V(std::uint16_t setting) { return {0, setting, nullptr}; }
-constexpr SummaryRow L(std::int32_t label, std::uint16_t setting) { return {label, setting, nullptr}; }
-constexpr SummaryRow T(std::int32_t title, const SummaryRow* children = nullptr) { return {title, 0, children}; }
-constexpr SummaryRow K(std::uint16_t key, const SummaryRow* children) { return {0, key, children}; }
+// One row of the static tree: a title (a resource string), a key title (the
+// model's name of a key or setting that has children) or a value line (a
+// setting without children; a string id replaces its label). A string id of
+// kNone ends a table.
+struct SummaryRow {
+  std::int32_t string_id;
+  vorl::DDMID setting;  // a setting, or a key of the model (a page's pseudo setting); None for a title
+  const SummaryRow* children;
+};
+
+constexpr SummaryRow kEnd{kNone, DDMID::None, nullptr};
+constexpr SummaryRow V(DDMID setting) { return {0, setting, nullptr}; }
+constexpr SummaryRow L(std::int32_t label, DDMID setting) { return {label, setting, nullptr}; }
+constexpr SummaryRow T(std::int32_t title, const SummaryRow* children = nullptr) { return {title, DDMID::None, children}; }
+constexpr SummaryRow K(DDMID key, const SummaryRow* children) { return {0, key, children}; }
 
 // The strings of the tree that are not titles.
 constexpr std::int32_t kMarginsTitle = 5133;
 constexpr std::int32_t kCustomNameTitle = 5121;
 constexpr std::int32_t kColourTitle = 5104;
-constexpr std::uint16_t kOptionalFeatures = 36874;
-constexpr std::uint16_t kJobMode = 334;
-constexpr std::uint16_t kBinding = 321;
-constexpr std::uint16_t kColourBytes = 301;
 // Room for the text of the sheets a blank sheet goes before.
 constexpr std::size_t kInsertedSheetsChars = 255;
 
 // Page setup.
-constexpr SummaryRow kCustomSize[] = {L(5134, 267), V(1283), V(268), V(269), kEnd};
-constexpr SummaryRow kPaperUnits[] = {V(382), V(459), V(460), V(461), kEnd};
-constexpr SummaryRow kMargins[] = {V(387), T(kMarginsTitle), kEnd};
-constexpr SummaryRow kPaperKey[] = {K(267, kCustomSize), K(36881, kPaperUnits), T(5110, kMargins), kEnd};
-constexpr SummaryRow kLayoutKey[] = {V(kBinding), V(437), V(294), V(1330), kEnd};
-constexpr SummaryRow kBasic[] = {V(kJobMode), V(8),   V(7),   V(262),  V(12),  V(1281),           V(263),
-                                 V(16),       V(270), V(295), V(264),  V(1337), K(36880, kPaperKey), K(36891, kLayoutKey),
+constexpr SummaryRow kCustomSize[] = {L(5134, DDMID::FinishingPosition), V(DDMID::ShiftByShrinking),
+                                      V(DDMID::FrontShift), V(DDMID::BackShift), kEnd};
+constexpr SummaryRow kPageOrder[] = {V(DDMID::PageOrder), V(DDMID::EdgeMode), V(DDMID::EdgeShift1),
+                                     V(DDMID::EdgeShift2), kEnd};
+constexpr SummaryRow kMargins[] = {V(DDMID::PaperMarginsInUse), T(kMarginsTitle), kEnd};
+constexpr SummaryRow kPaperKey[] = {K(DDMID::FinishingPosition, kCustomSize), K(DDMID::PageOrderSettings, kPageOrder),
+                                    T(5110, kMargins), kEnd};
+constexpr SummaryRow kLayoutKey[] = {V(DDMID::PageLayout), V(DDMID::HalfTurn), V(DDMID::LayoutOrientation),
+                                     V(DDMID::FinishingOverlay), kEnd};
+constexpr SummaryRow kBasic[] = {V(DDMID::JobType),
+                                 V(DDMID::PaperSize),
+                                 V(DDMID::Orientation),
+                                 V(DDMID::OutputPaper),
+                                 V(DDMID::Copies),
+                                 V(DDMID::ScalingOn),
+                                 V(DDMID::ScalePercent),
+                                 V(DDMID::Duplex),
+                                 V(DDMID::ColorMode),
+                                 V(DDMID::PagesPerSheet),
+                                 V(DDMID::NupOrder),
+                                 V(DDMID::NupPageBorders),
+                                 K(DDMID::PaperSettingsSheet, kPaperKey),
+                                 K(DDMID::LayoutSettings, kLayoutKey),
                                  kEnd};
 
 // Paper handling and finishing.
-constexpr SummaryRow kKey36898[] = {V(388), V(438), kEnd};
-constexpr SummaryRow kKey36899[] = {V(453), kEnd};
-constexpr SummaryRow kOptionalLevel0[] = {V(332), V(333), V(388), kEnd};
-constexpr SummaryRow kKey36882[] = {V(1313), V(441), V(389), V(388), kEnd};
-constexpr SummaryRow kPathPaper[] = {V(8), V(7), kEnd};
-constexpr SummaryRow kPathDirection[] = {V(327), V(328), kEnd};
-constexpr SummaryRow kKey36868[] = {T(5147, kPathPaper), T(5148, kPathDirection), V(437), V(342), V(343), V(445),
-                                    V(1329), kEnd};
-constexpr SummaryRow kSource[] = {V(265),  K(36898, kKey36898), K(36899, kKey36899), K(kOptionalFeatures, kOptionalLevel0),
-                                  K(36882, kKey36882), V(444), V(331), V(18), V(320), V(341), V(445), V(448), V(449),
-                                  V(450), K(36868, kKey36868), kEnd};
+constexpr SummaryRow kManualSource[] = {V(DDMID::ManualFeedMediaType), V(DDMID::FeedEdge), kEnd};
+constexpr SummaryRow kAutoSource[] = {V(DDMID::AutoSourceMediaType), kEnd};
+constexpr SummaryRow kOptionalLevel0[] = {V(DDMID::CoverSheet), V(DDMID::CoverSheetTray), V(DDMID::ManualFeedMediaType),
+                                          kEnd};
+constexpr SummaryRow kSourceOptions[] = {V(DDMID::SecondSourceOn), V(DDMID::SecondSourceMode),
+                                         V(DDMID::SecondSourceTray), V(DDMID::ManualFeedMediaType), kEnd};
+constexpr SummaryRow kPathPaper[] = {V(DDMID::PaperSize), V(DDMID::Orientation), kEnd};
+constexpr SummaryRow kPathDirection[] = {V(DDMID::PictureFinishingState), V(DDMID::PaperPathDirection), kEnd};
+constexpr SummaryRow kPaperPath[] = {
+    T(5147, kPathPaper),      T(5148, kPathDirection),   V(DDMID::HalfTurn),        V(DDMID::PaperPathSide),
+    V(DDMID::PaperPathPunch), V(DDMID::FinisherVariant), V(DDMID::PaperPathOutput), kEnd};
+constexpr SummaryRow kSource[] = {V(DDMID::InputTray),
+                                  K(DDMID::ManualSourceSettings, kManualSource),
+                                  K(DDMID::AutoSourceSettings, kAutoSource),
+                                  K(DDMID::OptionalFeatures, kOptionalLevel0),
+                                  K(DDMID::SourceOptions, kSourceOptions),
+                                  V(DDMID::OutputBin),
+                                  V(DDMID::FinishingSwitch),
+                                  V(DDMID::Collate),
+                                  V(DDMID::StaplePosition),
+                                  V(DDMID::PunchPosition),
+                                  V(DDMID::FinisherVariant),
+                                  V(DDMID::ChoiceSelector),
+                                  V(DDMID::ChoiceA),
+                                  V(DDMID::ChoiceB),
+                                  K(DDMID::PaperPathSettings, kPaperPath),
+                                  kEnd};
 
 // Optional features by the model's level.
-constexpr SummaryRow kLevel1A[] = {V(410), V(414), V(412), kEnd};
-constexpr SummaryRow kLevel1B[] = {V(411), V(447), V(413), kEnd};
-constexpr SummaryRow kOptionalLevel1[] = {V(404),  V(407),  V(405),  V(408), V(406), V(409), V(1834),
-                                          T(5136, kLevel1A), T(5137, kLevel1B), kEnd};
-constexpr SummaryRow kLevel2A[] = {V(447), kEnd};
-constexpr SummaryRow kOptionalLevel2[] = {V(404), V(1340), V(407), V(405), V(408), V(406), V(409), V(1834),
-                                          T(9260, kLevel2A), kEnd};
+constexpr SummaryRow kLevel1A[] = {V(DDMID::MpTrayPaper), V(DDMID::MpTrayMedia), V(DDMID::MpTrayFeedEdge), kEnd};
+constexpr SummaryRow kLevel1B[] = {V(DDMID::ExtraTrayPaper), V(DDMID::ExtraTrayMedia), V(DDMID::ExtraTrayFeedEdge),
+                                   kEnd};
+constexpr SummaryRow kOptionalLevel1[] = {V(DDMID::CoverSheetsOn),  V(DDMID::CoverSheetsTray),
+                                          V(DDMID::EndSheetOn),     V(DDMID::EndSheetTray),
+                                          V(DDMID::InsertSheetsOn), V(DDMID::InsertSheetsTray),
+                                          V(DDMID::InsertPage1),    T(5136, kLevel1A),
+                                          T(5137, kLevel1B),        kEnd};
+constexpr SummaryRow kLevel2A[] = {V(DDMID::ExtraTrayMedia), kEnd};
+constexpr SummaryRow kOptionalLevel2[] = {V(DDMID::CoverSheetsOn),    V(DDMID::CoverSheetsPrinted),
+                                          V(DDMID::CoverSheetsTray),  V(DDMID::EndSheetOn),
+                                          V(DDMID::EndSheetTray),     V(DDMID::InsertSheetsOn),
+                                          V(DDMID::InsertSheetsTray), V(DDMID::InsertPage1),
+                                          T(9260, kLevel2A),          kEnd};
 
 // Colour.
-constexpr SummaryRow kBalance1[] = {V(274), V(278), V(282), kEnd};
-constexpr SummaryRow kBalance2[] = {V(275), V(279), V(283), kEnd};
-constexpr SummaryRow kBalance3[] = {V(276), V(280), V(284), kEnd};
-constexpr SummaryRow kBalance4[] = {V(277), V(281), V(285), kEnd};
-constexpr SummaryRow kBalance[] = {V(1314), T(5130, kBalance1), T(5127, kBalance2), T(5128, kBalance3),
-                                   T(5129, kBalance4), kEnd};
-constexpr SummaryRow kAdjust1[] = {V(401), V(402), V(403), kEnd};
-constexpr SummaryRow kAdjust2[] = {V(392), V(393), V(394), kEnd};
-constexpr SummaryRow kAdjust3[] = {V(395), V(396), V(397), kEnd};
-constexpr SummaryRow kAdjust4[] = {V(398), V(399), V(400), kEnd};
-constexpr SummaryRow kAdjust[] = {V(1315), T(5123, kAdjust1), T(5124, kAdjust2), T(5125, kAdjust3),
-                                  T(5126, kAdjust4), kEnd};
-constexpr SummaryRow kMatching[] = {V(286), V(287), V(288), V(1832), V(1833), kEnd};
-constexpr SummaryRow kColour[] = {V(270),           V(1289),          V(271),            V(293), V(390), V(23), V(291),
-                                  T(5117, kBalance), T(5118, kAdjust), T(5119, kMatching), kEnd};
-constexpr SummaryRow kMonoColour[] = {V(271),           T(5130, kBalance1), T(5127, kBalance2), T(5128, kBalance3),
-                                      T(5129, kBalance4), kEnd};
+constexpr SummaryRow kBalance1[] = {V(DDMID::Brightness), V(DDMID::Saturation), V(DDMID::Contrast), kEnd};
+constexpr SummaryRow kBalance2[] = {V(DDMID::TextBrightness), V(DDMID::TextSaturation), V(DDMID::TextContrast), kEnd};
+constexpr SummaryRow kBalance3[] = {V(DDMID::GraphicsBrightness), V(DDMID::GraphicsSaturation),
+                                    V(DDMID::GraphicsContrast), kEnd};
+constexpr SummaryRow kBalance4[] = {V(DDMID::ImageBrightness), V(DDMID::ImageSaturation), V(DDMID::ImageContrast),
+                                    kEnd};
+constexpr SummaryRow kBalance[] = {V(DDMID::SeparateAdjustments),
+                                   T(5130, kBalance1),
+                                   T(5127, kBalance2),
+                                   T(5128, kBalance3),
+                                   T(5129, kBalance4),
+                                   kEnd};
+constexpr SummaryRow kAdjust1[] = {V(DDMID::BlackBalanceLight), V(DDMID::BlackBalanceMiddle),
+                                   V(DDMID::BlackBalanceDark), kEnd};
+constexpr SummaryRow kAdjust2[] = {V(DDMID::CyanBalanceLight), V(DDMID::CyanBalanceMiddle), V(DDMID::CyanBalanceDark),
+                                   kEnd};
+constexpr SummaryRow kAdjust3[] = {V(DDMID::MagentaBalanceLight), V(DDMID::MagentaBalanceMiddle),
+                                   V(DDMID::MagentaBalanceDark), kEnd};
+constexpr SummaryRow kAdjust4[] = {V(DDMID::YellowBalanceLight), V(DDMID::YellowBalanceMiddle),
+                                   V(DDMID::YellowBalanceDark), kEnd};
+constexpr SummaryRow kAdjust[] = {V(DDMID::ColorBalanceOn), T(5123, kAdjust1), T(5124, kAdjust2),
+                                  T(5125, kAdjust3),        T(5126, kAdjust4), kEnd};
+constexpr SummaryRow kMatching[] = {V(DDMID::ColorMatchingMethod), V(DDMID::WhitePoint),   V(DDMID::Gamma),
+                                    V(DDMID::TextGraphicsProfile), V(DDMID::ImageProfile), kEnd};
+constexpr SummaryRow kColour[] = {V(DDMID::ColorMode),
+                                  V(DDMID::AutoColorSwitch),
+                                  V(DDMID::ColorSettingsChoice),
+                                  V(DDMID::ColorManagement),
+                                  V(DDMID::ColorRendering),
+                                  V(DDMID::ICMIntent),
+                                  V(DDMID::ColorEngineMode),
+                                  T(5117, kBalance),
+                                  T(5118, kAdjust),
+                                  T(5119, kMatching),
+                                  kEnd};
+constexpr SummaryRow kMonoColour[] = {V(DDMID::ColorSettingsChoice),
+                                      T(5130, kBalance1),
+                                      T(5127, kBalance2),
+                                      T(5128, kBalance3),
+                                      T(5129, kBalance4),
+                                      kEnd};
 
 // Watermark and annotation.
-constexpr SummaryRow kWatermarkColour[] = {V(301), kEnd};
-constexpr SummaryRow kCustomName[] = {V(297), V(299), L(5131, 305), V(306), V(307), V(308), V(300),
-                                      T(5132, kWatermarkColour), V(1287), V(302), V(303), V(1288), V(311), kEnd};
-constexpr SummaryRow kAnnotation[] = {V(1296), V(1297), V(1298), V(1299), V(1300), V(1301), V(351), V(352), V(353),
-                                      V(354),  V(355),  V(356),  L(5131, 358), V(359), V(360), V(361), V(373), kEnd};
-constexpr SummaryRow kStamps[] = {T(kCustomNameTitle, kCustomName), V(1286), V(336), V(1829), V(338), V(339), V(340),
-                                  T(5122, kAnnotation), kEnd};
+constexpr SummaryRow kWatermarkColour[] = {V(DDMID::WatermarkColor), kEnd};
+constexpr SummaryRow kCustomName[] = {V(DDMID::WatermarkName),           V(DDMID::WatermarkText),
+                                      L(5131, DDMID::WatermarkFontFace), V(DDMID::WatermarkFontHeight),
+                                      V(DDMID::WatermarkFontWeight),     V(DDMID::WatermarkFontItalic),
+                                      V(DDMID::WatermarkColorCode),      T(5132, kWatermarkColour),
+                                      V(DDMID::WatermarkLightColor),     V(DDMID::WatermarkFrame),
+                                      V(DDMID::WatermarkPosition),       V(DDMID::WatermarkRepeat),
+                                      V(DDMID::WatermarkAngle),          kEnd};
+constexpr SummaryRow kAnnotation[] = {
+    V(DDMID::AnnotationItem1),          V(vorl::annotation_item(1)),    V(vorl::annotation_item(2)),
+    V(vorl::annotation_item(3)),        V(vorl::annotation_item(4)),    V(vorl::annotation_item(5)),
+    V(DDMID::AnnotationPlace1),         V(vorl::annotation_place(1)),   V(vorl::annotation_place(2)),
+    V(vorl::annotation_place(3)),       V(vorl::annotation_place(4)),   V(vorl::annotation_place(5)),
+    L(5131, DDMID::AnnotationFontFace), V(DDMID::AnnotationFontHeight), V(DDMID::AnnotationFontWeight),
+    V(DDMID::AnnotationFontItalic),     V(DDMID::AnnotationColor),      kEnd};
+constexpr SummaryRow kStamps[] = {T(kCustomNameTitle, kCustomName),
+                                  V(DDMID::WatermarkFirstPageOnly),
+                                  V(DDMID::JobCopyFile),
+                                  V(DDMID::JobCopyFileDirectory),
+                                  V(DDMID::JobCopyFileName),
+                                  V(DDMID::ResetPerPage),
+                                  V(DDMID::StampPageText),
+                                  T(5122, kAnnotation),
+                                  kEnd};
 
 // Other settings.
-constexpr SummaryRow kOtherList[] = {V(457),  V(1332), V(1324), V(11),   V(1333), V(1331), V(1336), V(1341), V(8206),
-                                     V(440),  V(1321), V(1854), V(1342), V(1318), V(1316), V(455),  V(454),  V(1293),
-                                     V(1294), V(1302), V(330),  V(1319), V(443),  V(345),  V(1325), V(386),  kEnd};
-constexpr SummaryRow kFonts[] = {V(292), V(1335), V(384), V(385), kEnd};
-constexpr SummaryRow kOther[] = {V(1334), V(1320), V(458), T(5146), T(5147), V(456), T(5177, kOtherList),
-                                 T(5106, kFonts), kEnd};
+constexpr SummaryRow kOtherList[] = {V(DDMID::PublicFieldsLinked),
+                                     V(DDMID::UseJobProtocol),
+                                     V(DDMID::ScaleField),
+                                     V(DDMID::Scale),
+                                     V(DDMID::UiBuildsPjlHeaders),
+                                     V(DDMID::PaperDimensionFields),
+                                     V(DDMID::ErrorReportOn),
+                                     V(DDMID::PrinterCopiesWithStorage),
+                                     V(DDMID::PrinterFeatureSwitch),
+                                     V(DDMID::OtherSetting440),
+                                     V(DDMID::JobTextSent),
+                                     V(DDMID::OtherSetting1854),
+                                     V(DDMID::OtherSetting1342),
+                                     V(DDMID::GrayOnlyOption),
+                                     V(DDMID::OtherSetting1316),
+                                     V(DDMID::PureBlackColor),
+                                     V(DDMID::PureBlackGray),
+                                     V(DDMID::SideReportFirst),
+                                     V(DDMID::SideReportSecond),
+                                     V(DDMID::ReductionOn),
+                                     V(DDMID::ImageDataMode),
+                                     V(DDMID::OtherSetting1319),
+                                     V(DDMID::ResolutionFollowsColor),
+                                     V(DDMID::PrintColor),
+                                     V(DDMID::OtherSetting1325),
+                                     V(DDMID::PatternAtDeviceResolution),
+                                     kEnd};
+constexpr SummaryRow kFonts[] = {V(DDMID::FontSubstitution), V(DDMID::TrueTypeAsBitmap), V(DDMID::DefaultDeviceFontId),
+                                 V(DDMID::DefaultDeviceFontSize), kEnd};
+constexpr SummaryRow kOther[] = {V(DDMID::SkipBlankPages),
+                                 V(DDMID::OtherSetting1320),
+                                 V(DDMID::SecondSourceChoice),
+                                 T(5146),
+                                 T(5147),
+                                 V(DDMID::OtherSettingsChoice),
+                                 T(5177, kOtherList),
+                                 T(5106, kFonts),
+                                 kEnd};
 
-constexpr SummaryRow kSummaryTree[] = {T(5102, kBasic), T(5103, kSource), T(kColourTitle, kColour),
-                                       K(36894, kStamps), T(5120, kOther), kEnd};
+constexpr SummaryRow kSummaryTree[] = {T(5102, kBasic),          T(5103, kSource),
+                                       T(kColourTitle, kColour), K(DDMID::WatermarkPageTitle, kStamps),
+                                       T(5120, kOther),          kEnd};
 
 // Children chosen by a value.
-constexpr SummaryRow kBinding1[] = {V(296), V(1285), kEnd};
-constexpr SummaryRow kBinding2[] = {V(322), V(446), V(323), V(1291), V(1292), V(324), V(1328), kEnd};
-constexpr SummaryRow kJobMode1[] = {V(5129), V(5130), V(335), V(1831), kEnd};
-constexpr SummaryRow kJobMode2[] = {V(5129), V(335), V(1831), kEnd};
-constexpr SummaryRow kJobMode34[] = {V(451), V(452), V(335), V(1831), kEnd};
-
-DDMID Id(std::uint16_t n) { return vorl::to_ddmid(n); }
+constexpr SummaryRow kBinding1[] = {V(DDMID::PosterTiles), V(DDMID::PosterCutLines), kEnd};
+constexpr SummaryRow kBinding2[] = {
+    V(DDMID::BookletBinding),          V(DDMID::BookletMode),  V(DDMID::FoldSheets),        V(DDMID::BookletCreepOn),
+    V(DDMID::BookletCreepByShrinking), V(DDMID::BookletCreep), V(DDMID::BookletSubsetJobs), kEnd};
+constexpr SummaryRow kJobMode1[] = {V(DDMID::SecureUserId), V(DDMID::SecureCode), V(DDMID::JobNameSource),
+                                    V(DDMID::JobName), kEnd};
+constexpr SummaryRow kJobMode2[] = {V(DDMID::SecureUserId), V(DDMID::JobNameSource), V(DDMID::JobName), kEnd};
+constexpr SummaryRow kJobMode34[] = {V(DDMID::DelayHour), V(DDMID::DelayMinute), V(DDMID::JobNameSource),
+                                     V(DDMID::JobName), kEnd};
 
 struct TreeContext {
   HWND tree;
@@ -144,17 +267,20 @@ struct TreeContext {
 };
 
 const SummaryRow* ChosenChildren(const TreeContext& c, const SummaryRow& row) {
-  if (row.string_id == 0 && row.setting == kOptionalFeatures) {
+  if (row.string_id == 0 && row.setting == DDMID::OptionalFeatures) {
     switch (GetOptionalFeatureLevel(GetModelFeatures(c.sheet))) {
       case 1: return kOptionalLevel1;
       case 2: return kOptionalLevel2;
       default: return kOptionalLevel0;
     }
   }
-  if (row.string_id == kColourTitle && row.setting == 0 && GetDeviceClass(c.model) == 2) return kMonoColour;
-  if (!row.children && (row.setting == kBinding || row.setting == kJobMode)) {
-    const int value = c.view.Int(Id(row.setting)).value_or(0);
-    if (row.setting == kBinding) return value == 1 ? kBinding1 : value == 2 ? kBinding2 : nullptr;
+  if (row.string_id == kColourTitle && row.setting == DDMID::None && GetDeviceClass(c.model) == 2) return kMonoColour;
+  if (!row.children && (row.setting == DDMID::PageLayout || row.setting == DDMID::JobType)) {
+    const int value = c.view.Int(row.setting).value_or(0);
+    if (row.setting == DDMID::PageLayout)
+      return value == vorl::setting_value::page_layout::kPoster    ? kBinding1
+             : value == vorl::setting_value::page_layout::kBooklet ? kBinding2
+                                                                    : nullptr;
     switch (value) {
       case 1: return kJobMode1;
       case 2: return kJobMode2;
@@ -318,7 +444,6 @@ bool ValueText(ModelContext* model, DDMID id, const SettingValue& value, const S
 
 void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bool& any_differs);
 
-}  // namespace
 
 // The code's length: where the model keeps codes encoded, the decoded
 // length of the encoded setting (0 when it cannot be decoded), the plain copy
@@ -334,9 +459,10 @@ std::size_t SecureCodeLength(const SettingsView& view, const SheetState* sheet) 
   return length;
 }
 
+// The line of a value row: 1 a line in `out` (with `differs`), 3 no line.
 int BuildSummaryLine(ModelContext* model, const SettingsView& view, const SummaryRow& row, const SheetState* sheet,
                      std::u16string& out, bool& differs) {
-  const DDMID id = Id(row.setting);
+  const DDMID id = row.setting;
   auto value = view.Read(id);
   if (!value) return 3;
   differs = DiffersFromDefault(model, id, *value);
@@ -381,7 +507,7 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
     if (!DisplayName(model, id, true, label)) return 3;
     std::array<std::uint16_t, kPageListCapacity> numbers{};
     for (int i = 0; i < kPageListCapacity; ++i) {
-      const DDMID page = vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(id) + i));
+      const DDMID page = vorl::insert_page(static_cast<unsigned>(i));
       numbers[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(view.Int(page).value_or(0));
     }
     out = mark(differs) + label + u" : " + JoinPageNumbers(numbers, kInsertedSheetsChars);
@@ -415,7 +541,6 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
   return 1;
 }
 
-namespace {
 
 // Under the margins group, while the favourite keeps margins of its own:
 // each paper of the model with its four margins, the favourite's own or
@@ -479,7 +604,7 @@ void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bo
     const SummaryRow* children = ChosenChildren(c, *row);
     std::u16string text;
     bool differs = false;
-    if (row->setting == 0) {
+    if (row->setting == DDMID::None) {
       if (row->string_id == kMarginsTitle) {
         bool margins_differ = false;
         AddPaperMarginNodes(c, parent, margins_differ);
@@ -488,15 +613,15 @@ void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bo
       }
       if (row->string_id == kCustomNameTitle && c.view.Text(DDMID::WatermarkName).value_or(u"").empty()) continue;
       text = LoadResourceText(static_cast<UINT>(row->string_id));
-    } else if (row->children || row->setting >= 0x9000) {
-      if (!DisplayName(c.model, Id(row->setting), false, text)) continue;
-    } else if (row->setting == kColourBytes) {
+    } else if (row->children || vorl::is_page_pseudo_setting(row->setting)) {
+      if (!DisplayName(c.model, row->setting, false, text)) continue;
+    } else if (row->setting == DDMID::WatermarkColor) {
       // Red and green go in at once; blue is the row's own line.
-      const auto value = c.view.Unsigned(Id(row->setting));
+      const auto value = c.view.Unsigned(row->setting);
       std::uint32_t standard = 0;
       if (!value) continue;
       // Without a default no byte is marked.
-      const bool known = DefaultNumber(c.model, Id(row->setting), standard);
+      const bool known = DefaultNumber(c.model, row->setting, standard);
       constexpr const char16_t* kLetters[] = {u"R", u"G", u"B"};
       for (int b = 0; b < 3; ++b) {
         const std::uint32_t mine = (*value >> (8 * b)) & 0xFF;

@@ -7,17 +7,20 @@
 #include <memory>
 #include <new>
 
+#include "controls/control_event.h"
 #include "controls/open_checks.h"
 #include "controls/sheet_state.h"
 #include "pclcommon/devmode/devmode_compare.h"
 #include "drivershared/handles.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_records.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
+#include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
-#include "vplat/registry.h"
 #include "vorldata/setting_ids.h"
 
 using vorl::DDMID;
@@ -52,6 +55,58 @@ bool StoreFavouriteMargins(SheetState* sheet, int n, const SettingsView& view) {
 }
 
 }  // namespace
+
+namespace {
+
+// The character tables of names and comments.
+constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
+constexpr UINT kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
+constexpr UINT kDoubleRanges[] = {9222, 0};
+
+bool CheckText(std::u16string_view text, bool comment, std::uint32_t flags) {
+  // The characters' check leaves the length to the caller.
+  if (GetAnsiByteLength(text) > (comment ? kFavouriteCommentBytes : kFavouriteNameBytes)) return false;
+  const std::vector<std::uint8_t> single = LoadHexByteList(comment ? kCommentSingle : kNameSingle);
+  const std::vector<std::uint8_t> wide = LoadHexByteList(kDoubleRanges);
+  const CharacterTables tables{single, wide, {}, {}};
+  return ValidateInputText(text, tables, flags, comment ? kFavouriteCommentBytes : kFavouriteNameBytes);
+}
+
+}  // namespace
+
+bool IsFavouriteName(std::u16string_view name, bool while_typing) {
+  return CheckText(name, false, while_typing ? kTextEmptyAllowed : kTextRefuseBlanks);
+}
+
+bool IsFavouriteComment(std::u16string_view comment) { return CheckText(comment, true, kTextEmptyAllowed); }
+
+FavouriteIcon::~FavouriteIcon() {
+  if (icon) DestroyIcon(icon);
+  if (palette) DeleteObject(palette);
+}
+
+HICON FavouriteIconOf(const SheetState* sheet, FavouritesInfo* info, const FavouriteEntry& entry) {
+  if (!sheet || !info) return nullptr;
+  const int option = entry.user ? info->preset_count : entry.number;
+  if (option <= 0 || option > info->preset_count) return nullptr;
+  if (info->icons.size() <= static_cast<std::size_t>(option)) info->icons.resize(static_cast<std::size_t>(option) + 1);
+  std::unique_ptr<FavouriteIcon>& held = info->icons[static_cast<std::size_t>(option)];
+  if (held) return held->icon;
+  // A model without a picture for the option is asked once too.
+  held = std::make_unique<FavouriteIcon>();
+  std::unique_ptr<ModelOptionValueCopy> copy;
+  const void* value = nullptr;
+  const WCHAR* text = nullptr;
+  std::uint16_t type = 0;
+  const ModelBlobCopy* blob = nullptr;
+  if (!GetFeatureOption(sheet->model, DDMID::Presets, static_cast<std::uint16_t>(option), copy, nullptr) ||
+      !GetFeatureOptionFields(copy.get(), value, text, type, blob) || !blob || blob->data.empty())
+    return nullptr;
+  // A picture that cannot be made leaves no handle behind.
+  if (!CreateIconFromDib(GetResourceInstance(), blob->data.data(), blob->data.size(), &held->icon, &held->palette))
+    held = std::make_unique<FavouriteIcon>();
+  return held->icon;
+}
 
 int CreateFavouritesInfo(SheetState* sheet) {
   if (!sheet) return 0;
@@ -143,32 +198,9 @@ int ApplyFavouriteMargins(SheetState* sheet, int number, bool user_store, std::u
   const SettingsView view = SettingsView::OfBlock(settings, priv);
   const auto orientation = view.Int(DDMID::Orientation);
   if (!orientation || sheet->registry_path.empty()) return 0;
-  HKEY key = nullptr;
-  if (!OpenFavoritePaperMarginKey(sheet->printer, &key, number)) return 0;
-  std::unique_ptr<PaperMarginArray, decltype(&FreePaperMarginArray)> array(
-      user_store ? nullptr : LoadPaperMarginArray(sheet->printer), &FreePaperMarginArray);
-  bool ok = user_store || array != nullptr;
-  for (DWORD i = 0; ok; ++i) {
-    WCHAR name[256] = {};
-    DWORD chars = 256;
-    const LSTATUS found = RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
-    if (found == ERROR_NO_MORE_ITEMS) break;
-    // The count beside the margins is no paper.
-    if (found == ERROR_SUCCESS && std::u16string_view(name) == u"Num") continue;
-    std::int32_t margins[4] = {};
-    std::string digits;
-    ok = found == ERROR_SUCCESS && ReadMarginValueAt(sheet->printer, nullptr, key, i, *orientation, name, margins);
-    for (const WCHAR* p = name; ok && *p; ++p) digits += static_cast<char>(*p < 0x80 ? *p : '?');
-    std::int32_t paper = 0;
-    ok = ok && ParseInt32Text(digits.c_str(), paper) && paper >= 0 && paper <= 0xFFFF &&
-         (user_store ? WritePaperMarginHkcu(sheet->printer, static_cast<std::uint16_t>(paper), margins,
-                                            sheet->registry_path.c_str(), *orientation) == kMarginOk
-                     : SetPaperMarginInArray(sheet->printer, static_cast<std::uint16_t>(paper), margins, array.get(),
-                                             *orientation) == kMarginOk);
-  }
-  RegCloseKey(key);
-  if (ok && !user_store) ok = SavePaperMarginArray(sheet->printer, array.get()) == kMarginOk;
-  return ok && view.SetNumber(DDMID::MarginsInUserStore, user_store ? 1 : 0) == SettingStatus::Ok ? 1 : 0;
+  if (!ApplyFavoritePaperMargins(sheet->printer, number, *orientation, user_store, sheet->registry_path.c_str()))
+    return 0;
+  return view.SetNumber(DDMID::MarginsInUserStore, user_store ? 1 : 0) == SettingStatus::Ok ? 1 : 0;
 }
 
 int AddFavourite(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settings, std::uint8_t* priv) {
@@ -244,11 +276,11 @@ std::u16string DialogItemText(HWND dialog, int id, int max_chars) {
   return text;
 }
 
-void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv, bool applied) {
-  if (sheet && applied && settings && priv) {
-    const SettingsContext context{sheet->model, SettingsView::OfBlock(settings, priv)};
+void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* applied_settings, std::uint8_t* applied_priv) {
+  if (sheet && applied_settings && applied_priv) {
+    const SettingsContext context{sheet->model, SettingsView::OfBlock(applied_settings, applied_priv)};
     (void)FixUpPaperSize(sheet->printer, context);
-    if (WriteFavorite(sheet->printer, 2, settings, nullptr, nullptr, nullptr))
+    if (WriteFavorite(sheet->printer, 2, applied_settings, nullptr, nullptr, nullptr))
       (void)StoreFavouriteMargins(sheet, 2, context.settings);
   }
   FreeFavouritesInfo(sheet);

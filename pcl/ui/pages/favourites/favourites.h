@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/engine_records.h"
@@ -29,6 +31,17 @@ struct FavouriteEntry {
   int number = 0;
 };
 
+// A favourite's icon as decoded from the model's preset list, with its
+// palette; both are destroyed with it.
+struct FavouriteIcon {
+  HICON icon = nullptr;
+  HPALETTE palette = nullptr;
+  FavouriteIcon() = default;
+  FavouriteIcon(const FavouriteIcon&) = delete;
+  FavouriteIcon& operator=(const FavouriteIcon&) = delete;
+  ~FavouriteIcon();
+};
+
 // The sheet's favourites record.
 struct FavouritesInfo {
   // The organise dialog's selected favourite while it is open.
@@ -48,6 +61,9 @@ struct FavouritesInfo {
   // The organise dialog's list while it is open; the entries stay as they
   // were until its OK.
   std::vector<FavouriteEntry> organised;
+  // The icons by preset option, each decoded when first drawn and kept
+  // until the record is freed; null until then.
+  std::vector<std::unique_ptr<FavouriteIcon>> icons;
 };
 
 [[nodiscard]] int CreateFavouritesInfo(SheetState* sheet);
@@ -68,6 +84,12 @@ void FreeFavouritesInfo(SheetState* sheet);
 // 1 added; 0 refused or failed (nothing stored); -1 the list is full.
 [[nodiscard]] int AddFavourite(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settings, std::uint8_t* priv);
 
+// The icon drawn beside a favourite: the picture of its preset's option in
+// the model's preset list, or of the list's last option for a user
+// favourite. Decoded once for the record; the record owns it. Null when the
+// model has no picture for it.
+[[nodiscard]] HICON FavouriteIconOf(const SheetState* sheet, FavouritesInfo* info, const FavouriteEntry& entry);
+
 // Copies favourite entry `index` over the settings (the device name kept)
 // and selects it. 1 done.
 [[nodiscard]] int CopyFavouriteIntoSettings(SheetState* sheet, FavouritesInfo* info, int index, std::uint8_t* settings,
@@ -87,9 +109,22 @@ void FreeFavouritesInfo(SheetState* sheet);
 // all of 1..M are taken.
 [[nodiscard]] int FreeFavouriteNumber(const FavouritesInfo* info);
 
-// At the close of the document sheet: applied settings become favourite 2.
-// The record is freed in every case.
-void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* settings, std::uint8_t* priv, bool applied);
+// At the close of the document sheet: the applied settings, when there are
+// any (null when nothing was applied), become favourite 2 ("Last Used"). The
+// record is freed in every case.
+void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* applied_settings, std::uint8_t* applied_priv);
+
+// The one rule of a favourite's name, for every way a name comes in: typed
+// in the add dialog, renamed in the organise dialog, or read from an export
+// file. At most kFavouriteNameBytes ANSI bytes of the name characters of the
+// resource file's tables (letters, digits, spaces, '-', '.' and '_', and the
+// code page's double-byte characters), neither empty nor blanks only.
+// `while_typing` lets an empty or blank name stand while the user leaves the
+// add dialog's name box; the dialog's OK still takes the whole rule.
+// A comment the dialogs take: at most kFavouriteCommentBytes ANSI bytes of
+// the comment characters, possibly empty.
+[[nodiscard]] bool IsFavouriteName(std::u16string_view name, bool while_typing = false);
+[[nodiscard]] bool IsFavouriteComment(std::u16string_view comment);
 
 // The text of a dialog's control, at most `max_chars` characters.
 [[nodiscard]] std::u16string DialogItemText(HWND dialog, int id, int max_chars);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "controls/button_actions.h"
 #include "controls/control_event.h"
@@ -65,6 +68,25 @@ constexpr DDMID kNotExported[] = {DDMID::DeviceName,
 constexpr DDMID kNamesAFile[] = {DDMID::JobCopyFileName, DDMID::ExportPath,   DDMID::JobCopyFileDirectory,
                                  DDMID::FaxDocumentPath, DDMID::TextGraphicsProfile, DDMID::ImageProfile};
 
+// What an export file holds, read and checked whole before anything is
+// stored.
+struct FavouriteFileSetting {
+  vorl::DDMID id = vorl::DDMID::None;
+  bool is_text = false;
+  std::int32_t number = 0;
+  std::u16string text;
+};
+struct FavouriteFileMargin {
+  std::u16string paper;  // the paper id in decimal
+  std::int32_t caller[4] = {};  // top, bottom, right, left
+};
+struct FavouriteFile {
+  std::u16string name;
+  std::u16string comment;
+  std::vector<FavouriteFileSetting> settings;
+  std::vector<FavouriteFileMargin> margins;
+};
+
 bool Listed(DDMID id, std::span<const DDMID> list) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
 std::u16string Decimal(std::int64_t n) {
@@ -101,8 +123,9 @@ bool Exportable(const vorl::SettingTypeRow& row, vorl::SettingStore store, const
   return true;
 }
 
-}  // namespace
 
+// Writes favourite `favourite` (its settings block, name and comment) as
+// the differences from `baseline`. 1 when the whole file was written.
 int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8_t* baseline, std::uint8_t* priv,
                         const std::u16string& name, const std::u16string& comment, HANDLE printer, int number,
                         const WCHAR* path) {
@@ -152,24 +175,19 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
   if (f.Int(DDMID::PaperMarginsInUse).value_or(0) != 1) return 1;
   const auto orientation = f.Int(DDMID::Orientation);
   if (!orientation) return 0;
-  const DWORD count = ReadFavoritePaperMarginCount(printer, number);
-  HKEY key = nullptr;
-  if (!OpenFavoritePaperMarginKey(printer, &key, number)) return 0;
-  bool ok = true;
-  for (DWORD i = 0; ok && i < count; ++i) {
-    WCHAR paper[256] = {};
-    std::int32_t m[4] = {};
-    ok = ReadMarginValueAt(printer, nullptr, key, i, *orientation, paper, m) &&
-         Write(kMarginSection, paper,
-               u"L" + Decimal(m[3]) + u",R" + Decimal(m[2]) + u",T" + Decimal(m[0]) + u",B" + Decimal(m[1]), path);
+  std::vector<FavoritePaperMargin> papers;
+  if (!ReadFavoritePaperMargins(printer, number, *orientation, papers)) return 0;
+  for (const FavoritePaperMargin& paper : papers) {
+    const std::int32_t* m = paper.margins;
+    if (!Write(kMarginSection, paper.paper.c_str(),
+               u"L" + Decimal(m[3]) + u",R" + Decimal(m[2]) + u",T" + Decimal(m[0]) + u",B" + Decimal(m[1]), path))
+      return 0;
   }
-  RegCloseKey(key);
-  return ok ? 1 : 0;
+  return 1;
 }
 
 // ---------------------------------------------------------------- reading
 
-namespace {
 
 // A key's value; false when it is missing or longer than `max_chars`.
 bool ReadKey(const WCHAR* section, const WCHAR* key, const WCHAR* path, std::size_t max_chars, std::u16string& out) {
@@ -274,8 +292,11 @@ bool Refuse(std::string& why, std::string reason) {
   return false;
 }
 
-}  // namespace
 
+// Reads and checks a whole export file against the importing printer's
+// settings: its model, header, names, every setting it carries (only
+// settings a user may set; never one that names a file or the sheet's own
+// hand-over) and its margins. Empty `why` on success; else the reason.
 bool ReadFavouriteFile(const WCHAR* path, std::uint8_t* current, std::uint8_t* priv, FavouriteFile& out,
                        std::string& why) {
   out = FavouriteFile{};
@@ -291,9 +312,9 @@ bool ReadFavouriteFile(const WCHAR* path, std::uint8_t* current, std::uint8_t* p
   if (!ReadNumber(kHeader, u"DRVVersion", path, drv) || !ReadNumber(kHeader, u"DDMVersion", path, ddm) ||
       ddm < 0 || ddm > 0xFFFF || drv < 0 || drv > 0xFFFF)
     return Refuse(why, "versions missing or out of range");
-  if (!ReadKey(kHeader, u"Sel Name", path, kFavouriteNameBytes, name) || name.empty() ||
-      GetAnsiByteLength(name) > kFavouriteNameBytes)
-    return Refuse(why, "name missing or too long");
+  // The name and comment take the rule of the ones a user types.
+  if (!ReadKey(kHeader, u"Sel Name", path, kFavouriteNameBytes, name) || !IsFavouriteName(name))
+    return Refuse(why, "name missing, too long or of characters a name cannot hold");
   if (!ReadIniText(kCommentSection, path, kFavouriteCommentBytes, out.comment))
     return Refuse(why, "comment missing, too long or cut short");
   out.name = name;
@@ -362,6 +383,10 @@ bool ReadFavouriteFile(const WCHAR* path, std::uint8_t* current, std::uint8_t* p
   return true;
 }
 
+// Stores a checked file as favourite `number`: favourite 1's settings (in
+// `baseline`) with the file's values on top, the device name of `current`,
+// then its margins. The block stored is left in `out` (a SettingsBlock). 1
+// done.
 int StoreImportedFavourite(HANDLE printer, const FavouriteFile& file, std::uint8_t* baseline, std::uint8_t* current,
                            std::uint8_t* priv, int number, std::uint8_t* out) {
   if (!baseline || !current || !out) return 0;
@@ -387,19 +412,12 @@ int StoreImportedFavourite(HANDLE printer, const FavouriteFile& file, std::uint8
 
 // ---------------------------------------------------------------- the organise dialog's buttons
 
-namespace {
 
 using vorlres::StringId;
 
 constexpr std::int32_t kList = 1707;
 constexpr std::int32_t kRename = 1705;
 constexpr std::int32_t kComment = 1702;
-
-std::u16string BoxText(HWND page, int id, int max_chars) {
-  std::u16string text(static_cast<std::size_t>(max_chars) + 1, u'\0');
-  text.resize(GetDlgItemTextW(page, id, text.data(), max_chars + 1));
-  return text;
-}
 
 // Favourite 1 of this printer, the baseline of every file.
 bool ReadBaseline(SheetState* sheet, std::uint8_t* current, std::uint8_t* priv, std::vector<std::uint8_t>& out) {
@@ -528,8 +546,8 @@ INT_PTR ExportFavouriteHook(ControlEvent* event, UINT message, WPARAM wParam, LP
         ReadFavouriteSettings(sheet, entry.number, current, priv, favourite.data(), nullptr, nullptr, nullptr) &&
         ReadBaseline(sheet, current, priv, baseline))
       (void)ExportFavouriteFile(sheet->model, favourite.data(), baseline.data(), priv,
-                                BoxText(page, kRename, static_cast<int>(kFavouriteNameBytes)),
-                                BoxText(page, kComment, static_cast<int>(kFavouriteCommentBytes)), sheet->printer,
+                                DialogItemText(page, kRename, static_cast<int>(kFavouriteNameBytes)),
+                                DialogItemText(page, kComment, static_cast<int>(kFavouriteCommentBytes)), sheet->printer,
                                 entry.number, path.c_str());
   }
   return view.SetText(DDMID::ExportPath, u"") == SettingStatus::Ok ? result : 0;

@@ -24,6 +24,7 @@
 #include "pages/favourites/favourite_details.h"
 #include "pages/favourites/favourites.h"
 #include "pages/favourites/favourites_file.h"
+#include "pages/margins/margin_page.h"
 #include "pages/watermark/stamp_settings.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/defaults/option_lists.h"
@@ -56,18 +57,6 @@ constexpr std::int32_t kExport = 1716;
 constexpr std::int32_t kDetails = 1759;
 
 FavouritesInfo* Info(const ControlEvent* event) { return GetFavouritesInfo(EventGetPage(event)); }
-
-// The character tables of names and comments.
-constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
-constexpr UINT kCommentSingle[] = {9231, 9235, 9220, 9221, 0};
-constexpr UINT kDoubleRanges[] = {9222, 0};
-
-bool CheckText(std::u16string_view text, bool comment, std::uint32_t flags) {
-  const std::vector<std::uint8_t> single = LoadHexByteList(comment ? kCommentSingle : kNameSingle);
-  const std::vector<std::uint8_t> wide = LoadHexByteList(kDoubleRanges);
-  const CharacterTables tables{single, wide, {}, {}};
-  return ValidateInputText(text, tables, flags, comment ? kFavouriteCommentBytes : kFavouriteNameBytes);
-}
 
 void ShowLengthMessage(HWND page, std::size_t limit) {
   const auto args = RangeMessageArguments(425, 1, static_cast<std::int32_t>(limit));
@@ -158,13 +147,7 @@ void ApplySelectedFavourite(ControlEvent* event, FavouritesInfo* info, const Con
   EventGetSettings(event, &settings, &priv);
   if (!sheet || !CopyFavouriteIntoSettings(sheet, info, index, settings, priv)) return;
   const FavouriteEntry entry = info->entries[static_cast<std::size_t>(index)];
-  // A sheet of a known host keeps margins in the user's store; the printers
-  // folder's defaults in printer data.
-  const PageData* data = GetPageData(page);
-  HWND window = data && data->sheet_window ? data->sheet_window : page;
-  const bool user_store =
-      IdentifySheetHost(window, sheet->printer_name.c_str(), sheet->kind) != SheetHost::kPrintersFolder;
-  if (!ApplyFavouriteMargins(sheet, entry.number, user_store, settings, priv)) return;
+  if (!ApplyFavouriteMargins(sheet, entry.number, MarginsGoToUserStore(event, sheet), settings, priv)) return;
 
   OpenNotices notices;
   if (!CheckSettingsOnOpen(sheet->printer, sheet->model, settings, priv, false, kOpenCheckRules, true,
@@ -216,36 +199,9 @@ void ApplySelectedFavourite(ControlEvent* event, FavouritesInfo* info, const Con
   EventSetChange(event, 0, nullptr, nullptr);
 }
 
-// The icon of a favourite: the picture of its preset's option in the
-// model's preset list, or of the list's last option for a user favourite.
-// The caller destroys both.
-struct FavouriteIcon {
-  HICON icon = nullptr;
-  HPALETTE palette = nullptr;
-  ~FavouriteIcon() {
-    if (icon) DestroyIcon(icon);
-    if (palette) DeleteObject(palette);
-  }
-};
-
-void LoadFavouriteIcon(const SheetState* sheet, const FavouritesInfo* info, const FavouriteEntry& entry,
-                       FavouriteIcon& out) {
-  const int option = entry.user ? info->preset_count : entry.number;
-  if (!sheet || option <= 0 || option > info->preset_count) return;
-  std::unique_ptr<ModelOptionValueCopy> copy;
-  const void* value = nullptr;
-  const WCHAR* text = nullptr;
-  std::uint16_t type = 0;
-  const ModelBlobCopy* blob = nullptr;
-  if (!GetFeatureOption(sheet->model, DDMID::Presets, static_cast<std::uint16_t>(option), copy, nullptr) ||
-      !GetFeatureOptionFields(copy.get(), value, text, type, blob) || !blob || blob->data.empty())
-    return;
-  (void)CreateIconFromDib(GetResourceInstance(), blob->data.data(), blob->data.size(), &out.icon, &out.palette);
-}
-
 // A row of the combo box or of the organise dialog's list: the favourite's
 // icon and name; the combo's edit part marks a changed selection.
-void DrawFavouriteItem(ControlEvent* event, const ControlItem* item, const FavouritesInfo* info,
+void DrawFavouriteItem(ControlEvent* event, const ControlItem* item, FavouritesInfo* info,
                        const std::vector<FavouriteEntry>& entries, const DRAWITEMSTRUCT* draw, bool combo) {
   if (!draw || !item || (draw->itemAction != ODA_DRAWENTIRE && draw->itemAction != ODA_SELECT)) return;
   if (draw->itemID == static_cast<UINT>(-1) || draw->itemID >= entries.size()) return;
@@ -256,11 +212,10 @@ void DrawFavouriteItem(ControlEvent* event, const ControlItem* item, const Favou
       text = LoadResourceText(vorlres::id(StringId::kFavouriteChanged)) + text;
     TruncateAnsiBytes(kFavouriteNameBytes, text);
   }
-  FavouriteIcon icon;
-  LoadFavouriteIcon(GetSheetState(EventGetPage(event)), info, entry, icon);
+  HICON icon = FavouriteIconOf(GetSheetState(EventGetPage(event)), info, entry);
   static constexpr ListDescriptor kRowLook{kListSettings, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
   DrawListItem(event, item, &kRowLook, draw, static_cast<std::int32_t>(draw->itemID), nullptr, text,
-               reinterpret_cast<ULONG_PTR>(icon.icon));
+               reinterpret_cast<ULONG_PTR>(icon));
 }
 
 }  // namespace
@@ -395,7 +350,7 @@ INT_PTR FavouriteNameComboHook(ControlEvent* event, UINT message, WPARAM wParam,
   // Nothing is checked while the user leaves for Cancel.
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
   const std::u16string text = DialogItemText(page, kNameCombo, static_cast<int>(kFavouriteNameBytes));
-  const bool valid = CheckText(text, false, kTextEmptyAllowed);
+  const bool valid = IsFavouriteName(text, true);
   const bool preset = std::any_of(info->entries.begin(), info->entries.end(),
                                   [&](const FavouriteEntry& e) { return !e.user && e.name == text; });
   if (valid && !preset) {
@@ -432,7 +387,7 @@ INT_PTR CommentBox(ControlEvent* event, UINT message, WPARAM wParam, int id, con
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
   const std::u16string text = DialogItemText(page, id, static_cast<int>(kFavouriteCommentBytes));
-  if (CheckText(text, true, kTextEmptyAllowed)) {
+  if (IsFavouriteComment(text)) {
     store(text);
     return 0;
   }
@@ -466,7 +421,7 @@ INT_PTR AddFavouriteOkHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
   if (FavouriteNameComboHook(event, kMsgSubDialogOk, 0, 0, item, extra) != 0 ||
       FavouriteCommentEditHook(event, kMsgSubDialogOk, 0, 0, item, extra) != 0)
     return 0;
-  if (!CheckText(info->name, false, kTextRefuseBlanks)) {
+  if (!IsFavouriteName(info->name)) {
     ShowLengthMessage(page, kFavouriteNameBytes);
     SetFocus(GetDlgItem(page, kNameCombo));
     return 0;
@@ -620,7 +575,7 @@ INT_PTR FavouriteRenameHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
   if (!entry.user) return 0;
   const std::u16string text = DialogItemText(page, kRename, static_cast<int>(kFavouriteNameBytes));
-  const bool valid = CheckText(text, false, kTextRefuseBlanks);
+  const bool valid = IsFavouriteName(text);
   bool taken = false;
   for (std::size_t i = 0; i < info->organised.size(); ++i)
     taken = taken || (static_cast<int>(i) != s && info->organised[i].name == text);
@@ -696,6 +651,13 @@ constexpr std::array<ControlItem, 10> kOrganiseItems = {{
 }};
 static_assert(kOrganiseItems.size() == 10);
 
+INT_PTR CALLBACK AddFavouriteDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<kAddFavouriteIndex, kModalDialog>(page, message, wParam, lParam);
+}
+INT_PTR CALLBACK OrganiseFavouritesDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<kOrganiseFavouritesIndex, kModalDialog>(page, message, wParam, lParam);
+}
+
 constexpr SubPageDescriptor kAddDialog{vorlres::id(vorlres::DialogId::kAddFavourite), AddFavouriteDialogProc,
                                        kAddFavouriteIndex, kNone, DDMID::None};
 constexpr SubPageDescriptor kOrganiseDialog{vorlres::id(vorlres::DialogId::kOrganiseFavourites),
@@ -710,12 +672,5 @@ const ButtonAction kOrganiseFavouritesAction{ButtonActionCode::kModalDialog, &kO
 
 FeatureSlot kAddFavouriteSlot{kAddItems.data(), kAddItems.size(), 0, nullptr, nullptr, 0};
 FeatureSlot kOrganiseFavouritesSlot{kOrganiseItems.data(), kOrganiseItems.size(), 0, nullptr, nullptr, 0};
-
-INT_PTR CALLBACK AddFavouriteDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kAddFavouriteIndex, kModalDialog>(page, message, wParam, lParam);
-}
-INT_PTR CALLBACK OrganiseFavouritesDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return RoutePageMessage<kOrganiseFavouritesIndex, kModalDialog>(page, message, wParam, lParam);
-}
 
 }  // namespace vorlui

@@ -22,7 +22,4 @@ extern const ButtonAction kOrganiseFavouritesAction;
 extern FeatureSlot kAddFavouriteSlot;
 extern FeatureSlot kOrganiseFavouritesSlot;
 
-INT_PTR CALLBACK AddFavouriteDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK OrganiseFavouritesDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-
 }  // namespace vorlui

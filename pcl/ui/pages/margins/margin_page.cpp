@@ -75,13 +75,6 @@ PaperMarginItem* CurrentEntry(std::vector<PaperMarginItem>& items, const Control
   return nullptr;
 }
 
-// A sheet of a known host keeps its margins in the user's store; one the
-// host cannot be told of (the printers folder's defaults) in printer data.
-bool MarginsGoToUserStore(const ControlEvent* event, const SheetState* sheet) {
-  HWND window = event->sheet_window ? event->sheet_window : event->page;
-  return IdentifySheetHost(window, sheet->printer_name.c_str(), sheet->kind) != SheetHost::kPrintersFolder;
-}
-
 // ---------------------------------------------------------------- building
 
 bool LoadModelMargins(ModelContext* model, std::uint16_t paper, int orientation, PaperMarginItem& out) {
@@ -481,6 +474,12 @@ INT_PTR CALLBACK MarginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
   if (!FindPageMessageHandler(message, wParam, lParam, kNestedPage, &handler, &row)) return FALSE;
   OverridePageRowHandler(&MarginPageApply, kRowApply, &handler, row);
   return DispatchPageMessage(page, message, wParam, lParam, kMarginPageIndex, kNestedPage, handler);
+}
+
+bool MarginsGoToUserStore(const ControlEvent* event, const SheetState* sheet) {
+  if (!event || !sheet) return false;
+  HWND window = event->sheet_window ? event->sheet_window : event->page;
+  return IdentifySheetHost(window, sheet->printer_name.c_str(), sheet->kind) != SheetHost::kPrintersFolder;
 }
 
 }  // namespace vorlui

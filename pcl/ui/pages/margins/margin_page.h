@@ -40,6 +40,11 @@ struct MarginEditState {
 // The edge of a margin setting in page order, -1 for another setting.
 int MarginEdge(vorl::DDMID id);
 
+// Whether the sheet of the event keeps paper margins in the user's store: a
+// sheet of a known host does; one the host cannot be told of (the printers
+// folder's defaults) keeps them in printer data.
+[[nodiscard]] bool MarginsGoToUserStore(const ControlEvent* event, const SheetState* sheet);
+
 INT_PTR CALLBACK MarginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace vorlui

@@ -7,10 +7,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "pages/favourites/favourite_details.h"
+#include "pages/favourites/favourites.h"
+#include "pclcommon/model/model_features.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/stamps/stamps_store.h"
 #include "pclcommon/stores/favourites_store.h"
@@ -474,6 +477,8 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
       {"a line count beyond the size", Damaged("Num=1", "Num=40")},
       {"a name over 32 bytes", Damaged("Sel Name=Grey handouts", "Sel Name=" + std::string(40, 'N'))},
       {"no name", Damaged("Sel Name=Grey handouts", "Sel Name=")},
+      {"a name a user could not type", Damaged("Sel Name=Grey handouts", "Sel Name=Grey <handouts>")},
+      {"a name with a path in it", Damaged("Sel Name=Grey handouts", "Sel Name=..\\Grey")},
       {"another model", Damaged("Model Name=KV-C3550 PCL6", "Model Name=KV-C3550 PCL5")},
       {"the model in other letters", Damaged("Model Name=KV-C3550 PCL6", "Model Name=kv-c3550 pcl6")},
       {"a model name over 31 characters", Damaged("Model Name=KV-C3550 PCL6", "Model Name=KV-C3550 PCL6" + std::string(20, ' ') + "X")},
@@ -517,6 +522,34 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
   EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
 }
 
+
+// A name is taken or refused alike wherever it comes from: the add dialog,
+// a rename and an export file all ask the same rule.
+TEST_F(FavouritesTest, OneNameRuleForTypedRenamedAndImportedNames) {
+  struct Case {
+    std::u16string name;
+    bool taken;         // as the dialogs' OK and a file take a name
+    bool while_typing;  // as the add dialog's box is left
+  };
+  const Case cases[] = {
+      {u"Grey handouts", true, true},
+      {u"Draft-2_v1.0", true, true},
+      {std::u16string(32, u'N'), true, true},
+      {std::u16string(33, u'N'), false, false},
+      {u"", false, true},
+      {u"   ", false, true},
+      {u"Plans (A3)", false, false},
+      {u"a/b", false, false},
+      {u"..\\x", false, false},
+      {u"tab\there", false, false},
+      {u"50%", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + vplat::to_utf8(c.name) + "\"");
+    EXPECT_EQ(vorlui::IsFavouriteName(c.name), c.taken);
+    EXPECT_EQ(vorlui::IsFavouriteName(c.name, true), c.while_typing);
+  }
+}
 
 // The groups at the top of a tree that are open.
 std::vector<std::u16string> OpenGroups(HWND tree) {
@@ -621,10 +654,7 @@ TEST_F(FavouritesTest, ASecureJobsCodeShowsAsManyStarsAsItHasCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "encoded " << c.encoded_model << " stars " << c.stars << ".");
-    if (c.encoded_model)
-      data_->sheet->features.word[0] |= 0x40000000u;
-    else
-      data_->sheet->features.word[0] &= ~0x40000000u;
+    SetFeatureBit(data_->sheet->features, ModelFeature::kFaxEncodedTexts, c.encoded_model);
     Set(vorl::DDMID::JobType, 1);
     ASSERT_EQ(View().SetText(vorl::DDMID::SecureUserId, u"alice"), SettingStatus::Ok);
     ASSERT_EQ(View().SetText(vorl::DDMID::SecureCode, c.plain), SettingStatus::Ok);
@@ -765,6 +795,40 @@ TEST_F(FavouritesTest, EachFavouriteShowsTheIconOfItsPresetOrTheUsersIcon) {
   EXPECT_GT(draft.black, 40);
   EXPECT_EQ(draft.blue, 0);
   EXPECT_GE(booklet.blue, 8);
+}
+
+// Drawing a row asks for its icon each time: the picture is decoded once
+// per option and the same icon handed out until the record is freed.
+TEST_F(FavouritesTest, EachFavouritesIconIsDecodedOnceAndKeptWithTheRecord) {
+  vorlui::FavouritesInfo* info = data_->sheet->favourites;
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(vorlui::LoadFavourites(data_->sheet, info, data_->current.settings, data_->current.priv), 1);
+  ASSERT_EQ(info->preset_count, 5);
+  struct Case {
+    vorlui::FavouriteEntry entry;
+    int option;  // of the model's preset list
+  };
+  const Case cases[] = {
+      {{u"Draft", u"", false, 3}, 3},
+      {{u"Booklet", u"", false, 4}, 4},
+      {{u"Grey handouts", u"", true, 6}, 5},
+      {{u"Plans", u"", true, 9}, 5},
+  };
+  std::map<int, HICON> by_option;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.entry.name));
+    const HICON first = vorlui::FavouriteIconOf(data_->sheet, info, c.entry);
+    ASSERT_NE(first, nullptr);
+    for (int again = 0; again < 3; ++again) EXPECT_EQ(vorlui::FavouriteIconOf(data_->sheet, info, c.entry), first);
+    const auto [at, added] = by_option.emplace(c.option, first);
+    EXPECT_EQ(at->second, first);
+  }
+  // One icon per option: the presets' differ, the users' is shared.
+  EXPECT_EQ(by_option.size(), 3u);
+  EXPECT_NE(by_option[3], by_option[4]);
+  EXPECT_NE(by_option[3], by_option[5]);
+  // A favourite beyond the list's options has none.
+  EXPECT_EQ(vorlui::FavouriteIconOf(data_->sheet, info, {u"?", u"", false, 6}), nullptr);
 }
 
 // A stored watermark the favourite names, "Plans".
@@ -994,7 +1058,7 @@ class FavouriteDetailsTest : public FavouritesTest {
     ASSERT_NE(details, nullptr);
     CloseModelDatabase(data_->sheet->model);
     data_->sheet->model = details;
-    data_->sheet->features.word[0] |= 0x08000000u;
+    SetFeatureBit(data_->sheet->features, ModelFeature::kOptionalFeatures, true);
   }
 
   std::vector<std::string> Tree(int number, const std::string& picture) {
@@ -1029,8 +1093,8 @@ TEST_F(FavouriteDetailsTest, PapersFacesProfilesAndBlankSheetsShowAsTheirOwnLine
   Set(vorl::DDMID::ImagesUseTextGraphicsProfile, 1);
   // Blank sheets before sheets 3, 7 and 12.
   Set(vorl::DDMID::InsertPage1, 3);
-  Set(vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(vorl::DDMID::InsertPage1) + 1)), 7);
-  Set(vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(vorl::DDMID::InsertPage1) + 2)), 12);
+  Set(vorl::insert_page(1), 7);
+  Set(vorl::insert_page(2), 12);
 
   const auto lines = Tree(0, "favourite_details_special_lines.png");
   std::string all;
@@ -1080,6 +1144,72 @@ TEST_F(FavouriteDetailsTest, AFavouritesOwnMarginsShowForEachPaper) {
   EXPECT_EQ(a3[1], "          Left Margin : 4.6");
 }
 
+
+// Cancel after an Apply ends the sheet with what was applied: "Last Used"
+// keeps that, not the change made after the Apply; a sheet cancelled without
+// an Apply leaves it alone. Chosen on the next sheet, it prints four pages a
+// side.
+TEST_F(FavouritesTest, CancelAfterApplyKeepsWhatApplyStoredInTheLastUsedPreset) {
+  const auto last_used_pages = [&] {
+    std::vector<std::uint8_t> block(5368);
+    WCHAR name[40] = {};
+    EXPECT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, 2, block.data(), name, 40,
+                           nullptr, 0, nullptr, kMaxFavourites),
+              1);
+    EXPECT_EQ(std::u16string(name), u"Last Used");
+    return SettingsView::OfBlock(block.data(), nullptr).Int(vorl::DDMID::PagesPerSheet).value_or(-1);
+  };
+  SheetSteps applied({
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"4")); },
+      click_button(u"Apply"),
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"2")); },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(applied.done(), 4u);
+  EXPECT_EQ(last_used_pages(), 4);
+
+  SheetSteps cancelled({
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPagesPerSheet), u"2")); },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  EXPECT_EQ(cancelled.done(), 2u);
+  EXPECT_EQ(last_used_pages(), 4);
+
+  SheetSteps chosen({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), u"1"));
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kFavouriteCombo), u"Last Used"));
+        EXPECT_EQ(Text(GetDlgItem(page, kPagesPerSheet)), u"4");
+        SavePicture(frame, "favourite_last_used_applied.png");
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(chosen.done(), 2u);
+  Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::PagesPerSheet).value_or(-1), 4);
+
+  const Bytes stream = PrintRedPages(devmode);
+  ASSERT_FALSE(stream.empty());
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(stream, 50, 1, out);
+  ASSERT_TRUE(failure.empty()) << failure;
+  vplat::DibPicture side;
+  ASSERT_TRUE(vplat::read_png(out / "page-1.png", side));
+  std::filesystem::copy_file(out / "page-1.png", Picture("favourite_last_used_job_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  // Three pages on one side, four to a side.
+  const auto quarters = RedByQuarter(side);
+  EXPECT_GT(quarters[0], 1000);
+  EXPECT_GT(quarters[1], 1000);
+  EXPECT_GT(quarters[2], 1000);
+  EXPECT_EQ(quarters[3], 0);
+}
 
 TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTheOthers) {
   SheetSteps steps({

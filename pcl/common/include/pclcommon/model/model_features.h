@@ -47,3 +47,7 @@ struct ModelFeatureBits {
 
 // Whether the model has `feature`.
 [[nodiscard]] bool TestFeatureBit(const ModelFeatureBits& bits, ModelFeature feature);
+
+// Switches `feature` on or off in `bits`, as a model database that has it
+// or lacks it would.
+void SetFeatureBit(ModelFeatureBits& bits, ModelFeature feature, bool on);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vplat/windows.h"
 
@@ -85,6 +86,27 @@ inline constexpr const WCHAR* kFavoriteIndexValue = u"UserIndex";
 // The same for a value by name.
 [[nodiscard]] int ReadMarginValue(HANDLE printer, void* unused, HKEY key, const WCHAR* name, int order_kind,
                                   std::int32_t* margins);
+
+// One paper's own margins of a favourite: the value's name (the paper id in
+// decimal) and the four margins in the caller's order.
+struct FavoritePaperMargin {
+  std::u16string paper;
+  std::int32_t margins[4] = {};
+};
+
+// Every paper margins value of favourite n in enumeration order ("Num" is
+// no paper), converted to the caller's order of `order_kind`: 1 on success,
+// also with none; 0 when the key cannot be opened or a value cannot be read.
+[[nodiscard]] int ReadFavoritePaperMargins(HANDLE printer, int n, int order_kind,
+                                           std::vector<FavoritePaperMargin>& out);
+
+// Puts favourite n's own paper margins where a sheet keeps margins: with
+// `user_store` the user's "Paper Margin" key under `machine_base_path`, else
+// the printer's margin array, saved once after every paper. 1 when every
+// paper's margins were put (also when the favourite has none); 0 at the
+// first value that cannot be read, names no paper id, or cannot be stored.
+[[nodiscard]] int ApplyFavoritePaperMargins(HANDLE printer, int n, int order_kind, bool user_store,
+                                            const WCHAR* machine_base_path);
 
 // Replaces favourite n's "PaperMargin" key: removes it, then writes the
 // margins of every paper of the model (looked up with LookupPaperMargins)
