@@ -57,14 +57,6 @@ AccountingDialogState* StateOf(HWND dialog) {
   return reinterpret_cast<AccountingDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
-bool TakeText(AccountingDialogState& state, int edit, std::u16string_view text) {
-  const std::span<WCHAR> field = AccountingFieldText(state, edit);
-  if (field.empty() || text.size() >= field.size()) return false;
-  std::fill(field.begin(), field.end(), u'\0');
-  std::copy(text.begin(), text.end(), field.begin());
-  return true;
-}
-
 // The owner set or the billing set, as the billing flag says; the other is
 // hidden and cannot be reached.
 void ShowSets(HWND dialog, AccountingDialogState& state) {
@@ -123,7 +115,7 @@ void OnIdentityChange(HWND dialog, AccountingDialogState& state, int edit) {
     pscommon::FieldReason reason = pscommon::FieldReason::None;
     (void)pscommon::ValidateFieldTextW(text, rule.flags, rule.minimum, rule.maximum, &reason);
     using pscommon::FieldReason;
-    if (reason == FieldReason::TooLong || (reason == FieldReason::None && !TakeText(state, edit, text)))
+    if (reason == FieldReason::TooLong || (reason == FieldReason::None && !TakeAccountingText(state, edit, text)))
       SendDlgItemMessageW(dialog, edit, EM_UNDO, 0, 0);
   }
   SendDlgItemMessageW(dialog, edit, EM_EMPTYUNDOBUFFER, 0, 0);

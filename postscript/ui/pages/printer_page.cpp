@@ -42,8 +42,8 @@ constexpr int kComponentCheck = 10114;
 constexpr int kOwnerEdit = field::kOwnerNameEdit;
 }  // namespace id
 
-constexpr DWORD kSpeedCapabilities = 0x20 | 0x40 | 0x80 | 0x200;
-constexpr DWORD kNoPermission = 0x1;  // DPS_NOPERMISSION
+// High-speed printing is offered where it takes something away.
+constexpr DWORD kSpeedCapabilities = pscommon::kCapabilityStoredJobs | pscommon::kCapabilityOwnerPassword;
 constexpr UINT kOwnerNameMessage = 23101;
 constexpr UINT kOwnerPasswordMessage = 23112;
 constexpr UINT kSpeedCaption = 20109;
@@ -165,25 +165,16 @@ void UpdateOwnerControls(HWND page, PrinterPageState& state) {
   UpdatePasswordText(page, state);
 }
 
-bool ValidateDlgField(PrinterPageState& state, HWND page, int control, UINT message) {
-  FieldRule rule{};
-  if (!FindValidationRule(state.rules.data(), static_cast<WORD>(control), &rule)) return false;
-  pscommon::FieldReason reason = pscommon::FieldReason::None;
-  if (GetValidatedDlgText(page, rule, control, &reason)) return true;
-  ShowRuleMessage(page, rule, message);
-  return false;
-}
-
 bool ValidateOwnerFields(HWND page, PrinterPageState& state) {
   if (state.Current().owner_mode == kChoiceNone) return true;
   // The login name is shown, not entered: only an entered name is checked.
   const WORD choice = state.Current().owner_mode;
-  if ((choice == 1 || choice == 3) && !ValidateDlgField(state, page, id::kOwnerEdit, kOwnerNameMessage)) {
+  if ((choice == 1 || choice == 3) && !ValidateField(page, state.rules.data(), id::kOwnerEdit, kOwnerNameMessage)) {
     UpdateOwnerText(page, state);
     return false;
   }
   if (Has(state, pscommon::kCapabilityOwnerPassword) &&
-      !ValidateDlgField(state, page, id::kPasswordEdit, kOwnerPasswordMessage)) {
+      !ValidateField(page, state.rules.data(), id::kPasswordEdit, kOwnerPasswordMessage)) {
     UpdatePasswordText(page, state);
     return false;
   }
@@ -241,7 +232,7 @@ INT_PTR InitPrinterPage(HWND page, const PROPSHEETPAGEW* sheet_page) {
   }
   auto* state = new (memory) PrinterPageState(uips->hPrinter);
   state->uips = uips;
-  state->permission = (uips->dwFlags & kNoPermission) == 0;
+  state->permission = context->permission;
   if (!InitPrinterPageState(*state, uips->hPrinter)) {
     // Without its state the page shows what it holds and writes nothing.
     PS_LOG(Error, kContext, "Cannot get a tab data.");
@@ -278,7 +269,8 @@ bool ConfirmSpeedPriority(HWND page, const PrinterPageState& state) {
   for (const UINT line : kSpeedLines) {
     const bool wanted = (line != 20111 || Has(state, pscommon::kCapabilityJobAccountRecord)) &&
                         (line != 20112 || Has(state, pscommon::kCapabilityJobOwner)) &&
-                        (line != 20113 || (Has(state, 0x20) && Has(state, 0x40))) &&
+                        (line != 20113 ||
+                         (Has(state, pscommon::kCapabilitySecurePrint) && Has(state, pscommon::kCapabilityProofPrint))) &&
                         (line != 20115 || Has(state, pscommon::kCapabilityDocumentMonitor));
     WCHAR part[kSpeedLineChars + 1] = {};
     if (wanted && LoadResourceString(line, part, kSpeedLineChars + 1)) text += part;
@@ -315,7 +307,7 @@ bool OnOwnerChoice(HWND page, PrinterPageState& state, DWORD value) {
   AccountingDialogState& record = state.Current();
   if (value == record.owner_mode) return false;
   const bool entered = record.owner_mode == 1 || record.owner_mode == 3;
-  if (entered && !ValidateDlgField(state, page, id::kOwnerEdit, kOwnerNameMessage)) {
+  if (entered && !ValidateField(page, state.rules.data(), id::kOwnerEdit, kOwnerNameMessage)) {
     FillOwnerCombo(page, state);
     UpdateOwnerText(page, state);
     return false;
@@ -341,13 +333,9 @@ bool OnOwnerEdit(HWND page, PrinterPageState& state, WPARAM wParam, bool strict)
   AccountingDialogState& record = state.Current();
   const int control = LOWORD(wParam);
   if (control == id::kOwnerEdit && record.owner_mode != 1 && record.owner_mode != 3) return false;
-  const std::span<WCHAR> field = AccountingFieldText(record, control);
-  std::u16string saved(field.data());
-  const bool taken = CheckEditChange(page, wParam, state.rules.data(), strict, &saved) == 1 && saved.size() < field.size();
-  if (taken) {
-    std::fill(field.begin(), field.end(), u'\0');
-    std::copy(saved.begin(), saved.end(), field.begin());
-  }
+  std::u16string saved(AccountingFieldText(record, control).data());
+  const bool taken = CheckEditChange(page, wParam, state.rules.data(), strict, &saved) == 1 &&
+                     TakeAccountingText(record, control, saved);
   WipeSecret(saved.data(), saved.size() * sizeof(char16_t));
   return taken;
 }

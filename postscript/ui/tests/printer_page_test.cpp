@@ -32,7 +32,8 @@ class PrinterPageTest : public SheetTest {
     ASSERT_TRUE(InitializePrinter());
     printer_ = OpenPrinter();
     store_.emplace(printer_);
-    ASSERT_TRUE(store_->SetSupportCapability(0x4 | 0x200 | 0x20));
+    ASSERT_TRUE(store_->SetSupportCapability(pscommon::kCapabilityJobOwner | pscommon::kCapabilityOwnerPassword |
+                                              pscommon::kCapabilitySecurePrint));
     vplat::clear_message_boxes();
   }
 
