@@ -40,7 +40,6 @@ struct AccountingDialogState {
 
   HMODULE resource_module = nullptr;
   const pscommon::PrinterDataStore* store = nullptr;
-  WCHAR printer_name[260] = {};
   WCHAR help_file[MAX_PATH] = {};
   const HelpPair* help_pairs = nullptr;
   bool changed = false;

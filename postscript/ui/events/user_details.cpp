@@ -3,7 +3,6 @@
 // enters is kept in the user's record, from which the job information takes
 // it.
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -204,8 +203,7 @@ INT_PTR CALLBACK UserDetailsDialogProc(HWND dialog, UINT message, WPARAM wParam,
   }
 }
 
-}  // namespace
-
+// Dialog 10300 on a copy of `state`, which takes the copy only after OK.
 bool RunUserDetailsDialog(HWND owner, HMODULE module, AccountingDialogState& state) {
   AccountingDialogState copy = state;
   if (!copy.display_previous) {
@@ -224,6 +222,8 @@ bool RunUserDetailsDialog(HWND owner, HMODULE module, AccountingDialogState& sta
   return true;
 }
 
+}  // namespace
+
 bool PromptJobOwner(DocEventContext& context, HWND owner) {
   using pscommon::PrinterDataSource;
   AccountingDialogState state;
@@ -236,10 +236,6 @@ bool PromptJobOwner(DocEventContext& context, HWND owner) {
   (void)LoadAccountingState(store, PrinterDataSource::User, AccountFields::Prompt, state);
   state.resource_module = pscommon::GetPrinterFunctionModule();
   state.store = &store;
-  const std::span<const std::uint8_t> devmode = context.Devmode();
-  if (devmode.size() >= sizeof(DEVMODEW))
-    std::memcpy(state.printer_name, reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDeviceName,
-                sizeof(WCHAR) * CCHDEVICENAME);
   (void)pscommon::GetPrinterModuleFilePath(state.help_file, std::size(state.help_file), u".chm");
   if (!state.prompt) return true;
   const FieldRuleTable rules = LoadModelValidationRules(pscommon::GetDevmodePrinterType(context.private_part));
