@@ -49,6 +49,9 @@ constexpr UINT kOwnerPasswordMessage = 23112;
 constexpr UINT kSpeedCaption = 20109;
 constexpr UINT kSpeedLines[] = {20110, 20111, 20112, 20113, 20114, 20115, 20116};
 constexpr std::size_t kSpeedLineChars = 511;
+// Owner choices that enter a name.
+constexpr WORD kChoiceEntered = 1;
+constexpr WORD kChoiceEnteredWithAddress = 3;
 constexpr int kChoiceNone = 4;
 
 const ComboEntry kOwnerChoicesWithArchive[] = {
@@ -211,6 +214,12 @@ bool InitPrinterPageState(PrinterPageState& state, HANDLE printer) {
     state.mode = IsAccountModeSet(state.store, PrinterDataSource::PrinterData) ? 1 : 0;
     (void)LoadAccountingState(state.store, PrinterDataSource::PrinterData, AccountFields::Fixed, state.records[0]);
     (void)LoadAccountingState(state.store, PrinterDataSource::User, AccountFields::Fixed, state.records[1]);
+    // The record keeps only whether a name is entered; the owner mode
+    // keeps which of the owner choices it is.
+    if (Has(state, pscommon::kCapabilityJobOwner)) {
+      const WORD choice = static_cast<WORD>(GetOwnerModeIndex(state.store, true));
+      for (AccountingDialogState& record : state.records) record.owner_mode = choice;
+    }
   } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     (void)LoadOwnerRecords(state, false);
   }
@@ -321,7 +330,9 @@ bool OnOwnerChoice(HWND page, PrinterPageState& state, DWORD value) {
 
 bool ResetPrinterPage(HWND page, PrinterPageState& state) {
   if (!state.permission && state.mode == 0) return false;
-  if (Has(state, pscommon::kCapabilityJobOwner) && !state.accounting) (void)LoadOwnerRecords(state, true);
+  if (state.accounting)
+    state.mode = IsAccountModeSet(state.store, pscommon::PrinterDataSource::Defaults) ? 1 : 0;
+  if (Has(state, pscommon::kCapabilityJobOwner)) (void)LoadOwnerRecords(state, true);
   state.processing_on = true;
   UpdateOwnerControls(page, state);
   UpdateSpeedCheck(page, state);
@@ -382,10 +393,18 @@ bool SavePrinterPage(PrinterPageState& state, HANDLE printer) {
   using pscommon::PrinterDataSource;
   bool saved = true;
   if (state.accounting) {
+    const bool owner = Has(state, pscommon::kCapabilityJobOwner);
+    AccountingDialogState records[2] = {state.records[0], state.records[1]};
+    if (owner) {
+      for (AccountingDialogState& record : records)
+        record.owner_mode = record.owner_mode == kChoiceEntered || record.owner_mode == kChoiceEnteredWithAddress;
+    }
     saved = SetAccountMode(state.store, state.mode == 1) &&
-            SaveAccountingState(state.store, PrinterDataSource::PrinterData, AccountFields::Fixed,
-                                state.records[0]) &&
-            SaveAccountingState(state.store, PrinterDataSource::User, AccountFields::Fixed, state.records[1]);
+            SaveAccountingState(state.store, PrinterDataSource::PrinterData, AccountFields::Fixed, records[0]) &&
+            SaveAccountingState(state.store, PrinterDataSource::User, AccountFields::Fixed, records[1]);
+    if (saved && owner)
+      saved = state.store.SetSpecifyJobOwner(OwnerModeCode(state.Current().owner_mode, state.mode == 1),
+                                             PrinterDataSource::PrinterData);
   } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     const AccountingDialogState& current = state.Current();
     const WORD choice = current.owner_mode;
