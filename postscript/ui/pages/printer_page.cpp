@@ -275,11 +275,12 @@ INT_PTR InitPrinterPage(HWND page, const PROPSHEETPAGEW* sheet_page) {
 
 bool ConfirmSpeedPriority(HWND page, const PrinterPageState& state) {
   std::u16string text;
+  const bool stored_jobs =
+      Has(state, pscommon::kCapabilitySecurePrint) && Has(state, pscommon::kCapabilityProofPrint);
   for (const UINT line : kSpeedLines) {
     const bool wanted = (line != 20111 || Has(state, pscommon::kCapabilityJobAccountRecord)) &&
                         (line != 20112 || Has(state, pscommon::kCapabilityJobOwner)) &&
-                        (line != 20113 ||
-                         (Has(state, pscommon::kCapabilitySecurePrint) && Has(state, pscommon::kCapabilityProofPrint))) &&
+                        (line != 20113 || stored_jobs) &&
                         (line != 20115 || Has(state, pscommon::kCapabilityDocumentMonitor));
     WCHAR part[kSpeedLineChars + 1] = {};
     if (wanted && LoadResourceString(line, part, kSpeedLineChars + 1)) text += part;

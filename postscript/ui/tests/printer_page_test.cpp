@@ -169,6 +169,9 @@ TEST_F(OwnerChoiceTest, EveryOwnerChoiceIsKeptAndShownAgain) {
                                 OnPage([&](HWND page) {
                                   EXPECT_EQ(SendDlgItemMessageW(page, 10204, CB_GETCOUNT, 0, 0), 5);
                                   EXPECT_TRUE(ui::choose(GetDlgItem(page, 10204), c.choice));
+                                  if (accounting && !user_mode && c.administrator == 4)
+                                    EXPECT_TRUE(ui::save_png(page, std::filesystem::path(TAMSUI_TEST_PICTURES) /
+                                                                       "printer_page_accounting_owner.png"));
                                 }),
                                 click_button(u"OK"),
                             }));
