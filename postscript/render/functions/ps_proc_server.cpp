@@ -8,6 +8,7 @@
 #include "functions/plugin_functions.h"
 #include "plugin/oem_pdev.h"
 #include "pscommon/log/log.h"
+#include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/text/multi_unit_value.h"
 
 namespace tamsrend {
@@ -48,7 +49,7 @@ constexpr DWORD kNewSheetAtEnd = 0x10000 | PSINJECT_ENDPAGESETUP;
 constexpr std::size_t kOptionBytes = 64;
 constexpr std::size_t kOutputFormatBytes = 63;
 constexpr std::size_t kCorrectionBytes = 256;
-constexpr DWORD kCapabilityNewSheetRotation = 0x8;
+using pscommon::kCapabilityNewSheetRotation;
 constexpr DWORD kInvocationType = 7;  // binary
 
 // A length in micrometres as millimetres with three decimals.

@@ -138,7 +138,7 @@ TEST_F(JclHandlerTest, HeaderAndTrailerOfEachForm) {
     SetJob(c.form, c.type, "ann", c.pin, "report");
     reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = c.copies;
     pscommon::PrinterDataStore store(printer_);
-    ASSERT_TRUE(store.SetSupportCapability(c.encrypted_pin ? 0x10000 : 0));
+    ASSERT_TRUE(store.SetSupportCapability(c.encrypted_pin ? pscommon::kCapabilityScrambledSecrets : 0));
     const auto [header, trailer] = Run();
     EXPECT_EQ(header, c.header);
     EXPECT_EQ(trailer, c.trailer);
@@ -300,7 +300,7 @@ TEST_F(DocumentMonitorFunctionTest, ItTakesPartOnlyWhenTheUiPlugInCannotAndTheJo
       for (const bool asked : {false, true}) {
         SCOPED_TRACE(std::to_string(features_off) + std::to_string(capable) + std::to_string(asked));
         ASSERT_TRUE(features_off ? store.DisablePSFeature(0) : store.EnablePSFeature(0));
-        ASSERT_TRUE(store.SetSupportCapability(capable ? 0x2 : 0));
+        ASSERT_TRUE(store.SetSupportCapability(capable ? pscommon::kCapabilityDocumentMonitor : 0));
         pscommon::DevmodeValues values(Part(), nullptr, nullptr);
         ASSERT_TRUE(values.SetFlag("$UseDocumentMonitor", asked));
         DocumentMonitor monitor;

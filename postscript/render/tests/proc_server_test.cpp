@@ -222,7 +222,7 @@ TEST_F(ProcServerTest, TheRotationOriginFollowsMirroringAndOrientation) {
 TEST_F(ProcServerTest, PagesShareASheetUntilItIsFullOrTheirPaperOrTrayChanges) {
   Features({{"%PagePerSheet", "2"}});
   // A printer that turns new sheets, printing two-up portrait.
-  ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(0x8));
+  ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(pscommon::kCapabilityNewSheetRotation));
   const auto added = Print({Page{}, Page{}, Page{}, Page{DMPAPER_A4, DMORIENT_PORTRAIT, "Tray2"}, Page{DMPAPER_A5}});
   const std::vector<std::array<int, 3>> expected = {{1, 1, 1}, {2, 1, 2}, {3, 2, 1}, {4, 3, 1}, {5, 4, 1}};
   ASSERT_EQ(counts_.size(), expected.size());

@@ -144,6 +144,14 @@ std::span<WCHAR> AccountingFieldText(AccountingDialogState& state, int edit) {
   }
 }
 
+bool TakeAccountingText(AccountingDialogState& state, int edit, std::u16string_view text) {
+  const std::span<WCHAR> field = AccountingFieldText(state, edit);
+  if (field.empty() || text.size() >= field.size()) return false;
+  std::fill(field.begin(), field.end(), u'\0');
+  std::copy(text.begin(), text.end(), field.begin());
+  return true;
+}
+
 void PutAccountingText(HWND dialog, AccountingDialogState& state, int edit, bool prompting) {
   const std::span<WCHAR> text = AccountingFieldText(state, edit);
   if (text.empty()) return;
@@ -162,14 +170,8 @@ void KeepAccountingEditChange(HWND dialog, AccountingDialogState& state, WPARAM 
   if (field.empty()) return;
   std::u16string saved(field.data());
   if (CheckEditChange(dialog, wParam, state.rules, false, &saved) == 1) {
-    // A model's rule may allow more than the field holds.
-    if (saved.size() < field.size()) {
-      std::fill(field.begin(), field.end(), u'\0');
-      std::copy(saved.begin(), saved.end(), field.begin());
-      state.changed = true;
-    } else {
-      SendDlgItemMessageW(dialog, edit, EM_UNDO, 0, 0);
-    }
+    if (TakeAccountingText(state, edit, saved)) state.changed = true;
+    else SendDlgItemMessageW(dialog, edit, EM_UNDO, 0, 0);
   }
   WipeSecret(saved.data(), saved.size() * sizeof(char16_t));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "core/field_rules.h"
 #include "core/sheet_context.h"
@@ -39,7 +40,6 @@ struct AccountingDialogState {
 
   HMODULE resource_module = nullptr;
   const pscommon::PrinterDataStore* store = nullptr;
-  WCHAR printer_name[260] = {};
   WCHAR help_file[MAX_PATH] = {};
   const HelpPair* help_pairs = nullptr;
   bool changed = false;
@@ -72,6 +72,10 @@ struct AccountingDialogState {
 // The record's text a dialog's edit shows (either owner-name box gives the
 // user id); empty for other controls.
 std::span<WCHAR> AccountingFieldText(AccountingDialogState& state, int edit);
+// Puts `text` into the record's field of the edit; false, the field as it
+// was, when the edit has no field or the text does not fit it (a model's
+// rule may allow more than the field holds).
+[[nodiscard]] bool TakeAccountingText(AccountingDialogState& state, int edit, std::u16string_view text);
 // Puts the record's text into the edit; in the print-time prompt
 // (`prompting`) an identity the settings hide shows as stars.
 void PutAccountingText(HWND dialog, AccountingDialogState& state, int edit, bool prompting);

@@ -23,8 +23,8 @@ using pscommon::CallPrinterFunction;
 using pscommon::PrinterFunctionId;
 
 // Capability bits of "OEMSupportCapability" that decide what is written.
-constexpr DWORD kCapabilityPortProtocol = 0x1000;
-constexpr DWORD kCapabilityJobOwnerTool = 0x100000;
+using pscommon::kCapabilityJobOwnerTool;
+using pscommon::kCapabilityPortProtocol;
 // The job-control type of a model that does not say.
 constexpr WORD kDefaultJobControl = 1;
 constexpr int kMonitorNameChars = 257;

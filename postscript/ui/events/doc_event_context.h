@@ -19,8 +19,6 @@ struct IJobAccountInput;
 
 namespace tamsui {
 
-struct AccountingDialogState;
-
 struct DocEventContext {
   explicit DocEventContext(HANDLE printer);
   ~DocEventContext();
@@ -74,8 +72,6 @@ bool BuildAccountingFieldRules(WORD id, const pscommon::FieldRuleRecord* rules, 
 // true when nothing was to be asked or the user's answer was kept; false
 // after Cancel.
 bool PromptJobOwner(DocEventContext& context, HWND owner);
-// Dialog 10300 on a copy of `state`, which takes the copy only after OK.
-bool RunUserDetailsDialog(HWND owner, HMODULE module, AccountingDialogState& state);
 
 // STARTDOCPOST: the job information built and sent; 1 or -1.
 int OnStartDocPost(DocEventContext& context, HDC dc, ULONG in_size, const void* in);

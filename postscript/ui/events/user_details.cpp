@@ -3,7 +3,6 @@
 // enters is kept in the user's record, from which the job information takes
 // it.
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,14 +54,6 @@ constexpr FieldRow kBillingSet[] = {
 
 AccountingDialogState* StateOf(HWND dialog) {
   return reinterpret_cast<AccountingDialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-}
-
-bool TakeText(AccountingDialogState& state, int edit, std::u16string_view text) {
-  const std::span<WCHAR> field = AccountingFieldText(state, edit);
-  if (field.empty() || text.size() >= field.size()) return false;
-  std::fill(field.begin(), field.end(), u'\0');
-  std::copy(text.begin(), text.end(), field.begin());
-  return true;
 }
 
 // The owner set or the billing set, as the billing flag says; the other is
@@ -123,7 +114,7 @@ void OnIdentityChange(HWND dialog, AccountingDialogState& state, int edit) {
     pscommon::FieldReason reason = pscommon::FieldReason::None;
     (void)pscommon::ValidateFieldTextW(text, rule.flags, rule.minimum, rule.maximum, &reason);
     using pscommon::FieldReason;
-    if (reason == FieldReason::TooLong || (reason == FieldReason::None && !TakeText(state, edit, text)))
+    if (reason == FieldReason::TooLong || (reason == FieldReason::None && !TakeAccountingText(state, edit, text)))
       SendDlgItemMessageW(dialog, edit, EM_UNDO, 0, 0);
   }
   SendDlgItemMessageW(dialog, edit, EM_EMPTYUNDOBUFFER, 0, 0);
@@ -212,8 +203,7 @@ INT_PTR CALLBACK UserDetailsDialogProc(HWND dialog, UINT message, WPARAM wParam,
   }
 }
 
-}  // namespace
-
+// Dialog 10300 on a copy of `state`, which takes the copy only after OK.
 bool RunUserDetailsDialog(HWND owner, HMODULE module, AccountingDialogState& state) {
   AccountingDialogState copy = state;
   if (!copy.display_previous) {
@@ -232,6 +222,8 @@ bool RunUserDetailsDialog(HWND owner, HMODULE module, AccountingDialogState& sta
   return true;
 }
 
+}  // namespace
+
 bool PromptJobOwner(DocEventContext& context, HWND owner) {
   using pscommon::PrinterDataSource;
   AccountingDialogState state;
@@ -244,10 +236,6 @@ bool PromptJobOwner(DocEventContext& context, HWND owner) {
   (void)LoadAccountingState(store, PrinterDataSource::User, AccountFields::Prompt, state);
   state.resource_module = pscommon::GetPrinterFunctionModule();
   state.store = &store;
-  const std::span<const std::uint8_t> devmode = context.Devmode();
-  if (devmode.size() >= sizeof(DEVMODEW))
-    std::memcpy(state.printer_name, reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDeviceName,
-                sizeof(WCHAR) * CCHDEVICENAME);
   (void)pscommon::GetPrinterModuleFilePath(state.help_file, std::size(state.help_file), u".chm");
   if (!state.prompt) return true;
   const FieldRuleTable rules = LoadModelValidationRules(pscommon::GetDevmodePrinterType(context.private_part));

@@ -26,12 +26,12 @@ constexpr ULONG_PTR kCheckBoxSeparator = 64710;
 constexpr DWORD kAutoSelectText = 21402;
 
 // Capability bits that offer items.
+using pscommon::kCapabilityBannerSheet;
+using pscommon::kCapabilityDelayedPrint;
 using pscommon::kCapabilityDocumentMonitor;
-constexpr DWORD kCapabilityStoredJobs = 0x20 | 0x40 | 0x80;
-constexpr DWORD kCapabilityDelayedPrint = 0x80;
-constexpr DWORD kCapabilityImageRotation = 0x400;
-constexpr DWORD kCapabilityMailNotify = 0x4000;
-constexpr DWORD kCapabilityBannerSheet = 0x8000;
+using pscommon::kCapabilityImageRotation;
+using pscommon::kCapabilityMailNotify;
+using pscommon::kCapabilityStoredJobs;
 
 // A UTF-16 text of the host's: `ask`(buffer, size, needed) is asked its
 // size, then for the characters it announced, into a buffer with one more

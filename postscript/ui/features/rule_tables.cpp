@@ -4,14 +4,15 @@
 #include <array>
 #include <string>
 
+#include "features/mixed_sizes.h"
 #include "features/rules.h"
 
 namespace tamsui::rules {
 namespace {
 
-const std::string kTenSizes = "A3,B4,A4,B5,Letter,Tabloid,KV8-KAI,KV16-KAI,KV8-KAI-GCO,KV16-KAI-GCO";
-const std::string kA3Class = "A3,B4,Tabloid,KV8-KAI,KV8-KAI-GCO";
-const std::string kA4Class = "A4,B5,Letter,KV16-KAI,KV16-KAI-GCO";
+const std::string kTenSizes = MixedSizeList(0);
+const std::string kA3Class = MixedSizeList(kMixedLargerClass);
+const std::string kA4Class = MixedSizeList(kMixedSmallerClass);
 const std::string kMixedStaple = "$UIStaple = MixStapleSingle,MixStapleDouble";
 const std::string kMixedPunch = "$UIPunch = MixPunch";
 const std::string kMixed = kMixedStaple + " | " + kMixedPunch;

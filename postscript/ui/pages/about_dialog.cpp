@@ -10,6 +10,7 @@
 #include "core/sheet_origin.h"
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/log/log.h"
+#include "vplat/driver_ui.h"
 #include "pscommon/module/memory.h"
 #include "pscommon/module/module.h"
 #include "pscommon/module/printer_functions.h"
@@ -44,7 +45,6 @@ constexpr UINT kMakerLine = 21602;
 constexpr UINT kRightsLine = 21603;
 constexpr UINT kHostLine = 21605;
 constexpr std::size_t kListChars = 4096;
-constexpr DWORD kNoPermission = 0x20;  // DM_NOPERMISSION of the sheet flags
 
 // What the dialog keeps from WM_INITDIALOG to WM_DESTROY.
 struct AboutFontRecord {
@@ -86,7 +86,7 @@ void InitAboutDialog(HWND dialog, const OEMUIPSPARAM* uips) {
   std::array<WCHAR, 131> button{};
   if (module && LoadStringW(module, kHomePageButton, button.data(), 130) > 0) {
     SetDlgItemTextW(dialog, id::kHomePage, button.data());
-    EnableDlgItem(dialog, id::kHomePage, !uips || !(uips->dwFlags & kNoPermission));
+    EnableDlgItem(dialog, id::kHomePage, !uips || !(uips->dwFlags & DM_NOPERMISSION));
   }
   EnableDlgItem(dialog, id::kSecondAbout, false);
   ShowDlgItem(dialog, id::kSecondAbout, SW_HIDE);
@@ -175,7 +175,7 @@ void FillDriverFileList(HWND dialog, const OEMUIPSPARAM* uips) {
   }
   const std::u16string rest = text.substr(at);
   SendDlgItemMessageW(dialog, id::kFileList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(rest.c_str()));
-  const bool permitted = !uips || !(uips->dwFlags & kNoPermission);
+  const bool permitted = !uips || !(uips->dwFlags & DM_NOPERMISSION);
   EnableDlgItem(dialog, id::kListTitle, permitted);
   EnableDlgItem(dialog, id::kFileList, permitted);
 }

@@ -4,7 +4,13 @@
 // the feature state that may be clicked.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
 #include "core/dialog_helpers.h"
+#include "drivershared/packed_dib.h"
 #include "pages/control.h"
 
 namespace tamsui {
@@ -182,6 +188,17 @@ class DialogButtonControl : public ButtonControl {
   WORD template_id_;
   DWORD dialog_help_topic_;
 };
+
+// A picture of 256 colours with its colour table: such a picture is shown
+// through a palette of its own, so that it keeps its colours on a display
+// of 256. None for any other picture, or for one whose parts do not all
+// lie inside its bytes.
+inline constexpr DWORD kPaletteColours = 256;
+struct PalettedPicture {
+  PackedDib parts;
+  std::array<PALETTEENTRY, kPaletteColours> colours{};
+};
+std::optional<PalettedPicture> ReadPalettedPicture(std::span<const std::uint8_t> dib);
 
 // A bitmap of the resource module chosen from the feature state, drawn over
 // the dialog with its magenta pixels showing what lies beneath.

@@ -1,10 +1,12 @@
 // The finishing dialog for documents of two paper sizes: while it is open
 // its staple, punch and paper lists show only what mixed sizes allow; the
 // size of the mixed pages follows the first page's size.
+#include <array>
 #include <span>
 #include <string_view>
 
 #include "features/feature_model.h"
+#include "features/mixed_sizes.h"
 #include "pages/controls.h"
 #include "pages/tab_dialogs.h"
 #include "pscommon/text/string_list.h"
@@ -24,31 +26,18 @@ bool Listed(std::span<const char* const> list, const char* option) {
 
 constexpr const char* kMixedStaples[] = {"None", "MixStapleSingle", "MixStapleDouble"};
 constexpr const char* kMixedPunches[] = {"None", "MixPunch"};
-constexpr const char* kMixedPaperSizes[] = {"A3",     "B4",      "Tabloid",  "A4",          "B5",
-                                            "Letter", "KV8-KAI", "KV16-KAI", "KV8-KAI-GCO", "KV16-KAI-GCO"};
-
-// The first page's size and the size of the pages mixed with it.
-struct SizePair {
-  const char* first;
-  const char* mixed;
-};
-constexpr SizePair kMixedPageSizePairs[] = {
-    {"A3", "A4"},           {"A4", "A3"},           {"B4", "B5"},
-    {"B5", "B4"},           {"Tabloid", "Letter"},  {"Letter", "Tabloid"},
-    {"KV8-KAI", "KV16-KAI"}, {"KV16-KAI", "KV8-KAI"}, {"KV8-KAI-GCO", "KV16-KAI-GCO"},
-    {"KV16-KAI-GCO", "KV8-KAI-GCO"},
-};
+// Both sizes of every pair the first page may take.
+constexpr auto kMixedPaperSizes = [] {
+  std::array<const char*, 2 * std::size(kMixedSizePairs)> sizes{};
+  std::size_t at = 0;
+  for (const MixedSizePair& pair : kMixedSizePairs) {
+    sizes[at++] = pair.larger;
+    sizes[at++] = pair.smaller;
+  }
+  return sizes;
+}();
 
 }  // namespace
-
-// 1 for the larger sizes, 2 for the smaller, 0 for others.
-int MixedPaperClass(const char* page_size) {
-  for (const char* size : {"A3", "B4", "Tabloid", "KV16-KAI", "KV16-KAI-GCO"})
-    if (Is(page_size, size)) return 1;
-  for (const char* size : {"A4", "B5", "Letter", "KV8-KAI", "KV8-KAI-GCO"})
-    if (Is(page_size, size)) return 2;
-  return 0;
-}
 
 const char* ZFoldOptionFor(const char* page_size, const char* orientation) {
   struct Row {
@@ -57,18 +46,14 @@ const char* ZFoldOptionFor(const char* page_size, const char* orientation) {
     const char* fold;
   };
   static constexpr Row kZFoldTable[] = {
-      {1, "Portrait", "ZFoldRight"}, {1, "Landscape", "ZFoldLeft"},
-      {2, "Portrait", "ZFoldRight"}, {2, "Landscape", "ZFoldRight"},
+      {kMixedLargerClass, "Portrait", "ZFoldRight"},
+      {kMixedLargerClass, "Landscape", "ZFoldLeft"},
+      {kMixedSmallerClass, "Portrait", "ZFoldRight"},
+      {kMixedSmallerClass, "Landscape", "ZFoldRight"},
   };
   const int paper_class = MixedPaperClass(page_size);
   for (const Row& row : kZFoldTable)
     if (row.paper_class == paper_class && Is(row.orientation, orientation)) return row.fold;
-  return nullptr;
-}
-
-const char* MixedPartnerSize(const char* page_size) {
-  for (const SizePair& pair : kMixedPageSizePairs)
-    if (Is(pair.first, page_size)) return pair.mixed;
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Pictures of the feature state, and pictures a user clicks to step a
 // control to its next value.
-#include <cstring>
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/dialog_helpers.h"
@@ -15,8 +16,6 @@ LRESULT CALLBACK PictureWindowProc(HWND window, UINT message, WPARAM wParam, LPA
                  : DefWindowProcW(window, message, wParam, lParam);
 }
 
-constexpr DWORD kPaletteColours = 256;
-
 // A picture of the module. One of 256 colours comes with the palette of its
 // colour table and is made for the display through it, so that it keeps
 // its colours on a display of 256; others are loaded as they are.
@@ -29,40 +28,27 @@ LoadedPicture LoadPicture(HMODULE module, UINT id, HDC dc) {
   LoadedPicture out;
   const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_BITMAP);
   const HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
-  const auto* bytes = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
-  const std::size_t size = found ? SizeofResource(module, found) : 0;
-  BITMAPINFOHEADER header{};
-  if (bytes && size >= sizeof header) std::memcpy(&header, bytes, sizeof header);
-  const bool paletted = header.biSize >= sizeof header && header.biBitCount == 8 && header.biCompression == BI_RGB &&
-                        (header.biClrUsed == kPaletteColours || header.biClrUsed == 0) && header.biWidth > 0 &&
-                        header.biHeight != 0 && header.biPlanes == 1;
+  const auto* bytes = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+  const std::span<const std::uint8_t> dib(bytes, bytes ? SizeofResource(module, found) : 0);
+  const std::optional<PalettedPicture> paletted = ReadPalettedPicture(dib);
   if (!paletted) {
     out.bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(id));
     return out;
   }
-  const std::size_t width = static_cast<std::size_t>(header.biWidth);
-  const std::size_t height = static_cast<std::size_t>(header.biHeight < 0 ? -static_cast<LONGLONG>(header.biHeight)
-                                                                          : header.biHeight);
-  const std::size_t table = header.biSize;
-  const std::size_t bits = table + kPaletteColours * sizeof(RGBQUAD);
-  const std::size_t stride = (width + 3) / 4 * 4;
-  if (width > 0x8000 || height > 0x8000 || bits > size || (size - bits) / stride < height) return out;
-
   std::vector<BYTE> block(sizeof(LOGPALETTE) + (kPaletteColours - 1) * sizeof(PALETTEENTRY));
   auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
   logical->palVersion = 0x300;
   logical->palNumEntries = static_cast<WORD>(kPaletteColours);
-  for (DWORD i = 0; i < kPaletteColours; ++i) {
-    RGBQUAD quad{};
-    std::memcpy(&quad, bytes + table + i * sizeof quad, sizeof quad);
-    logical->palPalEntry[i] = PALETTEENTRY{quad.rgbRed, quad.rgbGreen, quad.rgbBlue, 0};
-  }
+  std::copy(paletted->colours.begin(), paletted->colours.end(), logical->palPalEntry);
   out.palette = CreatePalette(logical);
   const HPALETTE old = out.palette ? SelectPalette(dc, out.palette, FALSE) : nullptr;
   if (out.palette) RealizePalette(dc);
-  out.bitmap = CreateCompatibleBitmap(dc, static_cast<int>(width), static_cast<int>(height));
-  if (out.bitmap && SetDIBits(dc, out.bitmap, 0, static_cast<UINT>(height), bytes + bits,
-                              reinterpret_cast<const BITMAPINFO*>(bytes), DIB_RGB_COLORS) == 0) {
+  const PackedDib& parts = paletted->parts;
+  const int width = parts.header.biWidth;
+  const int height = std::abs(parts.header.biHeight);
+  out.bitmap = CreateCompatibleBitmap(dc, width, height);
+  if (out.bitmap && SetDIBits(dc, out.bitmap, 0, static_cast<UINT>(height), dib.data() + parts.bits_offset,
+                              reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS) == 0) {
     DeleteObject(out.bitmap);
     out.bitmap = nullptr;
   }
@@ -71,6 +57,18 @@ LoadedPicture LoadPicture(HMODULE module, UINT id, HDC dc) {
 }
 
 }  // namespace
+
+std::optional<PalettedPicture> ReadPalettedPicture(std::span<const std::uint8_t> dib) {
+  PalettedPicture picture;
+  if (!ReadPackedDib(dib, picture.parts)) return std::nullopt;
+  const BITMAPINFOHEADER& header = picture.parts.header;
+  if (header.biBitCount != 8 || header.biCompression != BI_RGB || picture.parts.colours != kPaletteColours ||
+      header.biPlanes != 1)
+    return std::nullopt;
+  for (DWORD i = 0; i < kPaletteColours; ++i)
+    if (!ReadPackedDibColour(dib, picture.parts, i, picture.colours[i])) return std::nullopt;
+  return picture;
+}
 
 PictureControl::PictureControl(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic, UINT bitmap_id)
     : Control(descriptor, dialog, help_topic), bitmap_id_(bitmap_id) {}

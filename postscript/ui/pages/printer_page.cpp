@@ -46,8 +46,8 @@ constexpr int kComponentCheck = 10114;
 constexpr int kOwnerEdit = field::kOwnerNameEdit;
 }  // namespace id
 
-constexpr DWORD kSpeedCapabilities = 0x20 | 0x40 | 0x80 | 0x200;
-constexpr DWORD kNoPermission = 0x1;  // DPS_NOPERMISSION
+// High-speed printing is offered where it takes something away.
+constexpr DWORD kSpeedCapabilities = pscommon::kCapabilityStoredJobs | pscommon::kCapabilityOwnerPassword;
 constexpr UINT kOwnerNameMessage = 23101;
 constexpr UINT kOwnerPasswordMessage = 23112;
 constexpr UINT kSpeedCaption = 20109;
@@ -55,6 +55,9 @@ constexpr UINT kSpeedLines[] = {20110, 20111, 20112, 20113, 20114, 20115, 20116}
 constexpr UINT kSpeedWithComponent = 23153;
 constexpr UINT kComponentChanges = 23304;
 constexpr std::size_t kSpeedLineChars = 511;
+// Owner choices that enter a name.
+constexpr WORD kChoiceEntered = 1;
+constexpr WORD kChoiceEnteredWithAddress = 3;
 constexpr int kChoiceNone = 4;
 
 const ComboEntry kOwnerChoicesWithArchive[] = {
@@ -200,25 +203,16 @@ void UpdateOwnerControls(HWND page, PrinterPageState& state) {
   UpdatePasswordText(page, state);
 }
 
-bool ValidateDlgField(PrinterPageState& state, HWND page, int control, UINT message) {
-  FieldRule rule{};
-  if (!FindValidationRule(state.rules.data(), static_cast<WORD>(control), &rule)) return false;
-  pscommon::FieldReason reason = pscommon::FieldReason::None;
-  if (GetValidatedDlgText(page, rule, control, &reason)) return true;
-  ShowRuleMessage(page, rule, message);
-  return false;
-}
-
 bool ValidateOwnerFields(HWND page, PrinterPageState& state) {
   if (state.Current().owner_mode == kChoiceNone) return true;
   // The login name is shown, not entered: only an entered name is checked.
   const WORD choice = state.Current().owner_mode;
-  if ((choice == 1 || choice == 3) && !ValidateDlgField(state, page, id::kOwnerEdit, kOwnerNameMessage)) {
+  if ((choice == 1 || choice == 3) && !ValidateField(page, state.rules.data(), id::kOwnerEdit, kOwnerNameMessage)) {
     UpdateOwnerText(page, state);
     return false;
   }
   if (Has(state, pscommon::kCapabilityOwnerPassword) &&
-      !ValidateDlgField(state, page, id::kPasswordEdit, kOwnerPasswordMessage)) {
+      !ValidateField(page, state.rules.data(), id::kPasswordEdit, kOwnerPasswordMessage)) {
     UpdatePasswordText(page, state);
     return false;
   }
@@ -258,6 +252,12 @@ bool InitPrinterPageState(PrinterPageState& state, HANDLE printer) {
     state.mode = IsAccountModeSet(state.store, PrinterDataSource::PrinterData) ? 1 : 0;
     (void)LoadAccountingState(state.store, PrinterDataSource::PrinterData, AccountFields::Fixed, state.records[0]);
     (void)LoadAccountingState(state.store, PrinterDataSource::User, AccountFields::Fixed, state.records[1]);
+    // The record keeps only whether a name is entered; the owner mode
+    // keeps which of the owner choices it is.
+    if (Has(state, pscommon::kCapabilityJobOwner)) {
+      const WORD choice = static_cast<WORD>(GetOwnerModeIndex(state.store, true));
+      for (AccountingDialogState& record : state.records) record.owner_mode = choice;
+    }
   } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     (void)LoadOwnerRecords(state, false);
   }
@@ -280,7 +280,7 @@ INT_PTR InitPrinterPage(HWND page, const PROPSHEETPAGEW* sheet_page) {
   }
   auto* state = new (memory) PrinterPageState(uips->hPrinter);
   state->uips = uips;
-  state->permission = (uips->dwFlags & kNoPermission) == 0;
+  state->permission = context->permission;
   if (!InitPrinterPageState(*state, uips->hPrinter)) {
     // Without its state the page shows what it holds and writes nothing.
     PS_LOG(Error, kContext, "Cannot get a tab data.");
@@ -330,10 +330,12 @@ INT_PTR InitPrinterPage(HWND page, const PROPSHEETPAGEW* sheet_page) {
 
 bool ConfirmSpeedPriority(HWND page, const PrinterPageState& state) {
   std::u16string text;
+  const bool stored_jobs =
+      Has(state, pscommon::kCapabilitySecurePrint) && Has(state, pscommon::kCapabilityProofPrint);
   for (const UINT line : kSpeedLines) {
     const bool wanted = (line != 20111 || Has(state, pscommon::kCapabilityJobAccountRecord)) &&
                         (line != 20112 || Has(state, pscommon::kCapabilityJobOwner)) &&
-                        (line != 20113 || (Has(state, 0x20) && Has(state, 0x40))) &&
+                        (line != 20113 || stored_jobs) &&
                         (line != 20115 || Has(state, pscommon::kCapabilityDocumentMonitor));
     WCHAR part[kSpeedLineChars + 1] = {};
     if (wanted && LoadResourceString(line, part, kSpeedLineChars + 1)) text += part;
@@ -452,7 +454,7 @@ bool OnOwnerChoice(HWND page, PrinterPageState& state, DWORD value) {
   AccountingDialogState& record = state.Current();
   if (value == record.owner_mode) return false;
   const bool entered = record.owner_mode == 1 || record.owner_mode == 3;
-  if (entered && !ValidateDlgField(state, page, id::kOwnerEdit, kOwnerNameMessage)) {
+  if (entered && !ValidateField(page, state.rules.data(), id::kOwnerEdit, kOwnerNameMessage)) {
     FillOwnerCombo(page, state);
     UpdateOwnerText(page, state);
     return false;
@@ -467,8 +469,8 @@ bool OnOwnerChoice(HWND page, PrinterPageState& state, DWORD value) {
 bool ResetPrinterPage(HWND page, PrinterPageState& state) {
   if (!state.permission && state.mode == 0) return false;
   if (state.accounting)
-    state.mode = state.store.GetJobAccountMode(pscommon::PrinterDataSource::Defaults) != 0 ? 1 : 0;
-  if (Has(state, pscommon::kCapabilityJobOwner) && !state.accounting) (void)LoadOwnerRecords(state, true);
+    state.mode = IsAccountModeSet(state.store, pscommon::PrinterDataSource::Defaults) ? 1 : 0;
+  if (Has(state, pscommon::kCapabilityJobOwner)) (void)LoadOwnerRecords(state, true);
   if (state.permission && state.component_available)
     state.component_in_use = state.store.IsJobAccountingEnabled(pscommon::PrinterDataSource::Defaults);
   state.processing_on = true;
@@ -485,13 +487,9 @@ bool OnOwnerEdit(HWND page, PrinterPageState& state, WPARAM wParam, bool strict)
   AccountingDialogState& record = state.Current();
   const int control = LOWORD(wParam);
   if (control == id::kOwnerEdit && record.owner_mode != 1 && record.owner_mode != 3) return false;
-  const std::span<WCHAR> field = AccountingFieldText(record, control);
-  std::u16string saved(field.data());
-  const bool taken = CheckEditChange(page, wParam, state.rules.data(), strict, &saved) == 1 && saved.size() < field.size();
-  if (taken) {
-    std::fill(field.begin(), field.end(), u'\0');
-    std::copy(saved.begin(), saved.end(), field.begin());
-  }
+  std::u16string saved(AccountingFieldText(record, control).data());
+  const bool taken = CheckEditChange(page, wParam, state.rules.data(), strict, &saved) == 1 &&
+                     TakeAccountingText(record, control, saved);
   WipeSecret(saved.data(), saved.size() * sizeof(char16_t));
   return taken;
 }
@@ -559,10 +557,18 @@ bool SavePrinterPage(PrinterPageState& state, HANDLE printer) {
                          state.store.SetJobAccountingEnabled(state.component_in_use, PrinterDataSource::PrinterData);
   bool saved = true;
   if (state.accounting) {
+    const bool owner = Has(state, pscommon::kCapabilityJobOwner);
+    AccountingDialogState records[2] = {state.records[0], state.records[1]};
+    if (owner) {
+      for (AccountingDialogState& record : records)
+        record.owner_mode = record.owner_mode == kChoiceEntered || record.owner_mode == kChoiceEnteredWithAddress;
+    }
     saved = SetAccountMode(state.store, state.mode == 1) &&
-            SaveAccountingState(state.store, PrinterDataSource::PrinterData, AccountFields::Fixed,
-                                state.records[0]) &&
-            SaveAccountingState(state.store, PrinterDataSource::User, AccountFields::Fixed, state.records[1]);
+            SaveAccountingState(state.store, PrinterDataSource::PrinterData, AccountFields::Fixed, records[0]) &&
+            SaveAccountingState(state.store, PrinterDataSource::User, AccountFields::Fixed, records[1]);
+    if (saved && owner)
+      saved = state.store.SetSpecifyJobOwner(OwnerModeCode(state.Current().owner_mode, state.mode == 1),
+                                             PrinterDataSource::PrinterData);
   } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     const AccountingDialogState& current = state.Current();
     const WORD choice = current.owner_mode;

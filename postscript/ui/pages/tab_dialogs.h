@@ -31,11 +31,9 @@ SubDialog* NewMixedSizeDialog(OEMUIPSPARAM* param, DWORD help_topic);
 // The printer type the sheet's private settings name; false without them.
 [[nodiscard]] bool SheetPrinterType(const OEMUIPSPARAM* param, WORD* type);
 
-// The mixed-size dialog's tables: a size's class (1 larger, 2 smaller, 0
-// neither), the Z-fold for a first page, and the size mixed with it.
-int MixedPaperClass(const char* page_size);
+// The Z-fold the mixed-size dialog chooses for a first page's size and
+// orientation (the size's class of features/mixed_sizes.h); null for none.
 const char* ZFoldOptionFor(const char* page_size, const char* orientation);
-const char* MixedPartnerSize(const char* page_size);
 
 // Asks the printer for its network address and opens its web page; false
 // when nothing was opened.

@@ -123,7 +123,11 @@ TEST_F(AccountingSettingsTest, AnEnteredOwnerIsKeptWithItsPasswordScrambledAndNe
   EXPECT_EQ(std::u16string(record.account_id), u"acc1");
   EXPECT_EQ(std::u16string(record.charge_user_id), u"bill2");
   // An entered owner, no prompt; the prompt's default options kept.
-  EXPECT_EQ(record.flags & 0x1Fu, 0x1Du);
+  using namespace pscommon;
+  constexpr std::uint32_t kDialogFlags = kJobAccountOwnerName | kJobAccountPrompt | kJobAccountDisplayPrevious |
+                                         kJobAccountHideUserId | kJobAccountHideAccountId;
+  EXPECT_EQ(record.flags & kDialogFlags,
+            kJobAccountOwnerName | kJobAccountDisplayPrevious | kJobAccountHideUserId | kJobAccountHideAccountId);
   EXPECT_NE(std::u16string(record.password), u"pw4321");
   WCHAR plain[17] = {};
   ASSERT_TRUE(tamsui::UnscramblePassword17(record.password, plain));

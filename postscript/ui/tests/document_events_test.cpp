@@ -474,8 +474,8 @@ class OwnerPromptTest : public DocumentEventsTest {
     return {};
   }
 
-  static constexpr DWORD kPrompt = 0x2;
-  static constexpr DWORD kDisplayPrevious = 0x4;
+  static constexpr DWORD kPrompt = pscommon::kJobAccountPrompt;
+  static constexpr DWORD kDisplayPrevious = pscommon::kJobAccountDisplayPrevious;
 };
 
 std::u16string TextOf(HWND dialog, int id) {
@@ -535,7 +535,7 @@ TEST_F(OwnerPromptTest, WhatTheUserEntersAtTheStartGoesWithTheJob) {
   EXPECT_EQ(std::u16string(record.popup_user_id), u"bob");
   EXPECT_EQ(std::u16string(record.popup_password), u"pw1234");
   EXPECT_EQ(std::u16string(record.popup_account_id), u"acc7");
-  EXPECT_EQ(record.flags & 0x20u, 0u);
+  EXPECT_EQ(record.flags & pscommon::kJobAccountBilling, 0u);
   const auto item = JobAccountItem();
   ASSERT_EQ(item.size(), 536u);
   EXPECT_EQ(std::vector<std::uint8_t>(item.begin(), item.begin() + 4), (std::vector<std::uint8_t>{0x06, 0, 0, 0}));
@@ -561,8 +561,8 @@ TEST_F(OwnerPromptTest, TheAnswerDecidesWhetherAndWithWhatTheJobPrints) {
       {"cancelled", kPrompt | kDisplayPrevious, 0, "cancel", false, u"ann", u"ann", u"", 0},
       {"not asked", kDisplayPrevious, 0, "none", true, u"", u"ann", u"", 0},
       {"the previous details not shown", kPrompt, 0, "ok", true, u"", u"carl", u"", 0},
-      {"the billing identity", kPrompt | kDisplayPrevious, 0, "billing", true, u"ann", u"ann", u"bill9", 0x20},
-      {"a printer without billing", kPrompt | kDisplayPrevious, 0x80000, "ok", true, u"ann", u"carl", u"", 0},
+      {"the billing identity", kPrompt | kDisplayPrevious, 0, "billing", true, u"ann", u"ann", u"bill9", pscommon::kJobAccountBilling},
+      {"a printer without billing", kPrompt | kDisplayPrevious, pscommon::kCapabilityNoBilling, "ok", true, u"ann", u"carl", u"", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -608,7 +608,7 @@ TEST_F(OwnerPromptTest, TheAnswerDecidesWhetherAndWithWhatTheJobPrints) {
     const auto record = UserRecord();
     EXPECT_EQ(std::u16string(record.popup_user_id), c.kept_user);
     EXPECT_EQ(std::u16string(record.popup_charge_user_id), c.kept_billing);
-    EXPECT_EQ(record.flags & 0x20u, c.kept_flags);
+    EXPECT_EQ(record.flags & pscommon::kJobAccountBilling, c.kept_flags);
   }
 }
 

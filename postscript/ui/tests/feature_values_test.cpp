@@ -193,7 +193,8 @@ TEST_F(FeatureValuesTest, MixedSizeStaplingMapsToTheDeviceOptionOfThePaperAndOri
 TEST_F(FeatureValuesTest, TheStoredJobPinIsKeptScrambledWhenThePrinterAsksForIt) {
   for (const bool scrambled : {false, true}) {
     SCOPED_TRACE(scrambled);
-    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(0x0000C4E0 | (scrambled ? 0x10000 : 0)));
+    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(
+        kModelCapabilities | (scrambled ? pscommon::kCapabilityScrambledSecrets : 0)));
     Make();
     model_->Initialize(nullptr, 0, true);
     ASSERT_TRUE(model_->SetTextSelection("$StoredJobPassword", u"4711"));

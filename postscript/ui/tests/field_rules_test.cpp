@@ -265,7 +265,7 @@ TEST_F(FieldRulesTest, OwnerModesMapToTheirStoredCodesAndBack) {
 TEST_F(FieldRulesTest, OwnerSettingsComeBackAsTheyWereSaved) {
   const pscommon::PrinterDataStore store(printer_);
   using pscommon::PrinterDataSource;
-  for (DWORD capability : {0x0u, 0x10000u}) {
+  for (DWORD capability : {DWORD{0}, pscommon::kCapabilityScrambledSecrets}) {
     SCOPED_TRACE(testing::Message() << "capability " << std::hex << capability);
     ASSERT_TRUE(store.SetSupportCapability(capability));
     OwnerSettings saved;

@@ -18,14 +18,18 @@
 
 namespace tamsui_test {
 
+// A model with stored jobs, image rotation, banner sheets and mail.
+inline constexpr DWORD kModelCapabilities = pscommon::kCapabilityStoredJobs | pscommon::kCapabilityImageRotation |
+                                            pscommon::kCapabilityBannerSheet | pscommon::kCapabilityMailNotify;
+static_assert(kModelCapabilities == 0xC4E0);
+
 class FeatureModelTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
     ASSERT_TRUE(InitializePrinter());
     printer_ = OpenPrinter();
-    // Stored jobs, image rotation, banner sheets, mail.
-    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(0x0000C4E0));
+    ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(kModelCapabilities));
     host_ = new FakeHost;
     public_.dmSize = sizeof public_;
     public_.dmFields = DM_COPIES | DM_COLOR;

@@ -44,7 +44,8 @@ class PrinterPageTest : public SheetTest {
     ASSERT_TRUE(InitializePrinter());
     printer_ = OpenPrinter();
     store_.emplace(printer_);
-    ASSERT_TRUE(store_->SetSupportCapability(0x4 | 0x200 | 0x20));
+    ASSERT_TRUE(store_->SetSupportCapability(pscommon::kCapabilityJobOwner | pscommon::kCapabilityOwnerPassword |
+                                              pscommon::kCapabilitySecurePrint));
     vplat::clear_message_boxes();
   }
 
@@ -99,6 +100,121 @@ TEST_F(PrinterPageTest, AnEnteredOwnerAndPasswordAreWrittenOnOkWhereTheModeKeeps
     EXPECT_EQ(std::u16string(owner.name), u"frank");
     EXPECT_EQ(std::u16string(owner.password), u"4321");
     EXPECT_FALSE(store_->IsPSFeatureDisabled(0));
+  }
+}
+
+std::u16string ChosenText(HWND combo) {
+  const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (at < 0) return {};
+  WCHAR text[128] = {};
+  SendMessageW(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// Printers that keep jobs, one of them keeping the job-accounting record
+// besides the owner: the page's mode is then the record's.
+class OwnerChoiceTest : public PrinterPageTest {
+ protected:
+  void SetUp() override {
+    PrinterPageTest::SetUp();
+    DWORD archive = 1;
+    ASSERT_EQ(ERROR_SUCCESS, SetPrinterDataW(printer_, w(u"OEMSupportPagestack"), REG_DWORD,
+                                             reinterpret_cast<LPBYTE>(&archive), sizeof archive));
+  }
+
+  // An owner name entered before, where the printer keeps it.
+  void Printer(bool accounting) {
+    using namespace pscommon;
+    ASSERT_TRUE(store_->SetSupportCapability(kCapabilityJobOwner | kCapabilityOwnerPassword | kCapabilitySecurePrint |
+                                             (accounting ? kCapabilityJobAccountRecord : 0)));
+    for (const PrinterDataSource source : {PrinterDataSource::PrinterData, PrinterDataSource::User}) {
+      if (accounting) {
+        JobAccountInfo record{};
+        ASSERT_TRUE(store_->ReadJobAccountInfo(record, source));
+        std::char_traits<char16_t>::copy(record.user_id, u"ida", 4);
+        ASSERT_TRUE(store_->WriteJobAccountInfo(record, source));
+      } else {
+        tamsui::OwnerSettings owner;
+        std::char_traits<char16_t>::copy(owner.name, u"ida", 4);
+        ASSERT_TRUE(tamsui::SaveOwnerSettings(*store_, source, owner));
+      }
+    }
+  }
+
+  void SetMode(bool accounting, bool user_mode, WORD owner_mode) {
+    ASSERT_TRUE(store_->SetSpecifyJobOwner(owner_mode, PrinterDataSource::PrinterData));
+    if (accounting) ASSERT_TRUE(store_->SetJobAccountMode(user_mode ? 1 : 0, PrinterDataSource::PrinterData));
+  }
+
+  std::u16string ShownChoice() {
+    std::u16string shown;
+    EXPECT_EQ(CPSUI_CANCEL, Device({
+                                choose_tab(u"Configuration"),
+                                OnPage([&](HWND page) { shown = ChosenText(GetDlgItem(page, 10204)); }),
+                                click_button(u"Cancel"),
+                            }));
+    return shown;
+  }
+};
+
+// Five owner choices are offered; each is written as chosen, in the mode
+// the page is in, and shown again when the sheet next opens.
+TEST_F(OwnerChoiceTest, EveryOwnerChoiceIsKeptAndShownAgain) {
+  const struct {
+    const char16_t* choice;
+    WORD administrator;  // "OEMSpecifyJobOwner" written in each mode
+    WORD user;
+  } cases[] = {
+      {u"User Login Name and IP Address", 3, 8}, {u"Enter Owner Name and IP Address", 4, 6}, {u"None", 2, 2},
+      {u"Enter Owner Name", 1, 5},               {u"Use Login Name", 0, 7},
+  };
+  for (const bool accounting : {false, true}) {
+    Printer(accounting);
+    for (const bool user_mode : {false, true}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (accounting ? "accounting, " : "") << (user_mode ? "user mode, " : "")
+                                        << c.administrator);
+        // Another choice before, with a name entered.
+        SetMode(accounting, user_mode, c.administrator == 1 ? (user_mode ? 6 : 4) : (user_mode ? 5 : 1));
+        EXPECT_EQ(CPSUI_OK, Device({
+                                choose_tab(u"Configuration"),
+                                OnPage([&](HWND page) {
+                                  EXPECT_EQ(SendDlgItemMessageW(page, 10204, CB_GETCOUNT, 0, 0), 5);
+                                  EXPECT_TRUE(ui::choose(GetDlgItem(page, 10204), c.choice));
+                                  if (accounting && !user_mode && c.administrator == 4)
+                                    EXPECT_TRUE(ui::save_png(page, std::filesystem::path(TAMSUI_TEST_PICTURES) /
+                                                                       "printer_page_accounting_owner.png"));
+                                }),
+                                click_button(u"OK"),
+                            }));
+        EXPECT_TRUE(vplat::message_boxes().empty());
+        EXPECT_EQ(store_->ReadSpecifyJobOwner(PrinterDataSource::PrinterData), user_mode ? c.user : c.administrator);
+        EXPECT_EQ(ShownChoice(), c.choice);
+      }
+    }
+  }
+}
+
+// Defaults puts back the built-in owner: the login name, in user mode.
+TEST_F(OwnerChoiceTest, DefaultsPutBackTheLoginNameWhateverWasChosen) {
+  for (const bool accounting : {false, true}) {
+    Printer(accounting);
+    for (const WORD stored : {WORD{2}, WORD{3}, WORD{4}, WORD{6}, WORD{8}}) {
+      SCOPED_TRACE(testing::Message() << (accounting ? "accounting, " : "") << stored);
+      SetMode(accounting, stored > 4, stored);
+      std::u16string shown;
+      EXPECT_EQ(CPSUI_OK, Device({
+                              choose_tab(u"Configuration"),
+                              OnPage([&](HWND page) {
+                                EXPECT_TRUE(ui::click(GetDlgItem(page, 10002)));
+                                shown = ChosenText(GetDlgItem(page, 10204));
+                              }),
+                              click_button(u"OK"),
+                          }));
+      EXPECT_EQ(shown, u"Use Login Name");
+      EXPECT_EQ(store_->ReadSpecifyJobOwner(PrinterDataSource::PrinterData), 7);
+      EXPECT_EQ(ShownChoice(), u"Use Login Name");
+    }
   }
 }
 

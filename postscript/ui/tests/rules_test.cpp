@@ -319,10 +319,15 @@ TEST(DependencyRuleTableTest, EveryRuleFiresForItsChangeWhileItsConditionsHold) 
        {"$UIStaple=None %Orientation=Landscape KVFold=ZFoldRight"}, "KVFold=ZFoldLeft"},
       {25, "%Orientation", "Portrait", "Landscape", {"$UIPunch=MixPunch KVFold=ZFoldLeft"},
        {"$UIPunch=None KVFold=ZFoldLeft"}, "KVFold=ZFoldRight"},
-      {26, "%Orientation", "Landscape", "Portrait", {"$UIPunch=MixPunch PageSize=A4 KVFold=ZFoldLeft"},
-       {"$UIPunch=MixPunch PageSize=A3 KVFold=ZFoldLeft"}, "KVFold=ZFoldRight"},
-      {27, "%Orientation", "Landscape", "Portrait", {"$UIPunch=MixPunch PageSize=A3 KVFold=ZFoldRight"},
-       {"$UIPunch=MixPunch PageSize=A4 KVFold=ZFoldRight"}, "KVFold=ZFoldLeft"},
+      // 8-kai folds as the larger sheet, 16-kai as the smaller.
+      {26, "%Orientation", "Landscape", "Portrait",
+       {"$UIPunch=MixPunch PageSize=A4 KVFold=ZFoldLeft", "$UIPunch=MixPunch PageSize=KV16-KAI KVFold=ZFoldLeft"},
+       {"$UIPunch=MixPunch PageSize=A3 KVFold=ZFoldLeft", "$UIPunch=MixPunch PageSize=KV8-KAI KVFold=ZFoldLeft"},
+       "KVFold=ZFoldRight"},
+      {27, "%Orientation", "Landscape", "Portrait",
+       {"$UIPunch=MixPunch PageSize=A3 KVFold=ZFoldRight", "$UIPunch=MixPunch PageSize=KV8-KAI-GCO KVFold=ZFoldRight"},
+       {"$UIPunch=MixPunch PageSize=A4 KVFold=ZFoldRight", "$UIPunch=MixPunch PageSize=KV16-KAI-GCO KVFold=ZFoldRight"},
+       "KVFold=ZFoldLeft"},
   };
   cases.insert(cases.end(), more.begin(), more.end());
   for (int row : {28, 29}) {

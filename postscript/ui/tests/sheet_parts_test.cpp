@@ -128,7 +128,11 @@ TEST_F(SheetPartsTest, ThePrinterPageFollowsTheJobOwnerAndAccountingCapabilities
     bool page;
     WORD template_id;
   };
-  const Case cases[] = {{0x4, true, 10101}, {0x20000, true, 10100}, {0x20004, true, 10100}, {0x1000, false, 0}};
+    using namespace pscommon;
+  const Case cases[] = {{kCapabilityJobOwner, true, 10101},
+                        {kCapabilityJobAccountRecord, true, 10100},
+                        {kCapabilityJobAccountRecord | kCapabilityJobOwner, true, 10100},
+                        {kCapabilityPortProtocol, false, 0}};
   HANDLE printer = OpenPrinter();
   const pscommon::PrinterDataStore store(printer);
   for (const Case& c : cases) {

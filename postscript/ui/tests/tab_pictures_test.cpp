@@ -107,6 +107,7 @@ TEST(TabPicturesTest, TheLayoutCodeTakesOneValuePerFeatureAndPicksItsPicture) {
 
 }  // namespace
 
+#include "features/mixed_sizes.h"
 #include "pages/tab_dialogs.h"
 
 namespace {
@@ -121,7 +122,11 @@ TEST(MixedSizeTablesTest, TheFirstPagesSizeGivesItsPartnerAndItsZFold) {
   } cases[] = {
       {"A3", "Portrait", 1, "A4", "ZFoldRight"},     {"B4", "Landscape", 1, "B5", "ZFoldLeft"},
       {"A4", "Landscape", 2, "A3", "ZFoldRight"},    {"Letter", "Portrait", 2, "Tabloid", "ZFoldRight"},
-      {"KV16-KAI", "Landscape", 1, "KV8-KAI", "ZFoldLeft"},
+      // 8-kai is the larger sheet, folded like A3; 16-kai the smaller.
+      {"KV8-KAI", "Landscape", 1, "KV16-KAI", "ZFoldLeft"},
+      {"KV16-KAI", "Landscape", 2, "KV8-KAI", "ZFoldRight"},
+      {"KV8-KAI-GCO", "Landscape", 1, "KV16-KAI-GCO", "ZFoldLeft"},
+      {"KV16-KAI-GCO", "Portrait", 2, "KV8-KAI-GCO", "ZFoldRight"},
       {"A5", "Portrait", 0, nullptr, nullptr},       {"a3", "Portrait", 0, nullptr, nullptr},
       {"A3", "RotatedLandscape", 1, "A4", nullptr},  {nullptr, "Portrait", 0, nullptr, nullptr},
   };

@@ -10,6 +10,7 @@
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
 #include "controls/tooltip_tools.h"
+#include "drivershared/packed_dib.h"
 #include "pclcommon/base/resource_ids.h"
 #include "vplat/bytes.h"
 
@@ -30,61 +31,23 @@ bool Listed(const std::int32_t (&ids)[N], std::int32_t id) {
   return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
-// What a packed DIB holds: its header, the colours of its table and where
-// its bits begin, all checked against its size.
-struct DibParts {
-  BITMAPINFOHEADER header{};
-  std::uint32_t colours = 0;
-  std::size_t table_offset = 0;
-  std::size_t bits_offset = 0;
-};
-
-bool ReadDib(std::span<const std::uint8_t> dib, DibParts& out) {
-  vbytes::ByteReader r(dib);
-  BITMAPINFOHEADER& h = out.header;
-  if (!r.u32(h.biSize) || h.biSize < sizeof(BITMAPINFOHEADER) || !r.i32(h.biWidth) || !r.i32(h.biHeight) ||
-      !r.u16(h.biPlanes) || !r.u16(h.biBitCount) || !r.u32(h.biCompression) || !r.u32(h.biSizeImage) ||
-      !r.i32(h.biXPelsPerMeter) || !r.i32(h.biYPelsPerMeter) || !r.u32(h.biClrUsed) || !r.u32(h.biClrImportant))
-    return false;
-  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biWidth > 0x4000 ||
-      std::abs(h.biHeight) > 0x4000)
-    return false;
-  const std::uint16_t bits = h.biBitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-  // Uncompressed, or 16 and 32 bits by colour masks; a 40-byte header has
-  // its three masks behind it, before the colours and bits.
-  const bool masks = h.biCompression == BI_BITFIELDS && (bits == 16 || bits == 32);
-  if (h.biCompression != BI_RGB && !masks) return false;
-  out.colours = h.biClrUsed;
-  // No count: as many colours as the bit count can name.
-  if (out.colours == 0 && bits <= 8) out.colours = 1u << bits;
-  if (out.colours > 256) return false;
-  const std::size_t mask_bytes = masks && h.biSize < sizeof(BITMAPINFOHEADER) + 12 ? 12 : 0;
-  out.table_offset = h.biSize + mask_bytes;
-  out.bits_offset = out.table_offset + static_cast<std::size_t>(out.colours) * 4;
-  const std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * bits + 31) / 32) * 4;
-  return vbytes::in_bounds(dib.size(), out.bits_offset, stride * static_cast<std::size_t>(std::abs(h.biHeight)));
-}
-
-bool UsesPalette(const DibParts& d) {
+bool UsesPalette(const PackedDib& d) {
   return d.header.biClrUsed == 256 || (d.header.biClrUsed == 0 && d.header.biBitCount == 8);
 }
 
 // A palette of the DIB's colour table, blue and red swapped into palette
 // order.
-HPALETTE CreatePaletteFromDib(std::span<const std::uint8_t> dib, const DibParts& d) {
+HPALETTE CreatePaletteFromDib(std::span<const std::uint8_t> dib, const PackedDib& d) {
   std::vector<std::uint8_t> buffer(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * d.colours);
   auto* log = reinterpret_cast<LOGPALETTE*>(buffer.data());
   log->palVersion = 0x300;
   log->palNumEntries = static_cast<WORD>(d.colours);
-  for (std::uint32_t i = 0; i < d.colours; ++i) {
-    const std::uint8_t* quad = dib.data() + d.table_offset + 4 * i;
-    log->palPalEntry[i] = PALETTEENTRY{quad[2], quad[1], quad[0], 0};
-  }
+  for (std::uint32_t i = 0; i < d.colours; ++i)
+    if (!ReadPackedDibColour(dib, d, i, log->palPalEntry[i])) return nullptr;
   return CreatePalette(log);
 }
 
-HBITMAP CreateBitmapThroughPalette(HWND window, std::span<const std::uint8_t> dib, const DibParts& d,
+HBITMAP CreateBitmapThroughPalette(HWND window, std::span<const std::uint8_t> dib, const PackedDib& d,
                                    HPALETTE palette) {
   HDC screen = GetDC(window);
   if (!screen) return nullptr;
@@ -106,7 +69,7 @@ HBITMAP CreateBitmapThroughPalette(HWND window, std::span<const std::uint8_t> di
   return bitmap;
 }
 
-int FromDib(HWND window, std::span<const std::uint8_t> dib, const DibParts& d, HPALETTE* palette, HBITMAP* out) {
+int FromDib(HWND window, std::span<const std::uint8_t> dib, const PackedDib& d, HPALETTE* palette, HBITMAP* out) {
   if (!*palette) *palette = CreatePaletteFromDib(dib, d);
   if (!*palette) return kLoadNoPalette;
   *out = CreateBitmapThroughPalette(window, dib, d, *palette);
@@ -261,9 +224,9 @@ int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, 
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (!data) return kLoadNoResource;
   const std::span<const std::uint8_t> dib(static_cast<const std::uint8_t*>(data), SizeofResource(module, found));
-  DibParts parts;
+  PackedDib parts;
   int status = kLoadBitmapFailed;
-  if (!ReadDib(dib, parts)) {
+  if (!ReadPackedDib(dib, parts)) {
     status = kLoadBitmapFailed;
   } else if (UsesPalette(parts)) {
     status = FromDib(window, dib, parts, palette, out);
@@ -276,15 +239,15 @@ int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, 
 }
 
 std::span<std::uint8_t> DibColourTable(std::span<std::uint8_t> dib) {
-  DibParts parts;
-  if (!ReadDib(dib, parts)) return {};
+  PackedDib parts;
+  if (!ReadPackedDib(dib, parts)) return {};
   return dib.subspan(parts.table_offset, static_cast<std::size_t>(parts.colours) * 4);
 }
 
 int CreateBitmapFromDib(HWND window, std::span<const std::uint8_t> dib, HPALETTE* palette, HBITMAP* out) {
   *out = nullptr;
-  DibParts parts;
-  if (!ReadDib(dib, parts)) return kLoadBitmapFailed;
+  PackedDib parts;
+  if (!ReadPackedDib(dib, parts)) return kLoadBitmapFailed;
   if (UsesPalette(parts)) return FromDib(window, dib, parts, palette, out);
   HDC screen = GetDC(window);
   if (!screen) return kLoadBitmapFailed;

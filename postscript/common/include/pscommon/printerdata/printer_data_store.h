@@ -37,7 +37,8 @@ inline constexpr std::size_t kEnableFunctionSlots = 4;
 // input component.
 inline constexpr DWORD kFunctionMailNotify = 0x1;
 inline constexpr DWORD kFunctionJobAccounting = 0x2;
-// Capability bits the library tests.
+// Capability bits of "OEMSupportCapability", each named once here for the
+// library, the plug-ins and their tests.
 inline constexpr DWORD kCapabilityDocumentMonitor = 0x2;
 inline constexpr DWORD kCapabilityScrambledSecrets = 0x10000;
 inline constexpr DWORD kCapabilityJobAccountRecord = 0x20000;
@@ -48,6 +49,18 @@ inline constexpr DWORD kCapabilityOwnerPassword = 0x200;
 inline constexpr DWORD kCapabilityNoBilling = 0x80000;
 // The job-accounting input component may be used.
 inline constexpr DWORD kCapabilityJobOwnerTool = 0x100000;
+// The printer turns a new sheet's pages itself.
+inline constexpr DWORD kCapabilityNewSheetRotation = 0x8;
+// Stored jobs: secure print, proof print and delayed print.
+inline constexpr DWORD kCapabilitySecurePrint = 0x20;
+inline constexpr DWORD kCapabilityProofPrint = 0x40;
+inline constexpr DWORD kCapabilityDelayedPrint = 0x80;
+inline constexpr DWORD kCapabilityStoredJobs = kCapabilitySecurePrint | kCapabilityProofPrint | kCapabilityDelayedPrint;
+inline constexpr DWORD kCapabilityImageRotation = 0x400;
+// The printer's port is set up with its protocol on install.
+inline constexpr DWORD kCapabilityPortProtocol = 0x1000;
+inline constexpr DWORD kCapabilityMailNotify = 0x4000;
+inline constexpr DWORD kCapabilityBannerSheet = 0x8000;
 // "OEMSpecifyJobOwner" when no source answers.
 inline constexpr WORD kSpecifyJobOwnerUnknown = 2;
 
