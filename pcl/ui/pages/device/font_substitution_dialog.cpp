@@ -18,8 +18,6 @@
 #include "pages/device/device_pages.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/model/model_context.h"
-#include "pclcommon/model/model_file.h"
-#include "pclcommon/model/model_query.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/font_sub_table.h"
 #include "vplat/spooler.h"
@@ -52,7 +50,6 @@ constexpr int kSubstitutionCancel = 1308;
 constexpr int kSubstitutionDefaults = 1309;
 constexpr int kColumnWidth = 1318;
 
-constexpr std::size_t kPrinterFontChars = 32;
 constexpr int kDefaultTabStop = 115;
 
 FontSubstitutionState* State(HWND page) {
@@ -113,15 +110,11 @@ std::unique_ptr<FontSubstitutionState> LoadFontSubstitutionState(SheetState* she
   state->pairs.reset(ReadStoredFontSubTable(sheet->printer));
   if (!state->pairs) state->pairs.reset(BuildDefaultFontSubTable(sheet->model));
   if (!state->pairs) return nullptr;
-  for (std::uint16_t n = 1; n != 0; ++n) {
-    ModelRecordPtr record;
-    if (GetModelRecord(false, sheet->model->model, sheet->model->base, ModelRecordKind::kTable, n, record) != kPclOk)
-      break;
-    const WCHAR* name = GetRecordName(record.get());
-    std::u16string text = name ? std::u16string(name) : std::u16string();
-    if (text.size() > kPrinterFontChars) text.resize(kPrinterFontChars);
-    state->printer_fonts.push_back(std::move(text));
-  }
+  // The names are kept whole, as the table holds them: a name cut here
+  // would never find its pair.
+  std::vector<ResidentFont> fonts;
+  if (!ReadResidentFonts(sheet->model, fonts)) return nullptr;
+  for (ResidentFont& font : fonts) state->printer_fonts.push_back(std::move(font.name));
   return state;
 }
 

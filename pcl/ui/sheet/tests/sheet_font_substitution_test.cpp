@@ -14,6 +14,8 @@
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/machine.h"
+#include "vplat/module_services.h"
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
@@ -32,6 +34,30 @@ constexpr int kFontSubstitutionDialog = 513;
 constexpr int kFontList = 1223;
 constexpr int kPrinterFontCombo = 1268;
 constexpr int kSubstitutionOk = 1307;
+constexpr int kSubstitutionDefaults = 1309;
+
+std::vector<std::u16string> Items(HWND combo) {
+  std::vector<std::u16string> items;
+  const auto n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+    char16_t text[256] = {};
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+// The bytes of a pair list as the printer keeps it: each text in UTF-16
+// with its zero, the list ended by a second zero.
+Bytes PairListBytes(std::initializer_list<const char*> texts) {
+  Bytes out;
+  for (const char* text : texts) {
+    for (const char* c = text; *c; ++c) out.insert(out.end(), {static_cast<std::uint8_t>(*c), 0});
+    out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 0});
+  return out;
+}
 
 std::vector<std::u16string> Rows(HWND list) {
   std::vector<std::u16string> rows;
@@ -137,6 +163,46 @@ TEST_F(FontSubstitutionTest, TheTableChosenIsStoredInChunksShownAgainAndPrinted)
   std::filesystem::path out;
   const std::string failure = Render(stream, 50, 1, out);
   EXPECT_TRUE(failure.empty()) << failure;
+}
+
+// A printer font whose name is longer than a face name field keeps its whole
+// name: the model's default pair for it (the defaults button; the printer
+// keeps the table it was installed with) is found, it is offered and stored
+// whole, and a table naming it shows it again.
+TEST_F(FontSubstitutionTest, APrinterFontWithALongNameIsMatchedOfferedAndStoredWhole) {
+  std::string error;
+  const std::u16string dir(vplat::kDriverDirectory);
+  // The printer's model becomes the one with the long-named font.
+  for (const auto& [from, to] : {std::pair{"VORLC35L.DDD", u"VORLC35.DDD"}, std::pair{"VORLLNGB.DDD", u"VORLLNGB.DDD"}})
+    ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / from, dir + u"\\" + to, &error))
+        << error;
+  const std::u16string long_name = u"Courier Typewriter Extended Width Edition";
+  std::vector<std::u16string> rows, offered, after, reopened;
+  InDialog([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, kFontList);
+    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kSubstitutionDefaults)));
+    rows = Rows(list);
+    offered = Items(GetDlgItem(dialog, kPrinterFontCombo));
+    EXPECT_TRUE(ui::choose(list, RowOf(rows, u"DejaVu Serif")));
+    EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPrinterFontCombo), long_name));
+    after = Rows(list);
+    SavePicture(dialog, "font_substitution_long_name.png");
+    return ui::click(GetDlgItem(dialog, kSubstitutionOk));
+  });
+  EXPECT_EQ(RowOf(rows, u"DejaVu Sans Mono"), u"DejaVu Sans Mono\t" + long_name);
+  EXPECT_EQ(offered, (std::vector<std::u16string>{u"Download as Soft Font", u"Courier", u"CG Times", u"Univers",
+                                                   long_name}));
+  EXPECT_EQ(RowOf(after, u"DejaVu Serif"), u"DejaVu Serif\t" + long_name);
+  EXPECT_EQ(PrinterData(u"FontSubTable1"),
+            PairListBytes({"Courier New", "Courier", "Times New Roman", "CG Times", "Arial", "Univers",
+                           "DejaVu Sans Mono", "Courier Typewriter Extended Width Edition", "DejaVu Serif",
+                           "Courier Typewriter Extended Width Edition"}));
+
+  InDialog([&](HWND dialog) {
+    reopened = Rows(GetDlgItem(dialog, kFontList));
+    return ui::click(GetDlgItem(dialog, kSubstitutionOk));
+  });
+  EXPECT_EQ(reopened, after);
 }
 
 }  // namespace
