@@ -26,6 +26,7 @@
 #include "core/utilities/ui_text.h"
 #include "drivershared/handles.h"
 #include "pages/device/device_pages.h"
+#include "pages/shared/dialog_load.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
@@ -570,7 +571,12 @@ INT_PTR SlotOkHook(ControlEvent* event, UINT message, WPARAM, LPARAM, const Cont
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
   SheetState* sheet = GetSheetState(page);
-  if (!state || !sheet || message != WM_COMMAND) return 0;
+  if (message != WM_COMMAND) return 0;
+  if (!state || !sheet) {
+    // The slots could not be read: nothing is written.
+    EndDialog(page, kSlotCancel);
+    return 0;
+  }
   HWND focus = GetFocus();
   for (const Axis* axis : {&kWidthAxis, &kLengthAxis})
     if (focus == GetDlgItem(page, axis->box)) (void)CommitEdit(event, *state, *axis);
@@ -611,7 +617,12 @@ INT_PTR SlotDialogInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam, Pa
   if (!sheet) return 0;
   sheet->custom_papers = std::unique_ptr<CustomPaperState, void (*)(CustomPaperState*)>(
       BuildSlotList(sheet, SettingsView::OfBlock(data->current.settings, data->current.priv)).release(), &DeleteState);
-  if (!sheet->custom_papers) return 0;
+  if (!sheet->custom_papers) {
+    // Nothing to show and nothing to store: the user is told, and OK closes.
+    const INT_PTR result = OnDialogInitDialog(page, message, wParam, lParam, index, route);
+    ShowDialogNotLoaded(page, {kSlotOk, kSlotCancel});
+    return result;
+  }
   ShowRangeLabels(page, *sheet->custom_papers);
   const INT_PTR result = OnDialogInitDialog(page, message, wParam, lParam, index, route);
   if (!sheet->custom_papers->writable)

@@ -16,6 +16,7 @@
 #include "core/utilities/ui_text.h"
 #include "drivershared/handles.h"
 #include "pages/device/device_pages.h"
+#include "pages/shared/dialog_load.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/stores/chunked_printer_data.h"
@@ -272,7 +273,12 @@ INT_PTR FontSubstitutionOkHook(ControlEvent* event, UINT message, WPARAM wParam,
   HWND page = EventGetPage(event);
   FontSubstitutionState* state = State(page);
   SheetState* sheet = GetSheetState(page);
-  if (!state || !sheet || message != WM_COMMAND) return 0;
+  if (message != WM_COMMAND) return 0;
+  if (!state || !sheet) {
+    // The table could not be read: nothing is written.
+    EndDialog(page, kSubstitutionCancel);
+    return 0;
+  }
   GlobalPtr<PRINTER_INFO_2W> info(static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(sheet->printer, 2)));
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE raw = nullptr;
@@ -303,7 +309,12 @@ INT_PTR FontSubstitutionInit(HWND page, UINT message, WPARAM wParam, LPARAM lPar
   sheet->font_substitution = std::unique_ptr<FontSubstitutionState, void (*)(FontSubstitutionState*)>(
       LoadFontSubstitutionState(sheet).release(), &DeleteState);
   FontSubstitutionState* state = sheet->font_substitution.get();
-  if (!state) return 0;
+  if (!state) {
+    // Nothing to show and nothing to store: the user is told, and OK closes.
+    const INT_PTR result = OnDialogInitDialog(page, message, wParam, lParam, index, route);
+    ShowDialogNotLoaded(page, {kSubstitutionOk, kSubstitutionCancel});
+    return result;
+  }
   const INT_PTR result = OnDialogInitDialog(page, message, wParam, lParam, index, route);
   FillCombo(page, *state);
   ComputeIndexes(*state);

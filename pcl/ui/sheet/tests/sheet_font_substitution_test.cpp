@@ -14,6 +14,8 @@
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/fault.h"
+#include "vplat/message_box_services.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/spooler.h"
@@ -163,6 +165,50 @@ TEST_F(FontSubstitutionTest, TheTableChosenIsStoredInChunksShownAgainAndPrinted)
   std::filesystem::path out;
   const std::string failure = Render(stream, 50, 1, out);
   EXPECT_TRUE(failure.empty()) << failure;
+}
+
+// Fonts that cannot be listed leave the dialog nothing to show: the user is
+// told, and OK closes it (as Cancel does) without storing a table.
+TEST_F(FontSubstitutionTest, ADialogThatCannotListTheFontsSaysSoAndOkClosesIt) {
+  vplat::clear_message_boxes();
+  const Bytes size_before = PrinterData(u"FontSubTableSize");
+  const Bytes table_before = PrinterData(u"FontSubTable1");
+  int waits = 0;
+  bool ok_enabled = false, list_enabled = true;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        ui::ScopedModalScript in_dialog([&](HWND dialog) {
+          if (ui::dialog_template_id(dialog) != kFontSubstitutionDialog) return false;
+          vplat::clear_failure("EnumFontFamiliesW");
+          // A dialog still open after OK is left to be cancelled.
+          if (++waits > 1) return false;
+          ok_enabled = IsWindowEnabled(GetDlgItem(dialog, kSubstitutionOk));
+          list_enabled = IsWindowEnabled(GetDlgItem(dialog, kFontList));
+          return ui::click(GetDlgItem(dialog, kSubstitutionOk));
+        });
+        vplat::inject_failure("EnumFontFamiliesW");
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kFontSubstitutionButton)));
+        vplat::clear_failure("EnumFontFamiliesW");
+      },
+      click_button(u"OK"),
+  });
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_TRUE(PrinterPropertiesW(nullptr, printer));
+  ClosePrinter(printer);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(ok_enabled);
+  EXPECT_FALSE(list_enabled);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            u"The settings of this dialog cannot be read. Close it and open it again; nothing has been changed.");
+  EXPECT_EQ(boxes[0].caption, u"Vorl Printer Driver");
+  EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(PrinterData(u"FontSubTableSize"), size_before);
+  EXPECT_EQ(PrinterData(u"FontSubTable1"), table_before);
 }
 
 // A printer font whose name is longer than a face name field keeps its whole
