@@ -185,6 +185,7 @@ TEST_F(FontSubstitutionTest, ADialogThatCannotListTheFontsSaysSoAndOkClosesIt) {
           if (++waits > 1) return false;
           ok_enabled = IsWindowEnabled(GetDlgItem(dialog, kSubstitutionOk));
           list_enabled = IsWindowEnabled(GetDlgItem(dialog, kFontList));
+          SavePicture(dialog, "font_substitution_not_loaded.png");
           return ui::click(GetDlgItem(dialog, kSubstitutionOk));
         });
         vplat::inject_failure("EnumFontFamiliesW");
