@@ -2,11 +2,13 @@
 #include "pclcommon/papers/paper_slots.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "pclcommon/base/text_services.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
+#include "vplat/spooler.h"
 
 using vorl::DDMID;
 
@@ -28,6 +30,36 @@ std::uint16_t CustomPaperSlotToId(std::uint16_t slot) {
   if (slot < 5) return static_cast<std::uint16_t>(262 + slot);
   if (slot < kCustomPaperSlots) return static_cast<std::uint16_t>(282 + slot);
   return kNoCustomPaperSlot;
+}
+
+int ReadCustomSlotFormSize(HANDLE printer, std::uint16_t slot, std::uint16_t* width, std::uint16_t* length) {
+  WCHAR name[kCustomPaperNameChars] = {};
+  if (!width || !length || !MakeUserDefinedPaperName(slot, name, kCustomPaperNameChars)) return -1;
+  *width = kMissingSlotFormWidth;
+  *length = kMissingSlotFormLength;
+  // The size the spooler asks for is only trusted as far as the buffer it
+  // was given: an answer shorter than a FORM_INFO_1W is no form.
+  DWORD needed = 0;
+  if (GetFormW(printer, name, 1, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      needed < sizeof(FORM_INFO_1W))
+    return 0;
+  std::vector<std::uint64_t> buffer((needed + 7) / 8);
+  const DWORD given = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+  DWORD answered = 0;
+  if (!GetFormW(printer, name, 1, reinterpret_cast<LPBYTE>(buffer.data()), given, &answered) ||
+      answered < sizeof(FORM_INFO_1W) || answered > given)
+    return 0;
+  const auto* form = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+  *width = MicrometresToTenthsMm(form->Size.cx);
+  *length = MicrometresToTenthsMm(form->Size.cy);
+  return 1;
+}
+
+bool StoreCustomSlotSize(HANDLE printer, std::uint16_t slot, const SettingsView& settings) {
+  std::uint16_t width = 0, length = 0;
+  if (ReadCustomSlotFormSize(printer, slot, &width, &length) < 0) return false;
+  return settings.SetNumber(vorl::custom_paper_width(slot), width) == SettingStatus::Ok &&
+         settings.SetNumber(vorl::custom_paper_height(slot), length) == SettingStatus::Ok;
 }
 
 int FindCustomPaperSlot(const void* value, std::uint16_t type, DDMID* width_id, DDMID* height_id,

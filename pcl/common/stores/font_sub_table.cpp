@@ -58,21 +58,40 @@ std::size_t PairListUnits(const WCHAR* list, std::size_t max_units) {
   }
 }
 
-WCHAR* BuildDefaultFontSubTable(ModelContext* model) {
-  if (!model || !model->model) return nullptr;
-  std::u16string list;
+bool ReadResidentFonts(ModelContext* model, std::vector<ResidentFont>& fonts) {
+  fonts.clear();
+  if (!model || !model->model) return false;
   try {
     for (std::uint16_t n = 1; n != 0; ++n) {
       ModelRecordPtr record;
       const PclStatus s = GetModelRecord(false, model->model, model->base, ModelRecordKind::kTable, n, record);
       if (s == kPclNotFound) break;
-      if (s != kPclOk) return nullptr;
-      const WCHAR* name = GetRecordName(record.get());
+      if (s != kPclOk) return false;
+      ResidentFont font;
+      font.name = WideView(GetRecordName(record.get()));
       for (std::uint16_t m = 1;; ++m) {
         const WCHAR* member = nullptr;
         if (GetTableText(record.get(), m, member) != kPclOk) break;
-        AppendText(list, WideView(member));
-        AppendText(list, WideView(name));
+        font.faces.emplace_back(WideView(member));
+      }
+      fonts.push_back(std::move(font));
+    }
+  } catch (...) {
+    fonts.clear();
+    return false;
+  }
+  return true;
+}
+
+WCHAR* BuildDefaultFontSubTable(ModelContext* model) {
+  std::vector<ResidentFont> fonts;
+  if (!ReadResidentFonts(model, fonts)) return nullptr;
+  std::u16string list;
+  try {
+    for (const ResidentFont& font : fonts) {
+      for (const std::u16string& face : font.faces) {
+        AppendText(list, face);
+        AppendText(list, font.name);
       }
     }
     list.push_back(u'\0');

@@ -9,6 +9,7 @@
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/papers/papers_forms.h"
 #include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_view.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
 #include "vplat/fault.h"
@@ -139,6 +140,45 @@ TEST_F(PapersTest, SlotsOfUserDefinedPapers) {
   EXPECT_EQ(entry.name, name);
   EXPECT_EQ(std::u16string(name), u"Poster");
   EXPECT_EQ(ReadCustomPaperSlot(block_.data(), nullptr, &paper, kValueShort, &entry, name, kCustomPaperNameChars), 0);
+}
+
+// A slot's size comes from its form only when the spooler hands over a whole
+// form; every other answer leaves A4, and the settings follow the form.
+TEST_F(PapersTest, SlotSizesAreReadFromWholeFormsOnly) {
+  AddForm(u"User Defined 3", 1000, 1485);
+  struct Case {
+    const char* what;
+    DWORD error;  // armed on GetFormW, 0 for none
+    int count, skip;
+    int answer;
+    std::uint16_t width, length;
+  };
+  const Case cases[] = {
+      {"the form is read", 0, 0, 0, 1, 1000, 1485},
+      {"the size cannot be asked", ERROR_INVALID_HANDLE, 1, 0, 0, 2100, 2970},
+      {"a short buffer with no size told", ERROR_INSUFFICIENT_BUFFER, 1, 0, 0, 2100, 2970},
+      {"the form cannot be fetched", ERROR_INSUFFICIENT_BUFFER, 1, 1, 0, 2100, 2970},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.error) vplat::inject_failure("GetFormW", c.error, c.count, c.skip);
+    std::uint16_t width = 1, length = 1;
+    EXPECT_EQ(ReadCustomSlotFormSize(printer_, 2, &width, &length), c.answer);
+    vplat::clear_failure("GetFormW");
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(length, c.length);
+  }
+  // A slot without a form of its own counts as A4.
+  std::uint16_t width = 1, length = 1;
+  EXPECT_EQ(ReadCustomSlotFormSize(printer_, 3, &width, &length), 0);
+  EXPECT_EQ(width, 2100);
+  EXPECT_EQ(length, 2970);
+  EXPECT_EQ(ReadCustomSlotFormSize(printer_, 2, nullptr, &length), -1);
+
+  const SettingsView settings = SettingsView::OfBlock(block_.data(), record_.data());
+  ASSERT_TRUE(StoreCustomSlotSize(printer_, 2, settings));
+  EXPECT_EQ(Number(vorl::custom_paper_width(2)), 1000u);
+  EXPECT_EQ(Number(vorl::custom_paper_height(2)), 1485u);
 }
 
 TEST_F(PapersTest, ModelPapersByKeySizeAndName) {

@@ -151,10 +151,13 @@ int TableSubstitute(const WCHAR* table, const SubstituteQuery& q, std::span<cons
   const std::u16string face(q.face);
   const WCHAR* device = FindPairKey(table, face.c_str());
   if (!device) return kSubstituteNone;
+  // The table names a printer font by its whole record name; a font's face
+  // keeps the name's first 32 characters, so the name is compared as far.
+  const std::u16string_view named = std::u16string_view(device).substr(0, kDeviceFontNameChars);
   Scores scores(fonts.size(), 0);
   bool any = false;
   for (std::size_t i = 0; i < fonts.size(); ++i)
-    if (fonts[i].face == std::u16string_view(device)) scores[i] = 2, any = true;
+    if (fonts[i].face == named) scores[i] = 2, any = true;
   if (!any) return kSubstituteNone;
   const std::uint8_t top = Highest(scores);
   bool gained = false;

@@ -197,6 +197,16 @@ TEST_F(FontMatch, TheSubstitutionTableNamesAFontOfAFittingCharacterSet) {
   EXPECT_EQ(index, 2);  // the SHIFTJIS Univers does not fit an ANSI face
   q.face = u"Verdana";
   EXPECT_EQ(TableSubstitute(table.c_str(), q, fonts, index), kSubstituteNone);
+  // A printer font whose record name is longer than a face: the table holds
+  // the whole name, the font's face its first 32 characters.
+  const std::u16string long_table =
+      std::u16string(u"DejaVu Sans Mono\0Courier Typewriter Extended Width Edition\0", 59) + u'\0';
+  const std::vector<DeviceFontDescriptor> long_fonts = {Font(u"Courier"),
+                                                        Font(u"Courier Typewriter Extended Widt")};
+  q.face = u"DejaVu Sans Mono";
+  index = -1;
+  ASSERT_EQ(TableSubstitute(long_table.c_str(), q, long_fonts, index), kSubstituteFound);
+  EXPECT_EQ(index, 1);
   EXPECT_EQ(TableSubstitute(table.c_str(), q, {}, index), kSubstituteBadArguments);
 }
 

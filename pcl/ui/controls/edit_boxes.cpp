@@ -54,9 +54,8 @@ std::u16string Unscrambled(const std::u16string& stored) {
   return ScrambleTextCopy(kScrambleTextDecode, stored).value_or(std::u16string());
 }
 
-// A number typed as an optional sign, digits and, for a fixed-point box, one
-// point and the fraction: false when it is no such number. The digits are
-// checked against the numbers' character tables.
+}  // namespace
+
 bool ParseNumber(const std::u16string& text, const EditFormat& format, bool check, std::int32_t& value) {
   std::u16string rest = text;
   bool negative = false;
@@ -109,6 +108,8 @@ bool ParseNumber(const std::u16string& text, const EditFormat& format, bool chec
   value = static_cast<std::int32_t>(scaled);
   return true;
 }
+
+namespace {
 
 // Sets the focus back to the box and shows the stored value again.
 void Restore(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {

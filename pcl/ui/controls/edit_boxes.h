@@ -74,6 +74,13 @@ struct EditFormat {
   std::uint16_t flags;
   std::uint16_t decimals;
 };
+// A number typed as an optional sign (refused with kEditSignRefused),
+// digits and, for a fixed-point format, one point and at most the format's
+// decimals (more only with kEditLenient): true with the value scaled by the
+// decimals. With `check` the digits are also held to the numbers'
+// character tables of the resource file.
+[[nodiscard]] bool ParseNumber(const std::u16string& text, const EditFormat& format, bool check, std::int32_t& value);
+
 // Modes of ConvertEditValueUnits.
 inline constexpr int kUnitsToStored = 1;   // U.S. to metric
 inline constexpr int kUnitsToDisplay = 2;  // metric to U.S.

@@ -42,9 +42,6 @@ namespace {
 constexpr std::uint16_t kValidateOperation = 2;
 constexpr std::uint16_t kMergeFromSheet = 2;
 
-// A user-defined form that the spooler does not know counts as A4.
-constexpr std::uint16_t kMissingFormWidth = 2100;
-constexpr std::uint16_t kMissingFormLength = 2970;
 constexpr LONG kCustomFormWidthMicrometres = 210000;
 constexpr LONG kCustomFormLengthMicrometres = 297000;
 constexpr LONG kMicrometresPerTenthMm = 100;
@@ -65,24 +62,6 @@ struct WorkingBuffers {
   SettingsBuffers b;
   ~WorkingBuffers() { FreeSettingsBuffers(b); }
 };
-
-// The width and length of the user-defined form of slot n, in tenths of a
-// millimetre: false when its name cannot be made or a write fails.
-bool StoreCustomSlotSize(HANDLE printer, unsigned n, const SettingsView& settings) {
-  WCHAR name[kPaperNameChars] = {};
-  if (!MakeUserDefinedPaperName(n, name, kPaperNameChars)) return false;
-  std::uint16_t width = kMissingFormWidth, length = kMissingFormLength;
-  DWORD needed = 0;
-  GetFormW(printer, name, 1, nullptr, 0, &needed);
-  std::vector<std::uint64_t> buffer((needed + 7) / 8 + 1);
-  if (needed && GetFormW(printer, name, 1, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed)) {
-    const auto* form = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
-    width = MicrometresToTenthsMm(form->Size.cx);
-    length = MicrometresToTenthsMm(form->Size.cy);
-  }
-  return settings.SetNumber(vorl::custom_paper_width(n), width) == SettingStatus::Ok &&
-         settings.SetNumber(vorl::custom_paper_height(n), length) == SettingStatus::Ok;
-}
 
 // Whether the model's default of IdentityTextRequest is a number other than 0.
 bool ModelDefaultSet(ModelContext* model) {
@@ -199,7 +178,7 @@ PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD) {
   // works with the forms there are.
   AddModelForms(printer, model.get());
   for (unsigned n = 0; n < vorl::kCustomPaperSlots; ++n)
-    if (!StoreCustomSlotSize(printer, n, settings)) return nullptr;
+    if (!StoreCustomSlotSize(printer, static_cast<std::uint16_t>(n), settings)) return nullptr;
 
   const bool model_default = ModelDefaultSet(model.get());
   ModelText registry_path;

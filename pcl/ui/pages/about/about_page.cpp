@@ -7,6 +7,7 @@
 #include "controls/control_types.h"
 #include "controls/message_routing.h"
 #include "controls/page_data.h"
+#include "controls/page_rows.h"
 #include "controls/sheet_state.h"
 #include "core/handover/settings_handover.h"
 #include "core/utilities/ui_text.h"
@@ -25,12 +26,9 @@ constexpr int kTitleControl = 1215, kBodyControl = 1213, kVersionLabel = 1761;
 constexpr std::uint8_t kProductNameItem = 31, kLegalTextItem = 32, kModelNameItem = 38;
 constexpr int kTitlePoints = 18, kBodyPoints = 9;
 constexpr std::size_t kFixedTextChars = 127;
-// Strings a resource file may carry to change the faces and sizes (points)
-// of the title and the body; ours has none, so the base font holds.
-constexpr UINT kTitleFace = 5182, kTitleSize = 5183, kBodyFace = 5185, kBodySize = 5186;
 
-// Made at the first paint and deleted when the dialog closes; one About
-// dialog is open at a time, on the sheet's thread.
+// Made when the dialog opens and deleted when it closes; one About dialog
+// is open at a time, on the sheet's thread.
 HFONT gTitleFont = nullptr;
 HFONT gBodyFont = nullptr;
 
@@ -40,22 +38,10 @@ std::u16string ModelString(ModelContext* model, std::uint8_t item) {
   return text.present() ? std::u16string(text.view()) : std::u16string();
 }
 
-// The base font in the given size and weight; a face and a size in points
-// from the resource file override the base's.
-HFONT MakeFont(HWND dialog, const LOGFONTW& base, int points, LONG weight, UINT face_id, UINT size_id) {
+// The base font in the given size (points) and weight.
+HFONT MakeFont(HWND dialog, const LOGFONTW& base, int points, LONG weight) {
   LOGFONTW font = base;
   font.lfWeight = weight;
-  const std::u16string face = LoadResourceText(face_id, LF_FACESIZE - 1);
-  if (!face.empty()) {
-    std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), u'\0');
-    std::copy(face.begin(), face.end(), font.lfFaceName);
-  }
-  const std::u16string size = LoadResourceText(size_id, 7);
-  if (!size.empty()) {
-    int given = 0;
-    for (const char16_t c : size) given = (c >= u'0' && c <= u'9' && given < 1000) ? given * 10 + (c - u'0') : -1;
-    if (given > 0) points = given;
-  }
   HDC dc = GetDC(dialog);
   font.lfHeight = -MulDiv(points, dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96, 72);
   if (dc) ReleaseDC(dialog, dc);
@@ -68,30 +54,29 @@ BYTE DialogCharset(HWND dialog) {
   return handle && GetObjectW(handle, sizeof font, &font) ? font.lfCharSet : BYTE{0};
 }
 
-INT_PTR OnAboutPaint(HWND dialog, UINT message, WPARAM, LPARAM, PageIndex, RouteContext*) {
-  if (message != WM_PAINT) return 1;
-  PAINTSTRUCT paint{};
-  BeginPaint(dialog, &paint);
+// The texts and their fonts are set once, when the dialog opens; the
+// controls paint them from then on.
+void ShowAboutTexts(HWND dialog) {
   const LOGFONTW base = AboutBaseFont(DialogCharset(dialog));
   ModelContext* model = GetSheetModel(dialog);
-  if (!gTitleFont)
-    gTitleFont = MakeFont(dialog, base, kTitlePoints, FW_BOLD, kTitleFace, kTitleSize);
+  if (!gTitleFont) gTitleFont = MakeFont(dialog, base, kTitlePoints, FW_BOLD);
   const std::u16string name = ModelString(model, kModelNameItem);
   if (gTitleFont && !name.empty()) {
     SendDlgItemMessageW(dialog, kTitleControl, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
     SetDlgItemTextW(dialog, kTitleControl, name.c_str());
   }
-  if (!gBodyFont)
-    gBodyFont = MakeFont(dialog, base, kBodyPoints, FW_NORMAL, kBodyFace, kBodySize);
-  if (gBodyFont) {
-    std::u16string text;
-    if (BuildAboutText(dialog, model, text)) {
-      SendDlgItemMessageW(dialog, kBodyControl, WM_SETFONT, reinterpret_cast<WPARAM>(gBodyFont), TRUE);
-      SetDlgItemTextW(dialog, kBodyControl, text.c_str());
-    }
+  if (!gBodyFont) gBodyFont = MakeFont(dialog, base, kBodyPoints, FW_NORMAL);
+  std::u16string text;
+  if (gBodyFont && BuildAboutText(dialog, model, text)) {
+    SendDlgItemMessageW(dialog, kBodyControl, WM_SETFONT, reinterpret_cast<WPARAM>(gBodyFont), TRUE);
+    SetDlgItemTextW(dialog, kBodyControl, text.c_str());
   }
-  EndPaint(dialog, &paint);
-  return 1;
+}
+
+INT_PTR OnAboutInit(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route) {
+  const INT_PTR result = OnDialogInitDialog(dialog, message, wParam, lParam, index, route);
+  ShowAboutTexts(dialog);
+  return result;
 }
 
 INT_PTR OnAboutDestroy(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index,
@@ -163,7 +148,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   RowHandler handler = nullptr;
   int row = 0;
   if (!FindPageMessageHandler(message, wParam, lParam, kModalDialog, &handler, &row)) return FALSE;
-  OverridePageRowHandler(&OnAboutPaint, kRowPaint, &handler, row);
+  OverridePageRowHandler(&OnAboutInit, kRowInitDialog, &handler, row);
   OverridePageRowHandler(&OnAboutDestroy, kRowDestroy, &handler, row);
   return DispatchPageMessage(dialog, message, wParam, lParam, kAboutDialogIndex, kModalDialog, handler);
 }

@@ -1,8 +1,8 @@
 // The About dialog, opened from the last page of the document sheet: the
 // model's name in a large font, and below it in a small font the product
 // name, the driver's and the model data's versions, a fixed text and the
-// model's legal text. The control engine drives it; it paints its texts
-// itself and frees its two fonts when it closes.
+// model's legal text. The control engine drives it; it sets its texts and
+// their two fonts when it opens and frees the fonts when it closes.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 #include "controls/option_lists.h"
 #include "controls/message_routing.h"
 #include "pages/basic/basic_hooks.h"
+#include "pages/device/web_page_button.h"
 #include "pages/favourites/favourites_pages.h"
 #include "pages/margins/margin_page.h"
 #include "pages/pictures/illustration.h"
@@ -17,7 +18,6 @@
 #include "pages/shared/output_size.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
-#include "pages/shared/web_page.h"
 #include "pclcommon/base/resource_ids.h"
 
 using vorl::DDMID;

@@ -14,6 +14,7 @@
 
 #include "controls/button_actions.h"
 #include "controls/control_event.h"
+#include "controls/edit_boxes.h"
 #include "controls/engine_records.h"
 #include "controls/margin_checks.h"
 #include "controls/message_routing.h"
@@ -25,6 +26,7 @@
 #include "core/utilities/ui_text.h"
 #include "drivershared/handles.h"
 #include "pages/device/device_pages.h"
+#include "pages/shared/dialog_load.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/text_services.h"
@@ -84,8 +86,8 @@ constexpr int kSlotDefaults = 1304;
 constexpr int kSlotOk = 1306;
 constexpr int kSlotCancel = 1305;
 
-constexpr std::uint16_t kDefaultWidth = 2100;
-constexpr std::uint16_t kDefaultLength = 2970;
+constexpr std::uint16_t kDefaultWidth = kMissingSlotFormWidth;
+constexpr std::uint16_t kDefaultLength = kMissingSlotFormLength;
 constexpr int kSizeTextChars = 20;
 constexpr std::size_t kNameBytes = 14;
 constexpr std::uint32_t kMicrometresPerTenth = 100;
@@ -122,46 +124,25 @@ std::u16string ItemText(HWND page, int id) {
 
 // ---------------------------------------------------------------- the slots
 
-// The slots from the model's user papers, their forms and the names in the
-// settings; null when the model has no user papers or a name cannot be made.
+// The slots with their forms' sizes and the names in the settings, all
+// within the model's range for user papers; null when the model takes no
+// user paper or a slot's form name cannot be made.
 std::unique_ptr<CustomPaperState> BuildSlotList(SheetState* sheet, const SettingsView& settings) {
   auto state = std::make_unique<CustomPaperState>();
   ModelContext* model = sheet ? sheet->model : nullptr;
-  if (!model) return nullptr;
-  std::vector<std::uint16_t> papers;
-  for (std::uint16_t index = 1; papers.size() < kCustomPaperSlots; ++index) {
-    ModelRecordKind kind{};
-    ModelRecordPtr record;
-    if (GetModelRecordByIndex(false, model->model, model->base, DDMID::ModelPaper, index, kind, record) != kPclOk ||
-        !record)
-      break;
-    const auto* paper = dynamic_cast<const ModelPaperRecord*>(record.get());
-    if (!paper || paper->range.first.width == paper->range.second.width ||
-        paper->range.first.height == paper->range.second.height)
-      continue;
-    papers.push_back(paper->key);
-    state->min_width = paper->range.first.width;
-    state->min_length = paper->range.first.height;
-    state->max_width = paper->range.second.width;
-    state->max_length = paper->range.second.height;
-  }
-  if (papers.empty()) return nullptr;
-  for (unsigned n = 0; n < kCustomPaperSlots; ++n) {
+  ModelSize smallest, largest;
+  if (!model || !GetCustomPaperRange(model, &smallest, &largest)) return nullptr;
+  state->min_width = smallest.width;
+  state->min_length = smallest.height;
+  state->max_width = largest.width;
+  state->max_length = largest.height;
+  for (std::uint16_t n = 0; n < kCustomPaperSlots; ++n) {
     CustomPaperSlot slot;
     WCHAR form[kCustomPaperNameChars] = {};
     if (!MakeUserDefinedPaperName(n, form, kCustomPaperNameChars)) return nullptr;
     slot.form = form;
-    slot.paper_id = n < papers.size() ? papers[n] : CustomPaperSlotToId(static_cast<std::uint16_t>(n));
-    slot.width = kDefaultWidth;
-    slot.length = kDefaultLength;
-    DWORD needed = 0;
-    GetFormW(sheet->printer, form, 1, nullptr, 0, &needed);
-    std::vector<std::uint64_t> buffer((needed + 7) / 8 + 1);
-    if (needed && GetFormW(sheet->printer, form, 1, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed)) {
-      const auto* info = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
-      slot.width = MicrometresToTenthsMm(info->Size.cx);
-      slot.length = MicrometresToTenthsMm(info->Size.cy);
-    }
+    slot.paper_id = CustomPaperSlotToId(n);
+    if (ReadCustomSlotFormSize(sheet->printer, n, &slot.width, &slot.length) < 0) return nullptr;
     if (const auto name = settings.Text(vorl::custom_paper_name(n))) slot.name.assign(*name);
     state->slots.push_back(std::move(slot));
   }
@@ -195,41 +176,16 @@ std::u16string Widen(const char* text) { return std::u16string(text, text + std:
 
 // "21.0" in millimetres, "8.27" in inches.
 std::u16string FormatSizeText(std::int32_t value, int unit) {
-  char text[kSizeTextChars] = {};
-  if (unit == 1)
-    std::snprintf(text, sizeof text, "%d.%02d", value / 100, value % 100);
-  else
-    std::snprintf(text, sizeof text, "%d.%d", value / 10, value % 10);
-  return Widen(text);
+  return FormatFixedPointText(unit == 1 ? 2 : 1, false, kFixedPointText, value);
 }
 
 // Digits with at most one point and one decimal (millimetres) or two
 // (inches): the value in tenths or hundredths; -1 for anything else.
-std::int32_t ParseSizeText(std::u16string_view text, int unit) {
-  const int decimals = unit == 1 ? 2 : 1;
-  std::int64_t whole = 0;
-  std::int64_t fraction = 0;
-  int digits = 0, fraction_digits = 0;
-  bool point = false;
-  for (char16_t c : text) {
-    if (c == u'.') {
-      if (point) return -1;
-      point = true;
-    } else if (c >= u'0' && c <= u'9') {
-      if (point) {
-        if (++fraction_digits > decimals) return -1;
-        fraction = fraction * 10 + (c - u'0');
-      } else {
-        if (++digits > 7) return -1;
-        whole = whole * 10 + (c - u'0');
-      }
-    } else {
-      return -1;
-    }
-  }
-  if (digits == 0 && fraction_digits == 0) return -1;
-  for (int i = fraction_digits; i < decimals; ++i) fraction *= 10;
-  return static_cast<std::int32_t>(whole * (unit == 1 ? 100 : 10) + fraction);
+std::int32_t ParseSizeText(const std::u16string& text, int unit) {
+  const EditFormat format{static_cast<std::uint16_t>(kEditFixedPoint | kEditSignRefused),
+                          static_cast<std::uint16_t>(unit == 1 ? 2 : 1)};
+  std::int32_t value = -1;
+  return ParseNumber(text, format, false, value) && value >= 0 ? value : -1;
 }
 
 std::u16string Padded(int value, int width) {
@@ -615,7 +571,12 @@ INT_PTR SlotOkHook(ControlEvent* event, UINT message, WPARAM, LPARAM, const Cont
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
   SheetState* sheet = GetSheetState(page);
-  if (!state || !sheet || message != WM_COMMAND) return 0;
+  if (message != WM_COMMAND) return 0;
+  if (!state || !sheet) {
+    // The slots could not be read: nothing is written.
+    EndDialog(page, kSlotCancel);
+    return 0;
+  }
   HWND focus = GetFocus();
   for (const Axis* axis : {&kWidthAxis, &kLengthAxis})
     if (focus == GetDlgItem(page, axis->box)) (void)CommitEdit(event, *state, *axis);
@@ -656,7 +617,12 @@ INT_PTR SlotDialogInit(HWND page, UINT message, WPARAM wParam, LPARAM lParam, Pa
   if (!sheet) return 0;
   sheet->custom_papers = std::unique_ptr<CustomPaperState, void (*)(CustomPaperState*)>(
       BuildSlotList(sheet, SettingsView::OfBlock(data->current.settings, data->current.priv)).release(), &DeleteState);
-  if (!sheet->custom_papers) return 0;
+  if (!sheet->custom_papers) {
+    // Nothing to show and nothing to store: the user is told, and OK closes.
+    const INT_PTR result = OnDialogInitDialog(page, message, wParam, lParam, index, route);
+    ShowDialogNotLoaded(page, {kSlotOk, kSlotCancel});
+    return result;
+  }
   ShowRangeLabels(page, *sheet->custom_papers);
   const INT_PTR result = OnDialogInitDialog(page, message, wParam, lParam, index, route);
   if (!sheet->custom_papers->writable)

@@ -36,6 +36,10 @@ constexpr DWORD kMonitorTextBytes = 512;
 constexpr std::size_t kTextChars = 256;
 constexpr DWORD kModuleTextBytes = 256;
 constexpr WORD kOptionQueryMode = 1;
+constexpr WORD kWebPageMode = 2;
+// The characters an address for the web page may have: a longer one does
+// not fit the page's address and is refused, not cut to another host.
+constexpr std::size_t kWebAddressChars = 32;
 
 // Flags of a device query record (its extra field).
 constexpr std::uint16_t kFlagTrayIndex = 0x01;
@@ -268,8 +272,10 @@ std::optional<DeviceCommInfo> BuildDeviceCommInfo(ModelFile* model) {
   return info;
 }
 
-// Opens and selects the device for the option query; 0 on failure.
-kvzadc::DeviceHandle OpenDeviceForQuery(const DeviceQueryTarget& target, const DeviceCommInfo& info) {
+// Opens and selects the device in a mode (the option query, or the web page
+// with the address it was last found at to try first); 0 on failure.
+kvzadc::DeviceHandle OpenDeviceForQuery(const DeviceQueryTarget& target, const DeviceCommInfo& info, WORD mode,
+                                        const std::string* try_address = nullptr) {
   if (!SetModulePath(info.module_path)) return 0;
   const kvzadc::DeviceHandle device = CallModule<kvzadc::OpenDeviceProc>(
       kvzadc::kOpenDevice, kvzadc::DeviceHandle{0}, info.aux.c_str(), info.probe.c_str(), DWORD{0});
@@ -292,10 +298,13 @@ kvzadc::DeviceHandle OpenDeviceForQuery(const DeviceQueryTarget& target, const D
   if (CallModule<kvzadc::SetAttributeProc>(kvzadc::kSetAttribute, kCallFailed, device, kvzadc::kLangId,
                                            static_cast<const void*>(&language_id)) != 0)
     return 0;
-  const WORD mode = kOptionQueryMode;
   if (CallModule<kvzadc::SetAttributeProc>(kvzadc::kSetAttribute, kCallFailed, device, kvzadc::kMode,
                                            static_cast<const void*>(&mode)) != 0)
     return 0;
+  // An address the device cannot be tried at still leaves the port.
+  if (mode == kWebPageMode && try_address && !try_address->empty())
+    (void)CallModule<kvzadc::SetAttributeProc>(kvzadc::kSetAttribute, kCallFailed, device, kvzadc::kTryAddress,
+                                               static_cast<const void*>(try_address->c_str()));
   std::string port, model_name;
   if (!WideToAnsiAlloc(target.port, port) || !WideToAnsiAlloc(target.model_name, model_name)) return 0;
   if (CallModule<kvzadc::SelectDeviceProc>(kvzadc::kSelectDevice, kCallFailed, device, target.owner, port.c_str(),
@@ -822,7 +831,7 @@ std::optional<DeviceOptions> QueryDeviceOptions(const DeviceQueryTarget& target,
   } else {
     const auto info = BuildDeviceCommInfo(target.model->model);
     if (!info) return std::nullopt;
-    const kvzadc::DeviceHandle device = OpenDeviceForQuery(target, *info);
+    const kvzadc::DeviceHandle device = OpenDeviceForQuery(target, *info, kOptionQueryMode);
     if (!device) return std::nullopt;
     source = std::make_unique<ModuleSource>(device);
     std::u16string address;
@@ -836,6 +845,20 @@ std::optional<DeviceOptions> QueryDeviceOptions(const DeviceQueryTarget& target,
   if (!QueryOptionRecords(target.model, *source, out)) return std::nullopt;
   if (!BuildTrayValues(target.model, *source, custom, out)) return std::nullopt;
   return out;
+}
+
+std::optional<std::u16string> QueryWebPageAddress(const DeviceQueryTarget& target, std::u16string_view stored) {
+  if (!target.model || !target.model->model) return std::nullopt;
+  const auto info = BuildDeviceCommInfo(target.model->model);
+  std::string tried;
+  if (!info || !WideToAnsiAlloc(stored, tried)) return std::nullopt;
+  const kvzadc::DeviceHandle device = OpenDeviceForQuery(target, *info, kWebPageMode, &tried);
+  if (!device) return std::nullopt;
+  ModuleSource source(device);  // closes the device
+  std::u16string address;
+  if (!source.Text(kvzadc::kNetworkAddress, 0, address) || address.empty() || address.size() >= kWebAddressChars)
+    return std::nullopt;
+  return address;
 }
 
 }  // namespace vorlui

@@ -179,6 +179,14 @@ struct DeviceQueryTarget {
   std::u16string model_name;
 };
 
+// The printer's network address for its web page, asked through the
+// device-communication module as the option query asks (the module bound
+// by the same path, the device opened in the web-page mode with the stored
+// address to try first, and closed again); nothing when it cannot be had
+// or is 32 characters or longer.
+[[nodiscard]] std::optional<std::u16string> QueryWebPageAddress(const DeviceQueryTarget& target,
+                                                                std::u16string_view stored);
+
 // Asks the printer; nothing when any step fails.
 [[nodiscard]] std::optional<DeviceOptions> QueryDeviceOptions(const DeviceQueryTarget& target,
                                                               std::span<const CustomPaperEntry> custom);

@@ -16,10 +16,9 @@
 #include "core/utilities/ui_text.h"
 #include "drivershared/handles.h"
 #include "pages/device/device_pages.h"
+#include "pages/shared/dialog_load.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/model/model_context.h"
-#include "pclcommon/model/model_file.h"
-#include "pclcommon/model/model_query.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/font_sub_table.h"
 #include "vplat/spooler.h"
@@ -52,7 +51,6 @@ constexpr int kSubstitutionCancel = 1308;
 constexpr int kSubstitutionDefaults = 1309;
 constexpr int kColumnWidth = 1318;
 
-constexpr std::size_t kPrinterFontChars = 32;
 constexpr int kDefaultTabStop = 115;
 
 FontSubstitutionState* State(HWND page) {
@@ -113,15 +111,11 @@ std::unique_ptr<FontSubstitutionState> LoadFontSubstitutionState(SheetState* she
   state->pairs.reset(ReadStoredFontSubTable(sheet->printer));
   if (!state->pairs) state->pairs.reset(BuildDefaultFontSubTable(sheet->model));
   if (!state->pairs) return nullptr;
-  for (std::uint16_t n = 1; n != 0; ++n) {
-    ModelRecordPtr record;
-    if (GetModelRecord(false, sheet->model->model, sheet->model->base, ModelRecordKind::kTable, n, record) != kPclOk)
-      break;
-    const WCHAR* name = GetRecordName(record.get());
-    std::u16string text = name ? std::u16string(name) : std::u16string();
-    if (text.size() > kPrinterFontChars) text.resize(kPrinterFontChars);
-    state->printer_fonts.push_back(std::move(text));
-  }
+  // The names are kept whole, as the table holds them: a name cut here
+  // would never find its pair.
+  std::vector<ResidentFont> fonts;
+  if (!ReadResidentFonts(sheet->model, fonts)) return nullptr;
+  for (ResidentFont& font : fonts) state->printer_fonts.push_back(std::move(font.name));
   return state;
 }
 
@@ -279,7 +273,12 @@ INT_PTR FontSubstitutionOkHook(ControlEvent* event, UINT message, WPARAM wParam,
   HWND page = EventGetPage(event);
   FontSubstitutionState* state = State(page);
   SheetState* sheet = GetSheetState(page);
-  if (!state || !sheet || message != WM_COMMAND) return 0;
+  if (message != WM_COMMAND) return 0;
+  if (!state || !sheet) {
+    // The table could not be read: nothing is written.
+    EndDialog(page, kSubstitutionCancel);
+    return 0;
+  }
   GlobalPtr<PRINTER_INFO_2W> info(static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(sheet->printer, 2)));
   PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE raw = nullptr;
@@ -310,7 +309,12 @@ INT_PTR FontSubstitutionInit(HWND page, UINT message, WPARAM wParam, LPARAM lPar
   sheet->font_substitution = std::unique_ptr<FontSubstitutionState, void (*)(FontSubstitutionState*)>(
       LoadFontSubstitutionState(sheet).release(), &DeleteState);
   FontSubstitutionState* state = sheet->font_substitution.get();
-  if (!state) return 0;
+  if (!state) {
+    // Nothing to show and nothing to store: the user is told, and OK closes.
+    const INT_PTR result = OnDialogInitDialog(page, message, wParam, lParam, index, route);
+    ShowDialogNotLoaded(page, {kSubstitutionOk, kSubstitutionCancel});
+    return result;
+  }
   const INT_PTR result = OnDialogInitDialog(page, message, wParam, lParam, index, route);
   FillCombo(page, *state);
   ComputeIndexes(*state);

@@ -27,6 +27,8 @@ constexpr int kTitle = 1215, kBody = 1213, kVersionLabel = 1761, kOk = 1092;
 
 struct Seen {
   std::u16string title, body, label;
+  std::u16string title_at_open, body_at_open;  // before the dialog was painted
+  std::u16string title_repainted;               // a text put in the title, after a repaint
   LOGFONTW title_font{}, body_font{};
   int dpi = 0;
 };
@@ -72,6 +74,8 @@ class AboutTest : public SheetFixture {
           ui::ScopedModalScript script([&](HWND dialog) {
             if (ui::dialog_template_id(dialog) != kAboutTemplate) return false;
             opened = true;
+            seen.title_at_open = Text(GetDlgItem(dialog, kTitle));
+            seen.body_at_open = Text(GetDlgItem(dialog, kBody));
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             seen.title = Text(GetDlgItem(dialog, kTitle));
             seen.body = Text(GetDlgItem(dialog, kBody));
@@ -83,6 +87,10 @@ class AboutTest : public SheetFixture {
             ReleaseDC(dialog, dc);
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             SavePicture(dialog, picture);
+            // Painting shows the controls as they are; it does not set them again.
+            SetDlgItemTextW(dialog, kTitle, u"Repainted");
+            RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            seen.title_repainted = Text(GetDlgItem(dialog, kTitle));
             return ui::click(GetDlgItem(dialog, kOk));
           });
           EXPECT_TRUE(ui::click(GetDlgItem(page, kAboutButton)));
@@ -109,6 +117,10 @@ TEST_F(AboutTest, TheAboutDialogShowsTheModelInItsFontsAndMarksThePrintingDefaul
     SCOPED_TRACE(c.picture);
     const Seen seen = OpenAbout(c.open, c.picture);
     EXPECT_EQ(seen.title, u"KV-C3550");
+    // The texts are there as the dialog opens, not made by its painting.
+    EXPECT_EQ(seen.title_at_open, seen.title);
+    EXPECT_EQ(seen.body_at_open, seen.body);
+    EXPECT_EQ(seen.title_repainted, u"Repainted");
     EXPECT_EQ(seen.label, u"Driver and model data:");
     EXPECT_EQ(seen.body, std::u16string(u"KV-C3550 PCL6 driver Version 1.0.16.0, ") + c.version_end +
                              u"This driver prints to the printers of this model only.\n\nCopyright Hako Vimla");

@@ -14,6 +14,7 @@
 #include "sheet_steps.h"
 #include "snmp_agent.h"
 #include "vplat/driver_ui.h"
+#include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/spooler.h"
@@ -90,6 +91,71 @@ std::vector<std::u16string> CutTexts(HWND page) {
     if (TextWidth(label, Text(label)) > ClientWidth(label)) cut.push_back(Text(label));
   }
   return cut;
+}
+
+// Dark pixels of a picture, one flag a pixel, row by row.
+struct Ink {
+  int width = 0, height = 0;
+  std::vector<bool> dark;
+  bool at(int x, int y) const { return dark[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Ink InkOf(const vplat::DibPicture& picture) {
+  Ink ink{picture.width(), picture.height(), {}};
+  for (std::size_t i = 0; i + 3 < picture.bits.size(); i += 4)
+    ink.dark.push_back(picture.bits[i] + picture.bits[i + 1] + picture.bits[i + 2] < 3 * 128);
+  return ink;
+}
+
+// A text drawn black on white in a font, cut to its dark pixels.
+Ink TextInk(const LOGFONTW& logfont, const std::u16string& text, const std::filesystem::path& file) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 40);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+  HFONT font = CreateFontIndirectW(&logfont);
+  HGDIOBJ old_font = SelectObject(dc, font);
+  RECT all{0, 0, 400, 40};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  RECT r{4, 4, 396, 36};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_NOPREFIX | DT_SINGLELINE);
+  SelectObject(dc, old_font);
+  SelectObject(dc, old_bitmap);
+  DeleteObject(font);
+  DeleteDC(dc);
+  std::string error;
+  EXPECT_TRUE(vplat::save_bitmap_png(bitmap, file, &error)) << error;
+  DeleteObject(bitmap);
+  vplat::DibPicture picture;
+  EXPECT_TRUE(vplat::read_png(file, picture, &error)) << error;
+  const Ink whole = InkOf(picture);
+  int left = whole.width, top = whole.height, right = -1, bottom = -1;
+  for (int y = 0; y < whole.height; ++y)
+    for (int x = 0; x < whole.width; ++x)
+      if (whole.at(x, y)) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                          bottom = std::max(bottom, y);
+  Ink cut{right - left + 1, bottom - top + 1, {}};
+  if (right < 0) return Ink{};
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) cut.dark.push_back(whole.at(x, y));
+  return cut;
+}
+
+// Whether the text's pixels appear, all of them, somewhere in the band of
+// rows [top, bottom) of the picture.
+bool Shows(const Ink& picture, const Ink& text, int top, int bottom) {
+  if (text.width == 0) return false;
+  for (int y = std::max(top, 0); y + text.height <= std::min(bottom, picture.height); ++y)
+    for (int x = 0; x + text.width <= picture.width; ++x) {
+      bool same = true;
+      for (int ty = 0; ty < text.height && same; ++ty)
+        for (int tx = 0; tx < text.width && same; ++tx) same = picture.at(x + tx, y + ty) == text.at(tx, ty);
+      if (same) return true;
+    }
+  return false;
 }
 
 std::u16string Row(const std::vector<std::u16string>& rows, std::u16string_view name) {
@@ -176,6 +242,9 @@ class DeviceOptionsTest : public SheetFixture {
     std::u16string address;
     std::vector<std::u16string> labels;  // of the tray details
     std::vector<std::u16string> cut;
+    LOGFONTW source_font{};  // of the paper source list
+    int source_row_height = 0;
+    int source_selected = -1;
   };
 
   // Opens the device sheet, asks the printer on the device options page and
@@ -192,10 +261,17 @@ class DeviceOptionsTest : public SheetFixture {
           seen.address = Text(GetDlgItem(page, kAddress));
           for (int id : kTrayDetailLabels) seen.labels.push_back(Text(GetDlgItem(page, id)));
           seen.cut = CutTexts(page);
+          HWND sources = GetDlgItem(page, kSourceList);
+          GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(sources, WM_GETFONT, 0, 0)), sizeof seen.source_font,
+                     &seen.source_font);
+          seen.source_row_height = static_cast<int>(SendMessageW(sources, LB_GETITEMHEIGHT, 0, 0));
+          seen.source_selected = static_cast<int>(SendMessageW(sources, LB_GETCURSEL, 0, 0));
+          SavePicture(sources, "device_options_sources.png");
           // The hard disk and the memory lie further down the list.
           HWND list = GetDlgItem(page, kOptionList);
-          const auto rows = static_cast<WPARAM>(seen.options.size());
-          SendMessageW(list, LB_SETTOPINDEX, rows > 7 ? rows - 7 : 0, 0);
+          const auto disk = std::find_if(seen.options.begin(), seen.options.end(),
+                                         [](const std::u16string& row) { return row.starts_with(u"Hard disk\t"); });
+          SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(disk == seen.options.end() ? 0 : disk - seen.options.begin()), 0);
           SavePicture(frame, picture);
         },
         click_button(u"OK"),
@@ -271,6 +347,21 @@ TEST_F(DeviceOptionsTest, AskingANetworkPrinterFillsTheOptionsAndTheDocumentShee
   // Every value and tray-detail label shows whole, and each label names
   // its own detail.
   EXPECT_EQ(seen.cut, std::vector<std::u16string>{});
+  // Each paper source's name shows whole in its row of the source list
+  // (the rows as the list drew them; the selected one is drawn inverted).
+  vplat::DibPicture sources;
+  ASSERT_TRUE(vplat::read_png(Picture("device_options_sources.png"), sources));
+  const Ink drawn = InkOf(sources);
+  ASSERT_GT(seen.source_row_height, 0);
+  EXPECT_GE(seen.sources.size(), 3u);
+  for (std::size_t i = 0; i < seen.sources.size(); ++i) {
+    if (static_cast<int>(i) == seen.source_selected) continue;
+    const int top = static_cast<int>(i) * seen.source_row_height;
+    if (top + seen.source_row_height > drawn.height) break;  // below the list's edge
+    SCOPED_TRACE(std::string(seen.sources[i].begin(), seen.sources[i].end()));
+    const Ink name = TextInk(seen.source_font, seen.sources[i], Picture("device_options_source_name.png"));
+    EXPECT_TRUE(Shows(drawn, name, top, top + seen.source_row_height + 4));
+  }
   ASSERT_EQ(seen.labels.size(), 3u);
   EXPECT_NE(seen.labels[0], seen.labels[1]);
   EXPECT_NE(seen.labels[1], seen.labels[2]);

@@ -69,6 +69,7 @@ enum class StringId : UINT {
   kEmptyList = 391,          // the one row of a list without any
   kLockedValue = 5157,       // the value shown for a setting the sheet may not change
   kWrongPassword = 9500,     // the settings password typed is not the printer's
+  kDialogNotLoaded = 9501,   // a dialog whose settings cannot be read: it closes without storing
   kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
   kPreferencesTitle = 751,   // the driver's own printing-preferences title

@@ -10,6 +10,7 @@
 #include "vplat/windows.h"
 
 struct PaperFormEntry;
+class SettingsView;
 
 inline constexpr std::uint16_t kCustomPaperSlots = vorl::kCustomPaperSlots;
 inline constexpr std::uint16_t kNoCustomPaperSlot = 0xFFFF;
@@ -27,6 +28,20 @@ inline constexpr int kCustomPaperNameChars = 32;
 [[nodiscard]] std::uint16_t CustomPaperIdToIndex(std::uint16_t paper_id);
 // The paper id of a slot, or 0xFFFF for slot 20 and above.
 [[nodiscard]] std::uint16_t CustomPaperSlotToId(std::uint16_t slot);
+
+// A slot whose form the spooler cannot answer counts as A4.
+inline constexpr std::uint16_t kMissingSlotFormWidth = 2100;
+inline constexpr std::uint16_t kMissingSlotFormLength = 2970;
+
+// The size of slot n's user-defined form, in tenths of a millimetre: 1 when
+// read from the printer's form; 0 with A4 when the form cannot be read (or
+// the spooler answers less than a whole FORM_INFO_1W); -1 when the slot's
+// form name cannot be made (sizes untouched).
+[[nodiscard]] int ReadCustomSlotFormSize(HANDLE printer, std::uint16_t slot, std::uint16_t* width,
+                                         std::uint16_t* length);
+// Writes that size into the slot's width and length settings: false when the
+// form name cannot be made or a write fails.
+[[nodiscard]] bool StoreCustomSlotSize(HANDLE printer, std::uint16_t slot, const SettingsView& settings);
 
 // The first slot whose paper id equals the value (read in `type`): 1 with its
 // width, height and name settings and the slot's default name in `name`

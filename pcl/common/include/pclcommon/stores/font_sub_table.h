@@ -9,10 +9,25 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "vplat/windows.h"
 
 struct ModelContext;
+
+// A resident font of the printer as the model lists it (a record of kind
+// 11): its name, whole, and the TrueType faces it stands in for by default
+// (the record's member texts).
+struct ResidentFont {
+  std::u16string name;
+  std::vector<std::u16string> faces;
+};
+// The model's resident fonts in record order: true; false when a record
+// cannot be read or memory is short. Every list of printer fonts and the
+// default table come from this one walk, so a name is compared whole
+// wherever it is kept.
+[[nodiscard]] bool ReadResidentFonts(ModelContext* model, std::vector<ResidentFont>& fonts);
 
 // A new pair list from the model's resident-font records (kind 11), in
 // record order: for each member text of a record, the pair {member, record
