@@ -10,6 +10,7 @@
 #include "core/utilities/sheet_queries.h"
 #include "pages/about/about_page.h"
 #include "pages/basic/basic_pages.h"
+#include "pages/binding/binding_page.h"
 #include "pages/colour/colour_page.h"
 #include "pages/favourites/favourites_pages.h"
 #include "pages/device/device_pages.h"
@@ -35,7 +36,7 @@ namespace {
 // pages. A slot's control table comes with its page.
 constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
     {4, &kFontOptionsDialogSlot, nullptr},  {8, &kAboutDialogSlot, nullptr},  {10, nullptr, nullptr}, {11, &kColourAdjustPageSlot, nullptr},
-    {14, nullptr, nullptr}, {15, nullptr, nullptr}, {16, nullptr, nullptr}, {18, &kWatermarkEditorSlot, nullptr},
+    {14, &kBindingPageSlot, nullptr}, {15, nullptr, nullptr}, {16, nullptr, nullptr}, {18, &kWatermarkEditorSlot, nullptr},
     {19, &kWatermarkEditorSlot, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, &kCodeJobDialogSlot, nullptr},
     {23, &kFontSubstitutionSlot, nullptr}, {24, &kCustomPaperSlot, nullptr}, {25, &kAnnotationSlot, nullptr}, {26, &kColourBalancePageSlot, nullptr},
     {27, &kColourProfilePageSlot, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, &kPositionPageSlot, nullptr}, {35, &kAddFavouriteSlot, nullptr},

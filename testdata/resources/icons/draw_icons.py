@@ -110,6 +110,39 @@ def page_position(orientation, position, turned):
     return draw
 
 
+def binding_edge(orientation, edge, turned):
+    """A page in its orientation with the bound edge of the sheet marked
+    (None, or the sheet's 'left', 'right', 'top' or 'bottom'); the page's
+    heading band at its top, or at its bottom when the page is turned. A
+    landscape page stands turned by a quarter on the sheet, so the sheet's
+    left edge is its top."""
+    def draw(cv):
+        x0, y0, x1, y1 = sheet(cv, orientation)
+        band = y1 - 6 if turned else y0 + 3
+        cv.fill(x0 + 4, band, x1 - 4, band + 3, BLACK)
+        side = edge
+        if orientation == 2 and edge:
+            side = {'left': 'top', 'top': 'right', 'right': 'bottom', 'bottom': 'left'}[edge]
+        if side == 'left':
+            cv.fill(x0, y0, x0 + 4, y1, BLUE)
+            for y in range(y0 + 3, y1 - 2, 5):
+                cv.fill(x0 + 1, y, x0 + 3, y + 2, WHITE)
+        elif side == 'right':
+            cv.fill(x1 - 4, y0, x1, y1, BLUE)
+            for y in range(y0 + 3, y1 - 2, 5):
+                cv.fill(x1 - 3, y, x1 - 1, y + 2, WHITE)
+        elif side == 'top':
+            cv.fill(x0, y0, x1, y0 + 4, BLUE)
+            for x in range(x0 + 3, x1 - 2, 5):
+                cv.fill(x, y0 + 1, x + 2, y0 + 3, WHITE)
+        elif side == 'bottom':
+            cv.fill(x0, y1 - 4, x1, y1, BLUE)
+            for x in range(x0 + 3, x1 - 2, 5):
+                cv.fill(x, y1 - 3, x + 2, y1 - 1, WHITE)
+        cv.frame(x0, y0, x1, y1, BLACK)
+    return draw
+
+
 RED = (210, 40, 40, 255)
 GREEN = (40, 150, 60, 255)
 YELLOW = (230, 200, 0, 255)
@@ -266,6 +299,18 @@ def main():
         icon(p_turned, "position_%d_o1_turned" % position, page_position(1, position, True))
         icon(l_up, "position_%d_o2" % position, page_position(2, position, False))
         icon(l_turned, "position_%d_o2_turned" % position, page_position(2, position, True))
+
+    # The binding page's sheets: by bound edge of the sheet, the portrait
+    # ids and the landscape ids, each upright and turned.
+    for edge, ((p_up, p_turned), (l_up, l_turned)) in (
+            (None, ((358, 1000), (363, 368))), ('left', ((359, 999), (364, 369))),
+            ('right', ((360, 997), (365, 370))), ('top', ((361, 996), (366, 372))),
+            ('bottom', ((362, 998), (367, 371)))):
+        name = edge or 'none'
+        icon(p_up, "binding_%s_o1" % name, binding_edge(1, edge, False))
+        icon(p_turned, "binding_%s_o1_turned" % name, binding_edge(1, edge, True))
+        icon(l_up, "binding_%s_o2" % name, binding_edge(2, edge, False))
+        icon(l_turned, "binding_%s_o2_turned" % name, binding_edge(2, edge, True))
 
     option_pictures()
     json.dump(sorted(ICONS, key=lambda i: i["id"]), sys.stdout, indent=None)

@@ -423,6 +423,7 @@ enum class DDMID : std::uint16_t {
   PageOrderSettings = 0x9011,  // 36881: the page order with the edge mode and its shifts
   SourceOptions = 0x9012,   // 36882: the button of the source options dialog (second source)
   Presets = 0x9018,         // 36888: the model's preset favourites
+  BindingUnits = 0x9019,    // 36889: the binding page's metric/U.S. choice, kept by the sheet only
   LayoutSettings = 0x901B,  // 36891: the button of the layout dialog
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
   DeviceQuery = 0x901F,     // 36895: the button that asks the printer what is installed

@@ -9,6 +9,7 @@
 #include "controls/option_lists.h"
 #include "controls/message_routing.h"
 #include "pages/basic/basic_hooks.h"
+#include "pages/binding/binding_page.h"
 #include "pages/device/web_page_button.h"
 #include "pages/favourites/favourites_pages.h"
 #include "pages/margins/margin_page.h"
@@ -16,6 +17,7 @@
 #include "pages/pictures/option_pictures.h"
 #include "pages/position/position_page.h"
 #include "pages/shared/output_size.h"
+#include "pages/shared/picture_settings.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
 #include "pclcommon/base/resource_ids.h"
@@ -28,26 +30,6 @@ namespace {
 using vorlres::BitmapId;
 using vorlres::label;
 using vorlres::StringId;
-
-// The settings behind the pictures and summaries, kept current on every page
-// that shows them.
-constexpr ControlOption kPictureSettings[] = {
-    {DDMID::PaperSize, 0},        {DDMID::OutputPaper, 0},       {DDMID::LayoutOrientation, 0},
-    {DDMID::Orientation, 0},      {DDMID::Collate, 0},           {DDMID::Duplex, 0},
-    {DDMID::ColorMode, 0},        {DDMID::SecondSourceOn, 0},    {DDMID::PagesPerSheet, 0},
-    {DDMID::NupOrder, 0},         {DDMID::PageLayout, 0},        {DDMID::PosterTiles, 0},
-    {DDMID::PosterCutLines, 0},   {DDMID::WatermarkName, 0},     {DDMID::BookletBinding, 0},
-    {DDMID::BookletMode, 0},      {DDMID::StaplePosition, 0},    {DDMID::PunchPosition, 0},
-    {DDMID::PaperPathSide, 0},    {DDMID::PaperPathPunch, 0},    {DDMID::PictureFinishingState, 0},
-    {DDMID::PaperPathDirection, 0}, {DDMID::HalfTurn, 0},        {DDMID::SecondSourceMode, 0},
-    {DDMID::PunchVariantA, 0},    {DDMID::FinisherVariant, 0},   {DDMID::BookletSubsetJobs, 0},
-    {DDMID::CoverSheet, 0},       {DDMID::SecondSourceChoice, 0}, {DDMID::ResetPerPage, 0},
-    {DDMID::FinishingOverlay, 0}, {DDMID::ChoiceSelector, 0},    {DDMID::ChoiceA, 0},
-    {DDMID::ChoiceB, 0},          {vorl::annotation_item(0), 0}, {vorl::annotation_item(1), 0},
-    {vorl::annotation_item(2), 0}, {vorl::annotation_item(3), 0}, {vorl::annotation_item(4), 0},
-    {vorl::annotation_item(5), 0},
-};
-static_assert(std::size(kPictureSettings) == 40);
 
 constexpr ControlOption kManualZoom[] = {{DDMID::ScalingOn, kEvalAlways}};
 constexpr ControlOption kZoom[] = {{DDMID::ScalePercent, kEvalAlways}};
@@ -85,9 +67,10 @@ constexpr StaticDescriptor kStateOnly{kStaticStateOnly, 0};
 
 constexpr ListDescriptor kValueList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
 
-// The paper sheet, titled by the model: the page's position on the sheet,
-// then the margins of each paper.
+// The paper sheet, titled by the model: the bound edge and the room left
+// for it, the page's position on the sheet, then the margins of each paper.
 constexpr SubPageDescriptor kPaperSheetPages[] = {
+    {vorlres::id(vorlres::DialogId::kBindingPage), SizeEntryPageProc, kBindingPageIndex, kNone, DDMID::None},
     {vorlres::id(vorlres::DialogId::kPositionPage), PositionPageProc, kPositionPageIndex, kNone, DDMID::None},
     {vorlres::id(vorlres::DialogId::kMarginPage), MarginPageProc, kMarginPageIndex, kNone, DDMID::None},
 };
@@ -148,8 +131,7 @@ constexpr std::array<ControlItem, 31> kBasicItems = {{
     {1012, 1, kDuplex, kTypeCombo, nullptr, &kDuplexPictureList, 1179, label(StringId::kMnemonicDuplex), nullptr},
     {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
     {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
-    {kNone, static_cast<std::int32_t>(std::size(kPictureSettings)), kPictureSettings, kTypeNone, nullptr, nullptr,
-     kNone, kNone, nullptr},
+    kPictureSettingsItem,
     {1615, 1, kColourMode, kTypeCombo, nullptr, &kColourModePictureList, 1616, label(StringId::kMnemonicColourMode),
      nullptr},
     {1105, 0, nullptr, kTypeNone, &IllustrationItemHook, &kPrinterPicture, kNone, kNone, nullptr},
@@ -184,8 +166,7 @@ constexpr std::array<ControlItem, 7> kPaperSourceItems = {{
     {1031, 1, kCollate, kTypeCheckBox, nullptr, nullptr, 1031, label(StringId::kMnemonicCollate), nullptr},
     {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
     {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
-    {kNone, static_cast<std::int32_t>(std::size(kPictureSettings)), kPictureSettings, kTypeNone, nullptr, nullptr,
-     kNone, kNone, nullptr},
+    kPictureSettingsItem,
     {3831, 1, kWebPage, kTypePushButton, &WebPageButtonHook, nullptr, kNone, kNone, &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
 }};

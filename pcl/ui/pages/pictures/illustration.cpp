@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "controls/control_event.h"
 #include "controls/control_types.h"
@@ -25,6 +26,47 @@ constexpr WCHAR kPreviousProcProperty[] = u"VorlIllustrationProc";
 constexpr std::int32_t kPictureControls[] = {1105, 1186, 1187, 1212, 1217, 1282, 1285, 1310, 1340, 1527, 1534,
                                              1556, 1761, 1762, 1766, 3841, 4026, 4027, 4028, 4308, 4309};
 constexpr std::int32_t kRefreshedControls[] = {1186, 1187, 1212, 1282, 1285, 1310, 1340, 1527, 1534, 1556, 1766};
+
+constexpr std::int32_t kBindingPortrait = 1199;
+constexpr std::int32_t kBindingLandscape = 1205;
+
+// The binding sheets by edge: each edge names one edge of the sheet (the
+// values that differ only in how the page stands on it share it), upright
+// and with the page turned by half a turn.
+struct BindingIcons {
+  vorlres::IconId portrait, portrait_turned, landscape, landscape_turned;
+};
+using vorlres::IconId;
+constexpr BindingIcons kNoBinding{IconId::kBindingNonePortrait, IconId::kBindingNonePortraitTurned,
+                                  IconId::kBindingNoneLandscape, IconId::kBindingNoneLandscapeTurned};
+constexpr BindingIcons kLeftBinding{IconId::kBindingLeftPortrait, IconId::kBindingLeftPortraitTurned,
+                                    IconId::kBindingLeftLandscape, IconId::kBindingLeftLandscapeTurned};
+constexpr BindingIcons kRightBinding{IconId::kBindingRightPortrait, IconId::kBindingRightPortraitTurned,
+                                     IconId::kBindingRightLandscape, IconId::kBindingRightLandscapeTurned};
+constexpr BindingIcons kTopBinding{IconId::kBindingTopPortrait, IconId::kBindingTopPortraitTurned,
+                                   IconId::kBindingTopLandscape, IconId::kBindingTopLandscapeTurned};
+constexpr BindingIcons kBottomBinding{IconId::kBindingBottomPortrait, IconId::kBindingBottomPortraitTurned,
+                                      IconId::kBindingBottomLandscape, IconId::kBindingBottomLandscapeTurned};
+constexpr const BindingIcons* kBindingByEdge[] = {&kNoBinding,     &kLeftBinding,   &kRightBinding,
+                                                  &kLeftBinding,   &kTopBinding,    &kBottomBinding,
+                                                  &kBottomBinding, &kRightBinding,  &kTopBinding};
+
+// Sets the binding sheet's icon from the page's settings; a setting that
+// cannot be read or an edge without an icon leaves the one shown.
+void SetBindingIcon(ControlEvent* event, HWND page, std::int32_t control_id) {
+  SettingValue edge, half_turn;
+  if (!ReadEventSetting(event, vorl::DDMID::FinishingPosition, &edge) ||
+      !ReadEventSetting(event, vorl::DDMID::HalfTurn, &half_turn))
+    return;
+  std::int32_t icon_id = 0;
+  if (BindingEdgeIconId(control_id, static_cast<std::int32_t>(edge.Bits() & 0xFFFF),
+                        static_cast<std::int32_t>(half_turn.Bits() & 0xFF), &icon_id) != 0)
+    return;
+  HICON icon = LoadIconW(GetResourceInstance(), MAKEINTRESOURCEW(icon_id));
+  if (!icon) return;
+  SendDlgItemMessageW(page, control_id, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  DestroyIcon(icon);
+}
 
 template <std::size_t N>
 bool Listed(const std::int32_t (&ids)[N], std::int32_t id) {
@@ -383,6 +425,21 @@ void InvalidateIllustration(HWND page, std::int32_t control_id) {
   InvalidateRect(control, nullptr, FALSE);
 }
 
+int BindingEdgeIconId(std::int32_t control_id, std::int32_t edge, std::int32_t half_turn, std::int32_t* icon_id) {
+  if (!icon_id || edge < 0 || edge >= static_cast<std::int32_t>(std::size(kBindingByEdge))) return 1;
+  const BindingIcons& icons = *kBindingByEdge[edge];
+  // Half turn 2 turns portrait pages, 1 landscape pages, 3 both.
+  if (control_id == kBindingPortrait) {
+    *icon_id = vorlres::id(half_turn == 2 || half_turn == 3 ? icons.portrait_turned : icons.portrait);
+    return 0;
+  }
+  if (control_id == kBindingLandscape) {
+    *icon_id = vorlres::id(half_turn == 1 || half_turn == 3 ? icons.landscape_turned : icons.landscape);
+    return 0;
+  }
+  return 1;
+}
+
 INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                              const void*) {
   if (!event || !item) return 0;
@@ -402,6 +459,8 @@ INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, L
         if (id == 1187 || id == 1310) {
           if (ControlBackground* saved = control ? FindControlBackground(control) : nullptr) saved->a = 1;
           InvalidateIllustration(page, id);
+        } else if (id == kBindingPortrait || id == kBindingLandscape) {
+          SetBindingIcon(event, page, id);
         } else if (Listed(kRefreshedControls, id)) {
           InvalidateIllustration(page, id);
         }
@@ -415,6 +474,7 @@ INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, L
       break;
     case kMsgRefresh:
       if (Listed(kRefreshedControls, id)) InvalidateIllustration(page, id);
+      if (id == kBindingPortrait || id == kBindingLandscape) SetBindingIcon(event, page, id);
       break;
     default:
       break;

@@ -108,6 +108,12 @@ INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, L
 // it asked for that.
 void InvalidateIllustration(HWND page, std::int32_t control_id);
 
+// The icon of the binding page's sheets, 1199 (portrait) and 1205
+// (landscape), for a binding edge and the half-turn setting's low byte: 0
+// with the icon id; 1 for no icon (another control or an edge beyond the
+// table), the control then keeping the icon it shows.
+int BindingEdgeIconId(std::int32_t control_id, std::int32_t edge, std::int32_t half_turn, std::int32_t* icon_id);
+
 // The extra descriptor of a single picture: the bitmap it shows.
 struct SinglePicture {
   std::uint32_t bitmap_id;

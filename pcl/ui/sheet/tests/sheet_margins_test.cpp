@@ -45,7 +45,7 @@ void TypeAndLeave(HWND page, int box, const char16_t* text) {
   SetFocus(GetDlgItem(page, kPaperList));
 }
 
-// The paper sheet opens on the position page: its margins tab chosen, the
+// The paper sheet opens on the binding page: its margins tab chosen, the
 // margins page.
 HWND MarginsTab(HWND frame) {
   EXPECT_TRUE(ui::choose(GetDlgItem(frame, IDC_PROPSHEET_TAB), u"Paper Margins"));

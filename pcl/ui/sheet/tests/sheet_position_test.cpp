@@ -77,7 +77,11 @@ class PositionPageTest : public SheetFixture {
           TypeAndLeave(page, kZoom, u"50");
           EXPECT_TRUE(ui::click(GetDlgItem(page, kPaperSettings)));
         },
-        [&](HWND frame) { on_page(current_page(frame)); },
+        [&](HWND frame) {
+          // The paper sheet opens on the binding page.
+          EXPECT_TRUE(ui::choose(GetDlgItem(frame, IDC_PROPSHEET_TAB), u"Position"));
+          on_page(current_page(frame));
+        },
         click_button(u"OK"),
         click_button(u"OK"),
     });

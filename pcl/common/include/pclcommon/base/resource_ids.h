@@ -34,6 +34,7 @@ enum class DialogId : WORD {
   kFontOptionsDialog = 869,   // the TrueType and device font options of the last page
   kMarginPage = 2440,         // the paper margins page of the paper sheet
   kPositionPage = 2770,       // the page's position on the sheet and the edge shift, in the paper sheet
+  kBindingPage = 2590,        // the binding edge and the room left for it, first page of the paper sheet
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
   kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
@@ -218,6 +219,9 @@ enum class StringId : UINT {
   kMnemonicJobModeSettings = 9125,
   kMnemonicJobModeDialogs = 9109,
   kMnemonicPageBorders = 9282,
+  kMnemonicShrinkForBinding = 9072,  // the binding page's labels
+  kMnemonicFrontBinding = 9073,
+  kMnemonicBackBinding = 9074,
   kMnemonicPagePosition = 9138,  // the position page's labels
   kMnemonicEdgeShift1 = 9139,
   kMnemonicEdgeShift2 = 9140,
@@ -308,6 +312,30 @@ enum class IconId : WORD {
   kLandscapeBottomLeftTurned = 889,
   kLandscapeCentre = 885,
   kLandscapeCentreTurned = 886,
+  // The binding page's sheets, portrait (control 1199) and landscape
+  // (1205), with the bound edge of the sheet marked (none, the sheet's
+  // left, right, top or bottom); "Turned" when the half-turn setting turns
+  // pages of that orientation.
+  kBindingNonePortrait = 358,
+  kBindingLeftPortrait = 359,
+  kBindingRightPortrait = 360,
+  kBindingTopPortrait = 361,
+  kBindingBottomPortrait = 362,
+  kBindingNoneLandscape = 363,
+  kBindingLeftLandscape = 364,
+  kBindingRightLandscape = 365,
+  kBindingTopLandscape = 366,
+  kBindingBottomLandscape = 367,
+  kBindingNoneLandscapeTurned = 368,
+  kBindingLeftLandscapeTurned = 369,
+  kBindingRightLandscapeTurned = 370,
+  kBindingBottomLandscapeTurned = 371,
+  kBindingTopLandscapeTurned = 372,
+  kBindingTopPortraitTurned = 996,
+  kBindingRightPortraitTurned = 997,
+  kBindingBottomPortraitTurned = 998,
+  kBindingLeftPortraitTurned = 999,
+  kBindingNonePortraitTurned = 1000,
   kFeedDirection1 = 1011,      // a tray whose feed-direction value is 1
   kFeedDirectionOther = 1012,  // a tray with another feed-direction value
   kSheetIcon = 64082,  // the property sheets' icon
