@@ -419,12 +419,6 @@ bool OpenUserDetails(HWND page, PrinterPageState& state) {
   record.help_file[0] = 0;
   std::copy_n(context.help_file, MAX_PATH - 1, record.help_file);
   record.help_pairs = context.help_table;
-  record.printer_name[0] = 0;
-  if (state.uips->pPrinterName)
-    for (std::size_t i = 0; i + 1 < std::size(record.printer_name) && state.uips->pPrinterName[i]; ++i) {
-      record.printer_name[i] = state.uips->pPrinterName[i];
-      record.printer_name[i + 1] = 0;
-    }
   if (!record.login_name[0]) {
     DWORD chars = static_cast<DWORD>(std::size(record.login_name));
     if (!GetUserNameW(record.login_name, &chars)) record.login_name[0] = 0;
