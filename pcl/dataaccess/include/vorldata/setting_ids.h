@@ -418,6 +418,8 @@ enum class DDMID : std::uint16_t {
   ColorSheetState = 0x900F,  // 36879: the colour page's state of its colour sheet
   PaperSettingsSheet = 0x9010,  // 36880: the nested sheet of the paper size, position and margins
   Presets = 0x9018,         // 36888: the model's preset favourites
+  CreepUnits = 0x901A,      // 36890: the layout dialog's unit pair of the booklet creep
+  LayoutDialog = 0x901B,    // 36891: the button of the layout dialog; its display name titles the dialog
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
   DeviceQuery = 0x901F,     // 36895: the button that asks the printer what is installed
   JobModeSettings = 0x9020,  // 36896: the button of the chosen job mode's settings

@@ -10,11 +10,13 @@
 #include "controls/message_routing.h"
 #include "pages/basic/basic_hooks.h"
 #include "pages/favourites/favourites_pages.h"
+#include "pages/layout/layout_dialog.h"
 #include "pages/margins/margin_page.h"
 #include "pages/pictures/illustration.h"
 #include "pages/pictures/option_pictures.h"
 #include "pages/position/position_page.h"
 #include "pages/shared/output_size.h"
+#include "pages/shared/picture_settings.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
 #include "pages/shared/web_page.h"
@@ -29,25 +31,6 @@ using vorlres::BitmapId;
 using vorlres::label;
 using vorlres::StringId;
 
-// The settings behind the pictures and summaries, kept current on every page
-// that shows them.
-constexpr ControlOption kPictureSettings[] = {
-    {DDMID::PaperSize, 0},        {DDMID::OutputPaper, 0},       {DDMID::LayoutOrientation, 0},
-    {DDMID::Orientation, 0},      {DDMID::Collate, 0},           {DDMID::Duplex, 0},
-    {DDMID::ColorMode, 0},        {DDMID::SecondSourceOn, 0},    {DDMID::PagesPerSheet, 0},
-    {DDMID::NupOrder, 0},         {DDMID::PageLayout, 0},        {DDMID::PosterTiles, 0},
-    {DDMID::PosterCutLines, 0},   {DDMID::WatermarkName, 0},     {DDMID::BookletBinding, 0},
-    {DDMID::BookletMode, 0},      {DDMID::StaplePosition, 0},    {DDMID::PunchPosition, 0},
-    {DDMID::PaperPathSide, 0},    {DDMID::PaperPathPunch, 0},    {DDMID::PictureFinishingState, 0},
-    {DDMID::PaperPathDirection, 0}, {DDMID::HalfTurn, 0},        {DDMID::SecondSourceMode, 0},
-    {DDMID::PunchVariantA, 0},    {DDMID::FinisherVariant, 0},   {DDMID::BookletSubsetJobs, 0},
-    {DDMID::CoverSheet, 0},       {DDMID::SecondSourceChoice, 0}, {DDMID::ResetPerPage, 0},
-    {DDMID::FinishingOverlay, 0}, {DDMID::ChoiceSelector, 0},    {DDMID::ChoiceA, 0},
-    {DDMID::ChoiceB, 0},          {vorl::annotation_item(0), 0}, {vorl::annotation_item(1), 0},
-    {vorl::annotation_item(2), 0}, {vorl::annotation_item(3), 0}, {vorl::annotation_item(4), 0},
-    {vorl::annotation_item(5), 0},
-};
-static_assert(std::size(kPictureSettings) == 40);
 
 constexpr ControlOption kManualZoom[] = {{DDMID::ScalingOn, kEvalAlways}};
 constexpr ControlOption kZoom[] = {{DDMID::ScalePercent, kEvalAlways}};
@@ -122,11 +105,18 @@ constexpr std::array<ControlItem, kJobModeCount> kModeSettingsSubItems = {{
 }};
 constexpr std::uint32_t kLabelFollows = kItemLabelFollows;
 
+// The layout dialog, titled by the model's name of its button.
+constexpr ControlOption kLayoutDialogButton[] = {{DDMID::LayoutDialog, kEvalAlways}};
+constexpr SubPageDescriptor kLayoutDialog{vorlres::id(vorlres::DialogId::kLayoutDialog), LayoutDialogProc,
+                                          kLayoutDialogIndex, kNone, DDMID::LayoutDialog};
+constexpr SubDialogAction kOpenLayoutDialog{&kLayoutDialog, 1, DDMID::LayoutDialog};
+constexpr ButtonAction kLayoutButton{ButtonActionCode::kModalDialog, &kOpenLayoutDialog};
+
 constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 31> kBasicItems = {{
+constexpr std::array<ControlItem, 32> kBasicItems = {{
     {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
     {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
     {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
@@ -146,6 +136,8 @@ constexpr std::array<ControlItem, 31> kBasicItems = {{
      label(StringId::kMnemonicPageOrder), nullptr},
     {3834, 1, kPageBorders, kTypeCheckBox, nullptr, nullptr, 3834, label(StringId::kMnemonicPageBorders), nullptr},
     {1012, 1, kDuplex, kTypeCombo, nullptr, &kDuplexPictureList, 1179, label(StringId::kMnemonicDuplex), nullptr},
+    {1352, 1, kLayoutDialogButton, kTypePushButton, nullptr, &kLayoutButton, 1352, label(StringId::kMnemonicLayout),
+     &kStaysEnabled},
     {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
     {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
     {kNone, static_cast<std::int32_t>(std::size(kPictureSettings)), kPictureSettings, kTypeNone, nullptr, nullptr,
@@ -168,7 +160,7 @@ constexpr std::array<ControlItem, 31> kBasicItems = {{
     {1356, 0, nullptr, kTypePushButton, &OrganiseFavouritesButtonHook, &kOrganiseFavouritesAction, kNone, kNone,
      &kStaysEnabled},
 }};
-static_assert(kBasicItems.size() == 31);
+static_assert(kBasicItems.size() == 32);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,
