@@ -295,6 +295,32 @@ TEST_F(LayoutDialogTest, BookletPicturesFollowTheBindingAndTheCreepAndTheJobPrin
     EXPECT_GT(mark.bottom, mark.top);
     EXPECT_LT(mark.bottom, side.height() / 2);
   }
+
+  // Bound on the right the front's upper half holds the first page turned
+  // one way (its top left corner, where the mark is, at the sheet's top
+  // right); bound on the left the same half holds it turned the other way,
+  // the mark at the half's bottom left.
+  ASSERT_EQ(RunLayout(devmode,
+                      [&](HWND dialog) {
+                        EXPECT_TRUE(ui::click(GetDlgItem(dialog, kLeftBinding)));
+                        return kOk;
+                      }),
+            IDOK);
+  const Bytes left = PrintThreePages(devmode, printable);
+  ASSERT_EQ(Pages(left), 2u);
+  const std::vector<vplat::DibPicture> left_sides = Rendered(left, 2, "layout_booklet_left_job_page");
+  ASSERT_EQ(left_sides.size(), 2u);
+  const Box right_front = DarkBox(sides[0]), left_front = DarkBox(left_sides[0]);
+  SCOPED_TRACE(testing::Message() << "front mark bound right " << right_front.left << "," << right_front.top << "-"
+                                  << right_front.right << "," << right_front.bottom << ", bound left "
+                                  << left_front.left << "," << left_front.top << "-" << left_front.right << ","
+                                  << left_front.bottom);
+  const int width = sides[0].width(), height = sides[0].height();
+  EXPECT_GT(right_front.left, 3 * width / 4);
+  EXPECT_LT(right_front.bottom, height / 4);
+  EXPECT_LT(left_front.right, width / 4);
+  EXPECT_GT(left_front.top, height / 4);
+  EXPECT_LT(left_front.bottom, height / 2);
 }
 
 }  // namespace
