@@ -30,6 +30,7 @@ constexpr int kLayoutButton = 1352, kLayoutDialog = 529;
 constexpr int kNormal = 1513, kPoster = 1514, kBooklet = 1515;
 constexpr int kPosterSize = 1476, kCutLines = 1477, kNote = 1519;
 constexpr int kLeftBinding = 1496, kRightBinding = 1497, kCreep = 1505, kSetsText = 1777;
+constexpr int kWholeBooklet = 1507, kInSets = 1517, kByFolds = 1518;
 constexpr int kBookletPicture = 1531, kFoldedPicture = 1508;
 constexpr int kOk = 1092, kCancel = 1091;
 // Shown only for a booklet; the note for a poster and a booklet. (The
@@ -243,6 +244,7 @@ TEST_F(LayoutDialogTest, BookletPicturesFollowTheBindingAndTheCreepAndTheJobPrin
   std::vector<bool> shown;
   Halves open_left, open_right, folded_left, folded_right;
   HICON icon_plain = nullptr, icon_creep = nullptr;
+  std::vector<bool> by_folds;
   const LONG answer = RunLayout(devmode, [&](HWND dialog) {
     EXPECT_TRUE(ui::click(GetDlgItem(dialog, kBooklet)));
     EXPECT_TRUE(Checked(dialog, kBooklet));
@@ -258,6 +260,10 @@ TEST_F(LayoutDialogTest, BookletPicturesFollowTheBindingAndTheCreepAndTheJobPrin
     folded_right = DarkHalves(GetDlgItem(dialog, kFoldedPicture));
     icon_creep = reinterpret_cast<HICON>(SendDlgItemMessageW(dialog, kFoldedPicture, STM_GETICON, 0, 0));
     SavePicture(dialog, "layout_dialog_booklet_right_creep.png");
+    // The model has no value for the third way of printing a booklet: its
+    // button leaves the choice as it was.
+    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kByFolds)));
+    by_folds = {Checked(dialog, kWholeBooklet), Checked(dialog, kInSets), Checked(dialog, kByFolds)};
     return kOk;
   });
   EXPECT_EQ(answer, IDOK);
@@ -273,6 +279,7 @@ TEST_F(LayoutDialogTest, BookletPicturesFollowTheBindingAndTheCreepAndTheJobPrin
   EXPECT_GT(folded_left.left, folded_left.right);
   EXPECT_GT(folded_right.right, folded_right.left);
   EXPECT_NE(icon_plain, icon_creep);
+  EXPECT_EQ(by_folds, (std::vector<bool>{true, false, false}));
 
   SIZE printable{};
   const Bytes booklet = PrintThreePages(devmode, printable);
