@@ -172,7 +172,10 @@ INT_PTR ValueButtonsControlProc(ControlEvent* event, UINT message, WPARAM, LPARA
   }
   if (message != WM_COMMAND) return 0;
   if (position < 0 || IsDlgButtonChecked(page, item->control_id) != BST_CHECKED) return 1;
-  if (ApplyEntry(event, item, position) == kChangeRefused)
+  // A change refused, or a button the model has no value for, leaves the
+  // buttons showing the value that stays.
+  const int applied = ApplyEntry(event, item, position);
+  if (applied == kChangeRefused || applied == kChangeError)
     ShowAllButtons(page, *buttons, GetSelectedValueIndex(page, item));
   return 0;
 }

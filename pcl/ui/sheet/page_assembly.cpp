@@ -15,6 +15,7 @@
 #include "pages/favourites/favourites_pages.h"
 #include "pages/device/device_pages.h"
 #include "pages/jobmode/job_mode_dialogs.h"
+#include "pages/layout/layout_dialog.h"
 #include "pages/margins/margin_page.h"
 #include "pages/other/other_settings_page.h"
 #include "pages/pagelist/page_number_list.h"
@@ -36,7 +37,7 @@ namespace {
 // pages. A slot's control table comes with its page.
 constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
     {4, &kFontOptionsDialogSlot, nullptr},  {8, &kAboutDialogSlot, nullptr},  {10, nullptr, nullptr}, {11, &kColourAdjustPageSlot, nullptr},
-    {14, &kBindingPageSlot, nullptr}, {15, nullptr, nullptr}, {16, nullptr, nullptr}, {18, &kWatermarkEditorSlot, nullptr},
+    {14, &kBindingPageSlot, nullptr}, {15, nullptr, nullptr}, {16, &kLayoutDialogSlot, nullptr}, {18, &kWatermarkEditorSlot, nullptr},
     {19, &kWatermarkEditorSlot, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, &kCodeJobDialogSlot, nullptr},
     {23, &kFontSubstitutionSlot, nullptr}, {24, &kCustomPaperSlot, nullptr}, {25, &kAnnotationSlot, nullptr}, {26, &kColourBalancePageSlot, nullptr},
     {27, &kColourProfilePageSlot, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, &kPositionPageSlot, nullptr}, {35, &kAddFavouriteSlot, nullptr},

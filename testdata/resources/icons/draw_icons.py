@@ -283,6 +283,48 @@ def option_pictures():
         icon(iid, "variant_%d" % iid, marked(2 if iid in (2422, 2423) else 1, 1 + (iid - 2408) % 5, RED))
 
 
+def open_booklet(right, creep):
+    """An open booklet from above, its spine (the thick line) on the binding
+    side; with creep the inner pages' outer edges stand back in steps, as
+    the creep correction keeps them."""
+    def draw(cv):
+        x0, y0, x1, y1 = 3, 6, 29, 26
+        cv.fill(x0, y0, x1, y1, WHITE)
+        cv.frame(x0, y0, x1, y1, BLACK)
+        spine = x1 - 3 if right else x0
+        cv.fill(spine, y0, spine + 3, y1, BLACK)
+        mid = (x0 + x1) // 2
+        cv.fill(mid, y0, mid + 1, y1, GREY)
+        for y in range(y0 + 4, y1 - 3, 4):
+            cv.fill(x0 + 5, y, mid - 2, y + 2, GREY)
+            cv.fill(mid + 3, y, x1 - 5, y + 2, GREY)
+        if creep:
+            outer = x0 + 1 if right else x1 - 4
+            for step in range(3):
+                x = outer + step if right else outer - step
+                cv.fill(x, y0 + 3 + 2 * step, x + 1, y1 - 3 - 2 * step, BLUE)
+    return draw
+
+
+def folded_sheets(right, creep):
+    """Three sheets folded into each other, seen from the edge: the fold (a
+    thick bar) on the binding side, the sheets' open ends reaching to the
+    middle; without creep the inner sheets stick out further at the open
+    side, with it their ends stand even."""
+    def draw(cv):
+        fold = 25 if right else 3
+        cv.fill(fold, 6, fold + 4, 27, BLACK)
+        for n in range(3):
+            top, bottom = 8 + 3 * n, 24 - 3 * n
+            reach = 12 if creep else 10 + 3 * n
+            x0, x1 = (fold - reach, fold) if right else (fold + 4, fold + 4 + reach)
+            cv.fill(x0, top, x1, top + 1, BLACK)
+            cv.fill(x0, bottom, x1, bottom + 1, BLACK)
+        if creep:
+            edge = fold - 13 if right else fold + 16
+            cv.fill(edge, 7, edge + 1, 26, BLUE)
+    return draw
+
 def main():
     # The margins page's edge pictures: (portrait id, landscape id) per edge.
     for edge, (portrait, landscape) in (('left', (876, 900)), ('top', (882, 881)),
@@ -311,6 +353,14 @@ def main():
         icon(p_turned, "binding_%s_o1_turned" % name, binding_edge(1, edge, True))
         icon(l_up, "binding_%s_o2" % name, binding_edge(2, edge, False))
         icon(l_turned, "binding_%s_o2_turned" % name, binding_edge(2, edge, True))
+
+    # The layout dialog's booklet: (creep, right binding) choose the open
+    # booklet's id and the folded sheets' id.
+    for (creep, right), (booklet, folded) in (((True, True), (802, 803)), ((True, False), (808, 804)),
+                                              ((False, True), (801, 805)), ((False, False), (807, 806))):
+        suffix = "%s%s" % ("right" if right else "left", "_creep" if creep else "")
+        icon(booklet, "booklet_open_" + suffix, open_booklet(right, creep))
+        icon(folded, "booklet_folded_" + suffix, folded_sheets(right, creep))
 
     option_pictures()
     json.dump(sorted(ICONS, key=lambda i: i["id"]), sys.stdout, indent=None)

@@ -424,7 +424,8 @@ enum class DDMID : std::uint16_t {
   SourceOptions = 0x9012,   // 36882: the button of the source options dialog (second source)
   Presets = 0x9018,         // 36888: the model's preset favourites
   BindingUnits = 0x9019,    // 36889: the binding page's metric/U.S. choice, kept by the sheet only
-  LayoutSettings = 0x901B,  // 36891: the button of the layout dialog
+  CreepUnits = 0x901A,      // 36890: the layout dialog's unit pair of the booklet creep
+  LayoutSettings = 0x901B,  // 36891: the button of the layout dialog; its display name titles the dialog
   WatermarkPageTitle = 0x901E,  // 36894: its display name titles the watermark page
   DeviceQuery = 0x901F,     // 36895: the button that asks the printer what is installed
   JobModeSettings = 0x9020,  // 36896: the button of the chosen job mode's settings

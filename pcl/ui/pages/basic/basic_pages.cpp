@@ -12,6 +12,7 @@
 #include "pages/binding/binding_page.h"
 #include "pages/device/web_page_button.h"
 #include "pages/favourites/favourites_pages.h"
+#include "pages/layout/layout_dialog.h"
 #include "pages/margins/margin_page.h"
 #include "pages/pictures/illustration.h"
 #include "pages/pictures/option_pictures.h"
@@ -105,11 +106,18 @@ constexpr std::array<ControlItem, kJobModeCount> kModeSettingsSubItems = {{
 }};
 constexpr std::uint32_t kLabelFollows = kItemLabelFollows;
 
+// The layout dialog, titled by the model's name of its button.
+constexpr ControlOption kLayoutDialogButton[] = {{DDMID::LayoutSettings, kEvalAlways}};
+constexpr SubPageDescriptor kLayoutDialog{vorlres::id(vorlres::DialogId::kLayoutDialog), LayoutDialogProc,
+                                          kLayoutDialogIndex, kNone, DDMID::LayoutSettings};
+constexpr SubDialogAction kOpenLayoutDialog{&kLayoutDialog, 1, DDMID::LayoutSettings};
+constexpr ButtonAction kLayoutButton{ButtonActionCode::kModalDialog, &kOpenLayoutDialog};
+
 constexpr SinglePicture kPrinterPicture{vorlres::id(BitmapId::kPrinterPicture)};
 constexpr SinglePicture kStaplePicture{vorlres::id(BitmapId::kStaplePicture)};
 constexpr SinglePicture kTrayPicture{vorlres::id(BitmapId::kTrayPicture)};
 
-constexpr std::array<ControlItem, 31> kBasicItems = {{
+constexpr std::array<ControlItem, 32> kBasicItems = {{
     {kNone, 0, nullptr, kTypeNone, &NoOpItemHook, nullptr, kNone, kNone, nullptr},
     {1184, 1, kManualZoom, kTypeCheckBox, nullptr, nullptr, 1184, label(StringId::kMnemonicManualZoom), nullptr},
     {1010, 1, kZoom, kTypeEdit, &ZoomEditHook, &kZoomEditCell, kNone, kNone, nullptr},
@@ -129,6 +137,8 @@ constexpr std::array<ControlItem, 31> kBasicItems = {{
      label(StringId::kMnemonicPageOrder), nullptr},
     {3834, 1, kPageBorders, kTypeCheckBox, nullptr, nullptr, 3834, label(StringId::kMnemonicPageBorders), nullptr},
     {1012, 1, kDuplex, kTypeCombo, nullptr, &kDuplexPictureList, 1179, label(StringId::kMnemonicDuplex), nullptr},
+    {1352, 1, kLayoutDialogButton, kTypePushButton, nullptr, &kLayoutButton, 1352, label(StringId::kMnemonicLayout),
+     &kStaysEnabled},
     {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
     {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
     kPictureSettingsItem,
@@ -150,7 +160,7 @@ constexpr std::array<ControlItem, 31> kBasicItems = {{
     {1356, 0, nullptr, kTypePushButton, &OrganiseFavouritesButtonHook, &kOrganiseFavouritesAction, kNone, kNone,
      &kStaysEnabled},
 }};
-static_assert(kBasicItems.size() == 31);
+static_assert(kBasicItems.size() == 32);
 
 constexpr std::uint32_t kBasicHelpPairs[] = {
     1186, 1000,  1187, 1010,  1327, 1020,  1011, 1020,  1029, 1020,  1174, 1030,  1006, 1030,  1175, 1040,

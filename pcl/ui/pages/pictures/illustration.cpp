@@ -440,9 +440,41 @@ int BindingEdgeIconId(std::int32_t control_id, std::int32_t edge, std::int32_t h
   return 1;
 }
 
+std::int32_t BookletPictureFor(std::int32_t control_id, bool creep_on, bool right_binding) {
+  using vorlres::IconId;
+  IconId icon;
+  if (control_id == kBookletPicture)
+    icon = creep_on ? (right_binding ? IconId::kBookletCreepRight : IconId::kBookletCreepLeft)
+                    : (right_binding ? IconId::kBookletRight : IconId::kBookletLeft);
+  else if (control_id == kFoldedSheetsPicture)
+    icon = creep_on ? (right_binding ? IconId::kFoldedCreepRight : IconId::kFoldedCreepLeft)
+                    : (right_binding ? IconId::kFoldedRight : IconId::kFoldedLeft);
+  else
+    return 0;
+  return vorlres::id(icon);
+}
+
+namespace {
+
+int BookletPictureId(ControlEvent* event, const ControlItem* item, const void*, std::int32_t* icon_id) {
+  SettingValue creep, binding;
+  if (!ReadEventSetting(event, vorl::DDMID::BookletCreepOn, &creep) ||
+      !ReadEventSetting(event, vorl::DDMID::BookletBinding, &binding))
+    return 3;
+  *icon_id = BookletPictureFor(item->control_id, creep.Int() != 0, binding.Int() != 0);
+  return *icon_id != 0 ? 0 : 1;
+}
+
+}  // namespace
+
 INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                              const void*) {
   if (!event || !item) return 0;
+  // The booklet's pictures are icons chosen by the creep and the binding.
+  if (item->control_id == kBookletPicture || item->control_id == kFoldedSheetsPicture) {
+    (void)ShowOptionIcon(event, message, lParam, item, nullptr, &BookletPictureId);
+    return 0;
+  }
   HWND page = EventGetPage(event);
   const std::int32_t id = item->control_id;
   HWND control = GetDlgItem(page, id);

@@ -101,6 +101,13 @@ void SaveControlBackground(HWND control, std::int32_t erase);
 
 // The subclassed window procedure of the picture controls.
 LRESULT CALLBACK IllustrationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The layout dialog's booklet pictures: the open booklet and its folded
+// sheets, icons chosen by the creep switch and the binding (right for a
+// non-zero value); 0 for another control.
+inline constexpr std::int32_t kBookletPicture = 1531;
+inline constexpr std::int32_t kFoldedSheetsPicture = 1508;
+std::int32_t BookletPictureFor(std::int32_t control_id, bool creep_on, bool right_binding);
+
 // The item hook of the picture controls; answers 0.
 INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                              const void* extra);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "controls/engine_records.h"
+#include "vorldata/setting_ids.h"
 
 namespace vorlui {
 

@@ -32,6 +32,7 @@ constexpr int kJobType = 1699, kJobModeSettings = 3833;
 constexpr int kUser = 1549, kPin = 1550, kJobName = 1552;
 constexpr int kOk = 1092, kCancel = 1091;
 constexpr int kSecureDialog = 533;
+constexpr int kDelayedDialog = 3377, kHour = 3371, kMinute = 3374;
 
 // The scrambler's key, known here so that the encoded PIN can be written out.
 constexpr std::array<std::uint8_t, 4> kKey = {1, 2, 3, 4};
@@ -218,6 +219,35 @@ TEST_F(JobModeTest, AnEmptyUserKeepsTheDialogOpenAndCancelSetsTheJobModeBack) {
   EXPECT_EQ(texts[1], u"These settings were changed to suit your choice:\nJob Type: Normal, as no user ID was given");
   Bytes stream;
   for (const std::string& line : NextJobHeader(stream)) EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
+}
+
+// A delayed job's hour and minute typed in its dialog are shown with two
+// digits once the box is left, and the next job's header asks the printer
+// to start it then (today or tomorrow: the date is the clock's).
+TEST_F(JobModeTest, ADelayedJobsHourAndMinuteReachTheHeader) {
+  vplat::clear_message_boxes();
+  std::u16string hour_shown, minute_shown;
+  const std::size_t done = RunJobMode(u"Delayed Print", kDelayedDialog, [&](HWND dialog) {
+    Type(dialog, kHour, u"7");
+    Type(dialog, kMinute, u"5");
+    SetFocus(GetDlgItem(dialog, kJobName));
+    hour_shown = Text(GetDlgItem(dialog, kHour));
+    minute_shown = Text(GetDlgItem(dialog, kMinute));
+    SavePicture(dialog, "job_mode_delayed_dialog.png");
+    return kOk;
+  });
+  EXPECT_EQ(done, 2u);
+  EXPECT_EQ(dialogs_seen_, 1);
+  EXPECT_EQ(hour_shown, u"07");
+  EXPECT_EQ(minute_shown, u"05");
+  for (const auto& box : vplat::message_boxes()) ADD_FAILURE() << vplat::to_utf8(box.text);
+
+  Bytes stream;
+  const std::vector<std::string> lines = NextJobHeader(stream);
+  const std::string time = Attribute(lines, "TIME");
+  // year:month:day:hour:minute
+  ASSERT_EQ(time.size(), 16u) << time;
+  EXPECT_EQ(time.substr(10), ":07:05");
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ enum class DialogId : WORD {
   kTimedJobDialog = 3377,       // delayed print (hour and minute),
   kCountJobDialog = 3400,       // box print (box number and code)
   kAboutDialog = 510,           // the model's name, the versions and the legal text
+  kLayoutDialog = 529,          // poster and booklet, opened from the first document page
 };
 
 // Strings.
@@ -271,6 +272,20 @@ enum class StringId : UINT {
   kAboutVersionFormat = 490,
   kAboutVersionLabel = 491,
   kAboutFixedText = 1815,
+  // The layout dialog: what a poster and a booklet are, and the booklet's
+  // sets (sheets, pages).
+  kPosterNote = 438,
+  kBookletNote = 439,
+  kBookletSetsFormat = 1814,
+  kMnemonicLayout = 9120,       // the first page's button
+  kMnemonicPosterSize = 9126,   // the layout dialog's labels
+  kMnemonicCutLines = 9127,
+  kMnemonicFoldSheets = 9129,
+  kMnemonicCreep = 9130,
+  kMnemonicCreepByShrinking = 9131,
+  kMnemonicCreepAmount = 9132,
+  kMnemonicHalfTurn = 9133,
+  kMnemonicLayoutOrientation = 9134,
 };
 
 // Icons.
@@ -336,6 +351,17 @@ enum class IconId : WORD {
   kBindingBottomPortraitTurned = 998,
   kBindingLeftPortraitTurned = 999,
   kBindingNonePortraitTurned = 1000,
+  // The booklet's pictures of the layout dialog, by creep (on or off) and
+  // binding (left or right): the open booklet (control 1531) and its
+  // folded sheets seen from the edge (1508).
+  kBookletCreepRight = 802,
+  kBookletCreepLeft = 808,
+  kBookletRight = 801,
+  kBookletLeft = 807,
+  kFoldedCreepRight = 803,
+  kFoldedCreepLeft = 804,
+  kFoldedRight = 805,
+  kFoldedLeft = 806,
   kFeedDirection1 = 1011,      // a tray whose feed-direction value is 1
   kFeedDirectionOther = 1012,  // a tray with another feed-direction value
   kSheetIcon = 64082,  // the property sheets' icon
