@@ -103,7 +103,7 @@ TEST_F(PageNumberDialogTest, AWrongListIsRefusedWithItsMessageShownOnceAndARight
     const INT_PTR result = Open(
         867, &PageNumberDialogProc,
         [&](HWND dialog) {
-          shown = Text(GetDlgItem(dialog, kListEdit));
+          shown = window_text(GetDlgItem(dialog, kListEdit));
           // Enter while typing: the dialog's OK checks the list, and the
           // box that says why takes the focus from the list, which checks
           // it again as it is left.
@@ -138,7 +138,7 @@ TEST_F(PageNumberDialogTest, TheReducedDialogRefusesAnEmptyListAndKeepsTheSettin
   const INT_PTR result = Open(
       3670, &ReducedPageNumberDialogProc,
       [&](HWND dialog) {
-        shown = Text(GetDlgItem(dialog, kListEdit));
+        shown = window_text(GetDlgItem(dialog, kListEdit));
         EXPECT_NE(GetDlgItem(dialog, kUseThesePages), nullptr);
         SetDlgItemTextW(dialog, kListEdit, u"");
         EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
@@ -183,9 +183,9 @@ TEST_F(PageNumberDialogTest, TheChoiceDialogShowsTheSettingItsSelectorNames) {
     const INT_PTR result = Open(
         934, &SettingChoiceDialogProc,
         [&](HWND dialog) {
-          indicator = Text(GetDlgItem(dialog, kIndicator));
-          first = Text(GetDlgItem(dialog, kFirstButton));
-          second = Text(GetDlgItem(dialog, kSecondButton));
+          indicator = window_text(GetDlgItem(dialog, kIndicator));
+          first = window_text(GetDlgItem(dialog, kFirstButton));
+          second = window_text(GetDlgItem(dialog, kSecondButton));
           if (c.chosen != vorl::DDMID::None) EXPECT_TRUE(ui::click(GetDlgItem(dialog, kSecondButton)));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
         },

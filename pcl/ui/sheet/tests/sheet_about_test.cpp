@@ -73,9 +73,9 @@ class AboutTest : public SheetFixture {
             if (ui::dialog_template_id(dialog) != kAboutTemplate) return false;
             opened = true;
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-            seen.title = Text(GetDlgItem(dialog, kTitle));
-            seen.body = Text(GetDlgItem(dialog, kBody));
-            seen.label = Text(GetDlgItem(dialog, kVersionLabel));
+            seen.title = window_text(GetDlgItem(dialog, kTitle));
+            seen.body = window_text(GetDlgItem(dialog, kBody));
+            seen.label = window_text(GetDlgItem(dialog, kVersionLabel));
             seen.title_font = FontOf(GetDlgItem(dialog, kTitle));
             seen.body_font = FontOf(GetDlgItem(dialog, kBody));
             HDC dc = GetDC(dialog);

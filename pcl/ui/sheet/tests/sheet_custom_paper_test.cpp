@@ -103,7 +103,7 @@ TEST_F(CustomPaperTest, ASizeGivenToAUserPaperIsSavedAsItsFormAndPrinted) {
     // Each paper starts with its form's name as its own.
     EXPECT_EQ(Row(list, 0), u"User Defined 1\t210 x 297 mm\tUser Defined 1");
     EXPECT_TRUE(Checked(dialog, kNameCheck));
-    label = Text(GetDlgItem(dialog, kWidthLabel));
+    label = window_text(GetDlgItem(dialog, kWidthLabel));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kWidthBox), u"100"));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kLengthBox), u"148.5"));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameBox), u"Postcard"));
@@ -193,16 +193,16 @@ TEST_F(CustomPaperTest, SizesTheRulesRefuseAreToldAndPutBackAndCancelKeepsTheFor
       EXPECT_TRUE(ui::type(GetDlgItem(dialog, c.box), c.typed));
       // Leaving the box commits it.
       EXPECT_TRUE(ui::click(GetDlgItem(dialog, kSlotList)));
-      shown.push_back(Text(GetDlgItem(dialog, c.box)));
+      shown.push_back(window_text(GetDlgItem(dialog, c.box)));
     }
     // A name of 15 single-byte characters does not fit.
     HWND list = GetDlgItem(dialog, kSlotList);
     EXPECT_TRUE(ui::choose(list, Row(list, 0)));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameBox), u"ABCDEFGHIJKLMNO"));
-    name_kept = Text(GetDlgItem(dialog, kNameBox));
+    name_kept = window_text(GetDlgItem(dialog, kNameBox));
     EXPECT_TRUE(ui::click(GetDlgItem(dialog, kInches)));
-    inch_labels = {Text(GetDlgItem(dialog, kWidthLabel)), Text(GetDlgItem(dialog, kLengthLabel)),
-                   Text(GetDlgItem(dialog, kWidthBox)), Row(GetDlgItem(dialog, kSlotList), 0)};
+    inch_labels = {window_text(GetDlgItem(dialog, kWidthLabel)), window_text(GetDlgItem(dialog, kLengthLabel)),
+                   window_text(GetDlgItem(dialog, kWidthBox)), Row(GetDlgItem(dialog, kSlotList), 0)};
     // Unchecked, the paper has no name of its own.
     EXPECT_TRUE(ui::click(GetDlgItem(dialog, kNameCheck)));
     unnamed = Row(GetDlgItem(dialog, kSlotList), 0);

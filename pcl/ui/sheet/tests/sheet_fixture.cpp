@@ -221,12 +221,6 @@ std::string SheetFixture::RenderOnePage(const Bytes& stream, const std::string& 
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
-std::u16string Text(HWND window) {
-  char16_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
-
 Box DarkBox(const vplat::DibPicture& page) {
   Box box{page.width(), page.height(), 0, 0};
   for (int y = 0; y < page.height(); ++y)

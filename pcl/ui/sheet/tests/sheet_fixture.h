@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "package.h"
+#include "sheet_steps.h"
 #include "temp_machine.h"
 #include "vplat/gdi_services.h"
 #include "vplat/windows.h"
@@ -84,8 +85,7 @@ class SheetFixture : public ::testing::Test {
 
 // The check box or radio button of a page is checked.
 bool Checked(HWND page, int id);
-// A window's text.
-std::u16string Text(HWND window);
+using vplat::testing::window_text;
 
 // The box around a picture's dark pixels.
 struct Box {

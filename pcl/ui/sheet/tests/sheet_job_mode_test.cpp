@@ -142,8 +142,8 @@ TEST_F(JobModeTest, ASecureJobsUserAndPinReachTheHeaderWithThePinEncodedAndTheJo
   // inside its masked box.
   std::u16string user_again, pin_again;
   RunJobMode(u"Secure Print", kSecureDialog, [&](HWND dialog) {
-    user_again = Text(GetDlgItem(dialog, kUser));
-    pin_again = Text(GetDlgItem(dialog, kPin));
+    user_again = window_text(GetDlgItem(dialog, kUser));
+    pin_again = window_text(GetDlgItem(dialog, kPin));
     return kCancel;
   });
   EXPECT_EQ(user_again, u"alice");

@@ -106,8 +106,8 @@ TEST_F(PositionPageTest, APageShrunkToHalfStandsWhereThePositionPageSaysAndMoves
     shown_on = ShiftControlsShown(page);
     TypeAndLeave(page, kAcross, u"-20.0");
     TypeAndLeave(page, kVertical, u"10.0");
-    range = Text(GetDlgItem(page, kAcrossRange));
-    unit = Text(GetDlgItem(page, kAcrossUnit));
+    range = window_text(GetDlgItem(page, kAcrossRange));
+    unit = window_text(GetDlgItem(page, kAcrossUnit));
     SavePicture(GetParent(page), "position_page.png");
   });
   EXPECT_EQ(done, 4u);
