@@ -1028,9 +1028,9 @@ TEST_F(FavouriteDetailsTest, PapersFacesProfilesAndBlankSheetsShowAsTheirOwnLine
   Set(vorl::DDMID::ProfileForImages, 1);
   Set(vorl::DDMID::ImagesUseTextGraphicsProfile, 1);
   // Blank sheets before sheets 3, 7 and 12.
-  Set(vorl::DDMID::InsertPage1, 3);
-  Set(vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(vorl::DDMID::InsertPage1) + 1)), 7);
-  Set(vorl::to_ddmid(static_cast<std::uint16_t>(vorl::to_u16(vorl::DDMID::InsertPage1) + 2)), 12);
+  Set(vorl::insert_page(0), 3);
+  Set(vorl::insert_page(1), 7);
+  Set(vorl::insert_page(2), 12);
 
   const auto lines = Tree(0, "favourite_details_special_lines.png");
   std::string all;
