@@ -192,11 +192,6 @@ Bytes SheetFixture::PrintOnePage(const Bytes& devmode, const char16_t* name,
   return SpooledStream(job, ok);
 }
 
-std::filesystem::path SheetFixture::RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
-
 std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const {
   out = machine_.root() / "rendered";
   const auto file = machine_.root() / "job.prn";
