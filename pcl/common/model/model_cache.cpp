@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -41,17 +42,20 @@ struct KeptDatabase {
 };
 
 struct Cache {
-  // Recursive: freeing a context forgets it under the same lock.
-  std::recursive_mutex lock;
-  bool on = false;
   std::uint64_t next_id = 1;
   std::list<KeptDatabase> databases;
   std::unordered_map<const ModelContext*, std::uint64_t> lent;  // context to the database it came from
 };
 
-// Made when keeping is turned on and freed when it is turned off, both from
-// the module's entry under the loader's lock; no static object, as a module
-// may be unloaded after the process's exit handlers ran. Null: nothing kept.
+// Guards g_cache and all it holds: the PDEVs of several threads open and
+// close models while the module's entry may turn keeping off. Recursive, as
+// freeing a context forgets it under the same lock. Made at load and never
+// destroyed, so it outlives every exit handler.
+constinit std::recursive_mutex g_lock;
+static_assert(std::is_trivially_destructible_v<std::recursive_mutex>);
+// Made when keeping is turned on and freed when it is turned off; no static
+// object, as a module may be unloaded after the process's exit handlers
+// ran. Null: nothing kept.
 Cache* g_cache = nullptr;
 
 void Discard(ModelContext* context) {
@@ -136,13 +140,12 @@ namespace model_cache {
 
 bool Open(const WCHAR* path, ModelContext*& out) {
   out = nullptr;
-  if (!g_cache) return false;
-  Cache& cache = *g_cache;
   ModelContext* c = nullptr;
   Dropped dropped;
   {
-    std::lock_guard guard(cache.lock);
-    if (!cache.on || !path) return false;
+    std::lock_guard guard(g_lock);
+    if (!g_cache || !path) return false;
+    Cache& cache = *g_cache;
     model_system::FileStamp stamp;
     if (!model_system::ReadFileStamp(path, stamp)) return false;
     auto it = std::find_if(cache.databases.begin(), cache.databases.end(),
@@ -186,9 +189,9 @@ bool Open(const WCHAR* path, ModelContext*& out) {
 }
 
 bool Return(ModelContext* context) {
+  std::lock_guard guard(g_lock);
   if (!g_cache) return false;
   Cache& cache = *g_cache;
-  std::lock_guard guard(cache.lock);
   const auto lent = cache.lent.find(context);
   if (lent == cache.lent.end()) return false;
   const std::uint64_t id = lent->second;
@@ -206,28 +209,24 @@ bool Return(ModelContext* context) {
 }
 
 void Forget(const ModelContext* context) {
-  if (!g_cache) return;
-  Cache& cache = *g_cache;
-  std::lock_guard guard(cache.lock);
-  cache.lent.erase(context);
+  std::lock_guard guard(g_lock);
+  if (g_cache) g_cache->lent.erase(context);
 }
 
 }  // namespace model_cache
 
 void KeepModelDatabases(bool keep) {
-  if (keep) {
-    if (!g_cache) g_cache = new (std::nothrow) Cache;
-    if (g_cache) g_cache->on = true;
-    return;
-  }
-  if (!g_cache) return;
   Dropped dropped;
   {
-    std::lock_guard guard(g_cache->lock);
-    g_cache->on = false;
+    std::lock_guard guard(g_lock);
+    if (keep) {
+      if (!g_cache) g_cache = new (std::nothrow) Cache;
+      return;
+    }
+    if (!g_cache) return;
     while (!g_cache->databases.empty()) Drop(*g_cache, g_cache->databases.begin(), dropped);
+    delete g_cache;
+    g_cache = nullptr;
   }
-  delete g_cache;
-  g_cache = nullptr;
   DiscardAll(dropped);
 }

@@ -77,8 +77,9 @@ TEST_F(ResolverTest, SampleRulesReportKindsAndFiredRules) {
 TEST_F(ResolverTest, RelatedSettingsListTheRulesConditions) {
   Set({{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 9}});
   ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 1), kResolveOk);
-  // duplex-needs-unit looks at 0x1007, envelopes-one-sided at 8.
-  EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), (Ids{0x1007, 8}));
+  // duplex-needs-unit looks at the duplex unit, envelopes-one-sided at the
+  // paper size.
+  EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), SettingIds({DDMID::DuplexUnit, DDMID::PaperSize}));
 }
 
 TEST_F(ResolverTest, AStoredValueStandsForAMissingValue) {
@@ -146,7 +147,7 @@ TEST_F(ResolverTest, InvolvedListsEveryHoldingGroupAndTheChange) {
   Set({{DDMID::CoverSheetsTray, 1}, {DDMID::EndSheetTray, 1}});
   std::uint16_t* involved = nullptr;
   ASSERT_EQ(Change(kResolveNormal, DDMID::SecondSourceTray, kValueUShort, 4, 1, &involved), kResolveOk);
-  EXPECT_EQ(TakeList(involved), (Ids{407, 408, 389, 0}));
+  EXPECT_EQ(TakeList(involved), SettingIds({DDMID::CoverSheetsTray, DDMID::EndSheetTray, DDMID::SecondSourceTray, DDMID::None}));
 
   Set({{DDMID::CoverSheetsTray, 0}, {DDMID::EndSheetTray, 0}});
   involved = reinterpret_cast<std::uint16_t*>(this);
@@ -201,7 +202,7 @@ TEST_F(ResolverTest, DefaultResolutionKeepsAStoredConflict) {
   Set({{DDMID::Duplex, 1}});
   ASSERT_EQ(Change(kResolveDefaults, DDMID::Duplex, kValueShort, 3, 1, &involved), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
-  EXPECT_EQ(TakeList(involved), (Ids{0x1007, 16, 0}));
+  EXPECT_EQ(TakeList(involved), SettingIds({DDMID::DuplexUnit, DDMID::Duplex, DDMID::None}));
 }
 
 // The variant's first-pass rules are keyed against their positions: the walk
@@ -220,7 +221,7 @@ TEST_F(ResolverTest, RuleNumbersAreKeys) {
   const SettingsContext context = Context();
   EXPECT_EQ(ApplyRuleSetsByIds(1, &context, &list, &count, result_->first_count, result_->first), kResolveApplied);
   EXPECT_EQ(Number(DDMID::Duplex), 1u);
-  EXPECT_EQ(Ids(list, list + count), Ids{16});
+  EXPECT_EQ(Ids(list, list + count), SettingIds({DDMID::Duplex}));
 
   // A key that no rule has.
   const std::uint16_t missing = 99;
@@ -248,7 +249,7 @@ TEST_F(ResolverTest, ApplyModeWritesTheFiredRulesValues) {
                              &count, nullptr, nullptr),
             kResolveOk);
   EXPECT_EQ(Number(DDMID::InputTray), 258u);
-  EXPECT_EQ(Ids(applied, applied + count), Ids{265});
+  EXPECT_EQ(Ids(applied, applied + count), SettingIds({DDMID::InputTray}));
   ReleaseIdList(inline_ids, kChangeListInline, &applied, &count);
 }
 
@@ -308,7 +309,7 @@ TEST_F(ResolverTest, BuiltInRules) {
     Ids involved;
   } const cases[] = {
       {"1284 always", DDMID::LockedSwitch, true, 0, 6, {}},
-      {"poster with a stamp", DDMID::PageLayout, true, 1, 3, {297, 321, 0}},
+      {"poster with a stamp", DDMID::PageLayout, true, 1, 3, SettingIds({DDMID::WatermarkName, DDMID::PageLayout, DDMID::None})},
       {"layout normal", DDMID::PageLayout, true, 0, 0, {}},
       {"stamp choice with a name", DDMID::WatermarkFirstPageOnly, false, 0, 0, {}},
       {"1333", DDMID::UiBuildsPjlHeaders, true, 1, 0, {}},
@@ -330,8 +331,8 @@ TEST_F(ResolverTest, BuiltInRules) {
   std::uint16_t* involved = nullptr;
   ASSERT_EQ(Change(kResolveNormal, DDMID::WatermarkFirstPageOnly, kValueInt32, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
-  EXPECT_EQ(TakeList(involved), (Ids{296, 297, 1286, 0}));
-  EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), (Ids{296, 297}));
+  EXPECT_EQ(TakeList(involved), SettingIds({DDMID::PosterTiles, DDMID::WatermarkName, DDMID::WatermarkFirstPageOnly, DDMID::None}));
+  EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), SettingIds({DDMID::PosterTiles, DDMID::WatermarkName}));
   // 293 takes only its own type.
   EXPECT_EQ(Change(kResolveNormal, DDMID::ColorManagement, kValueShort, 3, 0), kResolveFailed);
 }
@@ -364,7 +365,7 @@ TEST_F(ResolverTest, ResolutionOnCopiesFollowsDependentChanges) {
   EXPECT_EQ(Number(DDMID::PageLayout), 2u);
   EXPECT_EQ(Number(DDMID::Duplex), 2u);
   EXPECT_EQ(result_->conflict_kind, 5);
-  EXPECT_EQ(TakeList(changed), (Ids{321, 16, 0}));
+  EXPECT_EQ(TakeList(changed), SettingIds({DDMID::PageLayout, DDMID::Duplex, DDMID::None}));
 
   // Two-sided without the unit is written back to one-sided: no change is left.
   Set({{DDMID::Duplex, 1}, {DDMID::DuplexUnit, 0}});
@@ -408,7 +409,7 @@ TEST_F(ResolverTest, StampCommandsCountTheStoredStamps) {
   // "Draft" is a stored stamp: the check passes; an unknown name is refused.
   ASSERT_EQ(Change(kResolveNormal, DDMID::StampCheck, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);  // a built-in name answers 3, not 1
-  EXPECT_EQ(TakeList(involved), (Ids{296, 297, vorl::to_u16(DDMID::StampCheck), 0}));
+  EXPECT_EQ(TakeList(involved), SettingIds({DDMID::PosterTiles, DDMID::WatermarkName, DDMID::StampCheck, DDMID::None}));
 
   for (int i = 0; i < 26; ++i) {
     StampRecord record{};
@@ -421,7 +422,7 @@ TEST_F(ResolverTest, StampCommandsCountTheStoredStamps) {
   EXPECT_EQ(reason, 3);
   ASSERT_EQ(Change(kResolveNormal, DDMID::StampAdd, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 8);
-  EXPECT_EQ(TakeList(involved), (Ids{297, vorl::to_u16(DDMID::StampAdd), 0}));
+  EXPECT_EQ(TakeList(involved), SettingIds({DDMID::WatermarkName, DDMID::StampAdd, DDMID::None}));
   SetText(DDMID::WatermarkName, u"User C");
   ASSERT_EQ(Change(kResolveNormal, DDMID::StampCheck, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
@@ -430,7 +431,7 @@ TEST_F(ResolverTest, StampCommandsCountTheStoredStamps) {
   Set({{DDMID::PageLayout, 1}});
   ASSERT_EQ(Change(kResolveNormal, DDMID::StampAdd, kValueUShort, 0, 0, &involved, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
-  EXPECT_EQ(TakeList(involved), (Ids{296, vorl::to_u16(DDMID::StampAdd), 0}));
+  EXPECT_EQ(TakeList(involved), SettingIds({DDMID::PosterTiles, DDMID::StampAdd, DDMID::None}));
 
   const ChangeItem stamp{DDMID::AdjustmentObjectKind, kValueUShort, nullptr};
   EXPECT_EQ(CheckStampLimit(printer_, &context, &stamp, nullptr, &reason), 9);
@@ -466,8 +467,8 @@ TEST_F(ResolverTest, StampChoiceNotice) {
 TEST_F(ResolverTest, AFilterLimitsWhatIsEvaluated) {
   Set({{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}});
   std::int16_t duplex = 2;
-  const std::uint16_t other[] = {320, 0};
-  const std::uint16_t own[] = {341, 16, 0};
+  const std::uint16_t other[] = {vorl::to_u16(DDMID::StaplePosition), 0};
+  const std::uint16_t own[] = {vorl::to_u16(DDMID::PunchPosition), vorl::to_u16(DDMID::Duplex), 0};
   ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), other, DDMID::Duplex,
                                kValueShort, &duplex, result_, nullptr, 1),
             kResolveOk);
@@ -476,8 +477,9 @@ TEST_F(ResolverTest, AFilterLimitsWhatIsEvaluated) {
                                kValueShort, &duplex, result_, nullptr, 1),
             kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
-  // The previous result's related settings (0x1007 and 8) let a change through.
-  const std::uint16_t related[] = {8, 0};
+  // The previous result's related settings (the duplex unit and the paper
+  // size) let a change through.
+  const std::uint16_t related[] = {vorl::to_u16(DDMID::PaperSize), 0};
   ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), related, DDMID::Duplex,
                                kValueShort, &duplex, result_, nullptr, 1),
             kResolveOk);

@@ -150,7 +150,7 @@ TEST_F(ResolverTest, ChangeListsWriteInOrder) {
   std::uint16_t* list = inline_ids;
   std::uint16_t count = 0;
   EXPECT_EQ(ApplyChangeList(&context, &list, &count, 3, items), kResolveApplied);
-  EXPECT_EQ(Ids(list, list + count), (Ids{16, 297, 0x1007}));
+  EXPECT_EQ(Ids(list, list + count), SettingIds({DDMID::Duplex, DDMID::WatermarkName, DDMID::DuplexUnit}));
   EXPECT_EQ(Number(DDMID::Duplex), 2u);
   EXPECT_EQ(Text(DDMID::WatermarkName), u"Confidential");
   EXPECT_EQ(Number(DDMID::DuplexUnit), 1u);

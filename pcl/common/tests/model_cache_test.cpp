@@ -1,11 +1,16 @@
 // Kept model databases: a file is read once while it is unchanged, read
 // again when its model or base file changes in size or write time, and
-// everything kept is freed when keeping is turned off.
+// everything kept is freed when keeping is turned off; the PDEVs of several
+// threads may open the same database while the module turns keeping off.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/model_hooks.h"
@@ -26,6 +31,9 @@ const std::u16string kBase = kDir + u"VORLBASE.DDD";
 // Write times a second apart, from a day in 2022.
 constexpr std::uint64_t kDay = 133000000000000000;
 constexpr std::uint64_t kSecond = 10000000;
+// Threads that read the database at once, and how often each reads it.
+constexpr int kThreads = 4;
+constexpr int kReadsEach = 25;
 
 bool DriverDirectory(std::u16string& out) {
   out = kDir;
@@ -86,6 +94,49 @@ class ModelCacheTest : public ::testing::Test {
     const ModelText model = GetModelName(context.get(), &error);
     model_name = std::u16string(model.view());
     return vplat::call_count("CreateFileW");
+  }
+
+  // Opens the sample, reads its paper sizes and model name and closes it,
+  // `times` over; the number of times something was missing or wrong. Safe
+  // to run on several threads at once.
+  static int ReadsGoneWrong(int times) {
+    int wrong = 0;
+    for (int i = 0; i < times; ++i) {
+      UniqueModelContext context(OpenModelDatabaseFile(kModel.c_str()));
+      if (!context) {
+        ++wrong;
+        continue;
+      }
+      std::uint8_t list_kind = 0;
+      std::uint16_t count = 0, error = 0;
+      const WCHAR* name = nullptr;
+      ModelRecordPtr record;
+      if (GetFeatureInfo(context.get(), vorl::DDMID::PaperSize, list_kind, count, name, record, &error) != 1 ||
+          count == 0 || GetModelName(context.get(), &error).view() != u"KV-C3550 PCL6")
+        ++wrong;
+    }
+    return wrong;
+  }
+
+  // ReadsGoneWrong(kReadsEach) on kThreads threads, and `beside` (when
+  // given) on one more, all let go at the same moment; what each reading
+  // thread found wrong.
+  static std::array<int, kThreads> ReadOnThreads(const std::function<void()>& beside = nullptr) {
+    std::latch start(kThreads + (beside ? 1 : 0));
+    std::array<int, kThreads> wrong{};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        wrong[t] = ReadsGoneWrong(kReadsEach);
+      });
+    if (beside)
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        beside();
+      });
+    for (std::thread& thread : threads) thread.join();
+    return wrong;
   }
 
   vplat::testing::TempMachine machine_;
@@ -172,6 +223,31 @@ TEST_F(ModelCacheTest, AFailedReadIsNotTriedAgainInOneOpen) {
   EXPECT_EQ(OpenModelDatabaseFile(kModel.c_str()), nullptr);
   std::u16string name;
   EXPECT_EQ(OpenAndRead(name), 2u);
+}
+
+// Threads that ask for the database at the same moment share one reading
+// of its files and each get a context of their own.
+TEST_F(ModelCacheTest, ThreadsReadingAtOnceShareOneReadingOfTheFiles) {
+  vplat::reset_call_counts();
+  EXPECT_EQ(ReadOnThreads(), (std::array<int, kThreads>{}));
+  EXPECT_EQ(vplat::call_count("CreateFileW"), 2u);  // the model file and its base file, once
+}
+
+// Keeping turned off and on again (a module detached and attached) while
+// other threads open and close the database: every open still reads it
+// whole, and nothing kept is used after it was freed.
+TEST_F(ModelCacheTest, KeepingTurnedOffAndOnWhileThreadsReadLosesNoRead) {
+  EXPECT_EQ(ReadOnThreads([] {
+              for (int i = 0; i < kReadsEach; ++i) {
+                KeepModelDatabases(false);
+                KeepModelDatabases(true);
+              }
+            }),
+            (std::array<int, kThreads>{}));
+  // Keeping still works afterwards.
+  std::u16string name;
+  (void)OpenAndRead(name);
+  EXPECT_EQ(OpenAndRead(name), 0u);
 }
 
 }  // namespace

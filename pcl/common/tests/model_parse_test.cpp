@@ -353,7 +353,7 @@ TEST_F(ParseTest, PictureWithAndWithoutBulkData) {
 
 TEST_F(ParseTest, SmallKinds) {
   const auto& item = Get<ModelPjlItemRecord>(K::kPjlItem, 1);
-  EXPECT_EQ(vorl::to_u16(item.setting), 12);
+  EXPECT_EQ(item.setting, DDMID::Copies);
   EXPECT_EQ(std::u16string_view(GetPjlItemText(&item)), u"@PJL SET QTY=");
   EXPECT_EQ(std::u16string_view(GetPjlItemText2(&item)), u"");
   EXPECT_EQ(item.extra, 1);
@@ -369,7 +369,7 @@ TEST_F(ParseTest, SmallKinds) {
   EXPECT_EQ(media.name2.view(), u"PLAIN");
 
   const auto& table = Get<ModelStringTableRecord>(K::kStringTable, 1);
-  EXPECT_EQ(table.kept1, 0x1007);
+  EXPECT_EQ(table.kept1, vorl::to_u16(DDMID::DuplexUnit));
   EXPECT_EQ(table.value_size, 4);
   const WCHAR* s = nullptr;
   ASSERT_EQ(GetStringTableText(&table, 1, s), kPclOk);

@@ -67,7 +67,7 @@ TEST_F(SettingRepairTest, AConflictIsHandedOutAndRepairedByDefaults) {
   std::vector<std::uint16_t> changes;
   ASSERT_EQ(Pass(changes), 2);
   EXPECT_EQ(last_, DDMID::Duplex);
-  EXPECT_EQ(changes, (std::vector<std::uint16_t>{8, 16}));
+  EXPECT_EQ(changes, SettingIds({DDMID::PaperSize, DDMID::Duplex}));
   // The caller puts the settings taking part back to their defaults.
   for (std::uint16_t id : changes)
     ASSERT_EQ(ApplySettingDefault(model_, block_.data(), vorl::to_ddmid(id), record_.data()), 1);

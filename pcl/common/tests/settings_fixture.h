@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,3 +54,11 @@ class SettingsModelTest : public DriverDirectoryTest {
 // The stamp names the stand-in store lists.
 inline constexpr char16_t kFixtureStampNames[] = u"Confidential\0Draft\0";
 inline constexpr std::size_t kFixtureStampNamesBytes = sizeof kFixtureStampNames;  // with the final NUL
+
+// Setting ids as the lists of the settings code hold them (None ends a
+// zero-terminated list).
+inline std::vector<std::uint16_t> SettingIds(std::initializer_list<vorl::DDMID> ids) {
+  std::vector<std::uint16_t> out;
+  for (vorl::DDMID id : ids) out.push_back(vorl::to_u16(id));
+  return out;
+}

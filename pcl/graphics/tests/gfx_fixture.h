@@ -15,18 +15,14 @@
 
 #include "byte_compare.h"
 #include "escape/private_escapes.h"
+#include "render_tool.h"
 #include "settings_fixture.h"
 #include "vplat/fault.h"
 #include "xl_decoder.h"
 
 namespace vorlgfx::testing {
 
-// Where render-pclxl lies: VORL_RENDER_PCLXL of the environment, else the
-// build's default (the shared tools beside the checkout).
-inline std::filesystem::path RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
+using vtest::RenderTool;
 
 class GfxDcTest : public SampleSettingsTest {
  protected:

@@ -13,6 +13,7 @@
 
 #include "byte_compare.h"
 #include "package.h"
+#include "render_tool.h"
 #include "temp_machine.h"
 #include "vplat/ddi.h"
 #include "vplat/fault.h"
@@ -24,12 +25,7 @@ namespace {
 
 using vtest::Bytes;
 
-// Where render-pclxl lies: VORL_RENDER_PCLXL of the environment, else the
-// build's default (the shared tools beside the checkout).
-std::filesystem::path RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
+using vtest::RenderTool;
 
 class GfxJobTest : public ::testing::Test {
  protected:

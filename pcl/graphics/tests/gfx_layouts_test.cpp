@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "byte_compare.h"
+#include "render_tool.h"
 #include "runner.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
@@ -189,10 +190,7 @@ std::vector<Layout> Layouts() {
   return rows;
 }
 
-std::string RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
+using vtest::RenderTool;
 
 class LayoutsTest : public ::testing::Test {
  protected:
@@ -250,7 +248,7 @@ TEST_F(LayoutsTest, EachLayoutPlacesItsPagesWhereTheGeometrySays) {
     for (std::size_t i = 0; i < d.lines.size(); ++i) EXPECT_EQ(d.lines[i], l.marks) << "device page " << i + 1;
     if (!render) continue;
     const fs::path out = dir_ / file;
-    const std::string command = "'" + RenderTool() + "' '" + (dir_ / (file + ".prn")).string() + "' '" +
+    const std::string command = "'" + RenderTool().string() + "' '" + (dir_ / (file + ".prn")).string() + "' '" +
                                 out.string() + "' 40 " + std::to_string(l.sides.size()) + " > '" +
                                 (dir_ / (file + ".log")).string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << "the interpreter refused the job; see " << file << ".log";
@@ -316,7 +314,7 @@ TEST_F(LayoutsTest, ADrawingThatLeavesItsPageStaysInItsCell) {
     const Bytes stream = Print(file, document, settings);
     ASSERT_FALSE(stream.empty());
     const fs::path out = dir_ / file;
-    const std::string command = "'" + RenderTool() + "' '" + (dir_ / (file + ".prn")).string() + "' '" +
+    const std::string command = "'" + RenderTool().string() + "' '" + (dir_ / (file + ".prn")).string() + "' '" +
                                 out.string() + "' 40 1 > '" + (dir_ / (file + ".log")).string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "the interpreter refused the job; see " << file << ".log";
     vplat::DibPicture sheet;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "byte_compare.h"
+#include "render_tool.h"
 #include "runner.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
@@ -35,12 +36,7 @@ constexpr int kPages = 8;
 constexpr int kSidesPerCopy = 4;
 constexpr int kBlankBack = 3;  // the fourth side of each copy
 
-// Where render-pclxl lies: VORL_RENDER_PCLXL of the environment, else the
-// build's default (the shared tools beside the checkout).
-fs::path RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
+using vtest::RenderTool;
 
 class MainJobTest : public ::testing::Test {
  protected:

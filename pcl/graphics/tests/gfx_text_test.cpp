@@ -14,6 +14,7 @@
 
 #include "byte_compare.h"
 #include "package.h"
+#include "render_tool.h"
 #include "runner.h"
 #include "temp_machine.h"
 #include "vplat/machine.h"
@@ -28,10 +29,7 @@ namespace xl = vtest::xl;
 
 const char* const kResidentNames[] = {"Courier         ", "CG Times        ", "Univers       Md"};
 
-std::filesystem::path RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
+using vtest::RenderTool;
 
 Bytes ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

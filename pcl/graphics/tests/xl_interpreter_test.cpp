@@ -12,16 +12,14 @@
 #include <iterator>
 #include <string>
 
+#include "render_tool.h"
 #include "vplat/gdi_services.h"
 #include "xl_test_sink.h"
 
 namespace vorlgfx::testing {
 namespace {
 
-std::filesystem::path RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
+using vtest::RenderTool;
 
 class XLInterpreterTest : public XLWriterTest {
  protected:

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "drivershared/scrambler.h"
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
@@ -41,6 +42,28 @@ std::optional<int> GiveU32(std::uint32_t v, std::span<std::uint8_t> out) {
   if (out.size() < 4) return 0;
   vbytes::store_u32(out.data(), v);
   return 1;
+}
+
+using SetStringData = int (*)(const DmaContext*, WORD, const CHAR*, DWORD);
+
+// Sets a text of the block or the record as outside tools set it, through
+// vorldata, which keeps the secret ones encoded.
+void SetEncodedText(std::uint8_t* block_at, std::uint8_t* record_at, WORD function, const char* text) {
+  // vorldata's context for outside tools: the block and the record at fixed places.
+  std::array<std::uint8_t, 544> context{};
+  std::memcpy(context.data() + 528, &block_at, sizeof block_at);
+  std::memcpy(context.data() + 536, &record_at, sizeof record_at);
+  HMODULE data = LoadLibraryW(InDriverDirectory(u"vorldata.dll").c_str());
+  // Bound with the type vorldata defines it with: a call through another
+  // function type is undefined.
+  auto set_text = data ? reinterpret_cast<SetStringData>(GetProcAddress(data, "DMA_SetStringData")) : nullptr;
+  EXPECT_NE(set_text, nullptr);
+  if (set_text) {
+    EXPECT_EQ(set_text(reinterpret_cast<const DmaContext*>(context.data()), function, text,
+                       static_cast<DWORD>(std::strlen(text) + 1)),
+              1);
+  }
+  if (data) FreeLibrary(data);
 }
 
 }  // namespace
@@ -230,38 +253,12 @@ std::string PrintFixture::ReadMachineFile(const std::u16string& path) {
 
 void PrintFixture::UseKnownScramblerKey() {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Hako Vimla\\KV Printer Driver Data", 0,
-                                           nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kScramblerKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                           &key, nullptr));
   const BYTE scrambler[4] = {1, 2, 3, 4};
-  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"ScramblerKey", 0, REG_BINARY, scrambler, 4));
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, kScramblerKeyValue, 0, REG_BINARY, scrambler, 4));
   RegCloseKey(key);
 }
-
-namespace {
-
-using SetStringData = int (*)(const DmaContext*, WORD, const CHAR*, DWORD);
-
-// Sets a text of the block or the record as outside tools set it, through
-// vorldata, which keeps the secret ones encoded.
-void SetEncodedText(std::uint8_t* block_at, std::uint8_t* record_at, WORD function, const char* text) {
-  // vorldata's context for outside tools: the block and the record at fixed places.
-  std::array<std::uint8_t, 544> context{};
-  std::memcpy(context.data() + 528, &block_at, sizeof block_at);
-  std::memcpy(context.data() + 536, &record_at, sizeof record_at);
-  HMODULE data = LoadLibraryW(InDriverDirectory(u"vorldata.dll").c_str());
-  // Bound with the type vorldata defines it with: a call through another
-  // function type is undefined.
-  auto set_text = data ? reinterpret_cast<SetStringData>(GetProcAddress(data, "DMA_SetStringData")) : nullptr;
-  EXPECT_NE(set_text, nullptr);
-  if (set_text) {
-    EXPECT_EQ(set_text(reinterpret_cast<const DmaContext*>(context.data()), function, text,
-                       static_cast<DWORD>(std::strlen(text) + 1)),
-              1);
-  }
-  if (data) FreeLibrary(data);
-}
-
-}  // namespace
 
 Bytes PrintFixture::ExtensionWithPassword(const char* password) {
   const auto written = CallsOf(Calls(), 0x5005);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "print_fixture.h"
+#include "render_tool.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
@@ -16,10 +17,7 @@
 namespace vorlui_test {
 namespace {
 
-std::filesystem::path RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
+using vtest::RenderTool;
 
 class VorlgfxPrintTest : public PrintFixture {
  protected:

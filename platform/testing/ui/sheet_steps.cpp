@@ -47,6 +47,14 @@ SheetSteps::SheetSteps(std::vector<Step> steps) : steps_(std::move(steps)) {
 
 SheetSteps::~SheetSteps() = default;
 
+std::u16string window_text(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return text;
+}
+
 HWND current_page(HWND frame) {
   return reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
 }

@@ -1,6 +1,7 @@
 // Driving a property sheet from a test: the steps a user takes in a sheet's
 // modal loop, one each time the loop waits for the user, and what a test
-// reads off a sheet (its current page and tab, a page's tree of items).
+// reads off a sheet (a control's text, its current page and tab, a page's
+// tree of items).
 #pragma once
 
 #include <functional>
@@ -39,6 +40,9 @@ SheetSteps::Step choose_tab(const char16_t* title);
 SheetSteps::Step click_button(const char16_t* text);
 SheetSteps::Step type_into(int id, const char16_t* text);
 SheetSteps::Step click_control(int id);
+
+// A window's or control's whole text, however long.
+std::u16string window_text(HWND window);
 
 // The current page of a sheet, the title of its chosen tab and of all tabs.
 HWND current_page(HWND frame);

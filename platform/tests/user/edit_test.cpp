@@ -4,11 +4,13 @@
 // characters in pixels.
 #include <cstring>
 
+#include "sheet_steps.h"
 #include "user_fixture.h"
 
 namespace {
 
 using namespace usertest;
+using vplat::testing::window_text;
 namespace ui = vplat::ui;
 
 class EditBoxes : public UserTest {
@@ -22,11 +24,6 @@ class EditBoxes : public UserTest {
                              reinterpret_cast<HMENU>(static_cast<LONG_PTR>(5)), nullptr, nullptr);
     log().name(e, "edit");
     return e;
-  }
-  static std::u16string text(HWND e) {
-    WCHAR t[128] = {};
-    GetWindowTextW(e, t, 128);
-    return t;
   }
   HWND page_ = nullptr;
 };
@@ -98,7 +95,7 @@ TEST_F(EditBoxes, TypingAndTheProgramsTextsTellTheParent) {
     log().clear_lines();
     r.act(e);
     expect_lines(r.lines, log().lines());
-    EXPECT_EQ(text(e), r.text_after);
+    EXPECT_EQ(window_text(e), r.text_after);
     DestroyWindow(e);
   }
 }
@@ -107,7 +104,7 @@ TEST_F(EditBoxes, WithoutAutoScrollingTheBoxTakesWhatFits) {
   HWND e = make_edit(0, 40);
   log().watch({WM_COMMAND});
   ui::type(e, u"WWWWWWWWWWWW");
-  const std::u16string t = text(e);
+  const std::u16string t = window_text(e);
   EXPECT_GT(t.size(), 0u);
   EXPECT_LT(t.size(), 12u);
   EXPECT_EQ(log().lines().back(), "page WM_COMMAND edit EN_MAXTEXT");
@@ -140,7 +137,7 @@ TEST_F(EditBoxes, OneUndoStepWhichTheParentMayTakeWhileTold) {
     SCOPED_TRACE(r.what);
     r.act();
     EXPECT_EQ(SendMessageW(e, EM_CANUNDO, 0, 0), r.can_undo);
-    EXPECT_EQ(text(e), r.text_after);
+    EXPECT_EQ(window_text(e), r.text_after);
   }
 
   // The parent undoes a change beyond its limit from within EN_CHANGE and
@@ -155,7 +152,7 @@ TEST_F(EditBoxes, OneUndoStepWhichTheParentMayTakeWhileTold) {
     return std::nullopt;
   });
   ui::type(e, u"abcdef");
-  EXPECT_EQ(text(e), u"abcd");
+  EXPECT_EQ(window_text(e), u"abcd");
   EXPECT_FALSE(SendMessageW(e, EM_CANUNDO, 0, 0));
 }
 
@@ -194,7 +191,7 @@ TEST_F(EditBoxes, SelectionLinesAndLimits) {
       {"the selection replaced", [&] {
          SendMessageW(e, EM_SETSEL, 1, 4);
          SendMessageW(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u"ipp"));
-         return static_cast<LRESULT>(text(e) == u"Hippo");
+         return static_cast<LRESULT>(window_text(e) == u"Hippo");
        }, TRUE},
       {"a line into a buffer of 3: no terminator", [&] { return get_line(e, 0, 3); }, 3},
       {"what it copied", [&] { return static_cast<LRESULT>(std::u16string(buf, 4) == u"Hip#"); }, TRUE},
@@ -226,7 +223,7 @@ TEST_F(EditBoxes, APasswordBoxShowsOneCharacterForEach) {
   EXPECT_EQ(SendMessageW(narrow, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
   SetWindowTextW(narrow, u"iii");
   SetWindowTextW(wide, u"WWW");
-  EXPECT_EQ(text(narrow), u"iii") << "the program still reads the text";
+  EXPECT_EQ(window_text(narrow), u"iii") << "the program still reads the text";
   auto picture = [](HWND e) {
     HBITMAP b = ui::snapshot(e);
     RECT r;

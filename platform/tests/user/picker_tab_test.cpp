@@ -1,11 +1,13 @@
 // Date and time pickers (the start time of a stored job: a time format with
 // arrows) and tab controls: their messages, and what the user's keys and
 // clicks tell the parent.
+#include "sheet_steps.h"
 #include "user_fixture.h"
 
 namespace {
 
 using namespace usertest;
+using vplat::testing::window_text;
 namespace ui = vplat::ui;
 
 class Pickers : public UserTest {
@@ -19,11 +21,6 @@ class Pickers : public UserTest {
                              22, page_, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(11112)), nullptr, nullptr);
     log().name(p, "time");
     return p;
-  }
-  static std::u16string text(HWND w) {
-    WCHAR t[64] = {};
-    GetWindowTextW(w, t, 64);
-    return t;
   }
   HWND page_ = nullptr;
 };
@@ -69,7 +66,7 @@ TEST_F(Pickers, TheProgramSetsTheTimeAndItsFormat) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(r.act(), r.answer);
-    EXPECT_EQ(text(picker), r.shown);
+    EXPECT_EQ(window_text(picker), r.shown);
   }
   EXPECT_TRUE(log().lines().empty()) << "the program's changes tell nothing";
 }
@@ -121,7 +118,7 @@ TEST_F(Pickers, EachChangeOfAFieldIsTold) {
     log().clear_lines();
     r.act();
     expect_lines(r.lines, log().lines());
-    EXPECT_EQ(text(picker), r.shown);
+    EXPECT_EQ(window_text(picker), r.shown);
   }
 }
 

@@ -3,19 +3,16 @@
 // the range), the buddy's arrow keys, and the messages of the range, the
 // position and the buddy's number.
 #include "every_control.h"
+#include "sheet_steps.h"
 
 namespace {
 
 using namespace usertest;
+using vplat::testing::window_text;
 namespace ui = vplat::ui;
 
 class UpDowns : public UserTest {
  protected:
-  static std::u16string text(HWND w) {
-    WCHAR t[32] = {};
-    GetWindowTextW(w, t, 32);
-    return t;
-  }
   static POINT up_arrow(HWND spin) {
     RECT r;
     GetClientRect(spin, &r);
@@ -113,7 +110,7 @@ TEST_F(UpDowns, AStepIsAskedShownInTheBuddyAndToldEvenAtTheEnd) {
     log().clear_lines();
     r.act();
     expect_lines(r.lines, lines_about({"copies", "spin"}));
-    EXPECT_EQ(text(copies), r.text_after);
+    EXPECT_EQ(window_text(copies), r.text_after);
   }
 }
 
@@ -185,7 +182,7 @@ TEST_F(UpDowns, RangePositionAndTheBuddysNumber) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(r.act(), r.expected);
-    EXPECT_EQ(text(edit), r.buddy_after);
+    EXPECT_EQ(window_text(edit), r.buddy_after);
   }
 }
 

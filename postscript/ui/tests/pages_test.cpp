@@ -17,6 +17,7 @@
 
 using namespace tamsui_test;
 using namespace tamsui;
+using vplat::testing::window_text;
 namespace ui = vplat::ui;
 
 namespace {
@@ -92,12 +93,6 @@ class TestPage : public DocumentTabPage {
   OptionsButton* options = nullptr;
   bool strict_address = false;
 };
-
-std::u16string Text(HWND window) {
-  WCHAR text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
 
 std::u16string ChosenText(HWND control, bool combo) {
   const LRESULT at = SendMessageW(control, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
@@ -180,7 +175,7 @@ TEST_F(PageTest, EachControlChangesItsKeywordAndShowsTheModelsValue) {
         EXPECT_EQ(u"Auto", ChosenText(Item(frame, kHalftoneList), false));
         EXPECT_FALSE(Checked(Item(frame, kCollateBox)));
         EXPECT_TRUE(Checked(Item(frame, kPortrait)));
-        EXPECT_EQ(u"2", Text(Item(frame, kCopiesEdit)));
+        EXPECT_EQ(u"2", window_text(Item(frame, kCopiesEdit)));
         // The control of an unknown keyword is dropped; its window hidden.
         EXPECT_EQ(10, page_->ControlCount());
         EXPECT_FALSE(IsWindowVisible(Item(frame, kUnknownCombo)));
@@ -201,10 +196,10 @@ TEST_F(PageTest, EachControlChangesItsKeywordAndShowsTheModelsValue) {
         ASSERT_TRUE(TypeOver(Item(frame, kCopiesEdit), u"7"));
         EXPECT_EQ(7000, public_.dmCopies);
         ASSERT_TRUE(TypeOver(Item(frame, kCopiesEdit), u"75"));
-        EXPECT_EQ(u"7", Text(Item(frame, kCopiesEdit)));
+        EXPECT_EQ(u"7", window_text(Item(frame, kCopiesEdit)));
         EXPECT_EQ(7000, public_.dmCopies);
         ASSERT_TRUE(TypeOver(Item(frame, kCopiesEdit), u"-0"));
-        EXPECT_EQ(u"-", Text(Item(frame, kCopiesEdit)));
+        EXPECT_EQ(u"-", window_text(Item(frame, kCopiesEdit)));
         ASSERT_TRUE(TypeOver(Item(frame, kCopiesEdit), u"12"));
         EXPECT_EQ(12000, public_.dmCopies);
 
@@ -238,8 +233,8 @@ TEST_F(PageTest, EachControlChangesItsKeywordAndShowsTheModelsValue) {
         EXPECT_FALSE(Checked(Item(frame, kCollateBox)));
         EXPECT_TRUE(Checked(Item(frame, kPortrait)));
         EXPECT_FALSE(Checked(Item(frame, kLandscape)));
-        EXPECT_EQ(u"poste@exemple.fr", Text(Item(frame, kAddressEdit)));
-        EXPECT_EQ(u"30", Text(Item(frame, kCopiesEdit)));
+        EXPECT_EQ(u"poste@exemple.fr", window_text(Item(frame, kAddressEdit)));
+        EXPECT_EQ(u"30", window_text(Item(frame, kCopiesEdit)));
         // Nothing the page showed changed the model again.
         EXPECT_EQ("A4", Host("PageSize"));
         EXPECT_EQ(30000, public_.dmCopies);
@@ -352,7 +347,7 @@ TEST_F(PageTest, AStrictAddressRefusesWrongCharactersWhileTyping) {
         {
             [&](HWND frame) {
               ASSERT_TRUE(TypeOver(Item(frame, kAddressEdit), c.typed));
-              EXPECT_EQ(std::u16string(c.shown), Text(Item(frame, kAddressEdit)));
+              EXPECT_EQ(std::u16string(c.shown), window_text(Item(frame, kAddressEdit)));
               EXPECT_EQ(std::u16string(c.shown), model_->FindItem("$MailAddress")->pSel);
               // Whatever was typed, the page is left with a valid address.
               ASSERT_TRUE(TypeOver(Item(frame, kAddressEdit), u"abcd"));

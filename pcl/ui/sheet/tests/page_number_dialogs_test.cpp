@@ -103,7 +103,7 @@ TEST_F(PageNumberDialogTest, AWrongListIsRefusedWithItsMessageShownOnceAndARight
     const INT_PTR result = Open(
         867, &PageNumberDialogProc,
         [&](HWND dialog) {
-          shown = Text(GetDlgItem(dialog, kListEdit));
+          shown = window_text(GetDlgItem(dialog, kListEdit));
           // Enter while typing: the dialog's OK checks the list, and the
           // box that says why takes the focus from the list, which checks
           // it again as it is left.
@@ -138,7 +138,7 @@ TEST_F(PageNumberDialogTest, TheReducedDialogRefusesAnEmptyListAndKeepsTheSettin
   const INT_PTR result = Open(
       3670, &ReducedPageNumberDialogProc,
       [&](HWND dialog) {
-        shown = Text(GetDlgItem(dialog, kListEdit));
+        shown = window_text(GetDlgItem(dialog, kListEdit));
         EXPECT_NE(GetDlgItem(dialog, kUseThesePages), nullptr);
         SetDlgItemTextW(dialog, kListEdit, u"");
         EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
@@ -152,6 +152,42 @@ TEST_F(PageNumberDialogTest, TheReducedDialogRefusesAnEmptyListAndKeepsTheSettin
   // Cancel ends the dialog with 2 and puts back what it started with.
   EXPECT_EQ(result, 2);
   EXPECT_EQ(pages, Twenty({2, 9}));
+}
+
+// OK in the reduced dialog writes the list typed, in the order typed, over
+// all twenty settings, and leaves the check box's setting as it was.
+TEST_F(PageNumberDialogTest, TheReducedDialogsOkWritesTheListTyped) {
+  struct Case {
+    std::u16string_view typed;
+    std::vector<std::uint16_t> written;
+  } cases[] = {
+      {u"7,1,,4", {7, 1, 4}},
+      {u",5,", {5}},
+      {u"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.typed));
+    SetPages({2, 9, 11});
+    Set(vorl::DDMID::CoverSheetsPrinted, 1);
+    vplat::clear_message_boxes();
+    std::vector<std::uint16_t> pages;
+    SettingsBuffers left{};
+    ASSERT_EQ(InitSettingsBuffers(left), 1);
+    const INT_PTR result = Open(
+        3670, &ReducedPageNumberDialogProc,
+        [&](HWND dialog) {
+          Retype(dialog, c.typed);
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
+        },
+        pages, &left);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(vplat::message_boxes().empty());
+    EXPECT_EQ(pages, Twenty(c.written));
+    const SettingsView view = SettingsView::OfBlock(left.settings, left.priv);
+    EXPECT_EQ(view.Int(vorl::DDMID::CoverSheetsPrinted).value_or(-1), 1);
+    FreeSettingsBuffers(left);
+  }
 }
 
 TEST_F(PageNumberDialogTest, TheChoiceDialogShowsTheSettingItsSelectorNames) {
@@ -183,9 +219,9 @@ TEST_F(PageNumberDialogTest, TheChoiceDialogShowsTheSettingItsSelectorNames) {
     const INT_PTR result = Open(
         934, &SettingChoiceDialogProc,
         [&](HWND dialog) {
-          indicator = Text(GetDlgItem(dialog, kIndicator));
-          first = Text(GetDlgItem(dialog, kFirstButton));
-          second = Text(GetDlgItem(dialog, kSecondButton));
+          indicator = window_text(GetDlgItem(dialog, kIndicator));
+          first = window_text(GetDlgItem(dialog, kFirstButton));
+          second = window_text(GetDlgItem(dialog, kSecondButton));
           if (c.chosen != vorl::DDMID::None) EXPECT_TRUE(ui::click(GetDlgItem(dialog, kSecondButton)));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
         },

@@ -77,9 +77,9 @@ class AboutTest : public SheetFixture {
             seen.title_at_open = Text(GetDlgItem(dialog, kTitle));
             seen.body_at_open = Text(GetDlgItem(dialog, kBody));
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-            seen.title = Text(GetDlgItem(dialog, kTitle));
-            seen.body = Text(GetDlgItem(dialog, kBody));
-            seen.label = Text(GetDlgItem(dialog, kVersionLabel));
+            seen.title = window_text(GetDlgItem(dialog, kTitle));
+            seen.body = window_text(GetDlgItem(dialog, kBody));
+            seen.label = window_text(GetDlgItem(dialog, kVersionLabel));
             seen.title_font = FontOf(GetDlgItem(dialog, kTitle));
             seen.body_font = FontOf(GetDlgItem(dialog, kBody));
             HDC dc = GetDC(dialog);

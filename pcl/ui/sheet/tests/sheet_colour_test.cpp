@@ -171,11 +171,11 @@ TEST_F(ColourPageTest, AdjustmentsTypedOnTheColourSheetReachTheNextJob) {
       [&](HWND frame) {
         HWND page = current_page(frame);
         nested_seen = GetDlgItem(page, kContrastBox) != nullptr;
-        brightness_before = Text(GetDlgItem(page, kBrightnessBox));
+        brightness_before = window_text(GetDlgItem(page, kBrightnessBox));
         TypeAndLeave(page, kContrastBox, u"80");
         TypeAndLeave(page, kSaturationBox, u"-50");
-        contrast_after = Text(GetDlgItem(page, kContrastBox));
-        saturation_after = Text(GetDlgItem(page, kSaturationBox));
+        contrast_after = window_text(GetDlgItem(page, kContrastBox));
+        saturation_after = window_text(GetDlgItem(page, kSaturationBox));
         SavePicture(frame, "colour_adjustment_page.png");
       },
       click_button(u"OK"),
@@ -253,16 +253,16 @@ TEST_F(ColourPageTest, BalanceLevelsSetOnTheBalancePageReachTheJobHeader) {
         [&](HWND frame) {
           HWND page = current_page(frame);
           ASSERT_NE(GetDlgItem(page, kLevelBoxes), nullptr);
-          light_before = Text(GetDlgItem(page, kLightLevel));
+          light_before = window_text(GetDlgItem(page, kLightLevel));
           boxes_off = MiddleRowColours(page);
           EXPECT_TRUE(ui::click(GetDlgItem(page, kBalanceOn)));
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kBalanceColourList), u"Cyan"));
           TypeAndLeave(page, kMiddleLevel, u"2");
-          middle_shown = Text(GetDlgItem(page, kMiddleLevel));
+          middle_shown = window_text(GetDlgItem(page, kMiddleLevel));
           boxes_two_up = MiddleRowColours(page);
           SavePicture(frame, "colour_balance_page.png");
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kBalanceColourList), u"Magenta"));
-          level_after_colour = Text(GetDlgItem(page, kMiddleLevel));
+          level_after_colour = window_text(GetDlgItem(page, kMiddleLevel));
           TypeAndLeave(page, kLightLevel, u"-3");
         },
         click_button(leave_with),
@@ -325,7 +325,7 @@ TEST_F(ColourPageTest, AProfileIsTakenOnlyWhenItsHeaderAndFolderAllowIt) {
   std::u16string shown;
   const auto [answer, done] = RunProfilePage([&](HWND page) {
     EXPECT_TRUE(ui::click(GetDlgItem(page, kFirstProfileBrowse)));
-    shown = Text(GetDlgItem(page, kFirstProfileCombo));
+    shown = window_text(GetDlgItem(page, kFirstProfileCombo));
   }, u"OK", "colour_profile_page.png");
   EXPECT_EQ(answer, CPSUI_OK);
   EXPECT_EQ(done, 5u);
@@ -351,7 +351,7 @@ TEST_F(ColourPageTest, AProfileIsTakenOnlyWhenItsHeaderAndFolderAllowIt) {
   // The sheet opened again shows the kept profile chosen.
   std::u16string shown_again;
   const auto [answer_again, done_again] = RunProfilePage(
-      [&](HWND page) { shown_again = Text(GetDlgItem(page, kFirstProfileCombo)); }, u"Cancel");
+      [&](HWND page) { shown_again = window_text(GetDlgItem(page, kFirstProfileCombo)); }, u"Cancel");
   EXPECT_EQ(answer_again, CPSUI_CANCEL);
   EXPECT_EQ(done_again, 5u);
   EXPECT_EQ(shown_again, u"vivid.icm");
@@ -371,7 +371,7 @@ TEST_F(ColourPageTest, AProfileThatWentAwayIsDroppedWhenThePageIsBuilt) {
   std::u16string shown;
   EXPECT_EQ(RunProfilePage([&](HWND page) {
               entries = SendDlgItemMessageW(page, kFirstProfileCombo, CB_GETCOUNT, 0, 0);
-              shown = Text(GetDlgItem(page, kFirstProfileCombo));
+              shown = window_text(GetDlgItem(page, kFirstProfileCombo));
             }).second,
             5u);
   const auto boxes = vplat::message_boxes();

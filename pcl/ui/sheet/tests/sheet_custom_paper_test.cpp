@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "byte_compare.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/spooler.h"
 #include "vplat/user.h"
@@ -88,6 +90,13 @@ class CustomPaperTest : public SheetFixture {
     const std::vector<LONG> form = Form(name);
     return {form[0], form[1]};
   }
+  // The forms of all user-defined papers, in slot order.
+  std::vector<std::vector<LONG>> UserForms() const {
+    std::vector<std::vector<LONG>> forms;
+    for (int slot = 1; slot <= 20; ++slot)
+      forms.push_back(Form((u"User Defined " + vplat::from_utf8(std::to_string(slot))).c_str()));
+    return forms;
+  }
   void InDialog(const std::function<bool(HWND)>& script) {
     EXPECT_GE(InDeviceDialog(kCustomPaperButton, kCustomPaperDialog, script), 1);
   }
@@ -103,7 +112,7 @@ TEST_F(CustomPaperTest, ASizeGivenToAUserPaperIsSavedAsItsFormAndPrinted) {
     // Each paper starts with its form's name as its own.
     EXPECT_EQ(Row(list, 0), u"User Defined 1\t210 x 297 mm\tUser Defined 1");
     EXPECT_TRUE(Checked(dialog, kNameCheck));
-    label = Text(GetDlgItem(dialog, kWidthLabel));
+    label = window_text(GetDlgItem(dialog, kWidthLabel));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kWidthBox), u"100"));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kLengthBox), u"148.5"));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameBox), u"Postcard"));
@@ -193,16 +202,16 @@ TEST_F(CustomPaperTest, SizesTheRulesRefuseAreToldAndPutBackAndCancelKeepsTheFor
       EXPECT_TRUE(ui::type(GetDlgItem(dialog, c.box), c.typed));
       // Leaving the box commits it.
       EXPECT_TRUE(ui::click(GetDlgItem(dialog, kSlotList)));
-      shown.push_back(Text(GetDlgItem(dialog, c.box)));
+      shown.push_back(window_text(GetDlgItem(dialog, c.box)));
     }
     // A name of 15 single-byte characters does not fit.
     HWND list = GetDlgItem(dialog, kSlotList);
     EXPECT_TRUE(ui::choose(list, Row(list, 0)));
     EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameBox), u"ABCDEFGHIJKLMNO"));
-    name_kept = Text(GetDlgItem(dialog, kNameBox));
+    name_kept = window_text(GetDlgItem(dialog, kNameBox));
     EXPECT_TRUE(ui::click(GetDlgItem(dialog, kInches)));
-    inch_labels = {Text(GetDlgItem(dialog, kWidthLabel)), Text(GetDlgItem(dialog, kLengthLabel)),
-                   Text(GetDlgItem(dialog, kWidthBox)), Row(GetDlgItem(dialog, kSlotList), 0)};
+    inch_labels = {window_text(GetDlgItem(dialog, kWidthLabel)), window_text(GetDlgItem(dialog, kLengthLabel)),
+                   window_text(GetDlgItem(dialog, kWidthBox)), Row(GetDlgItem(dialog, kSlotList), 0)};
     // Unchecked, the paper has no name of its own.
     EXPECT_TRUE(ui::click(GetDlgItem(dialog, kNameCheck)));
     unnamed = Row(GetDlgItem(dialog, kSlotList), 0);
@@ -225,6 +234,42 @@ TEST_F(CustomPaperTest, SizesTheRulesRefuseAreToldAndPutBackAndCancelKeepsTheFor
   EXPECT_FALSE(name_enabled);
   // Nothing was written.
   EXPECT_EQ(Size(u"User Defined 1"), (std::vector<LONG>{210000, 297000}));
+}
+
+// Sizes and names changed in the dialog and shown in its list, then
+// cancelled: no form and no byte of the printer's record changes.
+TEST_F(CustomPaperTest, CancelAfterRealEditsKeepsTheFormsAndTheRecord) {
+  vplat::clear_message_boxes();
+  // The sheet left with OK around an untouched dialog, for what it writes
+  // by itself.
+  InDialog([](HWND dialog) { return ui::click(GetDlgItem(dialog, kSlotCancel)); });
+  const Bytes record_before = Record();
+  const std::vector<std::vector<LONG>> forms_before = UserForms();
+  ASSERT_EQ(record_before.size(), kPrinterDataRecordBytes);
+  ASSERT_EQ(Size(u"User Defined 1"), (std::vector<LONG>{210000, 297000}));
+
+  std::vector<std::u16string> rows;
+  InDialog([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, kSlotList);
+    EXPECT_TRUE(ui::choose(list, Row(list, 0)));
+    EXPECT_TRUE(ui::type(GetDlgItem(dialog, kWidthBox), u"100"));
+    EXPECT_TRUE(ui::type(GetDlgItem(dialog, kLengthBox), u"148.5"));
+    EXPECT_TRUE(ui::type(GetDlgItem(dialog, kNameBox), u"Postcard"));
+    EXPECT_TRUE(ui::choose(list, Row(list, 2)));
+    EXPECT_TRUE(ui::type(GetDlgItem(dialog, kLengthBox), u"400"));
+    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kNameCheck)));
+    EXPECT_TRUE(ui::choose(list, Row(list, 0)));
+    rows = {Row(list, 0), Row(list, 2)};
+    SavePicture(dialog, "custom_paper_dialog_edited_before_cancel.png");
+    return ui::click(GetDlgItem(dialog, kSlotCancel));
+  });
+  for (const auto& b : vplat::message_boxes()) ADD_FAILURE() << vplat::to_utf8(b.text);
+  // The edits took in the dialog...
+  EXPECT_EQ(rows, (std::vector<std::u16string>{u"User Defined 1\t100 x 148 mm\tPostcard",
+                                               u"User Defined 3\t210 x 400 mm\t"}));
+  // ...and none of them reached the printer.
+  EXPECT_EQ(UserForms(), forms_before);
+  EXPECT_BYTES_EQ(record_before, Record());
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ std::vector<std::u16string> CutTexts(HWND page) {
   }
   for (int id : kTrayDetailLabels) {
     HWND label = GetDlgItem(page, id);
-    if (TextWidth(label, Text(label)) > ClientWidth(label)) cut.push_back(Text(label));
+    if (TextWidth(label, window_text(label)) > ClientWidth(label)) cut.push_back(window_text(label));
   }
   return cut;
 }
@@ -258,8 +258,8 @@ class DeviceOptionsTest : public SheetFixture {
           EXPECT_TRUE(ui::click(GetDlgItem(page, kAskThePrinter)));
           seen.options = ListRows(GetDlgItem(page, kOptionList));
           seen.sources = ListRows(GetDlgItem(page, kSourceList));
-          seen.address = Text(GetDlgItem(page, kAddress));
-          for (int id : kTrayDetailLabels) seen.labels.push_back(Text(GetDlgItem(page, id)));
+          seen.address = window_text(GetDlgItem(page, kAddress));
+          for (int id : kTrayDetailLabels) seen.labels.push_back(window_text(GetDlgItem(page, id)));
           seen.cut = CutTexts(page);
           HWND sources = GetDlgItem(page, kSourceList);
           GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(sources, WM_GETFONT, 0, 0)), sizeof seen.source_font,
@@ -295,7 +295,7 @@ class DeviceOptionsTest : public SheetFixture {
           HWND page = current_page(frame);
 
           (void)ui::choose(GetDlgItem(page, kPaperSource), source);
-          shown = Text(GetDlgItem(page, kPaperSource));
+          shown = window_text(GetDlgItem(page, kPaperSource));
         },
         click_button(u"OK"),
     });

@@ -79,7 +79,7 @@ TEST_F(DocumentPagesTest, TheChoicesOfTheFirstTwoPagesReachTheNextPrintedJob) {
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), u"2")) << Items(GetDlgItem(page, kPagesPerSheet));
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kPageOrder), u"Left to Right")) << Items(GetDlgItem(page, kPageOrder));
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kDuplex), u"Long Edge")) << Items(GetDlgItem(page, kDuplex));
-        summary = Text(GetDlgItem(page, 3838));
+        summary = window_text(GetDlgItem(page, 3838));
         icon_tips = SummaryTips(page);
         SavePicture(frame, "document_page1_after.png");
       },
@@ -170,7 +170,7 @@ TEST_F(DocumentPagesTest, ThePageShowsTheApplicationsCopiesAndHandsBackTheTypedO
   SheetSteps steps({
       [&](HWND frame) {
         HWND page = current_page(frame);
-        shown = Text(GetDlgItem(page, kCopies));
+        shown = window_text(GetDlgItem(page, kCopies));
         limit = SendDlgItemMessageW(page, kCopies, EM_GETLIMITTEXT, 0, 0);
         EXPECT_TRUE(ui::type(GetDlgItem(page, kCopies), u"12"));
         SetFocus(GetDlgItem(page, kPaperSize));

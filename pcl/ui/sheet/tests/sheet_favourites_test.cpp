@@ -160,7 +160,7 @@ class FavouritesTest : public WatermarkFixture {
           EXPECT_TRUE(ui::click(GetDlgItem(page, kAddButton)));
           EXPECT_TRUE(add.done());
           SavePicture(frame, "favourite_added.png");
-          EXPECT_EQ(Text(GetDlgItem(page, kFavouriteCombo)), u"Grey handouts");
+          EXPECT_EQ(window_text(GetDlgItem(page, kFavouriteCombo)), u"Grey handouts");
         },
         click_button(u"Cancel"),
     });
@@ -194,10 +194,10 @@ TEST_F(FavouritesTest, AFavouriteSavedOnOneSheetIsAppliedOnTheNextAndPrinted) {
         HWND page = current_page(frame);
         HWND combo = GetDlgItem(page, kFavouriteCombo);
         listed = ComboItems(combo);
-        EXPECT_EQ(Text(GetDlgItem(page, kColourChoice)), u"Color");
+        EXPECT_EQ(window_text(GetDlgItem(page, kColourChoice)), u"Color");
         EXPECT_TRUE(ui::choose(combo, u"Grey handouts"));
-        colour_after = Text(GetDlgItem(page, kColourChoice));
-        nup_after = Text(GetDlgItem(page, kPagesPerSheet));
+        colour_after = window_text(GetDlgItem(page, kColourChoice));
+        nup_after = window_text(GetDlgItem(page, kPagesPerSheet));
         SavePicture(frame, "favourite_applied.png");
       },
       click_button(u"OK"),
@@ -255,7 +255,7 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
           EXPECT_TRUE(ui::type(rename, u"Draft"));
           EXPECT_TRUE(ui::click(list));
           EXPECT_EQ(vplat::message_boxes().size(), 1u);
-          EXPECT_EQ(Text(rename), u"Grey handouts");
+          EXPECT_EQ(window_text(rename), u"Grey handouts");
           SetWindowTextW(rename, u"");
           EXPECT_TRUE(ui::type(rename, u"Handouts"));
           EXPECT_TRUE(ui::click(list));
@@ -388,7 +388,7 @@ ImportResult ImportInOrganiseDialog(const std::u16string& printer, const std::ve
             EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
           }
           result.listed = ListItems(GetDlgItem(dialog, kList));
-          result.comment = Text(GetDlgItem(dialog, 1702));
+          result.comment = window_text(GetDlgItem(dialog, 1702));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, keep ? 1092 : 1091)));
         });
         EXPECT_TRUE(ui::click(GetDlgItem(page, kOrganiseButton)));
@@ -1002,7 +1002,7 @@ TEST_F(FavouritesTest, AnAppliedFavouriteTheChecksRepairIsShownAndKeptAsTheUserA
           vplat::answer_message_boxes({c.answer});
           EXPECT_TRUE(ui::choose(combo, c.favourite));
           boxes = vplat::message_boxes();
-          duplex_shown = Text(GetDlgItem(page, kDuplexChoice));
+          duplex_shown = window_text(GetDlgItem(page, kDuplexChoice));
           if (c.answer == IDOK && c.number == handouts) SavePicture(frame, "favourite_repaired.png");
         },
         click_button(u"Cancel"),
@@ -1092,7 +1092,7 @@ TEST_F(FavouriteDetailsTest, PapersFacesProfilesAndBlankSheetsShowAsTheirOwnLine
   Set(vorl::DDMID::ProfileForImages, 1);
   Set(vorl::DDMID::ImagesUseTextGraphicsProfile, 1);
   // Blank sheets before sheets 3, 7 and 12.
-  Set(vorl::DDMID::InsertPage1, 3);
+  Set(vorl::insert_page(0), 3);
   Set(vorl::insert_page(1), 7);
   Set(vorl::insert_page(2), 12);
 

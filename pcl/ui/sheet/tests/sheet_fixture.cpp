@@ -192,11 +192,6 @@ Bytes SheetFixture::PrintOnePage(const Bytes& devmode, const char16_t* name,
   return SpooledStream(job, ok);
 }
 
-std::filesystem::path SheetFixture::RenderTool() {
-  if (const char* e = std::getenv("VORL_RENDER_PCLXL")) return e;
-  return VORL_RENDER_PCLXL_DEFAULT;
-}
-
 std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const {
   out = machine_.root() / "rendered";
   const auto file = machine_.root() / "job.prn";
@@ -220,12 +215,6 @@ std::string SheetFixture::RenderOnePage(const Bytes& stream, const std::string& 
 }
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-
-std::u16string Text(HWND window) {
-  char16_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
 
 Box DarkBox(const vplat::DibPicture& page) {
   Box box{page.width(), page.height(), 0, 0};

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "package.h"
+#include "render_tool.h"
+#include "sheet_steps.h"
 #include "temp_machine.h"
 #include "vplat/gdi_services.h"
 #include "vplat/windows.h"
@@ -71,7 +73,6 @@ class SheetFixture : public ::testing::Test {
   // Renders a stream with the real PCL XL interpreter into `out`; the
   // interpreter's messages when it fails.
   std::string Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const;
-  static std::filesystem::path RenderTool();
   // The one page of a stream rendered at 50 dpi into `page` and kept as the
   // picture `name`: "" when done, else what failed.
   std::string RenderOnePage(const Bytes& stream, const std::string& name, vplat::DibPicture& page) const;
@@ -84,8 +85,8 @@ class SheetFixture : public ::testing::Test {
 
 // The check box or radio button of a page is checked.
 bool Checked(HWND page, int id);
-// A window's text.
-std::u16string Text(HWND window);
+using vplat::testing::window_text;
+using vtest::RenderTool;
 
 // The box around a picture's dark pixels.
 struct Box {

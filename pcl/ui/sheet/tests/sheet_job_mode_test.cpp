@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "drivershared/base64.h"
+#include "drivershared/scrambler.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
@@ -39,30 +41,24 @@ constexpr std::array<std::uint8_t, 4> kKey = {1, 2, 3, 4};
 
 void UseKnownScramblerKey() {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Hako Vimla\\KV Printer Driver Data", 0,
-                                           nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
-  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"ScramblerKey", 0, REG_BINARY, kKey.data(), 4));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, kScramblerKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                           &key, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, kScramblerKeyValue, 0, REG_BINARY, kKey.data(), 4));
   RegCloseKey(key);
 }
 
-// Base64 as the printer reads it; empty for a text that is not Base64.
-std::vector<std::uint8_t> FromBase64(const std::string& text) {
-  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<std::uint8_t> out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    const std::size_t at = alphabet.find(c);
-    if (at == std::string::npos) return {};
-    bits = (bits << 6) | static_cast<std::uint32_t>(at);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<std::uint8_t>(bits >> count));
-    }
-  }
-  return out;
+// The text the printer reads back from an encoded attribute with the known
+// key: Base64 undone, then the key's XOR; "?" when it is not Base64.
+std::string PrinterReads(const std::string& encoded) {
+  std::vector<std::uint8_t> bytes(3 * ((encoded.size() + 3) / 4));
+  std::int32_t length = 0;
+  if (Base64Decode(encoded.data(), static_cast<std::int32_t>(encoded.size()), bytes.data(), &length,
+                   static_cast<std::int32_t>(bytes.size())) != 0)
+    return "?";
+  std::string text;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(length); ++i)
+    text.push_back(static_cast<char>(bytes[i] ^ kKey[i % 4]));
+  return text;
 }
 
 void Type(HWND dialog, int box, const char16_t* text) {
@@ -143,8 +139,8 @@ TEST_F(JobModeTest, ASecureJobsUserAndPinReachTheHeaderWithThePinEncodedAndTheJo
   // inside its masked box.
   std::u16string user_again, pin_again;
   RunJobMode(u"Secure Print", kSecureDialog, [&](HWND dialog) {
-    user_again = Text(GetDlgItem(dialog, kUser));
-    pin_again = Text(GetDlgItem(dialog, kPin));
+    user_again = window_text(GetDlgItem(dialog, kUser));
+    pin_again = window_text(GetDlgItem(dialog, kPin));
     return kCancel;
   });
   EXPECT_EQ(user_again, u"alice");
@@ -158,13 +154,7 @@ TEST_F(JobModeTest, ASecureJobsUserAndPinReachTheHeaderWithThePinEncodedAndTheJo
   EXPECT_EQ(Attribute(lines, "USID"), "alice");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET HOLD=ON"), lines.end());
   // "7391" XOR 01 02 03 04 is 36 31 3A 35, which the header carries in Base64.
-  const std::string encoded = Attribute(lines, "PWEN");
-  EXPECT_EQ(encoded, "NjE6NQ==");
-  const std::vector<std::uint8_t> bytes = FromBase64(encoded);
-  ASSERT_EQ(bytes, (std::vector<std::uint8_t>{0x36, 0x31, 0x3A, 0x35}));
-  std::string pin;
-  for (std::size_t i = 0; i < bytes.size(); ++i) pin.push_back(static_cast<char>(bytes[i] ^ kKey[i % 4]));
-  EXPECT_EQ(pin, "7391");
+  EXPECT_EQ(Attribute(lines, "PWEN"), "NjE6NQ==");
   // The PIN in the clear is nowhere in the job, nor in any message shown.
   EXPECT_EQ(std::string(stream.begin(), stream.end()).find("7391"), std::string::npos);
   for (const auto& box : vplat::message_boxes()) EXPECT_EQ(box.text.find(u"7391"), std::u16string::npos);
@@ -174,6 +164,35 @@ TEST_F(JobModeTest, ASecureJobsUserAndPinReachTheHeaderWithThePinEncodedAndTheJo
   ASSERT_EQ(Render(stream, 50, 3, out), "");
   std::filesystem::copy_file(out / "page-1.png", Picture("job_mode_secure_job_page-1.png"),
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+// PINs of other lengths, the key repeating past its fourth byte: each
+// header carries the encoding written out here, and each written-out value
+// is one the printer reads back as the PIN typed.
+TEST_F(JobModeTest, EachPinReachesTheHeaderInTheEncodingThePrinterReadsBack) {
+  UseKnownScramblerKey();
+  struct Case {
+    std::string pin;
+    std::string encoded;  // the PIN XOR 01 02 03 04 ..., in Base64
+  };
+  const Case cases[] = {
+      {"7391", "NjE6NQ=="},                  // 36 31 3A 35
+      {"12345", "MDAwMDQ="},                 // 30 30 30 30 34
+      {"000000", "MTIzNDEy"},                // 31 32 33 34 31 32
+      {"987654321012", "ODo0MjQ2MDYwMjI2"},  // the longest PIN the box takes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pin);
+    EXPECT_EQ(PrinterReads(c.encoded), c.pin);
+    RunJobMode(u"Secure Print", kSecureDialog, [&](HWND dialog) {
+      Type(dialog, kUser, u"alice");
+      Type(dialog, kPin, vplat::from_utf8(c.pin).c_str());
+      return kOk;
+    });
+    Bytes stream;
+    const std::vector<std::string> lines = NextJobHeader(stream);
+    EXPECT_EQ(Attribute(lines, "PWEN"), c.encoded);
+  }
 }
 
 // What is typed and then cancelled is not kept: the job still goes out

@@ -103,9 +103,9 @@ TEST_F(MarginsPageTest, MarginsTypedForThePaperReachTheNextJobsPrintableArea) {
       [&](HWND page) {
         SavePicture(GetParent(page), "margins_page_before.png");
         shown_paper = ListText(GetDlgItem(page, kPaperList));
-        left_before = Text(GetDlgItem(page, kLeft));
+        left_before = window_text(GetDlgItem(page, kLeft));
         read_only_before = (GetWindowLongW(GetDlgItem(page, kLeft), GWL_STYLE) & ES_READONLY) != 0;
-        range = Text(GetDlgItem(page, 1665));
+        range = window_text(GetDlgItem(page, 1665));
         EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
         TypeAndLeave(page, kLeft, u"20.0");
         TypeAndLeave(page, kTop, u"25.0");
@@ -184,11 +184,11 @@ TEST_F(MarginsPageTest, AMarginOutOfRangeOrLeavingNoPaperIsRefusedWithItsMessage
       [&](HWND page) {
         EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
         TypeAndLeave(page, kLeft, u"120.0");
-        after_range = Text(GetDlgItem(page, kLeft));
+        after_range = window_text(GetDlgItem(page, kLeft));
         // 110 + 110 mm across A4's 210 mm.
         TypeAndLeave(page, kLeft, u"110.0");
         TypeAndLeave(page, kRight, u"110.0");
-        after_fit = Text(GetDlgItem(page, kRight));
+        after_fit = window_text(GetDlgItem(page, kRight));
       },
       u"OK");
   std::vector<std::u16string> texts;
@@ -211,12 +211,12 @@ TEST_F(MarginsPageTest, AStepIsKeptAndDefaultsForgetTheKeptMargins) {
         RECT r{};
         GetClientRect(GetDlgItem(page, 1667), &r);
         EXPECT_TRUE(ui::click_at(GetDlgItem(page, 1667), POINT{r.right / 2, r.bottom / 4}));
-        stepped = Text(GetDlgItem(page, kLeft));
+        stepped = window_text(GetDlgItem(page, kLeft));
       },
       u"OK");
   RunMarginsPage(
       [&](HWND page) {
-        kept = Text(GetDlgItem(page, kLeft));
+        kept = window_text(GetDlgItem(page, kLeft));
         EXPECT_TRUE(ui::click(GetDlgItem(page, 1090)));
       },
       u"OK");
@@ -224,7 +224,7 @@ TEST_F(MarginsPageTest, AStepIsKeptAndDefaultsForgetTheKeptMargins) {
       [&](HWND page) {
         EXPECT_FALSE(Checked(page, kPerPaper));
         EXPECT_TRUE(ui::click(GetDlgItem(page, kPerPaper)));
-        after_defaults = Text(GetDlgItem(page, kLeft));
+        after_defaults = window_text(GetDlgItem(page, kLeft));
       },
       u"Cancel");
   EXPECT_EQ(stepped, u"4.7");

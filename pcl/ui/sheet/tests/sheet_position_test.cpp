@@ -15,6 +15,7 @@
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
+#include "xl_decoder.h"
 
 namespace vorlui_test {
 namespace {
@@ -91,14 +92,12 @@ class PositionPageTest : public SheetFixture {
 };
 
 TEST_F(PositionPageTest, APageShrunkToHalfStandsWhereThePositionPageSaysAndMovesByTheShift) {
-  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
   const Bytes whole = PrintFrame(DriverDevmode());
   ASSERT_FALSE(whole.empty());
-  const Box full = RenderedFrame(whole, "position_whole_job_page-1.png");
 
   // Half size at the default position: the top left corner stays.
   ASSERT_EQ(RunPositionPage([](HWND) {}), 4u);
-  const Box top_left = RenderedFrame(PrintFrame(StoredDevmode()), "position_top_left_job_page-1.png");
+  const Bytes half = PrintFrame(StoredDevmode());
 
   std::vector<bool> shown_off, shown_on;
   std::u16string range, unit;
@@ -110,16 +109,25 @@ TEST_F(PositionPageTest, APageShrunkToHalfStandsWhereThePositionPageSaysAndMoves
     shown_on = ShiftControlsShown(page);
     TypeAndLeave(page, kAcross, u"-20.0");
     TypeAndLeave(page, kVertical, u"10.0");
-    range = Text(GetDlgItem(page, kAcrossRange));
-    unit = Text(GetDlgItem(page, kAcrossUnit));
+    range = window_text(GetDlgItem(page, kAcrossRange));
+    unit = window_text(GetDlgItem(page, kAcrossUnit));
     SavePicture(GetParent(page), "position_page.png");
   });
   EXPECT_EQ(done, 4u);
   EXPECT_EQ(shown_off, std::vector<bool>(6, false));
   EXPECT_EQ(shown_on, std::vector<bool>(6, true));
   EXPECT_EQ(unit, u"mm");
-  const Box moved = RenderedFrame(PrintFrame(StoredDevmode()), "position_bottom_right_shifted_job_page-1.png");
+  EXPECT_EQ(range, u"&Horizontal\n-50.0 - 50.0 mm:");
+  const Bytes moved_job = PrintFrame(StoredDevmode());
+  for (const Bytes* job : {&whole, &half, &moved_job}) {
+    const auto decoded = vtest::xl::DecodeJob(*job);
+    EXPECT_TRUE(decoded.ok) << decoded.error;
+  }
 
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  const Box full = RenderedFrame(whole, "position_whole_job_page-1.png");
+  const Box top_left = RenderedFrame(half, "position_top_left_job_page-1.png");
+  const Box moved = RenderedFrame(moved_job, "position_bottom_right_shifted_job_page-1.png");
   SCOPED_TRACE(testing::Message() << "whole " << full.left << "," << full.top << "-" << full.right << ","
                                   << full.bottom << "; top left " << top_left.left << "," << top_left.top << "-"
                                   << top_left.right << "," << top_left.bottom << "; moved " << moved.left << ","
@@ -137,7 +145,6 @@ TEST_F(PositionPageTest, APageShrunkToHalfStandsWhereThePositionPageSaysAndMoves
   EXPECT_NEAR(moved.bottom - moved.top, height / 2, 2);
   EXPECT_NEAR(moved.right, full.right - 39, 1);
   EXPECT_NEAR(moved.bottom, full.bottom - 20, 1);
-  EXPECT_EQ(range, u"&Horizontal\n-50.0 - 50.0 mm:");
 }
 
 }  // namespace

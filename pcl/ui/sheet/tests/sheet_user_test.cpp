@@ -111,14 +111,14 @@ TEST_F(SheetUserTest, PrintingPreferencesWalksEveryTabAndOkKeepsTheUsersChoices)
         EXPECT_TRUE(ui::click(Control(frame, kLandscape)));
         // A check box is labelled by its setting's name in the model, with
         // the letter its mnemonic string names.
-        EXPECT_EQ(Text(Control(frame, kPageBorders)), u"Page &Borders");
+        EXPECT_EQ(window_text(Control(frame, kPageBorders)), u"Page &Borders");
         SavePicture(frame, "preferences_basic.png");
       },
       [&](HWND frame) {
         choose_tab(u"Paper Source")(frame);
         indexes.push_back(log.Watch(current_page(frame)));
         EXPECT_TRUE(Checked(current_page(frame), kCollate));
-        EXPECT_EQ(Text(Control(frame, kCollate)), u"C&ollate");
+        EXPECT_EQ(window_text(Control(frame, kCollate)), u"C&ollate");
         SavePicture(frame, "preferences_paper_source.png");
       },
       [&](HWND frame) {
@@ -136,7 +136,7 @@ TEST_F(SheetUserTest, PrintingPreferencesWalksEveryTabAndOkKeepsTheUsersChoices)
         indexes.push_back(log.Watch(current_page(frame)));
         EXPECT_FALSE(Checked(current_page(frame), kSkipBlankPages));
         EXPECT_TRUE(ui::click(Control(frame, kSkipBlankPages)));
-        EXPECT_EQ(Text(Control(frame, kSkipBlankPages)), u"S&kip Blank Pages");
+        EXPECT_EQ(window_text(Control(frame, kSkipBlankPages)), u"S&kip Blank Pages");
         SavePicture(frame, "preferences_other_settings.png");
       },
       [&](HWND frame) {

@@ -304,17 +304,17 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
         choose_tab(u"Watermarks")(frame);
         HWND page = current_page(frame);
         EditorScript editor([&](HWND dialog) {
-          editor_title = Text(dialog);
+          editor_title = window_text(dialog);
           // The new watermark's font by its face and its size in points.
-          editor_face = Text(GetDlgItem(dialog, kFaceBox));
-          editor_size = Text(GetDlgItem(dialog, kSizeBox));
+          editor_face = window_text(GetDlgItem(dialog, kFaceBox));
+          editor_size = window_text(GetDlgItem(dialog, kSizeBox));
           // The name follows the text while the user leaves it alone.
           EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"PLANS OF THE NEW FACTORY HALL, SECOND FLOOR"));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCustomColour)));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kCircle)));
           EXPECT_TRUE(ui::save_png(dialog, Picture("watermark_editor_typed.png")));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kText)));
-          EXPECT_EQ(Text(GetDlgItem(dialog, kNameEdit)), u"PLANS OF THE NEW FACTORY HALL, S");
+          EXPECT_EQ(window_text(GetDlgItem(dialog, kNameEdit)), u"PLANS OF THE NEW FACTORY HALL, S");
           vplat::DibPicture preview;
           const auto file = Picture("watermark_editor_preview.png");
           EXPECT_TRUE(ui::save_png(GetDlgItem(dialog, kEditorPreview), file));
