@@ -74,8 +74,8 @@ class AboutTest : public SheetFixture {
           ui::ScopedModalScript script([&](HWND dialog) {
             if (ui::dialog_template_id(dialog) != kAboutTemplate) return false;
             opened = true;
-            seen.title_at_open = Text(GetDlgItem(dialog, kTitle));
-            seen.body_at_open = Text(GetDlgItem(dialog, kBody));
+            seen.title_at_open = window_text(GetDlgItem(dialog, kTitle));
+            seen.body_at_open = window_text(GetDlgItem(dialog, kBody));
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             seen.title = window_text(GetDlgItem(dialog, kTitle));
             seen.body = window_text(GetDlgItem(dialog, kBody));
@@ -90,7 +90,7 @@ class AboutTest : public SheetFixture {
             // Painting shows the controls as they are; it does not set them again.
             SetDlgItemTextW(dialog, kTitle, u"Repainted");
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-            seen.title_repainted = Text(GetDlgItem(dialog, kTitle));
+            seen.title_repainted = window_text(GetDlgItem(dialog, kTitle));
             return ui::click(GetDlgItem(dialog, kOk));
           });
           EXPECT_TRUE(ui::click(GetDlgItem(page, kAboutButton)));

@@ -152,15 +152,15 @@ TEST_F(BindingPageTest, ThePaperSheetOpensOnTheBindingPageWhosePicturesFollowThe
     }
     EXPECT_TRUE(ui::choose(GetDlgItem(page, kEdge), u"Left"));
     TypeAndLeave(page, kFront, u"12");
-    front_range = Text(GetDlgItem(page, kFrontRange));
-    back_range = Text(GetDlgItem(page, kBackRange));
-    front_unit = Text(GetDlgItem(page, kFrontUnit));
-    back_unit = Text(GetDlgItem(page, kBackUnit));
+    front_range = window_text(GetDlgItem(page, kFrontRange));
+    back_range = window_text(GetDlgItem(page, kBackRange));
+    front_unit = window_text(GetDlgItem(page, kFrontUnit));
+    back_unit = window_text(GetDlgItem(page, kBackUnit));
     SavePicture(frame, "binding_page_left.png");
     // Inches show the same length in tenths of an inch.
     EXPECT_TRUE(ui::click(GetDlgItem(page, kUs)));
-    inch_unit = Text(GetDlgItem(page, kFrontUnit));
-    inch_front = Text(GetDlgItem(page, kFront));
+    inch_unit = window_text(GetDlgItem(page, kFrontUnit));
+    inch_front = window_text(GetDlgItem(page, kFront));
     EXPECT_TRUE(ui::click(GetDlgItem(page, kMetric)));
   }, done);
   EXPECT_EQ(answer, IDOK);

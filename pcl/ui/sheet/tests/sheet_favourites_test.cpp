@@ -1182,7 +1182,7 @@ TEST_F(FavouritesTest, CancelAfterApplyKeepsWhatApplyStoredInTheLastUsedPreset) 
         HWND page = current_page(frame);
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), u"1"));
         EXPECT_TRUE(ui::choose(GetDlgItem(page, kFavouriteCombo), u"Last Used"));
-        EXPECT_EQ(Text(GetDlgItem(page, kPagesPerSheet)), u"4");
+        EXPECT_EQ(window_text(GetDlgItem(page, kPagesPerSheet)), u"4");
         SavePicture(frame, "favourite_last_used_applied.png");
       },
       click_button(u"OK"),

@@ -250,8 +250,8 @@ TEST_F(JobModeTest, ADelayedJobsHourAndMinuteReachTheHeader) {
     Type(dialog, kHour, u"7");
     Type(dialog, kMinute, u"5");
     SetFocus(GetDlgItem(dialog, kJobName));
-    hour_shown = Text(GetDlgItem(dialog, kHour));
-    minute_shown = Text(GetDlgItem(dialog, kMinute));
+    hour_shown = window_text(GetDlgItem(dialog, kHour));
+    minute_shown = window_text(GetDlgItem(dialog, kMinute));
     SavePicture(dialog, "job_mode_delayed_dialog.png");
     return kOk;
   });

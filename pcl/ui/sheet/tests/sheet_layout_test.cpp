@@ -98,7 +98,7 @@ class LayoutDialogTest : public SheetFixture {
           ui::ScopedModalScript script([&](HWND dialog) {
             if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
             ++dialogs_seen_;
-            caption_ = Text(dialog);
+            caption_ = window_text(dialog);
             return ui::click(GetDlgItem(dialog, in_dialog(dialog)));
           });
           EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
@@ -172,7 +172,7 @@ TEST_F(LayoutDialogTest, APosterChosenInTheDialogPrintsThePageOverFourSheets) {
     poster_checked = Checked(dialog, kPoster);
     poster_shown = BookletControlsShown(dialog);
     note_shown = IsWindowVisible(GetDlgItem(dialog, kNote)) != FALSE;
-    note = Text(GetDlgItem(dialog, kNote));
+    note = window_text(GetDlgItem(dialog, kNote));
     EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPosterSize), u"2 x 2"));
     cut_lines = Checked(dialog, kCutLines);
     SavePicture(dialog, "layout_dialog_poster.png");
@@ -223,7 +223,7 @@ TEST_F(LayoutDialogTest, CancelInTheDialogKeepsTheLayoutThatWasThere) {
   ASSERT_EQ(RunLayout(devmode,
                       [&](HWND dialog) {
                         poster_again = Checked(dialog, kPoster);
-                        size_again = Text(GetDlgItem(dialog, kPosterSize));
+                        size_again = window_text(GetDlgItem(dialog, kPosterSize));
                         EXPECT_TRUE(ui::click(GetDlgItem(dialog, kNormal)));
                         return kCancel;
                       }),
