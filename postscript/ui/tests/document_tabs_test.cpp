@@ -422,23 +422,7 @@ class PrinterWebPageSheetTest : public SheetTest {
   void SetUp() override {
     SheetTest::SetUp();
     Install(TAMSUI_TEST_QELDCM, u"qeldcm.dll");
-    const std::string why = agent_.start(probe_testing::sample_printer());
-    ASSERT_TRUE(why.empty()) << "the test agent (snmpd) could not be started: " << why;
-    HANDLE old = OpenPrinter();
-    ASSERT_TRUE(DeletePrinter(old)) << GetLastError();
-    const std::string ascii = "IP_127.0.0.1:" + std::to_string(agent_.port());
-    port_.assign(ascii.begin(), ascii.end());
-    PRINTER_INFO_2W pi{};
-    pi.pPrinterName = w(kPrinter);
-    pi.pPortName = port_.data();
-    pi.pDriverName = w(kDriver);
-    pi.pPrintProcessor = w(u"winprint");
-    pi.pDatatype = w(u"RAW");
-    pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
-    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    ASSERT_NE(nullptr, added) << GetLastError();
-    ClosePrinter(added);
-    ASSERT_TRUE(InitializePrinter());
+    ASSERT_NO_FATAL_FAILURE(MovePrinterToAgent(agent_, port_));
     vplat::clear_launches();
   }
 

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "pscommon/module/module.h"
+#include "sample_printer.h"
+#include "snmp_agent.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "system_modules.h"
@@ -106,6 +108,26 @@ void SheetTest::SetUpMachine(const char* functions) {
   compstui_module_ = LoadLibraryW(u"compstui.dll");
   compstui_ = reinterpret_cast<PFN_CommonPropertySheetUIW>(GetProcAddress(compstui_module_, "CommonPropertySheetUIW"));
   ASSERT_NE(nullptr, compstui_);
+}
+
+void SheetTest::MovePrinterToAgent(tlx_testing::SnmpAgent& agent, std::u16string& port) {
+  const std::string why = agent.start(probe_testing::sample_printer());
+  ASSERT_TRUE(why.empty()) << "the test agent (snmpd) could not be started: " << why;
+  HANDLE old = OpenPrinter();
+  ASSERT_TRUE(DeletePrinter(old)) << GetLastError();
+  const std::string ascii = "IP_127.0.0.1:" + std::to_string(agent.port());
+  port.assign(ascii.begin(), ascii.end());
+  PRINTER_INFO_2W pi{};
+  pi.pPrinterName = w(kPrinter);
+  pi.pPortName = port.data();
+  pi.pDriverName = w(kDriver);
+  pi.pPrintProcessor = w(u"winprint");
+  pi.pDatatype = w(u"RAW");
+  pi.Attributes = PRINTER_ATTRIBUTE_QUEUED;
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  ASSERT_NE(nullptr, added) << GetLastError();
+  ClosePrinter(added);
+  ASSERT_TRUE(InitializePrinter());
 }
 
 void SheetTest::TearDown() {

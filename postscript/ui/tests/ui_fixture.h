@@ -16,6 +16,10 @@
 #include "vplat/driver_ui.h"
 #include "vplat/windows.h"
 
+namespace tlx_testing {
+class SnmpAgent;
+}
+
 namespace tamsui_test {
 
 inline constexpr const char16_t* kPrinter = u"Orvo 7400 PS";
@@ -69,6 +73,9 @@ class SheetTest : public UiTest {
   // `flags`: the device sheet's DPS_ flags (DPS_NOPERMISSION: a user who
   // may not change the printer).
   LONG Device(std::vector<Step> steps, DWORD flags = 0);
+  // Starts `agent` as the sample printer on the loopback address and puts
+  // the printer on its port, whose name `port` keeps.
+  void MovePrinterToAgent(tlx_testing::SnmpAgent& agent, std::u16string& port);
 
   PFN_CommonPropertySheetUIW compstui_ = nullptr;
   HMODULE compstui_module_ = nullptr;
