@@ -83,25 +83,6 @@ std::string MarkedEdges(HWND page) {
 
 class BindingPageTest : public SheetFixture {
  protected:
-  // A frame around the whole printable area on one page: the job's stream.
-  Bytes PrintFrame(const Bytes& devmode) const {
-    return PrintOnePage(devmode, u"Frame", [](HDC dc) {
-      HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-      const RECT r{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
-      const bool framed = FrameRect(dc, &r, black) != 0;
-      DeleteObject(black);
-      return framed;
-    });
-  }
-
-  // The frame's box on the page rendered at 50 dpi, kept as `name`.
-  Box RenderedFrame(const Bytes& stream, const std::string& name) const {
-    vplat::DibPicture page;
-    const std::string failure = RenderOnePage(stream, name, page);
-    EXPECT_EQ(failure, "");
-    return failure.empty() ? DarkBox(page) : Box{};
-  }
-
   // The application's document sheet on `devmode` (DocumentPropertiesW):
   // the first page's paper button, `on_page` on the paper sheet's first
   // page, which the sheet is left with `leave_with`, and the document sheet

@@ -127,6 +127,25 @@ class FavouritesTest : public WatermarkFixture {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  // The three red pages printed with the DEVMODE come out three on one
+  // side, four to a side, as GhostPCL renders the side (kept as `picture`).
+  void ExpectThreePagesFourUp(const Bytes& devmode, const std::string& picture) const {
+    const Bytes stream = PrintRedPages(devmode);
+    ASSERT_FALSE(stream.empty());
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    std::filesystem::path out;
+    const std::string failure = Render(stream, 50, 1, out);
+    ASSERT_TRUE(failure.empty()) << failure;
+    vplat::DibPicture side;
+    ASSERT_TRUE(vplat::read_png(out / "page-1.png", side));
+    std::filesystem::copy_file(out / "page-1.png", Picture(picture), std::filesystem::copy_options::overwrite_existing);
+    const auto quarters = RedByQuarter(side);
+    EXPECT_GT(quarters[0], 1000);
+    EXPECT_GT(quarters[1], 1000);
+    EXPECT_GT(quarters[2], 1000);
+    EXPECT_EQ(quarters[3], 0);
+  }
+
   std::vector<std::uint16_t> Index() const {
     std::vector<std::uint16_t> index(kMaxFavourites, 0);
     EXPECT_EQ(ReadFavoriteIndex(printer_handle_, index.data(), static_cast<int>(index.size())), 1);
@@ -215,23 +234,8 @@ TEST_F(FavouritesTest, AFavouriteSavedOnOneSheetIsAppliedOnTheNextAndPrinted) {
   EXPECT_EQ(view.Int(vorl::DDMID::PagesPerSheet).value_or(-1), 4);
   EXPECT_EQ(view.Int(vorl::DDMID::SelectedFavourite).value_or(-1), 0);
 
-  const Bytes stream = PrintRedPages(devmode);
-  ASSERT_FALSE(stream.empty());
-  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  // Three pages on one side, four to a side. (Greyscale is the printer's
-  // to do: the stream's colours stay.)
-  std::filesystem::path out;
-  const std::string failure = Render(stream, 50, 1, out);
-  ASSERT_TRUE(failure.empty()) << failure;
-  vplat::DibPicture side;
-  ASSERT_TRUE(vplat::read_png(out / "page-1.png", side));
-  std::filesystem::copy_file(out / "page-1.png", Picture("favourite_job_page-1.png"),
-                             std::filesystem::copy_options::overwrite_existing);
-  const auto quarters = RedByQuarter(side);
-  EXPECT_GT(quarters[0], 1000);
-  EXPECT_GT(quarters[1], 1000);
-  EXPECT_GT(quarters[2], 1000);
-  EXPECT_EQ(quarters[3], 0);
+  // Greyscale is the printer's to do: the stream's colours stay.
+  ExpectThreePagesFourUp(devmode, "favourite_job_page-1.png");
 }
 
 TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
@@ -1193,22 +1197,7 @@ TEST_F(FavouritesTest, CancelAfterApplyKeepsWhatApplyStoredInTheLastUsedPreset) 
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::PagesPerSheet).value_or(-1), 4);
 
-  const Bytes stream = PrintRedPages(devmode);
-  ASSERT_FALSE(stream.empty());
-  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  std::filesystem::path out;
-  const std::string failure = Render(stream, 50, 1, out);
-  ASSERT_TRUE(failure.empty()) << failure;
-  vplat::DibPicture side;
-  ASSERT_TRUE(vplat::read_png(out / "page-1.png", side));
-  std::filesystem::copy_file(out / "page-1.png", Picture("favourite_last_used_job_page-1.png"),
-                             std::filesystem::copy_options::overwrite_existing);
-  // Three pages on one side, four to a side.
-  const auto quarters = RedByQuarter(side);
-  EXPECT_GT(quarters[0], 1000);
-  EXPECT_GT(quarters[1], 1000);
-  EXPECT_GT(quarters[2], 1000);
-  EXPECT_EQ(quarters[3], 0);
+  ExpectThreePagesFourUp(devmode, "favourite_last_used_job_page-1.png");
 }
 
 TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTheOthers) {

@@ -206,6 +206,23 @@ std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::f
   return rc == 0 ? std::string() : "render-pclxl failed: " + text;
 }
 
+Bytes SheetFixture::PrintFrame(const Bytes& devmode) const {
+  return PrintOnePage(devmode, u"Frame", [](HDC dc) {
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    const RECT r{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
+    const bool framed = FrameRect(dc, &r, black) != 0;
+    DeleteObject(black);
+    return framed;
+  });
+}
+
+Box SheetFixture::RenderedFrame(const Bytes& stream, const std::string& name) const {
+  vplat::DibPicture page;
+  const std::string failure = RenderOnePage(stream, name, page);
+  EXPECT_EQ(failure, "");
+  return failure.empty() ? DarkBox(page) : Box{};
+}
+
 std::string SheetFixture::RenderOnePage(const Bytes& stream, const std::string& name, vplat::DibPicture& page) const {
   std::filesystem::path out;
   if (std::string failure = Render(stream, 50, 1, out); !failure.empty()) return failure;

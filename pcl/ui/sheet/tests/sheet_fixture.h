@@ -22,6 +22,8 @@ namespace vorlui_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+struct Box;
+
 class SheetFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -76,6 +78,11 @@ class SheetFixture : public ::testing::Test {
   // The one page of a stream rendered at 50 dpi into `page` and kept as the
   // picture `name`: "" when done, else what failed.
   std::string RenderOnePage(const Bytes& stream, const std::string& name, vplat::DibPicture& page) const;
+  // A frame around the whole printable area on one page: the job's stream.
+  Bytes PrintFrame(const Bytes& devmode) const;
+  // The frame's box on the page rendered at 50 dpi, the page kept as the
+  // picture `name`.
+  Box RenderedFrame(const Bytes& stream, const std::string& name) const;
 
   vplat::testing::TempMachine machine_;
   HMODULE driver_ = nullptr;

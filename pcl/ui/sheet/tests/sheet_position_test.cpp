@@ -47,26 +47,6 @@ std::vector<bool> ShiftControlsShown(HWND page) {
 
 class PositionPageTest : public SheetFixture {
  protected:
-  // A frame around the whole printable area on one page: the job's stream.
-  Bytes PrintFrame(const Bytes& devmode) const {
-    return PrintOnePage(devmode, u"Frame", [](HDC dc) {
-      HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-      const RECT r{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
-      const bool framed = FrameRect(dc, &r, black) != 0;
-      DeleteObject(black);
-      return framed;
-    });
-  }
-
-  // The frame's box on the page rendered at 50 dpi, the page kept as a
-  // picture under `name`.
-  Box RenderedFrame(const Bytes& stream, const std::string& name) const {
-    vplat::DibPicture page;
-    const std::string failure = RenderOnePage(stream, name, page);
-    EXPECT_EQ(failure, "");
-    return failure.empty() ? DarkBox(page) : Box{};
-  }
-
   // Opens "Printing Preferences", shrinks the page to half on the first
   // page and opens the paper sheet, runs `on_page` on its first page and
   // leaves both sheets with OK; the steps done.
