@@ -315,10 +315,29 @@ void PutCoord(std::uint8_t* out, std::size_t k, std::uint32_t v) {
   }
 }
 
+// Four coordinates at once: narrowed to bytes or 16-bit words and stored
+// together where the words' order in memory is already the stream's.
+using U4x8 = std::uint8_t __attribute__((vector_size(4)));
+using U4x16 = std::uint16_t __attribute__((vector_size(8)));
+template <std::size_t kBytes>
+void PutCoords4(std::uint8_t* out, std::size_t k, U4 v) {
+  if constexpr (kBytes == 2) {
+    const U4x8 bytes = __builtin_convertvector(v, U4x8);
+    std::memcpy(out + k, &bytes, sizeof bytes);
+  } else if constexpr (std::endian::native == std::endian::little) {
+    const U4x16 words = __builtin_convertvector(v, U4x16);
+    std::memcpy(out + 2 * k, &words, sizeof words);
+  } else {
+    for (std::size_t j = 0; j < 4; ++j) PutCoord<kBytes>(out, k + j, v[j]);
+  }
+}
+
 template <std::size_t kBytes>
 void PackAbsolute(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL origin) {
-  const std::int32_t o[2] = {origin.x, origin.y};
-  for (std::size_t k = 0; k < 2 * n; ++k)
+  const U4 o = Block::Pair(origin, origin);
+  std::size_t k = 0;
+  for (; k + 4 <= 2 * n; k += 4) PutCoords4<kBytes>(out, k, Load4(p, static_cast<std::ptrdiff_t>(k)) - o);
+  for (; k < 2 * n; ++k)
     PutCoord<kBytes>(out, k, Diff(Coord(p, static_cast<std::ptrdiff_t>(k)), o[k & 1]));
 }
 
@@ -327,7 +346,12 @@ void PackLine(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) 
   if (n == 0) return;
   PutCoord<kBytes>(out, 0, Diff(p[0].x, before.x));
   PutCoord<kBytes>(out, 1, Diff(p[0].y, before.y));
-  for (std::size_t k = 2; k < 2 * n; ++k) {
+  std::size_t k = 2;
+  for (; k + 4 <= 2 * n; k += 4) {
+    const auto i = static_cast<std::ptrdiff_t>(k);
+    PutCoords4<kBytes>(out, k, Load4(p, i) - Load4(p, i - 2));
+  }
+  for (; k < 2 * n; ++k) {
     const auto i = static_cast<std::ptrdiff_t>(k);
     PutCoord<kBytes>(out, k, Diff(Coord(p, i), Coord(p, i - 2)));
   }
@@ -335,7 +359,16 @@ void PackLine(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) 
 
 template <std::size_t kBytes>
 void PackCurve(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) {
-  for (std::size_t s = 0; s < n; s += 3) {
+  std::size_t s = 0;
+  // Two whole segments at a time: three vectors of coordinates.
+  for (; s + 6 <= n; s += 6) {
+    const POINTL first = s == 0 ? before : p[s - 1], second = p[s + 2];
+    const auto k = static_cast<std::ptrdiff_t>(2 * s);
+    PutCoords4<kBytes>(out, 2 * s, Load4(p, k) - Block::Pair(first, first));
+    PutCoords4<kBytes>(out, 2 * s + 4, Load4(p, k + 4) - Block::Pair(first, second));
+    PutCoords4<kBytes>(out, 2 * s + 8, Load4(p, k + 8) - Block::Pair(second, second));
+  }
+  for (; s < n; s += 3) {
     const POINTL b = s == 0 ? before : p[s - 1];
     const std::int32_t base[2] = {b.x, b.y};
     const std::size_t end = 2 * std::min(s + 3, n);
