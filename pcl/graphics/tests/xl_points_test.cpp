@@ -381,6 +381,59 @@ TEST(XLPointRun, AgreesWithThePlainRulesOnManyPaths) {
   }
 }
 
+// Runs longer than the builder takes at once, with their bytes written out:
+// lines and curves that the blocks carry and points after them, and a
+// point list with nothing in it.
+TEST(XLPointRun, LongRunsPackTheSameBytesAsShortOnes) {
+  const struct {
+    const char* name;
+    std::vector<POINTL> pts;
+    POINTL current;
+    bool bezier;
+    int length;
+    std::uint8_t type;
+    bool relative;
+    const char* bytes;
+    POINTL current_after;
+  } cases[] = {
+      {"nothing to send", {}, {7, 8}, false, 0, kXLNoPointType, false, "", {7, 8}},
+      {"ten steps of a byte",
+       {{101, 99}, {102, 98}, {103, 97}, {104, 96}, {105, 95}, {106, 94}, {107, 93}, {108, 92}, {109, 91}, {110, 90}},
+       {100, 100}, false, 10, 1, true,
+       "01 FF 01 FF 01 FF 01 FF 01 FF 01 FF 01 FF 01 FF 01 FF 01 FF", {110, 90}},
+      {"absolute bytes beat sixteen-bit steps",
+       {{0, 0}, {200, 250}, {0, 0}, {200, 250}, {0, 0}, {200, 250}, {0, 0}, {200, 250}, {0, 0}, {200, 250}},
+       {0, 0}, false, 10, 0, false,
+       "00 00 C8 FA 00 00 C8 FA 00 00 C8 FA 00 00 C8 FA 00 00 C8 FA", {200, 250}},
+      {"the last step needs sixteen bits",
+       {{1001, 1000}, {1002, 1000}, {1003, 1000}, {1004, 1000}, {1005, 1000}, {1006, 1000}, {1007, 1000},
+        {1008, 1000}, {1009, 1000}, {1309, 999}},
+       {1000, 1000}, false, 10, 3, true,
+       "01 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00"
+       "01 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00 2C 01 FF FF",
+       {1309, 999}},
+      {"three curve segments",
+       {{1010, 990}, {1020, 980}, {1300, 1000}, {1290, 1000}, {1300, 1500}, {1400, 1000}, {1400, 1001},
+        {1401, 1000}, {1402, 999}},
+       {1000, 1000}, true, 9, 3, true,
+       "0A 00 F6 FF 14 00 EC FF 2C 01 00 00"   // from (1000, 1000)
+       "F6 FF 00 00 00 00 F4 01 64 00 00 00"   // from (1300, 1000)
+       "00 00 01 00 01 00 00 00 02 00 FF FF",  // from (1400, 1000)
+       {1402, 999}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    POINTL current = c.current;
+    const XLPointRun run = BuildXLPointRun(c.pts, XLPointScale{}, &current, true, c.bezier);
+    ASSERT_EQ(c.length, run.length);
+    EXPECT_EQ(c.type, run.point_type);
+    EXPECT_EQ(c.relative, run.relative);
+    EXPECT_BYTES_EQ(hex(c.bytes), RunBytes(run));
+    EXPECT_EQ(c.current_after.x, current.x);
+    EXPECT_EQ(c.current_after.y, current.y);
+  }
+}
+
 TEST(XLPointRun, AWalkToTheEndOfThirtyTwoBitsStopsBeforeJumpingToTheOtherEnd) {
   // Steps of +65535 (uint16 offsets) up to 100 short of the largest
   // coordinate, then a point 100 above the smallest: a step of 200 - 2^32,

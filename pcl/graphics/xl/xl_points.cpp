@@ -2,7 +2,10 @@
 #include "xl/xl_points.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace vorlgfx {
@@ -224,84 +227,153 @@ constexpr int kSmallBits = 30;
 std::uint32_t Magnitude32(std::int32_t v) { return static_cast<std::uint32_t>(v ^ (v >> 31)); }
 bool IsSmall(POINTL q) { return ((Magnitude32(q.x) | Magnitude32(q.y)) >> kSmallBits) == 0; }
 
+// The coordinates of a point list read as one flat list x0 y0 x1 y1 ...: the
+// same work then applies to both axes, and a point's base is the coordinate
+// two places back. Read through bytes, which may alias anything.
+static_assert(sizeof(POINTL) == 8 && offsetof(POINTL, x) == 0 && offsetof(POINTL, y) == 4);
+inline std::int32_t Coord(const POINTL* p, std::ptrdiff_t k) {
+  std::int32_t v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(p) + k * 4, sizeof v);
+  return v;
+}
+
+// Four coordinates at once, in vector registers where the target has them.
+using U4 = std::uint32_t __attribute__((vector_size(16)));
+using S4 = std::int32_t __attribute__((vector_size(16)));
+inline U4 Load4(const POINTL* p, std::ptrdiff_t k) {
+  U4 v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(p) + k * 4, sizeof v);
+  return v;
+}
+inline U4 Magnitude4(U4 v) { return v ^ static_cast<U4>(static_cast<S4>(v) >> 31); }
+inline std::uint32_t Or4(U4 v) { return v[0] | v[1] | v[2] | v[3]; }
+
 // The accumulators of one block of points in 32 bits, the points' own
-// magnitudes beside them to show that the differences were exact. Written
-// as plain loops of a fixed count, which compilers can turn into vector code.
+// magnitudes beside them to show that the differences were exact, taken
+// four coordinates at a time.
 struct Block {
-  static constexpr std::size_t kLinePoints = 8;   // four 16-byte vectors of coordinates
+  static constexpr std::size_t kLinePoints = 8;   // four vectors of coordinates
   static constexpr std::size_t kCurvePoints = 6;  // two whole curve segments
   std::uint32_t abs_plain = 0, abs_magnitude = 0, rel_plain = 0, rel_magnitude = 0, raw_magnitude = 0;
 
-  void Add(std::int32_t x, std::int32_t y, POINTL origin, POINTL base) {
-    const std::int32_t ax = static_cast<std::int32_t>(Diff(x, origin.x));
-    const std::int32_t ay = static_cast<std::int32_t>(Diff(y, origin.y));
-    const std::int32_t rx = static_cast<std::int32_t>(Diff(x, base.x));
-    const std::int32_t ry = static_cast<std::int32_t>(Diff(y, base.y));
-    abs_plain |= static_cast<std::uint32_t>(ax) | static_cast<std::uint32_t>(ay);
-    abs_magnitude |= Magnitude32(ax) | Magnitude32(ay);
-    rel_plain |= static_cast<std::uint32_t>(rx) | static_cast<std::uint32_t>(ry);
-    rel_magnitude |= Magnitude32(rx) | Magnitude32(ry);
-    raw_magnitude |= Magnitude32(x) | Magnitude32(y);
+  struct Sums {
+    U4 abs_plain{}, abs_magnitude{}, rel_plain{}, rel_magnitude{}, raw_magnitude{};
+    void Add(U4 v, U4 origin, U4 base) {
+      const U4 a = v - origin, r = v - base;
+      abs_plain |= a;
+      abs_magnitude |= Magnitude4(a);
+      rel_plain |= r;
+      rel_magnitude |= Magnitude4(r);
+      raw_magnitude |= Magnitude4(v);
+    }
+    Block Reduce() const {
+      return {Or4(abs_plain), Or4(abs_magnitude), Or4(rel_plain), Or4(rel_magnitude), Or4(raw_magnitude)};
+    }
+  };
+  static U4 Pair(POINTL a, POINTL b) {
+    return U4{static_cast<std::uint32_t>(a.x), static_cast<std::uint32_t>(a.y), static_cast<std::uint32_t>(b.x),
+              static_cast<std::uint32_t>(b.y)};
   }
   // The points of a line, each relative to the point before it (p[-1]
   // must exist).
   static Block Line(const POINTL* p, POINTL origin) {
-    Block b;
-    for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(kLinePoints); ++k)
-      b.Add(p[k].x, p[k].y, origin, p[k - 1]);
-    return b;
+    Sums s;
+    const U4 o = Pair(origin, origin);
+    for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(2 * kLinePoints); k += 4)
+      s.Add(Load4(p, k), o, Load4(p, k - 2));
+    return s.Reduce();
   }
   // The points of a curve from the start of a segment, each relative to the
   // end of the segment before (p[-1] must exist).
   static Block Curve(const POINTL* p, POINTL origin) {
-    Block b;
+    Sums s;
+    const U4 o = Pair(origin, origin);
     const POINTL first = p[-1], second = p[2];
-    for (std::size_t k = 0; k < 3; ++k) b.Add(p[k].x, p[k].y, origin, first);
-    for (std::size_t k = 3; k < kCurvePoints; ++k) b.Add(p[k].x, p[k].y, origin, second);
-    return b;
+    s.Add(Load4(p, 0), o, Pair(first, first));
+    s.Add(Load4(p, 4), o, Pair(first, second));
+    s.Add(Load4(p, 8), o, Pair(second, second));
+    return s.Reduce();
   }
   bool Small() const { return (raw_magnitude >> kSmallBits) == 0; }
 };
 
 // Packing n points as one type: absolute from `origin`, or relative to the
 // point before (a line) or to the end of the segment before (a curve), the
-// first ones to `before`. Each point's base is read from the points rather
-// than carried along. Only the low bytes of a difference go out, so 32-bit
-// wrapping does no harm here.
+// first ones to `before`. A point type of 2 bytes carries a byte a
+// coordinate, one of 4 bytes a little-endian 16-bit word. Only the low bytes
+// of a difference go out, so 32-bit wrapping does no harm here.
 template <std::size_t kBytes>
-void Put(std::uint8_t* out, std::uint32_t x, std::uint32_t y) {
+void PutCoord(std::uint8_t* out, std::size_t k, std::uint32_t v) {
   if constexpr (kBytes == 2) {
-    out[0] = static_cast<std::uint8_t>(x);
-    out[1] = static_cast<std::uint8_t>(y);
+    out[k] = static_cast<std::uint8_t>(v);
+  } else if constexpr (std::endian::native == std::endian::little) {
+    const auto word = static_cast<std::uint16_t>(v);
+    std::memcpy(out + 2 * k, &word, 2);
   } else {
-    out[0] = static_cast<std::uint8_t>(x);
-    out[1] = static_cast<std::uint8_t>(x >> 8);
-    out[2] = static_cast<std::uint8_t>(y);
-    out[3] = static_cast<std::uint8_t>(y >> 8);
+    out[2 * k] = static_cast<std::uint8_t>(v);
+    out[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+}
+
+// Four coordinates at once: narrowed to bytes or 16-bit words and stored
+// together where the words' order in memory is already the stream's.
+using U4x8 = std::uint8_t __attribute__((vector_size(4)));
+using U4x16 = std::uint16_t __attribute__((vector_size(8)));
+template <std::size_t kBytes>
+void PutCoords4(std::uint8_t* out, std::size_t k, U4 v) {
+  if constexpr (kBytes == 2) {
+    const U4x8 bytes = __builtin_convertvector(v, U4x8);
+    std::memcpy(out + k, &bytes, sizeof bytes);
+  } else if constexpr (std::endian::native == std::endian::little) {
+    const U4x16 words = __builtin_convertvector(v, U4x16);
+    std::memcpy(out + 2 * k, &words, sizeof words);
+  } else {
+    for (std::size_t j = 0; j < 4; ++j) PutCoord<kBytes>(out, k + j, v[j]);
   }
 }
 
 template <std::size_t kBytes>
 void PackAbsolute(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL origin) {
-  for (std::size_t i = 0; i < n; ++i) Put<kBytes>(out + i * kBytes, Diff(p[i].x, origin.x), Diff(p[i].y, origin.y));
+  const U4 o = Block::Pair(origin, origin);
+  std::size_t k = 0;
+  for (; k + 4 <= 2 * n; k += 4) PutCoords4<kBytes>(out, k, Load4(p, static_cast<std::ptrdiff_t>(k)) - o);
+  for (; k < 2 * n; ++k)
+    PutCoord<kBytes>(out, k, Diff(Coord(p, static_cast<std::ptrdiff_t>(k)), o[k & 1]));
 }
 
 template <std::size_t kBytes>
 void PackLine(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) {
   if (n == 0) return;
-  Put<kBytes>(out, Diff(p[0].x, before.x), Diff(p[0].y, before.y));
-  for (std::size_t i = 1; i < n; ++i) {
-    Put<kBytes>(out + i * kBytes, Diff(p[i].x, p[i - 1].x), Diff(p[i].y, p[i - 1].y));
+  PutCoord<kBytes>(out, 0, Diff(p[0].x, before.x));
+  PutCoord<kBytes>(out, 1, Diff(p[0].y, before.y));
+  std::size_t k = 2;
+  for (; k + 4 <= 2 * n; k += 4) {
+    const auto i = static_cast<std::ptrdiff_t>(k);
+    PutCoords4<kBytes>(out, k, Load4(p, i) - Load4(p, i - 2));
+  }
+  for (; k < 2 * n; ++k) {
+    const auto i = static_cast<std::ptrdiff_t>(k);
+    PutCoord<kBytes>(out, k, Diff(Coord(p, i), Coord(p, i - 2)));
   }
 }
 
 template <std::size_t kBytes>
 void PackCurve(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) {
-  for (std::size_t s = 0; s < n; s += 3) {
+  std::size_t s = 0;
+  // Two whole segments at a time: three vectors of coordinates.
+  for (; s + 6 <= n; s += 6) {
+    const POINTL first = s == 0 ? before : p[s - 1], second = p[s + 2];
+    const auto k = static_cast<std::ptrdiff_t>(2 * s);
+    PutCoords4<kBytes>(out, 2 * s, Load4(p, k) - Block::Pair(first, first));
+    PutCoords4<kBytes>(out, 2 * s + 4, Load4(p, k + 4) - Block::Pair(first, second));
+    PutCoords4<kBytes>(out, 2 * s + 8, Load4(p, k + 8) - Block::Pair(second, second));
+  }
+  for (; s < n; s += 3) {
     const POINTL b = s == 0 ? before : p[s - 1];
-    for (std::size_t k = s; k < std::min(s + 3, n); ++k) {
-      Put<kBytes>(out + k * kBytes, Diff(p[k].x, b.x), Diff(p[k].y, b.y));
-    }
+    const std::int32_t base[2] = {b.x, b.y};
+    const std::size_t end = 2 * std::min(s + 3, n);
+    for (std::size_t k = 2 * s; k < end; ++k)
+      PutCoord<kBytes>(out, k, Diff(Coord(p, static_cast<std::ptrdiff_t>(k)), base[k & 1]));
   }
 }
 
