@@ -78,7 +78,7 @@ constexpr UINT kNameSingleRanges[] = {vorlres::id(StringId::kIdDigitRange), vorl
                                       vorlres::id(StringId::kNameSymbolRanges), 0};
 constexpr UINT kNameDoubleRanges[] = {vorlres::id(StringId::kDoubleByteRanges), 0};
 constexpr CharacterSetDescriptor kOwnerNameCharacters{kNameSingleRanges, kNameDoubleRanges, nullptr, nullptr,
-                                                      vorlres::label(StringId::kLengthRangeMessage)};
+                                                      vorlres::label(StringId::kOwnerNameMessage)};
 // The box's limit is the range of the setting it edits; this one holds
 // until the page first shows (the sheet's pages run on one thread).
 constexpr std::int32_t kOwnerNameChars = 32;

@@ -161,17 +161,19 @@ TEST_F(OwnerNameTest, TheAutomaticNameComesFromTheUserAndTheComputer) {
 TEST_F(OwnerNameTest, ANameWithCharactersAPrinterDoesNotTakeIsRefused) {
   vplat::clear_message_boxes();
   std::u16string after;
-  OnDevicePage([&](HWND, HWND page) {
+  OnDevicePage([&](HWND frame, HWND page) {
     EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerKind), u"Specified"));
     HWND box = GetDlgItem(page, kOwnerName);
     EXPECT_TRUE(ui::type(box, u"Ada \"Admin\" L"));
     // Leaving the box checks it.
     EXPECT_TRUE(ui::press(VK_TAB));
     after = window_text(box);
+    SavePicture(frame, "device_owner_name_refused.png");
   });
   const auto boxes = vplat::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"Enter 0 to 32 characters: at most 32 characters, or 16 double-byte characters.");
+  EXPECT_EQ(boxes[0].text, u"Enter an owner name of 0 to 32 characters: letters, digits, blanks, '-', '.' and '_', or at most "
+            u"half as many double-byte characters.");
   EXPECT_EQ(after, u"");
   EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"");
 }
