@@ -198,5 +198,35 @@ TEST_F(OwnerNameTest, AStoredNameWithQuotesAndLineBreaksStaysInItsLine) {
   ExpectRenders(stream);
 }
 
+// A typed name is none of the model's choices for the setting: the checks
+// of a sheet opened over it still repair what the model does not allow.
+TEST_F(OwnerNameTest, ATypedNameLeavesTheChecksAtSheetOpenWorking) {
+  Bytes record = Record();
+  ASSERT_EQ(record.size(), kPrinterDataRecordBytes);
+  const SettingsView view = SettingsView::OfBlock(nullptr, record.data());
+  ASSERT_EQ(view.SetNumber(DDMID::OwnerKind, 7), SettingStatus::Ok);
+  ASSERT_EQ(view.SetText(DDMID::OwnerName, u"Ada"), SettingStatus::Ok);
+  ASSERT_EQ(view.SetText(DDMID::AccountOwnerName, u"Accounts"), SettingStatus::Ok);
+  StoreRecord(record);
+
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  Bytes dm = DriverDevmode(printer);
+  ASSERT_EQ(dm.size(), 1532u);
+  auto* devmode = reinterpret_cast<PDEVMODEW>(dm.data());
+  devmode->dmPaperSize = 20;  // an envelope, which the model prints on one side only
+  devmode->dmDuplex = DMDUP_VERTICAL;
+  devmode->dmFields |= DM_PAPERSIZE | DM_DUPLEX;
+  vplat::clear_message_boxes();
+  SheetSteps steps({click_button(u"OK")});
+  EXPECT_EQ(ApplicationSheet(printer, nullptr, dm), IDOK);
+  ClosePrinter(printer);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"These settings were changed to suit your choice:\nDuplex Printing: Off\n");
+  EXPECT_EQ(reinterpret_cast<PDEVMODEW>(dm.data())->dmDuplex, DMDUP_SIMPLEX);
+  EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"Ada");
+}
+
 }  // namespace
 }  // namespace vorlui_test
