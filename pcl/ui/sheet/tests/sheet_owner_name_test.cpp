@@ -31,6 +31,7 @@ using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
 using vorl::DDMID;
 
+constexpr int kOwnerMode = 3474;
 constexpr int kOwnerKind = 1061;
 constexpr int kOwnerName = 1343;
 
@@ -82,11 +83,15 @@ class OwnerNameTest : public SheetFixture {
     }
     return lines;
   }
-  void ExpectRenders(const Bytes& stream) const {
+  // The job renders, its page kept as `name`, with the drawn box on it.
+  void ExpectRenders(const Bytes& stream, const std::string& name) const {
     if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-    std::filesystem::path out;
-    const std::string failure = Render(stream, 50, 1, out);
-    EXPECT_TRUE(failure.empty()) << failure;
+    vplat::DibPicture page;
+    const std::string failure = RenderOnePage(stream, name, page);
+    ASSERT_TRUE(failure.empty()) << failure;
+    const Box box = DarkBox(page);
+    EXPECT_GT(box.right - box.left, 0);
+    EXPECT_GT(box.bottom - box.top, 0);
   }
 };
 
@@ -113,7 +118,29 @@ TEST_F(OwnerNameTest, ATypedOwnerNameIsStoredAndOwnsTheNextJob) {
   ASSERT_EQ(lines.size(), 1u);
   // Kind 5 (the model's host-name line follows), N-up code 0, tray 0.
   EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada Lovelace\"");
-  ExpectRenders(stream);
+  ExpectRenders(stream, "owner_name_typed_job.png");
+}
+
+// In the account mode the box edits the account's owner name, and the job
+// is that name's.
+TEST_F(OwnerNameTest, TheAccountModeHasAnOwnerNameOfItsOwn) {
+  const std::u16string user_owner = StoredOwner(DDMID::OwnerName);
+  OnDevicePage([&](HWND frame, HWND page) {
+    EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerMode), u"Account"));
+    EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerKind), u"Specified"));
+    EXPECT_FALSE(ReadOnly(page, kOwnerName));
+    EXPECT_TRUE(ui::type(GetDlgItem(page, kOwnerName), u"Accounts-2"));
+    SavePicture(frame, "device_owner_name_account.png");
+  });
+  // The account's name is the user's own setting, kept apart from the
+  // printer's record; the job shows where it went.
+  EXPECT_EQ(StoredOwner(DDMID::OwnerName), user_owner);
+
+  const Bytes stream = PrintJob();
+  ASSERT_FALSE(stream.empty());
+  const auto lines = OwnerLines(stream);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Accounts-2\"");
 }
 
 // The automatic name is the user's and the computer's; a name with
@@ -155,7 +182,7 @@ TEST_F(OwnerNameTest, TheAutomaticNameComesFromTheUserAndTheComputer) {
   const auto lines = OwnerLines(stream);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:ada\\LAB-7\"");
-  ExpectRenders(stream);
+  ExpectRenders(stream, "owner_name_automatic_job.png");
 }
 
 TEST_F(OwnerNameTest, ANameWithCharactersAPrinterDoesNotTakeIsRefused) {
@@ -195,7 +222,7 @@ TEST_F(OwnerNameTest, AStoredNameWithQuotesAndLineBreaksStaysInItsLine) {
   EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada'  @PJL RESET\"");
   const std::string text(stream.begin(), stream.end());
   EXPECT_EQ(text.find("\n@PJL RESET"), std::string::npos);
-  ExpectRenders(stream);
+  ExpectRenders(stream, "owner_name_neutralised_job.png");
 }
 
 // A typed name is none of the model's choices for the setting: the checks
