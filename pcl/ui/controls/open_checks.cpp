@@ -73,8 +73,10 @@ PclStatus ResolveSettingAtOpen(HANDLE printer, const SettingsContext& context, D
   if (kind != ModelRecordKind::kOptionFeature && kind != ModelRecordKind::kSettingFeature) return kResolveOk;
   // The rules of the setting itself, then those of the option its value
   // chooses. The copies' rules hang on the setting alone.
+  // A text typed by the user is none of the model's options (they hold its
+  // length range and its default): only the setting's own rules apply.
   ModelRecordPtr option;
-  if (id != DDMID::Copies &&
+  if (id != DDMID::Copies && value.IsNumber() &&
       FindModelRecordByValue(true, model->model, model->base, id, LookupValue(value), kind, option) != kPclOk)
     return kResolveFailed;
   const ChangeItem change{id, value.type, const_cast<void*>(LookupValue(value))};

@@ -107,6 +107,33 @@ TEST(Compiler, PutsBaseBodiesIntoTheBaseFile) {
                   std::span(c.model.bytes).subspan(table, 20));
 }
 
+// A text setting: its options are the shortest and the longest length in
+// bytes, then the text that is its default, here the empty one.
+TEST(Compiler, WritesATextFeatureWithItsLengthRange) {
+  const auto c = modelc::compile(Source(R"({
+    "file": "T.DDD", "version_text": ":1.0.0", "revision": "0x500",
+    "records": {"features": [{"key": "0x1401", "name": "N", "list_kind": 6, "default_index": 3,
+                              "options": [{"name": "L", "value": {"i16": 0}}, {"name": "H", "value": {"i16": 32}},
+                                          {"name": "T", "value": {"text": ""}}]}]}
+  })"));
+  // The feature's body, then its three options' bodies, end the file.
+  const Bytes expected = hex(R"(
+    00 00 00 00 01 14            # feature 0x1401
+    02 00 B1 FF                  #   name "N"
+    06  03 00  00 00             #   a text, default option 3, no size pair
+    08 00 00 00 03 00 01 00 02 00 03 00   # options 1, 2, 3
+    02 00 00 00 00 00  02 00 00 00 00 00  # no rules
+    00 00  00 00                 #   no blob, no second name
+    00 00 00 00 01 00  02 00 B3 FF  00 00 00 00 00 00  02 00 00 00 00 00  02 00 00 00 00 00
+    02 02 00 00 00  00 00        #   "L": i16 0, the shortest
+    00 00 00 00 02 00  02 00 B7 FF  00 00 00 00 00 00  02 00 00 00 00 00  02 00 00 00 00 00
+    02 02 00 20 00  00 00        #   "H": i16 32, the longest
+    00 00 00 00 03 00  02 00 AB FF  00 00 00 00 00 00  02 00 00 00 00 00  02 00 00 00 00 00
+    06 01 00 FF  00 00           #   "T": the empty text
+  )");
+  EXPECT_BYTES_EQ(expected, std::span(c.model.bytes).last(expected.size()));
+}
+
 TEST(Compiler, TypedValues) {
   struct Case {
     const char* value;
@@ -120,6 +147,7 @@ TEST(Compiler, TypedValues) {
       {R"({"i32": -1})", "04 04 00 FF FF FF FF"},
       {R"({"u32": "0x02580258"})", "05 04 00 58 02 58 02"},
       {R"({"text": "A4"})", "06 03 00 BE CB FF"},
+      {R"({"text": ""})", "06 01 00 FF"},  // the terminator alone
       {R"({"text": {"res": [1, 1000], "text": "A"}})", "06 07 00 BE FF 01 00 E8 03 00"},
       {R"({"f32": 1.5})", "07 04 00 00 00 C0 3F"},
       {R"({"u8": 200})", "08 01 00 C8"},

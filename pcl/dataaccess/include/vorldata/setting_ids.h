@@ -422,6 +422,7 @@ enum class DDMID : std::uint16_t {
   PaperSettingsSheet = 0x9010,  // 36880: the nested sheet of the paper size, position and margins
   PageOrderSettings = 0x9011,  // 36881: the page order with the edge mode and its shifts
   SourceOptions = 0x9012,   // 36882: the button of the source options dialog (second source)
+  AutomaticOwnerName = 0x9017,  // 36887: the owner name the driver makes from the user and computer names
   Presets = 0x9018,         // 36888: the model's preset favourites
   BindingUnits = 0x9019,    // 36889: the binding page's metric/U.S. choice, kept by the sheet only
   CreepUnits = 0x901A,      // 36890: the layout dialog's unit pair of the booklet creep

@@ -4,6 +4,11 @@
 // for the printer's custom paper sizes and its font substitution table.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "controls/engine_records.h"
 
 namespace vorlui {
@@ -18,6 +23,18 @@ extern FeatureSlot kDevicePageSlot;
 extern FeatureSlot kDeviceOptionsPageSlot;
 extern FeatureSlot kCustomPaperSlot;
 extern FeatureSlot kFontSubstitutionSlot;
+
+struct EditDescriptor;
+
+// The setting the owner-name box edits for an owner mode (0 or 1) and kind:
+// the automatic name for kind 0 (NoSetting on models that do not show it),
+// the mode's typed name for kind 7, else NoSetting.
+vorl::DDMID OwnerNameSetting(std::int32_t mode, std::int32_t kind, bool automatic_shown);
+// The automatic owner name: the user's name ("UnknownUser" when it is empty
+// or has characters the box refuses), a backslash and the computer's name
+// ("UnknownHost" likewise) unless `user_only`, cut to `limit` ANSI bytes.
+std::optional<std::u16string> BuildDefaultOwnerName(std::size_t limit, const EditDescriptor& descriptor,
+                                                    bool user_only);
 
 INT_PTR CALLBACK DevicePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DeviceOptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,21 +3,27 @@
 // the settings password may change.
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "controls/button_actions.h"
 #include "controls/control_event.h"
 #include "controls/control_types.h"
+#include "controls/edit_boxes.h"
+#include "controls/feature_slots.h"
 #include "controls/option_lists.h"
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
 #include "controls/page_rows.h"
 #include "controls/sheet_state.h"
+#include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
 #include "drivershared/scrambler.h"
 #include "pages/device/device_pages.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/base/utilities.h"
 #include "pclcommon/settings/settings_records.h"
 
 using vorl::DDMID;
@@ -46,6 +52,125 @@ INT_PTR OwnerKindHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
   const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   if (show && item && !EventGetEditPermission(event) && mode == 0)
     SetControlState(GetDlgItem(page, item->control_id), 1);
+  return result;
+}
+
+// Which setting the owner-name box edits, by the owner mode and the owner
+// kind: the automatic name (shown, never typed), one of the two typed
+// names, or none.
+struct OwnerNameRow {
+  std::int32_t mode;
+  DDMID kind_setting;
+  std::int32_t kind;
+  DDMID name_setting;
+};
+constexpr std::array<OwnerNameRow, 4> kOwnerNameTable = {{
+    {0, DDMID::OwnerKind, 0, DDMID::AutomaticOwnerName},
+    {1, DDMID::AccountOwnerKind, 0, DDMID::AutomaticOwnerName},
+    {0, DDMID::OwnerKind, 7, DDMID::OwnerName},
+    {1, DDMID::AccountOwnerKind, 7, DDMID::AccountOwnerName},
+}};
+
+// The names a printer takes: letters, digits, blanks, '-', '.', '_' and
+// double-byte characters. Quotes and control characters never get into a
+// name typed here.
+constexpr UINT kNameSingleRanges[] = {vorlres::id(StringId::kIdDigitRange), vorlres::id(StringId::kLetterRanges),
+                                      vorlres::id(StringId::kNameSymbolRanges), 0};
+constexpr UINT kNameDoubleRanges[] = {vorlres::id(StringId::kDoubleByteRanges), 0};
+constexpr CharacterSetDescriptor kOwnerNameCharacters{kNameSingleRanges, kNameDoubleRanges, nullptr, nullptr,
+                                                      vorlres::label(StringId::kOwnerNameMessage)};
+// The box's limit is the range of the setting it edits; this one holds
+// until the page first shows (the sheet's pages run on one thread).
+constexpr std::int32_t kOwnerNameChars = 32;
+// Checked as a whole when it is left, not stored key by key: a name with a
+// refused character must never reach the setting on its way.
+EditDescriptor gOwnerNameEdit{kEditDropZero | kEditLenient, kOwnerNameChars, &kOwnerNameCharacters,
+                              nullptr, kCheckAtKillActive | kCheckAtKillFocus | kCheckAtSubDialogOk};
+const EditDescriptor* gOwnerNameCell = &gOwnerNameEdit;
+
+}  // namespace
+
+DDMID OwnerNameSetting(std::int32_t mode, std::int32_t kind, bool automatic_shown) {
+  if (kind == 0 && !automatic_shown) return DDMID::NoSetting;
+  for (const OwnerNameRow& row : kOwnerNameTable)
+    if (row.mode == mode && row.kind == kind) return row.name_setting;
+  return DDMID::NoSetting;
+}
+
+std::optional<std::u16string> BuildDefaultOwnerName(std::size_t limit, const EditDescriptor& descriptor,
+                                                    bool user_only) {
+  std::array<std::vector<std::uint8_t>, 4> lists;
+  const CharacterTables tables = CharacterTablesOf(descriptor.charset, lists);
+  // An empty name is never taken, whatever the box accepts from the user.
+  const std::uint32_t flags = descriptor.flags & (kEditDropZero | kEditSignAccepted | kEditSignRefused);
+  const auto usable = [&](const std::u16string& name) {
+    return !name.empty() && ValidateInputText(name, tables, flags, static_cast<std::size_t>(descriptor.max_length));
+  };
+  WCHAR buffer[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  std::u16string user = GetJobUserName(buffer, &size) ? std::u16string(buffer) : std::u16string();
+  if (!usable(user)) user = u"UnknownUser";
+  std::u16string text = user;
+  if (!user_only) {
+    WCHAR host_buffer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD host_size = MAX_COMPUTERNAME_LENGTH + 1;
+    std::u16string host = GetComputerNameW(host_buffer, &host_size) ? std::u16string(host_buffer) : std::u16string();
+    if (!usable(host)) host = u"UnknownHost";
+    text += u'\\';
+    text += host;
+  }
+  TruncateAnsiBytes(limit, text);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+namespace {
+
+bool IsOwnerNameSetting(DDMID id) { return id == DDMID::OwnerName || id == DDMID::AccountOwnerName; }
+
+// The owner-name box follows the owner mode and kind: it edits the typed
+// name they select, shows the automatic name read-only, or stays empty.
+INT_PTR OwnerNameHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                      const void*) {
+  HWND page = EventGetPage(event);
+  if (!item || !page) return 0;
+  SheetState* sheet = GetSheetState(page);
+  const SettingsView settings = EventSettingsView(event);
+  const std::int32_t mode = settings.Int(DDMID::AccountMode).value_or(0) != 0 ? 1 : 0;
+  const std::int32_t kind = settings.Int(mode != 0 ? DDMID::AccountOwnerKind : DDMID::OwnerKind).value_or(0);
+  const DDMID name = OwnerNameSetting(mode, kind, sheet && HasFeatureFlag(sheet, ModelFeature::kAutomaticOwnerShown));
+  const bool show = IsShowMessage(message, lParam);
+  if (IsNotify(message, lParam, PSN_SETACTIVE) && sheet) SetSheetSavedValue(sheet, static_cast<std::int16_t>(kind));
+  if (show) {
+    std::int32_t index = -1;
+    if (IsOwnerNameSetting(name)) {
+      std::int32_t low = 0, high = kOwnerNameChars;
+      if (FindOptionIndex(item, name, &index) && SetOptionSelection(page, item, index) &&
+          GetItemValueRange(event, item, &low, &high) == 1 && high > 0)
+        gOwnerNameEdit.max_length = high;
+    } else if (FindOptionIndex(item, name, &index)) {
+      (void)SetOptionSelection(page, item, index);
+    }
+  }
+  // Only a typed name is read back and stored; the automatic name and the
+  // empty box are never taken for one.
+  const bool typed = IsOwnerNameSetting(name);
+  INT_PTR result = 0;
+  if (typed || show || IsNotify(message, lParam, PSN_APPLY) || IsNotify(message, lParam, PSN_RESET))
+    result = RunNextHandler(event, message, wParam, lParam, item, item->extra);
+  if (show) {
+    HWND box = GetDlgItem(page, item->control_id);
+    SendMessageW(box, EM_LIMITTEXT, static_cast<WPARAM>(gOwnerNameEdit.max_length), 0);
+    if (name == DDMID::AutomaticOwnerName) {
+      const auto automatic = BuildDefaultOwnerName(static_cast<std::size_t>(gOwnerNameEdit.max_length), gOwnerNameEdit,
+                                                   sheet && HasFeatureFlag(sheet, ModelFeature::kOwnerFromSettings));
+      SetWindowTextW(box, automatic ? automatic->c_str() : u"");
+    } else if (!typed) {
+      SetWindowTextW(box, u"");
+    }
+    SendMessageW(box, EM_SETREADONLY, typed ? FALSE : TRUE, 0);
+    if (!EventGetEditPermission(event) && mode == 0) EnableWindow(box, FALSE);
+  }
   return result;
 }
 
@@ -144,6 +269,10 @@ INT_PTR PasswordGuardedCheckHook(ControlEvent* event, UINT message, WPARAM wPara
 
 constexpr ControlOption kOwnerMode[] = {{DDMID::AccountMode, kEvalAlways}};
 constexpr ControlOption kOwnerKinds[] = {{DDMID::OwnerKind, kEvalAlways}, {DDMID::AccountOwnerKind, kEvalAlways}};
+constexpr ControlOption kOwnerNames[] = {{DDMID::AutomaticOwnerName, kEvalAlways},
+                                         {DDMID::OwnerName, kEvalAlways},
+                                         {DDMID::AccountOwnerName, kEvalAlways},
+                                         {DDMID::NoSetting, kEvalAlways}};
 constexpr ControlOption kAnnotationLock[] = {{DDMID::AnnotationLock, kEvalAlways}};
 constexpr ControlOption kAdministratorSwitch[] = {{DDMID::UserBlackAndWhiteOnly, kEvalAlways}};
 constexpr ListDescriptor kPlainValues{kListValues, 0, 0, 0, nullptr, nullptr, nullptr};
@@ -158,9 +287,10 @@ constexpr SubPageDescriptor kFontSubstitutionDialog{vorlres::id(vorlres::DialogI
 constexpr SubDialogAction kOpenFontSubstitution{&kFontSubstitutionDialog, 0, DDMID::None};
 constexpr ButtonAction kFontSubstitutionAction{ButtonActionCode::kModalDialog, &kOpenFontSubstitution};
 
-constexpr std::array<ControlItem, 7> kDeviceItems = {{
+constexpr std::array<ControlItem, 8> kDeviceItems = {{
     {3474, 1, kOwnerMode, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
     {1061, 2, kOwnerKinds, kTypeCombo, &OwnerKindHook, &kPlainValues, kNone, kNone, nullptr},
+    {1343, 4, kOwnerNames, kTypeEdit, &OwnerNameHook, &gOwnerNameCell, kNone, kNone, nullptr},
     {1063, 1, kAnnotationLock, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
     {3476, 1, kAdministratorSwitch, kTypeCheckBox, &PasswordGuardedCheckHook, nullptr, kNone, kNone, nullptr},
     {1064, 0, nullptr, kTypePushButton, nullptr, &kFontSubstitutionAction, kNone, kNone, nullptr},

@@ -101,6 +101,7 @@ enum class StringId : UINT {
   kMaximumLengthMessage = 737,
   kLetterDigitLengthMessage = 738,
   kDigitLengthMessage = 743,
+  kOwnerNameMessage = 744,  // (lowest, highest length) the characters an owner name takes
   // Character tables of typed texts (hexadecimal byte lists).
   kDigitRange = 9219,
   kLetterRanges = 9220,

@@ -23,6 +23,7 @@ enum class ModelFeature : std::uint32_t {
   kHostNameAttribute = 0x200000,     // bit 21: the job header's host-name attribute line
   kLetterPaperRegion = 0x400000,     // bit 22: letter-paper countries get letter paper and paper region 1
   kLocaleMeasureUnit = 0x800000,     // bit 23: the sheets show lengths in the unit of the user's locale
+  kAutomaticOwnerShown = 0x1000000,  // bit 24: the device page shows the automatic owner name
   kOwnerFromSettings = 0x2000000,    // bit 25: the owner attribute and presets come from the owner settings
   kBookletSubsetJobs = 0x4000000,    // bit 26: booklets in subset jobs, with the booklet/tray line of the header
   kOptionalFeatures = 0x8000000,     // bit 27: the sheet offers the optional features

@@ -1,0 +1,259 @@
+// The job owner's name on the first device page as a user meets it: the
+// name typed for "Specified" is stored with OK and is the owner of the next
+// job's PJL header; "Automatic" shows the user's and the computer's names
+// read-only and the job carries them; a name with characters a printer
+// does not take is refused with the page's message; and a stored name
+// with quotes or line breaks never breaks the header's line.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/settings/settings_view.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "sheet_fixture.h"
+#include "sheet_steps.h"
+#include "vplat/driver_ui.h"
+#include "vplat/kernel.h"
+#include "vplat/machine.h"
+#include "vplat/message_box_services.h"
+#include "vplat/spooler.h"
+#include "vplat/user.h"
+#include "vplat/user/driver.h"
+
+namespace vorlui_test {
+namespace {
+
+namespace ui = vplat::ui;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
+using vorl::DDMID;
+
+constexpr int kOwnerMode = 3474;
+constexpr int kOwnerKind = 1061;
+constexpr int kOwnerName = 1343;
+
+class OwnerNameTest : public SheetFixture {
+ protected:
+  // Opens the device sheet from the printers folder, runs `act` on its
+  // first page and leaves it with OK.
+  void OnDevicePage(const std::function<void(HWND frame, HWND page)>& act) {
+    SheetSteps steps({
+        [&](HWND frame) { act(frame, current_page(frame)); },
+        click_button(u"OK"),
+    });
+    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, printer));
+    ClosePrinter(printer);
+    EXPECT_EQ(steps.done(), 2u);
+  }
+  void SetUp() override {
+    SheetFixture::SetUp();
+    LoadDriverSettings();
+  }
+  std::u16string StoredOwner(DDMID id) const {
+    Bytes record = Record();
+    if (record.size() != kPrinterDataRecordBytes) return u"(no record)";
+    const auto text = SettingsView::OfBlock(nullptr, record.data()).Text(id);
+    return text ? std::u16string(*text) : u"(unreadable)";
+  }
+  void StoreRecord(const Bytes& record) const {
+    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+    EXPECT_TRUE(WriteChunkedPrinterData(printer, record.data(), static_cast<std::int32_t>(record.size()),
+                                        static_cast<std::int32_t>(PrinterDataBlob::kPrinterData)));
+    ClosePrinter(printer);
+  }
+  // One page printed with the driver's DEVMODE: the job's stream.
+  Bytes PrintJob() const {
+    const Bytes devmode = DriverDevmode();
+    EXPECT_FALSE(devmode.empty());
+    return PrintOnePage(devmode, u"Owner", [](HDC dc) { return Rectangle(dc, 200, 200, 1200, 800) != FALSE; });
+  }
+  // Every line of the job's PJL header that sets the owner attribute.
+  static std::vector<std::string> OwnerLines(const Bytes& stream) {
+    const std::string text(stream.begin(), stream.end());
+    std::vector<std::string> lines;
+    for (std::size_t at = text.find("@JOOW="); at != std::string::npos; at = text.find("@JOOW=", at + 1)) {
+      const std::size_t start = text.rfind('\n', at) + 1;
+      const std::size_t end = text.find('\n', at);
+      lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    }
+    return lines;
+  }
+  // The job renders, its page kept as `name`, with the drawn box on it.
+  void ExpectRenders(const Bytes& stream, const std::string& name) const {
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    vplat::DibPicture page;
+    const std::string failure = RenderOnePage(stream, name, page);
+    ASSERT_TRUE(failure.empty()) << failure;
+    const Box box = DarkBox(page);
+    EXPECT_GT(box.right - box.left, 0);
+    EXPECT_GT(box.bottom - box.top, 0);
+  }
+};
+
+bool ReadOnly(HWND page, int id) { return (GetWindowLongW(GetDlgItem(page, id), GWL_STYLE) & ES_READONLY) != 0; }
+
+TEST_F(OwnerNameTest, ATypedOwnerNameIsStoredAndOwnsTheNextJob) {
+  const std::u16string account_owner = StoredOwner(DDMID::AccountOwnerName);
+  bool read_only_before = false, read_only_after = true;
+  OnDevicePage([&](HWND frame, HWND page) {
+    read_only_before = ReadOnly(page, kOwnerName);
+    EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerKind), u"Specified"));
+    read_only_after = ReadOnly(page, kOwnerName);
+    EXPECT_TRUE(ui::type(GetDlgItem(page, kOwnerName), u"Ada Lovelace"));
+    SavePicture(frame, "device_owner_name_typed.png");
+  });
+  EXPECT_TRUE(read_only_before);  // the automatic name is never typed over
+  EXPECT_FALSE(read_only_after);
+  EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"Ada Lovelace");
+  EXPECT_EQ(StoredOwner(DDMID::AccountOwnerName), account_owner);  // the other mode's name stays
+
+  const Bytes stream = PrintJob();
+  ASSERT_FALSE(stream.empty());
+  const auto lines = OwnerLines(stream);
+  ASSERT_EQ(lines.size(), 1u);
+  // Kind 5 (the model's host-name line follows), N-up code 0, tray 0.
+  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada Lovelace\"");
+  ExpectRenders(stream, "owner_name_typed_job.png");
+}
+
+// In the account mode the box edits the account's owner name, and the job
+// is that name's.
+TEST_F(OwnerNameTest, TheAccountModeHasAnOwnerNameOfItsOwn) {
+  const std::u16string user_owner = StoredOwner(DDMID::OwnerName);
+  OnDevicePage([&](HWND frame, HWND page) {
+    EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerMode), u"Account"));
+    EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerKind), u"Specified"));
+    EXPECT_FALSE(ReadOnly(page, kOwnerName));
+    EXPECT_TRUE(ui::type(GetDlgItem(page, kOwnerName), u"Accounts-2"));
+    SavePicture(frame, "device_owner_name_account.png");
+  });
+  // The account's name is the user's own setting, kept apart from the
+  // printer's record; the job shows where it went.
+  EXPECT_EQ(StoredOwner(DDMID::OwnerName), user_owner);
+
+  const Bytes stream = PrintJob();
+  ASSERT_FALSE(stream.empty());
+  const auto lines = OwnerLines(stream);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Accounts-2\"");
+}
+
+// The automatic name is the user's and the computer's; a name with
+// characters the box refuses stands in as "UnknownUser" or "UnknownHost".
+TEST_F(OwnerNameTest, TheAutomaticNameComesFromTheUserAndTheComputer) {
+  struct Case {
+    const char* user;
+    const char* host;
+    const char16_t* shown;
+  };
+  const Case cases[] = {
+      {"ada", "LAB-7", u"ada\\LAB-7"},
+      {"o'brien", "LAB-7", u"UnknownUser\\LAB-7"},
+      {"ada", "LAB\"7", u"ada\\UnknownHost"},
+      {"a.very_long-user name", "WORKSTATION-012", u"a.very_long-user name\\WORKSTATIO"},  // cut to 32 bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, c.user));
+    ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kComputerName, c.host));
+    std::u16string shown;
+    bool read_only = false;
+    OnDevicePage([&](HWND frame, HWND page) {
+      shown = window_text(GetDlgItem(page, kOwnerName));
+      read_only = ReadOnly(page, kOwnerName);
+      if (c.shown == cases[0].shown) SavePicture(frame, "device_owner_name_automatic.png");
+    });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(read_only);
+    // Shown only: nothing is stored as a typed name.
+    EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"");
+  }
+
+  // The job of the automatic owner carries the user's and computer's names.
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "ada"));
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kComputerName, "LAB-7"));
+  const Bytes stream = PrintJob();
+  ASSERT_FALSE(stream.empty());
+  const auto lines = OwnerLines(stream);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:ada\\LAB-7\"");
+  ExpectRenders(stream, "owner_name_automatic_job.png");
+}
+
+TEST_F(OwnerNameTest, ANameWithCharactersAPrinterDoesNotTakeIsRefused) {
+  vplat::clear_message_boxes();
+  std::u16string after;
+  OnDevicePage([&](HWND frame, HWND page) {
+    EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerKind), u"Specified"));
+    HWND box = GetDlgItem(page, kOwnerName);
+    EXPECT_TRUE(ui::type(box, u"Ada \"Admin\" L"));
+    // Leaving the box checks it.
+    EXPECT_TRUE(ui::press(VK_TAB));
+    after = window_text(box);
+    SavePicture(frame, "device_owner_name_refused.png");
+  });
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Enter an owner name of 0 to 32 characters: letters, digits, blanks, '-', '.' and '_', or at most "
+            u"half as many double-byte characters.");
+  EXPECT_EQ(after, u"");
+  EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"");
+}
+
+// A name that got into the printer's record by other means (an older
+// driver, a tool) cannot end the header's line or its quoted string.
+TEST_F(OwnerNameTest, AStoredNameWithQuotesAndLineBreaksStaysInItsLine) {
+  Bytes record = Record();
+  ASSERT_EQ(record.size(), kPrinterDataRecordBytes);
+  const SettingsView view = SettingsView::OfBlock(nullptr, record.data());
+  ASSERT_EQ(view.SetNumber(DDMID::OwnerKind, 7), SettingStatus::Ok);
+  ASSERT_EQ(view.SetText(DDMID::OwnerName, u"Ada\"\r\n@PJL RESET"), SettingStatus::Ok);
+  StoreRecord(record);
+
+  const Bytes stream = PrintJob();
+  ASSERT_FALSE(stream.empty());
+  const auto lines = OwnerLines(stream);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada'  @PJL RESET\"");
+  const std::string text(stream.begin(), stream.end());
+  EXPECT_EQ(text.find("\n@PJL RESET"), std::string::npos);
+  ExpectRenders(stream, "owner_name_neutralised_job.png");
+}
+
+// A typed name is none of the model's choices for the setting: the checks
+// of a sheet opened over it still repair what the model does not allow.
+TEST_F(OwnerNameTest, ATypedNameLeavesTheChecksAtSheetOpenWorking) {
+  Bytes record = Record();
+  ASSERT_EQ(record.size(), kPrinterDataRecordBytes);
+  const SettingsView view = SettingsView::OfBlock(nullptr, record.data());
+  ASSERT_EQ(view.SetNumber(DDMID::OwnerKind, 7), SettingStatus::Ok);
+  ASSERT_EQ(view.SetText(DDMID::OwnerName, u"Ada"), SettingStatus::Ok);
+  ASSERT_EQ(view.SetText(DDMID::AccountOwnerName, u"Accounts"), SettingStatus::Ok);
+  StoreRecord(record);
+
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  Bytes dm = DriverDevmode(printer);
+  ASSERT_EQ(dm.size(), 1532u);
+  auto* devmode = reinterpret_cast<PDEVMODEW>(dm.data());
+  devmode->dmPaperSize = 20;  // an envelope, which the model prints on one side only
+  devmode->dmDuplex = DMDUP_VERTICAL;
+  devmode->dmFields |= DM_PAPERSIZE | DM_DUPLEX;
+  vplat::clear_message_boxes();
+  SheetSteps steps({click_button(u"OK")});
+  EXPECT_EQ(ApplicationSheet(printer, nullptr, dm), IDOK);
+  ClosePrinter(printer);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"These settings were changed to suit your choice:\nDuplex Printing: Off\n");
+  EXPECT_EQ(reinterpret_cast<PDEVMODEW>(dm.data())->dmDuplex, DMDUP_SIMPLEX);
+  EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"Ada");
+}
+
+}  // namespace
+}  // namespace vorlui_test
