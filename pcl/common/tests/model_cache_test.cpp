@@ -328,6 +328,9 @@ TEST_F(ModelCacheTest, AnOpenLoadingAModuleDoesNotDeadlockWithADetachTurningKeep
   EXPECT_EQ(opened_name.get(), u"KV-C3550 PCL6");
   EXPECT_TRUE(freed_result.get());
   EXPECT_FALSE(g_stop_at_load);
+  // Keeping went off during the read: the database was not kept, and the
+  // resource module it loaded went with the closed context.
+  EXPECT_EQ(GetModuleHandleW((kDir + u"vorlmdl.vrs").c_str()), nullptr);
   g_opener_at_load = nullptr;
   g_loader_held = nullptr;
 }
