@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <list>
 #include <mutex>
 #include <new>
@@ -42,17 +43,26 @@ struct KeptDatabase {
 };
 
 struct Cache {
+  std::uint64_t generation = 0;  // tells a cache made again from the one a read began in
   std::uint64_t next_id = 1;
   std::list<KeptDatabase> databases;
   std::unordered_map<const ModelContext*, std::uint64_t> lent;  // context to the database it came from
+  // Paths a thread is reading outside the lock; other opens of them wait
+  // for it rather than read the files again.
+  std::unordered_map<std::u16string, std::shared_future<void>> reading;
 };
 
 // Guards g_cache and all it holds: the PDEVs of several threads open and
 // close models while the module's entry may turn keeping off. Recursive, as
 // freeing a context forgets it under the same lock. Made at load and never
 // destroyed, so it outlives every exit handler.
+// Never held while a module is loaded or freed: keeping is turned off from
+// a module's detach, with the loader lock held, and loading under this lock
+// would take the two locks in the opposite order.
 constinit std::recursive_mutex g_lock;
 static_assert(std::is_trivially_destructible_v<std::recursive_mutex>);
+// Caches made so far, under g_lock.
+std::uint64_t g_generations = 0;
 // Made when keeping is turned on and freed when it is turned off; no static
 // object, as a module may be unloaded after the process's exit handlers
 // ran. Null: nothing kept.
@@ -134,62 +144,77 @@ ModelContext* ReadDatabase(const WCHAR* path, const model_system::FileStamp& sta
   return c;
 }
 
-}  // namespace
+// What an open found under the lock.
+enum class Found {
+  kNotKept,  // keeping is off or the file's stamp cannot be read
+  kContext,  // a context of a kept database
+  kRead,     // nothing kept: this open reads the files
+  kWait,     // another thread is reading the files
+};
 
-namespace model_cache {
-
-bool Open(const WCHAR* path, ModelContext*& out) {
-  out = nullptr;
-  ModelContext* c = nullptr;
-  Dropped dropped;
-  {
-    std::lock_guard guard(g_lock);
-    if (!g_cache || !path) return false;
-    Cache& cache = *g_cache;
-    model_system::FileStamp stamp;
-    if (!model_system::ReadFileStamp(path, stamp)) return false;
-    auto it = std::find_if(cache.databases.begin(), cache.databases.end(),
-                           [&](const KeptDatabase& d) { return d.path == path; });
-    if (it != cache.databases.end() && !Unchanged(*it, stamp)) {
-      Drop(cache, it, dropped);
-      it = cache.databases.end();
-    }
-    if (it == cache.databases.end()) {
-      KeptDatabase kept;
-      bool keep = false;
-      c = ReadDatabase(path, stamp, kept, keep);
-      if (c && keep) {
-        kept.id = cache.next_id++;
-        cache.databases.push_front(std::move(kept));
-        cache.lent[c] = cache.databases.front().id;
-        if (cache.databases.size() > kKeptDatabases) Drop(cache, std::prev(cache.databases.end()), dropped);
-      }
-    } else {
-      cache.databases.splice(cache.databases.begin(), cache.databases, it);
-      if (!it->idle.empty()) {
-        c = it->idle.back();
-        it->idle.pop_back();
-        c->model->pos = 0;
-        c->base->pos = 0;
-        // A resource module missing at an earlier use is tried again, as a
-        // new open would.
-        if (c->model->shared && !c->model->shared->module1) c->model->shared->references_enabled = 1;
-      } else if ((c = CreateModelContext()) != nullptr &&
-                 LoadModelDatabaseFromBytes(it->model_bytes, it->base_bytes, c->model, c->base) != kPclOk) {
-        FreeModelContext(c);
-        c = nullptr;
-      }
-      if (c) cache.lent[c] = it->id;
-    }
+Found Lookup(const WCHAR* path, model_system::FileStamp& stamp, ModelContext*& c, Dropped& dropped,
+             std::shared_future<void>& other_read, std::promise<void>& our_read, std::uint64_t& generation) {
+  if (!g_cache || !path) return Found::kNotKept;
+  Cache& cache = *g_cache;
+  if (!model_system::ReadFileStamp(path, stamp)) return Found::kNotKept;
+  auto it = std::find_if(cache.databases.begin(), cache.databases.end(),
+                         [&](const KeptDatabase& d) { return d.path == path; });
+  if (it != cache.databases.end() && !Unchanged(*it, stamp)) {
+    Drop(cache, it, dropped);
+    it = cache.databases.end();
   }
-  DiscardAll(dropped);
-  if (c && GetModelHooks().load_policy) c->policy = GetModelHooks().load_policy(c);
-  out = c;
-  return true;
+  if (it == cache.databases.end()) {
+    if (const auto r = cache.reading.find(path); r != cache.reading.end()) {
+      other_read = r->second;
+      return Found::kWait;
+    }
+    cache.reading.emplace(path, our_read.get_future().share());
+    generation = cache.generation;
+    return Found::kRead;
+  }
+  cache.databases.splice(cache.databases.begin(), cache.databases, it);
+  if (!it->idle.empty()) {
+    c = it->idle.back();
+    it->idle.pop_back();
+    c->model->pos = 0;
+    c->base->pos = 0;
+    // A resource module missing at an earlier use is tried again, as a
+    // new open would.
+    if (c->model->shared && !c->model->shared->module1) c->model->shared->references_enabled = 1;
+  } else if ((c = CreateModelContext()) != nullptr &&
+             LoadModelDatabaseFromBytes(it->model_bytes, it->base_bytes, c->model, c->base) != kPclOk) {
+    FreeModelContext(c);
+    c = nullptr;
+  }
+  if (c) cache.lent[c] = it->id;
+  return Found::kContext;
 }
 
-bool Return(ModelContext* context) {
+// Reads the database outside the lock (it loads the resource modules the
+// files name) and keeps it when the cache it was begun for is still there.
+ModelContext* ReadAndKeep(const WCHAR* path, const model_system::FileStamp& stamp, std::uint64_t generation,
+                          Dropped& dropped) {
+  KeptDatabase kept;
+  bool keep = false;
+  ModelContext* c = ReadDatabase(path, stamp, kept, keep);
   std::lock_guard guard(g_lock);
+  if (!g_cache || g_cache->generation != generation) keep = false;
+  if (g_cache && g_cache->generation == generation) g_cache->reading.erase(path);
+  if (!c || !keep) {
+    dropped.modules.insert(dropped.modules.end(), kept.modules.begin(), kept.modules.end());
+    return c;
+  }
+  Cache& cache = *g_cache;
+  kept.id = cache.next_id++;
+  cache.databases.push_front(std::move(kept));
+  cache.lent[c] = cache.databases.front().id;
+  if (cache.databases.size() > kKeptDatabases) Drop(cache, std::prev(cache.databases.end()), dropped);
+  return c;
+}
+
+// Takes a lent context back among the idle ones, under the lock; its policy
+// goes to `policy` to be freed outside it.
+bool Keep(ModelContext* context, PolicyRecord*& policy) {
   if (!g_cache) return false;
   Cache& cache = *g_cache;
   const auto lent = cache.lent.find(context);
@@ -201,10 +226,53 @@ bool Return(ModelContext* context) {
   if (it == cache.databases.end() || it->idle.size() >= kIdleContexts || !context->model->shared) return false;
   for (const ModelScratchSlot& slot : context->model->shared->slots)
     if (slot.in_use) return false;
-  // The policy file is read again at each open, as it was before keeping.
-  if (context->policy && GetModelHooks().free_policy) GetModelHooks().free_policy(context->policy);
+  policy = context->policy;
   context->policy = nullptr;
   it->idle.push_back(context);
+  return true;
+}
+
+}  // namespace
+
+namespace model_cache {
+
+bool Open(const WCHAR* path, ModelContext*& out) {
+  out = nullptr;
+  ModelContext* c = nullptr;
+  Dropped dropped;
+  Found found = Found::kWait;
+  while (found == Found::kWait) {
+    model_system::FileStamp stamp;
+    std::shared_future<void> other_read;
+    // Broken or kept, it lets the waiting opens go once this one is done.
+    std::promise<void> our_read;
+    std::uint64_t generation = 0;
+    {
+      std::lock_guard guard(g_lock);
+      found = Lookup(path, stamp, c, dropped, other_read, our_read, generation);
+    }
+    if (found == Found::kWait) {
+      other_read.wait();
+    } else if (found == Found::kRead) {
+      c = ReadAndKeep(path, stamp, generation, dropped);
+      our_read.set_value();
+    }
+  }
+  DiscardAll(dropped);
+  if (found == Found::kNotKept) return false;
+  if (c && GetModelHooks().load_policy) c->policy = GetModelHooks().load_policy(c);
+  out = c;
+  return true;
+}
+
+bool Return(ModelContext* context) {
+  PolicyRecord* policy = nullptr;
+  {
+    std::lock_guard guard(g_lock);
+    if (!Keep(context, policy)) return false;
+  }
+  // The policy file is read again at each open, as it was before keeping.
+  if (policy && GetModelHooks().free_policy) GetModelHooks().free_policy(policy);
   return true;
 }
 
@@ -220,7 +288,7 @@ void KeepModelDatabases(bool keep) {
   {
     std::lock_guard guard(g_lock);
     if (keep) {
-      if (!g_cache) g_cache = new (std::nothrow) Cache;
+      if (!g_cache && (g_cache = new (std::nothrow) Cache) != nullptr) g_cache->generation = ++g_generations;
       return;
     }
     if (!g_cache) return;

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <latch>
 #include <string>
@@ -248,6 +253,86 @@ TEST_F(ModelCacheTest, KeepingTurnedOffAndOnWhileThreadsReadLosesNoRead) {
   std::u16string name;
   (void)OpenAndRead(name);
   EXPECT_EQ(OpenAndRead(name), 0u);
+}
+
+// The meeting of two threads: one opening the database, stopped where it is
+// about to load a resource module, and one in a module's detach (the loader
+// lock held) turning keeping off, as a driver's detach does.
+std::latch* g_opener_at_load = nullptr;
+std::latch* g_loader_held = nullptr;
+std::atomic<bool> g_stop_at_load{false};
+
+bool DirectoryStoppingOnce(std::u16string& out) {
+  if (g_stop_at_load.exchange(false)) {
+    g_opener_at_load->count_down();
+    g_loader_held->wait();
+  }
+  return DriverDirectory(out);
+}
+
+void TurnKeepingOffInDetach() {
+  g_loader_held->count_down();
+  KeepModelDatabases(false);
+}
+
+// An open that loads a resource module while a module's detach turns keeping
+// off: the loader lock is taken while no cache lock is held, so both finish,
+// and the open still gives the whole database.
+TEST_F(ModelCacheTest, AnOpenLoadingAModuleDoesNotDeadlockWithADetachTurningKeepingOff) {
+  std::string error;
+  const std::u16string module_path = kDir + u"detachcall.dll";
+  ASSERT_TRUE(vplat::install_module(PCL_TEST_DETACH_CALL_MODULE, module_path, &error)) << error;
+  const HMODULE module = LoadLibraryW(module_path.c_str());
+  ASSERT_NE(module, nullptr);
+  using SetDetachCallProc = void (*)(void (*)());
+  const auto set_detach_call =
+      reinterpret_cast<SetDetachCallProc>(reinterpret_cast<void (*)()>(GetProcAddress(module, "SetDetachCall")));
+  ASSERT_NE(set_detach_call, nullptr);
+  set_detach_call(&TurnKeepingOffInDetach);
+
+  ModelHooks hooks;
+  hooks.module_directory = DirectoryStoppingOnce;
+  SetModelHooks(&hooks);
+  std::latch opener_at_load(1), loader_held(1);
+  g_opener_at_load = &opener_at_load;
+  g_loader_held = &loader_held;
+  g_stop_at_load = true;
+
+  // Each side on a thread of its own, so that a deadlock fails the test
+  // instead of hanging it.
+  std::promise<std::u16string> opened;
+  std::future<std::u16string> opened_name = opened.get_future();
+  std::thread opener([&opened] {
+    UniqueModelContext context(OpenModelDatabaseFile(kModel.c_str()));
+    std::uint16_t error = 0;
+    opened.set_value(context ? std::u16string(GetModelName(context.get(), &error).view()) : u"(no context)");
+  });
+  std::promise<BOOL> freed;
+  std::future<BOOL> freed_result = freed.get_future();
+  std::thread detacher([&freed, &opener_at_load, module] {
+    opener_at_load.wait();
+    freed.set_value(FreeLibrary(module));
+  });
+
+  constexpr auto kHangGuard = std::chrono::seconds(60);
+  if (opened_name.wait_for(kHangGuard) != std::future_status::ready ||
+      freed_result.wait_for(kHangGuard) != std::future_status::ready) {
+    // The two threads hold each other's lock for good: nothing can be
+    // cleaned up.
+    std::fprintf(stderr, "deadlock: the open and the detach wait for each other's lock\n");
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  opener.join();
+  detacher.join();
+  EXPECT_EQ(opened_name.get(), u"KV-C3550 PCL6");
+  EXPECT_TRUE(freed_result.get());
+  EXPECT_FALSE(g_stop_at_load);
+  // Keeping went off during the read: the database was not kept, and the
+  // resource module it loaded went with the closed context.
+  EXPECT_EQ(GetModuleHandleW((kDir + u"vorlmdl.vrs").c_str()), nullptr);
+  g_opener_at_load = nullptr;
+  g_loader_held = nullptr;
 }
 
 }  // namespace
