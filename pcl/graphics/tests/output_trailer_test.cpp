@@ -23,13 +23,13 @@ Bytes ReadBuilt(const char* name) {
 }
 
 // The sample model, with or without the feature bit of "@PJL EOJ" (its
-// feature word 0x4467000E has it).
+// feature word 0x4567000E has it).
 struct Model {
   ModelFile model{};
   ModelFile base{};
   explicit Model(bool pjl_eoj) {
     Bytes m = ReadBuilt("VORLC35.DDD");
-    const Bytes word = hex("0E 00 67 44");
+    const Bytes word = hex("0E 00 67 45");
     auto at = std::search(m.begin(), m.end(), word.begin(), word.end());
     EXPECT_NE(at, m.end());
     EXPECT_EQ(std::search(at + 1, m.end(), word.begin(), word.end()), m.end()) << "the word is not unique";
