@@ -33,7 +33,6 @@ constexpr int kBillingRadio = 10302;
 constexpr int kOwnerEdit = field::kPromptOwnerNameEdit;
 }  // namespace id
 
-constexpr WORD kTemplate = res::kUserDetailsTemplate;
 constexpr DWORD kHelpTopic = 10414;
 // The printer takes no billing identity.
 
@@ -214,7 +213,7 @@ bool RunUserDetailsDialog(HWND owner, HMODULE module, AccountingDialogState& sta
   INT_PTR ended = 0;
   {
     ActivationScope scope;
-    ended = DialogBoxParamW(module, MAKEINTRESOURCEW(kTemplate), owner, UserDetailsDialogProc,
+    ended = DialogBoxParamW(module, MAKEINTRESOURCEW(res::kUserDetailsTemplate), owner, UserDetailsDialogProc,
                             reinterpret_cast<LPARAM>(&copy));
   }
   if (ended != 1) return false;

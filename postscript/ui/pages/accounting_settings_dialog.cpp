@@ -25,7 +25,6 @@ constexpr int kHideAccountId = 10216;
 constexpr int kHideUserId = 10217;
 }  // namespace id
 
-constexpr WORD kTemplate = res::kAccountingSettingsTemplate;
 constexpr DWORD kHelpTopic = 10400;
 
 const ComboEntry kOwnerModes[] = {
@@ -315,7 +314,7 @@ bool RunAccountingSettingsDialog(HWND owner, AccountingDialogState& state) {
   INT_PTR ended = 0;
   {
     ActivationScope scope;
-    ended = DialogBoxParamW(state.resource_module, MAKEINTRESOURCEW(kTemplate), owner, AccountingSettingsDialogProc,
+    ended = DialogBoxParamW(state.resource_module, MAKEINTRESOURCEW(res::kAccountingSettingsTemplate), owner, AccountingSettingsDialogProc,
                             reinterpret_cast<LPARAM>(&copy));
   }
   if (ended == 0 || ended == -1) return false;

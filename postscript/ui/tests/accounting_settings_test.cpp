@@ -15,6 +15,7 @@
 
 #include "core/accounting_state.h"
 #include "core/field_rules.h"
+#include "core/resource_ids.h"
 #include "pages/accounting_settings_dialog.h"
 #include "ps_fixture.h"
 #include "pscommon/log/log.h"
@@ -61,7 +62,7 @@ class AccountingSettingsTest : public UiTest {
   bool Run(tamsui::AccountingDialogState& state, std::function<void(HWND)> act) {
     int waits = 0;
     ui::ScopedModalScript script([&](HWND dialog) {
-      if (ui::dialog_template_id(dialog) != 10200) return false;
+      if (ui::dialog_template_id(dialog) != tamsui::res::kAccountingSettingsTemplate) return false;
       // A dialog still waiting afterwards is cancelled.
       if (waits++ > 0) return ui::click(GetDlgItem(dialog, 10001));
       act(dialog);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/resource_ids.h"
 #include "events/doc_event_context.h"
 #include "events/document_events.h"
 #include "ps_host.h"
@@ -500,7 +501,7 @@ TEST_F(OwnerPromptTest, WhatTheUserEntersAtTheStartGoesWithTheJob) {
   int waits = 0;
   vplat::ui::ScopedModalScript script([&](HWND dialog) {
     const int id = vplat::ui::dialog_template_id(dialog);
-    if (id != 10300) return false;
+    if (id != tamsui::res::kUserDetailsTemplate) return false;
     templates.push_back(id);
     switch (waits++) {
       case 0:
@@ -580,7 +581,7 @@ TEST_F(OwnerPromptTest, TheAnswerDecidesWhetherAndWithWhatTheJobPrints) {
     int waits = 0;
     const std::string action = c.action;
     vplat::ui::ScopedModalScript script([&](HWND dialog) {
-      if (vplat::ui::dialog_template_id(dialog) != 10300 || waits++ > 0) return false;
+      if (vplat::ui::dialog_template_id(dialog) != tamsui::res::kUserDetailsTemplate || waits++ > 0) return false;
       shown = TextOf(dialog, 10303);
       radios_visible = IsWindowVisible(GetDlgItem(dialog, 10302));
       if (action == "cancel") return vplat::ui::click(GetDlgItem(dialog, 10001));

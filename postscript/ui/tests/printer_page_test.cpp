@@ -15,6 +15,7 @@
 
 #include "core/accounting_state.h"
 #include "core/field_rules.h"
+#include "core/resource_ids.h"
 #include "pages/device_options.h"
 #include "ps_host.h"
 #include "pscommon/devmode/devmode_values.h"
@@ -482,7 +483,7 @@ TEST_F(PrinterPageTest, TheDetailedSettingsGetTheLocksOfThePage) {
                                             stored));
     bool seen = false, defaults_enabled = false, prompt_enabled = false, prompt_checked = false;
     const ui::ModalScript in_dialog = [&](HWND dialog) {
-      if (ui::dialog_template_id(dialog) != 10200) return false;
+      if (ui::dialog_template_id(dialog) != tamsui::res::kAccountingSettingsTemplate) return false;
       if (seen) return ui::click(GetDlgItem(dialog, 10001));
       seen = true;
       defaults_enabled = IsWindowEnabled(GetDlgItem(dialog, 10201));
