@@ -268,12 +268,18 @@ TEST_F(ProbeOptions, TheGetOptionCommunityReachesTheDevice) {
 TEST(ProbeOptionsNoAgent, NoAgentListeningIsATimeout) {
   CDSQHandle* h = nullptr;
   ASSERT_EQ(DSQInit(&h), NTlxResult::eSuccess);
-  const std::uint32_t port = tlx_testing::free_udp_port();
+  // Requests counted on their way to a port where nobody listens.
+  tlx_testing::DelayRelay relay("127.0.0.1", tlx_testing::free_udp_port(), 0ms);
+  ASSERT_TRUE(relay.ok());
   const auto start = std::chrono::steady_clock::now();
   // 300 ms per try and one retry.
-  EXPECT_EQ(DSQInitDevice(h, "127.0.0.1", 1, 300, (port << 16) | 1), NTlxResult::eTimeout);
+  EXPECT_EQ(DSQInitDevice(h, "127.0.0.1", 1, 300, relay.parameter2(1)), NTlxResult::eTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // an upper bound only
+  relay.reset_count();
   EXPECT_EQ(DSQRefreshOptions(h), NTlxResult::eTimeout);
+  // The first request and its retry: a device that does not answer the
+  // objects read together is not asked for each of them again.
+  EXPECT_EQ(relay.requests(), 2);
   DSQUnInit(h);
 }
 
