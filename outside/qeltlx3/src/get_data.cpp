@@ -86,7 +86,10 @@ class GetData final : public ITlxGetData {
 
     // Every added column is walked side by side in one series, each until it
     // leaves its own subtree, so columns of several tables cost the requests
-    // of the longest one. Later walks of this object answer from that series.
+    // of the longest one. A later walk with another first column answers from
+    // that series; a first column already answered asks the device again, so
+    // a caller that walks one table twice sees the device as it is now.
+    if (walked_ && answered_[*lead]) walked_.reset();
     if (!walked_) {
       std::vector<Oid> names;
       for (const Object& o : objects_) names.push_back(o.name);
@@ -94,7 +97,9 @@ class GetData final : public ITlxGetData {
       const NTlxResult::ECode rc = session_->walk_many(names, walked);
       if (rc != NTlxResult::eSuccess) return rc;
       walked_ = std::move(walked);
+      answered_.assign(objects_.size(), false);
     }
+    answered_[*lead] = true;
 
     // The rows are the leading column's; the other columns are joined to them
     // by instance, so a column that lacks an instance gives a null cell.
@@ -205,6 +210,8 @@ class GetData final : public ITlxGetData {
   // The columns of the last walk, one list a column in the order added;
   // dropped when the device, the community or the objects change.
   std::optional<std::vector<std::vector<VarBind>>> walked_;
+  // Which first columns were answered from walked_.
+  std::vector<bool> answered_;
 };
 
 }  // namespace

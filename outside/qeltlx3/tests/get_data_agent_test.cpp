@@ -247,6 +247,13 @@ TEST_P(GetDataAgent, WalksSeveralTablesSideBySideInOneSeries) {
   // meets the end of the view in the third.
   EXPECT_EQ(relay.requests(), GetParam() == 0 ? 5 : 4);
 
+  // A first column walked before asks the device again: a caller walking one
+  // table twice sees it as it is now.
+  relay.reset_count();
+  EXPECT_EQ(walk(*g, kStorage, &rc), walks[1].rows);
+  EXPECT_EQ(rc, NTlxResult::eSuccess);
+  EXPECT_EQ(relay.requests(), GetParam() == 0 ? 5 : 4);
+
   // Objects added anew: the next walk asks the device again.
   relay.reset_count();
   ASSERT_EQ(g->add_oid_string(kStorage, ITlxGetData::eColumn), NTlxResult::eSuccess);

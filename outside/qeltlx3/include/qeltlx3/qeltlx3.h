@@ -138,7 +138,8 @@ class ITlxGetData {
   // several tables: they are walked side by side in one series of requests
   // (each until it leaves its own subtree), and a later walk of the same
   // object with another first column answers from that series without asking
-  // the device again, until the device, community or objects change.
+  // the device again; a first column walked before, or a change of device,
+  // community or objects, asks the device anew.
   virtual NTlxResult::ECode get_data(ITlxRowSet* rows, const char* first_column) = 0;
   // Reads the one added object as a text, cut to 255 bytes.
   virtual NTlxResult::ECode get_data_string(char (&text)[256]) = 0;
