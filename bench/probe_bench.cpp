@@ -50,7 +50,8 @@ void BM_RefreshOptions(benchmark::State& state) {
   tlx_testing::DelayRelay relay(tlx_testing::NetLab::host_address(0), 161, std::chrono::milliseconds(state.range(0)));
   CDSQHandle* h = nullptr;
   if (!relay.ok() || DSQInit(&h) != NTlxResult::eSuccess ||
-      DSQInitDevice(h, "127.0.0.1", 1, 2000, relay.parameter2()) != NTlxResult::eSuccess) {
+      DSQInitDevice(h, "127.0.0.1", 1, 2000, relay.parameter2(static_cast<std::uint32_t>(state.range(1)) << 8)) !=
+          NTlxResult::eSuccess) {
     state.SkipWithError("the probe could not bind the sample printer");
     DSQUnInit(h);
     return;
@@ -67,7 +68,13 @@ void BM_RefreshOptions(benchmark::State& state) {
   state.counters["requests"] = requests;
   DSQUnInit(h);
 }
-// The delay of each request in milliseconds: none, and a 10 ms round trip.
-BENCHMARK(BM_RefreshOptions)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// The delay of each request in milliseconds (none, and a 10 ms round trip)
+// and the SNMP version on the wire (0 v1, 1 v2c).
+BENCHMARK(BM_RefreshOptions)
+    ->ArgNames({"delay_ms", "v2c"})
+    ->ArgsProduct({{0, 10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace

@@ -1,6 +1,11 @@
 // CDSQDevCommOption: binding a device and reading its installed options.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "address.h"
 #include "fixed_text.h"
@@ -41,6 +46,55 @@ bool read_number(const char*& p, LONG& out) {
   out = static_cast<LONG>(v);
   return true;
 }
+
+}  // namespace
+
+namespace dsq {
+
+// Reads of one refresh that go to the device together and are handed to the
+// steps in their turn, so that a step still stores only what it reads. A
+// joint read that fails is dropped without a log line and each step reads on
+// its own, as it would alone; only a device that does not answer at all ends
+// the step that needed the joint read.
+struct OptionReads {
+  bool values_tried = false;
+  // The single objects, as a read of each alone gives them.
+  std::optional<std::string> sys_name;
+  std::optional<LONG> memory_kbytes;
+  std::optional<std::string> netware_name;
+  // The output tray, storage and media path columns, walked as one series.
+  std::unique_ptr<GetDataStep> tables;
+};
+
+}  // namespace dsq
+
+namespace {
+
+// The columns of the joint table walk, each table's own in its order.
+constexpr const char* kOutputTrayColumns[] = {dsq::oid::kPrtOutputType, dsq::oid::kPrtOutputName,
+                                              dsq::oid::kPrtOutputOffsetStacking};
+constexpr const char* kStorageColumns[] = {dsq::oid::kHrStorageIndex, dsq::oid::kHrStorageType};
+constexpr const char* kMediaPathColumns[] = {dsq::oid::kPrtMediaPathType};
+constexpr int kJointOutputTrayBase = 0;
+constexpr int kJointStorageBase = kJointOutputTrayBase + static_cast<int>(std::size(kOutputTrayColumns));
+constexpr int kJointMediaPathBase = kJointStorageBase + static_cast<int>(std::size(kStorageColumns));
+
+// A text cell as a read of its object alone answers it: cut to 255 bytes.
+std::optional<std::string> text_of(const ITlxCell* cell) {
+  const char* p = nullptr;
+  std::size_t n = 0;
+  if (!cell || cell->get_text(&p, &n) != NTlxResult::eSuccess) return std::nullopt;
+  return std::string(p, std::min<std::size_t>(n, 255));
+}
+
+std::optional<LONG> integer_of(const ITlxCell* cell) {
+  std::int32_t v = 0;
+  if (!cell || cell->get_integer(&v) != NTlxResult::eSuccess) return std::nullopt;
+  return static_cast<LONG>(v);
+}
+
+// A failure the step would have met reading alone: the device did not answer.
+bool device_silent(NTlxResult::ECode rc) { return rc == NTlxResult::eTimeout; }
 
 }  // namespace
 
@@ -93,11 +147,15 @@ ECode CDSQDevCommOption::refresh_options() {
       &CDSQDevCommOption::refresh_media_paths,       &CDSQDevCommOption::refresh_netware_name,
   };
   static_assert(std::size(kSteps) == 8);
+  dsq::OptionReads reads;
+  reads_ = &reads;
+  ECode rc = NTlxResult::eSuccess;
   for (Step step : kSteps) {
-    const ECode rc = dsq::guarded([this, step] { return (this->*step)(); });
-    if (rc != NTlxResult::eSuccess) return rc;
+    rc = dsq::guarded([this, step] { return (this->*step)(); });
+    if (rc != NTlxResult::eSuccess) break;
   }
-  return NTlxResult::eSuccess;
+  reads_ = nullptr;
+  return rc;
 }
 
 void CDSQDevCommOption::fill_connection(dsq::DeviceConnection& c) const {
@@ -113,6 +171,29 @@ void CDSQDevCommOption::fill_connection(dsq::DeviceConnection& c) const {
 ECode CDSQDevCommOption::refresh_system_attributes() {
   dsq::DeviceConnection device;
   fill_connection(device);
+  if (reads_ && !reads_->values_tried) {
+    // sysName, the memory size and the NetWare name in one request.
+    reads_->values_tried = true;
+    dsq::GetDataStep joint(device, false);
+    ECode rc = joint.open({{dsq::oid::kSysName, ITlxGetData::eSingle},
+                           {dsq::oid::kHrMemorySize, ITlxGetData::eSingle},
+                           {dsq::oid::kNetWareSapUnitName, ITlxGetData::eColumn}});
+    if (rc == NTlxResult::eSuccess) {
+      rc = joint.read_values(3, [this](const ITlxRow& row) {
+        reads_->sys_name = text_of(row.get_cell(0));
+        reads_->memory_kbytes = integer_of(row.get_cell(1));
+        reads_->netware_name = text_of(row.get_cell(2));
+      });
+      if (device_silent(rc)) {
+        dsq::log_failure("pGetData->get_data()", rc);
+        return rc;
+      }
+    }
+  }
+  if (reads_ && reads_->sys_name) {
+    dsq::copy_text(sys_name_, reads_->sys_name->c_str());
+    return NTlxResult::eSuccess;
+  }
   char text[256] = {};
   const ECode rc = dsq::read_text_object(device, dsq::oid::kSysName, ITlxGetData::eSingle, text);
   if (rc == NTlxResult::eSuccess) dsq::copy_text(sys_name_, text);
@@ -188,28 +269,50 @@ ECode CDSQDevCommOption::refresh_input_trays() {
 }
 
 ECode CDSQDevCommOption::refresh_output_trays() {
-  dsq::DeviceConnection device;
-  fill_connection(device);
-  dsq::GetDataStep step(device);
-  ECode rc = step.open({dsq::oid::kPrtOutputType, dsq::oid::kPrtOutputName, dsq::oid::kPrtOutputOffsetStacking},
-                       ITlxGetData::eColumn);
-  if (rc != NTlxResult::eSuccess) return rc;
   LONG walk_counter = 0;
-  return step.walk([this, &walk_counter](const ITlxRow& row) {
+  auto on_row = [this, &walk_counter](const ITlxRow& row, int base) {
     OutputTrayRow r{};
     char name[64];  // read, not kept
-    ECode c = dsq::cell_long(row, 0, r.type);
-    if (c == NTlxResult::eSuccess) c = dsq::cell_text(row, 1, name, sizeof name);
-    if (c == NTlxResult::eSuccess) c = dsq::cell_long(row, 2, r.offset_stacking);
+    ECode c = dsq::cell_long(row, base, r.type);
+    if (c == NTlxResult::eSuccess) c = dsq::cell_text(row, base + 1, name, sizeof name);
+    if (c == NTlxResult::eSuccess) c = dsq::cell_long(row, base + 2, r.offset_stacking);
     if (c != NTlxResult::eSuccess) return c;
     r.number = ++walk_counter;
     if (r.offset_stacking == kOffsetStackingOn) offset_stacking_ = 1;
     if (output_tray_count_ < kMaxTrays) output_trays_[output_tray_count_++] = r;
     return NTlxResult::eSuccess;
-  });
+  };
+  dsq::DeviceConnection device;
+  fill_connection(device);
+  if (reads_ && !reads_->tables) {
+    // The output tray, storage and media path tables walked side by side.
+    auto joint = std::make_unique<dsq::GetDataStep>(device, false);
+    std::vector<std::string> oids(std::begin(kOutputTrayColumns), std::end(kOutputTrayColumns));
+    oids.insert(oids.end(), std::begin(kStorageColumns), std::end(kStorageColumns));
+    oids.insert(oids.end(), std::begin(kMediaPathColumns), std::end(kMediaPathColumns));
+    ECode rc = joint->open(oids, ITlxGetData::eColumn);
+    if (rc == NTlxResult::eSuccess) {
+      rc = joint->walk(dsq::oid::kPrtOutputType,
+                       [&on_row](const ITlxRow& row) { return on_row(row, kJointOutputTrayBase); });
+      if (rc == NTlxResult::eSuccess) reads_->tables = std::move(joint);
+      if (rc == NTlxResult::eSuccess || joint->row_failed()) return rc;
+      if (device_silent(rc)) {
+        dsq::log_failure("pGetData->get_data()", rc);
+        return rc;
+      }
+    }
+  }
+  dsq::GetDataStep step(device);
+  ECode rc = step.open({std::begin(kOutputTrayColumns), std::end(kOutputTrayColumns)}, ITlxGetData::eColumn);
+  if (rc != NTlxResult::eSuccess) return rc;
+  return step.walk([&on_row](const ITlxRow& row) { return on_row(row, 0); });
 }
 
 ECode CDSQDevCommOption::refresh_memory_size() {
+  if (reads_ && reads_->memory_kbytes) {
+    memory_kbytes_ = *reads_->memory_kbytes;
+    return NTlxResult::eSuccess;
+  }
   dsq::DeviceConnection device;
   fill_connection(device);
   dsq::GetDataStep step(device);
@@ -221,39 +324,55 @@ ECode CDSQDevCommOption::refresh_memory_size() {
 }
 
 ECode CDSQDevCommOption::refresh_storage() {
-  dsq::DeviceConnection device;
-  fill_connection(device);
-  dsq::GetDataStep step(device);
-  ECode rc = step.open({dsq::oid::kHrStorageIndex, dsq::oid::kHrStorageType}, ITlxGetData::eColumn);
-  if (rc != NTlxResult::eSuccess) return rc;
-  return step.walk([this](const ITlxRow& row) {
+  auto on_row = [this](const ITlxRow& row, int base) {
     LONG index = 0;
     char type[256];
-    ECode c = dsq::cell_long(row, 0, index);
-    if (c == NTlxResult::eSuccess) c = dsq::cell_text(row, 1, type, sizeof type);
+    ECode c = dsq::cell_long(row, base, index);
+    if (c == NTlxResult::eSuccess) c = dsq::cell_text(row, base + 1, type, sizeof type);
     if (c != NTlxResult::eSuccess) return c;
     if (std::strcmp(type, dsq::oid::kHrStorageFixedDisk) == 0) hard_disk_ = 1;
     if (std::strcmp(type, dsq::oid::kHrStorageRamDisk) == 0) ram_disk_ = 1;
     return NTlxResult::eSuccess;
-  });
-}
-
-ECode CDSQDevCommOption::refresh_media_paths() {
+  };
+  if (reads_ && reads_->tables) {
+    const ECode rc = reads_->tables->walk(dsq::oid::kHrStorageIndex,
+                                          [&on_row](const ITlxRow& row) { return on_row(row, kJointStorageBase); });
+    if (rc == NTlxResult::eSuccess || reads_->tables->row_failed()) return rc;
+  }
   dsq::DeviceConnection device;
   fill_connection(device);
   dsq::GetDataStep step(device);
-  ECode rc = step.open({dsq::oid::kPrtMediaPathType}, ITlxGetData::eColumn);
+  ECode rc = step.open({std::begin(kStorageColumns), std::end(kStorageColumns)}, ITlxGetData::eColumn);
   if (rc != NTlxResult::eSuccess) return rc;
-  return step.walk([this](const ITlxRow& row) {
+  return step.walk([&on_row](const ITlxRow& row) { return on_row(row, 0); });
+}
+
+ECode CDSQDevCommOption::refresh_media_paths() {
+  auto on_row = [this](const ITlxRow& row, int base) {
     LONG type = 0;
-    const ECode c = dsq::cell_long(row, 0, type);
+    const ECode c = dsq::cell_long(row, base, type);
     if (c != NTlxResult::eSuccess) return c;
     if (type == kMediaPathDuplexLongEdge || type == kMediaPathDuplexShortEdge) duplex_module_ = 1;
     return NTlxResult::eSuccess;
-  });
+  };
+  if (reads_ && reads_->tables) {
+    const ECode rc = reads_->tables->walk(dsq::oid::kPrtMediaPathType,
+                                          [&on_row](const ITlxRow& row) { return on_row(row, kJointMediaPathBase); });
+    if (rc == NTlxResult::eSuccess || reads_->tables->row_failed()) return rc;
+  }
+  dsq::DeviceConnection device;
+  fill_connection(device);
+  dsq::GetDataStep step(device);
+  ECode rc = step.open({std::begin(kMediaPathColumns), std::end(kMediaPathColumns)}, ITlxGetData::eColumn);
+  if (rc != NTlxResult::eSuccess) return rc;
+  return step.walk([&on_row](const ITlxRow& row) { return on_row(row, 0); });
 }
 
 ECode CDSQDevCommOption::refresh_netware_name() {
+  if (reads_ && reads_->netware_name) {
+    dsq::copy_text(netware_name_, reads_->netware_name->c_str());
+    return NTlxResult::eSuccess;
+  }
   dsq::DeviceConnection device;
   fill_connection(device);
   char text[256] = {};

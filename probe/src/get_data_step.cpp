@@ -28,75 +28,109 @@ GetDataStep::~GetDataStep() {
 }
 
 NTlxResult::ECode GetDataStep::open(const std::vector<std::string>& oids, std::int32_t flag) {
+  std::vector<std::pair<std::string, std::int32_t>> objects;
+  objects.reserve(oids.size());
+  for (const std::string& oid : oids) objects.emplace_back(oid, flag);
+  return open(objects);
+}
+
+NTlxResult::ECode GetDataStep::open(const std::vector<std::pair<std::string, std::int32_t>>& objects) {
   NTlxResult::ECode rc = NTlxResult::eFailure;
   get_data_ = tlx_create_get_data(&rc);
   if (rc != NTlxResult::eSuccess || !get_data_) {
     if (rc == NTlxResult::eSuccess) rc = NTlxResult::eOutOfMemory;
-    log_failure("tlx_create_get_data()", rc);
+    failed("tlx_create_get_data()", rc);
     return rc;
   }
   if (device_.community) {
     rc = get_data_->set_community(device_.community);
     if (rc != NTlxResult::eSuccess) {
-      log_failure("pGetData->set_community()", rc);
+      failed("pGetData->set_community()", rc);
       return rc;
     }
   }
   rc = get_data_->init(device_.address, static_cast<ITlxNetworkAddress::EProtocol>(device_.protocol), device_.port,
                        device_.parameter1, device_.parameter2, device_.parameter3);
   if (rc != NTlxResult::eSuccess) {
-    log_failure("pGetData->init()", rc);
+    failed("pGetData->init()", rc);
     return rc;
   }
-  for (const std::string& oid : oids) {
+  for (const auto& [oid, flag] : objects) {
     rc = get_data_->add_oid_string(oid.c_str(), flag);
     if (rc != NTlxResult::eSuccess) {
-      log_failure("pGetData->add_oid_string()", rc);
+      failed("pGetData->add_oid_string()", rc);
       return rc;
     }
   }
-  if (!oids.empty()) first_column_ = oids.front();
+  if (!objects.empty()) first_column_ = objects.front().first;
   return NTlxResult::eSuccess;
 }
 
 NTlxResult::ECode GetDataStep::read_text(char (&text)[256]) {
   if (!get_data_) return NTlxResult::eNotInitialized;
   const NTlxResult::ECode rc = get_data_->get_data_string(text);
-  if (rc != NTlxResult::eSuccess) log_failure("pGetData->get_data()", rc);
+  if (rc != NTlxResult::eSuccess) failed("pGetData->get_data()", rc);
   return rc;
 }
 
 NTlxResult::ECode GetDataStep::read_integer(LONG* value) {
   if (!get_data_) return NTlxResult::eNotInitialized;
   const NTlxResult::ECode rc = get_data_->get_data_integer(value);
-  if (rc != NTlxResult::eSuccess) log_failure("pGetData->get_data()", rc);
+  if (rc != NTlxResult::eSuccess) failed("pGetData->get_data()", rc);
   return rc;
 }
 
 NTlxResult::ECode GetDataStep::read_values(std::int32_t count) {
   if (!get_data_) return NTlxResult::eNotInitialized;
   const NTlxResult::ECode rc = get_data_->get_data_values(count, nullptr);
-  if (rc != NTlxResult::eSuccess) log_failure("pGetData->get_data()", rc);
+  if (rc != NTlxResult::eSuccess) failed("pGetData->get_data()", rc);
   return rc;
 }
 
-NTlxResult::ECode GetDataStep::walk(const std::function<NTlxResult::ECode(const ITlxRow&)>& on_row) {
+NTlxResult::ECode GetDataStep::read_values(std::int32_t count, const std::function<void(const ITlxRow&)>& on_row) {
   if (!get_data_) return NTlxResult::eNotInitialized;
   NTlxResult::ECode rc = NTlxResult::eFailure;
   std::unique_ptr<ITlxRowSet, RowSetRelease> rows(qeltlx3_ordinal_8(&rc));
   if (rc != NTlxResult::eSuccess || !rows) {
     if (rc == NTlxResult::eSuccess) rc = NTlxResult::eOutOfMemory;
-    log_failure("tlx_create_row_set()", rc);
+    failed("tlx_create_row_set()", rc);
     return rc;
   }
-  rc = get_data_->get_data(rows.get(), first_column_.c_str());
+  rc = get_data_->get_data_values(count, rows.get());
   if (rc != NTlxResult::eSuccess) {
-    log_failure("pGetData->get_data()", rc);
+    failed("pGetData->get_data()", rc);
+    return rc;
+  }
+  const ITlxRow* row = rows->get_row(rows->get_first_position());
+  if (!row) return NTlxResult::eBadReply;
+  on_row(*row);
+  return NTlxResult::eSuccess;
+}
+
+NTlxResult::ECode GetDataStep::walk(const std::function<NTlxResult::ECode(const ITlxRow&)>& on_row) {
+  return walk(first_column_, on_row);
+}
+
+NTlxResult::ECode GetDataStep::walk(const std::string& first_column,
+                                    const std::function<NTlxResult::ECode(const ITlxRow&)>& on_row) {
+  row_failed_ = false;
+  if (!get_data_) return NTlxResult::eNotInitialized;
+  NTlxResult::ECode rc = NTlxResult::eFailure;
+  std::unique_ptr<ITlxRowSet, RowSetRelease> rows(qeltlx3_ordinal_8(&rc));
+  if (rc != NTlxResult::eSuccess || !rows) {
+    if (rc == NTlxResult::eSuccess) rc = NTlxResult::eOutOfMemory;
+    failed("tlx_create_row_set()", rc);
+    return rc;
+  }
+  rc = get_data_->get_data(rows.get(), first_column.c_str());
+  if (rc != NTlxResult::eSuccess) {
+    failed("pGetData->get_data()", rc);
     return rc;
   }
   for (TlxPosition p = rows->get_first_position(); const ITlxRow* row = rows->get_row(p); rows->advance(&p)) {
     rc = on_row(*row);
     if (rc != NTlxResult::eSuccess) {
+      row_failed_ = true;
       log_failure("pGetData->get_data()", rc);
       return rc;
     }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qeltlx3/qeltlx3.h"
@@ -29,7 +30,10 @@ void log_failure(const char* step, NTlxResult::ECode code);
 
 class GetDataStep {
  public:
-  explicit GetDataStep(const DeviceConnection& device) : device_(device) {}
+  // `log_failures` false: the transport's failures are only answered, not
+  // logged (a read that a step makes again on its own when it fails).
+  explicit GetDataStep(const DeviceConnection& device, bool log_failures = true)
+      : device_(device), log_failures_(log_failures) {}
   ~GetDataStep();
   GetDataStep(const GetDataStep&) = delete;
   GetDataStep& operator=(const GetDataStep&) = delete;
@@ -37,16 +41,34 @@ class GetDataStep {
   // Makes the get-data object, sets the community, binds the device and adds
   // the objects with `flag` (ITlxGetData::EFlag).
   NTlxResult::ECode open(const std::vector<std::string>& oids, std::int32_t flag);
+  // The same with a flag for each object.
+  NTlxResult::ECode open(const std::vector<std::pair<std::string, std::int32_t>>& objects);
 
   NTlxResult::ECode read_text(char (&text)[256]);
   NTlxResult::ECode read_integer(LONG* value);
   NTlxResult::ECode read_values(std::int32_t count);
+  // Reads the `count` added objects together; `on_row` sees their one row
+  // (it is not called when the read fails).
+  NTlxResult::ECode read_values(std::int32_t count, const std::function<void(const ITlxRow&)>& on_row);
   // Walks the table of the first added column; `on_row` sees each row in
-  // order, and a non-zero result of it ends the walk with that code.
+  // order, and a non-zero result of it ends the walk with that code (always
+  // logged: it is the caller's failure, not the transport's).
   NTlxResult::ECode walk(const std::function<NTlxResult::ECode(const ITlxRow&)>& on_row);
+  // The same for the table of another added column. The transport walks all
+  // added columns in its first walk; later walks answer from it.
+  NTlxResult::ECode walk(const std::string& first_column,
+                         const std::function<NTlxResult::ECode(const ITlxRow&)>& on_row);
+  // Whether the last failure came from a row handler rather than the transport.
+  bool row_failed() const { return row_failed_; }
 
  private:
+  void failed(const char* step, NTlxResult::ECode code) const {
+    if (log_failures_) log_failure(step, code);
+  }
+
   DeviceConnection device_;
+  bool log_failures_ = true;
+  bool row_failed_ = false;
   ITlxGetData* get_data_ = nullptr;
   std::string first_column_;
 };

@@ -105,25 +105,43 @@ TEST_F(ProbeOptions, ReadsTheSamplePrintersInstalledOptions) {
 // The transport carries the columns of a table in one request a row, and
 // single objects read together in one request, in either SNMP version: the
 // refresh costs a request per table row (and one to see each table end), not
-// one per cell.
+// one per cell; the output tray, storage and media path tables are walked
+// side by side, and sysName, the memory size and the NetWare name are read
+// together.
 TEST_F(ProbeOptions, ARefreshTakesARequestPerTableRow) {
   start(sample_printer());
   tlx_testing::DelayRelay relay("127.0.0.1", agent_.port(), 0ms);
   ASSERT_TRUE(relay.ok());
-  for (std::uint32_t version : {0u, 1u}) {
-    SCOPED_TRACE(version == 0 ? "v1" : "v2c");
-    ASSERT_EQ(DSQInitDevice(h_, "127.0.0.1", 1, 2000, relay.parameter2(version << 8)), NTlxResult::eSuccess);
+  const struct {
+    std::uint32_t version;
+    const char* name;
+    int requests;
+  } cases[] = {
+      // sysName, memory and the NetWare name 2 (one GET; the NetWare name is
+      // read by its column, so a GET-NEXT for the object below it), devices
+      // 4 rows + 1, input trays 4 + 1, output trays, storage and media paths
+      // together 3 rows (the longest, storage) + 1. Each table and object
+      // alone took 24 requests, each cell alone 94.
+      {1, "v2c", 16},
+      // v1 fails the whole GET for the NetWare name's missing exact object:
+      // the two others are asked again without it.
+      {0, "v1", 17},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(DSQInitDevice(h_, "127.0.0.1", 1, 2000, relay.parameter2(c.version << 8)), NTlxResult::eSuccess);
     relay.reset_count();
     ASSERT_EQ(DSQRefreshOptions(h_), NTlxResult::eSuccess);
-    // sysName 1, devices 4 rows + 1, input trays 4 + 1, output trays 2 + 1,
-    // memory 1, storage 3 + 1, media paths 2 + 1, the NetWare name 2 (read
-    // by its column: a GET that finds nothing, a GET-NEXT for the object
-    // below). Alone, each cell took a request of its own: 94.
-    EXPECT_EQ(relay.requests(), 24);
+    EXPECT_EQ(relay.requests(), c.requests);
     EXPECT_EQ(integer("NumberOfInputTray"), 4);
     EXPECT_EQ(text("InputTrayMediaType", 3), "Labels");
     EXPECT_EQ(text("PrinterRomVersion"), kRomVersion);
+    EXPECT_EQ(text("SysName"), kSysName);
+    EXPECT_EQ(text("NetWareSAPUnitName"), kNetWareName);
+    EXPECT_EQ(integer("MemorySizeInKByte"), kMemoryKBytes);
     EXPECT_EQ(flag("RamDisk"), 1);
+    EXPECT_EQ(flag("HardDisk"), 1);
+    EXPECT_EQ(flag("DuplexModule"), 1);
   }
 }
 
@@ -174,25 +192,48 @@ TEST_F(ProbeOptions, AnUnsupportedDeviceIsRefusedButStaysBound) {
   EXPECT_EQ(integer("NumberOfInputTray"), 4);
 }
 
+// Objects that several steps read together are still handed to each step in
+// its turn: a failed step keeps what the steps before it read, none after it
+// stores anything, and the log holds that step's failure only.
 TEST_F(ProbeOptions, AFailedStepKeepsWhatTheStepsBeforeItRead) {
   const std::string dir = tlx_testing::make_temp_dir("qelprobe3-log");
+  ASSERT_FALSE(dir.empty());
   const std::string log = dir + "/tlx.log";
-  setenv("QELTLX3_LOG_FILE", log.c_str(), 1);
-  start(sample_printer_without("1.3.6.1.2.1.25.2.2"));  // no hrMemorySize
-  ASSERT_EQ(bind(), NTlxResult::eSuccess);
-  EXPECT_EQ(DSQRefreshOptions(h_), NTlxResult::eNoSuchObject);
-  unsetenv("QELTLX3_LOG_FILE");
+  const struct {
+    const char* missing;
+    LONG memory;        // read in step 5, together with sysName in the first request
+    SHORT hard_disk;    // step 6, walked together with the output trays (step 4)
+    SHORT duplex;       // step 7, the same walk
+  } cases[] = {
+      {"1.3.6.1.2.1.25.2.2", 0, 0, 0},                                        // no hrMemorySize
+      {"1.3.6.1.4.1.61377.8.64.4.2.1.7.2.19159104", kMemoryKBytes, 1, 1},  // no NetWare name (step 8)
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    std::remove(log.c_str());
+    agent_.stop();
+    DSQUnInit(h_);
+    h_ = nullptr;
+    start(sample_printer_without(c.missing));
+    ASSERT_EQ(bind(), NTlxResult::eSuccess);
+    setenv("QELTLX3_LOG_FILE", log.c_str(), 1);
+    EXPECT_EQ(DSQRefreshOptions(h_), NTlxResult::eNoSuchObject);
+    unsetenv("QELTLX3_LOG_FILE");
 
-  EXPECT_EQ(text("SysName"), kSysName);           // system attributes: before
-  EXPECT_EQ(integer("NumberOfInputTray"), 4);     // input trays: before
-  EXPECT_EQ(integer("MemorySizeInKByte"), 0);     // the failed step
-  EXPECT_EQ(flag("HardDisk"), 0);                 // storage: after, still cleared
-  EXPECT_EQ(text("NetWareSAPUnitName"), "");
+    EXPECT_EQ(text("SysName"), kSysName);        // system attributes: before
+    EXPECT_EQ(integer("NumberOfInputTray"), 4);  // input trays: before
+    EXPECT_EQ(integer("MemorySizeInKByte"), c.memory);
+    EXPECT_EQ(flag("HardDisk"), c.hard_disk);
+    EXPECT_EQ(flag("DuplexModule"), c.duplex);
+    EXPECT_EQ(text("NetWareSAPUnitName"), "");  // the last step: failed or not reached
 
-  std::ifstream in(log);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  EXPECT_NE(ss.str().find("[DSQ] level 1: pGetData->get_data() (code -10)"), std::string::npos) << ss.str();
+    std::ifstream in(log);
+    std::string line, more;
+    ASSERT_TRUE(std::getline(in, line));
+    const std::string want = "[DSQ] level 1: pGetData->get_data() (code -10)";
+    EXPECT_NE(line.find(want), std::string::npos) << line;
+    EXPECT_FALSE(std::getline(in, more)) << more;  // the failed step only
+  }
   std::remove(log.c_str());
   rmdir(dir.c_str());
 }
@@ -227,12 +268,18 @@ TEST_F(ProbeOptions, TheGetOptionCommunityReachesTheDevice) {
 TEST(ProbeOptionsNoAgent, NoAgentListeningIsATimeout) {
   CDSQHandle* h = nullptr;
   ASSERT_EQ(DSQInit(&h), NTlxResult::eSuccess);
-  const std::uint32_t port = tlx_testing::free_udp_port();
+  // Requests counted on their way to a port where nobody listens.
+  tlx_testing::DelayRelay relay("127.0.0.1", tlx_testing::free_udp_port(), 0ms);
+  ASSERT_TRUE(relay.ok());
   const auto start = std::chrono::steady_clock::now();
   // 300 ms per try and one retry.
-  EXPECT_EQ(DSQInitDevice(h, "127.0.0.1", 1, 300, (port << 16) | 1), NTlxResult::eTimeout);
+  EXPECT_EQ(DSQInitDevice(h, "127.0.0.1", 1, 300, relay.parameter2(1)), NTlxResult::eTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // an upper bound only
+  relay.reset_count();
   EXPECT_EQ(DSQRefreshOptions(h), NTlxResult::eTimeout);
+  // The first request and its retry: a device that does not answer the
+  // objects read together is not asked for each of them again.
+  EXPECT_EQ(relay.requests(), 2);
   DSQUnInit(h);
 }
 

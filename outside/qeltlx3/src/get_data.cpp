@@ -44,6 +44,7 @@ class GetData final : public ITlxGetData {
     if (!community || std::strlen(community) > kMaxCommunity) return NTlxResult::eInvalidArgument;
     community_ = community;
     if (session_) session_.emplace(target_, community_);
+    walked_.reset();
     return NTlxResult::eSuccess;
   }
 
@@ -53,6 +54,7 @@ class GetData final : public ITlxGetData {
     const NTlxResult::ECode rc = make_target(address, protocol, port, parameter1, parameter2, target_);
     if (rc != NTlxResult::eSuccess) return rc;
     session_.emplace(target_, community_);
+    walked_.reset();
     return NTlxResult::eSuccess;
   }
 
@@ -64,6 +66,7 @@ class GetData final : public ITlxGetData {
     if (objects_.size() == kMaxObjects) return NTlxResult::eOutOfRange;
     o.single = flag == eSingle;
     objects_.push_back(std::move(o));
+    walked_.reset();
     return NTlxResult::eSuccess;
   }
 
@@ -81,24 +84,34 @@ class GetData final : public ITlxGetData {
     }
     if (!lead) return NTlxResult::eInvalidArgument;
 
-    // The columns are walked side by side and joined to the leading column's
-    // rows by instance, so a column that lacks an instance gives a null cell.
-    std::vector<Oid> names;
-    for (const Object& o : objects_) names.push_back(o.name);
-    std::vector<std::vector<VarBind>> walked;
-    const NTlxResult::ECode rc = session_->walk_many(names, walked);
-    if (rc != NTlxResult::eSuccess) return rc;
-    std::vector<std::map<Oid, VarBind>> columns(objects_.size());
-    const std::vector<VarBind> lead_rows = walked[*lead];
+    // Every added column is walked side by side in one series, each until it
+    // leaves its own subtree, so columns of several tables cost the requests
+    // of the longest one. A later walk with another first column answers from
+    // that series; a first column already answered asks the device again, so
+    // a caller that walks one table twice sees the device as it is now.
+    if (walked_ && answered_[*lead]) walked_.reset();
+    if (!walked_) {
+      std::vector<Oid> names;
+      for (const Object& o : objects_) names.push_back(o.name);
+      std::vector<std::vector<VarBind>> walked;
+      const NTlxResult::ECode rc = session_->walk_many(names, walked);
+      if (rc != NTlxResult::eSuccess) return rc;
+      walked_ = std::move(walked);
+      answered_.assign(objects_.size(), false);
+    }
+    answered_[*lead] = true;
+
+    // The rows are the leading column's; the other columns are joined to them
+    // by instance, so a column that lacks an instance gives a null cell.
+    std::vector<std::map<Oid, const VarBind*>> columns(objects_.size());
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-      for (VarBind& vb : walked[i]) {
+      for (const VarBind& vb : (*walked_)[i]) {
         Oid instance(vb.name.begin() + static_cast<std::ptrdiff_t>(objects_[i].name.size()), vb.name.end());
-        columns[i].emplace(std::move(instance), std::move(vb));
+        columns[i].emplace(std::move(instance), &vb);
       }
     }
-
-    set->clear();
-    auto& out = set->rows();
+    const std::vector<VarBind>& lead_rows = (*walked_)[*lead];
+    std::vector<Row> out;
     out.reserve(lead_rows.size());
     const std::size_t lead_len = objects_[*lead].name.size();
     for (const VarBind& lr : lead_rows) {
@@ -109,10 +122,12 @@ class GetData final : public ITlxGetData {
         if (it == columns[i].end())
           row.cells().emplace_back();
         else
-          row.cells().emplace_back(it->second.name, it->second.value);
+          row.cells().emplace_back(it->second->name, it->second->value);
       }
       out.push_back(std::move(row));
     }
+    set->clear();
+    set->rows() = std::move(out);
     return NTlxResult::eSuccess;
   }
 
@@ -192,6 +207,11 @@ class GetData final : public ITlxGetData {
   Target target_;
   std::optional<AgentSession> session_;
   std::vector<Object> objects_;
+  // The columns of the last walk, one list a column in the order added;
+  // dropped when the device, the community or the objects change.
+  std::optional<std::vector<std::vector<VarBind>>> walked_;
+  // Which first columns were answered from walked_.
+  std::vector<bool> answered_;
 };
 
 }  // namespace

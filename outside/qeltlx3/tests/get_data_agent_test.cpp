@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "delay_relay.h"
 #include "qeltlx3/qeltlx3.h"
 #include "snmp_agent.h"
 
@@ -35,6 +37,10 @@ AgentConfig lab_agent() {
       {"1.3.6.1.4.1.61377.8.51.5.1.1.4.1.5.107", "octet_str", "Other"},
       {"1.3.6.1.4.1.61377.8.64.4.2.1.7.2.19159104.1", "octet_str", "NWUNIT"},
       {"1.3.6.1.4.1.61377.9.1.0", "octet_str", std::string(300, 'x')},
+      // A table past every other object of the agent: its walk meets the end
+      // of the agent's view (v1: "no such name" for the whole request).
+      {"1.3.6.1.9.7.1.2.1", "integer", "11"},
+      {"1.3.6.1.9.7.1.2.2", "integer", "12"},
   };
   return c;
 }
@@ -152,6 +158,121 @@ TEST_P(GetDataAgent, WalksColumnsJoinedByInstance) {
   }
   EXPECT_EQ(n, 3);
   EXPECT_EQ(rows->get_row(rows->get_end_position()), nullptr);
+}
+
+// A row as text: each cell "object id (without 1.3.6.1.)=value", "-" for a
+// null cell.
+std::string render(const ITlxRow& row) {
+  std::string out;
+  for (int i = 0; i < row.get_cell_count(); ++i) {
+    const ITlxCell* cell = row.get_cell(i);
+    if (!out.empty()) out += ' ';
+    if (!cell || cell->get_type() == ITlxCell::eNull) {
+      out += '-';
+      continue;
+    }
+    std::string oid = cell->get_oid_string();
+    if (oid.rfind("1.3.6.1.", 0) == 0) oid.erase(0, 8);
+    out += oid + '=';
+    std::int32_t i32 = 0;
+    const char* text = nullptr;
+    if (cell->get_type() == ITlxCell::eInteger && cell->get_integer(&i32) == NTlxResult::eSuccess)
+      out += std::to_string(i32);
+    else if (cell->get_text(&text, nullptr) == NTlxResult::eSuccess)
+      out += text;
+    else
+      out += '?';
+  }
+  return out;
+}
+
+std::vector<std::string> walk(ITlxGetData& g, const char* first_column, NTlxResult::ECode* rc) {
+  std::vector<std::string> out;
+  NTlxResult::ECode made = NTlxResult::eFailure;
+  RowSetPtr rows(qeltlx3_ordinal_8(&made));
+  *rc = made;
+  if (!rows) return out;
+  *rc = g.get_data(rows.get(), first_column);
+  for (TlxPosition p = rows->get_first_position(); const ITlxRow* row = rows->get_row(p); rows->advance(&p))
+    out.push_back(render(*row));
+  return out;
+}
+
+// Columns of several tables in one get-data object are walked side by side
+// in one series of GET-NEXT requests, each column until it leaves its own
+// subtree: tables of different lengths, an empty one and one at the end of the
+// agent's view. Walks of the same object with another first column answer
+// from that series, each row joined by instance.
+TEST_P(GetDataAgent, WalksSeveralTablesSideBySideInOneSeries) {
+  tlx_testing::DelayRelay relay("127.0.0.1", agent_.port(), 0ms);
+  ASSERT_TRUE(relay.ok());
+  NTlxResult::ECode rc;
+  GetDataPtr g(tlx_create_get_data(&rc));
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->init("127.0.0.1", ITlxNetworkAddress::eIP, 161, 2000, relay.parameter2(GetParam()), 0),
+            NTlxResult::eSuccess);
+  const char* const kType = "1.3.6.1.2.1.43.8.2.1.2";      // 3 rows
+  const char* const kName = "1.3.6.1.2.1.43.8.2.1.13";     // rows 1 and 3
+  const char* const kStorage = "1.3.6.1.2.1.25.2.3.1.2";   // 1 row
+  const char* const kAlert = "1.3.6.1.2.1.43.18.1.1.2";    // no rows
+  const char* const kLast = "1.3.6.1.9.7.1.2";             // 2 rows, the agent's last objects
+  for (const char* c : {kType, kName, kStorage, kAlert, kLast})
+    ASSERT_EQ(g->add_oid_string(c, ITlxGetData::eColumn), NTlxResult::eSuccess);
+
+  const struct {
+    const char* first;
+    std::vector<std::string> rows;
+  } walks[] = {
+      {kType,
+       {"2.1.43.8.2.1.2.1.1=4 2.1.43.8.2.1.13.1.1=Tray 1 - - -",
+        "2.1.43.8.2.1.2.1.2=4 - - - -",
+        "2.1.43.8.2.1.2.1.3=5 2.1.43.8.2.1.13.1.3=MP Tray - - -"}},
+      {kStorage, {"- - 2.1.25.2.3.1.2.1=1.3.6.1.2.1.25.2.1.8 - 9.7.1.2.1=11"}},
+      {kLast,
+       {"- - 2.1.25.2.3.1.2.1=1.3.6.1.2.1.25.2.1.8 - 9.7.1.2.1=11",
+        "- - - - 9.7.1.2.2=12"}},
+      {kAlert, {}},
+      {kName,
+       {"2.1.43.8.2.1.2.1.1=4 2.1.43.8.2.1.13.1.1=Tray 1 - - -",
+        "2.1.43.8.2.1.2.1.3=5 2.1.43.8.2.1.13.1.3=MP Tray - - -"}},
+  };
+  relay.reset_count();
+  for (const auto& w : walks) {
+    SCOPED_TRACE(w.first);
+    EXPECT_EQ(walk(*g, w.first, &rc), w.rows);
+    EXPECT_EQ(rc, NTlxResult::eSuccess);
+  }
+  // The longest table's 3 rows and a request to see it end, all columns in
+  // the first; v1 asks again without the last table's column when that one
+  // meets the end of the view in the third.
+  EXPECT_EQ(relay.requests(), GetParam() == 0 ? 5 : 4);
+
+  // A first column walked before asks the device again: a caller walking one
+  // table twice sees it as it is now.
+  relay.reset_count();
+  EXPECT_EQ(walk(*g, kStorage, &rc), walks[1].rows);
+  EXPECT_EQ(rc, NTlxResult::eSuccess);
+  EXPECT_EQ(relay.requests(), GetParam() == 0 ? 5 : 4);
+
+  // Objects added anew: the next walk asks the device again.
+  relay.reset_count();
+  ASSERT_EQ(g->add_oid_string(kStorage, ITlxGetData::eColumn), NTlxResult::eSuccess);
+  EXPECT_EQ(walk(*g, kLast, &rc),
+            (std::vector<std::string>{
+                "- - 2.1.25.2.3.1.2.1=1.3.6.1.2.1.25.2.1.8 - 9.7.1.2.1=11 2.1.25.2.3.1.2.1=1.3.6.1.2.1.25.2.1.8",
+                "- - - - 9.7.1.2.2=12 -"}));
+  EXPECT_EQ(rc, NTlxResult::eSuccess);
+  EXPECT_GT(relay.requests(), 0);
+}
+
+// A table at the end of the agent's view walked alone ends there in either
+// version, with all its rows.
+TEST_P(GetDataAgent, WalksATableAtTheEndOfTheView) {
+  auto g = open();
+  ASSERT_EQ(g->add_oid_string("1.3.6.1.9.7.1.2", ITlxGetData::eColumn), NTlxResult::eSuccess);
+  NTlxResult::ECode rc;
+  EXPECT_EQ(walk(*g, "1.3.6.1.9.7.1.2", &rc), (std::vector<std::string>{"9.7.1.2.1=11", "9.7.1.2.2=12"}));
+  EXPECT_EQ(rc, NTlxResult::eSuccess);
 }
 
 TEST_P(GetDataAgent, WalkOfAnEmptyColumnGivesNoRows) {

@@ -19,6 +19,7 @@
 
 namespace dsq {
 struct DeviceConnection;
+struct OptionReads;
 }
 
 // What one printer answers; reads any printer.
@@ -130,6 +131,10 @@ class DSQ_CLASS_EXPORT CDSQDevCommOption {
   InputTrayRecord input_trays_[kMaxTrays] = {};
   LONG output_tray_count_ = 0;
   OutputTrayRow output_trays_[kMaxTrays] = {};
+
+  // While refresh_options runs: the reads it makes together for several
+  // steps. Null otherwise, and a step called alone reads by itself.
+  dsq::OptionReads* reads_ = nullptr;
 };
 
 // The supported model: Init refuses any other device with -2 (the object stays

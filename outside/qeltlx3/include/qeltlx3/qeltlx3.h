@@ -134,7 +134,12 @@ class ITlxGetData {
   virtual NTlxResult::ECode add_oid_string(const char* oid, std::int32_t flag) = 0;
   // Walks the table whose rows are the instances of first_column (one of the
   // added columns); each row holds a cell for every added column, a null cell
-  // where that column has no such instance.
+  // where that column has no such instance. The added columns may belong to
+  // several tables: they are walked side by side in one series of requests
+  // (each until it leaves its own subtree), and a later walk of the same
+  // object with another first column answers from that series without asking
+  // the device again; a first column walked before, or a change of device,
+  // community or objects, asks the device anew.
   virtual NTlxResult::ECode get_data(ITlxRowSet* rows, const char* first_column) = 0;
   // Reads the one added object as a text, cut to 255 bytes.
   virtual NTlxResult::ECode get_data_string(char (&text)[256]) = 0;
