@@ -130,21 +130,29 @@ RunForm ChooseForm(XLPointTypeChoice abs_type, XLPointTypeChoice rel_type) {
   return {relative ? rel_type : abs_type, relative};
 }
 
-XLPointRun MakeRun(std::unique_ptr<std::uint8_t[]> data, std::size_t length, RunForm form) {
-  XLPointRun run;
-  run.data = std::move(data);
+// A run of `length` points in `form` with room for its bytes: its own
+// allocation, or the caller's buffer when one is given. Null room means
+// memory ran out.
+std::uint8_t* StartRun(XLPointRun& run, std::size_t length, RunForm form, XLPointBuffer* buffer) {
+  const std::size_t size = length * form.type.bytes_per_point;
+  if (buffer != nullptr) {
+    run.bytes = buffer->Reserve(size);
+  } else {
+    run.data.reset(new (std::nothrow) std::uint8_t[size]);
+    run.bytes = run.data.get();
+  }
   run.length = static_cast<int>(length);
   run.point_type = form.type.point_type;
   run.bytes_per_point = form.type.bytes_per_point;
   run.relative = form.relative;
-  return run;
+  return const_cast<std::uint8_t*>(run.bytes);
 }
 
 // The run as the general rules build it: every point scaled through
 // ScaleXLPoint and ScaleXLOffset and classed one coordinate at a time. Taken
 // for runs whose scale divides.
 XLPointRun BuildScaledRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
-                          bool allow_relative, bool bezier) {
+                          bool allow_relative, bool bezier, XLPointBuffer* buffer) {
   const std::size_t n = std::min(points.size(), kMaxRunPoints);
   const bool use_relative = allow_relative && current != nullptr;
 
@@ -176,18 +184,17 @@ XLPointRun BuildScaledRun(std::span<const POINTL> points, const XLPointScale& sc
   const XLPointTypeChoice chosen = form.type;
   const bool relative = form.relative;
 
-  const std::size_t size = length * chosen.bytes_per_point;
-  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
-  if (!data) return FailedRun();
+  XLPointRun run;
+  std::uint8_t* out = StartRun(run, length, form, buffer);
+  if (out == nullptr) return FailedRun();
   POINTL running = current != nullptr ? *current : POINTL{};
   for (std::size_t i = 0; i < length; ++i) {
     const XLScaledPoint p = relative ? ScaleXLOffset(scale, points[i], running) : ScaleXLPoint(scale, points[i]);
-    PutPoint(data.get() + i * chosen.bytes_per_point, chosen.bytes_per_point, p);
+    PutPoint(out + i * chosen.bytes_per_point, chosen.bytes_per_point, p);
     if (!bezier || i % 3 == 2) running = points[i];
   }
   if (current != nullptr) *current = running;
-
-  return MakeRun(std::move(data), length, form);
+  return run;
 }
 
 // The point types that can carry every coordinate of a form seen so far, as
@@ -222,7 +229,9 @@ constexpr Classes kNoForm{~std::uint64_t{0}, ~std::uint64_t{0}};
 
 std::uint32_t Diff(LONG a, LONG b) { return static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b); }
 
-// Coordinates below 2^30 in magnitude have differences exact in 32 bits.
+// A difference of a coordinate below 2^30 in magnitude and any 32-bit one
+// lies within 3 * 2^30, so when its low 32 bits fit a 16-bit type the
+// difference itself does: a wrong one would be 2^32 away.
 constexpr int kSmallBits = 30;
 std::uint32_t Magnitude32(std::int32_t v) { return static_cast<std::uint32_t>(v ^ (v >> 31)); }
 bool IsSmall(POINTL q) { return ((Magnitude32(q.x) | Magnitude32(q.y)) >> kSmallBits) == 0; }
@@ -248,27 +257,28 @@ inline U4 Load4(const POINTL* p, std::ptrdiff_t k) {
 inline U4 Magnitude4(U4 v) { return v ^ static_cast<U4>(static_cast<S4>(v) >> 31); }
 inline std::uint32_t Or4(U4 v) { return v[0] | v[1] | v[2] | v[3]; }
 
-// The accumulators of one block of points in 32 bits, the points' own
-// magnitudes beside them to show that the differences were exact, taken
-// four coordinates at a time.
+// The accumulators of one block of points in 32 bits, taken four
+// coordinates at a time. With a small origin, an absolute coordinate that
+// seems to fit does. With a small point before the block, the relative ones
+// that seem to fit do too: each step that fits moves less than 2^16, so every
+// base in the block stays far enough from the ends of 32 bits. Either way
+// the block holds only where its differences are exact, and its last point
+// is checked before it becomes the base of the next.
 struct Block {
   static constexpr std::size_t kLinePoints = 8;   // four vectors of coordinates
   static constexpr std::size_t kCurvePoints = 6;  // two whole curve segments
-  std::uint32_t abs_plain = 0, abs_magnitude = 0, rel_plain = 0, rel_magnitude = 0, raw_magnitude = 0;
+  std::uint32_t abs_plain = 0, abs_magnitude = 0, rel_plain = 0, rel_magnitude = 0;
 
   struct Sums {
-    U4 abs_plain{}, abs_magnitude{}, rel_plain{}, rel_magnitude{}, raw_magnitude{};
+    U4 abs_plain{}, abs_magnitude{}, rel_plain{}, rel_magnitude{};
     void Add(U4 v, U4 origin, U4 base) {
       const U4 a = v - origin, r = v - base;
       abs_plain |= a;
       abs_magnitude |= Magnitude4(a);
       rel_plain |= r;
       rel_magnitude |= Magnitude4(r);
-      raw_magnitude |= Magnitude4(v);
     }
-    Block Reduce() const {
-      return {Or4(abs_plain), Or4(abs_magnitude), Or4(rel_plain), Or4(rel_magnitude), Or4(raw_magnitude)};
-    }
+    Block Reduce() const { return {Or4(abs_plain), Or4(abs_magnitude), Or4(rel_plain), Or4(rel_magnitude)}; }
   };
   static U4 Pair(POINTL a, POINTL b) {
     return U4{static_cast<std::uint32_t>(a.x), static_cast<std::uint32_t>(a.y), static_cast<std::uint32_t>(b.x),
@@ -294,7 +304,6 @@ struct Block {
     s.Add(Load4(p, 8), o, Pair(second, second));
     return s.Reduce();
   }
-  bool Small() const { return (raw_magnitude >> kSmallBits) == 0; }
 };
 
 // Packing n points as one type: absolute from `origin`, or relative to the
@@ -389,16 +398,14 @@ void Pack(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL origin, POIN
   }
 }
 
-}  // namespace
-
 // Runs are what a path-heavy page spends its time on. Without a divisor
 // every coordinate is a plain difference, taken in two passes: the run's
 // length with the types each form can take, then the packing in the chosen
 // one.
-XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
-                           bool allow_relative, bool bezier) {
+XLPointRun BuildRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current, bool allow_relative,
+                    bool bezier, XLPointBuffer* buffer) {
   if (!(scale.scale_x == 1.0f && scale.scale_y == 1.0f)) {
-    return BuildScaledRun(points, scale, current, allow_relative, bezier);
+    return BuildScaledRun(points, scale, current, allow_relative, bezier, buffer);
   }
   const std::size_t n = std::min(points.size(), kMaxRunPoints);
   const bool use_relative = allow_relative && current != nullptr;
@@ -409,9 +416,9 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
   // One pass: each point joins the classes of both forms while one of them
   // still holds in 16 bits. The first point (or curve segment) goes alone, as
   // its relative base is the current point; then whole blocks are taken in 32
-  // bits while the coordinates are small and the classes hold. The classes
-  // only ever lose types, so a block that fails is walked again point by
-  // point in 64 bits to find where the run ends.
+  // bits while the classes hold and the point before each block is small.
+  // The classes only ever lose types, so a block that fails is walked again
+  // point by point in 64 bits to find where the run ends.
   Classes absolute, relative_form = use_relative ? Classes{} : kNoForm;
   POINTL base = before;
   int segment_point = 0;
@@ -438,14 +445,16 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
   while (open && length < std::min(alone, n)) open = add_point();
   if (open && length == alone && IsSmall(origin) && IsSmall(p[length - 1])) {
     const std::size_t step = bezier ? Block::kCurvePoints : Block::kLinePoints;
-    for (; length + step <= n; length += step) {
+    while (length + step <= n) {
       const Block b = bezier ? Block::Curve(p + length, origin) : Block::Line(p + length, origin);
       Classes a = absolute, r = relative_form;
       a.Merge(b.abs_plain, b.abs_magnitude);
       r.Merge(b.rel_plain, b.rel_magnitude);
-      if (!b.Small() || !(a.Holds() || r.Holds())) break;
+      if (!(a.Holds() || r.Holds())) break;
       absolute = a;
       relative_form = r;
+      length += step;
+      if (!IsSmall(p[length - 1])) break;
     }
     base = p[length - 1];  // blocks end on whole segments
   }
@@ -455,22 +464,42 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
   const XLPointTypeChoice abs_type = ChooseXLPointType(absolute.Set());
   const XLPointTypeChoice rel_type = ChooseXLPointType(relative_form.Set());
   const RunForm form = ChooseForm(abs_type, rel_type);
-  const XLPointTypeChoice chosen = form.type;
-  const bool relative = form.relative;
 
-  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[length * chosen.bytes_per_point]);
-  if (!data) return FailedRun();
-  if (chosen.bytes_per_point == 2) {
-    Pack<2>(data.get(), p, length, origin, before, relative, bezier);
+  XLPointRun run;
+  std::uint8_t* out = StartRun(run, length, form, buffer);
+  if (out == nullptr) return FailedRun();
+  if (form.type.bytes_per_point == 2) {
+    Pack<2>(out, p, length, origin, before, form.relative, bezier);
   } else {
-    Pack<4>(data.get(), p, length, origin, before, relative, bezier);
+    Pack<4>(out, p, length, origin, before, form.relative, bezier);
   }
   // The current point ends at the run's last point, or the end of its last
   // whole segment.
   const std::size_t ended = bezier ? length - length % 3 : length;
   if (current != nullptr && ended > 0) *current = p[ended - 1];
+  return run;
+}
 
-  return MakeRun(std::move(data), length, form);
+}  // namespace
+
+std::uint8_t* XLPointBuffer::Reserve(std::size_t size) {
+  if (size <= kInline) return inline_;
+  if (size > heap_size_) {
+    heap_.reset();  // the old room goes first, so the two are never held at once
+    heap_.reset(new (std::nothrow) std::uint8_t[size]);
+    heap_size_ = heap_ ? size : 0;
+  }
+  return heap_.get();
+}
+
+XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
+                           bool allow_relative, bool bezier) {
+  return BuildRun(points, scale, current, allow_relative, bezier, nullptr);
+}
+
+XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
+                           bool allow_relative, bool bezier, XLPointBuffer& buffer) {
+  return BuildRun(points, scale, current, allow_relative, bezier, &buffer);
 }
 
 void FixPointsToDevice(std::span<const POINTL> fixed, POINTL* out) {
