@@ -341,10 +341,46 @@ void PutCoords4(std::uint8_t* out, std::size_t k, U4 v) {
   }
 }
 
+// Sixteen coordinates at once, the main pace of packing: narrowing four
+// vectors together takes fewer steps than narrowing each alone. Wider than
+// the baseline's registers, they are passed by reference only.
+using U16 = std::uint32_t __attribute__((vector_size(64)));
+using U16x8 = std::uint8_t __attribute__((vector_size(16)));
+using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+inline void Load16(U16& v, const POINTL* p, std::ptrdiff_t k) {
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(p) + k * 4, sizeof v);
+}
+inline void Join(U16& v, U4 a, U4 b, U4 c, U4 d) {
+  using U8 = std::uint32_t __attribute__((vector_size(32)));
+  const U8 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+  const U8 cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7);
+  v = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+// The first kCount of the sixteen coordinates go out.
+template <std::size_t kBytes, std::size_t kCount = 16>
+void PutCoords16(std::uint8_t* out, std::size_t k, const U16& v) {
+  if constexpr (kBytes == 2) {
+    const U16x8 bytes = __builtin_convertvector(v, U16x8);
+    std::memcpy(out + k, &bytes, kCount);
+  } else if constexpr (std::endian::native == std::endian::little) {
+    const U16x16 words = __builtin_convertvector(v, U16x16);
+    std::memcpy(out + 2 * k, &words, 2 * kCount);
+  } else {
+    for (std::size_t j = 0; j < kCount; ++j) PutCoord<kBytes>(out, k + j, v[j]);
+  }
+}
+
 template <std::size_t kBytes>
 void PackAbsolute(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL origin) {
   const U4 o = Block::Pair(origin, origin);
+  U16 o16, v;
+  Join(o16, o, o, o, o);
   std::size_t k = 0;
+  for (; k + 16 <= 2 * n; k += 16) {
+    Load16(v, p, static_cast<std::ptrdiff_t>(k));
+    v -= o16;
+    PutCoords16<kBytes>(out, k, v);
+  }
   for (; k + 4 <= 2 * n; k += 4) PutCoords4<kBytes>(out, k, Load4(p, static_cast<std::ptrdiff_t>(k)) - o);
   for (; k < 2 * n; ++k)
     PutCoord<kBytes>(out, k, Diff(Coord(p, static_cast<std::ptrdiff_t>(k)), o[k & 1]));
@@ -356,6 +392,14 @@ void PackLine(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) 
   PutCoord<kBytes>(out, 0, Diff(p[0].x, before.x));
   PutCoord<kBytes>(out, 1, Diff(p[0].y, before.y));
   std::size_t k = 2;
+  U16 v, base;
+  for (; k + 16 <= 2 * n; k += 16) {
+    const auto i = static_cast<std::ptrdiff_t>(k);
+    Load16(v, p, i);
+    Load16(base, p, i - 2);
+    v -= base;
+    PutCoords16<kBytes>(out, k, v);
+  }
   for (; k + 4 <= 2 * n; k += 4) {
     const auto i = static_cast<std::ptrdiff_t>(k);
     PutCoords4<kBytes>(out, k, Load4(p, i) - Load4(p, i - 2));
@@ -373,9 +417,10 @@ void PackCurve(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before)
   for (; s + 6 <= n; s += 6) {
     const POINTL first = s == 0 ? before : p[s - 1], second = p[s + 2];
     const auto k = static_cast<std::ptrdiff_t>(2 * s);
-    PutCoords4<kBytes>(out, 2 * s, Load4(p, k) - Block::Pair(first, first));
-    PutCoords4<kBytes>(out, 2 * s + 4, Load4(p, k + 4) - Block::Pair(first, second));
-    PutCoords4<kBytes>(out, 2 * s + 8, Load4(p, k + 8) - Block::Pair(second, second));
+    U16 v;
+    Join(v, Load4(p, k) - Block::Pair(first, first), Load4(p, k + 4) - Block::Pair(first, second),
+         Load4(p, k + 8) - Block::Pair(second, second), U4{});
+    PutCoords16<kBytes, 12>(out, 2 * s, v);
   }
   for (; s < n; s += 3) {
     const POINTL b = s == 0 ? before : p[s - 1];
