@@ -53,7 +53,7 @@ int PointRun(XLWriter& w, std::uint16_t count, std::uint8_t point_type, XLOperat
 // A run inside the bracket of the scale it was packed with; all three parts
 // are written and their results combined.
 int BracketedRun(XLWriter& w, const XLPointScale& scale, const XLPointRun& run, int points, bool bezier) {
-  const std::span<const std::uint8_t> packed = run.packed().first(static_cast<std::size_t>(points) * run.bytes_per_point);
+  const auto packed = run.packed().first(static_cast<std::size_t>(points) * run.bytes_per_point);
   const auto n = static_cast<std::uint16_t>(points);
   int r = PushXLPointScale(w, scale);
   r |= bezier ? XLBezierRun(w, n, run.point_type, run.relative, packed)
