@@ -135,17 +135,19 @@ RunForm ChooseForm(XLPointTypeChoice abs_type, XLPointTypeChoice rel_type) {
 // memory ran out.
 std::uint8_t* StartRun(XLPointRun& run, std::size_t length, RunForm form, XLPointBuffer* buffer) {
   const std::size_t size = length * form.type.bytes_per_point;
+  std::uint8_t* room = nullptr;
   if (buffer != nullptr) {
-    run.bytes = buffer->Reserve(size);
+    room = buffer->Reserve(size);
   } else {
     run.data.reset(new (std::nothrow) std::uint8_t[size]);
-    run.bytes = run.data.get();
+    room = run.data.get();
   }
+  run.bytes = room;
   run.length = static_cast<int>(length);
   run.point_type = form.type.point_type;
   run.bytes_per_point = form.type.bytes_per_point;
   run.relative = form.relative;
-  return const_cast<std::uint8_t*>(run.bytes);
+  return room;
 }
 
 // The run as the general rules build it: every point scaled through
