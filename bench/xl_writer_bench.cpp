@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -117,19 +118,27 @@ void BM_PathHeavyPage(benchmark::State& state) {
 BENCHMARK(BM_PathHeavyPage)->Arg(5000)->Arg(50000);
 
 // The point runs of the same page alone, built as the path operators build
-// them: a point that fits no run becomes the origin of the next (a line) or
-// has its segment's range reduced (a curve). "ns_per_point" is the time per
-// point sent; "x_memcpy" compares with a memcpy of the packed bytes.
-std::size_t BuildRuns(std::span<const POINTL> points, bool bezier) {
+// them, into one buffer a path: a point that fits no run becomes the origin
+// of the next (a line) or has its segment's range reduced (a curve).
+// "ns_per_point" is the time per point sent; "x_memcpy" compares with a
+// memcpy of the bytes sent ("run_bytes"). A curve run's points after its
+// last whole segment are packed and sent again with the next run, so the
+// builder writes "packed_bytes", a little more.
+struct RunBytes {
+  std::size_t sent = 0, packed = 0;
+};
+
+RunBytes BuildRuns(std::span<const POINTL> points, bool bezier) {
   XLPointScale scale;
+  XLPointBuffer buffer;
   POINTL current = points[0];
-  std::size_t bytes = 0;
+  RunBytes bytes;
   bool moved = false;
   while (!points.empty()) {
-    XLPointRun run = BuildXLPointRun(points, scale, &current, true, bezier);
+    XLPointRun run = BuildXLPointRun(points, scale, &current, true, bezier, buffer);
     const int taken = bezier ? run.length - run.length % 3 : run.length;
     if (taken <= 0) {
-      if (moved) return 0;
+      if (moved) return {};
       moved = true;
       scale = XLPointScale{};
       if (bezier) {
@@ -142,8 +151,9 @@ std::size_t BuildRuns(std::span<const POINTL> points, bool bezier) {
       continue;
     }
     moved = false;
-    bytes += static_cast<std::size_t>(taken) * run.bytes_per_point;
-    benchmark::DoNotOptimize(run.data.get());
+    bytes.sent += static_cast<std::size_t>(taken) * run.bytes_per_point;
+    bytes.packed += run.byte_size();
+    benchmark::DoNotOptimize(run.bytes);
     points = points.subspan(static_cast<std::size_t>(taken));
   }
   return bytes;
@@ -153,20 +163,26 @@ void BM_PointRuns(benchmark::State& state) {
   const PathPage page = MakePage(static_cast<std::size_t>(state.range(0)));
   std::size_t points = 0;
   for (std::size_t k = 0; k < page.polylines.size(); ++k) points += page.polylines[k].size() + page.curves[k].size();
-  std::size_t bytes = 0;
+  RunBytes bytes;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    bytes = 0;
+    bytes = {};
+    bool failed = false;
     for (std::size_t k = 0; k < page.polylines.size(); ++k) {
-      bytes += BuildRuns(page.polylines[k], false) + BuildRuns(page.curves[k], true);
+      for (const RunBytes b : {BuildRuns(page.polylines[k], false), BuildRuns(page.curves[k], true)}) {
+        failed |= b.sent == 0;
+        bytes.sent += b.sent;
+        bytes.packed += b.packed;
+      }
     }
-    if (bytes == 0) state.SkipWithError("a point fitted no run");
+    if (failed) state.SkipWithError("a point fitted no run");
   }
   const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
   const double per_page = spent.count() / static_cast<double>(state.iterations());
-  state.counters["run_bytes"] = static_cast<double>(bytes);
+  state.counters["run_bytes"] = static_cast<double>(bytes.sent);
+  state.counters["packed_bytes"] = static_cast<double>(bytes.packed);
   state.counters["ns_per_point"] = per_page / static_cast<double>(points);
-  state.counters["x_memcpy"] = per_page / MemcpyNanoseconds(bytes);
+  state.counters["x_memcpy"] = per_page / MemcpyNanoseconds(bytes.sent);
 }
 BENCHMARK(BM_PointRuns)->Arg(5000)->Arg(50000);
 

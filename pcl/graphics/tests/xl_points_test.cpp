@@ -434,6 +434,132 @@ TEST(XLPointRun, LongRunsPackTheSameBytesAsShortOnes) {
   }
 }
 
+// Runs of 1 to 17 points, around the blocks the builder takes at once: unit
+// steps, then a last step at the edge of a type's range or one past it, every
+// step with the same vertical part. The origin is far, so only the relative
+// form can carry the points; the last step decides the type, or ends the run
+// before it when nothing carries it.
+TEST(XLPointRun, TheLastStepDecidesTheTypeWhereverTheRunEnds) {
+  const struct {
+    std::int32_t step, dy;
+    int type;  // -1: the last point starts the next run
+    const char* unit;
+    const char* last;
+  } rows[] = {
+      {127, -1, 1, "01 FF", "7F FF"},
+      {-128, -1, 1, "01 FF", "80 FF"},
+      {128, -1, 3, "01 00 FF FF", "80 00 FF FF"},
+      {-129, -1, 3, "01 00 FF FF", "7F FF FF FF"},
+      {128, 1, 0, "01 01", "80 01"},  // nothing negative: ubyte
+      {255, 1, 0, "01 01", "FF 01"},
+      {256, 1, 3, "01 00 01 00", "00 01 01 00"},  // sint16 before uint16
+      {32767, -1, 3, "01 00 FF FF", "FF 7F FF FF"},
+      {-32768, -1, 3, "01 00 FF FF", "00 80 FF FF"},
+      {32768, 1, 2, "01 00 01 00", "00 80 01 00"},
+      {65535, 1, 2, "01 00 01 00", "FF FF 01 00"},
+      {32768, -1, -1, "01 FF", ""},  // beside a negative step nothing carries it
+      {65536, 1, -1, "01 01", ""},
+      {-32769, -1, -1, "01 FF", ""},
+  };
+  XLPointScale far;
+  far.offset_x = -70000;
+  far.offset_y = -70000;
+  for (const auto& row : rows) {
+    for (int length = 1; length <= 17; ++length) {
+      SCOPED_TRACE(std::to_string(row.step) + ", " + std::to_string(row.dy) + " after " +
+                   std::to_string(length - 1) + " unit steps");
+      std::vector<POINTL> pts;
+      for (int i = 1; i < length; ++i) pts.push_back({1000 + i, 1000 + i * row.dy});
+      pts.push_back({1000 + (length - 1) + row.step, 1000 + length * row.dy});
+      std::string want;
+      for (int i = 1; i < length; ++i) want += std::string(row.unit) + " ";
+      want += row.last;
+      const int want_length = row.type < 0 ? length - 1 : length;
+
+      POINTL current{1000, 1000};
+      const XLPointRun run = BuildXLPointRun(pts, far, &current, true, false);
+      ASSERT_EQ(want_length, run.length);
+      if (want_length == 0) continue;
+      EXPECT_TRUE(run.relative);
+      EXPECT_EQ(row.type < 0 ? 1 : row.type, run.point_type);
+      EXPECT_BYTES_EQ(hex(want), RunBytes(run));
+      EXPECT_EQ(pts[want_length - 1].x, current.x);
+
+      // The same run packed into a kept buffer.
+      XLPointBuffer buffer;
+      current = {1000, 1000};
+      const XLPointRun kept = BuildXLPointRun(pts, far, &current, true, false, buffer);
+      ASSERT_EQ(want_length, kept.length);
+      EXPECT_EQ(nullptr, kept.data);
+      EXPECT_BYTES_EQ(hex(want), vtest::Bytes(kept.packed().begin(), kept.packed().end()));
+    }
+  }
+}
+
+// Which form a run goes in when both carry it: relative unless absolute
+// takes fewer bytes a point.
+TEST(XLPointRun, AbsoluteOnlyWhenItTakesFewerBytes) {
+  const struct {
+    const char* name;
+    std::vector<POINTL> pts;
+    POINTL current;
+    bool relative;
+    std::uint8_t type;
+    const char* bytes;
+  } cases[] = {
+      {"both sbyte", {{10, -10}, {-20, 20}}, {0, 0}, true, 1, "0A F6 E2 1E"},
+      {"both sixteen bits", {{300, 0}, {-300, 0}}, {0, 0}, true, 3, "2C 01 00 00 A8 FD 00 00"},
+      {"uint16 absolute, sbyte steps", {{40001, 40000}, {40000, 40001}}, {40000, 40000}, true, 1, "01 00 FF 01"},
+      {"ubyte absolute, sint16 steps", {{200, 0}, {0, 200}}, {-200, 0}, false, 0, "C8 00 00 C8"},
+      {"a step past sint16 and uint16: sint16 absolute",
+       {{30000, 0}, {-2769, 0}, {-2768, 0}}, {30000, 0}, false, 3,
+       "30 75 00 00 2F F5 00 00 30 F5 00 00"},
+      {"no current point", {{1, 2}, {3, 4}}, {0, 0}, false, 1, "01 02 03 04"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    POINTL current = c.current;
+    const bool with_current = std::string(c.name) != "no current point";
+    const XLPointRun run = BuildXLPointRun(c.pts, XLPointScale{}, with_current ? &current : nullptr, true, false);
+    ASSERT_EQ(static_cast<int>(c.pts.size()), run.length);
+    EXPECT_EQ(c.relative, run.relative);
+    EXPECT_EQ(c.type, run.point_type);
+    EXPECT_BYTES_EQ(hex(c.bytes), RunBytes(run));
+  }
+}
+
+// One buffer kept across runs: short runs inside it, long ones in its
+// allocation, which a longer run replaces and a shorter one reuses.
+TEST(XLPointRun, AKeptBufferCarriesRunsOfEveryLength) {
+  auto steps = [](int count, LONG dx) {
+    std::vector<POINTL> pts;
+    for (int i = 1; i <= count; ++i) pts.push_back({1000 + i * dx, 1000});
+    return pts;
+  };
+  auto repeated = [](const char* unit, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += std::string(unit) + " ";
+    return s;
+  };
+  const struct {
+    int count;
+    LONG dx;
+    const char* unit;
+  } runs[] = {
+      {3, 1, "01 00"},  {128, 1, "01 00"},  {129, 1, "01 00"},           {1000, 300, "2C 01 00 00"},
+      {5, 1, "01 00"},  {2000, 2, "02 00"}, {1500, 300, "2C 01 00 00"}, {2, -300, "D4 FE 00 00"},
+  };
+  XLPointBuffer buffer;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(std::to_string(r.count) + " points");
+    const std::vector<POINTL> pts = steps(r.count, r.dx);
+    POINTL current{1000, 1000};
+    const XLPointRun run = BuildXLPointRun(pts, XLPointScale{}, &current, true, false, buffer);
+    ASSERT_EQ(r.count, run.length);
+    EXPECT_BYTES_EQ(hex(repeated(r.unit, r.count)), vtest::Bytes(run.packed().begin(), run.packed().end()));
+  }
+}
+
 TEST(XLPointRun, AWalkToTheEndOfThirtyTwoBitsStopsBeforeJumpingToTheOtherEnd) {
   // Steps of +65535 (uint16 offsets) up to 100 short of the largest
   // coordinate, then a point 100 above the smallest: a step of 200 - 2^32,

@@ -53,7 +53,7 @@ int PointRun(XLWriter& w, std::uint16_t count, std::uint8_t point_type, XLOperat
 // A run inside the bracket of the scale it was packed with; all three parts
 // are written and their results combined.
 int BracketedRun(XLWriter& w, const XLPointScale& scale, const XLPointRun& run, int points, bool bezier) {
-  const std::span<const std::uint8_t> packed(run.data.get(), static_cast<std::size_t>(points) * run.bytes_per_point);
+  const auto packed = run.packed().first(static_cast<std::size_t>(points) * run.bytes_per_point);
   const auto n = static_cast<std::uint16_t>(points);
   int r = PushXLPointScale(w, scale);
   r |= bezier ? XLBezierRun(w, n, run.point_type, run.relative, packed)
@@ -99,9 +99,10 @@ int XLBezierRun(XLWriter& w, std::uint16_t count, std::uint8_t point_type, bool 
 
 int XLLinePathPoints(XLWriter& w, std::span<const POINTL> points, POINTL& current) {
   XLPointScale scale;
+  XLPointBuffer buffer;
   bool moved_offset = false;
   while (!points.empty()) {
-    XLPointRun run = BuildXLPointRun(points, scale, &current, true, false);
+    XLPointRun run = BuildXLPointRun(points, scale, &current, true, false, buffer);
     if (run.length < 0) return -1;
     if (run.length == 0) {
       // The next point becomes the origin, so it goes out as (0, 0). With unit
@@ -122,9 +123,10 @@ int XLLinePathPoints(XLWriter& w, std::span<const POINTL> points, POINTL& curren
 int XLBezierPathPoints(XLWriter& w, std::span<const POINTL> points, POINTL& current) {
   if (points.size() % 3 != 0) return -1;
   XLPointScale scale;
+  XLPointBuffer buffer;
   bool rescaled = false;
   while (!points.empty()) {
-    XLPointRun run = BuildXLPointRun(points, scale, &current, true, true);
+    XLPointRun run = BuildXLPointRun(points, scale, &current, true, true, buffer);
     if (run.length < 0) return -1;
     if (run.length < 3) {
       // Not even one segment fits: reduce the range around the next segment

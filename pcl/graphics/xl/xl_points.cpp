@@ -130,21 +130,31 @@ RunForm ChooseForm(XLPointTypeChoice abs_type, XLPointTypeChoice rel_type) {
   return {relative ? rel_type : abs_type, relative};
 }
 
-XLPointRun MakeRun(std::unique_ptr<std::uint8_t[]> data, std::size_t length, RunForm form) {
-  XLPointRun run;
-  run.data = std::move(data);
+// A run of `length` points in `form` with room for its bytes: its own
+// allocation, or the caller's buffer when one is given. Null room means
+// memory ran out.
+std::uint8_t* StartRun(XLPointRun& run, std::size_t length, RunForm form, XLPointBuffer* buffer) {
+  const std::size_t size = length * form.type.bytes_per_point;
+  std::uint8_t* room = nullptr;
+  if (buffer != nullptr) {
+    room = buffer->Reserve(size);
+  } else {
+    run.data.reset(new (std::nothrow) std::uint8_t[size]);
+    room = run.data.get();
+  }
+  run.bytes = room;
   run.length = static_cast<int>(length);
   run.point_type = form.type.point_type;
   run.bytes_per_point = form.type.bytes_per_point;
   run.relative = form.relative;
-  return run;
+  return room;
 }
 
 // The run as the general rules build it: every point scaled through
 // ScaleXLPoint and ScaleXLOffset and classed one coordinate at a time. Taken
 // for runs whose scale divides.
 XLPointRun BuildScaledRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
-                          bool allow_relative, bool bezier) {
+                          bool allow_relative, bool bezier, XLPointBuffer* buffer) {
   const std::size_t n = std::min(points.size(), kMaxRunPoints);
   const bool use_relative = allow_relative && current != nullptr;
 
@@ -176,18 +186,17 @@ XLPointRun BuildScaledRun(std::span<const POINTL> points, const XLPointScale& sc
   const XLPointTypeChoice chosen = form.type;
   const bool relative = form.relative;
 
-  const std::size_t size = length * chosen.bytes_per_point;
-  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
-  if (!data) return FailedRun();
+  XLPointRun run;
+  std::uint8_t* out = StartRun(run, length, form, buffer);
+  if (out == nullptr) return FailedRun();
   POINTL running = current != nullptr ? *current : POINTL{};
   for (std::size_t i = 0; i < length; ++i) {
     const XLScaledPoint p = relative ? ScaleXLOffset(scale, points[i], running) : ScaleXLPoint(scale, points[i]);
-    PutPoint(data.get() + i * chosen.bytes_per_point, chosen.bytes_per_point, p);
+    PutPoint(out + i * chosen.bytes_per_point, chosen.bytes_per_point, p);
     if (!bezier || i % 3 == 2) running = points[i];
   }
   if (current != nullptr) *current = running;
-
-  return MakeRun(std::move(data), length, form);
+  return run;
 }
 
 // The point types that can carry every coordinate of a form seen so far, as
@@ -222,7 +231,9 @@ constexpr Classes kNoForm{~std::uint64_t{0}, ~std::uint64_t{0}};
 
 std::uint32_t Diff(LONG a, LONG b) { return static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b); }
 
-// Coordinates below 2^30 in magnitude have differences exact in 32 bits.
+// A difference of a coordinate below 2^30 in magnitude and any 32-bit one
+// lies within 3 * 2^30, so when its low 32 bits fit a 16-bit type the
+// difference itself does: a wrong one would be 2^32 away.
 constexpr int kSmallBits = 30;
 std::uint32_t Magnitude32(std::int32_t v) { return static_cast<std::uint32_t>(v ^ (v >> 31)); }
 bool IsSmall(POINTL q) { return ((Magnitude32(q.x) | Magnitude32(q.y)) >> kSmallBits) == 0; }
@@ -248,27 +259,28 @@ inline U4 Load4(const POINTL* p, std::ptrdiff_t k) {
 inline U4 Magnitude4(U4 v) { return v ^ static_cast<U4>(static_cast<S4>(v) >> 31); }
 inline std::uint32_t Or4(U4 v) { return v[0] | v[1] | v[2] | v[3]; }
 
-// The accumulators of one block of points in 32 bits, the points' own
-// magnitudes beside them to show that the differences were exact, taken
-// four coordinates at a time.
+// The accumulators of one block of points in 32 bits, taken four
+// coordinates at a time. With a small origin, an absolute coordinate that
+// seems to fit does. With a small point before the block, the relative ones
+// that seem to fit do too: each step that fits moves less than 2^16, so every
+// base in the block stays far enough from the ends of 32 bits. Either way
+// the block holds only where its differences are exact, and its last point
+// is checked before it becomes the base of the next.
 struct Block {
   static constexpr std::size_t kLinePoints = 8;   // four vectors of coordinates
   static constexpr std::size_t kCurvePoints = 6;  // two whole curve segments
-  std::uint32_t abs_plain = 0, abs_magnitude = 0, rel_plain = 0, rel_magnitude = 0, raw_magnitude = 0;
+  std::uint32_t abs_plain = 0, abs_magnitude = 0, rel_plain = 0, rel_magnitude = 0;
 
   struct Sums {
-    U4 abs_plain{}, abs_magnitude{}, rel_plain{}, rel_magnitude{}, raw_magnitude{};
+    U4 abs_plain{}, abs_magnitude{}, rel_plain{}, rel_magnitude{};
     void Add(U4 v, U4 origin, U4 base) {
       const U4 a = v - origin, r = v - base;
       abs_plain |= a;
       abs_magnitude |= Magnitude4(a);
       rel_plain |= r;
       rel_magnitude |= Magnitude4(r);
-      raw_magnitude |= Magnitude4(v);
     }
-    Block Reduce() const {
-      return {Or4(abs_plain), Or4(abs_magnitude), Or4(rel_plain), Or4(rel_magnitude), Or4(raw_magnitude)};
-    }
+    Block Reduce() const { return {Or4(abs_plain), Or4(abs_magnitude), Or4(rel_plain), Or4(rel_magnitude)}; }
   };
   static U4 Pair(POINTL a, POINTL b) {
     return U4{static_cast<std::uint32_t>(a.x), static_cast<std::uint32_t>(a.y), static_cast<std::uint32_t>(b.x),
@@ -294,7 +306,6 @@ struct Block {
     s.Add(Load4(p, 8), o, Pair(second, second));
     return s.Reduce();
   }
-  bool Small() const { return (raw_magnitude >> kSmallBits) == 0; }
 };
 
 // Packing n points as one type: absolute from `origin`, or relative to the
@@ -332,10 +343,46 @@ void PutCoords4(std::uint8_t* out, std::size_t k, U4 v) {
   }
 }
 
+// Sixteen coordinates at once, the main pace of packing: narrowing four
+// vectors together takes fewer steps than narrowing each alone. Wider than
+// the baseline's registers, they are passed by reference only.
+using U16 = std::uint32_t __attribute__((vector_size(64)));
+using U16x8 = std::uint8_t __attribute__((vector_size(16)));
+using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+inline void Load16(U16& v, const POINTL* p, std::ptrdiff_t k) {
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(p) + k * 4, sizeof v);
+}
+inline void Join(U16& v, U4 a, U4 b, U4 c, U4 d) {
+  using U8 = std::uint32_t __attribute__((vector_size(32)));
+  const U8 ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+  const U8 cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7);
+  v = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+// The first kCount of the sixteen coordinates go out.
+template <std::size_t kBytes, std::size_t kCount = 16>
+void PutCoords16(std::uint8_t* out, std::size_t k, const U16& v) {
+  if constexpr (kBytes == 2) {
+    const U16x8 bytes = __builtin_convertvector(v, U16x8);
+    std::memcpy(out + k, &bytes, kCount);
+  } else if constexpr (std::endian::native == std::endian::little) {
+    const U16x16 words = __builtin_convertvector(v, U16x16);
+    std::memcpy(out + 2 * k, &words, 2 * kCount);
+  } else {
+    for (std::size_t j = 0; j < kCount; ++j) PutCoord<kBytes>(out, k + j, v[j]);
+  }
+}
+
 template <std::size_t kBytes>
 void PackAbsolute(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL origin) {
   const U4 o = Block::Pair(origin, origin);
+  U16 o16, v;
+  Join(o16, o, o, o, o);
   std::size_t k = 0;
+  for (; k + 16 <= 2 * n; k += 16) {
+    Load16(v, p, static_cast<std::ptrdiff_t>(k));
+    v -= o16;
+    PutCoords16<kBytes>(out, k, v);
+  }
   for (; k + 4 <= 2 * n; k += 4) PutCoords4<kBytes>(out, k, Load4(p, static_cast<std::ptrdiff_t>(k)) - o);
   for (; k < 2 * n; ++k)
     PutCoord<kBytes>(out, k, Diff(Coord(p, static_cast<std::ptrdiff_t>(k)), o[k & 1]));
@@ -347,6 +394,14 @@ void PackLine(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before) 
   PutCoord<kBytes>(out, 0, Diff(p[0].x, before.x));
   PutCoord<kBytes>(out, 1, Diff(p[0].y, before.y));
   std::size_t k = 2;
+  U16 v, base;
+  for (; k + 16 <= 2 * n; k += 16) {
+    const auto i = static_cast<std::ptrdiff_t>(k);
+    Load16(v, p, i);
+    Load16(base, p, i - 2);
+    v -= base;
+    PutCoords16<kBytes>(out, k, v);
+  }
   for (; k + 4 <= 2 * n; k += 4) {
     const auto i = static_cast<std::ptrdiff_t>(k);
     PutCoords4<kBytes>(out, k, Load4(p, i) - Load4(p, i - 2));
@@ -364,9 +419,10 @@ void PackCurve(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL before)
   for (; s + 6 <= n; s += 6) {
     const POINTL first = s == 0 ? before : p[s - 1], second = p[s + 2];
     const auto k = static_cast<std::ptrdiff_t>(2 * s);
-    PutCoords4<kBytes>(out, 2 * s, Load4(p, k) - Block::Pair(first, first));
-    PutCoords4<kBytes>(out, 2 * s + 4, Load4(p, k + 4) - Block::Pair(first, second));
-    PutCoords4<kBytes>(out, 2 * s + 8, Load4(p, k + 8) - Block::Pair(second, second));
+    U16 v;
+    Join(v, Load4(p, k) - Block::Pair(first, first), Load4(p, k + 4) - Block::Pair(first, second),
+         Load4(p, k + 8) - Block::Pair(second, second), U4{});
+    PutCoords16<kBytes, 12>(out, 2 * s, v);
   }
   for (; s < n; s += 3) {
     const POINTL b = s == 0 ? before : p[s - 1];
@@ -389,16 +445,14 @@ void Pack(std::uint8_t* out, const POINTL* p, std::size_t n, POINTL origin, POIN
   }
 }
 
-}  // namespace
-
 // Runs are what a path-heavy page spends its time on. Without a divisor
 // every coordinate is a plain difference, taken in two passes: the run's
 // length with the types each form can take, then the packing in the chosen
 // one.
-XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
-                           bool allow_relative, bool bezier) {
+XLPointRun BuildRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current, bool allow_relative,
+                    bool bezier, XLPointBuffer* buffer) {
   if (!(scale.scale_x == 1.0f && scale.scale_y == 1.0f)) {
-    return BuildScaledRun(points, scale, current, allow_relative, bezier);
+    return BuildScaledRun(points, scale, current, allow_relative, bezier, buffer);
   }
   const std::size_t n = std::min(points.size(), kMaxRunPoints);
   const bool use_relative = allow_relative && current != nullptr;
@@ -409,9 +463,9 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
   // One pass: each point joins the classes of both forms while one of them
   // still holds in 16 bits. The first point (or curve segment) goes alone, as
   // its relative base is the current point; then whole blocks are taken in 32
-  // bits while the coordinates are small and the classes hold. The classes
-  // only ever lose types, so a block that fails is walked again point by
-  // point in 64 bits to find where the run ends.
+  // bits while the classes hold and the point before each block is small.
+  // The classes only ever lose types, so a block that fails is walked again
+  // point by point in 64 bits to find where the run ends.
   Classes absolute, relative_form = use_relative ? Classes{} : kNoForm;
   POINTL base = before;
   int segment_point = 0;
@@ -438,14 +492,16 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
   while (open && length < std::min(alone, n)) open = add_point();
   if (open && length == alone && IsSmall(origin) && IsSmall(p[length - 1])) {
     const std::size_t step = bezier ? Block::kCurvePoints : Block::kLinePoints;
-    for (; length + step <= n; length += step) {
+    while (length + step <= n) {
       const Block b = bezier ? Block::Curve(p + length, origin) : Block::Line(p + length, origin);
       Classes a = absolute, r = relative_form;
       a.Merge(b.abs_plain, b.abs_magnitude);
       r.Merge(b.rel_plain, b.rel_magnitude);
-      if (!b.Small() || !(a.Holds() || r.Holds())) break;
+      if (!(a.Holds() || r.Holds())) break;
       absolute = a;
       relative_form = r;
+      length += step;
+      if (!IsSmall(p[length - 1])) break;
     }
     base = p[length - 1];  // blocks end on whole segments
   }
@@ -455,22 +511,42 @@ XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& s
   const XLPointTypeChoice abs_type = ChooseXLPointType(absolute.Set());
   const XLPointTypeChoice rel_type = ChooseXLPointType(relative_form.Set());
   const RunForm form = ChooseForm(abs_type, rel_type);
-  const XLPointTypeChoice chosen = form.type;
-  const bool relative = form.relative;
 
-  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[length * chosen.bytes_per_point]);
-  if (!data) return FailedRun();
-  if (chosen.bytes_per_point == 2) {
-    Pack<2>(data.get(), p, length, origin, before, relative, bezier);
+  XLPointRun run;
+  std::uint8_t* out = StartRun(run, length, form, buffer);
+  if (out == nullptr) return FailedRun();
+  if (form.type.bytes_per_point == 2) {
+    Pack<2>(out, p, length, origin, before, form.relative, bezier);
   } else {
-    Pack<4>(data.get(), p, length, origin, before, relative, bezier);
+    Pack<4>(out, p, length, origin, before, form.relative, bezier);
   }
   // The current point ends at the run's last point, or the end of its last
   // whole segment.
   const std::size_t ended = bezier ? length - length % 3 : length;
   if (current != nullptr && ended > 0) *current = p[ended - 1];
+  return run;
+}
 
-  return MakeRun(std::move(data), length, form);
+}  // namespace
+
+std::uint8_t* XLPointBuffer::Reserve(std::size_t size) {
+  if (size <= kInline) return inline_;
+  if (size > heap_size_) {
+    heap_.reset();  // the old room goes first, so the two are never held at once
+    heap_.reset(new (std::nothrow) std::uint8_t[size]);
+    heap_size_ = heap_ ? size : 0;
+  }
+  return heap_.get();
+}
+
+XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
+                           bool allow_relative, bool bezier) {
+  return BuildRun(points, scale, current, allow_relative, bezier, nullptr);
+}
+
+XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
+                           bool allow_relative, bool bezier, XLPointBuffer& buffer) {
+  return BuildRun(points, scale, current, allow_relative, bezier, &buffer);
 }
 
 void FixPointsToDevice(std::span<const POINTL> fixed, POINTL* out) {

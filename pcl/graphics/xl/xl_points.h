@@ -65,12 +65,31 @@ XLScaledPoint ScaleXLOffset(const XLPointScale& scale, POINTL point, POINTL prev
 
 // The packed points of the longest run that one point type can carry.
 struct XLPointRun {
-  std::unique_ptr<std::uint8_t[]> data;  // null when the run is empty or failed
+  std::unique_ptr<std::uint8_t[]> data;  // the run's own bytes; null when the run is empty or failed, or
+                                         // when they were packed into an XLPointBuffer
+  const std::uint8_t* bytes = nullptr;   // the packed points, wherever they are
   int length = 0;                        // points in the run; -1 on failure
   std::uint8_t point_type = kXLNoPointType;
   std::uint8_t bytes_per_point = 0;
   bool relative = false;                 // offsets from the previous point
   std::size_t byte_size() const { return length > 0 ? static_cast<std::size_t>(length) * bytes_per_point : 0; }
+  std::span<const std::uint8_t> packed() const { return {bytes, byte_size()}; }
+};
+
+// Room for packed runs that a caller keeps from run to run: runs of up to
+// kInline bytes stay inside it, longer ones use one allocation that grows to
+// the longest run and is reused, so a path's runs cost no allocation each.
+class XLPointBuffer {
+ public:
+  static constexpr std::size_t kInline = 256;
+  // Room for `size` bytes, or null when memory runs out. What was in it
+  // before is gone.
+  std::uint8_t* Reserve(std::size_t size);
+
+ private:
+  std::uint8_t inline_[kInline];
+  std::unique_ptr<std::uint8_t[]> heap_;
+  std::size_t heap_size_ = 0;
 };
 
 // Builds a run from the first points (at most 65535 of them). Relative coding
@@ -82,6 +101,10 @@ struct XLPointRun {
 // first point fits.
 [[nodiscard]] XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
                                          bool allow_relative, bool bezier);
+// The same run packed into `buffer`: its bytes stay valid until the buffer
+// packs the next run or goes away.
+[[nodiscard]] XLPointRun BuildXLPointRun(std::span<const POINTL> points, const XLPointScale& scale, POINTL* current,
+                                         bool allow_relative, bool bezier, XLPointBuffer& buffer);
 
 // 28.4 fixed-point points to whole device units, rounded toward minus
 // infinity. `out` holds as many points as `fixed`.
