@@ -2,8 +2,8 @@
 // annotation lock, and the administrator switch that only the holder of
 // the settings password may change.
 #include <array>
-#include <cwctype>
 #include <cstring>
+#include <cwctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,13 +171,17 @@ INT_PTR OwnerNameHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
   if (IsNotify(message, lParam, PSN_SETACTIVE) && sheet) SetSheetSavedValue(sheet, static_cast<std::int16_t>(kind));
   // Models that ask for the owner at print time take an empty name only
   // when they ask.
+  // A box the user cannot type in is never the reason to keep the dialog
+  // open.
   if (message == kMsgSubDialogOk && sheet && HasFeatureFlag(sheet, ModelFeature::kOwnerFromSettings) &&
-      settings.Int(mode != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt).value_or(0) == 0 &&
-      IsWindowEnabled(GetDlgItem(page, item->control_id)) && GetWindowTextLengthW(GetDlgItem(page, item->control_id)) == 0) {
-    (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
-                                 MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kOwnerNameMissing)), nullptr);
-    SetFocus(GetDlgItem(page, item->control_id));
-    return 1;
+      settings.Int(mode != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt).value_or(0) == 0) {
+    HWND box = GetDlgItem(page, item->control_id);
+    if (IsWindowEnabled(box) && GetWindowTextLengthW(box) == 0) {
+      (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                                   MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kOwnerNameMissing)), nullptr);
+      SetFocus(box);
+      return 1;
+    }
   }
   if (show) {
     std::int32_t index = -1;
@@ -224,7 +228,9 @@ INT_PTR DevicePageDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam,
   HWND page = EventGetPage(event);
   const std::int32_t mode = EventSettingsView(event).Int(DDMID::AccountMode).value_or(0);
   INT_PTR result = 0;
-  if (message == WM_COMMAND) {
+  if (message != WM_COMMAND) {
+    result = RunNextHandler(event, message, wParam, lParam, item, extra);
+  } else {
     std::uint8_t* settings = nullptr;
     std::uint8_t* priv = nullptr;
     if (!EventGetSettings(event, &settings, &priv)) return 1;

@@ -330,7 +330,8 @@ class OwnerDialogTest : public OwnerNameTest {
     SheetFixture::SetUp();
     std::string error;
     const std::u16string dir(vplat::kDriverDirectory);
-    for (const auto& [from, to] : {std::pair{"VORLC35O.DDD", u"VORLC35.DDD"}, std::pair{"VORLOWNB.DDD", u"VORLOWNB.DDD"}})
+    for (const auto& [from, to] :
+         {std::pair{"VORLC35O.DDD", u"VORLC35.DDD"}, std::pair{"VORLOWNB.DDD", u"VORLOWNB.DDD"}})
       ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / from, dir + u"\\" + to, &error))
           << error;
     LoadDriverSettings();
