@@ -2,6 +2,7 @@
 #include "controls/labels.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "controls/button_actions.h"
 #include "controls/control_event.h"
@@ -185,7 +186,16 @@ void RefreshLabels(ControlEvent* event, const ControlItem* items, std::int32_t c
 void LockPage(ControlEvent* event, const ControlItem* items, std::int32_t count) {
   if (!event) return;
   const FeatureSlot* slot = GetFeatureSlot(event->page, event->page_index);
-  LockItems(event->page, kCommonButtons.data(), static_cast<std::int32_t>(kCommonButtons.size()));
+  // A common button that the page lists with flags of its own is the
+  // page's to enable or disable.
+  std::vector<ControlItem> common;
+  for (const ControlItem& button : kCommonButtons) {
+    const bool own = items && std::any_of(items, items + std::max(count, 0), [&](const ControlItem& item) {
+      return item.control_id == button.control_id && item.flags;
+    });
+    if (!own) common.push_back(button);
+  }
+  LockItems(event->page, common.data(), static_cast<std::int32_t>(common.size()));
   LockExtraControls(event->page, slot);
   LockItems(event->page, items, count);
   LockExtraControls(event->page, slot);

@@ -69,7 +69,9 @@ void RefreshLabels(ControlEvent* event, const ControlItem* items, std::int32_t c
 void ApplyLabelState(HWND label, const ControlItem* item, std::uint32_t may_edit, std::int16_t state);
 // On a sheet the user may not edit: the common push buttons and the page's
 // controls disabled (hidden for hidden settings), except those that stay
-// enabled; the slot's extra controls shown disabled.
+// enabled and those whose flags leave them to their hooks (a common button
+// the page lists with flags included); the slot's extra controls shown
+// disabled.
 void LockPage(ControlEvent* event, const ControlItem* items, std::int32_t count);
 
 // The model's display name of a setting without its line feeds, at most

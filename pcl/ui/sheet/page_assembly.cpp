@@ -43,7 +43,7 @@ constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
     {27, &kColourProfilePageSlot, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, &kPositionPageSlot, nullptr}, {35, &kAddFavouriteSlot, nullptr},
     {36, &kOrganiseFavouritesSlot, nullptr}, {37, &kPageNumberSlot, nullptr}, {38, &kSettingChoiceSlot, nullptr}, {39, nullptr, nullptr},
     {40, nullptr, nullptr}, {41, nullptr, nullptr}, {42, &kPlainJobDialogSlot, nullptr}, {43, &kTimedJobDialogSlot, nullptr},
-    {44, &kCountJobDialogSlot, nullptr}, {47, nullptr, nullptr}, {48, &kReducedPageNumberSlot, nullptr}, {49, nullptr, nullptr},
+    {44, &kCountJobDialogSlot, nullptr}, {47, &kOwnerDialogSlot, nullptr}, {48, &kReducedPageNumberSlot, nullptr}, {49, nullptr, nullptr},
 }};
 static_assert(kSubDialogs.size() == 32);
 
@@ -139,7 +139,7 @@ const PageGroupEntry kMonochromeEntry{kColourPageIndex, &kMonochromeColourPageSl
 const PageGroupEntry kWatermarkEntry{kWatermarkPageIndex, &kWatermarkPageSlot, &kWatermarkPage};
 const PageGroupEntry kOtherEntry{kOtherSettingsPageIndex, &kOtherSettingsPageSlot, &kOtherPage};
 const PageGroupEntry kDeviceEntry{kDevicePageIndex, &kDevicePageSlot, &kDevicePage};
-const PageGroupEntry kDeviceFeatureEntry{kDeviceOwnerButtonPageIndex, nullptr, &kDeviceFeaturePage};
+const PageGroupEntry kDeviceFeatureEntry{kDeviceOwnerButtonPageIndex, &kDeviceFeaturePageSlot, &kDeviceFeaturePage};
 const PageGroupEntry kDeviceOptionsEntry{kDeviceOptionsPageIndex, &kDeviceOptionsPageSlot, &kDeviceOptionsPage};
 
 // The document sheet: pages 1, 2, 3, 17 and 13; the device sheet: 5 and 6.

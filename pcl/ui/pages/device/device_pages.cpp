@@ -17,4 +17,8 @@ INT_PTR CALLBACK DeviceFeaturePageProc(HWND page, UINT message, WPARAM wParam, L
   return RoutePageMessage<kDeviceOwnerButtonPageIndex, kSheetPage>(page, message, wParam, lParam);
 }
 
+INT_PTR CALLBACK OwnerDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RoutePageMessage<kOwnerDialogIndex, kModalDialog>(page, message, wParam, lParam);
+}
+
 }  // namespace vorlui

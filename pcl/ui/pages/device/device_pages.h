@@ -16,10 +16,13 @@ namespace vorlui {
 inline constexpr PageIndex kDevicePageIndex = 5;
 inline constexpr PageIndex kDeviceOptionsPageIndex = 6;
 inline constexpr PageIndex kDeviceOwnerButtonPageIndex = 46;
+inline constexpr PageIndex kOwnerDialogIndex = 47;
 inline constexpr PageIndex kFontSubstitutionDialogIndex = 23;
 inline constexpr PageIndex kCustomPaperDialogIndex = 24;
 
 extern FeatureSlot kDevicePageSlot;
+extern FeatureSlot kDeviceFeaturePageSlot;
+extern FeatureSlot kOwnerDialogSlot;
 extern FeatureSlot kDeviceOptionsPageSlot;
 extern FeatureSlot kCustomPaperSlot;
 extern FeatureSlot kFontSubstitutionSlot;
@@ -39,6 +42,8 @@ std::optional<std::u16string> BuildDefaultOwnerName(std::size_t limit, const Edi
 INT_PTR CALLBACK DevicePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DeviceOptionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DeviceFeaturePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// The job owner's dialog (page 47) opened from page 46.
+INT_PTR CALLBACK OwnerDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // The custom paper sizes (page 24) and font substitution (page 23) dialogs,
 // opened from the first device page.
 INT_PTR CALLBACK CustomPaperDialogProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

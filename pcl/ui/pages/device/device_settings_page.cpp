@@ -3,6 +3,7 @@
 // the settings password may change.
 #include <array>
 #include <cstring>
+#include <cwctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/base/utilities.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/settings/settings_records.h"
 
 using vorl::DDMID;
@@ -53,6 +55,19 @@ INT_PTR OwnerKindHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
   if (show && item && !EventGetEditPermission(event) && mode == 0)
     SetControlState(GetDlgItem(page, item->control_id), 1);
   return result;
+}
+
+// The owner dialog's kind combo marks the kind of the owner mode; the
+// dialog's own hook decides whether it may be changed.
+INT_PTR OwnerKindDialogHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                            const void* extra) {
+  if (IsShowMessage(message, lParam) && item) {
+    const std::int32_t mode = EventSettingsView(event).Int(DDMID::AccountMode).value_or(0);
+    const DDMID wanted = mode != 0 ? DDMID::AccountOwnerKind : DDMID::OwnerKind;
+    for (std::int32_t j = 0; j < item->option_count; ++j)
+      if (item->options[j].id == wanted) (void)SetOptionSelection(EventGetPage(event), item, j);
+  }
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
 // Which setting the owner-name box edits, by the owner mode and the owner
@@ -128,6 +143,19 @@ namespace {
 
 bool IsOwnerNameSetting(DDMID id) { return id == DDMID::OwnerName || id == DDMID::AccountOwnerName; }
 
+// The box's label: the static text just before it in tab order, as a
+// label's mnemonic finds its control. Null when the box has none.
+HWND OwnerNameLabel(HWND box) {
+  HWND before = box ? GetWindow(box, GW_HWNDPREV) : nullptr;
+  WCHAR kind[16] = {};
+  if (!before || GetClassNameW(before, kind, 16) <= 0) return nullptr;
+  const std::u16string name(kind);
+  if (name.size() != 6) return nullptr;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::towupper(static_cast<wint_t>(name[i])) != static_cast<wint_t>(u"STATIC"[i])) return nullptr;
+  return before;
+}
+
 // The owner-name box follows the owner mode and kind: it edits the typed
 // name they select, shows the automatic name read-only, or stays empty.
 INT_PTR OwnerNameHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
@@ -141,6 +169,20 @@ INT_PTR OwnerNameHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
   const DDMID name = OwnerNameSetting(mode, kind, sheet && HasFeatureFlag(sheet, ModelFeature::kAutomaticOwnerShown));
   const bool show = IsShowMessage(message, lParam);
   if (IsNotify(message, lParam, PSN_SETACTIVE) && sheet) SetSheetSavedValue(sheet, static_cast<std::int16_t>(kind));
+  // Models that ask for the owner at print time take an empty name only
+  // when they ask.
+  // A box the user cannot type in is never the reason to keep the dialog
+  // open.
+  if (message == kMsgSubDialogOk && sheet && HasFeatureFlag(sheet, ModelFeature::kOwnerFromSettings) &&
+      settings.Int(mode != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt).value_or(0) == 0) {
+    HWND box = GetDlgItem(page, item->control_id);
+    if (IsWindowEnabled(box) && GetWindowTextLengthW(box) == 0) {
+      (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                                   MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kOwnerNameMissing)), nullptr);
+      SetFocus(box);
+      return 1;
+    }
+  }
   if (show) {
     std::int32_t index = -1;
     if (IsOwnerNameSetting(name)) {
@@ -169,9 +211,54 @@ INT_PTR OwnerNameHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
       SetWindowTextW(box, u"");
     }
     SendMessageW(box, EM_SETREADONLY, typed ? FALSE : TRUE, 0);
-    if (!EventGetEditPermission(event) && mode == 0) EnableWindow(box, FALSE);
+    if (!EventGetEditPermission(event) && mode == 0) {
+      EnableWindow(box, FALSE);
+      if (HWND label = OwnerNameLabel(box)) EnableWindow(label, FALSE);
+    }
   }
   return result;
+}
+
+// The defaults button of the first device page. A user who may not change
+// the printer's settings still owns the account's identity: the button
+// gives that back its defaults, and only in the account mode.
+INT_PTR DevicePageDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                               const ControlItem* item, const void* extra) {
+  if (EventGetEditPermission(event)) return RunNextHandler(event, message, wParam, lParam, item, extra);
+  HWND page = EventGetPage(event);
+  const std::int32_t mode = EventSettingsView(event).Int(DDMID::AccountMode).value_or(0);
+  INT_PTR result = 0;
+  if (message != WM_COMMAND) {
+    result = RunNextHandler(event, message, wParam, lParam, item, extra);
+  } else {
+    std::uint8_t* settings = nullptr;
+    std::uint8_t* priv = nullptr;
+    if (!EventGetSettings(event, &settings, &priv)) return 1;
+    std::vector<std::uint16_t> reset = {static_cast<std::uint16_t>(DDMID::AccountOwnerName),
+                                        static_cast<std::uint16_t>(DDMID::AccountUserName),
+                                        static_cast<std::uint16_t>(DDMID::AccountPassword)};
+    if (mode == 1) reset.push_back(static_cast<std::uint16_t>(DDMID::AccountOwnerKind));
+    for (std::uint16_t id : reset)
+      if (!ApplySettingDefault(EventGetModel(event), settings, static_cast<DDMID>(id), priv)) return 1;
+    EventSetChange(event, 1, NewIdList(reset.data(), static_cast<std::int32_t>(reset.size())), item);
+    if (item && page) SetFocus(GetDlgItem(page, item->control_id));
+  }
+  if (mode == 0 && item && page) EnableWindow(GetDlgItem(page, item->control_id), FALSE);
+  return result;
+}
+
+// The owner dialog on a sheet the user may not edit, in the user's owner
+// mode: every owner control is shown, none may be changed.
+constexpr std::int32_t kOwnerDialogControls[] = {1061, 1343, 1347, 3523, 3531, 3532, 3525,
+                                                 3526, 3527, 3521, 3524, 3533, 3534};
+
+INT_PTR OwnerDialogHook(ControlEvent* event, UINT message, WPARAM, LPARAM lParam, const ControlItem*, const void*) {
+  if (!IsNotify(message, lParam, PSN_SETACTIVE) || EventGetEditPermission(event)) return 0;
+  if (EventSettingsView(event).Int(DDMID::AccountMode).value_or(0) != 0) return 0;
+  HWND page = EventGetPage(event);
+  for (std::int32_t id : kOwnerDialogControls)
+    if (HWND control = GetDlgItem(page, id)) EnableWindow(control, FALSE);
+  return 0;
 }
 
 // ---------------------------------------------------------------- the settings password
@@ -287,15 +374,45 @@ constexpr SubPageDescriptor kFontSubstitutionDialog{vorlres::id(vorlres::DialogI
 constexpr SubDialogAction kOpenFontSubstitution{&kFontSubstitutionDialog, 0, DDMID::None};
 constexpr ButtonAction kFontSubstitutionAction{ButtonActionCode::kModalDialog, &kOpenFontSubstitution};
 
+constexpr SubPageDescriptor kOwnerDialog{vorlres::id(vorlres::DialogId::kOwnerDialog), OwnerDialogProc,
+                                         kOwnerDialogIndex, kNone, DDMID::None};
+constexpr SubDialogAction kOpenOwnerDialog{&kOwnerDialog, 0, DDMID::None};
+constexpr ButtonAction kOwnerDialogAction{ButtonActionCode::kModalDialog, &kOpenOwnerDialog};
+
+// On a sheet the user may not edit, these controls are enabled or disabled
+// by their hooks (by the owner mode), not locked with the rest.
+constexpr std::uint32_t kStateFromHook = kItemLabelFollows;
+// The owner dialog opens on any sheet, to show the owner at least.
+constexpr std::uint32_t kStaysEnabled = kItemStaysEnabled;
+
 constexpr std::array<ControlItem, 8> kDeviceItems = {{
     {3474, 1, kOwnerMode, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
-    {1061, 2, kOwnerKinds, kTypeCombo, &OwnerKindHook, &kPlainValues, kNone, kNone, nullptr},
-    {1343, 4, kOwnerNames, kTypeEdit, &OwnerNameHook, &gOwnerNameCell, kNone, kNone, nullptr},
+    {1061, 2, kOwnerKinds, kTypeCombo, &OwnerKindHook, &kPlainValues, kNone, kNone, &kStateFromHook},
+    {1343, 4, kOwnerNames, kTypeEdit, &OwnerNameHook, &gOwnerNameCell, kNone, kNone, &kStateFromHook},
     {1063, 1, kAnnotationLock, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
     {3476, 1, kAdministratorSwitch, kTypeCheckBox, &PasswordGuardedCheckHook, nullptr, kNone, kNone, nullptr},
     {1064, 0, nullptr, kTypePushButton, nullptr, &kFontSubstitutionAction, kNone, kNone, nullptr},
     {1065, 0, nullptr, kTypePushButton, nullptr, &kCustomPaperAction, kNone, kNone, nullptr},
-    {1090, 0, nullptr, kTypePushButton, nullptr, &kDefaultsAction, kNone, kNone, nullptr},
+    {1090, 0, nullptr, kTypePushButton, &DevicePageDefaultsHook, &kDefaultsAction, kNone, kNone, &kStateFromHook},
+}};
+
+// The same page on models that keep the owner in a dialog.
+constexpr std::array<ControlItem, 6> kDeviceFeatureItems = {{
+    {3474, 1, kOwnerMode, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
+    {3581, 0, nullptr, kTypePushButton, nullptr, &kOwnerDialogAction, kNone, kNone, &kStaysEnabled},
+    {1064, 0, nullptr, kTypePushButton, nullptr, &kFontSubstitutionAction, kNone, kNone, nullptr},
+    {1065, 0, nullptr, kTypePushButton, nullptr, &kCustomPaperAction, kNone, kNone, nullptr},
+    {1090, 0, nullptr, kTypePushButton, &DevicePageDefaultsHook, &kDefaultsAction, kNone, kNone, &kStateFromHook},
+    {1063, 1, kAnnotationLock, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
+}};
+
+constexpr ButtonAction kOwnerDefaultsAction{ButtonActionCode::kDefaults, nullptr};
+constexpr std::array<ControlItem, 4> kOwnerDialogItems = {{
+    {1061, 2, kOwnerKinds, kTypeCombo, &OwnerKindDialogHook, &kPlainValues, kNone, kNone, &kStateFromHook},
+    {1343, 4, kOwnerNames, kTypeEdit, &OwnerNameHook, &gOwnerNameCell, kNone, kNone, &kStateFromHook},
+    {3533, 0, nullptr, kTypePushButton, nullptr, &kOwnerDefaultsAction, kNone, kNone, &kStateFromHook},
+    // Last, so that it has the final word when the dialog shows.
+    {kNone, 0, nullptr, kTypeNone, &OwnerDialogHook, nullptr, kNone, kNone, nullptr},
 }};
 
 constexpr std::uint32_t kPageHelpContext = 9999;
@@ -303,5 +420,9 @@ constexpr std::uint32_t kPageHelpContext = 9999;
 }  // namespace
 
 FeatureSlot kDevicePageSlot{kDeviceItems.data(), kDeviceItems.size(), kPageHelpContext, nullptr, nullptr, 0};
+FeatureSlot kDeviceFeaturePageSlot{kDeviceFeatureItems.data(), kDeviceFeatureItems.size(), kPageHelpContext, nullptr,
+                                   nullptr, 0};
+FeatureSlot kOwnerDialogSlot{kOwnerDialogItems.data(), kOwnerDialogItems.size(), kPageHelpContext, nullptr, nullptr,
+                             0};
 
 }  // namespace vorlui

@@ -10,6 +10,7 @@
 #include "controls/feature_slots.h"
 #include "controls/sheet_state.h"
 #include "pages/colour/colour_page.h"
+#include "pages/device/device_pages.h"
 #include "pclcommon/model/model_context.h"
 #include "sheet/page_assembly.h"
 #include "sheet_fixture.h"
@@ -108,6 +109,32 @@ TEST_F(AssemblyTest, AMonochromeModelShowsTheColourPageWithoutSubDialogsAndTheOw
   const auto pages = vorlui::BuildPropertyPages(device, &sheet_);
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(reinterpret_cast<ULONG_PTR>(pages[0].pszTemplate), 3580u);
+  std::unique_ptr<vorlui::FeatureTable, void (*)(vorlui::FeatureTable*)> device_table(
+      vorlui::CreateFeatureTable(device), vorlui::FreeFeatureTable);
+  ASSERT_NE(device_table, nullptr);
+  EXPECT_EQ(device_table->slots[46], &vorlui::kDeviceFeaturePageSlot);
+  EXPECT_EQ(device_table->slots[47], &vorlui::kOwnerDialogSlot);
+}
+
+INT_PTR CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM);
+
+// The owner dialog has no page of its own in the lists: its template holds
+// the controls of its table and those its hook disables on a read-only
+// sheet, with the dialog's OK and Cancel.
+TEST_F(AssemblyTest, TheOwnerDialogsTemplateHoldsItsControls) {
+  HMODULE resources = LoadLibraryExW((std::u16string(vplat::kDriverDirectory) + u"\\vorlres.vrs").c_str(), nullptr,
+                                     DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(resources, nullptr);
+  HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(3520), nullptr, QuietDialog, 0);
+  ASSERT_NE(dialog, nullptr);
+  const vorlui::FeatureSlot& slot = vorlui::kOwnerDialogSlot;
+  for (std::uint16_t i = 0; i < slot.item_count; ++i)
+    if (slot.items[i].control_id != vorlui::kNone)
+      EXPECT_NE(GetDlgItem(dialog, slot.items[i].control_id), nullptr) << slot.items[i].control_id;
+  for (int id : {1061, 1343, 1347, 3523, 3531, 3532, 3525, 3526, 3527, 3521, 3524, 3533, 3534, 1092, 1091})
+    EXPECT_NE(GetDlgItem(dialog, id), nullptr) << id;
+  DestroyWindow(dialog);
+  FreeLibrary(resources);
 }
 
 TEST_F(AssemblyTest, TheFeatureTableIndexesTheFirstEntryOfEachPageIndex) {

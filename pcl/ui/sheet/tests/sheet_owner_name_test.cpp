@@ -16,8 +16,10 @@
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
 #include "vplat/kernel.h"
+#include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
+#include "vplat/module_services.h"
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
@@ -34,6 +36,11 @@ using vorl::DDMID;
 constexpr int kOwnerMode = 3474;
 constexpr int kOwnerKind = 1061;
 constexpr int kOwnerName = 1343;
+constexpr int kOwnerButton = 3581;
+constexpr int kOwnerDialog = 3520;
+constexpr int kPageDefaults = 1090;
+constexpr int kDialogOk = 1092;
+constexpr int kDialogCancel = 1091;
 
 class OwnerNameTest : public SheetFixture {
  protected:
@@ -44,7 +51,9 @@ class OwnerNameTest : public SheetFixture {
         [&](HWND frame) { act(frame, current_page(frame)); },
         click_button(u"OK"),
     });
+    // A user who may only print opens it too, read-only.
     HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+    if (!printer) printer = OpenPrinter(PRINTER_ACCESS_USE);
     ASSERT_NE(printer, nullptr);
     EXPECT_TRUE(PrinterPropertiesW(nullptr, printer));
     ClosePrinter(printer);
@@ -253,6 +262,263 @@ TEST_F(OwnerNameTest, ATypedNameLeavesTheChecksAtSheetOpenWorking) {
   EXPECT_EQ(boxes[0].text, u"These settings were changed to suit your choice:\nDuplex Printing: Off\n");
   EXPECT_EQ(reinterpret_cast<PDEVMODEW>(dm.data())->dmDuplex, DMDUP_SIMPLEX);
   EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"Ada");
+}
+
+
+// The static text that reads `text` among the page's controls.
+HWND StaticReading(HWND page, const std::u16string& text) {
+  for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (window_text(child) == text) return child;
+  return nullptr;
+}
+
+// The darkest grey level of the pixels under `control` in a picture of
+// `page` (255 when there are none).
+int DarkestUnder(const vplat::DibPicture& picture, HWND page, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<LPPOINT>(&r), 2);
+  int darkest = 255;
+  const int top = std::max(0, static_cast<int>(r.top)), bottom = std::min(picture.height(), static_cast<int>(r.bottom));
+  const int left = std::max(0, static_cast<int>(r.left)), right = std::min(picture.width(), static_cast<int>(r.right));
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const std::uint8_t* p = &picture.bits[(static_cast<std::size_t>(y) * picture.width() + x) * 4];
+      darkest = std::min(darkest, (p[0] + p[1] + p[2]) / 3);
+    }
+  return darkest;
+}
+
+// On a sheet the user may not edit, in the user's owner mode, the owner
+// name cannot be changed: its box and its label are shown disabled, as the
+// owner kind and the defaults button are; the labels of the other controls
+// stay black.
+TEST_F(OwnerNameTest, AReadOnlySheetGreysTheOwnerNameWithItsLabel) {
+  UseWithoutAdministering();
+  vplat::DibPicture picture;
+  bool box_enabled = true, kind_enabled = true, defaults_enabled = true;
+  int name_label = 0, mode_label = 255;
+  OnDevicePage([&](HWND, HWND page) {
+    box_enabled = IsWindowEnabled(GetDlgItem(page, kOwnerName)) != FALSE;
+    kind_enabled = IsWindowEnabled(GetDlgItem(page, kOwnerKind)) != FALSE;
+    defaults_enabled = IsWindowEnabled(GetDlgItem(page, kPageDefaults)) != FALSE;
+    SavePicture(page, "device_owner_label_read_only.png");
+    std::string error;
+    ASSERT_TRUE(vplat::read_png(Picture("device_owner_label_read_only.png"), picture, &error)) << error;
+    HWND label = StaticReading(page, u"Owner Name:");
+    HWND other = StaticReading(page, u"Owner Mode:");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(other, nullptr);
+    name_label = DarkestUnder(picture, page, label);
+    mode_label = DarkestUnder(picture, page, other);
+  });
+  EXPECT_FALSE(box_enabled);
+  EXPECT_FALSE(kind_enabled);
+  EXPECT_FALSE(defaults_enabled);
+  // Grey text is drawn at 109; black text well below.
+  EXPECT_LT(mode_label, 60);
+  EXPECT_GE(name_label, 100);
+  EXPECT_LT(name_label, 200);  // drawn at all
+}
+
+// The model of the printer keeps the owner in a dialog of the device page,
+// opened from the page's "Job Owner..." button, and takes the owner from
+// the owner settings.
+class OwnerDialogTest : public OwnerNameTest {
+ protected:
+  void SetUp() override {
+    SheetFixture::SetUp();
+    std::string error;
+    const std::u16string dir(vplat::kDriverDirectory);
+    for (const auto& [from, to] :
+         {std::pair{"VORLC35O.DDD", u"VORLC35.DDD"}, std::pair{"VORLOWNB.DDD", u"VORLOWNB.DDD"}})
+      ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / from, dir + u"\\" + to, &error))
+          << error;
+    LoadDriverSettings();
+  }
+  // On the device sheet's first page: `on_page` runs, then the owner
+  // button is clicked and `in_dialog` runs each time the owner dialog
+  // waits for the user. The number of times it ran.
+  int WithOwnerDialog(const std::function<void(HWND frame, HWND page)>& on_page,
+                      const std::function<bool(HWND dialog, int round)>& in_dialog) {
+    int rounds = 0;
+    OnDevicePage([&](HWND frame, HWND page) {
+      on_page(frame, page);
+      ui::ScopedModalScript script([&](HWND dialog) {
+        if (ui::dialog_template_id(dialog) != kOwnerDialog) return false;
+        return in_dialog(dialog, rounds++);
+      });
+      EXPECT_TRUE(ui::click(GetDlgItem(page, kOwnerButton)));
+    });
+    return rounds;
+  }
+  std::int32_t StoredNumber(DDMID id) const {
+    Bytes record = Record();
+    if (record.size() != kPrinterDataRecordBytes) return -1;
+    return SettingsView::OfBlock(nullptr, record.data()).Int(id).value_or(-1);
+  }
+};
+
+TEST_F(OwnerDialogTest, TheOwnerChosenInTheDialogOwnsTheNextJob) {
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "ada"));
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kComputerName, "LAB-7"));
+  bool kind_on_page = true, button_on_page = false;
+  std::u16string automatic;
+  bool automatic_read_only = false, typed_read_only = true;
+  const int rounds = WithOwnerDialog(
+      [&](HWND frame, HWND page) {
+        kind_on_page = GetDlgItem(page, kOwnerKind) != nullptr;
+        button_on_page = IsWindowEnabled(GetDlgItem(page, kOwnerButton)) != FALSE;
+        SavePicture(frame, "device_owner_button_page.png");
+      },
+      [&](HWND dialog, int) {
+        // The automatic name of these models is the user's alone.
+        automatic = window_text(GetDlgItem(dialog, kOwnerName));
+        automatic_read_only = ReadOnly(dialog, kOwnerName);
+        SavePicture(dialog, "owner_dialog_automatic.png");
+        EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kOwnerKind), u"Specified"));
+        EXPECT_TRUE(ui::type(GetDlgItem(dialog, kOwnerName), u"Ada Lovelace"));
+        typed_read_only = ReadOnly(dialog, kOwnerName);
+        SavePicture(dialog, "owner_dialog_typed.png");
+        return ui::click(GetDlgItem(dialog, kDialogOk));
+      });
+  EXPECT_EQ(rounds, 1);
+  EXPECT_FALSE(kind_on_page);
+  EXPECT_TRUE(button_on_page);
+  EXPECT_EQ(automatic, u"ada");
+  EXPECT_TRUE(automatic_read_only);
+  EXPECT_FALSE(typed_read_only);
+  EXPECT_EQ(StoredNumber(DDMID::OwnerKind), 7);
+  EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"Ada Lovelace");
+
+  const Bytes stream = PrintJob();
+  ASSERT_FALSE(stream.empty());
+  const auto lines = OwnerLines(stream);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada Lovelace\"");
+  ExpectRenders(stream, "owner_dialog_job.png");
+}
+
+// A printer that does not ask for the owner at print time needs a name:
+// the dialog's OK with an empty one is refused with a message and the
+// dialog stays open; when the printer asks, an empty name is taken.
+TEST_F(OwnerDialogTest, AnEmptyNameIsRefusedUnlessThePrinterAsksForTheOwner) {
+  struct Case {
+    std::int32_t asks;
+    bool refused;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.asks);
+    Bytes record = Record();
+    ASSERT_EQ(record.size(), kPrinterDataRecordBytes);
+    const SettingsView view = SettingsView::OfBlock(nullptr, record.data());
+    ASSERT_EQ(view.SetNumber(DDMID::OwnerKind, 0), SettingStatus::Ok);
+    ASSERT_EQ(view.SetNumber(DDMID::OwnerPrompt, c.asks), SettingStatus::Ok);
+    StoreRecord(record);
+    vplat::clear_message_boxes();
+    std::u16string name_after_refusal = u"(not refused)";
+    const int rounds = WithOwnerDialog([](HWND, HWND) {},
+                                       [&](HWND dialog, int round) {
+                                         if (round == 0) {
+                                           EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kOwnerKind), u"Specified"));
+                                           return ui::click(GetDlgItem(dialog, kDialogOk));
+                                         }
+                                         name_after_refusal = window_text(GetDlgItem(dialog, kOwnerName));
+                                         SavePicture(dialog, "owner_dialog_refused.png");
+                                         return ui::click(GetDlgItem(dialog, kDialogCancel));
+                                       });
+    const auto boxes = vplat::message_boxes();
+    if (c.refused) {
+      EXPECT_EQ(rounds, 2);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, u"Enter the job owner's name.");
+      EXPECT_EQ(boxes[0].caption, u"Vorl Printer Driver");
+      EXPECT_EQ(boxes[0].type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
+      EXPECT_EQ(name_after_refusal, u"");
+      // Cancel after the refusal keeps the automatic owner.
+      EXPECT_EQ(StoredNumber(DDMID::OwnerKind), 0);
+    } else {
+      EXPECT_EQ(rounds, 1);
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(StoredNumber(DDMID::OwnerKind), 7);
+    }
+  }
+}
+
+// A user who may not change the printer's settings still owns the
+// account's identity: in the account mode the owner dialog takes the
+// account's owner, and the page's defaults button gives it back its
+// defaults, so that the next job is the automatic owner's again. In the
+// user's mode the button and the dialog's controls are disabled.
+TEST_F(OwnerDialogTest, OnAReadOnlySheetTheDefaultsButtonResetsTheAccountsOwner) {
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "ada"));
+  ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kComputerName, "LAB-7"));
+  UseWithoutAdministering();
+  bool user_defaults_enabled = true;
+  std::vector<int> enabled_in_user_mode;
+  WithOwnerDialog(
+      [&](HWND, HWND page) { user_defaults_enabled = IsWindowEnabled(GetDlgItem(page, kPageDefaults)) != FALSE; },
+      [&](HWND dialog, int) {
+        for (int id : {kOwnerKind, kOwnerName, 3533, kDialogOk})
+          if (IsWindowEnabled(GetDlgItem(dialog, id))) enabled_in_user_mode.push_back(id);
+        SavePicture(dialog, "owner_dialog_read_only.png");
+        return ui::click(GetDlgItem(dialog, kDialogOk));
+      });
+  EXPECT_FALSE(user_defaults_enabled);
+  EXPECT_EQ(enabled_in_user_mode, std::vector<int>{kDialogOk});
+
+  // The owner mode is the printer's: the administrator sets the account's.
+  vplat::clear_printer_access(printer_, vplat::current_user_name());
+  OnDevicePage([&](HWND, HWND page) { EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerMode), u"Account")); });
+  UseWithoutAdministering();
+
+  struct Case {
+    bool defaults;
+    const char* owner_line;
+  };
+  for (const Case c : {Case{false, "@PJL SET JOBATTR=\"@JOOW=5:0:0:Accounts-2\""},
+                       Case{true, "@PJL SET JOBATTR=\"@JOOW=5:0:0:ada\\LAB-7\""}}) {
+    SCOPED_TRACE(c.defaults);
+    bool defaults_enabled = false, focus_kept = false;
+    std::u16string kind_after, name_after;
+    OnDevicePage([&](HWND frame, HWND page) {
+      // Dialog `round` 0 names the owner, round 1 shows what the page has.
+      int round = 0;
+      ui::ScopedModalScript script([&](HWND dialog) {
+        if (ui::dialog_template_id(dialog) != kOwnerDialog) return false;
+        if (round == 0) {
+          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kOwnerKind), u"Specified"));
+          EXPECT_TRUE(ui::type(GetDlgItem(dialog, kOwnerName), u"Accounts-2"));
+        } else {
+          kind_after = window_text(GetDlgItem(dialog, kOwnerKind));
+          name_after = window_text(GetDlgItem(dialog, kOwnerName));
+          if (c.defaults) SavePicture(dialog, "owner_dialog_after_defaults.png");
+        }
+        return ui::click(GetDlgItem(dialog, kDialogOk));
+      });
+      EXPECT_TRUE(ui::click(GetDlgItem(page, kOwnerButton)));
+      round = 1;
+      HWND defaults = GetDlgItem(page, kPageDefaults);
+      defaults_enabled = IsWindowEnabled(defaults) != FALSE;
+      if (c.defaults) {
+        EXPECT_TRUE(ui::click(defaults));
+        focus_kept = GetFocus() == defaults;
+        SavePicture(frame, "device_owner_defaults_read_only.png");
+      }
+      EXPECT_TRUE(ui::click(GetDlgItem(page, kOwnerButton)));
+    });
+    EXPECT_TRUE(defaults_enabled);
+    EXPECT_EQ(focus_kept, c.defaults);
+    EXPECT_EQ(kind_after, c.defaults ? u"Automatic" : u"Specified");
+    EXPECT_EQ(name_after, c.defaults ? u"ada" : u"Accounts-2");
+
+    const Bytes stream = PrintJob();
+    ASSERT_FALSE(stream.empty());
+    const auto lines = OwnerLines(stream);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.owner_line);
+    if (c.defaults) ExpectRenders(stream, "owner_dialog_defaults_job.png");
+  }
 }
 
 }  // namespace

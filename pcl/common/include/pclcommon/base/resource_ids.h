@@ -37,6 +37,7 @@ enum class DialogId : WORD {
   kBindingPage = 2590,        // the binding edge and the room left for it, first page of the paper sheet
   kCredentialsDialog = 3550,  // the job's owner and PIN asked at print time
   kDeviceFeaturePage = 3580,  // the first device page of models whose owner settings live in a dialog
+  kOwnerDialog = 3520,        // the job owner's kind and name, opened from that page
   kSettingsPassword = 538,    // the settings password asked before an administrator switch changes
   kFontSubstitution = 513,    // the printer font that stands in for each TrueType font
   kCustomPaperSizes = 514,    // the sizes and names of the printer's 20 user-defined papers
@@ -71,6 +72,7 @@ enum class StringId : UINT {
   kEmptyList = 391,          // the one row of a list without any
   kLockedValue = 5157,       // the value shown for a setting the sheet may not change
   kWrongPassword = 9500,     // the settings password typed is not the printer's
+  kOwnerNameMissing = 5191,  // an owner dialog left without a name while the printer does not ask for one
   kDialogNotLoaded = 9501,   // a dialog whose settings cannot be read: it closes without storing
   kDeviceLanguageId = 5146,  // the language the device-communication module answers in (a decimal id)
   kSizeMillimetres = 703,    // a paper size in millimetres
