@@ -448,7 +448,10 @@ std::unique_ptr<Font> realize_device_font(const DeviceFontCalls& calls, ULONG if
     FONTSIM sim{};
     std::memcpy(&sim, reinterpret_cast<const std::uint8_t*>(ifi) + ifi->dpFontSim, sizeof sim);
     const bool add_bold = want_bold && !bold, add_italic = want_italic && !italic;
-    const PTRDIFF offer = add_bold && add_italic ? sim.dpBoldItalic : add_bold ? sim.dpBold : add_italic ? sim.dpItalic : 0;
+    const PTRDIFF offer = add_bold && add_italic ? sim.dpBoldItalic
+                          : add_bold               ? sim.dpBold
+                          : add_italic             ? sim.dpItalic
+                                                   : 0;
     if (offer != 0) f->fo.flFontType |= (add_bold ? FO_SIM_BOLD : 0) | (add_italic ? FO_SIM_ITALIC : 0);
   }
   return f;
