@@ -3,7 +3,9 @@
 // interpreter, and the overlays on the rendered page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -204,6 +206,83 @@ TEST_F(VorlgfxPrintTest, ARepeatedWatermarkCoversTheWholeSheet) {
   ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
   const ColourCount green = CountColour(page, 0, 128, 0);
   for (int q = 0; q < 4; ++q) EXPECT_GT(green.quarters[q], 100) << "quarter " << q;
+}
+
+// A watermark's weight and slant reach the printer's own fonts: a TrueType
+// face that resident fonts stand in for gets the resident face of its
+// weight and slant, and a resident family chosen by name prints bold by the
+// printer's emboldening. Bold faces print with visibly heavier strokes.
+TEST_F(VorlgfxPrintTest, ABoldWatermarkPrintsInABoldResidentFace) {
+  struct Case {
+    const char* face;
+    long weight;
+    long italic;
+    short truetype;  // dmTTOption
+    const char* font;
+    float bold;
+    int ink = 0;
+  } cases[] = {
+      {"Arial", 400, 0, DMTT_SUBDEV, "Univers       Md", 0.0f},
+      {"Arial", 700, 0, DMTT_SUBDEV, "Univers       Bd", 0.0f},
+      {"Arial", 700, 1, DMTT_SUBDEV, "Univers     BdIt", 0.0f},
+      {"Times New Roman", 700, 0, DMTT_SUBDEV, "CG Times      Bd", 0.0f},
+      {"Courier New", 700, 1, DMTT_SUBDEV, "Courier     BdIt", 0.0f},
+      {"Univers", 700, 0, DMTT_DOWNLOAD, "Univers       Md", 0.015f},
+  };
+  const bool render = std::filesystem::exists(RenderTool());
+  for (Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.weight) + (c.italic ? " italic" : ""));
+    Bytes dm = JobDevmode({{"paper", std::string("A4")},
+                           {"watermark_name", std::string("Draft")},
+                           {"watermark_text", std::string("DRAFT")},
+                           {"watermark_font", std::string(c.face)},
+                           {"watermark_weight", c.weight},
+                           {"watermark_italic", c.italic},
+                           {"watermark_color", 0x0000FFL},
+                           {"watermark_size", -96L},
+                           {"watermark_angle", 0L},
+                           {"watermark_frame", 0L},
+                           {"watermark_position", 0x0202L},
+                           {"watermark_repeat", 0L}});
+    ASSERT_FALSE(dm.empty());
+    reinterpret_cast<DEVMODEW*>(dm.data())->dmTTOption = c.truetype;
+    ASSERT_TRUE(MakeDc(dm));
+    const int job = PrintPages(1, u"Weights", true);
+    ASSERT_GT(job, 0) << GetLastError();
+    DeleteDC(dc_);
+    dc_ = nullptr;
+    const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    // The run's font and bold value: the last of each before its Text.
+    std::string font;
+    double bold = -1;
+    for (const auto& op : decoded.job.ops) {
+      if (op.op() == vorlgfx::XLOperator::SetFont) font = op.get(vorlgfx::XLAttribute::FontName)->text();
+      if (op.op() == vorlgfx::XLOperator::SetCharBoldValue)
+        bold = op.get(vorlgfx::XLAttribute::CharBoldValue)->num();
+      if (op.op() == vorlgfx::XLOperator::Text) break;
+    }
+    EXPECT_EQ(font, c.font);
+    EXPECT_FLOAT_EQ(static_cast<float>(bold), c.bold);
+    if (!render) continue;
+    std::filesystem::path out;
+    ASSERT_EQ(Render(job, 75, 1, out), "");
+    vplat::DibPicture page;
+    ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
+    c.ink = CountColour(page, 255, 0, 0).total;
+    std::string name = std::string("vorlui_watermark_weight_") + c.face + "_" + std::to_string(c.weight) +
+                       (c.italic ? "_italic" : "") + ".png";
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::filesystem::copy_file(out / "page-1.png", ::testing::TempDir() + name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  if (!render) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  // The same text in the same size: the bold faces put far more ink on the
+  // page than the regular one.
+  const int regular = cases[0].ink;
+  ASSERT_GT(regular, 1000);
+  EXPECT_GT(cases[1].ink, regular * 13 / 10) << cases[1].ink << " against " << regular;
+  EXPECT_GT(cases[5].ink, regular * 12 / 10) << cases[5].ink << " against " << regular;
 }
 
 TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHoldsThePlainOne) {

@@ -3,6 +3,7 @@
 //
 //   vplat::ScopedFailure f("GetPrinterDataW");
 //   vplat::ScopedFailure f("CreateFileW", ERROR_SHARING_VIOLATION);
+//   vplat::ScopedFailure f("DialogTemplate/533");  // that template only
 //
 // Every stand-in call that can fail starts with its fail point,
 // VPLAT_FAIL_POINT, which names the call, the Windows error code it fails

@@ -437,9 +437,24 @@ std::unique_ptr<Font> realize_truetype(std::shared_ptr<const gdi::FontFace> face
 }
 
 std::unique_ptr<Font> realize_device_font(const DeviceFontCalls& calls, ULONG iface, IFIMETRICS* ifi,
-                                          const gdi::Matrix& m, SIZE resolution, ULONG style_size) {
+                                          const gdi::Matrix& m, SIZE resolution, ULONG style_size,
+                                          LONG want_weight, bool want_italic) {
   if (!ifi) return nullptr;
-  return std::make_unique<DeviceFont>(calls, iface, ifi, m, resolution, style_size);
+  auto f = std::make_unique<DeviceFont>(calls, iface, ifi, m, resolution, style_size);
+  const bool italic = (ifi->fsSelection & FM_SEL_ITALIC) != 0;
+  const bool bold = ifi->usWinWeight >= 600 || (ifi->fsSelection & FM_SEL_BOLD) != 0;
+  const bool want_bold = want_weight >= 600;
+  if (ifi->dpFontSim > 0 && static_cast<ULONG>(ifi->dpFontSim) + sizeof(FONTSIM) <= ifi->cjThis) {
+    FONTSIM sim{};
+    std::memcpy(&sim, reinterpret_cast<const std::uint8_t*>(ifi) + ifi->dpFontSim, sizeof sim);
+    const bool add_bold = want_bold && !bold, add_italic = want_italic && !italic;
+    const PTRDIFF offer = add_bold && add_italic ? sim.dpBoldItalic
+                          : add_bold               ? sim.dpBold
+                          : add_italic             ? sim.dpItalic
+                                                   : 0;
+    if (offer != 0) f->fo.flFontType |= (add_bold ? FO_SIM_BOLD : 0) | (add_italic ? FO_SIM_ITALIC : 0);
+  }
+  return f;
 }
 
 std::u16string ifi_face_name(const IFIMETRICS* ifi) { return ifi ? ifi_name(ifi, ifi->dpwszFaceName) : u""; }

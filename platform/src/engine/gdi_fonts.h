@@ -82,8 +82,11 @@ struct DeviceFontCalls {
   PFN_DrvQueryAdvanceWidths query_widths = nullptr;
 };
 // One of the driver's fonts (iFace 1 .. cFonts), `ifi` as DrvQueryFont gave it.
+// A weight or slant the font lacks is simulated (FO_SIM_BOLD, FO_SIM_ITALIC)
+// when its FONTSIM offers that simulation; the driver draws it.
 std::unique_ptr<Font> realize_device_font(const DeviceFontCalls& calls, ULONG iface, IFIMETRICS* ifi,
-                                          const gdi::Matrix& m, SIZE resolution, ULONG style_size);
+                                          const gdi::Matrix& m, SIZE resolution, ULONG style_size,
+                                          LONG want_weight = FW_NORMAL, bool want_italic = false);
 
 // The face name of an IFIMETRICS record (empty when its offset is out of range).
 std::u16string ifi_face_name(const IFIMETRICS* ifi);

@@ -84,7 +84,9 @@ std::optional<RealizedFont> realize_font(Dc& dc) {
     const SIZE res = dc.resolution();
     const auto points = static_cast<ULONG>(std::lround(em / rf.to_logical * 72.0 / (res.cy ? res.cy : 96)));
     std::unique_ptr<eng::Font> f;
-    if (dev_ifi) f = eng::realize_device_font(device->font_calls(), device_face, dev_ifi, m, res, points);
+    if (dev_ifi)
+      f = eng::realize_device_font(device->font_calls(), device_face, dev_ifi, m, res, points,
+                                   lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight, lf.lfItalic != 0);
     else f = eng::realize_truetype(choice.face, m, choice.sim_bold, choice.sim_italic, res, points);
     if (!f) return std::nullopt;
     if (cache.size() > 64) {

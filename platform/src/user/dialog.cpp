@@ -2,6 +2,7 @@
 // procedure (DefDlgProcW, with the dialog procedure's result rule), modal
 // loops and EndDialog.
 #include <algorithm>
+#include <string>
 
 #include "user/controls.h"
 #include "user/dialog.h"
@@ -159,6 +160,16 @@ SIZE base_units(HFONT font) {
 }
 
 std::optional<rsrc::DialogTemplate> load_template(HINSTANCE instance, LPCWSTR name, int* template_id) {
+  // One template by its number ("DialogTemplate/533") can be made to fail
+  // as a template missing from its module does, leaving every other
+  // dialog and resource alone.
+  if (IS_INTRESOURCE(name)) {
+    const std::string point = "DialogTemplate/" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+    if (const DWORD error = injected_failure(point.c_str(), ERROR_RESOURCE_NAME_NOT_FOUND)) {
+      SetLastError(error);
+      return std::nullopt;
+    }
+  }
   HRSRC r = FindResourceW(instance, name, RT_DIALOG);
   if (!r) return std::nullopt;
   const auto* p = static_cast<const std::uint8_t*>(LockResource(LoadResource(instance, r)));

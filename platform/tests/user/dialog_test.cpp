@@ -332,6 +332,20 @@ TEST_F(Dialogs, AFailedWindowCreationFailsTheDialogAndLeavesNoWindow) {
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 }
 
+// A failure armed for one template fails its dialogs as a missing template
+// does, modal or not, and no other template's.
+TEST_F(Dialogs, AFailureOfOneTemplateLeavesTheOthersAlone) {
+  vplat::ScopedFailure failure("DialogTemplate/100");
+  SetLastError(0);
+  EXPECT_EQ(DialogBoxParamW(module(), MAKEINTRESOURCEW(100), nullptr, counting_proc, 0), -1);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_EQ(CreateDialogParamW(module(), MAKEINTRESOURCEW(100), nullptr, counting_proc, 0), nullptr);
+  EXPECT_TRUE(ui::top_level_windows().empty());
+  HWND other = CreateDialogParamW(module(), MAKEINTRESOURCEW(102), nullptr, quiet_proc, 0);
+  EXPECT_NE(other, nullptr);
+  DestroyWindow(other);
+}
+
 TEST_F(Dialogs, DsNoFailCreateKeepsTheDialogWithoutTheControlThatFailed) {
   vplat::ScopedFailure failure("CreateWindowExW", ERROR_NOT_ENOUGH_MEMORY, 1, 2);
   HWND dialog = CreateDialogParamW(module(), MAKEINTRESOURCEW(103), nullptr, quiet_proc, 0);

@@ -115,7 +115,11 @@ std::unique_ptr<FontSubstitutionState> LoadFontSubstitutionState(SheetState* she
   // would never find its pair.
   std::vector<ResidentFont> fonts;
   if (!ReadResidentFonts(sheet->model, fonts)) return nullptr;
-  for (ResidentFont& font : fonts) state->printer_fonts.push_back(std::move(font.name));
+  // A family's bold and italic faces follow its regular one under the same
+  // name; the list offers the family once, as the other font lists do.
+  for (ResidentFont& font : fonts)
+    if (state->printer_fonts.empty() || state->printer_fonts.back() != font.name)
+      state->printer_fonts.push_back(std::move(font.name));
   return state;
 }
 

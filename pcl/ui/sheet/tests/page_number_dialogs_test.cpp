@@ -190,6 +190,46 @@ TEST_F(PageNumberDialogTest, TheReducedDialogsOkWritesTheListTyped) {
   }
 }
 
+// The reduced dialog's check box shows whether the cover sheet carries the
+// first page; a click turns it over and OK keeps the user's choice.
+TEST_F(PageNumberDialogTest, TheReducedDialogsCheckBoxTurnsTheCoverSheetPageOnAndOff) {
+  struct Case {
+    std::int64_t before;
+    std::int64_t after;
+  } cases[] = {{0, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    SetPages({3});
+    Set(vorl::DDMID::CoverSheetsPrinted, c.before);
+    bool enabled = false;
+    UINT shown = 99, clicked = 99;
+    std::vector<std::uint16_t> pages;
+    SettingsBuffers left{};
+    ASSERT_EQ(InitSettingsBuffers(left), 1);
+    const INT_PTR result = Open(
+        3670, &ReducedPageNumberDialogProc,
+        [&](HWND dialog) {
+          HWND box = GetDlgItem(dialog, kUseThesePages);
+          ASSERT_NE(box, nullptr);
+          enabled = IsWindowEnabled(box) != FALSE;
+          shown = IsDlgButtonChecked(dialog, kUseThesePages);
+          EXPECT_TRUE(ui::click(box));
+          clicked = IsDlgButtonChecked(dialog, kUseThesePages);
+          SavePicture(dialog, "reduced_page_numbers_cover_" + std::to_string(c.after) + ".png");
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
+        },
+        pages, &left);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(shown, c.before ? BST_CHECKED : BST_UNCHECKED);
+    EXPECT_EQ(clicked, c.after ? BST_CHECKED : BST_UNCHECKED);
+    const SettingsView view = SettingsView::OfBlock(left.settings, left.priv);
+    EXPECT_EQ(view.Int(vorl::DDMID::CoverSheetsPrinted).value_or(-1), c.after);
+    EXPECT_EQ(pages, Twenty({3}));
+    FreeSettingsBuffers(left);
+  }
+}
+
 TEST_F(PageNumberDialogTest, TheChoiceDialogShowsTheSettingItsSelectorNames) {
   constexpr int kIndicator = 1772;
   constexpr int kFirstButton = 1773;

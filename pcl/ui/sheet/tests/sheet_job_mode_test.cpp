@@ -15,6 +15,7 @@
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/registry.h"
@@ -238,6 +239,57 @@ TEST_F(JobModeTest, AnEmptyUserKeepsTheDialogOpenAndCancelSetsTheJobModeBack) {
   EXPECT_EQ(texts[1], u"These settings were changed to suit your choice:\nJob Type: Normal, as no user ID was given");
   Bytes stream;
   for (const std::string& line : NextJobHeader(stream)) EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
+}
+
+// A job-mode dialog whose template cannot be loaded opens nothing and says
+// nothing; the page stays as it was, the button opens the dialog once it
+// can be loaded, and what is typed there reaches the job.
+TEST_F(JobModeTest, ADialogThatCannotBeLoadedLeavesThePageWorking) {
+  UseKnownScramblerKey();
+  vplat::clear_message_boxes();
+  int seen_while_missing = 0;
+  bool same_page = false;
+  std::u16string mode_after;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Secure Print"));
+        {
+          const std::string point = "DialogTemplate/" + std::to_string(kSecureDialog);
+          const unsigned long loads = vplat::call_count(point);
+          vplat::ScopedFailure missing(point);
+          ui::ScopedModalScript script([&](HWND dialog) {
+            ++seen_while_missing;
+            return ui::click(GetDlgItem(dialog, kCancel));
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kJobModeSettings)));
+          EXPECT_EQ(vplat::call_count(point), loads + 1);
+        }
+        same_page = current_page(frame) == page;
+        mode_after = window_text(GetDlgItem(page, kJobType));
+        ui::ScopedModalScript script([&](HWND dialog) {
+          if (ui::dialog_template_id(dialog) != kSecureDialog) return false;
+          ++dialogs_seen_;
+          Type(dialog, kUser, u"alice");
+          Type(dialog, kPin, u"7391");
+          SetFocus(GetDlgItem(dialog, kUser));
+          return ui::click(GetDlgItem(dialog, kOk));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kJobModeSettings)));
+      },
+      click_button(u"OK"),
+  });
+  ASSERT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_EQ(seen_while_missing, 0);
+  EXPECT_TRUE(same_page);
+  EXPECT_EQ(mode_after, u"Secure Print");
+  EXPECT_TRUE(vplat::message_boxes().empty());
+  EXPECT_EQ(dialogs_seen_, 1);
+  Bytes stream;
+  const std::vector<std::string> lines = NextJobHeader(stream);
+  EXPECT_EQ(Attribute(lines, "USID"), "alice");
+  EXPECT_EQ(Attribute(lines, "PWEN"), "NjE6NQ==");
 }
 
 // A delayed job's hour and minute typed in its dialog are shown with two
