@@ -70,12 +70,12 @@ for n in "${pages[@]}"; do
       # strace -c rows: % time, seconds, usecs/call, calls, [errors,] name.
       calls=$(awk '$NF == "total" { print $4 }' "$work/strace.tmp" | tail -1)
       top=$(awk '/^ *[0-9.]+ +[0-9.]+ +[0-9]+ +[0-9]+/ && $NF != "total" { print $4, $NF }' "$work/strace.tmp" |
-        sort -rn | head -5 | awk '{ printf "%s%s %s", NR > 1 ? ", " : "", $2, $1 }')
+        sort -rn | head -5 | awk '{ printf("%s%s %s", (NR > 1 ? ", " : ""), $2, $1) }')
     fi
     wall=$(sort -n "$work/$name-$n.sys" | head -1 | cut -d' ' -f1)
     awk '{ printf "%d %s\n", ($2 + $3) * 1000, $0 }' "$work/$name-$n.sys" | sort -n | head -1 |
       awk -v p="$name" -v n="$n" -v wall="$wall" -v calls="$calls" -v top="$top" '{
-        printf "%-10s %6d %8d %8.2f %8.2f %5.1f%% %9d %8.1f %10s  %s\n", p, n, $1, $3, $4,
-          ($3 + $4) > 0 ? 100 * $4 / ($3 + $4) : 0, wall, $5 / 1024, calls, top }'
+        printf("%-10s %6d %8d %8.2f %8.2f %5.1f%% %9d %8.1f %10s  %s\n", p, n, $1, $3, $4,
+          (($3 + $4) > 0 ? 100 * $4 / ($3 + $4) : 0), wall, $5 / 1024, calls, top) }'
   done
 done
