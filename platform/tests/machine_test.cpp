@@ -146,6 +146,25 @@ TEST(MachineFacts, SurviveReopen) {
   EXPECT_EQ(vplat::machine_fact("UserName"), "Alice");
 }
 
+// Facts are kept between reads only while nothing was written: inside a
+// transaction a fact reads as written so far, and as before once the
+// transaction rolls back.
+TEST(MachineFacts, ReadInsideATransactionSeeItsWritesAndItsRollback) {
+  TempMachine m;
+  ASSERT_TRUE(vplat::set_machine_fact("k", "old"));
+  EXPECT_EQ(vplat::machine_fact("k"), "old");
+  EXPECT_FALSE(vplat::machine_fact("gone").has_value());
+  EXPECT_FALSE(vplat::db_transaction([] {
+    vplat::set_machine_fact("k", "new");
+    vplat::set_machine_fact("gone", "here");
+    EXPECT_EQ(vplat::machine_fact("k"), "new");
+    EXPECT_EQ(vplat::machine_fact("gone"), "here");
+    return false;
+  }));
+  EXPECT_EQ(vplat::machine_fact("k"), "old");
+  EXPECT_FALSE(vplat::machine_fact("gone").has_value());
+}
+
 TEST(MachineDb, TransactionRollsBackOnFailure) {
   TempMachine m;
   EXPECT_FALSE(vplat::db_transaction([] {

@@ -1,6 +1,7 @@
 // Spool jobs: the bytes written reach the spool file exactly; the job record
 // tells document, owner, pages and size; calls out of order are refused.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -276,6 +277,44 @@ TEST_F(SpoolerTest, AFullSpoolDiskCutsTheWriteShort) {
   EXPECT_EQ(written, 0u);
   ASSERT_TRUE(EndDocPrinter(p));
   EXPECT_BYTES_EQ(hex("41 41 41 41 41 41 42 42 42 42"), read_file(*vplat::spool_file_of_job(job)));
+}
+
+// A job's writes see at once what another process changes meanwhile: the
+// spool disk filling up, the printer deleted.
+TEST_F(SpoolerTest, AJobSeesWhatAnotherProcessChangesMeanwhile) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    DWORD written;  // of the second write of 6 bytes
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"nothing", "SELECT 1", 6, 0},
+      {"the spool disk fills up", "INSERT OR REPLACE INTO facts(key, value) VALUES('SpoolFileLimit', '10')", 2,
+       ERROR_DISK_FULL},
+      {"the printer is deleted", "DELETE FROM spl_printers", 0, ERROR_PRINTER_DELETED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Printer p(open(0));
+    ASSERT_NE(0u, start(p, u"Watched")) << GetLastError();
+    ASSERT_TRUE(write(p, Bytes(6, 0x41)));
+    ASSERT_TRUE(write(p, Bytes(1, 0x41)));
+    ASSERT_TRUE(write(p, Bytes(1, 0x41)));  // a second look at an unchanged machine
+    sqlite3* other = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open((machine_.root() / "machine.db").c_str(), &other));
+    sqlite3_busy_timeout(other, 5000);
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(other, c.sql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    Bytes more(6, 0x42);
+    DWORD written = 99;
+    SetLastError(0);
+    EXPECT_EQ(c.error == 0, WritePrinter(p, more.data(), 6, &written) != FALSE);
+    EXPECT_EQ(c.written, written);
+    EXPECT_EQ(c.error, GetLastError());
+    if (c.error != ERROR_PRINTER_DELETED) EXPECT_TRUE(EndDocPrinter(p));
+    ASSERT_TRUE(vplat::set_machine_fact("SpoolFileLimit", ""));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
 namespace runner {
 namespace {
@@ -431,9 +433,19 @@ std::optional<Document> read_document(const std::filesystem::path& file, std::st
     error = "cannot read " + file.string();
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_document(text.str(), file.parent_path(), error);
+  // Read once into a string of the file's size: a long document runs to
+  // tens of megabytes, which a growing stream would move and copy again.
+  std::string text;
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(file, ec); !ec) text.reserve(size);
+  std::vector<char> block(std::size_t{1} << 16);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    text.append(block.data(), static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    error = "cannot read " + file.string();
+    return std::nullopt;
+  }
+  return parse_document(text, file.parent_path(), error);
 }
 
 std::optional<std::pair<std::string, SettingValue>> parse_setting(const std::string& arg, std::string& error) {

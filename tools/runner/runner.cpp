@@ -2,11 +2,14 @@
 #include "runner.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "help.h"
@@ -68,6 +71,74 @@ bool copy_out(const std::filesystem::path& from, const std::filesystem::path& to
   ::close(in);
   if (::close(out) != 0) ok = false;
   return ok;
+}
+
+// An output a rename may put in place: a name not taken yet, or a regular
+// file of one name that the user may write (a symbolic link, or a file with
+// a second name, is written through by the copy). `mode` gets the mode of
+// the file there.
+bool replaceable(const std::filesystem::path& to, bool& exists, mode_t& mode) {
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) != 0) {
+    exists = false;
+    return errno == ENOENT;
+  }
+  exists = true;
+  mode = st.st_mode & 07777;
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && ::access(to.c_str(), W_OK) == 0;
+}
+
+// A free name beside `to` for a second link of the spool file.
+std::optional<std::filesystem::path> link_beside(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::filesystem::path dir = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
+  const std::string stem = "." + to.filename().string() + ".spool-" + std::to_string(::getpid()) + "-";
+  for (int i = 0; i < 100; ++i) {
+    std::filesystem::path name = dir / (stem + std::to_string(i));
+    if (::link(from.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+enum class Handover { moved, copy, failed };
+
+// Hands the spool file of a printed job over as the output without copying
+// its bytes (a job stream runs to gigabytes, and every copy goes through the
+// page cache twice): a second link of it beside the output, renamed over the
+// output once the job has left the spool. Anything else is copied: a device
+// or pipe, another file system, a job the user or the printer keeps (the
+// output never shares its bytes with a file the machine still holds).
+// `left` gets whether the job left the spool once it was asked to; `size`
+// the stream's size; `stranded` the second link when it could not be renamed.
+Handover hand_over(const std::filesystem::path& from, const std::filesystem::path& to, DWORD job,
+                   std::uintmax_t& size, std::optional<bool>& left, std::filesystem::path& stranded) {
+  bool exists = false;
+  mode_t mode = 0;
+  if (!replaceable(to, exists, mode)) return Handover::copy;
+  const auto second = link_beside(from, to);
+  if (!second) return Handover::copy;
+  left = vplat::job_printed(job);
+  struct stat st {};
+  if (::stat(second->c_str(), &st) != 0) {
+    stranded = *second;
+    return Handover::failed;
+  }
+  if (st.st_nlink != 1) {
+    // The machine still holds the spool file: copied from there.
+    ::unlink(second->c_str());
+    return Handover::copy;
+  }
+  if (!exists) {
+    mode = ::umask(0);
+    ::umask(mode);
+    mode = 0666 & ~mode;
+  }
+  if (::chmod(second->c_str(), mode) != 0 || ::rename(second->c_str(), to.c_str()) != 0) {
+    stranded = *second;
+    return Handover::failed;
+  }
+  size = static_cast<std::uintmax_t>(st.st_size);
+  return Handover::moved;
 }
 
 }  // namespace
@@ -170,17 +241,24 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     err << "the spool job " << *job << " was not finished\n";
     return 1;
   }
+  // Handed over or copied out is printed: the job leaves the spool unless
+  // the user keeps it. The output is there all the same when it cannot leave.
+  std::uintmax_t size = 0;
+  std::optional<bool> left;
+  std::filesystem::path stranded;
+  const Handover how = o.keep_spool ? Handover::copy : hand_over(*spool, o.output, *job, size, left, stranded);
+  if (how == Handover::failed) {
+    err << "cannot write " << o.output.string() << ": the job stream is in " << stranded.string() << "\n";
+    return 1;
+  }
   // Streamed rather than copied as a file: the output may be a device or a
   // pipe (/dev/null, /dev/stdout) that cannot be replaced or measured.
-  std::uintmax_t size = 0;
-  if (!copy_out(*spool, o.output, size)) {
+  if (how == Handover::copy && !copy_out(*spool, o.output, size)) {
     err << "cannot write " << o.output.string() << "\n";
     return 1;
   }
-  // Copied out is printed: the job leaves the spool unless the user keeps it.
-  // The output is there all the same when it cannot leave.
-  if (!o.keep_spool && !vplat::job_printed(*job))
-    err << "warning: the printed spool job " << *job << " stays in the machine\n";
+  if (!o.keep_spool && !left) left = vplat::job_printed(*job);
+  if (!o.keep_spool && !*left) err << "warning: the printed spool job " << *job << " stays in the machine\n";
   out << "printed " << doc->pages.size() << (doc->pages.size() == 1 ? " page" : " pages") << " of \""
       << (doc->title.empty() ? "Document" : doc->title) << "\" on \"" << package->printer << "\" (spool job "
       << *job << "): " << size << " bytes written to " << o.output.string() << "\n";

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cassert>
 #include <cerrno>
@@ -39,13 +40,28 @@ std::atomic<std::uint64_t> g_generation{1};
 // against texts made on the fly.
 constexpr std::size_t kMaxKeptStatements = 128;
 
+// The header of the database's write-ahead log index: every commit of any
+// process writes it anew (its change counter, frame count, salts and
+// checksum), a second copy first, then the first.
+constexpr std::size_t kLogHeaderSize = 48;
+using LogHeader = std::array<unsigned char, kLogHeaderSize>;
+
 struct Machine {
   fs::path root;
   sqlite3* db = nullptr;
   int tx_depth = 0;
   bool tx_failed = false;
   std::unordered_map<std::string, sqlite3_stmt*> statements;
+  // The log header last seen, and the mark it was given.
+  std::optional<LogHeader> seen_header;
+  std::uint64_t mark = 0;
+  // Facts read under `facts_mark`; a missing fact is kept as nullopt.
+  std::unordered_map<std::string, std::optional<std::string>> facts;
+  std::uint64_t facts_mark = 0;
 };
+
+// Marks are never given twice, over all machines this process opens.
+std::uint64_t g_last_mark = 0;
 
 std::recursive_mutex& lock() {
   static std::recursive_mutex m;
@@ -135,6 +151,8 @@ bool open_machine(const fs::path& root, std::string* error) {
   }
   machine().root = canonical;
   machine().db = db;
+  machine().seen_header.reset();
+  machine().facts.clear();
   ++g_generation;
   return true;
 }
@@ -212,12 +230,27 @@ bool db_transaction(const std::function<bool()>& body) {
   return ok;
 }
 
+// Facts are read often (the OS version on every text call, the spool disk's
+// limit on every write): kept while the database is unchanged.
 std::optional<std::string> machine_fact(std::string_view key) {
   std::lock_guard g(lock());
-  sql::Stmt st(machine_db(), "SELECT value FROM facts WHERE key = ?1");
+  sqlite3* db = machine_db();
+  Machine& m = machine();
+  const std::uint64_t mark = db ? sql::database_mark() : 0;
+  if (db && mark == m.facts_mark)
+    if (auto it = m.facts.find(std::string(key)); it != m.facts.end()) return it->second;
+  sql::Stmt st(db, "SELECT value FROM facts WHERE key = ?1");
   if (!st.ok()) return std::nullopt;
-  if (!st.bind_text(1, key).row()) return std::nullopt;
-  return st.text(0);
+  std::optional<std::string> value;
+  const int rc = st.bind_text(1, key).step();
+  if (rc == SQLITE_ROW) value = st.text(0);
+  else if (rc != SQLITE_DONE) return std::nullopt;  // not read is not known missing: not kept
+  if (m.facts_mark != mark) {
+    m.facts.clear();
+    m.facts_mark = mark;
+  }
+  m.facts.emplace(std::string(key), value);
+  return value;
 }
 
 bool set_machine_fact(std::string_view key, std::string_view value) {
@@ -230,6 +263,47 @@ bool set_machine_fact(std::string_view key, std::string_view value) {
 }
 
 namespace sql {
+
+namespace {
+
+// The log index header as SQLite keeps it in the memory it shares between
+// processes, read as SQLite's own readers read it: both copies, which agree
+// unless a commit is writing them. False when the connection has no log
+// index mapped, or it is being written.
+bool read_log_header(sqlite3* db, LogHeader& out) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+      file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+    return false;
+  void volatile* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region) return false;
+  const auto* p = static_cast<const volatile unsigned char*>(region);
+  LogHeader first, second;
+  for (std::size_t i = 0; i < kLogHeaderSize; ++i) first[i] = p[i];
+  std::atomic_thread_fence(std::memory_order_acquire);
+  for (std::size_t i = 0; i < kLogHeaderSize; ++i) second[i] = p[kLogHeaderSize + i];
+  constexpr std::size_t kIsInit = 12;
+  if (first != second || first[kIsInit] != 1) return false;
+  out = first;
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t database_mark() {
+  std::lock_guard g(lock());
+  Machine& m = machine();
+  LogHeader now;
+  if (!m.db || m.tx_depth > 0 || !read_log_header(m.db, now)) {
+    m.seen_header.reset();
+    return m.mark = ++g_last_mark;
+  }
+  if (m.seen_header != now) {
+    m.seen_header = now;
+    m.mark = ++g_last_mark;
+  }
+  return m.mark;
+}
 
 sqlite3_stmt* borrow_statement(sqlite3* db, const char* text) {
   std::lock_guard g(lock());

@@ -94,6 +94,13 @@ class Stmt {
   sqlite3_stmt* st_ = nullptr;
 };
 
+// A mark of the machine database as every process sees it: two equal marks
+// mean that no process committed anything in between, so what was read
+// under the first still holds. Taken before the read it vouches for. Inside
+// a transaction of this process, or when the database cannot tell, every
+// mark is a new one.
+std::uint64_t database_mark();
+
 inline bool exec(sqlite3* db, const char* text) {
   return db && sqlite3_exec(db, text, nullptr, nullptr, nullptr) == SQLITE_OK;
 }

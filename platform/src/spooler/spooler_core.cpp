@@ -169,12 +169,15 @@ PrinterHandle* find_handle(HANDLE h, DWORD& error, bool printer_only) {
     error = RPC_S_SERVER_UNAVAILABLE;
     return nullptr;
   }
+  const std::uint64_t mark = sql::database_mark();
+  if (st.printer_seen == mark) return &st;
   sql::Stmt q(d, "SELECT 1 FROM spl_printers WHERE id = ?1");
   q.bind(1, st.printer);
   if (!q.row()) {
     error = ERROR_PRINTER_DELETED;
     return nullptr;
   }
+  st.printer_seen = mark;
   return &st;
 }
 

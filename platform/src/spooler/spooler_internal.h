@@ -72,6 +72,9 @@ struct PrinterHandle {
   DWORD job = 0;
   SpoolFile spool;
   bool in_page = false;
+  // The database's mark when the printer was last found there: every write
+  // of a job asks for the handle again.
+  std::uint64_t printer_seen = 0;
 };
 
 // The handle's state, or null with the error for the caller (no machine, not a

@@ -1,12 +1,20 @@
 // The print runner from end to end: the sample document printed through the
 // recording driver, the job's settings by name, and its refusals.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "package.h"
 #include "runner.h"
@@ -121,6 +129,154 @@ TEST_F(RunnerTest, APrintedJobLeavesTheMachineUnlessTheUserKeepsIt) {
   EXPECT_EQ(5u, jobs[0].id);
   EXPECT_EQ(12u, jobs[1].id);
   EXPECT_TRUE(err_.str().empty()) << err_.str();
+}
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<fs::path> spool_files(const fs::path& machine) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::recursive_directory_iterator(machine))
+    if (e.is_regular_file() && e.path().extension() == ".SPL") out.push_back(e.path());
+  return out;
+}
+
+// The machine's printers keep their printed jobs from now on, set as an
+// administrator's tool would set it.
+void keep_printed_jobs(const fs::path& machine) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((machine / "machine.db").c_str(), &db));
+  sqlite3_busy_timeout(db, 5000);
+  const std::string sql =
+      "UPDATE spl_printers SET attributes = attributes | " + std::to_string(PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS);
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+  EXPECT_EQ(1, sqlite3_changes(db));
+  sqlite3_close(db);
+}
+
+// Wherever the output goes, it gets the whole stream, as a file of its own:
+// a job that stays in the machine shares no bytes with the output, an
+// output that was there is replaced whole and keeps its mode, a link is
+// written through, and nothing is left beside the output.
+TEST_F(RunnerTest, TheOutputGetsTheWholeStreamWhereverItGoes) {
+  const fs::path other_fs = "/dev/shm";
+  struct stat here {}, there {};
+  const bool have_other_fs = ::stat(other_fs.c_str(), &there) == 0 && ::stat(dir_.c_str(), &here) == 0 &&
+                             here.st_dev != there.st_dev && ::access(other_fs.c_str(), W_OK) == 0;
+  const fs::path on_other_fs = other_fs / ("vorl_runner_" + std::to_string(::getpid()) + ".out");
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  struct Case {
+    const char* name;
+    fs::path output;
+    bool keep;                     // --keep-spool
+    std::function<void()> before;  // sets the output's place up
+    fs::path written;              // the file that gets the stream; empty: the output
+    mode_t mode;
+  };
+  const fs::path target = dir_ / "target.out";
+  const Case cases[] = {
+      {"a new file", dir_ / "new.out", false, [] {}, {}, static_cast<mode_t>(0666 & ~mask)},
+      {"a longer file there before", dir_ / "old.out", false,
+       [&] {
+         std::ofstream(dir_ / "old.out") << std::string(1 << 20, 'x');
+         fs::permissions(dir_ / "old.out", fs::perms(0600));
+       },
+       {}, 0600},
+      {"a symbolic link", dir_ / "link.out", false,
+       [&] {
+         std::ofstream(target) << "before";
+         fs::create_symlink(target, dir_ / "link.out");
+       },
+       target, static_cast<mode_t>(0666 & ~mask)},
+      {"a file with a second name", dir_ / "first.out", false,
+       [&] {
+         std::ofstream(dir_ / "first.out") << "before";
+         fs::create_hard_link(dir_ / "first.out", dir_ / "second.out");
+       },
+       dir_ / "second.out", static_cast<mode_t>(0666 & ~mask)},
+      {"a file kept in the spool", dir_ / "kept.out", true, [] {}, {}, static_cast<mode_t>(0666 & ~mask)},
+      {"another file system", on_other_fs, false, [] {}, {}, static_cast<mode_t>(0666 & ~mask)},
+  };
+  std::size_t kept = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.output == on_other_fs && !have_other_fs) {
+      std::cout << "no second file system at " << other_fs << ": " << c.name << " left out\n";
+      continue;
+    }
+    c.before();
+    options_.output = c.output;
+    options_.keep_spool = c.keep;
+    out_.str("");
+    ASSERT_EQ(0, run()) << err_.str();
+    vplat::close_machine();
+    const fs::path written = c.written.empty() ? c.output : c.written;
+    const std::string stream = file_bytes(written);
+    EXPECT_EQ(0u, stream.find("DrvStartDoc doc=\"Vorl sample document\""));
+    EXPECT_TRUE(stream.ends_with("\nDrvEndDoc fl=0\n"));
+    EXPECT_NE(std::string::npos, out_.str().find(": " + std::to_string(stream.size()) + " bytes written to "))
+        << out_.str();
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(written.c_str(), &st));
+    EXPECT_EQ(c.mode, st.st_mode & 07777);
+    const auto spooled = spool_files(options_.machine);
+    ASSERT_EQ(kept + (c.keep ? 1 : 0), spooled.size());
+    if (c.keep) {
+      ++kept;
+      EXPECT_EQ(stream, file_bytes(spooled.back()));
+      EXPECT_EQ(1u, st.st_nlink);
+    }
+    for (const auto& e : fs::directory_iterator(c.output.parent_path()))
+      EXPECT_NE(0u, e.path().filename().string().rfind("." + c.output.filename().string(), 0)) << e.path();
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.out"));
+  EXPECT_EQ(file_bytes(dir_ / "first.out"), file_bytes(dir_ / "second.out"));
+  fs::remove(on_other_fs);
+  EXPECT_TRUE(err_.str().empty()) << err_.str();
+}
+
+// A printer that keeps its printed jobs keeps the spool file: the output is
+// a copy of its own.
+TEST_F(RunnerTest, AJobThePrinterKeepsIsCopiedOut) {
+  ASSERT_EQ(0, run()) << err_.str();
+  vplat::close_machine();
+  keep_printed_jobs(options_.machine);
+  options_.output = dir_ / "second.out";
+  ASSERT_EQ(0, run()) << err_.str();
+  vplat::close_machine();
+  const auto spooled = spool_files(options_.machine);
+  ASSERT_EQ(1u, spooled.size());
+  EXPECT_EQ(file_bytes(spooled[0]), output());
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(options_.output.c_str(), &st));
+  EXPECT_EQ(1u, st.st_nlink);
+  EXPECT_TRUE(err_.str().empty()) << err_.str();
+}
+
+// A pipe takes the stream as it comes, all of it.
+TEST_F(RunnerTest, APipeGetsTheWholeStream) {
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  std::string got;
+  std::thread reader([&] { got = file_bytes(fifo); });
+  options_.output = fifo;
+  options_.keep_spool = true;
+  const int code = run();
+  // A run that never opened the pipe still lets the reader end.
+  if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+  reader.join();
+  ASSERT_EQ(0, code) << err_.str();
+  vplat::close_machine();
+  const auto spooled = spool_files(options_.machine);
+  ASSERT_EQ(1u, spooled.size());
+  EXPECT_EQ(file_bytes(spooled[0]), got);
+  EXPECT_TRUE(got.ends_with("\nDrvEndDoc fl=0\n"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(RunnerTest, TheMachineGetsTheSystemsModulesWithThePrinter) {
