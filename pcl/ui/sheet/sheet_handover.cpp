@@ -17,7 +17,7 @@ using vorl::DDMID;
 
 namespace vorlui {
 
-bool RestoreSheetSettings(HANDLE printer, SettingsBuffers& buffers) {
+bool RestoreSheetSettings(HANDLE printer, SettingsBuffers& buffers, int sheet_type) {
   const SettingsView settings = SettingsView::OfBlock(buffers.settings, buffers.priv);
   const std::int32_t in_user_store = settings.Int(DDMID::SettingsInUserStore).value_or(0);
   void* extension = buffers.settings + kDriverDevmodeBytes;
@@ -41,7 +41,11 @@ bool RestoreSheetSettings(HANDLE printer, SettingsBuffers& buffers) {
     buffers.extra = static_cast<std::uint8_t*>(tmb);
     buffers.extra_size = static_cast<std::uint32_t>(tmb_size);
   }
-  if (in_user_store != 1) {
+  // The printer-data copy is the printing defaults' own. The device sheet's
+  // record already holds the user's fields from the user's store, where its
+  // OK keeps them; taking the copy would show, and at OK store, another
+  // owner than the user's.
+  if (in_user_store != 1 && sheet_type != kDeviceSheet) {
     std::uint8_t user[kUserSettingInfoBytes] = {};
     if (ReadUserSettingInfo(printer, user, kUserSettingInfoFromPrinterData) != 1 ||
         ApplyUserSettingInfo(printer, buffers.priv, user, kUserSettingInfoWhole) != 1)

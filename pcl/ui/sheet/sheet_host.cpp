@@ -89,9 +89,9 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
   PageData* data = nullptr;
   if (sheet_type == kDocumentSheet) {
     if (const auto* h = reinterpret_cast<const DOCUMENTPROPERTYHEADER*>(info->lParamInit))
-      data = CreateSheetState(h->hPrinter, h->pdmIn, h->fMode);
+      data = CreateSheetState(h->hPrinter, h->pdmIn, h->fMode, kDocumentSheet);
   } else if (const auto* h = reinterpret_cast<const DEVICEPROPERTYHEADER*>(info->lParamInit)) {
-    data = CreateSheetState(h->hPrinter, nullptr, 0);
+    data = CreateSheetState(h->hPrinter, nullptr, 0, kDeviceSheet);
   }
   if (!data) return -1;
   SheetState* sheet = data->sheet;
@@ -155,7 +155,7 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
 
 }  // namespace
 
-PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD) {
+PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD, int sheet_type) {
   UniqueModelContext model(OpenModelDatabase(printer));
   WorkingBuffers work;
   if (!model || !InitSettingsBuffers(work.b)) return nullptr;
@@ -193,7 +193,7 @@ PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD) {
   if (have_path) sheet->registry_path = registry_path.view();
   if (info->pPortName) sheet->port_name = info->pPortName;
 
-  if (!RestoreSheetSettings(printer, work.b)) return nullptr;
+  if (!RestoreSheetSettings(printer, work.b, sheet_type)) return nullptr;
 
   if (!CreateFavouritesInfo(sheet.get())) return nullptr;
   PageData* data = CreatePageData(nullptr, sheet.get(), work.b, nullptr);

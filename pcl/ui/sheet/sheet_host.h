@@ -21,16 +21,19 @@ inline constexpr int kDocumentSheet = 2;
 LONG HandlePropertySheetUi(int sheet_type, PROPSHEETUI_INFO* info, LPARAM lParam);
 
 // The sheet's state and its PageData (whose `sheet` is the new SheetState)
-// from the printer's settings, its stored record and the caller's DEVMODE
-// (when given with a valid size); null on any failure.
-PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD mode);
+// for a sheet of `sheet_type` from the printer's settings, its stored
+// record and the caller's DEVMODE (when given with a valid size); null on
+// any failure.
+PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD mode, int sheet_type);
 // Puts back the settings extension (and the TMBINFO block) the last sheet
 // kept: from the driver's temporary file SnapshotFilePath names (a name
 // that cannot be read is cleared), else from the store SettingsInUserStore
-// names, else the model's defaults; with the settings kept in printer data
-// the user settings of printer data go into the record too. False when
-// neither the snapshot nor the defaults can be had, or a step fails.
-[[nodiscard]] bool RestoreSheetSettings(HANDLE printer, SettingsBuffers& buffers);
+// names, else the model's defaults. A document sheet with the settings kept
+// in printer data also takes the user settings the printing defaults kept
+// there; the device sheet keeps the user's own, which its OK writes to the
+// user's store. False when neither the snapshot nor the defaults can be
+// had, or a step fails.
+[[nodiscard]] bool RestoreSheetSettings(HANDLE printer, SettingsBuffers& buffers, int sheet_type);
 // At the document sheet's OK: keeps the settings extension and the user
 // settings where the sheet's host asks (a temporary file for an
 // application, the user's registry store for the printing preferences,

@@ -183,7 +183,7 @@ void ControlPageTest::SetUp() {
   ASSERT_NE(resources_, nullptr);
   printer_handle_ = OpenPrinter(PRINTER_ALL_ACCESS);
   ASSERT_NE(printer_handle_, nullptr);
-  data_ = CreateSheetState(printer_handle_, nullptr, 0);
+  data_ = CreateSheetState(printer_handle_, nullptr, 0, kDocumentSheet);
   ASSERT_NE(data_, nullptr);
   data_->sheet->may_edit = 1;
   // The trays of this model report what they hold.

@@ -90,7 +90,7 @@ TEST_F(OpenChecksTest, ASheetOpenedOnBrokenSettingsRepairsThemAndSaysSo) {
 TEST_F(OpenChecksTest, TheMarginsOfAnAxisMustLeaveRoomOnThePaper) {
   HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
   ASSERT_NE(printer, nullptr);
-  vorlui::PageData* data = vorlui::CreateSheetState(printer, nullptr, 0);
+  vorlui::PageData* data = vorlui::CreateSheetState(printer, nullptr, 0, vorlui::kDocumentSheet);
   ASSERT_NE(data, nullptr);
   data->sheet->model = OpenModelDatabase(printer);
   ASSERT_NE(data->sheet->model, nullptr);

@@ -521,5 +521,57 @@ TEST_F(OwnerDialogTest, OnAReadOnlySheetTheDefaultsButtonResetsTheAccountsOwner)
   }
 }
 
+// A typed owner comes back when the device sheet is opened again, in either
+// owner mode, for the administrator and on the read-only sheet of a user
+// who may only print; OK on the reopened sheet keeps it, and the next job is
+// that owner's.
+TEST_F(OwnerNameTest, ATypedOwnerComesBackWhenTheSheetIsReopened) {
+  struct Case {
+    const char* what;
+    const char16_t* mode;
+    const char16_t* name;
+    const char* owner_line;
+    bool user_reopens;  // else the administrator reopens the sheet
+    const char* picture;  // of the reopened sheet
+    const char* job_picture;
+  };
+  const Case cases[] = {
+      {"account mode", u"Account", u"Accounts-2", "@PJL SET JOBATTR=\"@JOOW=5:0:0:Accounts-2\"", false,
+       "device_owner_reopened_account.png", "owner_reopened_account_job.png"},
+      {"user mode", u"User", u"Ada Lovelace", "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada Lovelace\"", false, nullptr,
+       nullptr},
+      {"account mode, read-only reopen", u"Account", u"Accounts-3", "@PJL SET JOBATTR=\"@JOOW=5:0:0:Accounts-3\"",
+       true, "device_owner_reopened_read_only.png", "owner_reopened_read_only_job.png"},
+      {"user mode, read-only reopen", u"User", u"Grace Hopper", "@PJL SET JOBATTR=\"@JOOW=5:0:0:Grace Hopper\"",
+       true, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(vplat::clear_printer_access(printer_, vplat::current_user_name()));
+    OnDevicePage([&](HWND, HWND page) {
+      EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerMode), c.mode));
+      EXPECT_TRUE(ui::choose(GetDlgItem(page, kOwnerKind), u"Specified"));
+      EXPECT_TRUE(ui::type(GetDlgItem(page, kOwnerName), c.name));
+    });
+    if (c.user_reopens) UseWithoutAdministering();
+    std::u16string kind, name;
+    OnDevicePage([&](HWND frame, HWND page) {
+      kind = window_text(GetDlgItem(page, kOwnerKind));
+      name = window_text(GetDlgItem(page, kOwnerName));
+      if (c.picture) SavePicture(frame, c.picture);
+    });
+    EXPECT_EQ(kind, u"Specified");
+    EXPECT_EQ(name, c.name);
+
+    // The OK on the reopened sheet kept what it showed.
+    const Bytes stream = PrintJob();
+    ASSERT_FALSE(stream.empty());
+    const auto lines = OwnerLines(stream);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.owner_line);
+    if (c.job_picture) ExpectRenders(stream, c.job_picture);
+  }
+}
+
 }  // namespace
 }  // namespace vorlui_test

@@ -24,7 +24,7 @@ class WatermarkFixture : public SheetFixture {
     if (HasFatalFailure()) return;
     printer_handle_ = OpenPrinter(PRINTER_ALL_ACCESS);
     ASSERT_NE(printer_handle_, nullptr);
-    data_ = vorlui::CreateSheetState(printer_handle_, nullptr, 0);
+    data_ = vorlui::CreateSheetState(printer_handle_, nullptr, 0, vorlui::kDocumentSheet);
     ASSERT_NE(data_, nullptr);
     // The sample colour model; freed with the sheet.
     data_->sheet->model = OpenModelDatabaseFile((std::u16string(vplat::kDriverDirectory) + u"\\VORLC35.DDD").c_str());
