@@ -13,13 +13,17 @@ namespace {
 constexpr char kSource[] = "DSQ";
 constexpr std::int32_t kLevel = 1;
 
-struct RowSetRelease {
-  void operator()(ITlxRowSet* p) const {
-    if (p) p->release();
-  }
-};
-
 }  // namespace
+
+GetDataStep::RowSetPtr GetDataStep::make_row_set(NTlxResult::ECode& rc) const {
+  RowSetPtr rows(qeltlx3_ordinal_8(&rc));
+  if (rc != NTlxResult::eSuccess || !rows) {
+    if (rc == NTlxResult::eSuccess) rc = NTlxResult::eOutOfMemory;
+    failed("tlx_create_row_set()", rc);
+    return nullptr;
+  }
+  return rows;
+}
 
 void log_failure(const char* step, NTlxResult::ECode code) { tlx_log_write(kSource, kLevel, step, code); }
 
@@ -90,12 +94,8 @@ NTlxResult::ECode GetDataStep::read_values(std::int32_t count) {
 NTlxResult::ECode GetDataStep::read_values(std::int32_t count, const std::function<void(const ITlxRow&)>& on_row) {
   if (!get_data_) return NTlxResult::eNotInitialized;
   NTlxResult::ECode rc = NTlxResult::eFailure;
-  std::unique_ptr<ITlxRowSet, RowSetRelease> rows(qeltlx3_ordinal_8(&rc));
-  if (rc != NTlxResult::eSuccess || !rows) {
-    if (rc == NTlxResult::eSuccess) rc = NTlxResult::eOutOfMemory;
-    failed("tlx_create_row_set()", rc);
-    return rc;
-  }
+  const RowSetPtr rows = make_row_set(rc);
+  if (!rows) return rc;
   rc = get_data_->get_data_values(count, rows.get());
   if (rc != NTlxResult::eSuccess) {
     failed("pGetData->get_data()", rc);
@@ -116,12 +116,8 @@ NTlxResult::ECode GetDataStep::walk(const std::string& first_column,
   row_failed_ = false;
   if (!get_data_) return NTlxResult::eNotInitialized;
   NTlxResult::ECode rc = NTlxResult::eFailure;
-  std::unique_ptr<ITlxRowSet, RowSetRelease> rows(qeltlx3_ordinal_8(&rc));
-  if (rc != NTlxResult::eSuccess || !rows) {
-    if (rc == NTlxResult::eSuccess) rc = NTlxResult::eOutOfMemory;
-    failed("tlx_create_row_set()", rc);
-    return rc;
-  }
+  const RowSetPtr rows = make_row_set(rc);
+  if (!rows) return rc;
   rc = get_data_->get_data(rows.get(), first_column.c_str());
   if (rc != NTlxResult::eSuccess) {
     failed("pGetData->get_data()", rc);

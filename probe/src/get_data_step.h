@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,14 @@ class GetDataStep {
   bool row_failed() const { return row_failed_; }
 
  private:
+  struct RowSetRelease {
+    void operator()(ITlxRowSet* p) const {
+      if (p) p->release();
+    }
+  };
+  using RowSetPtr = std::unique_ptr<ITlxRowSet, RowSetRelease>;
+  // A new row set; a failure is logged and left in `rc`.
+  RowSetPtr make_row_set(NTlxResult::ECode& rc) const;
   void failed(const char* step, NTlxResult::ECode code) const {
     if (log_failures_) log_failure(step, code);
   }

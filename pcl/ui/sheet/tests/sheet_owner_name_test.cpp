@@ -102,6 +102,15 @@ class OwnerNameTest : public SheetFixture {
     EXPECT_GT(box.right - box.left, 0);
     EXPECT_GT(box.bottom - box.top, 0);
   }
+  // Prints one page and checks that its header has exactly `owner_line` for
+  // the owner; with a picture name the job must also render. Answers the job.
+  Bytes ExpectOwnerJob(const std::string& owner_line, const char* picture = nullptr) {
+    const Bytes stream = PrintJob();
+    EXPECT_FALSE(stream.empty());
+    EXPECT_EQ(OwnerLines(stream), std::vector<std::string>{owner_line});
+    if (picture && !stream.empty()) ExpectRenders(stream, picture);
+    return stream;
+  }
 };
 
 bool ReadOnly(HWND page, int id) { return (GetWindowLongW(GetDlgItem(page, id), GWL_STYLE) & ES_READONLY) != 0; }
@@ -121,13 +130,8 @@ TEST_F(OwnerNameTest, ATypedOwnerNameIsStoredAndOwnsTheNextJob) {
   EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"Ada Lovelace");
   EXPECT_EQ(StoredOwner(DDMID::AccountOwnerName), account_owner);  // the other mode's name stays
 
-  const Bytes stream = PrintJob();
-  ASSERT_FALSE(stream.empty());
-  const auto lines = OwnerLines(stream);
-  ASSERT_EQ(lines.size(), 1u);
   // Kind 5 (the model's host-name line follows), N-up code 0, tray 0.
-  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada Lovelace\"");
-  ExpectRenders(stream, "owner_name_typed_job.png");
+  ExpectOwnerJob("@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada Lovelace\"", "owner_name_typed_job.png");
 }
 
 // In the account mode the box edits the account's owner name, and the job
@@ -145,11 +149,7 @@ TEST_F(OwnerNameTest, TheAccountModeHasAnOwnerNameOfItsOwn) {
   // printer's record; the job shows where it went.
   EXPECT_EQ(StoredOwner(DDMID::OwnerName), user_owner);
 
-  const Bytes stream = PrintJob();
-  ASSERT_FALSE(stream.empty());
-  const auto lines = OwnerLines(stream);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Accounts-2\"");
+  ExpectOwnerJob("@PJL SET JOBATTR=\"@JOOW=5:0:0:Accounts-2\"");
 }
 
 // The automatic name is the user's and the computer's; a name with
@@ -186,12 +186,7 @@ TEST_F(OwnerNameTest, TheAutomaticNameComesFromTheUserAndTheComputer) {
   // The job of the automatic owner carries the user's and computer's names.
   ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kUserName, "ada"));
   ASSERT_TRUE(vplat::set_machine_fact(vplat::fact::kComputerName, "LAB-7"));
-  const Bytes stream = PrintJob();
-  ASSERT_FALSE(stream.empty());
-  const auto lines = OwnerLines(stream);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:ada\\LAB-7\"");
-  ExpectRenders(stream, "owner_name_automatic_job.png");
+  ExpectOwnerJob("@PJL SET JOBATTR=\"@JOOW=5:0:0:ada\\LAB-7\"", "owner_name_automatic_job.png");
 }
 
 TEST_F(OwnerNameTest, ANameWithCharactersAPrinterDoesNotTakeIsRefused) {
@@ -224,14 +219,10 @@ TEST_F(OwnerNameTest, AStoredNameWithQuotesAndLineBreaksStaysInItsLine) {
   ASSERT_EQ(view.SetText(DDMID::OwnerName, u"Ada\"\r\n@PJL RESET"), SettingStatus::Ok);
   StoreRecord(record);
 
-  const Bytes stream = PrintJob();
-  ASSERT_FALSE(stream.empty());
-  const auto lines = OwnerLines(stream);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada'  @PJL RESET\"");
+  const Bytes stream =
+      ExpectOwnerJob("@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada'  @PJL RESET\"", "owner_name_neutralised_job.png");
   const std::string text(stream.begin(), stream.end());
   EXPECT_EQ(text.find("\n@PJL RESET"), std::string::npos);
-  ExpectRenders(stream, "owner_name_neutralised_job.png");
 }
 
 // A typed name is none of the model's choices for the setting: the checks
@@ -391,12 +382,7 @@ TEST_F(OwnerDialogTest, TheOwnerChosenInTheDialogOwnsTheNextJob) {
   EXPECT_EQ(StoredNumber(DDMID::OwnerKind), 7);
   EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"Ada Lovelace");
 
-  const Bytes stream = PrintJob();
-  ASSERT_FALSE(stream.empty());
-  const auto lines = OwnerLines(stream);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada Lovelace\"");
-  ExpectRenders(stream, "owner_dialog_job.png");
+  ExpectOwnerJob("@PJL SET JOBATTR=\"@JOOW=5:0:0:Ada Lovelace\"", "owner_dialog_job.png");
 }
 
 // A printer that does not ask for the owner at print time needs a name:
@@ -512,12 +498,7 @@ TEST_F(OwnerDialogTest, OnAReadOnlySheetTheDefaultsButtonResetsTheAccountsOwner)
     EXPECT_EQ(kind_after, c.defaults ? u"Automatic" : u"Specified");
     EXPECT_EQ(name_after, c.defaults ? u"ada" : u"Accounts-2");
 
-    const Bytes stream = PrintJob();
-    ASSERT_FALSE(stream.empty());
-    const auto lines = OwnerLines(stream);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], c.owner_line);
-    if (c.defaults) ExpectRenders(stream, "owner_dialog_defaults_job.png");
+    ExpectOwnerJob(c.owner_line, c.defaults ? "owner_dialog_defaults_job.png" : nullptr);
   }
 }
 
@@ -564,12 +545,7 @@ TEST_F(OwnerNameTest, ATypedOwnerComesBackWhenTheSheetIsReopened) {
     EXPECT_EQ(name, c.name);
 
     // The OK on the reopened sheet kept what it showed.
-    const Bytes stream = PrintJob();
-    ASSERT_FALSE(stream.empty());
-    const auto lines = OwnerLines(stream);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], c.owner_line);
-    if (c.job_picture) ExpectRenders(stream, c.job_picture);
+    ExpectOwnerJob(c.owner_line, c.job_picture);
   }
 }
 
