@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -319,6 +320,50 @@ TEST(Fonts, FamiliesAndCharacterSets) {
   EXPECT_EQ(0x20000u, cs.fs.fsCsb[0]);
   EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(DEFAULT_CHARSET)), &cs, TCI_SRCCHARSET));
   DeleteDC(dc);
+}
+
+std::vector<std::u16string> truetype_families(HDC dc) {
+  std::vector<std::u16string> families;
+  EnumFontFamiliesW(
+      dc, nullptr,
+      [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) {
+        if (type & TRUETYPE_FONTTYPE) reinterpret_cast<std::vector<std::u16string>*>(p)->push_back(lf->lfFaceName);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&families));
+  return families;
+}
+
+bool has(const std::vector<std::u16string>& families, std::u16string_view family) {
+  return std::find(families.begin(), families.end(), family) != families.end();
+}
+
+// Where the fonts folder is, is not looked up again at every font choice;
+// a folder another process makes after a DC chose fonts is still seen by
+// the next DC, in whatever case it is spelled; a change of the host font
+// directories is seen at once.
+TEST(Fonts, AFontsFolderMadeAfterADcChoseFontsIsSeenByTheNextDc) {
+  for (const char* spelled : {"Fonts", "FONTS"}) {
+    SCOPED_TRACE(spelled);
+    vplat::testing::TempMachine machine;
+    ASSERT_TRUE(vplat::set_machine_fact("HostFontDirectories", ""));
+    HDC before = CreateCompatibleDC(nullptr);
+    EXPECT_FALSE(has(truetype_families(before), u"DejaVu Sans Mono"));
+    const auto windows = vplat::map_path(u"c:\\windows");
+    ASSERT_TRUE(windows);
+    std::filesystem::create_directories(*windows / spelled);
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                               *windows / spelled / "DejaVuSansMono.ttf");
+    HDC after = CreateCompatibleDC(nullptr);
+    EXPECT_TRUE(has(truetype_families(after), u"DejaVu Sans Mono"));
+    EXPECT_FALSE(has(truetype_families(after), u"DejaVu Serif"));
+    ASSERT_TRUE(vplat::set_machine_fact("HostFontDirectories", "/usr/share/fonts/truetype/dejavu"));
+    const auto both = truetype_families(after);
+    EXPECT_TRUE(has(both, u"DejaVu Serif"));
+    EXPECT_EQ(1, std::count(both.begin(), both.end(), u"DejaVu Sans Mono"));
+    DeleteDC(after);
+    DeleteDC(before);
+  }
 }
 
 }  // namespace

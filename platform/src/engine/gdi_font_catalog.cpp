@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 
@@ -35,9 +36,39 @@ Catalog& catalog() {
   return *c;
 }
 
+// The host path of c:\windows\fonts, kept from one new DC (or machine) to
+// the next: looking it up costs a few stats, and a text call chooses a face
+// each time. A folder made meanwhile is seen by the next DC.
+struct FontsFolder {
+  std::mutex m;
+  std::uint64_t dc_count = 0;
+  std::uint64_t generation = 0;
+  std::optional<fs::path> path;
+};
+
+FontsFolder& fonts_folder() {
+  static auto* f = new FontsFolder;
+  return *f;
+}
+
+std::atomic<std::uint64_t> g_dc_count{1};
+
+std::optional<fs::path> fonts_folder_path() {
+  FontsFolder& f = fonts_folder();
+  const std::uint64_t dcs = g_dc_count.load();
+  const std::uint64_t generation = machine_generation();
+  std::lock_guard g(f.m);
+  if (f.dc_count != dcs || f.generation != generation) {
+    f.path = map_path(u"c:\\windows\\fonts");
+    f.dc_count = dcs;
+    f.generation = generation;
+  }
+  return f.path;
+}
+
 std::vector<fs::path> font_directories() {
   std::vector<fs::path> dirs;
-  if (auto d = map_path(u"c:\\windows\\fonts")) dirs.push_back(*d);
+  if (auto d = fonts_folder_path()) dirs.push_back(*d);
   const std::string host = machine_fact("HostFontDirectories").value_or(kDefaultHostFonts);
   std::size_t at = 0;
   while (at <= host.size()) {
@@ -144,6 +175,8 @@ std::span<const FamilyAlias> core_family_aliases() {
       {u"Arial", u"DejaVu Sans"}, {u"Courier New", u"DejaVu Sans Mono"}, {u"Times New Roman", u"DejaVu Serif"}};
   return table;
 }
+
+void font_directories_may_have_changed() { ++g_dc_count; }
 
 FT_Library freetype_library() {
   static FT_Library lib = [] {

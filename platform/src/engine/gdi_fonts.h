@@ -41,6 +41,10 @@ struct FontFace {
 // separated by ';', by default Debian's DejaVu directory).
 std::vector<std::shared_ptr<const FontFace>> font_faces();
 
+// Where c:\windows\fonts is is looked up again after this (each new DC
+// calls it), not at every font choice.
+void font_directories_may_have_changed();
+
 // The face a logical font asks for, and the simulations it needs.
 struct FaceChoice {
   std::shared_ptr<const FontFace> face;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <variant>
 
+#include "engine/gdi_fonts.h"
 #include "vplat/fault.h"
 
 namespace vplat::gdi {
@@ -121,7 +122,10 @@ HRGN add_region(std::shared_ptr<Region> region) { return reinterpret_cast<HRGN>(
 HPALETTE add_palette(std::shared_ptr<Palette> palette) {
   return reinterpret_cast<HPALETTE>(add(std::move(palette)));
 }
-HDC add_dc(std::shared_ptr<Dc> dc) { return reinterpret_cast<HDC>(add(std::move(dc))); }
+HDC add_dc(std::shared_ptr<Dc> dc) {
+  font_directories_may_have_changed();
+  return reinterpret_cast<HDC>(add(std::move(dc)));
+}
 
 std::shared_ptr<Bitmap> bitmap_of(HGDIOBJ handle) { return find<Bitmap>(handle); }
 std::shared_ptr<Icon> icon_of(HICON handle) { return find<Icon>(handle); }
