@@ -299,29 +299,6 @@ TEST(Regions, CombineAndCompare) {
   for (HRGN h : {a, b, r, same, e}) DeleteObject(h);
 }
 
-TEST(Fonts, FamiliesAndCharacterSets) {
-  vplat::testing::TempMachine machine;
-  HDC dc = CreateCompatibleDC(nullptr);
-  std::vector<std::u16string> families;
-  EnumFontFamiliesW(
-      dc, nullptr,
-      [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) {
-        if (type & TRUETYPE_FONTTYPE) reinterpret_cast<std::vector<std::u16string>*>(p)->push_back(lf->lfFaceName);
-        return 1;
-      },
-      reinterpret_cast<LPARAM>(&families));
-  EXPECT_NE(families.end(), std::find(families.begin(), families.end(), u"DejaVu Sans"));
-  EXPECT_NE(families.end(), std::find(families.begin(), families.end(), u"DejaVu Serif"));
-  // A family once, whatever its faces.
-  EXPECT_EQ(1, std::count(families.begin(), families.end(), u"DejaVu Sans Mono"));
-  CHARSETINFO cs{};
-  ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(SHIFTJIS_CHARSET)), &cs, TCI_SRCCHARSET));
-  EXPECT_EQ(932u, cs.ciACP);
-  EXPECT_EQ(0x20000u, cs.fs.fsCsb[0]);
-  EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(DEFAULT_CHARSET)), &cs, TCI_SRCCHARSET));
-  DeleteDC(dc);
-}
-
 std::vector<std::u16string> truetype_families(HDC dc) {
   std::vector<std::u16string> families;
   EnumFontFamiliesW(
@@ -332,6 +309,22 @@ std::vector<std::u16string> truetype_families(HDC dc) {
       },
       reinterpret_cast<LPARAM>(&families));
   return families;
+}
+
+TEST(Fonts, FamiliesAndCharacterSets) {
+  vplat::testing::TempMachine machine;
+  HDC dc = CreateCompatibleDC(nullptr);
+  const std::vector<std::u16string> families = truetype_families(dc);
+  EXPECT_NE(families.end(), std::find(families.begin(), families.end(), u"DejaVu Sans"));
+  EXPECT_NE(families.end(), std::find(families.begin(), families.end(), u"DejaVu Serif"));
+  // A family once, whatever its faces.
+  EXPECT_EQ(1, std::count(families.begin(), families.end(), u"DejaVu Sans Mono"));
+  CHARSETINFO cs{};
+  ASSERT_TRUE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(SHIFTJIS_CHARSET)), &cs, TCI_SRCCHARSET));
+  EXPECT_EQ(932u, cs.ciACP);
+  EXPECT_EQ(0x20000u, cs.fs.fsCsb[0]);
+  EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(DEFAULT_CHARSET)), &cs, TCI_SRCCHARSET));
+  DeleteDC(dc);
 }
 
 bool has(const std::vector<std::u16string>& families, std::u16string_view family) {
