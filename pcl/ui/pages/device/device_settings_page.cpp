@@ -41,16 +41,21 @@ constexpr int kPasswordCancel = 1091;
 
 // ---------------------------------------------------------------- the owner
 
+// The owner-kind combo edits the kind of the owner mode in force.
+void SelectOwnerKindOfMode(ControlEvent* event, const ControlItem* item) {
+  if (!item) return;
+  const std::int32_t mode = EventSettingsView(event).Int(DDMID::AccountMode).value_or(0);
+  const DDMID wanted = mode != 0 ? DDMID::AccountOwnerKind : DDMID::OwnerKind;
+  for (std::int32_t j = 0; j < item->option_count; ++j)
+    if (item->options[j].id == wanted) (void)SetOptionSelection(EventGetPage(event), item, j);
+}
+
 INT_PTR OwnerKindHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                       const void* extra) {
   HWND page = EventGetPage(event);
   const std::int32_t mode = EventSettingsView(event).Int(DDMID::AccountMode).value_or(0);
   const bool show = IsShowMessage(message, lParam);
-  if (show && item) {
-    const DDMID wanted = mode != 0 ? DDMID::AccountOwnerKind : DDMID::OwnerKind;
-    for (std::int32_t j = 0; j < item->option_count; ++j)
-      if (item->options[j].id == wanted) (void)SetOptionSelection(page, item, j);
-  }
+  if (show) SelectOwnerKindOfMode(event, item);
   const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   if (show && item && !EventGetEditPermission(event) && mode == 0)
     SetControlState(GetDlgItem(page, item->control_id), 1);
@@ -61,12 +66,7 @@ INT_PTR OwnerKindHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
 // dialog's own hook decides whether it may be changed.
 INT_PTR OwnerKindDialogHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                             const void* extra) {
-  if (IsShowMessage(message, lParam) && item) {
-    const std::int32_t mode = EventSettingsView(event).Int(DDMID::AccountMode).value_or(0);
-    const DDMID wanted = mode != 0 ? DDMID::AccountOwnerKind : DDMID::OwnerKind;
-    for (std::int32_t j = 0; j < item->option_count; ++j)
-      if (item->options[j].id == wanted) (void)SetOptionSelection(EventGetPage(event), item, j);
-  }
+  if (IsShowMessage(message, lParam)) SelectOwnerKindOfMode(event, item);
   return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
@@ -406,11 +406,10 @@ constexpr std::array<ControlItem, 6> kDeviceFeatureItems = {{
     {1063, 1, kAnnotationLock, kTypeCombo, nullptr, &kPlainValues, kNone, kNone, nullptr},
 }};
 
-constexpr ButtonAction kOwnerDefaultsAction{ButtonActionCode::kDefaults, nullptr};
 constexpr std::array<ControlItem, 4> kOwnerDialogItems = {{
     {1061, 2, kOwnerKinds, kTypeCombo, &OwnerKindDialogHook, &kPlainValues, kNone, kNone, &kStateFromHook},
     {1343, 4, kOwnerNames, kTypeEdit, &OwnerNameHook, &gOwnerNameCell, kNone, kNone, &kStateFromHook},
-    {3533, 0, nullptr, kTypePushButton, nullptr, &kOwnerDefaultsAction, kNone, kNone, &kStateFromHook},
+    {3533, 0, nullptr, kTypePushButton, nullptr, &kDefaultsAction, kNone, kNone, &kStateFromHook},
     // Last, so that it has the final word when the dialog shows.
     {kNone, 0, nullptr, kTypeNone, &OwnerDialogHook, nullptr, kNone, kNone, nullptr},
 }};
