@@ -98,6 +98,7 @@ std::string SpooledJob(DWORD job) {
 }
 
 std::string SpoolingNow(DWORD job) {
+  flush_spool_job(job);
   char name[16];
   std::snprintf(name, sizeof name, "%05u.SPL", static_cast<unsigned>(job));
   const auto dir = map_path(std::u16string(kSpoolDirectory));

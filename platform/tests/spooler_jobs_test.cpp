@@ -206,6 +206,77 @@ TEST_F(SpoolerTest, FailedWriteWritesNothing) {
   EXPECT_BYTES_EQ(hex("03"), read_file(*vplat::spool_file_of_job(job)));
 }
 
+// Small writes gather before they reach the disk, but each page is in the
+// spool file by its end, a large write keeps its place among small ones, and
+// the writer's own job record counts every byte taken.
+TEST_F(SpoolerTest, WritesReachTheSpoolFileInOrderByTheEndOfEachPage) {
+  Printer p(open(0));
+  const DWORD job = start(p, u"Gathered");
+  ASSERT_NE(0u, job) << GetLastError();
+  const auto spool_dir = *vplat::map_path(vplat::kSpoolDirectory);
+  ASSERT_TRUE(StartPagePrinter(p));
+  ASSERT_TRUE(write(p, Bytes(1000, 0x41)));
+  ASSERT_TRUE(write(p, Bytes(10, 0x42)));
+  std::vector<BYTE> info(4096);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetJobW(p, job, 2, info.data(), static_cast<DWORD>(info.size()), &needed));
+  EXPECT_EQ(1010u, reinterpret_cast<const JOB_INFO_2W*>(info.data())->Size);
+  ASSERT_TRUE(EndPagePrinter(p));
+  const auto file = std::filesystem::directory_iterator(spool_dir)->path();
+  Bytes expected = Bytes(1000, 0x41);
+  expected.insert(expected.end(), 10, 0x42);
+  EXPECT_BYTES_EQ(expected, read_file(file));
+
+  ASSERT_TRUE(StartPagePrinter(p));
+  const Bytes large(300000, 0x43);
+  ASSERT_TRUE(write(p, hex("44 44")));
+  ASSERT_TRUE(write(p, large));
+  ASSERT_TRUE(write(p, hex("45")));
+  ASSERT_TRUE(EndPagePrinter(p));
+  ASSERT_TRUE(EndDocPrinter(p));
+  expected.insert(expected.end(), {0x44, 0x44});
+  expected.insert(expected.end(), large.begin(), large.end());
+  expected.push_back(0x45);
+  EXPECT_BYTES_EQ(expected, read_file(*vplat::spool_file_of_job(job)));
+}
+
+// A disk failing under gathered bytes fails the call that hands them over:
+// the page's end, the document's end, or a write too large to gather. The
+// job never ends as if it were whole: it leaves the queue.
+TEST_F(SpoolerTest, ADiskFailingUnderTheSpoolFileIsReported) {
+  struct Case {
+    const char* name;
+    std::size_t write;
+    bool write_fails, with_page;
+  };
+  const Case cases[] = {
+      {"a small write, failing at the page's end", 100, false, true},
+      {"a small write, failing at the document's end", 100, false, false},
+      {"a write too large to gather", 300000, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Printer p(open(0));
+    const DWORD job = start(p, u"Failing disk");
+    ASSERT_NE(0u, job) << GetLastError();
+    if (c.with_page) ASSERT_TRUE(StartPagePrinter(p));
+    vplat::ScopedFailure f("SpoolFileWrite");
+    const Bytes b(c.write, 0x41);
+    DWORD written = 7;
+    EXPECT_EQ(!c.write_fails, WritePrinter(p, const_cast<BYTE*>(b.data()), static_cast<DWORD>(b.size()), &written));
+    EXPECT_EQ(c.write_fails ? 0u : c.write, written);
+    if (c.with_page && !c.write_fails) {
+      SetLastError(0);
+      EXPECT_FALSE(EndPagePrinter(p));
+      EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+    }
+    SetLastError(0);
+    EXPECT_FALSE(EndDocPrinter(p));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+    EXPECT_TRUE(vplat::spool_jobs(kPrinter).empty()) << "job " << job << " stays";
+  }
+}
+
 TEST_F(SpoolerTest, DeletingThePrinterRemovesItsSpoolFiles) {
   {
     Printer p(open(0));

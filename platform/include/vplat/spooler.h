@@ -396,6 +396,10 @@ VPLAT_API std::vector<SpoolJob> spool_jobs(std::u16string_view printer);
 // The host path of a finished job's spool file; nullopt while the job is
 // still spooling or when there is no such job.
 VPLAT_API std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id);
+// Hands the bytes this process took for a job still spooling, which gather
+// until its page ends, to its spool file, for a reader of the file meanwhile.
+// False when this process spools no such job or the disk failed.
+VPLAT_API bool flush_spool_job(DWORD job_id);
 // The port has sent a finished job: the job leaves the queue with its spool
 // file, as a printed job does, unless its printer keeps printed jobs
 // (PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS). False when there is no such finished

@@ -120,6 +120,8 @@ SpoolFile& SpoolFile::operator=(SpoolFile&& o) noexcept {
     close();
     fd_ = o.fd_;
     size_ = o.size_;
+    failed_ = o.failed_;
+    buffer_ = std::move(o.buffer_);
     o.fd_ = -1;
   }
   return *this;
@@ -127,25 +129,58 @@ SpoolFile& SpoolFile::operator=(SpoolFile&& o) noexcept {
 
 bool SpoolFile::hold() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
+bool SpoolFile::put(const std::uint8_t* data, std::size_t n) {
+  // A disk that fails under the spool file, for tests.
+  if (injected_failure("SpoolFileWrite", ERROR_DISK_FULL)) return false;
+  while (n > 0) {
+    const ssize_t k = ::write(fd_, data, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    data += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
+}
+
 std::size_t SpoolFile::write(std::span<const std::uint8_t> data, std::uint64_t limit) {
+  if (fd_ < 0 || failed_) return 0;
   const std::uint64_t room = size_ < limit ? limit - size_ : 0;
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), room));
-  std::size_t done = 0;
-  while (fd_ >= 0 && done < want) {
-    const ssize_t n = ::write(fd_, data.data() + done, want - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (want == 0) return 0;
+  if (buffer_.size() + want > kBuffer && !flush()) return 0;
+  if (want >= kBuffer) {
+    // Large enough to go as it is, without the copy.
+    if (!put(data.data(), want)) {
+      failed_ = true;
+      return 0;
+    }
+  } else {
+    if (buffer_.capacity() < kBuffer) buffer_.reserve(kBuffer);
+    buffer_.insert(buffer_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(want));
   }
-  size_ += done;
-  return done;
+  size_ += want;
+  return want;
+}
+
+bool SpoolFile::flush() {
+  if (fd_ < 0 || failed_) return !failed_;
+  if (!buffer_.empty() && !put(buffer_.data(), buffer_.size())) failed_ = true;
+  buffer_.clear();
+  return !failed_;
 }
 
 bool SpoolFile::close() {
-  if (fd_ < 0) return true;
-  const bool ok = ::close(fd_) == 0;
+  if (fd_ < 0) return !failed_;
+  const bool flushed = flush();
+  const bool ok = ::close(fd_) == 0 && flushed;
   fd_ = -1;
+  buffer_ = {};
   return ok;
+}
+
+void SpoolFile::discard() {
+  buffer_.clear();
+  close();
 }
 
 // ---------------------------------------------------------------- handles
@@ -186,6 +221,12 @@ HANDLE add_handle(PrinterHandle&& state) {
   next += 8;
   handles()[next] = std::make_unique<PrinterHandle>(std::move(state));
   return reinterpret_cast<HANDLE>(next);
+}
+
+PrinterHandle* handle_of_job(DWORD job) {
+  for (const auto& [key, st] : handles())
+    if (st->job == job && st->machine == machine_root()) return st.get();
+  return nullptr;
 }
 
 bool remove_handle(HANDLE h) { return handles().erase(reinterpret_cast<ULONG_PTR>(h)) > 0; }

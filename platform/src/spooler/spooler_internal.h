@@ -35,29 +35,44 @@ inline BOOL fail(DWORD error) {
 
 // ---------------------------------------------------------------- handles
 
-// A spool file being written, closed with its owner.
+// A spool file being written, closed with its owner. Small writes gather in
+// a buffer: the kernel takes a quarter megabyte at a time for much less than
+// the same bytes in the few tens of kilobytes a driver hands over.
 class SpoolFile {
  public:
   SpoolFile() = default;
   explicit SpoolFile(int fd) : fd_(fd) {}
   ~SpoolFile();
-  SpoolFile(SpoolFile&& o) noexcept : fd_(o.fd_), size_(o.size_) { o.fd_ = -1; }
+  SpoolFile(SpoolFile&& o) noexcept
+      : fd_(o.fd_), size_(o.size_), failed_(o.failed_), buffer_(std::move(o.buffer_)) {
+    o.fd_ = -1;
+  }
   SpoolFile& operator=(SpoolFile&& o) noexcept;
   bool is_open() const { return fd_ >= 0; }
   // Marks the file as spooled by this process (a lock of the host that goes
   // with the file's close or with the process); false when another holds it.
   bool hold();
-  // Writes all of `data`, or what of it fits below `limit` bytes of file (a
-  // full spool disk); answers the bytes written.
+  // Takes all of `data`, or what of it fits below `limit` bytes of file (a
+  // full spool disk); answers the bytes taken, none once the file failed.
   std::size_t write(std::span<const std::uint8_t> data, std::uint64_t limit = UINT64_MAX);
-  // Bytes written so far.
+  // Hands what the buffer holds to the file (at the end of each page, so
+  // that others see whole pages); false when the file failed.
+  bool flush();
+  // Bytes taken so far.
   std::uint64_t size() const { return size_; }
-  // Closes; false when the bytes could not be kept.
+  // Flushes and closes; false when the bytes could not be kept.
   bool close();
+  // Closes without the buffered bytes, for a job that is thrown away.
+  void discard();
 
  private:
+  static constexpr std::size_t kBuffer = std::size_t{1} << 18;
+  bool put(const std::uint8_t* data, std::size_t n);
+
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  bool failed_ = false;
+  std::vector<std::uint8_t> buffer_;
 };
 
 // What a printer handle knows: its printer (or the print server), its rights,
@@ -83,6 +98,8 @@ struct PrinterHandle {
 PrinterHandle* find_handle(HANDLE h, DWORD& error, bool printer_only = true);
 HANDLE add_handle(PrinterHandle&& state);
 bool remove_handle(HANDLE h);
+// The handle of this process spooling `job` on the current machine, or null.
+PrinterHandle* handle_of_job(DWORD job);
 
 // Ends the job of a handle, keeping what was written; false when the spool
 // file could not be finished.

@@ -115,9 +115,12 @@ std::optional<JobRecord> load_job(sqlite3* d, std::int64_t id) {
   r.spool_file = sql::u16_column(q, 10);
   r.position = static_cast<DWORD>(q.i64(11));
   if (!r.finished) {
-    // Still spooling: its size is what the spool file holds so far.
+    // Still spooling: its size is what its writer took so far, which in
+    // another process is what the spool file holds.
     std::error_code ec;
-    if (auto host = map_path(r.spool_file)) {
+    if (const PrinterHandle* writer = handle_of_job(r.id)) {
+      r.size = writer->spool.size();
+    } else if (auto host = map_path(r.spool_file)) {
       const auto n = fs::file_size(*host, ec);
       if (!ec) r.size = n;
     }
@@ -184,7 +187,15 @@ void remove_abandoned_jobs(sqlite3* d) {
 
 bool end_job(sqlite3* d, PrinterHandle& h) {
   // Finished while its file is still held: a spooler starting meanwhile in
-  // another process must not take the job for abandoned.
+  // another process must not take the job for abandoned. A job whose bytes
+  // did not all reach the disk is never finished, but thrown away.
+  if (!h.spool.flush()) {
+    h.spool.discard();
+    if (const auto j = load_job(d, h.job)) remove_job(d, j->id, j->spool_file, false);
+    h.job = 0;
+    h.in_page = false;
+    return false;
+  }
   const std::uint64_t size = h.spool.size();
   const bool ok = db_transaction([&] {
     sql::Stmt q(d, "UPDATE spl_jobs SET finished = 1, size = ?2 WHERE id = ?1");
@@ -312,7 +323,7 @@ BOOL WINAPI EndPagePrinter(HANDLE hPrinter) {
   PrinterHandle* st = job_handle(hPrinter, error);
   if (!st) return fail(error);
   st->in_page = false;
-  return TRUE;
+  return st->spool.flush() ? TRUE : fail(ERROR_DISK_FULL);
 }
 
 BOOL WINAPI EndDocPrinter(HANDLE hPrinter) {
@@ -331,7 +342,7 @@ BOOL WINAPI AbortPrinter(HANDLE hPrinter) {
   PrinterHandle* st = job_handle(hPrinter, error);
   if (!st) return fail(error);
   sqlite3* d = spl::db();
-  st->spool.close();
+  st->spool.discard();
   const auto j = load_job(d, st->job);
   const bool ok = !j || remove_job(d, j->id, j->spool_file, false);
   st->job = 0;
@@ -440,6 +451,12 @@ bool job_printed(DWORD job_id) {
   const auto printer = load_printer(d, j->printer);
   if (printer && (printer->attributes & PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS)) return true;
   return remove_job(d, j->id, j->spool_file, false);
+}
+
+bool flush_spool_job(DWORD job_id) {
+  std::lock_guard g(machine_db_lock());
+  PrinterHandle* writer = handle_of_job(job_id);
+  return writer && writer->spool.flush();
 }
 
 std::optional<std::filesystem::path> spool_file_of_job(DWORD job_id) {

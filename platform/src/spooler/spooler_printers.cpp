@@ -302,7 +302,7 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   if (!st) return fail(error);
   if (!(st->access & DELETE)) return fail(ERROR_ACCESS_DENIED);
   sqlite3* d = spl::db();
-  st->spool.close();
+  st->spool.discard();
   st->job = 0;
   // The printer goes with its data, rights and queue, spool files included.
   const bool ok = db_transaction([&] {
