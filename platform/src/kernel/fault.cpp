@@ -1,9 +1,11 @@
 // Failure injection and call counting for tests.
 #include "vplat/fault.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "vplat/errors.h"
 
@@ -16,10 +18,17 @@ struct Armed {
   int skip = 0;
 };
 
+// Looked up by a name's view: counting runs on every stand-in call, so it
+// neither builds a string nor walks a tree.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct State {
   std::mutex m;
   std::map<std::string, Armed, std::less<>> armed;
-  std::map<std::string, unsigned long, std::less<>> calls;
+  std::unordered_map<std::string, unsigned long, NameHash, std::equal_to<>> calls;
   std::atomic<int> active{0};
 };
 
@@ -57,7 +66,9 @@ void clear_all_failures() {
 DWORD injected_failure(const char* function, DWORD own_error) {
   State& s = state();
   std::lock_guard g(s.m);
-  ++s.calls[function];
+  const std::string_view name(function);
+  if (auto it = s.calls.find(name); it != s.calls.end()) ++it->second;
+  else s.calls.emplace(name, 1);
   if (s.active.load() == 0) return 0;
   auto it = s.armed.find(std::string_view(function));
   if (it == s.armed.end()) return 0;
@@ -84,7 +95,9 @@ unsigned long call_count(std::string_view function) {
 std::vector<std::pair<std::string, unsigned long>> call_counts() {
   State& s = state();
   std::lock_guard g(s.m);
-  return {s.calls.begin(), s.calls.end()};
+  std::vector<std::pair<std::string, unsigned long>> all(s.calls.begin(), s.calls.end());
+  std::sort(all.begin(), all.end());
+  return all;
 }
 
 void reset_call_counts() {
