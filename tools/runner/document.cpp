@@ -379,16 +379,16 @@ class DocumentText {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
+    const std::size_t size =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     std::shared_ptr<const DocumentText> text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      const auto size = static_cast<std::size_t>(st.st_size);
+    if (size > 0) {
       void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (p != MAP_FAILED) text = std::make_shared<const DocumentText>(static_cast<const char*>(p), size);
     }
     if (!text) {
       std::string held;
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        held.reserve(static_cast<std::size_t>(st.st_size));
+      held.reserve(size);
       std::vector<char> block(std::size_t{1} << 16);
       for (;;) {
         const ssize_t got = ::read(fd, block.data(), block.size());
