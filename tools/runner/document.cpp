@@ -372,9 +372,11 @@ class DocumentText {
 
   std::string_view view() const { return view_; }
 
-  // The file's bytes: a regular file mapped read-only and read ahead, so
-  // that they are neither copied nor faulted in a page at a time; anything
-  // else read into memory. Null when it cannot be read.
+  // The file's bytes: a regular file mapped read-only, its pages mapped in
+  // one call (reading 32 MB into memory took ten times the system time in
+  // page faults, a mapping faulted in as read nearly twice that of one
+  // mapped whole); anything else read into memory. Null when it cannot be
+  // read.
   static std::shared_ptr<const DocumentText> of_file(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
