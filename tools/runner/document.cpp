@@ -372,10 +372,10 @@ class DocumentText {
 
   std::string_view view() const { return view_; }
 
-  // The file's bytes: a regular file mapped read-only, its pages mapped in
-  // one call (reading 32 MB into memory took ten times the system time in
-  // page faults, a mapping faulted in as read nearly twice that of one
-  // mapped whole); anything else read into memory. Null when it cannot be
+  // The file's bytes: a regular file mapped read-only with its pages mapped
+  // in one call (of a 32 MB document, a read into memory took some fifteen
+  // times the system time of that, a mapping faulted in as it is read
+  // nearly twice); anything else read into memory. Null when it cannot be
   // read.
   static std::shared_ptr<const DocumentText> of_file(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -428,9 +428,9 @@ struct DocumentReader {
                                                                          : "document: not valid JSON";
       return std::nullopt;
     }
-    // Every part is parsed as the parser would parse the whole text; a key
-    // written twice keeps its last value. The pages' elements wait until
-    // each page is read.
+    // Every key and value is parsed as the parser would parse them in the
+    // whole text; a key written twice keeps its last value. The pages wait
+    // until each is read.
     std::vector<std::string> keys;
     std::map<std::string, std::size_t> last;
     for (std::size_t m = 0; m < members.size(); ++m) {

@@ -1,4 +1,4 @@
-// Finding the parts of a document's JSON text without parsing them: the
+// Finding where a document's JSON text holds what, without parsing it: the
 // top-level object's keys and values as byte ranges, and the elements of
 // its array values, so that a long document's pages can be parsed one at a
 // time. Values are left to the JSON parser; this only checks that the text

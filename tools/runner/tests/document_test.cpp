@@ -146,7 +146,7 @@ TEST(Documents, PagesAreReadWhenAskedFor) {
   EXPECT_EQ("pages[1].items[0].w: must be a positive number", error);
 }
 
-// The reader finds the parts of the text itself; what it takes for JSON is
+// The reader splits the text itself; what it takes for JSON is
 // still exactly what the parser takes as a whole text, and a document that
 // is no JSON is refused as such, wherever the fault is.
 TEST(Documents, WhatIsJsonIsWhatTheParserTakes) {
