@@ -217,6 +217,17 @@ TEST(Documents, WhatIsJsonIsWhatTheParserTakes) {
   EXPECT_EQ("]}\"\\[{,:", std::get<runner::Text>(r->pages.at(0).items.at(0)).text);
 }
 
+// Brackets nested far deeper than a call stack could follow are split and
+// read without recursion.
+TEST(Documents, DeepNestingIsReadWithoutRecursion) {
+  const std::size_t depth = 200000;
+  const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+  EXPECT_EQ("document.x: is not a known field", fault_of("{\"pages\": [{}], \"x\": " + deep + "}"));
+  EXPECT_EQ("pages[1].items[0]: must be an object", fault_of("{\"pages\": [{}, {\"items\": [" + deep + "]}]}"));
+  EXPECT_EQ("document: not valid JSON", fault_of("{\"pages\": [{\"items\": [" + std::string(depth, '[') + "]}]}"));
+  EXPECT_EQ("document: not valid JSON", fault_of("{\"pages\": [" + std::string(depth, '{') + "]}"));
+}
+
 // As the parser keeps a key written twice: the last value counts, for the
 // pages as for any other field.
 TEST(Documents, AKeyWrittenTwiceKeepsItsLastValue) {
