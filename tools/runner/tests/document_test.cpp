@@ -255,7 +255,8 @@ TEST(Documents, ReadFromFilesAndPipes) {
   const fs::path dir = fs::temp_directory_path() / ("vorl_document_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const std::string text = R"({"title": "Piped", "pages": [{}, {"items": [{"type": "text", "x": 1, "y": 2, "text": "b"}]}]})";
+  const std::string text =
+      R"({"title": "Piped", "pages": [{}, {"items": [{"type": "text", "x": 1, "y": 2, "text": "b"}]}]})";
   std::ofstream(dir / "doc.json") << text;
   std::ofstream(dir / "empty.json").flush();
   ASSERT_EQ(0, ::mkfifo((dir / "pipe").c_str(), 0600));
