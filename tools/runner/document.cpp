@@ -1,13 +1,19 @@
 // Reading print documents from JSON, with the place of every fault named.
 #include "document.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
-#include <system_error>
+#include <string_view>
 #include <vector>
+
+#include "document_split.h"
 
 namespace runner {
 namespace {
@@ -353,99 +359,170 @@ Page read_page(const json& value, const std::string& pp, std::string& error) {
 
 }  // namespace
 
-std::optional<Document> parse_document(const std::string& text, const std::filesystem::path& folder,
-                                       std::string& error) {
-  error.clear();
-  // Each page is read as soon as the parser has it and its JSON dropped, so
-  // that a long document is never held twice (as JSON and as pages).
-  std::vector<Page> pages;
-  std::size_t seen = 0;  // pages met, read or not
-  std::string page_error;
-  bool after_pages_key = false, in_pages = false;
-  const json j = json::parse(
-      text,
-      [&](int depth, json::parse_event_t event, json& parsed) {
-        using E = json::parse_event_t;
-        if (depth == 1) {
-          if (event == E::key) {
-            after_pages_key = parsed == "pages";
-            if (after_pages_key) {
-              pages.clear();
-              seen = 0;
-              page_error.clear();
-            }
-          } else if (event == E::array_start) {
-            in_pages = after_pages_key;
-          } else if (event == E::array_end || event == E::object_start || event == E::value) {
-            in_pages = false;
+// The bytes of a document, mapped or held.
+class DocumentText {
+ public:
+  explicit DocumentText(std::string held) : held_(std::move(held)), view_(held_) {}
+  DocumentText(const char* mapped, std::size_t size) : view_(mapped, size), mapped_(true) {}
+  ~DocumentText() {
+    if (mapped_) ::munmap(const_cast<char*>(view_.data()), view_.size());
+  }
+  DocumentText(const DocumentText&) = delete;
+  DocumentText& operator=(const DocumentText&) = delete;
+
+  std::string_view view() const { return view_; }
+
+  // The file's bytes: a regular file mapped read-only with its pages mapped
+  // in one call (of a 32 MB document, a read into memory took some fifteen
+  // times the system time of that, a mapping faulted in as it is read
+  // nearly twice); anything else read into memory. Null when it cannot be
+  // read.
+  static std::shared_ptr<const DocumentText> of_file(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    const std::size_t size =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::shared_ptr<const DocumentText> text;
+    if (size > 0) {
+      void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (p != MAP_FAILED) text = std::make_shared<const DocumentText>(static_cast<const char*>(p), size);
+    }
+    if (!text) {
+      std::string held;
+      held.reserve(size);
+      std::vector<char> block(std::size_t{1} << 16);
+      for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          ::close(fd);
+          return nullptr;
+        }
+        if (got == 0) break;
+        held.append(block.data(), static_cast<std::size_t>(got));
+      }
+      text = std::make_shared<const DocumentText>(std::move(held));
+    }
+    ::close(fd);
+    return text;
+  }
+
+ private:
+  std::string held_;
+  std::string_view view_;
+  bool mapped_ = false;
+};
+
+// Reads the head of a document's text and finds its pages in it.
+struct DocumentReader {
+  static std::optional<Document> read(std::shared_ptr<const DocumentText> text, const std::filesystem::path& folder,
+                                      std::string& error) {
+    error.clear();
+    const std::string_view t = text->view();
+    std::vector<Member> members;
+    const Split split = split_document(t, members);
+    if (split != Split::object) {
+      // Anything but an object is refused; what is no JSON at all says so.
+      error = split == Split::other && json::accept(t.begin(), t.end()) ? "document: must be an object"
+                                                                         : "document: not valid JSON";
+      return std::nullopt;
+    }
+    // Every key and value is parsed as the parser would parse them in the
+    // whole text; a key written twice keeps its last value. The pages wait
+    // until each is read.
+    std::vector<std::string> keys;
+    std::map<std::string, std::size_t> last;
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      const json key = parse(t, members[m].key);
+      if (key.is_discarded()) return invalid(error);
+      keys.push_back(key.get<std::string>());
+      last[keys.back()] = m;
+    }
+    json head = json::object();
+    Document d;
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      const Member& member = members[m];
+      const Span v = member.value;
+      if (last[keys[m]] != m) {
+        if (!json::accept(t.begin() + v.begin, t.begin() + v.end)) return invalid(error);
+      } else if (keys[m] == "pages" && t[v.begin] == '[') {
+        head["pages"] = json::array();
+        for (const Span& e : member.elements) d.pages_.emplace_back(e.begin, e.end);
+      } else {
+        json value = parse(t, v);
+        if (value.is_discarded()) return invalid(error);
+        head[keys[m]] = std::move(value);
+      }
+    }
+    d.folder = folder;
+    d.text_ = std::move(text);
+    Obj o(head, "document", error);
+    o.text("title", d.title);
+    std::string units = "mm";
+    o.choice("units", units, {"mm", "pt", "in"});
+    d.unit_mm = units == "mm" ? 1.0 : units == "pt" ? 25.4 / 72 : 25.4;
+    if (o.has("settings")) {
+      const json& s = o.get("settings");
+      if (!s.is_object()) o.fail(o.at("settings"), "must be an object");
+      else
+        for (auto it = s.begin(); it != s.end(); ++it) {
+          auto v = setting_of(it.value());
+          if (!v) {
+            o.fail(o.at("settings") + "." + it.key(), "must be a string, a whole number or true/false");
+            break;
           }
-          return true;
+          d.settings[it.key()] = *v;
         }
-        if (depth != 2 || !in_pages || !(event == E::object_end || event == E::array_end || event == E::value))
-          return true;
-        const std::size_t i = seen++;
-        if (page_error.empty()) {
-          Page p = read_page(parsed, "pages[" + std::to_string(i) + "]", page_error);
-          if (page_error.empty()) pages.push_back(std::move(p));
-        }
-        return false;
-      },
-      false);
-  if (j.is_discarded()) {
+    }
+    if (!o.has("pages") || !o.get("pages").is_array() || d.pages_.empty())
+      o.fail(o.at("pages"), "must be a list of at least one page");
+    o.done();
+    if (!o.ok()) return std::nullopt;
+    return d;
+  }
+
+  static json parse(std::string_view t, std::size_t begin, std::size_t end) {
+    return json::parse(t.begin() + begin, t.begin() + end, nullptr, false);
+  }
+  static json parse(std::string_view t, Span s) { return parse(t, s.begin, s.end); }
+
+  static std::nullopt_t invalid(std::string& error) {
     error = "document: not valid JSON";
     return std::nullopt;
   }
-  Document d;
-  d.folder = folder;
-  Obj o(j, "document", error);
-  o.text("title", d.title);
-  std::string units = "mm";
-  o.choice("units", units, {"mm", "pt", "in"});
-  d.unit_mm = units == "mm" ? 1.0 : units == "pt" ? 25.4 / 72 : 25.4;
-  if (o.has("settings")) {
-    const json& s = o.get("settings");
-    if (!s.is_object()) o.fail(o.at("settings"), "must be an object");
-    else
-      for (auto it = s.begin(); it != s.end(); ++it) {
-        auto v = setting_of(it.value());
-        if (!v) {
-          o.fail(o.at("settings") + "." + it.key(), "must be a string, a whole number or true/false");
-          break;
-        }
-        d.settings[it.key()] = *v;
-      }
-  }
-  if (!o.has("pages") || !o.get("pages").is_array() || seen == 0) {
-    o.fail(o.at("pages"), "must be a list of at least one page");
-  } else if (!page_error.empty()) {
-    if (error.empty()) error = page_error;
-  } else {
-    d.pages = std::move(pages);
-  }
-  o.done();
-  if (!o.ok()) return std::nullopt;
-  return d;
+};
+
+std::optional<Page> Document::read_page(std::size_t k, std::string& error) const {
+  error.clear();
+  const json value = DocumentReader::parse(text_->view(), pages_.at(k).first, pages_[k].second);
+  if (value.is_discarded()) return DocumentReader::invalid(error);
+  Page p = runner::read_page(value, "pages[" + std::to_string(k) + "]", error);
+  if (!error.empty()) return std::nullopt;
+  return p;
+}
+
+std::optional<Document> parse_document(std::string text, const std::filesystem::path& folder, std::string& error) {
+  return DocumentReader::read(std::make_shared<const DocumentText>(std::move(text)), folder, error);
 }
 
 std::optional<Document> read_document(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  auto text = DocumentText::of_file(file);
+  if (!text) {
     error = "cannot read " + file.string();
     return std::nullopt;
   }
-  // Read once into a string of the file's size: a long document runs to
-  // tens of megabytes, which a growing stream would move and copy again.
-  std::string text;
-  std::error_code ec;
-  if (const auto size = std::filesystem::file_size(file, ec); !ec) text.reserve(size);
-  std::vector<char> block(std::size_t{1} << 16);
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-    text.append(block.data(), static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
-    error = "cannot read " + file.string();
-    return std::nullopt;
+  return DocumentReader::read(std::move(text), file.parent_path(), error);
+}
+
+std::optional<std::vector<Page>> read_every_page(const Document& doc, std::string& error) {
+  std::vector<Page> pages;
+  for (std::size_t k = 0; k < doc.page_count(); ++k) {
+    auto page = doc.read_page(k, error);
+    if (!page) return std::nullopt;
+    pages.push_back(std::move(*page));
   }
-  return parse_document(text, file.parent_path(), error);
+  return pages;
 }
 
 std::optional<std::pair<std::string, SettingValue>> parse_setting(const std::string& arg, std::string& error) {

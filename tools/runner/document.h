@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -96,19 +97,38 @@ struct Page {
 // A job setting's value as the document or the command line gives it.
 using SettingValue = std::variant<bool, long, std::string>;
 
-struct Document {
+// A document's bytes: its file mapped read-only, or read into memory when it
+// cannot be mapped (an empty file, a pipe).
+class DocumentText;
+
+// A document's head, read whole, and its pages, read one at a time from
+// the text when asked for, so that a long document is never held whole.
+class Document {
+ public:
   std::string title;
   double unit_mm = 1;  // millimetres per document unit
   std::map<std::string, SettingValue> settings;
-  std::vector<Page> pages;
   std::filesystem::path folder;  // for relative picture paths
+
+  std::size_t page_count() const { return pages_.size(); }
+  // Page `k` (from 0); nullopt with a message naming the place of its first
+  // fault ("pages[3].items[2].font.size: must be a positive number").
+  std::optional<Page> read_page(std::size_t k, std::string& error) const;
+
+ private:
+  friend struct DocumentReader;
+  std::shared_ptr<const DocumentText> text_;
+  std::vector<std::pair<std::size_t, std::size_t>> pages_;  // each page's bytes [first, second) of the text
 };
 
-// Reads a document; nullopt with a message naming the place of the first
-// fault (for example "pages[0].items[2].font.size: must be a positive number").
-std::optional<Document> parse_document(const std::string& json, const std::filesystem::path& folder,
-                                       std::string& error);
+// Reads a document's head and finds its pages; nullopt with a message naming
+// the place of the first fault (for example "document.units: must be one of
+// mm, pt, in"). Faults inside a page are found when the page is read.
+std::optional<Document> parse_document(std::string json, const std::filesystem::path& folder, std::string& error);
 std::optional<Document> read_document(const std::filesystem::path& file, std::string& error);
+
+// Every page of the document in order; nullopt with the first fault.
+std::optional<std::vector<Page>> read_every_page(const Document& doc, std::string& error);
 
 // A setting from the command line ("name=value"); numbers and true/false
 // become numbers and flags.

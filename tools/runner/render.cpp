@@ -321,7 +321,7 @@ std::string error_text(const std::string& what) {
 
 std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
                                     const std::vector<std::uint8_t>& devmode, const Progress& progress,
-                                    std::string& error) {
+                                    std::string& error, bool* document_fault) {
   const std::u16string name = vplat::from_utf8(printer);
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) {
@@ -343,8 +343,17 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
     DeleteDC(dc);
     return std::nullopt;
   }
-  for (std::size_t p = 0; p < doc.pages.size(); ++p) {
-    if (progress) progress(p + 1, doc.pages.size());
+  const std::size_t pages = doc.page_count();
+  for (std::size_t p = 0; p < pages; ++p) {
+    if (progress) progress(p + 1, pages);
+    // One page is held at a time: read here, dropped at the end of the turn.
+    const std::optional<Page> page = doc.read_page(p, error);
+    if (!page) {
+      if (document_fault) *document_fault = true;
+      AbortDoc(dc);
+      DeleteDC(dc);
+      return std::nullopt;
+    }
     const std::string where = "page " + std::to_string(p + 1);
     if (StartPage(dc) <= 0) {
       error = error_text(where + ": starting it");
@@ -358,9 +367,9 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
       DeleteDC(dc);
       return std::nullopt;
     }
-    for (std::size_t i = 0; i < doc.pages[p].items.size(); ++i) {
+    for (std::size_t i = 0; i < page->items.size(); ++i) {
       std::string what;
-      if (!drawer.draw(doc.pages[p].items[i], what)) {
+      if (!drawer.draw(page->items[i], what)) {
         error = error_text(where + ", item " + std::to_string(i + 1) + " (" + what + ")");
         AbortDoc(dc);
         DeleteDC(dc);

@@ -15,10 +15,12 @@ namespace runner {
 // Called before each page is printed (1-based page, page count).
 using Progress = std::function<void(std::size_t page, std::size_t pages)>;
 
-// Prints the document on the printer; answers the spool job's id, or
-// nullopt with a message naming the page and item that failed.
+// Prints the document on the printer, reading each page as it comes to it;
+// answers the spool job's id, or nullopt with a message naming the page and
+// item that failed. A page that cannot be read abandons the job with the
+// reader's message, and sets `document_fault`.
 std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
                                     const std::vector<std::uint8_t>& devmode, const Progress& progress,
-                                    std::string& error);
+                                    std::string& error, bool* document_fault = nullptr);
 
 }  // namespace runner

@@ -231,7 +231,12 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
     progress = [&](std::size_t page, std::size_t pages) {
       err << "printing page " << page << " of " << pages << "\n" << std::flush;
     };
-  auto job = print_document(*doc, package->printer, *devmode, progress, error);
+  bool bad_page = false;
+  auto job = print_document(*doc, package->printer, *devmode, progress, error, &bad_page);
+  if (!job && bad_page) {
+    err << o.document.string() << ": " << error << "\n";
+    return 2;
+  }
   if (!job) {
     err << error << "\n";
     return 1;
@@ -259,7 +264,7 @@ int run(const Options& o, std::ostream& out, std::ostream& err) {
   }
   if (!o.keep_spool && !left) left = vplat::job_printed(*job);
   if (!o.keep_spool && !*left) err << "warning: the printed spool job " << *job << " stays in the machine\n";
-  out << "printed " << doc->pages.size() << (doc->pages.size() == 1 ? " page" : " pages") << " of \""
+  out << "printed " << doc->page_count() << (doc->page_count() == 1 ? " page" : " pages") << " of \""
       << (doc->title.empty() ? "Document" : doc->title) << "\" on \"" << package->printer << "\" (spool job "
       << *job << "): " << size << " bytes written to " << o.output.string() << "\n";
   return 0;

@@ -32,9 +32,13 @@ bool InsideFolder(const std::filesystem::path& file) {
   return true;
 }
 
-// Whether every picture of the document names a file of its folder.
-bool PicturesStayInFolder(const runner::Document& doc) {
-  for (const runner::Page& page : doc.pages)
+// Whether every page can be read and every picture names a file of the
+// document's folder.
+bool PagesReadWithPicturesInFolder(const runner::Document& doc) {
+  std::string error;
+  const auto pages = runner::read_every_page(doc, error);
+  if (!pages) return false;
+  for (const runner::Page& page : *pages)
     for (const runner::Item& item : page.items)
       if (const auto* image = std::get_if<runner::Image>(&item); image && !InsideFolder(image->file)) return false;
   return true;
@@ -47,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   const auto doc = runner::parse_document(std::string(reinterpret_cast<const char*>(data), size),
                                           VORL_SAMPLE_DOCUMENTS, error);
-  if (!doc || !PicturesStayInFolder(*doc)) return 0;
+  if (!doc || !PagesReadWithPicturesInFolder(*doc)) return 0;
   const auto devmode = runner::job_devmode(package, doc->settings, error);
   if (!devmode) return 0;
   const auto job = runner::print_document(*doc, package.printer, *devmode, nullptr, error);

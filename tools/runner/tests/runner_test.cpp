@@ -413,6 +413,40 @@ TEST_F(RunnerTest, APictureThatCannotBeReadFailsThePageAndItem) {
   EXPECT_EQ(0u, err_.str().find("page 2, item 2 (image nothing.png: cannot open"));
 }
 
+// A page that cannot be read is found when the job reaches it: the job is
+// abandoned there, as bad input, and leaves neither output nor spool job.
+TEST_F(RunnerTest, ABadPageAbandonsTheJobWhenItIsReached) {
+  struct Case {
+    const char* name;
+    const char* third_page;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a field", R"({"items": [{"type": "text", "x": 1, "y": 1, "text": "c", "font": {"size": 0}}]})",
+       "pages[2].items[0].font.size: must be a positive number"},
+      {"its JSON", R"({"items": [{"type": "rect", "x": 01, "y": 0, "w": 1, "h": 1}]})", "document: not valid JSON"},
+  };
+  const std::string good = R"({"items": [{"type": "rect", "x": 10, "y": 10, "w": 20, "h": 10}]})";
+  options_.progress = true;
+  options_.document = dir_ / "bad.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(options_.document) << "{\"title\": \"Bad\", \"pages\": [" << good << ", " << good << ", "
+                                     << c.third_page << ", " << good << "]}";
+    err_.str("");
+    out_.str("");
+    EXPECT_EQ(2, run());
+    EXPECT_EQ("printing page 1 of 4\nprinting page 2 of 4\nprinting page 3 of 4\n" + options_.document.string() +
+                  ": " + c.message + "\n",
+              err_.str());
+    EXPECT_EQ("", out_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Vorl Recording Printer").empty());
+    vplat::close_machine();
+    EXPECT_TRUE(spool_files(options_.machine).empty());
+  }
+}
+
 TEST(RunnerPackages, FileNamesStayInTheDriverDirectory) {
   const fs::path file = fs::temp_directory_path() / ("vorl_runner_package_" + std::to_string(::getpid()) + ".json");
   struct Case {
