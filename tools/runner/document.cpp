@@ -359,59 +359,99 @@ Page read_page(const json& value, const std::string& pp, std::string& error) {
 
 }  // namespace
 
-// The bytes of a document, mapped or held.
+// The bytes of a document, copied into memory: the file may change or
+// shrink while the job prints, which a mapping of it would show the later
+// pages (or end in SIGBUS), while a copy keeps what was read.
 class DocumentText {
  public:
   explicit DocumentText(std::string held) : held_(std::move(held)), view_(held_) {}
-  DocumentText(const char* mapped, std::size_t size) : view_(mapped, size), mapped_(true) {}
   ~DocumentText() {
-    if (mapped_) ::munmap(const_cast<char*>(view_.data()), view_.size());
+    if (block_) ::munmap(block_, block_size_);
   }
   DocumentText(const DocumentText&) = delete;
   DocumentText& operator=(const DocumentText&) = delete;
 
   std::string_view view() const { return view_; }
 
-  // The file's bytes: a regular file mapped read-only with its pages mapped
-  // in one call (of a 32 MB document, a read into memory took some fifteen
-  // times the system time of that, a mapping faulted in as it is read
-  // nearly twice); anything else read into memory. Null when it cannot be
-  // read.
+  // The file's bytes; null when it cannot be read. A long regular file goes
+  // into memory of large pages: a 32 MB document read into small ones took
+  // some eight thousand page faults, and most of its job's system time
+  // outside the output's writing.
   static std::shared_ptr<const DocumentText> of_file(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st {};
     const std::size_t size =
         ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    std::shared_ptr<const DocumentText> text;
-    if (size > 0) {
-      void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (p != MAP_FAILED) text = std::make_shared<const DocumentText>(static_cast<const char*>(p), size);
-    }
+    std::shared_ptr<DocumentText> text;
+    if (size >= kLargePage * 2) text = read_into_large_pages(fd, size);
     if (!text) {
       std::string held;
       held.reserve(size);
-      std::vector<char> block(std::size_t{1} << 16);
-      for (;;) {
-        const ssize_t got = ::read(fd, block.data(), block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-          ::close(fd);
-          return nullptr;
-        }
-        if (got == 0) break;
-        held.append(block.data(), static_cast<std::size_t>(got));
+      if (!read_all(fd, held)) {
+        ::close(fd);
+        return nullptr;
       }
-      text = std::make_shared<const DocumentText>(std::move(held));
+      text = std::make_shared<DocumentText>(std::move(held));
     }
     ::close(fd);
     return text;
   }
 
  private:
+  static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+  DocumentText() = default;
+
+  // Appends what is left of `fd` to `held`; false on a read error.
+  static bool read_all(int fd, std::string& held) {
+    std::vector<char> block(std::size_t{1} << 16);
+    for (;;) {
+      const ssize_t got = ::read(fd, block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return false;
+      if (got == 0) return true;
+      held.append(block.data(), static_cast<std::size_t>(got));
+    }
+  }
+
+  // The file's `size` bytes read into a block aligned to large pages (the
+  // kernel may still give small ones); null when the block cannot be had or
+  // the file turns out longer, for the plain read to take it.
+  static std::shared_ptr<DocumentText> read_into_large_pages(int fd, std::size_t size) {
+    const std::size_t rounded = (size + kLargePage - 1) / kLargePage * kLargePage;
+    const std::size_t total = rounded + kLargePage;
+    void* block = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    std::shared_ptr<DocumentText> text(new DocumentText());
+    text->block_ = block;
+    text->block_size_ = total;
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) / kLargePage * kLargePage;
+    char* data = reinterpret_cast<char*>(start);
+    ::madvise(data, rounded, MADV_HUGEPAGE);
+    // One byte more than the file had: a file grown meanwhile is read whole
+    // by the plain read instead.
+    std::size_t done = 0;
+    bool failed = false;
+    while (done <= size) {
+      const ssize_t got = ::read(fd, data + done, size + 1 - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed = true;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    if (failed || done > size) {
+      ::lseek(fd, 0, SEEK_SET);
+      return nullptr;
+    }
+    text->view_ = std::string_view(data, done);
+    return text;
+  }
+
+  void* block_ = nullptr;
+  std::size_t block_size_ = 0;
   std::string held_;
   std::string_view view_;
-  bool mapped_ = false;
 };
 
 // Reads the head of a document's text and finds its pages in it.

@@ -97,8 +97,7 @@ struct Page {
 // A job setting's value as the document or the command line gives it.
 using SettingValue = std::variant<bool, long, std::string>;
 
-// A document's bytes: its file mapped read-only, or read into memory when it
-// cannot be mapped (an empty file, a pipe).
+// A document's bytes, read into memory.
 class DocumentText;
 
 // A document's head, read whole, and its pages, read one at a time from

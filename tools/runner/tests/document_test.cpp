@@ -247,9 +247,10 @@ TEST(Documents, AKeyWrittenTwiceKeepsItsLastValue) {
   EXPECT_EQ("pages[1]: must be an object", fault_of(R"({"pages": [{}, {}, 5], "pages": [{}, 5]})"));
 }
 
-// A document file is read whatever it is: a file, an empty one, a pipe; a
-// folder or a missing file cannot be read. Pages read from a file are read
-// from the text the document keeps, even once the file is gone.
+// A document file is read whatever it is: a file, a long one, an empty one,
+// a pipe; a folder or a missing file cannot be read. Pages are read from the
+// text the document keeps, even once the file is cut short and written
+// anew.
 TEST(Documents, ReadFromFilesAndPipes) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("vorl_document_" + std::to_string(::getpid()));
@@ -258,6 +259,12 @@ TEST(Documents, ReadFromFilesAndPipes) {
   const std::string text =
       R"({"title": "Piped", "pages": [{}, {"items": [{"type": "text", "x": 1, "y": 2, "text": "b"}]}]})";
   std::ofstream(dir / "doc.json") << text;
+  // Long files take another way into memory: one of an odd length, and one
+  // of a whole number of large pages.
+  std::ofstream(dir / "long.json") << text.substr(0, text.size() - 1) << std::string(5'000'001, ' ') << '}';
+  std::ofstream(dir / "long6.json") << text.substr(0, text.size() - 1)
+                                    << std::string((std::size_t{6} << 20) - text.size(), '\n') << '}';
+  ASSERT_EQ(std::size_t{6} << 20, fs::file_size(dir / "long6.json"));
   std::ofstream(dir / "empty.json").flush();
   ASSERT_EQ(0, ::mkfifo((dir / "pipe").c_str(), 0600));
   std::thread writer([&] { std::ofstream(dir / "pipe") << text; });
@@ -266,8 +273,8 @@ TEST(Documents, ReadFromFilesAndPipes) {
     const char* error;  // empty: read
   };
   const Case cases[] = {
-      {"pipe", ""}, {"doc.json", ""}, {"empty.json", "document: not valid JSON"}, {".", "cannot read "},
-      {"missing.json", "cannot read "}};
+      {"pipe", ""},         {"doc.json", ""}, {"long.json", ""}, {"long6.json", ""}, {"empty.json", "document: not valid JSON"},
+      {".", "cannot read "}, {"missing.json", "cannot read "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
@@ -282,7 +289,7 @@ TEST(Documents, ReadFromFilesAndPipes) {
     if (!d) continue;
     EXPECT_EQ(dir, d->folder);
     EXPECT_EQ("Piped", d->title);
-    fs::remove(dir / c.name);
+    if (c.name != std::string("pipe")) std::ofstream(dir / c.name) << "{}";
     const auto pages = runner::read_every_page(*d, error);
     EXPECT_TRUE(pages && pages->size() == 2) << error;
     if (pages && pages->size() == 2) EXPECT_EQ("b", std::get<runner::Text>(pages->at(1).items.at(0)).text);
