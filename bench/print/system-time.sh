@@ -5,22 +5,26 @@
 # its system share, the best wall time, peak memory, and the system calls
 # of one more run under strace (all, and the most frequent ones).
 #
-#   bench/print/system-time.sh [--runs R] [--build NAME=DIR]... [--no-strace] PAGES...
+#   bench/print/system-time.sh [--runs R] [--build NAME=DIR]... [--no-strace] [--fresh] PAGES...
 #
 # --build as in side-by-side.sh (default: this tree's build/default as
 # "vorl"); the trees run one after the other in every round. Documents,
-# machines and streams are kept under build/print-speed.
+# machines and streams are kept under build/print-speed. Each run replaces
+# the stream of the run before, which costs the file system the freeing of
+# the old one; --fresh removes it first (not timed), as a new output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=5
 builds=()
 with_strace=1
+fresh=0
 pages=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --build) builds+=("$2"); shift 2 ;;
     --no-strace) with_strace=0; shift ;;
+    --fresh) fresh=1; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     -*) echo "system-time.sh: unknown option $1" >&2; exit 2 ;;
     *) pages+=("$1"); shift ;;
@@ -44,6 +48,10 @@ print_job() {
   local name=$1 dir=$2 n=$3
   shift 3
   rm -rf "$work/machine-$name"
+  if [ $fresh = 1 ]; then
+    rm -f "$work/$name-$n.prn"
+    sync
+  fi
   "$@" env LD_LIBRARY_PATH="$dir/platform" "$dir/tools/runner/vorl-print" --package "$dir/packages/pcl.json" \
     --machine "$work/machine-$name" --output "$work/$name-$n.prn" "$work/speed-$n.json" >/dev/null
 }
