@@ -3,7 +3,6 @@
 // the settings password may change.
 #include <array>
 #include <cstring>
-#include <cwctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,11 +148,7 @@ HWND OwnerNameLabel(HWND box) {
   HWND before = box ? GetWindow(box, GW_HWNDPREV) : nullptr;
   WCHAR kind[16] = {};
   if (!before || GetClassNameW(before, kind, 16) <= 0) return nullptr;
-  const std::u16string name(kind);
-  if (name.size() != 6) return nullptr;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (std::towupper(static_cast<wint_t>(name[i])) != static_cast<wint_t>(u"STATIC"[i])) return nullptr;
-  return before;
+  return _wcsicmp(kind, u"Static") == 0 ? before : nullptr;
 }
 
 // The owner-name box follows the owner mode and kind: it edits the typed
