@@ -444,7 +444,9 @@ std::unique_ptr<Font> realize_device_font(const DeviceFontCalls& calls, ULONG if
   const bool italic = (ifi->fsSelection & FM_SEL_ITALIC) != 0;
   const bool bold = ifi->usWinWeight >= 600 || (ifi->fsSelection & FM_SEL_BOLD) != 0;
   const bool want_bold = want_weight >= 600;
-  if (ifi->dpFontSim > 0 && static_cast<ULONG>(ifi->dpFontSim) + sizeof(FONTSIM) <= ifi->cjThis) {
+  // The FONTSIM lies after the fixed record and inside the driver's size.
+  if (ifi->dpFontSim >= static_cast<PTRDIFF>(sizeof(IFIMETRICS)) &&
+      static_cast<ULONG>(ifi->dpFontSim) + sizeof(FONTSIM) <= ifi->cjThis) {
     FONTSIM sim{};
     std::memcpy(&sim, reinterpret_cast<const std::uint8_t*>(ifi) + ifi->dpFontSim, sizeof sim);
     const bool add_bold = want_bold && !bold, add_italic = want_italic && !italic;
