@@ -17,6 +17,7 @@
 # page counts, and the ratios against the first program.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/print/common.sh
 runs=5
 builds=()
 with_gs=1
@@ -34,11 +35,7 @@ done
 [ ${#pages[@]} -gt 0 ] || { echo "side-by-side.sh: give at least one page count" >&2; exit 2; }
 [ ${#builds[@]} -gt 0 ] || builds=("vorl=$PWD/build/default")
 
-work=$PWD/build/print-speed
-mkdir -p "$work"
-for n in "${pages[@]}"; do
-  [ -f "$work/speed-$n.json" ] || bench/print/make-documents.sh "$n" "$work" >/dev/null
-done
+speed_documents "${pages[@]}"
 
 # One timed process: appends "wall user system maxrss-kB bytes" to $work/NAME-N.times.
 timed() {
@@ -60,12 +57,7 @@ for n in "${pages[@]}"; do
   for ((r = 0; r < runs; r++)); do
     for b in "${builds[@]}"; do
       name=${b%%=*} dir=${b#*=}
-      rm -rf "$work/machine-$name"
-      # The tree's own platform library, also for a copy of a build tree made
-      # elsewhere (its programs' run paths still name the original).
-      timed "$name" "$n" "$work/$name-$n.prn" env LD_LIBRARY_PATH="$dir/platform" \
-        "$dir/tools/runner/vorl-print" --package "$dir/packages/pcl.json" \
-        --machine "$work/machine-$name" --output "$work/$name-$n.prn" "$work/speed-$n.json"
+      vorl_print "$name" "$dir" "$n" timed "$name" "$n" "$work/$name-$n.prn"
     done
     if [ $with_gs = 1 ]; then
       timed gs "$n" "$work/gs-$n.pxl" gs -q -dSAFER -dBATCH -dNOPAUSE -sFONTPATH=/usr/share/fonts/truetype/dejavu \

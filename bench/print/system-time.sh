@@ -14,6 +14,7 @@
 # the old one; --fresh removes it first (not timed), as a new output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/print/common.sh
 runs=5
 builds=()
 with_strace=1
@@ -37,23 +38,17 @@ if [ $with_strace = 1 ] && ! command -v strace >/dev/null; then
   with_strace=0
 fi
 
-work=$PWD/build/print-speed
-mkdir -p "$work"
-for n in "${pages[@]}"; do
-  [ -f "$work/speed-$n.json" ] || bench/print/make-documents.sh "$n" "$work" >/dev/null
-done
+speed_documents "${pages[@]}"
 
 # One print of tree DIR: the command after the prefix given.
 print_job() {
   local name=$1 dir=$2 n=$3
   shift 3
-  rm -rf "$work/machine-$name"
   if [ $fresh = 1 ]; then
     rm -f "$work/$name-$n.prn"
     sync
   fi
-  "$@" env LD_LIBRARY_PATH="$dir/platform" "$dir/tools/runner/vorl-print" --package "$dir/packages/pcl.json" \
-    --machine "$work/machine-$name" --output "$work/$name-$n.prn" "$work/speed-$n.json" >/dev/null
+  vorl_print "$name" "$dir" "$n" "$@" >/dev/null
 }
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
