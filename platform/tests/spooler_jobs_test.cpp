@@ -222,7 +222,9 @@ TEST_F(SpoolerTest, WritesReachTheSpoolFileInOrderByTheEndOfEachPage) {
   ASSERT_TRUE(GetJobW(p, job, 2, info.data(), static_cast<DWORD>(info.size()), &needed));
   EXPECT_EQ(1010u, reinterpret_cast<const JOB_INFO_2W*>(info.data())->Size);
   ASSERT_TRUE(EndPagePrinter(p));
-  const auto file = std::filesystem::directory_iterator(spool_dir)->path();
+  const std::filesystem::directory_iterator spooled(spool_dir);
+  ASSERT_NE(spooled, std::filesystem::directory_iterator());
+  const auto file = spooled->path();
   Bytes expected = Bytes(1000, 0x41);
   expected.insert(expected.end(), 10, 0x42);
   EXPECT_BYTES_EQ(expected, read_file(file));

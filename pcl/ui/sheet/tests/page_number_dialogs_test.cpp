@@ -5,6 +5,7 @@
 // its selector names.
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,10 @@ class PageNumberDialogTest : public WatermarkFixture {
   }
   // Opens the dialog of the template over a copy of the sheet's settings,
   // as a push button opens it, runs `act` on it and answers the dialog's
-  // result; `pages` receives the twenty settings it left.
+  // result; `pages` receives the twenty settings it left, and `left` sees
+  // all the settings it left.
   INT_PTR Open(int template_id, DLGPROC procedure, const std::function<void(HWND)>& act,
-               std::vector<std::uint16_t>& pages, SettingsBuffers* left = nullptr) {
+               std::vector<std::uint16_t>& pages, const std::function<void(const SettingsView&)>& left = {}) {
     // The document sheet's pages and sub-dialogs, for a user who may change
     // the settings.
     data_->sheet->may_edit = 1;
@@ -64,7 +66,7 @@ class PageNumberDialogTest : public WatermarkFixture {
                                            reinterpret_cast<LPARAM>(nested));
     EXPECT_TRUE(acted);
     pages = Pages(nested->current);
-    if (left) CopySettingsBuffers(*left, nested->current);
+    if (left) left(SettingsView::OfBlock(nested->current.settings, nested->current.priv));
     FreePageData(&nested);
     return result;
   }
@@ -172,21 +174,18 @@ TEST_F(PageNumberDialogTest, TheReducedDialogsOkWritesTheListTyped) {
     Set(vorl::DDMID::CoverSheetsPrinted, 1);
     vplat::clear_message_boxes();
     std::vector<std::uint16_t> pages;
-    SettingsBuffers left{};
-    ASSERT_EQ(InitSettingsBuffers(left), 1);
+    std::int64_t cover = -1;
     const INT_PTR result = Open(
         3670, &ReducedPageNumberDialogProc,
         [&](HWND dialog) {
           Retype(dialog, c.typed);
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
         },
-        pages, &left);
+        pages, [&](const SettingsView& left) { cover = left.Int(vorl::DDMID::CoverSheetsPrinted).value_or(-1); });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(vplat::message_boxes().empty());
     EXPECT_EQ(pages, Twenty(c.written));
-    const SettingsView view = SettingsView::OfBlock(left.settings, left.priv);
-    EXPECT_EQ(view.Int(vorl::DDMID::CoverSheetsPrinted).value_or(-1), 1);
-    FreeSettingsBuffers(left);
+    EXPECT_EQ(cover, 1);
   }
 }
 
@@ -204,8 +203,7 @@ TEST_F(PageNumberDialogTest, TheReducedDialogsCheckBoxTurnsTheCoverSheetPageOnAn
     bool enabled = false;
     UINT shown = 99, clicked = 99;
     std::vector<std::uint16_t> pages;
-    SettingsBuffers left{};
-    ASSERT_EQ(InitSettingsBuffers(left), 1);
+    std::int64_t cover = -1;
     const INT_PTR result = Open(
         3670, &ReducedPageNumberDialogProc,
         [&](HWND dialog) {
@@ -218,15 +216,13 @@ TEST_F(PageNumberDialogTest, TheReducedDialogsCheckBoxTurnsTheCoverSheetPageOnAn
           SavePicture(dialog, "reduced_page_numbers_cover_" + std::to_string(c.after) + ".png");
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
         },
-        pages, &left);
+        pages, [&](const SettingsView& left) { cover = left.Int(vorl::DDMID::CoverSheetsPrinted).value_or(-1); });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(enabled);
     EXPECT_EQ(shown, c.before ? BST_CHECKED : BST_UNCHECKED);
     EXPECT_EQ(clicked, c.after ? BST_CHECKED : BST_UNCHECKED);
-    const SettingsView view = SettingsView::OfBlock(left.settings, left.priv);
-    EXPECT_EQ(view.Int(vorl::DDMID::CoverSheetsPrinted).value_or(-1), c.after);
+    EXPECT_EQ(cover, c.after);
     EXPECT_EQ(pages, Twenty({3}));
-    FreeSettingsBuffers(left);
   }
 }
 
@@ -254,8 +250,7 @@ TEST_F(PageNumberDialogTest, TheChoiceDialogShowsTheSettingItsSelectorNames) {
     Set(vorl::DDMID::ChoiceB, 0);
     std::u16string indicator, first, second;
     std::vector<std::uint16_t> pages;
-    SettingsBuffers left{};
-    ASSERT_EQ(InitSettingsBuffers(left), 1);
+    std::map<vorl::DDMID, std::int64_t> chosen;
     const INT_PTR result = Open(
         934, &SettingChoiceDialogProc,
         [&](HWND dialog) {
@@ -265,15 +260,15 @@ TEST_F(PageNumberDialogTest, TheChoiceDialogShowsTheSettingItsSelectorNames) {
           if (c.chosen != vorl::DDMID::None) EXPECT_TRUE(ui::click(GetDlgItem(dialog, kSecondButton)));
           EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
         },
-        pages, &left);
+        pages, [&](const SettingsView& left) {
+          for (vorl::DDMID id : {vorl::DDMID::ChoiceA, vorl::DDMID::ChoiceB}) chosen[id] = left.Int(id).value_or(-1);
+        });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(indicator, c.indicator);
     EXPECT_EQ(first, c.first);
     EXPECT_EQ(second, c.second);
-    const SettingsView view = SettingsView::OfBlock(left.settings, left.priv);
     for (vorl::DDMID id : {vorl::DDMID::ChoiceA, vorl::DDMID::ChoiceB})
-      EXPECT_EQ(view.Int(id).value_or(-1), id == c.chosen ? 1 : 0) << static_cast<int>(id);
-    FreeSettingsBuffers(left);
+      EXPECT_EQ(chosen[id], id == c.chosen ? 1 : 0) << static_cast<int>(id);
   }
 }
 
