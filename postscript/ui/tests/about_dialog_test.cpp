@@ -100,10 +100,7 @@ TEST_F(SheetTest, TheAboutDialogShowsTheProductAndVersionsAndListsTheDriversFile
   EXPECT_EQ(help[0].data, 10500u);
   EXPECT_TRUE(help[0].file.ends_with(u"tamsfr.chm"));
   // The details ran inside the plug-in's own activation context.
-  HANDLE plugin_context = nullptr;
-  for (const auto& record : vplat::activation_records())
-    if (record.event == vplat::ActivationRecord::Event::kCreate && record.source.ends_with(u"tamsui.dll"))
-      plugin_context = record.context;
+  const HANDLE plugin_context = PluginActivationContext();
   ASSERT_NE(plugin_context, nullptr);
   ASSERT_FALSE(details_contexts.empty());
   EXPECT_EQ(details_contexts.back(), plugin_context);
