@@ -263,14 +263,12 @@ TEST_F(TamsrendPrintTest, ADocumentWithoutPagesIsAJobOfItsOwnAndTheNextStartsCle
   const DWORD next = PrintDocument(dc);
   EXPECT_TRUE(DeleteDC(dc));
 
-  // The empty document: header, its own prolog and trailer, the end of the
-  // job; complete, and once.
+  // The empty document in its own job: its prolog and trailer, complete
+  // and once (this printer has no job-control form around it).
   const std::string first = Spooled(static_cast<DWORD>(empty));
-  EXPECT_EQ(first.rfind("\x1b%-12345X@PJL", 0), 0u) << first.substr(0, 40);
-  const std::string first_ps = PostScriptPart(first);
-  EXPECT_EQ(first_ps.find("%!PS-Adobe-3.0"), first_ps.rfind("%!PS-Adobe-3.0"));
-  EXPECT_NE(first_ps.find("%%Pages: 0\n%%EOF\n"), std::string::npos);
-  EXPECT_NE(first.find("@PJL EOJ"), std::string::npos);
+  EXPECT_EQ(first.find("%!PS-Adobe-3.0"), 0u) << first.substr(0, 40);
+  EXPECT_EQ(first.find("%!PS-Adobe-3.0"), first.rfind("%!PS-Adobe-3.0"));
+  EXPECT_TRUE(first.ends_with("%%Pages: 0\n%%EOF\n")) << first;
 
   // The next document holds nothing of it.
   const std::string second = Spooled(next);

@@ -54,7 +54,7 @@ bool PrepareDeviceQuery(HANDLE printer, HWND owner, WORD mode, DeviceConnectionR
   DWORD address_size = sizeof address - sizeof(WCHAR);
   // An address the request cannot hold whole is not tried at all.
   if (pscommon::GetNetAddress(printer, address, &address_size) &&
-      WideCharToMultiByte(CP_ACP, 0, address, -1, request->web_server, sizeof request->web_server - 1, nullptr,
+      WideCharToMultiByte(CP_ACP, 0, address, -1, request->web_server, sizeof request->web_server, nullptr,
                           nullptr) <= 0)
     std::memset(request->web_server, 0, sizeof request->web_server);
   return true;

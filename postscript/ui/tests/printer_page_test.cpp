@@ -821,14 +821,18 @@ TEST_F(PrinterPageTest, HelpOnAControlShowsItsTopicAndAnUnknownCommandIsLeftAlon
                                 // The defaults button, then the owner choice.
                                 EXPECT_TRUE(vplat::ui::right_click(GetDlgItem(page, 10002)));
                                 EXPECT_TRUE(vplat::ui::right_click(GetDlgItem(page, 10204)));
+                                // The sheet's Help button asks the page for its own topic.
+                                NMHDR notice{GetParent(page), 0, PSN_HELP};
+                                SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
                                 help = vplat::launches();
                                 unknown = SendMessageW(page, WM_COMMAND, MAKEWPARAM(4242, BN_CLICKED), 0);
                               }),
                               click_button(u"Cancel"),
                           }));
-  ASSERT_EQ(help.size(), 2u);
+  ASSERT_EQ(help.size(), 3u);
   EXPECT_EQ(help[0].data, 10002u);
   EXPECT_EQ(help[1].data, 10403u);
+  EXPECT_EQ(help[2].data, 10101u);
   for (const auto& launch : help) {
     EXPECT_EQ(launch.kind, vplat::LaunchRecord::Kind::kHtmlHelp);
     EXPECT_EQ(launch.command, static_cast<UINT>(HH_HELP_CONTEXT));
