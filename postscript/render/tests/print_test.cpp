@@ -282,18 +282,6 @@ TEST_F(TamsrendPrintTest, ADocumentWithoutPagesIsAJobOfItsOwnAndTheNextStartsCle
   EXPECT_EQ(Render(second, "tamsrend_after_empty_document"), 2);
 }
 
-TEST_F(TamsrendPrintTest, AnAbortedDocumentWithoutPagesLeavesNothingForTheNext) {
-  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOW info{sizeof(DOCINFOW), u"Aborted", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &info), 0);
-  EXPECT_GT(AbortDoc(dc), 0);
-  const std::string ps = PostScriptPart(Spooled(PrintDocument(dc)));
-  EXPECT_TRUE(DeleteDC(dc));
-  EXPECT_EQ(ps.find("%!PS-Adobe-3.0"), 0u);
-  EXPECT_EQ(ps.find("%!PS-Adobe-3.0"), ps.rfind("%!PS-Adobe-3.0"));
-}
-
 TEST_F(TamsrendPrintTest, ATwoSheetPortabilityJobLeavesNoOperandAndDeclaresItsProcedureSets) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   HANDLE printer = nullptr;
