@@ -737,6 +737,9 @@ TEST_F(PrinterPageDeviceTest, AnAddressOfThirtyOneCharactersIsShownAndKeptOnOk) 
                             WCHAR text[64] = {};
                             GetDlgItemTextW(page, 10112, text, 64);
                             shown = text;
+                            const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
+                            std::filesystem::create_directories(pictures);
+                            EXPECT_TRUE(ui::save_png(page, pictures / "printer_page_long_address.png"));
                           }),
                           click_button(u"OK"),
                       }));
