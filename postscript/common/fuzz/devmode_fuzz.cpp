@@ -37,7 +37,10 @@ void Check(bool ok) {
 void StartModuleOnce() {
   static const bool started = [] {
     static vplat::testing::TempMachine machine;
-    return pscommon::InitializeModule(GetModuleHandleW(nullptr));
+    if (!pscommon::InitializeModule(GetModuleHandleW(nullptr))) return false;
+    // Shut down at exit as the DLL's detach would, its heap with it, before
+    // the machine goes.
+    return std::atexit([] { pscommon::TerminateModule(); }) == 0;
   }();
   Check(started);
 }
