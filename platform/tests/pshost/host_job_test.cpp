@@ -256,7 +256,8 @@ TEST_F(JobTest, HatchesPatternsAndDashedPensAreDrawnAsAsked) {
   const auto sheets = render(ps, "patterns", 600, "-g1200x1200 -dFIXEDMEDIA");
   ASSERT_EQ(1u, sheets.size());
   const Pixmap& p = sheets[0];
-  // The hatch: red lines every 8 pixels, the page white between them.
+  // The hatch: red lines two pixels wide every 16 pixels (its 8 pixels at
+  // 300 dpi), the page white between them.
   int red = 0, white = 0, other = 0;
   for (int y = 120; y < 840; ++y)
     for (int x = 220; x < 580; ++x) {

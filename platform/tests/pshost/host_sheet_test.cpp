@@ -77,6 +77,23 @@ class SheetTest : public HostTest {
   }
 };
 
+// The pixels of a colour in a window's picture.
+int count_colour(HWND window, COLORREF colour) {
+  HBITMAP picture = ui::snapshot(window);
+  if (!picture) return -1;
+  BITMAP info{};
+  GetObjectW(picture, sizeof info, &info);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  int n = 0;
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) n += GetPixel(dc, x, y) == colour ? 1 : 0;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return n;
+}
+
 // The log's lines after the plug-in added its sheet at INIT.
 std::vector<std::string> after_init(const std::vector<std::string>& log) {
   auto it = std::find(log.begin(), log.end(), "ui.added its sheet yes");
@@ -383,9 +400,16 @@ TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
   std::filesystem::create_directories(pictures);
   DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), 0, printer_, w(kPrinter)};
   bool refused = false;
+  int marked = 0;
   std::vector<std::string> tree;
   EXPECT_EQ(CPSUI_OK, device(header, {
                                          choose_item(u"Duplex Unit: Installed"),
+                                         // "Not Installed" carries the mark of an option ruled out.
+                                         [&](HWND frame) {
+                                           marked = count_colour(GetDlgItem(current_page(frame), 1002), RGB(208, 0, 0));
+                                           std::string error;
+                                           EXPECT_TRUE(ui::save_png(frame, pictures / "marked.png", &error)) << error;
+                                         },
                                          [&](HWND frame) {
                                            ui::ScopedModalScript box([&](HWND dialog) {
                                              refused = ui::find_text(dialog,
@@ -405,6 +429,7 @@ TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
                                          click_button(u"OK"),
                                      }));
   EXPECT_TRUE(refused);
+  EXPECT_GT(marked, 10);
   // The unit stays installed, in the sheet and in printer data.
   EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Duplex Unit: Installed"));
   vplat::pshost::Settings s(vplat::pshost::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.PPD"),

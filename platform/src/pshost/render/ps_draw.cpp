@@ -130,14 +130,14 @@ std::string image(SURFOBJ* src, XLATEOBJ* pxlo, RECTL from, RECTL to, bool gray)
 BOOL APIENTRY host_StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                               LINEATTRS* la, MIX mix) {
   if (!ppo) return FALSE;
-  return draw(pso, clip(pco) + brush(pbo, pptlBrushOrg, transparent_background(mix), gray(pso)) +
+  return draw(pso, clip(pco) + brush(pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso)) +
                        pen(pxo, la, dpi(pso)) + path(ppo) + "s\ngrestore\n");
 }
 
 BOOL APIENTRY host_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                             FLONG flOptions) {
   if (!ppo) return FALSE;
-  return draw(pso, clip(pco) + brush(pbo, pptlBrushOrg, transparent_background(mix), gray(pso)) + path(ppo) +
+  return draw(pso, clip(pco) + brush(pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso)) + path(ppo) +
                        fill_rule(flOptions) + "grestore\n");
 }
 
@@ -146,8 +146,8 @@ BOOL APIENTRY host_StrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, X
                                      FLONG flOptions) {
   if (!ppo) return FALSE;
   const std::string outline = path(ppo);
-  return draw(pso, clip(pco) + "gsave\n" + brush(pboFill, pptlBrushOrg, transparent_background(mixFill), gray(pso)) +
-                       outline + fill_rule(flOptions) + "grestore\n" + brush(pboStroke, pptlBrushOrg, false, gray(pso)) +
+  return draw(pso, clip(pco) + "gsave\n" + brush(pboFill, pptlBrushOrg, transparent_background(mixFill), gray(pso), dpi(pso)) +
+                       outline + fill_rule(flOptions) + "grestore\n" + brush(pboStroke, pptlBrushOrg, false, gray(pso), dpi(pso)) +
                        pen(pxo, la, dpi(pso)) + outline + "s\ngrestore\n");
 }
 
@@ -169,7 +169,7 @@ BOOL APIENTRY host_BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* p
   const bool transparent = ((rop4 >> 8) & 0xFF) == 0xAA;
   const std::string fill = rop3 == 0x00   ? colour(0, gray(psoTrg))
                            : rop3 == 0xFF ? colour(0xFFFFFF, gray(psoTrg))
-                                          : brush(pbo, pptlBrush, transparent, gray(psoTrg));
+                                          : brush(pbo, pptlBrush, transparent, gray(psoTrg), dpi(psoTrg));
   return draw(psoTrg, clip(pco) + fill + rect(r) + " rf\ngrestore\n");
 }
 
@@ -191,8 +191,8 @@ BOOL APIENTRY host_TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   if (!p->in_page) return TRUE;
   const bool grey = p->settings->monochrome();
   std::string ps = clip(pco);
-  if (prclOpaque) ps += brush(pboOpaque, pptlOrg, false, grey) + rect(*prclOpaque) + " rf\n";
-  ps += brush(pboFore, pptlOrg, false, grey);
+  if (prclOpaque) ps += brush(pboOpaque, pptlOrg, false, grey, p->dpi) + rect(*prclOpaque) + " rf\n";
+  ps += brush(pboFore, pptlOrg, false, grey, p->dpi);
   if (!p->fonts) p->fonts = std::make_shared<FontState>(p->settings->features().ppd().fonts);
   if (!p->fonts->show(ps, pstro, pfo, p->settings->public_part().dmTTOption == DMTT_SUBDEV)) return FALSE;
   // Underlines and strike-outs: rectangles up to an empty one.

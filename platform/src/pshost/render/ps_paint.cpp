@@ -24,8 +24,9 @@ void put_hex(std::string& out, unsigned byte) {
 }
 
 // The tile of a realized brush as a PostScript pattern, made in the
-// current space (device pixels) at the brush's origin.
-std::string pattern(const RealizedBrush& b, const POINTL* origin, bool transparent, bool gray) {
+// current space (device pixels) at the brush's origin; its pixels are
+// those of kPatternDpi, so that a hatch's lines show alike on any printer.
+std::string pattern(const RealizedBrush& b, const POINTL* origin, bool transparent, bool gray, int dpi) {
   const std::string w = std::to_string(b.width), h = std::to_string(b.height);
   std::string paint;
   if (b.two_colours) {
@@ -56,8 +57,10 @@ std::string pattern(const RealizedBrush& b, const POINTL* origin, bool transpare
     paint += gray ? ">image\n" : ">false 3 colorimage\n";
   }
   const std::string ox = std::to_string(origin ? origin->x : 0), oy = std::to_string(origin ? origin->y : 0);
+  const std::string k = ps_number(std::max(1.0, static_cast<double>(dpi) / kPatternDpi));
   return "<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 " + w + " " + h + "]/XStep " + w + "/YStep " + h +
-         "/PaintProc{pop\n" + paint + "}bind>>[1 0 0 1 " + ox + " " + oy + "]makepattern setpattern\n";
+         "/PaintProc{pop\n" + paint + "}bind>>[" + k + " 0 0 " + k + " " + ox + " " + oy +
+         "]makepattern setpattern\n";
 }
 
 }  // namespace
@@ -128,12 +131,12 @@ std::string colour(ULONG c, bool gray) {
          ps_number(((c >> 16) & 0xFF) / 255.0) + " rg\n";
 }
 
-std::string brush(BRUSHOBJ* pbo, const POINTL* origin, bool transparent, bool gray) {
+std::string brush(BRUSHOBJ* pbo, const POINTL* origin, bool transparent, bool gray, int dpi) {
   if (!pbo) return colour(0, gray);
   if (pbo->iSolidColor != 0xFFFFFFFFu) return colour(pbo->iSolidColor, gray);
   const auto* b = static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(pbo));
   if (!b || b->signature != RealizedBrush::kSignature) return colour(0x808080, gray);
-  return pattern(*b, origin, transparent, gray);
+  return pattern(*b, origin, transparent, gray, dpi);
 }
 
 std::string pen(XFORMOBJ* pxo, const LINEATTRS* la, int dpi) {

@@ -38,11 +38,15 @@ ULONG raw_pixel(const SURFOBJ* so, LONG x, LONG y);
 // its grey as "v g".
 std::string colour(ULONG c, bool gray);
 
+// A pattern's pixels (a hatch's among them) are this resolution's on the
+// paper, as the PCL driver sizes them, whatever the printer's resolution.
+inline constexpr int kPatternDpi = 300;
+
 // Sets a brush: its solid colour, or its pattern with the brush's origin;
 // `transparent` leaves the background of a two-colour pattern unpainted.
 // A brush that cannot be realized is painted in its colour's place by mid
 // grey, so that the shape still shows.
-std::string brush(BRUSHOBJ* pbo, const POINTL* origin, bool transparent, bool gray);
+std::string brush(BRUSHOBJ* pbo, const POINTL* origin, bool transparent, bool gray, int dpi);
 
 // Whether a mix leaves a pattern's background unpainted.
 inline bool transparent_background(MIX mix) { return ((mix >> 8) & 0xFF) == R2_NOP; }

@@ -417,7 +417,12 @@ LONG CALLBACK Sheet::tree_callback(PCPSUICBPARAM param) {
         s.refresh();
         // A choice the current options rule out is refused, as the PPD asks.
         if (s.refuse_constrained(*param->pCurItem, param->OldSel, param->hDlg)) return CPSUICB_ACTION_OPTIF_CHANGED;
-        if (s.apply_item(*item)) s.changed();
+        if (s.apply_item(*item)) {
+          s.changed();
+          // The marks of what the new choice rules out show at once.
+          const LONG answer = s.forward_to_plugin(param);
+          return answer == CPSUICB_ACTION_NONE ? CPSUICB_ACTION_OPTIF_CHANGED : answer;
+        }
       }
       return s.forward_to_plugin(param);
     case CPSUICB_REASON_APPLYNOW: {
