@@ -35,17 +35,6 @@ int page_at(const Pixmap& p, int x, int y) {
 
 class JobTest : public HostTest {
  protected:
-  // The printer's full DEVMODE: the public part, the host's and the
-  // plug-in's.
-  std::vector<BYTE> devmode() {
-    HANDLE printer = open_printer();
-    std::vector<BYTE> dm(4096);
-    DOCUMENTPROPERTYHEADER h{sizeof h, 0, printer, w(kPrinter), nullptr, reinterpret_cast<PDEVMODEW>(dm.data()),
-                             static_cast<DWORD>(dm.size()), DM_OUT_BUFFER};
-    EXPECT_EQ(CPSUI_OK, document_sheets_(nullptr, reinterpret_cast<LPARAM>(&h)));
-    ClosePrinter(printer);
-    return dm;
-  }
   static DEVMODEW& pub(std::vector<BYTE>& dm) { return *reinterpret_cast<DEVMODEW*>(dm.data()); }
   static void set_host(std::vector<BYTE>& dm, std::size_t offset, std::uint32_t value) {
     vbytes::store_u32(dm.data() + pub(dm).dmSize + offset, value);
@@ -106,7 +95,7 @@ TEST_F(JobTest, CopiesAreThePrintersOrTheJobsOwnCollatedSets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto dm = devmode();
+    auto dm = full_devmode();
     pub(dm).dmCopies = c.copies;
     pub(dm).dmCollate = c.collate;
     pub(dm).dmDuplex = c.duplex;
@@ -125,7 +114,7 @@ TEST_F(JobTest, CopiesAreThePrintersOrTheJobsOwnCollatedSets) {
 
 TEST_F(JobTest, APrinterThatCollatesPrintsTheFirstSetOnly) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
-  auto dm = devmode();
+  auto dm = full_devmode();
   pub(dm).dmCopies = 3;
   pub(dm).dmCollate = DMCOLLATE_TRUE;
   pub(dm).dmFields |= DM_COPIES | DM_COLLATE;
@@ -143,7 +132,7 @@ TEST_F(JobTest, APrinterThatCollatesPrintsTheFirstSetOnly) {
 
 TEST_F(JobTest, PagesPerSheetPutThePagesInTheirCellsWithBorders) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
-  auto dm = devmode();
+  auto dm = full_devmode();
   set_host(dm, host_part::kLayout, 2);  // four pages a sheet
   const std::string ps = print(dm, 5);
   EXPECT_NE(std::string::npos, ps.find("%%Pages: 2\n"));
@@ -167,7 +156,7 @@ TEST_F(JobTest, PagesPerSheetPutThePagesInTheirCellsWithBorders) {
 }
 
 TEST_F(JobTest, ThePrintQualityChoosesTheResolution) {
-  auto dm = devmode();
+  auto dm = full_devmode();
   pub(dm).dmPrintQuality = 1200;
   pub(dm).dmYResolution = 1200;
   pub(dm).dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
@@ -178,7 +167,7 @@ TEST_F(JobTest, ThePrintQualityChoosesTheResolution) {
 }
 
 TEST_F(JobTest, AMonochromeJobChoosesTheGreyModeAndPrintsGrey) {
-  auto dm = devmode();
+  auto dm = full_devmode();
   pub(dm).dmColor = DMCOLOR_MONOCHROME;
   pub(dm).dmFields |= DM_COLOR;
   const std::string ps = print(dm, 1, [](HDC dc, int) {
@@ -215,9 +204,21 @@ std::vector<int> runs(const Pixmap& p, int y, int from, int to) {
   return out;
 }
 
+// The pixels of a rectangle of two colours: of the first, of the second,
+// of any other.
+std::array<int, 3> colours(const Pixmap& p, RECT r, std::array<int, 3> first, std::array<int, 3> second) {
+  std::array<int, 3> n{};
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const auto c = p.at(x, y);
+      ++n[c == first ? 0 : c == second ? 1 : 2];
+    }
+  return n;
+}
+
 TEST_F(JobTest, HatchesPatternsAndDashedPensAreDrawnAsAsked) {
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
-  auto dm = devmode();
+  auto dm = full_devmode();
   const std::string ps = print(dm, 1, [](HDC dc, int) {
     // At the page's bottom left: a red cross hatch over the page, a
     // pattern of blue and yellow squares, a dashed thin pen and a dashed
@@ -258,28 +259,13 @@ TEST_F(JobTest, HatchesPatternsAndDashedPensAreDrawnAsAsked) {
   const Pixmap& p = sheets[0];
   // The hatch: red lines two pixels wide every 16 pixels (its 8 pixels at
   // 300 dpi), the page white between them.
-  int red = 0, white = 0, other = 0;
-  for (int y = 120; y < 840; ++y)
-    for (int x = 220; x < 580; ++x) {
-      const auto c = p.at(x, y);
-      if (c == std::array<int, 3>{255, 0, 0}) ++red;
-      else if (c == std::array<int, 3>{255, 255, 255}) ++white;
-      else ++other;
-    }
-  EXPECT_EQ(0, other);
-  EXPECT_NEAR(15.0 / 64, static_cast<double>(red) / (red + white), 0.03);
+  const auto hatch = colours(p, RECT{220, 120, 580, 840}, {255, 0, 0}, {255, 255, 255});
+  EXPECT_EQ(0, hatch[2]);
+  EXPECT_NEAR(15.0 / 64, static_cast<double>(hatch[0]) / (hatch[0] + hatch[1]), 0.03);
   // The pattern: its blue and yellow squares, as many of each.
-  int blue = 0, yellow = 0;
-  other = 0;
-  for (int y = 120; y < 840; ++y)
-    for (int x = 720; x < 1080; ++x) {
-      const auto c = p.at(x, y);
-      if (c == std::array<int, 3>{0, 0, 255}) ++blue;
-      else if (c == std::array<int, 3>{255, 255, 0}) ++yellow;
-      else ++other;
-    }
-  EXPECT_EQ(0, other);
-  EXPECT_NEAR(1.0, static_cast<double>(blue) / yellow, 0.05);
+  const auto squares = colours(p, RECT{720, 120, 1080, 840}, {0, 0, 255}, {255, 255, 0});
+  EXPECT_EQ(0, squares[2]);
+  EXPECT_NEAR(1.0, static_cast<double>(squares[0]) / squares[1], 0.05);
   // The thin pen's dashes: 6 and 2 style units of 24 pixels.
   const auto thin = runs(p, 6700 - 5717, 200, 1100);
   ASSERT_GE(thin.size(), 5u);
@@ -330,7 +316,7 @@ TEST_F(JobTest, TextKeepsItsFontStylesAndTurn) {
                          c.face);
     };
     const std::u16string text = u"Handgloves";
-    auto dm = devmode();
+    auto dm = full_devmode();
     // 24 points at 600 dpi, from (2, 6.67) inches of the imageable area,
     // below the page's box.
     const std::string ps = print(dm, 1, [&](HDC dc, int) {
@@ -446,7 +432,7 @@ TEST_F(JobTest, APrinterFontStandsInForTheTrueTypeFontTheTableNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto dm = devmode();
+    auto dm = full_devmode();
     pub(dm).dmTTOption = c.tt_option;
     pub(dm).dmFields |= DM_TTOPTION;
     const std::string ps = print(dm, 1, [&](HDC dc, int) {

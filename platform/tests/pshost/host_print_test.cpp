@@ -132,12 +132,7 @@ TEST_F(PrintTest, AResetBetweenPagesKeepsOneDocument) {
 }
 
 TEST_F(PrintTest, ASheetsDevmodeReachesTheJobAndItsPlugInPart) {
-  HANDLE printer = open_printer();
-  std::vector<BYTE> dm(4096);
-  DOCUMENTPROPERTYHEADER h{sizeof h, 0, printer, w(kPrinter), nullptr, reinterpret_cast<PDEVMODEW>(dm.data()),
-                           static_cast<DWORD>(dm.size()), DM_OUT_BUFFER};
-  ASSERT_EQ(CPSUI_OK, document_sheets_(nullptr, reinterpret_cast<LPARAM>(&h)));
-  ClosePrinter(printer);
+  auto dm = full_devmode();
   auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
   pub->dmOrientation = DMORIENT_LANDSCAPE;
   // The plug-in's part carries its value into the job.

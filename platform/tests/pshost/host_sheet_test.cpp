@@ -361,10 +361,7 @@ TEST_F(SheetTest, TheDeviceSheetKeepsInstallableOptionsInPrinterData) {
       "DllCanUnloadNow S_OK",
   });
   EXPECT_EQ(expected, log());
-  vplat::pshost::Settings s(vplat::pshost::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.PPD"),
-                            u"");
-  s.load_installed(printer_);
-  EXPECT_EQ("2TrayModule", s.option("Option1"));
+  EXPECT_EQ("2TrayModule", installed_options(printer_)->option("Option1"));
 }
 
 TEST_F(SheetTest, WithoutPermissionTheDeviceSheetWritesNothing) {
@@ -386,10 +383,7 @@ TEST_F(SheetTest, WithoutPermissionTheDeviceSheetWritesNothing) {
 
 TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
   // The printer prints two-sided by default.
-  std::vector<BYTE> dm(4096);
-  DOCUMENTPROPERTYHEADER h{sizeof h, 0, printer_, w(kPrinter), nullptr, reinterpret_cast<PDEVMODEW>(dm.data()),
-                           static_cast<DWORD>(dm.size()), DM_OUT_BUFFER};
-  ASSERT_EQ(CPSUI_OK, document_sheets_(nullptr, reinterpret_cast<LPARAM>(&h)));
+  auto dm = full_devmode();
   auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
   pub->dmDuplex = DMDUP_VERTICAL;
   pub->dmFields |= DM_DUPLEX;
@@ -432,10 +426,7 @@ TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
   EXPECT_GT(marked, 10);
   // The unit stays installed, in the sheet and in printer data.
   EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Duplex Unit: Installed"));
-  vplat::pshost::Settings s(vplat::pshost::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.PPD"),
-                            u"");
-  s.load_installed(printer_);
-  EXPECT_EQ("True", s.option("Option3"));
+  EXPECT_EQ("True", installed_options(printer_)->option("Option3"));
 }
 
 TEST_F(SheetTest, TheDocumentTreeRefusesAConstrainedPairAndMarksWhatIsRuledOut) {
@@ -458,11 +449,9 @@ TEST_F(SheetTest, TheDocumentTreeRefusesAConstrainedPairAndMarksWhatIsRuledOut) 
   document({choose_tab(u"Advanced"), choose_item(u"Staple: None"), choose_refused(u"Upper Left Single Port"),
             click_button(u"Cancel")});
   // With one, stapling rules out A5.
-  vplat::pshost::Settings installed(
-      vplat::pshost::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.PPD"), u"");
-  installed.load_installed(printer_);
-  ASSERT_TRUE(installed.set_option(*installed.features().find("OROutputOptions"), "Finisher"));
-  ASSERT_TRUE(installed.save_installed(printer_));
+  auto installed = installed_options(printer_);
+  ASSERT_TRUE(installed->set_option(*installed->features().find("OROutputOptions"), "Finisher"));
+  ASSERT_TRUE(installed->save_installed(printer_));
   std::vector<std::string> tree;
   EXPECT_EQ(CPSUI_OK, document({
                           choose_tab(u"Advanced"),
