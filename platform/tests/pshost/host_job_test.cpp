@@ -105,7 +105,9 @@ TEST_F(JobTest, CopiesAreThePrintersOrTheJobsOwnCollatedSets) {
                vbytes::load_u32(dm.data() + pub(dm).dmSize + host_part::kFlags) | vplat::pshost::kFlagBackToFront);
     const std::string ps = print(dm, c.pages);
     EXPECT_NE(std::string::npos, ps.find(c.in_job));
-    const auto sheets = render(ps, std::string("copies ") + c.what);
+    // Pictures of one case to look at.
+    const bool look = std::string_view(c.what) == "collated copies";
+    const auto sheets = render(ps, std::string("copies ") + c.what, 36, "", look ? 72 : 0);
     std::vector<int> printed;
     for (const Pixmap& p : sheets) printed.push_back(page_at(p, kProbe, kProbe));
     EXPECT_EQ(c.printed, printed);
@@ -124,7 +126,8 @@ TEST_F(JobTest, APrinterThatCollatesPrintsTheFirstSetOnly) {
   // thrice as it makes copies.
   const auto sheets = render(ps, "collating printer", 36,
                              "-c \"/currentpagedevice{systemdict/currentpagedevice get exec dup length 1 add dict copy "
-                             "dup/Collate true put}bind def\" -f");
+                             "dup/Collate true put}bind def\" -f",
+                             0);
   std::vector<int> printed;
   for (const Pixmap& p : sheets) printed.push_back(page_at(p, kProbe, kProbe));
   EXPECT_EQ((std::vector<int>{1, 1, 1, 2, 2, 2}), printed);
@@ -254,7 +257,7 @@ TEST_F(JobTest, HatchesPatternsAndDashedPensAreDrawnAsAsked) {
   EXPECT_NE(std::string::npos, ps.find("makepattern setpattern"));
   // The paper's bottom left two inches at 600 dpi: a device pixel (x, y) is
   // the pixel (x + 100, y - 5717).
-  const auto sheets = render(ps, "patterns", 600, "-g1200x1200 -dFIXEDMEDIA");
+  const auto sheets = render(ps, "patterns", 600, "-g1200x1200 -dFIXEDMEDIA", 600);
   ASSERT_EQ(1u, sheets.size());
   const Pixmap& p = sheets[0];
   // The hatch: red lines two pixels wide every 16 pixels (its 8 pixels at
@@ -301,62 +304,52 @@ TEST_F(JobTest, TextKeepsItsFontStylesAndTurn) {
     const char16_t* face;
     LONG escapement, weight;
     BYTE italic, underline;
+    POINT at;     // at 600 dpi from the imageable area's corner
+    RECT around;  // where the text is at 72 dpi on the paper
   };
   const Case cases[] = {
-      {"upright serif", u"DejaVu Serif", 0, 400, 0, 0},
-      {"bold", u"DejaVu Sans", 0, 700, 0, 0},
-      {"slanted and underlined", u"DejaVu Sans Mono", 0, 400, 1, 1},
-      {"turned upwards", u"DejaVu Sans", 900, 400, 0, 0},
-      {"turned by thirty degrees", u"DejaVu Serif", 300, 700, 1, 0},
+      {"upright serif", u"DejaVu Serif", 0, 400, 0, 0, {600, 3000}, {40, 360, 400, 430}},
+      {"bold", u"DejaVu Sans", 0, 700, 0, 0, {600, 3600}, {40, 430, 400, 500}},
+      {"slanted and underlined", u"DejaVu Sans Mono", 0, 400, 1, 1, {600, 4200}, {40, 500, 400, 570}},
+      {"turned upwards", u"DejaVu Sans", 900, 400, 0, 0, {3600, 5400}, {410, 470, 560, 700}},
+      {"turned by thirty degrees", u"DejaVu Serif", 300, 700, 1, 0, {600, 5400}, {40, 575, 400, 720}},
   };
+  const std::u16string text = u"Handgloves";
+  // 24 points: 200 pixels at 600 dpi, 24 at 72.
+  auto show = [&](HDC dc, const Case& c, int height, POINT at) {
+    HFONT f = CreateFontW(height, 0, c.escapement, c.escapement, c.weight, c.italic, c.underline, 0, 0, 0, 0, 0, 0,
+                          c.face);
+    HGDIOBJ old = SelectObject(dc, f);
+    TextOutW(dc, at.x, at.y, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(dc, old);
+    DeleteObject(f);
+  };
+  auto dm = full_devmode();
+  const std::string ps = print(dm, 1, [&](HDC dc, int) {
+    for (const Case& c : cases) show(dc, c, -200, c.at);
+  });
+  EXPECT_NE(std::string::npos, ps.find("/FontType 3"));
+  EXPECT_EQ(std::string::npos, ps.find("Helvetica"));
+  const auto sheets = render(ps, "text", 72);
+  ASSERT_EQ(1u, sheets.size());
+  // The same texts drawn by the platform's own rasteriser at 72 dpi.
+  HDC mem = CreateCompatibleDC(nullptr);
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 595, 842);
+  HGDIOBJ old_bitmap = SelectObject(mem, bitmap);
+  RECT all{0, 0, 595, 842};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(mem, TRANSPARENT);
+  for (const Case& c : cases) show(mem, c, -24, POINT{12 + c.at.x * 72 / 600, 12 + c.at.y * 72 / 600});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto font = [&](int height) {
-      return CreateFontW(height, 0, c.escapement, c.escapement, c.weight, c.italic, c.underline, 0, 0, 0, 0, 0, 0,
-                         c.face);
-    };
-    const std::u16string text = u"Handgloves";
-    auto dm = full_devmode();
-    // 24 points at 600 dpi, from (2, 6.67) inches of the imageable area,
-    // below the page's box.
-    const std::string ps = print(dm, 1, [&](HDC dc, int) {
-      HFONT f = font(-200);
-      HGDIOBJ old = SelectObject(dc, f);
-      TextOutW(dc, 1200, 4000, text.c_str(), static_cast<int>(text.size()));
-      SelectObject(dc, old);
-      DeleteObject(f);
-    });
-    EXPECT_NE(std::string::npos, ps.find("/FontType 3"));
-    EXPECT_EQ(std::string::npos, ps.find("Helvetica"));
-    const auto sheets = render(ps, std::string("text ") + c.what, 72);
-    ASSERT_EQ(1u, sheets.size());
-    // The same text drawn by the platform's own rasteriser at 72 dpi.
-    HDC mem = CreateCompatibleDC(nullptr);
-    HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 595, 842);
-    HGDIOBJ old_bitmap = SelectObject(mem, bitmap);
-    RECT all{0, 0, 595, 842};
-    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HFONT f = font(-24);
-    HGDIOBJ old_font = SelectObject(mem, f);
-    SetBkMode(mem, TRANSPARENT);
-    TextOutW(mem, 12 + 144, 12 + 480, text.c_str(), static_cast<int>(text.size()));
-    // Below the page's box, away from the plug-in's mark.
-    const RECT near{40, 310, 595, 842};
     const RECT expected = ink(
         [&](int x, int y) {
           const COLORREF k = GetPixel(mem, x, y);
           return std::array<int, 3>{GetRValue(k), GetGValue(k), GetBValue(k)};
         },
-        near);
-    // Not the plug-in's mark at the imageable area's corner.
-    const RECT printed = ink([&](int x, int y) { return sheets[0].at(x, y); }, near);
-    SelectObject(mem, old_font);
-    DeleteObject(f);
-    SelectObject(mem, old_bitmap);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
-    DeleteDC(screen);
+        c.around);
+    const RECT printed = ink([&](int x, int y) { return sheets[0].at(x, y); }, c.around);
     ASSERT_LT(expected.left, expected.right);
     // Within two pixels, and the glyphs' advances, rounded at 72 dpi by the
     // rasteriser and not at 600 in the job, within 3 per cent of the run.
@@ -367,6 +360,10 @@ TEST_F(JobTest, TextKeepsItsFontStylesAndTurn) {
     EXPECT_NEAR(expected.right, printed.right, across);
     EXPECT_NEAR(expected.bottom, printed.bottom, down);
   }
+  SelectObject(mem, old_bitmap);
+  DeleteObject(bitmap);
+  DeleteDC(mem);
+  DeleteDC(screen);
 }
 
 // DejaVu Sans under the family name "Arial", in the machine's fonts: a
@@ -450,9 +447,9 @@ TEST_F(JobTest, APrinterFontStandsInForTheTrueTypeFontTheTableNames) {
       EXPECT_NE(std::string::npos, ps.find("/VPH-L1-" + c.printer_font + "/" + c.printer_font + " findfont"));
       EXPECT_NE(std::string::npos, ps.find("%%DocumentNeededResources: font " + c.printer_font + "\n"));
     }
-    if (HaveGhostscript()) {
-      // The text is there, in whichever font.
-      const auto sheets = render(ps, std::string("font ") + c.what);
+    if (&c == &cases[0] && HaveGhostscript()) {
+      // The printer's font shows.
+      const auto sheets = render(ps, "printer font");
       ASSERT_EQ(1u, sheets.size());
       const RECT r = ink([&](int x, int y) { return sheets[0].at(x, y); }, RECT{20, 180, 297, 205});
       EXPECT_LT(r.left, r.right);

@@ -47,12 +47,13 @@ inline Pixmap read_ppm(const std::filesystem::path& file) {
   return p;
 }
 
-// Renders a job with Ghostscript into PNG pages at 72 dpi under the test's
-// pages directory and a pixmap of each page at `dpi`; none when Ghostscript
-// is missing. Ghostscript must say nothing about the job. `options` go
-// before the job's file (a device size, or PostScript run first).
+// Renders a job with Ghostscript into PNG pages at `png_dpi` (none for 0)
+// under the test's pages directory and a pixmap of each page at `dpi`;
+// none when Ghostscript is missing. Ghostscript must say nothing about the
+// job. `options` go before the job's file (a device size, or PostScript
+// run first).
 inline std::vector<Pixmap> render(const std::string& ps, std::string name, int dpi = 36,
-                                  const std::string& options = "") {
+                                  const std::string& options = "", int png_dpi = 72) {
   if (!vplat::testing::HaveGhostscript()) return {};
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -62,15 +63,19 @@ inline std::vector<Pixmap> render(const std::string& ps, std::string name, int d
   std::ofstream(dir / "job.ps", std::ios::binary) << ps;
   const std::string common = "gs -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDRESOLUTION ";
   std::string output;
-  EXPECT_EQ(0, vplat::testing::RunCommand(common + "-sDEVICE=png16m -r72 -sOutputFile=" +
-                                              (dir / "page-%d.png").string() + " " + options + " " + (dir / "job.ps").string(),
-                                          output))
-      << output;
-  EXPECT_EQ("", output) << "Ghostscript reported on " << name;
+  if (png_dpi > 0) {
+    EXPECT_EQ(0, vplat::testing::RunCommand(common + "-sDEVICE=png16m -r" + std::to_string(png_dpi) + " -sOutputFile=" +
+                                                (dir / "page-%d.png").string() + " " + options + " " +
+                                                (dir / "job.ps").string(),
+                                            output))
+        << output;
+    EXPECT_EQ("", output) << "Ghostscript reported on " << name;
+  }
   EXPECT_EQ(0, vplat::testing::RunCommand(common + "-sDEVICE=ppmraw -r" + std::to_string(dpi) + " -sOutputFile=" +
                                               (dir / "page-%d.ppm").string() + " " + options + " " + (dir / "job.ps").string(),
                                           output))
       << output;
+  EXPECT_EQ("", output) << "Ghostscript reported on " << name;
   std::vector<Pixmap> pages;
   for (int i = 1; std::filesystem::exists(dir / ("page-" + std::to_string(i) + ".ppm")); ++i)
     pages.push_back(read_ppm(dir / ("page-" + std::to_string(i) + ".ppm")));
