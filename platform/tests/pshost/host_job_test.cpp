@@ -9,6 +9,7 @@
 #include "host_render.h"
 #include "pshost/core/settings.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 
 using namespace pshost_test;
 namespace host_part = vplat::pshost::host_part;
@@ -283,6 +284,23 @@ TEST_F(JobTest, HatchesPatternsAndDashedPensAreDrawnAsAsked) {
   EXPECT_NEAR(60, wide[2], 2);
 }
 
+TEST_F(JobTest, ABrushThatCannotBeRealizedFailsItsDrawing) {
+  auto dm = full_devmode();
+  bool filled = true;
+  const std::string ps = print(dm, 1, [&](HDC dc, int) {
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+    RECT a{600, 3000, 1800, 3600};
+    vplat::inject_failure("BRUSHOBJ_pvGetRbrush");
+    filled = FillRect(dc, &a, hatch) != 0;
+    vplat::clear_all_failures();
+    DeleteObject(hatch);
+  });
+  // No stand-in fill takes the pattern's place.
+  EXPECT_FALSE(filled);
+  EXPECT_EQ(std::string::npos, ps.find("makepattern"));
+  EXPECT_EQ(std::string::npos, ps.find("3000 1200 600 rf"));
+}
+
 // The bounding box of the pixels darker than the page in a rectangle.
 RECT ink(const std::function<std::array<int, 3>(int, int)>& at, RECT in) {
   RECT box{in.right, in.bottom, in.left, in.top};
@@ -386,7 +404,8 @@ bool install_arial() {
     const std::size_t at = strings + u16(rec + 10);
     const bool wide = platform != 1;
     const std::string arial = "Arial";
-    if (u16(rec + 8) < arial.size() * (wide ? 2 : 1)) return false;
+    const std::size_t length = arial.size() * (wide ? 2 : 1);
+    if (static_cast<std::size_t>(u16(rec + 8)) < length || at + length > ttf.size()) return false;
     for (std::size_t k = 0; k < arial.size(); ++k) {
       if (wide) {
         ttf[at + 2 * k] = 0;
@@ -395,7 +414,6 @@ bool install_arial() {
         ttf[at + k] = static_cast<std::uint8_t>(arial[k]);
       }
     }
-    const std::size_t length = arial.size() * (wide ? 2 : 1);
     ttf[rec + 8] = static_cast<std::uint8_t>(length >> 8);
     ttf[rec + 9] = static_cast<std::uint8_t>(length);
   }

@@ -93,7 +93,6 @@ struct Pdev {
   bool in_doc = false;
   bool header_written = false;
   bool in_page = false;
-  int pages = 0;
   std::u16string document;
   DWORD job = 0;
   std::string pending;  // written by the host, not yet passed on

@@ -209,7 +209,6 @@ void begin_document(Pdev& p) {
 
 void begin_page(Pdev& p) {
   if (!p.header_written) begin_document(p);
-  ++p.pages;
   p.in_page = true;
   SheetState& s = p.sheet;
   // A page of another paper, turn or tray starts a sheet of its own, as the

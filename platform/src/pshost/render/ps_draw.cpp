@@ -130,15 +130,17 @@ std::string image(SURFOBJ* src, XLATEOBJ* pxlo, RECTL from, RECTL to, bool gray)
 BOOL APIENTRY host_StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                               LINEATTRS* la, MIX mix) {
   if (!ppo) return FALSE;
-  return draw(pso, clip(pco) + brush(pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso)) +
-                       pen(pxo, la, dpi(pso)) + path(ppo) + "s\ngrestore\n");
+  std::string ps = clip(pco);
+  if (!brush(ps, pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso))) return FALSE;
+  return draw(pso, ps + pen(pxo, la, dpi(pso)) + path(ppo) + "s\ngrestore\n");
 }
 
 BOOL APIENTRY host_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                             FLONG flOptions) {
   if (!ppo) return FALSE;
-  return draw(pso, clip(pco) + brush(pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso)) + path(ppo) +
-                       fill_rule(flOptions) + "grestore\n");
+  std::string ps = clip(pco);
+  if (!brush(ps, pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso))) return FALSE;
+  return draw(pso, ps + path(ppo) + fill_rule(flOptions) + "grestore\n");
 }
 
 BOOL APIENTRY host_StrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
@@ -146,9 +148,11 @@ BOOL APIENTRY host_StrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, X
                                      FLONG flOptions) {
   if (!ppo) return FALSE;
   const std::string outline = path(ppo);
-  return draw(pso, clip(pco) + "gsave\n" + brush(pboFill, pptlBrushOrg, transparent_background(mixFill), gray(pso), dpi(pso)) +
-                       outline + fill_rule(flOptions) + "grestore\n" + brush(pboStroke, pptlBrushOrg, false, gray(pso), dpi(pso)) +
-                       pen(pxo, la, dpi(pso)) + outline + "s\ngrestore\n");
+  std::string ps = clip(pco) + "gsave\n";
+  if (!brush(ps, pboFill, pptlBrushOrg, transparent_background(mixFill), gray(pso), dpi(pso))) return FALSE;
+  ps += outline + fill_rule(flOptions) + "grestore\n";
+  if (!brush(ps, pboStroke, pptlBrushOrg, false, gray(pso), dpi(pso))) return FALSE;
+  return draw(pso, ps + pen(pxo, la, dpi(pso)) + outline + "s\ngrestore\n");
 }
 
 BOOL APIENTRY host_BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
@@ -166,11 +170,10 @@ BOOL APIENTRY host_BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* p
   // brush (a pattern's background left where the background's rop keeps
   // the destination).
   if (rop3 == 0xAA) return TRUE;
-  const bool transparent = ((rop4 >> 8) & 0xFF) == 0xAA;
-  const std::string fill = rop3 == 0x00   ? colour(0, gray(psoTrg))
-                           : rop3 == 0xFF ? colour(0xFFFFFF, gray(psoTrg))
-                                          : brush(pbo, pptlBrush, transparent, gray(psoTrg), dpi(psoTrg));
-  return draw(psoTrg, clip(pco) + fill + rect(r) + " rf\ngrestore\n");
+  std::string ps = clip(pco);
+  if (rop3 == 0x00 || rop3 == 0xFF) ps += colour(rop3 == 0x00 ? 0 : 0xFFFFFF, gray(psoTrg));
+  else if (!brush(ps, pbo, pptlBrush, ((rop4 >> 8) & 0xFF) == 0xAA, gray(psoTrg), dpi(psoTrg))) return FALSE;
+  return draw(psoTrg, ps + rect(r) + " rf\ngrestore\n");
 }
 
 BOOL APIENTRY host_CopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
@@ -191,8 +194,11 @@ BOOL APIENTRY host_TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   if (!p->in_page) return TRUE;
   const bool grey = p->settings->monochrome();
   std::string ps = clip(pco);
-  if (prclOpaque) ps += brush(pboOpaque, pptlOrg, false, grey, p->dpi) + rect(*prclOpaque) + " rf\n";
-  ps += brush(pboFore, pptlOrg, false, grey, p->dpi);
+  if (prclOpaque) {
+    if (!brush(ps, pboOpaque, pptlOrg, false, grey, p->dpi)) return FALSE;
+    ps += rect(*prclOpaque) + " rf\n";
+  }
+  if (!brush(ps, pboFore, pptlOrg, false, grey, p->dpi)) return FALSE;
   if (!p->fonts) p->fonts = std::make_shared<FontState>(p->settings->features().ppd().fonts);
   if (!p->fonts->show(ps, pstro, pfo, p->settings->public_part().dmTTOption == DMTT_SUBDEV)) return FALSE;
   // Underlines and strike-outs: rectangles up to an empty one.

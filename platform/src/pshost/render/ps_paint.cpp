@@ -131,12 +131,19 @@ std::string colour(ULONG c, bool gray) {
          ps_number(((c >> 16) & 0xFF) / 255.0) + " rg\n";
 }
 
-std::string brush(BRUSHOBJ* pbo, const POINTL* origin, bool transparent, bool gray, int dpi) {
-  if (!pbo) return colour(0, gray);
-  if (pbo->iSolidColor != 0xFFFFFFFFu) return colour(pbo->iSolidColor, gray);
+bool brush(std::string& out, BRUSHOBJ* pbo, const POINTL* origin, bool transparent, bool gray, int dpi) {
+  if (!pbo) {
+    out += colour(0, gray);
+    return true;
+  }
+  if (pbo->iSolidColor != 0xFFFFFFFFu) {
+    out += colour(pbo->iSolidColor, gray);
+    return true;
+  }
   const auto* b = static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(pbo));
-  if (!b || b->signature != RealizedBrush::kSignature) return colour(0x808080, gray);
-  return pattern(*b, origin, transparent, gray, dpi);
+  if (!b || b->signature != RealizedBrush::kSignature) return false;
+  out += pattern(*b, origin, transparent, gray, dpi);
+  return true;
 }
 
 std::string pen(XFORMOBJ* pxo, const LINEATTRS* la, int dpi) {

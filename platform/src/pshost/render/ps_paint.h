@@ -44,9 +44,8 @@ inline constexpr int kPatternDpi = 300;
 
 // Sets a brush: its solid colour, or its pattern with the brush's origin;
 // `transparent` leaves the background of a two-colour pattern unpainted.
-// A brush that cannot be realized is painted in its colour's place by mid
-// grey, so that the shape still shows.
-std::string brush(BRUSHOBJ* pbo, const POINTL* origin, bool transparent, bool gray, int dpi);
+// False for a pattern that cannot be realized (the drawing call fails).
+bool brush(std::string& out, BRUSHOBJ* pbo, const POINTL* origin, bool transparent, bool gray, int dpi);
 
 // Whether a mix leaves a pattern's background unpainted.
 inline bool transparent_background(MIX mix) { return ((mix >> 8) & 0xFF) == R2_NOP; }

@@ -57,7 +57,6 @@ BOOL APIENTRY host_EndDoc(SURFOBJ* pso, FLONG fl) {
   else written = end_document(*p);
   p->in_doc = false;
   p->header_written = false;
-  p->pages = 0;
   p->sheet = SheetState{};
   if (p->fonts) p->fonts->new_document();
   return written ? TRUE : FALSE;
@@ -259,7 +258,6 @@ static BOOL APIENTRY DrvResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   o->flush();
   n->in_doc = o->in_doc;
   n->header_written = o->header_written;
-  n->pages = o->pages;
   n->document = o->document;
   n->job = o->job;
   n->failed = o->failed;

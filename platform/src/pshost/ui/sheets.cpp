@@ -67,11 +67,16 @@ std::vector<std::uint8_t> printer_devmode(HANDLE printer) {
   if (!GetPrinterW(printer, 2, buf.data(), needed, &needed)) return {};
   PRINTER_INFO_2W info{};
   std::memcpy(&info, buf.data(), sizeof info);
-  const auto bytes = devmode_bytes(info.pDevMode);
-  // Within the answer's buffer only.
+  // The DEVMODE within the answer's buffer only.
   const auto* first = reinterpret_cast<const std::uint8_t*>(info.pDevMode);
-  if (bytes.empty() || first < buf.data() || first + bytes.size() > buf.data() + buf.size()) return {};
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  if (!first || first < buf.data() || first > buf.data() + buf.size()) return {};
+  const std::span<const std::uint8_t> rest(first, static_cast<std::size_t>(buf.data() + buf.size() - first));
+  WORD size = 0, extra = 0;
+  const vbytes::ByteReader r(rest);
+  if (!r.peek_at(offsetof(DEVMODEW, dmSize), size) || !r.peek_at(offsetof(DEVMODEW, dmDriverExtra), extra) ||
+      !vbytes::in_bounds(rest.size(), 0, static_cast<std::size_t>(size) + extra))
+    return {};
+  return std::vector<std::uint8_t>(rest.begin(), rest.begin() + size + extra);
 }
 
 HMODULE this_module() {
