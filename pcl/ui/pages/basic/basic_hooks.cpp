@@ -17,6 +17,7 @@
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_features.h"
+#include "pclcommon/settings/settings_records.h"
 #include "pages/shared/output_size.h"
 #include "pages/shared/page_hooks.h"
 #include "pclcommon/defaults/default_settings.h"

@@ -172,11 +172,8 @@ constexpr std::uint32_t kBasicHelpPairs[] = {
     3835, 10140, 3836, 10150, 3837, 10160, 3838, 10130, 3834, 10170, 0,    0};
 constexpr std::int32_t kBasicExtraControls[] = {3835, kNone};
 
-// The paper source list draws each tray with the paper, feed and media it
-// holds. Its buttons open the dialogs of the manual feed (page 40), the
+// The paper source list's buttons open the dialogs of the manual feed (page 40), the
 // automatic source (41) and the second source (10).
-constexpr ListDescriptor kSourceList{kListValues, 0, 0, kListStateIcons | kListDrawCallback, nullptr,
-                                     reinterpret_cast<ListCallback>(&PaperSourceDrawCallback), nullptr};
 constexpr ControlOption kManualSourceButton[] = {{DDMID::ManualSourceSettings, kEvalAlways}};
 constexpr ControlOption kAutoSourceButton[] = {{DDMID::AutoSourceSettings, kEvalAlways}};
 constexpr ControlOption kSourceOptionsButton[] = {{DDMID::SourceOptions, kEvalAlways}};
@@ -202,7 +199,7 @@ constexpr ControlOption kCoverSheet[] = {{DDMID::CoverSheet, kEvalAlways}};
 constexpr std::uint32_t kKeptByDefaults = kItemKeptByDefaults;
 
 constexpr std::array<ControlItem, 11> kPaperSourceItems = {{
-    {1016, 1, kInputTray, kTypeCombo, &ReevaluateSourceComboHook, &kSourceList, 1182,
+    {1016, 1, kInputTray, kTypeCombo, &ReevaluateSourceComboHook, &kPaperSourceValues, 1182,
      label(StringId::kMnemonicPaperSource), nullptr},
     {1006, 1, kManualSourceButton, kTypePushButton, &ManualSourceButtonHook, &kManualSourceAction, 1006,
      label(StringId::kMnemonicManualSource), &kLabelFollows},

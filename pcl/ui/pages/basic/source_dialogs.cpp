@@ -21,9 +21,6 @@ using vorlres::StringId;
 
 constexpr std::uint32_t kStaysEnabled = kItemStaysEnabled;
 constexpr ListDescriptor kValueList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
-// The second source is listed as the paper source page lists the sources.
-constexpr ListDescriptor kSourceList{kListValues, 0, 0, kListStateIcons | kListDrawCallback, nullptr,
-                                     reinterpret_cast<ListCallback>(&PaperSourceDrawCallback), nullptr};
 constexpr StaticDescriptor kStateOnly{kStaticStateOnly, 0};
 // The feed edge's picture, painted by the engine.
 constexpr IconDescriptor kEnginePaints{1, 1, 0};
@@ -40,7 +37,7 @@ constexpr std::array<ControlItem, 8> kSourceOptionsItems = {{
      nullptr},
     {1213, 1, kSecondSourceMode, kTypeCombo, nullptr, &kValueList, 1214, label(StringId::kMnemonicSecondSourceMode),
      nullptr},
-    {1210, 1, kSecondSourceTray, kTypeCombo, nullptr, &kSourceList, 1209, label(StringId::kMnemonicSecondSourceTray),
+    {1210, 1, kSecondSourceTray, kTypeCombo, nullptr, &kPaperSourceValues, 1209, label(StringId::kMnemonicSecondSourceTray),
      nullptr},
     {1212, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
     kPictureSettingsItem,
@@ -75,6 +72,9 @@ constexpr std::uint32_t kAutoSourceHelpPairs[] = {3491, 97010, 3492, 97010, 3493
                                                   1091, 1530,  1090, 1540,  1341, 7777,  0,    0};
 
 }  // namespace
+
+const ListDescriptor kPaperSourceValues{kListValues, 0, 0, kListStateIcons | kListDrawCallback, nullptr,
+                                        reinterpret_cast<ListCallback>(&PaperSourceDrawCallback), nullptr};
 
 FeatureSlot kSourceOptionsDialogSlot{kSourceOptionsItems.data(), kSourceOptionsItems.size(), 1550,
                                      kSourceOptionsHelpPairs,     nullptr,                    0};

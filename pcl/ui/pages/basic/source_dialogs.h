@@ -5,12 +5,17 @@
 #pragma once
 
 #include "controls/engine_records.h"
+#include "controls/option_lists.h"
 
 namespace vorlui {
 
 inline constexpr PageIndex kSourceOptionsDialogIndex = 10;
 inline constexpr PageIndex kManualSourceDialogIndex = 40;
 inline constexpr PageIndex kAutoSourceDialogIndex = 41;
+
+// A list of paper sources: each row the source with the paper, feed and
+// media it holds, and the states of the values.
+extern const ListDescriptor kPaperSourceValues;
 
 extern FeatureSlot kSourceOptionsDialogSlot;
 extern FeatureSlot kManualSourceDialogSlot;

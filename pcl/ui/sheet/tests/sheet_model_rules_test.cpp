@@ -134,20 +134,26 @@ class ModelRulesTest : public ControlPageTest {
 
 TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
   const std::u16string ask = u"Do you want to go on?";
+  // A change of the layout also says that the stamp goes, as every such
+  // change does.
+  const std::u16string no_stamp = u"\n\tStamp : \n", stamp_none = u"\n\tStamp : None\n";
   const RuleCase cases[] = {
       {"duplex-needs-unit", {{u"Duplex unit", u"Not installed"}}, Where::kBasic, {}, kDuplex, u"Long Edge", {}},
       {"envelopes-one-sided", {}, Where::kBasic, {{kPaper, u"Envelope #10"}}, kDuplex, u"Long Edge",
        u"Setting Duplex Printing to Long Edge changes these settings:\nDuplex Printing: Off\n" + ask},
-      {"stored-jobs-need-storage", {}, Where::kBasic, {}, kJobType, u"Secure Print", {}},
-      {"box-needs-hard-disk", {{u"RAM disk", u"Installed"}}, Where::kBasic, {}, kJobType, u"Box Print", {}},
+      {"stored-jobs-need-storage", {{u"Hard disk", u"Not installed"}}, Where::kBasic, {}, kJobType, u"Secure Print",
+       {}},
+      {"box-needs-hard-disk", {{u"Hard disk", u"Not installed"}, {u"RAM disk", u"Installed"}}, Where::kBasic, {},
+       kJobType, u"Box Print", {}},
       {"lcf-needs-option", {}, Where::kPaperSource, {}, kSource, u"Large Capacity Feeder", {}},
       {"cassette-3-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 3", {}},
       {"cassette-4-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 4", {}},
       {"booklet-is-two-sided", {}, Where::kLayoutDialog, {}, 0, u"Booklet",
-       u"Setting Layout to Booklet changes these settings:\nDuplex Printing: Off\nDuplex Printing: Long Edge\n" +
-           ask},
+       u"Setting Layout to Booklet changes these settings:\nDuplex Printing: Off\n" + no_stamp +
+           u"Duplex Printing: Long Edge\n" + stamp_none + ask},
       {"poster-is-one-up", {}, Where::kLayoutDialog, {{kPagesPerSheet, u"2"}}, 0, u"Poster",
-       u"Setting Layout to Poster changes these settings:\nPages per Sheet: 2\nPages per Sheet: 1\n" + ask},
+       u"Setting Layout to Poster changes these settings:\nPages per Sheet: 2\n" + no_stamp +
+           u"Pages per Sheet: 1\n" + stamp_none + ask},
       {"staple-needs-stapler", {}, Where::kTestPage, {}, kStaple, u"Top Left", {}},
       {"punch-needs-unit", {}, Where::kTestPage, {}, kPunch, u"2 Holes", {}},
       {"fold-needs-unit", {}, Where::kTestPage, {}, kFold, u"Bi-Fold", {}},
