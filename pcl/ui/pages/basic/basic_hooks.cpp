@@ -169,20 +169,29 @@ int OfferSourceSwitch(ControlEvent* event, const ControlItem* button, DDMID sett
   return SyncItemSelection(event, button) ? 1 : 0;
 }
 
+namespace {
+
+// A source's button: the offer of its source first, then the button's
+// dialog whatever the answer.
+INT_PTR OfferThenOpen(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                      const void* extra, std::int32_t source, vorlres::StringId question) {
+  if (message == WM_COMMAND)
+    (void)OfferSourceSwitch(event, item, DDMID::InputTray, kSourceCombo, source, vorlres::id(question));
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
+}
+
+}  // namespace
+
 INT_PTR ManualSourceButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
                                const ControlItem* item, const void* extra) {
-  if (message == WM_COMMAND)
-    (void)OfferSourceSwitch(event, item, DDMID::InputTray, kSourceCombo, DMBIN_MANUAL,
-                            vorlres::id(vorlres::StringId::kUseManualFeedQuestion));
-  return RunNextHandler(event, message, wParam, lParam, item, extra);
+  return OfferThenOpen(event, message, wParam, lParam, item, extra, DMBIN_MANUAL,
+                       vorlres::StringId::kUseManualFeedQuestion);
 }
 
 INT_PTR AutoSourceButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
                              const ControlItem* item, const void* extra) {
-  if (message == WM_COMMAND)
-    (void)OfferSourceSwitch(event, item, DDMID::InputTray, kSourceCombo, DMBIN_AUTO,
-                            vorlres::id(vorlres::StringId::kUseAutoSelectQuestion));
-  return RunNextHandler(event, message, wParam, lParam, item, extra);
+  return OfferThenOpen(event, message, wParam, lParam, item, extra, DMBIN_AUTO,
+                       vorlres::StringId::kUseAutoSelectQuestion);
 }
 
 INT_PTR ModeSettingsButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,

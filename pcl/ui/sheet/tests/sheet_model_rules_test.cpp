@@ -165,7 +165,7 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
     for (const auto& [option, value] : c.installed) SetInstalled(option, value);
     if (c.where == Where::kTestPage && !c.question.empty()) {
       // The stapler is there; the paper is an envelope.
-      ASSERT_EQ(View().SetNumber(vorl::to_ddmid(0x1005), 1), SettingStatus::Ok);
+      ASSERT_EQ(View().SetNumber(DDMID::Stapler, 1), SettingStatus::Ok);
       ASSERT_EQ(View().SetNumber(DDMID::PaperSize, kEnvelope10), SettingStatus::Ok);
     }
     vplat::clear_message_boxes();
