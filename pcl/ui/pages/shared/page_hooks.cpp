@@ -273,7 +273,6 @@ int NumberDefault(ModelContext* model, DDMID id, std::int32_t& out) {
   return 1;
 }
 
-
 bool ApplyColourFollowerDefaults(ControlEvent* event) {
   ModelContext* model = EventGetModel(event);
   const SettingsView settings = EventSettingsView(event);
