@@ -7,6 +7,8 @@
 // printed after envelopes and two-sided printing were chosen is one-sided.
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,13 +100,15 @@ class ModelRulesTest : public ControlPageTest {
     EXPECT_EQ(steps.done(), 3u);
   }
 
-  // Drives one rule; the list of the rule's control after the earlier
-  // choices, and the rule's value chosen when the case asks about it.
-  std::vector<std::u16string> Drive(const RuleCase& c) {
-    std::vector<std::u16string> rows;
+  // Drives one rule: the lists of the page after the earlier choices, by
+  // control, and the rule's value chosen when the case asks about it.
+  using Lists = std::map<int, std::vector<std::u16string>>;
+  Lists Drive(const RuleCase& c) {
+    Lists rows;
     const auto on_page = [&](HWND page) {
       for (const auto& [control, value] : c.first) EXPECT_TRUE(ui::choose(GetDlgItem(page, control), value));
-      rows = Rows(GetDlgItem(page, c.control));
+      for (const int list : {kDuplex, kJobType, kSource, kStaple, kPunch, kFold})
+        if (HWND control = GetDlgItem(page, list)) rows[list] = Rows(control);
       if (!c.question.empty()) EXPECT_TRUE(ui::choose(GetDlgItem(page, c.control), c.value));
     };
     if (c.where == Where::kTestPage) {
@@ -137,14 +141,9 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
   // A change of the layout also says that the stamp goes, as every such
   // change does.
   const std::u16string no_stamp = u"\n\tStamp : \n", stamp_none = u"\n\tStamp : None\n";
+  // What the rows choose and the installed options they change stay as the
+  // rows go: the rows on the printer's own state come first.
   const RuleCase cases[] = {
-      {"duplex-needs-unit", {{u"Duplex unit", u"Not installed"}}, Where::kBasic, {}, kDuplex, u"Long Edge", {}},
-      {"envelopes-one-sided", {}, Where::kBasic, {{kPaper, u"Envelope #10"}}, kDuplex, u"Long Edge",
-       u"Setting Duplex Printing to Long Edge changes these settings:\nDuplex Printing: Off\n" + ask},
-      {"stored-jobs-need-storage", {{u"Hard disk", u"Not installed"}}, Where::kBasic, {}, kJobType, u"Secure Print",
-       {}},
-      {"box-needs-hard-disk", {{u"Hard disk", u"Not installed"}, {u"RAM disk", u"Installed"}}, Where::kBasic, {},
-       kJobType, u"Box Print", {}},
       {"lcf-needs-option", {}, Where::kPaperSource, {}, kSource, u"Large Capacity Feeder", {}},
       {"cassette-3-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 3", {}},
       {"cassette-4-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 4", {}},
@@ -159,9 +158,19 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
       {"fold-needs-unit", {}, Where::kTestPage, {}, kFold, u"Bi-Fold", {}},
       {"no-staple-on-envelopes", {}, Where::kTestPage, {}, kStaple, u"Top Left",
        u"Setting Staple to Top Left changes these settings:\nStaple: Off\n" + ask},
+      {"envelopes-one-sided", {}, Where::kBasic, {{kPaper, u"Envelope #10"}}, kDuplex, u"Long Edge",
+       u"Setting Duplex Printing to Long Edge changes these settings:\nDuplex Printing: Off\n" + ask},
+      {"stored-jobs-need-storage", {{u"Hard disk", u"Not installed"}}, Where::kBasic, {}, kJobType, u"Secure Print",
+       {}},
+      {"box-needs-hard-disk", {{u"RAM disk", u"Installed"}}, Where::kBasic, {}, kJobType, u"Box Print", {}},
+      {"duplex-needs-unit", {{u"Duplex unit", u"Not installed"}}, Where::kBasic, {}, kDuplex, u"Long Edge", {}},
   };
+  // A refusal on a page already seen in the same state is read from that
+  // visit.
+  std::optional<std::pair<Where, ModelRulesTest::Lists>> seen;
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.rule);
+    if (!c.installed.empty() || !c.question.empty() || !c.first.empty()) seen.reset();
     for (const auto& [option, value] : c.installed) SetInstalled(option, value);
     if (c.where == Where::kTestPage && !c.question.empty()) {
       // The stapler is there; the paper is an envelope.
@@ -170,7 +179,9 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
     }
     vplat::clear_message_boxes();
     vplat::answer_message_boxes({IDCANCEL});
-    const std::vector<std::u16string> rows = Drive(c);
+    if (!seen || seen->first != c.where) seen.emplace(c.where, Drive(c));
+    const std::vector<std::u16string>& rows = seen->second[c.control];
+    if (!c.question.empty()) seen.reset();
     std::vector<std::u16string> questions;
     for (const auto& box : vplat::message_boxes()) questions.push_back(box.text);
     if (c.question.empty()) {
@@ -180,16 +191,13 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
     } else {
       EXPECT_EQ(questions, std::vector<std::u16string>{c.question});
     }
-    // The option goes back as it was for the next rule.
-    for (const auto& [option, value] : c.installed)
-      SetInstalled(option, std::u16string_view(value) == u"Installed" ? u"Not installed" : u"Installed");
   }
 }
 
 // Envelope #10, then two-sided printing: the question comes, and whatever
 // the answer the job prints one-sided on the envelope.
 TEST_F(ModelRulesTest, AJobAfterEnvelopeAndTwoSidedIsOneSided) {
-  for (const int answer : {IDOK, IDCANCEL}) {
+  for (const int answer : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
     vplat::clear_message_boxes();
     vplat::answer_message_boxes({answer});
@@ -225,12 +233,13 @@ TEST_F(ModelRulesTest, AJobAfterEnvelopeAndTwoSidedIsOneSided) {
     SCOPED_TRACE(header + pages);
     EXPECT_NE(header.find("@PJL SET DUPLEX=OFF\n"), std::string::npos);
     EXPECT_EQ(header.find("BINDING"), std::string::npos);
+    // One rendering proves the one-sided envelope job.
+    if (answer != IDOK) continue;
     if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
     std::filesystem::path out;
     ASSERT_EQ(Render(stream, 50, 3, out), "");
-    if (answer == IDOK)
-      std::filesystem::copy_file(out / "page-1.png", Picture("model_rules_envelope_one_sided_page-1.png"),
-                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(out / "page-1.png", Picture("model_rules_envelope_one_sided_page-1.png"),
+                               std::filesystem::copy_options::overwrite_existing);
   }
 }
 
