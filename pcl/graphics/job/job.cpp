@@ -152,7 +152,7 @@ int ReplayRecordedJob(PrinterPdev& pdev) {
   if (HasFaxRecipientJobs(pdev)) return RunPerRecipientJobs(pdev);
   int r;
   if (o.replay_needed) r = ReplayCopies(pdev);
-  else if (o.booklet) r = EmitBookletSheets(pdev);
+  else if (o.booklet) r = EmitBookletSheets(pdev, false);
   else r = -1;
   if (r == 0 && !o.booklet_separate_jobs) r = EndJob(pdev);
   return r;
