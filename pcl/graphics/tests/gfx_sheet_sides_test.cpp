@@ -51,9 +51,13 @@ std::vector<bool> BlankSides(const std::string& sides) {
 class SheetSidesTest : public GfxDcTest {
  protected:
   // A two-sided job of `pages` pages with the settings of `edit`; its sides.
-  // The stream is kept for Render().
+  // The jobs of a test follow one another on one DC, as an application
+  // prints documents; the stream is kept for RenderJobs().
   std::string Print(int pages, const std::function<void(const SettingsView&)>& edit) {
-    if (Start() <= 0) return "no job";
+    if (!dc_ && !MakeDc()) return "no DC";
+    DOCINFOW di{sizeof(DOCINFOW), u"Sides", nullptr, nullptr, 0};
+    job_ = StartDocW(dc_, &di);
+    if (job_ <= 0) return "no job";
     EditSettings([&](const SettingsView& s) {
       ASSERT_EQ(s.SetNumber(DDMID::Duplex, 2), SettingStatus::Ok);
       edit(s);
@@ -61,8 +65,6 @@ class SheetSidesTest : public GfxDcTest {
     for (int n = 1; n <= pages; ++n)
       if (!Page(Bar(n))) return "page " + std::to_string(n) + " failed";
     const vtest::Bytes stream = Finish();
-    DeleteDC(dc_);
-    dc_ = nullptr;
     jobs_.insert(jobs_.end(), stream.begin(), stream.end());
     const std::string sides = Sides(stream);
     for (const bool blank : BlankSides(sides)) blank_.push_back(blank);
