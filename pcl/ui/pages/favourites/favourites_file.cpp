@@ -151,7 +151,7 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
       !WriteIniText(kCommentSection, comment, path))
     return 0;
 
-  for (const vorl::SettingRangeEntry& entry : vorl::SettingDirectory()) {
+  for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
     if (!entry.rows) break;
     for (const vorl::SettingTypeRow* row = entry.rows; vorl::to_u16(row->id) != 0; ++row) {
       if (vorl::to_u16(row->id) < entry.first || vorl::to_u16(row->id) > entry.last) continue;
