@@ -298,7 +298,7 @@ INT_PTR MarginSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
   if (record) record->stepping = 1;
   std::int32_t value = 0;
   INT_PTR result = 0;
-  const int computed = ComputeSpinValue(event->page, event, wParam, item, false, true, &value);
+  const int computed = ComputeSpinValue(event->page, event, wParam, item, false, &value);
   if (computed == kSpinNewValue) {
     const int fits = CheckMarginEntry(event, entry->margins.data(), entry->paper, edge, value, kMarginEdited);
     if (fits == kMarginsFit) {
