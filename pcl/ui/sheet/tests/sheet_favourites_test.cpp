@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "controls/sheet_state.h"
 #include "pages/favourites/favourite_details.h"
 #include "pages/favourites/favourites.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/model/model_features.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/stamps/stamps_store.h"
+#include "pclcommon/settings/old_setting_ids.h"
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "sheet_steps.h"
@@ -1077,6 +1080,99 @@ class FavouriteDetailsTest : public FavouritesTest {
     return lines;
   }
 };
+
+// The lines under the tree's top-level item `title`, with their indent.
+std::vector<std::string> Group(const std::vector<std::string>& lines, const std::string& title) {
+  std::vector<std::string> out;
+  auto at = std::find(lines.begin(), lines.end(), title);
+  if (at == lines.end()) return {"(no group " + title + ")"};
+  for (++at; at != lines.end() && at->starts_with("  "); ++at) out.push_back(*at);
+  return out;
+}
+
+// The rows of a favourite at the model's defaults on the sample colour and
+// black-and-white models and on their variants that name more settings:
+// the groups in the tree's order; under "Other Settings" the mailbox's
+// number and name (settings, shown where the model names them, never the
+// strings of the same numbers); the black-and-white printer's colour group
+// with the colour settings' choice, the adjustments per kind of object and
+// the four adjustment groups.
+TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
+  std::string error;
+  for (const char* file : {"VORLC35M.DDD", "VORLMONB.DDD", "VORLC35E.DDD", "VORLDTMB.DDD"})
+    ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / file,
+                                      std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(file),
+                                      &error))
+        << error;
+  // The rows, each after its group's title and one level deeper.
+  const auto under = [](const std::string& indent, std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& part : parts)
+      for (const std::string& line : part) out.push_back(indent + line);
+    return out;
+  };
+  const std::vector<std::string> balances = {
+      "Text Balance",  "  Brightness Adjustment : 0", "  Saturation Adjustment : 0", "  Contrast Adjustment : 0",
+      "Graphics Balance", "  Brightness Adjustment : 0", "  Saturation Adjustment : 0", "  Contrast Adjustment : 0",
+      "Image Balance", "  Brightness Adjustment : 0", "  Saturation Adjustment : 0", "  Contrast Adjustment : 0",
+      "Photo Balance", "  Brightness Adjustment : 0", "  Saturation Adjustment : 0", "  Contrast Adjustment : 0"};
+  const std::vector<std::string> adjustment = {
+      "Color Adjustment",
+      "  Color Balance : Off",
+      "  Text", "    Black Light : 0", "    Black Middle : 0", "    Black Dark : 0",
+      "  Graphics", "    Cyan Light : 0", "    Cyan Middle : 0", "    Cyan Dark : 0",
+      "  Images", "    Magenta Light : 0", "    Magenta Middle : 0", "    Magenta Dark : 0",
+      "  Photos", "    Yellow Light : 0", "    Yellow Middle : 0", "    Yellow Dark : 0"};
+  const std::vector<std::string> groups = {"Basic", "Paper Source", "Color", "Watermarks", "Other Settings"};
+  const std::vector<std::string> settings_and_fonts = {"Settings", "  Scaling : Off", "  Scale : 100%",
+                                                       "  Print Color : Color", "Fonts",
+                                                       "  Print TrueType as Graphics : Off"};
+  const std::vector<std::string> mailbox = {"Mailbox Number : 0", "Mailbox Name : "};
+  // The rows the sample models name; their variants name the colour
+  // settings' choice (271), the adjustments per kind of object (1314), the
+  // mailbox (5146, 5147) and the colour profiles' switches.
+  struct Case {
+    const char16_t* model;
+    std::vector<std::string> colour, other;
+  };
+  const Case cases[] = {
+      {u"VORLC35.DDD",
+       under("  ", {{"Color Mode : Color", "Switch Color Automatically : Off", "Color Management : None",
+                     "Rendering Intent : Graphics", "Color Balance"},
+                    under("  ", {balances}), adjustment, {"Color Matching"}}),
+       under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
+      {u"VORLC35M.DDD", under("  ", {balances}), under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
+      {u"VORLC35D.DDD",
+       under("  ", {{"Color Mode : Color", "Switch Color Automatically : Off", "Color Settings : Printer Settings",
+                     "Color Management : None", "Rendering Intent : Graphics", "Color Balance",
+                     "  Adjust Each Kind of Object : Off"},
+                    under("  ", {balances}), adjustment,
+                    {"Color Matching", "  Text and Graphics Profile : None", "  Image Profile : None"}}),
+       under("  ", {{"Skip Blank Pages : Off"}, mailbox, settings_and_fonts})},
+      {u"VORLC35E.DDD",
+       under("  ", {{"Color Settings : Printer Settings", "Adjust Each Kind of Object : Off"}, balances}),
+       under("  ", {{"Skip Blank Pages : Off"}, mailbox, settings_and_fonts})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.model));
+    CloseModelDatabase(data_->sheet->model);
+    data_->sheet->model = OpenModelDatabaseFile((std::u16string(vplat::kDriverDirectory) + u"\\" + c.model).c_str());
+    ASSERT_NE(data_->sheet->model, nullptr);
+    ASSERT_TRUE(vorlui::ReadModelFeatures(data_->sheet, data_->sheet->model));
+    ASSERT_EQ(BuildDefaultSettings(data_->sheet->model, data_->current.settings, data_->current.priv, printer_.c_str()),
+              1);
+    const auto lines = Tree(0, "favourite_details_rows_" + vplat::to_utf8(c.model) + ".png");
+    std::vector<std::string> top;
+    for (const std::string& l : lines)
+      if (!l.starts_with(" ")) top.push_back(l);
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    SCOPED_TRACE(all);
+    EXPECT_EQ(top, groups);
+    EXPECT_EQ(Group(lines, "Color"), c.colour);
+    EXPECT_EQ(Group(lines, "Other Settings"), c.other);
+  }
+}
 
 TEST_F(FavouriteDetailsTest, PapersFacesProfilesAndBlankSheetsShowAsTheirOwnLines) {
   // A user-defined paper with its name and size.
