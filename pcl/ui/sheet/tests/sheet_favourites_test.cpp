@@ -310,6 +310,43 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
 }
 
 
+// The arrows move the chosen favourite, presets as the user's; OK keeps the
+// new order and Cancel none of it.
+TEST_F(FavouritesTest, TheOrganiseDialogsArrowsMoveTheChosenFavouriteAndCancelKeepsNothing) {
+  constexpr int kUp = 1710, kDown = 1709;
+  AddGreyHandouts();
+  const auto organise = [&](const char16_t* chosen, std::initializer_list<int> clicks, int leave) {
+    std::vector<std::u16string> listed;
+    SheetSteps steps({
+        [&](HWND frame) {
+          DialogScript dialog(kOrganiseTemplate, [&](HWND d) {
+            EXPECT_TRUE(ui::choose(GetDlgItem(d, kList), chosen));
+            for (int button : clicks) EXPECT_TRUE(ui::click(GetDlgItem(d, button)));
+            listed = ListItems(GetDlgItem(d, kList));
+            EXPECT_TRUE(ui::click(GetDlgItem(d, leave)));
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
+          EXPECT_TRUE(dialog.done());
+        },
+        click_button(u"Cancel"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+    return listed;
+  };
+  const auto stored = [&] {
+    std::vector<std::u16string> names;
+    for (std::uint16_t n : Index())
+      if (n != 0) names.push_back(StoredName(n));
+    return names;
+  };
+  const std::vector<std::u16string> moved = {u"Grey handouts", u"Standard", u"Draft", u"Last Used", u"Booklet"};
+  EXPECT_EQ(organise(u"Draft", {kUp, kUp, kDown}, 1092), moved);
+  EXPECT_EQ(stored(), moved);
+  EXPECT_EQ(organise(u"Grey handouts", {kDown, kDown}, 1091),
+            (std::vector<std::u16string>{u"Standard", u"Draft", u"Grey handouts", u"Last Used", u"Booklet"}));
+  EXPECT_EQ(stored(), moved);
+}
+
 // Exports a favourite in the organise dialog to `path`.
 void ExportFromOrganiseDialog(const std::u16string& printer, const std::u16string& favourite,
                               const std::u16string& path) {
