@@ -417,7 +417,8 @@ struct ImportResult {
   std::u16string comment;
   std::vector<std::u16string> messages;
 };
-ImportResult ImportInOrganiseDialog(const std::u16string& printer, const std::vector<std::u16string>& paths, bool keep) {
+ImportResult ImportInOrganiseDialog(const std::u16string& printer, const std::vector<std::u16string>& paths, bool keep,
+                                    const std::function<void()>& after_each = {}) {
   ImportResult result;
   vplat::clear_common_dialogs();
   vplat::clear_message_boxes();
@@ -430,6 +431,7 @@ ImportResult ImportInOrganiseDialog(const std::u16string& printer, const std::ve
           for (std::size_t i = 0; i < paths.size(); ++i) {
             vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(paths[i])});
             EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
+            if (after_each) after_each();
           }
           result.listed = ListItems(GetDlgItem(dialog, kList));
           result.comment = window_text(GetDlgItem(dialog, 1702));
@@ -566,6 +568,187 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
   EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
 }
 
+
+// The text of the handouts file under the name `name`.
+std::string Renamed(const std::string& file, std::string_view name) {
+  std::string text = file;
+  const std::string from = "Sel Name=Grey handouts";
+  text.replace(text.find(from), from.size(), "Sel Name=" + std::string(name));
+  return text;
+}
+std::string Without(std::string text, std::string_view part) {
+  const std::size_t at = text.find(part);
+  if (at != std::string::npos) text.erase(at, part.size());
+  return text;
+}
+
+class HostileFavouritesTest : public FavouritesTest {
+ protected:
+  // A frame round the printable area, printed with the printer's settings
+  // as the next job takes them: what the printers folder keeps, or the
+  // driver's own before anything was kept.
+  Bytes FrameJob() const {
+    Bytes devmode = StoredDevmode();
+    return PrintFrame(devmode.size() >= sizeof(DEVMODEW) ? devmode : DriverDevmode());
+  }
+  // Chooses the favourite on the first page and keeps the sheet with OK.
+  void Choose(const std::u16string& name) const {
+    SheetSteps steps({
+        [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), name)); },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  }
+  // The jobs rendered one after the other in one run of the interpreter:
+  // their pages, kept as the pictures "<prefix>N.png".
+  std::vector<vplat::DibPicture> RenderJobs(const std::vector<Bytes>& jobs, const std::string& prefix) const {
+    Bytes all;
+    for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
+    std::filesystem::path out;
+    const std::string failure = Render(all, 50, static_cast<int>(jobs.size()), out);
+    EXPECT_EQ(failure, "");
+    std::vector<vplat::DibPicture> pages(jobs.size());
+    for (std::size_t i = 0; failure.empty() && i < jobs.size(); ++i) {
+      const std::string page = "page-" + std::to_string(i + 1) + ".png";
+      EXPECT_TRUE(vplat::read_png(out / page, pages[i])) << page;
+      std::filesystem::copy_file(out / page, Picture(prefix + std::to_string(i + 1) + ".png"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    return pages;
+  }
+};
+
+bool SamePixels(const vplat::DibPicture& a, const vplat::DibPicture& b) {
+  return a.width() > 0 && a.width() == b.width() && a.height() == b.height() && a.bits == b.bits;
+}
+
+// Files a user may be handed: each is refused with the import's message, or
+// repaired with the message of an imported favourite's repairs. A job printed
+// after each renders as the job without the hostile part: for a refused file
+// the job before any import, for a repaired one the job of the favourite
+// imported from the file without that part.
+TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPrintsAsWithoutIt) {
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::uint16_t margins_in_use = 0;
+  ASSERT_EQ(MapCurrentSettingIdToOld(vorl::DDMID::PaperMarginsInUse, &margins_in_use), 1);
+  const std::string own_margins = "[" + std::to_string(margins_in_use) + "]\r\nData=1\r\n";
+  const std::string handouts = kHandoutsFile;
+  std::string long_comment = "[Sel Comment]\r\nSize=" + std::to_string(127 * 3 - 2 + 1) + "\r\n";
+  for (int i = 1; i <= 127; ++i) long_comment += "String" + std::to_string(i) + "=a\r\n";
+  long_comment += "Num=127\r\n";
+  std::string ten_megabytes = handouts;
+  while (ten_megabytes.size() < (10u << 20)) ten_megabytes += "; " + std::string(76, 'x') + "\r\n";
+
+  // Refused, each with the import's message.
+  struct Refused {
+    const char* what;
+    std::string text;
+  };
+  const Refused refused[] = {
+      {"margins beyond the margins page's bounds",
+       handouts + own_margins + "[Paper Margin]\r\n9=L99999,R99999,T99999,B99999\r\n"},
+      {"margins that leave no room on the paper", handouts + own_margins + "[Paper Margin]\r\n9=L1100,R1100,T100,B100\r\n"},
+      {"margins for a paper the model lacks", handouts + own_margins + "[Paper Margin]\r\n999=L10,R10,T10,B10\r\n"},
+      {"a comment with a tab", Damaged("Size=29\r\nString1=Four pages a side, no colour", "Size=4\r\nString1=a\tb")},
+      {"a comment of 127 lines",
+       Damaged("[Sel Comment]\r\nSize=29\r\nString1=Four pages a side, no colour\r\nNum=1\r\n", long_comment)},
+      {"a file of 10 MB", ten_megabytes},
+  };
+  // Repaired, with the lines of what was repaired; the same file without
+  // the hostile part is imported beside it.
+  const std::u16string repairs = u"These settings were changed to suit your choice:\n";
+  struct Repaired {
+    const char* what;
+    std::string text, clean;
+    std::u16string name, clean_name, message;
+  };
+  const Repaired repaired[] = {
+      {"pages per sheet the model does not offer", Renamed(Damaged("[295]\r\nData=4", "[295]\r\nData=3"), "Three up"),
+       Renamed(Without(handouts, "[295]\r\nData=4\r\n"), "Clean three up"), u"Three up", u"Clean three up",
+       u"Favorites: the settings of the imported favorite Three up needed changes:\r\n" + repairs +
+           u"Pages per Sheet: 1\n"},
+      {"a colour mode the model does not offer", Renamed(Damaged("[270]\r\nData=1", "[270]\r\nData=200"), "Colour 200"),
+       Renamed(Without(handouts, "[270]\r\nData=1\r\n"), "Clean colour"), u"Colour 200", u"Clean colour",
+       u"Favorites: the settings of the imported favorite Colour 200 needed changes:\r\n" + repairs +
+           u"Color Mode: Color\n"},
+  };
+
+  std::vector<Bytes> jobs;
+  std::vector<std::u16string> paths;
+  for (const Repaired& r : repaired) {
+    paths.push_back(u"c:\\handed\\" + vplat::from_utf8(r.what) + u".fav");
+    ASSERT_TRUE(machine_.write_file(paths.back(), TextBytes(r.text)));
+    paths.push_back(u"c:\\handed\\" + vplat::from_utf8(r.what) + u" (clean).fav");
+    ASSERT_TRUE(machine_.write_file(paths.back(), TextBytes(r.clean)));
+  }
+  const ImportResult taken = ImportInOrganiseDialog(printer_, paths, true);
+  ASSERT_EQ(taken.messages.size(), std::size(repaired));
+  for (std::size_t i = 0; i < std::size(repaired); ++i) {
+    SCOPED_TRACE(repaired[i].what);
+    EXPECT_EQ(vplat::to_utf8(taken.messages[i]), vplat::to_utf8(repaired[i].message));
+    // The repaired favourite's job, then the clean one's.
+    Choose(repaired[i].name);
+    jobs.push_back(FrameJob());
+    Choose(repaired[i].clean_name);
+    jobs.push_back(FrameJob());
+  }
+  Choose(u"Standard");
+
+  // The refused files, one import each in one dialog, a job after each,
+  // and the job before them.
+  const auto index_before = Index();
+  const Bytes devmode_before = StoredDevmode();
+  const std::size_t before = jobs.size();
+  jobs.push_back(FrameJob());
+  paths.clear();
+  for (const Refused& r : refused) {
+    paths.push_back(u"c:\\handed\\" + vplat::from_utf8(r.what) + u".fav");
+    ASSERT_TRUE(machine_.write_file(paths.back(), TextBytes(r.text)));
+  }
+  const ImportResult result =
+      ImportInOrganiseDialog(printer_, paths, true, [&] { jobs.push_back(FrameJob()); });
+  ASSERT_EQ(result.messages.size(), std::size(refused));
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    SCOPED_TRACE(refused[i].what);
+    EXPECT_EQ(vplat::to_utf8(result.messages[i]),
+              vplat::to_utf8(u"The favorite could not be imported from " + paths[i] +
+                             u". The file is cut short or damaged, comes from another printer model, or holds "
+                             u"settings that cannot be imported. Nothing was imported."));
+  }
+  EXPECT_EQ(Index(), index_before);
+  EXPECT_EQ(StoredDevmode(), devmode_before);
+
+  // One run of the interpreter renders every job.
+  ASSERT_EQ(jobs.size(), 2 * std::size(repaired) + 1 + std::size(refused));
+  const std::vector<vplat::DibPicture> pages = RenderJobs(jobs, "favourite_hostile_job_page-");
+  if (HasFailure()) return;
+  for (std::size_t i = 0; i < std::size(repaired); ++i) {
+    SCOPED_TRACE(repaired[i].what);
+    EXPECT_TRUE(SamePixels(pages[2 * i], pages[2 * i + 1]));
+  }
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    SCOPED_TRACE(refused[i].what);
+    EXPECT_TRUE(SamePixels(pages[before + 1 + i], pages[before]));
+  }
+
+  // Margins the page would take are imported with the favourite.
+  const std::string margins_file =
+      Renamed(handouts, "Own margins") + own_margins + "[Paper Margin]\r\n9=L100,R110,T120,B130\r\n";
+  ASSERT_TRUE(machine_.write_file(u"c:\\handed\\margins.fav", TextBytes(margins_file)));
+  const ImportResult with_margins = ImportInOrganiseDialog(printer_, {u"c:\\handed\\margins.fav"}, true);
+  EXPECT_TRUE(with_margins.messages.empty());
+  ASSERT_FALSE(with_margins.listed.empty());
+  EXPECT_EQ(with_margins.listed.back(), u"Own margins");
+  const auto index = Index();
+  const auto last = std::find(index.begin(), index.end(), 0) - 1;
+  ASSERT_GE(last, index.begin());
+  std::vector<FavoritePaperMargin> stored;
+  ASSERT_EQ(ReadFavoritePaperMargins(printer_handle_, *last, DMORIENT_PORTRAIT, stored), 1);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].paper, u"9");
+  EXPECT_EQ(std::vector<std::int32_t>(stored[0].margins, stored[0].margins + 4),
+            (std::vector<std::int32_t>{120, 130, 110, 100}));
+}
 
 // A name is taken or refused alike wherever it comes from: the add dialog,
 // a rename and an export file all ask the same rule.
