@@ -68,6 +68,12 @@ std::string LongComment() {
   return text.substr(0, at) + comment + text.substr(end);
 }
 
+// Writes the file into the sample printer's machine.
+void WriteFile(const std::u16string& path, const std::string& text) {
+  (void)PrinterSettings();
+  pcl_fuzz::WriteMachineFile(path, text.data(), text.size());
+}
+
 // Reads the file at `path` as an import does, `state.iterations()` times.
 void ImportRead(benchmark::State& state, const std::u16string& path, bool taken) {
   const Printer& printer = PrinterSettings();
@@ -87,7 +93,7 @@ void ImportRead(benchmark::State& state, const std::u16string& path, bool taken)
 void BM_ImportOfTenMegabyteFile(benchmark::State& state) {
   const std::string text = Padded(10 << 20);
   const std::u16string path = u"c:\\favourites\\ten megabytes.fav";
-  pcl_fuzz::WriteMachineFile(path, text.data(), text.size());
+  WriteFile(path, text);
   ImportRead(state, path, false);
 }
 BENCHMARK(BM_ImportOfTenMegabyteFile)->Unit(benchmark::kMillisecond);
@@ -95,7 +101,7 @@ BENCHMARK(BM_ImportOfTenMegabyteFile)->Unit(benchmark::kMillisecond);
 void BM_ImportOfLargestFileTaken(benchmark::State& state) {
   const std::string text = Padded(vorlui::kMaxFavouriteFileBytes);
   const std::u16string path = u"c:\\favourites\\largest.fav";
-  pcl_fuzz::WriteMachineFile(path, text.data(), text.size());
+  WriteFile(path, text);
   ImportRead(state, path, true);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -105,7 +111,7 @@ BENCHMARK(BM_ImportOfLargestFileTaken)->Unit(benchmark::kMillisecond);
 void BM_ImportOfCommentOf127Lines(benchmark::State& state) {
   const std::string text = LongComment();
   const std::u16string path = u"c:\\favourites\\long comment.fav";
-  pcl_fuzz::WriteMachineFile(path, text.data(), text.size());
+  WriteFile(path, text);
   ImportRead(state, path, false);
 }
 BENCHMARK(BM_ImportOfCommentOf127Lines)->Unit(benchmark::kMicrosecond);
