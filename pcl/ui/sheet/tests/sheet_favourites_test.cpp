@@ -310,11 +310,10 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
 }
 
 
-// The arrows move the chosen favourite, presets as the user's; OK keeps the
-// new order and Cancel none of it.
+// The arrows move the chosen favourite (presets as the user's own); OK keeps
+// the new order and Cancel none of it.
 TEST_F(FavouritesTest, TheOrganiseDialogsArrowsMoveTheChosenFavouriteAndCancelKeepsNothing) {
   constexpr int kUp = 1710, kDown = 1709;
-  AddGreyHandouts();
   const auto organise = [&](const char16_t* chosen, std::initializer_list<int> clicks, int leave) {
     std::vector<std::u16string> listed;
     SheetSteps steps({
@@ -339,11 +338,11 @@ TEST_F(FavouritesTest, TheOrganiseDialogsArrowsMoveTheChosenFavouriteAndCancelKe
       if (n != 0) names.push_back(StoredName(n));
     return names;
   };
-  const std::vector<std::u16string> moved = {u"Grey handouts", u"Standard", u"Draft", u"Last Used", u"Booklet"};
-  EXPECT_EQ(organise(u"Draft", {kUp, kUp, kDown}, 1092), moved);
+  const std::vector<std::u16string> moved = {u"Standard", u"Booklet", u"Last Used", u"Draft"};
+  EXPECT_EQ(organise(u"Booklet", {kUp, kUp, kUp, kDown}, 1092), moved);
   EXPECT_EQ(stored(), moved);
-  EXPECT_EQ(organise(u"Grey handouts", {kDown, kDown}, 1091),
-            (std::vector<std::u16string>{u"Standard", u"Draft", u"Grey handouts", u"Last Used", u"Booklet"}));
+  EXPECT_EQ(organise(u"Standard", {kDown, kDown}, 1091),
+            (std::vector<std::u16string>{u"Booklet", u"Last Used", u"Standard", u"Draft"}));
   EXPECT_EQ(stored(), moved);
 }
 
@@ -591,13 +590,20 @@ class HostileFavouritesTest : public FavouritesTest {
     Bytes devmode = StoredDevmode();
     return PrintFrame(devmode.size() >= sizeof(DEVMODEW) ? devmode : DriverDevmode());
   }
-  // Chooses the favourite on the first page and keeps the sheet with OK.
-  void Choose(const std::u16string& name) const {
-    SheetSteps steps({
-        [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), name)); },
-        click_button(u"OK"),
-    });
-    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  // The frame printed with the settings of the stored favourite `name`:
+  // its DEVMODE, the first part of its settings block.
+  Bytes FavouriteFrameJob(const std::u16string& name) const {
+    for (const std::uint16_t n : Index()) {
+      if (n == 0 || StoredName(n) != name) continue;
+      Bytes block(5368);
+      EXPECT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, n, block.data(), nullptr,
+                             0, nullptr, 0, nullptr, kMaxFavourites),
+                1);
+      block.resize(sizeof(DEVMODEW) + reinterpret_cast<const DEVMODEW*>(block.data())->dmDriverExtra);
+      return PrintFrame(block);
+    }
+    ADD_FAILURE() << "no favourite " << vplat::to_utf8(name);
+    return {};
   }
   // The jobs rendered one after the other in one run of the interpreter:
   // their pages, kept as the pictures "<prefix>N.png".
@@ -625,7 +631,7 @@ bool SamePixels(const vplat::DibPicture& a, const vplat::DibPicture& b) {
 // Files a user may be handed: each is refused with the import's message, or
 // repaired with the message of an imported favourite's repairs. A job printed
 // after each renders as the job without the hostile part: for a refused file
-// the job before any import, for a repaired one the job of the favourite
+// the job before it, for a repaired one the job printed with the favourite
 // imported from the file without that part.
 TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPrintsAsWithoutIt) {
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
@@ -636,8 +642,7 @@ TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPri
   std::string long_comment = "[Sel Comment]\r\nSize=" + std::to_string(127 * 3 - 2 + 1) + "\r\n";
   for (int i = 1; i <= 127; ++i) long_comment += "String" + std::to_string(i) + "=a\r\n";
   long_comment += "Num=127\r\n";
-  std::string ten_megabytes = handouts;
-  while (ten_megabytes.size() < (10u << 20)) ten_megabytes += "; " + std::string(76, 'x') + "\r\n";
+  const std::string ten_megabytes = handouts + "; " + std::string(10u << 20, 'x') + "\r\n";
 
   // Refused, each with the import's message.
   struct Refused {
@@ -681,18 +686,32 @@ TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPri
     paths.push_back(u"c:\\handed\\" + vplat::from_utf8(r.what) + u" (clean).fav");
     ASSERT_TRUE(machine_.write_file(paths.back(), TextBytes(r.clean)));
   }
+  // Beside them, margins the margins page would take: imported as they are.
+  paths.push_back(u"c:\\handed\\margins.fav");
+  ASSERT_TRUE(machine_.write_file(
+      paths.back(),
+      TextBytes(Renamed(handouts, "Own margins") + own_margins + "[Paper Margin]\r\n9=L100,R110,T120,B130\r\n")));
   const ImportResult taken = ImportInOrganiseDialog(printer_, paths, true);
   ASSERT_EQ(taken.messages.size(), std::size(repaired));
+  ASSERT_FALSE(taken.listed.empty());
+  EXPECT_EQ(taken.listed.back(), u"Own margins");
+  int own = 0;
+  for (const std::uint16_t n : Index())
+    if (n != 0 && StoredName(n) == u"Own margins") own = n;
+  ASSERT_NE(own, 0);
+  std::vector<FavoritePaperMargin> stored;
+  ASSERT_EQ(ReadFavoritePaperMargins(printer_handle_, own, DMORIENT_PORTRAIT, stored), 1);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].paper, u"9");
+  EXPECT_EQ(std::vector<std::int32_t>(stored[0].margins, stored[0].margins + 4),
+            (std::vector<std::int32_t>{120, 130, 110, 100}));
   for (std::size_t i = 0; i < std::size(repaired); ++i) {
     SCOPED_TRACE(repaired[i].what);
     EXPECT_EQ(vplat::to_utf8(taken.messages[i]), vplat::to_utf8(repaired[i].message));
     // The repaired favourite's job, then the clean one's.
-    Choose(repaired[i].name);
-    jobs.push_back(FrameJob());
-    Choose(repaired[i].clean_name);
-    jobs.push_back(FrameJob());
+    jobs.push_back(FavouriteFrameJob(repaired[i].name));
+    jobs.push_back(FavouriteFrameJob(repaired[i].clean_name));
   }
-  Choose(u"Standard");
 
   // The refused files, one import each in one dialog, a job after each,
   // and the job before them.
@@ -730,24 +749,6 @@ TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPri
     SCOPED_TRACE(refused[i].what);
     EXPECT_TRUE(SamePixels(pages[before + 1 + i], pages[before]));
   }
-
-  // Margins the page would take are imported with the favourite.
-  const std::string margins_file =
-      Renamed(handouts, "Own margins") + own_margins + "[Paper Margin]\r\n9=L100,R110,T120,B130\r\n";
-  ASSERT_TRUE(machine_.write_file(u"c:\\handed\\margins.fav", TextBytes(margins_file)));
-  const ImportResult with_margins = ImportInOrganiseDialog(printer_, {u"c:\\handed\\margins.fav"}, true);
-  EXPECT_TRUE(with_margins.messages.empty());
-  ASSERT_FALSE(with_margins.listed.empty());
-  EXPECT_EQ(with_margins.listed.back(), u"Own margins");
-  const auto index = Index();
-  const auto last = std::find(index.begin(), index.end(), 0) - 1;
-  ASSERT_GE(last, index.begin());
-  std::vector<FavoritePaperMargin> stored;
-  ASSERT_EQ(ReadFavoritePaperMargins(printer_handle_, *last, DMORIENT_PORTRAIT, stored), 1);
-  ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].paper, u"9");
-  EXPECT_EQ(std::vector<std::int32_t>(stored[0].margins, stored[0].margins + 4),
-            (std::vector<std::int32_t>{120, 130, 110, 100}));
 }
 
 // A name is taken or refused alike wherever it comes from: the add dialog,
