@@ -1,14 +1,15 @@
 // Checking driver settings against the printer model's values for them.
 #include "model_values.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "pclcommon/base/module_setup.h"
-#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/defaults/fixed_ranges.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_access.h"
+#include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
 #include "vorldata/dma_function_map.h"
 #include "vorldata/setting_table.h"
@@ -81,6 +82,22 @@ std::string allowed_values(const OptionList& list) {
     values += (i ? ", " : "") + one;
   }
   return "must be one of " + values;
+}
+
+// Whether the model's list takes the value: one of its entries, or within
+// its range (and on its steps).
+bool in_list(const OptionList& list, long v) {
+  const std::int32_t count = GetOptionListCount(&list);
+  auto entry = [&](std::int32_t i) { return static_cast<long>(TypedValueToInt(list.value_type, list.entries[i].value)); };
+  if (list.kind == kOptionListRange && count >= 2) {
+    const long low = std::min(entry(0), entry(1)), high = std::max(entry(0), entry(1));
+    const long step = count >= 3 ? entry(2) : 1;
+    return v >= low && v <= high && (step <= 1 || (v - low) % step == 0);
+  }
+  const std::int32_t listed = list.kind == kOptionListTyped ? std::min(count, 2) : count;
+  for (std::int32_t i = 0; i < listed; ++i)
+    if (entry(i) == v) return true;
+  return false;
 }
 
 // A single-bit setting of the setting table takes 0 and 1.
@@ -169,22 +186,19 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
       machine_failed = true;
       return "setting " + s.name + ": the driver could not read its value back";
     }
-    // A value the setting's field cannot hold is stored as another.
-    const bool kept = stored->Int() == s.value || static_cast<std::uint32_t>(stored->Int()) == s.value;
-    const int valid = ValidateSettingValue(model.get(), id, block, record, kDescriptorValidate);
-    if (valid < 0) {
-      machine_failed = true;
-      return "setting " + s.name + ": the driver could not check its value";
-    }
-    if (valid > 0 && kept) continue;
-    // The model's list of the setting says what it takes; a setting the
-    // model does not list is not valid by the model, whatever its value.
+    // The model's list of the setting says what it takes. A list that
+    // cannot be had (a call of the machine failed) checks nothing: a
+    // failure of the machine never turns a good value away.
     const std::unique_ptr<OptionList, ListFreer> list(
         BuildOptionListForUi(h, model.get(), id, GetResourceModule(), 0, nullptr, block, record, nullptr));
-    if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0)
-      return "setting " + s.name + ": " + allowed_values(*list);
+    if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0) {
+      if (!in_list(*list, s.value)) return "setting " + s.name + ": " + allowed_values(*list);
+      continue;
+    }
     if (auto why = refusal_without_list(id, s.value)) return "setting " + s.name + ": " + *why;
-    if (!kept) return "setting " + s.name + ": the value " + std::to_string(s.value) + " does not fit the setting";
+    // A value the setting's field cannot hold is stored as another.
+    if (stored->Int() != s.value && static_cast<std::uint32_t>(stored->Int()) != s.value)
+      return "setting " + s.name + ": the value " + std::to_string(s.value) + " does not fit the setting";
   }
   return std::nullopt;
 }

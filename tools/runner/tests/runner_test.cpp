@@ -502,6 +502,21 @@ TEST(RunnerSettings, DriverSettingsGoThroughTheDataAccessDll) {
             (std::vector<std::uint8_t>{'H', 0, 'i', 0, '!', 0, 0, 0}));
   EXPECT_FALSE(runner::job_devmode(*p, {{"title", std::string("Too long!")}}, error));
   EXPECT_EQ("setting title: the driver refused the value \"Too long!\" (answer -1)", error);
+  // A secret of the encoded texts comes from a file or standard input, never
+  // from the command line, and is never shown.
+  p->settings["pin"] = 0x9001;
+  EXPECT_FALSE(runner::job_devmode(*p, {{"pin", 1234L}}, error));
+  EXPECT_EQ(0u, error.find("setting pin: a secret on the command line is seen by every user of the machine")) << error;
+  const fs::path pin = fs::temp_directory_path() / ("vorl_runner_pin_" + std::to_string(::getpid()));
+  std::ofstream(pin) << "4711\n";
+  dm = runner::job_devmode(*p, {{"pin", "@" + pin.string()}}, error);
+  ASSERT_TRUE(dm) << error;
+  EXPECT_EQ(std::vector<std::uint8_t>(dm->begin() + 222, dm->begin() + 232),
+            (std::vector<std::uint8_t>{'4', 0, '7', 0, '1', 0, '1', 0, 0, 0}));
+  std::ofstream(pin) << "123456789\n";
+  EXPECT_FALSE(runner::job_devmode(*p, {{"pin", "@" + pin.string()}}, error));
+  EXPECT_EQ("setting pin: the driver refused the value given (answer -1)", error);
+  fs::remove(pin);
 }
 
 }  // namespace
