@@ -116,26 +116,27 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& message)
       out = argv[++i];
       return true;
     };
+    // An option that may be given more than once.
+    auto another = [&](std::vector<std::string>& out, const char* form) {
+      if (i + 1 >= argc) {
+        message = a + " needs " + form;
+        return false;
+      }
+      out.push_back(argv[++i]);
+      return true;
+    };
     if (a == "--package") {
       if (!value(o.package)) return false;
     } else if (a == "--devmode") {
       if (!value(o.devmode)) return false;
     } else if (a == "--fact") {
-      if (i + 1 >= argc) {
-        message = "--fact needs NAME=VALUE";
-        return false;
-      }
-      o.facts.push_back(argv[++i]);
+      if (!another(o.facts, "NAME=VALUE")) return false;
     } else if (a == "--machine") {
       if (!value(o.machine)) return false;
     } else if (a == "--output" || a == "-o") {
       if (!value(o.output)) return false;
     } else if (a == "--set") {
-      if (i + 1 >= argc) {
-        message = "--set needs name=value";
-        return false;
-      }
-      o.settings.push_back(argv[++i]);
+      if (!another(o.settings, "name=value")) return false;
     } else if (a == "--progress") {
       o.progress = true;
     } else if (a == "--keep-spool") {
