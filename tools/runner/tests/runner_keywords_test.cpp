@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "ps_host.h"
 #include "runner_fixture.h"
 #include "vplat/spooler.h"
 
@@ -90,6 +91,23 @@ TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
                                                   "@PJL ENTER LANGUAGE=POSTSCRIPT\r?\n")))
       << header;
   EXPECT_EQ(std::string::npos, header.find("4711"));
+  // Ghostscript takes its PostScript, the PJL lines cut off: three pages.
+  if (vplat::testing::HaveGhostscript()) {
+    const std::string job = output();
+    const std::size_t begin = job.find("%!PS"), end = job.find("%%EOF");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const fs::path pages = fs::path(VORL_RUNNER_TEST_PICTURES) / "secure_job";
+    fs::create_directories(pages);
+    std::ofstream(pages / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
+    std::string said;
+    EXPECT_EQ(0, vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r30 -sOutputFile=" +
+                                                (pages / "page-%d.png").string() + " " + (pages / "job.ps").string(),
+                                            said));
+    EXPECT_EQ("", said);
+    EXPECT_TRUE(fs::exists(pages / "page-3.png"));
+    EXPECT_FALSE(fs::exists(pages / "page-4.png"));
+  }
   vplat::close_machine();
   // Neither the machine's database nor any of its files holds the PIN in
   // the clear, in bytes or in UTF-16.
