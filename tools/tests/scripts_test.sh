@@ -16,21 +16,21 @@ failed=0
 
 # check NAME EXIT STDOUT-PATTERN STDERR-PATTERN -- COMMAND...: one case; a
 # pattern is an extended regular expression matched against the whole
-# output, "" for none.
+# output (bash's =~), "" for none.
 check() {
   local name=$1 want=$2 out_pattern=$3 err_pattern=$4
   shift 5
   "$@" >"$work/out" 2>"$work/err"
   local rc=$?
   local out err
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
+  out=$(<"$work/out")
+  err=$(<"$work/err")
   local why=""
   [ "$rc" -eq "$want" ] || why+=" exit $rc, not $want;"
   if [ -z "$out_pattern" ]; then [ -z "$out" ] || why+=" wrote to standard output;"
-  elif ! grep -qzE "$out_pattern" "$work/out"; then why+=" standard output is not /$out_pattern/;"; fi
+  elif ! [[ $out =~ $out_pattern ]]; then why+=" standard output is not /$out_pattern/;"; fi
   if [ -z "$err_pattern" ]; then [ -z "$err" ] || why+=" wrote to standard error;"
-  elif ! grep -qzE "$err_pattern" "$work/err"; then why+=" standard error is not /$err_pattern/;"; fi
+  elif ! [[ $err =~ $err_pattern ]]; then why+=" standard error is not /$err_pattern/;"; fi
   if [ -n "$why" ]; then
     failed=1
     printf 'FAILED %s:%s\n  stdout: %s\n  stderr: %s\n' "$name" "$why" "${out:0:300}" "${err:0:300}"
