@@ -190,6 +190,25 @@ class PluginModule {
   bool started_ = false;
 };
 
+// The public DEVMODE fields the host's options stand for, with their
+// dmFields bits.
+struct PublicField {
+  std::size_t offset;
+  std::size_t size;
+  DWORD mask;
+};
+constexpr PublicField kOptionFields[] = {
+    {offsetof(DEVMODEW, dmOrientation), sizeof(SHORT), DM_ORIENTATION},
+    {offsetof(DEVMODEW, dmPaperSize), sizeof(SHORT), DM_PAPERSIZE},
+    {offsetof(DEVMODEW, dmPaperLength), sizeof(SHORT), DM_PAPERLENGTH},
+    {offsetof(DEVMODEW, dmPaperWidth), sizeof(SHORT), DM_PAPERWIDTH},
+    {offsetof(DEVMODEW, dmFormName), sizeof(DEVMODEW::dmFormName), DM_FORMNAME},
+    {offsetof(DEVMODEW, dmDuplex), sizeof(SHORT), DM_DUPLEX},
+    {offsetof(DEVMODEW, dmCollate), sizeof(SHORT), DM_COLLATE},
+    {offsetof(DEVMODEW, dmPrintQuality), sizeof(SHORT), DM_PRINTQUALITY},
+    {offsetof(DEVMODEW, dmYResolution), sizeof(SHORT), DM_YRESOLUTION},
+};
+
 // The host driver's features of the job and of the printer.
 class HostFeatures {
  public:
@@ -203,6 +222,7 @@ class HostFeatures {
     settings_.emplace(features, vplat::from_utf8(p.printer));
     settings_->merge(devmode);
     settings_->load_installed(printer);
+    merged_ = settings_->devmode();
     return true;
   }
 
@@ -255,16 +275,15 @@ class HostFeatures {
       error = "the job's DEVMODE has no part of the host driver";
       return false;
     }
-    DEVMODEW pub{};
-    std::memcpy(&pub, made.data(), sizeof pub);
-    // Whose DEVMODE it is and how long stays the job's.
-    std::memcpy(pub.dmDeviceName, job->dmDeviceName, sizeof pub.dmDeviceName);
-    pub.dmSpecVersion = job->dmSpecVersion;
-    pub.dmDriverVersion = job->dmDriverVersion;
-    pub.dmSize = job->dmSize;
-    pub.dmDriverExtra = job->dmDriverExtra;
-    pub.dmFields |= job->dmFields;
-    std::memcpy(devmode.data(), &pub, sizeof pub);
+    // The public fields an option stands for (the paper of PageSize, the
+    // duplex of Duplex, ...) go to the job where the options changed them;
+    // the job keeps the others as they were.
+    for (const PublicField& f : kOptionFields) {
+      if (std::memcmp(made.data() + f.offset, merged_.data() + f.offset, f.size) == 0) continue;
+      std::memcpy(devmode.data() + f.offset, made.data() + f.offset, f.size);
+      const DWORD fields = vbytes::load_u32(devmode.data() + offsetof(DEVMODEW, dmFields)) | f.mask;
+      vbytes::store_u32(devmode.data() + offsetof(DEVMODEW, dmFields), fields);
+    }
     std::memcpy(devmode.data() + host, made.data() + sizeof(DEVMODEW), ph::kHostPartSize);
     return true;
   }
@@ -276,6 +295,7 @@ class HostFeatures {
     std::string option;
   };
   std::optional<ph::Settings> settings_;
+  std::vector<std::uint8_t> merged_;  // the host's DEVMODE of the job before the options
   std::vector<Chosen> chosen_;
   bool document_changed_ = false;
   bool installed_changed_ = false;

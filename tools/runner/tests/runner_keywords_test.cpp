@@ -72,6 +72,33 @@ TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
   }
 }
 
+// Each keyword reaches the job: a PPD feature or the host's own as the
+// feature's PostScript, the plug-ins' feature by its PPD name; what the
+// keywords do not touch stays as the document and the command line set it
+// (the sample's A4, duplex and collation).
+TEST_F(RunnerKeywordsTest, AKeywordReachesTheJob) {
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {{"PageSize=A5"}, {"%%BeginFeature: *PageSize A5", "%%BeginFeature: *Duplex DuplexNoTumble"}},
+      {{"%OutputFormat=EPS"}, {"%!PS-Adobe-3.0 EPSF-3.0", "%%BeginFeature: *PageSize A4"}},
+      {{"KVStaple=UpperLeftSinglePort", "OROutputOptions=Finisher"},
+       {"%%BeginFeature: *ORStaple UpperLeftSinglePort", "%%BeginFeature: *PageSize A4",
+        "%%BeginFeature: *Collate True"}},
+      {{"Duplex=None", "paper=A3"}, {"%%BeginFeature: *Duplex None", "%%BeginFeature: *PageSize A3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.front());
+    options_.settings = c.settings;
+    ASSERT_EQ(0, run()) << err_.str();
+    const std::string job = output();
+    for (const char* line : c.lines) EXPECT_NE(std::string::npos, job.find(std::string(line) + "\n")) << line;
+    vplat::close_machine();
+  }
+}
+
 // A secure job from the command line, on a printer the probe could not ask
 // for its storage device: the job type, the stored job's user and PIN (from
 // a file), and the hard disk as an installed option. The printer is asked to
