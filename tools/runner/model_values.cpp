@@ -113,7 +113,8 @@ bool is_flag(DDMID id) {
 // The values of settings that neither the model database nor the fixed
 // ranges give, by the form the driver reads them in: colours are COLORREFs
 // (0x00BBGGRR), a position is a placement code (across in bits 8-11, down
-// in bits 0-3: 1 start, 2 centre, 3 end), a weight a LOGFONT's.
+// in bits 0-3: 1 start, 2 centre, 3 end; 0 tiles the sheet), a weight a
+// LOGFONT's.
 struct ValueForm {
   DDMID id;
   bool (*takes)(long v);
@@ -125,9 +126,12 @@ constexpr ValueForm kValueForms[] = {
     {DDMID::AnnotationColor, [](long v) { return v >= 0 && v <= 0xFFFFFF; },
      "must be a colour 0x00BBGGRR, a number from 0 to 16777215"},
     {DDMID::WatermarkPosition,
-     [](long v) { return v >= 0 && (v & ~0x0F0FL) == 0 && (v >> 8) >= 1 && (v >> 8) <= 3 && (v & 0xF) >= 1 && (v & 0xF) <= 3; },
+     [](long v) {
+       return v == 0 ||
+              (v > 0 && (v & ~0x0F0FL) == 0 && (v >> 8) >= 1 && (v >> 8) <= 3 && (v & 0xF) >= 1 && (v & 0xF) <= 3);
+     },
      "must be one of 257, 258, 259, 513, 514, 515, 769, 770, 771 (across in bits 8-11, down in bits 0-3: 1 start, "
-     "2 centre, 3 end)"},
+     "2 centre, 3 end), or 0 for tiles over the sheet"},
     {DDMID::WatermarkFontWeight, [](long v) { return v >= 0 && v <= 1000; },
      "must be a number from 0 to 1000 (400 normal, 700 bold)"},
 };

@@ -360,6 +360,106 @@ int check_driver_devmode(const Package& p, const std::vector<std::uint8_t>& give
   return 1;
 }
 
+bool set_driver_settings(const Package& p, const std::map<std::string, SettingValue>& settings,
+                         std::vector<std::uint8_t>& dm, std::string& error, bool& machine_failed,
+                         std::vector<NamedSetting>* numbers) {
+  machine_failed = false;
+  if (settings.empty()) return true;
+  auto bad = [&](const std::string& name, const std::string& what) {
+    error = "setting " + name + ": " + what;
+    return false;
+  };
+  auto call_failed = [&](const std::string& what) {
+    error = what + " (error " + std::to_string(GetLastError()) + ")";
+    machine_failed = true;
+    return false;
+  };
+  for (const auto& [name, value] : settings)
+    if (!p.settings.count(name)) return bad(name, "is not known to the driver " + p.driver);
+  if (p.data_access.empty()) return bad(settings.begin()->first, "the driver has no data-access DLL");
+  if (dm.size() > kSettingsBlock) return bad(settings.begin()->first, "the printer's DEVMODE is too large");
+  HMODULE dll = LoadLibraryW(in_driver_dir(p.data_access).c_str());
+  // Bound with the types the DLL defines them with (its context record is
+  // opaque here): a call through another function type is undefined.
+  auto set = dll ? reinterpret_cast<int (*)(const DmaContext*, int, int)>(GetProcAddress(dll, "DMA_SetValue"))
+                 : nullptr;
+  auto set_text = dll ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
+                            GetProcAddress(dll, "DMA_SetStringData"))
+                      : nullptr;
+  if (!set) {
+    const DWORD e = GetLastError();
+    if (dll) FreeLibrary(dll);
+    SetLastError(e);
+    return call_failed("the data-access DLL " + p.data_access + " cannot be used");
+  }
+  std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0), context(kContextSize, 0);
+  std::memcpy(block.data(), dm.data(), dm.size());
+  std::uint8_t* block_ptr = block.data();
+  std::uint8_t* record_ptr = record.data();
+  std::memcpy(context.data() + 528, &block_ptr, sizeof block_ptr);
+  std::memcpy(context.data() + 536, &record_ptr, sizeof record_ptr);
+  for (const auto& [name, value] : settings) {
+    // A secret (a stored job's PIN) comes from standard input or a file.
+    std::optional<std::string> secret;
+    if (vorl::IsDmaEncodedFunction(p.settings.at(name))) {
+      secret = secret_value(name, value, error);
+      if (!secret) {
+        FreeLibrary(dll);
+        return false;
+      }
+    }
+    const auto v = secret ? std::nullopt : number_of(value);
+    const auto* text = secret ? &*secret : std::get_if<std::string>(&value);
+    if (!v && !(text && set_text)) {
+      FreeLibrary(dll);
+      return bad(name, set_text ? "must be a whole number, true/false or a text" : "must be a whole number or true/false");
+    }
+    if (v && (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())) {
+      FreeLibrary(dll);
+      return bad(name, "the value " + std::to_string(*v) + " is out of range");
+    }
+    const std::vector<std::uint8_t> tail_before(block.begin() + static_cast<long>(dm.size()), block.end());
+    const std::vector<std::uint8_t> record_before = record;
+    const int id = static_cast<int>(p.settings.at(name));
+    const auto* dma = reinterpret_cast<const DmaContext*>(context.data());
+    // A text goes in the ANSI code page, with its terminator.
+    auto put_text = [&](const std::string& t) {
+      std::string ansi = vplat::utf16_to_ansi(u16(t));
+      const int answer = set_text(dma, static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1));
+      wipe(ansi);
+      return answer;
+    };
+    int r = text ? put_text(*text) : set(dma, id, static_cast<int>(*v));
+    // A text setting given digits ("watermark_text=2024") takes them as its text.
+    if (!text && r == kDataAccessIsText && set_text && std::holds_alternative<long>(value)) {
+      r = put_text(std::to_string(*v));
+    } else if (!text && numbers) {
+      numbers->push_back({name, p.settings.at(name), *v});
+    }
+    if (secret) wipe(*secret);
+    if (r != 1) {
+      FreeLibrary(dll);
+      // A secret is never shown.
+      const std::string shown = secret ? "given" : text ? "\"" + *text + "\"" : std::to_string(*v);
+      if (r == kDataAccessFailed) {
+        error = "setting " + name + ": the driver could not take the value " + shown;
+        machine_failed = true;
+        return false;
+      }
+      return bad(name, "the driver refused the value " + shown + " (answer " + std::to_string(r) + ")");
+    }
+    // Only the DEVMODE travels with the job: a setting kept elsewhere would be lost.
+    if (record != record_before ||
+        !std::equal(tail_before.begin(), tail_before.end(), block.begin() + static_cast<long>(dm.size()))) {
+      FreeLibrary(dll);
+      return bad(name, "is not kept in the DEVMODE and cannot travel with the job");
+    }
+  }
+  FreeLibrary(dll);
+  std::memcpy(dm.data(), block.data(), dm.size());
+  return true;
+}
+
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& given,
                                                      std::string& error, bool* machine_failed,
@@ -367,12 +467,6 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
   bool ignored = false;
   bool& failed_call = machine_failed ? *machine_failed : ignored;
   failed_call = false;
-  // A call of the machine that fails is no fault of the settings.
-  auto call_failed = [&](const std::string& what) {
-    error = what + " (error " + std::to_string(GetLastError()) + ")";
-    failed_call = true;
-    return std::nullopt;
-  };
   // A public setting the driver takes from settings of its own brings them
   // along, unless the job sets them itself.
   std::map<std::string, SettingValue> settings = given;
@@ -459,101 +553,19 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     if (!apply_feature_keywords(p, keywords, dm, error, failed_call)) return std::nullopt;
   }
   if (rest.empty()) return dm;
-
-  // The driver's own settings, by their data-access function ids.
-  for (const auto& [name, value] : rest)
-    if (!p.settings.count(name)) return bad(name, "is not known to the driver " + p.driver);
-  if (p.data_access.empty()) return bad(rest.begin()->first, "the driver has no data-access DLL");
-  if (dm.size() > kSettingsBlock) return bad(rest.begin()->first, "the printer's DEVMODE is too large");
-  HMODULE dll = LoadLibraryW(in_driver_dir(p.data_access).c_str());
-  // Bound with the types the DLL defines them with (its context record is
-  // opaque here): a call through another function type is undefined.
-  auto set = dll ? reinterpret_cast<int (*)(const DmaContext*, int, int)>(GetProcAddress(dll, "DMA_SetValue"))
-                 : nullptr;
-  auto set_text = dll ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
-                            GetProcAddress(dll, "DMA_SetStringData"))
-                      : nullptr;
-  if (!set) {
-    const DWORD e = GetLastError();
-    if (dll) FreeLibrary(dll);
-    SetLastError(e);
-    return call_failed("the data-access DLL " + p.data_access + " cannot be used");
-  }
-  std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0), context(kContextSize, 0);
-  std::memcpy(block.data(), dm.data(), dm.size());
-  std::uint8_t* block_ptr = block.data();
-  std::uint8_t* record_ptr = record.data();
-  std::memcpy(context.data() + 528, &block_ptr, sizeof block_ptr);
-  std::memcpy(context.data() + 536, &record_ptr, sizeof record_ptr);
   std::vector<NamedSetting> numbers;
-  for (const auto& [name, value] : rest) {
-    // A secret (a stored job's PIN) comes from standard input or a file.
-    std::optional<std::string> secret;
-    if (vorl::IsDmaEncodedFunction(p.settings.at(name))) {
-      secret = secret_value(name, value, error);
-      if (!secret) {
-        FreeLibrary(dll);
-        return std::nullopt;
-      }
-    }
-    const auto v = secret ? std::nullopt : number_of(value);
-    const auto* text = secret ? &*secret : std::get_if<std::string>(&value);
-    if (!v && !(text && set_text)) {
-      FreeLibrary(dll);
-      return bad(name, set_text ? "must be a whole number, true/false or a text" : "must be a whole number or true/false");
-    }
-    if (v && (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())) {
-      FreeLibrary(dll);
-      return bad(name, "the value " + std::to_string(*v) + " is out of range");
-    }
-    const std::vector<std::uint8_t> tail_before(block.begin() + static_cast<long>(dm.size()), block.end());
-    const std::vector<std::uint8_t> record_before = record;
-    const int id = static_cast<int>(p.settings.at(name));
-    const auto* dma = reinterpret_cast<const DmaContext*>(context.data());
-    // A text goes in the ANSI code page, with its terminator.
-    auto put_text = [&](const std::string& t) {
-      std::string ansi = vplat::utf16_to_ansi(u16(t));
-      const int answer = set_text(dma, static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1));
-      wipe(ansi);
-      return answer;
-    };
-    int r = text ? put_text(*text) : set(dma, id, static_cast<int>(*v));
-    // A text setting given digits ("watermark_text=2024") takes them as its text.
-    if (!text && r == kDataAccessIsText && set_text && std::holds_alternative<long>(value)) {
-      r = put_text(std::to_string(*v));
-    } else if (!text) {
-      numbers.push_back({name, p.settings.at(name), *v});
-    }
-    if (secret) wipe(*secret);
-    if (r != 1) {
-      FreeLibrary(dll);
-      // A secret is never shown.
-      const std::string shown = secret ? "given" : text ? "\"" + *text + "\"" : std::to_string(*v);
-      if (r == kDataAccessFailed) {
-        error = "setting " + name + ": the driver could not take the value " + shown;
-        failed_call = true;
-        return std::nullopt;
-      }
-      return bad(name, "the driver refused the value " + shown + " (answer " + std::to_string(r) + ")");
-    }
-    // Only the DEVMODE travels with the job: a setting kept elsewhere would be lost.
-    if (record != record_before ||
-        !std::equal(tail_before.begin(), tail_before.end(), block.begin() + static_cast<long>(dm.size()))) {
-      FreeLibrary(dll);
-      return bad(name, "is not kept in the DEVMODE and cannot travel with the job");
-    }
-  }
-  FreeLibrary(dll);
+  if (!set_driver_settings(p, rest, dm, error, failed_call, &numbers)) return std::nullopt;
   // Each number checked against the model's values for it, with all of the
   // job's settings in place: a value the printer model does not take would
-  // fail the job, or be taken silently.
+  // fail the job, or be taken silently. Only the DEVMODE holds them.
+  std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0);
+  std::memcpy(block.data(), dm.data(), std::min(dm.size(), block.size()));
   bool model_failed = false;
   if (auto refusal = model_refusal(p.printer, p.ui, numbers, block.data(), record.data(), model_failed)) {
     error = *refusal;
     failed_call = model_failed;
     return std::nullopt;
   }
-  std::memcpy(dm.data(), block.data(), dm.size());
   return dm;
 }
 

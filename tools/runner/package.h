@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document.h"
+#include "model_values.h"
 
 namespace runner {
 
@@ -59,6 +60,16 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& settings,
                                                      std::string& error, bool* machine_failed = nullptr,
                                                      const std::vector<std::uint8_t>* start = nullptr);
+
+// Sets the package's driver settings in `devmode` (a DEVMODE of its driver)
+// through its data-access DLL, as given: what an application that writes the
+// driver's settings itself hands to CreateDCW. Nothing checks them against
+// the printer model (job_devmode does). False with the first refusal ("setting
+// NAME: ...") in `error`; `machine_failed` when a call of the machine failed
+// instead. `numbers` gets the settings set as numbers.
+bool set_driver_settings(const Package& p, const std::map<std::string, SettingValue>& settings,
+                         std::vector<std::uint8_t>& devmode, std::string& error, bool& machine_failed,
+                         std::vector<NamedSetting>* numbers = nullptr);
 
 // Whether `given` is a DEVMODE of the package's driver as the printer holds
 // one (its public part of the same size and version, the driver's version

@@ -203,14 +203,15 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
     say(error);
     return 2;
   }
-  // Nothing prints for an output that cannot take it.
-  if (const std::string why = output_problem(o.output); !why.empty()) {
-    say("cannot write " + output_name(o.output) + ": " + why);
-    return 2;
-  }
   if (!vplat::open_machine(o.machine, &error)) {
     say("cannot open the machine at " + o.machine.string() + ": " + error);
     return 1;
+  }
+  // Nothing prints for an output that cannot take it (the machine's folder,
+  // made now, may be the one it goes into).
+  if (const std::string why = output_problem(o.output); !why.empty()) {
+    say("cannot write " + output_name(o.output) + ": " + why);
+    return 2;
   }
   for (const auto& [name, value] : facts)
     if (!vplat::set_machine_fact(name, value)) {
