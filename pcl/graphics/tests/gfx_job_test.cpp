@@ -479,8 +479,14 @@ TEST_F(GfxJobTest, AFailedConversionInTheJobsOpeningFailsItOrKeepsEveryHeaderLin
 
   // A text is converted with two calls, its size asked first: one of the
   // two failing fails its write, so every other call reaches every text.
+  // The sanitizer build, several times slower, takes a spread of them.
+#ifdef VORL_SANITIZED_BUILD
+  constexpr unsigned long kStep = 10;
+#else
+  constexpr unsigned long kStep = 2;
+#endif
   std::size_t spooled = vplat::spool_jobs(printer_).size();
-  for (unsigned long k = first; k < last; k += 2) {
+  for (unsigned long k = first; k < last; k += kStep) {
     SCOPED_TRACE("conversion " + std::to_string(k) + " failing");
     const int job = print(static_cast<long>(k));
     const auto jobs = vplat::spool_jobs(printer_);
