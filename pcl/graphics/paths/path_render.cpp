@@ -280,6 +280,11 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
     return FALSE;
   }
   if (pdev->ddi_flags & kDdiJobFailed) return FALSE;
+  // A geometric pen's width follows the line's transform: one that cannot be
+  // read would stroke the line in another width.
+  XFORML transform{};
+  if (mode != kPaintFill && Geometric(line) && xform && XFORMOBJ_iGetXform(xform, &transform) == DDI_ERROR)
+    return FALSE;
   if (EnsurePageStarted(pdev) != 0 || FlushQueuedImages(pdev, true) != 0) return FALSE;
   const FlattenedPath points = FlattenPathObj(path);
   int kind = ClassifyPath(path, points, line, xform, mode);

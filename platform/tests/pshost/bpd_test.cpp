@@ -4,6 +4,7 @@
 #include "pshost/core/bpd.h"
 #include "pshost_test_util.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"
 
@@ -124,6 +125,32 @@ TEST(Bpd, ItIsWrittenBesideThePpdOnceForEachVersionOfIt) {
   ASSERT_TRUE(ensure_bpd(*fs, ppd));
   const auto second = file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str());
   EXPECT_EQ(sizeof kTiny - 1 + 8, vbytes::load_u32(second.data() + 0x0C));
+}
+
+TEST(Bpd, AWriteThatFailsLeavesNeitherTheCacheNorItsNewFile) {
+  struct Case {
+    const char* call;  // fails at its first call in the write
+  };
+  const Case cases[] = {{"WriteFile"}, {"CloseHandle"}, {"MoveFileExW"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    vplat::testing::TempMachine machine;
+    const std::u16string ppd = u"c:\\drivers\\OR7400QE.PPD";
+    auto host = vplat::map_path(ppd);
+    ASSERT_TRUE(host);
+    std::filesystem::create_directories(host->parent_path());
+    std::ofstream(*host, std::ios::binary) << kTiny;
+    auto fs = features_of(bytes_of(kTiny));
+    {
+      vplat::ScopedFailure failure(c.call, 0, 1);
+      EXPECT_FALSE(ensure_bpd(*fs, ppd));
+    }
+    EXPECT_FALSE(std::filesystem::exists(host->parent_path() / "OR7400QE.BPD.new"));
+    EXPECT_FALSE(std::filesystem::exists(host->parent_path() / "OR7400QE.BPD"));
+    // The next job writes it.
+    EXPECT_TRUE(ensure_bpd(*fs, ppd));
+    EXPECT_EQ(0x2BFu, file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str()).size());
+  }
 }
 
 }  // namespace

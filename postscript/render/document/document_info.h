@@ -37,8 +37,10 @@ bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* 
 // The helper through the proxy, made once; false when the host has none.
 bool EnsureCoreInterface(PluginRenderingSystem& object);
 // The first flush of a document: the job header, then the held output;
-// from then on the output goes straight through.
-void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj);
+// from then on the output goes straight through. False when the held
+// output could not be written whole: the document is then refused, as the
+// job would go out with a hole.
+[[nodiscard]] bool Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj);
 // The host's output: held, or passed straight to the spooler.
 HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,
                             PDWORD written);

@@ -15,6 +15,7 @@ class CorePs final : public com::Object<IPrintCorePS2, IID_IPrintCorePS2> {
     // At the current position of the host's output, after what it holds.
     p->flush();
     p->emit(pBuffer, cbSize);
+    if (p->output_failed) return E_FAIL;
     if (pdwResult) *pdwResult = cbSize;
     return S_OK;
   }

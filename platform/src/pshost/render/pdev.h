@@ -71,6 +71,10 @@ struct Pdev {
   std::u16string document;
   DWORD job = 0;
   std::string pending;  // written by the host, not yet passed on
+  // A write was refused or cut, or the plug-in could not add its
+  // PostScript: the document is not whole, and nothing more of it is
+  // written. The document's calls then fail.
+  bool output_failed = false;
 
   // Passes the host's pending output on: through the plug-in's WritePrinter
   // when it speaks IPrintOemPS2, else to the spooler.

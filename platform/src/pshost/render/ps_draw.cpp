@@ -77,12 +77,13 @@ std::string path(PATHOBJ* ppo) {
 }
 
 // The pen's width in device pixels: a geometric pen's width through its
-// transform, a cosmetic pen one pixel.
+// transform, a cosmetic pen one pixel. Empty when the transform cannot be
+// read: the line would come out in another width.
 std::string line_width(XFORMOBJ* pxo, LINEATTRS* la) {
   double width = 1;
   if (la && (la->fl & LA_GEOMETRIC)) {
     XFORML x{};
-    if (pxo) XFORMOBJ_iGetXform(pxo, &x);
+    if (pxo && XFORMOBJ_iGetXform(pxo, &x) == DDI_ERROR) return {};
     const double scale = pxo ? std::sqrt(std::abs(static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21)) : 1.0;
     width = std::max(1.0, la->elWidth.e * scale);
   }
@@ -153,8 +154,9 @@ std::string image(SURFOBJ* src, XLATEOBJ* pxlo, RECTL from, RECTL to) {
 
 BOOL APIENTRY host_StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL*,
                               LINEATTRS* la, MIX) {
-  if (!ppo) return FALSE;
-  return draw(pso, clip(pco) + brush(pbo) + line_width(pxo, la) + path(ppo) + "s\ngrestore\n");
+  const std::string width = line_width(pxo, la);
+  if (!ppo || width.empty()) return FALSE;
+  return draw(pso, clip(pco) + brush(pbo) + width + path(ppo) + "s\ngrestore\n");
 }
 
 BOOL APIENTRY host_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL*, MIX, FLONG flOptions) {
@@ -164,10 +166,11 @@ BOOL APIENTRY host_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* 
 
 BOOL APIENTRY host_StrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                                      LINEATTRS* la, BRUSHOBJ* pboFill, POINTL*, MIX, FLONG flOptions) {
-  if (!ppo) return FALSE;
+  const std::string width = line_width(pxo, la);
+  if (!ppo || width.empty()) return FALSE;
   const std::string outline = path(ppo);
   return draw(pso, clip(pco) + brush(pboFill) + outline + ((flOptions & FP_WINDINGMODE) ? "f\n" : "ef\n") +
-                       brush(pboStroke) + line_width(pxo, la) + outline + "s\ngrestore\n");
+                       brush(pboStroke) + width + outline + "s\ngrestore\n");
 }
 
 BOOL APIENTRY host_BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
@@ -203,16 +206,19 @@ BOOL APIENTRY host_TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   if (!pstro) return FALSE;
   std::string ps = clip(pco);
   if (prclOpaque) ps += brush(pboOpaque) + rect(*prclOpaque) + " rf\n";
-  // The font's size: its em in device pixels, from the font's transform.
+  // The font's size: its em in device pixels, from the font's transform. A
+  // font whose transform or metrics cannot be read fails the call: the text
+  // would come out in another size or weight.
   double em = 12;
   bool bold = false;
   if (pfo) {
     XFORML x{};
-    XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(pfo), &x);
+    XFORMOBJ* pxo = FONTOBJ_pxoGetXform(pfo);
     const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
-    const double units = ifi && ifi->fwdUnitsPerEm ? ifi->fwdUnitsPerEm : 2048;
+    if (!pxo || XFORMOBJ_iGetXform(pxo, &x) == DDI_ERROR || !ifi) return FALSE;
+    const double units = ifi->fwdUnitsPerEm ? ifi->fwdUnitsPerEm : 2048;
     em = units * std::hypot(static_cast<double>(x.eM21), static_cast<double>(x.eM22));
-    bold = ifi && ifi->usWinWeight >= 600;
+    bold = ifi->usWinWeight >= 600;
   }
   const std::string size = ps_number(em);
   ps += brush(pboFore) + (bold ? "/Helvetica-Bold" : "/Helvetica") + " findfont[" + size + " 0 0 -" + size +
@@ -235,6 +241,7 @@ BOOL APIENTRY host_TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
       ULONG n = 0;
       GLYPHPOS* g = nullptr;
       more = STROBJ_bEnum(pstro, &n, &g);
+      if (static_cast<ULONG>(more) == DDI_ERROR) return FALSE;
       if (g) show(g, n);
     }
   }

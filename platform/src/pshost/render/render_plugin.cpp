@@ -56,14 +56,13 @@ DevModeCall RenderPlugin::devmode_call() const {
 
 void Pdev::emit(const void* bytes, std::size_t n) {
   const auto* p = static_cast<const BYTE*>(bytes);
-  while (n > 0) {
+  while (n > 0 && !output_failed) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n, 0x100000));
     DWORD written = 0;
-    if (plugin && plugin->ps2()) {
-      plugin->ps2()->WritePrinter(&devobj, const_cast<BYTE*>(p), chunk, &written);
-    } else if (!WritePrinter(printer, const_cast<BYTE*>(p), chunk, &written)) {
-      return;
-    }
+    const bool ok = plugin && plugin->ps2()
+                        ? SUCCEEDED(plugin->ps2()->WritePrinter(&devobj, const_cast<BYTE*>(p), chunk, &written))
+                        : WritePrinter(printer, const_cast<BYTE*>(p), chunk, &written) != FALSE;
+    if (!ok || written != chunk) output_failed = true;
     p += chunk;
     n -= chunk;
   }
@@ -78,9 +77,11 @@ void Pdev::flush() {
 
 void Pdev::inject(DWORD index) {
   flush();
-  if (!plugin) return;
+  if (!plugin || output_failed) return;
   DWORD result = 0;
-  plugin->ps()->Command(&devobj, index, nullptr, 0, &result);
+  // What the plug-in adds at an injection point belongs to the document.
+  const HRESULT hr = plugin->ps()->Command(&devobj, index, nullptr, 0, &result);
+  if (FAILED(hr) && hr != E_NOTIMPL) output_failed = true;
 }
 
 void register_pdev(Pdev* p) {
