@@ -45,6 +45,21 @@ std::set<std::string> FilesOf(const fs::path& machine) {
   return out;
 }
 
+// Where a stream departs from the clean one, with the lines there; empty
+// for the same stream.
+std::string Difference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& clean) {
+  if (got == clean) return {};
+  const auto [a, b] = std::mismatch(got.begin(), got.end(), clean.begin(), clean.end());
+  const auto at = static_cast<std::size_t>(a - got.begin());
+  auto window = [&](const std::vector<std::uint8_t>& v) {
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return std::string(v.begin() + static_cast<std::ptrdiff_t>(std::min(from, v.size())),
+                       v.begin() + static_cast<std::ptrdiff_t>(std::min(at + 80, v.size())));
+  };
+  return "at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " (clean " +
+         std::to_string(clean.size()) + "): [" + window(got) + "] where the clean job has [" + window(clean) + "]";
+}
+
 // Files of the machine itself (its database and locks), which any run
 // changes.
 bool MachineOwnFile(const std::string& path) { return path.find('/') == std::string::npos; }
@@ -98,10 +113,11 @@ TEST_P(PsFailPointSweep, AFaultAnywhereFailsTheJobOrPrintsItWhole) {
       if (!kept.count(j.id)) jobs.push_back(j);
     std::set<std::string> spooled;
     if (run.code == 0) {
-      EXPECT_EQ(ReadBytes(job.output()), reference) << "reported printed over another stream";
+      EXPECT_EQ(Difference(ReadBytes(job.output()), reference), "") << "reported printed over another stream";
       ASSERT_EQ(jobs.size(), 1u);
       EXPECT_TRUE(jobs[0].finished);
-      EXPECT_EQ(SpoolBytes(job.machine(), jobs[0].id), reference) << "the spool holds another job than the one printed";
+      EXPECT_EQ(Difference(SpoolBytes(job.machine(), jobs[0].id), reference), "")
+          << "the spool holds another job than the one printed";
       if (const auto file = SpoolFile(job.machine(), jobs[0].id)) spooled.insert(file->generic_string());
     } else {
       EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
