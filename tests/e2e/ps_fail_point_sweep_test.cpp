@@ -33,7 +33,13 @@ constexpr unsigned long kSpread = 3;
 // a file behind, at the call of the clean job where they were found (the
 // calls a job makes, counted from the runner's start).
 const Fault kFoundFaults[] = {
-    {"HeapAlloc", 2},  // the DC's creation fails and the UI DLL is unloaded with a session open
+    {"HeapAlloc", 2},          // a DC refused as it is made: the UI DLL unloaded with a session open
+    {"GetPrinterDriverW", 10},  // the printer's PPD, naming the plug-in's keywords to the host
+    {"GetPrinterDriverW", 11},  // the same, for the RGB correction
+    {"GetPrinterDataW", 44},    // the printer's job-control form, for the job header
+    {"GetPrinterDataW", 54},    // the same, for the trailer
+    {"WritePrinter", 22},       // the third page's set-up
+    {"CloseHandle", 4},         // the PPD's binary cache written
 };
 
 // The machine's files, by their paths below it.

@@ -92,8 +92,14 @@ bool EnsureCoreInterface(PluginRenderingSystem& object) {
   const PDEVOBJ pdevobj = object.CurrentPdev();
   auto* proxy = new CorePsProxy(host, pdevobj ? pdevobj->hPrinter : nullptr);
   host->Release();
-  // Without the proxy the job goes on without the host's helper.
-  if (proxy) object.SetCore(proxy);
+  // Without the proxy, or without the printer's keyword prefix, the
+  // plug-in's keywords would not reach the host's features unseen.
+  if (!proxy) return false;
+  if (!proxy->PrefixKnown()) {
+    proxy->Release();
+    return false;
+  }
+  object.SetCore(proxy);
   return true;
 }
 

@@ -34,7 +34,8 @@ class PluginRenderingSystem;
 // state, the job information from the host and the spooler, and the
 // rendering functions. False fails the hook.
 bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* document_name, DWORD job_id);
-// The helper through the proxy, made once; false when the host has none.
+// The helper through the proxy, made once; false when the host has none or
+// the proxy (with the printer's keyword prefix) cannot be made.
 bool EnsureCoreInterface(PluginRenderingSystem& object);
 // The first flush of a document: the job header, then the held output;
 // from then on the output goes straight through. False when the held

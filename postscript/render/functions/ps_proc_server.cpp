@@ -427,7 +427,7 @@ void PSProcServer::RgbCorrection() {
   if (!GetFeatureOption("KVRGBCorrection", rgb.data(), rgb.size()) ||
       !GetFeatureOption("KVRGBCCorrection", correction.data(), correction.size()))
     return;
-  (void)InvokeFeature("KVRGBCCorrection", correction.data());
+  if (FAILED(InvokeFeature("KVRGBCCorrection", correction.data()))) fault_ = true;
 }
 
 }  // namespace tamsrend
