@@ -137,6 +137,8 @@ bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* 
     DropFunctions(*pdev);
     pdev->document->ended = false;
     pdev->document->refused = false;
+    // What the last document left is its own, never this one's.
+    pdev->document->output.Clear();
     if (!features_off) pdev->document->direct = false;
   }
   if (!pdev->container) {
@@ -195,6 +197,16 @@ bool Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
     document.refused = true;
   }
   return whole;
+}
+
+bool EndDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, bool aborted) {
+  OemPdev* pdev = OemPdevOf(pdevobj);
+  if (!pdev || !pdev->document || pdev->document->direct) return true;
+  if (aborted) {
+    pdev->document->output.Clear();
+    return true;
+  }
+  return Flush(object, pdevobj);
 }
 
 HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,

@@ -42,6 +42,11 @@ bool EnsureCoreInterface(PluginRenderingSystem& object);
 // output could not be written whole: the document is then refused, as the
 // job would go out with a hole.
 [[nodiscard]] bool Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj);
+// After the host's EndDoc: a document that sent no page still holds its
+// whole output, which goes out now as a job of its own, header first; an
+// aborted one's is dropped. Nothing held is carried into the next document.
+// False when what was held could not be written whole.
+[[nodiscard]] bool EndDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, bool aborted);
 // The host's output: held, or passed straight to the spooler.
 HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,
                             PDWORD written);

@@ -104,7 +104,9 @@ BOOL APIENTRY HookEndDoc(SURFOBJ* pso, FLONG fl) {
   // could not end it is not whole.
   const auto host = Host<EndDocFn>(pdev, kHookEndDoc);
   const BOOL done = host ? host(pso, fl) : FALSE;
-  return ended ? done : FALSE;
+  // The host's EndDoc wrote the document's end into what is held.
+  const bool flushed = !pdev->owner || EndDocument(*pdev->owner, pdevobj, (fl & ED_ABORTDOC) != 0);
+  return ended && flushed ? done : FALSE;
 }
 
 DRVFN g_hooks[kHookCount] = {

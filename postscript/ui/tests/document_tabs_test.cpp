@@ -406,10 +406,7 @@ TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
   EXPECT_EQ(partner, u"A4");
   EXPECT_EQ(after, before);
   // The dialog ran inside the plug-in's own activation context.
-  HANDLE plugin_context = nullptr;
-  for (const auto& record : vplat::activation_records())
-    if (record.event == vplat::ActivationRecord::Event::kCreate && record.source.ends_with(u"tamsui.dll"))
-      plugin_context = record.context;
+  const HANDLE plugin_context = PluginActivationContext();
   ASSERT_NE(plugin_context, nullptr);
   ASSERT_FALSE(active.empty());
   EXPECT_EQ(active.back(), plugin_context);

@@ -34,7 +34,7 @@ constexpr DWORD kMonitorBooleanBytes = 2;
 constexpr DWORD kMonitorNumberBytes = 4;
 constexpr DWORD kMonitorTextBytes = 512;
 constexpr std::size_t kTextChars = 256;
-constexpr DWORD kModuleTextBytes = 256;
+constexpr DWORD kModuleTextBytes = kvzadc::kValueStringBytes;
 constexpr WORD kOptionQueryMode = 1;
 constexpr WORD kWebPageMode = 2;
 // The characters an address for the web page may have: a longer one does
@@ -211,12 +211,12 @@ class ModuleSource final : public DeviceSource {
     return true;
   }
   bool Text(std::string_view name, std::uint16_t index, std::u16string& out) override {
-    // Our buffer's size goes with the call, and the answer is read only up to
+    // The module fills the buffer of its own size; the answer is read only up to
     // its terminator inside the buffer.
     std::array<char, kModuleTextBytes> buffer{};
     const std::string n(name);
     if (CallModule<kvzadc::GetValueStringProc>(kvzadc::kGetValueString, kCallFailed, device_, n.c_str(), index,
-                                               buffer.data(), static_cast<DWORD>(buffer.size())) != 0)
+                                               buffer.data()) != 0)
       return false;
     const std::optional<std::string> text = AnsiWithin(buffer.data(), buffer.size());
     if (!text) return false;
