@@ -16,9 +16,9 @@ struct Fault {
 };
 
 // The faults of a sweep: for each call the clean job makes `count` times, up
-// to `spread` of them spread evenly from the first to the last; then each of
-// `found` (faults once found at a call of the clean job) that the spread
-// does not hold.
+// to `spread` of them (none for 0) spread evenly from the first to the last;
+// then each of `found` (faults once found at a call of the clean job) that
+// the spread does not hold.
 std::vector<Fault> Spread(const std::vector<std::pair<std::string, unsigned long>>& calls, unsigned long spread,
                           std::span<const Fault> found);
 
