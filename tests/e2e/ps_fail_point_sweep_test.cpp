@@ -40,7 +40,8 @@ const Fault kFoundFaults[] = {
     {"GetPrinterDriverW", 11},  // the same, for the RGB correction
     {"GetPrinterDataW", 44},    // the printer's job-control form, for the job header
     {"GetPrinterDataW", 54},    // the same, for the trailer
-    {"WritePrinter", 22},       // the third page's set-up
+    {"WritePrinter", 23},       // the third page's set-up
+    {"WritePrinter", 44},       // the second collated copy, written again at the document's end
     {"CloseHandle", 4},         // the PPD's binary cache written
 };
 

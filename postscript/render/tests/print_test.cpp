@@ -380,8 +380,11 @@ TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
       "%-OEMPluginInsertEnd\r\n%%EndPageSetup\n";
   std::size_t turned = 0;
   for (std::size_t at = 0; (at = job.find(call, at)) != std::string::npos; at += call.size()) ++turned;
-  EXPECT_EQ(turned, 3u);
-  EXPECT_EQ(Render(job, "runner_sample"), 3);
+  // The sample asks two collated copies of its three pages, two-sided:
+  // Ghostscript, which does not collate, prints the job's own second copy,
+  // which starts on a sheet of its own after a blank side.
+  EXPECT_EQ(turned, 6u);
+  EXPECT_EQ(Render(job, "runner_sample"), 7);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     ASSERT_NE(job.find("%!PS"), std::string::npos);
     EXPECT_EQ(job.substr(0, job.find("%!PS")), c.header);
     if (std::string_view(c.what) == "secure, no user, Yes" && vplat::testing::HaveGhostscript())
-      EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 2);
+      EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 4);  // two collated copies of two pages
   }
 }
 

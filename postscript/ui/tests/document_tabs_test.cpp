@@ -149,9 +149,10 @@ TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRen
                                               (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
                                           output));
   EXPECT_EQ(output, "");
-  // A5 at 36 dpi: 420 x 595 points are 210 x 298 pixels.
+  // A5 at 36 dpi: 420 x 595 points are 210 x 298 pixels. Four pages a
+  // sheet: the two pages share one.
   EXPECT_EQ(PngSize(dir / "page-1.png"), std::make_pair(210, 298));
-  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "page-2.png"));
 }
 
 std::u16string ItemText(HWND dialog, int id) {

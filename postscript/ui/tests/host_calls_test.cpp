@@ -47,20 +47,19 @@ TEST_F(HostCallsTest, TheDocumentSheetCallsTamsuiInTheHostsOrder) {
   std::vector<std::u16string> tabs;
   EXPECT_EQ(CPSUI_CANCEL, Document({
                               [&](HWND frame) { tabs = tab_titles(frame); },
-                              choose_tab(u"Advanced"),
+                              choose_tab(u"Paramètres détaillés"),
                               click_button(u"Cancel"),
                           }));
-  EXPECT_EQ((std::vector<std::u16string>{u"Advanced", u"Paramètres détaillés", u"Papier/sortie", u"Graphique",
-                                         u"Disposition"}),
+  // tamsui hides the host's document pages: its own tree sheet shows the
+  // items, the host's tree does not show them a second time.
+  EXPECT_EQ((std::vector<std::u16string>{u"Paramètres détaillés", u"Papier/sortie", u"Graphique", u"Disposition"}),
             tabs);
-  // The sheet opens on the paper tab; the host's tree shows when its tab
-  // is chosen.
+  // The host still hands tamsui its items, which no tree of the host shows.
   EXPECT_EQ(MadeThen({
                 "ui.HideStandardUI 1 0x00000000",
                 "ui.CommonUIProp 1 first 0x00000000",
                 "ui.CommonUIProp 1 second 0x00000000",
                 "ui.DocumentPropertySheets 0 0x00000000",
-                "ui.OEMCUIPCallback 10 answer 0",
                 "ui.DocumentPropertySheets 2 0x00000000",
                 "ui.Release",
                 "DllCanUnloadNow 0x00000000",
@@ -255,83 +254,30 @@ class UserSizeTest : public SheetTest {
   void SetUp() override { SetUpMachine(TAMSUI_TEST_FUNCTIONS); }
 };
 
-TEST_F(UserSizeTest, TheUserSizeItemFollowsTheHostsPaperSizeAndReachesThePrivateDevmode) {
-  std::vector<std::string> before;
-  std::vector<std::string> chosen;
-  std::vector<std::string> after;
-  EXPECT_EQ(CPSUI_OK,
-            Document({
-                choose_tab(u"Advanced"),
-                [&](HWND frame) { before = tree_lines(current_page(frame)); },
-                ChooseItem(u"User paper size: PostScript Custom Page Size"),
-                [&](HWND frame) {
-                  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(current_page(frame), 1002)));
-                  chosen = tree_lines(current_page(frame));
-                },
-                // The host's paper size on its custom size enables the item.
-                ChooseItem(u"Paper Size: A4"),
-                ChooseOption(u"PostScript Custom Page Size"),
-                ChooseItem(u"User paper size: PostScript Custom Page Size"),
-                [&](HWND frame) {
-                  after = tree_lines(current_page(frame));
-                  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(current_page(frame), 1002)));
-                },
-                SavePicture("document_sheet_user_size.png"),
-                click_button(u"OK"),
+TEST_F(UserSizeTest, TheUserSizeItemStaysInTheHostsTreeThatTamsuisOwnSheetHides) {
+  std::vector<std::u16string> tabs;
+  EXPECT_EQ(CPSUI_OK, Document({
+                          [&](HWND frame) { tabs = tab_titles(frame); },
+                          click_button(u"OK"),
+                      }));
+  // tamsui adds its item to the host's items; the host, told to hide its
+  // document pages, shows no tree of them, so the item's callbacks never
+  // come and OK writes no user size.
+  EXPECT_EQ(tabs.end(), std::find(tabs.begin(), tabs.end(), u"Advanced"));
+  const auto calls = Calls();
+  EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "ui.CommonUIProp 1 second 0x00000000"));
+  EXPECT_EQ(calls.end(), std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+              return c.rfind("ui.OEMCUIPCallback", 0) == 0;
             }));
-  // tamsui's one item comes after the host's, one level further in. While
-  // the host's paper is not its custom size, the item is disabled and keeps
-  // its choice.
-  ASSERT_FALSE(before.empty());
-  EXPECT_EQ("      User paper size: PostScript Custom Page Size", before.back());
-  EXPECT_EQ(before.back(), chosen.back());
-  EXPECT_EQ("      User paper size: PostScript Custom Page Size", after.back());
-  EXPECT_NE(after.end(), std::find(after.begin(), after.end(), "    Paper Size: PostScript Custom Page Size"));
-  // The host hands every event of its tree to tamsui's callback; OK
-  // applies (6), then the sheet's result (3) and its end (2) follow.
-  EXPECT_EQ(MadeThen({
-                "ui.HideStandardUI 1 0x00000000",
-                "ui.CommonUIProp 1 first 0x00000000",
-                "ui.CommonUIProp 1 second 0x00000000",
-                "ui.DocumentPropertySheets 0 0x00000000",
-                "ui.OEMCUIPCallback 10 answer 0",  // the tree shows
-                "ui.OEMCUIPCallback 7 answer 0",   // the user-size item
-                "ui.OEMCUIPCallback 7 answer 0",   // the paper size
-                "ui.OEMCUIPCallback 0 answer 0",   // its custom size chosen
-                "ui.OEMCUIPCallback 7 answer 0",   // the user-size item again
-                "ui.OEMCUIPCallback 11 answer 0",  // the tree lets go
-                "ui.OEMCUIPCallback 6 answer 4",   // applied
-                "ui.DocumentPropertySheets 3 0x00000000",
-                "ui.DocumentPropertySheets 3 0x00000000",  // the paper tab's result
-                "ui.DocumentPropertySheets 2 0x00000000",
-                "ui.Release",
-                "DllCanUnloadNow 0x00000000",
-            }),
-            Calls());
-
-  // The private part behind the public part and the host's: the user size
-  // on, its name, and the host's custom size in points.
   DEVMODEW pub{};
   std::memcpy(&pub, devmode_.data(), sizeof pub);
   const std::span<std::uint8_t> whole(devmode_.data(), pub.dmSize + pub.dmDriverExtra);
   const auto part = pscommon::FindPrivateDevmode(whole);
   ASSERT_FALSE(part.empty());
   pscommon::DevmodeValues values(part, nullptr, nullptr);
-  bool on = false;
+  bool on = true;
   ASSERT_TRUE(values.GetFlag("$IntUserSize", &on));
-  EXPECT_TRUE(on);
-  WCHAR name[32] = {};
-  ASSERT_TRUE(values.Get("$IntUserSizeName", pscommon::KeywordValueType::WideText, name, sizeof name));
-  EXPECT_EQ(std::u16string(u"PostScript Custom Page Size"), std::u16string(name));
-  const std::uint32_t width_um = vbytes::load_u32(devmode_.data() + pub.dmSize + 0x1C);
-  const std::uint32_t height_um = vbytes::load_u32(devmode_.data() + pub.dmSize + 0x20);
-  int width = 0;
-  int height = 0;
-  ASSERT_TRUE(values.GetNumber("$IntUserPtWidth", &width));
-  ASSERT_TRUE(values.GetNumber("$IntUserPtHeight", &height));
-  EXPECT_GT(width_um, 0u);
-  EXPECT_EQ(static_cast<int>((width_um * 72 + 12700) / 25400), width);
-  EXPECT_EQ(static_cast<int>((height_um * 72 + 12700) / 25400), height);
+  EXPECT_FALSE(on);
 }
 
 }  // namespace

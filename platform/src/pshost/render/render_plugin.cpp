@@ -54,30 +54,36 @@ DevModeCall RenderPlugin::devmode_call() const {
   return [ps](DWORD mode, OEMDMPARAM* param) { return ps->DevMode(mode, param); };
 }
 
-void Pdev::emit(const void* bytes, std::size_t n) {
+bool Pdev::emit(const void* bytes, std::size_t n) {
   const auto* p = static_cast<const BYTE*>(bytes);
-  while (n > 0 && !output_failed) {
+  if (output_failed) return false;
+  if (sheet.recording && n > 0) sheet.recording->append(reinterpret_cast<const char*>(p), n);
+  if (sheet.recording && sheet.hold) return true;
+  while (n > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n, 0x100000));
     DWORD written = 0;
     const bool ok = plugin && plugin->ps2()
                         ? SUCCEEDED(plugin->ps2()->WritePrinter(&devobj, const_cast<BYTE*>(p), chunk, &written))
                         : WritePrinter(printer, const_cast<BYTE*>(p), chunk, &written) != FALSE;
-    if (!ok || written != chunk) output_failed = true;
+    if (!ok || written != chunk) {
+      output_failed = true;
+      return false;
+    }
     p += chunk;
     n -= chunk;
   }
+  return true;
 }
 
-void Pdev::flush() {
-  if (pending.empty()) return;
+bool Pdev::flush() {
+  if (pending.empty()) return !output_failed;
   std::string out;
   out.swap(pending);
-  emit(out.data(), out.size());
+  return emit(out.data(), out.size());
 }
 
 void Pdev::inject(DWORD index) {
-  flush();
-  if (!plugin || output_failed) return;
+  if (!flush() || !plugin) return;
   DWORD result = 0;
   // What the plug-in adds at an injection point belongs to the document.
   const HRESULT hr = plugin->ps()->Command(&devobj, index, nullptr, 0, &result);
