@@ -76,6 +76,15 @@ class SheetTest : public HostTest {
     DWORD result = 0;
     return compstui_(nullptr, device_sheets_, reinterpret_cast<LPARAM>(&header), &result);
   }
+  // Makes the printer's own defaults print two-sided.
+  bool print_two_sided_by_default() {
+    auto dm = full_devmode();
+    auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+    pub->dmDuplex = DMDUP_VERTICAL;
+    pub->dmFields |= DM_DUPLEX;
+    PRINTER_INFO_8W defaults{pub};
+    return SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&defaults), 0) != FALSE;
+  }
 };
 
 // The pixels of a colour in a window's picture.
@@ -383,13 +392,7 @@ TEST_F(SheetTest, WithoutPermissionTheDeviceSheetWritesNothing) {
 }
 
 TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
-  // The printer prints two-sided by default.
-  auto dm = full_devmode();
-  auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
-  pub->dmDuplex = DMDUP_VERTICAL;
-  pub->dmFields |= DM_DUPLEX;
-  PRINTER_INFO_8W defaults{pub};
-  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&defaults), 0)) << GetLastError();
+  ASSERT_TRUE(print_two_sided_by_default()) << GetLastError();
 
   const std::filesystem::path pictures = std::filesystem::path(VPSHOST_PAGES_DIR) / "device_sheet";
   std::filesystem::create_directories(pictures);
@@ -431,13 +434,7 @@ TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
 }
 
 TEST_F(SheetTest, TheDeviceSheetKeepsTheDuplexUnitWhenThePrintersDefaultsCannotBeRead) {
-  // The printer prints two-sided by default.
-  auto dm = full_devmode();
-  auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
-  pub->dmDuplex = DMDUP_VERTICAL;
-  pub->dmFields |= DM_DUPLEX;
-  PRINTER_INFO_8W defaults{pub};
-  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&defaults), 0)) << GetLastError();
+  ASSERT_TRUE(print_two_sided_by_default()) << GetLastError();
   // The user takes the unit away and presses OK.
   auto take_unit_away = [&] {
     DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), 0, printer_, w(kPrinter)};
