@@ -301,6 +301,28 @@ TEST(SettingsOwnNames, ACallersPrintQualityChoosesTheResolutionThatNamesIt) {
   }
 }
 
+// Two options that name one resolution, in either order: the chosen one
+// stays through the DEVMODE, and from another resolution the first is taken.
+TEST(SettingsOwnNames, OfTwoOptionsNamingOneResolutionTheChosenOneStays) {
+  const std::vector<std::string_view> orders[] = {{"300dpi", "0600dpi", "600dpi"}, {"300dpi", "600dpi", "0600dpi"}};
+  for (const auto& options : orders) {
+    SCOPED_TRACE(std::string(options[1]) + " first");
+    const auto fs = features_of(bytes_of(std::string(kPpdHeader) + feature_text("Resolution", "600dpi", options)));
+    ASSERT_TRUE(fs);
+    Settings s(fs, u"Resolutions");
+    Settings back(fs, u"Resolutions");
+    back.merge(s.devmode());
+    EXPECT_EQ("600dpi", back.option("Resolution"));
+    ASSERT_TRUE(back.set_option(*fs->find("Resolution"), "300dpi"));
+    DEVMODEW in{};
+    in.dmSize = sizeof in;
+    in.dmFields = DM_PRINTQUALITY;
+    in.dmPrintQuality = 600;
+    back.merge(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&in), sizeof in));
+    EXPECT_EQ(options[1], back.option("Resolution"));
+  }
+}
+
 TEST(SettingsOwnNames, AMonochromeDevmodeChoosesThePrintersGreyMode) {
   struct Case {
     std::string feature;
