@@ -31,6 +31,7 @@ using vplat::testing::click_button;
 using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
 
+constexpr int kPaperSize = 1006;
 constexpr int kNameList = 1361;
 constexpr int kFirstPageOnly = 1362;
 constexpr int kPreview = 1451;
@@ -249,6 +250,8 @@ TEST_F(WatermarkPageTest, ThePreviewShowsTheStampWhereAndAsLargeAsItIsPrinted) {
     vplat::DibPicture preview;
     SheetSteps steps({
         [&](HWND frame) {
+          // The preview's sizes above are those of an A4 page.
+          EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPaperSize), u"A4"));
           choose_tab(u"Watermarks")(frame);
           HWND page = current_page(frame);
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kNameList), c.stamp));
