@@ -5,8 +5,6 @@
 // page's frame: none is cut by the edge of the page it is printed on.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
-#include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
 
@@ -91,25 +88,17 @@ class StampPagesTest : public SheetFixture {
   // Pages, each framed with a thick black line at its printable area,
   // printed with the DEVMODE: the job's stream.
   Bytes FramedPages(const Bytes& devmode, int pages) const {
-    HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    if (!dc) return {};
-    const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
-    HPEN pen = CreatePen(PS_SOLID, 24, RGB(0, 0, 0));
-    HGDIOBJ old_pen = SelectObject(dc, pen);
-    HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    DOCINFOW di{sizeof(DOCINFOW), u"Stamped", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &di);
-    bool ok = job > 0;
-    for (int i = 0; ok && i < pages; ++i) ok = StartPage(dc) > 0 && Rectangle(dc, 12, 12, w - 12, h - 12) && EndPage(dc) > 0;
-    ok = ok && EndDoc(dc) > 0;
-    SelectObject(dc, old_brush);
-    SelectObject(dc, old_pen);
-    DeleteObject(pen);
-    DeleteDC(dc);
-    const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
-    if (!file) return {};
-    std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return PrintPages(devmode, u"Stamped", pages, [](HDC dc) {
+      const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+      HPEN pen = CreatePen(PS_SOLID, 24, RGB(0, 0, 0));
+      HGDIOBJ old_pen = SelectObject(dc, pen);
+      HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+      const bool drawn = old_pen && old_brush && Rectangle(dc, 12, 12, w - 12, h - 12);
+      SelectObject(dc, old_brush);
+      SelectObject(dc, old_pen);
+      DeleteObject(pen);
+      return drawn;
+    });
   }
 };
 

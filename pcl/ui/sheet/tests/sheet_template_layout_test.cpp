@@ -2,14 +2,13 @@
 // of "Printing Preferences" and of the printer's properties, the nested
 // pages and the dialogs their buttons open, for the sample printer and its
 // black-and-white variant. No two visible controls may overlap (a group box
-// and the controls inside it aside), none may run outside its window, and
-// no label may be wider or taller than its control. Each window is kept as
-// a picture.
+// and the controls inside it aside), none may run outside its window, no
+// label may be wider or taller than its control, and no box to choose from
+// may show nothing to choose. Each window is kept as a picture.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
