@@ -148,11 +148,11 @@ VPLAT_EXPORT DWORD KVZADC_GetValueUInteger(DeviceHandle handle, const char* name
   return 0;
 }
 
-VPLAT_EXPORT DWORD KVZADC_GetValueString(DeviceHandle handle, const char* name, WORD index, char* buffer, DWORD size) {
+VPLAT_EXPORT DWORD KVZADC_GetValueString(DeviceHandle handle, const char* name, WORD index, char* buffer) {
   Device* device = Find(handle);
   if (!device || !device->selected) return kvzadc::kNotSelected;
-  if (!name || !buffer || size == 0) return kvzadc::kUnknownName;
-  char text[256] = {};
+  if (!name || !buffer) return kvzadc::kUnknownName;
+  char text[kvzadc::kValueStringBytes] = {};
   if (std::string_view(name) == kvzadc::kNetworkAddress) {
     if (device->address.size() >= sizeof text) return kvzadc::kNoRoom;
     std::memcpy(text, device->address.c_str(), device->address.size() + 1);
@@ -160,9 +160,7 @@ VPLAT_EXPORT DWORD KVZADC_GetValueString(DeviceHandle handle, const char* name, 
     return kvzadc::kUnknownName;
   }
   text[sizeof text - 1] = '\0';
-  const std::size_t length = std::strlen(text);
-  if (length >= size) return kvzadc::kNoRoom;
-  std::memcpy(buffer, text, length + 1);
+  std::memcpy(buffer, text, std::strlen(text) + 1);
   return 0;
 }
 

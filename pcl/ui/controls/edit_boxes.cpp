@@ -259,7 +259,8 @@ int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item
   if (static_cast<StringId>(message) == StringId::kLetterDigitLengthMessage && item->option_count > 0 &&
       item->options[0].id == DDMID::MailboxName)
     low = 1;
-  const std::array<ULONG_PTR, 4> args = RangeMessageArguments(static_cast<UINT>(message), low, high);
+  const WCHAR* name = GetListData(GetCurrentOptionList(page, item));
+  const std::array<ULONG_PTR, 4> args = RangeMessageArguments(static_cast<UINT>(message), low, high, name);
   WCHAR text[256] = {};
   const bool formatted = FormatResourceString(text, 256, static_cast<UINT>(message), args.data()) == 1;
   record->message_up = 1;

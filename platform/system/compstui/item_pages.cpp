@@ -97,6 +97,44 @@ void show_number(HWND edit, HWND updown, const OPTITEM& item) {
   set_text(edit, vplat::from_utf8(std::to_string(item.Sel)));
 }
 
+// An option of the tree page's list, drawn by the page: an option that
+// the other choices rule out (OPTPF_OVERLAY_WARNING_ICON) carries a red
+// stop mark before its text.
+void draw_option(const PageState& s, const DRAWITEMSTRUCT& d) {
+  RECT r = d.rcItem;
+  const bool selected = (d.itemState & ODS_SELECTED) != 0;
+  FillRect(d.hDC, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (static_cast<int>(d.itemID) < 0 || s.current < 0) return;
+  const OPTITEM& item = s.item(s.current);
+  const LRESULT length = SendMessageW(d.hwndItem, LB_GETTEXTLEN, d.itemID, 0);
+  std::u16string text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, u'\0');
+  text.resize(static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(d.hwndItem, LB_GETTEXT, d.itemID,
+                                                                      reinterpret_cast<LPARAM>(text.data())),
+                                                          0)));
+  const int side = std::max<int>(4, r.bottom - r.top - 4);
+  const bool ruled_out = item.pOptType && d.itemData < item.pOptType->Count &&
+                         (item.pOptType->pOptParam[d.itemData].Flags & OPTPF_OVERLAY_WARNING_ICON);
+  if (ruled_out) {
+    HBRUSH red = CreateSolidBrush(RGB(208, 0, 0));
+    HGDIOBJ old_brush = SelectObject(d.hDC, red);
+    HGDIOBJ old_pen = SelectObject(d.hDC, GetStockObject(NULL_PEN));
+    Ellipse(d.hDC, r.left + 2, r.top + 2, r.left + 3 + side, r.top + 3 + side);
+    SelectObject(d.hDC, old_pen);
+    SelectObject(d.hDC, old_brush);
+    DeleteObject(red);
+    const int bar = std::max(1, side / 5);
+    RECT white{r.left + 2 + side / 5, r.top + 2 + side / 2 - bar / 2, r.left + 3 + side - side / 5,
+               r.top + 2 + side / 2 - bar / 2 + bar};
+    FillRect(d.hDC, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  const bool enabled = IsWindowEnabled(d.hwndItem) != FALSE;
+  SetTextColor(d.hDC, GetSysColor(!enabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  SetBkMode(d.hDC, TRANSPARENT);
+  RECT t{r.left + side + 8, r.top, r.right - 2, r.bottom};
+  DrawTextW(d.hDC, text.c_str(), static_cast<int>(text.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (d.itemState & ODS_FOCUS) DrawFocusRect(d.hDC, &r);
+}
+
 // ---------------------------------------------------------------- changes
 
 void changed(PageState& s) {
@@ -487,6 +525,12 @@ INT_PTR page_proc(const Hooks& hooks, HWND page, UINT message, WPARAM wParam, LP
       if (LOWORD(wParam) == SB_THUMBPOSITION && !s->filling)
         hooks.scrolled(*s, reinterpret_cast<HWND>(lParam), static_cast<SHORT>(HIWORD(wParam)));
       return FALSE;
+    case WM_DRAWITEM: {
+      const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (!d || d->CtlID != static_cast<UINT>(kList)) return FALSE;
+      draw_option(*s, *d);
+      return TRUE;
+    }
     case kRefreshItems:
       hooks.refresh(*s);
       return answer(0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ps_host.h"
+#include "pshost/core/settings.h"
 #include "temp_machine.h"
 #include "vplat/driver_ui.h"
 #include "vplat/machine.h"
@@ -84,6 +85,26 @@ class HostTest : public ::testing::Test {
     HANDLE h = nullptr;
     EXPECT_TRUE(OpenPrinterW(w(name), &h, &defaults)) << GetLastError();
     return h;
+  }
+
+  // The printer's full DEVMODE as the host's document properties write it:
+  // the public part, the host's and the plug-in's.
+  std::vector<BYTE> full_devmode() {
+    HANDLE printer = open_printer();
+    std::vector<BYTE> dm(4096);
+    DOCUMENTPROPERTYHEADER h{sizeof h, 0, printer, w(kPrinter), nullptr, reinterpret_cast<PDEVMODEW>(dm.data()),
+                             static_cast<DWORD>(dm.size()), DM_OUT_BUFFER};
+    EXPECT_EQ(CPSUI_OK, document_sheets_(nullptr, reinterpret_cast<LPARAM>(&h)));
+    ClosePrinter(printer);
+    return dm;
+  }
+
+  // The printer's installable options as the host keeps them.
+  std::unique_ptr<vplat::pshost::Settings> installed_options(HANDLE printer) {
+    auto s = std::make_unique<vplat::pshost::Settings>(
+        vplat::pshost::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.PPD"), u"");
+    s->load_installed(printer);
+    return s;
   }
 
   // The test plug-in's log: one line per call.

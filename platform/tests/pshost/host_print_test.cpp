@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "host_fixture.h"
+#include "host_render.h"
 #include "pshost/core/settings.h"
 #include "vplat/bytes.h"
 #include "vplat/spooler.h"
@@ -16,40 +17,8 @@ using namespace pshost_test;
 namespace {
 
 using vplat::testing::HaveGhostscript;
-using vplat::testing::RunCommand;
 
 std::string spooled(DWORD job) { return vplat::testing::SpooledJob(job); }
-
-struct Pixmap {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  std::array<int, 3> at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
-
-// A binary PPM (P6) written by Ghostscript.
-Pixmap read_ppm(const std::filesystem::path& file) {
-  Pixmap p;
-  std::ifstream in(file, std::ios::binary);
-  // Header words, with '#' comments between them.
-  auto word = [&] {
-    std::string w;
-    while (in >> w && w[0] == '#') std::getline(in, w);
-    return w;
-  };
-  const std::string magic = word();
-  p.width = std::atoi(word().c_str());
-  p.height = std::atoi(word().c_str());
-  const int max = std::atoi(word().c_str());
-  in.get();
-  if (magic != "P6" || max != 255 || p.width <= 0 || p.height <= 0) return {};
-  p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
-  in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
-  return p;
-}
 
 class PrintTest : public HostTest {
  protected:
@@ -71,31 +40,6 @@ class PrintTest : public HostTest {
     return job;
   }
 
-  // Renders a job with Ghostscript into PNG pages (kept for a person to
-  // look at) and a pixmap of each page; skips when Ghostscript is missing.
-  std::vector<Pixmap> render(const std::string& ps, const std::string& name) {
-    if (!HaveGhostscript()) return {};
-    const std::string gs = "gs";
-    const std::filesystem::path dir = std::filesystem::path(VPSHOST_PAGES_DIR) / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "job.ps", std::ios::binary) << ps;
-    const std::string common = gs + " -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDRESOLUTION ";
-    std::string output;
-    EXPECT_EQ(0, RunCommand(common + "-sDEVICE=png16m -r72 -sOutputFile=" + (dir / "page-%d.png").string() + " " +
-                         (dir / "job.ps").string(),
-                     output))
-        << output;
-    EXPECT_EQ("", output) << "Ghostscript reported on " << name;
-    EXPECT_EQ(0, RunCommand(common + "-sDEVICE=ppmraw -r36 -sOutputFile=" + (dir / "page-%d.ppm").string() + " " +
-                         (dir / "job.ps").string(),
-                     output))
-        << output;
-    std::vector<Pixmap> pages;
-    for (int i = 1; std::filesystem::exists(dir / ("page-" + std::to_string(i) + ".ppm")); ++i)
-      pages.push_back(read_ppm(dir / ("page-" + std::to_string(i) + ".ppm")));
-    return pages;
-  }
 };
 
 TEST_F(PrintTest, AJobCallsThePlugInInTheHostsOrder) {
@@ -159,7 +103,9 @@ TEST_F(PrintTest, TheJobIsADscDocumentWithThePlugInsPostScriptInItsPlaces) {
   EXPECT_TRUE(after("gsave mysetup concat colspRefresh\n", "testmark\n%%EndPageSetup\n"));
   EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *PageSize A4\n<</PageSize [595 842] /ImagingBBox null>> setpagedevice\n"));
   EXPECT_NE(std::string::npos, ps.find("%%Page: 2 2\n"));
-  EXPECT_TRUE(after("%%Trailer\n% test plug-in at 18\n%%Pages: 2\n%%EOF\n", "% test plug-in at 20\n"));
+  // The trailer names the printer fonts the pages used: none here.
+  EXPECT_TRUE(after("%%Trailer\n% test plug-in at 18\n%%DocumentNeededResources:\n%%Pages: 2\n%%EOF\n",
+                    "% test plug-in at 20\n"));
 }
 
 TEST_F(PrintTest, GhostscriptRendersTheJobsTwoPages) {
@@ -186,12 +132,7 @@ TEST_F(PrintTest, AResetBetweenPagesKeepsOneDocument) {
 }
 
 TEST_F(PrintTest, ASheetsDevmodeReachesTheJobAndItsPlugInPart) {
-  HANDLE printer = open_printer();
-  std::vector<BYTE> dm(4096);
-  DOCUMENTPROPERTYHEADER h{sizeof h, 0, printer, w(kPrinter), nullptr, reinterpret_cast<PDEVMODEW>(dm.data()),
-                           static_cast<DWORD>(dm.size()), DM_OUT_BUFFER};
-  ASSERT_EQ(CPSUI_OK, document_sheets_(nullptr, reinterpret_cast<LPARAM>(&h)));
-  ClosePrinter(printer);
+  auto dm = full_devmode();
   auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
   pub->dmOrientation = DMORIENT_LANDSCAPE;
   // The plug-in's part carries its value into the job.

@@ -77,6 +77,23 @@ class SheetTest : public HostTest {
   }
 };
 
+// The pixels of a colour in a window's picture.
+int count_colour(HWND window, COLORREF colour) {
+  HBITMAP picture = ui::snapshot(window);
+  if (!picture) return -1;
+  BITMAP info{};
+  GetObjectW(picture, sizeof info, &info);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  int n = 0;
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) n += GetPixel(dc, x, y) == colour ? 1 : 0;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
+  return n;
+}
+
 // The log's lines after the plug-in added its sheet at INIT.
 std::vector<std::string> after_init(const std::vector<std::string>& log) {
   auto it = std::find(log.begin(), log.end(), "ui.added its sheet yes");
@@ -84,11 +101,14 @@ std::vector<std::string> after_init(const std::vector<std::string>& log) {
 }
 
 TEST_F(SheetTest, TheDocumentSheetCallsThePlugInInTheHostsOrder) {
+  // A plug-in that keeps the standard pages: the host's tree shows.
+  vplat::set_machine_fact("vpstest.hide", "0");
   std::vector<std::string> tree;
   std::vector<std::u16string> tabs;
   HWND custom_size = nullptr;
   std::u16string custom_size_text(32, u'\0');
   EXPECT_EQ(CPSUI_CANCEL, document({
+                              choose_tab(u"Advanced"),
                               [&](HWND frame) {
                                 tabs = tab_titles(frame);
                                 tree = tree_lines(current_page(frame));
@@ -102,9 +122,7 @@ TEST_F(SheetTest, TheDocumentSheetCallsThePlugInInTheHostsOrder) {
                               },
                               click_button(u"Cancel"),
                           }));
-  // The standard document pages are hidden: the host's tree and the
-  // plug-in's own sheet are left.
-  EXPECT_EQ((std::vector<std::u16string>{u"Advanced", u"Plug-in"}), tabs);
+  EXPECT_EQ((std::vector<std::u16string>{u"Layout", u"Paper/Quality", u"Advanced", u"Plug-in"}), tabs);
   ASSERT_GT(tree.size(), 4u);
   EXPECT_EQ((std::vector<std::string>{"Orvo 7400 PS", "  Document Options", "    Paper Size: A4",
                                       "    Paper Source: Cassette 1"}),
@@ -127,7 +145,10 @@ TEST_F(SheetTest, TheDocumentSheetCallsThePlugInInTheHostsOrder) {
                 "ui.core Duplex 0x00000000 None",
                 "ui.sheet part value 7",
                 "ui.added its sheet yes",
-                // The tree page shows itself, then the user chooses the paper size.
+                // The layout page shows itself and goes for the tree page,
+                // then the user chooses the paper size.
+                "ui.callback reason 10 item -",
+                "ui.callback reason 11 item -",
                 "ui.callback reason 10 item -",
                 "ui.callback reason 7 item PageSize",
                 "ui.DocumentPropertySheets 2",
@@ -138,8 +159,10 @@ TEST_F(SheetTest, TheDocumentSheetCallsThePlugInInTheHostsOrder) {
 }
 
 TEST_F(SheetTest, ItemChangesReachTheDevmodeAndThePlugInGoesWithTheSheet) {
+  vplat::set_machine_fact("vpstest.hide", "0");
   std::vector<std::string> tree;
   EXPECT_EQ(CPSUI_OK, document({
+                          choose_tab(u"Advanced"),
                           choose_item(u"Duplex: Off"),
                           choose_option(u"Short Edge"),
                           choose_item(u"Test Option: Off"),
@@ -151,14 +174,17 @@ TEST_F(SheetTest, ItemChangesReachTheDevmodeAndThePlugInGoesWithTheSheet) {
   EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Test Option: On"));
   const std::vector<std::string> expected = {
       "ui.callback reason 10 item -",
+      "ui.callback reason 11 item -",
+      "ui.callback reason 10 item -",
       "ui.callback reason 7 item Duplex",
       "ui.callback reason 0 item Duplex",
       "ui.callback reason 7 item (plug-in)",
       "ui.callback reason 0 item (plug-in)",
-      // OK: the tree lets go and applies; compstui then tells the host's
-      // sheet function the result, which the host hands to the plug-in.
+      // OK: the tree lets go and the sheet's first page (the layout page)
+      // applies; compstui then tells the host's sheet function the result,
+      // which the host hands to the plug-in.
       "ui.callback reason 11 item (plug-in)",
-      "ui.callback reason 6 item (plug-in)",
+      "ui.callback reason 6 item -",
       "ui.DocumentPropertySheets 3",
       "ui.DocumentPropertySheets 2",
       "ui.destroyed",
@@ -193,7 +219,9 @@ TEST_F(SheetTest, WhatThePlugInAsksDecidesTheStandardPagesAndTheCallsItGets) {
     bool asked_to_hide;
   };
   const Case cases[] = {
-      {"a plug-in that hides them", "1", "0", {u"Advanced", u"Plug-in"}, true},
+      // The plug-in shows the document's items in its own sheet: the host's
+      // tree would show them a second time.
+      {"a plug-in that hides them", "1", "0", {u"Plug-in"}, true},
       {"a plug-in that keeps them", "0", "0", {u"Layout", u"Paper/Quality", u"Advanced", u"Plug-in"}, true},
       {"a plug-in of the first interface", "1", "1", {u"Layout", u"Paper/Quality", u"Advanced", u"Plug-in"}, false},
   };
@@ -236,7 +264,7 @@ TEST_F(SheetTest, TheHostRecordsItsCallsIntoThePlugInWhenAsked) {
                 "ui.CommonUIProp 1 first 0x00000000",
                 "ui.CommonUIProp 1 second 0x00000000",
                 "ui.DocumentPropertySheets 0 0x00000000",
-                "ui.OEMCUIPCallback 10 answer 0",
+                // The plug-in hides the standard pages: no tree of the host's calls back.
                 "ui.DocumentPropertySheets 2 0x00000000",
                 "ui.Release",
                 "DllCanUnloadNow 0x00000001",
@@ -245,10 +273,13 @@ TEST_F(SheetTest, TheHostRecordsItsCallsIntoThePlugInWhenAsked) {
 }
 
 TEST_F(SheetTest, APlugInWithoutItemsOfItsOwnIsStillCalledToFillTheTree) {
+  vplat::set_machine_fact("vpstest.hide", "0");
   vplat::set_machine_fact("vpstest.items", "0");
   std::vector<std::string> tree;
-  document({[&](HWND frame) { tree = tree_lines(current_page(frame)); }, click_button(u"Cancel")});
+  document({choose_tab(u"Advanced"), [&](HWND frame) { tree = tree_lines(current_page(frame)); },
+            click_button(u"Cancel")});
   EXPECT_TRUE(logged("ui.CommonUIProp 1 second, items 0"));
+  ASSERT_GT(tree.size(), 4u);
   EXPECT_EQ(tree.end(), std::find(tree.begin(), tree.end(), "    Test Option: Off"));
 }
 
@@ -279,9 +310,11 @@ TEST_F(SheetTest, TheStandardDocumentPagesShowTheirItemsAsRows) {
 }
 
 TEST_F(SheetTest, OptionsThePlugInSetsShowInTheHostsItems) {
+  vplat::set_machine_fact("vpstest.hide", "0");
   vplat::set_machine_fact("vpstest.set", "Duplex DuplexTumble");
   std::vector<std::string> tree;
-  document({[&](HWND frame) { tree = tree_lines(current_page(frame)); }, click_button(u"Cancel")});
+  document({choose_tab(u"Advanced"), [&](HWND frame) { tree = tree_lines(current_page(frame)); },
+            click_button(u"Cancel")});
   EXPECT_TRUE(logged("ui.core SetOptions 0x00000000 result 0"));
   EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Duplex: Short Edge"));
 
@@ -328,10 +361,7 @@ TEST_F(SheetTest, TheDeviceSheetKeepsInstallableOptionsInPrinterData) {
       "DllCanUnloadNow S_OK",
   });
   EXPECT_EQ(expected, log());
-  vplat::pshost::Settings s(vplat::pshost::load_feature_set(std::u16string(vplat::kDriverDirectory) + u"\\OR7400QE.PPD"),
-                            u"");
-  s.load_installed(printer_);
-  EXPECT_EQ("2TrayModule", s.option("Option1"));
+  EXPECT_EQ("2TrayModule", installed_options(printer_)->option("Option1"));
 }
 
 TEST_F(SheetTest, WithoutPermissionTheDeviceSheetWritesNothing) {
@@ -349,6 +379,99 @@ TEST_F(SheetTest, WithoutPermissionTheDeviceSheetWritesNothing) {
   DWORD type = 0, needed = 0;
   BYTE data[8];
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetPrinterDataW(printer_, name.data(), &type, data, sizeof data, &needed));
+}
+
+TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
+  // The printer prints two-sided by default.
+  auto dm = full_devmode();
+  auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+  pub->dmDuplex = DMDUP_VERTICAL;
+  pub->dmFields |= DM_DUPLEX;
+  PRINTER_INFO_8W defaults{pub};
+  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&defaults), 0)) << GetLastError();
+
+  const std::filesystem::path pictures = std::filesystem::path(VPSHOST_PAGES_DIR) / "device_sheet";
+  std::filesystem::create_directories(pictures);
+  DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), 0, printer_, w(kPrinter)};
+  bool refused = false;
+  int marked = 0;
+  std::vector<std::string> tree;
+  EXPECT_EQ(CPSUI_OK, device(header, {
+                                         choose_item(u"Duplex Unit: Installed"),
+                                         // "Not Installed" carries the mark of an option ruled out.
+                                         [&](HWND frame) {
+                                           marked = count_colour(GetDlgItem(current_page(frame), 1002), RGB(208, 0, 0));
+                                           std::string error;
+                                           EXPECT_TRUE(ui::save_png(frame, pictures / "marked.png", &error)) << error;
+                                         },
+                                         [&](HWND frame) {
+                                           ui::ScopedModalScript box([&](HWND dialog) {
+                                             refused = ui::find_text(dialog,
+                                                                     u"Duplex Unit: Not Installed cannot be used with "
+                                                                     u"Duplex: Long Edge.") != nullptr;
+                                             std::string error;
+                                             EXPECT_TRUE(ui::save_png(dialog, pictures / "refusal.png", &error)) << error;
+                                             return ui::click(GetDlgItem(dialog, IDOK));
+                                           });
+                                           EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), u"Not Installed"));
+                                         },
+                                         [&](HWND frame) {
+                                           tree = tree_lines(current_page(frame));
+                                           std::string error;
+                                           EXPECT_TRUE(ui::save_png(frame, pictures / "after.png", &error)) << error;
+                                         },
+                                         click_button(u"OK"),
+                                     }));
+  EXPECT_TRUE(refused);
+  EXPECT_GT(marked, 10);
+  // The unit stays installed, in the sheet and in printer data.
+  EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Duplex Unit: Installed"));
+  EXPECT_EQ("True", installed_options(printer_)->option("Option3"));
+}
+
+TEST_F(SheetTest, TheDocumentTreeRefusesAConstrainedPairAndMarksWhatIsRuledOut) {
+  // A plug-in that keeps the standard pages: the host's tree shows the
+  // document's items.
+  vplat::set_machine_fact("vpstest.hide", "0");
+  // Without a finisher the printer cannot staple.
+  std::vector<std::u16string> refusals;
+  auto refusal = [&](HWND dialog) {
+    // The box's text is its static control 0xFFFF.
+    refusals.push_back(vplat::testing::window_text(GetDlgItem(dialog, 0xFFFF)));
+    return ui::click(GetDlgItem(dialog, IDOK));
+  };
+  auto choose_refused = [&](const char16_t* option) {
+    return [&, option](HWND frame) {
+      ui::ScopedModalScript box(refusal);
+      EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), 1002), option));
+    };
+  };
+  document({choose_tab(u"Advanced"), choose_item(u"Staple: None"), choose_refused(u"Upper Left Single Port"),
+            click_button(u"Cancel")});
+  // With one, stapling rules out A5.
+  auto installed = installed_options(printer_);
+  ASSERT_TRUE(installed->set_option(*installed->features().find("OROutputOptions"), "Finisher"));
+  ASSERT_TRUE(installed->save_installed(printer_));
+  std::vector<std::string> tree;
+  EXPECT_EQ(CPSUI_OK, document({
+                          choose_tab(u"Advanced"),
+                          choose_item(u"Staple: None"),
+                          choose_option(u"Upper Left Single Port"),
+                          choose_item(u"Paper Size: A4"),
+                          choose_refused(u"A5"),
+                          [&](HWND frame) { tree = tree_lines(current_page(frame)); },
+                          click_button(u"OK"),
+                      }));
+  EXPECT_EQ((std::vector<std::u16string>{
+                u"Staple: Upper Left Single Port cannot be used with Output Options: None.",
+                u"Page Size: A5 cannot be used with Staple: Upper Left Single Port.",
+            }),
+            refusals);
+  EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Paper Size: A4"));
+  EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Staple: Upper Left Single Port"));
+  DEVMODEW out{};
+  std::memcpy(&out, out_.data(), sizeof out);
+  EXPECT_EQ(DMPAPER_A4, out.dmPaperSize);
 }
 
 }  // namespace

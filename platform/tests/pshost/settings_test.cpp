@@ -265,6 +265,83 @@ TEST(SettingsOwnNames, ACallersFieldTakesAnOptionThatStandsForIt) {
   }
 }
 
+TEST(SettingsOwnNames, ACallersPrintQualityChoosesTheResolutionThatNamesIt) {
+  const auto fs = features_of(bytes_of(std::string(kPpdHeader) + "*ColorDevice: True\n" +
+                                       feature_text("Resolution", "600dpi", {"300dpi", "600dpi", "600x1200dpi", "1200dpi"})));
+  ASSERT_TRUE(fs);
+  struct Case {
+    const char* what;
+    DWORD fields;
+    SHORT quality, y;
+    std::string_view option;
+    SHORT dm_x, dm_y;
+  };
+  const Case cases[] = {
+      {"an exact resolution", DM_PRINTQUALITY | DM_YRESOLUTION, 1200, 1200, "1200dpi", 1200, 1200},
+      {"one of two sides", DM_PRINTQUALITY | DM_YRESOLUTION, 600, 1200, "600x1200dpi", 600, 1200},
+      {"the x side alone", DM_PRINTQUALITY, 300, 0, "300dpi", 300, 300},
+      {"a resolution no option names", DM_PRINTQUALITY | DM_YRESOLUTION, 400, 400, "600dpi", 600, 600},
+      {"high quality: the finest", DM_PRINTQUALITY, DMRES_HIGH, 0, "1200dpi", 1200, 1200},
+      {"draft: the coarsest", DM_PRINTQUALITY, DMRES_DRAFT, 0, "300dpi", 300, 300},
+      {"medium: the printer's default", DM_PRINTQUALITY, DMRES_MEDIUM, 0, "600dpi", 600, 600},
+      {"a field not marked", DM_YRESOLUTION, 1200, 1200, "600dpi", 600, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings s(fs, u"Resolutions");
+    DEVMODEW in{};
+    in.dmSize = sizeof in;
+    in.dmFields = c.fields;
+    in.dmPrintQuality = c.quality;
+    in.dmYResolution = c.y;
+    s.merge(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&in), sizeof in));
+    EXPECT_EQ(c.option, s.option("Resolution"));
+    EXPECT_EQ(c.dm_x, s.public_part().dmPrintQuality);
+    EXPECT_EQ(c.dm_y, s.public_part().dmYResolution);
+  }
+}
+
+TEST(SettingsOwnNames, AMonochromeDevmodeChoosesThePrintersGreyMode) {
+  struct Case {
+    std::string feature;
+    std::vector<std::string_view> options;
+    std::string_view grey, colour;
+  };
+  const Case cases[] = {
+      {"ColorModel", {"CMYK", "Gray"}, "Gray", "CMYK"},
+      {"XYColorMode", {"Color", "Black"}, "Black", "Color"},
+      {"ColorModel", {"RGB", "Grayscale", "CMYK"}, "Grayscale", "RGB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feature + " " + std::string(c.grey));
+    const auto fs =
+        features_of(bytes_of(std::string(kPpdHeader) + "*ColorDevice: True\n" + feature_text(c.feature, c.colour, c.options)));
+    ASSERT_TRUE(fs);
+    ASSERT_NE(nullptr, fs->color_mode());
+    Settings s(fs, u"Colours");
+    EXPECT_FALSE(s.monochrome());
+    DEVMODEW in{};
+    in.dmSize = sizeof in;
+    in.dmFields = DM_COLOR;
+    in.dmColor = DMCOLOR_MONOCHROME;
+    s.merge(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&in), sizeof in));
+    EXPECT_EQ(c.grey, s.option(c.feature));
+    EXPECT_TRUE(s.monochrome());
+    // And back: the first option that prints colour.
+    in.dmColor = DMCOLOR_COLOR;
+    s.merge(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&in), sizeof in));
+    EXPECT_EQ(c.colour, s.option(c.feature));
+    EXPECT_FALSE(s.monochrome());
+    // The printer's grey mode chosen as an option is a monochrome job.
+    ASSERT_TRUE(s.set_option(*fs->find(c.feature), c.grey));
+    EXPECT_EQ(DMCOLOR_MONOCHROME, s.public_part().dmColor);
+  }
+  // A feature of another name is no colour mode.
+  const auto other = features_of(bytes_of(std::string(kPpdHeader) + feature_text("MediaColor", "White", {"White", "Black"})));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(nullptr, other->color_mode());
+}
+
 TEST(SettingsOwnNames, ACallersFieldLeavesAnInstalledOptionAlone) {
   const auto fs = features_of(bytes_of(std::string(kPpdHeader) + "*OpenGroup: InstallableOptions\n" +
                                        feature_text("Duplex", "None", {"None", "DuplexNoTumble"}) +

@@ -2,6 +2,7 @@
 // lies in a full DEVMODE, and its fixed fields.
 #include "pscommon/devmode/private_devmode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -10,6 +11,9 @@
 
 namespace pscommon {
 namespace {
+
+// The largest plug-in part a host keeps behind its own.
+constexpr std::size_t kLargestHostPart = 0x8000;
 
 std::uint8_t* BodyAt(std::span<std::uint8_t> part, std::size_t offset) {
   return part.data() + kPrivateHeaderSize + offset;
@@ -73,6 +77,18 @@ std::span<std::uint8_t> FindPrivateDevmode(std::span<std::uint8_t> devmode) {
   for (std::size_t at = 0; at + kPrivateDevmodeSize <= extras.size(); ++at)
     if (IsCurrentPrivateDevmode(extras.subspan(at))) return extras.subspan(at, kPrivateDevmodeSize);
   return {};
+}
+
+std::span<const std::uint8_t> DevModeCallInput(const OEMDMPARAM& param) {
+  if (!param.pOEMDMIn) return {};
+  const auto* in = static_cast<const std::uint8_t*>(param.pOEMDMIn);
+  if (param.pPublicDMIn) {
+    const auto* start = reinterpret_cast<const std::uint8_t*>(param.pPublicDMIn);
+    const std::size_t whole = std::size_t{param.pPublicDMIn->dmSize} + param.pPublicDMIn->dmDriverExtra;
+    if (in < start || in > start + whole) return {};
+    return {in, static_cast<std::size_t>(start + whole - in)};
+  }
+  return {in, std::min<std::size_t>(vbytes::load_u32(in), kLargestHostPart)};
 }
 
 WORD GetDevmodePrinterType(std::span<const std::uint8_t> part) {

@@ -6,7 +6,10 @@
 // (its product name) and binary PPD cache, and the packed job information
 // the rendering plug-in receives. The first byte picks the
 // reader; the rest is its input, in a buffer of its own size so that the
-// sanitizer sees any read past it. A broken rule stops the run.
+// sanitizer sees any read past it. A broken rule stops the run. The module
+// is started once for the run, in a machine of its own, as a plug-in's DLL
+// entry starts it: its heap holds the job information's items and the
+// configuration's entries.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -20,12 +23,26 @@
 #include "pscommon/job/job_info.h"
 #include "hostdata/bpd_cache.h"
 #include "pscommon/printerdata/job_account_info.h"
+#include "pscommon/module/module.h"
 #include "pscommon/printerdata/stored_secret.h"
+#include "temp_machine.h"
+#include "vplat/windows.h"
 
 namespace {
 
 void Check(bool ok) {
   if (!ok) std::abort();
+}
+
+void StartModuleOnce() {
+  static const bool started = [] {
+    static vplat::testing::TempMachine machine;
+    if (!pscommon::InitializeModule(GetModuleHandleW(nullptr))) return false;
+    // Shut down at exit as the DLL's detach would, its heap with it, before
+    // the machine goes.
+    return std::atexit([] { pscommon::TerminateModule(); }) == 0;
+  }();
+  Check(started);
 }
 
 void FuzzPart(const std::vector<std::uint8_t>& input) {
@@ -105,8 +122,6 @@ void FuzzPpd(const std::vector<std::uint8_t>& input) {
 }
 
 void FuzzJobInfo(const std::vector<std::uint8_t>& input) {
-  // Without a module heap the information holds no array: the block is then
-  // refused whole, which is checked too.
   pscommon::JobInfo info;
   if (!info.Unpack(input)) return;
   std::vector<std::uint8_t> packed(info.GetPackedSize());
@@ -120,6 +135,7 @@ void FuzzJobInfo(const std::vector<std::uint8_t>& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  StartModuleOnce();
   const std::vector<std::uint8_t> input(data + 1, data + size);
   switch (data[0] % 7) {
     case 0: FuzzPart(input); break;

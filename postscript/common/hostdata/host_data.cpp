@@ -150,6 +150,9 @@ bool GetCoreOptionDisplayNameW(HANDLE printer, KeywordOrIndex feature, KeywordOr
     *size = bytes - sizeof(WCHAR);
     return true;
   }
+  // Room for no character would ask the system for the text in place, a
+  // pointer written into the buffer.
+  if (*size < sizeof(WCHAR)) return false;
   const int chars = LoadHostString(cache.ResourceModule(), static_cast<UINT>(display & 0xFFFF), buffer,
                                    static_cast<int>(*size / sizeof(WCHAR)));
   if (chars <= 0) return false;

@@ -86,9 +86,9 @@ DWORD DeviceCommSetAttribute(DeviceCommHandle device, const char* name, const vo
   return Call<kvzadc::SetAttributeProc>(kvzadc::kSetAttribute, kDeviceCommMissing, device, name, value);
 }
 
-DWORD DeviceCommGetValueString(DeviceCommHandle device, const char* name, WORD index, char* buffer, std::size_t size) {
-  return Call<kvzadc::GetValueStringProc>(kvzadc::kGetValueString, kDeviceCommMissing, device, name, index, buffer,
-                                          static_cast<DWORD>(size));
+DWORD DeviceCommGetValueString(DeviceCommHandle device, const char* name, WORD index,
+                               char (&buffer)[kvzadc::kValueStringBytes]) {
+  return Call<kvzadc::GetValueStringProc>(kvzadc::kGetValueString, kDeviceCommMissing, device, name, index, buffer);
 }
 
 DWORD DeviceCommGetValueBoolean(DeviceCommHandle device, const char* name, WORD index, WORD* value) {

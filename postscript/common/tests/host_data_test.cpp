@@ -145,6 +145,31 @@ TEST_F(HostDataTest, OptionsAndTheirNamesComeFromTheCache) {
   EXPECT_FALSE(pscommon::GetCoreOptionDisplayNameW(printer_, "Resolution", "1200dpi", wide, &size));
 }
 
+TEST_F(HostDataTest, AHostStringIsNeverAskedForWithoutRoom) {
+  ASSERT_TRUE(Start());
+  // The cache names the started module as the host's resources, and the
+  // option "1200dpi" its string 2.
+  vtest::Bytes bytes = Cache();
+  bytes.resize(0x2A0, 0);
+  vbytes::store_u32(bytes.data() + 0x08, 0x2A0);
+  vbytes::store_u32(bytes.data() + 0x40 + 0x04, 0x290);
+  const std::string_view module("tamstest.dll");
+  std::copy(module.begin(), module.end(), bytes.begin() + 0x290);
+  vbytes::store_u32(bytes.data() + 0x264, 0x80000002);
+  WriteCache(bytes);
+  WCHAR wide[16] = {};
+  DWORD size = sizeof wide;
+  ASSERT_TRUE(pscommon::GetCoreOptionDisplayNameW(printer_, "Resolution", "1200dpi", wide, &size));
+  EXPECT_EQ(std::u16string(wide), u"tamsfr");
+  for (const DWORD room : {0u, 1u}) {
+    SCOPED_TRACE(room);
+    WCHAR guard[4] = {u'#', u'#', u'#', u'#'};
+    size = room;
+    EXPECT_FALSE(pscommon::GetCoreOptionDisplayNameW(printer_, "Resolution", "1200dpi", guard, &size));
+    EXPECT_EQ(std::u16string(guard, 4), u"####");
+  }
+}
+
 // Every reference points outside the file or at a text without its end:
 // nothing is read past the file and every answer is "none".
 TEST_F(HostDataTest, ADamagedCacheAnswersNothing) {

@@ -1,6 +1,8 @@
 // The device option query of the one model: trays, storage and memory.
 #include "functions/device_query.h"
 
+#include <cstring>
+
 #include "functions/model_table.h"
 #include "pscommon/outside/device_comm.h"
 
@@ -28,9 +30,12 @@ const char* MemoryOption(LONG megabytes) {
 }
 
 bool Query7400(pscommon::DeviceCommHandle device, pscommon::DeviceOptionAnswer& out) {
-  if (pscommon::DeviceCommGetValueString(device, kvzadc::kNetworkAddress, 0, out.network_address,
-                                         sizeof out.network_address) != 0)
-    return false;
+  char address[kvzadc::kValueStringBytes] = {};
+  if (pscommon::DeviceCommGetValueString(device, kvzadc::kNetworkAddress, 0, address) != 0) return false;
+  // The answer record keeps 31 bytes of it; a longer address is none.
+  const std::size_t length = strnlen(address, sizeof address);
+  if (length >= sizeof out.network_address) return false;
+  std::memcpy(out.network_address, address, length + 1);
   const char** pairs = out.pairs;
   DWORD count = 0;
   auto put = [&](const char* keyword, const char* value) {

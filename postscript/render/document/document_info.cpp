@@ -131,6 +131,8 @@ bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* 
     DropFunctions(*pdev);
     pdev->document->ended = false;
     pdev->document->refused = false;
+    // What the last document left is its own, never this one's.
+    pdev->document->output.Clear();
     if (!features_off) pdev->document->direct = false;
   }
   if (!pdev->container) {
@@ -185,6 +187,16 @@ void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
                          &written);
   }
   document.output.Clear();
+}
+
+void EndDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, bool aborted) {
+  OemPdev* pdev = OemPdevOf(pdevobj);
+  if (!pdev || !pdev->document || pdev->document->direct) return;
+  if (aborted) {
+    pdev->document->output.Clear();
+    return;
+  }
+  Flush(object, pdevobj);
 }
 
 HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,

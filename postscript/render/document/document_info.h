@@ -39,6 +39,10 @@ bool EnsureCoreInterface(PluginRenderingSystem& object);
 // The first flush of a document: the job header, then the held output;
 // from then on the output goes straight through.
 void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj);
+// After the host's EndDoc: a document that sent no page still holds its
+// whole output, which goes out now as a job of its own, header first; an
+// aborted one's is dropped. Nothing held is carried into the next document.
+void EndDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, bool aborted);
 // The host's output: held, or passed straight to the spooler.
 HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,
                             PDWORD written);

@@ -146,6 +146,7 @@ class PSProcServer final : public RenderingFunction {
   void NewSheetRotation();
   void CustomPaperSize();
   void RotationProcSet();
+  bool RotationWanted();
   void RotationCall();
   void FrameNup();
   void BindingMargin();

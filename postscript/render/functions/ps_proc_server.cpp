@@ -26,7 +26,7 @@ constexpr char kRotationBody[] =
     "invertmatrix concat concat end}bind def";
 constexpr char kRotationCall[] = " OEMPluginDict /VerticalRotation get exec\r\n";
 constexpr char kNewSheetPortability[] =
-    "userdict pagesave restore\r\ngrestore\r\ngrestore\r\n180 rotate\r\n"
+    "userdict /pagesave get restore\r\ngrestore\r\ngrestore\r\n180 rotate\r\n"
     "clippath pathbbox exch 4 -1 roll add 3 1 roll add translate\r\nstartpage\r\n"
     "gsave userdict begin /pagesave save def end mysetup concat colspRefresh\r\n";
 constexpr char kNewSheetOther[] =
@@ -100,9 +100,17 @@ HRESULT PSProcServer::OnInject(DWORD index) {
   insert_begun_ = false;
   if (index == PSINJECT_BEGINDEFAULTS || index == PSINJECT_BEGINPAGESETUP) BindDevmodeValues();
   if (index == PSINJECT_DOCSUPPLIEDRES) {
-    for (int i = 0; i < procset_count_; ++i) {
+    // The header comes before the prolog: it declares the sets the prolog
+    // is going to define, by the same choices that will define them.
+    struct ProcSetRow {
+      const char* name;
+      bool (PSProcServer::*wanted)();
+    };
+    static constexpr ProcSetRow kProcSets[] = {{kRotationProcSet, &PSProcServer::RotationWanted}};
+    for (const ProcSetRow& row : kProcSets) {
+      if (!(this->*row.wanted)()) continue;
       (void)WriteStreamText("%%+ procset ");
-      (void)WriteStreamText(procsets_[static_cast<std::size_t>(i)]);
+      (void)WriteStreamText(row.name);
       (void)WriteStreamText("\r\n");
     }
     return S_OK;
@@ -148,7 +156,7 @@ void PSProcServer::DefineProcSet(const char* name, const char* body) {
   if (procset_count_ >= kMaxProcSets) return;
   if (procset_count_ == 0) WriteInserted(kDictionaryOpening);
   procsets_[static_cast<std::size_t>(procset_count_++)] = name;
-  WriteInserted("%%BeginResource: file ");
+  WriteInserted("%%BeginResource: procset ");
   WriteInserted(name);
   WriteInserted("\r\n");
   WriteInserted(body);
@@ -295,10 +303,13 @@ void PSProcServer::CustomPaperSize() {
   NonPpdFeature("IntManualSize", "Custom", text.data());
 }
 
-void PSProcServer::RotationProcSet() {
+bool PSProcServer::RotationWanted() {
   std::array<char, 256> mode{};
-  if (!ReadText("$ImageRotation", mode) || std::string_view(mode.data()) == "None") return;
-  DefineProcSet(kRotationProcSet, kRotationBody);
+  return ReadText("$ImageRotation", mode) && std::string_view(mode.data()) != "None";
+}
+
+void PSProcServer::RotationProcSet() {
+  if (RotationWanted()) DefineProcSet(kRotationProcSet, kRotationBody);
 }
 
 void PSProcServer::RotationCall() {

@@ -100,7 +100,10 @@ BOOL APIENTRY HookEndDoc(SURFOBJ* pso, FLONG fl) {
   if (pdev->container && SUCCEEDED(pdev->container->Dispatch(RF_ENDDOC, nullptr, nullptr)) && pdev->document)
     pdev->document->ended = true;
   const auto host = Host<EndDocFn>(pdev, kHookEndDoc);
-  return host ? host(pso, fl) : FALSE;
+  const BOOL ended = host ? host(pso, fl) : FALSE;
+  // The host's EndDoc wrote the document's end into what is held.
+  if (pdev->owner) EndDocument(*pdev->owner, pdevobj, (fl & ED_ABORTDOC) != 0);
+  return ended;
 }
 
 DRVFN g_hooks[kHookCount] = {

@@ -30,24 +30,6 @@ constexpr DWORD kInterfaceVersion = 0x10000;
 // Enough for a secure-print user name of 256 characters.
 constexpr DWORD kUserNameChars = 257;
 
-// The caller's input part, read no further than the input DEVMODE's
-// driver-extra bytes reach.
-std::span<const std::uint8_t> InputPart(const OEMDMPARAM& p) {
-  if (!p.pOEMDMIn) return {};
-  const auto* in = static_cast<const std::uint8_t*>(p.pOEMDMIn);
-  if (p.pPublicDMIn) {
-    const auto* start = reinterpret_cast<const std::uint8_t*>(p.pPublicDMIn);
-    const std::size_t whole = std::size_t{p.pPublicDMIn->dmSize} + p.pPublicDMIn->dmDriverExtra;
-    if (in < start || in > start + whole) return {};
-    return {in, static_cast<std::size_t>(start + whole - in)};
-  }
-  // Without its DEVMODE the part is taken as its own header says, up to the
-  // largest part a host keeps.
-  std::uint32_t size = 0;
-  std::memcpy(&size, in, sizeof size);
-  return {in, std::min<std::size_t>(size, 0x8000)};
-}
-
 bool IsSecureOnlyByConfiguration(HANDLE printer) {
   const pscommon::ConfigOverrides overrides(printer);
   // A configuration short of its entries may pin secure print.
@@ -128,9 +110,9 @@ HRESULT PluginRenderingSystem::DevMode(DWORD dwMode, POEMDMPARAM p) {
       }
       break;
     }
-    case OEMDM_CONVERT: done = pscommon::ConvertPrivateDevmode(out, InputPart(*p)); break;
+    case OEMDM_CONVERT: done = pscommon::ConvertPrivateDevmode(out, pscommon::DevModeCallInput(*p)); break;
     case OEMDM_MERGE: {
-      done = pscommon::MergePrivateDevmode(out, InputPart(*p));
+      done = pscommon::MergePrivateDevmode(out, pscommon::DevModeCallInput(*p));
       const pscommon::PrinterDataStore store(p->hPrinter);
       const pscommon::ConfigOverrides overrides(p->hPrinter);
       pscommon::DevmodeValues values(out, &overrides, &store);

@@ -10,10 +10,16 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "ps_host.h"
+#include "pscommon/devmode/devmode_values.h"
+#include "pscommon/devmode/private_devmode.h"
+#include "pscommon/printerdata/printer_data_store.h"
 #include "temp_machine.h"
+#include "vplat/bytes.h"
 #include "vplat/gdi/print.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -71,6 +77,51 @@ int Render(const std::string& job, const std::string& name) {
   int pages = 0;
   while (std::filesystem::exists(dir / ("page-" + std::to_string(pages + 1) + ".png"))) ++pages;
   return pages;
+}
+
+// Ghostscript runs the PostScript that Render kept under `name` and then
+// prints how many operands the job left on the stack; -1 when it failed.
+int OperandsLeft(const std::string& name) {
+  const std::filesystem::path file = std::filesystem::path(PS_PAGES_DIR) / name / "job.ps";
+  std::string output;
+  if (RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage " + file.string() + " -c \"count =\"", output) != 0)
+    return -1;
+  std::istringstream in(output);
+  int count = -1;
+  in >> count;
+  return count;
+}
+
+// The procedure sets the prolog defines that the header does not declare.
+std::set<std::string> UndeclaredProcSets(const std::string& ps) {
+  std::set<std::string> declared;
+  std::set<std::string> defined;
+  std::istringstream in(ps);
+  bool header = true;
+  bool supplied = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "%%EndComments") header = false;
+    if (header) {
+      if (line.starts_with("%%DocumentSuppliedResources:")) {
+        supplied = true;
+        line.erase(0, std::string("%%DocumentSuppliedResources:").size());
+      } else if (supplied && line.starts_with("%%+")) {
+        line.erase(0, 3);
+      } else {
+        supplied = false;
+        continue;
+      }
+      const auto at = line.find("procset ");
+      if (at != std::string::npos) declared.insert(line.substr(at + 8));
+    } else if (line.starts_with("%%BeginResource: procset ")) {
+      defined.insert(line.substr(std::string("%%BeginResource: procset ").size()));
+    }
+  }
+  std::set<std::string> undeclared;
+  for (const std::string& set : defined)
+    if (!declared.contains(set)) undeclared.insert(set);
+  return undeclared;
 }
 
 class TamsrendPrintTest : public ::testing::Test {
@@ -202,6 +253,87 @@ TEST_F(TamsrendPrintTest, ASecondDocumentOnTheDcIsHeldAgainAndAResetKeepsTheDocu
   EXPECT_EQ(Render(ps, "tamsrend_reset"), 2);
 }
 
+TEST_F(TamsrendPrintTest, ADocumentWithoutPagesIsAJobOfItsOwnAndTheNextStartsClean) {
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), u"Empty", nullptr, nullptr, 0};
+  const int empty = StartDocW(dc, &info);
+  ASSERT_GT(empty, 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  const DWORD next = PrintDocument(dc);
+  EXPECT_TRUE(DeleteDC(dc));
+
+  // The empty document in its own job: its prolog and trailer, complete
+  // and once (this printer has no job-control form around it).
+  const std::string first = Spooled(static_cast<DWORD>(empty));
+  EXPECT_EQ(first.find("%!PS-Adobe-3.0"), 0u) << first.substr(0, 40);
+  EXPECT_EQ(first.find("%!PS-Adobe-3.0"), first.rfind("%!PS-Adobe-3.0"));
+  EXPECT_TRUE(first.ends_with("%%Pages: 0\n%%EOF\n")) << first;
+
+  // The next document holds nothing of it.
+  const std::string second = Spooled(next);
+  const std::string second_ps = PostScriptPart(second);
+  EXPECT_EQ(second_ps.find("%!PS-Adobe-3.0"), 0u);
+  EXPECT_EQ(second_ps.find("%!PS-Adobe-3.0"), second_ps.rfind("%!PS-Adobe-3.0"));
+  EXPECT_EQ(second_ps.find("%%Pages: 0"), std::string::npos);
+  EXPECT_EQ(second_ps.find("%%EOF"), second_ps.rfind("%%EOF"));
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  EXPECT_EQ(Render(first, "tamsrend_empty_document"), 0);
+  EXPECT_EQ(Render(second, "tamsrend_after_empty_document"), 2);
+}
+
+TEST_F(TamsrendPrintTest, ATwoSheetPortabilityJobLeavesNoOperandAndDeclaresItsProcedureSets) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, &all));
+  // A printer that turns each new sheet, printing two-up portrait in the
+  // Portability format, every page's image turned too.
+  ASSERT_TRUE(pscommon::PrinterDataStore(printer).SetSupportCapability(pscommon::kCapabilityNewSheetRotation));
+  const LONG host_size = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), nullptr, nullptr, 0);
+  ASSERT_GT(host_size, static_cast<LONG>(sizeof(DEVMODEW)));
+  std::vector<std::uint8_t> devmode(static_cast<std::size_t>(host_size) + pscommon::kPrivateDevmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), dm, nullptr, DM_OUT_BUFFER), IDOK);
+  ClosePrinter(printer);
+  const std::size_t host_part = dm->dmSize;
+  vbytes::store_u32(devmode.data() + host_part + 0x10, 1);  // Portability
+  vbytes::store_u32(devmode.data() + host_part + 0x88, 1);  // two pages a sheet
+  const std::span<std::uint8_t> part(devmode.data() + host_size, pscommon::kPrivateDevmodeSize);
+  ASSERT_TRUE(pscommon::InitPrivateDevmode(part));
+  ASSERT_TRUE(pscommon::DevmodeValues(part, nullptr, nullptr)
+                  .Set("$ImageRotation", pscommon::KeywordValueType::Text, "All"));
+  dm->dmDriverExtra = static_cast<WORD>(dm->dmDriverExtra + pscommon::kPrivateDevmodeSize);
+
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, dm);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW info{sizeof(DOCINFOW), u"Two sheets", nullptr, nullptr, 0};
+  const int job = StartDocW(dc, &info);
+  ASSERT_GT(job, 0);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
+  HGDIOBJ old = SelectObject(dc, blue);
+  for (int page = 0; page < 3; ++page) {
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_TRUE(Rectangle(dc, 600, 600 + 600 * page, 1800, 1200 + 600 * page));
+    EXPECT_GT(EndPage(dc), 0);
+  }
+  EXPECT_GT(EndDoc(dc), 0);
+  SelectObject(dc, old);
+  DeleteObject(blue);
+  EXPECT_TRUE(DeleteDC(dc));
+
+  const std::string ps = PostScriptPart(Spooled(static_cast<DWORD>(job)));
+  // Both sheets were turned in the Portability form.
+  std::size_t turns = 0;
+  for (std::size_t at = 0; (at = ps.find("userdict /pagesave get restore\r\n", at)) != std::string::npos; ++at) ++turns;
+  EXPECT_EQ(turns, 2u);
+  EXPECT_NE(ps.find("%%+ procset OEMVerticalRotation 1.0 0\r\n"), std::string::npos);
+  EXPECT_EQ(UndeclaredProcSets(ps), std::set<std::string>{});
+  // However the host lays the pages on its sheets, Ghostscript prints them.
+  EXPECT_GT(Render(ps, "tamsrend_portability_two_sheets"), 0);
+  EXPECT_EQ(OperandsLeft("tamsrend_portability_two_sheets"), 0);
+}
+
 // The runner's PostScript package: the sample document through the host
 // and tamsrend, as the README's main job prints it through the PCL driver.
 TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
@@ -228,8 +360,11 @@ TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
       "%-OEMPluginInsertEnd\r\n%%EndPageSetup\n";
   std::size_t turned = 0;
   for (std::size_t at = 0; (at = job.find(call, at)) != std::string::npos; at += call.size()) ++turned;
-  EXPECT_EQ(turned, 3u);
-  EXPECT_EQ(Render(job, "runner_sample"), 3);
+  // The sample asks two collated copies of its three pages, two-sided:
+  // Ghostscript, which does not collate, prints the job's own second copy,
+  // which starts on a sheet of its own after a blank side.
+  EXPECT_EQ(turned, 6u);
+  EXPECT_EQ(Render(job, "runner_sample"), 7);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ class ProcServerTest : public pstest::PsPrinterTest {
 
 const std::string kRotationProcSet =
     "userdict /OEMPluginDict 100 dict dup begin put\r\n"
-    "%%BeginResource: file OEMVerticalRotation 1.0 0\r\n"
+    "%%BeginResource: procset OEMVerticalRotation 1.0 0\r\n"
     "/VerticalRotation{2 dict begin/OrgY exch def/OrgX exch def mysetup 180 matrix\r\n"
     "rotate matrix concatmatrix dup 4 OrgX put dup 5 OrgY put mysetup matrix\r\n"
     "invertmatrix concat concat end}bind def\r\n"
@@ -193,7 +193,17 @@ TEST_F(ProcServerTest, ARotatedJobDefinesTheProcedureOnceAndTurnsTheChosenPages)
   EXPECT_EQ(added.at("102/1"), kBegin + "72.00000 11.99905 OEMPluginDict /VerticalRotation get exec\r\n" + kEnd);
   // The landscape page is not turned: no markers either.
   EXPECT_EQ(added.count("102/2"), 0u);
-  EXPECT_EQ(added.count("6"), 0u);
+  // The header, written before the prolog, declares the set it defines.
+  EXPECT_EQ(added.at("6"), "%%+ procset OEMVerticalRotation 1.0 0\r\n");
+}
+
+TEST_F(ProcServerTest, AJobWithoutRotationDeclaresNoProcedureSet) {
+  for (const char* rotation : {"None", "All"}) {
+    SCOPED_TRACE(rotation);
+    ASSERT_TRUE(Values().Set("$ImageRotation", KeywordValueType::Text, rotation));
+    const auto added = Print({Page{}});
+    EXPECT_EQ(added.count("6"), added.count("15"));
+  }
 }
 
 TEST_F(ProcServerTest, TheRotationOriginFollowsMirroringAndOrientation) {
@@ -243,6 +253,21 @@ TEST_F(ProcServerTest, PagesShareASheetUntilItIsFullOrTheirPaperOrTrayChanges) {
                                                        {"102/4", turn},
                                                        {"101/5", Orientation(1)},
                                                        {"102/5", turn}}));
+}
+
+TEST_F(ProcServerTest, APortabilitySheetIsTurnedWithItsPageSaveTakenOffTheStack) {
+  Features({{"%PagePerSheet", "2"}, {"%OutputFormat", "Portability"}});
+  ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(pscommon::kCapabilityNewSheetRotation));
+  const auto added = Print({Page{}, Page{}, Page{}});
+  const std::string turn =
+      kBegin +
+      "userdict /pagesave get restore\r\ngrestore\r\ngrestore\r\n180 rotate\r\n"
+      "clippath pathbbox exch 4 -1 roll add 3 1 roll add translate\r\n"
+      "startpage\r\ngsave userdict begin /pagesave save def end mysetup concat colspRefresh\r\n" +
+      kEnd;
+  EXPECT_EQ(added.at("102/1"), turn);
+  EXPECT_EQ(added.count("102/2"), 0u);
+  EXPECT_EQ(added.at("102/3"), turn);
 }
 
 TEST_F(ProcServerTest, ColourBalanceSendsTheDensitiesTheJobHas) {

@@ -177,12 +177,7 @@ void KeepAccountingEditChange(HWND dialog, AccountingDialogState& state, WPARAM 
 }
 
 void ShowAccountingHelp(const AccountingDialogState& state, HWND control) {
-  const int control_id = GetDlgCtrlID(control);
-  for (const HelpPair* pair = state.help_pairs; pair && pair->control != 0; ++pair)
-    if (pair->control == static_cast<DWORD>(control_id)) {
-      if (pair->topic != static_cast<DWORD>(-1)) HtmlHelpW(nullptr, state.help_file, HH_HELP_CONTEXT, pair->topic);
-      return;
-    }
+  (void)ShowControlHelp(state.help_file, state.help_pairs, control);
 }
 
 }  // namespace tamsui

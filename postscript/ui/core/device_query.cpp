@@ -49,10 +49,14 @@ bool PrepareDeviceQuery(HANDLE printer, HWND owner, WORD mode, DeviceConnectionR
     std::strcat(request->module_path, module);
   }
   (void)LoadOwnStringA(kAuxModuleString, request->aux_module, sizeof request->aux_module);
+  // At most 32 characters: the size is in bytes.
   WCHAR address[33] = {};
-  DWORD chars = 32;
-  if (pscommon::GetNetAddress(printer, address, &chars))
-    WideCharToMultiByte(CP_ACP, 0, address, -1, request->web_server, sizeof request->web_server - 1, nullptr, nullptr);
+  DWORD address_size = sizeof address - sizeof(WCHAR);
+  // An address the request cannot hold whole is not tried at all.
+  if (pscommon::GetNetAddress(printer, address, &address_size) &&
+      WideCharToMultiByte(CP_ACP, 0, address, -1, request->web_server, sizeof request->web_server, nullptr,
+                          nullptr) <= 0)
+    std::memset(request->web_server, 0, sizeof request->web_server);
   return true;
 }
 

@@ -45,7 +45,7 @@ struct OwnerModeRow {
   WORD plain;
   WORD with_name;
 };
-constexpr OwnerModeRow kOwnerModes[] = {{0, 7}, {1, 5}, {3, 8}, {4, 6}};
+constexpr OwnerModeRow OwnerModeCodes[] = {{0, 7}, {1, 5}, {3, 8}, {4, 6}};
 constexpr WORD kOwnerModeOther = 2;
 constexpr int kOwnerIndexOther = 4;
 
@@ -64,13 +64,13 @@ bool CopyText(const WCHAR* text, WCHAR (&field)[N]) {
 }  // namespace
 
 WORD OwnerModeCode(int index, bool name_entered) {
-  if (index < 0 || index >= static_cast<int>(std::size(kOwnerModes))) return kOwnerModeOther;
-  return name_entered ? kOwnerModes[index].with_name : kOwnerModes[index].plain;
+  if (index < 0 || index >= static_cast<int>(std::size(OwnerModeCodes))) return kOwnerModeOther;
+  return name_entered ? OwnerModeCodes[index].with_name : OwnerModeCodes[index].plain;
 }
 
 int OwnerModeIndex(WORD code) {
-  for (int i = 0; i < static_cast<int>(std::size(kOwnerModes)); ++i) {
-    if (kOwnerModes[i].plain == code || kOwnerModes[i].with_name == code) return i;
+  for (int i = 0; i < static_cast<int>(std::size(OwnerModeCodes)); ++i) {
+    if (OwnerModeCodes[i].plain == code || OwnerModeCodes[i].with_name == code) return i;
   }
   return kOwnerIndexOther;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "core/help_table.h"
 #include "vplat/pshost/oem_ui.h"
 #include "vplat/user/prsht.h"
 
@@ -27,12 +28,6 @@ struct CoreItemUserData {
 };
 
 enum class SheetKind : DWORD { Document = 1, Device = 2 };
-
-// A pair of the help table: a control and its help topic (-1: none).
-struct HelpPair {
-  DWORD control;
-  DWORD topic;
-};
 
 // One open sheet, in the host's heap (OEMUIPSPARAM.pOEMUserData).
 struct SheetContext {

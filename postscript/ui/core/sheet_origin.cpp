@@ -17,7 +17,7 @@ constexpr int kTitleChars = 260;
 constexpr UINT kPrintUiPreferencesTitle = 15380;
 
 // The shell's "Printing Preferences" title in the languages it ships.
-constexpr const char16_t* kPreferencesTitlePatterns[] = {
+constexpr const char16_t* PreferencesTitlePatterns[] = {
     u"印刷設定",
     u"Printing Preferences",
     u"打印首选项",
@@ -136,7 +136,7 @@ SheetOrigin GetSheetOrigin(HWND window, const WCHAR* printer_name, bool newer_sy
       TitleHoldsPattern(defaults, title, printer_name)) {
     return SheetOrigin::PrintingDefaults;
   }
-  for (const char16_t* pattern : kPreferencesTitlePatterns) {
+  for (const char16_t* pattern : PreferencesTitlePatterns) {
     if (TitleHoldsPattern(pattern, title, printer_name)) return SheetOrigin::PrintingPreferences;
   }
   WCHAR printui[kTitleChars + 1] = {};

@@ -55,7 +55,7 @@ class UiClassFactory final : public IClassFactory {
   }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
-    OemUi* object = OemUi::Create();
+    OemUi* object = CreateOemUi();
     if (!object) return E_OUTOFMEMORY;
     const HRESULT hr = object->QueryInterface(riid, ppv);
     object->Release();
@@ -77,7 +77,7 @@ LONG ModuleLockCount() { return g_module_locks; }
 
 IClassFactory* CreateUiClassFactory() { return NewInProcessHeap<UiClassFactory>(); }
 
-OemUi* OemUi::Create() {
+OemUi* CreateOemUi() {
   void* block = HeapAlloc(GetProcessHeap(), 0, sizeof(OemUi));
   return block ? new (block) OemUi : nullptr;
 }

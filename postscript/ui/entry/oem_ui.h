@@ -18,10 +18,14 @@ LONG ModuleLockCount();
 // heap cannot give it.
 IClassFactory* CreateUiClassFactory();
 
+class OemUi;
+// The plug-in object with a count of 1, in the process heap; null when it
+// cannot be had.
+OemUi* CreateOemUi();
+
 class OemUi final : public IPrintOemUI2 {
  public:
-  // With a count of 1, in the process heap; null when it cannot be had.
-  static OemUi* Create();
+  friend OemUi* CreateOemUi();
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;

@@ -50,8 +50,8 @@ bool HandleDevModeCall(DWORD mode, OEMDMPARAM* param) {
       return pscommon::InitPrivateDevmode(out) && InitPrivateDevmodeForPrinter(param->hPrinter, out);
     case OEMDM_CONVERT:
     case OEMDM_MERGE: {
-      const auto* in = static_cast<const std::uint8_t*>(param->pOEMDMIn);
-      const std::span<const std::uint8_t> input(in, in ? param->cbBufSize : 0);
+      // The input may be an older, larger layout than the output.
+      const std::span<const std::uint8_t> input = pscommon::DevModeCallInput(*param);
       return mode == OEMDM_CONVERT ? pscommon::ConvertPrivateDevmode(out, input)
                                    : pscommon::MergePrivateDevmode(out, input);
     }

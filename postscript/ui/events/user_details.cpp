@@ -236,6 +236,7 @@ bool PromptJobOwner(DocEventContext& context, HWND owner) {
   state.resource_module = pscommon::GetPrinterFunctionModule();
   state.store = &store;
   (void)pscommon::GetPrinterModuleFilePath(state.help_file, std::size(state.help_file), u".chm");
+  state.help_pairs = kHelpTable;
   if (!state.prompt) return true;
   const FieldRuleTable rules = LoadModelValidationRules(pscommon::GetDevmodePrinterType(context.private_part));
   state.rules = rules.data();

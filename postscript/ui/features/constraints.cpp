@@ -82,8 +82,8 @@ std::vector<std::string> FeatureModel::PluginConstrainedOptions(const char* keyw
   const KeywordInfo* info = FindKeywordInfo(keyword);
   if (!info) return out;
   const rules::Values values = RuleValues();
-  for (const rules::Constraint& row : rules::ConstraintTable()) {
-    if (row.keyword != keyword || !rules::Evaluate(row.conditions, values)) continue;
+  for (const rules::ConstraintRow& row : rules::PluginConstraintTable()) {
+    if (row.keyword != keyword || !rules::EvaluateConditions(row.conditions, values)) continue;
     for (int i = 0; i < info->options.Count(); ++i) {
       const std::string option = info->options.At(i);
       const bool listed = std::find(row.options.begin(), row.options.end(), option) != row.options.end();
@@ -108,11 +108,11 @@ void FeatureModel::PluginWhyConstrained(const char* keyword, const char* option,
                                         std::vector<std::string>* reasons) {
   const rules::Values values = RuleValues();
   bool first = true;
-  for (const rules::Constraint& row : rules::ConstraintTable()) {
+  for (const rules::ConstraintRow& row : rules::PluginConstraintTable()) {
     if (row.keyword != keyword) continue;
     const bool listed = std::find(row.options.begin(), row.options.end(), option) != row.options.end();
     rules::Reason reason;
-    if (listed == row.except || !rules::Evaluate(row.conditions, values, &reason)) continue;
+    if (listed == row.except || !rules::EvaluateConditions(row.conditions, values, &reason)) continue;
     if (first) *message = row.message;
     first = false;
     reasons->push_back(reason.keyword);
@@ -279,7 +279,7 @@ bool FeatureModel::ApplyDependencyRules(const char* keyword, const char* option,
   std::vector<const rules::Action*> actions;
   for (const rules::DependencyRule& rule : rules::DependencyRuleTable()) {
     if (rule.change.keyword != keyword || !rules::ChangeMatches(rule.change, option, number)) continue;
-    if (!rules::Evaluate(rule.conditions, values)) continue;
+    if (!rules::EvaluateConditions(rule.conditions, values)) continue;
     for (const rules::Action& action : rule.actions) actions.push_back(&action);
   }
   // A change that needs more is refused whole: nothing is applied.
@@ -362,6 +362,34 @@ namespace tamsui {
 
 // Puts the keywords back to their defaults with the values that depend on
 // them, then, a level deeper, every feature those changes left constrained.
+namespace {
+
+// A keyword's value before its default is restored.
+struct CurrentValue {
+  std::string keyword;
+  BYTE type;
+  LONG number;
+  std::string option;
+};
+
+// The current values of the keywords that have one (a push button has
+// none); false when a list item's option cannot be read.
+bool CollectCurrentValues(FeatureModel& model, const std::vector<std::string>& keywords,
+                          std::vector<CurrentValue>& values) {
+  for (const std::string& keyword : keywords) {
+    const OPTITEM* item = model.FindItemByKeyword(keyword.c_str());
+    if (!item || !item->pOptType || item->pOptType->Type == TVOT_PUSHBUTTON) continue;
+    char option[128] = {};
+    if (item->pOptType->Type != TVOT_EDITBOX && item->pOptType->Type != TVOT_UDARROW &&
+        !model.GetSelectedOption(keyword.c_str(), option, sizeof option))
+      return false;
+    values.push_back({keyword, item->pOptType->Type, item->Sel, option});
+  }
+  return true;
+}
+
+}  // namespace
+
 bool FeatureModel::RestoreDefaults(const std::vector<std::string>& keywords, int depth) {
   Impl& m = *impl_;
   auto fail = [&m] {
@@ -373,23 +401,9 @@ bool FeatureModel::RestoreDefaults(const std::vector<std::string>& keywords, int
   if (depth > kMostRestoreDepth) return fail();
   if (depth == 0) m.restoring_defaults = true;
 
-  struct Old {
-    std::string keyword;
-    BYTE type;
-    LONG number;
-    std::string option;
-  };
+  using Old = CurrentValue;
   std::vector<Old> olds;
-  for (const std::string& keyword : keywords) {
-    OPTITEM* item = FindItemByKeyword(keyword.c_str());
-    // A push button has no value to put back.
-    if (!item || !item->pOptType || item->pOptType->Type == TVOT_PUSHBUTTON) continue;
-    char option[128] = {};
-    if (item->pOptType->Type != TVOT_EDITBOX && item->pOptType->Type != TVOT_UDARROW &&
-        !GetSelectedOption(keyword.c_str(), option, sizeof option))
-      return fail();
-    olds.push_back({keyword, item->pOptType->Type, item->Sel, option});
-  }
+  if (!CollectCurrentValues(*this, keywords, olds)) return fail();
   // Every default first, then the rules of each change from the old value.
   auto set_default = [this](const Old& old, char* option, std::size_t size, LONG* number) {
     if (old.type == TVOT_EDITBOX) {

@@ -105,7 +105,7 @@ void FeatureModel::BuildFeatureList() {
           core_->GetFeatureAttribute(obj_, 0, keyword, "OpenGroupType", &type, reinterpret_cast<PBYTE>(group),
                                      sizeof group - 1, &needed) >= 0;
       bool excluded = Is(keyword, "Color") || (read && std::string_view(group) == "InstallableOptions");
-      for (const char* name : ExcludedFeatures()) excluded = excluded || Is(keyword, name);
+      for (const char* name : ExcludedFeatureList()) excluded = excluded || Is(keyword, name);
       if (!excluded) add(keyword);
     } else if (keyword[0] == '%') {
       if (FindOptionRow(keyword)) add(keyword);
@@ -116,7 +116,7 @@ void FeatureModel::BuildFeatureList() {
   const bool colour = IsColorDevice();
   if (colour)
     for (const char* keyword : {"#Color", "#ICMMethod", "#ICMIntent"}) add(keyword);
-  for (const char* keyword : CandidateKeywords())
+  for (const char* keyword : CandidateKeywordList())
     if (IsItemAvailable(keyword, colour)) add(keyword);
 }
 
@@ -143,7 +143,7 @@ bool FeatureModel::IsItemAvailable(const char* keyword, bool colour) {
 }
 
 int FeatureModel::CountGroupMembers(std::size_t row, std::size_t* span) const {
-  const auto rows = OptionRows();
+  const auto rows = OptionRowTable();
   const BYTE level = rows[row].level;
   int present = 0;
   std::size_t at = row + 1;
@@ -169,7 +169,7 @@ void FeatureModel::CountItems() {
   // The two document flags are features without an item.
   for (const char* flag : {"$MixSizedStapleDocument", "$MixSizedPunchDocument"})
     if (features_.Contains(flag)) --count;
-  const auto rows = OptionRows();
+  const auto rows = OptionRowTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::size_t span = 0;
     if (rows[i].keyword[0] == '\0' && CountGroupMembers(i, &span) > 0) ++count;
@@ -196,7 +196,7 @@ POPTITEM FeatureModel::BuildOptItems(PDEVMODEW public_devmode, PVOID private_par
   for (int i = 0; i < features_.Count(); ++i)
     if (IsPrinterFeatureKeyword(features_.At(i)) && !FindOptionRow(features_.At(i))) (void)extras.Append(features_.At(i));
 
-  const auto rows = OptionRows();
+  const auto rows = OptionRowTable();
   std::size_t index = 0;
   bool after_details = false;
   BYTE details_level = 0;
@@ -269,7 +269,7 @@ void FeatureModel::FillOptItem(const OptionRow& row, std::size_t index) {
   switch (row.type) {
     case RowType::List: BuildListOptions(row, index); break;
     case RowType::Number: {
-      OPTTYPE* type = m.NewType(TVOT_UDARROW, 2);
+      OPTTYPE* type = m.AllocOptType(TVOT_UDARROW, 2);
       if (own.size() >= 2) {
         type->pOptParam[0].pData = NameText(own[0].text_id);
         type->pOptParam[0].IconID = own[0].icon;
@@ -280,7 +280,7 @@ void FeatureModel::FillOptItem(const OptionRow& row, std::size_t index) {
       break;
     }
     case RowType::Text: {
-      OPTTYPE* type = m.NewType(TVOT_EDITBOX, 2);
+      OPTTYPE* type = m.AllocOptType(TVOT_EDITBOX, 2);
       const DWORD chars = own.size() >= 2 ? own[1].icon : 0;
       for (std::size_t i = 0; i < 2 && i < own.size(); ++i) type->pOptParam[i].pData = NameText(own[i].text_id);
       type->pOptParam[0].IconID = own.empty() ? 0 : own[0].icon;
@@ -292,7 +292,7 @@ void FeatureModel::FillOptItem(const OptionRow& row, std::size_t index) {
       break;
     }
     case RowType::PushButton: {
-      OPTTYPE* type = m.NewType(TVOT_PUSHBUTTON, 1);
+      OPTTYPE* type = m.AllocOptType(TVOT_PUSHBUTTON, 1);
       if (row.push_button) {
         type->Style = row.push_button->type_flags;
         type->Flags = row.push_button->type_flags;
@@ -370,7 +370,7 @@ void FeatureModel::BuildListOptions(const OptionRow& row, std::size_t index) {
     }
   }
   if (params.empty()) return;
-  OPTTYPE* type = m.NewType(static_cast<BYTE>(row.type), static_cast<WORD>(params.size()));
+  OPTTYPE* type = m.AllocOptType(static_cast<BYTE>(row.type), static_cast<WORD>(params.size()));
   std::copy(params.begin(), params.end(), type->pOptParam);
   m.items[index].pOptType = type;
 }

@@ -212,6 +212,10 @@ class FeatureModel {
   [[nodiscard]] bool StorePluginOption(const char* keyword, const char* option);
   [[nodiscard]] bool SelectUIStaple(const char* option);
   [[nodiscard]] bool SelectUIPunch(const char* option);
+  // The UI value of "$UIStaple" / "$UIPunch": the host's staple or punch
+  // option, mapped to its mixed value while the document is mixed.
+  [[nodiscard]] bool GetUIStapleValue(char* buffer, std::size_t size) { return GetUIValue("$UIStaple", buffer, size); }
+  [[nodiscard]] bool GetUIPunchValue(char* buffer, std::size_t size) { return GetUIValue("$UIPunch", buffer, size); }
   [[nodiscard]] bool GetUIValue(const char* ui_keyword, char* buffer, std::size_t size);
   const char* MapMixOption(const char* ui_keyword, const char* value, bool to_device, char* buffer, std::size_t size);
   bool MixSizeCondition(int* paper_class, char (&orientation)[32]);

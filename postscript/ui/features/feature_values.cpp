@@ -11,6 +11,7 @@
 #include "core/sheet_origin.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "features/model_state.h"
+#include "pscommon/devmode/devmode_keywords.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/log/log.h"
@@ -34,7 +35,7 @@ struct CoreDefault {
   const char* option;
   LONG number;
 };
-constexpr CoreDefault kCoreDefaults[] = {
+constexpr CoreDefault CoreDefaultTable[] = {
     {"#Color", "Color", 0},
     {"#Copies", nullptr, 1},
     {"#TTOption", "SubDev", 0},
@@ -53,10 +54,10 @@ constexpr CoreDefault kCoreDefaults[] = {
     {"%TTDownloadFormat", "Automatic", 0},
     {"InputSlot", "*UseFormTrayTable", 0},
 };
-static_assert(std::size(kCoreDefaults) == 17);
+static_assert(std::size(CoreDefaultTable) == 17);
 
 const CoreDefault* FindCoreDefault(const char* keyword) {
-  for (const CoreDefault& row : kCoreDefaults)
+  for (const CoreDefault& row : CoreDefaultTable)
     if (Is(row.keyword, keyword)) return &row;
   return nullptr;
 }
@@ -68,7 +69,7 @@ struct MixSizeKeyword {
   const char* feature;
   const char* document_flag;
 };
-constexpr MixSizeKeyword kMixSizeKeywords[] = {
+constexpr MixSizeKeyword MixSizeKeywordTable[] = {
     {"$UIStaple", "KVStaple", "$MixSizedStapleDocument"},
     {"$UIPunch", "KVPunch", "$MixSizedPunchDocument"},
 };
@@ -80,13 +81,13 @@ struct MixSizeRow {
   const char* device_option;
   const char* ui_value;
 };
-constexpr MixSizeRow kMixStaple[] = {
+constexpr MixSizeRow MixSizeStapleTable[] = {
     {1, "Portrait", "UpperLeftSinglePort", "MixStapleSingle"}, {1, "Portrait", "TopDoublePort", "MixStapleDouble"},
     {1, "Landscape", "UpperLeftSingleLand", "MixStapleSingle"}, {1, "Landscape", "LeftDoubleLand", "MixStapleDouble"},
     {2, "Portrait", "UpperLeftSinglePort", "MixStapleSingle"}, {2, "Portrait", "LeftDoublePort", "MixStapleDouble"},
     {2, "Landscape", "UpperLeftSingleLand", "MixStapleSingle"}, {2, "Landscape", "TopDoubleLand", "MixStapleDouble"},
 };
-constexpr MixSizeRow kMixPunch[] = {
+constexpr MixSizeRow MixSizePunchTable[] = {
     {1, "Portrait", "TopPort", "MixPunch"},
     {1, "Landscape", "LeftLand", "MixPunch"},
     {2, "Portrait", "LeftPort", "MixPunch"},
@@ -94,7 +95,7 @@ constexpr MixSizeRow kMixPunch[] = {
 };
 
 const MixSizeKeyword* FindMixSize(const char* ui_keyword) {
-  for (const MixSizeKeyword& row : kMixSizeKeywords)
+  for (const MixSizeKeyword& row : MixSizeKeywordTable)
     if (Is(row.ui_keyword, ui_keyword)) return &row;
   return nullptr;
 }
@@ -118,13 +119,21 @@ bool IsPluginTextKeyword(const char* keyword) {
 }
 
 // The public DEVMODE field bit of a '#' keyword.
+// The '#' keywords and the public DEVMODE field each stands for, by the
+// field's bit; GetPublicDevmodeIndex and SetPublicDevmodeField map an item's
+// index to the field's value and back.
+struct PublicDevmodeKeyword {
+  const char* keyword;
+  DWORD field_bit;
+};
+constexpr PublicDevmodeKeyword PublicDevmodeKeywords[] = {
+    {"#Color", DM_COLOR},         {"#TTOption", DM_TTOPTION}, {"#ICMMethod", DM_ICMMETHOD},
+    {"#ICMIntent", DM_ICMINTENT}, {"#Copies", DM_COPIES},     {"#Scale", DM_SCALE},
+};
+
 DWORD FieldBit(std::string_view keyword) {
-  if (keyword == "#Color") return DM_COLOR;
-  if (keyword == "#TTOption") return DM_TTOPTION;
-  if (keyword == "#ICMMethod") return DM_ICMMETHOD;
-  if (keyword == "#ICMIntent") return DM_ICMINTENT;
-  if (keyword == "#Copies") return DM_COPIES;
-  if (keyword == "#Scale") return DM_SCALE;
+  for (const PublicDevmodeKeyword& row : PublicDevmodeKeywords)
+    if (keyword == row.keyword) return row.field_bit;
   return 0;
 }
 
@@ -267,10 +276,16 @@ LONG FeatureModel::GetPluginSelection(const char* keyword) {
   }
   if (Is(keyword, "$UIStaple") || Is(keyword, "$UIPunch")) {
     char value[64] = {};
-    if (!GetUIValue(keyword, value, sizeof value) || !info) return 0;
+    const bool read = Is(keyword, "$UIStaple") ? GetUIStapleValue(value, sizeof value)
+                                               : GetUIPunchValue(value, sizeof value);
+    if (!read || !info) return 0;
     return std::max(0, info->options.IndexOf(value));
   }
   if (!m.values) return 0;
+  if (!pscommon::FindDevmodeKeyword(keyword)) {
+    PS_LOG(Error, "FeatureModel", "Invalid Feature Keyword [%s].\n", keyword);
+    return 0;
+  }
   if (IsNumberKeyword(keyword)) {
     std::int32_t number = 0;
     if (!m.values->Get(keyword, KeywordValueType::Long, &number, sizeof number)) {
@@ -305,6 +320,10 @@ bool FeatureModel::GetTextValue(const char* keyword, WCHAR* buffer, std::size_t 
     return pscommon::UnscrambleStringW(stored, buffer, chars);
   }
   if (!m.values) return false;
+  if (!pscommon::FindDevmodeKeyword(keyword)) {
+    PS_LOG(Error, "FeatureModel", "Invalid Feature Keyword [%s].\n", keyword);
+    return false;
+  }
   return m.values->Get(keyword, KeywordValueType::WideText, buffer, bytes);
 }
 
@@ -328,7 +347,7 @@ const char* FeatureModel::MapMixOption(const char* ui_keyword, const char* value
     PS_LOG(Error, "FeatureModel", "getMixSizeCondition Failed.");
     return value;
   }
-  const std::span<const MixSizeRow> rows = staple ? std::span<const MixSizeRow>(kMixStaple) : kMixPunch;
+  const std::span<const MixSizeRow> rows = staple ? std::span<const MixSizeRow>(MixSizeStapleTable) : MixSizePunchTable;
   for (const MixSizeRow& row : rows) {
     if (row.paper_class != paper_class || !Is(row.orientation, orientation)) continue;
     const char* from = to_device ? row.ui_value : row.device_option;
@@ -689,8 +708,10 @@ void FeatureModel::RestoreSnapshot() {
     }
   }
   CommitAll();
-  m.restoring = false;
+  // The states are worked out while the saved copy is still going back: a
+  // state that moves an option does so without a constraint test.
   RefreshAllStates();
+  m.restoring = false;
 }
 
 void FeatureModel::CommitAll() {

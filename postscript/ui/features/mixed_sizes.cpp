@@ -1,41 +1,18 @@
-// The table of sizes a mixed-size document may pair.
+// The rules' classes of mixed paper sizes as lists.
 #include "features/mixed_sizes.h"
 
-#include <string_view>
-
 namespace tamsui {
-namespace {
 
-bool Is(const char* a, const char* b) { return a && b && std::string_view(a) == b; }
-
-}  // namespace
-
-int MixedPaperClass(const char* page_size) {
-  for (const MixedSizePair& pair : kMixedSizePairs) {
-    if (Is(pair.larger, page_size)) return kMixedLargerClass;
-    if (Is(pair.smaller, page_size)) return kMixedSmallerClass;
-  }
-  return 0;
-}
-
-const char* MixedPartnerSize(const char* page_size) {
-  for (const MixedSizePair& pair : kMixedSizePairs) {
-    if (Is(pair.larger, page_size)) return pair.smaller;
-    if (Is(pair.smaller, page_size)) return pair.larger;
-  }
-  return nullptr;
-}
-
-std::string MixedSizeList(int paper_class) {
+std::string MixedSizeList(MixedSizes which) {
   std::string out;
-  const auto add = [&out](const char* size) {
-    if (!out.empty()) out += ',';
-    out += size;
+  const auto add = [&out](const auto& sizes) {
+    for (const char* size : sizes) {
+      if (!out.empty()) out += ',';
+      out += size;
+    }
   };
-  for (const MixedSizePair& pair : kMixedSizePairs) {
-    if (paper_class != kMixedSmallerClass) add(pair.larger);
-    if (paper_class != kMixedLargerClass) add(pair.smaller);
-  }
+  if (which != MixedSizes::A4Class) add(SizeA3Class);
+  if (which != MixedSizes::A3Class) add(SizeA4Class);
   return out;
 }
 

@@ -1,38 +1,21 @@
-// The paper sizes a document of two sizes may mix: each size of the larger
-// class with its partner of the smaller one. The mixed-size dialog and the
-// rules over mixed stapling and punching both read this one table, so a
-// size never sits in one class for the dialog and in the other for the
-// rules.
+// The paper classes of the rules over mixed-size stapling and punching: the
+// sizes a document of two sizes may be made of, the larger sheets in the A3
+// class and the smaller in the A4 class. The mixed-size dialog sorts sizes
+// by a class of its own (pages/tab_dialogs.h), which differs for the 8-kai
+// and 16-kai sizes.
 #pragma once
 
-#include <iterator>
+#include <array>
 #include <string>
 
 namespace tamsui {
 
-struct MixedSizePair {
-  const char* larger;
-  const char* smaller;
-};
-inline constexpr MixedSizePair kMixedSizePairs[] = {
-    {"A3", "A4"},
-    {"B4", "B5"},
-    {"Tabloid", "Letter"},
-    {"KV8-KAI", "KV16-KAI"},
-    {"KV8-KAI-GCO", "KV16-KAI-GCO"},
-};
-static_assert(std::size(kMixedSizePairs) == 5);
+inline constexpr std::array<const char*, 5> SizeA3Class = {"A3", "B4", "Tabloid", "KV8-KAI", "KV8-KAI-GCO"};
+inline constexpr std::array<const char*, 5> SizeA4Class = {"A4", "B5", "Letter", "KV16-KAI", "KV16-KAI-GCO"};
 
-inline constexpr int kMixedLargerClass = 1;
-inline constexpr int kMixedSmallerClass = 2;
-
-// 1 for a size of the larger class, 2 for one of the smaller, 0 for any
-// other (exact comparison; null is none).
-int MixedPaperClass(const char* page_size);
-// The size mixed with `page_size`; null when it has no partner.
-const char* MixedPartnerSize(const char* page_size);
-// The sizes of a class as a list for the rules' notation ("A3,B4,..."); 0
-// gives the sizes of both classes.
-std::string MixedSizeList(int paper_class);
+// The sizes as a list for the rules' notation ("A3,B4,..."): those of the A3
+// class, of the A4 class, or of both.
+enum class MixedSizes { A3Class, A4Class, Both };
+std::string MixedSizeList(MixedSizes which);
 
 }  // namespace tamsui

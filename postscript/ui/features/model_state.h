@@ -36,7 +36,7 @@ struct FeatureModel::Impl {
     ref.keyword = keywords.emplace_back(keyword ? keyword : "").data();
     return ref;
   }
-  OPTTYPE* NewType(BYTE type_code, WORD count) {
+  OPTTYPE* AllocOptType(BYTE type_code, WORD count) {
     std::vector<OPTPARAM>& params = option_params.emplace_back(count, OPTPARAM{});
     for (OPTPARAM& p : params) p.cbSize = sizeof(OPTPARAM);
     OPTTYPE& type = types.emplace_back();

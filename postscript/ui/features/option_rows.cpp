@@ -248,7 +248,7 @@ constexpr std::array<const char*, 63> kCandidates = {
 
 }  // namespace
 
-std::span<const OptionRow> OptionRows() { return kRows; }
+std::span<const OptionRow> OptionRowTable() { return kRows; }
 
 const OptionRow* FindOptionRow(const char* keyword) {
   if (!keyword) return nullptr;
@@ -257,9 +257,9 @@ const OptionRow* FindOptionRow(const char* keyword) {
   return nullptr;
 }
 
-std::span<const char* const> CandidateKeywords() { return kCandidates; }
+std::span<const char* const> CandidateKeywordList() { return kCandidates; }
 
-std::span<const char* const> ExcludedFeatures() {
+std::span<const char* const> ExcludedFeatureList() {
   static constexpr const char* kExcluded[] = {"Resolution", "PageRegion", "LeadingEdge"};
   return kExcluded;
 }

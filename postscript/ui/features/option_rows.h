@@ -62,14 +62,14 @@ struct OptionRow {
 };
 
 inline constexpr std::size_t kOptionRowCount = 137;
-std::span<const OptionRow> OptionRows();
+std::span<const OptionRow> OptionRowTable();
 // The first row of `keyword`; null when none.
 const OptionRow* FindOptionRow(const char* keyword);
 
 // The keywords the model offers besides the host's features, in order.
-std::span<const char* const> CandidateKeywords();
+std::span<const char* const> CandidateKeywordList();
 // The host's PPD features that never get an item.
-std::span<const char* const> ExcludedFeatures();
+std::span<const char* const> ExcludedFeatureList();
 
 // The group heading under which the host's features without a row of their
 // own are placed.

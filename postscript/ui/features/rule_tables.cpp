@@ -10,12 +10,12 @@
 namespace tamsui::rules {
 namespace {
 
-const std::string kTenSizes = MixedSizeList(0);
-const std::string kA3Class = MixedSizeList(kMixedLargerClass);
-const std::string kA4Class = MixedSizeList(kMixedSmallerClass);
-const std::string kMixedStaple = "$UIStaple = MixStapleSingle,MixStapleDouble";
-const std::string kMixedPunch = "$UIPunch = MixPunch";
-const std::string kMixed = kMixedStaple + " | " + kMixedPunch;
+const std::string kTenSizes = MixedSizeList(MixedSizes::Both);
+const std::string kA3Class = MixedSizeList(MixedSizes::A3Class);
+const std::string kA4Class = MixedSizeList(MixedSizes::A4Class);
+const std::string MixedStaple = "$UIStaple = MixStapleSingle,MixStapleDouble";
+const std::string MixedPunch = "$UIPunch = MixPunch";
+const std::string kMixed = MixedStaple + " | " + MixedPunch;
 
 // The staple and punch positions a binding location allows besides "None".
 struct Binding {
@@ -24,7 +24,7 @@ struct Binding {
   const char* punches;
   bool short_edge;
 };
-constexpr std::array<Binding, 8> kBindings{{
+constexpr std::array<Binding, 8> BindingStapleTable{{
     {"TopSef", "UpperLeftSinglePort,TopDoublePort,UpperRightSinglePort,UpperRightSingleLand,RightDoubleLand,"
                "LowerRightSingleLand", "TopPort,RightLand", true},
     {"LeftSef", "LeftDoubleLand,UpperLeftSingleLand,LowerRightSinglePort,BottomDoublePort,LowerLeftSinglePort,"
@@ -74,29 +74,29 @@ std::vector<std::string> Options(const std::string& list) {
   }
 }
 
-Constraint C(const char* keyword, const std::string& options, const std::string& conditions, WORD message = 1) {
+ConstraintRow C(const char* keyword, const std::string& options, const std::string& conditions, WORD message = 1) {
   return {keyword, Options(options), false, ParseConditions(conditions), message};
 }
-Constraint Except(const char* keyword, const std::string& options, const std::string& conditions) {
+ConstraintRow Except(const char* keyword, const std::string& options, const std::string& conditions) {
   return {keyword, Options(options), true, ParseConditions(conditions), 1};
 }
 
-std::vector<Constraint> MakeConstraints() {
-  std::vector<Constraint> t;
+std::vector<ConstraintRow> MakeConstraints() {
+  std::vector<ConstraintRow> t;
   t.push_back(Except("PageSize", kTenSizes, kMixed));
   t.push_back(C("$UIStaple", "MixStapleSingle,MixStapleDouble", "PageSize != " + kTenSizes));
   t.push_back(C("$UIPunch", "MixPunch", "PageSize != " + kTenSizes));
   t.push_back(C("Duplex", "DuplexNoTumble", "$BindMarginLocation = TopSef,LeftSef,RightSef,BottomSef"));
   t.push_back(C("Duplex", "DuplexTumble", "$BindMarginLocation = TopLef,LeftLef,RightLef,BottomLef"));
-  for (const Binding& b : kBindings) {
+  for (const Binding& b : BindingStapleTable) {
     t.push_back(Except("$UIStaple", std::string("None,") + b.staples, std::string("$BindMarginLocation = ") + b.location));
   }
-  for (const Binding& b : kBindings) {
+  for (const Binding& b : BindingStapleTable) {
     t.push_back(Except("$UIPunch", std::string("None,") + b.punches, std::string("$BindMarginLocation = ") + b.location));
   }
   t.push_back(Except("KVMixSizePrint", "False", "$BindMarginLocation != None"));
   t.push_back(Except("$BindMarginLocation", "None", "KVMixSizePrint != False"));
-  for (const Binding& b : kBindings) {
+  for (const Binding& b : BindingStapleTable) {
     t.push_back(C("$BindMarginLocation", b.location,
                   std::string("$UIStaple != None,") + b.staples + " | $UIPunch != None," + b.punches +
                       " | Duplex = " + (b.short_edge ? "DuplexNoTumble" : "DuplexTumble")));
@@ -117,13 +117,13 @@ std::vector<Constraint> MakeConstraints() {
   t.push_back(C("$JobType", "Proof", "Collate = False", 23147));
   t.push_back(C("$JobType", "Secure,Delay", "$BannerSheet != UsePrinterSetting", 23144));
   t.push_back(C("$UIStaple", "MixStapleSingle,MixStapleDouble", "$UIPunch != None,MixPunch"));
-  t.push_back(Except("$UIStaple", "None,MixStapleSingle,MixStapleDouble", kMixedPunch));
+  t.push_back(Except("$UIStaple", "None,MixStapleSingle,MixStapleDouble", MixedPunch));
   t.push_back(C("$UIPunch", "MixPunch", "$UIStaple != None,MixStapleSingle,MixStapleDouble"));
-  t.push_back(Except("$UIPunch", "None,MixPunch", kMixedStaple));
+  t.push_back(Except("$UIPunch", "None,MixPunch", MixedStaple));
   t.push_back(Except("$BindMarginLocation", "None", "%PagePerSheet = Booklet"));
   t.push_back(C("%PagePerSheet", "Booklet", "$BindMarginLocation != None"));
-  t.push_back(C("%PagePerSheet", "Booklet", kMixedStaple));
-  t.push_back(C("%PagePerSheet", "Booklet", kMixedPunch));
+  t.push_back(C("%PagePerSheet", "Booklet", MixedStaple));
+  t.push_back(C("%PagePerSheet", "Booklet", MixedPunch));
   t.push_back(C("$UIStaple", "MixStapleSingle,MixStapleDouble", "%PagePerSheet = Booklet"));
   t.push_back(C("$UIPunch", "MixPunch", "%PagePerSheet = Booklet"));
   t.push_back(C("$UIStaple", "MixStapleSingle,MixStapleDouble", "%PagePerSheet != 1"));
@@ -135,8 +135,8 @@ std::vector<Constraint> MakeConstraints() {
 }
 
 // A change: "KEYWORD = VALUES", "KEYWORD != VALUES" or "KEYWORD =# N".
-Condition Change(const std::string& text) {
-  std::vector<Condition> list = ParseConditions(text);
+RuleCondition Change(const std::string& text) {
+  std::vector<RuleCondition> list = ParseConditions(text);
   return list.front();
 }
 
@@ -195,11 +195,11 @@ std::vector<DependencyRule> MakeDependencyRules() {
   std::vector<DependencyRule> t;
   t.push_back(R(staple_mixed, "", "KVMixSizePrint=True"));
   t.push_back(R("$UIStaple != MixStapleSingle,MixStapleDouble",
-                kMixedStaple + " & $UIPunch !=? MixPunch & KVMixSizePrint != False | $ImageRotation != None",
+                MixedStaple + " & $UIPunch !=? MixPunch & KVMixSizePrint != False | $ImageRotation != None",
                 "KVMixSizePrint=False!list, $ImageRotation=None!list"));
   t.push_back(R(punch_mixed, "", "KVMixSizePrint=True"));
   t.push_back(R("$UIPunch != MixPunch",
-                kMixedPunch + " & $UIStaple != MixStapleSingle,MixStapleDouble & KVMixSizePrint != False | "
+                MixedPunch + " & $UIStaple != MixStapleSingle,MixStapleDouble & KVMixSizePrint != False | "
                               "$ImageRotation != None",
                 "KVMixSizePrint=False!list, $ImageRotation=None!list"));
   const std::string keep_none = rotation_off + a3 + " & " + port + " ; " + rotation_off + a3 + " & " + land + " & " +
@@ -298,7 +298,7 @@ std::vector<DependencyRule> MakeDependencyRules() {
                 "KVCMYKCorrectionTarget=DEFAULT"));
   // Any change of these: the rule's value is the empty option, negated.
   for (const char* keyword : {"KVColorMode", "KVOutputMode", "KVRGBCorrection", "KVRGBCCorrection"}) {
-    Condition any;
+    RuleCondition any;
     any.keyword = keyword;
     any.options = {""};
     any.negate = true;
@@ -310,8 +310,8 @@ std::vector<DependencyRule> MakeDependencyRules() {
 
 }  // namespace
 
-const std::vector<Constraint>& ConstraintTable() {
-  static const std::vector<Constraint> table = MakeConstraints();
+const std::vector<ConstraintRow>& PluginConstraintTable() {
+  static const std::vector<ConstraintRow> table = MakeConstraints();
   return table;
 }
 

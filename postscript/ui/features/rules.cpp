@@ -18,7 +18,7 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   }
 }
 
-bool Holds(const Condition& c, const Values& values, std::string* current) {
+bool Holds(const RuleCondition& c, const Values& values, std::string* current) {
   if (c.is_number) {
     LONG number = 0;
     if (!values.number || !values.number(c.keyword.c_str(), &number)) return c.absent_result;
@@ -29,12 +29,12 @@ bool Holds(const Condition& c, const Values& values, std::string* current) {
   return listed != c.negate;
 }
 
-Condition ParseCondition(std::string_view text) {
+RuleCondition ParseCondition(std::string_view text) {
   const std::vector<std::string> words = Split(text, ' ');
   if (words.size() != 3 || words[0].empty() || words[2].empty()) {
     throw std::invalid_argument("condition: " + std::string(text));
   }
-  Condition c;
+  RuleCondition c;
   c.keyword = words[0];
   std::string op = words[1];
   if (!op.empty() && op.back() == '?') {
@@ -56,7 +56,7 @@ Condition ParseCondition(std::string_view text) {
 
 }  // namespace
 
-bool Evaluate(const std::vector<Condition>& conditions, const Values& values, Reason* reason) {
+bool EvaluateConditions(const std::vector<RuleCondition>& conditions, const Values& values, Reason* reason) {
   const std::size_t count = conditions.size();
   auto decided = [&](std::size_t i, const std::string& current) {
     if (reason) *reason = {conditions[i].keyword, conditions[i].is_number ? std::string() : current};
@@ -65,7 +65,7 @@ bool Evaluate(const std::vector<Condition>& conditions, const Values& values, Re
   std::size_t i = 0;
   while (i < count) {
     std::string current;
-    const Condition& c = conditions[i];
+    const RuleCondition& c = conditions[i];
     if (Holds(c, values, &current)) {
       if (c.connective == Connective::Or) {
         // The rest of the OR chain is not needed: on to its last member.
@@ -98,8 +98,8 @@ bool Evaluate(const std::vector<Condition>& conditions, const Values& values, Re
   return true;
 }
 
-std::vector<Condition> ParseConditions(std::string_view text) {
-  std::vector<Condition> list;
+std::vector<RuleCondition> ParseConditions(std::string_view text) {
+  std::vector<RuleCondition> list;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.size();
@@ -113,7 +113,7 @@ std::vector<Condition> ParseConditions(std::string_view text) {
         break;
       }
     }
-    Condition c = ParseCondition(text.substr(start, end - start));
+    RuleCondition c = ParseCondition(text.substr(start, end - start));
     c.connective = connective;
     list.push_back(std::move(c));
     start = end == text.size() ? end : end + 3;
@@ -122,7 +122,7 @@ std::vector<Condition> ParseConditions(std::string_view text) {
   return list;
 }
 
-bool ChangeMatches(const Condition& change, const char* option, const LONG* number) {
+bool ChangeMatches(const RuleCondition& change, const char* option, const LONG* number) {
   if (change.is_number) return number && ((*number == change.number) != change.negate);
   if (!option) return false;
   const bool listed = std::find(change.options.begin(), change.options.end(), option) != change.options.end();

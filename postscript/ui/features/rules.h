@@ -19,7 +19,7 @@ namespace tamsui::rules {
 enum class Connective : std::uint16_t { And = 1, Or = 2, EndOfGroup = 3, Last = 4 };
 
 // A keyword's current value: options by keyword, numbers by selection.
-struct Condition {
+struct RuleCondition {
   std::string keyword;
   std::vector<std::string> options;  // kind option
   LONG number = 0;                   // kind number
@@ -46,23 +46,23 @@ struct Reason {
 // Conditions joined by their connectives: within a group an OR chain binds
 // before the AND that follows it; groups are alternatives. An empty list
 // holds. `reason` is set when the list holds.
-bool Evaluate(const std::vector<Condition>& conditions, const Values& values, Reason* reason = nullptr);
+bool EvaluateConditions(const std::vector<RuleCondition>& conditions, const Values& values, Reason* reason = nullptr);
 
 // Reads a condition list: conditions joined by " & ", " | " and " ; "
 // (the end of a group); a condition is "KEYWORD OP VALUES" with OP "=", "!="
 // (either may end in '?': true when the keyword is absent) or "=#" for a
 // number, and VALUES separated by ','. An empty text is an empty list.
 // Throws std::invalid_argument for text it cannot read.
-std::vector<Condition> ParseConditions(std::string_view text);
+std::vector<RuleCondition> ParseConditions(std::string_view text);
 
 // While the conditions hold, the options of the keyword (with `except`:
 // every option but these) are constrained. `message`: 1 for the generic
 // conflict message, else a string id.
-struct Constraint {
+struct ConstraintRow {
   std::string keyword;
   std::vector<std::string> options;
   bool except = false;
-  std::vector<Condition> conditions;
+  std::vector<RuleCondition> conditions;
   WORD message = 1;
 };
 
@@ -81,15 +81,15 @@ inline constexpr DWORD kNoticeListed = 2;
 // number, inverted by `negate`) while its conditions hold on the values
 // before the change.
 struct DependencyRule {
-  Condition change;
-  std::vector<Condition> conditions;
+  RuleCondition change;
+  std::vector<RuleCondition> conditions;
   std::vector<Action> actions;
 };
 
-const std::vector<Constraint>& ConstraintTable();
+const std::vector<ConstraintRow>& PluginConstraintTable();
 const std::vector<DependencyRule>& DependencyRuleTable();
 
 // Whether a change of `change.keyword` to `option` (or `number`) matches.
-bool ChangeMatches(const Condition& change, const char* option, const LONG* number);
+bool ChangeMatches(const RuleCondition& change, const char* option, const LONG* number);
 
 }  // namespace tamsui::rules

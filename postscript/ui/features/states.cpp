@@ -28,7 +28,7 @@ struct StateRow {
 
 const char* const kBlackOrIcm = "KVColorMode = Black | #ICMMethod != None";
 
-const std::vector<StateRow>& StateRows() {
+const std::vector<StateRow>& ItemDisplayStateRules() {
   static const std::vector<StateRow> rows = {
       {{"KVNumPunchHoles"}, {{"$UIPunch = None", kShownDisabled}}},
       {{"$BannerSheet"}, {{"$JobType = Secure,Delay", kShownDisabled}}},
@@ -59,8 +59,8 @@ const std::vector<StateRow>& StateRows() {
 }
 
 // The rows' conditions, read once.
-const std::vector<rules::Condition>& StepConditions(const char* text) {
-  static std::vector<std::pair<const char*, std::vector<rules::Condition>>> parsed;
+const std::vector<rules::RuleCondition>& StepConditions(const char* text) {
+  static std::vector<std::pair<const char*, std::vector<rules::RuleCondition>>> parsed;
   for (const auto& [key, list] : parsed) {
     if (key == text) return list;
   }
@@ -83,11 +83,11 @@ int FeatureModel::ItemDisplayState(const char* keyword) {
     return true;
   };
   int state = kNormal;
-  for (const StateRow& row : StateRows()) {
+  for (const StateRow& row : ItemDisplayStateRules()) {
     if (std::none_of(row.keywords.begin(), row.keywords.end(), [&](const char* k) { return Is(k, keyword); }))
       continue;
     for (const StateStep& step : row.steps) {
-      if (rules::Evaluate(StepConditions(step.conditions), values)) state = step.state;
+      if (rules::EvaluateConditions(StepConditions(step.conditions), values)) state = step.state;
     }
     break;
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/activation_context.h"
 #include "core/dialog_helpers.h"
 #include "core/driver_version.h"
 #include "core/sheet_context.h"
@@ -240,13 +241,27 @@ INT_PTR CALLBACK PluginAboutDialogProc(HWND dialog, UINT message, WPARAM wParam,
           if (record) OpenMakerHomePage(ResourceModule(record->uips));
           return TRUE;
         case id::kDetails:
-          if (record)
+          if (record) {
+            // Its controls are drawn with the plug-in's own common controls.
+            ActivationScope scope;
             (void)DialogBoxParamW(ResourceModule(record->uips), MAKEINTRESOURCEW(kDetailsTemplate), dialog,
                                   VersionDetailsDialogProc, reinterpret_cast<LPARAM>(record->uips));
+          }
           return TRUE;
         default:
           return FALSE;
       }
+    case WM_HELP:
+    case WM_CONTEXTMENU: {
+      const auto* context = record && record->uips ? static_cast<const SheetContext*>(record->uips->pOEMUserData)
+                                                   : nullptr;
+      const HWND control = message == WM_HELP && lParam
+                               ? static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle)
+                               : reinterpret_cast<HWND>(wParam);
+      // The topic of the control the user asked about, from the sheet's table.
+      if (context) (void)ShowControlHelp(context->help_file, context->help_table, control);
+      return TRUE;
+    }
     case WM_DESTROY:
       if (record) {
         if (record->title) DeleteObject(record->title);

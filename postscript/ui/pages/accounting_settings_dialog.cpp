@@ -130,24 +130,23 @@ bool ValidateAccountingSettings(HWND dialog, AccountingDialogState& state) {
   return true;
 }
 
-void OnOwnerModeChosen(HWND dialog, AccountingDialogState& state, DWORD value) {
-  if (value == state.owner_mode) return;
+INT_PTR OnOwnerModeChosen(HWND dialog, int, DWORD value) {
+  AccountingDialogState& state = *StateOf(dialog);
+  if (value == state.owner_mode) return 0;
   state.owner_mode = static_cast<WORD>(value);
   WipeSecret(state.password, sizeof state.password);
   RefreshOwnerName(dialog, state);
   RefreshField(dialog, state, id::kPasswordLabel, id::kPasswordEdit, lock::kPassword);
   state.changed = true;
+  return 1;
 }
 
-void OnComboCommand(HWND dialog, AccountingDialogState& state, WPARAM wParam) {
-  const HWND combo = GetDlgItem(dialog, id::kOwnerModeCombo);
-  if (HIWORD(wParam) == CBN_SELENDOK) {
-    const LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (chosen >= 0) OnOwnerModeChosen(dialog, state, static_cast<DWORD>(SendMessageW(combo, CB_GETITEMDATA, chosen, 0)));
-  } else if (HIWORD(wParam) == CBN_CLOSEUP) {
-    SendMessageW(combo, CB_SETCURSEL, state.owner_mode, 0);
-  }
+void OnOwnerModeCloseUp(HWND dialog, int combo) {
+  SendDlgItemMessageW(dialog, combo, CB_SETCURSEL, StateOf(dialog)->owner_mode, 0);
 }
+
+// The owner modes show no icon beside their names.
+HICON OwnerModeIcon(DWORD) { return nullptr; }
 
 void OnRadio(HWND dialog, AccountingDialogState& state, int control) {
   if (IsDlgButtonChecked(dialog, control) != BST_CHECKED) return;
@@ -200,7 +199,7 @@ void OnCommand(HWND dialog, AccountingDialogState& state, WPARAM wParam) {
       if (HIWORD(wParam) == BN_CLICKED) OnRadio(dialog, state, control);
       return;
     case id::kOwnerModeCombo:
-      OnComboCommand(dialog, state, wParam);
+      (void)HandleComboMessage(dialog, WM_COMMAND, wParam, 0, OnOwnerModeChosen, OnOwnerModeCloseUp, OwnerModeIcon);
       return;
     case id::kOwnerEdit:
       if (state.owner_mode == 1 && HIWORD(wParam) == EN_CHANGE) KeepAccountingEditChange(dialog, state, wParam);
@@ -237,11 +236,8 @@ INT_PTR CALLBACK AccountingSettingsDialogProc(HWND dialog, UINT message, WPARAM 
       OnCommand(dialog, *state, wParam);
       return TRUE;
     case WM_DRAWITEM:
-      if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) DrawIconComboItem(*item);
-      return TRUE;
     case WM_MEASUREITEM:
-      if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) MeasureComboItem(*item);
-      return TRUE;
+      return HandleComboMessage(dialog, message, wParam, lParam, OnOwnerModeChosen, OnOwnerModeCloseUp, OwnerModeIcon);
     case WM_HELP:
       if (const auto* info = reinterpret_cast<const HELPINFO*>(lParam))
         ShowAccountingHelp(*state, static_cast<HWND>(info->hItemHandle));
@@ -256,7 +252,7 @@ INT_PTR CALLBACK AccountingSettingsDialogProc(HWND dialog, UINT message, WPARAM 
 
 }  // namespace
 
-void FillComboFromList(HWND dialog, HMODULE module, int combo, int selection, const ComboEntry* list) {
+void FillComboFromList(HWND dialog, HMODULE module, int combo, int selection, ComboEntryList list) {
   const HWND box = GetDlgItem(dialog, combo);
   SendMessageW(box, CB_RESETCONTENT, 0, 0);
   HDC dc = GetDC(dialog);
@@ -282,9 +278,7 @@ void FillComboFromList(HWND dialog, HMODULE module, int combo, int selection, co
   SendMessageW(box, CB_SETCURSEL, selection, 0);
 }
 
-// The item's text beside the room an icon would take, in the highlight
-// colours when chosen.
-void DrawIconComboItem(const DRAWITEMSTRUCT& item) {
+void DrawIconComboItem(const DRAWITEMSTRUCT& item, ComboIconFunction icon) {
   if (item.itemID == static_cast<UINT>(-1) || !(item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return;
   const bool chosen = (item.itemState & ODS_SELECTED) != 0;
   const COLORREF text_colour = SetTextColor(item.hDC, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -297,6 +291,10 @@ void DrawIconComboItem(const DRAWITEMSTRUCT& item) {
   const int x = item.rcItem.left + metrics.tmHeight + 4;
   const int y = item.rcItem.top + (height - metrics.tmHeight) / 2;
   ExtTextOutW(item.hDC, x, y, ETO_CLIPPED | ETO_OPAQUE, &item.rcItem, text, lstrlenW(text), nullptr);
+  if (const HICON picture = icon ? icon(static_cast<DWORD>(item.itemData)) : nullptr) {
+    const HBRUSH ground = GetSysColorBrush(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    DrawIconEx(item.hDC, item.rcItem.left + 3, item.rcItem.top + 3, picture, 11, 11, 0, ground, DI_NORMAL);
+  }
   SetTextColor(item.hDC, text_colour);
   SetBkColor(item.hDC, back_colour);
 }
@@ -305,8 +303,40 @@ void MeasureComboItem(MEASUREITEMSTRUCT& item) {
   if (item.CtlType != ODT_COMBOBOX) return;
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-    item.itemHeight = static_cast<UINT>(std::abs(metrics.lfMessageFont.lfHeight));
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+  const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  HDC dc = GetDC(nullptr);
+  const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICW text{};
+  if (font && GetTextMetricsW(dc, &text)) item.itemHeight = static_cast<UINT>(text.tmHeight + text.tmExternalLeading);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  if (font) DeleteObject(font);
+}
+
+INT_PTR HandleComboMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, ComboSelectFunction on_select,
+                           ComboCloseUpFunction on_close_up, ComboIconFunction icon) {
+  switch (message) {
+    case WM_DRAWITEM:
+      if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) DrawIconComboItem(*item, icon);
+      return 1;
+    case WM_MEASUREITEM:
+      if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) MeasureComboItem(*item);
+      return 1;
+    case WM_COMMAND: {
+      const int combo = LOWORD(wParam);
+      if (HIWORD(wParam) == CBN_SELENDOK) {
+        const HWND box = GetDlgItem(dialog, combo);
+        const LRESULT chosen = SendMessageW(box, CB_GETCURSEL, 0, 0);
+        if (chosen < 0 || !on_select) return 0;
+        return on_select(dialog, combo, static_cast<DWORD>(SendMessageW(box, CB_GETITEMDATA, chosen, 0)));
+      }
+      if (HIWORD(wParam) == CBN_CLOSEUP && on_close_up) on_close_up(dialog, combo);
+      return 0;
+    }
+    default:
+      return 0;
+  }
 }
 
 bool RunAccountingSettingsDialog(HWND owner, AccountingDialogState& state) {

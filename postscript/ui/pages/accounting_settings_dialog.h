@@ -15,6 +15,9 @@ struct ComboEntry {
   DWORD value;
 };
 
+// A list of entries, ended by an entry whose text is null.
+using ComboEntryList = const ComboEntry*;
+
 // A string id of the resource module as an entry's text.
 inline const WCHAR* ComboStringId(UINT id) { return reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(id)); }
 
@@ -24,12 +27,25 @@ bool RunAccountingSettingsDialog(HWND owner, AccountingDialogState& state);
 
 // Fills the combo box from `list` with `selection` chosen, its items as
 // high as the dialog's font.
-void FillComboFromList(HWND dialog, HMODULE module, int combo, int selection, const ComboEntry* list);
+void FillComboFromList(HWND dialog, HMODULE module, int combo, int selection, ComboEntryList list);
+
+// The icon an owner-drawn combo shows beside an item, by its value; null for
+// none.
+using ComboIconFunction = HICON (*)(DWORD value);
+// What an owner-drawn combo's dialog does with a choice and a close-up.
+using ComboSelectFunction = INT_PTR (*)(HWND dialog, int combo, DWORD value);
+using ComboCloseUpFunction = void (*)(HWND dialog, int combo);
 
 // The owner-drawn combo boxes' items: the text beside the room an icon
-// would take, in the highlight colours when chosen; as high as the
-// message font.
-void DrawIconComboItem(const DRAWITEMSTRUCT& item);
+// takes, with the icon `icon` gives (when it gives one), in the highlight
+// colours when chosen.
+void DrawIconComboItem(const DRAWITEMSTRUCT& item, ComboIconFunction icon);
+// An item as high as the message font with its external leading.
 void MeasureComboItem(MEASUREITEMSTRUCT& item);
+// A combo's messages: WM_DRAWITEM and WM_MEASUREITEM (answer 1), and its
+// CBN_SELENDOK (on_select's answer with the chosen item's value) and
+// CBN_CLOSEUP (on_close_up, answer 0) notices; 0 for anything else.
+INT_PTR HandleComboMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, ComboSelectFunction on_select,
+                           ComboCloseUpFunction on_close_up, ComboIconFunction icon);
 
 }  // namespace tamsui

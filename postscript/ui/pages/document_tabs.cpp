@@ -256,6 +256,46 @@ UINT DeviceChoice(FeatureModel*, OEMUIPSPARAM* param) {
   return bitmap;
 }
 
+// The tabs' pictures, each drawn from its own choice over the one base.
+class DevicePicture : public ChosenPicture {
+ public:
+  DevicePicture(const ControlDescriptor& d, HWND dialog) : ChosenPicture(d, dialog, DeviceChoice) {}
+};
+class LayoutPreviewPicture : public ChosenPicture {
+ public:
+  LayoutPreviewPicture(const ControlDescriptor& d, HWND dialog) : ChosenPicture(d, dialog, LayoutChoice) {}
+};
+class DuplexPicture : public ChosenStatePicture {
+ public:
+  DuplexPicture(const ControlDescriptor& d, HWND dialog, int command)
+      : ChosenStatePicture(d, dialog, command, DuplexChoice) {}
+};
+class ColorModePicture : public ChosenStatePicture {
+ public:
+  ColorModePicture(const ControlDescriptor& d, HWND dialog, int command)
+      : ChosenStatePicture(d, dialog, command, ColorModeChoice) {}
+};
+class StaplePicture : public ChosenStatePicture {
+ public:
+  StaplePicture(const ControlDescriptor& d, HWND dialog, int command)
+      : ChosenStatePicture(d, dialog, command, StapleChoice) {}
+};
+class PunchPicture : public ChosenStatePicture {
+ public:
+  PunchPicture(const ControlDescriptor& d, HWND dialog, int command)
+      : ChosenStatePicture(d, dialog, command, PunchChoice) {}
+};
+class FoldPicture : public ChosenStatePicture {
+ public:
+  FoldPicture(const ControlDescriptor& d, HWND dialog, int command)
+      : ChosenStatePicture(d, dialog, command, FoldChoice) {}
+};
+class OutputModePicture : public ChosenStatePicture {
+ public:
+  OutputModePicture(const ControlDescriptor& d, HWND dialog, int command)
+      : ChosenStatePicture(d, dialog, command, OutputModeChoice) {}
+};
+
 // ---------------------------------------------------------------- rows
 
 enum class Kind {
@@ -274,15 +314,21 @@ enum class Kind {
   PrinterStatusButton,
   SaddleMarginSpin,
   WebLinkPicture,
-  Picture,       // drawn from `choose`
-  StatePicture,  // drawn from `choose`, clicked steps `command`
+  DevicePicture,
+  LayoutPreviewPicture,
+  // Clicked, these step the combo of `command`.
+  DuplexPicture,
+  ColorModePicture,
+  StaplePicture,
+  PunchPicture,
+  FoldPicture,
+  OutputModePicture,
 };
 
 struct TabRow {
   ControlDescriptor descriptor;
   Kind kind;
   int command = 0;
-  PictureChoice choose = nullptr;
 };
 
 constexpr RadioEntry kGraphicsModes[] = {{12206, 11403, "General"}, {12207, 11404, "Expert"}, {0, 0, nullptr}};
@@ -303,13 +349,13 @@ constexpr TabRow kOutputRows[] = {
     {{"!EwsButton", ctl::kPrinterStatusButton, 0, 0}, Kind::PrinterStatusButton},
     {{"$JobType", 10902, 10901, 0}, Kind::JobTypeCombo},
     {{"!JobTypeButton", ctl::kJobTypeButton, 0, 0}, Kind::JobTypeButton},
-    {{"!DeviceBitmap", 10904, 0, 0}, Kind::Picture, 0, DeviceChoice},
+    {{"!DeviceBitmap", 10904, 0, 0}, Kind::DevicePicture},
     {{"!WebPageLinkIcon", 10905, 0, 0}, Kind::WebLinkPicture},
-    {{"!DuplexBitmap", 10927, 0, 0}, Kind::StatePicture, 10913, DuplexChoice},
-    {{"!ColorModeBitmap", 10933, 0, 0}, Kind::StatePicture, 10935, ColorModeChoice},
-    {{"!StapleBitmap", 10928, 0, 0}, Kind::StatePicture, 10915, StapleChoice},
-    {{"!PunchBitmap", 10929, 0, 0}, Kind::StatePicture, 10917, PunchChoice},
-    {{"!FoldBitmap", 10930, 0, 0}, Kind::StatePicture, 10921, FoldChoice},
+    {{"!DuplexBitmap", 10927, 0, 0}, Kind::DuplexPicture, 10913},
+    {{"!ColorModeBitmap", 10933, 0, 0}, Kind::ColorModePicture, 10935},
+    {{"!StapleBitmap", 10928, 0, 0}, Kind::StaplePicture, 10915},
+    {{"!PunchBitmap", 10929, 0, 0}, Kind::PunchPicture, 10917},
+    {{"!FoldBitmap", 10930, 0, 0}, Kind::FoldPicture, 10921},
 };
 
 constexpr TabRow kOptionsRows[] = {
@@ -321,11 +367,11 @@ constexpr TabRow kOptionsRows[] = {
     {{"$SaddleMargin", 11310, 0, 0}, Kind::CheckBox},
     {{"$SaddleMarginWidth", 11312, 11311, 0}, Kind::SaddleMarginSpin},
     {{"!EwsButton", ctl::kPrinterStatusButton, 0, 0}, Kind::PrinterStatusButton},
-    {{"!LayoutPreviewBitmap", 11315, 0, 0}, Kind::Picture, 0, LayoutChoice},
+    {{"!LayoutPreviewBitmap", 11315, 0, 0}, Kind::LayoutPreviewPicture},
 };
 
 constexpr TabRow kImageQualityRows[] = {
-    {{"!OutputModeBitmap", 12201, 0, 0}, Kind::StatePicture, 12203, OutputModeChoice},
+    {{"!OutputModeBitmap", 12201, 0, 0}, Kind::OutputModePicture, 12203},
     {{"KVOutputMode", 12203, 12202, 0}, Kind::Combo},
     {{"KVBrightness", 12205, 12204, 0}, Kind::Combo},
     {{"$GraphicsMode", 0, 0, 0}, Kind::GraphicsModeRadios},
@@ -352,8 +398,14 @@ Control* MakeControl(const TabRow& row, HWND page) {
     case Kind::PrinterStatusButton: return new PrinterStatusButton(d, page, 0);
     case Kind::SaddleMarginSpin: return new SaddleMarginSpin(d, page, 0, kSaddleMarginRange);
     case Kind::WebLinkPicture: return new WebLinkPicture(d, page);
-    case Kind::Picture: return new ChosenPicture(d, page, row.choose);
-    case Kind::StatePicture: return new ChosenStatePicture(d, page, row.command, row.choose);
+    case Kind::DevicePicture: return new DevicePicture(d, page);
+    case Kind::LayoutPreviewPicture: return new LayoutPreviewPicture(d, page);
+    case Kind::DuplexPicture: return new DuplexPicture(d, page, row.command);
+    case Kind::ColorModePicture: return new ColorModePicture(d, page, row.command);
+    case Kind::StaplePicture: return new StaplePicture(d, page, row.command);
+    case Kind::PunchPicture: return new PunchPicture(d, page, row.command);
+    case Kind::FoldPicture: return new FoldPicture(d, page, row.command);
+    case Kind::OutputModePicture: return new OutputModePicture(d, page, row.command);
   }
   return nullptr;
 }

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "features/feature_model.h"
-#include "features/mixed_sizes.h"
 #include "pages/controls.h"
 #include "pages/tab_dialogs.h"
 #include "pscommon/text/string_list.h"
@@ -26,41 +25,60 @@ bool Listed(std::span<const char* const> list, const char* option) {
 
 constexpr const char* kMixedStaples[] = {"None", "MixStapleSingle", "MixStapleDouble"};
 constexpr const char* kMixedPunches[] = {"None", "MixPunch"};
-// Both sizes of every pair the first page may take.
-constexpr auto kMixedPaperSizes = [] {
-  std::array<const char*, 2 * std::size(kMixedSizePairs)> sizes{};
-  std::size_t at = 0;
-  for (const MixedSizePair& pair : kMixedSizePairs) {
-    sizes[at++] = pair.larger;
-    sizes[at++] = pair.smaller;
-  }
-  return sizes;
-}();
+constexpr const char* kMixedPaperSizes[] = {"A3",      "B4",       "Tabloid",     "A4",          "B5",
+                                            "Letter",  "KV8-KAI",  "KV16-KAI",    "KV8-KAI-GCO", "KV16-KAI-GCO"};
+
+// First-page size and the size of the pages mixed with it.
+struct SizePair {
+  const char* first;
+  const char* mixed;
+};
+constexpr SizePair MixedPageSizePairs[] = {
+    {"A3", "A4"},           {"A4", "A3"},           {"B4", "B5"},           {"B5", "B4"},
+    {"Tabloid", "Letter"},  {"Letter", "Tabloid"},  {"KV8-KAI", "KV16-KAI"}, {"KV16-KAI", "KV8-KAI"},
+    {"KV8-KAI-GCO", "KV16-KAI-GCO"}, {"KV16-KAI-GCO", "KV8-KAI-GCO"},
+};
+static_assert(std::size(MixedPageSizePairs) == 10);
+
+struct ZFoldRow {
+  int paper_class;
+  const char* orientation;
+  const char* fold;
+};
+constexpr ZFoldRow ZFoldTable[] = {
+    {1, "Portrait", "ZFoldRight"},
+    {1, "Landscape", "ZFoldLeft"},
+    {2, "Portrait", "ZFoldRight"},
+    {2, "Landscape", "ZFoldRight"},
+};
 
 }  // namespace
 
+int MixedPaperClass(const char* page_size) {
+  static constexpr const char* kClassOne[] = {"A3", "B4", "Tabloid", "KV16-KAI", "KV16-KAI-GCO"};
+  static constexpr const char* kClassTwo[] = {"A4", "B5", "Letter", "KV8-KAI", "KV8-KAI-GCO"};
+  if (Listed(kClassOne, page_size)) return 1;
+  if (Listed(kClassTwo, page_size)) return 2;
+  return 0;
+}
+
+const char* MixedPartnerSize(const char* page_size) {
+  for (const SizePair& pair : MixedPageSizePairs)
+    if (Is(pair.first, page_size)) return pair.mixed;
+  return nullptr;
+}
+
 const char* ZFoldOptionFor(const char* page_size, const char* orientation) {
-  struct Row {
-    int paper_class;
-    const char* orientation;
-    const char* fold;
-  };
-  static constexpr Row kZFoldTable[] = {
-      {kMixedLargerClass, "Portrait", "ZFoldRight"},
-      {kMixedLargerClass, "Landscape", "ZFoldLeft"},
-      {kMixedSmallerClass, "Portrait", "ZFoldRight"},
-      {kMixedSmallerClass, "Landscape", "ZFoldRight"},
-  };
   const int paper_class = MixedPaperClass(page_size);
-  for (const Row& row : kZFoldTable)
+  for (const ZFoldRow& row : ZFoldTable)
     if (row.paper_class == paper_class && Is(row.orientation, orientation)) return row.fold;
   return nullptr;
 }
 
 namespace {
 
-// A combo that hides, while it lives, the options mixed sizes do not allow,
-// and shows them again when it goes.
+// The base of the dialog's combos: while it lives it hides the options
+// mixed sizes do not allow, and shows them again when it goes.
 class MixedFinishingCombo : public ComboControl {
  public:
   MixedFinishingCombo(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic,
@@ -95,10 +113,25 @@ class MixedFinishingCombo : public ComboControl {
   pscommon::StringList hidden_;
 };
 
+// "$UIStaple" with only the mixed staples and none.
+class MixedStapleCombo : public MixedFinishingCombo {
+ public:
+  MixedStapleCombo(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic)
+      : MixedFinishingCombo(descriptor, dialog, help_topic, kMixedStaples) {}
+};
+
+// "$UIPunch" with only the mixed punch and none.
+class MixedPunchCombo : public MixedFinishingCombo {
+ public:
+  MixedPunchCombo(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic)
+      : MixedFinishingCombo(descriptor, dialog, help_topic, kMixedPunches) {}
+};
+
 // The first page's size; 11217 names the size of the pages mixed with it.
 class MixedPageSizeCombo : public MixedFinishingCombo {
  public:
-  using MixedFinishingCombo::MixedFinishingCombo;
+  MixedPageSizeCombo(const ControlDescriptor& descriptor, HWND dialog, DWORD help_topic)
+      : MixedFinishingCombo(descriptor, dialog, help_topic, kMixedPaperSizes) {}
   INT_PTR Refresh() override {
     const INT_PTR answer = MixedFinishingCombo::Refresh();
     const char* partner = MixedPartnerSize(binding_->GetSelectedOption());
@@ -149,12 +182,12 @@ class MixedSizeDialog : public SubDialog {
  public:
   using SubDialog::SubDialog;
   bool CreateControls() override {
-    AddControl(new MixedFinishingCombo({"$UIStaple", 11204, 11203, 0}, window_, 11301, kMixedStaples));
-    AddControl(new MixedFinishingCombo({"$UIPunch", 11206, 11205, 0}, window_, 11302, kMixedPunches));
+    AddControl(new MixedStapleCombo({"$UIStaple", 11204, 11203, 0}, window_, 11301));
+    AddControl(new MixedPunchCombo({"$UIPunch", 11206, 11205, 0}, window_, 11302));
     AddControl(new ComboControl({"KVNumPunchHoles", 11208, 11207, 0}, window_, 11303));
     AddControl(new ZFoldCheckBox({"KVFold", 11209, 0, 0}, window_, 11304));
     AddControl(new ComboControl({"$ImageRotation", 11202, 11201, 0}, window_, 11305));
-    AddControl(new MixedPageSizeCombo({"PageSize", 11212, 11211, 0}, window_, 11307, kMixedPaperSizes));
+    AddControl(new MixedPageSizeCombo({"PageSize", 11212, 11211, 0}, window_, 11307));
     AddControl(new ComboControl({"%Orientation", 11214, 11213, 0}, window_, 11308));
     AddControl(new ComboControl({"$MixSizedOrientation", 11219, 11218, 0}, window_, 0));
     AddControl(new PictureControl({"$FeatureNone", 11221, 0, 0}, window_, 0, 11223));

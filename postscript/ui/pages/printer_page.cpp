@@ -24,6 +24,7 @@
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "vplat/user/prsht.h"
+#include "vplat/user/shell.h"
 
 namespace tamsui {
 namespace {
@@ -48,6 +49,8 @@ constexpr int kOwnerEdit = field::kOwnerNameEdit;
 
 // High-speed printing is offered where it takes something away.
 constexpr DWORD kSpeedCapabilities = pscommon::kCapabilityStoredJobs | pscommon::kCapabilityOwnerPassword;
+// The page's own topic, for the sheet's Help button.
+constexpr DWORD kPageHelpTopic = 10101;
 constexpr UINT kOwnerNameMessage = 23101;
 constexpr UINT kOwnerPasswordMessage = 23112;
 constexpr UINT kSpeedCaption = 20109;
@@ -75,6 +78,10 @@ struct PrinterPageState {
   bool initialising = true;
   WORD archive = 0;
   WCHAR address[32] = {};
+  // The stored address, or what the device query, the defaults or a hand
+  // change of the installable options made of it, goes back on OK; one that
+  // could not be read is left as it is.
+  bool address_known = false;
   bool processing_on = true;
   pscommon::PrinterDataStore store;
   WORD mode = 0;  // 0 administrator, 1 user
@@ -203,16 +210,22 @@ void UpdateOwnerControls(HWND page, PrinterPageState& state) {
   UpdatePasswordText(page, state);
 }
 
+// The control's text against its rule in the page's table; the rule's
+// message when it fails.
+bool ValidateDlgField(PrinterPageState& state, HWND page, WORD control, UINT message) {
+  return ValidateField(page, state.rules.data(), control, message);
+}
+
 bool ValidateOwnerFields(HWND page, PrinterPageState& state) {
   if (state.Current().owner_mode == kChoiceNone) return true;
   // The login name is shown, not entered: only an entered name is checked.
   const WORD choice = state.Current().owner_mode;
-  if ((choice == 1 || choice == 3) && !ValidateField(page, state.rules.data(), id::kOwnerEdit, kOwnerNameMessage)) {
+  if ((choice == 1 || choice == 3) && !ValidateDlgField(state, page, id::kOwnerEdit, kOwnerNameMessage)) {
     UpdateOwnerText(page, state);
     return false;
   }
   if (Has(state, pscommon::kCapabilityOwnerPassword) &&
-      !ValidateField(page, state.rules.data(), id::kPasswordEdit, kOwnerPasswordMessage)) {
+      !ValidateDlgField(state, page, id::kPasswordEdit, kOwnerPasswordMessage)) {
     UpdatePasswordText(page, state);
     return false;
   }
@@ -261,8 +274,15 @@ bool InitPrinterPageState(PrinterPageState& state, HANDLE printer) {
   } else if (Has(state, pscommon::kCapabilityJobOwner)) {
     (void)LoadOwnerRecords(state, false);
   }
-  DWORD size = sizeof state.address - sizeof(WCHAR);
-  if (!pscommon::GetNetAddress(printer, state.address, &size)) state.address[0] = 0;
+  // Up to 31 characters and the terminator: 64 bytes.
+  DWORD size = sizeof state.address;
+  if (pscommon::GetNetAddress(printer, state.address, &size)) {
+    state.address_known = true;
+  } else {
+    state.address[0] = 0;
+    // A missing value needs no room: it is known to be empty.
+    state.address_known = size == 0;
+  }
   // The component needs the plug-ins' own processing.
   state.processing_on = !state.store.IsPSFeatureDisabled(0) || state.component_in_use;
   return true;
@@ -436,6 +456,7 @@ bool FetchDeviceOptions(HWND page, PrinterPageState& state) {
   if (!FetchPrinterDeviceOptions(page, *state.uips, state.Context(), &answer)) return false;
   state.device_options = std::move(answer.entries);
   std::copy(std::begin(answer.address), std::end(answer.address), state.address);
+  state.address_known = true;
   SetDlgItemTextW(page, id::kAddress, state.address);
   for (const int control : {id::kAddressLabel, id::kAddress}) {
     ShowDlgItem(page, control, SW_SHOW);
@@ -448,7 +469,7 @@ bool OnOwnerChoice(HWND page, PrinterPageState& state, DWORD value) {
   AccountingDialogState& record = state.Current();
   if (value == record.owner_mode) return false;
   const bool entered = record.owner_mode == 1 || record.owner_mode == 3;
-  if (entered && !ValidateField(page, state.rules.data(), id::kOwnerEdit, kOwnerNameMessage)) {
+  if (entered && !ValidateDlgField(state, page, id::kOwnerEdit, kOwnerNameMessage)) {
     FillOwnerCombo(page, state);
     UpdateOwnerText(page, state);
     return false;
@@ -491,11 +512,15 @@ bool OnOwnerEdit(HWND page, PrinterPageState& state, WPARAM wParam, bool strict)
 INT_PTR OnPrinterPageCommand(HWND page, PrinterPageState& state, WPARAM wParam) {
   bool changed = false;
   switch (LOWORD(wParam)) {
+    default:
+      // Not one of the page's controls: the message is not handled here.
+      return 0;
     case id::kDefaults:
       state.initialising = true;
       SetFocus(GetDlgItem(page, id::kDefaults));
       (void)ResetPrinterPage(page, state);
       state.address[0] = 0;
+      state.address_known = true;
       ShowDeviceAddress(page, state);
       state.initialising = false;
       changed = true;
@@ -538,8 +563,6 @@ INT_PTR OnPrinterPageCommand(HWND page, PrinterPageState& state, WPARAM wParam) 
     case id::kPasswordEdit:
       if (HIWORD(wParam) == EN_CHANGE) changed = OnOwnerEdit(page, state, wParam, true);
       break;
-    default:
-      break;
   }
   if (changed && !state.initialising) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
   return 1;
@@ -576,7 +599,7 @@ bool SavePrinterPage(PrinterPageState& state, HANDLE printer) {
       WipeSecret(owner.password, sizeof owner.password);
     }
   }
-  if (!pscommon::SetNetAddress(printer, state.address)) return false;
+  if (state.address_known && !pscommon::SetNetAddress(printer, state.address)) return false;
   const bool processing = state.processing_on ? state.store.EnablePSFeature(0) : state.store.DisablePSFeature(0);
   return component && saved && processing;
 }
@@ -612,6 +635,9 @@ INT_PTR OnPrinterPageNotify(HWND page, PrinterPageState& state, const NMHDR* hea
         PS_LOG(Error, kContext, "The device's installed options could not be written.");
       state.device_options.clear();
       return 0;
+    case PSN_HELP:
+      HtmlHelpW(page, state.Context().help_file, HH_HELP_CONTEXT, kPageHelpTopic);
+      return 0;
     case PSN_SETACTIVE:
       // Coming to the page asks nothing of the user: only leaving it does.
       ShowDeviceAddress(page, state);
@@ -627,7 +653,24 @@ INT_PTR OnPrinterPageNotify(HWND page, PrinterPageState& state, const NMHDR* hea
   }
 }
 
+BOOL CALLBACK FindPageWithAddress(HWND window, LPARAM lParam) {
+  if (!GetDlgItem(window, id::kAddress)) return TRUE;
+  *reinterpret_cast<HWND*>(lParam) = window;
+  return FALSE;
+}
+
 }  // namespace
+
+bool ClearPrinterPageAddress(HWND sheet) {
+  HWND page = nullptr;
+  if (sheet) EnumChildWindows(sheet, &FindPageWithAddress, reinterpret_cast<LPARAM>(&page));
+  PrinterPageState* state = page ? StateOf(page) : nullptr;
+  if (!state) return false;
+  state->address[0] = 0;
+  state->address_known = true;
+  ShowDeviceAddress(page, *state);
+  return true;
+}
 
 INT_PTR CALLBACK PrinterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) return InitPrinterPage(page, reinterpret_cast<const PROPSHEETPAGEW*>(lParam));
@@ -636,13 +679,18 @@ INT_PTR CALLBACK PrinterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM 
     case WM_COMMAND:
       return state ? OnPrinterPageCommand(page, *state, wParam) : 0;
     case WM_DRAWITEM:
-      if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) DrawIconComboItem(*item);
-      return TRUE;
     case WM_MEASUREITEM:
-      if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) MeasureComboItem(*item);
-      return TRUE;
+      return HandleComboMessage(page, message, wParam, lParam, nullptr, nullptr, nullptr);
     case WM_NOTIFY:
       return state ? OnPrinterPageNotify(page, *state, reinterpret_cast<const NMHDR*>(lParam)) : 0;
+    case WM_HELP:
+    case WM_CONTEXTMENU: {
+      const HWND control = message == WM_HELP && lParam
+                               ? static_cast<HWND>(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle)
+                               : reinterpret_cast<HWND>(wParam);
+      if (state) (void)ShowControlHelp(state->Context().help_file, state->Context().help_table, control);
+      return 1;
+    }
     case WM_DESTROY:
       if (state) {
         auto* uips = reinterpret_cast<OEMUIPSPARAM*>(GetWindowLongPtrW(page, DWLP_USER));

@@ -111,6 +111,21 @@ class StartTimeControl : public Control {
   }
 };
 
+// Cancel of the secure and proof dialogs: a job cancelled without a user id
+// cannot stay a stored job; a job type fixed by the configuration keeps the
+// dialog open (false).
+bool CheckStoredJobUserId(HWND owner, FeatureModel* model) {
+  WCHAR saved[129] = {};
+  if (!model || !model->GetSavedText("$StoredJobUserId", saved, 128) || saved[0] != 0) return true;
+  if (model->HasConfigOverride("$JobType")) {
+    ShowResourceMessage(owner, MAKEINTRESOURCEW(kUserIdFixedMessage), MB_ICONWARNING);
+    return false;
+  }
+  ShowResourceMessage(owner, MAKEINTRESOURCEW(kJobTurnsNormalMessage), MB_ICONWARNING);
+  return true;
+}
+
+// The base of the three stored-job dialogs.
 class StoredJobDialog : public SubDialog {
  public:
   StoredJobDialog(OEMUIPSPARAM* param, DWORD help_topic, StoredJobKind kind)
@@ -129,31 +144,41 @@ class StoredJobDialog : public SubDialog {
   }
 
   INT_PTR OnCancel(MessageRecord& record) override {
-    if (kind_ != StoredJobKind::Delay && !MayCancel()) return 1;
+    if (kind_ != StoredJobKind::Delay && !CheckStoredJobUserId(window_, model_)) return 1;
     return SubDialog::OnCancel(record);
   }
 
  private:
-  // A job cancelled without a user id cannot stay a stored job: a job type
-  // fixed by the configuration keeps the dialog open.
-  bool MayCancel() {
-    WCHAR saved[129] = {};
-    if (!model_ || !model_->GetSavedText("$StoredJobUserId", saved, 128) || saved[0] != 0) return true;
-    if (model_->HasConfigOverride("$JobType")) {
-      ShowResourceMessage(window_, MAKEINTRESOURCEW(kUserIdFixedMessage), MB_ICONWARNING);
-      return false;
-    }
-    ShowResourceMessage(window_, MAKEINTRESOURCEW(kJobTurnsNormalMessage), MB_ICONWARNING);
-    return true;
-  }
-
   StoredJobKind kind_;
+};
+
+class SecurePrintDialog : public StoredJobDialog {
+ public:
+  SecurePrintDialog(OEMUIPSPARAM* param, DWORD help_topic)
+      : StoredJobDialog(param, help_topic, StoredJobKind::Secure) {}
+};
+
+class ProofPrintDialog : public StoredJobDialog {
+ public:
+  ProofPrintDialog(OEMUIPSPARAM* param, DWORD help_topic) : StoredJobDialog(param, help_topic, StoredJobKind::Proof) {}
+};
+
+class DelayedPrintDialog : public StoredJobDialog {
+ public:
+  DelayedPrintDialog(OEMUIPSPARAM* param, DWORD help_topic)
+      : StoredJobDialog(param, help_topic, StoredJobKind::Delay) {}
 };
 
 }  // namespace
 
 SubDialog* NewStoredJobDialog(OEMUIPSPARAM* param, StoredJobKind kind, DWORD help_topic) {
-  return kind == StoredJobKind::None ? nullptr : new StoredJobDialog(param, help_topic, kind);
+  switch (kind) {
+    case StoredJobKind::Secure: return new SecurePrintDialog(param, help_topic);
+    case StoredJobKind::Proof: return new ProofPrintDialog(param, help_topic);
+    case StoredJobKind::Delay: return new DelayedPrintDialog(param, help_topic);
+    case StoredJobKind::None: return nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace tamsui

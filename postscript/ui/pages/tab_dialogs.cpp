@@ -61,8 +61,8 @@ bool OpenPrinterWebPage(OEMUIPSPARAM* param, HWND owner) {
   if (!PrepareDeviceQuery(param->hPrinter, owner, device_mode::kWebPage, &request)) return false;
   const pscommon::DeviceCommHandle device = OpenQueryDevice(request, params);
   if (!device) return false;
-  char address[256] = {};
-  const DWORD failed = pscommon::DeviceCommGetValueString(device, kvzadc::kNetworkAddress, 0, address, sizeof address);
+  char address[kvzadc::kValueStringBytes] = {};
+  const DWORD failed = pscommon::DeviceCommGetValueString(device, kvzadc::kNetworkAddress, 0, address);
   CloseQueryDevice(device);
   if (failed || !address[0]) return false;
   // The address is the device's word: only a plain address or host name

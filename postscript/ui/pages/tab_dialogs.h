@@ -31,8 +31,15 @@ SubDialog* NewMixedSizeDialog(OEMUIPSPARAM* param, DWORD help_topic);
 // The printer type the sheet's private settings name; false without them.
 [[nodiscard]] bool SheetPrinterType(const OEMUIPSPARAM* param, WORD* type);
 
+// The mixed-size dialog's own class of a first page's size: 1 for "A3",
+// "B4", "Tabloid", "KV16-KAI", "KV16-KAI-GCO", 2 for "A4", "B5", "Letter",
+// "KV8-KAI", "KV8-KAI-GCO", 0 for any other (exact; null is none).
+int MixedPaperClass(const char* page_size);
+// The size of the pages mixed with a first page of `page_size`, by
+// MixedPageSizePairs; null when it has no partner.
+const char* MixedPartnerSize(const char* page_size);
 // The Z-fold the mixed-size dialog chooses for a first page's size and
-// orientation (the size's class of features/mixed_sizes.h); null for none.
+// orientation, by ZFoldTable over MixedPaperClass; null for none.
 const char* ZFoldOptionFor(const char* page_size, const char* orientation);
 
 // Asks the printer for its network address and opens its web page; false

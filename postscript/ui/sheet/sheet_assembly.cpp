@@ -23,21 +23,7 @@
 namespace tamsui {
 namespace {
 
-constexpr DWORD kNoTopic = static_cast<DWORD>(-1);
 constexpr int kSheetTextChars = 512;
-
-// The control-to-topic table of the printer page, ended by {0, 0}.
-constexpr HelpPair kHelpTable[] = {
-    {10000, 10000}, {10001, 10001}, {10002, 10002}, {10003, 10003}, {10113, 10004},   {10111, 10005},
-    {10112, 10005}, {10102, 10102}, {10103, 10102}, {10104, 10107}, {10107, 10103},   {10109, kNoTopic},
-    {10108, 10103}, {10110, 10103}, {10114, 10108}, {10201, 10401}, {10202, 10402},   {10203, 10403},
-    {10204, 10403}, {10205, 10404}, {10206, 10404}, {10303, 10404}, {10207, 10405},   {10208, 10405},
-    {10209, 10406}, {10210, 10406}, {10212, 10407}, {10214, 10407}, {10211, 10408},   {10213, 10408},
-    {10215, 10409}, {10217, 10410}, {10216, 10411}, {10301, 10412}, {10302, 10413},   {10004, kNoTopic},
-    {10604, 10500}, {10606, 10501}, {10605, 10502}, {10601, kNoTopic}, {10602, kNoTopic}, {10603, kNoTopic},
-    {10004, kNoTopic}, {10702, kNoTopic}, {10701, kNoTopic}, {0, 0},
-};
-static_assert(std::size(kHelpTable) == 46, "45 pairs and the end");
 
 // What the latest CommonUIProp remembered of the host's tree, read when the
 // next sheet is set up.
@@ -217,16 +203,6 @@ LONG HandleSheets(PPROPSHEETUI_INFO info, LPARAM lParam, IPrintCoreUI2* core, Sh
   }
 }
 
-struct FindPrinterPage {
-  HWND page = nullptr;
-};
-
-BOOL CALLBACK FindPageWithAddress(HWND window, LPARAM lParam) {
-  if (!GetDlgItem(window, 10112)) return TRUE;
-  reinterpret_cast<FindPrinterPage*>(lParam)->page = window;
-  return FALSE;
-}
-
 }  // namespace
 
 bool HandleCommonUIProp(DWORD mode, OEMCUIPPARAM* param, IPrintCoreUI2* core) {
@@ -340,8 +316,7 @@ LONG APIENTRY DeviceItemCallback(PCPSUICBPARAM param, OEMCUIPPARAM* oem) {
   const OPTITEM* item = param->pCurItem;
   const auto* data = item ? reinterpret_cast<const HOSTITEMDATA*>(item->UserData) : nullptr;
   if (data && data->pszKeyword && IsPpdFeatureKeyword(oem->hPrinter, data->pszKeyword)) {
-    FindPrinterPage found;
-    EnumChildWindows(GetParent(param->hDlg), &FindPageWithAddress, reinterpret_cast<LPARAM>(&found));
+    (void)ClearPrinterPageAddress(GetParent(param->hDlg));
   }
   return 1;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ui_fixture.h"
+#include "vplat/launch_services.h"
 #include "vplat/user.h"
+#include "vplat/user/driver.h"
 
 namespace tamsui_test {
 namespace {
@@ -42,9 +44,12 @@ TEST_F(SheetTest, TheAboutDialogShowsTheProductAndVersionsAndListsTheDriversFile
   std::vector<std::u16string> files;
   bool home_enabled = false, second_visible = true;
   int about_waits = 0;
+  std::vector<HANDLE> details_contexts;
+  std::vector<vplat::LaunchRecord> help;
   const auto about = [&](HWND dialog) {
     const int id = vplat::ui::dialog_template_id(dialog);
     if (id == 10700) {
+      details_contexts = vplat::active_contexts();
       files = ListOf(GetDlgItem(dialog, 10701));
       EXPECT_TRUE(vplat::ui::save_png(dialog, pictures / "version_details.png"));
       return vplat::ui::click(GetDlgItem(dialog, 10000));
@@ -56,6 +61,11 @@ TEST_F(SheetTest, TheAboutDialogShowsTheProductAndVersionsAndListsTheDriversFile
       home_enabled = IsWindowEnabled(GetDlgItem(dialog, 10604));
       second_visible = IsWindowVisible(GetDlgItem(dialog, 10605));
       EXPECT_TRUE(vplat::ui::save_png(dialog, pictures / "about_dialog.png"));
+      // Help on the home page button and on the logo, which has no topic.
+      vplat::clear_launches();
+      EXPECT_TRUE(vplat::ui::right_click(GetDlgItem(dialog, 10604)));
+      EXPECT_TRUE(vplat::ui::right_click(GetDlgItem(dialog, 10603)));
+      help = vplat::launches();
       return vplat::ui::click(GetDlgItem(dialog, 10606));
     }
     return vplat::ui::click(GetDlgItem(dialog, 10000));
@@ -84,6 +94,16 @@ TEST_F(SheetTest, TheAboutDialogShowsTheProductAndVersionsAndListsTheDriversFile
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(files[i].starts_with(names[i])) << i;
   EXPECT_EQ(files.back(), u"");
   EXPECT_EQ(about_waits, 2);
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].kind, vplat::LaunchRecord::Kind::kHtmlHelp);
+  EXPECT_EQ(help[0].command, static_cast<UINT>(HH_HELP_CONTEXT));
+  EXPECT_EQ(help[0].data, 10500u);
+  EXPECT_TRUE(help[0].file.ends_with(u"tamsfr.chm"));
+  // The details ran inside the plug-in's own activation context.
+  const HANDLE plugin_context = PluginActivationContext();
+  ASSERT_NE(plugin_context, nullptr);
+  ASSERT_FALSE(details_contexts.empty());
+  EXPECT_EQ(details_contexts.back(), plugin_context);
 }
 
 }  // namespace

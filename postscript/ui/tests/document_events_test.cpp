@@ -23,6 +23,7 @@
 #include "pscommon/printerdata/printer_data_store.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "ui_fixture.h"
+#include "vplat/launch_services.h"
 #include "jobacct/job_account_input.h"
 #include "vplat/com/com_services.h"
 #include "vplat/fault.h"
@@ -231,7 +232,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     ASSERT_NE(job.find("%!PS"), std::string::npos);
     EXPECT_EQ(job.substr(0, job.find("%!PS")), c.header);
     if (std::string_view(c.what) == "secure, no user, Yes" && vplat::testing::HaveGhostscript())
-      EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 2);
+      EXPECT_EQ(RenderPages(job, "secure_job_printed_normally"), 4);  // two collated copies of two pages
   }
 }
 
@@ -498,6 +499,7 @@ TEST_F(OwnerPromptTest, WhatTheUserEntersAtTheStartGoesWithTheJob) {
   std::filesystem::create_directories(pictures);
   std::vector<int> templates;
   bool billing_hidden = false, ok_enabled_when_empty = true;
+  std::vector<vplat::LaunchRecord> help;
   int waits = 0;
   vplat::ui::ScopedModalScript script([&](HWND dialog) {
     const int id = vplat::ui::dialog_template_id(dialog);
@@ -515,6 +517,10 @@ TEST_F(OwnerPromptTest, WhatTheUserEntersAtTheStartGoesWithTheJob) {
       case 1:
         EXPECT_TRUE(vplat::ui::type(GetDlgItem(dialog, 10208), u"pw1234"));
         EXPECT_TRUE(vplat::ui::save_png(dialog, pictures / "owner_prompt.png"));
+        // Help on the owner's name shows its topic.
+        vplat::clear_launches();
+        EXPECT_TRUE(vplat::ui::right_click(GetDlgItem(dialog, 10303)));
+        help = vplat::launches();
         return vplat::ui::click(GetDlgItem(dialog, 10000));
       default:
         return false;
@@ -525,6 +531,9 @@ TEST_F(OwnerPromptTest, WhatTheUserEntersAtTheStartGoesWithTheJob) {
   EXPECT_EQ(waits, 2);
   EXPECT_TRUE(billing_hidden);
   EXPECT_FALSE(ok_enabled_when_empty);
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].kind, vplat::LaunchRecord::Kind::kHtmlHelp);
+  EXPECT_EQ(help[0].data, 10404u);
   EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{
                             u"Mot de passe incorrect. Sélectionnez un élément comprenant entre 4 et 12 caractères."}));
   ASSERT_NE(job.find("%!PS"), std::string::npos);

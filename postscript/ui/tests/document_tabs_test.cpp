@@ -149,9 +149,10 @@ TEST_F(DocumentTabsTest, TheTabsFollowTheTreeSheetAndTheChoicesOnThemReachTheRen
                                               (dir / "page-%d.png").string() + " " + (dir / "job.ps").string(),
                                           output));
   EXPECT_EQ(output, "");
-  // A5 at 36 dpi: 420 x 595 points are 210 x 298 pixels.
+  // A5 at 36 dpi: 420 x 595 points are 210 x 298 pixels. Four pages a
+  // sheet: the two pages share one.
   EXPECT_EQ(PngSize(dir / "page-1.png"), std::make_pair(210, 298));
-  EXPECT_TRUE(std::filesystem::exists(dir / "page-2.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "page-2.png"));
 }
 
 std::u16string ItemText(HWND dialog, int id) {
@@ -406,10 +407,7 @@ TEST_F(FinisherTest, TheMixedSizeDialogOffersOnlyMixedFinishingWhileItIsOpen) {
   EXPECT_EQ(partner, u"A4");
   EXPECT_EQ(after, before);
   // The dialog ran inside the plug-in's own activation context.
-  HANDLE plugin_context = nullptr;
-  for (const auto& record : vplat::activation_records())
-    if (record.event == vplat::ActivationRecord::Event::kCreate && record.source.ends_with(u"tamsui.dll"))
-      plugin_context = record.context;
+  const HANDLE plugin_context = PluginActivationContext();
   ASSERT_NE(plugin_context, nullptr);
   ASSERT_FALSE(active.empty());
   EXPECT_EQ(active.back(), plugin_context);

@@ -26,7 +26,7 @@ std::string Line(std::size_t index, const OptionRow& row) {
   return std::to_string(index) + " " + key + " " + std::to_string(row.level) + " " + type + (row.shown ? "*" : "");
 }
 
-TEST(OptionRows, EveryRowHasItsKeywordLevelTypeAndPlace) {
+TEST(OptionRowTable, EveryRowHasItsKeywordLevelTypeAndPlace) {
   // Index, keyword or group name, level, type (G group, L list, N number,
   // T text, B button), and * for a row of the visible tree.
   const std::vector<std::string> expected = {
@@ -168,7 +168,7 @@ TEST(OptionRows, EveryRowHasItsKeywordLevelTypeAndPlace) {
       "135 $ColorDensity_YellowMiddle 2 N",
       "136 $ColorDensity_YellowHigh 2 N",
   };
-  const auto rows = tamsui::OptionRows();
+  const auto rows = tamsui::OptionRowTable();
   ASSERT_EQ(expected.size(), rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(expected[i], Line(i, rows[i]));
 }
@@ -180,7 +180,7 @@ std::string Options(const OptionRow& row) {
   return out;
 }
 
-TEST(OptionRows, TheTellingRowsCarryTheirNamesTopicsAndOptions) {
+TEST(OptionRowTable, TheTellingRowsCarryTheirNamesTopicsAndOptions) {
   struct Case {
     std::size_t row;
     DWORD name;
@@ -212,7 +212,7 @@ TEST(OptionRows, TheTellingRowsCarryTheirNamesTopicsAndOptions) {
       {123, 22602, 11602, "Black/22606/0 Cyan/22607/0 Magenta/22608/0 Yellow/22609/0 "},
       {133, 22605, 11605, "/0/0 /0/6 "},
   };
-  const auto rows = tamsui::OptionRows();
+  const auto rows = tamsui::OptionRowTable();
   for (const Case& c : cases) {
     SCOPED_TRACE(Line(c.row, rows[c.row]));
     EXPECT_EQ(c.name, rows[c.row].name_id);
@@ -238,13 +238,13 @@ TEST(OptionRows, TheTellingRowsCarryTheirNamesTopicsAndOptions) {
   EXPECT_EQ(21408u, rows[55].push_button->text_id);
 }
 
-TEST(OptionRows, TheCandidatesAndTheExcludedFeatures) {
-  const auto candidates = tamsui::CandidateKeywords();
+TEST(OptionRowTable, TheCandidatesAndTheExcludedFeatures) {
+  const auto candidates = tamsui::CandidateKeywordList();
   ASSERT_EQ(63u, candidates.size());
   EXPECT_EQ(std::string_view("#Copies"), candidates.front());
   EXPECT_EQ(std::string_view("!OutputModeBitmap"), candidates[42]);
   EXPECT_EQ(std::string_view("$ColorBalanceTarget"), candidates.back());
-  const auto excluded = tamsui::ExcludedFeatures();
+  const auto excluded = tamsui::ExcludedFeatureList();
   EXPECT_EQ((std::vector<std::string_view>{"Resolution", "PageRegion", "LeadingEdge"}),
             std::vector<std::string_view>(excluded.begin(), excluded.end()));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/accounting_state.h"
+#include "core/device_query.h"
 #include "core/field_rules.h"
 #include "core/resource_ids.h"
 #include "pages/device_options.h"
@@ -24,6 +25,7 @@
 #include "pscommon/printerdata/printer_values.h"
 #include "sample_printer.h"
 #include "ui_fixture.h"
+#include "vplat/launch_services.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
@@ -724,6 +726,30 @@ TEST_F(PrinterPageDeviceTest, OnlyAUserWhoMayChangeThePrinterAsksTheDevice) {
   }
 }
 
+TEST_F(PrinterPageDeviceTest, AnAddressOfThirtyOneCharactersIsShownAndKeptOnOk) {
+  const std::u16string address = u"printer-7400.floor2.example.org";
+  ASSERT_EQ(address.size(), 31u);
+  ASSERT_TRUE(pscommon::SetNetAddress(printer_, address.c_str()));
+  std::u16string shown;
+  EXPECT_EQ(CPSUI_OK, Device({
+                          choose_tab(u"Configuration"),
+                          OnPage([&](HWND page) {
+                            WCHAR text[64] = {};
+                            GetDlgItemTextW(page, 10112, text, 64);
+                            shown = text;
+                            const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);
+                            std::filesystem::create_directories(pictures);
+                            EXPECT_TRUE(ui::save_png(page, pictures / "printer_page_long_address.png"));
+                          }),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_EQ(shown, address);
+  WCHAR kept[33] = {};
+  DWORD size = sizeof kept;
+  ASSERT_TRUE(pscommon::GetNetAddress(printer_, kept, &size));
+  EXPECT_EQ(std::u16string(kept), address);
+}
+
 // A device that does not answer leaves the page and the printer as they
 // were, without a message.
 TEST_F(PrinterPageDeviceTest, ADeviceThatDoesNotAnswerChangesNothing) {
@@ -788,6 +814,56 @@ TEST_F(PrinterPageTest, TheDevicesOptionsAreWrittenIntoTheHostsRecords) {
 }
 
 // Without the host's data nothing is written.
+TEST_F(PrinterPageTest, HelpOnAControlShowsItsTopicAndAnUnknownCommandIsLeftAlone) {
+  std::vector<vplat::LaunchRecord> help;
+  LRESULT unknown = -1;
+  EXPECT_EQ(CPSUI_CANCEL, Device({
+                              choose_tab(u"Configuration"),
+                              OnPage([&](HWND page) {
+                                vplat::clear_launches();
+                                // The defaults button, then the owner choice.
+                                EXPECT_TRUE(vplat::ui::right_click(GetDlgItem(page, 10002)));
+                                EXPECT_TRUE(vplat::ui::right_click(GetDlgItem(page, 10204)));
+                                // The sheet's Help button asks the page for its own topic.
+                                NMHDR notice{GetParent(page), 0, PSN_HELP};
+                                SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+                                help = vplat::launches();
+                                unknown = SendMessageW(page, WM_COMMAND, MAKEWPARAM(4242, BN_CLICKED), 0);
+                              }),
+                              click_button(u"Cancel"),
+                          }));
+  ASSERT_EQ(help.size(), 3u);
+  EXPECT_EQ(help[0].data, 10002u);
+  EXPECT_EQ(help[1].data, 10403u);
+  EXPECT_EQ(help[2].data, 10101u);
+  for (const auto& launch : help) {
+    EXPECT_EQ(launch.kind, vplat::LaunchRecord::Kind::kHtmlHelp);
+    EXPECT_EQ(launch.command, static_cast<UINT>(HH_HELP_CONTEXT));
+    EXPECT_TRUE(launch.file.ends_with(u"tamsfr.chm"));
+  }
+  EXPECT_EQ(unknown, 0);
+}
+
+TEST_F(PrinterPageTest, TheWebPageQueryTriesTheStoredAddressUpToThirtyOneCharacters) {
+  const struct {
+    std::u16string stored;
+    std::string tried;
+  } cases[] = {
+      {u"192.168.10.200", "192.168.10.200"},
+      {u"printer-7400.example.org", "printer-7400.example.org"},
+      {u"printer-7400.floor2.example.org", "printer-7400.floor2.example.org"},
+      // Longer than the request's 31 bytes: none is tried.
+      {u"printer-7400.floor2.example.org.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.stored));
+    ASSERT_TRUE(pscommon::SetNetAddress(printer_, c.stored.c_str()));
+    tamsui::DeviceConnectionRequest request;
+    ASSERT_TRUE(tamsui::PrepareDeviceQuery(printer_, nullptr, 2, &request));
+    EXPECT_EQ(std::string(request.web_server), c.tried);
+  }
+}
+
 TEST_F(PrinterPageTest, WithoutTheHostsOptionsNothingIsWritten) {
   ASSERT_EQ(ERROR_SUCCESS, DeletePrinterDataW(printer_, w(u"FeatureKeywordSize")));
   ASSERT_EQ(ERROR_SUCCESS, DeletePrinterDataW(printer_, w(u"FeatureKeyword")));

@@ -50,7 +50,7 @@ struct Held {
 
 bool Holds(const std::string& conditions, const std::string& values, Reason* reason = nullptr) {
   Held held(values);
-  return Evaluate(ParseConditions(conditions), held.values, reason);
+  return EvaluateConditions(ParseConditions(conditions), held.values, reason);
 }
 
 TEST(RuleConditionsTest, OrChainsBindBeforeAndAndGroupsAreAlternatives) {
@@ -194,12 +194,12 @@ TEST(ConstraintTableTest, EveryRowConstrainsItsOptionsWhileItsConditionsHold) {
       {53, "%PagePerSheet", "6", "4", {"%OutputFormat=Portability"}, {"%OutputFormat=Speed"}},
       {54, "%OutputFormat", "Portability", "Speed", {"%PagePerSheet=2"}, {"%PagePerSheet=4"}},
   };
-  const std::vector<Constraint>& table = ConstraintTable();
+  const std::vector<ConstraintRow>& table = PluginConstraintTable();
   ASSERT_EQ(55u, table.size());
   ASSERT_EQ(table.size(), cases.size());
   for (const ConstraintCase& c : cases) {
     SCOPED_TRACE("row " + std::to_string(c.row));
-    const Constraint& row = table[c.row];
+    const ConstraintRow& row = table[c.row];
     EXPECT_EQ(c.keyword, row.keyword);
     auto constrains = [&](const char* option) {
       const bool listed = std::find(row.options.begin(), row.options.end(), option) != row.options.end();
@@ -210,11 +210,11 @@ TEST(ConstraintTableTest, EveryRowConstrainsItsOptionsWhileItsConditionsHold) {
     EXPECT_EQ(c.message, row.message);
     for (const char* values : c.holds) {
       Held held(values);
-      EXPECT_TRUE(Evaluate(row.conditions, held.values)) << values;
+      EXPECT_TRUE(EvaluateConditions(row.conditions, held.values)) << values;
     }
     for (const char* values : c.fails) {
       Held held(values);
-      EXPECT_FALSE(Evaluate(row.conditions, held.values)) << values;
+      EXPECT_FALSE(EvaluateConditions(row.conditions, held.values)) << values;
     }
   }
 }
@@ -239,7 +239,7 @@ std::string ActionText(const std::vector<Action>& actions) {
   return text;
 }
 
-bool Changes(const Condition& change, const char* value) {
+bool Changes(const RuleCondition& change, const char* value) {
   if (value[0] == '#') {
     const LONG number = std::stol(value + 1);
     return ChangeMatches(change, nullptr, &number);
@@ -454,11 +454,11 @@ TEST(DependencyRuleTableTest, EveryRuleFiresForItsChangeWhileItsConditionsHold) 
     EXPECT_FALSE(Changes(rule.change, c.other));
     for (const char* values : c.holds) {
       Held held(values);
-      EXPECT_TRUE(Evaluate(rule.conditions, held.values)) << values;
+      EXPECT_TRUE(EvaluateConditions(rule.conditions, held.values)) << values;
     }
     for (const char* values : c.fails) {
       Held held(values);
-      EXPECT_FALSE(Evaluate(rule.conditions, held.values)) << values;
+      EXPECT_FALSE(EvaluateConditions(rule.conditions, held.values)) << values;
     }
     EXPECT_EQ(c.actions, ActionText(rule.actions));
   }

@@ -122,11 +122,12 @@ TEST(MixedSizeTablesTest, TheFirstPagesSizeGivesItsPartnerAndItsZFold) {
   } cases[] = {
       {"A3", "Portrait", 1, "A4", "ZFoldRight"},     {"B4", "Landscape", 1, "B5", "ZFoldLeft"},
       {"A4", "Landscape", 2, "A3", "ZFoldRight"},    {"Letter", "Portrait", 2, "Tabloid", "ZFoldRight"},
-      // 8-kai is the larger sheet, folded like A3; 16-kai the smaller.
-      {"KV8-KAI", "Landscape", 1, "KV16-KAI", "ZFoldLeft"},
-      {"KV16-KAI", "Landscape", 2, "KV8-KAI", "ZFoldRight"},
-      {"KV8-KAI-GCO", "Landscape", 1, "KV16-KAI-GCO", "ZFoldLeft"},
-      {"KV16-KAI-GCO", "Portrait", 2, "KV8-KAI-GCO", "ZFoldRight"},
+      // The dialog's own classes put 16-kai with A3 and 8-kai with A4, unlike
+      // the classes of the staple and punch rules.
+      {"KV8-KAI", "Landscape", 2, "KV16-KAI", "ZFoldRight"},
+      {"KV16-KAI", "Landscape", 1, "KV8-KAI", "ZFoldLeft"},
+      {"KV8-KAI-GCO", "Landscape", 2, "KV16-KAI-GCO", "ZFoldRight"},
+      {"KV16-KAI-GCO", "Portrait", 1, "KV8-KAI-GCO", "ZFoldRight"},
       {"A5", "Portrait", 0, nullptr, nullptr},       {"a3", "Portrait", 0, nullptr, nullptr},
       {"A3", "RotatedLandscape", 1, "A4", nullptr},  {nullptr, "Portrait", 0, nullptr, nullptr},
   };
@@ -136,6 +137,13 @@ TEST(MixedSizeTablesTest, TheFirstPagesSizeGivesItsPartnerAndItsZFold) {
     EXPECT_STREQ(tamsui::MixedPartnerSize(c.size), c.partner);
     EXPECT_STREQ(tamsui::ZFoldOptionFor(c.size, c.orientation), c.fold);
   }
+}
+
+TEST(MixedSizeTablesTest, TheRulesClassesKeep8KaiWithA3) {
+  EXPECT_EQ(tamsui::MixedSizeList(tamsui::MixedSizes::A3Class), "A3,B4,Tabloid,KV8-KAI,KV8-KAI-GCO");
+  EXPECT_EQ(tamsui::MixedSizeList(tamsui::MixedSizes::A4Class), "A4,B5,Letter,KV16-KAI,KV16-KAI-GCO");
+  EXPECT_EQ(tamsui::MixedSizeList(tamsui::MixedSizes::Both),
+            "A3,B4,Tabloid,KV8-KAI,KV8-KAI-GCO,A4,B5,Letter,KV16-KAI,KV16-KAI-GCO");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "pscommon/module/module.h"
 #include "sample_printer.h"
 #include "snmp_agent.h"
+#include "vplat/launch_services.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "system_modules.h"
@@ -195,6 +196,14 @@ Step SavePicture(const char* file) {
     std::string error;
     EXPECT_TRUE(vplat::ui::save_png(frame, pictures / file, &error)) << error;
   };
+}
+
+HANDLE PluginActivationContext() {
+  HANDLE plugin_context = nullptr;
+  for (const auto& record : vplat::activation_records())
+    if (record.event == vplat::ActivationRecord::Event::kCreate && record.source.ends_with(u"tamsui.dll"))
+      plugin_context = record.context;
+  return plugin_context;
 }
 
 }  // namespace tamsui_test

@@ -91,4 +91,8 @@ Step ExpandItem(const char16_t* text);
 // Saves the sheet's picture under the tests' picture folder.
 Step SavePicture(const char* file);
 
+// The activation context the plug-in made from its own module; null when
+// it made none.
+HANDLE PluginActivationContext();
+
 }  // namespace tamsui_test

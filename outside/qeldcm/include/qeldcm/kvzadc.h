@@ -13,6 +13,7 @@
 // drivers were written for takes none and fills up to 256 bytes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vplat/windows.h"
@@ -29,7 +30,10 @@ using SetAttributeProc = DWORD (*)(DeviceHandle device, const char* name, const 
 using GetValueBooleanProc = DWORD (*)(DeviceHandle device, const char* name, WORD index, WORD* value);
 using GetValueIntegerProc = DWORD (*)(DeviceHandle device, const char* name, WORD index, LONG* value);
 using GetValueUIntegerProc = DWORD (*)(DeviceHandle device, const char* name, WORD index, DWORD* value);
-using GetValueStringProc = DWORD (*)(DeviceHandle device, const char* name, WORD index, char* buffer, DWORD size);
+// The text into the caller's buffer of kValueStringBytes bytes: at most 255
+// bytes and the terminator.
+inline constexpr std::size_t kValueStringBytes = 256;
+using GetValueStringProc = DWORD (*)(DeviceHandle device, const char* name, WORD index, char* buffer);
 
 inline constexpr const char* kOpenDevice = "KVZADC_OpenDevice";
 inline constexpr const char* kCloseDevice = "KVZADC_CloseDevice";

@@ -1,6 +1,7 @@
 // The host's feature list over a PPD, and loading a PPD from the machine.
 #include "pshost/core/features.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -44,6 +45,11 @@ constexpr SyntheticRow kSynthetic[] = {
      "False"},
     {Synthetic::kCustomPageSize, "%CustomPageSize", u"Custom Page Size", {}, {}, ""},
 };
+
+// The colour-mode feature's keyword ends with one of these; its grey
+// options go by one of the other names.
+constexpr std::string_view kColorModeKeywords[] = {"ColorModel", "ColorMode"};
+constexpr std::string_view kMonochromeOptions[] = {"Gray", "Grayscale", "Black", "Mono", "Monochrome", "BlackWhite"};
 
 HostFeature from_ppd(const PpdFeature& f, const Ppd& ppd) {
   HostFeature h;
@@ -103,11 +109,49 @@ std::u16string FeatureSet::nickname() const { return Ppd::decode_translation(ppd
 
 int FeatureSet::resolution() const {
   const HostFeature* r = find("Resolution");
-  const int dpi = r ? std::atoi(r->default_option.c_str()) : 0;
-  return dpi > 0 && dpi <= 2400 ? dpi : 600;
+  const int dpi = r ? resolution_of(r->default_option).first : 0;
+  return dpi > 0 ? dpi : 600;
+}
+
+const HostFeature* FeatureSet::color_mode() const {
+  for (const HostFeature* f : slots_) {
+    if (f->installable) continue;
+    const bool named = std::any_of(std::begin(kColorModeKeywords), std::end(kColorModeKeywords), [&](std::string_view k) {
+      return f->keyword.size() >= k.size() && f->keyword.compare(f->keyword.size() - k.size(), k.size(), k) == 0;
+    });
+    if (named && std::any_of(f->options.begin(), f->options.end(),
+                             [](const HostOption& o) { return is_monochrome_option(o.keyword); }))
+      return f;
+  }
+  return nullptr;
 }
 
 bool is_off_option(std::string_view option) { return option == "None" || option == "False" || option == "Off"; }
+
+bool is_monochrome_option(std::string_view option) {
+  return std::find(std::begin(kMonochromeOptions), std::end(kMonochromeOptions), option) != std::end(kMonochromeOptions);
+}
+
+std::pair<int, int> resolution_of(std::string_view option) {
+  // Digits, optionally "x" and digits, then "dpi".
+  auto number = [&](std::size_t& i) {
+    int v = 0;
+    const std::size_t start = i;
+    while (i < option.size() && option[i] >= '0' && option[i] <= '9' && i - start < 5) v = v * 10 + (option[i++] - '0');
+    return i > start ? v : -1;
+  };
+  std::size_t i = 0;
+  const int x = number(i);
+  int y = x;
+  if (i < option.size() && option[i] == 'x') {
+    ++i;
+    y = number(i);
+  }
+  // A resolution the device could not have is not taken.
+  auto sane = [](int v) { return v >= 72 && v <= 2400; };
+  if (option.substr(std::min(i, option.size())) != "dpi" || !sane(x) || !sane(y)) return {0, 0};
+  return {x, y};
+}
 
 std::shared_ptr<const FeatureSet> load_feature_set(std::u16string_view ppd_path) {
   const std::u16string path(ppd_path);

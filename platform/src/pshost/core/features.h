@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pshost/core/ppd.h"
@@ -72,6 +73,10 @@ class FeatureSet {
   bool color_device() const;
   std::u16string nickname() const;
   int resolution() const;  // dots per inch of the default Resolution, 600 when unknown
+  // The PPD feature that chooses between colour and grey output (the
+  // standard "ColorModel" or a maker's "...ColorMode" with a grey option),
+  // or null.
+  const HostFeature* color_mode() const;
 
  private:
   Ppd ppd_;
@@ -86,5 +91,12 @@ std::shared_ptr<const FeatureSet> load_feature_set(std::u16string_view ppd_path)
 
 // Whether an option counts as "off" for a constraint that names no option.
 bool is_off_option(std::string_view option);
+
+// Whether an option of the colour-mode feature gives grey output.
+bool is_monochrome_option(std::string_view option);
+
+// The dots per inch a Resolution option names ("600dpi", "600x1200dpi"):
+// {x, y}, or {0, 0} when it names none.
+std::pair<int, int> resolution_of(std::string_view option);
 
 }  // namespace vplat::pshost

@@ -20,6 +20,12 @@ bool has_control(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+bool is_font_name(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+  });
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (is_blank(s.front()) || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (is_blank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
@@ -160,6 +166,8 @@ const PpdFeature* Ppd::feature(std::string_view keyword) const {
   return nullptr;
 }
 
+bool Ppd::has_font(std::string_view name) const { return std::find(fonts.begin(), fonts.end(), name) != fonts.end(); }
+
 std::string Ppd::attribute(std::string_view keyword) const {
   auto it = attributes.find(keyword);
   return it == attributes.end() ? std::string() : it->second;
@@ -286,6 +294,9 @@ std::optional<Ppd> parse_ppd(std::span<const std::uint8_t> bytes, PpdError* erro
           ppd.custom.params[i] = PpdCustomSize::Param{static_cast<int>(order), lo, hi};
         }
       }
+    } else if (kw == "Font" && !s.option.empty()) {
+      // A font name goes into the job as a PostScript name.
+      if (is_font_name(s.option) && !ppd.has_font(s.option)) ppd.fonts.emplace_back(s.option);
     } else if (kw == "HWMargins") {
       std::array<double, 4> m{};
       if (numbers(s.value, m)) ppd.custom.hw_margins = m;

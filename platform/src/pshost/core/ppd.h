@@ -75,6 +75,9 @@ struct Ppd {
   std::vector<PpdConstraint> constraints;
   std::map<std::string, PpdPaper, std::less<>> papers;
   PpdCustomSize custom;
+  std::vector<std::string> fonts;  // the printer's own fonts (*Font), in file order
+
+  bool has_font(std::string_view name) const;
 
   const PpdFeature* feature(std::string_view keyword) const;
   std::string attribute(std::string_view keyword) const;

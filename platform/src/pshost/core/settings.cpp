@@ -56,6 +56,8 @@ SHORT duplex_of(std::string_view option) {
 }
 SHORT collate_of(std::string_view option) { return is_off_option(option) ? DMCOLLATE_FALSE : DMCOLLATE_TRUE; }
 
+SHORT color_of(std::string_view option) { return is_monochrome_option(option) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR; }
+
 std::uint32_t points_to_um(double pt) { return static_cast<std::uint32_t>(std::lround(pt * 25400.0 / 72.0)); }
 double um_to_points(std::uint32_t um) { return um * 72.0 / 25400.0; }
 
@@ -216,9 +218,12 @@ bool Settings::set_option(const HostFeature& f, std::string_view option) {
       } else if (f.keyword == "Collate") {
         public_.dmCollate = collate_of(option);
       } else if (f.keyword == "Resolution") {
-        // A resolution the device could not have is not taken.
-        const int dpi = std::atoi(std::string(option).c_str());
-        if (dpi >= 72 && dpi <= 2400) public_.dmPrintQuality = public_.dmYResolution = static_cast<SHORT>(dpi);
+        if (const auto [x, y] = resolution_of(option); x > 0) {
+          public_.dmPrintQuality = static_cast<SHORT>(x);
+          public_.dmYResolution = static_cast<SHORT>(y);
+        }
+      } else if (&f == features_->color_mode()) {
+        public_.dmColor = color_of(option);
       }
       return true;
     case Synthetic::kOrientation:
@@ -341,8 +346,18 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
   }
   if ((in.dmFields & DM_COPIES) && in.dmCopies >= 1) public_.dmCopies = std::min<SHORT>(in.dmCopies, 9999);
   if ((in.dmFields & DM_SCALE) && in.dmScale >= 1 && in.dmScale <= 1000) public_.dmScale = in.dmScale;
-  if ((in.dmFields & DM_COLOR) && (in.dmColor == DMCOLOR_COLOR || in.dmColor == DMCOLOR_MONOCHROME))
-    public_.dmColor = features_->color_device() ? in.dmColor : DMCOLOR_MONOCHROME;
+  if ((in.dmFields & DM_COLOR) && (in.dmColor == DMCOLOR_COLOR || in.dmColor == DMCOLOR_MONOCHROME)) {
+    const SHORT c = features_->color_device() ? in.dmColor : DMCOLOR_MONOCHROME;
+    // The printer's own colour mode follows, so that grey is printed grey.
+    if (const HostFeature* mode = features_->color_mode(); mode && !mode->installable && color_of(option(*mode)) != c)
+      for (const HostOption& o : mode->options)
+        if (color_of(o.keyword) == c) {
+          set_option(*mode, o.keyword);
+          break;
+        }
+    public_.dmColor = c;
+  }
+  if ((in.dmFields & DM_PRINTQUALITY) && in.dmPrintQuality != 0) merge_resolution(in);
   if ((in.dmFields & DM_TTOPTION) && in.dmTTOption >= DMTT_BITMAP && in.dmTTOption <= DMTT_DOWNLOAD_OUTLINE)
     public_.dmTTOption = in.dmTTOption;
   if (in.dmFields & DM_ICMMETHOD) {
@@ -353,6 +368,40 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
     public_.dmICMIntent = in.dmICMIntent;
     public_.dmFields |= DM_ICMINTENT;
   }
+}
+
+void Settings::merge_resolution(const DEVMODEW& in) {
+  const HostFeature* f = features_->find("Resolution");
+  if (!f || f->installable) return;
+  // The Resolution options with the dots per inch each names.
+  std::vector<std::pair<const HostOption*, std::pair<int, int>>> options;
+  for (const HostOption& o : f->options)
+    if (const auto dpi = resolution_of(o.keyword); dpi.first > 0) options.push_back({&o, dpi});
+  if (options.empty()) return;
+  const HostOption* chosen = nullptr;
+  if (in.dmPrintQuality > 0) {
+    // An exact resolution: its option, else nothing changes.
+    const int y = (in.dmFields & DM_YRESOLUTION) && in.dmYResolution > 0 ? in.dmYResolution : in.dmPrintQuality;
+    for (const auto& [o, dpi] : options)
+      if (dpi.first == in.dmPrintQuality && dpi.second == y) chosen = o;
+    if (!chosen)
+      for (const auto& [o, dpi] : options)
+        if (dpi.first == in.dmPrintQuality && !chosen) chosen = o;
+  } else {
+    // A quality level: draft and low the coarsest, high the finest, medium
+    // the printer's default.
+    auto dots = [](const auto& e) { return e.second.first * e.second.second; };
+    const auto [least, most] = std::minmax_element(options.begin(), options.end(),
+                                                   [&](const auto& a, const auto& b) { return dots(a) < dots(b); });
+    switch (in.dmPrintQuality) {
+      case DMRES_DRAFT:
+      case DMRES_LOW: chosen = least->first; break;
+      case DMRES_HIGH: chosen = most->first; break;
+      case DMRES_MEDIUM: chosen = &f->options[static_cast<std::size_t>(std::max(0, f->option_index(f->default_option)))]; break;
+      default: break;
+    }
+  }
+  if (chosen) set_option(*f, chosen->keyword);
 }
 
 void Settings::load_installed(HANDLE printer) {

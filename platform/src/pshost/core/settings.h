@@ -99,6 +99,9 @@ class Settings {
   // in dmFields, and the selections of a host part made for the same PPD.
   void merge(std::span<const std::uint8_t> devmode);
 
+  // Whether the job is printed in grey.
+  bool monochrome() const { return public_.dmColor == DMCOLOR_MONOCHROME; }
+
   // Installable options: read from and written to the printer's data
   // ("FeatureKeyword" and "FeatureKeywordSize").
   void load_installed(HANDLE printer);
@@ -136,6 +139,9 @@ class Settings {
   bool flag(std::uint32_t bit) const { return (u32(host_part::kFlags) & bit) != 0; }
   void set_flag(std::uint32_t bit, bool on);
   bool matches(const std::string& feature, const std::string& option) const;
+  // dmPrintQuality (and dmYResolution) of a caller's DEVMODE: the
+  // Resolution option of that resolution, or of that quality level.
+  void merge_resolution(const DEVMODEW& in);
 
   std::shared_ptr<const FeatureSet> features_;
   DEVMODEW public_{};

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "pshost/core/plugins.h"
+#include "pshost/core/layout.h"
 #include "vplat/pshost/oem_ps.h"
 
 namespace vplat::pshost {
@@ -45,6 +46,31 @@ class RenderPlugin {
   std::map<ULONG, PFN> hooks_;
 };
 
+class FontState;
+
+// The sheets of a job: the one being written, and those the host keeps to
+// write again at the document's end (collated copies it makes itself) or
+// to write only then (back to front).
+struct SheetState {
+  // Pages per sheet and the maps of the open sheet's cells (none for one).
+  int pages_per_sheet = 1;
+  std::vector<Affine> cells;
+  int position = 0;  // pages on the open sheet; 0 when none is open
+  // What a page shares with the others of its sheet.
+  std::string key;
+  // Each sheet's PostScript from its page setup to its trailer.
+  std::vector<std::string> kept;
+  std::string* recording = nullptr;
+  bool keep = false;
+  bool hold = false;
+  // The document's copies the host writes itself, and whether the job asks
+  // the printer first (a printer that collates prints the first set only).
+  int sets = 1;
+  bool ask_printer = false;
+  bool duplex = false;
+  int ordinal = 0;  // the last %%Page ordinal written
+};
+
 struct Pdev {
   DEVOBJ devobj{};  // first
   HANDLE printer = nullptr;
@@ -67,15 +93,19 @@ struct Pdev {
   bool in_doc = false;
   bool header_written = false;
   bool in_page = false;
-  int pages = 0;
   std::u16string document;
   DWORD job = 0;
   std::string pending;  // written by the host, not yet passed on
+  bool failed = false;  // a write of the job's output failed
+  SheetState sheet;
+  std::shared_ptr<FontState> fonts;
 
   // Passes the host's pending output on: through the plug-in's WritePrinter
-  // when it speaks IPrintOemPS2, else to the spooler.
-  void flush();
-  void emit(const void* bytes, std::size_t n);
+  // when it speaks IPrintOemPS2, else to the spooler. While a sheet is
+  // recorded, what is written goes into its record too, and a held sheet
+  // is only recorded. False when the output could not be written.
+  bool flush();
+  bool emit(const void* bytes, std::size_t n);
   // Asks the plug-in for its PostScript at an injection point.
   void inject(DWORD index);
 };

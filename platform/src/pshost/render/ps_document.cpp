@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "pshost/render/ps_text.h"
 #include "vplat/windows.h"
 
 namespace vplat::pshost {
@@ -16,12 +18,19 @@ constexpr std::string_view kProlog =
     "/m/moveto load def /l/lineto load def /c/curveto load def /h/closepath load def\n"
     "/f/fill load def /ef/eofill load def /s/stroke load def /n/newpath load def\n"
     "/rg/setrgbcolor load def /w/setlinewidth load def /rc/rectclip load def /rf/rectfill load def\n"
-    "/startpage{gsave}bind def\n"
-    "/colspRefresh{/DeviceRGB setcolorspace}bind def\n"
+    "/g/setgray load def /G{moveto glyphshow}bind def /S{moveto show}bind def\n"
+    // A page begins in its cell of the sheet; borders around the cells
+    // unless a plug-in stores false.
+    "/vph_cell matrix def /startpage{gsave vph_cell concat}bind def /framenup true def\n"
+    // The copies of the document the job writes after the first that are
+    // printed (a printer that collates prints its copies of the first).
+    "/vph_sets 1 def\n"
     "/featurebegin{countdictstack mark}bind def\n"
     "/featurecleanup{stopped{cleartomark countdictstack exch sub dup 0 gt{{end}repeat}{pop}ifelse\n"
     " $error/newerror false put}{cleartomark pop}ifelse}bind def\n"
     "/mysetup[1 0 0 1 0 0]def\n";
+constexpr std::string_view kColorSpace[] = {"/colspRefresh{/DeviceRGB setcolorspace}bind def\n",
+                                            "/colspRefresh{/DeviceGray setcolorspace}bind def\n"};
 
 std::string format(const char* fmt, double a, double b, double c, double d) {
   char buf[160];
@@ -31,24 +40,20 @@ std::string format(const char* fmt, double a, double b, double c, double d) {
 
 bool portability(const Pdev& p) { return p.settings->option("%OutputFormat") == "Portability"; }
 
-std::string matrix(const Pdev& p) {
-  const double s = 72.0 / p.dpi;
-  const auto& a = p.imageable;
-  std::string m = "[";
-  auto put = [&](double v) { m += ps_number(v) + " "; };
-  switch (p.rotation) {
-    case 90:
-      put(0), put(s), put(s), put(0), put(a[0]), put(a[1]);
-      break;
-    case 270:
-      put(0), put(-s), put(-s), put(0), put(a[2]), put(a[3]);
-      break;
-    default:
-      put(s), put(0), put(0), put(-s), put(a[0]), put(a[3]);
-  }
-  m.back() = ']';
-  return m;
+// A matrix, with the digits a page needs to keep its place.
+std::string matrix_text(const Affine& m) {
+  auto put = [](double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.6f", std::abs(v) < 5e-7 ? 0.0 : v);
+    std::string t = buf;
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    return t;
+  };
+  return "[" + put(m.a) + " " + put(m.b) + " " + put(m.c) + " " + put(m.d) + " " + put(m.e) + " " + put(m.f) + "]";
 }
+
+PageFrame frame_of(const Pdev& p) { return PageFrame{p.imageable, p.rotation}; }
 
 // The PPD features of the document in the order of their dependencies.
 void write_features(Pdev& p) {
@@ -74,6 +79,52 @@ void write_features(Pdev& p) {
     }
     p.pending += o.invocation + "\n%%EndFeature\n}featurecleanup\n";
   }
+}
+
+// How the job's sheets are made: pages per sheet, the copies the host
+// writes itself, and the page order.
+void plan_sheets(Pdev& p) {
+  SheetState& s = p.sheet;
+  const DEVMODEW& dm = p.settings->public_part();
+  // A booklet is printed two pages a sheet in their order: the host does
+  // not fold.
+  const std::string nup = p.settings->option("%PagePerSheet");
+  s.pages_per_sheet = nup == "Booklet" ? 2 : std::max(1, std::atoi(nup.c_str()));
+  const int copies = std::max<int>(1, dm.dmCopies);
+  s.sets = dm.dmCollate == DMCOLLATE_TRUE ? copies : 1;
+  s.duplex = dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
+  s.hold = p.settings->option("%PageOrder") == "BackToFront";
+  s.keep = s.hold || s.sets > 1;
+}
+
+// The copies: uncollated ones are the printer's. Collated ones are the
+// printer's where the PPD offers collation and the printer, asked in the
+// job, does collate; otherwise (Ghostscript keeps no Collate) the job's
+// further copies of the document print.
+void write_copies(Pdev& p) {
+  const SheetState& s = p.sheet;
+  const int copies = std::max<int>(1, p.settings->public_part().dmCopies);
+  if (copies < 2) return;
+  const bool level1 = p.settings->option("%OutputPSLevel") == "1";
+  const HostFeature* collate = p.settings->features().find("Collate");
+  const bool printer_collates = collate && !is_off_option(p.settings->option(*collate)) && !level1;
+  const std::string n = std::to_string(copies);
+  if (s.sets > 1 && !printer_collates) {
+    p.pending += "/vph_sets " + n + " def\n";
+    return;
+  }
+  p.pending += "featurebegin{\n%%BeginNonPPDFeature: NumCopies " + n + "\n";
+  p.pending += level1 ? "userdict /#copies " + n + " put\n" : "<</NumCopies " + n + ">> setpagedevice\n";
+  p.pending += "%%EndNonPPDFeature\n}featurecleanup\n";
+  if (s.sets > 1)
+    p.pending += "/vph_sets currentpagedevice /Collate known{currentpagedevice /Collate get}{false}ifelse\n"
+                 "{1}{<</NumCopies 1>> setpagedevice " + n + "}ifelse def\n";
+}
+
+// What the pages of one sheet share: the paper, its turn and the tray.
+std::string sheet_key(const Pdev& p) {
+  return ps_number(p.paper_w) + " " + ps_number(p.paper_h) + " " + std::to_string(p.rotation) + " " +
+         p.settings->option("InputSlot");
 }
 
 std::string creation_date() {
@@ -116,6 +167,7 @@ std::string ps_string(std::u16string_view text) {
 
 void begin_document(Pdev& p) {
   p.header_written = true;
+  plan_sheets(p);
   p.inject(PSINJECT_BEGINSTREAM);
   const auto& a = p.imageable;
   const bool eps = p.settings->option("%OutputFormat") == "EPS";
@@ -126,7 +178,7 @@ void begin_document(Pdev& p) {
   p.pending += format("%%%%BoundingBox: %.0f %.0f %.0f %.0f\n", std::floor(a[0]), std::floor(a[1]), std::ceil(a[2]),
                       std::ceil(a[3]));
   p.pending += "%%LanguageLevel: " + p.settings->option("%OutputPSLevel") + "\n";
-  p.pending += "%%DocumentNeededResources: font Helvetica Helvetica-Bold\n";
+  p.pending += "%%DocumentNeededResources: (atend)\n";
   p.pending += "%%DocumentSuppliedResources: procset " + std::string(kProcSet) + "\n";
   p.inject(PSINJECT_DOCSUPPLIEDRES);
   p.pending += "%%Pages: (atend)\n";
@@ -142,12 +194,14 @@ void begin_document(Pdev& p) {
   p.inject(PSINJECT_BEGINPROLOG);
   p.pending += "%%BeginResource: procset " + std::string(kProcSet) + "\n";
   p.pending += std::string(kProlog);
+  p.pending += kColorSpace[p.settings->monochrome() ? 1 : 0];
   p.pending += "%%EndResource\n";
   p.inject(PSINJECT_ENDPROLOG);
   p.pending += "%%EndProlog\n";
   p.pending += "%%BeginSetup\n";
   p.inject(PSINJECT_BEGINSETUP);
   write_features(p);
+  write_copies(p);
   p.inject(PSINJECT_ENDSETUP);
   p.pending += "%%EndSetup\n";
   p.flush();
@@ -155,19 +209,36 @@ void begin_document(Pdev& p) {
 
 void begin_page(Pdev& p) {
   if (!p.header_written) begin_document(p);
-  ++p.pages;
   p.in_page = true;
-  p.pending += "%%Page: " + std::to_string(p.pages) + " " + std::to_string(p.pages) + "\n";
-  p.pending += "%%BeginPageSetup\n";
+  SheetState& s = p.sheet;
+  // A page of another paper, turn or tray starts a sheet of its own, as the
+  // plug-ins count sheets.
+  const std::string key = sheet_key(p);
+  if (s.position > 0 && (s.position >= s.pages_per_sheet || key != s.key)) end_sheet(p);
+  const bool first = s.position == 0;
+  if (first) {
+    s.key = key;
+    s.cells = sheet_cells(frame_of(p), s.pages_per_sheet);
+    if (!s.hold) {
+      ++s.ordinal;
+      p.pending += "%%Page: " + std::to_string(s.ordinal) + " " + std::to_string(s.ordinal) + "\n";
+      p.flush();
+    }
+    if (s.keep) s.recording = &s.kept.emplace_back();
+    if (p.fonts) p.fonts->new_sheet();
+    p.pending += "%%BeginPageSetup\n";
+  }
+  const std::size_t cell = static_cast<std::size_t>(s.position++);
   p.inject(PSINJECT_BEGINPAGESETUP);
   // Each page has its own geometry: a reset may have turned the page.
-  p.pending += std::string("%%PageOrientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
-  p.pending += "/mysetup " + matrix(p) + " def\n";
+  if (first) p.pending += std::string("%%PageOrientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
+  p.pending += "/mysetup " + matrix_text(page_matrix(frame_of(p), p.dpi)) + " def\n";
+  if (cell < s.cells.size()) p.pending += "/vph_cell " + matrix_text(s.cells[cell]) + " def\n";
   p.pending += "startpage\n";
   p.pending += portability(p) ? "gsave userdict begin /pagesave save def end mysetup concat colspRefresh\n"
                               : "gsave mysetup concat colspRefresh\n";
   p.inject(PSINJECT_ENDPAGESETUP);
-  p.pending += "%%EndPageSetup\n";
+  if (first) p.pending += "%%EndPageSetup\n";
   p.flush();
 }
 
@@ -175,18 +246,90 @@ void end_page(Pdev& p) {
   if (!p.in_page) return;
   p.in_page = false;
   if (portability(p)) p.pending += "userdict /pagesave get restore\n";
-  p.pending += "grestore grestore\nshowpage\n%%PageTrailer\n";
+  p.pending += "grestore grestore\n";
+  SheetState& s = p.sheet;
+  if (!s.cells.empty()) {
+    // The page's border, a point wide at the page's own size.
+    p.pending += "framenup{gsave vph_cell concat mysetup concat 0 g " + ps_number(p.dpi / 72.0) + " w 0 0 " +
+                 std::to_string(p.size.cx) + " " + std::to_string(p.size.cy) + " rectstroke grestore}if\n";
+  }
+  if (s.position >= s.pages_per_sheet) end_sheet(p);
   p.flush();
 }
 
-void end_document(Pdev& p) {
+void end_sheet(Pdev& p) {
+  SheetState& s = p.sheet;
+  if (s.position == 0) return;
+  p.pending += "showpage\n%%PageTrailer\n";
+  p.flush();
+  s.recording = nullptr;
+  s.position = 0;
+}
+
+namespace {
+
+constexpr std::string_view kBlankSheet = "%%BeginPageSetup\n%%EndPageSetup\nshowpage\n%%PageTrailer\n";
+
+// The kept sheets of one copy of the document in the order they print: back
+// to front keeps each sheet's two sides together.
+std::vector<std::string_view> copy_order(const SheetState& s) {
+  std::vector<std::string_view> sides(s.kept.begin(), s.kept.end());
+  if (!s.hold) return sides;
+  const std::size_t per_sheet = s.duplex ? 2 : 1;
+  if (sides.size() % per_sheet) sides.push_back(kBlankSheet);
+  std::vector<std::string_view> out;
+  for (std::size_t i = sides.size(); i >= per_sheet; i -= per_sheet)
+    out.insert(out.end(), sides.begin() + static_cast<std::ptrdiff_t>(i - per_sheet),
+               sides.begin() + static_cast<std::ptrdiff_t>(i));
+  return out;
+}
+
+bool write_kept(Pdev& p, std::string_view sheet) {
+  SheetState& s = p.sheet;
+  ++s.ordinal;
+  p.pending += "%%Page: " + std::to_string(s.ordinal) + " " + std::to_string(s.ordinal) + "\n";
+  p.pending += sheet;
+  return p.flush();
+}
+
+// The sheets kept for the document's end: the first copy when it was held,
+// then the further copies, each skipped by a printer that prints the
+// copies itself. With two-sided printing a copy of an odd number of sides
+// ends with a blank one, so that the next copy starts on a sheet of its own.
+bool write_copies_kept(Pdev& p) {
+  SheetState& s = p.sheet;
+  if (!s.keep) return true;
+  const std::vector<std::string_view> order = copy_order(s);
+  if (s.hold)
+    for (std::string_view sheet : order)
+      if (!write_kept(p, sheet)) return false;
+  for (int set = 2; set <= s.sets; ++set) {
+    const std::string marker = "%%VPHEndOfCopy " + std::to_string(set);
+    p.pending += "vph_sets " + std::to_string(set) + " lt{currentfile 0(" + marker +
+                 "\\n)/SubFileDecode filter flushfile}if\n";
+    if (s.duplex && order.size() % 2 && !write_kept(p, kBlankSheet)) return false;
+    for (std::string_view sheet : order)
+      if (!write_kept(p, sheet)) return false;
+    p.pending += marker + "\n";
+  }
+  s.kept.clear();
+  return p.flush();
+}
+
+}  // namespace
+
+bool end_document(Pdev& p) {
   if (!p.header_written) begin_document(p);
   end_page(p);
+  end_sheet(p);
+  if (!write_copies_kept(p)) return false;
   p.pending += "%%Trailer\n";
   p.inject(PSINJECT_TRAILER);
-  p.pending += "%%Pages: " + std::to_string(p.pages) + "\n%%EOF\n";
+  p.pending += p.fonts ? p.fonts->needed_resources() : "%%DocumentNeededResources:\n";
+  p.pending += "%%Pages: " + std::to_string(p.sheet.ordinal) + "\n%%EOF\n";
   if (p.settings->option("%CtrlDAfter") == "True") p.pending += '\x04';
   p.inject(PSINJECT_ENDSTREAM);
+  return p.flush();
 }
 
 }  // namespace vplat::pshost

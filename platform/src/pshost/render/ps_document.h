@@ -27,10 +27,17 @@
 
 namespace vplat::pshost {
 
+// The pages of a document go onto sheets: one each, or as many as
+// "%PagePerSheet" asks, each page in its cell with a border unless a
+// plug-in stores false in framenup. A page of another paper, turn or tray
+// starts a new sheet. Collated copies that the host makes itself and
+// "%PageOrder" BackToFront keep the sheets for the document's end.
 void begin_document(Pdev& p);
 void begin_page(Pdev& p);
 void end_page(Pdev& p);
-void end_document(Pdev& p);
+void end_sheet(Pdev& p);
+// False when the job's output could not be written.
+bool end_document(Pdev& p);
 
 // A PostScript string literal of a text: ISO Latin-1, with '(', ')' and '\'
 // escaped and every other byte outside printable ASCII written in octal, so

@@ -7,24 +7,14 @@
 #include <cstring>
 
 #include "pshost/render/ps_document.h"
+#include "pshost/render/ps_paint.h"
+#include "pshost/render/ps_text.h"
 #include "vplat/ddi.h"
 
 namespace vplat::pshost {
 namespace {
 
 std::string fix(FIX v) { return ps_number(v / 16.0); }
-
-// A colour of the device palette (red in the low byte) as "r g b rg".
-std::string color(ULONG c) {
-  return ps_number((c & 0xFF) / 255.0) + " " + ps_number(((c >> 8) & 0xFF) / 255.0) + " " +
-         ps_number(((c >> 16) & 0xFF) / 255.0) + " rg\n";
-}
-
-// A brush: its solid colour; patterns and hatches are drawn as mid grey.
-std::string brush(BRUSHOBJ* pbo) {
-  if (!pbo) return color(0);
-  return pbo->iSolidColor != 0xFFFFFFFFu ? color(pbo->iSolidColor) : std::string("0.5 0.5 0.5 rg\n");
-}
 
 std::string rect(const RECTL& r) {
   return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + " " +
@@ -76,49 +66,30 @@ std::string path(PATHOBJ* ppo) {
   return out;
 }
 
-// The pen's width in device pixels: a geometric pen's width through its
-// transform, a cosmetic pen one pixel.
-std::string line_width(XFORMOBJ* pxo, LINEATTRS* la) {
-  double width = 1;
-  if (la && (la->fl & LA_GEOMETRIC)) {
-    XFORML x{};
-    if (pxo) XFORMOBJ_iGetXform(pxo, &x);
-    const double scale = pxo ? std::sqrt(std::abs(static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21)) : 1.0;
-    width = std::max(1.0, la->elWidth.e * scale);
-  }
-  return ps_number(width) + " w\n";
-}
-
 bool draw(SURFOBJ* pso, const std::string& ps) {
   Pdev* p = pdev_of(pso);
   if (!p) return false;
   // Drawing outside a page has nowhere to go.
   if (!p->in_page) return true;
   p->pending += ps;
-  if (p->pending.size() > 0x10000) p->flush();
-  return true;
+  if (p->pending.size() > 0x10000) return p->flush();
+  return !p->failed;
 }
 
-// One pixel of a bitmap as a raw value of its format.
-ULONG raw_pixel(SURFOBJ* so, LONG x, LONG y) {
-  const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + static_cast<std::ptrdiff_t>(so->lDelta) * y;
-  switch (so->iBitmapFormat) {
-    case BMF_1BPP: return (row[x / 8] >> (7 - x % 8)) & 1;
-    case BMF_4BPP: return (x % 2) ? row[x / 2] & 0xF : row[x / 2] >> 4;
-    case BMF_8BPP: return row[x];
-    case BMF_16BPP: return static_cast<ULONG>(row[2 * x] | (row[2 * x + 1] << 8));
-    case BMF_24BPP: return static_cast<ULONG>(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16));
-    case BMF_32BPP: {
-      ULONG v = 0;
-      std::memcpy(&v, row + 4 * x, 4);
-      return v;
-    }
-    default: return 0;
-  }
+bool gray(SURFOBJ* pso) {
+  const Pdev* p = pdev_of(pso);
+  return p && p->settings->monochrome();
 }
+
+int dpi(SURFOBJ* pso) {
+  const Pdev* p = pdev_of(pso);
+  return p ? p->dpi : 600;
+}
+
+std::string fill_rule(FLONG options) { return (options & FP_WINDINGMODE) ? "f\n" : "ef\n"; }
 
 // A picture: the source rectangle of a bitmap into a device rectangle.
-std::string image(SURFOBJ* src, XLATEOBJ* pxlo, RECTL from, RECTL to) {
+std::string image(SURFOBJ* src, XLATEOBJ* pxlo, RECTL from, RECTL to, bool gray) {
   if (!src || src->iType != STYPE_BITMAP || !src->pvScan0) return {};
   from.left = std::max(0, from.left);
   from.top = std::max(0, from.top);
@@ -130,48 +101,62 @@ std::string image(SURFOBJ* src, XLATEOBJ* pxlo, RECTL from, RECTL to) {
   if (to.top > to.bottom) std::swap(to.top, to.bottom);
   std::string out = std::to_string(to.left) + " " + std::to_string(to.top) + " translate " +
                     std::to_string(to.right - to.left) + " " + std::to_string(to.bottom - to.top) + " scale\n";
-  out += "/DeviceRGB setcolorspace\n<</ImageType 1/Width " + std::to_string(w) + "/Height " + std::to_string(h) +
-         "/BitsPerComponent 8/Decode[0 1 0 1 0 1]/ImageMatrix[" + std::to_string(w) + " 0 0 " + std::to_string(h) +
+  out += std::string(gray ? "/DeviceGray" : "/DeviceRGB") + " setcolorspace\n<</ImageType 1/Width " +
+         std::to_string(w) + "/Height " + std::to_string(h) + "/BitsPerComponent 8/Decode[" +
+         (gray ? "0 1" : "0 1 0 1 0 1") + "]/ImageMatrix[" + std::to_string(w) + " 0 0 " + std::to_string(h) +
          " 0 0]/DataSource currentfile/ASCIIHexDecode filter>>image\n";
   static const char kHex[] = "0123456789ABCDEF";
   std::size_t column = 0;
+  auto put = [&](unsigned b) {
+    out += kHex[(b >> 4) & 0xF];
+    out += kHex[b & 0xF];
+  };
   for (LONG y = from.top; y < from.bottom; ++y)
     for (LONG x = from.left; x < from.right; ++x) {
       const ULONG raw = raw_pixel(src, x, y);
       const ULONG c = pxlo ? XLATEOBJ_iXlate(pxlo, raw) : raw;
-      for (int shift : {0, 8, 16}) {
-        const unsigned b = (c >> shift) & 0xFF;
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
+      if (gray) {
+        put(gray_level(c));
+      } else {
+        for (int shift : {0, 8, 16}) put((c >> shift) & 0xFF);
       }
-      if (++column % 13 == 0) out += '\n';
+      if (++column % (gray ? 39 : 13) == 0) out += '\n';
     }
   return out + ">\n";
 }
 
 }  // namespace
 
-BOOL APIENTRY host_StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL*,
-                              LINEATTRS* la, MIX) {
+BOOL APIENTRY host_StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                              LINEATTRS* la, MIX mix) {
   if (!ppo) return FALSE;
-  return draw(pso, clip(pco) + brush(pbo) + line_width(pxo, la) + path(ppo) + "s\ngrestore\n");
+  std::string ps = clip(pco);
+  if (!brush(ps, pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso))) return FALSE;
+  return draw(pso, ps + pen(pxo, la, dpi(pso)) + path(ppo) + "s\ngrestore\n");
 }
 
-BOOL APIENTRY host_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL*, MIX, FLONG flOptions) {
+BOOL APIENTRY host_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                            FLONG flOptions) {
   if (!ppo) return FALSE;
-  return draw(pso, clip(pco) + brush(pbo) + path(ppo) + ((flOptions & FP_WINDINGMODE) ? "f\n" : "ef\n") + "grestore\n");
+  std::string ps = clip(pco);
+  if (!brush(ps, pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso))) return FALSE;
+  return draw(pso, ps + path(ppo) + fill_rule(flOptions) + "grestore\n");
 }
 
 BOOL APIENTRY host_StrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
-                                     LINEATTRS* la, BRUSHOBJ* pboFill, POINTL*, MIX, FLONG flOptions) {
+                                     LINEATTRS* la, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                     FLONG flOptions) {
   if (!ppo) return FALSE;
   const std::string outline = path(ppo);
-  return draw(pso, clip(pco) + brush(pboFill) + outline + ((flOptions & FP_WINDINGMODE) ? "f\n" : "ef\n") +
-                       brush(pboStroke) + line_width(pxo, la) + outline + "s\ngrestore\n");
+  std::string ps = clip(pco) + "gsave\n";
+  if (!brush(ps, pboFill, pptlBrushOrg, transparent_background(mixFill), gray(pso), dpi(pso))) return FALSE;
+  ps += outline + fill_rule(flOptions) + "grestore\n";
+  if (!brush(ps, pboStroke, pptlBrushOrg, false, gray(pso), dpi(pso))) return FALSE;
+  return draw(pso, ps + pen(pxo, la, dpi(pso)) + outline + "s\ngrestore\n");
 }
 
 BOOL APIENTRY host_BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
-                          POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
+                          POINTL* pptlSrc, POINTL*, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   if (!prclTrg) return FALSE;
   const BYTE rop3 = static_cast<BYTE>(rop4 & 0xFF);
   RECTL r = *prclTrg;
@@ -179,12 +164,16 @@ BOOL APIENTRY host_BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* p
   if (r.top > r.bottom) std::swap(r.top, r.bottom);
   if (psoSrc && pptlSrc) {
     const RECTL from{pptlSrc->x, pptlSrc->y, pptlSrc->x + (r.right - r.left), pptlSrc->y + (r.bottom - r.top)};
-    return draw(psoTrg, clip(pco) + image(psoSrc, pxlo, from, r) + "grestore\n");
+    return draw(psoTrg, clip(pco) + image(psoSrc, pxlo, from, r, gray(psoTrg)) + "grestore\n");
   }
-  // Without a source: the destination untouched, black, white, or the brush.
+  // Without a source: the destination untouched, black, white, or the
+  // brush (a pattern's background left where the background's rop keeps
+  // the destination).
   if (rop3 == 0xAA) return TRUE;
-  const std::string fill = rop3 == 0x00 ? color(0) : rop3 == 0xFF ? color(0xFFFFFF) : brush(pbo);
-  return draw(psoTrg, clip(pco) + fill + rect(r) + " rf\ngrestore\n");
+  std::string ps = clip(pco);
+  if (rop3 == 0x00 || rop3 == 0xFF) ps += colour(rop3 == 0x00 ? 0 : 0xFFFFFF, gray(psoTrg));
+  else if (!brush(ps, pbo, pptlBrush, ((rop4 >> 8) & 0xFF) == 0xAA, gray(psoTrg), dpi(psoTrg))) return FALSE;
+  return draw(psoTrg, ps + rect(r) + " rf\ngrestore\n");
 }
 
 BOOL APIENTRY host_CopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
@@ -195,49 +184,25 @@ BOOL APIENTRY host_CopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLA
 BOOL APIENTRY host_StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo,
                               COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
   if (!prclDest || !prclSrc) return FALSE;
-  return draw(psoDest, clip(pco) + image(psoSrc, pxlo, *prclSrc, *prclDest) + "grestore\n");
+  return draw(psoDest, clip(pco) + image(psoSrc, pxlo, *prclSrc, *prclDest, gray(psoDest)) + "grestore\n");
 }
 
-BOOL APIENTRY host_TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL*, RECTL* prclOpaque,
-                           BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL*, MIX) {
-  if (!pstro) return FALSE;
+BOOL APIENTRY host_TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                           RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX) {
+  Pdev* p = pdev_of(pso);
+  if (!p || !pstro || !pfo) return FALSE;
+  if (!p->in_page) return TRUE;
+  const bool grey = p->settings->monochrome();
   std::string ps = clip(pco);
-  if (prclOpaque) ps += brush(pboOpaque) + rect(*prclOpaque) + " rf\n";
-  // The font's size: its em in device pixels, from the font's transform.
-  double em = 12;
-  bool bold = false;
-  if (pfo) {
-    XFORML x{};
-    XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(pfo), &x);
-    const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
-    const double units = ifi && ifi->fwdUnitsPerEm ? ifi->fwdUnitsPerEm : 2048;
-    em = units * std::hypot(static_cast<double>(x.eM21), static_cast<double>(x.eM22));
-    bold = ifi && ifi->usWinWeight >= 600;
+  if (prclOpaque) {
+    if (!brush(ps, pboOpaque, pptlOrg, false, grey, p->dpi)) return FALSE;
+    ps += rect(*prclOpaque) + " rf\n";
   }
-  const std::string size = ps_number(em);
-  ps += brush(pboFore) + (bold ? "/Helvetica-Bold" : "/Helvetica") + " findfont[" + size + " 0 0 -" + size +
-        " 0 0]makefont setfont\n";
-  const std::u16string_view text =
-      pstro->pwszOrg ? std::u16string_view(pstro->pwszOrg, pstro->cGlyphs) : std::u16string_view();
-  ULONG index = 0;
-  auto show = [&](const GLYPHPOS* g, ULONG n) {
-    for (ULONG i = 0; i < n; ++i, ++index) {
-      const char16_t ch = index < text.size() ? text[index] : u'?';
-      ps += std::to_string(g[i].ptl.x) + " " + std::to_string(g[i].ptl.y) + " m " + ps_string({&ch, 1}) + " show\n";
-    }
-  };
-  if (pstro->pgp) {
-    show(pstro->pgp, pstro->cGlyphs);
-  } else {
-    STROBJ_vEnumStart(pstro);
-    BOOL more = TRUE;
-    while (more) {
-      ULONG n = 0;
-      GLYPHPOS* g = nullptr;
-      more = STROBJ_bEnum(pstro, &n, &g);
-      if (g) show(g, n);
-    }
-  }
+  if (!brush(ps, pboFore, pptlOrg, false, grey, p->dpi)) return FALSE;
+  if (!p->fonts) p->fonts = std::make_shared<FontState>(p->settings->features().ppd().fonts);
+  if (!p->fonts->show(ps, pstro, pfo, p->settings->public_part().dmTTOption == DMTT_SUBDEV)) return FALSE;
+  // Underlines and strike-outs: rectangles up to an empty one.
+  for (const RECTL* r = prclExtra; r && (r->left != r->right || r->top != r->bottom); ++r) ps += rect(*r) + " rf\n";
   return draw(pso, ps + "grestore\n");
 }
 

@@ -9,6 +9,8 @@
 #include "pshost/core/entry.h"
 #include "pshost/render/ps_document.h"
 #include "pshost/render/ps_draw.h"
+#include "pshost/render/ps_paint.h"
+#include "pshost/render/ps_text.h"
 #include "vplat/ddi.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
@@ -36,26 +38,28 @@ BOOL APIENTRY host_StartPage(SURFOBJ* pso) {
   Pdev* p = pdev_of(pso);
   if (!p || !p->in_doc) return FALSE;
   begin_page(*p);
-  return TRUE;
+  return p->failed ? FALSE : TRUE;
 }
 
 BOOL APIENTRY host_SendPage(SURFOBJ* pso) {
   Pdev* p = pdev_of(pso);
   if (!p || !p->in_doc) return FALSE;
   end_page(*p);
-  return TRUE;
+  return p->failed ? FALSE : TRUE;
 }
 
 BOOL APIENTRY host_EndDoc(SURFOBJ* pso, FLONG fl) {
   Pdev* p = pdev_of(pso);
   if (!p || !p->in_doc) return FALSE;
   // An aborted document ends where it is; the spooler drops the job.
+  bool written = true;
   if (fl & ED_ABORTDOC) p->flush();
-  else end_document(*p);
+  else written = end_document(*p);
   p->in_doc = false;
   p->header_written = false;
-  p->pages = 0;
-  return TRUE;
+  p->sheet = SheetState{};
+  if (p->fonts) p->fonts->new_document();
+  return written ? TRUE : FALSE;
 }
 
 ULONG APIENTRY host_Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
@@ -128,7 +132,7 @@ void fill_device_info(const Pdev& p, ULONG cjCaps, ULONG* caps, ULONG cjDevInfo,
   gi.ulAspectX = gi.ulAspectY = static_cast<ULONG>(p.dpi);
   gi.ulAspectXY = static_cast<ULONG>(p.dpi * 1414 / 1000);
   gi.xStyleStep = gi.yStyleStep = 1;
-  gi.denStyleStep = p.dpi / 50;
+  gi.denStyleStep = p.dpi / kStyleUnitsPerInch;
   const LONG paper_w = static_cast<LONG>(std::lround(p.paper_w / s)), paper_h = static_cast<LONG>(std::lround(p.paper_h / s));
   switch (p.rotation) {
     case 90:
@@ -254,9 +258,12 @@ static BOOL APIENTRY DrvResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   o->flush();
   n->in_doc = o->in_doc;
   n->header_written = o->header_written;
-  n->pages = o->pages;
   n->document = o->document;
   n->job = o->job;
+  n->failed = o->failed;
+  n->sheet = std::move(o->sheet);
+  n->fonts = std::move(o->fonts);
+  o->sheet = SheetState{};
   o->in_doc = false;
   if (n->plugin && FAILED(n->plugin->ps()->ResetPDEV(&o->devobj, &n->devobj))) return FALSE;
   return TRUE;
@@ -362,6 +369,7 @@ static DRVFN g_functions[] = {
     {INDEX_DrvCopyBits, reinterpret_cast<PFN>(DrvCopyBits)},
     {INDEX_DrvStretchBlt, reinterpret_cast<PFN>(DrvStretchBlt)},
     {INDEX_DrvTextOut, reinterpret_cast<PFN>(DrvTextOut)},
+    {INDEX_DrvRealizeBrush, reinterpret_cast<PFN>(host_RealizeBrush)},
 };
 
 VPLAT_EXPORT BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {

@@ -54,26 +54,30 @@ DevModeCall RenderPlugin::devmode_call() const {
   return [ps](DWORD mode, OEMDMPARAM* param) { return ps->DevMode(mode, param); };
 }
 
-void Pdev::emit(const void* bytes, std::size_t n) {
+bool Pdev::emit(const void* bytes, std::size_t n) {
   const auto* p = static_cast<const BYTE*>(bytes);
+  if (sheet.recording && n > 0) sheet.recording->append(reinterpret_cast<const char*>(p), n);
+  if (sheet.recording && sheet.hold) return true;
   while (n > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n, 0x100000));
     DWORD written = 0;
     if (plugin && plugin->ps2()) {
       plugin->ps2()->WritePrinter(&devobj, const_cast<BYTE*>(p), chunk, &written);
     } else if (!WritePrinter(printer, const_cast<BYTE*>(p), chunk, &written)) {
-      return;
+      failed = true;
+      return false;
     }
     p += chunk;
     n -= chunk;
   }
+  return true;
 }
 
-void Pdev::flush() {
-  if (pending.empty()) return;
+bool Pdev::flush() {
+  if (pending.empty()) return !failed;
   std::string out;
   out.swap(pending);
-  emit(out.data(), out.size());
+  return emit(out.data(), out.size()) && !failed;
 }
 
 void Pdev::inject(DWORD index) {

@@ -58,6 +58,27 @@ Sheets& sheets() {
   return s;
 }
 
+// The printer's own DEVMODE (its document defaults), or none.
+std::vector<std::uint8_t> printer_devmode(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return {};
+  std::vector<std::uint8_t> buf(needed);
+  if (!GetPrinterW(printer, 2, buf.data(), needed, &needed)) return {};
+  PRINTER_INFO_2W info{};
+  std::memcpy(&info, buf.data(), sizeof info);
+  // The DEVMODE within the answer's buffer only.
+  const auto* first = reinterpret_cast<const std::uint8_t*>(info.pDevMode);
+  if (!first || first < buf.data() || first > buf.data() + buf.size()) return {};
+  const std::span<const std::uint8_t> rest(first, static_cast<std::size_t>(buf.data() + buf.size() - first));
+  WORD size = 0, extra = 0;
+  const vbytes::ByteReader r(rest);
+  if (!r.peek_at(offsetof(DEVMODEW, dmSize), size) || !r.peek_at(offsetof(DEVMODEW, dmDriverExtra), extra) ||
+      !vbytes::in_bounds(rest.size(), 0, static_cast<std::size_t>(size) + extra))
+    return {};
+  return std::vector<std::uint8_t>(rest.begin(), rest.begin() + size + extra);
+}
+
 HMODULE this_module() {
   HMODULE h = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -107,6 +128,11 @@ bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
     printer_name_ = std::u16string(wview(h->pszPrinterName));
     flags_ = h->Flags;
     permission_ = (h->Flags & DPS_NOPERMISSION) == 0;
+    // Installable options are weighed against the printer's own document
+    // defaults: a duplex unit is not taken away from a printer that prints
+    // two-sided by default.
+    printer_defaults_ = printer_devmode(printer);
+    input = printer_defaults_;
   }
   const auto files = driver_files(printer);
   auto features = files ? load_feature_set(files->ppd) : nullptr;
@@ -137,6 +163,7 @@ bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
   build_items();
   common_ui_prop();
 
+  mark_constraints();
   pages_.clear();
   if (kind_ == Kind::kDocument && !standard_ui_hidden_) {
     pages_.push_back(DLGPAGE{sizeof(DLGPAGE), 0, nullptr, nullptr, 0, {DP_STD_DOCPROPPAGE1}});
@@ -158,7 +185,9 @@ bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
   tree_.cDlgPage = static_cast<WORD>(pages_.size());
   tree_.pOptItemName = texts_.back().data();
   tree_.CallerVersion = 0x0100;
-  if (info->pfnComPropSheet) {
+  // A plug-in that hides the standard pages shows the document's items in
+  // its own sheet: the host's tree would show them twice.
+  if (info->pfnComPropSheet && !standard_ui_hidden_) {
     LONG_PTR result = 0;
     info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&tree_),
                           reinterpret_cast<LPARAM>(&result));
@@ -302,9 +331,7 @@ LONG Sheet::call_plugin_sheets(WORD reason, LPARAM lParam) {
 }
 
 bool Sheet::apply_item(const OPTITEM& item) {
-  const auto* data = reinterpret_cast<const HOSTITEMDATA*>(item.UserData);
-  if (!data || data->dwKind != HOSTITEM_KIND_FEATURE || !data->pszKeyword) return false;
-  const HostFeature* f = ctx_.settings->features().find(data->pszKeyword);
+  const HostFeature* f = feature_of(item);
   if (!f || item.Sel < 0 || static_cast<std::size_t>(item.Sel) >= f->options.size()) return false;
   return ctx_.settings->set_option(*f, f->options[static_cast<std::size_t>(item.Sel)].keyword);
 }
@@ -322,6 +349,53 @@ void Sheet::changed() {
     if (const HostFeature* f = ctx_.settings->features().find(data->pszKeyword))
       items_[i].Sel = std::max(0, f->option_index(ctx_.settings->option(*f)));
   }
+  mark_constraints();
+}
+
+void Sheet::mark_constraints() {
+  for (std::size_t i = 0; i < host_items_; ++i) {
+    OPTITEM& item = items_[i];
+    const HostFeature* f = feature_of(item);
+    if (!f || !f->is_ppd() || !item.pOptType) continue;
+    const auto ruled_out = ctx_.settings->constrained_options(*f);
+    bool current = false;
+    for (WORD o = 0; o < item.pOptType->Count && o < f->options.size(); ++o) {
+      const bool out = std::find(ruled_out.begin(), ruled_out.end(), f->options[o].keyword) != ruled_out.end();
+      BYTE& flags = item.pOptType->pOptParam[o].Flags;
+      flags = out ? flags | OPTPF_OVERLAY_WARNING_ICON : flags & ~OPTPF_OVERLAY_WARNING_ICON;
+      if (out && o == item.Sel) current = true;
+    }
+    item.Flags = current ? item.Flags | OPTIF_OVERLAY_WARNING_ICON : item.Flags & ~OPTIF_OVERLAY_WARNING_ICON;
+  }
+}
+
+const HostFeature* Sheet::feature_of(const OPTITEM& item) const {
+  const auto* data = reinterpret_cast<const HOSTITEMDATA*>(item.UserData);
+  if (!data || data->dwKind != HOSTITEM_KIND_FEATURE || !data->pszKeyword) return nullptr;
+  return ctx_.settings->features().find(data->pszKeyword);
+}
+
+bool Sheet::refuse_constrained(OPTITEM& item, LONG old_sel, HWND window) {
+  const HostFeature* f = feature_of(item);
+  if (!f || item.Sel < 0 || static_cast<std::size_t>(item.Sel) >= f->options.size()) return false;
+  const HostOption& chosen = f->options[static_cast<std::size_t>(item.Sel)];
+  const auto why = ctx_.settings->reasons(*f, chosen.keyword);
+  if (why.empty()) return false;
+  // "Feature: option" of the choice and of what rules it out.
+  auto named = [&](const std::string& feature, const std::string& option) {
+    const HostFeature* g = ctx_.settings->features().find(feature);
+    if (!g) return std::u16string(option.begin(), option.end());
+    const int at = g->option_index(option);
+    return g->display + u": " +
+           (at >= 0 ? g->options[static_cast<std::size_t>(at)].display : std::u16string(option.begin(), option.end()));
+  };
+  std::u16string text = named(f->keyword, chosen.keyword) + u" cannot be used with ";
+  for (std::size_t i = 0; i < why.size(); ++i)
+    text += (i ? u" or " : u"") + named(why[i].first, why[i].second);
+  text += u".";
+  MessageBoxW(window, text.c_str(), printer_name_.c_str(), MB_OK | MB_ICONWARNING);
+  item.Sel = old_sel;
+  return true;
 }
 
 LONG Sheet::forward_to_plugin(PCPSUICBPARAM param) {
@@ -346,7 +420,14 @@ LONG CALLBACK Sheet::tree_callback(PCPSUICBPARAM param) {
     case CPSUICB_REASON_SEL_CHANGED:
       if (host_item) {
         s.refresh();
-        if (s.apply_item(*item)) s.changed();
+        // A choice the current options rule out is refused, as the PPD asks.
+        if (s.refuse_constrained(*param->pCurItem, param->OldSel, param->hDlg)) return CPSUICB_ACTION_OPTIF_CHANGED;
+        if (s.apply_item(*item)) {
+          s.changed();
+          // The marks of what the new choice rules out show at once.
+          const LONG answer = s.forward_to_plugin(param);
+          return answer == CPSUICB_ACTION_NONE ? CPSUICB_ACTION_OPTIF_CHANGED : answer;
+        }
       }
       return s.forward_to_plugin(param);
     case CPSUICB_REASON_APPLYNOW: {

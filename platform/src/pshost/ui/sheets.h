@@ -60,6 +60,13 @@ class Sheet {
   void refresh();
   void changed();
   LONG call_plugin_sheets(WORD reason, LPARAM lParam);
+  // Marks the options of the host's items that the current options rule
+  // out (and an item whose option is ruled out).
+  void mark_constraints();
+  const HostFeature* feature_of(const OPTITEM& item) const;
+  // Refuses a choice that the current options rule out: a message names
+  // what rules it out and the item goes back to `old_sel`.
+  bool refuse_constrained(OPTITEM& item, LONG old_sel, HWND window);
 
   Kind kind_ = Kind::kDocument;
   UiContext ctx_;
@@ -71,6 +78,7 @@ class Sheet {
   HANDLE heap_ = nullptr;
   std::vector<std::uint8_t> devmode_;
   bool standard_ui_hidden_ = false;
+  std::vector<std::uint8_t> printer_defaults_;
 
   // The items: the host's first, then the plug-in's.
   std::vector<OPTITEM> items_;

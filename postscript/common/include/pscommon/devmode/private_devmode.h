@@ -24,6 +24,7 @@
 
 #include "pscommon/printerdata/printer_data_store.h"
 #include "vplat/devmode.h"
+#include "vplat/pshost/oem.h"
 #include "vplat/windows.h"
 
 namespace pscommon {
@@ -79,6 +80,14 @@ bool IsCurrentPrivateDevmode(std::span<const std::uint8_t> part);
 // says) leaves the defaults in `output`. False only for an output shorter
 // than 200 bytes.
 [[nodiscard]] bool ConvertPrivateDevmode(std::span<std::uint8_t> output, std::span<const std::uint8_t> input);
+// The caller's part of a DevMode call (OEMDM_CONVERT, OEMDM_MERGE), which
+// the host lays at pOEMDMIn inside the caller's DEVMODE: it reaches to the
+// end of that DEVMODE's driver-extra bytes, so that an older, larger part is
+// read whole, and never further. Without the DEVMODE, as long as the part's
+// own header says, up to the largest part a host keeps. Empty without an
+// input part, or for one outside its DEVMODE. cbBufSize is the output's size
+// and says nothing of the input.
+std::span<const std::uint8_t> DevModeCallInput(const OEMDMPARAM& param);
 // The private part inside a full DEVMODE of `size` bytes: the first place in
 // its driver-extra bytes that begins {200, "QMWT", "0040"} with the whole
 // part inside the bytes; empty when there is none.

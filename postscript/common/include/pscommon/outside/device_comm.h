@@ -25,9 +25,10 @@ DWORD DeviceCommCloseDevice(DeviceCommHandle device);
 [[nodiscard]] DWORD DeviceCommSelectDevice(DeviceCommHandle device, HWND owner, const char* port, const char* model,
                                            const char* identity);
 [[nodiscard]] DWORD DeviceCommSetAttribute(DeviceCommHandle device, const char* name, const void* value);
-// The text into `buffer` of `size` bytes, never beyond it.
-[[nodiscard]] DWORD DeviceCommGetValueString(DeviceCommHandle device, const char* name, WORD index, char* buffer,
-                                             std::size_t size);
+// The text into `buffer`, the module's 256 bytes: at most 255 and the
+// terminator.
+[[nodiscard]] DWORD DeviceCommGetValueString(DeviceCommHandle device, const char* name, WORD index,
+                                             char (&buffer)[kvzadc::kValueStringBytes]);
 [[nodiscard]] DWORD DeviceCommGetValueBoolean(DeviceCommHandle device, const char* name, WORD index, WORD* value);
 [[nodiscard]] DWORD DeviceCommGetValueInteger(DeviceCommHandle device, const char* name, WORD index, LONG* value);
 

@@ -43,8 +43,10 @@ struct MultiUnitValue {
   // The first `decimals` decimal digits (0 for units without decimals).
   std::uint32_t GetFraction(int decimals, LengthUnit unit) const;
   // The value with 0 to 5 decimals ("%u", "%u.%01u" ... "%u.%05u"): the
-  // integer part unrounded, the decimals rounded when rounding is set. Cut
-  // to the buffer; false for decimals outside 0 to 5 or an empty buffer.
+  // integer part and the decimals both from the one value, rounded to the
+  // last shown decimal when rounding is set (1.96 mm with one decimal reads
+  // 2.0, never 1.0). Cut to the buffer; false for decimals outside 0 to 5 or
+  // an empty buffer.
   [[nodiscard]] bool Format(char* buffer, std::size_t size, int decimals, LengthUnit unit) const;
 };
 
