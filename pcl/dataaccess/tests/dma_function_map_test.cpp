@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "dma_function_map.h"
+#include "vorldata/dma_function_map.h"
 #include "vorldata/setting_table.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/constraints/paper_size_checks.h"
+#include "pclcommon/defaults/fixed_ranges.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_file.h"
 #include "pclcommon/model/model_query.h"
@@ -243,24 +244,6 @@ bool Question(HWND window, const std::u16string& text) {
   return !text.empty() && Box(window, text, MB_ICONINFORMATION | MB_OKCANCEL) == IDOK;
 }
 
-// The fixed ranges of the values an edit box or editable combo box gives:
-// the font heights in points and the device font size in tenths of a point,
-// and the watermark's angles in tenths of a degree.
-struct FixedRange {
-  DDMID id;
-  std::int32_t low, high;  // stored
-  std::uint32_t scale;     // shown divided by it
-  StringId text;
-};
-constexpr FixedRange kFixedRanges[] = {
-    {DDMID::WatermarkFontHeight, 7, 600, 1, StringId::kFontSizeName},
-    {DDMID::AnnotationFontHeight, 5, 24, 1, StringId::kFontSizeName},
-    {DDMID::DefaultDeviceFontSize, 50, 240, 10, StringId::kFontSizeName},
-    {DDMID::WatermarkFontEscapement, -900, 900, 10, StringId::kWatermarkAngleName},
-    {DDMID::WatermarkFontOrientation, -900, 900, 10, StringId::kWatermarkAngleName},
-    {DDMID::WatermarkAngle, -900, 900, 10, StringId::kWatermarkAngleName},
-};
-
 // The model's limits of a ranged setting: its two range entries, whichever
 // way round the model lists them.
 bool ModelRange(const SettingsContext& context, DDMID id, std::int32_t& low, std::int32_t& high) {
@@ -283,18 +266,14 @@ bool ModelRange(const SettingsContext& context, DDMID id, std::int32_t& low, std
 
 }  // namespace
 
-bool HasFixedRange(DDMID id) {
-  return std::any_of(std::begin(kFixedRanges), std::end(kFixedRanges), [id](const FixedRange& r) { return r.id == id; });
-}
+bool HasFixedRange(DDMID id) { return FindFixedSettingRange(id) != nullptr; }
 
 bool FontSizeRange(DDMID id, std::int32_t& low, std::int32_t& high) {
-  for (const FixedRange& r : kFixedRanges) {
-    if (r.id != id || r.text != StringId::kFontSizeName) continue;
-    low = r.low;
-    high = r.high;
-    return true;
-  }
-  return false;
+  const FixedSettingRange* r = FindFixedSettingRange(id);
+  if (!r || r->text != StringId::kFontSizeName) return false;
+  low = r->low;
+  high = r->high;
+  return true;
 }
 
 NoticeStyle NoticeStyleOf(HWND window) {
@@ -388,19 +367,17 @@ std::uint16_t CheckNumericRange(const SettingsContext& context, const ChangeItem
   if (!notice || !range) return kActionError;
   const std::int32_t value = TypedValueToInt(change.type, change.value);
   if (range->input_flags & kRangeFromEditBox) {
-    for (const FixedRange& r : kFixedRanges) {
-      if (r.id != change.id) continue;
-      if (value >= r.low && value <= r.high) return kActionGoOn;
-      range->text = LoadResourceText(vorlres::id(r.text));
-      range->whole_numbers = true;
-      range->scale = r.scale;
-      range->minimum = r.low;
-      range->maximum = r.high;
-      range->type = change.type;
-      *notice = kNoticeRange;
-      return kActionAsk;
-    }
-    return kActionError;
+    const FixedSettingRange* r = FindFixedSettingRange(change.id);
+    if (!r) return kActionError;
+    if (value >= r->low && value <= r->high) return kActionGoOn;
+    range->text = LoadResourceText(vorlres::id(r->text));
+    range->whole_numbers = true;
+    range->scale = r->scale;
+    range->minimum = r->low;
+    range->maximum = r->high;
+    range->type = change.type;
+    *notice = kNoticeRange;
+    return kActionAsk;
   }
   // A scale the user does not set is not checked.
   if (change.id == DDMID::ScalePercent && context.settings.Int(DDMID::ScalingOn).value_or(0) == 0) return kActionGoOn;
