@@ -118,13 +118,16 @@ TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
                                                   "@PJL ENTER LANGUAGE=POSTSCRIPT\r?\n")))
       << header;
   EXPECT_EQ(std::string::npos, header.find("4711"));
-  // Ghostscript takes its PostScript, the PJL lines cut off: three pages.
+  // Ghostscript takes its PostScript, the PJL lines cut off: the sample's
+  // two collated copies of three pages, two-sided, each copy on sheets of
+  // its own: seven sides.
   if (vplat::testing::HaveGhostscript()) {
     const std::string job = output();
     const std::size_t begin = job.find("%!PS"), end = job.find("%%EOF");
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
     const fs::path pages = fs::path(VORL_RUNNER_TEST_PICTURES) / "secure_job";
+    fs::remove_all(pages);
     fs::create_directories(pages);
     std::ofstream(pages / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
     std::string said;
@@ -132,8 +135,8 @@ TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
                                                 (pages / "page-%d.png").string() + " " + (pages / "job.ps").string(),
                                             said));
     EXPECT_EQ("", said);
-    EXPECT_TRUE(fs::exists(pages / "page-3.png"));
-    EXPECT_FALSE(fs::exists(pages / "page-4.png"));
+    EXPECT_TRUE(fs::exists(pages / "page-7.png"));
+    EXPECT_FALSE(fs::exists(pages / "page-8.png"));
   }
   vplat::close_machine();
   // Neither the machine's database nor any of its files holds the PIN in
