@@ -148,15 +148,14 @@ std::string CutText(HWND control) {
 }
 
 // Boxes whose settings the sample printer's model gives no values yet: the
-// colour adjustment's object kinds, the watermark editor's size and colour,
-// the annotation's colour and size, the font options' device font and size.
-// No other box may show nothing to choose.
+// watermark editor's size and colour, the annotation's colour and size, the
+// font options' device font and size. No other box may show nothing to
+// choose.
 struct EmptyBox {
   int template_id;
   int control;
 };
-constexpr EmptyBox kStillEmpty[] = {{506, 1098}, {537, 1098}, {525, 1390}, {525, 1372},
-                                    {536, 1587}, {536, 1583}, {869, 871},  {869, 1390}};
+constexpr EmptyBox kStillEmpty[] = {{525, 1390}, {525, 1372}, {536, 1587}, {536, 1583}, {869, 871}, {869, 1390}};
 
 // The visible boxes to choose from that show nothing to choose: a user
 // cannot tell why they are there. A box the user types into may start
