@@ -383,16 +383,16 @@ void Settings::merge_resolution(const DEVMODEW& in) {
   if (options.empty()) return;
   const HostOption* chosen = nullptr;
   if (in.dmPrintQuality > 0) {
-    // An exact resolution: its option, else nothing changes. Of two options
-    // naming one resolution the one chosen stays, else the first.
+    // An exact resolution: its option, else nothing changes. The resolution
+    // the settings already print at keeps the option that gives it, even one
+    // that names no resolution or another option naming the same.
     const int y = (in.dmFields & DM_YRESOLUTION) && in.dmYResolution > 0 ? in.dmYResolution : in.dmPrintQuality;
-    const auto current = option(*f);
-    auto pick = [&](auto&& fits) {
+    if (in.dmPrintQuality == public_.dmPrintQuality && y == public_.dmYResolution) return;
+    for (const auto& [o, dpi] : options)
+      if (dpi.first == in.dmPrintQuality && dpi.second == y && !chosen) chosen = o;
+    if (!chosen)
       for (const auto& [o, dpi] : options)
-        if (fits(dpi) && (!chosen || o->keyword == current)) chosen = o;
-    };
-    pick([&](const std::pair<int, int>& dpi) { return dpi.first == in.dmPrintQuality && dpi.second == y; });
-    if (!chosen) pick([&](const std::pair<int, int>& dpi) { return dpi.first == in.dmPrintQuality; });
+        if (dpi.first == in.dmPrintQuality && !chosen) chosen = o;
   } else {
     // A quality level: draft and low the coarsest, high the finest, medium
     // the printer's default.
