@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@
 // A failed read ends the header with kPjlSettingOutOfRange when the id lies
 // in no range of the setting table, else with kPjlSettingUnreadable.
 [[nodiscard]] int PjlReadFailure(SettingStatus status);
+
+// A result that tells of a failed call (a conversion, the spooler, the
+// clock) or a full buffer rather than of the job's settings: it ends the
+// header in either mode.
+[[nodiscard]] inline bool IsPjlCallFailure(int result) {
+  return result == kPjlConversionFailed || result == kPjlCallFailed || result == kPjlCopyFailed;
+}
 
 // The byte size a value of `type` must have: 4, 2 or 1; 0 for a type without
 // a fixed size.
@@ -107,10 +115,11 @@ struct PjlValue {
 [[nodiscard]] int GetPjlValue(PjlBuild& b, vorl::DDMID id, PjlValue& out);
 
 // The job name made from the document name (value id 0x9026): ANSI, empty
-// when the name is rejected.
-[[nodiscard]] std::string PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed);
-// The user name for value id 8193: ANSI, "UnknownUser" when it cannot stand.
-[[nodiscard]] std::string PjlUserName();
+// when the name is rejected; none when it cannot be converted.
+[[nodiscard]] std::optional<std::string> PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed);
+// The user name for value id 8193: ANSI, "UnknownUser" when it cannot stand;
+// none when it cannot be converted.
+[[nodiscard]] std::optional<std::string> PjlUserName();
 
 // Writes a macro row's lines; 0 or a negative result.
 [[nodiscard]] int WritePjlMacroRow(PjlBuild& b);

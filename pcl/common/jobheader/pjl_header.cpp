@@ -6,6 +6,7 @@
 
 #include "jobheader/pjl_builder.h"
 #include "pclcommon/base/utilities.h"
+#include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_query.h"
 
 using vorl::DDMID;
@@ -81,10 +82,12 @@ int WriteRow(PjlBuild& b, const ModelPjlItemRecord& row) {
   }
   PjlValue value;
   const int r = GetPjlValue(b, row.setting, value);
-  // In JOBATTR mode a value that fails or is empty only drops its row;
-  // otherwise a failure ends the header. An empty value leaves its row out
-  // in either mode: a command without its value says nothing.
-  if (r < 0) return b.jobattr ? 0 : r;
+  // In JOBATTR mode a value the settings cannot give only drops its row;
+  // otherwise a failure ends the header. A failed call ends it in either
+  // mode: the job would print without the command, as if it had not been
+  // asked for. An empty value leaves its row out in either mode: a command
+  // without its value says nothing.
+  if (r < 0) return b.jobattr && !IsPjlCallFailure(r) ? 0 : r;
   if (value.empty()) return 0;
 
   std::u16string head = name;
@@ -94,15 +97,10 @@ int WriteRow(PjlBuild& b, const ModelPjlItemRecord& row) {
   const std::size_t start = b.pos;
   int n = b.Wide(head);
   if (n < 0) return n;
+  // The writers convert without refusing any character: a failure is a
+  // failed call or a full buffer, and ends the header in either mode.
   n = value.ansi ? b.Ansi(value.narrow) : value.text_type ? b.Outside(value.wide) : b.Wide(value.wide);
-  if (n < 0) {
-    // A value that cannot be converted drops its JOBATTR row with what was
-    // written of it; a full buffer ends the header in any mode.
-    if (!b.jobattr || n == kPjlCopyFailed) return n;
-    b.pos = start;
-    b.out[start] = '\0';
-    return 0;
-  }
+  if (n < 0) return n;
   if (quoted && (n = b.Wide(u"\"")) < 0) return n;
   return static_cast<int>(b.pos - start);
 }
@@ -152,7 +150,10 @@ int Build(PjlBuild& b) {
   (void)ReadModelFeatureBits(b.model, b.features);
   b.jobattr = b.Has(ModelFeature::kJobAttributeMode);
   std::uint16_t os = 0;
-  const bool utf8 = GetOsCode(&os) == 1 && os != kOs95 && b.Has(ModelFeature::kUtf8PjlText);
+  const bool os_read = GetOsCode(&os) == 1;
+  if (!os_read && b.Has(ModelFeature::kUtf8PjlText))
+    TraceWrite(u"PJL job header: the system version cannot be read; the header is written in ANSI");
+  const bool utf8 = os_read && os != kOs95 && b.Has(ModelFeature::kUtf8PjlText);
   SetPjlTextMode(utf8 ? PjlTextMode::kUtf8 : PjlTextMode::kAnsi);
 
   const SettingResult<SettingValue> restricted = b.Setting(DDMID::JobCopyFile);

@@ -9,6 +9,7 @@
 #include "drivershared/pjl_safe_text.h"
 #include "jobheader/pjl_builder.h"
 #include "pclcommon/fax/fax_send_list.h"
+#include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/settings/applicability.h"
 #include "pclcommon/settings/settings_records.h"
@@ -125,8 +126,11 @@ int HostAddressLine(PjlBuild& b) {
   char buffer[kHostAddressBytes] = {};
   WORD size = kHostAddressBytes;
   DWORD result = 0;
-  // Without an address the line is left out.
-  if (!b.library.host_address(buffer, &size, &result)) return 0;
+  // Without an address the line is left out, and the log says so.
+  if (!b.library.host_address(buffer, &size, &result)) {
+    TraceWrite(u"PJL job header: the host address cannot be read; its line is left out");
+    return 0;
+  }
   const int r = LibraryText(b, buffer, sizeof buffer);
   if (r <= 0) return r;
   return b.LineEnd();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -54,6 +55,15 @@ int Ansi(PjlValue& out, std::string text) {
   out.text_type = true;
   return 0;
 }
+
+// A text that could not be converted has no value to write.
+int Ansi(PjlValue& out, std::optional<std::string> text) {
+  return text ? Ansi(out, std::move(*text)) : kPjlConversionFailed;
+}
+
+// Why GetFormW failed: a form that does not exist is the job's data; any
+// other failure is the call's.
+int FormFailure() { return GetLastError() == ERROR_INVALID_FORM_NAME ? kPjlBadJobData : kPjlCallFailed; }
 
 // A setting's bits through the applicability rules; kApplicableValueFailed
 // when it cannot be read.
@@ -126,10 +136,11 @@ int UserDefinedPaper(PjlBuild& b, std::uint16_t paper, PjlValue& out) {
   WCHAR name[64] = {};
   if (!MakeUserDefinedPaperName(CustomPaperIdToIndex(paper), name, 64)) return kPjlBadJobData;
   DWORD needed = 0;
-  GetFormW(b.info->printer, name, 1, nullptr, 0, &needed);
+  if (!GetFormW(b.info->printer, name, 1, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return FormFailure();
   if (needed < sizeof(FORM_INFO_1W)) return kPjlBadJobData;
   std::vector<BYTE> form(needed);
-  if (!GetFormW(b.info->printer, name, 1, form.data(), needed, &needed)) return kPjlBadJobData;
+  if (!GetFormW(b.info->printer, name, 1, form.data(), needed, &needed)) return FormFailure();
   FORM_INFO_1W info;
   std::memcpy(&info, form.data(), sizeof info);
   const auto millimetres = [](LONG micrometres) {
@@ -224,12 +235,12 @@ int DelayedPrint(PjlBuild& b, PjlValue& out) {
   if (h * 100 + m < day.wHour * 100 + day.wMinute) {
     // Tomorrow, with the calendar's own month and year ends.
     FILETIME ft{};
-    if (!SystemTimeToFileTime(&day, &ft)) return kPjlBadJobData;
+    if (!SystemTimeToFileTime(&day, &ft)) return kPjlCallFailed;
     ULONGLONG t = (ULONGLONG{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
     t += 24ULL * 3600ULL * 10000000ULL;
     ft.dwLowDateTime = static_cast<DWORD>(t);
     ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
-    if (!FileTimeToSystemTime(&ft, &day)) return kPjlBadJobData;
+    if (!FileTimeToSystemTime(&ft, &day)) return kPjlCallFailed;
   }
   out.wide = Format("%04d:%02d:%02d:%02d:%02d", day.wYear, day.wMonth, day.wDay, h, m);
   return 0;
@@ -260,38 +271,42 @@ std::size_t WholeCharacters(const std::string& s, std::size_t limit) {
 
 }  // namespace
 
-std::string PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed) {
+std::optional<std::string> PjlJobNameFromDocument(const WCHAR* document, bool double_byte_allowed) {
   std::string name;
-  if (!ConvertWideText(CP_ACP, document, name) || name.empty()) return {};
+  if (!document) return std::string();
+  if (!ConvertWideText(CP_ACP, document, name)) return std::nullopt;
+  if (name.empty()) return name;
   bool any_but_space = false;
   for (std::size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (IsDBCSLeadByte(c) && i + 1 < name.size()) {
       const unsigned code = (c << 8) | static_cast<unsigned char>(name[i + 1]);
-      if (!double_byte_allowed || code < 0x8140 || code > 0xFCFC) return {};
+      if (!double_byte_allowed || code < 0x8140 || code > 0xFCFC) return std::string();
       if (code != 0x8140) any_but_space = true;
       i += 2;
       continue;
     }
-    if (!IsSingleByteNameCharacter(c)) return {};
+    if (!IsSingleByteNameCharacter(c)) return std::string();
     if (c != 0x20) any_but_space = true;
     ++i;
   }
-  if (!any_but_space) return {};
+  if (!any_but_space) return std::string();
   const std::size_t limit = double_byte_allowed ? kJobNameLimitDoubleByte : kJobNameLimit;
   if (name.size() > limit) {
-    if (!double_byte_allowed) return {};
+    if (!double_byte_allowed) return std::string();
     name.resize(WholeCharacters(name, limit));
   }
   return name;
 }
 
-std::string PjlUserName() {
+std::optional<std::string> PjlUserName() {
   WCHAR buffer[kUserNameLimit + 2] = {};
   DWORD size = static_cast<DWORD>(std::size(buffer));
   std::string name;
   bool stood_in = false;
-  if (!GetJobUserName(buffer, &size, &stood_in) || !ConvertWideText(CP_ACP, buffer, name)) name.clear();
+  // A name that cannot be read has its stand-ins; one read but not converted
+  // would print another owner than the user.
+  if (GetJobUserName(buffer, &size, &stood_in) && !ConvertWideText(CP_ACP, buffer, name)) return std::nullopt;
   if (stood_in) TraceWrite(u"PJL user name: the user's name cannot be read; the job takes %s", buffer);
   bool valid = !name.empty();
   bool any_but_space = false;
@@ -333,7 +348,7 @@ int GetPjlValue(PjlBuild& b, DDMID value_id, PjlValue& out) {
     case DDMID::InsertPage1: return PageList(b, out);
     case DDMID::PjlUserName: return Ansi(out, PjlUserName());
     case DDMID::IdentityTextRequest:
-      if (b.info->text_given != 1) return Ansi(out, {});
+      if (b.info->text_given != 1) return Ansi(out, std::string());
       return Ansi(out, std::string(b.info->job_text, strnlen(b.info->job_text, kPjlJobTextBytes)));
     case DDMID::PjlDelayedPrint: return DelayedPrint(b, out);
     case DDMID::FaxSendTime:

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "pclcommon/base/text_services.h"
 #include "pclcommon/pjl/pjl_text.h"
 #include "pclcommon/settings/settings_access.h"
 #include "pclcommon/settings/settings_records.h"
@@ -133,4 +134,17 @@ HANDLE PjlTest::AddPrinter() {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   EXPECT_TRUE(OpenPrinterW(pi.pPrinterName, &printer_, &defaults));
   return printer_;
+}
+
+void PjlTest::AddUserDefinedPaperForm() {
+  info_.printer = AddPrinter();
+  ASSERT_NE(info_.printer, nullptr);
+  WCHAR name[64] = {};
+  ASSERT_EQ(MakeUserDefinedPaperName(0, name, 64), 1);
+  FORM_INFO_1W form{};
+  form.Flags = FORM_USER;
+  form.pName = name;
+  form.Size = {210449, 297051};  // rounds to 210 x 297 mm
+  form.ImageableArea = {0, 0, 210449, 297051};
+  ASSERT_TRUE(AddFormW(info_.printer, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
 }

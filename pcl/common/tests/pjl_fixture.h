@@ -40,6 +40,9 @@ class PjlTest : public DriverDirectoryTest {
   // Installs a driver and adds a printer of it; the printer opened with all
   // rights (closed at the end of the test).
   HANDLE AddPrinter();
+  // Adds the printer and the form of user-defined paper slot 0, 210 x 297
+  // mm in micrometres that round to it; the printer goes into info_.
+  void AddUserDefinedPaperForm();
 
   std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(5368);
   std::vector<std::uint8_t> record_ = std::vector<std::uint8_t>(4472);

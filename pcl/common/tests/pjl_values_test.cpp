@@ -166,16 +166,7 @@ TEST_F(PjlValueTest, FeedEdgeAndPaperKeywords) {
 }
 
 TEST_F(PjlValueTest, UserDefinedPaperFromItsForm) {
-  info_.printer = AddPrinter();
-  ASSERT_NE(info_.printer, nullptr);
-  WCHAR name[64] = {};
-  ASSERT_EQ(MakeUserDefinedPaperName(0, name, 64), 1);
-  FORM_INFO_1W form{};
-  form.Flags = FORM_USER;
-  form.pName = name;
-  form.Size = {210449, 297051};  // rounds to 210 x 297 mm
-  form.ImageableArea = {0, 0, 210449, 297051};
-  ASSERT_TRUE(AddFormW(info_.printer, 1, reinterpret_cast<LPBYTE>(&form))) << GetLastError();
+  ASSERT_NO_FATAL_FAILURE(AddUserDefinedPaperForm());
   Set(DDMID::MpTrayPaper, 262);
   Set(DDMID::InsertSheetsTray, 4);   // fed from the tray whose edge is MpTrayFeedEdge
   Set(DDMID::MpTrayFeedEdge, 2);

@@ -17,6 +17,7 @@
 #include "temp_machine.h"
 #include "vplat/ddi.h"
 #include "vplat/fault.h"
+#include "vplat/kernel.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 #include "xl_decoder.h"
@@ -428,6 +429,78 @@ TEST_F(GfxJobTest, AResetBetweenPagesCarriesTheJobOn) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "BeginSession"), 1);
   EXPECT_EQ(std::count(names.begin(), names.end(), "BeginPage"), 2);
   EXPECT_EQ(std::count(names.begin(), names.end(), "EndSession"), 1);
+}
+
+// A text conversion failing while a job's opening bytes are written (at the
+// first page's end: the PJL job header with the lines of its settings, the
+// stream header, the job stamp) fails the document and leaves nothing
+// spooled, or the job comes out whole with every line of its header: it is
+// never printed without a line it was to carry.
+TEST_F(GfxJobTest, AFailedConversionInTheJobsOpeningFailsItOrKeepsEveryHeaderLine) {
+  SYSTEMTIME noon{};
+  noon.wYear = 2026;
+  noon.wMonth = 3;
+  noon.wDay = 14;
+  noon.wHour = 12;
+  const vplat::ScopedClock clock(noon);
+  DOCINFOW di{sizeof(DOCINFOW), u"Opening", nullptr, nullptr, 0};
+  const auto conversions = [] { return vplat::call_count("WideCharToMultiByte"); };
+  // A one-page job from a fresh DC, the conversion `fail` (counted from the
+  // DC's creation) failing; the conversions made before and at the first
+  // page's end. Its id when it was reported printed, else 0.
+  const auto print = [&](long fail, unsigned long* first = nullptr, unsigned long* last = nullptr) {
+    if (dc_) DeleteDC(dc_);
+    if (!MakeDc()) return 0;
+    const unsigned long start = conversions();
+    if (fail >= 0) vplat::inject_failure("WideCharToMultiByte", 0, 1, static_cast<int>(fail));
+    int job = StartDocW(dc_, &di);
+    if (job > 0 && StartPage(dc_) <= 0) job = -job;
+    if (first) *first = conversions() - start;
+    if (job > 0 && EndPage(dc_) <= 0) job = -job;
+    if (last) *last = conversions() - start;
+    if (job > 0 && EndDoc(dc_) <= 0) job = 0;
+    if (job < 0) AbortDoc(dc_);
+    vplat::clear_failure("WideCharToMultiByte");
+    return job > 0 ? job : 0;
+  };
+  const auto header_lines = [](const vtest::xl::Job& j) {
+    std::vector<std::string> lines;
+    for (const auto& line : j.header) lines.push_back(line.text);
+    return lines;
+  };
+
+  unsigned long first = 0, last = 0;
+  const int clean = print(-1, &first, &last);
+  ASSERT_GT(clean, 0);
+  const auto reference = vtest::xl::DecodeJob(Spooled(clean));
+  ASSERT_TRUE(reference.ok) << reference.error;
+  ASSERT_FALSE(reference.job.header.empty());
+  ASSERT_LT(first, last);
+
+  // A text is converted with two calls, its size asked first: one of the
+  // two failing fails its write, so every other call reaches every text.
+  // The sanitizer build, several times slower, takes a spread of them.
+#ifdef VORL_SANITIZED_BUILD
+  constexpr unsigned long kStep = 10;
+#else
+  constexpr unsigned long kStep = 2;
+#endif
+  std::size_t spooled = vplat::spool_jobs(printer_).size();
+  for (unsigned long k = first; k < last; k += kStep) {
+    SCOPED_TRACE("conversion " + std::to_string(k) + " failing");
+    const int job = print(static_cast<long>(k));
+    const auto jobs = vplat::spool_jobs(printer_);
+    if (job == 0) {
+      EXPECT_EQ(jobs.size(), spooled) << "a failed job stays in the spool";
+      continue;
+    }
+    ASSERT_EQ(jobs.size(), spooled + 1);
+    spooled = jobs.size();
+    const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(header_lines(decoded.job), header_lines(reference.job)) << "printed with another header";
+    EXPECT_FALSE(decoded.job.trailer.empty());
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ inline constexpr int kPjlBadValueType = -220;
 inline constexpr int kPjlBadValueSize = -230;
 inline constexpr int kPjlCopyFailed = -310;          // a null line buffer, or no room left
 inline constexpr int kPjlConversionFailed = -340;
+inline constexpr int kPjlCallFailed = -350;          // a system call failed: never read as an absent value
 inline constexpr int kPjlSettingOutOfRange = -410;   // the setting access answered 1
 inline constexpr int kPjlOperandTypeMismatch = -420;
 inline constexpr int kPjlAttributeWithoutKey = -440;
