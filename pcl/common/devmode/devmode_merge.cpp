@@ -257,23 +257,29 @@ PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DE
   if (!printer || !context || !buffer || !size || !converted) return nullptr;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
   if (!info) return nullptr;
-  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size, kConvertDevmodeToCurrent);
-  if (r == kDevmodeConverted || r == kDevmodeCopied || r == kDevmodeDefaultsWritten) {
-    *converted = 1;
-    // The buffer holds the DEVMODE alone; the policy is applied to it in a
-    // whole settings block, so that a policy value of the settings extension
-    // cannot be written past the caller's buffer.
-    GlobalPtr<void> block(AllocSettingsBlock(kRecordKindSettingsBlock));
-    if (!block) {
-      FreeMemoryIfSet(info);
-      return nullptr;
-    }
-    if (context->policy) {
-      std::memcpy(block.get(), buffer, kDriverDevmodeBytes);
-      ApplyPolicy(context->policy, block.get(), nullptr, kPolicyApplyEnforced);
-      std::memcpy(buffer, block.get(), kDriverDevmodeBytes);
-    }
-    info->pDevMode = buffer;
+  // A printer without a DEVMODE of its own starts from the driver's defaults.
+  const DWORD mode = info->pDevMode ? kConvertDevmodeToCurrent : kConvertDevmodeDriverDefault;
+  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size, mode);
+  // A buffer the conversion did not fill is no DEVMODE: the caller would go
+  // on with a half-written header.
+  if (r != kDevmodeConverted && r != kDevmodeCopied && r != kDevmodeDefaultsWritten) {
+    FreeMemoryIfSet(info);
+    return nullptr;
   }
+  *converted = 1;
+  // The buffer holds the DEVMODE alone; the policy is applied to it in a
+  // whole settings block, so that a policy value of the settings extension
+  // cannot be written past the caller's buffer.
+  GlobalPtr<void> block(AllocSettingsBlock(kRecordKindSettingsBlock));
+  if (!block) {
+    FreeMemoryIfSet(info);
+    return nullptr;
+  }
+  if (context->policy) {
+    std::memcpy(block.get(), buffer, kDriverDevmodeBytes);
+    ApplyPolicy(context->policy, block.get(), nullptr, kPolicyApplyEnforced);
+    std::memcpy(buffer, block.get(), kDriverDevmodeBytes);
+  }
+  info->pDevMode = buffer;
   return info;
 }
