@@ -134,6 +134,18 @@ void RowsDelta(benchmark::State& state) {
 }
 BENCHMARK(RowsDelta)->Unit(benchmark::kMillisecond);
 
+// Red and blue exchanged in place over the same picture, against the memcpy below.
+void RowsSwapRedBlue(benchmark::State& state) {
+  auto px = Drawing(kRowWidth, kRows);
+  for (auto _ : state) {
+    SwapRedBlue(px.data(), kRowWidth, kRows);
+    benchmark::DoNotOptimize(px.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * px.size()));
+}
+BENCHMARK(RowsSwapRedBlue)->Unit(benchmark::kMillisecond);
+
 void RowsMemcpy(benchmark::State& state) {
   const auto px = Drawing(kRowWidth, kRows);
   std::vector<std::uint8_t> out(px.size());

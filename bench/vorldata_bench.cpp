@@ -21,7 +21,7 @@ struct Row {
 
 std::vector<Row> table_rows() {
   std::vector<Row> rows;
-  for (const vorl::SettingRangeEntry* e = vorl::SettingDirectory().data(); e->rows; ++e) {
+  for (const vorl::SettingRangeEntry* e = vorl::SettingTypeTable().data(); e->rows; ++e) {
     for (const vorl::SettingTypeRow* r = e->rows; vorl::to_u16(r->id) != 0; ++r) {
       std::uint32_t size = 0;
       if (!vorl::GetDataTypeSize(r->type, size)) continue;

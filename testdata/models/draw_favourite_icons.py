@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the favourites' icons of the sample model (the pictures of the
-preset list's options) as 16 x 16 packed DIBs, 16 colours with a mask, and
-prints them as the model source's "blobs" entries:
+preset list's options) and the manual feed's feed-edge icons as 16 x 16
+packed DIBs, 16 colours with a mask, and prints them as the model source's
+"blobs" entries:
 
     python3 draw_favourite_icons.py > blobs.json
 
@@ -116,6 +117,44 @@ ICONS = {
         ".kyk.......kyk..",
         ".kk.........kk..",
         "................",
+    ],
+    # The manual feed's edges: the sheet goes in the way the blue arrow
+    # points, its long edge first (lying) or its short edge first (standing).
+    "icon-feed-long": [
+        ".......bb.......",
+        "......bbbb......",
+        ".....bbbbbb.....",
+        ".......bb.......",
+        ".......bb.......",
+        "................",
+        "kkkkkkkkkkkkkkkk",
+        "kwwwwwwwwwwwwwwk",
+        "kwggggggggggggwk",
+        "kwwwwwwwwwwwwwwk",
+        "kwggggggggggwwwk",
+        "kwwwwwwwwwwwwwwk",
+        "kwggggggggggggwk",
+        "kwwwwwwwwwwwwwwk",
+        "kkkkkkkkkkkkkkkk",
+        "................",
+    ],
+    "icon-feed-short": [
+        ".......bb.......",
+        "......bbbb......",
+        ".....bbbbbb.....",
+        ".......bb.......",
+        "....kkkkkkkk....",
+        "....kwwwwwwk....",
+        "....kwggggwk....",
+        "....kwwwwwwk....",
+        "....kwggggwk....",
+        "....kwwwwwwk....",
+        "....kwgggwwk....",
+        "....kwwwwwwk....",
+        "....kwggggwk....",
+        "....kwwwwwwk....",
+        "....kwwwwwwk....",
+        "....kkkkkkkk....",
     ],
 }
 

@@ -54,23 +54,23 @@ constexpr Fallback kFallbacks[] = {
 // runs whatever the spread takes.
 const Fault kFoundFaults[] = {
     {"EnumFormsW", 0},               // the forms, matching the application's paper
-    {"LoadLibraryW", 1},             // the user-interface DLL, loaded for the DC
-    {"GetProcAddress", 2},           // vorldata's entry, reading the DEVMODE's header
+    {"LoadLibraryW", 4},             // the user-interface DLL, loaded for the DC
+    {"GetProcAddress", 3},           // vorldata's entry, reading the DEVMODE's header
     {"MultiByteToWideChar", 0},      // a text setting stored through vorldata
-    {"MultiByteToWideChar", 3588},   // a tray's name, telling a blank back side
-    {"GlobalAlloc", 39},             // the job's DEVMODE handed to GDI
+    {"MultiByteToWideChar", 3714},   // a tray's name, telling a blank back side
+    {"GlobalAlloc", 122},            // the job's DEVMODE handed to GDI
     {"GetVersionExW", 7},            // the stream header line
     {"GetPrinterW", 9},              // the port in the job stamp
     {"GetComputerNameA", 0},         // the job owner's host
     {"GetDeviceCaps", 0},            // the runner's resolution
     {"Polygon", 1},                  // the watermark's frame
     {"GetTextExtentPoint32W", 0},    // the watermark measured
-    {"LoadStringW", 333},            // the text after the page number
-    {"WideCharToMultiByte", 190},    // a downloaded font's name
+    {"LoadStringW", 337},            // the text after the page number
+    {"WideCharToMultiByte", 195},    // a downloaded font's name
     {"ReadFile", 320},               // the stored copy read back
     {"SetFilePointerEx", 325},       // the page store
     {"WritePrinter", 214},           // the job's bytes half-way
-    {"CloseHandle", 387},            // the page store's file closed
+    {"CloseHandle", 395},            // the page store's file closed
     {"DeleteFileW", 0},              // the page store's file deleted
 };
 

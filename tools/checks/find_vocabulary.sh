@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# usage: tools/checks/find_vocabulary.sh [repository top]
+#
 # Lists the places that name a word of the shared vocabulary by number or by
 # a constant of their own instead of by its one name: setting ids (named in
 # vorldata's setting_ids.h), the values of settings whose values mean
@@ -6,9 +8,7 @@
 # (pclcommon/model/model_features.h) and the conflict kinds of the constraint
 # rules (pclcommon/constraints/constraint_resolver.h). One "file:line:code" a
 # place. An empty answer (and exit status 0) is the only good one; any place
-# found makes the exit status 1.
-#
-#   tools/checks/find_vocabulary.sh [repository top]
+# found makes the exit status 1; a bad command line 2.
 #
 # Setting ids travel as vorl::DDMID, so a number can only become an id
 # through a conversion. The check looks for:
@@ -30,7 +30,22 @@
 # type table, the function-id map of the outside tools' functions, and the
 # translation of the ids and values of older layouts.
 set -u
+case "${1:-}" in
+  -h | --help)
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+    exit 0
+    ;;
+  -*) echo "find_vocabulary.sh: unknown option $1 (--help tells more)" >&2; exit 2 ;;
+esac
+if [ $# -gt 1 ]; then
+  echo "find_vocabulary.sh: one repository top at most (--help tells more)" >&2
+  exit 2
+fi
 top=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+if [ ! -d "$top" ]; then
+  echo "find_vocabulary.sh: $top is not a folder" >&2
+  exit 2
+fi
 cd "$top" || exit 2
 number='(?:0x[0-9A-Fa-f]+|[0-9]+)'
 const="(?:constexpr|const)\s+[\w:<>, ]+\s+"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
+# usage: tools/fuzz/run.sh [--jobs N] [--only NAME] [--campaign DIR] [--store [--store-max BYTES]] [SECONDS]
+#
 # Builds the fuzz configuration (CMake preset "fuzz": clang, libFuzzer, every
 # library built with AddressSanitizer, UBSan and coverage) and runs every
 # fuzzer for SECONDS each (default 300), at most JOBS at once (default: the
 # number of cores).
-#
-#   tools/fuzz/run.sh [--jobs N] [--only NAME] [--campaign DIR] [--store [--store-max BYTES]] [SECONDS]
 #
 # New inputs collect in DIR/<fuzzer>/corpus and are kept from run to run, and
 # from build to build: DIR is ${XDG_CACHE_HOME:-~/.cache}/vorl-fuzz unless
@@ -23,13 +23,20 @@ only=""
 store=0
 store_max_bytes=1024
 campaign="${XDG_CACHE_HOME:-$HOME/.cache}/vorl-fuzz"
+# An option's value: the next word, which must be there.
+value_of() {
+  if [ $# -lt 2 ] || [ -z "$2" ]; then
+    echo "run.sh: $1 needs a value (--help tells more)" >&2
+    exit 2
+  fi
+}
 while [ $# -gt 0 ]; do
   case "$1" in
-    --jobs) parallel="$2"; shift 2 ;;
-    --only) only="$2"; shift 2 ;;
-    --campaign) campaign="$2"; shift 2 ;;
+    --jobs) value_of "$@"; parallel="$2"; shift 2 ;;
+    --only) value_of "$@"; only="$2"; shift 2 ;;
+    --campaign) value_of "$@"; campaign="$2"; shift 2 ;;
     --store) store=1; shift ;;
-    --store-max) store_max_bytes="$2"; shift 2 ;;
+    --store-max) value_of "$@"; store_max_bytes="$2"; shift 2 ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) seconds="$1"; shift ;;
@@ -38,6 +45,10 @@ done
 case "$seconds$parallel$store_max_bytes" in
   *[!0-9]*) echo "run.sh: SECONDS, --jobs and --store-max take whole numbers" >&2; exit 2 ;;
 esac
+if [ "$parallel" -lt 1 ]; then
+  echo "run.sh: --jobs takes at least 1" >&2
+  exit 2
+fi
 
 echo "=== configure and build: fuzz"
 cmake --preset fuzz >/dev/null

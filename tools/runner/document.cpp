@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -328,6 +330,49 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
   return std::nullopt;
 }
 
+// Where a text stops being JSON, found by the parser without building
+// anything: "line L, column C" (columns count characters), or nothing when
+// the parser takes it whole.
+class FaultFinder : public nlohmann::json_sax<json> {
+ public:
+  std::optional<std::size_t> at;  // the byte the parser stopped at, from 0
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    at = position > 0 ? position - 1 : 0;
+    return false;
+  }
+};
+
+std::optional<std::string> json_fault_place(std::string_view t) {
+  FaultFinder finder;
+  json::sax_parse(t.begin(), t.end(), &finder);
+  if (!finder.at) return std::nullopt;
+  const std::size_t at = std::min(*finder.at, t.size());
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 std::optional<SettingValue> setting_of(const json& v) {
   if (v.is_boolean()) return SettingValue(v.get<bool>());
   if (v.is_number_integer()) return SettingValue(static_cast<long>(v.get<long long>()));
@@ -464,9 +509,11 @@ struct DocumentReader {
     const Split split = split_document(t, members);
     if (split != Split::object) {
       // Anything but an object is refused; what is no JSON at all says so.
-      error = split == Split::other && json::accept(t.begin(), t.end()) ? "document: must be an object"
-                                                                         : "document: not valid JSON";
-      return std::nullopt;
+      if (split == Split::other && json::accept(t.begin(), t.end())) {
+        error = "document: must be an object";
+        return std::nullopt;
+      }
+      return invalid(error, t);
     }
     // Every key and value is parsed as the parser would parse them in the
     // whole text; a key written twice keeps its last value. The pages wait
@@ -475,7 +522,7 @@ struct DocumentReader {
     std::map<std::string, std::size_t> last;
     for (std::size_t m = 0; m < members.size(); ++m) {
       const json key = parse(t, members[m].key);
-      if (key.is_discarded()) return invalid(error);
+      if (key.is_discarded()) return invalid(error, t);
       keys.push_back(key.get<std::string>());
       last[keys.back()] = m;
     }
@@ -485,13 +532,13 @@ struct DocumentReader {
       const Member& member = members[m];
       const Span v = member.value;
       if (last[keys[m]] != m) {
-        if (!json::accept(t.begin() + v.begin, t.begin() + v.end)) return invalid(error);
+        if (!json::accept(t.begin() + v.begin, t.begin() + v.end)) return invalid(error, t);
       } else if (keys[m] == "pages" && t[v.begin] == '[') {
         head["pages"] = json::array();
         for (const Span& e : member.elements) d.pages_.emplace_back(e.begin, e.end);
       } else {
         json value = parse(t, v);
-        if (value.is_discarded()) return invalid(error);
+        if (value.is_discarded()) return invalid(error, t);
         head[keys[m]] = std::move(value);
       }
     }
@@ -527,8 +574,12 @@ struct DocumentReader {
   }
   static json parse(std::string_view t, Span s) { return parse(t, s.begin, s.end); }
 
-  static std::nullopt_t invalid(std::string& error) {
+  // The text is no JSON: the message names the line and column where the
+  // parser gives up on the whole text (the first fault, wherever the reader
+  // met one).
+  static std::nullopt_t invalid(std::string& error, std::string_view t) {
     error = "document: not valid JSON";
+    if (const auto place = json_fault_place(t)) error += " at " + *place;
     return std::nullopt;
   }
 };
@@ -536,7 +587,7 @@ struct DocumentReader {
 std::optional<Page> Document::read_page(std::size_t k, std::string& error) const {
   error.clear();
   const json value = DocumentReader::parse(text_->view(), pages_.at(k).first, pages_[k].second);
-  if (value.is_discarded()) return DocumentReader::invalid(error);
+  if (value.is_discarded()) return DocumentReader::invalid(error, text_->view());
   Page p = runner::read_page(value, "pages[" + std::to_string(k) + "]", error);
   if (!error.empty()) return std::nullopt;
   return p;

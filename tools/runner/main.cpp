@@ -1,5 +1,6 @@
 // vorl-print: prints a document through a driver package into a machine and
-// writes the job stream to a file.
+// writes the job stream to a file or to standard output; every message goes
+// to standard error.
 #include <unistd.h>
 
 #include <iostream>
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
   runner::Options options;
   std::string message;
   if (!runner::parse_command_line(argc, argv, options, message)) {
-    std::cerr << message << "\n";
+    std::cerr << "vorl-print: " << message << "\n";
     return 2;
   }
   if (options.help) {
@@ -19,5 +20,5 @@ int main(int argc, char** argv) {
   }
   // Progress per page when a person watches.
   if (isatty(STDERR_FILENO)) options.progress = true;
-  return runner::run(options, std::cout, std::cerr);
+  return runner::run(options, std::cerr, std::cerr);
 }

@@ -5,10 +5,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "model_values.h"
+#include "ps_keywords.h"
+#include "secrets.h"
 #include "system_modules.h"
+#include "vorldata/dma_function_map.h"
+#include "vplat/bytes.h"
 #include "vplat/driver_ui.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -59,8 +65,9 @@ std::optional<std::string> text_of(const SettingValue& v) {
 
 // The data-access functions' answer for a failure of their own (memory, a
 // text that could not be converted, a nested read or write), not a value
-// they refuse.
+// they refuse; and DMA_SetValue's answer for a setting that holds a text.
 constexpr int kDataAccessFailed = -10;
+constexpr int kDataAccessIsText = -2;
 
 // The data-access context the DLL reads at fixed offsets.
 constexpr std::size_t kContextSize = 544;
@@ -178,7 +185,8 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
       for (auto s = it.value().begin(); s != it.value().end(); ++s)
         if (s.value().is_number_integer()) p.implies[lower(it.key())][s.key()] = s.value().get<long>();
     }
-  for (const std::string* n : {&p.graphics, &p.ui, &p.data, &p.data_access})
+  str("feature_keywords", p.feature_keywords, false);
+  for (const std::string* n : {&p.graphics, &p.ui, &p.data, &p.data_access, &p.feature_keywords})
     if (!n->empty() && !plain_name(*n)) error = file.string() + ": '" + *n + "' must be a plain file name";
   if (!error.empty()) return std::nullopt;
   return p;
@@ -275,27 +283,15 @@ bool install_package(const Package& p, std::string& error) {
   return ok;
 }
 
-std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
-                                                     const std::map<std::string, SettingValue>& given,
-                                                     std::string& error, bool* machine_failed) {
-  bool ignored = false;
-  bool& failed_call = machine_failed ? *machine_failed : ignored;
-  failed_call = false;
-  // A call of the machine that fails is no fault of the settings.
+namespace {
+
+// The printer's stored DEVMODE, at least as long as the public part; false
+// when a call of the machine failed (`error` says which).
+bool printer_devmode(const Package& p, std::vector<std::uint8_t>& dm, std::string& error) {
   auto call_failed = [&](const std::string& what) {
     error = what + " (error " + std::to_string(GetLastError()) + ")";
-    failed_call = true;
-    return std::nullopt;
+    return false;
   };
-  // A public setting the driver takes from settings of its own brings them
-  // along, unless the job sets them itself.
-  std::map<std::string, SettingValue> settings = given;
-  for (const auto& [name, value] : given) {
-    const auto v = text_of(value);
-    const auto implied = v ? p.implies.find(lower(name) + "=" + *v) : p.implies.end();
-    if (implied == p.implies.end()) continue;
-    for (const auto& [setting, number] : implied->second) settings.emplace(setting, number);
-  }
   std::u16string printer = u16(p.printer);
   HANDLE h = nullptr;
   if (!OpenPrinterW(printer.data(), &h, nullptr)) return call_failed("cannot open the printer " + p.printer);
@@ -310,12 +306,184 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
   const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
   if (!pi->pDevMode) {
     error = "the printer " + p.printer + " has no DEVMODE";
+    return false;
+  }
+  const std::size_t size = pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra;
+  dm.assign(std::max(size, sizeof(DEVMODEW)), 0);
+  std::memcpy(dm.data(), pi->pDevMode, size);
+  return true;
+}
+
+// The fields that say whose DEVMODE it is and how it is laid out.
+struct DevmodeHead {
+  WORD spec_version = 0, driver_version = 0, size = 0, driver_extra = 0;
+};
+
+std::optional<DevmodeHead> devmode_head(std::span<const std::uint8_t> bytes) {
+  vbytes::ByteReader in(bytes);
+  DevmodeHead h;
+  if (!in.seek(offsetof(DEVMODEW, dmSpecVersion)) || !in.u16(h.spec_version) || !in.u16(h.driver_version) ||
+      !in.u16(h.size) || !in.u16(h.driver_extra))
+    return std::nullopt;
+  return h;
+}
+
+}  // namespace
+
+int check_driver_devmode(const Package& p, const std::vector<std::uint8_t>& given, std::string& error) {
+  std::vector<std::uint8_t> own;
+  if (!printer_devmode(p, own, error)) return -1;
+  const auto mine = devmode_head(own);
+  const auto head = devmode_head(given);
+  const std::string whose = "not a DEVMODE of the driver " + p.driver;
+  if (!head || !mine) {
+    error = whose + " (" + std::to_string(given.size()) + " bytes)";
+    return 0;
+  }
+  if (head->size != mine->size || head->spec_version != mine->spec_version) {
+    error = whose + " (a public part of " + std::to_string(head->size) + " bytes, version " +
+            std::to_string(head->spec_version) + "; the driver's has " + std::to_string(mine->size) + " bytes, version " +
+            std::to_string(mine->spec_version) + ")";
+    return 0;
+  }
+  if (head->driver_version != mine->driver_version || head->driver_extra < mine->driver_extra) {
+    error = whose + " (driver version " + std::to_string(head->driver_version) + " with a driver part of " +
+            std::to_string(head->driver_extra) + " bytes; the driver is version " +
+            std::to_string(mine->driver_version) + " with " + std::to_string(mine->driver_extra) + ")";
+    return 0;
+  }
+  if (given.size() != std::size_t{head->size} + head->driver_extra) {
+    error = whose + " (the file holds " + std::to_string(given.size()) + " bytes, the DEVMODE says " +
+            std::to_string(std::size_t{head->size} + head->driver_extra) + ")";
+    return 0;
+  }
+  return 1;
+}
+
+bool set_driver_settings(const Package& p, const std::map<std::string, SettingValue>& settings,
+                         std::vector<std::uint8_t>& dm, std::string& error, bool& machine_failed,
+                         std::vector<NamedSetting>* numbers) {
+  machine_failed = false;
+  if (settings.empty()) return true;
+  auto bad = [&](const std::string& name, const std::string& what) {
+    error = "setting " + name + ": " + what;
+    return false;
+  };
+  auto call_failed = [&](const std::string& what) {
+    error = what + " (error " + std::to_string(GetLastError()) + ")";
+    machine_failed = true;
+    return false;
+  };
+  for (const auto& [name, value] : settings)
+    if (!p.settings.count(name)) return bad(name, "is not known to the driver " + p.driver);
+  if (p.data_access.empty()) return bad(settings.begin()->first, "the driver has no data-access DLL");
+  if (dm.size() > kSettingsBlock) return bad(settings.begin()->first, "the printer's DEVMODE is too large");
+  HMODULE dll = LoadLibraryW(in_driver_dir(p.data_access).c_str());
+  // Bound with the types the DLL defines them with (its context record is
+  // opaque here): a call through another function type is undefined.
+  auto set = dll ? reinterpret_cast<int (*)(const DmaContext*, int, int)>(GetProcAddress(dll, "DMA_SetValue"))
+                 : nullptr;
+  auto set_text = dll ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
+                            GetProcAddress(dll, "DMA_SetStringData"))
+                      : nullptr;
+  if (!set) {
+    const DWORD e = GetLastError();
+    if (dll) FreeLibrary(dll);
+    SetLastError(e);
+    return call_failed("the data-access DLL " + p.data_access + " cannot be used");
+  }
+  std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0), context(kContextSize, 0);
+  std::memcpy(block.data(), dm.data(), dm.size());
+  std::uint8_t* block_ptr = block.data();
+  std::uint8_t* record_ptr = record.data();
+  std::memcpy(context.data() + 528, &block_ptr, sizeof block_ptr);
+  std::memcpy(context.data() + 536, &record_ptr, sizeof record_ptr);
+  for (const auto& [name, value] : settings) {
+    // A secret (a stored job's PIN) comes from standard input or a file.
+    std::optional<std::string> secret;
+    if (vorl::IsDmaEncodedFunction(p.settings.at(name))) {
+      secret = secret_value(name, value, error);
+      if (!secret) {
+        FreeLibrary(dll);
+        return false;
+      }
+    }
+    const auto v = secret ? std::nullopt : number_of(value);
+    const auto* text = secret ? &*secret : std::get_if<std::string>(&value);
+    if (!v && !(text && set_text)) {
+      FreeLibrary(dll);
+      return bad(name, set_text ? "must be a whole number, true/false or a text" : "must be a whole number or true/false");
+    }
+    if (v && (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max())) {
+      FreeLibrary(dll);
+      return bad(name, "the value " + std::to_string(*v) + " is out of range");
+    }
+    const std::vector<std::uint8_t> tail_before(block.begin() + static_cast<long>(dm.size()), block.end());
+    const std::vector<std::uint8_t> record_before = record;
+    const int id = static_cast<int>(p.settings.at(name));
+    const auto* dma = reinterpret_cast<const DmaContext*>(context.data());
+    // A text goes in the ANSI code page, with its terminator.
+    auto put_text = [&](const std::string& t) {
+      std::string ansi = vplat::utf16_to_ansi(u16(t));
+      const int answer = set_text(dma, static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1));
+      wipe(ansi);
+      return answer;
+    };
+    int r = text ? put_text(*text) : set(dma, id, static_cast<int>(*v));
+    // A text setting given digits ("watermark_text=2024") takes them as its text.
+    if (!text && r == kDataAccessIsText && set_text && std::holds_alternative<long>(value)) {
+      r = put_text(std::to_string(*v));
+    } else if (!text && numbers) {
+      numbers->push_back({name, p.settings.at(name), *v});
+    }
+    if (secret) wipe(*secret);
+    if (r != 1) {
+      FreeLibrary(dll);
+      // A secret is never shown.
+      const std::string shown = secret ? "given" : text ? "\"" + *text + "\"" : std::to_string(*v);
+      if (r == kDataAccessFailed) {
+        error = "setting " + name + ": the driver could not take the value " + shown;
+        machine_failed = true;
+        return false;
+      }
+      return bad(name, "the driver refused the value " + shown + " (answer " + std::to_string(r) + ")");
+    }
+    // Only the DEVMODE travels with the job: a setting kept elsewhere would be lost.
+    if (record != record_before ||
+        !std::equal(tail_before.begin(), tail_before.end(), block.begin() + static_cast<long>(dm.size()))) {
+      FreeLibrary(dll);
+      return bad(name, "is not kept in the DEVMODE and cannot travel with the job");
+    }
+  }
+  FreeLibrary(dll);
+  std::memcpy(dm.data(), block.data(), dm.size());
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
+                                                     const std::map<std::string, SettingValue>& given,
+                                                     std::string& error, bool* machine_failed,
+                                                     const std::vector<std::uint8_t>* start) {
+  bool ignored = false;
+  bool& failed_call = machine_failed ? *machine_failed : ignored;
+  failed_call = false;
+  // A public setting the driver takes from settings of its own brings them
+  // along, unless the job sets them itself.
+  std::map<std::string, SettingValue> settings = given;
+  for (const auto& [name, value] : given) {
+    const auto v = text_of(value);
+    const auto implied = v ? p.implies.find(lower(name) + "=" + *v) : p.implies.end();
+    if (implied == p.implies.end()) continue;
+    for (const auto& [setting, number] : implied->second) settings.emplace(setting, number);
+  }
+  std::vector<std::uint8_t> dm;
+  if (start) {
+    dm.assign(std::max(start->size(), sizeof(DEVMODEW)), 0);
+    std::memcpy(dm.data(), start->data(), start->size());
+  } else if (!printer_devmode(p, dm, error)) {
     failed_call = true;
     return std::nullopt;
   }
-  const std::size_t size = pi->pDevMode->dmSize + pi->pDevMode->dmDriverExtra;
-  std::vector<std::uint8_t> dm(std::max(size, sizeof(DEVMODEW)), 0);
-  std::memcpy(dm.data(), pi->pDevMode, size);
   auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
   auto bad = [&](const std::string& name, const std::string& what) {
     error = "setting " + name + ": " + what;
@@ -372,67 +540,32 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       rest[name] = value;
     }
   }
-  if (rest.empty()) return dm;
-
-  // The driver's own settings, by their data-access function ids.
-  for (const auto& [name, value] : rest)
-    if (!p.settings.count(name)) return bad(name, "is not known to the driver " + p.driver);
-  if (p.data_access.empty()) return bad(rest.begin()->first, "the driver has no data-access DLL");
-  if (dm.size() > kSettingsBlock) return bad(rest.begin()->first, "the printer's DEVMODE is too large");
-  HMODULE dll = LoadLibraryW(in_driver_dir(p.data_access).c_str());
-  // Bound with the types the DLL defines them with (its context record is
-  // opaque here): a call through another function type is undefined.
-  auto set = dll ? reinterpret_cast<int (*)(const DmaContext*, int, int)>(GetProcAddress(dll, "DMA_SetValue"))
-                 : nullptr;
-  auto set_text = dll ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
-                            GetProcAddress(dll, "DMA_SetStringData"))
-                      : nullptr;
-  if (!set) {
-    const DWORD e = GetLastError();
-    if (dll) FreeLibrary(dll);
-    SetLastError(e);
-    return call_failed("the data-access DLL " + p.data_access + " cannot be used");
-  }
-  std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0), context(kContextSize, 0);
-  std::memcpy(block.data(), dm.data(), dm.size());
-  std::uint8_t* block_ptr = block.data();
-  std::uint8_t* record_ptr = record.data();
-  std::memcpy(context.data() + 528, &block_ptr, sizeof block_ptr);
-  std::memcpy(context.data() + 536, &record_ptr, sizeof record_ptr);
-  for (const auto& [name, value] : rest) {
-    const auto v = number_of(value);
-    const auto* text = std::get_if<std::string>(&value);
-    if (!v && !(text && set_text)) {
-      FreeLibrary(dll);
-      return bad(name, set_text ? "must be a whole number, true/false or a text" : "must be a whole number or true/false");
-    }
-    const std::vector<std::uint8_t> tail_before(block.begin() + static_cast<long>(dm.size()), block.end());
-    const std::vector<std::uint8_t> record_before = record;
-    const int id = static_cast<int>(p.settings.at(name));
-    // A text goes in the ANSI code page, with its terminator.
-    const std::string ansi = text ? vplat::utf16_to_ansi(u16(*text)) : std::string();
-    const auto* dma = reinterpret_cast<const DmaContext*>(context.data());
-    const int r = text ? set_text(dma, static_cast<WORD>(id), ansi.c_str(), static_cast<DWORD>(ansi.size() + 1))
-                       : set(dma, id, static_cast<int>(*v));
-    if (r != 1) {
-      FreeLibrary(dll);
-      const std::string shown = text ? "\"" + *text + "\"" : std::to_string(*v);
-      if (r == kDataAccessFailed) {
-        error = "setting " + name + ": the driver could not take the value " + shown;
-        failed_call = true;
-        return std::nullopt;
+  // The PostScript plug-ins' feature keywords, where they keep them.
+  if (!p.feature_keywords.empty()) {
+    std::map<std::string, SettingValue> keywords;
+    for (auto it = rest.begin(); it != rest.end();)
+      if (!p.settings.count(it->first)) {
+        keywords.insert(*it);
+        it = rest.erase(it);
+      } else {
+        ++it;
       }
-      return bad(name, "the driver refused the value " + shown + " (answer " + std::to_string(r) + ")");
-    }
-    // Only the DEVMODE travels with the job: a setting kept elsewhere would be lost.
-    if (record != record_before ||
-        !std::equal(tail_before.begin(), tail_before.end(), block.begin() + static_cast<long>(dm.size()))) {
-      FreeLibrary(dll);
-      return bad(name, "is not kept in the DEVMODE and cannot travel with the job");
-    }
+    if (!apply_feature_keywords(p, keywords, dm, error, failed_call)) return std::nullopt;
   }
-  FreeLibrary(dll);
-  std::memcpy(dm.data(), block.data(), dm.size());
+  if (rest.empty()) return dm;
+  std::vector<NamedSetting> numbers;
+  if (!set_driver_settings(p, rest, dm, error, failed_call, &numbers)) return std::nullopt;
+  // Each number checked against the model's values for it, with all of the
+  // job's settings in place: a value the printer model does not take would
+  // fail the job, or be taken silently. Only the DEVMODE holds them.
+  std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0);
+  std::memcpy(block.data(), dm.data(), std::min(dm.size(), block.size()));
+  bool model_failed = false;
+  if (auto refusal = model_refusal(p.printer, p.ui, numbers, block.data(), record.data(), model_failed)) {
+    error = *refusal;
+    failed_call = model_failed;
+    return std::nullopt;
+  }
   return dm;
 }
 

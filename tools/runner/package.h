@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document.h"
+#include "model_values.h"
 
 namespace runner {
 
@@ -34,6 +35,9 @@ struct Package {
   // A public setting's value ("color=mono") to the driver settings the
   // driver reads for it, set with it unless the job gives them itself.
   std::map<std::string, std::map<std::string, long>> implies;
+  // The UI plug-in (a PostScript driver's) whose feature keywords are the
+  // package's other settings (ps_keywords.h); empty for none.
+  std::string feature_keywords;
 };
 
 std::optional<Package> read_package(const std::filesystem::path& file, std::string& error);
@@ -45,13 +49,32 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
 // missing or half made.
 bool install_package(const Package& p, std::string& error);
 
-// The printer's DEVMODE with the settings applied: the public fields by name
-// (paper, orientation, copies, collate, duplex, color, resolution), with the
-// driver settings the package says they imply, the others through the
-// package's data-access DLL. Without a DEVMODE, *machine_failed tells a failed
-// call of the machine from a refused setting.
+// The printer's DEVMODE (or `start`, a DEVMODE of the driver that the job
+// brings) with the settings applied: the public fields by name (paper,
+// orientation, copies, collate, duplex, color, resolution), with the driver
+// settings the package says they imply, the others through the package's
+// data-access DLL, each checked against the model's values for it. Without a
+// DEVMODE, *machine_failed tells a failed call of the machine from a refused
+// setting.
 std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
                                                      const std::map<std::string, SettingValue>& settings,
-                                                     std::string& error, bool* machine_failed = nullptr);
+                                                     std::string& error, bool* machine_failed = nullptr,
+                                                     const std::vector<std::uint8_t>* start = nullptr);
+
+// Sets the package's driver settings in `devmode` (a DEVMODE of its driver)
+// through its data-access DLL, as given: what an application that writes the
+// driver's settings itself hands to CreateDCW. Nothing checks them against
+// the printer model (job_devmode does). False with the first refusal ("setting
+// NAME: ...") in `error`; `machine_failed` when a call of the machine failed
+// instead. `numbers` gets the settings set as numbers.
+bool set_driver_settings(const Package& p, const std::map<std::string, SettingValue>& settings,
+                         std::vector<std::uint8_t>& devmode, std::string& error, bool& machine_failed,
+                         std::vector<NamedSetting>* numbers = nullptr);
+
+// Whether `given` is a DEVMODE of the package's driver as the printer holds
+// one (its public part of the same size and version, the driver's version
+// and at least its driver part, and nothing after them): 1 it is, 0 it is
+// not (`error` says why), -1 a call of the machine failed.
+int check_driver_devmode(const Package& p, const std::vector<std::uint8_t>& given, std::string& error);
 
 }  // namespace runner

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -103,7 +105,13 @@ struct Object {
 // fails the item like a failed drawing call.
 class PageDrawer {
  public:
-  PageDrawer(HDC dc, const Document& doc) : dc_(dc), doc_(doc) {}
+  PageDrawer(HDC dc, const Document& doc, const Warning& warning) : dc_(dc), doc_(doc), warning_(warning) {}
+
+  // The last failed item was a fault of the document (a picture file that
+  // cannot be read), not of a call.
+  bool document_fault() const { return document_fault_; }
+  // Where the items drawn now stand, for warnings ("page 2, item 3").
+  void at(std::string where) { where_ = std::move(where); }
 
   // The device's resolution; false when it cannot be read.
   bool start() {
@@ -119,6 +127,7 @@ class PageDrawer {
   int py(double v) const { return px(v, true); }
 
   bool draw(const Item& item, std::string& what) {
+    document_fault_ = false;
     if (auto t = std::get_if<Text>(&item)) return text(*t, what);
     if (auto s = std::get_if<Shape>(&item)) return shape(*s, what);
     if (auto i = std::get_if<Image>(&item)) return image(*i, what);
@@ -144,6 +153,10 @@ class PageDrawer {
     if (!font.h) return false;
     HGDIOBJ old = SelectObject(dc_, font.h);
     if (!old) return false;
+    if (!face_found(t.font.face)) {
+      SelectObject(dc_, old);
+      return false;
+    }
     const UINT h = t.align == "center" ? TA_CENTER : t.align == "right" ? TA_RIGHT : TA_LEFT;
     const UINT v = t.valign == "baseline" ? TA_BASELINE : t.valign == "bottom" ? TA_BOTTOM : TA_TOP;
     bool ok = SetTextColor(dc_, ref(t.color)) != CLR_INVALID && background(t.background) &&
@@ -151,6 +164,19 @@ class PageDrawer {
               TextOutW(dc_, px(t.x), py(t.y), s.data(), static_cast<int>(s.size()));
     ok = SelectObject(dc_, old) && ok;
     return ok;
+  }
+
+  // A face the machine does not have prints in another, which the user is
+  // told once a face; false when the face in use cannot be read.
+  bool face_found(const std::string& asked) {
+    WCHAR used[LF_FACESIZE * 2] = {};
+    if (GetTextFaceW(dc_, static_cast<int>(std::size(used)), used) <= 0) return false;
+    if (vplat::equal_nocase(vplat::from_utf8(asked), vplat::wview(used)) || !warned_faces_.insert(asked).second)
+      return true;
+    if (warning_)
+      warning_(where_ + ": the machine has no font \"" + asked + "\"; the text prints in \"" +
+               vplat::to_utf8(vplat::wview(used)) + "\"");
+    return true;
   }
 
   // An opaque box of the colour behind what follows, or none.
@@ -282,6 +308,7 @@ class PageDrawer {
     std::string why;
     if (!vplat::read_png(file, pic, &why)) {
       what += ": " + why;
+      document_fault_ = true;
       return nullptr;
     }
     Picture made{dib_of_depth(pic, im.depth), pic.width(), pic.height()};
@@ -309,6 +336,10 @@ class PageDrawer {
 
   HDC dc_;
   const Document& doc_;
+  const Warning& warning_;
+  std::string where_;
+  std::set<std::string> warned_faces_;
+  bool document_fault_ = false;
   int dpi_x_ = 300, dpi_y_ = 300;
   std::map<std::pair<std::string, int>, Picture> pictures_;
 };
@@ -321,7 +352,7 @@ std::string error_text(const std::string& what) {
 
 std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
                                     const std::vector<std::uint8_t>& devmode, const Progress& progress,
-                                    std::string& error, bool* document_fault) {
+                                    std::string& error, bool* document_fault, const Warning& warning) {
   const std::u16string name = vplat::from_utf8(printer);
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) {
@@ -336,7 +367,7 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
     DeleteDC(dc);
     return std::nullopt;
   }
-  PageDrawer drawer(dc, doc);
+  PageDrawer drawer(dc, doc, warning);
   if (!drawer.start()) {
     error = error_text("reading the device's resolution");
     AbortDoc(dc);
@@ -369,8 +400,12 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
     }
     for (std::size_t i = 0; i < page->items.size(); ++i) {
       std::string what;
+      const std::string item = where + ", item " + std::to_string(i + 1);
+      drawer.at(item);
       if (!drawer.draw(page->items[i], what)) {
-        error = error_text(where + ", item " + std::to_string(i + 1) + " (" + what + ")");
+        // A fault of the document names no error of a call.
+        if (drawer.document_fault() && document_fault) *document_fault = true;
+        error = drawer.document_fault() ? item + " (" + what + ")" : error_text(item + " (" + what + ")");
         AbortDoc(dc);
         DeleteDC(dc);
         return std::nullopt;

@@ -1,18 +1,18 @@
 // The print runner's steps, from the command line to the output file.
 #include "runner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "help.h"
+#include "output.h"
 #include "package.h"
 #include "render.h"
 #include "vplat/machine.h"
@@ -21,124 +21,82 @@
 namespace runner {
 
 const char* const kUsage =
-    "usage: vorl-print --package PACKAGE.json --machine DIR --output FILE [--set name=value]... [--progress]\n"
-    "                  [--keep-spool] DOCUMENT.json\n"
+    "usage: vorl-print --package PACKAGE.json --machine DIR --output FILE [--set name=value]...\n"
+    "                  [--devmode FILE] [--fact NAME=VALUE]... [--progress] [--keep-spool] DOCUMENT.json\n"
     "Prints DOCUMENT.json through a driver package installed into the machine under DIR, and writes the\n"
-    "job stream the driver made to FILE.\n"
+    "job stream the driver made to FILE. Messages go to standard error.\n"
     "  --package PACKAGE.json  the driver package to install and print with\n"
     "  --machine DIR           the machine's root directory, made when missing\n"
-    "  -o, --output FILE       where the job stream goes\n"
+    "  -o, --output FILE       where the job stream goes; - for standard output\n"
     "  --set name=value        a job setting over the document's own; may be given more than once\n"
+    "  --devmode FILE          print with the DEVMODE in FILE (as an application got it from the printer's\n"
+    "                          sheet) instead of the printer's and the document's settings; --set still counts\n"
+    "  --fact NAME=VALUE       set a fact of the machine (HostFontDirectories, ACP, ...) before printing;\n"
+    "                          the machine keeps it\n"
     "  --progress              write \"printing page N of M\" before each page (on by itself on a terminal)\n"
     "  --keep-spool            keep the printed job and its spool file in the machine\n"
     "  -h, --help              print this and exit\n"
-    "Exit codes: 0 printed, 1 the job or a call of the machine failed, 2 bad options, document, package or\n"
-    "setting.\n";
+    "Exit codes: 0 printed, 1 the job or a call of the machine failed, 2 bad options, document, package,\n"
+    "setting or output.\n";
 
 namespace {
 
-// Copies the spool file to the output: a job stream runs to gigabytes. Blocks
-// of 128 KiB cost the least system time measured: a copy inside the kernel
-// (sendfile) and blocks of 512 KiB or more took several times as much.
-// `size` counts what was written.
-bool copy_out(const std::filesystem::path& from, const std::filesystem::path& to, std::uintmax_t& size) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
-    ::close(in);
+constexpr const char* kName = "vorl-print: ";
+
+// A machine fact as --fact gives it; the facts whose values the machine
+// reads in a form of their own are checked.
+bool parse_fact(const std::string& arg, std::string& name, std::string& value, std::string& error) {
+  const std::size_t eq = arg.find('=');
+  name = arg.substr(0, eq);
+  value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+  if (eq == std::string::npos || name.empty() ||
+      name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._") != std::string::npos) {
+    error = "a machine fact is written NAME=VALUE: '" + arg + "'";
     return false;
   }
-  constexpr std::size_t kBlock = std::size_t{128} << 10;
-  std::vector<char> buffer(kBlock);
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), kBlock);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
+  if (name == "ACP") {
+    char* end = nullptr;
+    const unsigned long cp = std::strtoul(value.c_str(), &end, 10);
+    if (value.empty() || *end != 0 || (cp != 932 && cp != 1252 && cp != 65001)) {
+      error = "fact ACP: must be one of 932, 1252, 65001";
+      return false;
     }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
+  } else if (name == "HostFontDirectories") {
+    std::size_t at = 0;
+    while (at <= value.size()) {
+      const std::size_t end = std::min(value.find(';', at), value.size());
+      const std::string dir = value.substr(at, end - at);
+      std::error_code ec;
+      if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+        error = "fact HostFontDirectories: " + dir + " is not a folder";
+        return false;
+      }
+      at = end + 1;
     }
-    if (!ok) break;
-    size += static_cast<std::uintmax_t>(n);
   }
-  ::close(in);
-  if (::close(out) != 0) ok = false;
-  return ok;
+  return true;
 }
 
-// An output a rename may put in place: a name not taken yet, or a regular
-// file of one name that the user may write (a symbolic link, or a file with
-// a second name, is written through by the copy). `mode` gets the mode of
-// the file there.
-bool replaceable(const std::filesystem::path& to, bool& exists, mode_t& mode) {
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) != 0) {
-    exists = false;
-    return errno == ENOENT;
+// The bytes of a DEVMODE file, at most a megabyte; nullopt with why.
+std::optional<std::vector<std::uint8_t>> read_devmode_file(const std::filesystem::path& file, std::string& error) {
+  constexpr std::uintmax_t kLimit = 1 << 20;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    error = "cannot read " + file.string() + ": " + ec.message();
+    return std::nullopt;
   }
-  exists = true;
-  mode = st.st_mode & 07777;
-  return S_ISREG(st.st_mode) && st.st_nlink == 1 && ::access(to.c_str(), W_OK) == 0;
-}
-
-// A free name beside `to` for a second link of the spool file.
-std::optional<std::filesystem::path> link_beside(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const std::filesystem::path dir = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
-  const std::string stem = "." + to.filename().string() + ".spool-" + std::to_string(::getpid()) + "-";
-  for (int i = 0; i < 100; ++i) {
-    std::filesystem::path name = dir / (stem + std::to_string(i));
-    if (::link(from.c_str(), name.c_str()) == 0) return name;
-    if (errno != EEXIST) return std::nullopt;
+  if (size > kLimit) {
+    error = file.string() + ": not a DEVMODE (" + std::to_string(size) + " bytes)";
+    return std::nullopt;
   }
-  return std::nullopt;
-}
-
-enum class Handover { moved, copy, failed };
-
-// Hands the spool file of a printed job over as the output without copying
-// its bytes (a job stream runs to gigabytes, and every copy goes through the
-// page cache twice): a second link of it beside the output, renamed over the
-// output once the job has left the spool. Anything else is copied: a device
-// or pipe, another file system, a job the user or the printer keeps (the
-// output never shares its bytes with a file the machine still holds).
-// `left` gets whether the job left the spool once it was asked to; `size`
-// the stream's size; `stranded` the second link when it could not be renamed.
-Handover hand_over(const std::filesystem::path& from, const std::filesystem::path& to, DWORD job,
-                   std::uintmax_t& size, std::optional<bool>& left, std::filesystem::path& stranded) {
-  bool exists = false;
-  mode_t mode = 0;
-  if (!replaceable(to, exists, mode)) return Handover::copy;
-  const auto second = link_beside(from, to);
-  if (!second) return Handover::copy;
-  left = vplat::job_printed(job);
-  struct stat st {};
-  if (::stat(second->c_str(), &st) != 0) {
-    stranded = *second;
-    return Handover::failed;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    error = "cannot read " + file.string();
+    return std::nullopt;
   }
-  if (st.st_nlink != 1) {
-    // The machine still holds the spool file: copied from there.
-    ::unlink(second->c_str());
-    return Handover::copy;
-  }
-  if (!exists) {
-    mode = ::umask(0);
-    ::umask(mode);
-    mode = 0666 & ~mode;
-  }
-  if (::chmod(second->c_str(), mode) != 0 || ::rename(second->c_str(), to.c_str()) != 0) {
-    stranded = *second;
-    return Handover::failed;
-  }
-  size = static_cast<std::uintmax_t>(st.st_size);
-  return Handover::moved;
+  return bytes;
 }
 
 }  // namespace
@@ -158,23 +116,32 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& message)
       out = argv[++i];
       return true;
     };
+    // An option that may be given more than once.
+    auto another = [&](std::vector<std::string>& out, const char* form) {
+      if (i + 1 >= argc) {
+        message = a + " needs " + form;
+        return false;
+      }
+      out.push_back(argv[++i]);
+      return true;
+    };
     if (a == "--package") {
       if (!value(o.package)) return false;
+    } else if (a == "--devmode") {
+      if (!value(o.devmode)) return false;
+    } else if (a == "--fact") {
+      if (!another(o.facts, "NAME=VALUE")) return false;
     } else if (a == "--machine") {
       if (!value(o.machine)) return false;
     } else if (a == "--output" || a == "-o") {
       if (!value(o.output)) return false;
     } else if (a == "--set") {
-      if (i + 1 >= argc) {
-        message = "--set needs name=value";
-        return false;
-      }
-      o.settings.push_back(argv[++i]);
+      if (!another(o.settings, "name=value")) return false;
     } else if (a == "--progress") {
       o.progress = true;
     } else if (a == "--keep-spool") {
       o.keep_spool = true;
-    } else if (!a.empty() && a[0] == '-') {
+    } else if (a.size() > 1 && a[0] == '-') {
       message = "unknown option " + a;
       return false;
     } else if (o.document.empty()) {
@@ -184,89 +151,125 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& message)
       return false;
     }
   }
-  if (o.document.empty() || o.package.empty() || o.machine.empty() || o.output.empty()) {
-    message = kUsage;
-    message.pop_back();  // the caller ends the line
+  std::string missing;
+  for (const auto& [given, what] : {std::pair{&o.package, "--package PACKAGE.json"}, {&o.machine, "--machine DIR"},
+                                    {&o.output, "--output FILE"}, {&o.document, "DOCUMENT.json"}})
+    if (given->empty()) missing += std::string(missing.empty() ? "" : ", ") + what;
+  if (!missing.empty()) {
+    message = "missing " + missing + " (vorl-print --help tells more)";
     return false;
   }
   return true;
 }
 
-int run(const Options& o, std::ostream& out, std::ostream& err) {
+int run(const Options& o, std::ostream& report, std::ostream& err) {
+  auto say = [&](const std::string& text) { err << kName << text << "\n"; };
   std::string error;
+  std::vector<std::pair<std::string, std::string>> facts;
+  for (const std::string& f : o.facts) {
+    std::string name, value;
+    if (!parse_fact(f, name, value, error)) {
+      say(error);
+      return 2;
+    }
+    facts.emplace_back(name, value);
+  }
   auto doc = read_document(o.document, error);
   if (!doc) {
-    err << o.document.string() << ": " << error << "\n";
+    say(o.document.string() + ": " + error);
     return 2;
+  }
+  // A DEVMODE an application got from the printer's sheet is the job's
+  // settings as they are: the document's own do not go over it.
+  std::optional<std::vector<std::uint8_t>> given_devmode;
+  if (!o.devmode.empty()) {
+    given_devmode = read_devmode_file(o.devmode, error);
+    if (!given_devmode) {
+      say(error);
+      return 2;
+    }
+    doc->settings.clear();
   }
   for (const std::string& s : o.settings) {
     auto setting = parse_setting(s, error);
     if (!setting) {
-      err << error << "\n";
+      say(error);
       return 2;
     }
     doc->settings[setting->first] = setting->second;
   }
   auto package = read_package(o.package, error);
   if (!package) {
-    err << error << "\n";
+    say(error);
     return 2;
   }
   if (!vplat::open_machine(o.machine, &error)) {
-    err << "cannot open the machine at " << o.machine.string() << ": " << error << "\n";
+    say("cannot open the machine at " + o.machine.string() + ": " + error);
     return 1;
   }
+  // Nothing prints for an output that cannot take it (the machine's folder,
+  // made now, may be the one it goes into).
+  if (const std::string why = output_problem(o.output); !why.empty()) {
+    say("cannot write " + output_name(o.output) + ": " + why);
+    return 2;
+  }
+  for (const auto& [name, value] : facts)
+    if (!vplat::set_machine_fact(name, value)) {
+      say("cannot set the machine fact " + name);
+      return 1;
+    }
   if (!install_package(*package, error)) {
-    err << error << "\n";
+    say(error);
     return 1;
+  }
+  if (given_devmode) {
+    const int mine = check_driver_devmode(*package, *given_devmode, error);
+    if (mine <= 0) {
+      say(mine == 0 ? o.devmode.string() + ": " + error : error);
+      return mine == 0 ? 2 : 1;
+    }
   }
   bool machine_failed = false;
-  auto devmode = job_devmode(*package, doc->settings, error, &machine_failed);
+  auto devmode =
+      job_devmode(*package, doc->settings, error, &machine_failed, given_devmode ? &*given_devmode : nullptr);
   if (!devmode) {
-    err << error << "\n";
+    say(error);
     return machine_failed ? 1 : 2;
   }
   Progress progress;
   if (o.progress)
     progress = [&](std::size_t page, std::size_t pages) {
-      err << "printing page " << page << " of " << pages << "\n" << std::flush;
+      err << kName << "printing page " << page << " of " << pages << "\n" << std::flush;
     };
-  bool bad_page = false;
-  auto job = print_document(*doc, package->printer, *devmode, progress, error, &bad_page);
-  if (!job && bad_page) {
-    err << o.document.string() << ": " << error << "\n";
+  const Warning warning = [&](const std::string& text) { say("warning: " + text); };
+  bool document_fault = false;
+  auto job = print_document(*doc, package->printer, *devmode, progress, error, &document_fault, warning);
+  if (!job && document_fault) {
+    say(o.document.string() + ": " + error);
     return 2;
   }
   if (!job) {
-    err << error << "\n";
+    say(error);
     return 1;
   }
   const auto spool = vplat::spool_file_of_job(*job);
   if (!spool) {
-    err << "the spool job " << *job << " was not finished\n";
+    say("the spool job " + std::to_string(*job) + " was not finished");
     return 1;
   }
   // Handed over or copied out is printed: the job leaves the spool unless
-  // the user keeps it. The output is there all the same when it cannot leave.
-  std::uintmax_t size = 0;
-  std::optional<bool> left;
-  std::filesystem::path stranded;
-  const Handover how = o.keep_spool ? Handover::copy : hand_over(*spool, o.output, *job, size, left, stranded);
-  if (how == Handover::failed) {
-    err << "cannot write " << o.output.string() << ": the job stream is in " << stranded.string() << "\n";
+  // the user keeps it, also when the output fails.
+  const Delivery d = deliver(*spool, o.output, *job, o.keep_spool);
+  const bool stays = o.keep_spool || (d.left && !*d.left);
+  if (!d.ok) {
+    say("cannot write " + output_name(o.output) + ": " + d.error +
+        (stays ? " (the job stays in the machine's spool as spool job " + std::to_string(*job) + ")" : ""));
     return 1;
   }
-  // Streamed rather than copied as a file: the output may be a device or a
-  // pipe (/dev/null, /dev/stdout) that cannot be replaced or measured.
-  if (how == Handover::copy && !copy_out(*spool, o.output, size)) {
-    err << "cannot write " << o.output.string() << "\n";
-    return 1;
-  }
-  if (!o.keep_spool && !left) left = vplat::job_printed(*job);
-  if (!o.keep_spool && !*left) err << "warning: the printed spool job " << *job << " stays in the machine\n";
-  out << "printed " << doc->page_count() << (doc->page_count() == 1 ? " page" : " pages") << " of \""
-      << (doc->title.empty() ? "Document" : doc->title) << "\" on \"" << package->printer << "\" (spool job "
-      << *job << "): " << size << " bytes written to " << o.output.string() << "\n";
+  if (!o.keep_spool && stays) say("warning: the printed spool job " + std::to_string(*job) + " stays in the machine");
+  report << kName << "printed " << doc->page_count() << (doc->page_count() == 1 ? " page" : " pages") << " of \""
+         << (doc->title.empty() ? "Document" : doc->title) << "\" on \"" << package->printer << "\" (spool job "
+         << *job << "): " << d.size << " bytes written to " << output_name(o.output) << "\n";
   return 0;
 }
 

@@ -203,7 +203,7 @@ struct Groups {
 const Groups& BuiltGroups() {
   static const Groups groups = [] {
     Groups g;
-    const auto directory = vorl::SettingDirectory();
+    const auto directory = vorl::SettingTypeTable();
     for (std::int32_t n = 0; n < kDescriptorGroups; ++n) {
       const vorl::SettingRangeEntry& e = directory[kGroupEntries[static_cast<std::size_t>(n)].directory_entry];
       auto& list = g.members[static_cast<std::size_t>(n)];
@@ -484,7 +484,7 @@ int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, DDM
 
 const DescriptorEntry* FindDefaultDescriptor(DDMID id) {
   const Groups& groups = BuiltGroups();
-  const auto directory = vorl::SettingDirectory();
+  const auto directory = vorl::SettingTypeTable();
   for (const GroupEntry& group : kGroupEntries) {
     if (group.group == kDescriptorGroups) break;
     const vorl::SettingRangeEntry& e = directory[group.directory_entry];
@@ -512,6 +512,6 @@ bool GetDescriptorGroup(std::int32_t group, const DescriptorEntry** entries, std
   const auto& members = BuiltGroups().members[static_cast<std::size_t>(group)];
   const std::size_t entry = kGroupEntries[static_cast<std::size_t>(group)].directory_entry;
   set(members.empty() ? nullptr : members.data(), static_cast<std::uint16_t>(members.size()),
-      static_cast<std::int16_t>(vorl::to_u16(vorl::SettingDirectory()[entry].store)));
+      static_cast<std::int16_t>(vorl::to_u16(vorl::SettingTypeTable()[entry].store)));
   return true;
 }

@@ -74,7 +74,10 @@ int CompareDevmodes(void* first, void* second, void* record) {
       if (IsColourSwitched(id)) {
         // The colour settings count while black and white is imposed, on
         // every user or on this one; then the two blocks must hold the same
-        // value.
+        // value, and the walk goes on. Ending the comparison with the first
+        // block's value alone would call two blocks equal that differ in a
+        // later setting, and a favourite would still show as matching after
+        // such a change.
         const SettingResult<std::int32_t> this_user = a.Int(DDMID::UserBlackAndWhiteOnly);
         const SettingResult<std::int32_t> every_user = a.Int(DDMID::BlackAndWhiteOnly);
         if (!this_user || !every_user) return 0;

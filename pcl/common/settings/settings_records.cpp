@@ -33,13 +33,13 @@ void FreeMemoryIfSet(void* block) {
 
 int GetSettingGroupKind(std::uint16_t n, std::int16_t* store) {
   if (n >= vorl::kSettingDirectoryEntries) return 0;
-  if (store) *store = static_cast<std::int16_t>(vorl::SettingDirectory()[n].store);
+  if (store) *store = static_cast<std::int16_t>(vorl::SettingTypeTable()[n].store);
   return 1;
 }
 
 DDMID GetSettingGroupMember(std::uint16_t n, std::uint16_t j) {
   if (n >= vorl::kSettingDirectoryEntries) return DDMID::None;
-  const vorl::SettingTypeRow* rows = vorl::SettingDirectory()[n].rows;
+  const vorl::SettingTypeRow* rows = vorl::SettingTypeTable()[n].rows;
   for (std::uint16_t i = 0; rows && rows[i].id != DDMID::None; ++i)
     if (i == j) return rows[i].id;
   return DDMID::None;

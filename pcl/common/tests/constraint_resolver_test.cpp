@@ -27,28 +27,29 @@ struct SampleCase {
 
 }  // namespace
 
-// Rule numbers of the sample are the rules' keys, which equal their positions there.
+// Rule numbers of the sample are the rules' keys, which equal their positions
+// there. Each rule hangs on the options it concerns, where the value finds it.
 TEST_F(ResolverTest, SampleRulesReportKindsAndFiredRules) {
   const SampleCase cases[] = {
-      {"duplex without the unit", {{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 2, 1,
+      {"duplex without the unit", {{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 2, 0,
        1, {1}, {}},
-      {"duplex with the unit", {{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 2, 1, 0,
+      {"duplex with the unit", {{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 2, 0, 0,
        {}, {}},
-      {"simplex is no conflict", {{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 1, 1, 0,
+      {"simplex is no conflict", {{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 9}}, DDMID::Duplex, kValueShort, 1, 0, 0,
        {}, {}},
-      {"duplex on an envelope", {{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 20}}, DDMID::Duplex, kValueShort, 3, 1, 3,
+      {"duplex on an envelope", {{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 20}}, DDMID::Duplex, kValueShort, 3, 0, 3,
        {8}, {}},
       // Kind 1 (800) outranks kind 3 (300) whatever the order.
       {"duplex on an envelope without the unit", {{DDMID::DuplexUnit, 0}, {DDMID::PaperSize, 27}}, DDMID::Duplex,
-       kValueShort, 2, 1, 1, {1, 8}, {}},
+       kValueShort, 2, 0, 1, {1, 8}, {}},
       {"staple on an envelope without stapler", {{DDMID::Stapler, 0}, {DDMID::PaperSize, 27}}, DDMID::StaplePosition,
-       kValueUShort, 1, 1, 1, {2, 7}, {}},
+       kValueUShort, 1, 0, 1, {2, 7}, {}},
       {"staple with the stapler on A4", {{DDMID::Stapler, 1}, {DDMID::PaperSize, 9}}, DDMID::StaplePosition,
-       kValueUShort, 1, 1, 0, {}, {}},
+       kValueUShort, 1, 0, 0, {}, {}},
       // Two conditions joined by "and": both storages missing.
-      {"box print without storage", {{DDMID::HardDisk, 0}, {DDMID::RamDisk, 0}}, DDMID::JobType, kValueUShort, 3, 1,
+      {"box print without storage", {{DDMID::HardDisk, 0}, {DDMID::RamDisk, 0}}, DDMID::JobType, kValueUShort, 3, 0,
        1, {5, 6}, {}},
-      {"box print with a RAM disk", {{DDMID::HardDisk, 0}, {DDMID::RamDisk, 1}}, DDMID::JobType, kValueUShort, 3, 1,
+      {"box print with a RAM disk", {{DDMID::HardDisk, 0}, {DDMID::RamDisk, 1}}, DDMID::JobType, kValueUShort, 3, 0,
        1, {6}, {}},
       // The option's own rule is found through the value; the feature has none.
       {"feeder tray without the feeder", {{DDMID::LargeCapacityFeeder, 0}}, DDMID::InputTray, kValueUShort, 11, 0, 1,
@@ -57,10 +58,10 @@ TEST_F(ResolverTest, SampleRulesReportKindsAndFiredRules) {
        {}},
       {"feeder tray with the feeder", {{DDMID::LargeCapacityFeeder, 1}}, DDMID::InputTray, kValueUShort, 11, 0, 0, {},
        {}},
-      // Second pass: fires when the change moves the setting into the trigger's values.
-      {"booklet from normal", {{DDMID::PageLayout, 0}, {DDMID::Duplex, 1}}, DDMID::PageLayout, kValueUShort, 2, 1, 5,
-       {}, {1}},
-      {"booklet already stored", {{DDMID::PageLayout, 2}, {DDMID::Duplex, 1}}, DDMID::PageLayout, kValueUShort, 2, 1,
+      // A booklet asks to be printed on both sides while it is one-sided.
+      {"booklet, one-sided", {{DDMID::PageLayout, 0}, {DDMID::Duplex, 1}}, DDMID::PageLayout, kValueUShort, 2, 0, 3,
+       {12}, {}},
+      {"booklet, two-sided", {{DDMID::PageLayout, 0}, {DDMID::Duplex, 2}}, DDMID::PageLayout, kValueUShort, 2, 0,
        0, {}, {}},
   };
   for (const auto& c : cases) {
@@ -76,7 +77,7 @@ TEST_F(ResolverTest, SampleRulesReportKindsAndFiredRules) {
 
 TEST_F(ResolverTest, RelatedSettingsListTheRulesConditions) {
   Set({{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 9}});
-  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 1), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 0), kResolveOk);
   // duplex-needs-unit looks at the duplex unit, envelopes-one-sided at the
   // paper size.
   EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), SettingIds({DDMID::DuplexUnit, DDMID::PaperSize}));
@@ -84,20 +85,20 @@ TEST_F(ResolverTest, RelatedSettingsListTheRulesConditions) {
 
 TEST_F(ResolverTest, AStoredValueStandsForAMissingValue) {
   Set({{DDMID::DuplexUnit, 0}, {DDMID::Duplex, 2}});
-  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 0, 1, nullptr, false), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 0, 0, nullptr, false), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
 }
 
 TEST_F(ResolverTest, AnEarlierResultIsReplaced) {
   Set({{DDMID::DuplexUnit, 0}, {DDMID::Duplex, 1}});
-  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 1), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 0), kResolveOk);
   ASSERT_EQ(result_->conflict_kind, 1);
   // A setting that the model does not describe gives back the previous result.
   ASSERT_EQ(Change(kResolveNormal, DDMID::CoverSheetsTray, kValueUShort, 2, 1), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
   EXPECT_EQ(result_->first_count, 1);
   // A setting with rules that do not fire empties it.
-  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 1, 1), kResolveOk);
+  ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 1, 0), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
   EXPECT_EQ(result_->first_count, 0);
 }
@@ -194,13 +195,13 @@ TEST_F(ResolverTest, DefaultResolutionKeepsAStoredConflict) {
   // Stored: two-sided without the unit, a kind-1 conflict already.
   Set({{DDMID::DuplexUnit, 0}, {DDMID::Duplex, 2}});
   std::uint16_t* involved = reinterpret_cast<std::uint16_t*>(this);
-  ASSERT_EQ(Change(kResolveDefaults, DDMID::Duplex, kValueShort, 3, 1, &involved), kResolveOk);
+  ASSERT_EQ(Change(kResolveDefaults, DDMID::Duplex, kValueShort, 3, 0, &involved), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
   EXPECT_EQ(involved, nullptr);
 
   // Without a stored conflict the new value is judged.
   Set({{DDMID::Duplex, 1}});
-  ASSERT_EQ(Change(kResolveDefaults, DDMID::Duplex, kValueShort, 3, 1, &involved), kResolveOk);
+  ASSERT_EQ(Change(kResolveDefaults, DDMID::Duplex, kValueShort, 3, 0, &involved), kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
   EXPECT_EQ(TakeList(involved), SettingIds({DDMID::DuplexUnit, DDMID::Duplex, DDMID::None}));
 }
@@ -309,7 +310,9 @@ TEST_F(ResolverTest, BuiltInRules) {
     Ids involved;
   } const cases[] = {
       {"1284 always", DDMID::LockedSwitch, true, 0, 6, {}},
-      {"poster with a stamp", DDMID::PageLayout, true, 1, 3, SettingIds({DDMID::WatermarkName, DDMID::PageLayout, DDMID::None})},
+      // The stamp's built-in rule and the poster's one page a sheet.
+      {"poster with a stamp", DDMID::PageLayout, true, 1, 3,
+       SettingIds({DDMID::WatermarkName, DDMID::PagesPerSheet, DDMID::PageLayout, DDMID::None})},
       {"layout normal", DDMID::PageLayout, true, 0, 0, {}},
       {"stamp choice with a name", DDMID::WatermarkFirstPageOnly, false, 0, 0, {}},
       {"1333", DDMID::UiBuildsPjlHeaders, true, 1, 0, {}},
@@ -364,7 +367,7 @@ TEST_F(ResolverTest, ResolutionOnCopiesFollowsDependentChanges) {
             kResolveOk);
   EXPECT_EQ(Number(DDMID::PageLayout), 2u);
   EXPECT_EQ(Number(DDMID::Duplex), 2u);
-  EXPECT_EQ(result_->conflict_kind, 5);
+  EXPECT_EQ(result_->conflict_kind, 3);
   EXPECT_EQ(TakeList(changed), SettingIds({DDMID::PageLayout, DDMID::Duplex, DDMID::None}));
 
   // Two-sided without the unit is written back to one-sided: no change is left.
@@ -470,18 +473,18 @@ TEST_F(ResolverTest, AFilterLimitsWhatIsEvaluated) {
   const std::uint16_t other[] = {vorl::to_u16(DDMID::StaplePosition), 0};
   const std::uint16_t own[] = {vorl::to_u16(DDMID::PunchPosition), vorl::to_u16(DDMID::Duplex), 0};
   ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), other, DDMID::Duplex,
-                               kValueShort, &duplex, result_, nullptr, 1),
+                               kValueShort, &duplex, result_, nullptr, 0),
             kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 0);
   ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), own, DDMID::Duplex,
-                               kValueShort, &duplex, result_, nullptr, 1),
+                               kValueShort, &duplex, result_, nullptr, 0),
             kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
   // The previous result's related settings (the duplex unit and the paper
   // size) let a change through.
   const std::uint16_t related[] = {vorl::to_u16(DDMID::PaperSize), 0};
   ASSERT_EQ(ApplySettingChange(kResolveNormal, printer_, model_, block_.data(), record_.data(), related, DDMID::Duplex,
-                               kValueShort, &duplex, result_, nullptr, 1),
+                               kValueShort, &duplex, result_, nullptr, 0),
             kResolveOk);
   EXPECT_EQ(result_->conflict_kind, 1);
 }

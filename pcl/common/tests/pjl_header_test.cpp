@@ -157,7 +157,7 @@ TEST_F(PjlHeaderTest, GreyBookletWithDuplexStaplesAndOneCopyPerSet) {
       "@PJL SET JOBATTR=\"@NUPC=1\"\n" + kLibraryLines +
       "@PJL SET QTY=1\n"
       "@PJL SET DUPLEX=ON\n"
-      "@PJL SET BINDING=LONGEDGE\n"
+      "@PJL SET BINDING=SHORTEDGE\n"
       "@PJL SET RENDERMODE=GRAYSCALE\n"
       "@PJL SET RESOLUTION=600\n"
       "@PJL SET PAPER=A3\n"
@@ -201,6 +201,34 @@ TEST_F(PjlHeaderTest, DelayedColourJobWithShortEdgeDuplexAndDualStaples) {
       "@PJL SET STAPLE=DUAL\n"
       "@PJL ENTER LANGUAGE=PCLXL\n";
   EXPECT_EQ(Header(), expected);
+}
+
+// The duplex lines of the sample: a booklet's sheets are printed on both
+// sides and turn on their fold, which is their short edge, whatever the
+// duplex setting says; other jobs follow the setting.
+TEST_F(PjlHeaderTest, ABookletTurnsOnItsFoldWhateverTheDuplexSetting) {
+  struct Case {
+    std::int64_t layout, duplex;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {2, 1, "@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n"},
+      {2, 2, "@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n"},
+      {2, 3, "@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n"},
+      {0, 1, "@PJL SET DUPLEX=OFF\n"},
+      {0, 2, "@PJL SET DUPLEX=ON\n@PJL SET BINDING=LONGEDGE\n"},
+      {0, 3, "@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("layout " + std::to_string(c.layout) + ", duplex " + std::to_string(c.duplex));
+    Set(DDMID::PageLayout, c.layout);
+    Set(DDMID::Duplex, c.duplex);
+    const std::string header = Header();
+    const std::size_t from = header.find("@PJL SET QTY=1\n"), to = header.find("@PJL SET RENDERMODE=");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(header.substr(from + 15, to - from - 15), c.lines);
+  }
 }
 
 // A FaxSendList of two destinations, written out field by field.

@@ -224,11 +224,16 @@ TEST_F(SampleQueries, OptionCopiesCarryTheirIcons) {
   (void)kind;
 }
 
+// The rules hang on the options whose values they concern: a staple's
+// option carries them, the setting itself none.
 TEST_F(SampleQueries, RulesResolveTheirValueArrays) {
   ModelRecordKind kind;
   ModelRecordPtr feature;
   ASSERT_EQ(FindModelRecordByValue(true, model_, base_, DDMID::StaplePosition, nullptr, kind, feature), kPclOk);
-  const auto& staple = static_cast<const ModelFeatureRecord&>(*feature);
+  EXPECT_TRUE(static_cast<const ModelFeatureRecord&>(*feature).first_rules.empty());
+  const std::uint16_t top_left = 1;
+  ASSERT_EQ(FindModelRecordByValue(true, model_, base_, DDMID::StaplePosition, &top_left, kind, feature), kPclOk);
+  const auto& staple = static_cast<const ModelOptionRecord&>(*feature);
   ASSERT_EQ(staple.first_rules.size(), 2u);
   ModelRecordPtr rule;
   ASSERT_EQ(GetModelRecord(true, model_, base_, K::kFirstPassRule, staple.first_rules[1], rule), kPclOk);

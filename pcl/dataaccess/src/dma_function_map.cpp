@@ -1,5 +1,5 @@
 // The function-id map of the outside tools' functions.
-#include "dma_function_map.h"
+#include "vorldata/dma_function_map.h"
 
 #include <array>
 

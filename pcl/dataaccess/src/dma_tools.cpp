@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dma_function_map.h"
+#include "vorldata/dma_function_map.h"
 #include "dma_tools_internal.h"
 #include "drivershared/base64.h"
 #include "drivershared/scrambler.h"

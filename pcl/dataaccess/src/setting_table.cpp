@@ -115,7 +115,7 @@ static_assert(kIndex.size() == 0x2014);
 
 }  // namespace
 
-std::span<const SettingRangeEntry> SettingDirectory() noexcept { return rows::kDirectory; }
+std::span<const SettingRangeEntry> SettingTypeTable() noexcept { return rows::kDirectory; }
 
 std::span<const FlagMaskRow> FlagMaskList(std::size_t n) noexcept {
   switch (n) {

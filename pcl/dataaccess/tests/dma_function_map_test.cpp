@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "dma_function_map.h"
+#include "vorldata/dma_function_map.h"
 #include "vorldata/setting_table.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST(DmaFunctionMap, NamesEverySettingOfTheTableOnceButAFew) {
     for (const vorl::DmaMapRow* r = e.rows; r->function_id != 0; ++r) ++named[r->ddmid];
   }
   std::set<std::uint16_t> without;
-  for (const vorl::SettingRangeEntry& entry : vorl::SettingDirectory()) {
+  for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
     if (!entry.rows) break;
     for (const vorl::SettingTypeRow* row = entry.rows; row->id != vorl::DDMID::None; ++row) {
       const auto id = vorl::to_u16(row->id);

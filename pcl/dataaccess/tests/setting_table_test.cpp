@@ -26,7 +26,7 @@ std::vector<SettingTypeRow> run_rows(const SettingRangeEntry& e) {
 std::vector<SettingTypeRow> all_rows() {
   std::vector<SettingTypeRow> rows;
   for (std::size_t e = 0; e < kSettingDirectoryEntries; ++e) {
-    auto run = run_rows(SettingDirectory()[e]);
+    auto run = run_rows(SettingTypeTable()[e]);
     rows.insert(rows.end(), run.begin(), run.end());
   }
   return rows;
@@ -46,7 +46,7 @@ TEST(SettingTable, DirectoryHoldsTwelveEntriesInOrderAndAZeroEnd) {
       {SettingStore::PrinterData, 0x1201, 0x1220, 32},    {SettingStore::PrinterData, 0x1401, 0x1443, 60},
       {SettingStore::PrinterData, 0x1601, 0x2013, 178},   {SettingStore::Devmode, 0x0001, 0x0019, 25},
   };
-  const auto dir = SettingDirectory();
+  const auto dir = SettingTypeTable();
   ASSERT_EQ(dir.size(), 13u);
   std::size_t total = 0;
   for (std::size_t e = 0; e < 12; ++e) {
@@ -96,7 +96,7 @@ TEST(SettingTable, CountsPerValueTypeAndExchangeType) {
 
 TEST(SettingTable, RowsLieInTheirRangeOnceAndInsideTheirStore) {
   for (std::size_t e = 0; e < kSettingDirectoryEntries; ++e) {
-    const SettingRangeEntry& entry = SettingDirectory()[e];
+    const SettingRangeEntry& entry = SettingTypeTable()[e];
     std::set<std::uint16_t> seen;
     for (const auto& r : run_rows(entry)) {
       SCOPED_TRACE(testing::Message() << "id 0x" << std::hex << to_u16(r.id));
@@ -304,7 +304,7 @@ TEST(SettingTable, IndexedLookupAgreesWithTheDirectoryWalk) {
   for (std::uint32_t id = 0; id <= 0xFFFF; ++id) {
     DmaStatus want = DmaStatus::NoRange;
     const SettingTypeRow* want_row = nullptr;
-    for (const SettingRangeEntry* e = SettingDirectory().data(); e->rows; ++e) {
+    for (const SettingRangeEntry* e = SettingTypeTable().data(); e->rows; ++e) {
       if (id < e->first || id > e->last) continue;
       want = DmaStatus::Failed;
       for (const SettingTypeRow* r = e->rows; to_u16(r->id) != 0; ++r) {

@@ -28,10 +28,16 @@ std::uint16_t ImageModeOf(PrinterPdev& pdev) {
 }  // namespace
 
 std::optional<std::int32_t> PdevColorSettings::Number(DDMID id) const {
+  ColorSettingsCache& cache = pdev_.color_settings;
+  for (std::size_t k = 0; k < cache.count; ++k)
+    if (cache.entries[k].id == id) return cache.entries[k].value;
   const auto v = ReadApplicable(SettingsView::OfBlock(pdev_.settings, pdev_.record), id);
-  if (!v) return std::nullopt;
-  return v->Int();
+  const std::optional<std::int32_t> value = v ? std::optional<std::int32_t>(v->Int()) : std::nullopt;
+  if (cache.count < cache.entries.size()) cache.entries[cache.count++] = {id, value};
+  return value;
 }
+
+void ForgetColorSettings(PrinterPdev& pdev) { pdev.color_settings.count = 0; }
 
 std::optional<std::u16string> PdevColorSettings::Text(DDMID id) const {
   const auto v = ReadApplicable(SettingsView::OfBlock(pdev_.settings, pdev_.record), id);

@@ -44,7 +44,8 @@ struct ImageJob {
 };
 
 // The job's settings for the colour context, read as applicable from the
-// PDEV's settings block and record.
+// PDEV's settings block and record; numbers are kept in the PDEV from their
+// first read until ForgetColorSettings.
 class PdevColorSettings : public ColorSettingsReader {
  public:
   explicit PdevColorSettings(PrinterPdev& pdev) : pdev_(pdev) {}
@@ -54,6 +55,9 @@ class PdevColorSettings : public ColorSettingsReader {
  private:
   PrinterPdev& pdev_;
 };
+
+// After a change of the PDEV's settings: the numbers kept are read again.
+void ForgetColorSettings(PrinterPdev& pdev);
 
 // The files of the colour context: the engine and its data file named by
 // the model database (selectors 4 and 1) in the driver directory; a name

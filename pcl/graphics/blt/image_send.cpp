@@ -92,7 +92,8 @@ int SendImageRows(PrinterPdev& pdev, const std::uint8_t* pixels, std::uint32_t r
   if (compression != XLCompressMode::None) {
     const std::size_t row_bound =
         compression == XLCompressMode::RLE ? RleRowBound(row_bytes) + coded_pad : DeltaRowBound(row_bytes);
-    if (!coded.Allocate(per_block * row_bound)) compression = XLCompressMode::None;
+    // Only what the coders wrote is sent.
+    if (!coded.Allocate(per_block * row_bound, BlockFill::kUnset)) compression = XLCompressMode::None;
   }
   LockedBlock raw;
   std::vector<std::uint8_t> seed(compression == XLCompressMode::DeltaRow ? row_bytes : 0, 0);
@@ -114,7 +115,7 @@ int SendImageRows(PrinterPdev& pdev, const std::uint8_t* pixels, std::uint32_t r
     }
     const std::uint8_t* data = coded.data();
     if (compression == XLCompressMode::None) {
-      if (raw.empty() && !raw.Allocate(per_block * padded)) return -1;
+      if (raw.empty() && !raw.Allocate(per_block * padded, BlockFill::kUnset)) return -1;
       std::uint8_t* end = raw.data();
       for (std::size_t i = 0; i < n; ++i) end = AppendRawRow(end, std::span(block + i * row_bytes, row_bytes), pad);
       data = raw.data();

@@ -150,7 +150,8 @@ bool ExtractSourceRows(const BltSource& src, bool flipped, bool mirrored, Downsc
   width = down ? down->new_width() : sw;
   height = down ? down->new_height() : sh;
   const std::uint32_t row_bytes = RowBytes(width, bits);
-  if (!out.Allocate(std::size_t{row_bytes} * height)) return false;
+  // Every row is written whole below, or the block is not used.
+  if (!out.Allocate(std::size_t{row_bytes} * height, BlockFill::kUnset)) return false;
   std::uint8_t* px = out.Lock();
   if (!px) return false;
   const XlateKind kind = direct ? XlateKindOf(src.xlate, src.bpp) : XlateKind::Copy;

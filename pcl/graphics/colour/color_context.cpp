@@ -300,7 +300,7 @@ int ConvertObjectColor(ColorContext* c, const std::int32_t* class_word, const Co
     if (source != destination) std::memmove(destination, source, count * 3);
     return kConvertedRgb;
   }
-  LockedBlock work(count * 3);
+  LockedBlock work(count * 3, BlockFill::kUnset);
   if (work.empty()) return kConvertTooLarge;
   std::uint8_t* w = work.data();
   std::memcpy(w, source, count * 3);
@@ -351,7 +351,7 @@ int ConvertImageColors(ColorContext* c, const std::uint8_t* source, std::uint8_t
     if (in != out) std::memmove(out, in, count * 3);
     return kConvertedRgb;
   }
-  LockedBlock work(count * 3);
+  LockedBlock work(count * 3, BlockFill::kUnset);
   if (work.empty()) return kConvertFailed;
   std::uint8_t* w = work.data();
   std::memcpy(w, in, count * 3);

@@ -1,5 +1,6 @@
 // The PDEV, surface, document and page exports.
 #include "ddi/ddi_exports.h"
+#include "blt/blt.h"
 #include "ddi/ddi_trace.h"
 #include "escape/image_passthrough.h"
 #include "job/job.h"
@@ -98,7 +99,12 @@ BOOL DrvSendPage(SURFOBJ* pso) {
   if (!pdev) return t.Exit(u"DrvSendPage RetValue = %d", FALSE);
   BOOL result = TRUE;
   if (EndPassthroughImage(pdev) != 0) result = FALSE;
-  if (!(pdev->job.flags & kJobAborted) && RemovePageFonts(pdev) != 0) result = FALSE;
+  // The images still waiting for the colour engine go out before the
+  // page's fonts are removed.
+  if (!(pdev->job.flags & kJobAborted)) {
+    if (FlushQueuedImages(pdev, true) != 0) result = FALSE;
+    if (RemovePageFonts(pdev) != 0) result = FALSE;
+  }
   if (SendLogicalPage(pdev) != 0) result = FALSE;
   pdev->ddi_flags &= ~kDdiPageOpen;
   return t.Exit(u"DrvSendPage RetValue = %d", result);

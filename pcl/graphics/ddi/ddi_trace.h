@@ -17,23 +17,29 @@ class TracedCall {
   TracedCall& operator=(const TracedCall&) = delete;
 
   // The body's last error survives the trace line (reading the log's switch
-  // file may set another).
+  // file may set another). Without entry and exit lines nothing is
+  // formatted: drawing calls come by the thousand a page.
   template <class T>
   T Exit(const WCHAR* format, T result) {
     const DWORD error = GetLastError();
-    if constexpr (sizeof(T) > 4 || std::is_pointer_v<T>) {
-      TraceExit(format, static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(result) & 0xFFFFFFFFu));
-    } else {
-      TraceExit(format, result);
+    if (LinesOn()) {
+      if constexpr (sizeof(T) > 4 || std::is_pointer_v<T>) {
+        TraceExit(format, static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(result) & 0xFFFFFFFFu));
+      } else {
+        TraceExit(format, result);
+      }
     }
     SetLastError(error);
     return result;
   }
   void Exit(const WCHAR* text) {
     const DWORD error = GetLastError();
-    TraceExit(text);
+    if (LinesOn()) TraceExit(text);
     SetLastError(error);
   }
+
+ private:
+  static bool LinesOn() { return IsTraceLogOn() && (GetTraceLogMask() & kTraceEntryExit); }
 };
 
 }  // namespace vorlgfx

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "blt/blt.h"
+#include "blt/image_job.h"
 #include "escape/header_table.h"
 #include "escape/image_passthrough.h"
 #include "escape/private_escapes.h"
@@ -382,6 +383,8 @@ ULONG ReceiveEscape(SURFOBJ* pso, ULONG code, ULONG cj_in, PVOID in, ULONG cj_ou
     SetLastError(ERROR_INVALID_PARAMETER);
     return kUnsupported;
   }
+  // An escape may change the settings the colours were converted with.
+  ForgetColorSettings(*c.pdev);
   switch (code) {
     case SETCOPYCOUNT: return SetCopyCount(c);
     case GETTECHNOLOGY: return Technology(c);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -102,6 +103,14 @@ PVOID QueryDeviceFontTree(DeviceFontTable* table, ULONG index, ULONG mode);
                                        HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cj);
 [[nodiscard]] BOOL QueryDeviceAdvanceWidths(DeviceFontTable* table, FONTOBJ* pfo, ULONG mode, HGLYPH* phg, PVOID widths,
                                             ULONG count);
+
+// A font's transform from notional to device space: XF_LTOFX answers 28.4
+// units, XF_LTOL whole ones; false when the point cannot be mapped.
+using FontPointMap = std::function<bool(ULONG mode, POINTL in, POINTL& out)>;
+// The maximum extents of a device font (QFD_MAXEXTENTS) under `map`, its
+// leading from the job's vertical resolution: the answer's size, or -1.
+[[nodiscard]] LONG DeviceFontMaxExtents(const IFIMETRICS& font, std::int32_t vertical_dpi, const FontPointMap& map,
+                                        FD_DEVICEMETRICS& out);
 
 // The block of a device FONTOBJ (its iFace), or null.
 [[nodiscard]] DeviceFontBlock* DeviceFontOf(DeviceFontTable* table, const FONTOBJ* pfo);

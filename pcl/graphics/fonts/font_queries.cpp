@@ -25,14 +25,24 @@ std::int64_t Length(std::int64_t x, std::int64_t y) {
   return static_cast<std::int64_t>(CeilSqrt(static_cast<std::uint64_t>(x * x + y * y)));
 }
 
-bool ToFix(XFORMOBJ* xo, POINTL in, POINTFIX& out) {
-  return XFORMOBJ_bApplyXform(xo, XF_LTOFX, 1, &in, &out) != FALSE;
+static_assert(sizeof(POINTFIX) == sizeof(POINTL));
+
+// The font's transform, as the engine applies it.
+FontPointMap MapOf(XFORMOBJ* xo) {
+  return [xo](ULONG mode, POINTL in, POINTL& out) { return XFORMOBJ_bApplyXform(xo, mode, 1, &in, &out) != FALSE; };
 }
 
-bool ToLong(XFORMOBJ* xo, POINTL in, POINTL& out) { return XFORMOBJ_bApplyXform(xo, XF_LTOL, 1, &in, &out) != FALSE; }
+bool ToFix(const FontPointMap& xo, POINTL in, POINTFIX& out) {
+  POINTL p{};
+  if (!xo(XF_LTOFX, in, p)) return false;
+  out = POINTFIX{p.x, p.y};
+  return true;
+}
+
+bool ToLong(const FontPointMap& xo, POINTL in, POINTL& out) { return xo(XF_LTOL, in, out); }
 
 // The 28.4 length of the transformed (4096, 0): the font's scale.
-bool Scale(XFORMOBJ* xo, std::int64_t& scale, POINTFIX& base) {
+bool Scale(const FontPointMap& xo, std::int64_t& scale, POINTFIX& base) {
   if (!ToFix(xo, POINTL{4096, 0}, base)) return false;
   scale = Length(base.x, base.y);
   return true;
@@ -50,15 +60,17 @@ int NotionalWidth(DeviceFontBlock& b, HGLYPH hg) {
 FIX Advance(std::int64_t scale, int width) { return RoundFix((scale * width) >> 12); }
 
 // The 28.4 length of the transformed (0, y), negated for a negative y.
-FIX VerticalFix(XFORMOBJ* xo, LONG y) {
+FIX VerticalFix(const FontPointMap& xo, LONG y) {
   POINTFIX p{};
   if (!ToFix(xo, POINTL{0, y}, p)) return 0;
   const FIX len = RoundFix(Length(p.x, p.y));
   return y < 0 ? -len : len;
 }
 
-LONG MaxExtents(DeviceFontBlock& b, std::int32_t vertical_dpi, XFORMOBJ* xo, FD_DEVICEMETRICS& m) {
-  const IFIMETRICS& f = *b.ifi();
+}  // namespace
+
+LONG DeviceFontMaxExtents(const IFIMETRICS& f, std::int32_t vertical_dpi, const FontPointMap& xo,
+                          FD_DEVICEMETRICS& m) {
   m = FD_DEVICEMETRICS{};
   POINTFIX base{}, side{};
   if (!ToFix(xo, POINTL{f.fwdUnitsPerEm, 0}, base) || !ToFix(xo, POINTL{0, -f.fwdUnitsPerEm}, side)) return -1;
@@ -94,14 +106,11 @@ LONG MaxExtents(DeviceFontBlock& b, std::int32_t vertical_dpi, XFORMOBJ* xo, FD_
   else if (f.jWinPitchAndFamily & 0x20) external = points <= 12 ? 2 : points < 14 ? 3 : 4;
   else external = points * 196 / upem;
   const int internal = std::max(0, (f.rclFontBox.top - f.rclFontBox.bottom - upem) * pixels / upem);
-  if (!fixed && !dbcs_fixed) {
-    m.lNonLinearExtLeading = std::max(0, (external * dpi / 72 - internal) * 16);
-    m.lNonLinearIntLeading = internal * 16;
-  }
+  m.lNonLinearExtLeading = std::max(0, (external * dpi / 72 - internal) * 16);
+  // A fixed pitch's descender already reaches down to a whole em.
+  m.lNonLinearIntLeading = fixed || dbcs_fixed ? 0 : internal * 16;
   return static_cast<LONG>(kDeviceMetricsBytes);
 }
-
-}  // namespace
 
 std::uint64_t CeilSqrt(std::uint64_t v) {
   auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(v)));
@@ -144,13 +153,14 @@ LONG QueryDeviceFontData(DeviceFontTable* table, std::int32_t vertical_dpi, FONT
     SetLastError(ERROR_INVALID_PARAMETER);
     return static_cast<LONG>(FD_ERROR);
   }
-  XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
-  if (!xo) return static_cast<LONG>(FD_ERROR);
+  XFORMOBJ* xform = FONTOBJ_pxoGetXform(pfo);
+  if (!xform) return static_cast<LONG>(FD_ERROR);
+  const FontPointMap xo = MapOf(xform);
   if (mode == QFD_MAXEXTENTS) {
     if (!pv) return static_cast<LONG>(kDeviceMetricsBytes);
     if (cj < kDeviceMetricsBytes) return static_cast<LONG>(FD_ERROR);
     FD_DEVICEMETRICS m;
-    const LONG r = MaxExtents(*b, vertical_dpi, xo, m);
+    const LONG r = DeviceFontMaxExtents(*b->ifi(), vertical_dpi, xo, m);
     if (r < 0) return static_cast<LONG>(FD_ERROR);
     std::memcpy(pv, &m, sizeof m);
     return r;
@@ -182,10 +192,10 @@ BOOL QueryDeviceAdvanceWidths(DeviceFontTable* table, FONTOBJ* pfo, ULONG mode, 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
+  XFORMOBJ* xform = FONTOBJ_pxoGetXform(pfo);
   std::int64_t scale = 0;
   POINTFIX base{};
-  if (!xo || !Scale(xo, scale, base)) return FALSE;
+  if (!xform || !Scale(MapOf(xform), scale, base)) return FALSE;
   auto* out = static_cast<USHORT*>(widths);
   for (ULONG i = 0; i < count; ++i) out[i] = static_cast<USHORT>(Advance(scale, NotionalWidth(*b, phg[i])));
   return TRUE;

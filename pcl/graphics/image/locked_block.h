@@ -1,8 +1,8 @@
-// Blocks of movable, zeroed system memory: a LockedBlock is locked while the
-// object lives (colour grids, the downscaler's rows, work buffers); a
-// MovableBlock is locked only while it is worked on (the pixels of images
-// that wait in the image queue). An allocation the system refuses leaves
-// the block empty.
+// Blocks of movable system memory, zeroed unless their user writes them
+// whole first: a LockedBlock is locked while the object lives (colour
+// grids, the downscaler's rows, work buffers); a MovableBlock is locked only
+// while it is worked on (the pixels of images that wait in the image
+// queue). An allocation the system refuses leaves the block empty.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,11 @@
 #include "vplat/windows.h"
 
 namespace vorlgfx {
+
+// What a new block holds: zeros, or what the memory held before, for a
+// block that is written whole before anything reads it (clearing an
+// image's pixels only to overwrite them costs a pass over them).
+enum class BlockFill { kZeroed, kUnset };
 
 class MovableBlock {
  public:
@@ -30,11 +35,11 @@ class MovableBlock {
     return *this;
   }
 
-  // A new zeroed, unlocked block; false (and empty) when it cannot be had.
-  bool Allocate(std::size_t bytes) {
+  // A new unlocked block; false (and empty) when it cannot be had.
+  bool Allocate(std::size_t bytes, BlockFill fill = BlockFill::kZeroed) {
     Free();
     if (bytes == 0) return false;
-    handle_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    handle_ = GlobalAlloc(fill == BlockFill::kZeroed ? GMEM_MOVEABLE | GMEM_ZEROINIT : GMEM_MOVEABLE, bytes);
     size_ = handle_ ? bytes : 0;
     return handle_ != nullptr;
   }
@@ -70,12 +75,12 @@ class MovableBlock {
 class LockedBlock {
  public:
   LockedBlock() = default;
-  explicit LockedBlock(std::size_t bytes) { Allocate(bytes); }
+  explicit LockedBlock(std::size_t bytes, BlockFill fill = BlockFill::kZeroed) { Allocate(bytes, fill); }
 
-  // Frees what the block held and takes a new zeroed block; false (and
-  // empty) when the memory cannot be had.
-  bool Allocate(std::size_t bytes) {
-    if (block_.Allocate(bytes) && block_.Lock()) return true;
+  // Frees what the block held and takes a new block; false (and empty)
+  // when the memory cannot be had.
+  bool Allocate(std::size_t bytes, BlockFill fill = BlockFill::kZeroed) {
+    if (block_.Allocate(bytes, fill) && block_.Lock()) return true;
     block_.Free();
     return false;
   }

@@ -87,9 +87,42 @@ std::uint8_t* AppendDeltaRow(std::uint8_t* out, std::span<const std::uint8_t> ro
   return out;
 }
 
+#if defined(__clang__) && defined(__x86_64__)
+namespace {
+
+// Sixteen pixels at a time: three 16-byte shuffles, each taking the one
+// byte it needs from its neighbour. Byte shuffles need SSSE3 and byte
+// inserts SSE4.1, which the baseline of the build does not assume.
+__attribute__((target("ssse3,sse4.1"))) std::size_t SwapRedBlueBlocks(std::uint8_t* p, std::size_t bytes) {
+  using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  for (; i + 48 <= bytes; i += 48) {
+    Bytes16 a, b, c;
+    std::memcpy(&a, p + i, 16);
+    std::memcpy(&b, p + i + 16, 16);
+    std::memcpy(&c, p + i + 32, 16);
+    const Bytes16 x = __builtin_shufflevector(a, b, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 17);
+    Bytes16 y = __builtin_shufflevector(b, c, 0, 0, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, 16, 15);
+    Bytes16 z = __builtin_shufflevector(c, c, 0, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    y[1] = a[15];
+    z[0] = b[14];
+    std::memcpy(p + i, &x, 16);
+    std::memcpy(p + i + 16, &y, 16);
+    std::memcpy(p + i + 32, &z, 16);
+  }
+  return i;
+}
+
+}  // namespace
+#endif
+
 void SwapRedBlue(std::uint8_t* pixels, std::size_t width, std::size_t rows) {
-  const std::size_t count = width * rows;
-  for (std::size_t i = 0; i < count; ++i) std::swap(pixels[3 * i], pixels[3 * i + 2]);
+  const std::size_t bytes = width * rows * 3;
+  std::size_t i = 0;
+#if defined(__clang__) && defined(__x86_64__)
+  if (__builtin_cpu_supports("sse4.1")) i = SwapRedBlueBlocks(pixels, bytes);
+#endif
+  for (; i + 3 <= bytes; i += 3) std::swap(pixels[i], pixels[i + 2]);
 }
 
 void PickFirstComponent(std::uint8_t* out, const std::uint8_t* pixels, std::size_t width, std::size_t rows) {

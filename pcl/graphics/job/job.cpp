@@ -65,6 +65,7 @@ int ReloadJob(PrinterPdev& pdev) {
   JobState& j = pdev.job;
   const SettingsView settings = SettingsView::OfBlock(pdev.settings, pdev.record);
   if (ApplyEscapeOverrides(settings, pdev.overrides) != 0) return -1;
+  ForgetColorSettings(pdev);
   if (ReloadJobOptions(&o, JobProtocol(pdev), settings, Features(pdev)) != 0) return -1;
   if (StartColorMatching(pdev) != 0) return -1;
   const std::int32_t dpi = static_cast<std::int16_t>(GetPdevSetting16(pdev, DDMID::PrintQuality));
@@ -152,7 +153,7 @@ int ReplayRecordedJob(PrinterPdev& pdev) {
   if (HasFaxRecipientJobs(pdev)) return RunPerRecipientJobs(pdev);
   int r;
   if (o.replay_needed) r = ReplayCopies(pdev);
-  else if (o.booklet) r = EmitBookletSheets(pdev);
+  else if (o.booklet) r = EmitBookletSheets(pdev, false);
   else r = -1;
   if (r == 0 && !o.booklet_separate_jobs) r = EndJob(pdev);
   return r;
@@ -179,6 +180,7 @@ int PrepareJob(PrinterPdev* pdev, HANDLE printer) {
   FreeJobEscapes(pdev->escapes);
   FreeFaxList(*pdev);
   ClearJobOptions(&pdev->options);
+  ForgetColorSettings(*pdev);
   const SettingsView settings = SettingsView::OfBlock(pdev->settings, pdev->record);
   const int loaded = LoadJobOptions(&pdev->options, JobProtocol(*pdev), settings, Features(*pdev));
   ClearPageState(&pdev->page);
@@ -330,6 +332,7 @@ int FinishJob(PrinterPdev* pdev) {
   // A value not written back now is written back when the next job applies
   // its overrides.
   (void)RestoreEscapeOverrides(SettingsView::OfBlock(pdev->settings, pdev->record), pdev->overrides);
+  ForgetColorSettings(*pdev);
   j.flags &= ~(kJobStarted | kJobOutputOpen);
   return j.failed ? -1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "job/job_options.h"
+#include "pclcommon/jobheader/driver_copies.h"
 #include "pclcommon/settings/applicability.h"
 #include "vorldata/setting_values.h"
 
@@ -22,6 +23,7 @@ class JobSettings {
     const SettingResult<SettingValue> r = ReadApplicable(v_, id);
     return r ? r->Int() : -1;
   }
+  const SettingsView& View() const { return v_; }
   bool TextGiven(DDMID id) const {
     const SettingResult<std::u16string_view> t = v_.Text(id);
     return t && !t->empty();
@@ -143,9 +145,7 @@ int LoadCover(JobOptions& o, const JobSettings& s, const ModelFeatureBits& f) {
 void LoadCopies(JobOptions& o, const JobSettings& s, const ModelFeatureBits& f) {
   o.copies = static_cast<std::int16_t>(s.Applicable(DDMID::Copies));
   o.collate = s.Applicable(DDMID::Collate) == 1;
-  const bool printer_copies = s.Applicable(DDMID::PrinterCopiesWithStorage) != 0 &&
-                              (s.Applicable(DDMID::HardDisk) != 0 || s.Applicable(DDMID::RamDisk) != 0);
-  o.driver_copies = o.copies != 1 && Feature(f, ModelFeature::kDriverCollatedCopies) && o.collate && !printer_copies;
+  o.driver_copies = DriverMakesCollatedCopies(s.View(), f);
   o.reverse_order = s.Applicable(DDMID::ReverseOrder) == 1;
   o.replay_needed = o.driver_copies || o.reverse_order;
 }

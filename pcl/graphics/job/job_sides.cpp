@@ -10,6 +10,7 @@
 #include "pclcommon/model/model_query.h"
 #include "pdev/pdev.h"
 #include "replay/page_replay.h"
+#include "vorldata/setting_values.h"
 #include "xl/xl_ops.h"
 
 namespace vorlgfx {
@@ -47,6 +48,20 @@ int ManualMediaAllows(PrinterPdev& pdev) {
   std::uint8_t byte = 0;
   if (GetByteSettingRecordByte(r.get(), byte) != kPclOk) return 1;
   return byte != 0 ? 1 : 0;
+}
+
+// The paper of the sheet whose back is asked about. An output paper "as
+// document" is the document's own paper, and a duplexable logical paper
+// makes a duplexable sheet. One page a side takes the logical record at the
+// side's start; with more pages a side it never does, and the output record
+// keeps the flag of its size check (0 for a fixed size), which would leave
+// a copy's or the reversed job's last front without its back.
+PageRecord SheetPaper(const PrinterPdev& pdev) {
+  const PageState& p = pdev.page;
+  PageRecord sheet = p.output;
+  if (sheet.paper == vorl::setting_value::kOutputPaperAsDocument && !pdev.job.custom_paper)
+    sheet.flag = p.logical.page.flag;
+  return sheet;
 }
 
 // The colour code of a document side's BeginPage.
@@ -198,9 +213,9 @@ int IsDuplexAllowed(PrinterPdev& pdev, const PageRecord& paper, std::int16_t tra
 int IsBackSideNeeded(PrinterPdev& pdev, int type) {
   const JobOptions& o = pdev.options;
   if (o.sides != 2) return 0;
-  if (type == kBackForCover) return IsDuplexAllowed(pdev, pdev.page.output, o.cover_tray);
+  if (type == kBackForCover) return IsDuplexAllowed(pdev, SheetPaper(pdev), o.cover_tray);
   if (pdev.job.side_in_sheet != 1 || o.booklet) return 0;
-  const int duplex = IsDuplexAllowed(pdev, pdev.page.output, pdev.page.layout.tray);
+  const int duplex = IsDuplexAllowed(pdev, SheetPaper(pdev), pdev.page.layout.tray);
   if (duplex <= 0) return duplex;
   if (o.reverse_order) return 1;
   return type == kBackForJobEnd && o.driver_copies ? 1 : 0;

@@ -5,8 +5,10 @@
 // signature "VOPX" at both ends; destroying the heap frees everything of it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "escape/escape_store.h"
 #include "fax/fax_job.h"
@@ -50,6 +52,18 @@ struct PageSetupTail {
   std::uint16_t left, right, top, bottom;
 };
 
+// Settings the colour code reads for every colour it converts, as
+// applicable, kept from their first read. The settings change only through
+// escapes and the job's reload, which forget them.
+struct ColorSettingsCache {
+  struct Entry {
+    vorl::DDMID id;
+    std::optional<std::int32_t> value;
+  };
+  std::array<Entry, 8> entries{};
+  std::size_t count = 0;
+};
+
 struct PrinterPdev {
   char signature[4];
   std::uint8_t settings[kSettingsBlockBytes];  // the job DEVMODE and its settings extension
@@ -78,6 +92,7 @@ struct PrinterPdev {
   std::unique_ptr<TransformTracker> tracker;
   ClipState clip;
   ImageJob* imaging;  // the job's colour and image objects
+  ColorSettingsCache color_settings;
   bool job_active;  // escape 0x5020
   bool fax_model;
   FaxJobState fax;

@@ -79,8 +79,13 @@ struct ReplayColor {
 [[nodiscard]] int ReplayCopies(PrinterPdev& pdev);
 int ReplayAllPages(PrinterPdev& pdev);
 [[nodiscard]] int ReplayPosterTiles(PrinterPdev& pdev, std::uint16_t index);
-int EmitBookletSheets(PrinterPdev& pdev);
-[[nodiscard]] int EmitBookletSides(PrinterPdev& pdev, int first, int last);
+// The booklet sheets of the stored pages; `sheet_follows` when the job goes
+// on with another sheet after them (another copy, a blank sheet).
+int EmitBookletSheets(PrinterPdev& pdev, bool sheet_follows);
+// The sides of the sub-booklet of stored pages first to last. Its empty
+// back side is written when a sheet follows, so the next one starts on a
+// sheet of its own; at the job's end it is left out.
+[[nodiscard]] int EmitBookletSides(PrinterPdev& pdev, int first, int last, bool sheet_follows);
 int EmitPosterPage(PrinterPdev& pdev);
 [[nodiscard]] int EmitSubBookletIfComplete(PrinterPdev& pdev);
 

@@ -33,13 +33,14 @@ int PageOfStored(PrinterPdev& pdev, std::uint16_t index, PageState& out) {
 }
 
 // The side counts of booklet sets that are jobs of their own: each set is
-// a whole job, header to trailer.
-int EmitBookletSet(PrinterPdev& pdev, const BookletRange& set) {
+// a whole job, header to trailer, and ends the printer's job with its last
+// sheet.
+int EmitBookletSet(PrinterPdev& pdev, const BookletRange& set, bool sheet_follows) {
   const JobOptions& o = pdev.options;
-  if (!o.booklet_separate_jobs) return EmitBookletSides(pdev, set.first, set.last);
+  if (!o.booklet_separate_jobs) return EmitBookletSides(pdev, set.first, set.last, sheet_follows);
   const int sides = BookletSideCount(set.first, set.last, o.cover_one_sided != 0);
   int r = WriteJobHeader(pdev, 0, static_cast<std::int16_t>(sides));
-  if (r == 0) r = EmitBookletSides(pdev, set.first, set.last);
+  if (r == 0) r = EmitBookletSides(pdev, set.first, set.last, false);
   if (r == 0) r = EndJob(pdev);
   return r;
 }
@@ -70,7 +71,10 @@ int ReplayCopies(PrinterPdev& pdev) {
       r |= WriteBlankPage(pdev, o.cover_tray);
       r |= WriteBlankBackIfNeeded(pdev, kBackForCover, o.cover_tray);
     }
-    r |= o.booklet ? EmitBookletSheets(pdev) : ReplayAllPages(pdev);
+    // A sheet after the booklet: the next copy, or the blank sheet that
+    // closes this one.
+    const bool sheet_follows = i + 1 < copies || (o.reverse_order ? o.cover_mode == 2 : o.end_sheet != 0);
+    r |= o.booklet ? EmitBookletSheets(pdev, sheet_follows) : ReplayAllPages(pdev);
     if (o.reverse_order) {
       if (o.cover_mode == 2) {
         r |= WriteBlankPage(pdev, o.cover_tray);
@@ -114,7 +118,7 @@ int ReplayPosterTiles(PrinterPdev& pdev, std::uint16_t index) {
   return r ? -1 : 0;
 }
 
-int EmitBookletSheets(PrinterPdev& pdev) {
+int EmitBookletSheets(PrinterPdev& pdev, bool sheet_follows) {
   const JobOptions& o = pdev.options;
   const JobState& j = pdev.job;
   if (!IsJobOutputOpen(&pdev) || !o.booklet || o.poster || pdev.page.layout.pages_per_side != 1) return -1;
@@ -140,12 +144,12 @@ int EmitBookletSheets(PrinterPdev& pdev) {
     sets.push_back(BookletRange{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(first + count - 1)});
   }
   // A sub-booklet that fails fails the job: its sheets would be missing.
-  for (const BookletRange& s : sets)
-    if (EmitBookletSet(pdev, s) != 0) return -1;
+  for (std::size_t k = 0; k < sets.size(); ++k)
+    if (EmitBookletSet(pdev, sets[k], sheet_follows || k + 1 < sets.size()) != 0) return -1;
   return 0;
 }
 
-int EmitBookletSides(PrinterPdev& pdev, int first, int last) {
+int EmitBookletSides(PrinterPdev& pdev, int first, int last, bool sheet_follows) {
   const JobOptions& o = pdev.options;
   const PageLayout& l = pdev.page.layout;
   if (!IsJobOutputOpen(&pdev) || last < first || !pdev.tracker) return -1;
@@ -168,9 +172,11 @@ int EmitBookletSides(PrinterPdev& pdev, int first, int last) {
       if (holds_cover && cover_source != kXLOmit) media = cover_source;
     }
     if (blank[0] && blank[1]) {
-      // Only a one-page set has such a side: its back, left empty. It is
-      // fed from the tray the set's cover came from when there is one.
-      if (!outer_first) r |= WriteBlankPage(pdev, media != kNoMediaOverride ? o.cover_tray : l.tray);
+      // Only a one-page set has such a side: the back of its sheet, left
+      // empty. It is fed from the tray the set's cover came from when there
+      // is one. Written last, it is left out unless a sheet follows, which
+      // would start on it.
+      if (!outer_first || sheet_follows) r |= WriteBlankPage(pdev, media != kNoMediaOverride ? o.cover_tray : l.tray);
       continue;
     }
     // The page with the higher number starts the side, the other ends it;
@@ -212,7 +218,8 @@ int EmitSubBookletIfComplete(PrinterPdev& pdev) {
   if (r != 0 || o.booklet_mode != 2) return r;
   const int first = j.first_stored_page, last = first + j.stored_pages - 1;
   if (IsSubBookletComplete(first, last, o.booklet_set_size, o.cover_one_sided != 0) != 1) return 0;
-  r = EmitBookletSheets(pdev);
+  // The job may go on with another set.
+  r = EmitBookletSheets(pdev, true);
   r |= StopRecording(pdev);
   return r ? -1 : 0;
 }

@@ -2,6 +2,7 @@
 // from them (IFIMETRICS, widths, kerning, advance widths).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "byte_compare.h"
@@ -211,6 +212,48 @@ TEST_F(FontRecordTest, PitchFlagsByCharacterSet) {
   EXPECT_EQ(sjis->ifi()->wcDefaultChar, 0xFF65);
   EXPECT_EQ(sjis->ifi()->chDefaultChar, 0xA5);
   EXPECT_EQ(sjis->ifi()->wcLastChar, 0xFFE5);
+}
+
+// The leading of the maximum extents, under a font transform that scales
+// notional units by k (at 600 dpi an em of 1000 units is 120 pixels, 14
+// points, at k = 0.12, and 100 pixels, 12 points, at 0.1). A record's box
+// is its em plus H units; the internal leading I is that part of the em's
+// pixels. The external leading in points is 2 for a roman-like family
+// (bit 0x10), 4 from 14 points for a swiss-like one (0x20), 196 thousandths
+// of the size otherwise; the extents give it less I, in 28.4. A fixed
+// pitch has no internal leading (its descender reaches a whole em), and
+// its external leading as any font.
+TEST_F(FontRecordTest, MaximumExtentsCarryTheLeadingOfEveryPitch) {
+  struct Case {
+    const char* what;
+    std::uint8_t pitch_family, charset;
+    std::uint16_t h;
+    double k;
+    LONG external, internal;
+  } cases[] = {
+      {"fixed pitch, roman", 0x30, 0, 100, 0.12, (16 - 12) * 16, 0},
+      {"fixed pitch, box of one em", 0x30, 0, 0, 0.1, 16 * 16, 0},
+      {"double-byte fixed pitch", 0x30, 0x80, 100, 0.12, (16 - 12) * 16, 0},
+      {"proportional, swiss", 0x21, 0, 100, 0.12, (33 - 12) * 16, 12 * 16},
+      {"proportional, other family", 0x01, 0, 0, 0.1, 16 * 16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes record = TwoCharRecord(400, c.pitch_family, c.charset);
+    record[0x10] = static_cast<std::uint8_t>(c.h);
+    record[0x11] = static_cast<std::uint8_t>(c.h >> 8);
+    auto b = BuildDeviceFontBlock(record);
+    ASSERT_TRUE(b);
+    const FontPointMap map = [&](ULONG mode, POINTL in, POINTL& out) {
+      const double unit = mode == XF_LTOFX ? 16 * c.k : c.k;
+      out = {static_cast<LONG>(std::lround(in.x * unit)), static_cast<LONG>(std::lround(in.y * unit))};
+      return true;
+    };
+    FD_DEVICEMETRICS m{};
+    ASSERT_EQ(DeviceFontMaxExtents(*b->ifi(), 600, map, m), 124);
+    EXPECT_EQ(m.lNonLinearExtLeading, c.external);
+    EXPECT_EQ(m.lNonLinearIntLeading, c.internal);
+  }
 }
 
 TEST_F(FontRecordTest, EnumerationFollowsFamiliesAndInstalledTrueTypeFaces) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
@@ -45,6 +46,37 @@ class BrushTest : public GfxDcTest {
 
   vtest::Bytes stream_;
 };
+
+// The colour settings a solid colour is converted with are read again once
+// the user interface hands over new settings between two pages: a gray fill
+// goes out as red, green and blue, then as a gray level.
+TEST_F(BrushTest, SettingsHandedOverBetweenPagesReachTheNextPagesColours) {
+  auto gray_fill = [](HDC dc) {
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    HBRUSH brush = CreateSolidBrush(RGB(0x80, 0x80, 0x80));
+    HGDIOBJ old = SelectObject(dc, brush);
+    Rectangle(dc, 100, 100, 500, 400);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+  };
+  ASSERT_GT(Start(), 0);
+  EditSettings([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(DDMID::GrayGraphicsAsGrayLevel, 0), SettingStatus::Ok);
+  });
+  ASSERT_TRUE(Page(gray_fill));
+  EditSettings([](const SettingsView& s) {
+    ASSERT_EQ(s.SetNumber(DDMID::GrayGraphicsAsGrayLevel, 1), SettingStatus::Ok);
+  });
+  ASSERT_TRUE(Page(gray_fill));
+  stream_ = Finish();
+  const auto decoded = vtest::xl::DecodeJob(stream_);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::string> brushes;
+  for (const Operation& op : decoded.job.ops)
+    if (op.op() == XLOperator::SetBrushSource)
+      brushes.push_back(op.has(XLAttribute::GrayLevel) ? "gray" : op.has(XLAttribute::RGBColor) ? "rgb" : "other");
+  EXPECT_EQ(brushes, (std::vector<std::string>{"rgb", "gray"}));
+}
 
 // Whether pixel (r, c) of a 16 x 16 hatch lies on one of its lines, worked
 // out from how each hatch is drawn.

@@ -238,14 +238,8 @@ TEST_F(FaxJobTest, TwoRecipientsGetASpoolJobEachWithTheirCoverSheet) {
 }
 
 TEST_F(FaxJobTest, EachRecipientsJobReplaysTheDocumentInTheJobsOrder) {
-  // Page n draws a bar n units long.
-  constexpr int kUnit = 50;
   StartFax({.reverse_order = true});
-  for (int n = 1; n <= 3; ++n)
-    ASSERT_TRUE(Page([n](HDC dc) {
-      SelectObject(dc, GetStockObject(BLACK_BRUSH));
-      Rectangle(dc, 100, 100, 100 + kUnit * n, 150);
-    }));
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(Page(Bar(n)));
   const std::vector<vtest::Bytes> streams = FinishAll();
   ASSERT_EQ(streams.size(), 2u);
   for (std::size_t i = 0; i < streams.size(); ++i) {

@@ -24,6 +24,19 @@ namespace vorlgfx::testing {
 
 using vtest::RenderTool;
 
+// The length of page n's bar (below) is n of these device pixels, so that
+// the Rectangle operator of a page tells which page it is (job_pages.h).
+constexpr int kUnit = 50;
+
+// Draws page n's bar.
+inline std::function<void(HDC)> Bar(int n) {
+  return [n](HDC dc) {
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 100, 100, 100 + kUnit * n, 150);
+  };
+}
+
 class GfxDcTest : public SampleSettingsTest {
  protected:
   void TearDown() override {

@@ -506,6 +506,30 @@ TEST_F(GfxImageTest, AnOverlayOffsetSendsTheWaitingImagesUnderThePageTransformTh
   EXPECT_LT(images[0].offset, origins[1]);
 }
 
+// At the page's end the images that still wait for the colour engine go
+// out first; the fonts downloaded for the page are removed after them.
+TEST_F(GfxImageTest, APagesWaitingImagesGoOutBeforeItsFontsAreRemoved) {
+  const TestDib a = MakeDib(24, 8, 4, false, [](int x, int) { return x < 4 ? 0x000064u : 0x000096u; });
+  const auto job = PrintPage({{vorl::DDMID::ColorManagement, 2}, {vorl::DDMID::ColorEngineMode, 2},
+                              {vorl::DDMID::ImageDataMode, 0}},
+                             [&](HDC dc) {
+                               HFONT f = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                                     u"DejaVu Sans");
+                               HGDIOBJ old = SelectObject(dc, f);
+                               TextOutW(dc, 100, 400, u"Font", 4);
+                               SelectObject(dc, old);
+                               DeleteObject(f);
+                               Draw(dc, a, 100, 100, 8, 4);  // waits for the colour engine
+                             });
+  const auto images = vtest::xl::ExtractImages(job.ops);
+  ASSERT_EQ(images.size(), 1u);
+  std::size_t removed = 0;
+  for (const auto& op : job.ops)
+    if (op.op() == vorlgfx::XLOperator::RemoveFont && !removed) removed = op.offset;
+  ASSERT_NE(removed, 0u) << "the page's font is removed at its end";
+  EXPECT_LT(images[0].offset, removed);
+}
+
 // A packed DIB of an 8 x 8 pattern of 24 bits: a checkerboard of two colours.
 std::vector<std::uint8_t> PackedPattern() {
   const TestDib d = MakeDib(24, 8, 8, false, [](int x, int y) { return (x / 2 + y / 2) % 2 ? 0x2060C0u : 0xF0D020u; });

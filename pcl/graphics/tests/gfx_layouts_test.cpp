@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 
 #include "byte_compare.h"
 #include "render_tool.h"
+#include "package.h"
 #include "runner.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
@@ -63,6 +65,9 @@ struct Layout {
   std::vector<std::string> colours = {};       // the KVPC comment of each device page; unchecked when empty
   std::string copies_line = "";                // the PJL copy count; unchecked when empty
   int marks = 0;                               // lines drawn on each device page
+  // Driver settings the application writes into its DEVMODE itself, as the
+  // printer model's lists do not offer them to a user.
+  std::vector<std::string> written = {};
 };
 
 // Where the four cells of a portrait 4-up side lie: the page halved, its
@@ -137,10 +142,17 @@ std::vector<Layout> Layouts() {
                   {Half(1, 1), Half(2, 0), Half(3, 1), Half(5, 1) + " | " + Half(4, 0)}});
   // Sub-booklets of one sheet: the first four pages are a booklet as soon
   // as they are printed, the last two a second one of two half-empty sides.
+  // The sample model offers no such booklet: the application writes the
+  // mode into its DEVMODE.
   rows.push_back({"booklet of one-sheet sets",
-                  {"page_layout=2", "booklet_mode=2", "fold_sheets=1"},
+                  {"page_layout=2", "fold_sheets=1"},
                   6,
-                  {Half(4, 0) + " | " + Half(1, 1), Half(3, 1) + " | " + Half(2, 0), Half(5, 1), Half(6, 0)}});
+                  {Half(4, 0) + " | " + Half(1, 1), Half(3, 1) + " | " + Half(2, 0), Half(5, 1), Half(6, 0)},
+                  {},
+                  {},
+                  "",
+                  0,
+                  {"booklet_mode=2"}});
   // A 2 x 2 poster: the page doubled over four sheets, each tile shifted by
   // one printable width (2016) or height (2886); twelve cut marks on each.
   rows.push_back({"poster with cut lines",
@@ -206,8 +218,10 @@ class LayoutsTest : public ::testing::Test {
     if (!std::getenv("VORL_KEEP_LAYOUTS")) fs::remove_all(dir_);
   }
 
-  // Prints the document with the settings; the job stream.
-  Bytes Print(const std::string& name, const std::string& document, const std::vector<std::string>& settings) {
+  // Prints the document with the settings, and with the `written` driver
+  // settings in the DEVMODE the application hands over; the job stream.
+  Bytes Print(const std::string& name, const std::string& document, const std::vector<std::string>& settings,
+              const std::vector<std::string>& written = {}) {
     const fs::path doc = dir_ / (name + ".json");
     std::ofstream(doc) << document;
     runner::Options o;
@@ -216,10 +230,43 @@ class LayoutsTest : public ::testing::Test {
     o.output = dir_ / (name + ".prn");
     o.document = doc;
     o.settings = settings;
+    if (!written.empty()) {
+      o.devmode = dir_ / (name + ".devmode");
+      o.settings.clear();
+      if (!WriteDevmode(o.machine, settings, written, o.devmode)) return {};
+    }
     std::ostringstream out, err;
     EXPECT_EQ(runner::run(o, out, err), 0) << out.str() << err.str();
     std::ifstream in(o.output, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The job's DEVMODE with the settings, and the written ones set as given,
+  // into `file`.
+  static bool WriteDevmode(const fs::path& machine, const std::vector<std::string>& settings,
+                           const std::vector<std::string>& written, const fs::path& file) {
+    std::string error;
+    auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
+    EXPECT_TRUE(package) << error;
+    if (!package || !vplat::open_machine(machine, &error) || !runner::install_package(*package, error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    auto by_name = [&](const std::vector<std::string>& list) {
+      std::map<std::string, runner::SettingValue> out;
+      for (const std::string& s : list)
+        if (auto setting = runner::parse_setting(s, error)) out.insert(*setting);
+      return out;
+    };
+    auto dm = runner::job_devmode(*package, by_name(settings), error);
+    bool failed = false;
+    const bool ok = dm && runner::set_driver_settings(*package, by_name(written), *dm, error, failed);
+    vplat::close_machine();
+    EXPECT_TRUE(ok) << error;
+    if (!ok) return false;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(dm->data()),
+                                                static_cast<std::streamsize>(dm->size()));
+    return true;
   }
 
   fs::path dir_;
@@ -234,7 +281,7 @@ TEST_F(LayoutsTest, EachLayoutPlacesItsPagesWhereTheGeometrySays) {
       if (c == ' ') c = '_';
     std::vector<std::string> settings = {"paper=A4", "resolution=600"};
     settings.insert(settings.end(), l.settings.begin(), l.settings.end());
-    const Bytes stream = Print(file, Document(l.pages, l.colour_pages), settings);
+    const Bytes stream = Print(file, Document(l.pages, l.colour_pages), settings, l.written);
     const auto decoded = vtest::xl::DecodeJob(stream);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     const vtest::JobPages d = vtest::ReadJobPages(decoded.job, 100 * k);

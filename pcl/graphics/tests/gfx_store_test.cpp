@@ -16,17 +16,6 @@ namespace {
 
 using vorl::DDMID;
 
-// Page n draws a bar 50 * n device pixels long.
-constexpr int kUnit = 50;
-
-std::function<void(HDC)> Bar(int n) {
-  return [n](HDC dc) {
-    SelectObject(dc, GetStockObject(BLACK_BRUSH));
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    Rectangle(dc, 100, 100, 100 + kUnit * n, 150);
-  };
-}
-
 // The jobs in a spooled stream: each begins with its own PJL header.
 std::vector<vtest::Bytes> Jobs(const vtest::Bytes& stream) {
   const std::string text(stream.begin(), stream.end());

@@ -1,6 +1,7 @@
 // The row coders against codes written out by hand.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "byte_compare.h"
@@ -113,6 +114,28 @@ TEST(RowCodes, RleRowsCarryTheirPadCodeEach) {
   end = vorlgfx::AppendRleRow(end, hex("06 07"), pad_code);
   out.resize(static_cast<std::size_t>(end - out.data()));
   EXPECT_BYTES_EQ(hex("FF 05  FF 00   01 06 07  FF 00"), out);
+}
+
+// Whole images of every width from none to beyond several blocks of pixels
+// swapped at once, and two rows whose pixels run on from one into the
+// next: every pixel's first and third bytes change places, its middle byte
+// and the bytes behind the image stay.
+TEST(RowCodes, EveryPixelOfAnImageSwapsRedAndBlue) {
+  for (std::size_t width = 0; width <= 23; ++width) {
+    for (std::size_t rows : {1u, 2u}) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(rows));
+      const std::size_t n = width * rows;
+      Bytes px(3 * n + 4);
+      for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i + 1);
+      vorlgfx::SwapRedBlue(px.data(), width, rows);
+      for (std::size_t p = 0; p < n; ++p) {
+        EXPECT_EQ(px[3 * p], 3 * p + 3) << "pixel " << p;
+        EXPECT_EQ(px[3 * p + 1], 3 * p + 2) << "pixel " << p;
+        EXPECT_EQ(px[3 * p + 2], 3 * p + 1) << "pixel " << p;
+      }
+      for (std::size_t i = 3 * n; i < px.size(); ++i) EXPECT_EQ(px[i], i + 1) << "byte " << i << " behind the image";
+    }
+  }
 }
 
 TEST(RowCodes, PixelsSwapAndPick) {

@@ -285,7 +285,9 @@ int OpenSubDialog(ControlEvent* event, ButtonActionCode code, const SubDialogAct
   if (!EventGetSettingsBuffers(event, &source)) return -1;
   if (code == ButtonActionCode::kModalDialog && sub->title_key != DDMID::None)
     data->sheet->pending_title = sub->title_key;
-  PageData* nested = CreatePageData(event->page, data->sheet, source, &data->applied);
+  // Without the sheet's applied copy: the dialog's Cancel gives back what
+  // it opened with, not what an earlier Apply of the sheet kept.
+  PageData* nested = CreatePageData(event->page, data->sheet, source, nullptr);
   if (!nested) return -1;
   RouteContext route = PageRoute(event, event->page_type);
   NMHDR leave{event->page, 0, PSN_KILLACTIVE};

@@ -3,18 +3,24 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
 
+#include "controls/page_data.h"
+#include "controls/sheet_state.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/constraints/paper_size_checks.h"
+#include "pclcommon/defaults/fixed_ranges.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_file.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/model/model_records.h"
+#include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/settings/settings_records.h"
 #include "vorldata/setting_values.h"
 
@@ -98,6 +104,9 @@ std::u16string FirstLine(std::u16string_view text) {
 
 // The lines of a notice, each ended by a line break, and the settings they name.
 struct Lines {
+  Lines() = default;
+  explicit Lines(const NoticeStyle& notice_style) : style(notice_style) {}
+  NoticeStyle style;
   std::u16string text;
   std::vector<DDMID> listed;
   // Lines of the rules' actions leave out the colour the colour-balance page
@@ -107,7 +116,7 @@ struct Lines {
   void Add(const SettingsContext& context, DDMID id, const void* value) {
     if (Excluded(id) || Has(id) || (rule_actions && id == DDMID::BalanceColor)) return;
     if (listed.size() < kRememberedLines) listed.push_back(id);
-    const std::u16string line = BuildSettingLine(context, id, value);
+    const std::u16string line = BuildSettingLine(context, id, value, style);
     if (!line.empty()) text += line + u"\n";
   }
 };
@@ -192,17 +201,18 @@ void AppendLinkedSettingLines(const SettingsContext& context, const ChangeItem& 
 // The dependent-change notices of kinds 2, 3 and 8.
 std::u16string BuildConflictNoticeText(const SettingsContext& context, const ChangeItem& change,
                                        const ChangeResult& result, bool question, const WCHAR* extra1,
-                                       const WCHAR* extra2) {
-  Lines dependent;
+                                       const WCHAR* extra2, const NoticeStyle& style) {
+  Lines dependent{style};
   AppendDependentLines(context, change, result, dependent);
   AppendLinkedSettingLines(context, change, result, dependent);
-  Lines actions;
+  Lines actions{style};
   if (question) AppendRuleActionLines(context, result, actions);
   if (extra1) dependent.text += std::u16string(extra1) + u"\n";
   if (extra2) actions.text += std::u16string(extra2) + u"\n";
   if (dependent.text.empty() && actions.text.empty()) return {};
   const std::u16string name = BuildConflictText(context, change.id, nullptr);
-  const std::u16string value = change.value ? BuildConflictText(context, change.id, change.value) : std::u16string();
+  const std::u16string value =
+      change.value ? BuildConflictText(context, change.id, change.value, style) : std::u16string();
   if (question)
     return value.empty() ? Format(StringId::kDependentQuestionNoValue, {Arg(name), Arg(dependent.text), Arg(actions.text)})
                          : Format(StringId::kDependentQuestion,
@@ -213,8 +223,8 @@ std::u16string BuildConflictNoticeText(const SettingsContext& context, const Cha
 
 // Kind 5: the rules' changes, and the finishing position they move.
 std::u16string BuildRuleChangeText(const SettingsContext& context, const ChangeItem& change,
-                                   const ChangeResult& result) {
-  Lines actions;
+                                   const ChangeResult& result, const NoticeStyle& style) {
+  Lines actions{style};
   AppendRuleActionLines(context, result, actions);
   std::u16string moved;
   ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
@@ -233,24 +243,6 @@ std::u16string BuildRuleChangeText(const SettingsContext& context, const ChangeI
 bool Question(HWND window, const std::u16string& text) {
   return !text.empty() && Box(window, text, MB_ICONINFORMATION | MB_OKCANCEL) == IDOK;
 }
-
-// The fixed ranges of the values an edit box or editable combo box gives:
-// the font heights in points and the device font size in tenths of a point,
-// and the watermark's angles in tenths of a degree.
-struct FixedRange {
-  DDMID id;
-  std::int32_t low, high;  // stored
-  std::uint32_t scale;     // shown divided by it
-  StringId text;
-};
-constexpr FixedRange kFixedRanges[] = {
-    {DDMID::WatermarkFontHeight, 7, 600, 1, StringId::kFontSizeName},
-    {DDMID::AnnotationFontHeight, 5, 24, 1, StringId::kFontSizeName},
-    {DDMID::DefaultDeviceFontSize, 50, 240, 10, StringId::kFontSizeName},
-    {DDMID::WatermarkFontEscapement, -900, 900, 10, StringId::kWatermarkAngleName},
-    {DDMID::WatermarkFontOrientation, -900, 900, 10, StringId::kWatermarkAngleName},
-    {DDMID::WatermarkAngle, -900, 900, 10, StringId::kWatermarkAngleName},
-};
 
 // The model's limits of a ranged setting: its two range entries, whichever
 // way round the model lists them.
@@ -274,21 +266,56 @@ bool ModelRange(const SettingsContext& context, DDMID id, std::int32_t& low, std
 
 }  // namespace
 
-bool HasFixedRange(DDMID id) {
-  return std::any_of(std::begin(kFixedRanges), std::end(kFixedRanges), [id](const FixedRange& r) { return r.id == id; });
-}
+bool HasFixedRange(DDMID id) { return FindFixedSettingRange(id) != nullptr; }
 
 bool FontSizeRange(DDMID id, std::int32_t& low, std::int32_t& high) {
-  for (const FixedRange& r : kFixedRanges) {
-    if (r.id != id || r.text != StringId::kFontSizeName) continue;
-    low = r.low;
-    high = r.high;
-    return true;
-  }
-  return false;
+  const FixedSettingRange* r = FindFixedSettingRange(id);
+  if (!r || r->text != StringId::kFontSizeName) return false;
+  low = r->low;
+  high = r->high;
+  return true;
 }
 
-std::u16string BuildConflictText(const SettingsContext& context, DDMID id, const void* value) {
+NoticeStyle NoticeStyleOf(HWND window) {
+  NoticeStyle style;
+  style.tray_ranges = true;
+  GetSheetUnitDisplayFlags(GetSheetState(window), style.unit_flags);
+  return style;
+}
+
+std::u16string FormatCustomPaperSizeText(const SettingsContext& context, std::uint16_t paper_id,
+                                         const std::int32_t (&unit_flags)[2]) {
+  std::uint16_t size[2] = {};
+  if (!IsCustomPaperId(paper_id) || !GetCustomPaperSize(&context, paper_id, &size[0], &size[1])) return {};
+  std::u16string texts[2];
+  for (int i = 0; i < 2; ++i) {
+    char text[32] = {};
+    if (unit_flags[0] == 0) {
+      std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(size[i] / 10));
+    } else {
+      // Tenths of a millimetre to hundredths of an inch, rounded half up.
+      const unsigned hundredths = (size[i] * 1000u + 1270u) / 2540u;
+      if (unit_flags[1] != 0)
+        std::snprintf(text, sizeof text, "%u.%u", (hundredths + 5) / 100, (hundredths + 5) / 10 % 10);
+      else
+        std::snprintf(text, sizeof text, "%u.%02u", hundredths / 100, hundredths % 100);
+    }
+    texts[i].assign(text, text + std::strlen(text));
+  }
+  return Format(unit_flags[0] == 0 ? StringId::kSizeMillimetres : StringId::kSizeInches,
+                {Arg(texts[0]), Arg(texts[1])});
+}
+
+std::u16string FormatPaperRangeText(const SettingsContext& context, std::uint16_t kind, std::uint16_t tray) {
+  std::uint16_t min_width = 0, min_height = 0, max_width = 0, max_height = 0;
+  if (GetPaperRange(context.model, kind, tray, &min_width, &min_height, &max_width, &max_height) != kPclOk) return {};
+  return Format(StringId::kPaperRangeText, {ULONG_PTR{min_width / 10u}, ULONG_PTR{max_width / 10u},
+                                           ULONG_PTR{min_height / 10u}, ULONG_PTR{max_height / 10u}});
+}
+
+std::u16string BuildConflictText(const SettingsContext& context, DDMID id, const void* value,
+                                 const NoticeStyle& style) {
+  std::u16string behind;
   if (value) {
     if (const std::uint32_t divisor = NumberDivisor(id)) {
       const StoredValue stored = Stored(context, id);
@@ -299,21 +326,38 @@ std::u16string BuildConflictText(const SettingsContext& context, DDMID id, const
       const std::u16string text(static_cast<const WCHAR*>(value));
       return text.empty() ? LoadResourceText(vorlres::id(StringId::kNoName)) : text;
     }
+    // Papers and trays are 16-bit values.
+    const auto number = [value] { return static_cast<std::uint16_t>(TypedValueToInt(kValueUShort, value)); };
+    // A user-defined paper is the slot's name with its size.
+    if ((id == DDMID::PaperSize || id == DDMID::OutputPaper) && IsCustomPaperId(number())) {
+      const auto name = context.settings.Text(vorl::custom_paper_name(CustomPaperIdToIndex(number())));
+      const std::u16string size = FormatCustomPaperSizeText(context, number(), style.unit_flags);
+      if (name && !name->empty() && !size.empty()) return std::u16string(*name) + u" (" + size + u")";
+    }
+    const bool tray = id == DDMID::DefaultSource || id == DDMID::InputTray || id == DDMID::OutputTray ||
+                      id == DDMID::SecondSourceTray;
+    // The source that stands for another tray has no range of its own.
+    if (style.tray_ranges && tray && !(id == DDMID::DefaultSource && number() == DMBIN_FORMSOURCE) &&
+        !(id == DDMID::InputTray && number() == vorl::setting_value::kInputTrayAsDefaultSource)) {
+      const std::u16string range = FormatPaperRangeText(context, id == DDMID::OutputTray ? 6 : 5, number());
+      if (!range.empty()) behind = u" (" + range + u")";
+    }
   }
   if (!context.model) return {};
   ModelText name;
   if (GetModelRecordText(context.model->model, context.model->base, id, value, name) != kPclOk || !name.present())
     return {};
-  std::u16string text = FirstLine(name.view());
+  std::u16string text = FirstLine(name.view()) + behind;
   if (!value && (id == DDMID::PictureFinishingState || id == DDMID::PaperPathDirection))
     text += LoadResourceText(vorlres::id(StringId::kApplicationSetsIt));
   return text;
 }
 
-std::u16string BuildSettingLine(const SettingsContext& context, DDMID id, const void* value) {
+std::u16string BuildSettingLine(const SettingsContext& context, DDMID id, const void* value,
+                                const NoticeStyle& style) {
   const std::u16string name = BuildConflictText(context, id, nullptr);
   if (name.empty() || name[0] == u'!') return {};
-  const std::u16string shown = BuildConflictText(context, id, value ? value : Stored(context, id).get());
+  const std::u16string shown = BuildConflictText(context, id, value ? value : Stored(context, id).get(), style);
   return Format(StringId::kSettingLine, {Arg(name), Arg(shown)});
 }
 
@@ -323,19 +367,17 @@ std::uint16_t CheckNumericRange(const SettingsContext& context, const ChangeItem
   if (!notice || !range) return kActionError;
   const std::int32_t value = TypedValueToInt(change.type, change.value);
   if (range->input_flags & kRangeFromEditBox) {
-    for (const FixedRange& r : kFixedRanges) {
-      if (r.id != change.id) continue;
-      if (value >= r.low && value <= r.high) return kActionGoOn;
-      range->text = LoadResourceText(vorlres::id(r.text));
-      range->whole_numbers = true;
-      range->scale = r.scale;
-      range->minimum = r.low;
-      range->maximum = r.high;
-      range->type = change.type;
-      *notice = kNoticeRange;
-      return kActionAsk;
-    }
-    return kActionError;
+    const FixedSettingRange* r = FindFixedSettingRange(change.id);
+    if (!r) return kActionError;
+    if (value >= r->low && value <= r->high) return kActionGoOn;
+    range->text = LoadResourceText(vorlres::id(r->text));
+    range->whole_numbers = true;
+    range->scale = r->scale;
+    range->minimum = r->low;
+    range->maximum = r->high;
+    range->type = change.type;
+    *notice = kNoticeRange;
+    return kActionAsk;
   }
   // A scale the user does not set is not checked.
   if (change.id == DDMID::ScalePercent && context.settings.Int(DDMID::ScalingOn).value_or(0) == 0) return kActionGoOn;
@@ -400,23 +442,24 @@ std::uint16_t ClassifyConflict(HANDLE printer, const SettingsContext& context, c
 
 std::uint16_t ReportConflict(HWND window, const SettingsContext& context, const ChangeItem& change,
                              const WCHAR* extra1, const WCHAR* extra2, const ChangeResult& result) {
+  const NoticeStyle style = NoticeStyleOf(window);
   switch (result.conflict_kind) {
     case conflict_kind::kNone:
     case conflict_kind::kQuiet:
     case conflict_kind::kShowApplied:
       return kActionGoOn;
     case conflict_kind::kWarnDependents: {
-      const std::u16string text = BuildConflictNoticeText(context, change, result, false, extra1, extra2);
+      const std::u16string text = BuildConflictNoticeText(context, change, result, false, extra1, extra2, style);
       if (!text.empty()) Box(window, text, MB_ICONWARNING);
       return kActionRefused;
     }
     case conflict_kind::kAskDependents:
-      return Question(window, BuildConflictNoticeText(context, change, result, true, extra1, extra2)) ? kActionGoOn
+      return Question(window, BuildConflictNoticeText(context, change, result, true, extra1, extra2, style)) ? kActionGoOn
                                                                                                     : kActionRefused;
     case conflict_kind::kAskRuleChange:
-      return Question(window, BuildRuleChangeText(context, change, result)) ? kActionGoOn : kActionRefused;
+      return Question(window, BuildRuleChangeText(context, change, result, style)) ? kActionGoOn : kActionRefused;
     case conflict_kind::kRuleNotice: {
-      Lines lines;
+      Lines lines{style};
       AppendDependentLines(context, change, result, lines);
       const std::u16string text =
           Format(StringId::kRuleNotice, {Arg(BuildConflictText(context, change.id, nullptr)), Arg(lines.text)});
@@ -424,7 +467,7 @@ std::uint16_t ReportConflict(HWND window, const SettingsContext& context, const 
       return kActionGoOnWithout;
     }
     case conflict_kind::kAskDependentsOrUndo:
-      return Question(window, BuildConflictNoticeText(context, change, result, true, extra1, extra2))
+      return Question(window, BuildConflictNoticeText(context, change, result, true, extra1, extra2, style))
                  ? kActionGoOn
                  : kActionGoOnWithout;
     default:
@@ -464,7 +507,7 @@ int ShowWarningMessage(HWND window, const SettingsContext& context, DDMID id, co
 
 std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, const std::uint16_t* ids) {
   if (!ids) return kActionError;
-  Lines lines;
+  Lines lines{NoticeStyleOf(window)};
   for (const std::uint16_t* id = ids; *id; ++id)
     if (static_cast<DDMID>(*id) != DDMID::ResolutionFollowsColor)
       lines.Add(context, static_cast<DDMID>(*id), Stored(context, static_cast<DDMID>(*id)).get());
@@ -476,7 +519,9 @@ std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, co
 
 std::u16string BuildDependentChangeText(const SettingsContext& context, const std::vector<std::uint16_t>& ids,
                                         int string_id) {
-  Lines lines;
+  NoticeStyle style;
+  style.tray_ranges = true;
+  Lines lines{style};
   for (std::uint16_t id : ids)
     lines.Add(context, static_cast<DDMID>(id), Stored(context, static_cast<DDMID>(id)).get());
   if (lines.text.empty()) return {};
@@ -486,7 +531,7 @@ std::u16string BuildDependentChangeText(const SettingsContext& context, const st
 
 std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& /*change*/,
                                     const ChangeResult& result) {
-  Lines lines;
+  Lines lines{NoticeStyleOf(window)};
   AppendRuleActionLines(context, result, lines, true);
   if (!lines.text.empty())
     if (const std::u16string text = Format(StringId::kAppliedChanges, {Arg(lines.text)}); !text.empty())
@@ -528,7 +573,7 @@ std::uint16_t ShowConflictMessage(HWND window, const SettingsContext& context, c
   const std::uint16_t fit = CheckOutputSizeFit(context, change, ids);
   if (fit == 0) return kActionGoOn;
   if (fit == kActionError) return kActionError;
-  Lines lines;
+  Lines lines{NoticeStyleOf(window)};
   for (std::uint16_t id : ids) lines.Add(context, static_cast<DDMID>(id), Stored(context, static_cast<DDMID>(id)).get());
   const std::u16string text = Format(fit == 13 ? StringId::kOutputNotFit : StringId::kOutputLarger,
                                      {Arg(BuildConflictText(context, change.id, nullptr)),

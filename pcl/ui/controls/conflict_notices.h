@@ -103,12 +103,36 @@ std::uint16_t CheckOutputSizeFit(const SettingsContext& context, const ChangeIte
 // cannot be built, 1 error.
 std::uint16_t ShowConflictMessage(HWND window, const SettingsContext& context, const ChangeItem& change);
 
+// How a notice writes a value: the sheet's unit display flags
+// (GetUnitDisplayFlags: [0] sizes in inches, [1] to a tenth of an inch), and
+// whether a tray's size range follows its name.
+struct NoticeStyle {
+  std::int32_t unit_flags[2] = {0, 0};
+  bool tray_ranges = false;
+};
+// The style of the notices of the sheet that `window` belongs to, with the
+// trays' ranges.
+NoticeStyle NoticeStyleOf(HWND window);
+
 // The name of a setting, or of its value when one is given, as the notices
 // show it: the model's display text up to its first line break, numbers as
-// numbers, a user-defined paper with its size.
-std::u16string BuildConflictText(const SettingsContext& context, vorl::DDMID id, const void* value);
+// numbers, a user-defined paper by its slot's name and size, and with
+// `style.tray_ranges` a tray followed by the range of paper sizes it takes.
+std::u16string BuildConflictText(const SettingsContext& context, vorl::DDMID id, const void* value,
+                                 const NoticeStyle& style = {});
 // One line: string 706 with the setting's name and its current value's (or
 // `value`'s) name; empty for a setting whose name begins with "!".
-std::u16string BuildSettingLine(const SettingsContext& context, vorl::DDMID id, const void* value);
+std::u16string BuildSettingLine(const SettingsContext& context, vorl::DDMID id, const void* value,
+                                const NoticeStyle& style = {});
+// A user-defined paper's size: whole millimetres (string 703), or inches
+// with two decimals (one with unit flag [1]) for unit flag [0] (string
+// 9247). Empty for another paper or a failed read.
+std::u16string FormatCustomPaperSizeText(const SettingsContext& context, std::uint16_t paper_id,
+                                         const std::int32_t (&unit_flags)[2]);
+// The sizes of paper a tray takes (input tray, or output tray for kind 6):
+// string 704 with the smallest and largest width and length in whole
+// millimetres. Empty when the tray takes no user-defined sizes or has no
+// record.
+std::u16string FormatPaperRangeText(const SettingsContext& context, std::uint16_t kind, std::uint16_t tray);
 
 }  // namespace vorlui

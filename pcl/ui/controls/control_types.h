@@ -92,10 +92,13 @@ inline constexpr int kSpinNewValue = 1;
 inline constexpr int kSpinSameValue = 2;
 inline constexpr int kSpinNoStep = 3;  // the message carries no position (the end of a scroll)
 // The value an up-down step gives (its position in HIWORD(wParam) of
-// SB_THUMBPOSITION), clamped to the item's range, without applying it. `unit` is set for a buddy edit
-// box that follows the display unit.
+// SB_THUMBPOSITION), clamped to the item's range, without applying it. The
+// up-down counts in the setting's numbers (shown as the page shows them
+// with `convert`): the step is added to the current value, or to the value
+// typed in the focused buddy box, which is brought from the box's unit
+// (U.S. units where it follows the sheet's) into those numbers first.
 int ComputeSpinValue(HWND page, ControlEvent* event, WPARAM wParam, const ControlItem* item, bool convert,
-                     bool unit, std::int32_t* out);
+                     std::int32_t* out);
 // A copy of a StaticDescriptor of kind 2 with another string id, for a hook
 // that hands the standard handler another text: 1 with a new copy (the
 // caller deletes it), 0 for any other kind.

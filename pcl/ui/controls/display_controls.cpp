@@ -19,11 +19,12 @@ namespace {
 
 constexpr int kStaticChars = 256;
 
-// The state of the item's selected feature as a whole; on a sheet the user
-// may not edit a restricted feature shows disabled.
+// The state of the item's selected feature as a whole, evaluated when it is
+// shown: a button or mark has no choices whose states the page keeps. On a
+// sheet the user may not edit a restricted feature shows disabled.
 void ShowFeatureState(ControlEvent* event, const ControlItem* item) {
   std::int16_t state = 0;
-  if (!GetSelectedItemState(event->page, item, &state)) return;
+  if (!EvaluateSelectedItemState(event, item, &state)) return;
   if (!event->may_edit && state != conflict_kind::kNone && state != conflict_kind::kHidden)
     state = conflict_kind::kRefused;
   SetControlState(GetDlgItem(event->page, item->control_id), state);

@@ -148,21 +148,31 @@ int ConvertEditValueUnits(HWND page, int mode, DDMID id, std::int32_t in, std::i
   return 1;
 }
 
+namespace {
+
+// A number setting's value as the box shows it: converted for display, in
+// the sheet's unit where the box follows it.
+std::u16string ShownNumber(HWND page, const SettingValueRecord* current, const EditDescriptor* descriptor) {
+  std::int32_t value = current->value.Int();
+  if (Converts(descriptor)) ConvertValueForDisplay(kToDisplay, current->id, value, value);
+  EditFormat format = FormatOf(descriptor);
+  if (descriptor->flags & kEditFollowsUnit)
+    ConvertEditValueUnits(page, kUnitsToDisplay, current->id, value, &value, &format);
+  const bool is_signed = (format.flags & kEditSignAccepted) || value < 0;
+  return (format.flags & kEditFixedPoint) && format.decimals > 0
+             ? FormatFixedPointText(format.decimals, is_signed, format.flags, value)
+             : FormatValueText(0, is_signed, current->value.type, value);
+}
+
+}  // namespace
+
 int WriteEditValue(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
   const HWND page = event ? event->page : nullptr;
   const SettingValueRecord* current = page ? GetCurrentOptionEntry(page, item) : nullptr;
   if (!current || !descriptor) return 0;
   std::u16string text;
   if (current->value.IsNumber()) {
-    std::int32_t value = current->value.Int();
-    if (Converts(descriptor)) ConvertValueForDisplay(kToDisplay, current->id, value, value);
-    EditFormat format = FormatOf(descriptor);
-    if (descriptor->flags & kEditFollowsUnit)
-      ConvertEditValueUnits(page, kUnitsToDisplay, current->id, value, &value, &format);
-    const bool is_signed = (format.flags & kEditSignAccepted) || value < 0;
-    text = (format.flags & kEditFixedPoint) && format.decimals > 0
-               ? FormatFixedPointText(format.decimals, is_signed, format.flags, value)
-               : FormatValueText(0, is_signed, current->value.type, value);
+    text = ShownNumber(page, current, descriptor);
   } else {
     text.assign(current->value.Text());
     if (descriptor->flags & kEditScrambled) {
@@ -203,7 +213,7 @@ int PrepareEdit(ControlEvent* event, const ControlItem* item, const EditDescript
 }
 
 int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* value, std::u16string* text,
-                  const EditDescriptor* descriptor, bool check) {
+                  const EditDescriptor* descriptor, bool check, std::int32_t* stored_out) {
   const HWND page = event ? event->page : nullptr;
   const SettingValueRecord* current = page ? GetCurrentOptionEntry(page, item) : nullptr;
   if (!current || !descriptor) return kEditError;
@@ -214,7 +224,14 @@ int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* va
   if (current->value.IsNumber()) {
     if (!value) return kEditError;
     std::int32_t number = 0;
-    if (!too_long && ParseNumber(typed, FormatOf(descriptor), check, number)) {
+    // Read in the format the box shows: in U.S. units another count of
+    // decimals than in millimetres.
+    EditFormat typed_format = FormatOf(descriptor);
+    if (descriptor->flags & kEditFollowsUnit) {
+      std::int32_t unused = 0;
+      ConvertEditValueUnits(page, kUnitsToDisplay, current->id, 0, &unused, &typed_format);
+    }
+    if (!too_long && ParseNumber(typed, typed_format, check, number)) {
       // Typed in the shown unit: the range is checked in stored units.
       std::int32_t stored = number;
       EditFormat format = FormatOf(descriptor);
@@ -223,6 +240,7 @@ int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* va
       if (Converts(descriptor)) ConvertValueForDisplay(kToStored, current->id, stored, stored);
       if (!ranged || (stored >= low && stored <= high)) {
         *value = number;
+        if (stored_out) *stored_out = stored;
         return kEditValid;
       }
     }
@@ -267,7 +285,8 @@ int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item
   if (static_cast<StringId>(message) == StringId::kLetterDigitLengthMessage && item->option_count > 0 &&
       item->options[0].id == DDMID::MailboxName)
     low = 1;
-  const std::array<ULONG_PTR, 4> args = RangeMessageArguments(static_cast<UINT>(message), low, high);
+  const WCHAR* name = GetListData(GetCurrentOptionList(page, item));
+  const std::array<ULONG_PTR, 4> args = RangeMessageArguments(static_cast<UINT>(message), low, high, name);
   WCHAR text[256] = {};
   const bool formatted = FormatResourceString(text, 256, static_cast<UINT>(message), args.data()) == 1;
   record->message_up = 1;
@@ -287,6 +306,11 @@ int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const
   if (!current || !descriptor) return kChangeError;
   if (!IsWindowEnabled(control)) return kChangeUnchanged;
   static_cast<void>(message);
+  // A number shown as the box wrote it is no new value: in U.S. units the
+  // shown value is rounded, and taking it back would move the setting.
+  if (current->value.IsNumber() &&
+      ReadControlText(page, item->control_id, descriptor->max_length) == ShownNumber(page, current, descriptor))
+    return kChangeUnchanged;
   std::int32_t number = 0;
   std::u16string text;
   const int read = ReadEditValue(event, item, &number, &text, descriptor, check);

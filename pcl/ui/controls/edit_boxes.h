@@ -99,10 +99,12 @@ int WriteEditValue(ControlEvent* event, const ControlItem* item, const EditDescr
 inline constexpr int kEditValid = 0;
 inline constexpr int kEditInvalid = -2;
 inline constexpr int kEditError = -1;
-// Reads what the box holds: a number (an invalid one as the range's upper
-// bound + 1, so that the message shows the limits) or a text.
+// Reads what the box holds: a number as typed, in the box's unit (an
+// invalid one as the range's upper bound + 1, so that the message shows the
+// limits), with a valid one also in stored units in `stored` when asked; or
+// a text.
 int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* value, std::u16string* text,
-                  const EditDescriptor* descriptor, bool check);
+                  const EditDescriptor* descriptor, bool check, std::int32_t* stored = nullptr);
 // Commits the box's value: 1 changed, 2 refused, 3 unchanged, -1 error.
 int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const EditDescriptor* descriptor,
                bool check);

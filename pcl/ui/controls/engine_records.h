@@ -227,7 +227,7 @@ struct ControlBackground {
 
 // Records of the pages that come with their own parts.
 struct FavouritesInfo;
-struct PreviewTooltips;
+struct PreviewTooltipRecord;
 struct SummaryIcons;
 struct MarginEditState;
 struct CustomPaperState;
@@ -272,7 +272,7 @@ struct SheetState {
   FavouritesInfo* favourites = nullptr;
   PageIndex current_page = -1;
   ControlBackground* backgrounds = nullptr;
-  PreviewTooltips* preview_tooltips = nullptr;
+  PreviewTooltipRecord* preview_tooltips = nullptr;
   std::int16_t saved_value = 0;
   vorl::DDMID pending_title = vorl::DDMID::None;
   WCHAR** page_titles = nullptr;  // null-ended

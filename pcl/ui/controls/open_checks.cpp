@@ -3,14 +3,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 
 #include "controls/conflict_notices.h"
+#include "controls/control_event.h"
 #include "controls/margin_checks.h"
+#include "controls/page_caches.h"
 #include "controls/setting_change.h"
 #include "core/handover/settings_handover.h"
 #include "core/utilities/ui_text.h"
 #include "drivershared/handles.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/papers/papers_forms.h"
@@ -50,6 +56,11 @@ constexpr std::int32_t kJobTypeSecureHeld = 2;
 
 constexpr std::uint16_t kOrientationPortrait = 1;
 constexpr std::uint16_t kOrientationLandscape = 2;
+
+struct OptionListDeleter {
+  void operator()(OptionList* list) const { FreeOptionList(list); }
+};
+using OwnedOptionList = std::unique_ptr<OptionList, OptionListDeleter>;
 
 void AddChanged(std::vector<std::uint16_t>& changed, DDMID id) {
   const std::uint16_t n = vorl::to_u16(id);
@@ -190,8 +201,8 @@ PclStatus ResolveConflictsAtOpen(HANDLE printer, const SettingsContext& context,
 }
 
 int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& context, UINT notice_id,
-                        std::u16string& text) {
-  std::vector<std::uint16_t> changed;
+                        std::u16string& text, std::span<const std::uint16_t> repaired) {
+  std::vector<std::uint16_t> changed(repaired.begin(), repaired.end());
   if (FixPaperSizeAtOpen(paper_fix, printer, context, changed) != 0 ||
       ResolveConflictsAtOpen(printer, context, changed) != kResolveOk)
     return kOpenFixFailed;
@@ -205,6 +216,79 @@ int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& c
   if (changed.empty()) return kOpenNothingToTell;
   text = BuildDependentChangeText(context, changed, static_cast<int>(notice_id));
   return text.empty() ? kOpenNothingToTell : kOpenFixedWithNotice;
+}
+
+namespace {
+
+OwnedOptionList ListOf(HANDLE printer, const SettingsContext& context, DDMID id) {
+  const PaperUnits units{0, 0};
+  return OwnedOptionList(BuildOptionListForUi(printer, context.model, id, GetResourceInstance(), 0, nullptr,
+                                              context.settings.devmode_data(), context.settings.record_data(), &units));
+}
+
+// The first two entries of a range list, as the page's range reads them
+// (a list of kind 6 as signed 16-bit values).
+bool ListRange(const OptionList* list, std::int64_t& low, std::int64_t& high) {
+  const std::uint16_t kind = GetOptionListKind(list);
+  const OptionEntry* first = GetOptionEntry(list, 0);
+  const OptionEntry* second = GetOptionEntry(list, 1);
+  if ((kind != kOptionListRange && kind != kOptionListTyped) || !first || !second) return false;
+  const std::uint16_t type = kind == kOptionListTyped ? kValueShort : static_cast<std::uint16_t>(list->value_type);
+  // A range of unsigned 32-bit values keeps its top half.
+  const bool wide = type == vorl::to_u16(vorl::SettingValueType::ULong);
+  low = wide ? std::int64_t{TypedValueToUnsigned(type, first->value)} : TypedValueToInt(type, first->value);
+  high = wide ? std::int64_t{TypedValueToUnsigned(type, second->value)} : TypedValueToInt(type, second->value);
+  return true;
+}
+
+}  // namespace
+
+bool GetSettingValueRange(HANDLE printer, const SettingsContext& context, DDMID id, std::int32_t& low,
+                          std::int32_t& high) {
+  std::int64_t l = 0, h = 0;
+  if (!ListRange(ListOf(printer, context, id).get(), l, h)) return false;
+  low = static_cast<std::int32_t>(std::clamp<std::int64_t>(l, INT32_MIN, INT32_MAX));
+  high = static_cast<std::int32_t>(std::clamp<std::int64_t>(h, INT32_MIN, INT32_MAX));
+  return true;
+}
+
+bool IsValueOffered(HANDLE printer, const SettingsContext& context, DDMID id, const SettingValue& value) {
+  if (!value.IsNumber()) return true;
+  const OwnedOptionList list = ListOf(printer, context, id);
+  std::int64_t low = 0, high = 0;
+  switch (GetOptionListKind(list.get())) {
+    case kOptionListSwitch:
+    case kOptionListEnum:
+    case kOptionListSingle:
+      return FindListEntryIndex(list.get(), value.slot, value.type) >= 0;
+    case kOptionListRange:
+    case kOptionListTyped: {
+      if (!ListRange(list.get(), low, high)) return true;
+      const bool wide = value.type == vorl::to_u16(vorl::SettingValueType::ULong);
+      const std::int64_t n = wide ? std::int64_t{value.Unsigned()} : value.Int();
+      return n >= low && n <= high;
+    }
+    default:
+      return true;
+  }
+}
+
+int RepairUnofferedValues(HANDLE printer, const SettingsContext& context, std::span<const DDMID> ids,
+                          std::vector<std::uint16_t>& changed) {
+  for (const DDMID id : ids) {
+    const SettingResult<SettingValue> value = context.settings.Read(id);
+    if (!value || IsValueOffered(printer, context, id, *value)) continue;
+    std::uint16_t type = 0;
+    std::int32_t size = 0;
+    alignas(8) std::uint8_t slot[8] = {};
+    if (GetSettingDefault(context.model, id, &type, &size, slot) != 1) return 1;
+    const bool number = type != kValueText && type != kValueLogFont;
+    const std::uint32_t standard = number ? TypedValueToUnsigned(type, slot) : 0;
+    ReleaseSettingDefault(id, slot, type);
+    if (!number || context.settings.SetTyped(id, type, standard) != SettingStatus::Ok) return 1;
+    AddChanged(changed, id);
+  }
+  return 0;
 }
 
 int CheckOutputSizeAtOpen(const SettingsContext& context, std::u16string& text) {
@@ -221,13 +305,13 @@ int CheckOutputSizeAtOpen(const SettingsContext& context, std::u16string& text) 
 
 int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* settings, std::uint8_t* priv,
                         bool paper_fix, std::uint32_t check_flags, bool margin_check, UINT notice_id, HWND window,
-                        std::int16_t sheet_kind, OpenNotices& notices) {
+                        std::int16_t sheet_kind, OpenNotices& notices, std::span<const std::uint16_t> repaired) {
   if (!model || !settings || !priv) return 0;
   const SettingsContext context{model, SettingsView::OfBlock(settings, priv)};
   std::u16string texts[2];
   if (check_flags & kOpenCheckRules) {
     std::u16string text;
-    if (FixUpSettingsAtOpen(paper_fix, printer, context, notice_id, text) == kOpenFixedWithNotice)
+    if (FixUpSettingsAtOpen(paper_fix, printer, context, notice_id, text, repaired) == kOpenFixedWithNotice)
       texts[0] = std::move(text);
   }
   const SettingResult<std::uint32_t> in_user_store = context.settings.Unsigned(DDMID::MarginsInUserStore);

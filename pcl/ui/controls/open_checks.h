@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ inline constexpr int kOutputSizeFits = 12;
 using OpenNotices = std::u16string[2];
 
 // Runs the checks that `check_flags` ask for over the settings and record:
-// the repairs with their notice (filled into string `notice_id`); with
+// the repairs with their notice (filled into string `notice_id`; the
+// settings the caller has `repaired` already are told with them); with
 // `margin_check` the margins of the user papers (their reset told after
 // the repairs); then the output size. The margins are checked where the
 // settings keep them (MarginsInUserStore) and reset there, or, for a sheet
@@ -39,12 +41,31 @@ using OpenNotices = std::u16string[2];
 [[nodiscard]] int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* settings,
                                       std::uint8_t* priv, bool paper_fix, std::uint32_t check_flags,
                                       bool margin_check, UINT notice_id, HWND window, std::int16_t sheet_kind,
-                                      OpenNotices& notices);
+                                      OpenNotices& notices, std::span<const std::uint16_t> repaired = {});
 
 // The paper, the rules and the job type repaired: 4 with the text of what
-// changed, 3 when nothing changed (or its text is empty), 1 on failure.
+// changed (and of what the caller `repaired`), 3 when nothing changed (or
+// its text is empty), 1 on failure.
 [[nodiscard]] int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& context, UINT notice_id,
-                                      std::u16string& text);
+                                      std::u16string& text, std::span<const std::uint16_t> repaired = {});
+
+// Whether the sheet would let a user choose the setting's number `value`:
+// one of the values of its list, or within the range its list gives. A
+// setting without a list, or with a list that holds no values, takes any.
+[[nodiscard]] bool IsValueOffered(HANDLE printer, const SettingsContext& context, vorl::DDMID id,
+                                  const SettingValue& value);
+
+// The range the setting's list gives (a list of kind 4 or 6), as a page's
+// range is read: false for a setting without one.
+[[nodiscard]] bool GetSettingValueRange(HANDLE printer, const SettingsContext& context, vorl::DDMID id,
+                                        std::int32_t& low, std::int32_t& high);
+
+// Settings set from outside the sheet (an imported favourite) held to what
+// a user may choose: a number its setting does not offer takes the
+// setting's default, and its id goes to `changed`. 0 done; 1 when such a
+// setting has no default or the default cannot be written.
+[[nodiscard]] int RepairUnofferedValues(HANDLE printer, const SettingsContext& context,
+                                        std::span<const vorl::DDMID> ids, std::vector<std::uint16_t>& changed);
 
 // A paper the model's list does not know becomes the model's default paper
 // (first, with `paper_fix`, a form the model knows by name takes its paper

@@ -301,18 +301,26 @@ int FreeStateRecordById(HWND page, DDMID id) {
   return 0;
 }
 
+namespace {
+
+// The administrator's policy for the setting, which wins over what the
+// rules say: true with the state it sets.
+bool PolicyState(const SheetState* sheet, DDMID id, std::int16_t* state) {
+  std::uint16_t flags = 0;
+  if (!sheet || !sheet->model || !GetPolicyFlags(id, sheet->model->policy, &flags) ||
+      !(flags & (kPolicyHide | kPolicyDimOut | kPolicyShow)))
+    return false;
+  *state = (flags & kPolicyHide)     ? conflict_kind::kHidden
+           : (flags & kPolicyDimOut) ? conflict_kind::kRefused
+                                     : conflict_kind::kNone;
+  return true;
+}
+
+}  // namespace
+
 int GetItemState(HWND page, DDMID id, std::int16_t* state) {
   if (!state) return 0;
-  const SheetState* sheet = GetSheetState(page);
-  std::uint16_t flags = 0;
-  // The administrator's policy wins over what the rules say.
-  if (sheet && sheet->model && GetPolicyFlags(id, sheet->model->policy, &flags) &&
-      (flags & (kPolicyHide | kPolicyDimOut | kPolicyShow))) {
-    *state = (flags & kPolicyHide)     ? conflict_kind::kHidden
-             : (flags & kPolicyDimOut) ? conflict_kind::kRefused
-                                       : conflict_kind::kNone;
-    return 1;
-  }
+  if (PolicyState(GetSheetState(page), id, state)) return 1;
   const StateRecord* record = FindStateRecord(page, id);
   if (!record || !record->whole) return 0;
   *state = static_cast<std::int16_t>(record->whole->conflict_kind);
@@ -343,6 +351,20 @@ int SetOptionStateAt(HWND page, DDMID id, std::int32_t index, std::int16_t state
 int GetSelectedItemState(HWND page, const ControlItem* item, std::int16_t* state) {
   const DDMID id = GetSelectedOptionValue(page, item);
   return id == DDMID::None ? 0 : GetItemState(page, id, state);
+}
+
+int EvaluateSelectedItemState(const ControlEvent* event, const ControlItem* item, std::int16_t* state) {
+  SheetState* sheet = event ? GetSheetState(event->page) : nullptr;
+  const DDMID id = sheet ? GetSelectedOptionValue(event->page, item) : DDMID::None;
+  if (!state || id == DDMID::None) return 0;
+  if (PolicyState(sheet, id, state)) return 1;
+  ChangeResult* result = AllocChangeResult();
+  if (!result) return 0;
+  const bool evaluated = ApplySettingChange(kResolveNormal, sheet->printer, event->model, event->settings, event->priv,
+                                            nullptr, id, 0, nullptr, result, nullptr, 0) == kResolveOk;
+  if (evaluated) *state = static_cast<std::int16_t>(result->conflict_kind);
+  FreeChangeResult(result);
+  return evaluated ? 1 : 0;
 }
 
 int GetSelectedDependents(HWND page, const ControlItem* item, const std::uint16_t** ids, std::int32_t* count) {

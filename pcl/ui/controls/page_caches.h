@@ -102,6 +102,11 @@ int GetOptionStateAt(HWND page, vorl::DDMID id, std::int32_t index, std::int16_t
 int SetOptionStateAt(HWND page, vorl::DDMID id, std::int32_t index, std::int16_t state);
 // GetItemState of the selected option's setting.
 int GetSelectedItemState(HWND page, const ControlItem* item, std::int16_t* state);
+// The selected option's setting evaluated as a whole now, without a value
+// and whatever its evaluation flags (ApplySettingChange mode 0), the
+// administrator's policy first, as GetItemState gives it: 1 with the state;
+// 0 when nothing is selected or the evaluation fails.
+int EvaluateSelectedItemState(const ControlEvent* event, const ControlItem* item, std::int16_t* state);
 // The settings the selected setting's whole-setting result names (not owned).
 int GetSelectedDependents(HWND page, const ControlItem* item, const std::uint16_t** ids, std::int32_t* count);
 

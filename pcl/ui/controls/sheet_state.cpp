@@ -125,8 +125,8 @@ int SetSheetText(SheetState* sheet, const WCHAR* text) {
   return 1;
 }
 
-PreviewTooltips* GetPreviewTooltipRecord(const SheetState* sheet) { return sheet ? sheet->preview_tooltips : nullptr; }
-void SetPreviewTooltipRecord(SheetState* sheet, PreviewTooltips* record) {
+PreviewTooltipRecord* GetPreviewTooltipRecord(const SheetState* sheet) { return sheet ? sheet->preview_tooltips : nullptr; }
+void SetPreviewTooltipRecord(SheetState* sheet, PreviewTooltipRecord* record) {
   if (sheet) sheet->preview_tooltips = record;
 }
 SummaryIcons* GetSummaryIconRecord(const SheetState* sheet) { return sheet ? sheet->summary_icons : nullptr; }

@@ -57,8 +57,8 @@ void SetTooltipWindow(SheetState* sheet, std::int16_t page_type, HWND window);
 const WCHAR* GetSheetText(const SheetState* sheet);
 // Copies the text only when its ANSI form has fewer than 128 bytes: 1; 0 otherwise.
 int SetSheetText(SheetState* sheet, const WCHAR* text);
-PreviewTooltips* GetPreviewTooltipRecord(const SheetState* sheet);
-void SetPreviewTooltipRecord(SheetState* sheet, PreviewTooltips* record);
+PreviewTooltipRecord* GetPreviewTooltipRecord(const SheetState* sheet);
+void SetPreviewTooltipRecord(SheetState* sheet, PreviewTooltipRecord* record);
 SummaryIcons* GetSummaryIconRecord(const SheetState* sheet);
 void SetSummaryIconRecord(SheetState* sheet, SummaryIcons* record);
 // Refuses null.

@@ -99,7 +99,7 @@ INT_PTR ScrollBarControlProc(ControlEvent* event, UINT message, WPARAM wParam, L
   return 0;
 }
 
-int ComputeSpinValue(HWND page, ControlEvent* event, WPARAM wParam, const ControlItem* item, bool convert, bool unit,
+int ComputeSpinValue(HWND page, ControlEvent* event, WPARAM wParam, const ControlItem* item, bool convert,
                      std::int32_t* out) {
   // Only a step carries a position: the SB_ENDSCROLL that follows it holds
   // 0, which is no value.
@@ -116,15 +116,14 @@ int ComputeSpinValue(HWND page, ControlEvent* event, WPARAM wParam, const Contro
   std::int32_t base = current;
   const ControlItem* edit = FindCompanionItem(event, page, item, kTypeEdit);
   const EditDescriptor* descriptor = GetEditDescriptor(edit);
-  if (edit && descriptor && GetFocus() == GetDlgItem(page, edit->control_id)) {
-    std::int32_t typed = 0;
-    if (ReadEditValue(event, edit, &typed, nullptr, descriptor, true) == kEditValid && typed >= low && typed <= high)
-      base = typed;
-  }
-  if (unit && descriptor && (descriptor->flags & kEditFollowsUnit)) {
-    const SettingValueRecord* value = GetCurrentOptionEntry(page, item);
-    EditFormat format{descriptor->flags, 0};
-    if (value) ConvertEditValueUnits(page, kUnitsToDisplay, value->id, current, &current, &format);
+  const SettingValueRecord* value = GetCurrentOptionEntry(page, item);
+  if (edit && descriptor && value && GetFocus() == GetDlgItem(page, edit->control_id)) {
+    // What the box holds, in stored units whatever unit it shows.
+    std::int32_t typed = 0, stored = 0;
+    if (ReadEditValue(event, edit, &typed, nullptr, descriptor, true, &stored) == kEditValid) {
+      if (convert && value->id != DDMID::DisplayOnly) ConvertValueForDisplay(kToDisplay, value->id, stored, stored);
+      if (stored >= low && stored <= high) base = stored;
+    }
   }
   *out = std::clamp(base + (position - current), low, high);
   return kSpinNewValue;
@@ -154,7 +153,7 @@ INT_PTR SpinControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
   EditTextRecord* record = FindEditTextRecord(page, edit->control_id);
   if (record) record->stepping = 1;
   std::int32_t value = 0;
-  const int step = ComputeSpinValue(page, event, wParam, item, convert, true, &value);
+  const int step = ComputeSpinValue(page, event, wParam, item, convert, &value);
   if (step == kSpinSameValue) {
     WriteEditValue(event, edit, descriptor);
   } else if (step == kSpinNewValue) {

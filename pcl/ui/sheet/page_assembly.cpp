@@ -10,6 +10,7 @@
 #include "core/utilities/sheet_queries.h"
 #include "pages/about/about_page.h"
 #include "pages/basic/basic_pages.h"
+#include "pages/basic/source_dialogs.h"
 #include "pages/binding/binding_page.h"
 #include "pages/colour/colour_page.h"
 #include "pages/favourites/favourites_pages.h"
@@ -36,13 +37,13 @@ namespace {
 // The sub-dialog slots: nested sheet pages and dialogs opened from the
 // pages. A slot's control table comes with its page.
 constexpr std::array<PageGroupEntry, 32> kSubDialogs = {{
-    {4, &kFontOptionsDialogSlot, nullptr},  {8, &kAboutDialogSlot, nullptr},  {10, nullptr, nullptr}, {11, &kColourAdjustPageSlot, nullptr},
+    {4, &kFontOptionsDialogSlot, nullptr},  {8, &kAboutDialogSlot, nullptr},  {10, &kSourceOptionsDialogSlot, nullptr}, {11, &kColourAdjustPageSlot, nullptr},
     {14, &kBindingPageSlot, nullptr}, {15, nullptr, nullptr}, {16, &kLayoutDialogSlot, nullptr}, {18, &kWatermarkEditorSlot, nullptr},
     {19, &kWatermarkEditorSlot, nullptr}, {20, nullptr, nullptr}, {21, nullptr, nullptr}, {22, &kCodeJobDialogSlot, nullptr},
     {23, &kFontSubstitutionSlot, nullptr}, {24, &kCustomPaperSlot, nullptr}, {25, &kAnnotationSlot, nullptr}, {26, &kColourBalancePageSlot, nullptr},
     {27, &kColourProfilePageSlot, nullptr}, {28, &kMarginPageSlot, nullptr}, {29, &kPositionPageSlot, nullptr}, {35, &kAddFavouriteSlot, nullptr},
     {36, &kOrganiseFavouritesSlot, nullptr}, {37, &kPageNumberSlot, nullptr}, {38, &kSettingChoiceSlot, nullptr}, {39, nullptr, nullptr},
-    {40, nullptr, nullptr}, {41, nullptr, nullptr}, {42, &kPlainJobDialogSlot, nullptr}, {43, &kTimedJobDialogSlot, nullptr},
+    {40, &kManualSourceDialogSlot, nullptr}, {41, &kAutoSourceDialogSlot, nullptr}, {42, &kPlainJobDialogSlot, nullptr}, {43, &kTimedJobDialogSlot, nullptr},
     {44, &kCountJobDialogSlot, nullptr}, {47, &kOwnerDialogSlot, nullptr}, {48, &kReducedPageNumberSlot, nullptr}, {49, nullptr, nullptr},
 }};
 static_assert(kSubDialogs.size() == 32);

@@ -162,16 +162,20 @@ TEST(Units, StoredLengthsAndDisplayedValues) {
 // The numbers each range or length message takes, in its text's order.
 TEST(NumberText, RangeMessagesTakeTheirNumbersInOneOrder) {
   using Args = std::array<ULONG_PTR, 4>;
+  const WCHAR* name = u"Box Code";
+  const auto text = reinterpret_cast<ULONG_PTR>(name);
   const struct {
     UINT message;
     Args args;
   } cases[] = {
-      {425, {2, 33, 33, 16}},  // low, high, high, half of high
-      {737, {33, 0, 0, 0}},    // high alone
-      {445, {2, 33, 0, 0}},    // low, high
+      {425, {2, 33, 33, 16}},    // low, high, high, half of high
+      {737, {text, 33, 0, 0}},   // the field's name, high
+      {445, {2, 33, 0, 0}},      // low, high
       {743, {2, 33, 0, 0}},
   };
-  for (const auto& c : cases) EXPECT_EQ(vorlui::RangeMessageArguments(c.message, 2, 33), c.args) << c.message;
+  for (const auto& c : cases) EXPECT_EQ(vorlui::RangeMessageArguments(c.message, 2, 33, name), c.args) << c.message;
+  // Without a name, 737 names an empty field rather than reading a number as text.
+  EXPECT_NE(vorlui::RangeMessageArguments(737, 2, 33)[0], 0u);
 }
 
 TEST(SheetQueries, FeatureLevelsAndMarginRecords) {

@@ -342,6 +342,21 @@ TEST(SettingsOwnNames, AMonochromeDevmodeChoosesThePrintersGreyMode) {
   EXPECT_EQ(nullptr, other->color_mode());
 }
 
+// A PPD that offers a colour mode without saying the printer is a colour
+// device: the DEVMODE says grey, and reading it back keeps the mode chosen.
+TEST(SettingsOwnNames, APrinterThatIsNoColourDeviceKeepsItsColourModeThroughItsOwnDevmode) {
+  const auto fs = features_of(bytes_of(std::string(kPpdHeader) + feature_text("XYColorMode", "Color", {"Color", "Black"})));
+  ASSERT_TRUE(fs);
+  ASSERT_NE(nullptr, fs->color_mode());
+  Settings s(fs, u"Colours");
+  EXPECT_EQ("Color", s.option("XYColorMode"));
+  EXPECT_EQ(DMCOLOR_MONOCHROME, s.public_part().dmColor);
+  Settings back(fs, u"Colours");
+  back.merge(s.devmode());
+  EXPECT_EQ("Color", back.option("XYColorMode"));
+  EXPECT_EQ(DMCOLOR_MONOCHROME, back.public_part().dmColor);
+}
+
 TEST(SettingsOwnNames, ACallersFieldLeavesAnInstalledOptionAlone) {
   const auto fs = features_of(bytes_of(std::string(kPpdHeader) + "*OpenGroup: InstallableOptions\n" +
                                        feature_text("Duplex", "None", {"None", "DuplexNoTumble"}) +

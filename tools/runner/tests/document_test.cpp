@@ -104,7 +104,7 @@ TEST(Documents, FaultsNameTheirPlace) {
       {"{\"pages\": [{\"items\": [{\"type\": \"transform\"}]}]}", "pages[0].items[0]: a transform needs rotate, matrix or reset"},
       {"{\"settings\": {\"copies\": 1.5}, \"pages\": [{}]}",
        "document.settings.copies: must be a string, a whole number or true/false"},
-      {"{not json", "document: not valid JSON"},
+      {"{not json", "document: not valid JSON at line 1, column 3"},
       // The head is read first, in the order of its fields; a page's own
       // fault is found when the page is read.
       {"{\"pages\": [{\"items\": 5}], \"units\": \"furlong\"}", "document.units: must be one of mm, pt, in"},
@@ -137,7 +137,7 @@ TEST(Documents, PagesAreReadWhenAskedFor) {
   EXPECT_FALSE(d->read_page(1, error));
   EXPECT_EQ("pages[1].items[0].w: must be a positive number", error);
   EXPECT_FALSE(d->read_page(2, error));
-  EXPECT_EQ("document: not valid JSON", error);
+  EXPECT_EQ("document: not valid JSON at line 4, column 19", error);
   page = d->read_page(3, error);
   ASSERT_TRUE(page) << error;
   EXPECT_EQ("rect", std::get<runner::Shape>(page->items.at(0)).kind);
@@ -208,13 +208,35 @@ TEST(Documents, WhatIsJsonIsWhatTheParserTakes) {
     std::string error;
     const auto r = read_whole(c.text, error);
     if (c.json) EXPECT_TRUE(r) << error;
-    else EXPECT_EQ("document: not valid JSON", error);
+    else EXPECT_EQ(0u, error.rfind("document: not valid JSON", 0)) << error;
   }
   // Strings may hold any structural byte; the page gets its text whole.
   std::string error;
   const auto r = read_whole(cases[3].text, error);
   ASSERT_TRUE(r) << error;
   EXPECT_EQ("]}\"\\[{,:", std::get<runner::Text>(r->pages.at(0).items.at(0)).text);
+}
+
+// Text that is no JSON is named by the line and column (in characters)
+// where the parser stopped, in the head or in a page read later.
+TEST(Documents, InvalidJsonNamesItsLineAndColumn) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a comma too many", "{\n  \"title\": \"a\",\n  \"pages\": [{}],,\n}", "line 3, column 17"},
+      {"a missing value", "{\"title\": , \"pages\": [{}]}", "line 1, column 11"},
+      {"characters of two bytes before the fault", "{\"title\": \"\xC3\xA9\xC3\xA9\" x, \"pages\": [{}]}",
+       "line 1, column 16"},
+      {"a page cut short", "{\"pages\": [{},\n{\"items\": [{\"type\": \"text\"", "line 2, column 27"},
+      {"a line end of a carriage return and a line feed", "{\r\n\"pages\": [{}] 1}", "line 2, column 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ("document: not valid JSON at " + std::string(c.error), fault_of(c.text));
+  }
 }
 
 // Brackets nested far deeper than a call stack could follow are split and
@@ -224,8 +246,8 @@ TEST(Documents, DeepNestingIsReadWithoutRecursion) {
   const std::string deep = std::string(depth, '[') + std::string(depth, ']');
   EXPECT_EQ("document.x: is not a known field", fault_of("{\"pages\": [{}], \"x\": " + deep + "}"));
   EXPECT_EQ("pages[1].items[0]: must be an object", fault_of("{\"pages\": [{}, {\"items\": [" + deep + "]}]}"));
-  EXPECT_EQ("document: not valid JSON", fault_of("{\"pages\": [{\"items\": [" + std::string(depth, '[') + "]}]}"));
-  EXPECT_EQ("document: not valid JSON", fault_of("{\"pages\": [" + std::string(depth, '{') + "]}"));
+  EXPECT_EQ(0u, fault_of("{\"pages\": [{\"items\": [" + std::string(depth, '[') + "]}]}").rfind("document: not valid JSON", 0));
+  EXPECT_EQ(0u, fault_of("{\"pages\": [" + std::string(depth, '{') + "]}").rfind("document: not valid JSON", 0));
 }
 
 // As the parser keeps a key written twice: the last value counts, for the

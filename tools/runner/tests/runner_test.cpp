@@ -18,6 +18,7 @@
 
 #include "package.h"
 #include "runner.h"
+#include "runner_fixture.h"
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -28,32 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RunnerTest : public ::testing::Test {
+class RunnerTest : public runner_test::RunnerFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorl_runner_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    options_.package = VORL_RECORDER_PACKAGE;
-    options_.machine = dir_ / "machine";
-    options_.output = dir_ / "job.out";
-    options_.document = VORL_SAMPLE_DOCUMENT;
-  }
-  void TearDown() override {
-    vplat::close_machine();
-    fs::remove_all(dir_);
-  }
-
-  int run() { return runner::run(options_, out_, err_); }
-
-  std::string output() const {
-    std::ifstream in(options_.output, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
   // The calls the driver wrote into the job, first words only.
   std::vector<std::string> calls() const {
     std::vector<std::string> out;
@@ -62,10 +39,6 @@ class RunnerTest : public ::testing::Test {
       if (!l.empty() && l[0] != ' ' && l.rfind("DrvQuery", 0) != 0) out.push_back(l.substr(0, l.find(' ')));
     return out;
   }
-
-  fs::path dir_;
-  runner::Options options_;
-  std::ostringstream out_, err_;
 };
 
 TEST_F(RunnerTest, PrintsTheSampleDocumentThroughTheDriver) {
@@ -83,7 +56,7 @@ TEST_F(RunnerTest, PrintsTheSampleDocumentThroughTheDriver) {
                             "text=\"Turned by thirty degrees\"", "src=bitmap:32bpp:96x48", "DrvRealizeBrush hatch=4",
                             "DrvRealizeBrush hatch=5", "fill=winding", "clip=complex", "style=1,1"})
     EXPECT_NE(std::string::npos, job.find(piece)) << piece;
-  EXPECT_NE(std::string::npos, out_.str().find("printed 3 pages of \"Vorl sample document\" on \"Vorl Recording Printer\""));
+  EXPECT_EQ(0u, out_.str().find("vorl-print: printed 3 pages of \"Vorl sample document\" on \"Vorl Recording Printer\""));
 }
 
 TEST_F(RunnerTest, PrintingTwiceIntoOneMachineReusesItsPrinter) {
@@ -131,19 +104,8 @@ TEST_F(RunnerTest, APrintedJobLeavesTheMachineUnlessTheUserKeepsIt) {
   EXPECT_TRUE(err_.str().empty()) << err_.str();
 }
 
-std::string file_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<fs::path> spool_files(const fs::path& machine) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::recursive_directory_iterator(machine))
-    if (e.is_regular_file() && e.path().extension() == ".SPL") out.push_back(e.path());
-  return out;
-}
+using runner_test::file_bytes;
+using runner_test::spool_files;
 
 // The machine's printers keep their printed jobs from now on, set as an
 // administrator's tool would set it.
@@ -290,7 +252,8 @@ TEST_F(RunnerTest, TheMachineGetsTheSystemsModulesWithThePrinter) {
 TEST_F(RunnerTest, ShowsProgressPerPageWhenAsked) {
   options_.progress = true;
   ASSERT_EQ(0, run());
-  EXPECT_EQ("printing page 1 of 3\nprinting page 2 of 3\nprinting page 3 of 3\n", err_.str());
+  EXPECT_EQ("vorl-print: printing page 1 of 3\nvorl-print: printing page 2 of 3\nvorl-print: printing page 3 of 3\n",
+            err_.str());
 }
 
 TEST_F(RunnerTest, RefusesBadInputWithAMessage) {
@@ -311,7 +274,7 @@ TEST_F(RunnerTest, RefusesBadInputWithAMessage) {
     options_.settings = c.settings;
     err_.str("");
     EXPECT_EQ(2, run());
-    EXPECT_EQ(std::string(c.message) + "\n", err_.str());
+    EXPECT_EQ("vorl-print: " + std::string(c.message) + "\n", err_.str());
     EXPECT_FALSE(fs::exists(options_.output));
     vplat::close_machine();
   }
@@ -386,7 +349,13 @@ TEST(RunnerCommandLine, AsksForHelpOrRefusesWithAMessage) {
       {{"--package", "p.json", "--machine", "m", "-o", "out", "--keep-spool", "doc.json"}, true, false, ""},
       {{"--bogus"}, false, false, "unknown option --bogus"},
       {{"--package"}, false, false, "--package needs a value"},
-      {{"--package", "p.json", "doc.json"}, false, false, "usage: vorl-print --package"},
+      {{"--package", "p.json", "doc.json"}, false, false, "missing --machine DIR, --output FILE (vorl-print --help"},
+      {{"--machine", "m", "-o", "-", "doc.json"}, false, false, "missing --package PACKAGE.json (vorl-print --help"},
+      {{"--package", "p.json", "--machine", "m", "doc.json"}, false, false, "missing --output FILE (vorl-print"},
+      {{"--package", "p.json", "--machine", "m", "-o", "out"}, false, false, "missing DOCUMENT.json (vorl-print"},
+      {{"--package", "p.json", "--machine", "m", "-o", "-", "doc.json"}, true, false, ""},
+      {{"--fact"}, false, false, "--fact needs NAME=VALUE"},
+      {{"--devmode"}, false, false, "--devmode needs a value"},
   };
   for (const Case& c : cases) {
     std::vector<char*> argv{const_cast<char*>("vorl-print")};
@@ -404,13 +373,20 @@ TEST(RunnerCommandLine, AsksForHelpOrRefusesWithAMessage) {
   }
 }
 
-TEST_F(RunnerTest, APictureThatCannotBeReadFailsThePageAndItem) {
+// A picture that cannot be read is a fault of the document, found when its
+// page is reached: the job is abandoned there and leaves no spool job.
+TEST_F(RunnerTest, APictureThatCannotBeReadIsAFaultOfTheDocument) {
   std::ofstream(dir_ / "doc.json") << R"({"pages": [{}, {"items": [
       {"type": "text", "x": 1, "y": 1, "text": "a"},
       {"type": "image", "file": "nothing.png", "x": 0, "y": 0}]}]})";
   options_.document = dir_ / "doc.json";
-  EXPECT_EQ(1, run());
-  EXPECT_EQ(0u, err_.str().find("page 2, item 2 (image nothing.png: cannot open"));
+  EXPECT_EQ(2, run());
+  EXPECT_EQ(0u, err_.str().find("vorl-print: " + options_.document.string() +
+                                ": page 2, item 2 (image nothing.png: cannot open"))
+      << err_.str();
+  EXPECT_EQ(std::string::npos, err_.str().find("(error ")) << err_.str();
+  EXPECT_FALSE(fs::exists(options_.output));
+  EXPECT_TRUE(vplat::spool_jobs(u"Vorl Recording Printer").empty());
 }
 
 // A page that cannot be read is found when the job reaches it: the job is
@@ -424,7 +400,8 @@ TEST_F(RunnerTest, ABadPageAbandonsTheJobWhenItIsReached) {
   const Case cases[] = {
       {"a field", R"({"items": [{"type": "text", "x": 1, "y": 1, "text": "c", "font": {"size": 0}}]})",
        "pages[2].items[0].font.size: must be a positive number"},
-      {"its JSON", R"({"items": [{"type": "rect", "x": 01, "y": 0, "w": 1, "h": 1}]})", "document: not valid JSON"},
+      {"its JSON", R"({"items": [{"type": "rect", "x": 01, "y": 0, "w": 1, "h": 1}]})",
+       "document: not valid JSON at line 1, column 196"},
   };
   const std::string good = R"({"items": [{"type": "rect", "x": 10, "y": 10, "w": 20, "h": 10}]})";
   options_.progress = true;
@@ -436,8 +413,8 @@ TEST_F(RunnerTest, ABadPageAbandonsTheJobWhenItIsReached) {
     err_.str("");
     out_.str("");
     EXPECT_EQ(2, run());
-    EXPECT_EQ("printing page 1 of 4\nprinting page 2 of 4\nprinting page 3 of 4\n" + options_.document.string() +
-                  ": " + c.message + "\n",
+    EXPECT_EQ("vorl-print: printing page 1 of 4\nvorl-print: printing page 2 of 4\nvorl-print: printing page 3 of 4\n"
+              "vorl-print: " + options_.document.string() + ": " + c.message + "\n",
               err_.str());
     EXPECT_EQ("", out_.str());
     EXPECT_FALSE(fs::exists(options_.output));
@@ -525,6 +502,21 @@ TEST(RunnerSettings, DriverSettingsGoThroughTheDataAccessDll) {
             (std::vector<std::uint8_t>{'H', 0, 'i', 0, '!', 0, 0, 0}));
   EXPECT_FALSE(runner::job_devmode(*p, {{"title", std::string("Too long!")}}, error));
   EXPECT_EQ("setting title: the driver refused the value \"Too long!\" (answer -1)", error);
+  // A secret of the encoded texts comes from a file or standard input, never
+  // from the command line, and is never shown.
+  p->settings["pin"] = 0x9001;
+  EXPECT_FALSE(runner::job_devmode(*p, {{"pin", 1234L}}, error));
+  EXPECT_EQ(0u, error.find("setting pin: a secret on the command line is seen by every user of the machine")) << error;
+  const fs::path pin = fs::temp_directory_path() / ("vorl_runner_pin_" + std::to_string(::getpid()));
+  std::ofstream(pin) << "4711\n";
+  dm = runner::job_devmode(*p, {{"pin", "@" + pin.string()}}, error);
+  ASSERT_TRUE(dm) << error;
+  EXPECT_EQ(std::vector<std::uint8_t>(dm->begin() + 222, dm->begin() + 232),
+            (std::vector<std::uint8_t>{'4', 0, '7', 0, '1', 0, '1', 0, 0, 0}));
+  std::ofstream(pin) << "123456789\n";
+  EXPECT_FALSE(runner::job_devmode(*p, {{"pin", "@" + pin.string()}}, error));
+  EXPECT_EQ("setting pin: the driver refused the value given (answer -1)", error);
+  fs::remove(pin);
 }
 
 }  // namespace

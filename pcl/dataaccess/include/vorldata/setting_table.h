@@ -45,8 +45,9 @@ inline constexpr std::size_t kSettingDirectoryEntries = 12;
 inline constexpr std::size_t kSettingTypeRowCount = 710;
 inline constexpr std::size_t kFlagMaskListCount = 3;
 
-// The directory in table order: twelve entries, then the all-zero end entry.
-[[nodiscard]] std::span<const SettingRangeEntry> SettingDirectory() noexcept;
+// The setting type table, entered by its directory in table order: twelve
+// entries, each with its run of rows, then the all-zero end entry.
+[[nodiscard]] std::span<const SettingRangeEntry> SettingTypeTable() noexcept;
 
 // Flag-mask list n (0, 1 or 2) with its terminating zero row; empty for other n.
 [[nodiscard]] std::span<const FlagMaskRow> FlagMaskList(std::size_t n) noexcept;

@@ -274,7 +274,10 @@ void FillEdits(HWND dialog, CredentialsDialogData* data) {
 
 void SetMasking(HWND dialog, const CredentialsDialogData* data) {
   const SettingsView view = ViewOf(data);
-  // Each prompt has its own pair: the IDs' switch and the third text's.
+  // Each prompt has its own pair: the IDs' switch and the third text's. The
+  // account prompt's third text follows 5173, not the IDs' 5171: the user's
+  // settings keep 5173 as that text's own switch, which would otherwise
+  // change nothing, and masking the IDs would hide the text with them.
   const DDMID ids_setting = data->variant == 1 ? DDMID::OwnerIdsMasked : DDMID::AccountMasked1;
   const DDMID text_setting = data->variant == 1 ? DDMID::OwnerNameMasked : DDMID::AccountMasked2;
   const auto mask = [&](int control, bool masked) {

@@ -7,6 +7,7 @@
 #include "drivershared/handles.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/fax/fax_send_list.h"
+#include "pclcommon/jobheader/driver_copies.h"
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_context.h"
 #include "vplat/bytes.h"
@@ -73,19 +74,28 @@ int BuildPjlHeaderTable(HANDLE printer, HDC dc) {
   vbytes::store_u32(t + escape::kPjlTableFirstEntry, static_cast<std::uint32_t>(escape::kPjlHeaderTableHead));
   vbytes::store_u32(t + escape::kPjlTablePlaceholders, static_cast<std::uint32_t>(placeholders));
 
-  for (std::uint32_t i = 0; i < count; ++i) {
+  // Copies vorlgfx makes by replaying the pages are not asked of the
+  // printer again: the headers are built for one copy, and the job's own
+  // count goes back for vorlgfx once they are.
+  ModelFeatureBits features{};
+  const bool driver_copies = ReadModelFeatureBits(model->model, features) && DriverMakesCollatedCopies(settings, features);
+  const std::int32_t copies = settings.Int(DDMID::Copies).value_or(1);
+  if (driver_copies && settings.SetNumber(DDMID::Copies, 1) != SettingStatus::Ok) return 1;
+  int built = 0;
+  for (std::uint32_t i = 0; i < count && built >= 0; ++i) {
     if (!one_header_for_all) range.first = range.last = static_cast<std::uint16_t>(i);
     info.placeholder_offset = 0;
     std::uint8_t* entry = t + escape::kPjlHeaderTableHead + std::uint64_t{entry_size} * i;
     char* header = reinterpret_cast<char*>(entry + escape::kPjlEntryLengthBytes);
-    const int length =
-        BuildPjlJobHeader(model->model, model->base, &info, header, entry_size - escape::kPjlEntryLengthBytes);
-    if (length < 0) {
-      ResetJobRecordBuffers(job);
-      return -1;
-    }
-    vbytes::store_u32(entry, static_cast<std::uint32_t>(length));
+    built = BuildPjlJobHeader(model->model, model->base, &info, header, entry_size - escape::kPjlEntryLengthBytes);
+    if (built < 0) break;
+    vbytes::store_u32(entry, static_cast<std::uint32_t>(built));
     vbytes::store_u32(t + placeholders + 4ull * i, info.placeholder_offset);
+  }
+  if (driver_copies && settings.SetNumber(DDMID::Copies, copies) != SettingStatus::Ok) built = -1;
+  if (built < 0) {
+    ResetJobRecordBuffers(job);
+    return -1;
   }
   job->pjl_table = std::move(table);
   job->pjl_table_bytes = static_cast<std::uint32_t>(send_bytes);

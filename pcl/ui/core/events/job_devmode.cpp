@@ -127,28 +127,37 @@ int SendPageSetup(HANDLE printer, HDC dc) {
   alignas(8) std::uint8_t block[vorl::kSettingsBlockSize] = {};
   if (!ReadEscape(dc, PrivateEscapeCode::ReadSettings, block)) return -1;
   const SettingsView settings = SettingsView::OfBlock(block, nullptr);
-  std::uint16_t paper = escape::kPageSetupDefaultPaper;
-  std::uint16_t margins[4] = {};
-  for (std::uint16_t& m : margins) m = escape::kPageSetupDefaultMargin;
+  const std::uint32_t user_store = settings.Unsigned(DDMID::MarginsInUserStore).value_or(0);
   // The job's model database, open from STARTDOC to ENDDOC; a page outside
   // that span opens its own.
   JobRecord* job = FindJobRecord(printer);
-  UniqueModelContext own;
   ModelContext* model = job ? job->model.get() : nullptr;
+  JobRecord::KeptPageSetup* kept = model ? &job->page_setup : nullptr;
+  const SettingResult<std::uint32_t> index = settings.Unsigned(DDMID::PaperSize);
+  if (kept && kept->valid && index && *index == kept->form && user_store == kept->user_store)
+    return SendEscape(dc, PrivateEscapeCode::PageSetup, kept->bytes) ? 1 : -1;
+  UniqueModelContext own;
   if (!model) {
     own.reset(OpenModelDatabase(printer));
     model = own.get();
   }
+  std::uint16_t paper = escape::kPageSetupDefaultPaper;
+  std::uint16_t margins[4] = {};
+  for (std::uint16_t& m : margins) m = escape::kPageSetupDefaultMargin;
   std::uint16_t form = 0, model_paper = 0;
+  bool found = false;
   if (model && JobPaper(model, printer, settings, form, model_paper)) {
-    std::uint16_t found[4] = {};
-    const std::uint32_t user_store = settings.Unsigned(DDMID::MarginsInUserStore).value_or(0);
-    if (GetJobPaperMargins(model, printer, model_paper, user_store, found) == 0) {
+    std::uint16_t read[4] = {};
+    if (GetJobPaperMargins(model, printer, model_paper, user_store, read) == 0) {
       paper = model_paper;
-      std::memcpy(margins, found, sizeof margins);
+      std::memcpy(margins, read, sizeof margins);
+      found = true;
     }
   }
-  return SendEscape(dc, PrivateEscapeCode::PageSetup, MakePageSetup(paper, margins)) ? 1 : -1;
+  const PageSetupBytes setup = MakePageSetup(paper, margins);
+  // Only what was found is kept: a lookup that failed is tried again.
+  if (kept && found) *kept = {true, form, user_store, setup};
+  return SendEscape(dc, PrivateEscapeCode::PageSetup, setup) ? 1 : -1;
 }
 
 }  // namespace vorlui

@@ -114,6 +114,7 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   }
   // Kept until ENDDOC: every page's set-up reads the job's paper in it.
   job->model.reset(OpenModelDatabase(printer));
+  job->page_setup = {};
   ModelContext* model = job->model.get();
   if (!model || !UpgradePrinterData(printer, job->record.data(), model)) return -1;
   DWORD capacity = kUserNameChars;
@@ -149,7 +150,10 @@ int CheckSharedPrinterWarning(HANDLE printer, HDC dc) {
 }
 
 void EndJobDocument(HANDLE printer) {
-  if (JobRecord* job = FindJobRecord(printer)) job->model.reset();
+  if (JobRecord* job = FindJobRecord(printer)) {
+    job->model.reset();
+    job->page_setup = {};
+  }
 }
 
 }  // namespace vorlui

@@ -50,6 +50,15 @@ struct JobRecord {
   // The printer's model database from DOCUMENTEVENT_STARTDOC to
   // DOCUMENTEVENT_ENDDOC, so that pages do not open it again.
   UniqueModelContext model;
+  // While the model database is open: the page set-up sent for the last
+  // page and the form and margin store it was found for, sent again for
+  // the next page of that form without enumerating the forms once more.
+  struct KeptPageSetup {
+    bool valid = false;
+    std::uint32_t form = 0;
+    std::uint32_t user_store = 0;
+    std::array<std::uint8_t, escape::kPageSetupBytes> bytes{};
+  } page_setup;
   // True while vorlui starts and ends a page of its own at ENDDOC to carry
   // the overlays of an unfinished sheet: that page's events are its own,
   // not the application's.

@@ -108,10 +108,15 @@ std::u16string FormatRangeWithUnit(std::int32_t minimum, std::int32_t maximum, i
   return FormatResourceString(out, kDefaultCapacity, vorlres::id(vorlres::StringId::kRangeText), args) ? std::u16string(out) : std::u16string();
 }
 
-std::array<ULONG_PTR, 4> RangeMessageArguments(UINT message, std::int32_t low, std::int32_t high) {
+std::array<ULONG_PTR, 4> RangeMessageArguments(UINT message, std::int32_t low, std::int32_t high,
+                                               const WCHAR* name) {
   const auto l = static_cast<ULONG_PTR>(low), h = static_cast<ULONG_PTR>(high);
+  // 425 names no field, unlike the other length messages: the favourites'
+  // name box fills it with the lengths alone, and in the pages the focus
+  // goes back to the box the message is about.
   if (message == vorlres::id(vorlres::StringId::kLengthRangeMessage)) return {l, h, h, static_cast<ULONG_PTR>(high / 2)};
-  if (message == vorlres::id(vorlres::StringId::kMaximumLengthMessage)) return {h, 0, 0, 0};
+  if (message == vorlres::id(vorlres::StringId::kMaximumLengthMessage))
+    return {reinterpret_cast<ULONG_PTR>(name ? name : u""), h, 0, 0};
   return {l, h, 0, 0};
 }
 

@@ -33,10 +33,12 @@ inline constexpr int kGivenText = -3;
 // 256): 1 with the text in `out`, else 0 and an empty text.
 [[nodiscard]] int FormatResourceString(WCHAR* out, int capacity, UINT id, const ULONG_PTR* args);
 
-// The numbers a range or length message takes, in the order its text uses
-// them: 425 (low, high, high, high / 2), 737 (high), any other (low, high).
-// The edit boxes and the credentials dialog share the messages.
-[[nodiscard]] std::array<ULONG_PTR, 4> RangeMessageArguments(UINT message, std::int32_t low, std::int32_t high);
+// The arguments a range or length message takes, in the order its text uses
+// them: 425 (low, high, high, high / 2), 737 (the field's `name`, high), any
+// other (low, high). The edit boxes, the credentials dialog and the
+// favourites' names share the messages.
+[[nodiscard]] std::array<ULONG_PTR, 4> RangeMessageArguments(UINT message, std::int32_t low, std::int32_t high,
+                                                             const WCHAR* name = nullptr);
 
 // A message box whose caption and text are resource strings, or the given
 // ones where the id is -3: MessageBoxW's answer; -1 when the caption string

@@ -1,7 +1,10 @@
 // The About dialog: its version label, and the texts it paints.
 #include "pages/about/about_page.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <string>
 
 #include "controls/control_event.h"
 #include "controls/control_types.h"
@@ -26,6 +29,7 @@ constexpr int kTitleControl = 1215, kBodyControl = 1213, kVersionLabel = 1761;
 constexpr std::uint8_t kProductNameItem = 31, kLegalTextItem = 32, kModelNameItem = 38;
 constexpr int kTitlePoints = 18, kBodyPoints = 9;
 constexpr std::size_t kFixedTextChars = 127;
+constexpr int kSizeChars = 15;
 
 // Made when the dialog opens and deleted when it closes; one About dialog
 // is open at a time, on the sheet's thread.
@@ -38,10 +42,21 @@ std::u16string ModelString(ModelContext* model, std::uint8_t item) {
   return text.present() ? std::u16string(text.view()) : std::u16string();
 }
 
-// The base font in the given size (points) and weight.
-HFONT MakeFont(HWND dialog, const LOGFONTW& base, int points, LONG weight) {
+// The base font in the resource file's face and size (points, else
+// `points`) and the weight.
+HFONT MakeFont(HWND dialog, const LOGFONTW& base, StringId face_id, StringId points_id, int points, LONG weight) {
   LOGFONTW font = base;
   font.lfWeight = weight;
+  const std::u16string face = LoadResourceText(vorlres::id(face_id), LF_FACESIZE);
+  if (!face.empty()) {
+    std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), u'\0');
+    std::copy_n(face.begin(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1), font.lfFaceName);
+  }
+  const std::u16string size = LoadResourceText(vorlres::id(points_id), kSizeChars);
+  std::string digits;
+  for (const char16_t c : size) digits.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  std::int32_t given = 0;
+  if (ParseInt32Text(digits.c_str(), given) && given > 0) points = given;
   HDC dc = GetDC(dialog);
   font.lfHeight = -MulDiv(points, dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96, 72);
   if (dc) ReleaseDC(dialog, dc);
@@ -59,13 +74,15 @@ BYTE DialogCharset(HWND dialog) {
 void ShowAboutTexts(HWND dialog) {
   const LOGFONTW base = AboutBaseFont(DialogCharset(dialog));
   ModelContext* model = GetSheetModel(dialog);
-  if (!gTitleFont) gTitleFont = MakeFont(dialog, base, kTitlePoints, FW_BOLD);
+  if (!gTitleFont)
+    gTitleFont = MakeFont(dialog, base, StringId::kAboutTitleFace, StringId::kAboutTitlePoints, kTitlePoints, FW_BOLD);
   const std::u16string name = ModelString(model, kModelNameItem);
   if (gTitleFont && !name.empty()) {
     SendDlgItemMessageW(dialog, kTitleControl, WM_SETFONT, reinterpret_cast<WPARAM>(gTitleFont), TRUE);
     SetDlgItemTextW(dialog, kTitleControl, name.c_str());
   }
-  if (!gBodyFont) gBodyFont = MakeFont(dialog, base, kBodyPoints, FW_NORMAL);
+  if (!gBodyFont)
+    gBodyFont = MakeFont(dialog, base, StringId::kAboutBodyFace, StringId::kAboutBodyPoints, kBodyPoints, FW_NORMAL);
   std::u16string text;
   if (gBodyFont && BuildAboutText(dialog, model, text)) {
     SendDlgItemMessageW(dialog, kBodyControl, WM_SETFONT, reinterpret_cast<WPARAM>(gBodyFont), TRUE);

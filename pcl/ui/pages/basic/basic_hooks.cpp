@@ -1,15 +1,25 @@
 // The item hooks of the first two document pages.
 #include "pages/basic/basic_hooks.h"
 
+#include <array>
+#include <string>
+
 #include "controls/control_event.h"
 #include "controls/control_types.h"
 #include "controls/edit_boxes.h"
+#include "controls/option_lists.h"
 #include "controls/page_caches.h"
 #include "controls/page_data.h"
 #include "controls/setting_change.h"
 #include "controls/sheet_state.h"
+#include "core/utilities/ui_text.h"
+#include "pclcommon/base/resource_ids.h"
+#include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_features.h"
+#include "pclcommon/settings/settings_records.h"
 #include "pages/shared/output_size.h"
+#include "pages/shared/page_hooks.h"
 #include "pclcommon/defaults/default_settings.h"
 
 using vorl::DDMID;
@@ -18,6 +28,8 @@ namespace vorlui {
 namespace {
 
 constexpr std::int32_t kZoomEdit = 1010;
+constexpr std::int32_t kSourceCombo = 1016;
+constexpr std::size_t kQuestionChars = 1024;
 
 // Stores a number into the cached value of the selected option.
 void StoreEntryNumber(SettingValueRecord* entry, std::int32_t value) {
@@ -108,20 +120,78 @@ INT_PTR ReevaluateComboHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   return RunNextHandler(event, message, wParam, lParam, item, extra);
 }
 
-// The default of a number setting: 1 with it, 2 when the model gives
-// none, 0 on failure.
-int NumberDefault(ModelContext* model, DDMID id, std::int32_t& out) {
-  alignas(8) std::uint8_t slot[8] = {};
-  std::uint16_t type = 0;
-  std::int32_t size = 0;
-  const int produced = GetSettingDefault(model, id, &type, &size, slot);
-  if (produced != 1) return produced == 2 ? 2 : 0;
-  SettingValue value;
-  std::memcpy(value.slot, slot, sizeof value.slot);
-  value.type = type;
-  value.size = size;
-  out = value.Int();
-  return 1;
+INT_PTR ReevaluateSourceComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                                  const ControlItem* item, const void* extra) {
+  return ReevaluateComboHook(event, message, wParam, lParam, item, extra);
+}
+
+int OfferSourceSwitch(ControlEvent* event, const ControlItem* button, DDMID setting, std::int32_t combo,
+                      std::int32_t source, UINT message) {
+  HWND page = EventGetPage(event);
+  const OptionList* list = FindValueList(page, setting);
+  const std::int32_t count = GetOptionListCount(list);
+  std::int32_t index = -1;
+  for (std::int32_t i = 0; i < count && index < 0; ++i)
+    if (const OptionEntry* entry = GetOptionEntry(list, i);
+        entry && TypedValueToInt(static_cast<std::uint16_t>(list->value_type), entry->value) == source)
+      index = i;
+  if (index < 0) return 0;
+  std::int16_t state = 0;
+  if (!GetOptionStateAt(page, setting, index, &state)) return 0;
+  // A source the rules restrict is not offered.
+  if (state != conflict_kind::kNone) return 1;
+  const SettingsView settings = EventSettingsView(event);
+  const auto current = settings.Int(setting);
+  if (!current) return 0;
+  if (*current == source) return 1;
+
+  const WCHAR* name = GetListData(list);
+  const WCHAR* text = GetOptionEntry(list, index)->text;
+  const std::u16string shown(text ? BeforeLastReturn(text) : std::u16string_view());
+  const std::array<ULONG_PTR, 3> args = {reinterpret_cast<ULONG_PTR>(name ? name : u""),
+                                         reinterpret_cast<ULONG_PTR>(shown.c_str()),
+                                         reinterpret_cast<ULONG_PTR>(shown.c_str())};
+  std::array<WCHAR, kQuestionChars> question{};
+  if (FormatResourceString(question.data(), static_cast<int>(question.size()), message, args.data()) != 1) return 1;
+  if (ShowResourceMessageBox(page, static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)), nullptr,
+                             MB_ICONINFORMATION | MB_YESNO, kGivenText, question.data()) != IDYES)
+    return 1;
+
+  if (settings.SetTyped(setting, static_cast<std::uint16_t>(list->value_type), source) != SettingStatus::Ok) return 0;
+  // The combo box shows only the values that are not hidden.
+  std::int32_t position = -1;
+  for (std::int32_t i = 0; i <= index; ++i) {
+    std::int16_t shown_state = 0;
+    if (!GetOptionStateAt(page, setting, i, &shown_state)) return 0;
+    if (shown_state != conflict_kind::kHidden) ++position;
+  }
+  SendDlgItemMessageW(page, combo, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+  return SyncItemSelection(event, button) ? 1 : 0;
+}
+
+namespace {
+
+// A source's button: the offer of its source first, then the button's
+// dialog whatever the answer.
+INT_PTR OfferThenOpen(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                      const void* extra, std::int32_t source, vorlres::StringId question) {
+  if (message == WM_COMMAND)
+    (void)OfferSourceSwitch(event, item, DDMID::InputTray, kSourceCombo, source, vorlres::id(question));
+  return RunNextHandler(event, message, wParam, lParam, item, extra);
+}
+
+}  // namespace
+
+INT_PTR ManualSourceButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                               const ControlItem* item, const void* extra) {
+  return OfferThenOpen(event, message, wParam, lParam, item, extra, DMBIN_MANUAL,
+                       vorlres::StringId::kUseManualFeedQuestion);
+}
+
+INT_PTR AutoSourceButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                             const ControlItem* item, const void* extra) {
+  return OfferThenOpen(event, message, wParam, lParam, item, extra, DMBIN_AUTO,
+                       vorlres::StringId::kUseAutoSelectQuestion);
 }
 
 INT_PTR ModeSettingsButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
@@ -146,25 +216,16 @@ INT_PTR BasicPageDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, 
   if (message != WM_COMMAND) return 0;
   const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   if (EventGetResult(event) != 1) return result;
+  if (!ApplyColourFollowerDefaults(event)) return 1;
   ModelContext* model = EventGetModel(event);
   const SettingsView settings = EventSettingsView(event);
-  auto apply = [&](DDMID id) { return ApplySettingDefault(model, event->settings, id, event->priv) == 1; };
-  // The page's defaults leave some settings behind that follow the colour
-  // page's choice and the colour mode; they go back to their defaults too.
-  // A setting the model gives no default for is left as it is.
-  std::int32_t choice_default = 0, feed_default = 0;
-  const auto choice = settings.Int(DDMID::ColorSettingsChoice);
-  const int has_choice_default = NumberDefault(model, DDMID::ColorSettingsChoice, choice_default);
-  if (!choice || !has_choice_default) return 1;
-  if (has_choice_default == 1 && *choice == choice_default && !apply(DDMID::TargetResolution)) return 1;
-  const auto mode = settings.Int(DDMID::ColorMode);
-  const auto print_color = settings.Int(DDMID::PrintColor);
-  if (!mode || !print_color) return 1;
-  if (*mode != 1 && *print_color == 1 && !(apply(DDMID::PrintColor) && apply(DDMID::Color))) return 1;
+  std::int32_t feed_default = 0;
   const auto feed = settings.Int(DDMID::FeedEdge);
   const int has_feed_default = NumberDefault(model, DDMID::FeedEdge, feed_default);
   if (!feed || !has_feed_default) return 1;
-  if (has_feed_default == 1 && (*feed & 0xFF) != (feed_default & 0xFF) && !apply(DDMID::FeedEdge)) return 1;
+  if (has_feed_default == 1 && (*feed & 0xFF) != (feed_default & 0xFF) &&
+      ApplySettingDefault(model, event->settings, DDMID::FeedEdge, event->priv) != 1)
+    return 1;
   return result;
 }
 

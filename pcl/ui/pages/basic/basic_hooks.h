@@ -23,6 +23,23 @@ INT_PTR PaperListRebuildHook(ControlEvent* event, UINT message, WPARAM wParam, L
                              const void* extra);
 INT_PTR ReevaluateComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                             const void* extra);
+// The paper-source list's values evaluated again after each change, as
+// ReevaluateComboHook does for the page order.
+INT_PTR ReevaluateSourceComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                                  const ControlItem* item, const void* extra);
+
+// Before a source's settings dialog opens: when the source `source` may be
+// chosen and is not the paper source `setting` now, message `message` asks
+// whether to use it; Yes writes it and selects it in the combo box
+// `combo`. 1 when done or nothing was asked, 0 on a failure.
+int OfferSourceSwitch(ControlEvent* event, const ControlItem* button, vorl::DDMID setting, std::int32_t combo,
+                      std::int32_t source, UINT message);
+// The manual feed's and the automatic source's buttons: the offer for
+// their source, then the button opens its dialog whatever the answer.
+INT_PTR ManualSourceButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                               const ControlItem* item, const void* extra);
+INT_PTR AutoSourceButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
+                             const ControlItem* item, const void* extra);
 
 // The job modes the settings button has a sub-item for (values 0 to 4 of
 // setting 334).

@@ -9,6 +9,7 @@
 #include "controls/option_lists.h"
 #include "controls/message_routing.h"
 #include "pages/basic/basic_hooks.h"
+#include "pages/basic/source_dialogs.h"
 #include "pages/binding/binding_page.h"
 #include "pages/device/web_page_button.h"
 #include "pages/favourites/favourites_pages.h"
@@ -18,6 +19,7 @@
 #include "pages/pictures/option_pictures.h"
 #include "pages/position/position_page.h"
 #include "pages/shared/output_size.h"
+#include "pages/shared/page_hooks.h"
 #include "pages/shared/picture_settings.h"
 #include "pages/shared/preview_tooltips.h"
 #include "pages/shared/summary_icons.h"
@@ -170,17 +172,50 @@ constexpr std::uint32_t kBasicHelpPairs[] = {
     3835, 10140, 3836, 10150, 3837, 10160, 3838, 10130, 3834, 10170, 0,    0};
 constexpr std::int32_t kBasicExtraControls[] = {3835, kNone};
 
-constexpr std::array<ControlItem, 7> kPaperSourceItems = {{
-    {1016, 1, kInputTray, kTypeCombo, &ReevaluateComboHook, &kValueList, 1182, label(StringId::kMnemonicPaperSource),
-     nullptr},
+// The paper source list's buttons open the dialogs of the manual feed (page 40), the
+// automatic source (41) and the second source (10).
+constexpr ControlOption kManualSourceButton[] = {{DDMID::ManualSourceSettings, kEvalAlways}};
+constexpr ControlOption kAutoSourceButton[] = {{DDMID::AutoSourceSettings, kEvalAlways}};
+constexpr ControlOption kSourceOptionsButton[] = {{DDMID::SourceOptions, kEvalAlways}};
+constexpr SubPageDescriptor kManualSourceDialog{vorlres::id(vorlres::DialogId::kManualSourceDialog),
+                                                ManualSourceDialogProc, kManualSourceDialogIndex, kNone, DDMID::None};
+constexpr SubPageDescriptor kAutoSourceDialog{vorlres::id(vorlres::DialogId::kAutoSourceDialog), AutoSourceDialogProc,
+                                              kAutoSourceDialogIndex, kNone, DDMID::None};
+constexpr SubPageDescriptor kSourceOptionsDialog{vorlres::id(vorlres::DialogId::kSourceOptionsDialog),
+                                                 SourceOptionsDialogProc, kSourceOptionsDialogIndex, kNone,
+                                                 DDMID::None};
+constexpr SubDialogAction kOpenManualSource{&kManualSourceDialog, 1, DDMID::ManualSourceSettings};
+constexpr SubDialogAction kOpenAutoSource{&kAutoSourceDialog, 1, DDMID::AutoSourceSettings};
+constexpr SubDialogAction kOpenSourceOptions{&kSourceOptionsDialog, 1, DDMID::SourceOptions};
+constexpr ButtonAction kManualSourceAction{ButtonActionCode::kModalDialog, &kOpenManualSource};
+constexpr ButtonAction kAutoSourceAction{ButtonActionCode::kModalDialog, &kOpenAutoSource};
+constexpr ButtonAction kSourceOptionsAction{ButtonActionCode::kModalDialog, &kOpenSourceOptions};
+
+// The banner page's note, shown on one combination of its settings (on
+// models that ask for it): the banner page taken from the manual feed in a
+// two-sided job.
+// The page's defaults leave the banner page alone.
+constexpr ControlOption kCoverSheet[] = {{DDMID::CoverSheet, kEvalAlways}};
+constexpr std::uint32_t kKeptByDefaults = kItemKeptByDefaults;
+
+constexpr std::array<ControlItem, 11> kPaperSourceItems = {{
+    {1016, 1, kInputTray, kTypeCombo, &ReevaluateSourceComboHook, &kPaperSourceValues, 1182,
+     label(StringId::kMnemonicPaperSource), nullptr},
+    {1006, 1, kManualSourceButton, kTypePushButton, &ManualSourceButtonHook, &kManualSourceAction, 1006,
+     label(StringId::kMnemonicManualSource), &kLabelFollows},
+    {1008, 1, kAutoSourceButton, kTypePushButton, &AutoSourceButtonHook, &kAutoSourceAction, 1008,
+     label(StringId::kMnemonicAutoSource), &kStaysEnabled},
+    {1001, 1, kSourceOptionsButton, kTypePushButton, nullptr, &kSourceOptionsAction, 1001,
+     label(StringId::kMnemonicSourceOptions), &kStaysEnabled},
     {1031, 1, kCollate, kTypeCheckBox, nullptr, nullptr, 1031, label(StringId::kMnemonicCollate), nullptr},
     {1187, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, &kStaysEnabled},
     {1186, 0, nullptr, kTypeNone, &SummaryIconsHook, nullptr, kNone, kNone, &kStaysEnabled},
     kPictureSettingsItem,
     {3831, 1, kWebPage, kTypePushButton, &WebPageButtonHook, nullptr, kNone, kNone, &kStaysEnabled},
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
+    {1572, 1, kCoverSheet, kTypeNone, &ConditionalLabelHook, nullptr, kNone, kNone, &kKeptByDefaults},
 }};
-static_assert(kPaperSourceItems.size() == 7);
+static_assert(kPaperSourceItems.size() == 11);
 
 constexpr std::uint32_t kPaperSourceHelpPairs[] = {
     1186, 1000,  1187, 1010,  1182, 1140,  1016, 1140,  1006, 11060, 1008, 11070, 1004, 11000, 1001, 1160,

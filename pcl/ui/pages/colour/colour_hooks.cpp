@@ -9,6 +9,7 @@
 #include "controls/sheet_state.h"
 #include "core/utilities/sheet_queries.h"
 #include "core/utilities/ui_text.h"
+#include "pages/shared/page_hooks.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/defaults/default_settings.h"
@@ -105,6 +106,7 @@ INT_PTR ColourDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
                                      MB_ICONINFORMATION, kGivenText, text.c_str());
     }
   }
+  if (!ApplyColourFollowerDefaults(event)) return 1;
   return result;
 }
 

@@ -126,7 +126,10 @@ std::u16string ItemText(HWND page, int id) {
 
 // The slots with their forms' sizes and the names in the settings, all
 // within the model's range for user papers; null when the model takes no
-// user paper or a slot's form name cannot be made.
+// user paper or a slot's form name cannot be made. A slot's paper id is the
+// fixed one of its number, which the settings, the DEVMODE, the forms and
+// the notices use, not the id of the model's n-th variable-size paper
+// record: those would give the same slot another paper on another model.
 std::unique_ptr<CustomPaperState> BuildSlotList(SheetState* sheet, const SettingsView& settings) {
   auto state = std::make_unique<CustomPaperState>();
   ModelContext* model = sheet ? sheet->model : nullptr;
@@ -374,7 +377,7 @@ bool CommitEdit(ControlEvent* event, CustomPaperState& state, const Axis& axis) 
 
 // ---------------------------------------------------------------- the hooks
 
-INT_PTR SlotListHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*, const void*) {
+INT_PTR OnSlotListMessage(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*, const void*) {
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
   if (!state) return 0;
@@ -387,11 +390,11 @@ INT_PTR SlotListHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, c
   return 0;
 }
 
-INT_PTR SizeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem* item, const void*) {
+// The width's and the length's boxes.
+INT_PTR OnSizeEditMessage(ControlEvent* event, UINT message, WPARAM wParam, const Axis& axis) {
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
-  if (!state || !item) return 0;
-  const Axis& axis = item->control_id == kWidthBox ? kWidthAxis : kLengthAxis;
+  if (!state) return 0;
   if (message == WM_INITDIALOG) {
     SendDlgItemMessageW(page, axis.box, EM_LIMITTEXT, kSizeTextChars, 0);
     ShowSize(page, *state, axis.box, state->slots[0].*axis.value);
@@ -400,10 +403,17 @@ INT_PTR SizeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, c
   }
   return 0;
 }
+INT_PTR OnWidthEditMessage(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*, const void*) {
+  return OnSizeEditMessage(event, message, wParam, kWidthAxis);
+}
+INT_PTR OnLengthEditMessage(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*,
+                            const void*) {
+  return OnSizeEditMessage(event, message, wParam, kLengthAxis);
+}
 
 // A spin step moves the size by one in the unit: down while the spin's
 // position does not fall, up when it does.
-INT_PTR SizeSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem* item, const void*) {
+INT_PTR OnSizeSpinMessage(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem* item, const void*) {
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
   if (!state || !item || message != WM_VSCROLL) return 0;
@@ -446,7 +456,7 @@ INT_PTR SizeSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, c
   return 0;
 }
 
-INT_PTR UnitHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem* item, const void*) {
+INT_PTR OnUnitRadioMessage(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem* item, const void*) {
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
   if (!state || !item) return 0;
@@ -462,7 +472,7 @@ INT_PTR UnitHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const
   return 0;
 }
 
-INT_PTR NameCheckHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*, const void*) {
+INT_PTR OnNameCheckMessage(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*, const void*) {
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
   if (!state || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
@@ -483,7 +493,7 @@ INT_PTR NameCheckHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, 
 
 // A name longer than 14 bytes in the system code page is refused as it is
 // typed.
-INT_PTR NameEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*, const void*) {
+INT_PTR OnNameEditMessage(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*, const void*) {
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
   if (!state) return 0;
@@ -507,7 +517,7 @@ INT_PTR NameEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, c
   return 0;
 }
 
-INT_PTR SlotDefaultsHook(ControlEvent* event, UINT message, WPARAM, LPARAM, const ControlItem*, const void*) {
+INT_PTR OnDefaultsButton(ControlEvent* event, UINT message, WPARAM, LPARAM, const ControlItem*, const void*) {
   HWND page = EventGetPage(event);
   CustomPaperState* state = State(page);
   if (!state || message != WM_COMMAND) return 0;
@@ -637,16 +647,16 @@ INT_PTR SlotDialogCommand(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 constexpr std::array<ControlItem, 12> kCustomPaperItems = {{
-    {kSlotList, 0, nullptr, kTypeHookOnly, &SlotListHook, nullptr, kNone, kNone, nullptr},
-    {kWidthBox, 0, nullptr, kTypeHookOnly, &SizeEditHook, nullptr, kNone, kNone, nullptr},
-    {kLengthBox, 0, nullptr, kTypeHookOnly, &SizeEditHook, nullptr, kNone, kNone, nullptr},
-    {kWidthSpin, 0, nullptr, kTypeHookOnly, &SizeSpinHook, nullptr, kNone, kNone, nullptr},
-    {kLengthSpin, 0, nullptr, kTypeHookOnly, &SizeSpinHook, nullptr, kNone, kNone, nullptr},
-    {kMillimetres, 0, nullptr, kTypeHookOnly, &UnitHook, nullptr, kNone, kNone, nullptr},
-    {kInches, 0, nullptr, kTypeHookOnly, &UnitHook, nullptr, kNone, kNone, nullptr},
-    {kNameCheck, 0, nullptr, kTypeHookOnly, &NameCheckHook, nullptr, kNone, kNone, nullptr},
-    {kNameBox, 0, nullptr, kTypeHookOnly, &NameEditHook, nullptr, kNone, kNone, nullptr},
-    {kSlotDefaults, 0, nullptr, kTypeHookOnly, &SlotDefaultsHook, nullptr, kNone, kNone, nullptr},
+    {kSlotList, 0, nullptr, kTypeHookOnly, &OnSlotListMessage, nullptr, kNone, kNone, nullptr},
+    {kWidthBox, 0, nullptr, kTypeHookOnly, &OnWidthEditMessage, nullptr, kNone, kNone, nullptr},
+    {kLengthBox, 0, nullptr, kTypeHookOnly, &OnLengthEditMessage, nullptr, kNone, kNone, nullptr},
+    {kWidthSpin, 0, nullptr, kTypeHookOnly, &OnSizeSpinMessage, nullptr, kNone, kNone, nullptr},
+    {kLengthSpin, 0, nullptr, kTypeHookOnly, &OnSizeSpinMessage, nullptr, kNone, kNone, nullptr},
+    {kMillimetres, 0, nullptr, kTypeHookOnly, &OnUnitRadioMessage, nullptr, kNone, kNone, nullptr},
+    {kInches, 0, nullptr, kTypeHookOnly, &OnUnitRadioMessage, nullptr, kNone, kNone, nullptr},
+    {kNameCheck, 0, nullptr, kTypeHookOnly, &OnNameCheckMessage, nullptr, kNone, kNone, nullptr},
+    {kNameBox, 0, nullptr, kTypeHookOnly, &OnNameEditMessage, nullptr, kNone, kNone, nullptr},
+    {kSlotDefaults, 0, nullptr, kTypeHookOnly, &OnDefaultsButton, nullptr, kNone, kNone, nullptr},
     {kSlotOk, 0, nullptr, kTypeHookOnly, &SlotOkHook, nullptr, kNone, kNone, nullptr},
     {kSlotCancel, 0, nullptr, kTypeHookOnly, &SlotCancelHook, nullptr, kNone, kNone, nullptr},
 }};

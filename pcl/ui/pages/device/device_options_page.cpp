@@ -47,14 +47,14 @@ constexpr ControlOption Device(unsigned n) { return {vorl::nth_id(DDMID::LargeCa
 constexpr ControlOption Memory(unsigned n) { return {vorl::nth_id(DDMID::Memory, n), kEvalAlways}; }
 
 // The installed options in the order the list shows them.
-constexpr ControlOption kInstalledOptionRows[] = {
+constexpr ControlOption InstalledOptionRows[] = {
     Device(0),  Device(1),  Device(2),  Device(3),  Device(4),  Device(5),  Device(6),  Device(8),  Device(9),
     Device(10), Device(11), Device(12), Device(13), Device(14), Device(15), Device(16), Device(17), Device(18),
     Device(19), Device(20), Device(21), Device(22), Device(23), {DDMID::PunchVariantA, kEvalAlways},
     Device(24), Device(25), {DDMID::BookletSetSize, kEvalAlways}, Device(30), Device(26), Device(27), Device(28),
     Device(29), Device(31), Memory(7),  Memory(6),  Memory(0),  Memory(1),  Memory(2),  Memory(4),  Memory(3),
     Memory(5)};
-static_assert(std::size(kInstalledOptionRows) == 41);
+static_assert(std::size(InstalledOptionRows) == 41);
 
 constexpr auto kTrayOptions = [](DDMID first) {
   std::array<ControlOption, vorl::kTrayRecords> out{};
@@ -280,9 +280,9 @@ const ListDescriptor kSourceValues{kListValues, 0, 0, kListDrawCallback, nullptr
 constexpr ButtonAction kAskAction{static_cast<ButtonActionCode>(0), nullptr};
 
 constexpr std::array<ControlItem, 13> kDeviceOptionItems = {{
-    {kOptionList, static_cast<std::int32_t>(std::size(kInstalledOptionRows)), kInstalledOptionRows, kTypeList,
+    {kOptionList, static_cast<std::int32_t>(std::size(InstalledOptionRows)), InstalledOptionRows, kTypeList,
      nullptr, &kOptionRowList, kNone, kNone, nullptr},
-    {3742, static_cast<std::int32_t>(std::size(kInstalledOptionRows)), kInstalledOptionRows, kTypeCombo,
+    {3742, static_cast<std::int32_t>(std::size(InstalledOptionRows)), InstalledOptionRows, kTypeCombo,
      &OptionValueComboHook, &kPlainValues, 3741, label(StringId::kMnemonicInstalledOption), nullptr},
     {1310, 0, nullptr, kTypeNone, &IllustrationItemHook, nullptr, kNone, kNone, nullptr},
     {kSourceList, 1, kSource, kTypeList, &SourceListHook, &kSourceValues, 1740, label(StringId::kMnemonicTraySource),

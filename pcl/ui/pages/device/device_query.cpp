@@ -58,7 +58,7 @@ struct MediaCode {
   std::uint32_t code;
   const char16_t* name;
 };
-constexpr MediaCode kMonitorMediaTypes[] = {
+constexpr MediaCode MonitorMediaTypeTable[] = {
     {0, u"Anything"},          {1, u"stationery"},          {17, u"stationery(reverse)"},
     {8, u"fineQuality"},       {24, u"fineQuality(reverse)"}, {6, u"recycled"},
     {22, u"recycled(reverse)"}, {4, u"heavyWeight"},         {20, u"heavyWeight(reverse)"},
@@ -68,7 +68,7 @@ constexpr MediaCode kMonitorMediaTypes[] = {
     {3, u"labels"},            {15, u"envelope"},            {14, u"postcard"},
     {30, u"postcard(reverse)"},
 };
-static_assert(std::size(kMonitorMediaTypes) == 22);
+static_assert(std::size(MonitorMediaTypeTable) == 22);
 
 std::u16string Wide(std::string_view ansi) {
   std::u16string out;
@@ -116,7 +116,7 @@ class MonitorSource final : public DeviceSource {
     out = std::move(text);
     return true;
   }
-  std::optional<std::vector<MonitorTrayRow>> Trays() override {
+  std::optional<MonitorTrayTable> Trays() override {
     std::vector<std::uint8_t> value;
     if (!Read("InputTray", 0, value)) return std::nullopt;
     return ParseMonitorTrayTable(value);
@@ -148,7 +148,7 @@ class MonitorSource final : public DeviceSource {
 std::mutex g_link_lock;
 std::u16string g_module_path;
 
-bool SetModulePath(const std::u16string& path) {
+bool DeviceLinkSetModulePath(const std::u16string& path) {
   if (path.empty()) return false;
   std::lock_guard hold(g_link_lock);
   if (g_module_path.empty()) g_module_path = path;
@@ -173,11 +173,44 @@ R CallModule(const char* entry, R failed, Args... args) {
 
 constexpr DWORD kCallFailed = 1;
 
+// A model record of kind 22: how one installed option is asked of the device.
+using DeviceQueryRecord = ModelStringTableRecord;
+
+// The module's calls, one each; a missing module or entry answers failure.
+kvzadc::DeviceHandle DeviceLinkOpenDevice(const char* aux, const char* probe) {
+  return CallModule<kvzadc::OpenDeviceProc>(kvzadc::kOpenDevice, kvzadc::DeviceHandle{0}, aux, probe, DWORD{0});
+}
+DWORD DeviceLinkCloseDevice(kvzadc::DeviceHandle device) {
+  return CallModule<kvzadc::CloseDeviceProc>(kvzadc::kCloseDevice, kCallFailed, device);
+}
+DWORD DeviceLinkSelectDevice(kvzadc::DeviceHandle device, HWND owner, const char* port, const char* model,
+                             const char* identity) {
+  return CallModule<kvzadc::SelectDeviceProc>(kvzadc::kSelectDevice, kCallFailed, device, owner, port, model,
+                                              identity);
+}
+DWORD DeviceLinkSetAttribute(kvzadc::DeviceHandle device, const char* name, const void* value) {
+  return CallModule<kvzadc::SetAttributeProc>(kvzadc::kSetAttribute, kCallFailed, device, name, value);
+}
+DWORD DeviceLinkGetValueBoolean(kvzadc::DeviceHandle device, const char* name, WORD index, WORD* value) {
+  return CallModule<kvzadc::GetValueBooleanProc>(kvzadc::kGetValueBoolean, kCallFailed, device, name, index, value);
+}
+DWORD DeviceLinkGetValueInteger(kvzadc::DeviceHandle device, const char* name, WORD index, LONG* value) {
+  return CallModule<kvzadc::GetValueIntegerProc>(kvzadc::kGetValueInteger, kCallFailed, device, name, index, value);
+}
+DWORD DeviceLinkGetValueUInteger(kvzadc::DeviceHandle device, const char* name, WORD index, DWORD* value) {
+  return CallModule<kvzadc::GetValueUIntegerProc>(kvzadc::kGetValueUInteger, kCallFailed, device, name, index,
+                                                  value);
+}
+// The buffer holds kvzadc::kValueStringBytes bytes, as the module expects.
+DWORD DeviceLinkGetValueString(kvzadc::DeviceHandle device, const char* name, WORD index, char* buffer) {
+  return CallModule<kvzadc::GetValueStringProc>(kvzadc::kGetValueString, kCallFailed, device, name, index, buffer);
+}
+
 class ModuleSource final : public DeviceSource {
  public:
   explicit ModuleSource(kvzadc::DeviceHandle device) : device_(device) {}
   ~ModuleSource() override {
-    if (device_) (void)CallModule<kvzadc::CloseDeviceProc>(kvzadc::kCloseDevice, kCallFailed, device_);
+    if (device_) (void)DeviceLinkCloseDevice(device_);
   }
   ModuleSource(const ModuleSource&) = delete;
   ModuleSource& operator=(const ModuleSource&) = delete;
@@ -186,8 +219,7 @@ class ModuleSource final : public DeviceSource {
   bool Boolean(std::string_view name, std::uint16_t index, std::uint32_t& out) override {
     WORD value = 0;
     const std::string n(name);
-    if (CallModule<kvzadc::GetValueBooleanProc>(kvzadc::kGetValueBoolean, kCallFailed, device_, n.c_str(), index,
-                                                &value) != 0)
+    if (DeviceLinkGetValueBoolean(device_, n.c_str(), index, &value) != 0)
       return false;
     out = value;
     return true;
@@ -195,8 +227,7 @@ class ModuleSource final : public DeviceSource {
   bool Integer(std::string_view name, std::uint16_t index, std::int32_t& out) override {
     LONG value = 0;
     const std::string n(name);
-    if (CallModule<kvzadc::GetValueIntegerProc>(kvzadc::kGetValueInteger, kCallFailed, device_, n.c_str(), index,
-                                                &value) != 0)
+    if (DeviceLinkGetValueInteger(device_, n.c_str(), index, &value) != 0)
       return false;
     out = value;
     return true;
@@ -204,8 +235,7 @@ class ModuleSource final : public DeviceSource {
   bool Unsigned(std::string_view name, std::uint16_t index, std::uint32_t& out) override {
     DWORD value = 0;
     const std::string n(name);
-    if (CallModule<kvzadc::GetValueUIntegerProc>(kvzadc::kGetValueUInteger, kCallFailed, device_, n.c_str(), index,
-                                                 &value) != 0)
+    if (DeviceLinkGetValueUInteger(device_, n.c_str(), index, &value) != 0)
       return false;
     out = value;
     return true;
@@ -215,8 +245,7 @@ class ModuleSource final : public DeviceSource {
     // its terminator inside the buffer.
     std::array<char, kModuleTextBytes> buffer{};
     const std::string n(name);
-    if (CallModule<kvzadc::GetValueStringProc>(kvzadc::kGetValueString, kCallFailed, device_, n.c_str(), index,
-                                               buffer.data()) != 0)
+    if (DeviceLinkGetValueString(device_, n.c_str(), index, buffer.data()) != 0)
       return false;
     const std::optional<std::string> text = AnsiWithin(buffer.data(), buffer.size());
     if (!text) return false;
@@ -276,16 +305,15 @@ std::optional<DeviceCommInfo> BuildDeviceCommInfo(ModelFile* model) {
 // with the address it was last found at to try first); 0 on failure.
 kvzadc::DeviceHandle OpenDeviceForQuery(const DeviceQueryTarget& target, const DeviceCommInfo& info, WORD mode,
                                         const std::string* try_address = nullptr) {
-  if (!SetModulePath(info.module_path)) return 0;
-  const kvzadc::DeviceHandle device = CallModule<kvzadc::OpenDeviceProc>(
-      kvzadc::kOpenDevice, kvzadc::DeviceHandle{0}, info.aux.c_str(), info.probe.c_str(), DWORD{0});
+  if (!DeviceLinkSetModulePath(info.module_path)) return 0;
+  const kvzadc::DeviceHandle device = DeviceLinkOpenDevice(info.aux.c_str(), info.probe.c_str());
   if (!device) return 0;
   bool selected = false;
   struct Closer {
     kvzadc::DeviceHandle device;
     const bool& keep;
     ~Closer() {
-      if (!keep) (void)CallModule<kvzadc::CloseDeviceProc>(kvzadc::kCloseDevice, kCallFailed, device);
+      if (!keep) (void)DeviceLinkCloseDevice(device);
     }
   } closer{device, selected};
   const std::u16string language = LoadResourceText(vorlres::id(vorlres::StringId::kDeviceLanguageId), 5);
@@ -295,20 +323,16 @@ kvzadc::DeviceHandle OpenDeviceForQuery(const DeviceQueryTarget& target, const D
     if (c < u'0' || c > u'9') return 0;
     language_id = static_cast<WORD>(language_id * 10 + (c - u'0'));
   }
-  if (CallModule<kvzadc::SetAttributeProc>(kvzadc::kSetAttribute, kCallFailed, device, kvzadc::kLangId,
-                                           static_cast<const void*>(&language_id)) != 0)
+  if (DeviceLinkSetAttribute(device, kvzadc::kLangId, &language_id) != 0)
     return 0;
-  if (CallModule<kvzadc::SetAttributeProc>(kvzadc::kSetAttribute, kCallFailed, device, kvzadc::kMode,
-                                           static_cast<const void*>(&mode)) != 0)
+  if (DeviceLinkSetAttribute(device, kvzadc::kMode, &mode) != 0)
     return 0;
   // An address the device cannot be tried at still leaves the port.
   if (mode == kWebPageMode && try_address && !try_address->empty())
-    (void)CallModule<kvzadc::SetAttributeProc>(kvzadc::kSetAttribute, kCallFailed, device, kvzadc::kTryAddress,
-                                               static_cast<const void*>(try_address->c_str()));
+    (void)DeviceLinkSetAttribute(device, kvzadc::kTryAddress, try_address->c_str());
   std::string port, model_name;
   if (!WideToAnsiAlloc(target.port, port) || !WideToAnsiAlloc(target.model_name, model_name)) return 0;
-  if (CallModule<kvzadc::SelectDeviceProc>(kvzadc::kSelectDevice, kCallFailed, device, target.owner, port.c_str(),
-                                           model_name.c_str(), info.identity.c_str()) != 0)
+  if (DeviceLinkSelectDevice(device, target.owner, port.c_str(), model_name.c_str(), info.identity.c_str()) != 0)
     return 0;
   selected = true;
   return device;
@@ -337,6 +361,9 @@ std::optional<std::uint32_t> ModuleCapacityLevel(DeviceSource& source, std::uint
   return 0u;
 }
 
+// The module is asked for the count at index 0 whatever record asks: the
+// count is one value of the device, read at index 0 as the device's trays
+// are read, and a record's own index would ask for the count of a tray.
 std::optional<std::uint32_t> TrayCount(DeviceSource& source) {
   if (source.IsMonitor()) {
     const auto rows = source.Trays();
@@ -409,7 +436,7 @@ std::uint16_t ValueSize(std::uint16_t type, std::uint16_t stored) {
   }
 }
 
-std::optional<DeviceValue> QueryOptionRecord(const ModelStringTableRecord& record, std::uint16_t flags,
+std::optional<DeviceValue> QueryOptionRecord(const DeviceQueryRecord& record, std::uint16_t flags,
                                              DeviceSource& source, std::uint16_t index) {
   const std::uint8_t kind = record.value_type == model_type::kText ? kQueryText : record.kept3;
   if (kind == kQueryComputed) {
@@ -472,7 +499,7 @@ std::optional<DeviceValue> QueryOptionRecord(const ModelStringTableRecord& recor
 bool QueryOptionRecords(ModelContext* model, DeviceSource& source, DeviceOptions& out) {
   const std::uint16_t count = RecordCount(model, Kind::kStringTable);
   for (std::uint16_t id = 1; id <= count; ++id) {
-    const auto record = Record<ModelStringTableRecord>(model, Kind::kStringTable, id);
+    const auto record = Record<DeviceQueryRecord>(model, Kind::kStringTable, id);
     std::uint16_t flags = 0;
     if (!record || GetRecordExtraField(record.get(), flags) != kPclOk) continue;
     const std::uint16_t index = (flags & kFlagTrayIndex) ? record->kept2 : 0;
@@ -531,7 +558,7 @@ std::optional<std::vector<ModelTray>> ReadModelTrays(ModelContext* model, std::s
   return trays;
 }
 
-struct DeviceTray {
+struct DeviceTrayRecord {
   std::int32_t index = 0;
   std::int32_t direction = 0;
   std::int32_t feed = 0;   // micrometres
@@ -539,12 +566,12 @@ struct DeviceTray {
   std::u16string media;
 };
 
-std::optional<std::vector<DeviceTray>> ReadDeviceTrays(DeviceSource& source) {
+std::optional<std::vector<DeviceTrayRecord>> ReadDeviceTrays(DeviceSource& source) {
   DeviceAnswer count;
   if (!ReadDeviceOption(kQueryInteger, source, "NumberOfInputTray", 0, count)) return std::nullopt;
   // A count no printer has is not taken as a loop bound.
   if (count.number > vorl::kTrayRecords * 4) return std::nullopt;
-  std::vector<DeviceTray> trays;
+  std::vector<DeviceTrayRecord> trays;
   for (std::uint16_t i = 0; i < count.number; ++i) {
     DeviceAnswer a[5];
     if (!ReadDeviceOption(kQueryInteger, source, "InputTrayIndex", i, a[0]) ||
@@ -584,7 +611,7 @@ bool BuildTrayValues(ModelContext* model, DeviceSource& source, std::span<const 
   const auto device = ReadDeviceTrays(source);
   if (!device) return false;
   const bool long_feed = HasModelFeature(model->model, ModelFeature::kTrayAreaTurned);
-  for (const DeviceTray& d : *device) {
+  for (const DeviceTrayRecord& d : *device) {
     const std::size_t first = out.trays.size();
     out.trays.resize(first + 6);
     const auto tray = std::find_if(trays->begin(), trays->end(), [&](const ModelTray& t) {
@@ -617,13 +644,13 @@ bool BuildTrayValues(ModelContext* model, DeviceSource& source, std::span<const 
 
 // ---------------------------------------------------------------- public forms
 
-std::optional<std::vector<MonitorTrayRow>> ParseMonitorTrayTable(std::span<const std::uint8_t> value) {
+std::optional<MonitorTrayTable> ParseMonitorTrayTable(std::span<const std::uint8_t> value) {
   vbytes::ByteReader reader(value);
   std::uint32_t count = 0;
   if (!reader.u32(count) || count == kMonitorNoData) return std::nullopt;
   // The count must fit the value: rows past its end are never read.
   if (reader.remaining() / kMonitorTrayRowBytes < count) return std::nullopt;
-  std::vector<MonitorTrayRow> rows(count);
+  MonitorTrayTable rows(count);
   for (MonitorTrayRow& row : rows) {
     std::uint32_t* fields[] = {&row.tray, &row.capacity_class, &row.capacity_variant, &row.media_code,
                                &row.unread, &row.feed,          &row.cross,            &row.direction};
@@ -634,9 +661,9 @@ std::optional<std::vector<MonitorTrayRow>> ParseMonitorTrayTable(std::span<const
 }
 
 std::u16string_view MonitorMediaTypeName(std::uint32_t code) {
-  for (const MediaCode& m : kMonitorMediaTypes)
+  for (const MediaCode& m : MonitorMediaTypeTable)
     if (m.code == code) return m.name;
-  return kMonitorMediaTypes[0].name;
+  return MonitorMediaTypeTable[0].name;
 }
 
 bool ReadDeviceOption(std::uint8_t kind, DeviceSource& source, std::string_view name, std::uint16_t index,

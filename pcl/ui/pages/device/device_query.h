@@ -57,10 +57,12 @@ struct MonitorTrayRow {
 };
 inline constexpr std::size_t kMonitorTrayRowBytes = 32;
 static_assert(sizeof(MonitorTrayRow) == kMonitorTrayRowBytes);
+// "LM_InputTray": a u32 row count, then the rows.
+using MonitorTrayTable = std::vector<MonitorTrayRow>;
 
 // The rows of the table; nothing when the monitor has no data (count
 // 0xFFFFFFFF) or when the value is shorter than its count claims.
-[[nodiscard]] std::optional<std::vector<MonitorTrayRow>> ParseMonitorTrayTable(std::span<const std::uint8_t> value);
+[[nodiscard]] std::optional<MonitorTrayTable> ParseMonitorTrayTable(std::span<const std::uint8_t> value);
 
 // The name of a monitor media type code; "Anything" for an unknown one.
 [[nodiscard]] std::u16string_view MonitorMediaTypeName(std::uint32_t code);
@@ -79,7 +81,7 @@ class DeviceSource {
   // A text of fewer than 256 characters.
   [[nodiscard]] virtual bool Text(std::string_view name, std::uint16_t index, std::u16string& out) = 0;
   // The monitor's tray table; nothing for the module or without data.
-  [[nodiscard]] virtual std::optional<std::vector<MonitorTrayRow>> Trays() { return std::nullopt; }
+  [[nodiscard]] virtual std::optional<MonitorTrayTable> Trays() { return std::nullopt; }
 };
 
 // Query kinds of the device query records.

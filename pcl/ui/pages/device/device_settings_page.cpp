@@ -78,7 +78,7 @@ struct OwnerNameRow {
   std::int32_t kind;
   DDMID name_setting;
 };
-constexpr std::array<OwnerNameRow, 4> kOwnerNameTable = {{
+constexpr std::array<OwnerNameRow, 4> OwnerNameTable = {{
     {0, DDMID::OwnerKind, 0, DDMID::AutomaticOwnerName},
     {1, DDMID::AccountOwnerKind, 0, DDMID::AutomaticOwnerName},
     {0, DDMID::OwnerKind, 7, DDMID::OwnerName},
@@ -106,7 +106,7 @@ const EditDescriptor* gOwnerNameCell = &gOwnerNameEdit;
 
 DDMID OwnerNameSetting(std::int32_t mode, std::int32_t kind, bool automatic_shown) {
   if (kind == 0 && !automatic_shown) return DDMID::NoSetting;
-  for (const OwnerNameRow& row : kOwnerNameTable)
+  for (const OwnerNameRow& row : OwnerNameTable)
     if (row.mode == mode && row.kind == kind) return row.name_setting;
   return DDMID::NoSetting;
 }

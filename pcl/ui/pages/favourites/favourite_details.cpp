@@ -171,6 +171,7 @@ constexpr SummaryRow kColour[] = {V(DDMID::ColorMode),
                                   T(5119, kMatching),
                                   kEnd};
 constexpr SummaryRow kMonoColour[] = {V(DDMID::ColorSettingsChoice),
+                                      V(DDMID::SeparateAdjustments),
                                       T(5130, kBalance1),
                                       T(5127, kBalance2),
                                       T(5128, kBalance3),
@@ -236,14 +237,14 @@ constexpr SummaryRow kFonts[] = {V(DDMID::FontSubstitution), V(DDMID::TrueTypeAs
 constexpr SummaryRow kOther[] = {V(DDMID::SkipBlankPages),
                                  V(DDMID::OtherSetting1320),
                                  V(DDMID::SecondSourceChoice),
-                                 T(5146),
-                                 T(5147),
+                                 V(DDMID::MailboxNumber),
+                                 V(DDMID::MailboxName),
                                  V(DDMID::OtherSettingsChoice),
                                  T(5177, kOtherList),
                                  T(5106, kFonts),
                                  kEnd};
 
-constexpr SummaryRow kSummaryTree[] = {T(5102, kBasic),          T(5103, kSource),
+constexpr SummaryRow SummaryTree[] = {T(5102, kBasic),          T(5103, kSource),
                                        T(kColourTitle, kColour), K(DDMID::WatermarkPageTitle, kStamps),
                                        T(5120, kOther),          kEnd};
 
@@ -442,7 +443,7 @@ bool ValueText(ModelContext* model, DDMID id, const SettingValue& value, const S
   }
 }
 
-void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bool& any_differs);
+void AddSummaryRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bool& any_differs);
 
 
 // The code's length: where the model keeps codes encoded, the decoded
@@ -457,6 +458,25 @@ std::size_t SecureCodeLength(const SettingsView& view, const SheetState* sheet) 
   const std::size_t length = plain->size();
   WipeString(*plain);
   return length;
+}
+
+// A value row's label: its own string, else the setting's display name up
+// to its first line feed. A hidden setting ("!") has none, string or not.
+bool SummaryLabel(ModelContext* model, const SummaryRow& row, std::u16string& out) {
+  if (!DisplayName(model, row.setting, true, out)) return false;
+  if (row.string_id > 0) out = LoadResourceText(static_cast<UINT>(row.string_id));
+  return true;
+}
+
+// The line most settings show: "*" when the value differs from the
+// default, the label, " : " and the value as the setting's list shows it.
+// 1 a line in `out`, 3 none.
+int BuildGenericSummaryLine(ModelContext* model, const SummaryRow& row, const SettingValue& value, bool differs,
+                            const SheetState* sheet, std::u16string& out) {
+  std::u16string label, text;
+  if (!SummaryLabel(model, row, label) || !ValueText(model, row.setting, value, sheet, text)) return 3;
+  out = std::u16string(differs ? u"*" : u"") + label + u" : " + text;
+  return 1;
 }
 
 // The line of a value row: 1 a line in `out` (with `differs`), 3 no line.
@@ -513,21 +533,20 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
     out = mark(differs) + label + u" : " + JoinPageNumbers(numbers, kInsertedSheetsChars);
     return 1;
   }
-  std::u16string label;
-  if (!DisplayName(model, id, true, label)) return 3;
-  if (row.string_id > 0) label = LoadResourceText(static_cast<UINT>(row.string_id));
   // A user-defined paper shows its name and size under the setting's whole name.
   std::u16string paper;
   if ((id == DDMID::PaperSize || id == DDMID::OutputPaper) &&
       CustomPaperText(view, sheet, static_cast<std::uint16_t>(value->Int()), paper)) {
     std::u16string whole;
-    (void)DisplayName(model, id, false, whole);
+    if (!DisplayName(model, id, false, whole)) return 3;
     out = mark(differs) + whole + u" : " + paper;
     return 1;
   }
   // The settings password never shows: as many "*" as it has characters.
   if (id == DDMID::SecureCode) {
-    out = std::u16string(differs ? u"*" : u"") + label + u" : " + std::u16string(SecureCodeLength(view, sheet), u'*');
+    std::u16string label;
+    if (!SummaryLabel(model, row, label)) return 3;
+    out = mark(differs) + label + u" : " + std::u16string(SecureCodeLength(view, sheet), u'*');
     return 1;
   }
   // While the scale switch is off the scale shows as its default.
@@ -535,10 +554,7 @@ int BuildSummaryLine(ModelContext* model, const SettingsView& view, const Summar
   std::uint32_t standard = 0;
   if (id == DDMID::Scale && view.Int(DDMID::ScaleField).value_or(1) == 0 && DefaultNumber(model, id, standard))
     std::memcpy(shown.slot, &standard, std::min<std::size_t>(sizeof shown.slot, sizeof standard));
-  std::u16string text;
-  if (!ValueText(model, id, shown, sheet, text)) return 3;
-  out = std::u16string(differs ? u"*" : u"") + label + u" : " + text;
-  return 1;
+  return BuildGenericSummaryLine(model, row, shown, differs, sheet, out);
 }
 
 
@@ -599,7 +615,7 @@ void AddPaperMarginNodes(const TreeContext& c, HTREEITEM parent, bool& any_diffe
   any_differs = any_differs || any_open;
 }
 
-void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bool& any_differs) {
+void AddSummaryRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bool& any_differs) {
   for (const SummaryRow* row = table; row && row->string_id != kNone; ++row) {
     const SummaryRow* children = ChosenChildren(c, *row);
     std::u16string text;
@@ -638,7 +654,7 @@ void AddRows(const TreeContext& c, const SummaryRow* table, HTREEITEM parent, bo
     if (!item) continue;
     if (children) {
       bool child_differs = false;
-      AddRows(c, children, item, child_differs);
+      AddSummaryRows(c, children, item, child_differs);
       if (child_differs) SendMessageW(c.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
       differs = differs || child_differs;
     }
@@ -670,7 +686,7 @@ void FillSummaryTree(HWND tree, const SheetState* sheet, const SettingsView& set
   SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   const TreeContext c{tree, sheet->model, sheet, settings, number};
   bool differs = false;
-  AddRows(c, kSummaryTree, TVI_ROOT, differs);
+  AddSummaryRows(c, SummaryTree, TVI_ROOT, differs);
   if (HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)))
     SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(first));
 }

@@ -162,9 +162,17 @@ int LoadFavourites(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settin
       return 0;
   }
 
+  return BuildFavouriteEntries(sheet, info, index, settings, priv);
+}
+
+int BuildFavouriteEntries(SheetState* sheet, FavouritesInfo* info, std::span<const std::uint16_t> index,
+                          std::uint8_t* settings, std::uint8_t* priv) {
+  if (!info) return 0;
+  info->entries.clear();
   GlobalPtr<std::uint8_t> block(static_cast<std::uint8_t*>(AllocSettingsBlock(kRecordKindSettingsBlock)));
   if (!block) return 0;
-  for (std::uint16_t number : index) {
+  const auto count = std::min(index.size(), static_cast<std::size_t>(std::max(info->max_count, 0)));
+  for (std::uint16_t number : index.first(count)) {
     if (number == 0) break;
     FavouriteEntry entry;
     entry.number = number;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ struct FavouriteEntry {
   bool user = false;
   int number = 0;
 };
+
+// An item of the organise dialog's list while the dialog is open: the
+// favourite's name, comment, kind and number, as the entries hold them.
+using FavouriteListItem = FavouriteEntry;
 
 // A favourite's icon as decoded from the model's preset list, with its
 // palette; both are destroyed with it.
@@ -60,7 +65,7 @@ struct FavouritesInfo {
   bool dropdown_open = false;
   // The organise dialog's list while it is open; the entries stay as they
   // were until its OK.
-  std::vector<FavouriteEntry> organised;
+  std::vector<FavouriteListItem> organised;
   // The icons by preset option, each decoded when first drawn and kept
   // until the record is freed; null until then.
   std::vector<std::unique_ptr<FavouriteIcon>> icons;
@@ -72,6 +77,11 @@ void FreeFavouritesInfo(SheetState* sheet);
 // Reads the preset count and the index (writing the presets first when
 // there is none) and builds the entry list. 1 done.
 [[nodiscard]] int LoadFavourites(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settings, std::uint8_t* priv);
+
+// The entry list in the index's order, up to its first 0 or M numbers; a
+// favourite that cannot be read is left out. 1 done, 0 out of memory.
+[[nodiscard]] int BuildFavouriteEntries(SheetState* sheet, FavouritesInfo* info, std::span<const std::uint16_t> index,
+                                        std::uint8_t* settings, std::uint8_t* priv);
 
 // Reads favourite `number` into `out` (a SettingsBlock), with its name and
 // comment when asked. 1 done.

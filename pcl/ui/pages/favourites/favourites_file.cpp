@@ -1,5 +1,6 @@
-// Writing a favourite to its export file and reading one back. A file comes
-// from outside: it is read and checked whole, and only then stored, so a
+// Writing a favourite to its export file and importing one. A file comes
+// from outside: it is read once and checked whole (favourite_file_reader),
+// its values held to what the model offers, and only then stored, so a
 // damaged or hostile file changes nothing.
 #include "pages/favourites/favourites_file.h"
 
@@ -11,16 +12,20 @@
 #include <vector>
 
 #include "controls/button_actions.h"
+#include "controls/conflict_notices.h"
 #include "controls/control_event.h"
 #include "controls/control_types.h"
 #include "controls/file_choice.h"
+#include "controls/margin_checks.h"
 #include "controls/open_checks.h"
 #include "controls/page_data.h"
 #include "controls/sheet_state.h"
 #include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
 #include "drivershared/handles.h"
+#include "pages/favourites/favourite_file_reader.h"
 #include "pages/favourites/favourites.h"
+#include "pages/margins/margin_page.h"
 #include "pclcommon/base/resource_ids.h"
 #include "pclcommon/devmode/devmode_compare.h"
 #include "pclcommon/model/model_context.h"
@@ -43,51 +48,6 @@ namespace {
 constexpr const WCHAR* kHeader = u"Header";
 constexpr const WCHAR* kCommentSection = u"Sel Comment";
 constexpr const WCHAR* kMarginSection = u"Paper Margin";
-constexpr std::size_t kModelNameChars = 31;
-// Section names and the margins section are read into buffers of this many
-// characters; a file that does not fit is refused, not cut.
-constexpr DWORD kListChars = 2048;
-
-// Never carried by a file: the device and form names, the flag words, the
-// sheet's hand-over of its settings, the favourite's own place and the
-// margins page's working settings.
-constexpr DDMID kNotExported[] = {DDMID::DeviceName,
-                                  DDMID::Fields,
-                                  DDMID::FlagWord1,
-                                  DDMID::FlagWord2,
-                                  DDMID::SnapshotFilePath,
-                                  DDMID::SettingsInUserStore,
-                                  DDMID::SelectedFavourite,
-                                  DDMID::MarginPaper,
-                                  DDMID::MarginLeft,
-                                  DDMID::MarginRight,
-                                  DDMID::MarginTop,
-                                  DDMID::MarginBottom};
-// Settings that name a file or folder: a file from elsewhere must not
-// point the driver at one.
-constexpr DDMID kNamesAFile[] = {DDMID::JobCopyFileName, DDMID::ExportPath,   DDMID::JobCopyFileDirectory,
-                                 DDMID::FaxDocumentPath, DDMID::TextGraphicsProfile, DDMID::ImageProfile};
-
-// What an export file holds, read and checked whole before anything is
-// stored.
-struct FavouriteFileSetting {
-  vorl::DDMID id = vorl::DDMID::None;
-  bool is_text = false;
-  std::int32_t number = 0;
-  std::u16string text;
-};
-struct FavouriteFileMargin {
-  std::u16string paper;  // the paper id in decimal
-  std::int32_t caller[4] = {};  // top, bottom, right, left
-};
-struct FavouriteFile {
-  std::u16string name;
-  std::u16string comment;
-  std::vector<FavouriteFileSetting> settings;
-  std::vector<FavouriteFileMargin> margins;
-};
-
-bool Listed(DDMID id, std::span<const DDMID> list) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
 std::u16string Decimal(std::int64_t n) {
   const std::string s = std::to_string(n);
@@ -118,7 +78,7 @@ bool WriteIniText(const WCHAR* section, const std::u16string& text, const WCHAR*
 
 bool Exportable(const vorl::SettingTypeRow& row, vorl::SettingStore store, const SettingsView& favourite) {
   if (store == vorl::SettingStore::PrinterData || row.type == vorl::SettingValueType::LogFont) return false;
-  if (Listed(row.id, kNotExported)) return false;
+  if (IsNeverExported(row.id)) return false;
   if (IsCustomNameLinkedId(row.id) && favourite.Text(DDMID::WatermarkName).value_or(u"").empty()) return false;
   return true;
 }
@@ -151,7 +111,7 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
       !WriteIniText(kCommentSection, comment, path))
     return 0;
 
-  for (const vorl::SettingRangeEntry& entry : vorl::SettingDirectory()) {
+  for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
     if (!entry.rows) break;
     for (const vorl::SettingTypeRow* row = entry.rows; vorl::to_u16(row->id) != 0; ++row) {
       if (vorl::to_u16(row->id) < entry.first || vorl::to_u16(row->id) > entry.last) continue;
@@ -186,230 +146,6 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
   return 1;
 }
 
-// ---------------------------------------------------------------- reading
-
-
-// A key's value; false when it is missing or longer than `max_chars`.
-bool ReadKey(const WCHAR* section, const WCHAR* key, const WCHAR* path, std::size_t max_chars, std::u16string& out) {
-  std::vector<WCHAR> buffer(max_chars + 2, 0);
-  SetLastError(0);
-  const DWORD n = GetPrivateProfileStringW(section, key, u"\x1", buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           path);
-  if (n == 1 && buffer[0] == u'\x1') return false;
-  if (n > max_chars) return false;
-  out.assign(buffer.data(), n);
-  return true;
-}
-
-bool ReadNumber(const WCHAR* section, const WCHAR* key, const WCHAR* path, std::int32_t& out) {
-  std::u16string text;
-  if (!ReadKey(section, key, path, 63, text)) return false;
-  std::string ansi;
-  return WideToAnsiAlloc(text, ansi) && ParseInt32Text(ansi.c_str(), out);
-}
-
-// A multi-line text of at most `max_bytes` ANSI bytes.
-bool ReadIniText(const WCHAR* section, const WCHAR* path, std::size_t max_bytes, std::u16string& out) {
-  std::int32_t size = 0, lines = 0;
-  if (!ReadNumber(section, u"Size", path, size) || !ReadNumber(section, u"Num", path, lines)) return false;
-  // Size counts the text and its terminator; each line but the last adds
-  // its CR LF, so a text of Size - 1 bytes has at most Size / 2 + 1 lines.
-  if (size <= 0 || static_cast<std::size_t>(size) > max_bytes + 1 || lines <= 0 || lines > size / 2 + 1) return false;
-  out.clear();
-  for (std::int32_t i = 1; i <= lines; ++i) {
-    std::u16string line;
-    if (!ReadKey(section, (u"String" + Decimal(i)).c_str(), path, static_cast<std::size_t>(size), line)) return false;
-    if (i > 1) out += u"\r\n";
-    out += line;
-    if (GetAnsiByteLength(out) + 1u > static_cast<std::size_t>(size)) return false;
-  }
-  return true;
-}
-
-// The list of NUL-ended entries a profile call gave; false when it filled
-// the buffer (the file has more than it can take).
-bool SplitList(const std::vector<WCHAR>& buffer, DWORD n, std::vector<std::u16string>& out) {
-  if (n + 2 >= buffer.size()) return false;
-  for (std::size_t i = 0; i < n;) {
-    const std::u16string item(buffer.data() + i);
-    if (item.empty()) break;
-    out.push_back(item);
-    i += item.size() + 1;
-  }
-  return true;
-}
-
-// A decimal number without sign of at most `digits` digits.
-bool ParseDigits(std::u16string_view text, std::size_t digits, std::int32_t& out) {
-  if (text.empty() || text.size() > digits) return false;
-  out = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    out = out * 10 + (c - u'0');
-  }
-  return true;
-}
-
-// The number after `letter` up to the next comma.
-bool ParseMarginField(std::u16string_view value, char16_t letter, std::int32_t& out) {
-  const std::size_t at = value.find(letter);
-  if (at == std::u16string_view::npos) return false;
-  std::u16string_view digits = value.substr(at + 1);
-  digits = digits.substr(0, digits.find(u','));
-  std::int32_t n = 0;
-  if (!ParseDigits(digits, 5, n)) return false;
-  out = n;
-  return true;
-}
-
-// Whether a number fits the setting's stored width and, for a flag, is 0
-// or 1.
-bool NumberFits(DDMID id, vorl::SettingValueType type, std::int32_t value) {
-  std::uint32_t mask = 0;
-  if (vorl::GetFlagMask(vorl::to_u16(id), mask)) return value == 0 || value == 1;
-  switch (type) {
-    case vorl::SettingValueType::Byte:
-      return value >= 0 && value <= 0xFF;
-    case vorl::SettingValueType::Short:
-      return value >= -0x8000 && value <= 0x7FFF;
-    case vorl::SettingValueType::UShort:
-      return value >= 0 && value <= 0xFFFF;
-    case vorl::SettingValueType::Int32:
-    case vorl::SettingValueType::Long:
-    case vorl::SettingValueType::ULong:
-    case vorl::SettingValueType::FontLong:
-      return true;
-    case vorl::SettingValueType::None:
-    case vorl::SettingValueType::Text:
-    case vorl::SettingValueType::LogFont:
-      return false;
-  }
-  return false;
-}
-
-bool Refuse(std::string& why, std::string reason) {
-  why = std::move(reason);
-  return false;
-}
-
-
-// Reads and checks a whole export file against the importing printer's
-// settings: its model, header, names, every setting it carries (only
-// settings a user may set; never one that names a file or the sheet's own
-// hand-over) and its margins. Empty `why` on success; else the reason.
-bool ReadFavouriteFile(const WCHAR* path, std::uint8_t* current, std::uint8_t* priv, FavouriteFile& out,
-                       std::string& why) {
-  out = FavouriteFile{};
-  why.clear();
-  if (!path || !current) return Refuse(why, "no file");
-  const SettingsView view = SettingsView::OfBlock(current, priv);
-  std::u16string model_name, name, text;
-  std::int32_t drv = 0, ddm = 0;
-  const auto own_model = view.Text(DDMID::ModelName);
-  if (!own_model) return Refuse(why, "the printer's model name cannot be read");
-  if (!ReadKey(kHeader, u"Model Name", path, kModelNameChars, model_name) || model_name != *own_model)
-    return Refuse(why, "another printer model");
-  if (!ReadNumber(kHeader, u"DRVVersion", path, drv) || !ReadNumber(kHeader, u"DDMVersion", path, ddm) ||
-      ddm < 0 || ddm > 0xFFFF || drv < 0 || drv > 0xFFFF)
-    return Refuse(why, "versions missing or out of range");
-  // The name and comment take the rule of the ones a user types.
-  if (!ReadKey(kHeader, u"Sel Name", path, kFavouriteNameBytes, name) || !IsFavouriteName(name))
-    return Refuse(why, "name missing, too long or of characters a name cannot hold");
-  if (!ReadIniText(kCommentSection, path, kFavouriteCommentBytes, out.comment))
-    return Refuse(why, "comment missing, too long or cut short");
-  out.name = name;
-
-  std::vector<WCHAR> buffer(kListChars, 0);
-  const DWORD n = GetPrivateProfileSectionNamesW(buffer.data(), kListChars, path);
-  std::vector<std::u16string> sections;
-  if (!SplitList(buffer, n, sections)) return Refuse(why, "too many sections");
-  bool margins = false;
-  for (const std::u16string& section : sections) {
-    if (section == kHeader || section == kCommentSection) continue;
-    // Sections after the margins are not read.
-    if (section == kMarginSection) {
-      margins = true;
-      break;
-    }
-    std::int32_t old_id = 0;
-    DDMID id = DDMID::None;
-    if (!ParseDigits(section, 5, old_id) || old_id > 0xFFFF ||
-        !MapOldSettingId(static_cast<std::uint16_t>(old_id), &id, static_cast<std::uint16_t>(ddm)))
-      return Refuse(why, "unknown section");
-    vorl::DmaStatus status{};
-    const vorl::SettingRangeEntry* entry = nullptr;
-    const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status, &entry);
-    if (!row || !entry || status != vorl::DmaStatus::Ok || entry->store == vorl::SettingStore::PrinterData ||
-        row->type == vorl::SettingValueType::LogFont || Listed(id, kNotExported) || Listed(id, kNamesAFile))
-      return Refuse(why, "a setting that cannot be imported");
-    FavouriteFileSetting setting;
-    setting.id = id;
-    if (row->type == vorl::SettingValueType::Text) {
-      setting.is_text = true;
-      const std::size_t chars = row->max_size / 2;
-      if (chars == 0 || !ReadIniText(section.c_str(), path, chars - 1, setting.text) ||
-          setting.text.size() + 1 > chars)
-        return Refuse(why, "a text that is cut short or too long");
-    } else if (!ReadNumber(section.c_str(), u"Data", path, setting.number) ||
-               !NumberFits(id, row->type, setting.number)) {
-      return Refuse(why, "a value missing or out of range");
-    }
-    out.settings.push_back(std::move(setting));
-  }
-  if (!margins) return true;
-
-  std::fill(buffer.begin(), buffer.end(), 0);
-  const DWORD m = GetPrivateProfileSectionW(kMarginSection, buffer.data(), kListChars, path);
-  std::vector<std::u16string> lines;
-  if (!SplitList(buffer, m, lines)) return Refuse(why, "too many margin lines");
-  for (const std::u16string& line : lines) {
-    const std::size_t equals = line.find(u'=');
-    std::int32_t paper = 0;
-    FavouriteFileMargin margin;
-    if (equals == std::u16string::npos || !ParseDigits(std::u16string_view(line).substr(0, equals), 5, paper))
-      return Refuse(why, "a margin line without its paper");
-    const std::u16string_view value = std::u16string_view(line).substr(equals + 1);
-    std::int32_t l = 0, r = 0, t = 0, b = 0;
-    if (!ParseMarginField(value, u'L', l) || !ParseMarginField(value, u'R', r) || !ParseMarginField(value, u'T', t) ||
-        !ParseMarginField(value, u'B', b))
-      return Refuse(why, "a margin line that cannot be read");
-    margin.paper = Decimal(paper);
-    margin.caller[0] = t;
-    margin.caller[1] = b;
-    margin.caller[2] = r;
-    margin.caller[3] = l;
-    out.margins.push_back(margin);
-  }
-  return true;
-}
-
-// Stores a checked file as favourite `number`: favourite 1's settings (in
-// `baseline`) with the file's values on top, the device name of `current`,
-// then its margins. The block stored is left in `out` (a SettingsBlock). 1
-// done.
-int StoreImportedFavourite(HANDLE printer, const FavouriteFile& file, std::uint8_t* baseline, std::uint8_t* current,
-                           std::uint8_t* priv, int number, std::uint8_t* out) {
-  if (!baseline || !current || !out) return 0;
-  CopySettingsBlock(out, baseline, kRecordKindSettingsBlock);
-  const SettingsView n = SettingsView::OfBlock(out, priv);
-  if (n.CopyFrom(SettingsView::OfBlock(current, priv), DDMID::DeviceName) != SettingStatus::Ok) return 0;
-  for (const FavouriteFileSetting& s : file.settings) {
-    const SettingStatus status = s.is_text ? n.SetText(s.id, s.text) : n.SetNumber(s.id, s.number);
-    if (status != SettingStatus::Ok) return 0;
-  }
-  // The block stays in this driver's layout: its own version settings are
-  // kept, whatever layout the file's ids came from.
-  (void)DeleteFavoritePaperMargins(printer, number);
-  const DWORD user = 1;
-  if (!WriteFavorite(printer, number, out, file.name.c_str(), file.comment.c_str(), &user)) return 0;
-  if (file.margins.empty()) return 1;
-  const auto orientation = n.Int(DDMID::Orientation);
-  if (!orientation) return 0;
-  for (const FavouriteFileMargin& m : file.margins)
-    if (!WriteFavoritePaperMargin(printer, number, *orientation, m.paper.c_str(), m.caller)) return 0;
-  return WriteFavoritePaperMarginCount(printer, number, static_cast<DWORD>(file.margins.size()));
-}
-
 // ---------------------------------------------------------------- the organise dialog's buttons
 
 
@@ -430,6 +166,76 @@ void ShowMessage(HWND page, UINT type, const std::u16string& text) {
                                text.c_str());
 }
 
+// A favourite read from a file and stored.
+struct ImportedFavourite {
+  std::u16string name;
+  std::u16string comment;
+  int number = 0;
+  // The settings whose values the model does not offer, put back to their
+  // defaults.
+  std::vector<std::uint16_t> repaired;
+};
+
+// The favourite of the file at `path`, stored as a new user favourite under
+// the smallest number no item of the organise dialog's list uses: favourite
+// 1's settings with the file's values on top and this printer's name; each
+// number the file sets held to what a user may choose in the sheet (one the
+// model does not offer takes its default); its margins only when each is
+// one the margins page would take. 1 with its settings in `settings` (a
+// SettingsBlock); 0 when the file is refused or cannot be stored, and
+// nothing of it is listed.
+int ImportFavouriteFile(const ControlEvent* event, const WCHAR* path, std::uint8_t* settings,
+                        ImportedFavourite& out) {
+  SheetState* sheet = GetSheetState(EventGetPage(event));
+  FavouritesInfo* info = GetStateFavouritesInfo(sheet);
+  std::uint8_t* current = nullptr;
+  std::uint8_t* priv = nullptr;
+  if (!sheet || !info || !settings || !EventGetSettings(event, &current, &priv) || !current) return 0;
+  out = ImportedFavourite{};
+  out.number = FreeFavouriteNumber(info);
+  std::vector<std::uint8_t> bytes, baseline;
+  FavouriteFile file;
+  std::string why;
+  if (out.number == 0 || !ReadFavouriteFileBytes(path, bytes) ||
+      !ReadFavouriteFile(bytes, SettingsView::OfBlock(current, priv), file, why) ||
+      !ReadBaseline(sheet, current, priv, baseline))
+    return 0;
+
+  CopySettingsBlock(settings, baseline.data(), kRecordKindSettingsBlock);
+  const SettingsContext context{sheet->model, SettingsView::OfBlock(settings, priv)};
+  const SettingsView& n = context.settings;
+  if (n.CopyFrom(SettingsView::OfBlock(current, priv), DDMID::DeviceName) != SettingStatus::Ok) return 0;
+  std::vector<DDMID> numbers;
+  for (const FavouriteFileSetting& s : file.settings) {
+    const SettingStatus status = s.is_text ? n.SetText(s.id, s.text) : n.SetNumber(s.id, s.number);
+    if (status != SettingStatus::Ok) return 0;
+    if (!s.is_text) numbers.push_back(s.id);
+  }
+  if (RepairUnofferedValues(sheet->printer, context, numbers, out.repaired) != 0) return 0;
+  // The margins are read for the favourite's orientation, as the margins
+  // page shows them.
+  for (const FavouriteFileMargin& m : file.margins) {
+    const std::array<std::int32_t, 4> page_order{m.caller[3], m.caller[0], m.caller[2], m.caller[1]};
+    if (CheckMarginsAsTyped(sheet->printer, context, m.paper_id, page_order) != kMarginsFit) return 0;
+  }
+  const auto orientation = n.Int(DDMID::Orientation);
+  if (!orientation) return 0;
+
+  // The block stays in this driver's layout: its own version settings are
+  // kept, whatever layout the file's ids came from.
+  (void)DeleteFavoritePaperMargins(sheet->printer, out.number);
+  const DWORD user = 1;
+  if (!WriteFavorite(sheet->printer, out.number, settings, file.name.c_str(), file.comment.c_str(), &user)) return 0;
+  for (const FavouriteFileMargin& m : file.margins)
+    if (!WriteFavoritePaperMargin(sheet->printer, out.number, *orientation, m.paper.c_str(), m.caller)) return 0;
+  if (!file.margins.empty() &&
+      !WriteFavoritePaperMarginCount(sheet->printer, out.number, static_cast<DWORD>(file.margins.size())))
+    return 0;
+  out.name = std::move(file.name);
+  out.comment = std::move(file.comment);
+  return 1;
+}
+
 // The open dialog's check: the chosen file imported as a new favourite, or
 // the dialog shown again after saying why not.
 int ImportFavouriteCallback(ControlEvent* event, const WCHAR* path, std::uint16_t, std::uint16_t) {
@@ -440,31 +246,30 @@ int ImportFavouriteCallback(ControlEvent* event, const WCHAR* path, std::uint16_
   std::uint8_t* priv = nullptr;
   EventGetSettings(event, &current, &priv);
   if (!sheet || !info || !current) return 0;
-  FavouriteFile file;
-  std::string why;
-  std::vector<std::uint8_t> baseline;
   std::vector<std::uint8_t> imported(kSettingsBlockBytes, 0);
-  const int number = FreeFavouriteNumber(info);
-  const bool read = number != 0 && ReadFavouriteFile(path, current, priv, file, why) &&
-                    ReadBaseline(sheet, current, priv, baseline);
-  if (!read || !StoreImportedFavourite(sheet->printer, file, baseline.data(), current, priv, number, imported.data())) {
+  ImportedFavourite favourite;
+  if (!ImportFavouriteFile(event, path, imported.data(), favourite)) {
     ShowMessage(page, MB_ICONWARNING | MB_OK,
                 FormatGivenTexts(vorlres::id(StringId::kFavouriteImportFailed), {std::u16string(path)}));
     return 0;
   }
   OpenNotices notices;
   if (!CheckSettingsOnOpen(sheet->printer, sheet->model, imported.data(), priv, false, kOpenCheckRules, true,
-                           vorlres::id(StringId::kAppliedChanges), page, sheet->kind, notices))
+                           vorlres::id(StringId::kAppliedChanges), page, sheet->kind, notices, favourite.repaired))
     return 0;
-  const std::u16string message = notices[0].empty() ? notices[1] : notices[0];
+  std::u16string message = notices[0].empty() ? notices[1] : notices[0];
+  // The values put back are told even where the rules could not be asked.
+  if (message.empty() && !favourite.repaired.empty())
+    message = BuildDependentChangeText(SettingsContext{sheet->model, SettingsView::OfBlock(imported.data(), priv)},
+                                       favourite.repaired, static_cast<int>(vorlres::id(StringId::kAppliedChanges)));
   if (!message.empty()) {
     const std::u16string what = LoadResourceText(vorlres::id(StringId::kFavouritesLabel));
     ShowMessage(page, MB_ICONWARNING | MB_OK,
-                FormatGivenTexts(vorlres::id(StringId::kImportedFavouriteRepaired), {what, file.name, message}));
-    if (!WriteFavorite(sheet->printer, number, imported.data(), nullptr, nullptr, nullptr)) return 0;
+                FormatGivenTexts(vorlres::id(StringId::kImportedFavouriteRepaired), {what, favourite.name, message}));
+    if (!WriteFavorite(sheet->printer, favourite.number, imported.data(), nullptr, nullptr, nullptr)) return 0;
   }
-  info->organised.push_back(FavouriteEntry{file.name, file.comment, true, number});
-  SendDlgItemMessageW(page, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(file.name.c_str()));
+  info->organised.push_back(FavouriteListItem{favourite.name, favourite.comment, true, favourite.number});
+  SendDlgItemMessageW(page, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(favourite.name.c_str()));
   return 1;
 }
 

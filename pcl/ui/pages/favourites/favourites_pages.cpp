@@ -514,20 +514,30 @@ INT_PTR FavouriteListHook(ControlEvent* event, UINT message, WPARAM wParam, LPAR
   return 0;
 }
 
-INT_PTR MoveFavouriteHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM, const ControlItem*,
-                          const void*) {
+// Moves the selected item one place by `step`, presets as user favourites;
+// the focus goes to the button that can still move it.
+void MoveSelectedFavourite(ControlEvent* event, int step) {
   FavouritesInfo* info = Info(event);
-  if (message != WM_COMMAND || !info) return 0;
+  if (!info) return;
   HWND page = EventGetPage(event);
   const int s = SelectedItem(page);
-  const int to = s + (LOWORD(wParam) == kMoveUp ? -1 : 1);
+  const int to = s + step;
   const auto n = static_cast<int>(info->organised.size());
-  if (s < 0 || to < 0 || to >= n) return 0;
+  if (s < 0 || to < 0 || to >= n) return;
   std::swap(info->organised[static_cast<std::size_t>(s)], info->organised[static_cast<std::size_t>(to)]);
   FillList(page, info, to);
   UpdateFavouriteButtons(page, info);
   if (to == 0) SetFocus(GetDlgItem(page, kMoveDown));
   if (to == n - 1) SetFocus(GetDlgItem(page, kMoveUp));
+}
+
+INT_PTR MoveFavouriteUpHook(ControlEvent* event, UINT message, WPARAM, LPARAM, const ControlItem*, const void*) {
+  if (message == WM_COMMAND) MoveSelectedFavourite(event, -1);
+  return 0;
+}
+
+INT_PTR MoveFavouriteDownHook(ControlEvent* event, UINT message, WPARAM, LPARAM, const ControlItem*, const void*) {
+  if (message == WM_COMMAND) MoveSelectedFavourite(event, 1);
   return 0;
 }
 
@@ -637,17 +647,25 @@ INT_PTR OrganiseOkHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
   return PushButtonControlProc(event, message, wParam, lParam, item, extra);
 }
 
+// Cancel keeps nothing of the organised list.
+INT_PTR OrganiseCancelHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                           const void* extra) {
+  if (message == WM_COMMAND)
+    if (FavouritesInfo* info = Info(event)) info->organised.clear();
+  return PushButtonControlProc(event, message, wParam, lParam, item, extra);
+}
+
 constexpr std::array<ControlItem, 10> kOrganiseItems = {{
     {kList, 0, nullptr, kTypeHookOnly, &FavouriteListHook, nullptr, kNone, kNone, nullptr},
-    {kMoveUp, 0, nullptr, kTypeHookOnly, &MoveFavouriteHook, nullptr, kNone, kNone, nullptr},
-    {kMoveDown, 0, nullptr, kTypeHookOnly, &MoveFavouriteHook, nullptr, kNone, kNone, nullptr},
+    {kMoveUp, 0, nullptr, kTypeHookOnly, &MoveFavouriteUpHook, nullptr, kNone, kNone, nullptr},
+    {kMoveDown, 0, nullptr, kTypeHookOnly, &MoveFavouriteDownHook, nullptr, kNone, kNone, nullptr},
     {kDelete, 0, nullptr, kTypeHookOnly, &DeleteFavouriteHook, nullptr, kNone, kNone, nullptr},
     {kRename, 0, nullptr, kTypeHookOnly, &FavouriteRenameHook, nullptr, kNone, kNone, nullptr},
     {kComment, 0, nullptr, kTypeHookOnly, &FavouriteCommentHook, nullptr, kNone, kNone, nullptr},
     {kImport, 0, nullptr, kTypePushButton, &ImportFavouriteHook, &kImportFavouriteAction, kNone, kNone, nullptr},
     {kExport, 0, nullptr, kTypePushButton, &ExportFavouriteHook, &kExportFavouriteAction, kNone, kNone, nullptr},
     {kOkButton, 0, nullptr, kTypePushButton, &OrganiseOkHook, &kOkAction, kNone, kNone, nullptr},
-    {kCancelButton, 0, nullptr, kTypePushButton, nullptr, &kCancelAction, kNone, kNone, nullptr},
+    {kCancelButton, 0, nullptr, kTypePushButton, &OrganiseCancelHook, &kCancelAction, kNone, kNone, nullptr},
 }};
 static_assert(kOrganiseItems.size() == 10);
 

@@ -50,7 +50,10 @@ constexpr std::uint8_t kEveryCheckPoint = kCheckAtKillActive | kCheckAtKillFocus
 constexpr std::uint8_t kCheckAtLeaving = kCheckAtKillActive | kCheckAtSubDialogOk | kCheckAtReset;
 // Texts typed whole: blanks alone refused, an empty text accepted. The codes
 // take digits only and are committed when the box is left, not at every
-// key: a code has no unit to follow.
+// key: the flag of a value that follows the display unit (0x400), which
+// the code boxes' descriptors of the model carry, has no unit to follow in
+// a code and would commit and check each keystroke, answering the length
+// message while the user is still typing.
 constexpr std::uint16_t kTextEntry = kEditLive | kEditDropZero | kEditLenient;
 constexpr std::uint16_t kCodeEntry = kEditLive | kEditLenient;
 constexpr EditDescriptor kLongIdentifier{kTextEntry, 24, &kLongNameCharacters, nullptr, kEveryCheckPoint};
@@ -262,8 +265,9 @@ INT_PTR LongCodeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARA
     if (!text.empty() && static_cast<std::int32_t>(text.size()) < descriptor->max_length &&
         !(record && record->message_up)) {
       if (record) record->message_up = 1;
+      const WCHAR* name = GetListData(GetCurrentOptionList(page, item));
       Warn(page, Format(vorlres::id(StringId::kMaximumLengthMessage),
-                        {static_cast<ULONG_PTR>(descriptor->max_length)}));
+                        {reinterpret_cast<ULONG_PTR>(name ? name : u""), static_cast<ULONG_PTR>(descriptor->max_length)}));
       if (record) record->message_up = 0;
       SetFocus(GetDlgItem(page, item->control_id));
       return 0;

@@ -16,6 +16,7 @@
 #include "controls/page_rows.h"
 #include "controls/button_actions.h"
 #include "controls/margin_checks.h"
+#include "controls/open_checks.h"
 #include "core/handover/settings_handover.h"
 #include "core/utilities/ui_text.h"
 #include "pages/shared/page_hooks.h"
@@ -298,7 +299,7 @@ INT_PTR MarginSpinHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM 
   if (record) record->stepping = 1;
   std::int32_t value = 0;
   INT_PTR result = 0;
-  const int computed = ComputeSpinValue(event->page, event, wParam, item, false, true, &value);
+  const int computed = ComputeSpinValue(event->page, event, wParam, item, false, &value);
   if (computed == kSpinNewValue) {
     const int fits = CheckMarginEntry(event, entry->margins.data(), entry->paper, edge, value, kMarginEdited);
     if (fits == kMarginsFit) {
@@ -466,6 +467,21 @@ int MarginEdge(DDMID id) {
   for (int edge = 0; edge < 4; ++edge)
     if (kEdgeSettings[edge] == id) return edge;
   return -1;
+}
+
+int CheckMarginsAsTyped(HANDLE printer, const SettingsContext& context, std::uint16_t paper,
+                        const std::array<std::int32_t, 4>& margins) {
+  std::int32_t low = 0, high = 0;
+  if (!GetSettingValueRange(printer, context, kLeft, low, high)) return kMarginCheckFailed;
+  for (const std::int32_t margin : margins)
+    if (margin < low || margin > high) return kMarginsDoNotFit;
+  // Each axis: positions 0 and 1 name both.
+  for (int position = 0; position < 2; ++position) {
+    const int fits =
+        CheckMarginValue(printer, context, paper, position, margins.data(), nullptr, nullptr, 0, kMarginEdited);
+    if (fits != kMarginsFit) return fits;
+  }
+  return kMarginsFit;
 }
 
 INT_PTR CALLBACK MarginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controls/engine_records.h"
+#include "pclcommon/constraints/constraint_resolver.h"
 
 namespace vorlui {
 
@@ -44,6 +45,14 @@ int MarginEdge(vorl::DDMID id);
 // sheet of a known host does; one the host cannot be told of (the printers
 // folder's defaults) keeps them in printer data.
 [[nodiscard]] bool MarginsGoToUserStore(const ControlEvent* event, const SheetState* sheet);
+
+// Four margins from elsewhere (page order) held to what the page takes from
+// a user: each within the range of the left margin's list, and together
+// leaving room on the paper, which the model must know. kMarginsFit,
+// kMarginsDoNotFit, or kMarginCheckFailed when the range or the paper's
+// size cannot be had.
+[[nodiscard]] int CheckMarginsAsTyped(HANDLE printer, const SettingsContext& context, std::uint16_t paper,
+                                      const std::array<std::int32_t, 4>& margins);
 
 INT_PTR CALLBACK MarginPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 

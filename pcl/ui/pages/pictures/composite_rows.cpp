@@ -206,16 +206,16 @@ constexpr auto kPath7 = Build<16>([](std::int32_t i) {
 
 using Index = std::optional<std::int32_t>;
 
-Index StepOrientation(Index i, const FinishingPictureState& s) {
+Index IndexStepOrientation(Index i, const FinishingPictureState& s) {
   if (!i || (s.orientation != 1 && s.orientation != 2)) return std::nullopt;
   return 2 * *i + (s.orientation == 2);
 }
-Index StepSide(Index i, const FinishingPictureState& s) {
+Index IndexStepSide(Index i, const FinishingPictureState& s) {
   if (!i || s.side < 0 || s.side > 2) return std::nullopt;
   const bool turned = (s.side == 1 && s.orientation == 2) || (s.side == 2 && s.orientation == 1);
   return 2 * *i + turned;
 }
-Index StepPagesPerSheet(Index i, const FinishingPictureState& s) {
+Index IndexStepPagesPerSheet(Index i, const FinishingPictureState& s) {
   if (!i) return std::nullopt;
   if (s.pages_per_sheet == 1) return i;
   if (s.pages_per_sheet == 2) {
@@ -225,7 +225,7 @@ Index StepPagesPerSheet(Index i, const FinishingPictureState& s) {
   if (s.arrangement < 3 || s.arrangement > 6) return std::nullopt;
   return 4 * *i + (s.arrangement - 3);
 }
-Index StepBinding(Index i, const FinishingPictureState& s) {
+Index IndexStepBinding(Index i, const FinishingPictureState& s) {
   if (!i) return std::nullopt;
   const bool plain = s.pages_per_sheet == 1 || s.side == 0;
   std::int32_t d = 0;
@@ -247,7 +247,7 @@ Index StepBinding(Index i, const FinishingPictureState& s) {
   }
   return 2 * *i + d;
 }
-Index StepDuplex(Index i, const FinishingPictureState& s) {
+Index IndexStepDuplex(Index i, const FinishingPictureState& s) {
   if (!i) return std::nullopt;
   const std::int32_t direction = PageDirection(s);
   const bool first = (s.duplex == 2 && direction == 1) || (s.duplex == 3 && direction == 2);
@@ -260,7 +260,7 @@ Index StepTwoValues(Index i, std::int32_t value) {
   if (!i || (value != 0 && value != 1)) return std::nullopt;
   return 2 * *i + value;
 }
-Index StepGrid(Index i, const FinishingPictureState& s) {
+Index IndexStepGrid(Index i, const FinishingPictureState& s) {
   if (!i) return std::nullopt;
   switch (s.grid) {
     case 0x202:
@@ -301,17 +301,17 @@ std::optional<std::int32_t> NupSlot(std::int32_t pages) {
 void SelectNupLayer(Selection& out, const FinishingPictureState& s) {
   switch (s.pages_per_sheet) {
     case 1:
-      return out.Add(kNup1, StepBinding(StepOrientation(0, s), s));
+      return out.Add(kNup1, IndexStepBinding(IndexStepOrientation(0, s), s));
     case 2:
-      return out.Add(kNup2, StepBinding(StepSide(StepPagesPerSheet(StepOrientation(0, s), s), s), s));
+      return out.Add(kNup2, IndexStepBinding(IndexStepSide(IndexStepPagesPerSheet(IndexStepOrientation(0, s), s), s), s));
     case 4:
     case 8:
     case 16: {
       const std::int32_t start = s.pages_per_sheet == 4 ? 0 : s.pages_per_sheet == 8 ? 1 : 2;
-      return out.Add(kNup4, StepBinding(StepSide(StepPagesPerSheet(StepOrientation(start, s), s), s), s));
+      return out.Add(kNup4, IndexStepBinding(IndexStepSide(IndexStepPagesPerSheet(IndexStepOrientation(start, s), s), s), s));
     }
     case 32:
-      return out.Add(kNup32, StepBinding(StepSide(StepOrientation(0, s), s), s));
+      return out.Add(kNup32, IndexStepBinding(IndexStepSide(IndexStepOrientation(0, s), s), s));
     default:
       return out.Fail();
   }
@@ -319,15 +319,15 @@ void SelectNupLayer(Selection& out, const FinishingPictureState& s) {
 
 void SelectNupFrameLayer(Selection& out, const FinishingPictureState& s) {
   if (s.colour_mode == kMonochrome) return;
-  if (s.pages_per_sheet == 1) return out.Add(kFrame1, StepBinding(StepOrientation(0, s), s));
+  if (s.pages_per_sheet == 1) return out.Add(kFrame1, IndexStepBinding(IndexStepOrientation(0, s), s));
   const auto slot = NupSlot(s.pages_per_sheet);
   if (!slot) return out.Fail();
-  out.Add(kFrame2, StepBinding(StepSide(StepOrientation(*slot, s), s), s));
+  out.Add(kFrame2, IndexStepBinding(IndexStepSide(IndexStepOrientation(*slot, s), s), s));
 }
 
 void SelectNup32Layer(Selection& out, const FinishingPictureState& s) {
   if (s.pages_per_sheet != 32) return;
-  out.Add(kNup32Order, StepBinding(StepSide(StepPagesPerSheet(StepOrientation(0, s), s), s), s));
+  out.Add(kNup32Order, IndexStepBinding(IndexStepSide(IndexStepPagesPerSheet(IndexStepOrientation(0, s), s), s), s));
 }
 
 // The duplex index of the duplex and duplex-frame tables, and whether the
@@ -342,9 +342,9 @@ Index DuplexIndex(const FinishingPictureState& s) {
     if (!slot) return std::nullopt;
     i = flag * 5 + *slot;
   }
-  i = StepDuplex(StepOrientation(i, s), s);
-  if (s.pages_per_sheet != 1) i = StepSide(i, s);
-  return StepBinding(i, s);
+  i = IndexStepDuplex(IndexStepOrientation(i, s), s);
+  if (s.pages_per_sheet != 1) i = IndexStepSide(i, s);
+  return IndexStepBinding(i, s);
 }
 
 void SelectDuplexLayer(Selection& out, const FinishingPictureState& s) {
@@ -368,7 +368,7 @@ void SelectDuplexEdgeLayer(Selection& out, const FinishingPictureState& s) {
   if (s.duplex != 2 && s.duplex != 3) return out.Fail();
   const std::int32_t flag = s.duplex == 3;
   const std::int32_t start = PageDirection(s) == 2 ? (flag ? 3 : 1) : 2 * flag;
-  out.Add(kDuplexEdge, StepDuplex(start, s));
+  out.Add(kDuplexEdge, IndexStepDuplex(start, s));
 }
 
 void SelectStapleLayer(Selection& out, const FinishingPictureState& s) {
@@ -436,22 +436,27 @@ int RunLayout0Selectors(std::vector<LayerRow>& rows, const FinishingPictureState
   return out.status();
 }
 
+// The poster, and its cut lines when they are printed.
+void SelectPosterLayer(Selection& out, const FinishingPictureState& s) {
+  out.Add(kPoster, IndexStepBinding(IndexStepGrid(IndexStepOrientation(s.colour_mode != kMonochrome, s), s), s));
+  if (s.poster_overlay) out.Add(kPosterCuts, IndexStepGrid(IndexStepOrientation(0, s), s));
+}
+
 int RunLayout1Selectors(std::vector<LayerRow>& rows, const FinishingPictureState& s) {
   Selection out(rows);
-  out.Add(kPoster, StepBinding(StepGrid(StepOrientation(s.colour_mode != kMonochrome, s), s), s));
-  if (s.poster_overlay) out.Add(kPosterCuts, StepGrid(StepOrientation(0, s), s));
+  SelectPosterLayer(out, s);
   return out.status();
 }
 
 int RunLayout2Selectors(std::vector<LayerRow>& rows, const FinishingPictureState& s) {
   Selection out(rows);
-  const Index i = StepTwoValues(StepOrientation(0, s), s.booklet_binding);
+  const Index i = StepTwoValues(IndexStepOrientation(0, s), s.booklet_binding);
   const auto plus = [&](std::int32_t n) { return i ? Index(*i + n) : std::nullopt; };
   if (s.booklet) out.Add(kBooklet, i);
   if (s.booklet && s.booklet_subsets) out.Add(kBookletSubsets, i);
   out.Add(kBooklet, plus(8));
-  out.Add(kBookletPages, StepBinding(i, s));
-  if (s.colour_mode != kMonochrome) out.Add(kBookletFrame, StepBinding(i, s));
+  out.Add(kBookletPages, IndexStepBinding(i, s));
+  if (s.colour_mode != kMonochrome) out.Add(kBookletFrame, IndexStepBinding(i, s));
   if (s.booklet_subsets) out.Add(kBooklet, plus(28));
   return out.status();
 }
@@ -459,7 +464,7 @@ int RunLayout2Selectors(std::vector<LayerRow>& rows, const FinishingPictureState
 int RunCommonSelectors(std::vector<LayerRow>& rows, const FinishingPictureState& s, bool model_kind2) {
   Selection out(rows);
   {
-    const Index i = StepOrientation(0, s);
+    const Index i = IndexStepOrientation(0, s);
     if (s.binding < 0 || s.binding > 3)
       out.Fail();
     else
@@ -477,7 +482,7 @@ int RunCommonSelectors(std::vector<LayerRow>& rows, const FinishingPictureState&
     const std::int32_t d = 2 * (s.annotation != 0) + (s.watermark_text ? 1 : 0);
     out.Add(kOverlayMarks, 2 * d + (s.reset_per_page == 1));
   }
-  if (s.finishing_overlay || s.staple == 9 || s.staple == 10 || s.punch == 5) out.Add(kOverlay, StepOrientation(0, s));
+  if (s.finishing_overlay || s.staple == 9 || s.staple == 10 || s.punch == 5) out.Add(kOverlay, IndexStepOrientation(0, s));
   if (!model_kind2 && s.choice_selector != 0) {
     if (s.choice_selector < 1 || s.choice_selector > 4 || (s.choice_a != 0 && s.choice_a != 1))
       out.Fail();

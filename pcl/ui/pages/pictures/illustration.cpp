@@ -51,9 +51,10 @@ constexpr const BindingIcons* kBindingByEdge[] = {&kNoBinding,     &kLeftBinding
                                                   &kLeftBinding,   &kTopBinding,    &kBottomBinding,
                                                   &kBottomBinding, &kRightBinding,  &kTopBinding};
 
-// Sets the binding sheet's icon from the page's settings; a setting that
-// cannot be read or an edge without an icon leaves the one shown.
-void SetBindingIcon(ControlEvent* event, HWND page, std::int32_t control_id) {
+// Sets the icon of a control that pictures a setting (the binding sheet's,
+// from the page's settings); a setting that cannot be read or an edge
+// without an icon leaves the one shown.
+void SetSettingIcon(ControlEvent* event, HWND page, std::int32_t control_id) {
   SettingValue edge, half_turn;
   if (!ReadEventSetting(event, vorl::DDMID::FinishingPosition, &edge) ||
       !ReadEventSetting(event, vorl::DDMID::HalfTurn, &half_turn))
@@ -212,13 +213,11 @@ void PaintControl(HWND window) {
   LayerList layers;
   const PictureControl* picture = FindPictureControl(id);
   if (picture && BuildIllustrationLayers(window, id, &palette, layers) == kPictureOk) {
-    RECT client{};
-    GetClientRect(window, &client);
     const bool offscreen = picture->background != PictureBackground::kNone;
     const COLORREF background = picture->background == PictureBackground::kPattern ? kPatternBackground
                                 : picture->background == PictureBackground::kSaved ? 0
                                                                                    : GetSysColor(COLOR_BTNFACE);
-    DrawLayers(GetResourceInstance(), window, dc, client, layers.layers(), palette, offscreen, offscreen, background);
+    (void)PaintIllustration(window, dc, layers.layers(), palette, offscreen, offscreen, background);
   }
   if (palette) DeleteObject(palette);
   EndPaint(window, &paint);
@@ -258,14 +257,20 @@ LayerList::~LayerList() {
 
 void LayerList::Add(HBITMAP bitmap, std::int32_t x, std::int32_t y) { layers_.push_back({bitmap, x, y}); }
 
+std::span<const std::uint8_t> LoadDibResource(HMODULE module, std::int32_t bitmap_id, HGLOBAL* loaded) {
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(static_cast<WORD>(bitmap_id)), RT_BITMAP);
+  *loaded = found ? LoadResource(module, found) : nullptr;
+  const void* data = *loaded ? LockResource(*loaded) : nullptr;
+  if (!data) return {};
+  return {static_cast<const std::uint8_t*>(data), SizeofResource(module, found)};
+}
+
 int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, HPALETTE* palette, HBITMAP* out) {
   *out = nullptr;
   const LPCWSTR name = MAKEINTRESOURCEW(static_cast<WORD>(bitmap_id));
-  HRSRC found = FindResourceW(module, name, RT_BITMAP);
-  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
-  const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) return kLoadNoResource;
-  const std::span<const std::uint8_t> dib(static_cast<const std::uint8_t*>(data), SizeofResource(module, found));
+  HGLOBAL loaded = nullptr;
+  const std::span<const std::uint8_t> dib = LoadDibResource(module, bitmap_id, &loaded);
+  if (dib.empty()) return kLoadNoResource;
   PackedDib parts;
   int status = kLoadBitmapFailed;
   if (!ReadPackedDib(dib, parts)) {
@@ -284,6 +289,14 @@ std::span<std::uint8_t> DibColourTable(std::span<std::uint8_t> dib) {
   PackedDib parts;
   if (!ReadPackedDib(dib, parts)) return {};
   return dib.subspan(parts.table_offset, static_cast<std::size_t>(parts.colours) * 4);
+}
+
+int AddLayerFromDib(HWND window, std::span<const std::uint8_t> dib, std::int32_t x, std::int32_t y,
+                    HPALETTE* palette, LayerList& out) {
+  HBITMAP bitmap = nullptr;
+  if (CreateBitmapFromDib(window, dib, palette, &bitmap) != kLoadOk) return kLoadBitmapFailed;
+  out.Add(bitmap, x, y);
+  return kLoadOk;
 }
 
 int CreateBitmapFromDib(HWND window, std::span<const std::uint8_t> dib, HPALETTE* palette, HBITMAP* out) {
@@ -381,6 +394,13 @@ int DrawLayers(HMODULE module, HWND window, HDC dc, const RECT& rect, std::span<
   if (picture) DeleteObject(picture);
   if (palette && old_palette) SelectPalette(dc, old_palette, FALSE);
   return status;
+}
+
+int PaintIllustration(HWND window, HDC dc, std::span<const IllustrationLayer> layers, HPALETTE palette,
+                      bool offscreen, bool fill, COLORREF background) {
+  RECT client{};
+  GetClientRect(window, &client);
+  return DrawLayers(GetResourceInstance(), window, dc, client, layers, palette, offscreen, fill, background);
 }
 
 LRESULT CALLBACK IllustrationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -492,7 +512,7 @@ INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, L
           if (ControlBackground* saved = control ? FindControlBackground(control) : nullptr) saved->a = 1;
           InvalidateIllustration(page, id);
         } else if (id == kBindingPortrait || id == kBindingLandscape) {
-          SetBindingIcon(event, page, id);
+          SetSettingIcon(event, page, id);
         } else if (Listed(kRefreshedControls, id)) {
           InvalidateIllustration(page, id);
         }
@@ -506,7 +526,7 @@ INT_PTR IllustrationItemHook(ControlEvent* event, UINT message, WPARAM wParam, L
       break;
     case kMsgRefresh:
       if (Listed(kRefreshedControls, id)) InvalidateIllustration(page, id);
-      if (id == kBindingPortrait || id == kBindingLandscape) SetBindingIcon(event, page, id);
+      if (id == kBindingPortrait || id == kBindingLandscape) SetSettingIcon(event, page, id);
       break;
     default:
       break;

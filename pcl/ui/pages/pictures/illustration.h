@@ -56,6 +56,13 @@ inline constexpr int kLoadBitmapFailed = 6;
 // palette made from their colour table (made once per paint and kept in
 // `palette`), others are loaded as they are.
 int LoadIllustrationBitmap(HMODULE module, HWND window, std::int32_t bitmap_id, HPALETTE* palette, HBITMAP* out);
+// A bitmap resource's packed DIB, locked in the resource file (`loaded`
+// for FreeResource); empty when it is missing.
+std::span<const std::uint8_t> LoadDibResource(HMODULE module, std::int32_t bitmap_id, HGLOBAL* loaded);
+// A packed DIB made a bitmap and added to the layers at x, y: kLoadOk, or
+// kLoadBitmapFailed with nothing added.
+int AddLayerFromDib(HWND window, std::span<const std::uint8_t> dib, std::int32_t x, std::int32_t y,
+                    HPALETTE* palette, LayerList& out);
 // A bitmap from a packed DIB in memory (a model's pictures), read within
 // its size.
 int CreateBitmapFromDib(HWND window, std::span<const std::uint8_t> dib, HPALETTE* palette, HBITMAP* out);
@@ -75,6 +82,9 @@ bool DrawLayer(HDC dc, const IllustrationLayer& layer, std::int32_t width, bool 
 // 0 drawn, 6 on failure.
 int DrawLayers(HMODULE module, HWND window, HDC dc, const RECT& rect, std::span<const IllustrationLayer> layers,
                HPALETTE palette, bool offscreen, bool fill, COLORREF background);
+// The same on the control's own DC and its whole client area.
+int PaintIllustration(HWND window, HDC dc, std::span<const IllustrationLayer> layers, HPALETTE palette,
+                      bool offscreen, bool fill, COLORREF background);
 
 // How a picture control gets its layers, and how they are drawn: off
 // screen and transparent over a background (the copy of what lies under the

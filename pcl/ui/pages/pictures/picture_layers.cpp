@@ -168,9 +168,7 @@ int MakeOptionImageLayers(HWND page, HWND control, std::int32_t id, const Settin
     std::vector<std::uint8_t> dib;
     if (GetPlacedPictureImage(model->model, model->base, placed, x, y, dib) != kPclOk)
       return kPictureRecordUnreadable;
-    HBITMAP bitmap = nullptr;
-    if (CreateBitmapFromDib(control, dib, palette, &bitmap) != kLoadOk) return kPictureNotLoaded;
-    out.Add(bitmap, x, y);
+    if (AddLayerFromDib(control, dib, x, y, palette, out) != kLoadOk) return kPictureNotLoaded;
   }
   return kPictureOk;
 }
@@ -181,9 +179,7 @@ int MakeModelImageLayer(HWND page, HWND control, HPALETTE* palette, LayerList& o
   std::vector<std::uint8_t> dib;
   std::uint16_t v1 = 0, v2 = 0;
   if (!GetModelImage(model->model, model->base, dib, v1, v2)) return kPictureRecordUnreadable;
-  HBITMAP bitmap = nullptr;
-  if (CreateBitmapFromDib(control, dib, palette, &bitmap) != kLoadOk) return kPictureNotLoaded;
-  out.Add(bitmap, 0, 0);
+  if (AddLayerFromDib(control, dib, 0, 0, palette, out) != kLoadOk) return kPictureNotLoaded;
   return kPictureOk;
 }
 
@@ -236,20 +232,16 @@ int MakeColourSampleLayer(HWND control, const SettingsView& settings, HPALETTE* 
       if (!value) return kPictureSettingUnreadable;
       sets[k][n] = static_cast<std::int16_t>(*value);
     }
-  HMODULE module = GetResourceInstance();
-  const LPCWSTR name = MAKEINTRESOURCEW(vorlres::id(vorlres::BitmapId::kColourSample));
-  HRSRC found = FindResourceW(module, name, RT_BITMAP);
-  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
-  const auto* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
-  if (!data) return kPictureNotLoaded;
-  std::vector<std::uint8_t> dib(data, data + SizeofResource(module, found));
+  HGLOBAL loaded = nullptr;
+  const std::span<const std::uint8_t> resource =
+      LoadDibResource(GetResourceInstance(), vorlres::id(vorlres::BitmapId::kColourSample), &loaded);
+  if (resource.empty()) return kPictureNotLoaded;
+  std::vector<std::uint8_t> dib(resource.begin(), resource.end());
   FreeResource(loaded);
   const std::span<std::uint8_t> table = DibColourTable(dib);
   if (table.empty()) return kPictureNotLoaded;
   AdjustSampleColours(table, *separate == 1, *mode, sets);
-  HBITMAP bitmap = nullptr;
-  if (CreateBitmapFromDib(control, dib, palette, &bitmap) != kLoadOk) return kPictureNotLoaded;
-  out.Add(bitmap, 0, 0);
+  if (AddLayerFromDib(control, dib, 0, 0, palette, out) != kLoadOk) return kPictureNotLoaded;
   return kPictureOk;
 }
 

@@ -2,6 +2,7 @@
 #include "pages/shared/page_hooks.h"
 
 #include <array>
+#include <cstring>
 
 #include "controls/control_event.h"
 #include "controls/control_types.h"
@@ -13,6 +14,7 @@
 #include "core/utilities/font_lists.h"
 #include "core/utilities/ui_text.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_query.h"
@@ -251,6 +253,39 @@ int WriteFontSettings(ControlEvent* event, const LOGFONTW* table, std::int32_t c
   }
   written = std::move(ids);
   return 1;
+}
+
+// ---------------------------------------------------------------- defaults that follow the colour
+
+// The default of a number setting: 1 with it, 2 when the model gives
+// none, 0 on failure.
+int NumberDefault(ModelContext* model, DDMID id, std::int32_t& out) {
+  alignas(8) std::uint8_t slot[8] = {};
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  const int produced = GetSettingDefault(model, id, &type, &size, slot);
+  if (produced != 1) return produced == 2 ? 2 : 0;
+  SettingValue value;
+  std::memcpy(value.slot, slot, sizeof value.slot);
+  value.type = type;
+  value.size = size;
+  out = value.Int();
+  return 1;
+}
+
+bool ApplyColourFollowerDefaults(ControlEvent* event) {
+  ModelContext* model = EventGetModel(event);
+  const SettingsView settings = EventSettingsView(event);
+  auto apply = [&](DDMID id) { return ApplySettingDefault(model, event->settings, id, event->priv) == 1; };
+  std::int32_t choice_default = 0;
+  const auto choice = settings.Int(DDMID::ColorSettingsChoice);
+  const int has_choice_default = NumberDefault(model, DDMID::ColorSettingsChoice, choice_default);
+  if (!choice || !has_choice_default) return false;
+  if (has_choice_default == 1 && *choice == choice_default && !apply(DDMID::TargetResolution)) return false;
+  const auto mode = settings.Int(DDMID::ColorMode);
+  const auto print_color = settings.Int(DDMID::PrintColor);
+  if (!mode || !print_color) return false;
+  return !(*mode != 1 && *print_color == 1) || (apply(DDMID::PrintColor) && apply(DDMID::Color));
 }
 
 // ---------------------------------------------------------------- conditional label

@@ -13,6 +13,8 @@
 
 #include "controls/engine_records.h"
 
+struct ModelContext;
+
 namespace vorlui {
 
 // A condition on another control of the page: its selected option must be
@@ -69,6 +71,17 @@ void DropSampleFonts(HWND page);
 // resident font of that name or the unknown fonts' name stand for it.
 int WriteFontSettings(ControlEvent* event, const LOGFONTW* table, std::int32_t count, const LOGFONTW* fallback,
                       int group, std::vector<std::uint16_t>& written);
+
+// The default of a number setting: 1 with it in `out`, 2 when the model
+// gives none, 0 on failure.
+int NumberDefault(ModelContext* model, vorl::DDMID id, std::int32_t& out);
+// After a page's defaults, the settings that follow the colour page's
+// choice and the colour mode go back to theirs as well: the target
+// resolution while the choice is at its default, black-and-white printing
+// and the DEVMODE's colour while a colour mode is chosen with black and
+// white on. A setting the model gives no default is left as it is. False
+// when a read or a default fails.
+bool ApplyColourFollowerDefaults(ControlEvent* event);
 
 // The file-name label shown on one combination of cover sheet, tray, media
 // and duplex, on models with feature bit 37.

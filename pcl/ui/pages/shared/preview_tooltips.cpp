@@ -148,7 +148,7 @@ int CreatePreviewTooltips(HWND page) {
   if (GetPreviewTooltipRecord(sheet)) return 1;
   HWND tooltip = GetTooltipWindow(sheet, kSheetPage);
   if (!tooltip) return 0;
-  auto* record = new (std::nothrow) PreviewTooltips;
+  auto* record = new (std::nothrow) PreviewTooltipRecord;
   if (!record) return 0;
   record->tooltip = tooltip;
   record->source_mask = ModelSourceMask(sheet->model);
@@ -157,7 +157,7 @@ int CreatePreviewTooltips(HWND page) {
 }
 
 int RegisterPreviewTooltips(HWND page) {
-  PreviewTooltips* record = GetPreviewTooltipRecord(GetSheetState(page));
+  PreviewTooltipRecord* record = GetPreviewTooltipRecord(GetSheetState(page));
   if (!record) return 0;
   for (const PreviewRegion& r : kPreviewRegions)
     if (record->source_mask & r.mask) AddTooltipTool(page, record->tooltip, r.source, TTF_SUBCLASS, u"");
@@ -166,7 +166,7 @@ int RegisterPreviewTooltips(HWND page) {
 
 int UpdatePreviewTooltips(ControlEvent* event, HWND page) {
   SheetState* sheet = GetSheetState(page);
-  PreviewTooltips* record = GetPreviewTooltipRecord(sheet);
+  PreviewTooltipRecord* record = GetPreviewTooltipRecord(sheet);
   HWND preview = GetDlgItem(page, 1187);
   if (!record || !preview || !event || !event->model) return 0;
   const RECT control = ControlRectOnPage(page, preview);

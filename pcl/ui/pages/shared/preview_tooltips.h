@@ -29,7 +29,7 @@ extern const std::array<PreviewRegion, kPreviewRegionCount> kPreviewRegions;
 }  // namespace vorlui
 
 // The sheet's record of the preview's tips (made once per sheet).
-struct vorlui::PreviewTooltips {
+struct vorlui::PreviewTooltipRecord {
   HWND tooltip = nullptr;
   std::uint32_t source_mask = 0;
   std::array<std::u16string, vorlui::kPreviewRegionCount> texts;

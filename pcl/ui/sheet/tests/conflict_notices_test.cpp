@@ -14,6 +14,7 @@
 #include "controls/control_event.h"
 #include "controls/page_caches.h"
 #include "controls/setting_change.h"
+#include "core/utilities/ui_text.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/settings/settings_records.h"
 #include "sheet_steps.h"
@@ -466,6 +467,44 @@ TEST_F(ConflictNoticesTest, ASettingTheApplicationSetsIsNamedSo) {
   EXPECT_EQ(BuildConflictText(context, DDMID::PictureFinishingState, &front), u"Front First");
   EXPECT_EQ(BuildSettingLine(context, DDMID::PictureFinishingState, nullptr),
             u"Sheet Order (as the application sets it): Back First");
+}
+
+// A user-defined paper is named by its slot's name and its size in the
+// sheet's unit; a tray that takes user-defined sizes is followed by the sizes
+// it takes where the notice asks for them.
+TEST_F(ConflictNoticesTest, AUserPaperIsNamedBySlotAndSizeAndATrayByTheSizesItTakes) {
+  ASSERT_EQ(View().SetTextCut(vorl::custom_paper_name(0), u"Poster board"), SettingStatus::Ok);
+  ASSERT_EQ(View().SetNumber(vorl::custom_paper_width(0), 2100), SettingStatus::Ok);
+  ASSERT_EQ(View().SetNumber(vorl::custom_paper_height(0), 2970), SettingStatus::Ok);
+  const SettingsContext context{data_->sheet->model, View()};
+  NoticeStyle metric, inches, tenths, ranges;
+  inches.unit_flags[0] = 1;
+  tenths.unit_flags[0] = tenths.unit_flags[1] = 1;
+  ranges.tray_ranges = true;
+  const struct {
+    const char* what;
+    DDMID id;
+    std::uint16_t value;
+    const NoticeStyle& style;
+    std::u16string text;
+  } cases[] = {
+      {"paper, millimetres", DDMID::PaperSize, 262, metric, u"Poster board (210 x 297 mm)"},
+      {"output paper, inches", DDMID::OutputPaper, 262, inches, u"Poster board (8.27 x 11.69 in)"},
+      {"paper, inches to a tenth", DDMID::PaperSize, 262, tenths, u"Poster board (8.3 x 11.7 in)"},
+      {"a paper of the model", DDMID::PaperSize, 9, metric, u"A4"},
+      {"tray with its sizes", DDMID::InputTray, 4, ranges, u"MP Tray (90 - 320 x 140 - 457 mm)"},
+      {"tray without them", DDMID::InputTray, 4, metric, u"MP Tray"},
+      {"tray of standard sizes only", DDMID::InputTray, 2, ranges, u"Cassette 3"},
+      {"the source that follows another", DDMID::InputTray, 258, ranges, u"Printer Default"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildConflictText(context, c.id, &c.value, c.style), c.text);
+  }
+  // The notices' lines of the sheet show the size of the user's paper.
+  ASSERT_EQ(View().SetNumber(DDMID::PaperSize, 262), SettingStatus::Ok);
+  EXPECT_EQ(BuildDependentChangeText(context, {vorl::to_u16(DDMID::PaperSize)}, kGivenText),
+            u"Paper Size: Poster board (210 x 297 mm)\n");
 }
 
 // The device positions stay where they are on the paper; the choices follow

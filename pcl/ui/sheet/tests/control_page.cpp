@@ -43,6 +43,10 @@ constexpr ControlOption kContrast[] = {{DDMID::Contrast, kEvalOnActivation}};
 constexpr ControlOption kPaper[] = {{DDMID::PaperSize, kEvalOnActivation}};
 constexpr ControlOption kInputTray[] = {{DDMID::InputTray, kEvalOnActivation}};
 constexpr ControlOption kPin[] = {{DDMID::IdentityPassword, kEvalOnActivation}};
+// Finishing that no page of the sample model offers, for its rules.
+constexpr ControlOption kStaple[] = {{DDMID::StaplePosition, kEvalAlways}};
+constexpr ControlOption kPunch[] = {{DDMID::PunchPosition, kEvalAlways}};
+constexpr ControlOption kFold[] = {{DDMID::FoldSheets, kEvalAlways}};
 
 constexpr std::int32_t kOrientationButtonControls[] = {3836, 3837};
 constexpr ValueButtons kOrientationButtons{2, kOrientationButtonControls};
@@ -128,6 +132,9 @@ const ControlItem kItems[] = {
     ControlItem{1510, 0, nullptr, kTypePushButton, nullptr, &kManual, kNone, kNone, nullptr},
     Item(1520, kInputTray, kTypeList, &kPaperSources),
     Item(1521, kInputTray, kTypeList, &kPaperSources),
+    Item(1540, kStaple, kTypeCombo, &kComboList),
+    Item(1541, kPunch, kTypeCombo, &kComboList),
+    Item(1542, kFold, kTypeCombo, &kComboList),
 };
 
 FeatureSlot g_slot{kItems, static_cast<std::uint16_t>(std::size(kItems)), 0, nullptr, nullptr, 0};

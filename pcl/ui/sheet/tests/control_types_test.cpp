@@ -161,9 +161,9 @@ TEST_F(ControlTypesTest, DisplayStatesShowHideDisableAndMakeReadOnly) {
     SCOPED_TRACE(c.state);
     RunPage([&](HWND page) {
       // Scroll and track bars show no state: they only keep their position.
-      // (A list box evaluates its setting again at each refresh, so it is not
-      // among them.)
-      for (const std::int32_t id : {3836, 1031, 1351, 1011, 1029, 1502, 1503, 1505, 1506}) {
+      // (A list box, a push button and an availability mark evaluate their
+      // setting again at each refresh, so they are not among them.)
+      for (const std::int32_t id : {3836, 1031, 1351, 1011, 1029, 1502, 1503}) {
         SCOPED_TRACE(id);
         const ControlItem* item = ItemOf(id);
         ASSERT_TRUE(SetItemState(page, item->options[0].id, c.state));
@@ -176,6 +176,29 @@ TEST_F(ControlTypesTest, DisplayStatesShowHideDisableAndMakeReadOnly) {
         EXPECT_EQ(IsWindowEnabled(control) != FALSE, c.enabled);
         if (id == 1011) EXPECT_EQ((GetWindowLongW(control, GWL_STYLE) & ES_READONLY) != 0, c.read_only);
         ASSERT_TRUE(SetItemState(page, item->options[0].id, 0));
+      }
+    });
+  }
+}
+
+// A push button and an availability mark ask the rules about their setting
+// as a whole each time they are shown, whatever state the page keeps for
+// it: one-sided printing is free, and so they show enabled. (The watermark
+// page's commands show them refused by their rules.)
+TEST_F(ControlTypesTest, ButtonsAndMarksAskTheRulesWhenShown) {
+  for (const std::int16_t kept : {conflict_kind::kRefused, conflict_kind::kHidden}) {
+    SCOPED_TRACE(kept);
+    RunPage([&](HWND page) {
+      for (const std::int32_t id : {1505, 1506}) {
+        SCOPED_TRACE(id);
+        const ControlItem* item = ItemOf(id);
+        ASSERT_TRUE(SetItemState(page, item->options[0].id, kept));
+        ControlEvent event = EventFor(page, kMsgRefresh);
+        event.changed_item = item;
+        GetControlTypeHandler(item->control_type)(&event, kMsgRefresh, 0, 0, item, item->extra);
+        const HWND control = GetDlgItem(page, id);
+        EXPECT_TRUE(IsWindowVisible(control));
+        EXPECT_TRUE(IsWindowEnabled(control));
       }
     });
   }

@@ -124,14 +124,14 @@ TEST_F(AboutTest, TheAboutDialogShowsTheModelInItsFontsAndMarksThePrintingDefaul
     EXPECT_EQ(seen.label, u"Driver and model data:");
     EXPECT_EQ(seen.body, std::u16string(u"KV-C3550 PCL6 driver Version 1.0.16.0, ") + c.version_end +
                              u"This driver prints to the printers of this model only.\n\nCopyright Hako Vimla");
-    // Without faces and sizes in the resource file: 18-point bold Arial over
-    // 9-point Arial.
-    EXPECT_EQ(std::u16string(seen.title_font.lfFaceName), u"Arial");
+    // The faces and sizes the resource file gives: 20-point bold Times New
+    // Roman over 8-point Arial.
+    EXPECT_EQ(std::u16string(seen.title_font.lfFaceName), u"Times New Roman");
     EXPECT_EQ(seen.title_font.lfWeight, FW_BOLD);
-    EXPECT_EQ(seen.title_font.lfHeight, -MulDiv(18, seen.dpi, 72));
+    EXPECT_EQ(seen.title_font.lfHeight, -MulDiv(20, seen.dpi, 72));
     EXPECT_EQ(std::u16string(seen.body_font.lfFaceName), u"Arial");
     EXPECT_EQ(seen.body_font.lfWeight, FW_NORMAL);
-    EXPECT_EQ(seen.body_font.lfHeight, -MulDiv(9, seen.dpi, 72));
+    EXPECT_EQ(seen.body_font.lfHeight, -MulDiv(8, seen.dpi, 72));
   }
 }
 

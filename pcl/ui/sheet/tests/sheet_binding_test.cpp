@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pclcommon/settings/settings_view.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
@@ -237,6 +238,53 @@ TEST_F(BindingPageTest, TheRoomAtTheBoundEdgeReachesThePrintedPageAndCancelKeeps
       // The whole area moved: its right side lies beyond the frame's.
       EXPECT_GT(bound.right, full.right);
     }
+  }
+}
+
+// One click on the front room's up arrow adds a millimetre, the unit the
+// arrows count in, whether the page shows millimetres or inches, and in
+// inches also to a room typed in the box a moment before.
+TEST_F(BindingPageTest, AClickUpAddsAMillimetreInEitherUnit) {
+  LoadDriverSettings();
+  if (HasFatalFailure()) return;
+  constexpr int kFrontSpin = 1029;
+  struct Case {
+    const char* what;
+    int unit;
+    const char16_t* typed;  // left in the focused box; null: none
+    std::int32_t front;     // tenths of a millimetre after the click
+  } cases[] = {
+      {"millimetres", kMetric, nullptr, 110},
+      {"inches", kUs, nullptr, 110},
+      {"inches typed", kUs, u"0.6", 160},  // 15 mm
+  };
+  const Bytes original = DriverDevmode();
+  ASSERT_FALSE(original.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes devmode = original;
+    std::u16string shown;
+    std::size_t done = 0;
+    EXPECT_EQ(RunBindingPage(devmode, u"OK", [&](HWND frame) {
+      HWND page = current_page(frame);
+      EXPECT_TRUE(ui::choose(GetDlgItem(page, kEdge), u"Left"));
+      TypeAndLeave(page, kFront, u"10");
+      EXPECT_TRUE(ui::click(GetDlgItem(page, c.unit)));
+      if (c.typed) {
+        SetFocus(GetDlgItem(page, kFront));
+        SendDlgItemMessageW(page, kFront, EM_SETSEL, 0, -1);
+        EXPECT_TRUE(ui::type(GetDlgItem(page, kFront), c.typed));
+      }
+      HWND spin = GetDlgItem(page, kFrontSpin);
+      RECT r{};
+      GetClientRect(spin, &r);
+      EXPECT_TRUE(ui::click_at(spin, POINT{r.right / 2, r.bottom / 4}));
+      shown = window_text(GetDlgItem(page, kFront));
+      if (c.unit == kUs && !c.typed) SavePicture(frame, "binding_page_inch_step.png");
+      EXPECT_TRUE(ui::click(GetDlgItem(page, kMetric)));
+    }, done), IDOK);
+    EXPECT_EQ(done, 4u);
+    EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::FrontShift).value_or(-1), c.front) << vplat::to_utf8(shown);
   }
 }
 

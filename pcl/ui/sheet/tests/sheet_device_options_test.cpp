@@ -422,11 +422,12 @@ TEST_F(DeviceOptionsTest, MonitorValuesOfTheWrongSizeAreNotTaken) {
   for (std::uint32_t v : {1u, 3u, 0u, 0u, 0u, 2970u, 2100u, 1u})
     for (int i = 0; i < 4; ++i) trays.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   SetData(printer, u"LM_InputTray", REG_BINARY, trays);
-  SetData(printer, u"LM_HardDisk", REG_BINARY, {1, 0, 0, 0});
+  SetData(printer, u"LM_HardDisk", REG_BINARY, {0, 0, 0, 0});
   SetData(printer, u"LM_MemorySizeInMByte", REG_BINARY, {0x00, 0x01});
   ClosePrinter(printer);
   const Seen seen = AskThePrinter("device_options_monitor_sizes.png");
-  EXPECT_EQ(Row(seen.options, u"Hard disk"), u"Hard disk\tNot installed");
+  // The model's hard disk is built in; the monitor's "none" came in four bytes.
+  EXPECT_EQ(Row(seen.options, u"Hard disk"), u"Hard disk\tInstalled");
   EXPECT_EQ(Row(seen.options, u"Memory"), u"Memory\t1 GB");
   EXPECT_EQ(Row(seen.options, u"Paper feeder"), u"Paper feeder\tNot installed");
 }
@@ -437,7 +438,7 @@ TEST_F(DeviceOptionsTest, APrinterThatDoesNotAnswerChangesNothing) {
   const Seen seen = AskThePrinter("device_options_no_answer.png");
   EXPECT_EQ(seen.address, u"");
   EXPECT_EQ(Row(seen.options, u"Paper feeder"), u"Paper feeder\tNot installed");
-  EXPECT_EQ(Row(seen.options, u"Hard disk"), u"Hard disk\tNot installed");
+  EXPECT_EQ(Row(seen.options, u"Hard disk"), u"Hard disk\tInstalled");
   EXPECT_EQ(Row(seen.options, u"Memory"), u"Memory\t1 GB");
 }
 

@@ -188,35 +188,38 @@ TEST_F(DocumentPagesTest, ThePageShowsTheApplicationsCopiesAndHandsBackTheTypedO
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCopies, 12);
 }
 
-// Defaults on the first page also bring back the colour of the print that
-// the other-settings list had changed, since the colour mode is no longer
-// black and white.
-TEST_F(DocumentPagesTest, DefaultsOnTheFirstPageBringBackThePrintColour) {
-  SheetSteps steps({
-      choose_tab(u"Other Settings"),
-      [&](HWND frame) {
-        HWND page = current_page(frame);
-        HWND rows = GetDlgItem(page, 3300);
-        const auto n = SendMessageW(rows, LB_GETCOUNT, 0, 0);
-        for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
-          char16_t text[128] = {};
-          SendMessageW(rows, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-          if (std::u16string_view(text).substr(0, 11) != u"Print Color") continue;
-          RECT r{};
-          SendMessageW(rows, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
-          EXPECT_TRUE(ui::click_at(rows, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
-        }
-        EXPECT_TRUE(ui::choose(GetDlgItem(page, 3303), u"Black and White")) << Items(GetDlgItem(page, 3303));
-      },
-      choose_tab(u"Basic"),
-      [&](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), 1090))); },
-      click_button(u"OK"),
-  });
-  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
-  EXPECT_EQ(steps.done(), 5u);
-  const Bytes devmode = StoredDevmode();
-  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
-  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmColor, DMCOLOR_COLOR);
+// Defaults on the first page and on the colour page also bring back the
+// colour of the print that the other-settings list had changed, since the
+// colour mode is no longer black and white.
+TEST_F(DocumentPagesTest, DefaultsOnTheFirstAndColourPagesBringBackThePrintColour) {
+  for (const char16_t* tab : {u"Basic", u"Color"}) {
+    SCOPED_TRACE(vplat::to_utf8(tab));
+    SheetSteps steps({
+        choose_tab(u"Other Settings"),
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          HWND rows = GetDlgItem(page, 3300);
+          const auto n = SendMessageW(rows, LB_GETCOUNT, 0, 0);
+          for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+            char16_t text[128] = {};
+            SendMessageW(rows, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            if (std::u16string_view(text).substr(0, 11) != u"Print Color") continue;
+            RECT r{};
+            SendMessageW(rows, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+            EXPECT_TRUE(ui::click_at(rows, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+          }
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, 3303), u"Black and White")) << Items(GetDlgItem(page, 3303));
+        },
+        choose_tab(tab),
+        [&](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), 1090))); },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 5u);
+    const Bytes devmode = StoredDevmode();
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmColor, DMCOLOR_COLOR);
+  }
 }
 
 }  // namespace

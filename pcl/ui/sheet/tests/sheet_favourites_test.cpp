@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "controls/sheet_state.h"
 #include "pages/favourites/favourite_details.h"
 #include "pages/favourites/favourites.h"
+#include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/model/model_features.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/stamps/stamps_store.h"
+#include "pclcommon/settings/old_setting_ids.h"
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "sheet_steps.h"
@@ -307,6 +310,42 @@ TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
 }
 
 
+// The arrows move the chosen favourite (presets as the user's own); OK keeps
+// the new order and Cancel none of it.
+TEST_F(FavouritesTest, TheOrganiseDialogsArrowsMoveTheChosenFavouriteAndCancelKeepsNothing) {
+  constexpr int kUp = 1710, kDown = 1709;
+  const auto organise = [&](const char16_t* chosen, std::initializer_list<int> clicks, int leave) {
+    std::vector<std::u16string> listed;
+    SheetSteps steps({
+        [&](HWND frame) {
+          DialogScript dialog(kOrganiseTemplate, [&](HWND d) {
+            EXPECT_TRUE(ui::choose(GetDlgItem(d, kList), chosen));
+            for (int button : clicks) EXPECT_TRUE(ui::click(GetDlgItem(d, button)));
+            listed = ListItems(GetDlgItem(d, kList));
+            EXPECT_TRUE(ui::click(GetDlgItem(d, leave)));
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
+          EXPECT_TRUE(dialog.done());
+        },
+        click_button(u"Cancel"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+    return listed;
+  };
+  const auto stored = [&] {
+    std::vector<std::u16string> names;
+    for (std::uint16_t n : Index())
+      if (n != 0) names.push_back(StoredName(n));
+    return names;
+  };
+  const std::vector<std::u16string> moved = {u"Standard", u"Booklet", u"Last Used", u"Draft"};
+  EXPECT_EQ(organise(u"Booklet", {kUp, kUp, kUp, kDown}, 1092), moved);
+  EXPECT_EQ(stored(), moved);
+  EXPECT_EQ(organise(u"Standard", {kDown, kDown}, 1091),
+            (std::vector<std::u16string>{u"Booklet", u"Last Used", u"Standard", u"Draft"}));
+  EXPECT_EQ(stored(), moved);
+}
+
 // Exports a favourite in the organise dialog to `path`.
 void ExportFromOrganiseDialog(const std::u16string& printer, const std::u16string& favourite,
                               const std::u16string& path) {
@@ -377,7 +416,8 @@ struct ImportResult {
   std::u16string comment;
   std::vector<std::u16string> messages;
 };
-ImportResult ImportInOrganiseDialog(const std::u16string& printer, const std::vector<std::u16string>& paths, bool keep) {
+ImportResult ImportInOrganiseDialog(const std::u16string& printer, const std::vector<std::u16string>& paths, bool keep,
+                                    const std::function<void()>& after_each = {}) {
   ImportResult result;
   vplat::clear_common_dialogs();
   vplat::clear_message_boxes();
@@ -390,6 +430,7 @@ ImportResult ImportInOrganiseDialog(const std::u16string& printer, const std::ve
           for (std::size_t i = 0; i < paths.size(); ++i) {
             vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(paths[i])});
             EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
+            if (after_each) after_each();
           }
           result.listed = ListItems(GetDlgItem(dialog, kList));
           result.comment = window_text(GetDlgItem(dialog, 1702));
@@ -526,6 +567,189 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
   EXPECT_EQ(whole.listed, (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Grey handouts"}));
 }
 
+
+// The text of the handouts file under the name `name`.
+std::string Renamed(const std::string& file, std::string_view name) {
+  std::string text = file;
+  const std::string from = "Sel Name=Grey handouts";
+  text.replace(text.find(from), from.size(), "Sel Name=" + std::string(name));
+  return text;
+}
+std::string Without(std::string text, std::string_view part) {
+  const std::size_t at = text.find(part);
+  if (at != std::string::npos) text.erase(at, part.size());
+  return text;
+}
+
+class HostileFavouritesTest : public FavouritesTest {
+ protected:
+  // A frame round the printable area, printed with the printer's settings
+  // as the next job takes them: what the printers folder keeps, or the
+  // driver's own before anything was kept.
+  Bytes FrameJob() const {
+    Bytes devmode = StoredDevmode();
+    return PrintFrame(devmode.size() >= sizeof(DEVMODEW) ? devmode : DriverDevmode());
+  }
+  // The frame printed with the settings of the stored favourite `name`:
+  // its DEVMODE, the first part of its settings block.
+  Bytes FavouriteFrameJob(const std::u16string& name) const {
+    for (const std::uint16_t n : Index()) {
+      if (n == 0 || StoredName(n) != name) continue;
+      Bytes block(5368);
+      EXPECT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, n, block.data(), nullptr,
+                             0, nullptr, 0, nullptr, kMaxFavourites),
+                1);
+      block.resize(sizeof(DEVMODEW) + reinterpret_cast<const DEVMODEW*>(block.data())->dmDriverExtra);
+      return PrintFrame(block);
+    }
+    ADD_FAILURE() << "no favourite " << vplat::to_utf8(name);
+    return {};
+  }
+  // The jobs rendered one after the other in one run of the interpreter:
+  // their pages, kept as the pictures "<prefix>N.png".
+  std::vector<vplat::DibPicture> RenderJobs(const std::vector<Bytes>& jobs, const std::string& prefix) const {
+    Bytes all;
+    for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
+    std::filesystem::path out;
+    const std::string failure = Render(all, 50, static_cast<int>(jobs.size()), out);
+    EXPECT_EQ(failure, "");
+    std::vector<vplat::DibPicture> pages(jobs.size());
+    for (std::size_t i = 0; failure.empty() && i < jobs.size(); ++i) {
+      const std::string page = "page-" + std::to_string(i + 1) + ".png";
+      EXPECT_TRUE(vplat::read_png(out / page, pages[i])) << page;
+      std::filesystem::copy_file(out / page, Picture(prefix + std::to_string(i + 1) + ".png"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    return pages;
+  }
+};
+
+bool SamePixels(const vplat::DibPicture& a, const vplat::DibPicture& b) {
+  return a.width() > 0 && a.width() == b.width() && a.height() == b.height() && a.bits == b.bits;
+}
+
+// Files a user may be handed: each is refused with the import's message, or
+// repaired with the message of an imported favourite's repairs. A job printed
+// after each renders as the job without the hostile part: for a refused file
+// the job before it, for a repaired one the job printed with the favourite
+// imported from the file without that part.
+TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPrintsAsWithoutIt) {
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::uint16_t margins_in_use = 0;
+  ASSERT_EQ(MapCurrentSettingIdToOld(vorl::DDMID::PaperMarginsInUse, &margins_in_use), 1);
+  const std::string own_margins = "[" + std::to_string(margins_in_use) + "]\r\nData=1\r\n";
+  const std::string handouts = kHandoutsFile;
+  std::string long_comment = "[Sel Comment]\r\nSize=" + std::to_string(127 * 3 - 2 + 1) + "\r\n";
+  for (int i = 1; i <= 127; ++i) long_comment += "String" + std::to_string(i) + "=a\r\n";
+  long_comment += "Num=127\r\n";
+  const std::string ten_megabytes = handouts + "; " + std::string(10u << 20, 'x') + "\r\n";
+
+  // Refused, each with the import's message.
+  struct Refused {
+    const char* what;
+    std::string text;
+  };
+  const Refused refused[] = {
+      {"margins beyond the margins page's bounds",
+       handouts + own_margins + "[Paper Margin]\r\n9=L99999,R99999,T99999,B99999\r\n"},
+      {"margins that leave no room on the paper", handouts + own_margins + "[Paper Margin]\r\n9=L1100,R1100,T100,B100\r\n"},
+      {"margins for a paper the model lacks", handouts + own_margins + "[Paper Margin]\r\n999=L10,R10,T10,B10\r\n"},
+      {"a comment with a tab", Damaged("Size=29\r\nString1=Four pages a side, no colour", "Size=4\r\nString1=a\tb")},
+      {"a comment of 127 lines",
+       Damaged("[Sel Comment]\r\nSize=29\r\nString1=Four pages a side, no colour\r\nNum=1\r\n", long_comment)},
+      {"a file of 10 MB", ten_megabytes},
+  };
+  // Repaired, with the lines of what was repaired; the same file without
+  // the hostile part is imported beside it.
+  const std::u16string repairs = u"These settings were changed to suit your choice:\n";
+  struct Repaired {
+    const char* what;
+    std::string text, clean;
+    std::u16string name, clean_name, message;
+  };
+  const Repaired repaired[] = {
+      {"pages per sheet the model does not offer", Renamed(Damaged("[295]\r\nData=4", "[295]\r\nData=3"), "Three up"),
+       Renamed(Without(handouts, "[295]\r\nData=4\r\n"), "Clean three up"), u"Three up", u"Clean three up",
+       u"Favorites: the settings of the imported favorite Three up needed changes:\r\n" + repairs +
+           u"Pages per Sheet: 1\n"},
+      {"a colour mode the model does not offer", Renamed(Damaged("[270]\r\nData=1", "[270]\r\nData=200"), "Colour 200"),
+       Renamed(Without(handouts, "[270]\r\nData=1\r\n"), "Clean colour"), u"Colour 200", u"Clean colour",
+       u"Favorites: the settings of the imported favorite Colour 200 needed changes:\r\n" + repairs +
+           u"Color Mode: Color\n"},
+  };
+
+  std::vector<Bytes> jobs;
+  std::vector<std::u16string> paths;
+  for (const Repaired& r : repaired) {
+    paths.push_back(u"c:\\handed\\" + vplat::from_utf8(r.what) + u".fav");
+    ASSERT_TRUE(machine_.write_file(paths.back(), TextBytes(r.text)));
+    paths.push_back(u"c:\\handed\\" + vplat::from_utf8(r.what) + u" (clean).fav");
+    ASSERT_TRUE(machine_.write_file(paths.back(), TextBytes(r.clean)));
+  }
+  // Beside them, margins the margins page would take: imported as they are.
+  paths.push_back(u"c:\\handed\\margins.fav");
+  ASSERT_TRUE(machine_.write_file(
+      paths.back(),
+      TextBytes(Renamed(handouts, "Own margins") + own_margins + "[Paper Margin]\r\n9=L100,R110,T120,B130\r\n")));
+  const ImportResult taken = ImportInOrganiseDialog(printer_, paths, true);
+  ASSERT_EQ(taken.messages.size(), std::size(repaired));
+  ASSERT_FALSE(taken.listed.empty());
+  EXPECT_EQ(taken.listed.back(), u"Own margins");
+  int own = 0;
+  for (const std::uint16_t n : Index())
+    if (n != 0 && StoredName(n) == u"Own margins") own = n;
+  ASSERT_NE(own, 0);
+  std::vector<FavoritePaperMargin> stored;
+  ASSERT_EQ(ReadFavoritePaperMargins(printer_handle_, own, DMORIENT_PORTRAIT, stored), 1);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].paper, u"9");
+  EXPECT_EQ(std::vector<std::int32_t>(stored[0].margins, stored[0].margins + 4),
+            (std::vector<std::int32_t>{120, 130, 110, 100}));
+  for (std::size_t i = 0; i < std::size(repaired); ++i) {
+    SCOPED_TRACE(repaired[i].what);
+    EXPECT_EQ(vplat::to_utf8(taken.messages[i]), vplat::to_utf8(repaired[i].message));
+    // The repaired favourite's job, then the clean one's.
+    jobs.push_back(FavouriteFrameJob(repaired[i].name));
+    jobs.push_back(FavouriteFrameJob(repaired[i].clean_name));
+  }
+
+  // The refused files, one import each in one dialog, a job after each,
+  // and the job before them.
+  const auto index_before = Index();
+  const Bytes devmode_before = StoredDevmode();
+  const std::size_t before = jobs.size();
+  jobs.push_back(FrameJob());
+  paths.clear();
+  for (const Refused& r : refused) {
+    paths.push_back(u"c:\\handed\\" + vplat::from_utf8(r.what) + u".fav");
+    ASSERT_TRUE(machine_.write_file(paths.back(), TextBytes(r.text)));
+  }
+  const ImportResult result =
+      ImportInOrganiseDialog(printer_, paths, true, [&] { jobs.push_back(FrameJob()); });
+  ASSERT_EQ(result.messages.size(), std::size(refused));
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    SCOPED_TRACE(refused[i].what);
+    EXPECT_EQ(vplat::to_utf8(result.messages[i]),
+              vplat::to_utf8(u"The favorite could not be imported from " + paths[i] +
+                             u". The file is cut short or damaged, comes from another printer model, or holds "
+                             u"settings that cannot be imported. Nothing was imported."));
+  }
+  EXPECT_EQ(Index(), index_before);
+  EXPECT_EQ(StoredDevmode(), devmode_before);
+
+  // One run of the interpreter renders every job.
+  ASSERT_EQ(jobs.size(), 2 * std::size(repaired) + 1 + std::size(refused));
+  const std::vector<vplat::DibPicture> pages = RenderJobs(jobs, "favourite_hostile_job_page-");
+  if (HasFailure()) return;
+  for (std::size_t i = 0; i < std::size(repaired); ++i) {
+    SCOPED_TRACE(repaired[i].what);
+    EXPECT_TRUE(SamePixels(pages[2 * i], pages[2 * i + 1]));
+  }
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    SCOPED_TRACE(refused[i].what);
+    EXPECT_TRUE(SamePixels(pages[before + 1 + i], pages[before]));
+  }
+}
 
 // A name is taken or refused alike wherever it comes from: the add dialog,
 // a rename and an export file all ask the same rule.
@@ -1077,6 +1301,99 @@ class FavouriteDetailsTest : public FavouritesTest {
     return lines;
   }
 };
+
+// The lines under the tree's top-level item `title`, with their indent.
+std::vector<std::string> Group(const std::vector<std::string>& lines, const std::string& title) {
+  std::vector<std::string> out;
+  auto at = std::find(lines.begin(), lines.end(), title);
+  if (at == lines.end()) return {"(no group " + title + ")"};
+  for (++at; at != lines.end() && at->starts_with("  "); ++at) out.push_back(*at);
+  return out;
+}
+
+// The rows of a favourite at the model's defaults on the sample colour and
+// black-and-white models and on their variants that name more settings:
+// the groups in the tree's order; under "Other Settings" the mailbox's
+// number and name (settings, shown where the model names them, never the
+// strings of the same numbers); the black-and-white printer's colour group
+// with the colour settings' choice, the adjustments per kind of object and
+// the four adjustment groups.
+TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
+  std::string error;
+  for (const char* file : {"VORLC35M.DDD", "VORLMONB.DDD", "VORLC35E.DDD", "VORLDTMB.DDD"})
+    ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / file,
+                                      std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(file),
+                                      &error))
+        << error;
+  // The rows, each after its group's title and one level deeper.
+  const auto under = [](const std::string& indent, std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& part : parts)
+      for (const std::string& line : part) out.push_back(indent + line);
+    return out;
+  };
+  const std::vector<std::string> balances = {
+      "Text Balance",  "  Brightness Adjustment : 0", "  Saturation Adjustment : 0", "  Contrast Adjustment : 0",
+      "Graphics Balance", "  Brightness Adjustment : 0", "  Saturation Adjustment : 0", "  Contrast Adjustment : 0",
+      "Image Balance", "  Brightness Adjustment : 0", "  Saturation Adjustment : 0", "  Contrast Adjustment : 0",
+      "Photo Balance", "  Brightness Adjustment : 0", "  Saturation Adjustment : 0", "  Contrast Adjustment : 0"};
+  const std::vector<std::string> adjustment = {
+      "Color Adjustment",
+      "  Color Balance : Off",
+      "  Text", "    Black Light : 0", "    Black Middle : 0", "    Black Dark : 0",
+      "  Graphics", "    Cyan Light : 0", "    Cyan Middle : 0", "    Cyan Dark : 0",
+      "  Images", "    Magenta Light : 0", "    Magenta Middle : 0", "    Magenta Dark : 0",
+      "  Photos", "    Yellow Light : 0", "    Yellow Middle : 0", "    Yellow Dark : 0"};
+  const std::vector<std::string> groups = {"Basic", "Paper Source", "Color", "Watermarks", "Other Settings"};
+  const std::vector<std::string> settings_and_fonts = {"Settings", "  Scaling : Off", "  Scale : 100%",
+                                                       "  Print Color : Color", "Fonts",
+                                                       "  Print TrueType as Graphics : Off"};
+  const std::vector<std::string> mailbox = {"Mailbox Number : 0", "Mailbox Name : "};
+  // The rows the sample models name; their variants name the colour
+  // settings' choice (271), the adjustments per kind of object (1314), the
+  // mailbox (5146, 5147) and the colour profiles' switches.
+  struct Case {
+    const char16_t* model;
+    std::vector<std::string> colour, other;
+  };
+  const Case cases[] = {
+      {u"VORLC35.DDD",
+       under("  ", {{"Color Mode : Color", "Switch Color Automatically : Off", "Color Management : None",
+                     "Rendering Intent : Graphics", "Color Balance"},
+                    under("  ", {balances}), adjustment, {"Color Matching"}}),
+       under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
+      {u"VORLC35M.DDD", under("  ", {balances}), under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
+      {u"VORLC35D.DDD",
+       under("  ", {{"Color Mode : Color", "Switch Color Automatically : Off", "Color Settings : Printer Settings",
+                     "Color Management : None", "Rendering Intent : Graphics", "Color Balance",
+                     "  Adjust Each Kind of Object : Off"},
+                    under("  ", {balances}), adjustment,
+                    {"Color Matching", "  Text and Graphics Profile : None", "  Image Profile : None"}}),
+       under("  ", {{"Skip Blank Pages : Off"}, mailbox, settings_and_fonts})},
+      {u"VORLC35E.DDD",
+       under("  ", {{"Color Settings : Printer Settings", "Adjust Each Kind of Object : Off"}, balances}),
+       under("  ", {{"Skip Blank Pages : Off"}, mailbox, settings_and_fonts})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.model));
+    CloseModelDatabase(data_->sheet->model);
+    data_->sheet->model = OpenModelDatabaseFile((std::u16string(vplat::kDriverDirectory) + u"\\" + c.model).c_str());
+    ASSERT_NE(data_->sheet->model, nullptr);
+    ASSERT_TRUE(vorlui::ReadModelFeatures(data_->sheet, data_->sheet->model));
+    ASSERT_EQ(BuildDefaultSettings(data_->sheet->model, data_->current.settings, data_->current.priv, printer_.c_str()),
+              1);
+    const auto lines = Tree(0, "favourite_details_rows_" + vplat::to_utf8(c.model) + ".png");
+    std::vector<std::string> top;
+    for (const std::string& l : lines)
+      if (!l.starts_with(" ")) top.push_back(l);
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    SCOPED_TRACE(all);
+    EXPECT_EQ(top, groups);
+    EXPECT_EQ(Group(lines, "Color"), c.colour);
+    EXPECT_EQ(Group(lines, "Other Settings"), c.other);
+  }
+}
 
 TEST_F(FavouriteDetailsTest, PapersFacesProfilesAndBlankSheetsShowAsTheirOwnLines) {
   // A user-defined paper with its name and size.

@@ -36,6 +36,7 @@ constexpr int kUser = 1549, kPin = 1550, kJobName = 1552;
 constexpr int kOk = 1092, kCancel = 1091;
 constexpr int kSecureDialog = 533;
 constexpr int kDelayedDialog = 3377, kHour = 3371, kMinute = 3374;
+constexpr int kBoxDialog = 3400, kBoxCode = 1558;
 
 // The scrambler's key, known here so that the encoded PIN can be written out.
 constexpr std::array<std::uint8_t, 4> kKey = {1, 2, 3, 4};
@@ -239,6 +240,27 @@ TEST_F(JobModeTest, AnEmptyUserKeepsTheDialogOpenAndCancelSetsTheJobModeBack) {
   EXPECT_EQ(texts[1], u"These settings were changed to suit your choice:\nJob Type: Normal, as no user ID was given");
   Bytes stream;
   for (const std::string& line : NextJobHeader(stream)) EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
+}
+
+// A box code shorter than its length is refused when the box is left, with
+// a message naming the code and its length.
+TEST_F(JobModeTest, AShortBoxCodeIsRefusedWithItsNameAndLength) {
+  vplat::clear_message_boxes();
+  bool focus_back = false;
+  RunJobMode(u"Box Print", kBoxDialog, [&](HWND dialog) {
+    Type(dialog, kBoxCode, u"12");
+    SetFocus(GetDlgItem(dialog, kJobName));
+    focus_back = GetFocus() == GetDlgItem(dialog, kBoxCode);
+    // An empty code may be left, and the dialog cancelled.
+    SetDlgItemTextW(dialog, kBoxCode, u"");
+    SetFocus(GetDlgItem(dialog, kJobName));
+    return kCancel;
+  });
+  EXPECT_EQ(dialogs_seen_, 1);
+  EXPECT_TRUE(focus_back);
+  const auto boxes = vplat::message_boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0].text, u"Enter 20 digits for Box Code.");
 }
 
 // A job-mode dialog whose template cannot be loaded opens nothing and says

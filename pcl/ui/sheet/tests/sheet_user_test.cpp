@@ -193,6 +193,39 @@ TEST_F(SheetUserTest, CancelAfterApplyKeepsTheAppliedSettings) {
   EXPECT_EQ(OrientationOf(StoredDevmode()), DMORIENT_LANDSCAPE);
 }
 
+// A dialog or nested sheet opened after an Apply and cancelled gives the
+// page back what it held when the dialog opened, not what was applied.
+TEST_F(SheetUserTest, CancelInANestedDialogAfterApplyKeepsWhatThePageHeld) {
+  struct Case {
+    const char* what;
+    int button;
+  };
+  for (const Case c : {Case{"layout dialog", 1352}, Case{"paper sheet", 1354}}) {
+    SCOPED_TRACE(c.what);
+    int cancelled = 0;
+    bool portrait_after = false;
+    SheetSteps steps({
+        [&](HWND frame) { EXPECT_TRUE(ui::click(Control(frame, kLandscape))); },
+        click_button(u"Apply"),
+        [&](HWND frame) {
+          EXPECT_TRUE(ui::click(Control(frame, kPortrait)));
+          ui::ScopedModalScript script([&](HWND dialog) {
+            ++cancelled;
+            return ui::click(ui::find_text(dialog, u"Cancel"));
+          });
+          EXPECT_TRUE(ui::click(Control(frame, c.button)));
+          portrait_after = Checked(current_page(frame), kPortrait);
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 4u);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(portrait_after);
+    EXPECT_EQ(OrientationOf(StoredDevmode()), DMORIENT_PORTRAIT);
+  }
+}
+
 TEST_F(SheetUserTest, PrintingDefaultsOfAUserWhoMayNotAdministerThePrinterCannotChangeAValue) {
   const Bytes before = StoredDevmode();
   UseWithoutAdministering();

@@ -528,5 +528,48 @@ TEST_F(WatermarkPageTest, WithThirtyTwoStoredNewIsRefusedAndOkOfTheEditorRefuses
   EXPECT_EQ(count, kMaxStoredStamps);
 }
 
+// The page's commands keep no states of their own (their evaluation flags
+// are 0): their buttons ask the rules when shown. Editing needs a watermark
+// chosen, deleting one the user stored; adding and the annotation need
+// neither.
+TEST_F(WatermarkPageTest, TheCommandsButtonsFollowTheirRules) {
+  std::uint32_t stored = 0;
+  ASSERT_EQ(CountStamps(printer_handle_, &stored, data_->sheet->model), kStampOk);
+  FillStore(printer_handle_, data_->sheet->model, stored + 1, "Mine ");
+  const std::u16string mine = vplat::from_utf8("Mine " + std::to_string(stored));
+  constexpr int kAnnotationButton = 1091;
+  const int buttons[] = {kNewButton, kEditButton, kDeleteButton, kAnnotationButton};
+  struct Case {
+    const char* what;
+    std::u16string chosen;  // empty: the list as the page opens
+    std::vector<bool> enabled;
+  };
+  const Case cases[] = {
+      {"no watermark", u"", {true, false, false, true}},
+      {"a watermark of the printer's", u"Draft", {true, true, false, true}},
+      {"a watermark the user stored", mine, {true, true, true, true}},
+  };
+  std::vector<std::vector<bool>> shown;
+  SheetSteps steps({
+      [&](HWND frame) {
+        choose_tab(u"Watermarks")(frame);
+        HWND page = current_page(frame);
+        for (const Case& c : cases) {
+          if (!c.chosen.empty()) EXPECT_TRUE(ui::choose(GetDlgItem(page, kNameList), c.chosen));
+          shown.emplace_back();
+          for (const int id : buttons) shown.back().push_back(IsWindowEnabled(GetDlgItem(page, id)) != FALSE);
+          SavePicture(frame, "watermark_commands_" + std::to_string(shown.size()) + ".png");
+        }
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(shown[i], cases[i].enabled);
+  }
+}
+
 }  // namespace
 }  // namespace vorlui_test

@@ -223,7 +223,8 @@ bool Settings::set_option(const HostFeature& f, std::string_view option) {
           public_.dmYResolution = static_cast<SHORT>(y);
         }
       } else if (&f == features_->color_mode()) {
-        public_.dmColor = color_of(option);
+        // A printer that is no colour device prints grey whatever its mode says.
+        public_.dmColor = features_->color_device() ? color_of(option) : DMCOLOR_MONOCHROME;
       }
       return true;
     case Synthetic::kOrientation:
@@ -348,8 +349,10 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
   if ((in.dmFields & DM_SCALE) && in.dmScale >= 1 && in.dmScale <= 1000) public_.dmScale = in.dmScale;
   if ((in.dmFields & DM_COLOR) && (in.dmColor == DMCOLOR_COLOR || in.dmColor == DMCOLOR_MONOCHROME)) {
     const SHORT c = features_->color_device() ? in.dmColor : DMCOLOR_MONOCHROME;
-    // The printer's own colour mode follows, so that grey is printed grey.
-    if (const HostFeature* mode = features_->color_mode(); mode && !mode->installable && color_of(option(*mode)) != c)
+    // The printer's own colour mode follows, so that grey is printed grey; a
+    // printer that is no colour device keeps the mode its PPD gives.
+    if (const HostFeature* mode = features_->color_mode();
+        mode && !mode->installable && features_->color_device() && color_of(option(*mode)) != c)
       for (const HostOption& o : mode->options)
         if (color_of(o.keyword) == c) {
           set_option(*mode, o.keyword);

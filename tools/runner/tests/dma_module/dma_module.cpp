@@ -21,12 +21,12 @@ VPLAT_EXPORT int DMA_SetValue(const DmaContext* context, int id, int value) {
   }
 }
 
-// Text id 0x0103: the ANSI text as UTF-16 at byte 222 of the DEVMODE, at
-// most 8 characters with the terminator.
+// Text id 0x0103, and the secret of id 0x9001: the ANSI text as UTF-16 at
+// byte 222 of the DEVMODE, at most 8 characters with the terminator.
 VPLAT_EXPORT int DMA_SetStringData(const DmaContext* context, WORD id, const CHAR* text, DWORD length) {
   std::uint8_t* devmode = nullptr;
   std::memcpy(&devmode, reinterpret_cast<const std::uint8_t*>(context) + 528, sizeof devmode);
-  if (id != 0x0103 || length > 8) return -1;
+  if ((id != 0x0103 && id != 0x9001) || length > 8) return -1;
   for (DWORD i = 0; i < length; ++i) {
     const std::uint16_t c = static_cast<unsigned char>(text[i]);
     std::memcpy(devmode + 222 + 2 * i, &c, 2);

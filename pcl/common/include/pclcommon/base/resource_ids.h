@@ -50,6 +50,9 @@ enum class DialogId : WORD {
   kCountJobDialog = 3400,       // box print (box number and code)
   kAboutDialog = 510,           // the model's name, the versions and the legal text
   kLayoutDialog = 529,          // poster and booklet, opened from the first document page
+  kSourceOptionsDialog = 509,   // the second paper source, opened from the paper source page
+  kManualSourceDialog = 3460,   // the manual feed's media and feed edge, opened from the same page
+  kAutoSourceDialog = 3490,     // the media the automatic source looks for, opened from the same page
 };
 
 // Strings.
@@ -210,6 +213,16 @@ enum class StringId : UINT {
   kMnemonicTrayFeed = 9091,
   kMnemonicTrayMedia = 9092,
   kMnemonicCollate = 9103,
+  kMnemonicManualSource = 9097,  // the paper source page's buttons
+  kMnemonicAutoSource = 9098,
+  kMnemonicSourceOptions = 9100,
+  kMnemonicManualMedia = 9082,  // the manual feed's dialog
+  kMnemonicFeedEdge = 9083,
+  kMnemonicAutoMedia = 9141,  // the automatic source's dialog
+  kMnemonicSecondSourceOn = 9084,  // the source options dialog
+  kMnemonicSecondSourceMode = 9085,
+  kMnemonicSecondSourceTray = 9086,
+  kMnemonicSecondSourceMedia = 9087,
   kMnemonicManualZoom = 9110,
   kMnemonicZoom = 9111,
   kMnemonicCopies = 9112,
@@ -276,6 +289,16 @@ enum class StringId : UINT {
   kAboutVersionFormat = 490,
   kAboutVersionLabel = 491,
   kAboutFixedText = 1815,
+  // Before the manual feed's and the automatic source's dialogs: whether
+  // to make that the paper source (the list's name, the source, the source).
+  kUseManualFeedQuestion = 5189,
+  kUseAutoSelectQuestion = 5190,
+  // The faces and sizes (points, in decimal) of the About dialog's title and
+  // body; without them 18-point and 9-point Arial.
+  kAboutTitleFace = 5182,
+  kAboutTitlePoints = 5183,
+  kAboutBodyFace = 5185,
+  kAboutBodyPoints = 5186,
   // The layout dialog: what a poster and a booklet are, and the booklet's
   // sets (sheets, pages).
   kPosterNote = 438,

@@ -1,0 +1,247 @@
+// Every constraint rule of the sample model as the sheet shows it: a value a
+// rule refuses is left out of its list, a value a rule asks about is
+// chosen and the question comes. The rules on the printer's own pages are
+// driven in "Printing Preferences" (the installed options set on the device
+// sheet first, as a user sets them); staple, punch and fold, which no page
+// of this model offers, on the engine's test page over the same rules. A job
+// printed after envelopes and two-sided printing were chosen is one-sided.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control_page.h"
+#include "sheet_steps.h"
+#include "vplat/driver_ui.h"
+#include "vplat/machine.h"
+#include "vplat/message_box_services.h"
+#include "vplat/spooler.h"
+#include "vplat/user.h"
+#include "vplat/user/driver.h"
+#include "xl_decoder.h"
+
+namespace vorlui_test {
+namespace {
+
+namespace ui = vplat::ui;
+using vorl::DDMID;
+using vplat::testing::choose_tab;
+using vplat::testing::click_button;
+using vplat::testing::current_page;
+using vplat::testing::SheetSteps;
+
+constexpr int kPaper = 1006, kDuplex = 1012, kPagesPerSheet = 1351, kJobType = 1699, kLayoutButton = 1352;
+constexpr int kSource = 1016;
+constexpr int kLayoutDialog = 529, kLayoutOk = 1092;
+constexpr int kOptionList = 1046, kOptionValue = 3742;
+// The engine's test page: its staple, punch and fold lists.
+constexpr int kStaple = 1540, kPunch = 1541, kFold = 1542;
+constexpr std::int32_t kEnvelope10 = 20;  // the paper id of Envelope #10
+
+std::vector<std::u16string> Rows(HWND combo) {
+  std::vector<std::u16string> rows;
+  const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    std::u16string row(static_cast<std::size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, u'\0');
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(row.data()));
+    row.resize(std::char_traits<char16_t>::length(row.c_str()));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string Utf8(const std::vector<std::u16string>& rows) {
+  std::string out;
+  for (const auto& row : rows) out += vplat::to_utf8(row) + "|";
+  return out;
+}
+
+// Where a rule is driven.
+enum class Where { kBasic, kPaperSource, kLayoutDialog, kTestPage };
+
+struct RuleCase {
+  const char* rule;
+  std::vector<std::pair<const char16_t*, const char16_t*>> installed;  // set on the device sheet first
+  Where where;
+  std::vector<std::pair<int, const char16_t*>> first;  // choices made before the rule's
+  int control;
+  const char16_t* value;  // the value the rule concerns
+  // A refused value is missing from the list; a value the rule asks about
+  // brings this question.
+  std::u16string question;
+};
+
+class ModelRulesTest : public ControlPageTest {
+ protected:
+  // Sets an installed option on the device options page of the device sheet.
+  void SetInstalled(const char16_t* option, const char16_t* value) {
+    SheetSteps steps({
+        choose_tab(u"Device Options"),
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          HWND list = GetDlgItem(page, kOptionList);
+          const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+          for (LRESULT i = 0; i < n; ++i) {
+            std::u16string row(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, u'\0');
+            SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row.data()));
+            row.resize(std::char_traits<char16_t>::length(row.c_str()));
+            if (row.starts_with(std::u16string(option) + u"\t")) EXPECT_TRUE(ui::choose(list, row));
+          }
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kOptionValue), value)) << vplat::to_utf8(option);
+        },
+        click_button(u"OK"),
+    });
+    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, printer));
+    ClosePrinter(printer);
+    EXPECT_EQ(steps.done(), 3u);
+  }
+
+  // Drives one rule: the lists of the page after the earlier choices, by
+  // control, and the rule's value chosen when the case asks about it.
+  using Lists = std::map<int, std::vector<std::u16string>>;
+  Lists Drive(const RuleCase& c) {
+    Lists rows;
+    const auto on_page = [&](HWND page) {
+      for (const auto& [control, value] : c.first) EXPECT_TRUE(ui::choose(GetDlgItem(page, control), value));
+      for (const int list : {kDuplex, kJobType, kSource, kStaple, kPunch, kFold})
+        if (HWND control = GetDlgItem(page, list)) rows[list] = Rows(control);
+      if (!c.question.empty()) EXPECT_TRUE(ui::choose(GetDlgItem(page, c.control), c.value));
+    };
+    if (c.where == Where::kTestPage) {
+      RunPage(on_page);
+      return rows;
+    }
+    SheetSteps steps({
+        choose_tab(c.where == Where::kPaperSource ? u"Paper Source" : u"Basic"),
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          if (c.where != Where::kLayoutDialog) return on_page(page);
+          for (const auto& [control, value] : c.first) EXPECT_TRUE(ui::choose(GetDlgItem(page, control), value));
+          ui::ScopedModalScript script([&](HWND dialog) {
+            if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
+            EXPECT_TRUE(ui::click(ui::find_text(dialog, c.value)));
+            return ui::click(GetDlgItem(dialog, kLayoutOk));
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 3u);
+    return rows;
+  }
+};
+
+TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
+  const std::u16string ask = u"Do you want to go on?";
+  // A change of the layout also says that the stamp goes, as every such
+  // change does.
+  const std::u16string no_stamp = u"\n\tStamp : \n", stamp_none = u"\n\tStamp : None\n";
+  // What the rows choose and the installed options they change stay as the
+  // rows go: the rows on the printer's own state come first.
+  const RuleCase cases[] = {
+      {"lcf-needs-option", {}, Where::kPaperSource, {}, kSource, u"Large Capacity Feeder", {}},
+      {"cassette-3-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 3", {}},
+      {"cassette-4-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 4", {}},
+      {"booklet-is-two-sided", {}, Where::kLayoutDialog, {}, 0, u"Booklet",
+       u"Setting Layout to Booklet changes these settings:\nDuplex Printing: Off\n" + no_stamp +
+           u"Duplex Printing: Long Edge\n" + stamp_none + ask},
+      {"poster-is-one-up", {}, Where::kLayoutDialog, {{kPagesPerSheet, u"2"}}, 0, u"Poster",
+       u"Setting Layout to Poster changes these settings:\nPages per Sheet: 2\n" + no_stamp +
+           u"Pages per Sheet: 1\n" + stamp_none + ask},
+      {"staple-needs-stapler", {}, Where::kTestPage, {}, kStaple, u"Top Left", {}},
+      {"punch-needs-unit", {}, Where::kTestPage, {}, kPunch, u"2 Holes", {}},
+      {"fold-needs-unit", {}, Where::kTestPage, {}, kFold, u"Bi-Fold", {}},
+      {"no-staple-on-envelopes", {}, Where::kTestPage, {}, kStaple, u"Top Left",
+       u"Setting Staple to Top Left changes these settings:\nStaple: Off\n" + ask},
+      {"envelopes-one-sided", {}, Where::kBasic, {{kPaper, u"Envelope #10"}}, kDuplex, u"Long Edge",
+       u"Setting Duplex Printing to Long Edge changes these settings:\nDuplex Printing: Off\n" + ask},
+      {"stored-jobs-need-storage", {{u"Hard disk", u"Not installed"}}, Where::kBasic, {}, kJobType, u"Secure Print",
+       {}},
+      {"box-needs-hard-disk", {{u"RAM disk", u"Installed"}}, Where::kBasic, {}, kJobType, u"Box Print", {}},
+      {"duplex-needs-unit", {{u"Duplex unit", u"Not installed"}}, Where::kBasic, {}, kDuplex, u"Long Edge", {}},
+  };
+  // A refusal on a page already seen in the same state is read from that
+  // visit.
+  std::optional<std::pair<Where, ModelRulesTest::Lists>> seen;
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.rule);
+    if (!c.installed.empty() || !c.question.empty() || !c.first.empty()) seen.reset();
+    for (const auto& [option, value] : c.installed) SetInstalled(option, value);
+    if (c.where == Where::kTestPage && !c.question.empty()) {
+      // The stapler is there; the paper is an envelope.
+      ASSERT_EQ(View().SetNumber(DDMID::Stapler, 1), SettingStatus::Ok);
+      ASSERT_EQ(View().SetNumber(DDMID::PaperSize, kEnvelope10), SettingStatus::Ok);
+    }
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({IDCANCEL});
+    if (!seen || seen->first != c.where) seen.emplace(c.where, Drive(c));
+    const std::vector<std::u16string>& rows = seen->second[c.control];
+    if (!c.question.empty()) seen.reset();
+    std::vector<std::u16string> questions;
+    for (const auto& box : vplat::message_boxes()) questions.push_back(box.text);
+    if (c.question.empty()) {
+      // Refused: the value is not offered, and nobody is asked.
+      if (c.control) EXPECT_EQ(std::find(rows.begin(), rows.end(), c.value), rows.end()) << Utf8(rows);
+      EXPECT_TRUE(questions.empty()) << Utf8(questions);
+    } else {
+      EXPECT_EQ(questions, std::vector<std::u16string>{c.question});
+    }
+  }
+}
+
+// Envelope #10, then two-sided printing: the question comes, and whatever
+// the answer the job prints one-sided on the envelope.
+TEST_F(ModelRulesTest, AJobAfterEnvelopeAndTwoSidedIsOneSided) {
+  for (const int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes({answer});
+    std::u16string duplex_after;
+    SheetSteps steps({
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kPaper), u"Envelope #10"));
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kDuplex), u"Long Edge"));
+          duplex_after = window_text(GetDlgItem(page, kDuplex));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 2u);
+    EXPECT_EQ(vplat::message_boxes().size(), 1u);
+    EXPECT_EQ(duplex_after, u"Off");
+    const Bytes devmode = StoredDevmode();
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex, DMDUP_SIMPLEX);
+
+    SIZE printable{};
+    const Bytes stream = PrintThreePages(devmode, printable);
+    ASSERT_FALSE(stream.empty());
+    const auto decoded = vtest::xl::DecodeJob(stream);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    std::string header, pages;
+    for (const auto& line : decoded.job.header) header += line.text + "\n";
+    for (const auto& op : decoded.job.ops) {
+      if (op.op() == vorlgfx::XLOperator::BeginPage) pages += op.str() + "\n";
+      EXPECT_FALSE(op.has(vorlgfx::XLAttribute::DuplexPageMode)) << op.str();
+    }
+    SCOPED_TRACE(header + pages);
+    EXPECT_NE(header.find("@PJL SET DUPLEX=OFF\n"), std::string::npos);
+    EXPECT_EQ(header.find("BINDING"), std::string::npos);
+    // One rendering proves the one-sided envelope job.
+    if (answer != IDOK) continue;
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    std::filesystem::path out;
+    ASSERT_EQ(Render(stream, 50, 3, out), "");
+    std::filesystem::copy_file(out / "page-1.png", Picture("model_rules_envelope_one_sided_page-1.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
+}  // namespace vorlui_test

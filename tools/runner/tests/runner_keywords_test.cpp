@@ -1,0 +1,173 @@
+// The PostScript driver's own settings from the command line: the
+// plug-ins' feature keywords, set where the plug-ins keep them, refused with
+// a reason when the driver has no such keyword or option, and a stored job
+// printed with the PJL lines that hold it in the printer.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ps_host.h"
+#include "runner_fixture.h"
+#include "vplat/spooler.h"
+
+namespace {
+
+using runner_test::file_bytes;
+namespace fs = std::filesystem;
+
+class RunnerKeywordsTest : public runner_test::RunnerFixture {
+ protected:
+  void SetUp() override {
+    RunnerFixture::SetUp();
+    options_.package = VORL_PS_PACKAGE;
+  }
+
+  // The PJL lines before the PostScript.
+  std::string Header() const {
+    const std::string job = output();
+    const std::size_t ps = job.find("%!PS");
+    return ps == std::string::npos ? std::string() : job.substr(0, ps);
+  }
+};
+
+// A keyword or an option the driver does not have, a value out of its
+// range, a pair of options the PPD rules out together and a secret on the
+// command line are refused before the job prints.
+TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
+  std::ofstream(dir_ / "pin") << "4711\n";
+  struct Case {
+    std::vector<std::string> settings;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"KVNothing=On"}, "KVNothing: is not known to the driver Orvo Laser Printer 7400qe PS"},
+      {{"%Nothing=On"}, "%Nothing: is not known to the driver Orvo Laser Printer 7400qe PS"},
+      {{"$Nothing=On"}, "$Nothing: is not a keyword of the driver"},
+      {{"%PagePerSheet=3"}, "%PagePerSheet: must be one of 1, 2, 4, 6, 9, 16, Booklet"},
+      {{"%OutputFormat=Fast"}, "%OutputFormat: must be one of Speed, Portability, EPS, Archive"},
+      {{"KVFold=Twice"}, "KVFold: must be one of None, ZFoldLeft, ZFoldRight, "},
+      {{"Option2=Maybe"}, "Option2: must be one of True, False"},
+      {{"$SpecifyDocName=Always"}, "$SpecifyDocName: must be one of Auto, Input"},
+      {{"$JobType=Hidden"}, "$JobType: the driver takes no option \"Hidden\""},
+      {{"$StartPrintTime=70000"}, "$StartPrintTime: must be a number from 0 to 65535"},
+      {{"$DisableFrameNup=2"}, "$DisableFrameNup: must be true or false"},
+      {{"$DocumentName=" + std::string(50, 'x')}, "$DocumentName: at most 24 characters"},
+      {{"$ColorDensity=3"}, "$ColorDensity: is kept by the printer's sheet, not in the DEVMODE"},
+      {{"$MailNotify=Yes"}, "$MailNotify: must be one of False, True"},
+      {{"KVStaple=SaddleStaple", "OROutputOptions=None"}, "KVStaple: SaddleStaple cannot stand with OROutputOptions None"},
+      {{"$StoredJobPassword=4711"},
+       "$StoredJobPassword: a secret on the command line is seen by every user of the machine; give - to read it "
+       "from standard input, or @FILE to read it from a file"},
+      {{"$StoredJobPassword=@" + (dir_ / "no pin").string()},
+       "$StoredJobPassword: cannot read a line of "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.front());
+    options_.settings = c.settings;
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(0u, err_.str().find("vorl-print: setting " + std::string(c.message))) << err_.str();
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
+  }
+}
+
+// Each keyword reaches the job: a PPD feature or the host's own as the
+// feature's PostScript, the plug-ins' feature by its PPD name; what the
+// keywords do not touch stays as the document and the command line set it
+// (the sample's A4, duplex and collation).
+TEST_F(RunnerKeywordsTest, AKeywordReachesTheJob) {
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {{"PageSize=A5"}, {"%%BeginFeature: *PageSize A5", "%%BeginFeature: *Duplex DuplexNoTumble"}},
+      {{"%OutputFormat=EPS"}, {"%!PS-Adobe-3.0 EPSF-3.0", "%%BeginFeature: *PageSize A4"}},
+      {{"KVStaple=UpperLeftSinglePort", "OROutputOptions=Finisher"},
+       {"%%BeginFeature: *ORStaple UpperLeftSinglePort", "%%BeginFeature: *PageSize A4",
+        "%%BeginFeature: *Collate True"}},
+      {{"Duplex=None", "paper=A3"}, {"%%BeginFeature: *Duplex None", "%%BeginFeature: *PageSize A3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.front());
+    options_.settings = c.settings;
+    ASSERT_EQ(0, run()) << err_.str();
+    const std::string job = output();
+    for (const char* line : c.lines) EXPECT_NE(std::string::npos, job.find(std::string(line) + "\n")) << line;
+    vplat::close_machine();
+  }
+}
+
+// A secure job from the command line, on a printer the probe could not ask
+// for its storage device: the job type, the stored job's user and PIN (from
+// a file), and the hard disk as an installed option. The printer is asked to
+// hold the job; the PIN reaches it in the printer's scrambled form and is
+// nowhere in the machine in the clear.
+TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
+  std::ofstream(dir_ / "pin") << "4711\n";
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", "$StoredJobPassword=@" + (dir_ / "pin").string(),
+                       "Option2=True"};
+  ASSERT_EQ(0, run()) << err_.str();
+  const std::string header = Header();
+  EXPECT_TRUE(std::regex_match(header, std::regex("\x1B%-12345X@PJL SET HOLD=STORE\r?\n"
+                                                  "@PJL SET HOLDTYPE=PRIVATE\r?\n"
+                                                  "@PJL SET HOLDKEY=\"[A-Za-z0-9+/=]+\"\r?\n"
+                                                  "@PJL SET USERNAME=\"ann\"\r?\n"
+                                                  "@PJL SET JOBNAME=\"[^\"]*\"\r?\n"
+                                                  "@PJL ENTER LANGUAGE=POSTSCRIPT\r?\n")))
+      << header;
+  EXPECT_EQ(std::string::npos, header.find("4711"));
+  // Ghostscript takes its PostScript, the PJL lines cut off: the sample's
+  // two collated copies of three pages, two-sided, each copy on sheets of
+  // its own: seven sides.
+  if (vplat::testing::HaveGhostscript()) {
+    const std::string job = output();
+    const std::size_t begin = job.find("%!PS"), end = job.find("%%EOF");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const fs::path pages = fs::path(VORL_RUNNER_TEST_PICTURES) / "secure_job";
+    fs::remove_all(pages);
+    fs::create_directories(pages);
+    std::ofstream(pages / "job.ps", std::ios::binary) << job.substr(begin, end + 6 - begin);
+    std::string said;
+    EXPECT_EQ(0, vplat::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r30 -sOutputFile=" +
+                                                (pages / "page-%d.png").string() + " " + (pages / "job.ps").string(),
+                                            said));
+    EXPECT_EQ("", said);
+    EXPECT_TRUE(fs::exists(pages / "page-7.png"));
+    EXPECT_FALSE(fs::exists(pages / "page-8.png"));
+  }
+  vplat::close_machine();
+  // Neither the machine's database nor any of its files holds the PIN in
+  // the clear, in bytes or in UTF-16.
+  const std::string wide("4\0" "7\0" "1\0" "1\0", 8);
+  for (const auto& e : fs::recursive_directory_iterator(options_.machine)) {
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = file_bytes(e.path());
+    EXPECT_EQ(std::string::npos, bytes.find(wide)) << e.path();
+  }
+  // The installed option stays with the printer: the next secure job needs
+  // only its type.
+  options_.settings = {"$JobType=Secure"};
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_EQ(0u, Header().find("\x1B%-12345X@PJL SET HOLD=STORE")) << Header();
+  // A normal job has none of it.
+  options_.settings = {};
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_EQ("\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n", Header());
+}
+
+// The PIN may come from standard input, where no other user sees it.
+TEST_F(RunnerKeywordsTest, ASecretMayComeFromStandardInput) {
+  std::istringstream typed("2468\n");
+  std::streambuf* was = std::cin.rdbuf(typed.rdbuf());
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=bob", "$StoredJobPassword=-", "Option2=True"};
+  const int code = run();
+  std::cin.rdbuf(was);
+  ASSERT_EQ(0, code) << err_.str();
+  EXPECT_NE(std::string::npos, Header().find("@PJL SET USERNAME=\"bob\"")) << Header();
+  EXPECT_EQ(std::string::npos, Header().find("2468"));
+}
+
+}  // namespace
