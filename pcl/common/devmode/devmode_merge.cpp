@@ -47,6 +47,14 @@ constexpr auto kValidatedSettings = [] {
                                ICMMethod, Color, Scale, Collate, ICMIntent};
 }();
 
+// Private settings a job cannot be started with outside their options: a
+// caller's value that is none of them gives way to the destination's, as an
+// invalid public value does.
+constexpr auto kValidatedPrivateSettings = [] {
+  using enum DDMID;
+  return std::array<DDMID, 2>{PagesPerSheet, OutputPaper};
+}();
+
 constexpr DWORD kPaperFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME;
 constexpr DWORD kResolutionFields = DM_PRINTQUALITY | DM_YRESOLUTION;
 
@@ -108,9 +116,18 @@ int MergeDevmodeSettings(ModelContext* context, void* destination, const void* s
   const int header = CheckDevmodeHeader(context, src.devmode_data(), record);
   if (header < 0) return 0;
   const bool own_header = header == 1;
-  if (own_header)
+  if (own_header) {
+    auto previous = std::make_unique<CallerDevmode>();
+    if (!previous->Take(destination, kDriverDevmodeBytes)) return 0;
     std::memcpy(static_cast<std::uint8_t*>(destination) + kPrivateOffset, src.devmode().data() + kPrivateOffset,
                 kPrivateBytes);
+    const SettingsView before = SettingsView::OfBlock(previous->data(), record);
+    for (DDMID id : kValidatedPrivateSettings) {
+      const int valid = ValidateSettingValue(context, id, src.devmode_data(), record, operation);
+      if (valid < 0) return 0;
+      if (valid == 0 && dst.CopyFrom(before, id) != SettingStatus::Ok) return 0;
+    }
+  }
 
   const SettingResult<std::uint32_t> source_fields = src.Unsigned(DDMID::Fields);
   const SettingResult<std::uint32_t> destination_fields = dst.Unsigned(DDMID::Fields);

@@ -53,7 +53,9 @@ class CallerDevmode {
 [[nodiscard]] int CheckQueryPrintValues(const void* devmode, std::size_t bytes);
 
 // Merges a caller's DEVMODE of `source_bytes` bytes into the destination
-// SettingsBlock: its private part when its header passes, then each public
+// SettingsBlock: its private part when its header passes (a pages per sheet
+// or output paper that is none of the model's options keeps the
+// destination's, as the job could not be started with it), then each public
 // field of kMergedDevmodeFields that the driver supports and the source sets
 // (validated with `operation`, 2 or 16, for Orientation, Scale, Copies, DefaultSource, Color, Duplex,
 // 17, 18, 22 and 23), then the paper and resolution fields and the mirrored
