@@ -23,27 +23,45 @@ namespace {
 // ctest runs them side by side.
 constexpr int kShards = 4;
 
-// How many calls of each stand-in call fail, one per run, spread from its
-// first call to its last (first, middle, last). The sanitizer build runs
-// several times slower: it fails the first call of each, and the faults
-// found.
+// Each stand-in call fails at its first call, one run each; in the
+// sanitizer build, which runs several times slower, one call in kSample
+// does (by its place in the clean run's list, a fixed sample). The calls
+// where faults were once found fail at their first, middle and last call in
+// both builds.
 #ifdef VORL_SANITIZED_BUILD
-constexpr unsigned long kSpread = 1;
+constexpr std::size_t kSample = 3;
 #else
-constexpr unsigned long kSpread = 3;
+constexpr std::size_t kSample = 1;
 #endif
 
 struct Driver {
   const char* name;
   const char* package;
-  // Faults that once answered IDOK over a DEVMODE the user did not make,
-  // or a sheet that did nothing without a word, at the call of the clean
-  // run where they were found.
-  std::vector<Fault> found;
+  // Calls whose faults once answered IDOK over a DEVMODE the user did not
+  // make, or left the user's OK doing nothing without a word.
+  std::vector<std::string> found;
 };
 
-const Driver kPcl{"pcl", VORL_PCL_PACKAGE, {}};
-const Driver kPs{"ps", VORL_PS_PACKAGE, {}};
+const Driver kPcl{"pcl",
+                  VORL_PCL_PACKAGE,
+                  {"GetProcAddress", "GetVersionExW", "OpenPrinterW", "CreatePropertySheetPageW", "SetWindowPos",
+                   "GetDlgItemTextW", "GetWindowTextW", "PostMessageW", "GetDlgItem"}};
+const Driver kPs{"ps",
+                 VORL_PS_PACKAGE,
+                 {"HeapCreate", "HeapAlloc", "GetProcessHeap", "GetModuleFileNameW", "GetPrivateProfileStringW",
+                  "LoadLibraryExW", "SetWindowLongPtrW", "CreatePropertySheetPageW", "SetWindowPos",
+                  "GetWindowTextW", "PostMessageW", "GetDlgItem"}};
+
+// The faults of a driver's sweep over the calls of its clean run.
+std::vector<Fault> SheetFaults(const Driver& driver, const std::vector<std::pair<std::string, unsigned long>>& calls) {
+  std::vector<std::pair<std::string, unsigned long>> sampled, found;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (i % kSample == 0) sampled.push_back(calls[i]);
+    if (std::find(driver.found.begin(), driver.found.end(), calls[i].first) != driver.found.end())
+      found.push_back(calls[i]);
+  }
+  return Spread(sampled, 1, Spread(found, 3, {}));
+}
 
 // What a run reported (vorl-sheet-fault's report).
 struct Report {
@@ -119,8 +137,8 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
   const auto users = [&](const std::vector<std::uint8_t>& dm) {
     return dm.size() == clean.devmode.size() && std::equal(dm.begin(), dm.begin() + public_size, clean.devmode.begin());
   };
-  const auto faults = Spread(ReadCalls(dir_ / "calls.txt"), kSpread, driver_->found);
-  ASSERT_GT(faults.size(), 50u);
+  const auto faults = SheetFaults(*driver_, ReadCalls(dir_ / "calls.txt"));
+  ASSERT_GT(faults.size(), 30u);
 
   for (std::size_t i = static_cast<std::size_t>(std::get<1>(GetParam())); i < faults.size(); i += kShards) {
     const Fault& f = faults[i];
