@@ -274,9 +274,7 @@ PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DE
   if (!printer || !context || !buffer || !size || !converted) return nullptr;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
   if (!info) return nullptr;
-  // A printer without a DEVMODE of its own starts from the driver's defaults.
-  const DWORD mode = info->pDevMode ? kConvertDevmodeToCurrent : kConvertDevmodeDriverDefault;
-  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size, mode);
+  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size, kConvertDevmodeToCurrent);
   // A buffer the conversion did not fill is no DEVMODE: the caller would go
   // on with a half-written header.
   if (r != kDevmodeConverted && r != kDevmodeCopied && r != kDevmodeDefaultsWritten) {

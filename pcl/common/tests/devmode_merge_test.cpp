@@ -338,13 +338,9 @@ TEST_F(DevmodeMergeTest, ResolutionByModelOptionOrByPrintQuality) {
 TEST_F(DevmodeMergeTest, RefreshedPrinterDevmodeFollowsThePolicy) {
   WritePolicy("[KV_C3550_PCL6]\r\nduplex.enforced=1\r\n");  // dmDuplex 2
   ASSERT_NE(OpenSample(), nullptr);
-  PRINTER_INFO_2W add{};
-  add.pPrinterName = const_cast<LPWSTR>(u"Office Simplex");
-  add.pPortName = const_cast<LPWSTR>(u"FILE:");
-  add.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
-  add.pDevMode = reinterpret_cast<DEVMODEW*>(source_.data());  // the driver's defaults: simplex
-  HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&add));
-  ASSERT_NE(printer, nullptr) << GetLastError();
+  // The driver's defaults: simplex.
+  HANDLE printer = AddPrinterWith(u"Office Simplex", source_);
+  ASSERT_NE(printer, nullptr);
 
   // Exactly the DEVMODE's bytes: the policy must not reach past them.
   std::vector<std::uint8_t> buffer(kDriverDevmodeBytes);
@@ -369,13 +365,8 @@ TEST_F(DevmodeMergeTest, RefreshedPrinterDevmodeFollowsThePolicy) {
 // go on with a buffer the conversion left half-written.
 TEST_F(DevmodeMergeTest, ARefreshWhoseConversionFailsGivesNothing) {
   ASSERT_NE(OpenSample(), nullptr);
-  PRINTER_INFO_2W add{};
-  add.pPrinterName = const_cast<LPWSTR>(u"Office Refresh");
-  add.pPortName = const_cast<LPWSTR>(u"FILE:");
-  add.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
-  add.pDevMode = reinterpret_cast<DEVMODEW*>(source_.data());
-  HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&add));
-  ASSERT_NE(printer, nullptr) << GetLastError();
+  HANDLE printer = AddPrinterWith(u"Office Refresh", source_);
+  ASSERT_NE(printer, nullptr);
   for (const char* call : {"GetVersionExW", "OpenPrinterW"}) {
     SCOPED_TRACE(call);
     std::vector<std::uint8_t> buffer(kDriverDevmodeBytes);
