@@ -72,6 +72,7 @@ const Fault kFoundFaults[] = {
     {"WritePrinter", 214},           // the job's bytes half-way
     {"CloseHandle", 395},            // the page store's file closed
     {"DeleteFileW", 0},              // the page store's file deleted
+    {"XFORMOBJ_iGetXform", 15},      // a geometric line's transform, its pen's width
 };
 
 // The trace logs of the machine's drivers, as one text.
