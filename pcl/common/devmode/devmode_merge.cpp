@@ -274,14 +274,18 @@ PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DE
   if (!printer || !context || !buffer || !size || !converted) return nullptr;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
   if (!info) return nullptr;
-  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size, kConvertDevmodeToCurrent);
+  // A printer without a DEVMODE of its own starts from the driver's
+  // defaults, though nothing of its own was converted.
+  const bool own = info->pDevMode != nullptr;
+  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size,
+                                         own ? kConvertDevmodeToCurrent : kConvertDevmodeDriverDefault);
   // A buffer the conversion did not fill is no DEVMODE: the caller would go
   // on with a half-written header.
   if (r != kDevmodeConverted && r != kDevmodeCopied && r != kDevmodeDefaultsWritten) {
     FreeMemoryIfSet(info);
     return nullptr;
   }
-  *converted = 1;
+  if (own) *converted = 1;
   // The buffer holds the DEVMODE alone; the policy is applied to it in a
   // whole settings block, so that a policy value of the settings extension
   // cannot be written past the caller's buffer.
