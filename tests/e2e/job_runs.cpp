@@ -41,18 +41,18 @@ bool ReleasesSomething(const std::string& call) {
 
 // The environment of a run: this process's, without the leak checker for a
 // failed release.
-std::vector<std::string> RunEnvironment(const FaultOptions& fault) {
+std::vector<std::string> RunEnvironment(const std::string& fail) {
   std::vector<std::string> env;
   bool asan_set = false;
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
-    if (ReleasesSomething(fault.fail) && entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+    if (ReleasesSomething(fail) && entry.rfind("ASAN_OPTIONS=", 0) == 0) {
       entry += ":detect_leaks=0";
       asan_set = true;
     }
     env.push_back(std::move(entry));
   }
-  if (ReleasesSomething(fault.fail) && !asan_set) env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  if (ReleasesSomething(fail) && !asan_set) env.push_back("ASAN_OPTIONS=detect_leaks=0");
   return env;
 }
 
@@ -109,6 +109,10 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
     args.insert(args.end(), overlays.begin(), overlays.end());
   }
   args.push_back(VORL_SAMPLE_DOCUMENT);
+  return StartProcess(args, fault.fail, messages);
+}
+
+pid_t StartProcess(std::vector<std::string> args, const std::string& fail, const fs::path& messages) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -117,7 +121,7 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> env = RunEnvironment(fault);
+  std::vector<std::string> env = RunEnvironment(fail);
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);

@@ -69,6 +69,11 @@ class SampleJob {
   const Package* package_;
 };
 
+// Starts a program (args[0]) with these arguments, its standard error going
+// to `messages`; the environment is this process's, without the leak
+// checker when `fail` names a call whose failure keeps what it was to free.
+pid_t StartProcess(std::vector<std::string> args, const std::string& fail, const fs::path& messages);
+
 // Waits for a started process (killed after `timeout_s` seconds).
 JobExit Wait(pid_t pid, const fs::path& messages, int timeout_s);
 

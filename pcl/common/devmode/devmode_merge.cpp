@@ -47,6 +47,14 @@ constexpr auto kValidatedSettings = [] {
                                ICMMethod, Color, Scale, Collate, ICMIntent};
 }();
 
+// Private settings a job cannot be started with outside their options: a
+// caller's value that is none of them gives way to the destination's, as an
+// invalid public value does.
+constexpr auto kValidatedPrivateSettings = [] {
+  using enum DDMID;
+  return std::array<DDMID, 2>{PagesPerSheet, OutputPaper};
+}();
+
 constexpr DWORD kPaperFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME;
 constexpr DWORD kResolutionFields = DM_PRINTQUALITY | DM_YRESOLUTION;
 
@@ -108,9 +116,18 @@ int MergeDevmodeSettings(ModelContext* context, void* destination, const void* s
   const int header = CheckDevmodeHeader(context, src.devmode_data(), record);
   if (header < 0) return 0;
   const bool own_header = header == 1;
-  if (own_header)
+  if (own_header) {
+    auto previous = std::make_unique<CallerDevmode>();
+    if (!previous->Take(destination, kDriverDevmodeBytes)) return 0;
     std::memcpy(static_cast<std::uint8_t*>(destination) + kPrivateOffset, src.devmode().data() + kPrivateOffset,
                 kPrivateBytes);
+    const SettingsView before = SettingsView::OfBlock(previous->data(), record);
+    for (DDMID id : kValidatedPrivateSettings) {
+      const int valid = ValidateSettingValue(context, id, src.devmode_data(), record, operation);
+      if (valid < 0) return 0;
+      if (valid == 0 && dst.CopyFrom(before, id) != SettingStatus::Ok) return 0;
+    }
+  }
 
   const SettingResult<std::uint32_t> source_fields = src.Unsigned(DDMID::Fields);
   const SettingResult<std::uint32_t> destination_fields = dst.Unsigned(DDMID::Fields);
@@ -257,23 +274,31 @@ PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DE
   if (!printer || !context || !buffer || !size || !converted) return nullptr;
   auto* info = static_cast<PRINTER_INFO_2W*>(GetPrinterInfoAlloc(printer, 2));
   if (!info) return nullptr;
-  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size, kConvertDevmodeToCurrent);
-  if (r == kDevmodeConverted || r == kDevmodeCopied || r == kDevmodeDefaultsWritten) {
-    *converted = 1;
-    // The buffer holds the DEVMODE alone; the policy is applied to it in a
-    // whole settings block, so that a policy value of the settings extension
-    // cannot be written past the caller's buffer.
-    GlobalPtr<void> block(AllocSettingsBlock(kRecordKindSettingsBlock));
-    if (!block) {
-      FreeMemoryIfSet(info);
-      return nullptr;
-    }
-    if (context->policy) {
-      std::memcpy(block.get(), buffer, kDriverDevmodeBytes);
-      ApplyPolicy(context->policy, block.get(), nullptr, kPolicyApplyEnforced);
-      std::memcpy(buffer, block.get(), kDriverDevmodeBytes);
-    }
-    info->pDevMode = buffer;
+  // A printer without a DEVMODE of its own starts from the driver's
+  // defaults, though nothing of its own was converted.
+  const bool own = info->pDevMode != nullptr;
+  const int r = ConvertDevModeForPrinter(info->pPrinterName, info->pDevMode, buffer, size,
+                                         own ? kConvertDevmodeToCurrent : kConvertDevmodeDriverDefault);
+  // A buffer the conversion did not fill is no DEVMODE: the caller would go
+  // on with a half-written header.
+  if (r != kDevmodeConverted && r != kDevmodeCopied && r != kDevmodeDefaultsWritten) {
+    FreeMemoryIfSet(info);
+    return nullptr;
   }
+  if (own) *converted = 1;
+  // The buffer holds the DEVMODE alone; the policy is applied to it in a
+  // whole settings block, so that a policy value of the settings extension
+  // cannot be written past the caller's buffer.
+  GlobalPtr<void> block(AllocSettingsBlock(kRecordKindSettingsBlock));
+  if (!block) {
+    FreeMemoryIfSet(info);
+    return nullptr;
+  }
+  if (context->policy) {
+    std::memcpy(block.get(), buffer, kDriverDevmodeBytes);
+    ApplyPolicy(context->policy, block.get(), nullptr, kPolicyApplyEnforced);
+    std::memcpy(buffer, block.get(), kDriverDevmodeBytes);
+  }
+  info->pDevMode = buffer;
   return info;
 }

@@ -13,6 +13,7 @@
 #include "pclcommon/settings/settings_view.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 #include "vplat/kernel.h"
 
 using vorl::DDMID;
@@ -132,6 +133,37 @@ TEST_F(DevmodeMergeTest, PrivatePartOnlyWithTheDriversOwnHeader) {
     ASSERT_EQ(Merge(source), 1);
     EXPECT_EQ(Number(DDMID::Copies), 4u);  // the public field in every case
     EXPECT_EQ(Number(DDMID::PagesPerSheet), c.own ? 4u : 1u);
+  }
+}
+
+// A private value the job could not be started with is none the merge takes:
+// the destination keeps its own, and the caller's valid values beside it
+// still come through.
+TEST_F(DevmodeMergeTest, APrivateValueOutsideTheModelsOptionsKeepsTheDestinations) {
+  const struct {
+    const char* name;
+    DDMID id;
+    std::int32_t value;
+    std::int32_t kept;  // what the merge leaves; -1: the caller's value
+  } cases[] = {
+      {"pages per sheet 4", DDMID::PagesPerSheet, 4, -1},
+      {"pages per sheet 3", DDMID::PagesPerSheet, 3, 1},
+      {"pages per sheet 0", DDMID::PagesPerSheet, 0, 1},
+      {"pages per sheet 0x81", DDMID::PagesPerSheet, 0x81, 1},
+      {"output paper with its high byte changed", DDMID::OutputPaper, 267 + 0x100, 267},
+      {"output paper 0xFFFF", DDMID::OutputPaper, 0xFFFF, 267},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    ASSERT_EQ(Number(DDMID::PagesPerSheet), 1u);
+    ASSERT_EQ(Number(DDMID::OutputPaper), 267u);
+    std::vector<std::uint8_t> source(block_.begin(), block_.begin() + kDriverDevmodeBytes);
+    PutSetting(source, DDMID::ScalePercent, 80);
+    PutSetting(source, c.id, c.value);
+    ASSERT_EQ(Merge(source), 1);
+    EXPECT_EQ(Number(c.id), static_cast<std::uint32_t>(c.kept < 0 ? c.value : c.kept));
+    EXPECT_EQ(Number(DDMID::ScalePercent), 80u);
   }
 }
 
@@ -306,13 +338,9 @@ TEST_F(DevmodeMergeTest, ResolutionByModelOptionOrByPrintQuality) {
 TEST_F(DevmodeMergeTest, RefreshedPrinterDevmodeFollowsThePolicy) {
   WritePolicy("[KV_C3550_PCL6]\r\nduplex.enforced=1\r\n");  // dmDuplex 2
   ASSERT_NE(OpenSample(), nullptr);
-  PRINTER_INFO_2W add{};
-  add.pPrinterName = const_cast<LPWSTR>(u"Office Simplex");
-  add.pPortName = const_cast<LPWSTR>(u"FILE:");
-  add.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
-  add.pDevMode = reinterpret_cast<DEVMODEW*>(source_.data());  // the driver's defaults: simplex
-  HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&add));
-  ASSERT_NE(printer, nullptr) << GetLastError();
+  // The driver's defaults: simplex.
+  HANDLE printer = AddPrinterWith(u"Office Simplex", source_);
+  ASSERT_NE(printer, nullptr);
 
   // Exactly the DEVMODE's bytes: the policy must not reach past them.
   std::vector<std::uint8_t> buffer(kDriverDevmodeBytes);
@@ -330,6 +358,28 @@ TEST_F(DevmodeMergeTest, RefreshedPrinterDevmodeFollowsThePolicy) {
 
   EXPECT_EQ(RefreshPrinterDevMode(printer, model_, dm, &size, nullptr), nullptr);
   EXPECT_EQ(RefreshPrinterDevMode(nullptr, model_, dm, &size, &converted), nullptr);
+  ClosePrinter(printer);
+}
+
+// A printer DEVMODE that cannot be converted is none: the caller does not
+// go on with a buffer the conversion left half-written.
+TEST_F(DevmodeMergeTest, ARefreshWhoseConversionFailsGivesNothing) {
+  ASSERT_NE(OpenSample(), nullptr);
+  HANDLE printer = AddPrinterWith(u"Office Refresh", source_);
+  ASSERT_NE(printer, nullptr);
+  for (const char* call : {"GetVersionExW", "OpenPrinterW"}) {
+    SCOPED_TRACE(call);
+    std::vector<std::uint8_t> buffer(kDriverDevmodeBytes);
+    std::int32_t size = static_cast<std::int32_t>(buffer.size());
+    std::int32_t converted = 0;
+    vplat::inject_failure(call, ERROR_NOT_ENOUGH_MEMORY, 1, 0);
+    PRINTER_INFO_2W* info =
+        RefreshPrinterDevMode(printer, model_, reinterpret_cast<DEVMODEW*>(buffer.data()), &size, &converted);
+    vplat::clear_all_failures();
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(converted, 0);
+    if (info) GlobalFree(info);
+  }
   ClosePrinter(printer);
 }
 

@@ -199,13 +199,8 @@ TEST_F(DevmodeSyncTest, AModelPaperWithoutAFormTakesThePrintersPaper) {
   vbytes::store_u16(printer_devmode.data() + 82, 1480);
   const char16_t a5[] = u"A5";
   std::memcpy(printer_devmode.data() + 102, a5, sizeof a5);
-  PRINTER_INFO_2W info{};
-  info.pPrinterName = const_cast<LPWSTR>(u"Office A5");
-  info.pPortName = const_cast<LPWSTR>(u"FILE:");
-  info.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
-  info.pDevMode = reinterpret_cast<DEVMODEW*>(printer_devmode.data());
-  HANDLE a5_printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  ASSERT_NE(a5_printer, nullptr) << GetLastError();
+  HANDLE a5_printer = AddPrinterWith(u"Office A5", printer_devmode);
+  ASSERT_NE(a5_printer, nullptr);
 
   SetNumber(DDMID::PaperSize, 257);  // 8K: a paper of the model that no form has
   EXPECT_EQ(UpdatePaperSettings(model_, a5_printer, block_.data(), record_.data()), 1);

@@ -120,6 +120,17 @@ HANDLE SettingsModelTest::AddSamplePrinter() {
   return printer_;
 }
 
+HANDLE SettingsModelTest::AddPrinterWith(const char16_t* name, std::vector<std::uint8_t>& devmode) {
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = const_cast<LPWSTR>(name);
+  info.pPortName = const_cast<LPWSTR>(u"FILE:");
+  info.pDriverName = const_cast<LPWSTR>(u"KV-C3550 PCL6");
+  info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
+  HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  EXPECT_NE(printer, nullptr) << GetLastError();
+  return printer;
+}
+
 void SettingsModelTest::SetFact(std::string_view key, std::string_view value) {
   EXPECT_TRUE(vplat::set_machine_fact(key, value));
   ResetCountryCache();

@@ -28,6 +28,10 @@ class SettingsModelTest : public DriverDirectoryTest {
   // Adds the sample printer "Office Colour" with the sample model as its data
   // file; closed at tear-down.
   HANDLE AddSamplePrinter();
+  // Adds another printer of the sample driver with `devmode` as its own
+  // DEVMODE; the caller closes it. Null (a failure noted) when it cannot be
+  // added.
+  static HANDLE AddPrinterWith(const char16_t* name, std::vector<std::uint8_t>& devmode);
   // An A4 country, the sample printer, the sample model open and the
   // printer's default settings built into block_ and record_.
   void StartWithSampleDefaults();

@@ -268,9 +268,17 @@ int ReadEditValue(ControlEvent* event, const ControlItem* item, std::int32_t* va
 int ShowEditRangeMessage(HWND page, ControlEvent* event, const ControlItem* item, std::int32_t control_id,
                          const EditDescriptor* descriptor) {
   EditTextRecord* record = FindEditTextRecord(page, control_id);
-  if (!record || record->message_up || !descriptor || !descriptor->charset) return 0;
-  const std::int32_t message = descriptor->charset->message_id;
-  if (message == kNone) return 0;
+  if (!record || record->message_up || !descriptor) return 0;
+  const std::int32_t message = descriptor->charset ? descriptor->charset->message_id : kNone;
+  if (message == kNone) {
+    // A box without a message of its own still says why the page stays:
+    // the user's OK must not do nothing without a word.
+    record->message_up = 1;
+    (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
+                                 MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kValueRefused)), nullptr);
+    if (EditTextRecord* still = FindEditTextRecord(page, control_id)) still->message_up = 0;
+    return 1;
+  }
   std::int32_t low = 0, high = 0;
   GetItemValueRange(event, item, &low, &high);
   // A mailbox name's message counts from one character.

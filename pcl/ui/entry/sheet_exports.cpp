@@ -47,6 +47,8 @@ LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam
     if (result == 0) {
       const auto* set = reinterpret_cast<const SETRESULT_INFO*>(lParam);
       result = set ? FinishDocumentSheet(pPSUIInfo, set) : -1;
+      // An OK whose DEVMODE could not be handed back fails the caller's call.
+      if (result < 0) pPSUIInfo->Result = static_cast<ULONG_PTR>(ERR_CPSUI_GETLASTERROR);
     }
   }
   TraceExit(u"DrvDocumentPropertySheets RetValue = %ld", result);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "vplat/errors.h"
+#include "vplat/test_calls.h"
 
 namespace vplat {
 namespace {
@@ -37,6 +38,8 @@ State& state() {
   return s;
 }
 
+thread_local int t_test_calls = 0;
+
 }  // namespace
 
 void inject_failure(std::string_view function, DWORD error, int count, int skip) {
@@ -63,7 +66,11 @@ void clear_all_failures() {
   s.active = 0;
 }
 
+ScopedTestCalls::ScopedTestCalls() { ++t_test_calls; }
+ScopedTestCalls::~ScopedTestCalls() { --t_test_calls; }
+
 DWORD injected_failure(const char* function, DWORD own_error) {
+  if (t_test_calls > 0) return 0;
   State& s = state();
   std::lock_guard g(s.m);
   const std::string_view name(function);

@@ -110,6 +110,8 @@ struct SpoolerSheet {
   DWORD title_flags = 0;  // PSUIHDRF_ flags of the title
   // What an OK result keeps (the printers folder's DEVMODE); null: nothing.
   std::function<void()> kept;
+  // The driver's sheet function gave its result (PROPSHEETUI_REASON_SET_RESULT).
+  bool reported = false;
 };
 
 LONG CALLBACK spooler_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
@@ -131,6 +133,7 @@ LONG CALLBACK spooler_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
     case PROPSHEETUI_REASON_SET_RESULT: {
       const auto* r = reinterpret_cast<const SETRESULT_INFO*>(lParam);
       info->Result = static_cast<ULONG_PTR>(r->Result);
+      f->reported = true;
       if (r->Result == CPSUI_OK && f->kept) f->kept();
       return 1;
     }
@@ -140,12 +143,16 @@ LONG CALLBACK spooler_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
   return -1;
 }
 
-LONG run_sheet(HWND owner, SpoolerSheet& sheet) {
+// The sheet's answer; *result the result the driver's sheet function gave
+// at its last PROPSHEETUI_REASON_SET_RESULT.
+LONG run_sheet(HWND owner, SpoolerSheet& sheet, DWORD* result = nullptr) {
   Loaded compstui(LoadLibraryW(u"compstui.dll"));
   const auto run = compstui.entry<PFN_CommonPropertySheetUIW>("CommonPropertySheetUIW");
   if (!run) return ERR_CPSUI_GETLASTERROR;
-  DWORD result = 0;
-  return run(owner, &spooler_function, reinterpret_cast<LPARAM>(&sheet), &result);
+  DWORD given = 0;
+  const LONG shown = run(owner, &spooler_function, reinterpret_cast<LPARAM>(&sheet), &given);
+  if (result) *result = given;
+  return shown;
 }
 
 // "<printer> <text>" with a text of the printers folder's (printui.dll);
@@ -240,9 +247,15 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
   sheet.title = folder_title(name, kDocumentTitle);
   sheet.title_flags = PSUIHDRF_EXACT_PTITLE;
   if (sheet.title.empty()) return -1;
-  const LONG shown = run_sheet(hWnd, sheet);
+  // The user's OK is the application's only when the driver handed its
+  // DEVMODE back: a driver that could not, or never gave its result, fails
+  // the call.
+  DWORD result = 0;
+  const LONG shown = run_sheet(hWnd, sheet, &result);
   if (shown < 0) return -1;
-  return shown == CPSUI_OK ? IDOK : IDCANCEL;
+  if (shown == CPSUI_OK && !sheet.reported) return SetLastError(ERROR_GEN_FAILURE), -1;
+  if (shown == CPSUI_OK && static_cast<LONG>(result) < 0) return -1;
+  return shown == CPSUI_OK && result == CPSUI_OK ? IDOK : IDCANCEL;
 }
 
 BOOL WINAPI PrinterPropertiesW(HWND hWnd, HANDLE hPrinter) {

@@ -188,10 +188,11 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       if (!s.mouse) return 0;
       s.mouse = s.pushed = false;
       redraw(hwnd);
-      RECT r;
-      GetClientRect(hwnd, &r);
+      // The button's own hit test: nothing a caller could make fail.
+      const auto w = get_window(hwnd);
+      const RECT c = w ? client_in_window(*w) : RECT{};
       const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) click(hwnd);
+      if (p.x >= 0 && p.x < width(c) && p.y >= 0 && p.y < height(c)) click(hwnd);
       return 0;
     }
     case WM_KEYDOWN:

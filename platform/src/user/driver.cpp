@@ -14,6 +14,7 @@
 #include "vplat/gdi_services.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
+#include "vplat/test_calls.h"
 
 namespace vplat::user {
 namespace {
@@ -51,7 +52,9 @@ HWND search(HWND hwnd, const ui::Match& what) {
 // parents (the owner of a modal dialog is disabled).
 bool reachable(HWND hwnd) { return visible_chain(hwnd) && enabled_chain(hwnd); }
 
+// The user's own input: the hand that makes it calls nothing that could fail.
 void post_mouse(HWND hwnd, UINT message, WPARAM keys, POINT client) {
+  ScopedTestCalls user;
   PostMessageW(hwnd, message, keys, MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y)));
 }
 
@@ -59,7 +62,10 @@ void post_mouse(HWND hwnd, UINT message, WPARAM keys, POINT client) {
 // window comes to the front as a click brings it.
 void aim(HWND hwnd, POINT p, UINT button) {
   POINT screen = p;
-  ClientToScreen(hwnd, &screen);
+  {
+    ScopedTestCalls user;
+    ClientToScreen(hwnd, &screen);
+  }
   thread_state().cursor = screen;
   const HWND root = root_of(hwnd);
   if (root != GetActiveWindow() &&
@@ -69,6 +75,7 @@ void aim(HWND hwnd, POINT p, UINT button) {
 }
 
 POINT middle(HWND hwnd) {
+  ScopedTestCalls user;
   RECT c;
   GetClientRect(hwnd, &c);
   return {c.right / 2, c.bottom / 2};
@@ -222,7 +229,10 @@ bool type(HWND hwnd, std::u16string_view text) {
   }
   if (!focused()) return false;
   const HWND target = GetFocus();
-  for (char16_t ch : text) PostMessageW(target, WM_CHAR, ch, 1);
+  {
+    ScopedTestCalls user;
+    for (char16_t ch : text) PostMessageW(target, WM_CHAR, ch, 1);
+  }
   pump();
   return true;
 }
@@ -234,8 +244,11 @@ bool press(UINT virtual_key, bool shift) {
   ThreadState& ts = thread_state();
   const bool was = ts.shift;
   ts.shift = shift;
-  PostMessageW(target, WM_KEYDOWN, virtual_key, 1);
-  PostMessageW(target, WM_KEYUP, virtual_key, static_cast<LPARAM>(0xC0000001u));
+  {
+    ScopedTestCalls user;
+    PostMessageW(target, WM_KEYDOWN, virtual_key, 1);
+    PostMessageW(target, WM_KEYUP, virtual_key, static_cast<LPARAM>(0xC0000001u));
+  }
   pump();
   ts.shift = was;
   return true;

@@ -231,8 +231,9 @@ class FeatureModel {
 
 // Collation needs more than one copy and a storage device or metafile
 // spooling: otherwise the Collate box of "#Copies" is disabled and, when
-// "Collate" was "True", unchecked with "Collate" "False" (true then);
-// else the box is enabled.
-bool ApplyCopiesCollateRule(FeatureModel& model);
+// "Collate" was "True", unchecked with "Collate" "False" (true then) -- but
+// a sheet `opening` on one copy of a printer that can collate keeps the
+// document's "Collate". Else the box is enabled and shows "Collate".
+bool ApplyCopiesCollateRule(FeatureModel& model, bool opening = false);
 
 }  // namespace tamsui

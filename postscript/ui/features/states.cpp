@@ -301,19 +301,27 @@ void FeatureModel::ApplyConfigDisplayStates() {
   }
 }
 
-bool ApplyCopiesCollateRule(FeatureModel& model) {
+bool ApplyCopiesCollateRule(FeatureModel& model, bool opening) {
   LONG copies = 0;
   const bool single = model.GetSelectedIndex("#Copies", &copies) && copies <= 1;
-  if (!single && (model.IsHardDiskInstalled() || model.IsMetafileSpooling())) {
+  const bool can_collate = model.IsHardDiskInstalled() || model.IsMetafileSpooling();
+  char collate[16] = {};
+  const bool on = model.GetSelectedOption("Collate", collate, sizeof collate) && Is(collate, "True");
+  if (!single && can_collate) {
+    // The box shows "Collate" again, as a sheet that opened on one copy left it.
+    (void)model.SetItemExtState("#Copies", on ? ext_state::kCheck : ext_state::kUncheck);
     (void)model.SetItemExtState("#Copies", ext_state::kEnable);
     return false;
   }
   (void)model.SetItemExtState("#Copies", ext_state::kDisable);
-  char collate[16] = {};
-  if (!model.GetSelectedOption("Collate", collate, sizeof collate) || !Is(collate, "True")) return false;
+  if (!on) return false;
+  (void)model.SetItemExtState("#Copies", ext_state::kUncheck);
+  // A sheet that opens on one copy leaves the document's "Collate" as it
+  // came, for more copies: one copy has nothing to collate, and the sheet
+  // left without a change hands the DEVMODE back as it came.
+  if (opening && can_collate) return false;
   // The box follows "Collate" whether or not the host took the change.
   (void)model.SelectOption("Collate", "False");
-  (void)model.SetItemExtState("#Copies", ext_state::kUncheck);
   return model.SetItemExtState("#Copies", ext_state::kMarkChanged);
 }
 

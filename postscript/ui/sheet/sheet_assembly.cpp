@@ -51,7 +51,7 @@ void PrepareCopiesCollate(FeatureModel& model) {
   char collate[64] = {};
   if (model.GetSelectedOption("Collate", collate, sizeof collate) && std::string_view(collate) == "True")
     (void)model.SetItemExtState("#Copies", ext_state::kCheck);
-  (void)ApplyCopiesCollateRule(model);
+  (void)ApplyCopiesCollateRule(model, true);
 }
 
 bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreUI2* core) {
@@ -91,7 +91,9 @@ bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreU
   LONG_PTR result = 0;
   context.tree_sheet = context.host_sheet_function(context.host_sheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
                                                    reinterpret_cast<LPARAM>(sheet), reinterpret_cast<LPARAM>(&result));
-  return true;
+  // A sheet without its tree would hide the settings it holds and answer OK
+  // over them: the sheet fails instead.
+  return context.tree_sheet != 0;
 }
 
 // One tab over `page_object`; its handle, null when the host refused it.
@@ -108,20 +110,23 @@ bool AddDocumentDialogPages(SheetContext& context, PROPSHEETPAGEW& page, PPROPSH
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
   InitCommonControlsEx(&controls);
   auto* uips = reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
+  // A tab the host refuses fails the sheet, as a missing tree does: its
+  // settings would be out of the user's reach without a word.
   auto* output = new OutputTabPage(uips, OutputTabPage::kHelpTopic);
   context.pages[2] = output;
   context.output_tab = AddTab(context, page, res::kOutputTabTemplate, output);
-  if (context.output_tab)
-    context.host_sheet_function(context.host_sheet, CPSFUNC_SET_HSTARTPAGE, context.output_tab, 0);
+  if (!context.output_tab) return false;
+  context.host_sheet_function(context.host_sheet, CPSFUNC_SET_HSTARTPAGE, context.output_tab, 0);
   if (context.feature_model && context.feature_model->IsColorDevice()) {
     auto* image_quality = new ImageQualityTabPage(uips, ImageQualityTabPage::kHelpTopic);
     context.pages[3] = image_quality;
     context.image_quality_tab = AddTab(context, page, res::kImageQualityTabTemplate, image_quality);
+    if (!context.image_quality_tab) return false;
   }
   auto* options = new OptionsTabPage(uips, OptionsTabPage::kHelpTopic);
   context.pages[4] = options;
   context.options_tab = AddTab(context, page, res::kOptionsTabTemplate, options);
-  return true;
+  return context.options_tab != 0;
 }
 
 bool SetupPropertySheets(HANDLE printer, PPROPSHEETUI_INFO info, IPrintCoreUI2* core, SheetKind kind) {

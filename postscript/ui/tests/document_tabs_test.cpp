@@ -1,6 +1,7 @@
 // The document sheet's three tabs, opened as an application opens the
 // sheet and driven as a user: what they show, and the choices made on them
 // in the job that the rendering plug-in writes and Ghostscript renders.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,43 @@ std::pair<int, int> RenderFirstPage(const std::string& ps, const char* name) {
                                                 output);
   EXPECT_EQ(output, "");
   return status == 0 ? PngSize(dir / "page-1.png") : std::make_pair(0, 0);
+}
+
+// An application's sheet left with OK and no change hands the DEVMODE back
+// as the driver takes it without a sheet: collation and the private part
+// included, whatever the number of copies.
+TEST_F(DocumentTabsTest, OkWithoutAChangeHandsTheApplicationsDevmodeBackAsItCame) {
+  struct Case {
+    short copies;
+    short collate;
+  };
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  const LONG size = DocumentPropertiesW(nullptr, printer, w(kPrinter), nullptr, nullptr, 0);
+  ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
+  for (const Case c : {Case{1, DMCOLLATE_TRUE}, Case{1, DMCOLLATE_FALSE}, Case{3, DMCOLLATE_TRUE},
+                       Case{3, DMCOLLATE_FALSE}}) {
+    SCOPED_TRACE("copies " + std::to_string(c.copies) + ", collate " + std::to_string(c.collate));
+    std::vector<BYTE> in(static_cast<std::size_t>(size)), taken(in.size()), out(in.size());
+    ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, w(kPrinter), reinterpret_cast<DEVMODEW*>(in.data()),
+                                        nullptr, DM_OUT_BUFFER));
+    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+    dm->dmCopies = c.copies;
+    dm->dmCollate = c.collate;
+    dm->dmFields |= DM_COPIES | DM_COLLATE;
+    ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, w(kPrinter), reinterpret_cast<DEVMODEW*>(taken.data()),
+                                        reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER));
+    ASSERT_EQ(reinterpret_cast<const DEVMODEW*>(taken.data())->dmCollate, c.collate);
+    vplat::testing::SheetSteps steps({click_button(u"OK")});
+    ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, w(kPrinter), reinterpret_cast<DEVMODEW*>(out.data()),
+                                        reinterpret_cast<DEVMODEW*>(in.data()),
+                                        DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER));
+    EXPECT_EQ(steps.done(), 1u);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(out.data())->dmCollate, c.collate);
+    const auto differ = std::mismatch(out.begin(), out.end(), taken.begin());
+    EXPECT_TRUE(differ.first == out.end()) << "first differing byte at " << (differ.first - out.begin()) << " of "
+                                           << out.size() << ": " << int(*differ.first) << " for "
+                                           << int(*differ.second);
+  }
 }
 
 TEST_F(DocumentTabsTest, ACustomPaperSizeEnteredInItsDialogIsPrinted) {

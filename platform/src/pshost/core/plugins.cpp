@@ -169,6 +169,17 @@ IUnknown* PluginModule::create(REFCLSID clsid, HRESULT* result) {
   return object;
 }
 
+namespace {
+
+// The answer of full_devmode when the plug-in's part cannot be made: no
+// DEVMODE, with the plug-in's error (else a general one).
+std::vector<std::uint8_t> failed_devmode() {
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
+  return {};
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* plugin, HMODULE plugin_module,
                                        HANDLE printer, PVOID driver_object, std::span<const std::uint8_t> input,
                                        bool convert) {
@@ -181,7 +192,11 @@ std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* pl
   p.pdriverobj = driver_object;
   p.hPrinter = printer;
   p.hModule = plugin_module;
-  if (FAILED((*plugin)(OEMDM_SIZE, &p)) || p.cbBufSize == 0 || p.cbBufSize > kMaxPluginPart) return out;
+  // A plug-in without a part of its own leaves the host's; one whose part
+  // cannot be made fails the DEVMODE, never leaving a part it cannot find.
+  const HRESULT sized = (*plugin)(OEMDM_SIZE, &p);
+  if (SUCCEEDED(sized) && p.cbBufSize == 0) return out;
+  if (FAILED(sized) || p.cbBufSize > kMaxPluginPart) return failed_devmode();
   const DWORD part = p.cbBufSize;
   const std::size_t host_end = out.size();
   out.resize(host_end + part, 0);
@@ -194,7 +209,7 @@ std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* pl
   p.pPublicDMOut = reinterpret_cast<PDEVMODEW>(out.data());
   p.pOEMDMOut = out.data() + host_end;
   p.cbBufSize = part;
-  if (FAILED((*plugin)(OEMDM_DEFAULT, &p))) std::fill(out.begin() + static_cast<std::ptrdiff_t>(host_end), out.end(), 0);
+  if (FAILED((*plugin)(OEMDM_DEFAULT, &p))) return failed_devmode();
 
   // The caller's plug-in part stands after a host part of its own. The
   // plug-in reads up to its own part's size from it: a shorter part is
@@ -209,7 +224,7 @@ std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* pl
     p.pPublicDMIn = reinterpret_cast<PDEVMODEW>(in.data());
     p.pOEMDMIn = in.data() + in_part;
     p.cbBufSize = part;
-    (*plugin)(convert ? OEMDM_CONVERT : OEMDM_MERGE, &p);
+    if (FAILED((*plugin)(convert ? OEMDM_CONVERT : OEMDM_MERGE, &p))) return failed_devmode();
   }
   // What the plug-in changed in the public part joins the settings.
   settings.merge(out);

@@ -118,7 +118,8 @@ std::string plugin_kind(REFCLSID clsid);
 // Makes a plug-in object through its module: the object of `clsid`, asked
 // for the newer interface (else the older one), handed the host's helper
 // with PublishDriverInterface and asked for its signature with GetInfo.
-// False when the module or the object cannot be made.
+// False, with the last error set, when the module or the object cannot be
+// made.
 template <typename Interface, typename Core>
 bool make_plugin(std::u16string_view path, REFCLSID clsid, REFIID newer, REFIID older, Core* core,
                  std::unique_ptr<PluginModule>& module, ComRef<Interface>& object, bool& is_newer) {
@@ -129,10 +130,10 @@ bool make_plugin(std::u16string_view path, REFCLSID clsid, REFIID newer, REFIID 
   HRESULT hr = S_OK;
   ComRef<IUnknown> unknown(module->create(clsid, &hr));
   record_call(who + ".create " + hresult_text(hr));
-  if (!unknown) return false;
+  if (!unknown) return SetLastError(ERROR_DLL_INIT_FAILED), false;
   object = query_newest<Interface>(unknown.get(), newer, older, &is_newer);
   record_call(who + ".QueryInterface " + (is_newer ? "newer" : object ? "older" : "none"));
-  if (!object) return false;
+  if (!object) return SetLastError(ERROR_DLL_INIT_FAILED), false;
   hr = object->PublishDriverInterface(core);
   record_call(who + ".PublishDriverInterface " + hresult_text(hr));
   DWORD signature = 0, needed = 0;
@@ -149,7 +150,8 @@ using DevModeCall = std::function<HRESULT(DWORD mode, OEMDMPARAM* param)>;
 // OEMDM_SIZE gives its size, OEMDM_DEFAULT fills it, and when `input` holds
 // a plug-in part after a host part, OEMDM_MERGE takes it in (OEMDM_CONVERT
 // with `convert`). The input's public and host parts are merged into
-// `settings` first. `driver_object` becomes OEMDMPARAM.pdriverobj.
+// `settings` first. `driver_object` becomes OEMDMPARAM.pdriverobj. Empty,
+// with the last error set, when the plug-in fails one of these calls.
 std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* plugin, HMODULE plugin_module,
                                        HANDLE printer, PVOID driver_object, std::span<const std::uint8_t> input,
                                        bool convert);

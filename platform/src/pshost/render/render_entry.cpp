@@ -198,6 +198,7 @@ DHPDEV enable_pdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCap
   const DevModeCall call = p->plugin ? p->plugin->devmode_call() : DevModeCall();
   p->devmode = full_devmode(*p->settings, p->plugin ? &call : nullptr, p->plugin ? p->plugin->module() : nullptr,
                             hDriver, &p->devobj, input, false);
+  if (p->devmode.empty()) return nullptr;
   auto part = plugin_part(p->devmode);
   p->devobj.hEngine = hdev;
   p->devobj.hPrinter = hDriver;

@@ -81,6 +81,13 @@ std::optional<std::vector<std::uint8_t>> printer_devmode(HANDLE printer) {
   return std::vector<std::uint8_t>(rest.begin(), rest.begin() + size + extra);
 }
 
+// A failed call of the plug-in fails the host's with the plug-in's error,
+// else a general one.
+bool failed_plugin_call() {
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_GEN_FAILURE);
+  return false;
+}
+
 HMODULE this_module() {
   HMODULE h = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -155,18 +162,23 @@ bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
     changed();
     return S_OK;
   };
+  // The plug-in the driver names, its heap and its part of the DEVMODE are
+  // the sheet's: without any of them the sheet fails, as the platform's does.
   heap_ = HeapCreate(0, 0x10000, 0);
-  plugin_ = UiPlugin::load(files->ui_plugin);
+  if (!heap_) return false;
+  plugin_ = files->ui_plugin.empty() ? nullptr : UiPlugin::load(files->ui_plugin);
+  if (!files->ui_plugin.empty() && !plugin_) return false;
   const DevModeCall call = plugin_ ? plugin_->devmode_call() : DevModeCall();
   devmode_ = full_devmode(*ctx_.settings, plugin_ ? &call : nullptr, plugin_ ? plugin_->module() : nullptr, printer,
                           &ctx_.obj, input, false);
+  if (devmode_.empty()) return false;
   auto* pub = reinterpret_cast<PDEVMODEW>(devmode_.data());
   auto part = plugin_part(devmode_);
   if (kind_ == Kind::kDocument && plugin_ && plugin_->ui2())
     standard_ui_hidden_ = plugin_->ui2()->HideStandardUI(OEMCUIP_DOCPROP) == S_OK;
 
   build_items();
-  common_ui_prop();
+  if (!common_ui_prop()) return false;
 
   mark_constraints();
   pages_.clear();
@@ -194,8 +206,9 @@ bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
   // its own sheet: the host's tree would show them twice.
   if (info->pfnComPropSheet && !standard_ui_hidden_) {
     LONG_PTR result = 0;
-    info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&tree_),
-                          reinterpret_cast<LPARAM>(&result));
+    if (!info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&tree_),
+                               reinterpret_cast<LPARAM>(&result)))
+      return false;
   }
 
   uips_.cbSize = sizeof uips_;
@@ -212,7 +225,11 @@ bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
   plugin_info_.lParamInit = reinterpret_cast<LPARAM>(&uips_);
   plugin_info_.UserData = 0;
   plugin_info_.Result = 0;
-  call_plugin_sheets(PROPSHEETUI_REASON_INIT, lParam);
+  // A plug-in that could not add its pages has them ended at once.
+  if (call_plugin_sheets(PROPSHEETUI_REASON_INIT, lParam) <= 0) {
+    call_plugin_sheets(PROPSHEETUI_REASON_DESTROY, 0);
+    return failed_plugin_call();
+  }
   return true;
 }
 
@@ -290,8 +307,8 @@ void Sheet::build_items() {
   host_items_ = items_.size();
 }
 
-void Sheet::common_ui_prop() {
-  if (!plugin_) return;
+bool Sheet::common_ui_prop() {
+  if (!plugin_) return true;
   auto part = plugin_part(devmode_);
   cuip_.cbSize = sizeof cuip_;
   cuip_.poemuiobj = &ctx_.obj;
@@ -308,9 +325,10 @@ void Sheet::common_ui_prop() {
   // First the plug-in tells how many items it adds, then it fills them.
   // The second call comes also for no items of its own: in it the plug-in
   // may change the host's items.
+  // A plug-in that cannot give its items would leave the sheet without them.
   if (FAILED(plugin_->ui()->CommonUIProp(mode, &cuip_)) || cuip_.cOEMOptItems > kMaxPluginItems) {
     cuip_.cOEMOptItems = 0;
-    return;
+    return failed_plugin_call();
   }
   // Room for one more, so that the plug-in's items have an address even
   // when there are none.
@@ -323,7 +341,9 @@ void Sheet::common_ui_prop() {
     cuip_.pDrvOptItems = items_.data();
     cuip_.pOEMOptItems = nullptr;
     cuip_.cOEMOptItems = 0;
+    return failed_plugin_call();
   }
+  return true;
 }
 
 LONG Sheet::call_plugin_sheets(WORD reason, LPARAM lParam) {
@@ -332,7 +352,8 @@ LONG Sheet::call_plugin_sheets(WORD reason, LPARAM lParam) {
   IPrintOemUI* ui = plugin_->ui();
   const HRESULT hr = kind_ == Kind::kDocument ? ui->DocumentPropertySheets(&plugin_info_, lParam)
                                               : ui->DevicePropertySheets(&plugin_info_, lParam);
-  return SUCCEEDED(hr) ? 1 : 0;
+  // A plug-in without sheets of its own has nothing to do.
+  return SUCCEEDED(hr) || hr == E_NOTIMPL ? 1 : 0;
 }
 
 bool Sheet::apply_item(const OPTITEM& item) {
@@ -457,14 +478,23 @@ LONG Sheet::info_header(LPARAM lParam) {
   return 1;
 }
 
-LONG Sheet::set_result(LPARAM lParam) {
+LONG Sheet::set_result(PPROPSHEETUI_INFO info, LPARAM lParam) {
   call_plugin_sheets(PROPSHEETUI_REASON_SET_RESULT, lParam);
   const auto* r = reinterpret_cast<const SETRESULT_INFO*>(lParam);
-  if (kind_ == Kind::kDocument && r && r->Result == CPSUI_OK && document_ && (document_->fMode & DM_OUT_BUFFER) &&
+  if (!r) return -1;
+  info->Result = static_cast<ULONG_PTR>(r->Result);
+  if (kind_ == Kind::kDocument && r->Result == CPSUI_OK && document_ && (document_->fMode & DM_OUT_BUFFER) &&
       document_->pdmOut) {
     refresh();
     changed();
-    if (document_->cbOut >= devmode_.size()) std::memcpy(document_->pdmOut, devmode_.data(), devmode_.size());
+    // A DEVMODE the caller has no room for is not handed back: the user's
+    // OK then fails the call rather than answer it over the caller's bytes.
+    if (document_->cbOut < devmode_.size()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      info->Result = static_cast<ULONG_PTR>(ERR_CPSUI_GETLASTERROR);
+      return -1;
+    }
+    std::memcpy(document_->pdmOut, devmode_.data(), devmode_.size());
   }
   return 1;
 }

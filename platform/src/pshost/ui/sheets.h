@@ -43,7 +43,10 @@ class Sheet {
   // PROPSHEETUI_REASON_GET_INFO_HEADER: the sheet's title is the printer's
   // name with " Properties"; a document sheet has no Apply button.
   LONG info_header(LPARAM lParam);
-  LONG set_result(LPARAM lParam);
+  // PROPSHEETUI_REASON_SET_RESULT: the result goes on to the caller's
+  // sheet function (PROPSHEETUI_INFO.Result); an OK whose DEVMODE cannot be
+  // handed back is a failure (ERR_CPSUI_GETLASTERROR).
+  LONG set_result(PPROPSHEETUI_INFO info, LPARAM lParam);
   LONG destroy();
 
   // The tree's callback (COMPROPSHEETUI.pfnCallBack).
@@ -54,7 +57,8 @@ class Sheet {
   bool build(PPROPSHEETUI_INFO info, LPARAM lParam);
   void build_items();
   void add_item(BYTE level, const HostFeature* feature, std::u16string_view header);
-  void common_ui_prop();
+  // False when the plug-in cannot give its items.
+  bool common_ui_prop();
   LONG forward_to_plugin(PCPSUICBPARAM param);
   bool apply_item(const OPTITEM& item);
   void refresh();

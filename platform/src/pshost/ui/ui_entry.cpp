@@ -24,7 +24,8 @@ struct Session {
   std::vector<std::uint8_t> devmode;
 
   // The session of a printer: its PPD, its installable options and its
-  // plug-in. False when the driver or the PPD cannot be read.
+  // plug-in. False when the driver or the PPD cannot be read, or the plug-in
+  // the driver names cannot be loaded.
   bool open(HANDLE printer, std::u16string_view name) {
     const auto files = driver_files(printer);
     auto features = files ? load_feature_set(files->ppd) : nullptr;
@@ -32,14 +33,17 @@ struct Session {
     ctx.printer = printer;
     ctx.settings = std::make_unique<Settings>(features, name);
     ctx.settings->load_installed(printer);
+    if (files->ui_plugin.empty()) return true;
     plugin = UiPlugin::load(files->ui_plugin);
-    return true;
+    return plugin != nullptr;
   }
-  // The full DEVMODE: the caller's merged into the defaults.
-  void make_devmode(std::span<const std::uint8_t> input, bool convert) {
+  // The full DEVMODE: the caller's merged into the defaults. False when the
+  // plug-in cannot make its part.
+  bool make_devmode(std::span<const std::uint8_t> input, bool convert) {
     const DevModeCall call = plugin ? plugin->devmode_call() : DevModeCall();
     devmode = full_devmode(*ctx.settings, plugin ? &call : nullptr, plugin ? plugin->module() : nullptr, ctx.printer,
                            &ctx.obj, input, convert);
+    return !devmode.empty();
   }
 };
 
@@ -77,8 +81,9 @@ struct OpenedPrinter {
 LONG document_properties(PDOCUMENTPROPERTYHEADER h) {
   if (!h || h->cbSize < sizeof *h || !h->hPrinter) return SetLastError(ERROR_INVALID_PARAMETER), -1;
   Session s;
-  if (!s.open(h->hPrinter, wview(h->pszPrinterName))) return -1;
-  s.make_devmode((h->fMode & DM_IN_BUFFER) ? devmode_bytes(h->pdmIn) : std::span<const std::uint8_t>(), false);
+  if (!s.open(h->hPrinter, wview(h->pszPrinterName)) ||
+      !s.make_devmode((h->fMode & DM_IN_BUFFER) ? devmode_bytes(h->pdmIn) : std::span<const std::uint8_t>(), false))
+    return -1;
   if (h->fMode == 0 || !h->pdmOut) return static_cast<LONG>(s.devmode.size());
   if (h->cbOut < s.devmode.size()) return SetLastError(ERROR_INSUFFICIENT_BUFFER), -1;
   std::memcpy(h->pdmOut, s.devmode.data(), s.devmode.size());
@@ -100,7 +105,7 @@ LONG property_sheets(Sheet::Kind kind, PPROPSHEETUI_INFO info, LPARAM lParam) {
     }
     case PROPSHEETUI_REASON_SET_RESULT: {
       auto* sheet = reinterpret_cast<Sheet*>(info->UserData);
-      return sheet ? sheet->set_result(lParam) : -1;
+      return sheet ? sheet->set_result(info, lParam) : -1;
     }
     case PROPSHEETUI_REASON_DESTROY: {
       std::unique_ptr<Sheet> sheet(reinterpret_cast<Sheet*>(info->UserData));
@@ -172,8 +177,9 @@ VPLAT_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODEW pdmIn,
           return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
         OpenedPrinter printer(pPrinterName);
         Session s;
-        if (!printer.h || !s.open(printer.h, wview(pPrinterName))) return FALSE;
-        s.make_devmode(fMode == CDM_DRIVER_DEFAULT ? std::span<const std::uint8_t>() : devmode_bytes(pdmIn), true);
+        if (!printer.h || !s.open(printer.h, wview(pPrinterName)) ||
+            !s.make_devmode(fMode == CDM_DRIVER_DEFAULT ? std::span<const std::uint8_t>() : devmode_bytes(pdmIn), true))
+          return FALSE;
         const LONG size = static_cast<LONG>(s.devmode.size());
         if (!pdmOut || *pcbNeeded < size) {
           *pcbNeeded = size;
@@ -191,8 +197,7 @@ VPLAT_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE hPrinter, PWSTR pDeviceNa
   return guarded(
       [&]() -> DWORD {
         Session s;
-        if (!s.open(hPrinter, wview(pDeviceName))) return GDI_ERROR;
-        s.make_devmode(devmode_bytes(pDevMode), false);
+        if (!s.open(hPrinter, wview(pDeviceName)) || !s.make_devmode(devmode_bytes(pDevMode), false)) return GDI_ERROR;
         const DWORD host = host_capability(*s.ctx.settings, iDevCap, pvOutput);
         if (!s.plugin) return host;
         DWORD answer = host;

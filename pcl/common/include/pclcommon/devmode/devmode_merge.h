@@ -53,7 +53,9 @@ class CallerDevmode {
 [[nodiscard]] int CheckQueryPrintValues(const void* devmode, std::size_t bytes);
 
 // Merges a caller's DEVMODE of `source_bytes` bytes into the destination
-// SettingsBlock: its private part when its header passes, then each public
+// SettingsBlock: its private part when its header passes (a pages per sheet
+// or output paper that is none of the model's options keeps the
+// destination's, as the job could not be started with it), then each public
 // field of kMergedDevmodeFields that the driver supports and the source sets
 // (validated with `operation`, 2 or 16, for Orientation, Scale, Copies, DefaultSource, Color, Duplex,
 // 17, 18, 22 and 23), then the paper and resolution fields and the mirrored
@@ -93,11 +95,13 @@ class CallerDevmode {
                                         std::uint16_t operation);
 
 // Reads the printer's information at level 2 and converts its DEVMODE into
-// `buffer` (*size bytes; ConvertDevModeForPrinter in mode 1). When the
-// conversion converted, copied or replaced it, *converted becomes 1, the
+// `buffer` (*size bytes; ConvertDevModeForPrinter in mode 1, or the driver's
+// defaults in mode 4 for a printer without a DEVMODE of its own). When its
+// own DEVMODE was converted, copied or replaced, *converted becomes 1; the
 // enforced administrator policy is applied to the buffer and the
 // information's DEVMODE points at the buffer. The printer information block
-// (the caller frees it with GlobalFree), or null when an argument is missing
-// or the information cannot be read. The caller sets *converted to 0 first.
+// (the caller frees it with GlobalFree), or null when an argument is missing,
+// the information cannot be read or the buffer cannot be filled. The caller
+// sets *converted to 0 first.
 [[nodiscard]] PRINTER_INFO_2W* RefreshPrinterDevMode(HANDLE printer, ModelContext* context, DEVMODEW* buffer,
                                                      std::int32_t* size, std::int32_t* converted);
