@@ -149,7 +149,7 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
       {"cassette-4-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 4", {}},
       {"booklet-is-two-sided", {}, Where::kLayoutDialog, {}, 0, u"Booklet",
        u"Setting Layout to Booklet changes these settings:\nDuplex Printing: Off\n" + no_stamp +
-           u"Duplex Printing: Long Edge\n" + stamp_none + ask},
+           u"Duplex Printing: Short Edge\n" + stamp_none + ask},
       {"poster-is-one-up", {}, Where::kLayoutDialog, {{kPagesPerSheet, u"2"}}, 0, u"Poster",
        u"Setting Layout to Poster changes these settings:\nPages per Sheet: 2\n" + no_stamp +
            u"Pages per Sheet: 1\n" + stamp_none + ask},
