@@ -239,13 +239,13 @@ int StartLogicalPage(PrinterPdev* pdev) {
     r |= ComputeLogicalPageSetup(*pdev, pdev->page, nullptr, &custom);
     j.custom_paper = custom != 0;
     if (j.custom_paper && pdev->options.custom_paper_check) r |= ComputeOutputPaper(*pdev, pdev->page.output);
-    if (pdev->page.layout.pages_per_side > 1 && SheetFollowsDocument(*pdev)) j.sheet_paper_changed = true;
   }
   if (r == 0 && !(j.flags & kJobSideOpen)) {
-    // The sheet open at the reset keeps its cells; the next one is laid out
-    // on the paper and in the orientation asked for.
-    if (j.sheet_paper_changed) {
-      j.sheet_paper_changed = false;
+    // The next sheet after a reset is laid out on the paper and in the
+    // orientation asked for.
+    if (pdev->next_output_paper) {
+      pdev->output_paper = std::move(*pdev->next_output_paper);
+      pdev->next_output_paper.reset();
       r |= ComputeOutputPaper(*pdev, pdev->page.output);
       r |= LoadPageLayout(&pdev->page, pdev->options, SettingsView::OfBlock(pdev->settings, pdev->record));
     }

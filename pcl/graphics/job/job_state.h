@@ -85,9 +85,6 @@ struct JobState {
   bool session_open;  // BeginSession is out
   bool side_pushed_gs;  // the side's recorded start pushed the graphics state
   bool side_begun;      // the open side's BeginPage went to the printer, not into the store
-  // A reset changed the document's paper or orientation: the next N-up sheet
-  // takes them.
-  bool sheet_paper_changed;
   std::int16_t pattern_id;  // the id of the raster pattern defined last
   // The settings as they were when the output opened: the job header reads them.
   std::uint8_t saved_settings[vorl::kSettingsBlockSize];

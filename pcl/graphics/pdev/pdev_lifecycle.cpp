@@ -238,9 +238,16 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
                      DDMID::DefaultSource})
       // Both views hold these public fields, so no copy can miss.
       (void)job.CopyFrom(asked, id);
-    // Sheets of the document's own paper follow it; a paper the job prints
-    // on whatever the document's, and a booklet's sheets, stay.
-    if (!SheetFollowsDocument(*fresh)) fresh->output_paper = std::move(old->output_paper);
+    // Sheets of the document's own paper follow it: one page a sheet at
+    // once, more from the next sheet on, the open one keeping its cells. A
+    // paper the job prints on whatever the document's, and a booklet's
+    // sheets, stay.
+    if (!SheetFollowsDocument(*fresh)) {
+      fresh->output_paper = std::move(old->output_paper);
+    } else if (fresh->page.layout.pages_per_side > 1) {
+      fresh->next_output_paper = std::move(fresh->output_paper);
+      fresh->output_paper = std::move(old->output_paper);
+    }
   } else {
     std::memcpy(fresh->settings + kDevmodeBytes, old->settings + kDevmodeBytes, kSettingsBlockBytes - kDevmodeBytes);
   }

@@ -440,57 +440,72 @@ TEST_F(VorlgfxPrintTest, AResetBetweenPagesSetsTheNextPageUpOnThePaperAskedForAn
   }
 }
 
-// Two pages a sheet, the paper reset to A5 landscape after the first sheet:
-// the sheet open at the reset keeps its A4, the next sheet is A5, its two
-// landscape pages one above the other, as a job begun on A5 landscape lays
-// them out.
+// Two pages a sheet, the paper reset to A5 landscape: the sheet open at the
+// reset keeps its A4 and its cells, the next sheet is A5, its two landscape
+// pages one above the other, as a job begun on A5 landscape lays them out.
 TEST_F(VorlgfxPrintTest, AResetBetweenNupSheetsPrintsTheNextSheetOnThePaperAskedFor) {
   const Bytes begun = JobDevmode({{"paper", std::string("A4")}, {"pages_per_sheet", 2L}});
   ASSERT_FALSE(begun.empty());
-  ASSERT_TRUE(MakeDc(begun));
-  DOCINFOW di{sizeof(DOCINFOW), u"N-up resets", nullptr, nullptr, 0};
-  const int job = StartDocW(dc_, &di);
-  ASSERT_GT(job, 0) << GetLastError();
-  for (int n = 0; n < 4; ++n) {
-    if (n == 2) {
-      Bytes asked = begun;
-      auto* dm = reinterpret_cast<DEVMODEW*>(asked.data());
-      dm->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
-      dm->dmPaperSize = DMPAPER_A5;
-      dm->dmOrientation = DMORIENT_LANDSCAPE;
-      ASSERT_EQ(ResetDCW(dc_, dm), dc_) << GetLastError();
+  struct Case {
+    int reset_before;  // the page the reset comes before
+    int pages;
+    std::vector<std::int64_t> angles;  // of the pages as they are placed
+  };
+  // Portrait pages side by side on the A4 sheet turn a quarter; landscape
+  // pages one above the other on the A5 sheet do not.
+  const Case cases[] = {
+      {2, 4, {90, 90, 0, 0}},
+      // The landscape page in the A4 sheet's cell turns a quarter more.
+      {1, 3, {90, 180, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reset before page " + std::to_string(c.reset_before + 1));
+    ASSERT_TRUE(MakeDc(begun));
+    DOCINFOW di{sizeof(DOCINFOW), u"N-up resets", nullptr, nullptr, 0};
+    const int job = StartDocW(dc_, &di);
+    ASSERT_GT(job, 0) << GetLastError();
+    for (int n = 0; n < c.pages; ++n) {
+      if (n == c.reset_before) {
+        Bytes asked = begun;
+        auto* dm = reinterpret_cast<DEVMODEW*>(asked.data());
+        dm->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+        dm->dmPaperSize = DMPAPER_A5;
+        dm->dmOrientation = DMORIENT_LANDSCAPE;
+        ASSERT_EQ(ResetDCW(dc_, dm), dc_) << GetLastError();
+      }
+      ASSERT_GT(StartPage(dc_), 0);
+      SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+      ASSERT_TRUE(Rectangle(dc_, 0, 0, GetDeviceCaps(dc_, HORZRES) * 3 / 4, 240));
+      ASSERT_GT(EndPage(dc_), 0);
     }
-    ASSERT_GT(StartPage(dc_), 0);
-    SelectObject(dc_, GetStockObject(BLACK_BRUSH));
-    ASSERT_TRUE(Rectangle(dc_, 0, 0, GetDeviceCaps(dc_, HORZRES) * 3 / 4, 240));
-    ASSERT_GT(EndPage(dc_), 0);
-  }
-  ASSERT_GT(EndDoc(dc_), 0);
-  DeleteDC(dc_);
-  dc_ = nullptr;
+    ASSERT_GT(EndDoc(dc_), 0);
+    DeleteDC(dc_);
+    dc_ = nullptr;
 
-  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
-  ASSERT_TRUE(decoded.ok) << decoded.error;
-  std::vector<std::int64_t> media, angles;
-  for (const auto& op : decoded.job.ops) {
-    if (op.op() == vorlgfx::XLOperator::BeginPage) media.push_back(op.get(vorlgfx::XLAttribute::MediaSize)->i());
-    if (op.op() == vorlgfx::XLOperator::SetPageRotation) angles.push_back(op.get(vorlgfx::XLAttribute::PageAngle)->i());
-  }
-  EXPECT_EQ(media, (std::vector<std::int64_t>{2, 16}));  // A4, then A5
-  // Portrait pages side by side on the A4 sheet turn; landscape pages one
-  // above the other on the A5 sheet do not.
-  EXPECT_EQ(angles, (std::vector<std::int64_t>{90, 90, 0, 0}));
+    const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    std::vector<std::int64_t> media, angles;
+    for (const auto& op : decoded.job.ops) {
+      if (op.op() == vorlgfx::XLOperator::BeginPage) media.push_back(op.get(vorlgfx::XLAttribute::MediaSize)->i());
+      if (op.op() == vorlgfx::XLOperator::SetPageRotation)
+        angles.push_back(op.get(vorlgfx::XLAttribute::PageAngle)->i());
+    }
+    EXPECT_EQ(media, (std::vector<std::int64_t>{2, 16}));  // A4, then A5
+    EXPECT_EQ(angles, c.angles);
+    if (c.reset_before != 2) continue;
 
-  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  constexpr int kDpi = 30;
-  std::filesystem::path out;
-  ASSERT_EQ(Render(job, kDpi, 2, out), "");
-  vplat::DibPicture sheet;
-  ASSERT_TRUE(vplat::read_png(out / "page-2.png", sheet));
-  std::filesystem::copy_file(out / "page-2.png", ::testing::TempDir() + "vorlui_reset_nup_sheet_2.png",
-                             std::filesystem::copy_options::overwrite_existing);
-  EXPECT_NEAR(sheet.width(), 148 / 25.4 * kDpi, 1.5);
-  EXPECT_NEAR(sheet.height(), 210 / 25.4 * kDpi, 1.5);
+    // One rendering shows the sheet after the reset.
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    constexpr int kDpi = 30;
+    std::filesystem::path out;
+    ASSERT_EQ(Render(job, kDpi, 2, out), "");
+    vplat::DibPicture sheet;
+    ASSERT_TRUE(vplat::read_png(out / "page-2.png", sheet));
+    std::filesystem::copy_file(out / "page-2.png", ::testing::TempDir() + "vorlui_reset_nup_sheet_2.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NEAR(sheet.width(), 148 / 25.4 * kDpi, 1.5);
+    EXPECT_NEAR(sheet.height(), 210 / 25.4 * kDpi, 1.5);
+  }
 }
 
 // The package with the switch that sends each booklet set as a job of its
