@@ -262,6 +262,15 @@ TEST(DialogTemplate, EveryCutIsRefused) {
   many[20] = 0xFF;
   many[21] = 0xFF;
   EXPECT_FALSE(rsrc::parse_dialog(many));
+  // A font no dialog uses (found by fuzzing: 65535 points took a minute to
+  // measure) is refused; 72 points is the largest taken.
+  for (const std::uint16_t points : {72, 73, 0xFFFF}) {
+    SCOPED_TRACE(points);
+    Bytes sized = dialog;
+    sized[22] = static_cast<std::uint8_t>(points & 0xFF);
+    sized[23] = static_cast<std::uint8_t>(points >> 8);
+    EXPECT_EQ(points <= rsrc::kMaxDialogPointSize, rsrc::parse_dialog(sized).has_value());
+  }
 }
 
 TEST(Dib, DamagedPicturesAreRefused) {

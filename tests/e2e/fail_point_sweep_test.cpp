@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "fault_sweep.h"
 #include "job_runs.h"
 #include "xl_decoder.h"
 
@@ -47,11 +48,6 @@ constexpr Fallback kFallbacks[] = {
     {"GetLocaleInfoW", "the user's date order cannot be read"},
 };
 
-struct Fault {
-  std::string call;
-  unsigned long skip;
-};
-
 // Faults that once printed a wrong job reported as printed, or left a file
 // or a cut job behind, at the call of the clean job where they were found
 // (the calls a traced job makes, counted from the runner's start); each
@@ -76,30 +72,8 @@ const Fault kFoundFaults[] = {
     {"WritePrinter", 214},           // the job's bytes half-way
     {"CloseHandle", 395},            // the page store's file closed
     {"DeleteFileW", 0},              // the page store's file deleted
+    {"XFORMOBJ_iGetXform", 15},      // a geometric line's transform, its pen's width
 };
-
-// The faults of the sweep: for each call the clean job makes `count` times,
-// up to kSpread of them, the first (and, for more than one, the last) among
-// them.
-std::vector<Fault> Spread(const std::vector<std::pair<std::string, unsigned long>>& calls) {
-  std::vector<Fault> out;
-  for (const auto& [call, count] : calls) {
-    std::set<unsigned long> skips;
-    if (count <= kSpread) {
-      for (unsigned long k = 0; k < count; ++k) skips.insert(k);
-    } else {
-      for (unsigned long k = 0; k < kSpread; ++k) skips.insert(kSpread == 1 ? 0 : k * (count - 1) / (kSpread - 1));
-    }
-    for (unsigned long s : skips) out.push_back({call, s});
-  }
-  for (const Fault& f : kFoundFaults) {
-    const bool spread = std::any_of(out.begin(), out.end(), [&](const Fault& o) {
-      return o.call == f.call && o.skip == f.skip;
-    });
-    if (!spread) out.push_back(f);
-  }
-  return out;
-}
 
 // The trace logs of the machine's drivers, as one text.
 std::string TraceLogs(const fs::path& machine) {
@@ -154,7 +128,7 @@ TEST_P(FailPointSweep, AFaultAnywhereLeavesAWholeJobOrNone) {
   const auto reference = ReadBytes(job_->output());
   const auto decoded = xl::DecodeJob(reference);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  const auto faults = Spread(ReadCalls(dir_ / "calls.txt"));
+  const auto faults = Spread(ReadCalls(dir_ / "calls.txt"), kSpread, kFoundFaults);
   ASSERT_GT(faults.size(), 100u);
 
   const fs::path logs = job_->machine() / "drive_c" / "DEBUG_LOG";

@@ -102,10 +102,12 @@ pid_t SampleJob::Start(const FaultOptions& fault, const fs::path& messages) cons
   if (!fault.calls.empty()) args.insert(args.end(), {"--calls", fault.calls.string()});
   if (fault.kill_at_page > 0) args.insert(args.end(), {"--kill-at-page", std::to_string(fault.kill_at_page)});
   // Printed jobs stay in the spool: the runs are judged by what it holds.
-  args.insert(args.end(), {"--", "--package", VORL_PCL_PACKAGE, "--machine", machine_.string(), "--output",
+  args.insert(args.end(), {"--", "--package", package_->file, "--machine", machine_.string(), "--output",
                            output_.string(), "--keep-spool"});
-  const auto overlays = OverlaySettings();
-  args.insert(args.end(), overlays.begin(), overlays.end());
+  if (package_->overlays) {
+    const auto overlays = OverlaySettings();
+    args.insert(args.end(), overlays.begin(), overlays.end());
+  }
   args.push_back(VORL_SAMPLE_DOCUMENT);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -190,15 +192,21 @@ std::vector<std::string> LeftoverFiles(const fs::path& machine) {
   return out;
 }
 
-std::vector<vplat::SpoolJob> SpoolJobs(const fs::path& machine) {
+std::vector<vplat::SpoolJob> SpoolJobs(const fs::path& machine, std::u16string_view printer) {
   OpenMachine open(machine);
-  return open.ok() ? vplat::spool_jobs(kPrinter) : std::vector<vplat::SpoolJob>{};
+  return open.ok() ? vplat::spool_jobs(printer) : std::vector<vplat::SpoolJob>{};
 }
 
 std::vector<std::uint8_t> SpoolBytes(const fs::path& machine, DWORD job) {
+  const auto file = SpoolFile(machine, job);
+  return file ? ReadBytes(machine / *file) : std::vector<std::uint8_t>{};
+}
+
+std::optional<fs::path> SpoolFile(const fs::path& machine, DWORD job) {
   OpenMachine open(machine);
   const auto file = open.ok() ? vplat::spool_file_of_job(job) : std::nullopt;
-  return file ? ReadBytes(*file) : std::vector<std::uint8_t>{};
+  if (!file) return std::nullopt;
+  return fs::relative(*file, machine);
 }
 
 std::vector<std::u16string> TempFileRegistrations(const fs::path& machine) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ namespace fs = std::filesystem;
 
 // The printer of the PCL package.
 inline constexpr std::u16string_view kPrinter = u"Vorl C3550";
+
+// A driver package of the build, the printer it adds, and whether the main
+// job sets the README's overlays (driver settings of the PCL package).
+struct Package {
+  const char* file;
+  std::u16string_view printer;
+  bool overlays;
+};
+inline constexpr Package kPclPackage{VORL_PCL_PACKAGE, kPrinter, true};
+inline constexpr Package kPsPackage{VORL_PS_PACKAGE, u"Orvo 7400 PS", false};
 
 // How a job's process ended.
 struct JobExit {
@@ -36,11 +47,13 @@ struct FaultOptions {
   int kill_at_page = 0;      // the process kills itself as this page starts
 };
 
-// The main job: the sample document with the overlays of the README's main
-// job, through the PCL package into `machine`, its stream into `output`.
+// The main job: the sample document through a package (by default the PCL
+// package with the overlays of the README's main job) into `machine`, its
+// stream into `output`.
 class SampleJob {
  public:
-  SampleJob(fs::path machine, fs::path output) : machine_(std::move(machine)), output_(std::move(output)) {}
+  SampleJob(fs::path machine, fs::path output, const Package& package = kPclPackage)
+      : machine_(std::move(machine)), output_(std::move(output)), package_(&package) {}
 
   // Starts the job's process; its standard error goes to `messages`.
   pid_t Start(const FaultOptions& fault, const fs::path& messages) const;
@@ -49,9 +62,11 @@ class SampleJob {
 
   const fs::path& machine() const { return machine_; }
   const fs::path& output() const { return output_; }
+  const Package& package() const { return *package_; }
 
  private:
   fs::path machine_, output_;
+  const Package* package_;
 };
 
 // Waits for a started process (killed after `timeout_s` seconds).
@@ -67,10 +82,12 @@ std::vector<std::pair<std::string, unsigned long>> ReadCalls(const fs::path& fil
 // names) and files half installed ("*.installing").
 std::vector<std::string> LeftoverFiles(const fs::path& machine);
 
-// The spool jobs of the machine's PCL printer (the machine is opened for
-// the question and closed again); a job's spool file by its id.
-std::vector<vplat::SpoolJob> SpoolJobs(const fs::path& machine);
+// The spool jobs of a printer of the machine (the machine is opened for the
+// question and closed again); a job's spool file by its id.
+std::vector<vplat::SpoolJob> SpoolJobs(const fs::path& machine, std::u16string_view printer = kPrinter);
 std::vector<std::uint8_t> SpoolBytes(const fs::path& machine, DWORD job);
+// A finished job's spool file, as a path below the machine's folder.
+std::optional<fs::path> SpoolFile(const fs::path& machine, DWORD job);
 
 // The registrations of the driver's live temporary files.
 std::vector<std::u16string> TempFileRegistrations(const fs::path& machine);

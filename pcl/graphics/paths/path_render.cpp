@@ -35,18 +35,17 @@ bool Geometric(const LINEATTRS* line) { return line && (line->fl & LA_GEOMETRIC)
 // The world transform of a geometric line as a page transform: its linear
 // part, or only its scale factors for a transform that only scales; false
 // for the identity.
-bool LineTransform(XFORMOBJ* xform, Transform2D& out) {
-  XFORML m{};
-  const ULONG kind = xform ? XFORMOBJ_iGetXform(xform, &m) : GX_IDENTITY;
-  if (kind == DDI_ERROR || kind == GX_IDENTITY || kind == GX_OFFSET) return false;
-  out = kind == GX_SCALE ? Transform2D{m.eM11, 0.0f, 0.0f, m.eM22, 0.0f, 0.0f}
-                         : Transform2D{m.eM11, m.eM12, m.eM21, m.eM22, 0.0f, 0.0f};
+bool LineTransform(const LineXform& xform, Transform2D& out) {
+  const XFORML& m = xform.m;
+  if (xform.kind == GX_IDENTITY || xform.kind == GX_OFFSET) return false;
+  out = xform.kind == GX_SCALE ? Transform2D{m.eM11, 0.0f, 0.0f, m.eM22, 0.0f, 0.0f}
+                               : Transform2D{m.eM11, m.eM12, m.eM21, m.eM22, 0.0f, 0.0f};
   return out != Transform2D{};
 }
 
 // A line is simple when it has no style and, for a geometric line, no
 // transform that would change its width.
-bool SimpleLine(const LINEATTRS* line, XFORMOBJ* xform) {
+bool SimpleLine(const LINEATTRS* line, const LineXform& xform) {
   if (Styled(line)) return false;
   if (!Geometric(line)) return true;
   Transform2D t;
@@ -55,7 +54,7 @@ bool SimpleLine(const LINEATTRS* line, XFORMOBJ* xform) {
 
 // The width of a stroke's pen in device units: a geometric pen's width in
 // world units grows with the line's transform.
-double DevicePenWidth(const LINEATTRS& line, XFORMOBJ* xform) {
+double DevicePenWidth(const LINEATTRS& line, const LineXform& xform) {
   if (!Geometric(&line)) return line.elWidth.l;
   Transform2D t;
   if (!LineTransform(xform, t)) return line.elWidth.e;
@@ -154,7 +153,8 @@ int DrawRectangle(PrinterPdev& pdev, const FlattenedPath& path, CLIPOBJ* clip, i
   return XLRectangle(w, Device(r.xLeft), Device(r.yTop), Device(r.xRight), Device(r.yBottom));
 }
 
-int DrawGeneralPath(PrinterPdev& pdev, const FlattenedPath& path, const LINEATTRS* line, XFORMOBJ* xform, int mode) {
+int DrawGeneralPath(PrinterPdev& pdev, const FlattenedPath& path, const LINEATTRS* line, const LineXform& xform,
+                    int mode) {
   XLWriter& w = pdev.job.writer;
   if (SendPath(w, path) != 0 || SelectPaintMode(w, mode) != 0) return -1;
   Transform2D world;
@@ -172,7 +172,7 @@ int DrawGeneralPath(PrinterPdev& pdev, const FlattenedPath& path, const LINEATTR
 }
 
 int Draw(PrinterPdev& pdev, int kind, PATHOBJ* path, const FlattenedPath& points, CLIPOBJ* clip,
-         const LINEATTRS* line, XFORMOBJ* xform, int mode, const RECTFX* cut) {
+         const LINEATTRS* line, const LineXform& xform, int mode, const RECTFX* cut) {
   switch (kind) {
     case kPathEllipse: return DrawEllipse(pdev, path, mode);
     case kPathRectangle: return DrawRectangle(pdev, points, clip, mode, cut);
@@ -190,7 +190,8 @@ bool IsAxisAlignedRectangle(const FlattenedPath& path) {
   return p[1].y == p[0].y && p[2].x == p[1].x && p[3].y == p[2].y && p[0].x == p[3].x;
 }
 
-int ClassifyPath(PATHOBJ* path, const FlattenedPath& points, const LINEATTRS* line, XFORMOBJ* xform, int mode) {
+int ClassifyPath(PATHOBJ* path, const FlattenedPath& points, const LINEATTRS* line, const LineXform& xform,
+                 int mode) {
   if (path && (path->fl & PO_ELLIPSE)) {
     // An ellipse with a geometric line goes out as a path, whose pen follows
     // the line's transform.
@@ -280,9 +281,16 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
     return FALSE;
   }
   if (pdev->ddi_flags & kDdiJobFailed) return FALSE;
+  // A geometric pen's width follows the line's transform, read once: one
+  // that cannot be read would stroke the line in another width.
+  LineXform transform;
+  if (mode != kPaintFill && Geometric(line) && xform) {
+    transform.kind = XFORMOBJ_iGetXform(xform, &transform.m);
+    if (transform.kind == DDI_ERROR) return FALSE;
+  }
   if (EnsurePageStarted(pdev) != 0 || FlushQueuedImages(pdev, true) != 0) return FALSE;
   const FlattenedPath points = FlattenPathObj(path);
-  int kind = ClassifyPath(path, points, line, xform, mode);
+  int kind = ClassifyPath(path, points, line, transform, mode);
   if (!ApplyPathClip(*pdev, path, clip, kind, mode)) return FALSE;
   LINEATTRS round{};
   const LINEATTRS* used = line;
@@ -300,7 +308,7 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
   const RECTFX* cut = nullptr;
   const bool stroked = mode != kPaintFill && used;
   if (!FitsStreamRange(PathBounds(path)) && !(stroked && (Styled(used) || (used->fl & LA_ALTERNATE)))) {
-    const std::int32_t margin = CutMargin(stroked ? DevicePenWidth(*used, xform) : 0.0);
+    const std::int32_t margin = CutMargin(stroked ? DevicePenWidth(*used, transform) : 0.0);
     if (margin >= 0) {
       cut_box = PageCutBox(pso->sizlBitmap, margin);
       cut = &cut_box;
@@ -314,12 +322,12 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
     }
   }
   if (SetupLineAndBrushes(*pdev, stroke, used, fill, brush_origin, mix, fill_options, mode, false) != 0 ||
-      Draw(*pdev, kind, path, *drawn, clip, used, xform, mode, cut) != 0)
+      Draw(*pdev, kind, path, *drawn, clip, used, transform, mode, cut) != 0)
     return FALSE;
   // The watermark pass draws it once more in the watermark's colour.
   if (IsSecondPassMode(pdev) && GetSecondPassValue(pdev)) {
     if (SetupLineAndBrushes(*pdev, stroke, used, fill, brush_origin, mix, fill_options, mode, true) != 0 ||
-        Draw(*pdev, kind, path, *drawn, clip, used, xform, mode, cut) != 0)
+        Draw(*pdev, kind, path, *drawn, clip, used, transform, mode, cut) != 0)
       return FALSE;
   }
   return TRUE;

@@ -29,9 +29,16 @@ inline constexpr int kPathGeneral = 3;
                               LINEATTRS* line, BRUSHOBJ* fill, POINTL* brush_origin, MIX mix, FLONG fill_options,
                               int mode);
 
+// A geometric line's world transform as the engine gave it, read once for
+// the drawing call (the identity for fills and cosmetic lines).
+struct LineXform {
+  ULONG kind = GX_IDENTITY;
+  XFORML m{};
+};
+
 // The kind of a path for `mode`.
-[[nodiscard]] int ClassifyPath(PATHOBJ* path, const FlattenedPath& points, const LINEATTRS* line, XFORMOBJ* transform,
-                               int mode);
+[[nodiscard]] int ClassifyPath(PATHOBJ* path, const FlattenedPath& points, const LINEATTRS* line,
+                               const LineXform& transform, int mode);
 // Exactly four points, no Béziers, closed, with edges horizontal, vertical,
 // horizontal, vertical.
 [[nodiscard]] bool IsAxisAlignedRectangle(const FlattenedPath& path);

@@ -177,8 +177,12 @@ struct DialogTemplate {
   std::vector<DialogControl> controls;
 };
 
-// Reads a dialog template; nullopt when it is cut short or has bytes left
-// over.
+// The largest font a dialog template may name: no dialog shows text an
+// inch high, and text far larger only costs time to measure and draw.
+inline constexpr std::uint16_t kMaxDialogPointSize = 72;
+
+// Reads a dialog template; nullopt when it is cut short, has bytes left
+// over or names a font larger than kMaxDialogPointSize.
 VPLAT_API std::optional<DialogTemplate> parse_dialog(std::span<const std::uint8_t> data);
 
 // ---------------------------------------------------------------- pictures

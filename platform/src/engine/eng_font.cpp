@@ -101,11 +101,16 @@ class TrueTypeFont final : public Font {
     return gi;
   }
 
+  // The advance alone is measured without rendering the glyph: measuring
+  // text at a large size would otherwise draw every glyph's bitmap.
   gdi::PointD advance(HGLYPH hg) override {
-    const GLYPHDATA* gd = glyph(hg, false);
-    if (!gd) return {};
     auto q = [](const LARGE_INTEGER& v) { return static_cast<double>(v.QuadPart) / 4294967296.0; };
-    return {q(gd->ptqD.x), q(gd->ptqD.y)};
+    if (auto it = cache_.find(hg); it != cache_.end()) return {q(it->second.gd.ptqD.x), q(it->second.gd.ptqD.y)};
+    if (auto it = advances_.find(hg); it != advances_.end()) return it->second;
+    std::lock_guard g(gdi::freetype_lock());
+    GLYPHDATA gd{};
+    if (FT_Load_Glyph(ft_, hg, FT_LOAD_TARGET_MONO) == 0) set_advance(gd, loaded_advance());
+    return advances_[hg] = {q(gd.ptqD.x), q(gd.ptqD.y)};
   }
 
   GLYPHDATA* glyph(HGLYPH hg, bool bits) override {
@@ -119,15 +124,8 @@ class TrueTypeFont final : public Font {
       return &c.gd;
     }
     FT_GlyphSlot slot = ft_->glyph;
-    FT_Vector adv = slot->advance;
-    if (sim_bold_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-      FT_Outline_EmboldenXY(&slot->outline, 64, 0);
-      const double len = std::hypot(static_cast<double>(adv.x), static_cast<double>(adv.y));
-      if (len > 0) {
-        adv.x += std::lround(64 * adv.x / len);
-        adv.y += std::lround(64 * adv.y / len);
-      }
-    }
+    const FT_Vector adv = loaded_advance();
+    if (sim_bold_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
     // A glyph the rasteriser refuses (a size past its range) draws nothing:
     // its bitmap then has a size but no buffer.
     const bool rendered = FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0;
@@ -151,16 +149,12 @@ class TrueTypeFont final : public Font {
     GLYPHDATA& gd = c.gd;
     gd.gdf.pgb = gb;
     gd.hg = hg;
-    // The advance in device space (y down) and its length along the baseline.
-    const double ax = adv.x / 64.0, ay = -adv.y / 64.0;
-    gd.fxD = static_cast<FIX>(std::lround(std::hypot(ax, ay) * 16));
+    set_advance(gd, adv);
     gd.fxA = blank ? 0 : left * 16;
     gd.fxAB = blank ? 0 : (left + w) * 16;
     gd.fxInkTop = blank ? 0 : top * 16;
     gd.fxInkBottom = blank ? 0 : (top - h) * 16;
     gd.rclInk = blank ? RECTL{0, 0, 0, 0} : RECTL{left, -top, left + w, -top + h};
-    gd.ptqD.x.QuadPart = std::llround(ax * 4294967296.0);
-    gd.ptqD.y.QuadPart = std::llround(ay * 4294967296.0);
     return &gd;
   }
 
@@ -196,6 +190,29 @@ class TrueTypeFont final : public Font {
     GLYPHDATA gd{};
     std::vector<std::uint64_t> bits;
   };
+
+  // The advance of the glyph just loaded, a simulated bold one's a pixel
+  // wider along it.
+  FT_Vector loaded_advance() const {
+    const FT_GlyphSlot slot = ft_->glyph;
+    FT_Vector adv = slot->advance;
+    if (sim_bold_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      const double len = std::hypot(static_cast<double>(adv.x), static_cast<double>(adv.y));
+      if (len > 0) {
+        adv.x += std::lround(64 * adv.x / len);
+        adv.y += std::lround(64 * adv.y / len);
+      }
+    }
+    return adv;
+  }
+
+  // The advance in device space (y down) and its length along the baseline.
+  static void set_advance(GLYPHDATA& gd, FT_Vector adv) {
+    const double ax = adv.x / 64.0, ay = -adv.y / 64.0;
+    gd.fxD = static_cast<FIX>(std::lround(std::hypot(ax, ay) * 16));
+    gd.ptqD.x.QuadPart = std::llround(ax * 4294967296.0);
+    gd.ptqD.y.QuadPart = std::llround(ay * 4294967296.0);
+  }
 
   void build_ifi() {
     std::vector<std::uint8_t> rec(sizeof(IFIMETRICS), 0);
@@ -322,6 +339,7 @@ class TrueTypeFont final : public Font {
   std::vector<std::uint64_t> ifi_;
   std::vector<std::uint64_t> glyph_set_;
   std::map<HGLYPH, Cached> cache_;
+  std::map<HGLYPH, gdi::PointD> advances_;
 };
 
 class DeviceFont final : public Font {

@@ -181,6 +181,7 @@ std::optional<DialogTemplate> parse_dialog(std::span<const std::uint8_t> data) {
   if (!read_text_or_id(r, d.menu) || !read_text_or_id(r, d.window_class) || !read_text(r, d.caption) ||
       !read_text(r, face))
     return std::nullopt;
+  if (point_size > kMaxDialogPointSize) return std::nullopt;
   if (point_size != 0) d.font = DialogFont{point_size, weight, italic, charset, std::move(face)};
   // Each control needs at least its fixed part: a count the data cannot
   // hold is refused before anything is reserved.

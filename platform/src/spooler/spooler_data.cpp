@@ -115,13 +115,15 @@ extern "C" {
 
 DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                              LPDWORD pcbNeeded) {
-  VPLAT_FAIL_POINT("GetPrinterDataW", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
+  // A value that is not there is an answer, not a failure: the call fails
+  // as the spooler does when it cannot serve the read.
+  VPLAT_FAIL_POINT("GetPrinterDataW", ERROR_NOT_ENOUGH_MEMORY, ::vplat::kAnswersError);
   return get_data(hPrinter, kDriverDataKey.data(), pValueName, pType, pData, nSize, pcbNeeded);
 }
 
 DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
                                DWORD nSize, LPDWORD pcbNeeded) {
-  VPLAT_FAIL_POINT("GetPrinterDataExW", ERROR_FILE_NOT_FOUND, ::vplat::kAnswersError);
+  VPLAT_FAIL_POINT("GetPrinterDataExW", ERROR_NOT_ENOUGH_MEMORY, ::vplat::kAnswersError);
   return get_data(hPrinter, pKeyName, pValueName, pType, pData, nSize, pcbNeeded);
 }
 

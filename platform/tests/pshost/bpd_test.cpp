@@ -4,6 +4,7 @@
 #include "pshost/core/bpd.h"
 #include "pshost_test_util.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "vplat/files.h"
 #include "vplat/machine.h"
 
@@ -26,6 +27,15 @@ const char kTiny[] =
     "*Duplex A/a: \"x\"\n"
     "*Duplex B/b: \"yz\"\n"
     "*CloseUI: *Duplex\n";
+
+// The small PPD written into the machine's c:\drivers; its host path.
+std::filesystem::path WriteTinyPpd(const std::u16string& ppd) {
+  auto host = vplat::map_path(ppd);
+  if (!host) return {};
+  std::filesystem::create_directories(host->parent_path());
+  std::ofstream(*host, std::ios::binary) << kTiny;
+  return *host;
+}
 
 TEST(Bpd, TheCacheOfASmallPpdByteByByte) {
   auto fs = features_of(bytes_of(kTiny));
@@ -101,10 +111,8 @@ TEST(Bpd, TheCacheOfASmallPpdByteByByte) {
 TEST(Bpd, ItIsWrittenBesideThePpdOnceForEachVersionOfIt) {
   vplat::testing::TempMachine machine;
   const std::u16string ppd = u"c:\\drivers\\OR7400QE.PPD";
-  auto host = vplat::map_path(ppd);
-  ASSERT_TRUE(host);
-  std::filesystem::create_directories(host->parent_path());
-  std::ofstream(*host, std::ios::binary) << kTiny;
+  const auto host = WriteTinyPpd(ppd);
+  ASSERT_FALSE(host.empty());
   auto fs = features_of(bytes_of(kTiny));
   EXPECT_EQ(u"c:\\drivers\\OR7400QE.BPD", bpd_path_of(ppd));
   ASSERT_TRUE(ensure_bpd(*fs, ppd));
@@ -120,10 +128,34 @@ TEST(Bpd, ItIsWrittenBesideThePpdOnceForEachVersionOfIt) {
   ASSERT_TRUE(ensure_bpd(*fs, ppd));
   EXPECT_EQ('Z', file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str())[0x270]);
   // A changed PPD gets a new one.
-  std::ofstream(*host, std::ios::binary | std::ios::app) << "*% more\n";
+  std::ofstream(host, std::ios::binary | std::ios::app) << "*% more\n";
   ASSERT_TRUE(ensure_bpd(*fs, ppd));
   const auto second = file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str());
   EXPECT_EQ(sizeof kTiny - 1 + 8, vbytes::load_u32(second.data() + 0x0C));
+}
+
+TEST(Bpd, AWriteThatFailsLeavesNeitherTheCacheNorItsNewFile) {
+  struct Case {
+    const char* call;  // fails at its first call in the write
+  };
+  const Case cases[] = {{"WriteFile"}, {"CloseHandle"}, {"MoveFileExW"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    vplat::testing::TempMachine machine;
+    const std::u16string ppd = u"c:\\drivers\\OR7400QE.PPD";
+    const auto host = WriteTinyPpd(ppd);
+    ASSERT_FALSE(host.empty());
+    auto fs = features_of(bytes_of(kTiny));
+    {
+      vplat::ScopedFailure failure(c.call, 0, 1);
+      EXPECT_FALSE(ensure_bpd(*fs, ppd));
+    }
+    EXPECT_FALSE(std::filesystem::exists(host.parent_path() / "OR7400QE.BPD.new"));
+    EXPECT_FALSE(std::filesystem::exists(host.parent_path() / "OR7400QE.BPD"));
+    // The next job writes it.
+    EXPECT_TRUE(ensure_bpd(*fs, ppd));
+    EXPECT_EQ(0x2BFu, file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str()).size());
+  }
 }
 
 }  // namespace

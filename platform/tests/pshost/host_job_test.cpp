@@ -10,6 +10,7 @@
 #include "pshost/core/settings.h"
 #include "vplat/bytes.h"
 #include "vplat/fault.h"
+#include "vplat/gdi_services.h"
 
 using namespace pshost_test;
 namespace host_part = vplat::pshost::host_part;
@@ -43,26 +44,32 @@ class JobTest : public HostTest {
 
   // A document of `pages` pages; each shows a box of its colour one to four
   // inches from the imageable area's corner, then what `draw` adds. The
-  // job's PostScript.
-  std::string print(std::vector<BYTE>& dm, int pages, const std::function<void(HDC, int)>& draw = {}) {
+  // job's id, or 0 when the DC or a call of the document failed.
+  DWORD print_job(std::vector<BYTE>& dm, int pages, const std::function<void(HDC, int)>& draw = {}) {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
-    EXPECT_NE(nullptr, dc) << GetLastError();
-    if (!dc) return {};
+    if (!dc) return 0;
     DOCINFOW di{sizeof(DOCINFOW), u"Choices", nullptr, nullptr, 0};
     const int job = StartDocW(dc, &di);
-    EXPECT_GT(job, 0);
-    for (int i = 0; i < pages; ++i) {
-      EXPECT_GT(StartPage(dc), 0);
+    bool ok = job > 0;
+    for (int i = 0; ok && i < pages; ++i) {
+      ok = StartPage(dc) > 0 && ok;
       HBRUSH brush = CreateSolidBrush(kPageColours[static_cast<std::size_t>(i) % std::size(kPageColours)]);
       RECT box{600, 600, 2400, 2400};
       FillRect(dc, &box, brush);
       DeleteObject(brush);
       if (draw) draw(dc, i);
-      EXPECT_GT(EndPage(dc), 0);
+      ok = EndPage(dc) > 0 && ok;
     }
-    EXPECT_GT(EndDoc(dc), 0);
+    ok = (job > 0 && EndDoc(dc) > 0) && ok;
     DeleteDC(dc);
-    return SpooledJob(static_cast<DWORD>(job));
+    return ok ? static_cast<DWORD>(job) : 0;
+  }
+
+  // The same, printed: the job's PostScript.
+  std::string print(std::vector<BYTE>& dm, int pages, const std::function<void(HDC, int)>& draw = {}) {
+    const DWORD job = print_job(dm, pages, draw);
+    EXPECT_NE(0u, job) << GetLastError();
+    return SpooledJob(job);
   }
 };
 
@@ -472,6 +479,88 @@ TEST_F(JobTest, APrinterFontStandsInForTheTrueTypeFontTheTableNames) {
       const RECT r = ink([&](int x, int y) { return sheets[0].at(x, y); }, RECT{20, 180, 297, 205});
       EXPECT_LT(r.left, r.right);
     }
+  }
+}
+
+TEST_F(JobTest, AFailedWriteOfAKeptOrSharedSheetOrAFailedReadOfAPenOrFontFailsTheJob) {
+  ASSERT_TRUE(install_arial());
+  // Each page draws with a geometric pen, a TrueType font the job sends and
+  // one a printer font stands in for; `drawn` says whether every drawing
+  // call was taken.
+  bool drawn = true;
+  auto draw = [&](HDC dc, int) {
+    LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+    HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 20, &lb, 0, nullptr);
+    HGDIOBJ old_pen = SelectObject(dc, wide);
+    MoveToEx(dc, 600, 2800, nullptr);
+    drawn = LineTo(dc, 2400, 2800) && drawn;
+    SelectObject(dc, old_pen);
+    DeleteObject(wide);
+    int y = 3000;
+    for (const char16_t* face : {u"DejaVu Serif", u"Arial"}) {
+      HFONT f = CreateFontW(-200, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, face);
+      HGDIOBJ old = SelectObject(dc, f);
+      drawn = TextOutW(dc, 600, y += 400, u"Handgloves", 10) && drawn;
+      SelectObject(dc, old);
+      DeleteObject(f);
+    }
+  };
+  // A write fails the document and leaves no job spooled; a read fails the
+  // drawing call that needs it, and the application decides.
+  struct Case {
+    const char* what;
+    const char* call;
+    SHORT copies;
+    bool back_to_front;
+    std::uint32_t layout;  // host_part::kLayout: 0 one page a sheet, 2 four
+    unsigned batch;        // glyphs a text enumeration hands, 0 all at once
+  };
+  const Case cases[] = {
+      {"the job's own collated copies", "WritePrinter", 2, false, 0, 0},
+      {"sheets held for back to front", "WritePrinter", 1, true, 0, 0},
+      {"four pages a sheet", "WritePrinter", 1, false, 2, 0},
+      {"a pen's or a font's transform", "XFORMOBJ_iGetXform", 1, false, 0, 0},
+      {"a font's transform", "FONTOBJ_pxoGetXform", 1, false, 0, 0},
+      {"a font's metrics", "FONTOBJ_pifi", 1, false, 0, 0},
+      {"a font's file", "FONTOBJ_pvTrueTypeFontFile", 1, false, 0, 0},
+      {"a run's glyphs enumerated", "STROBJ_bEnum", 1, false, 0, 2},
+  };
+  struct BatchBack {
+    ~BatchBack() { vplat::set_text_enumeration_batch(0); }
+  } batch_back;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dm = full_devmode();
+    pub(dm).dmCopies = c.copies;
+    pub(dm).dmCollate = DMCOLLATE_TRUE;
+    pub(dm).dmTTOption = DMTT_SUBDEV;
+    pub(dm).dmFields |= DM_COPIES | DM_COLLATE | DM_TTOPTION;
+    if (c.back_to_front)
+      set_host(dm, host_part::kFlags,
+               vbytes::load_u32(dm.data() + pub(dm).dmSize + host_part::kFlags) | vplat::pshost::kFlagBackToFront);
+    set_host(dm, host_part::kLayout, c.layout);
+    vplat::set_text_enumeration_batch(c.batch);
+    vplat::reset_call_counts();
+    drawn = true;
+    const DWORD clean = print_job(dm, 3, draw);
+    ASSERT_NE(0u, clean);
+    ASSERT_TRUE(drawn);
+    const std::string ps = SpooledJob(clean);
+    ASSERT_NE(std::string::npos, ps.find("/FontType 3"));
+    ASSERT_NE(std::string::npos, ps.find("/VPH-L1-Helvetica"));
+    const unsigned long calls = vplat::call_count(c.call);
+    ASSERT_GT(calls, 0u);
+    const bool write = std::string_view(c.call) == "WritePrinter";
+    const std::size_t spooled = vplat::spool_jobs(kPrinter).size();
+    for (unsigned long k = 0; k < calls; ++k) {
+      SCOPED_TRACE("failing after " + std::to_string(k) + " calls");
+      vplat::ScopedFailure failure(c.call, 0, 1, static_cast<int>(k));
+      drawn = true;
+      const DWORD job = print_job(dm, 3, draw);
+      if (write) EXPECT_EQ(0u, job);
+      else EXPECT_FALSE(job != 0 && drawn) << "printed whole over a failed read";
+    }
+    if (write) EXPECT_EQ(spooled, vplat::spool_jobs(kPrinter).size());
   }
 }
 

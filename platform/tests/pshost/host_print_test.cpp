@@ -10,6 +10,7 @@
 #include "host_render.h"
 #include "pshost/core/settings.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 #include "vplat/spooler.h"
 
 using namespace pshost_test;
@@ -171,6 +172,54 @@ TEST_F(PrintTest, APlugInThatRefusesThePdevRefusesTheDc) {
   EXPECT_EQ(nullptr, CreateDCW(nullptr, kPrinter, nullptr, nullptr));
   EXPECT_TRUE(logged("ps.destroyed"));
   EXPECT_FALSE(logged("ps.DisablePDEV host output 0 bytes"));
+}
+
+TEST_F(PrintTest, ADcRefusedAtItsFirstEventLeavesNothingToTheUnload) {
+  // The host's user-interface DLL held by the DC alone, as an application
+  // that only prints has it: the refused DC unloads it.
+  FreeLibrary(ui_);
+  ui_ = nullptr;
+  vplat::set_machine_fact("vpstest.fail", "DocumentEvent");
+  EXPECT_EQ(nullptr, CreateDCW(nullptr, kPrinter, nullptr, nullptr));
+  EXPECT_EQ(nullptr, GetModuleHandleW(u"PS5UI.DLL"));
+  vplat::set_machine_fact("vpstest.fail", "");
+  const std::string ps = spooled(print_two_pages());
+  EXPECT_NE(std::string::npos, ps.find("%%EOF"));
+}
+
+TEST_F(PrintTest, ACallThatCarriesOrDecidesTheJobFailingFailsIt) {
+  // Each call that carries the job's bytes or decides what they say (the
+  // plug-ins, the font's size and weight, the colours) fails once at each of
+  // its calls in the clean job; the plug-in of the first interface leaves the
+  // host's writes to the host. A failed document leaves no job spooled; a
+  // failed drawing call fails to the application, which ends the job.
+  const struct {
+    const char* call;
+    const char* first_interface;  // machine fact vpstest.v1
+    bool drawing;
+  } cases[] = {
+      {"WritePrinter", "0", false},        {"WritePrinter", "1", false}, {"GetPrivateProfileStringW", "0", false},
+      {"EngCreatePalette", "0", false},    {"FONTOBJ_pxoGetXform", "0", true},
+      {"XFORMOBJ_iGetXform", "0", true},   {"FONTOBJ_pifi", "0", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (std::string(c.first_interface) == "1" ? " (first interface)" : ""));
+    vplat::set_machine_fact("vpstest.v1", c.first_interface);
+    vplat::reset_call_counts();
+    ASSERT_NE(0u, print_two_pages());
+    const unsigned long calls = vplat::call_count(c.call);
+    ASSERT_GT(calls, 0u);
+    const std::size_t spooled_jobs = vplat::spool_jobs(kPrinter).size();
+    for (unsigned long k = 0; k < calls; ++k) {
+      SCOPED_TRACE("failing after " + std::to_string(k) + " calls");
+      vplat::ScopedFailure failure(c.call, 0, 1, static_cast<int>(k));
+      HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+      if (!dc) continue;
+      EXPECT_EQ(0u, vplat::testing::PrintTwoPages(dc, {}));
+      DeleteDC(dc);
+    }
+    if (!c.drawing) EXPECT_EQ(spooled_jobs, vplat::spool_jobs(kPrinter).size());
+  }
 }
 
 }  // namespace

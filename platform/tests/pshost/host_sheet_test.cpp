@@ -9,6 +9,7 @@
 #include "sheet_steps.h"
 #include "system_modules.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 #include "vplat/pshost/oem_ui.h"
 
 using namespace pshost_test;
@@ -74,6 +75,15 @@ class SheetTest : public HostTest {
     SheetSteps s(std::move(steps));
     DWORD result = 0;
     return compstui_(nullptr, device_sheets_, reinterpret_cast<LPARAM>(&header), &result);
+  }
+  // Makes the printer's own defaults print two-sided.
+  bool print_two_sided_by_default() {
+    auto dm = full_devmode();
+    auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+    pub->dmDuplex = DMDUP_VERTICAL;
+    pub->dmFields |= DM_DUPLEX;
+    PRINTER_INFO_8W defaults{pub};
+    return SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&defaults), 0) != FALSE;
   }
 };
 
@@ -382,13 +392,7 @@ TEST_F(SheetTest, WithoutPermissionTheDeviceSheetWritesNothing) {
 }
 
 TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
-  // The printer prints two-sided by default.
-  auto dm = full_devmode();
-  auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
-  pub->dmDuplex = DMDUP_VERTICAL;
-  pub->dmFields |= DM_DUPLEX;
-  PRINTER_INFO_8W defaults{pub};
-  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&defaults), 0)) << GetLastError();
+  ASSERT_TRUE(print_two_sided_by_default()) << GetLastError();
 
   const std::filesystem::path pictures = std::filesystem::path(VPSHOST_PAGES_DIR) / "device_sheet";
   std::filesystem::create_directories(pictures);
@@ -427,6 +431,32 @@ TEST_F(SheetTest, TheDeviceSheetRefusesAnOptionThePrintersDefaultsRuleOut) {
   // The unit stays installed, in the sheet and in printer data.
   EXPECT_NE(tree.end(), std::find(tree.begin(), tree.end(), "    Duplex Unit: Installed"));
   EXPECT_EQ("True", installed_options(printer_)->option("Option3"));
+}
+
+TEST_F(SheetTest, TheDeviceSheetKeepsTheDuplexUnitWhenThePrintersDefaultsCannotBeRead) {
+  ASSERT_TRUE(print_two_sided_by_default()) << GetLastError();
+  // The user takes the unit away and presses OK.
+  auto take_unit_away = [&] {
+    DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), 0, printer_, w(kPrinter)};
+    return device(header, {choose_item(u"Duplex Unit: Installed"),
+                           [](HWND frame) {
+                             ui::ScopedModalScript box([](HWND dialog) { return ui::click(GetDlgItem(dialog, IDOK)); });
+                             ui::choose(GetDlgItem(current_page(frame), 1002), u"Not Installed");
+                           },
+                           click_button(u"OK")});
+  };
+  vplat::reset_call_counts();
+  take_unit_away();
+  const unsigned long reads = vplat::call_count("GetPrinterW");
+  ASSERT_GT(reads, 0u);
+  // Whichever read of the printer fails, the sheet either does not open or
+  // weighs the choice against the printer's two-sided default.
+  for (unsigned long k = 0; k < reads; ++k) {
+    SCOPED_TRACE("GetPrinterW failing after " + std::to_string(k) + " calls");
+    vplat::ScopedFailure failure("GetPrinterW", 0, 1, static_cast<int>(k));
+    take_unit_away();
+    EXPECT_EQ("True", installed_options(printer_)->option("Option3"));
+  }
 }
 
 TEST_F(SheetTest, TheDocumentTreeRefusesAConstrainedPairAndMarksWhatIsRuledOut) {

@@ -113,6 +113,25 @@ TEST(Ppd, ACustomSizeRangeTheWrongWayRoundIsNotTaken) {
   EXPECT_EQ(900, ppd->custom.params[1].max);
 }
 
+TEST(Ppd, ACustomSizeParameterOrderOutsideTheFivePlacesIsNotTaken) {
+  // Found by fuzzing: an order of 1e10 was turned into an int out of its range.
+  struct Case {
+    const char* order;
+    int taken;  // 0: not taken
+  };
+  const Case cases[] = {{"1e10", 0}, {"-1e10", 0}, {"0", 0}, {"6", 0}, {"2.5", 0},
+                        {"nan", 0},  {"inf", 0},   {"1", 1}, {"5", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    const std::string text = std::string("*PPD-Adobe: \"4.3\"\n*CustomPageSize True: \"\"\n") +
+                             "*ParamCustomPageSize Width: " + c.order + " points 100 900\n";
+    auto ppd = parse_ppd(bytes_of(text));
+    ASSERT_TRUE(ppd);
+    EXPECT_EQ(c.taken, ppd->custom.params[0].order);
+    EXPECT_EQ(c.taken ? 900 : 0, ppd->custom.params[0].max);
+  }
+}
+
 TEST(Ppd, CarriageReturnsAtLineEndsAreIgnored) {
   std::string crlf;
   for (char c : std::string(kSmall)) {

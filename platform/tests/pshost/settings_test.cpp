@@ -301,6 +301,37 @@ TEST(SettingsOwnNames, ACallersPrintQualityChoosesTheResolutionThatNamesIt) {
   }
 }
 
+// The chosen resolution option stays through its own DEVMODE, even where
+// another option names the same resolution or the chosen one names none; a
+// DEVMODE asking for a resolution from another takes the first naming it.
+TEST(SettingsOwnNames, TheChosenResolutionOptionStaysThroughItsOwnDevmode) {
+  struct Case {
+    std::vector<std::string_view> options;
+    std::string_view default_option, asked_600;
+  };
+  const Case cases[] = {
+      {{"300dpi", "0600dpi", "600dpi"}, "600dpi", "0600dpi"},
+      {{"300dpi", "600dpi", "0600dpi"}, "0600dpi", "600dpi"},
+      {{"300dpi", "Fine", "600dpi"}, "Fine", "600dpi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options[1]) + " before " + std::string(c.options[2]));
+    const auto fs = features_of(bytes_of(std::string(kPpdHeader) + feature_text("Resolution", c.default_option, c.options)));
+    ASSERT_TRUE(fs);
+    Settings s(fs, u"Resolutions");
+    Settings back(fs, u"Resolutions");
+    back.merge(s.devmode());
+    EXPECT_EQ(c.default_option, back.option("Resolution"));
+    ASSERT_TRUE(back.set_option(*fs->find("Resolution"), "300dpi"));
+    DEVMODEW in{};
+    in.dmSize = sizeof in;
+    in.dmFields = DM_PRINTQUALITY;
+    in.dmPrintQuality = 600;
+    back.merge(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&in), sizeof in));
+    EXPECT_EQ(c.asked_600, back.option("Resolution"));
+  }
+}
+
 TEST(SettingsOwnNames, AMonochromeDevmodeChoosesThePrintersGreyMode) {
   struct Case {
     std::string feature;

@@ -10,7 +10,8 @@
 //   vpstest.keep     "1": DllCanUnloadNow answers S_FALSE
 //   vpstest.v1       "1": the objects answer only the first interfaces
 //                    (IPrintOemUI, IPrintOemPS)
-//   vpstest.fail     name of a call that answers E_FAIL ("EnablePDEV", ...)
+//   vpstest.fail     name of a call that answers E_FAIL ("EnablePDEV", ...);
+//                    "DocumentEvent": a DC's first event answers failure
 #pragma once
 
 #include <atomic>

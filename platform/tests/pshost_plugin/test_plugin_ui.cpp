@@ -219,6 +219,10 @@ class TestUi final : public vplat::com::Object<IPrintOemUI2, IID_IPrintOemUI2> {
   HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE, HDC hdc, INT iEsc, ULONG, PVOID, ULONG, PVOID,
                                           INT* piResult) override {
     note("ui.DocumentEvent " + std::to_string(iEsc));
+    if (iEsc == DOCUMENTEVENT_CREATEDCPRE && failing("DocumentEvent")) {
+      if (piResult) *piResult = DOCUMENTEVENT_FAILURE;
+      return S_OK;
+    }
     if (iEsc == DOCUMENTEVENT_STARTDOCPOST) {
       // The user-interface plug-in speaks to its rendering plug-in by escape.
       const int answer = ExtEscape(hdc, 0x7E01, 5, "hello", 0, nullptr);

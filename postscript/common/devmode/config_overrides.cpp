@@ -6,11 +6,13 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "drivershared/handles.h"
+#include "pscommon/log/log.h"
 #include "pscommon/module/module.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "pscommon/text/string_list.h"
@@ -146,7 +148,7 @@ DisplayState DisplayOf(std::string_view value) {
 }
 
 // The driver's name as the section is named: at most 127 characters, with
-// blanks, slashes and hyphens as underscores.
+// blanks, slashes and hyphens as underscores; empty when it cannot be read.
 std::string SectionName(HANDLE printer) {
   const auto info = QueryPrinterDriverInfo(printer, 1, sizeof(DRIVER_INFO_1W));
   const auto* driver = InfoRecord<DRIVER_INFO_1W>(info);
@@ -158,21 +160,54 @@ std::string SectionName(HANDLE printer) {
   return section;
 }
 
+// A section of the file into `lines`: its length, 0 for a section the file
+// lacks; nullopt when the read failed. A missing section is answered with
+// an empty list, a failed read leaves the buffer as it was.
+std::optional<DWORD> ReadSection(const char* name, std::vector<char>& lines, const char* path) {
+  lines.assign(lines.size(), '\0');
+  lines[0] = '\x01';
+  const DWORD got = GetPrivateProfileSectionA(name, lines.data(), static_cast<DWORD>(lines.size()), path);
+  if (got == 0 && lines[0] != '\0') return std::nullopt;
+  return got;
+}
+
+// The lines of the printer's section, else of "DEFAULT"; empty when the
+// file or both sections are missing, nullopt when the file is there but
+// cannot be read.
+std::optional<std::vector<char>> ReadConfiguration(HANDLE printer) {
+  char path[MAX_PATH] = {};
+  if (!GetPrinterModuleFilePathA(path, sizeof path, ".cfg")) return std::nullopt;
+  const UniqueHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file || file.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::vector<char>();
+    return std::nullopt;
+  }
+  const DWORD size = GetFileSize(file.get(), nullptr);
+  if (size == INVALID_FILE_SIZE) return std::nullopt;
+  if (size == 0) return std::vector<char>();
+  std::vector<char> lines(static_cast<std::size_t>(size) + 2, '\0');
+  const std::string name = SectionName(printer);
+  if (name.empty()) return std::nullopt;
+  std::optional<DWORD> got = ReadSection(name.c_str(), lines, path);
+  if (got && *got == 0) got = ReadSection("DEFAULT", lines, path);
+  if (!got) return std::nullopt;
+  if (*got == 0) return std::vector<char>();
+  return lines;
+}
+
 }  // namespace
 
 ConfigOverrides::ConfigOverrides(HANDLE printer) {
-  char path[MAX_PATH] = {};
-  if (!printer || !GetPrinterModuleFilePathA(path, sizeof path, ".cfg")) return;
-  const UniqueHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file || file.get() == INVALID_HANDLE_VALUE) return;
-  const DWORD size = GetFileSize(file.get(), nullptr);
-  if (size == 0 || size == INVALID_FILE_SIZE) return;
-  std::vector<char> section(static_cast<std::size_t>(size) + 2, '\0');
-  const std::string name = SectionName(printer);
-  DWORD got = name.empty() ? 0 : GetPrivateProfileSectionA(name.c_str(), section.data(), size + 2, path);
-  if (got == 0) got = GetPrivateProfileSectionA("DEFAULT", section.data(), size + 2, path);
-  if (got == 0) return;
-  Load(section.data());
+  if (!printer) return;
+  const auto lines = ReadConfiguration(printer);
+  // A file that cannot be read may pin any value: none can be known.
+  if (!lines) {
+    PS_LOG(Error, "ConfigOverrides", "The configuration file cannot be read: no keyword value can be known.");
+    incomplete_ = true;
+    return;
+  }
+  if (!lines->empty()) Load(lines->data());
 }
 
 std::unique_ptr<ConfigOverrides> ConfigOverrides::FromSection(const char* lines) {

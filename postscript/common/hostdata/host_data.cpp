@@ -260,6 +260,8 @@ bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_pa
 
 KeywordPrefix::KeywordPrefix(HANDLE printer) {
   const std::u16string ppd = PpdPath(printer);
+  if (ppd.empty()) return;
+  known_ = true;
   const std::size_t slash = ppd.find_last_of(u"\\/");
   const std::u16string_view name = std::u16string_view(ppd).substr(slash == std::u16string::npos ? 0 : slash + 1);
   if (name.size() < 2) return;

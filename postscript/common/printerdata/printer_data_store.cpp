@@ -70,8 +70,9 @@ void LogTooSmall(DWORD needed) {
   PS_LOG(Error, kContext, "Insufficient buffer size more than %lu.", static_cast<unsigned long>(needed));
 }
 
-// What a read found: the bytes in the caller's buffer.
-enum class Read { Found, Missing, Failed };
+// What a read found: the bytes in the caller's buffer, no value, a value
+// larger than the buffer, or nothing because the read failed.
+enum class Read { Found, Missing, TooLarge, Failed };
 
 Read ReadDefault(const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
   for (const DefaultRow& row : kDefaults) {
@@ -80,7 +81,7 @@ Read ReadDefault(const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
     *got = row.size;
     return Read::Found;
   }
-  return Read::Failed;
+  return Read::Missing;
 }
 
 Read ReadPrinterValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD* got) {
@@ -94,9 +95,13 @@ Read ReadPrinterValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD siz
   }
   if (error == ERROR_MORE_DATA) {
     LogTooSmall(needed);
-    return Read::Failed;
+    return Read::TooLarge;
   }
-  return Read::Missing;
+  // Only a value that is not there falls back to the next source: a read
+  // that failed says nothing of the value.
+  if (error == ERROR_FILE_NOT_FOUND) return Read::Missing;
+  PS_LOG(Error, kContext, "The printer data cannot be read (error %lu).", static_cast<unsigned long>(error));
+  return Read::Failed;
 }
 
 // Writes on the handle, else on a handle opened for administration.
@@ -152,7 +157,8 @@ bool PrinterDataStore::ReadPrinterData(const WCHAR* name, void* buffer, DWORD si
       return false;
   }
   if (read == Read::Found) return true;
-  if (read == Read::Failed) return false;
+  if (read == Read::Failed) read_failed_ = true;
+  if (read != Read::Missing) return false;
   return ReadDefault(name, buffer, size, &got) == Read::Found;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -171,6 +172,34 @@ TEST_F(ConfigFileTest, TheDriversSectionComesBeforeTheDefaultOne) {
   EXPECT_EQ(Entry(ConfigOverrides(printer_), "$JobType"), "Proof|1|3");
   WriteConfig("[Other]\r\n$JobType=Proof\r\n");
   EXPECT_EQ(Entry(ConfigOverrides(printer_), "$JobType"), "(none)");
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeReadLeavesNoValueKnown) {
+  WriteConfig("[DEFAULT]\r\n$JobType=Secure\r\n");
+  ASSERT_EQ(Entry(ConfigOverrides(printer_), "$JobType"), "Secure|1|3");
+  // A missing file is no configuration; each read that fails leaves the
+  // administrator's values unknown, so that none is taken for the default.
+  const struct {
+    const char* call;
+    int skip;
+  } cases[] = {
+      {"CreateFileA", 0},      {"GetFileSize", 0}, {"GetPrinterDriverW", 0}, {"GetPrivateProfileSectionA", 0},
+      {"GetPrivateProfileSectionA", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " failing after " + std::to_string(c.skip));
+    vplat::ScopedFailure failure(c.call, 0, 1, c.skip);
+    const ConfigOverrides config(printer_);
+    EXPECT_TRUE(config.Incomplete());
+    std::array<std::uint8_t, 200> part{};
+    ASSERT_TRUE(pscommon::InitPrivateDevmode(part));
+    char text[32] = {};
+    EXPECT_FALSE(pscommon::DevmodeValues(part, &config, nullptr).Get("$JobType", KeywordValueType::Text, text,
+                                                                      sizeof text));
+  }
+  std::filesystem::remove(*vplat::map_path(DriverPath(u"tamsfr.cfg")));
+  EXPECT_FALSE(ConfigOverrides(printer_).Incomplete());
+  EXPECT_EQ(ConfigOverrides(printer_).Find("$JobType"), nullptr);
 }
 
 TEST_F(ConfigFileTest, EnforcedAndPresetValuesWinOverThePart) {

@@ -359,6 +359,25 @@ TEST_F(PrinterDataStoreTest, SupportTypesAndModesHaveTheirFallbackValues) {
   EXPECT_BYTES_EQ(vtest::hex("00 00 00 00"), StoredValue(printer_, pv::kSupportJobOwnerTool).second);
 }
 
+TEST_F(PrinterDataStoreTest, AReadThatFailsIsNotTakenForAMissingValue) {
+  ASSERT_TRUE(pscommon::SetSupportJCL(printer_, 3));
+  {
+    // Missing: the built-in default, and no failure.
+    const PrinterDataStore store(printer_);
+    EXPECT_BYTES_EQ(Utf16(u"UnknownUser"), First(Read(pv::kJobOwnerName, Source::PrinterData), 24));
+    EXPECT_EQ(store.GetSupportFlag(0), 3);
+    EXPECT_FALSE(store.ReadFailed());
+  }
+  vplat::ScopedFailure failure("GetPrinterDataW", 0, 1);
+  const PrinterDataStore store(printer_);
+  EXPECT_EQ(store.GetSupportFlag(0), 0);
+  EXPECT_TRUE(store.ReadFailed());
+  // Nor does the built-in default stand in for a value that failed.
+  std::array<std::uint8_t, 24> name{};
+  vplat::ScopedFailure again("GetPrinterDataW", 0, 1);
+  EXPECT_FALSE(store.GetValue(pv::kJobOwnerName, name.data(), sizeof name, Source::PrinterData));
+}
+
 TEST_F(PrinterDataStoreTest, PostScriptFeaturesAreSwitchedByTheirBits) {
   const PrinterDataStore store(printer_);
   const struct {

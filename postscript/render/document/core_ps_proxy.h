@@ -14,6 +14,8 @@ class CorePsProxy final : public RenderingUnknown, public IPrintCorePS2, public 
  public:
   // Takes a reference on `host`.
   CorePsProxy(IPrintCorePS2* host, HANDLE printer);
+  // The printer's keyword prefix could be read.
+  bool PrefixKnown() const { return prefix_.Known(); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return RenderingUnknown::AddRef(); }

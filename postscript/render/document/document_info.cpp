@@ -92,8 +92,14 @@ bool EnsureCoreInterface(PluginRenderingSystem& object) {
   const PDEVOBJ pdevobj = object.CurrentPdev();
   auto* proxy = new CorePsProxy(host, pdevobj ? pdevobj->hPrinter : nullptr);
   host->Release();
-  // Without the proxy the job goes on without the host's helper.
-  if (proxy) object.SetCore(proxy);
+  // Without the proxy, or without the printer's keyword prefix, the
+  // plug-in's keywords would not reach the host's features unseen.
+  if (!proxy) return false;
+  if (!proxy->PrefixKnown()) {
+    proxy->Release();
+    return false;
+  }
+  object.SetCore(proxy);
   return true;
 }
 
@@ -157,9 +163,9 @@ bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* 
   return true;
 }
 
-void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
+bool Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
   OemPdev* pdev = OemPdevOf(pdevobj);
-  if (!pdev || !pdev->document || pdev->document->direct) return;
+  if (!pdev || !pdev->document || pdev->document->direct) return true;
   DocumentInfo& document = *pdev->document;
   document.direct = true;
   object.SetCurrentPdev(pdevobj);
@@ -178,25 +184,29 @@ void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj) {
   if (document.refused) {
     document.output.Clear();
     (void)::AbortPrinter(pdevobj->hPrinter);
-    return;
+    return false;
   }
   const auto held = document.output.Bytes();
-  if (!held.empty()) {
-    DWORD written = 0;
-    (void)::WritePrinter(pdevobj->hPrinter, const_cast<std::uint8_t*>(held.data()), static_cast<DWORD>(held.size()),
-                         &written);
-  }
+  DWORD written = 0;
+  const bool whole = held.empty() || (::WritePrinter(pdevobj->hPrinter, const_cast<std::uint8_t*>(held.data()),
+                                                     static_cast<DWORD>(held.size()), &written) &&
+                                      written == held.size());
   document.output.Clear();
+  if (!whole) {
+    PS_LOG(Error, kContext, "The held output cannot be written: the job is not printed.");
+    document.refused = true;
+  }
+  return whole;
 }
 
-void EndDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, bool aborted) {
+bool EndDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, bool aborted) {
   OemPdev* pdev = OemPdevOf(pdevobj);
-  if (!pdev || !pdev->document || pdev->document->direct) return;
+  if (!pdev || !pdev->document || pdev->document->direct) return true;
   if (aborted) {
     pdev->document->output.Clear();
-    return;
+    return true;
   }
-  Flush(object, pdevobj);
+  return Flush(object, pdevobj);
 }
 
 HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,
@@ -218,11 +228,11 @@ HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOI
     // No room to hold them: what is held goes out now, header first, and
     // these bytes straight after it, so that none is lost. The flush leaves
     // the document direct (or refused).
-    Flush(object, pdevobj);
+    (void)Flush(object, pdevobj);
     return WriteDocumentOutput(object, pdevobj, buffer, size, written);
   }
   if (written) *written = size;
-  if (pdev->document->output.Used() > kFlushAbove) Flush(object, pdevobj);
+  if (pdev->document->output.Used() > kFlushAbove && !Flush(object, pdevobj)) return E_ACCESSDENIED;
   return S_OK;
 }
 

@@ -34,15 +34,19 @@ class PluginRenderingSystem;
 // state, the job information from the host and the spooler, and the
 // rendering functions. False fails the hook.
 bool StartDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, const WCHAR* document_name, DWORD job_id);
-// The helper through the proxy, made once; false when the host has none.
+// The helper through the proxy, made once; false when the host has none or
+// the proxy (with the printer's keyword prefix) cannot be made.
 bool EnsureCoreInterface(PluginRenderingSystem& object);
 // The first flush of a document: the job header, then the held output;
-// from then on the output goes straight through.
-void Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj);
+// from then on the output goes straight through. False when the held
+// output could not be written whole: the document is then refused, as the
+// job would go out with a hole.
+[[nodiscard]] bool Flush(PluginRenderingSystem& object, PDEVOBJ pdevobj);
 // After the host's EndDoc: a document that sent no page still holds its
 // whole output, which goes out now as a job of its own, header first; an
 // aborted one's is dropped. Nothing held is carried into the next document.
-void EndDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, bool aborted);
+// False when what was held could not be written whole.
+[[nodiscard]] bool EndDocument(PluginRenderingSystem& object, PDEVOBJ pdevobj, bool aborted);
 // The host's output: held, or passed straight to the spooler.
 HRESULT WriteDocumentOutput(PluginRenderingSystem& object, PDEVOBJ pdevobj, PVOID buffer, DWORD size,
                             PDWORD written);

@@ -196,12 +196,16 @@ HRESULT CreateContainer(RenderingSystem* system, FunctionPair* pair, FunctionCon
   *out = nullptr;
   auto* container = new FunctionContainerObject;
   if (!container) return E_FAIL;
-  // A function that cannot be made takes no part.
-  if (auto* monitor = new DocumentMonitor) (void)container->Add(0, monitor);
-  if (auto* procedures = new PSProcServer) (void)container->Add(0, procedures);
+  // A function that cannot be made fails the container: the job would go
+  // out without what it adds.
+  auto* monitor = new DocumentMonitor;
+  if (monitor) (void)container->Add(0, monitor);
+  auto* procedures = monitor ? new PSProcServer : nullptr;
+  if (procedures) (void)container->Add(0, procedures);
   // What the container has not taken yet.
   FunctionPair left = *pair;
-  HRESULT hr = container->Initialize(system);
+  HRESULT hr = procedures ? S_OK : E_OUTOFMEMORY;
+  if (SUCCEEDED(hr)) hr = container->Initialize(system);
   if (SUCCEEDED(hr)) {
     hr = container->Add(1, left.jcl);
     if (SUCCEEDED(hr)) left.jcl = nullptr;

@@ -53,7 +53,7 @@ HRESULT JclHandler::OnJobHeader() {
   const pscommon::PrinterDataStore store(Printer());
   const pscommon::JclContext context(WholeDevmode(Devmode()), store, *Job());
   JobKindFault fault = JobKindFault::None;
-  (void)GetStoredJobKind(context, &fault);
+  const StoredJobKind kind = GetStoredJobKind(context, &fault);
   if (fault == JobKindFault::SecureIncomplete && !NormalAllowedByUser()) {
     // Printed as an open job, a secure job would lie in the tray for anyone;
     // only the user, asked at the document's start, may let it.
@@ -67,9 +67,15 @@ HRESULT JclHandler::OnJobHeader() {
   // A header cut short or not sent would let the job run without what the
   // printer must do with it.
   TextBuffer text;
-  if (!WriteJclHeader(context, text)) {
+  if (!WriteJclHeader(context, kind, text)) {
     PS_LOG(Error, kContext, "The job header cannot be written whole: the job is not printed.\n");
     return Refuse(E_OUTOFMEMORY);
+  }
+  // A header built from printer data that could not be read may lack what
+  // the printer is set up for, or carry a stored job's lines wrongly.
+  if (store.ReadFailed()) {
+    PS_LOG(Error, kContext, "The printer's data cannot be read: the job is not printed.\n");
+    return Refuse(E_FAIL);
   }
   if (text.Used() > 0 && FAILED(System()->WriteToSpooler(text.Bytes().data(), text.Used()))) {
     PS_LOG(Error, kContext, "The job header cannot be sent: the job is not printed.\n");
@@ -97,6 +103,10 @@ HRESULT JclHandler::OnEndStreamLast() {
   if (!WriteJclTrailer(context, text)) {
     PS_LOG(Error, kContext, "The job trailer cannot be written whole.\n");
     return E_OUTOFMEMORY;
+  }
+  if (store.ReadFailed()) {
+    PS_LOG(Error, kContext, "The printer's data cannot be read: the job trailer is not known.\n");
+    return E_FAIL;
   }
   if (text.Used() > 0 && FAILED(System()->WriteSpoolBuf(text.Bytes().data(), text.Used()))) return E_FAIL;
   return S_OK;

@@ -142,8 +142,7 @@ void WriteJobNameLine(const pscommon::JclContext& context, JclWriter& out) {
     out.Quoted("JOBNAME", checked.data());
 }
 
-void WriteJobLines(const pscommon::JclContext& context, JclWriter& out) {
-  const StoredJobKind kind = GetStoredJobKind(context);
+void WriteJobLines(const pscommon::JclContext& context, StoredJobKind kind, JclWriter& out) {
   if (kind == StoredJobKind::Normal) return;
   WriteStoredJobLines(context, kind, out);
   if (kind == StoredJobKind::Secure || kind == StoredJobKind::Proof) {
@@ -192,8 +191,8 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
   return kind;
 }
 
-bool WriteJclHeader(const pscommon::JclContext& context, GrowableBuffer& buffer) {
-  if (!HasDevmodes(context)) return GetStoredJobKind(context) == StoredJobKind::Normal;
+bool WriteJclHeader(const pscommon::JclContext& context, StoredJobKind kind, GrowableBuffer& buffer) {
+  if (!HasDevmodes(context)) return kind == StoredJobKind::Normal;
   std::array<WCHAR, kJobNameBytes / sizeof(WCHAR)> typed{};
   if (context.Values() &&
       context.Values()->Get("$DocumentName", KeywordValueType::WideText, typed.data(), sizeof typed))
@@ -202,7 +201,7 @@ bool WriteJclHeader(const pscommon::JclContext& context, GrowableBuffer& buffer)
   const DWORD start = buffer.Used();
   JclWriter out(context.JclType(), buffer);
   out.Uel();
-  WriteJobLines(context, out);
+  WriteJobLines(context, kind, out);
   out.Language();
   if (out.Whole()) return true;
   buffer.Truncate(start);

@@ -25,11 +25,13 @@ enum class JobKindFault : int {
 // The job's kind as the printer can take it; `fault`, when given, says why
 // a job the user asked for cannot be taken as it is.
 StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault* fault = nullptr);
-// The header, whole: false when a line cannot be written (the buffer is
-// then emptied, never left with part of a header) or when a job that the
-// printer must keep has no DEVMODE with its private part. Any other job
-// without them, and a form-0 printer, get nothing.
-[[nodiscard]] bool WriteJclHeader(const pscommon::JclContext& context, GrowableBuffer& buffer);
+// The header of a job of `kind` (as GetStoredJobKind decided it once, so
+// that a read failing in between cannot make it another), whole: false when
+// a line cannot be written (the buffer is then emptied, never left with part
+// of a header) or when a job that the printer must keep has no DEVMODE with
+// its private part. Any other job without them, and a form-0 printer, get
+// nothing.
+[[nodiscard]] bool WriteJclHeader(const pscommon::JclContext& context, StoredJobKind kind, GrowableBuffer& buffer);
 // The trailer, whole, likewise.
 [[nodiscard]] bool WriteJclTrailer(const pscommon::JclContext& context, GrowableBuffer& buffer);
 

@@ -103,11 +103,13 @@ class PSProcServer final : public RenderingFunction {
     int per_sheet = 0;
   };
 
-  // Fails without the host's PDEVOBJ or its helper.
+  // Fails without the host's PDEVOBJ or its helper, or without the
+  // printer's data and the administrator's configuration.
   HRESULT Initialize(RenderingSystem* system) override;
   const char* GetName() const override { return "PSProcServer"; }
   HRESULT SaveState() override { return S_OK; }
-  // Always S_OK: a fragment that cannot be made is left out.
+  // A fragment that cannot be written, or whose values could not be made,
+  // fails the injection: the job would go out without it.
   HRESULT OnInject(DWORD index) override;
 
   const PageCounts& Counts() const { return counts_; }
@@ -131,7 +133,8 @@ class PSProcServer final : public RenderingFunction {
   void NonPpdFeature(const char* name, const char* option, const char* text);
   void CallProcSet(const char* name, const char* procedure, const char* arguments);
 
-  // Keyword reads; a failed one is logged.
+  // Keyword reads; a failed one is logged, and fails the injection when the
+  // values could not be made.
   bool ReadFlag(const char* keyword, bool* on);
   bool ReadNumber(const char* keyword, int* number);
   bool ReadDword(const char* keyword, DWORD* value);
@@ -156,6 +159,7 @@ class PSProcServer final : public RenderingFunction {
   void RgbCorrection();
 
   bool insert_begun_ = false;
+  bool fault_ = false;  // a read or a write of the injection failed
   int procset_count_ = 0;
   std::array<const char*, kMaxProcSets> procsets_{};
   PageCounts counts_;

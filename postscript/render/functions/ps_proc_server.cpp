@@ -85,6 +85,11 @@ HRESULT PSProcServer::Initialize(RenderingSystem* system) {
   if (!Pdev() || !Core()) return E_FAIL;
   holder_ = pscommon::MakeModuleObject<pscommon::PrinterDataHolder>(Printer());
   overrides_ = pscommon::MakeModuleObject<pscommon::ConfigOverrides>(Printer());
+  // Without them the administrator's choices would be lost unseen.
+  if (!holder_ || !holder_->Get() || !overrides_ || overrides_->Incomplete()) {
+    PS_LOG(Error, kContext, "The printer's data or configuration cannot be read.\n");
+    return E_FAIL;
+  }
   BindDevmodeValues();
   return S_OK;
 }
@@ -109,19 +114,17 @@ HRESULT PSProcServer::OnInject(DWORD index) {
     static constexpr ProcSetRow kProcSets[] = {{kRotationProcSet, &PSProcServer::RotationWanted}};
     for (const ProcSetRow& row : kProcSets) {
       if (!(this->*row.wanted)()) continue;
-      (void)WriteStreamText("%%+ procset ");
-      (void)WriteStreamText(row.name);
-      (void)WriteStreamText("\r\n");
+      if (!WriteStreamText("%%+ procset ") || !WriteStreamText(row.name) || !WriteStreamText("\r\n")) fault_ = true;
     }
-    return S_OK;
+    return fault_ ? E_FAIL : S_OK;
   }
   if (index == PSINJECT_BEGINPAGESETUP) CountPage();
   if (new_sheet_ && index == PSINJECT_BEGINPAGESETUP) RunHandlers(kNewSheetAtBegin);
   if (new_sheet_ && index == PSINJECT_ENDPAGESETUP) RunHandlers(kNewSheetAtEnd);
   RunHandlers(index);
   if (index == PSINJECT_ENDPROLOG && procset_count_ > 0) WriteInserted("end\r\n");
-  if (insert_begun_) (void)WriteStreamText(kInsertEnd);
-  return S_OK;
+  if (insert_begun_ && !WriteStreamText(kInsertEnd)) fault_ = true;
+  return fault_ ? E_FAIL : S_OK;
 }
 
 void PSProcServer::RunHandlers(DWORD event) {
@@ -146,10 +149,10 @@ void PSProcServer::RunHandlers(DWORD event) {
 void PSProcServer::WriteInserted(const char* text, std::size_t length) {
   if (!text) return;
   if (!insert_begun_) {
-    (void)WriteStreamText(kInsertBegin);
+    if (!WriteStreamText(kInsertBegin)) fault_ = true;
     insert_begun_ = true;
   }
-  (void)WriteStreamText(text, length);
+  if (!WriteStreamText(text, length)) fault_ = true;
 }
 
 void PSProcServer::DefineProcSet(const char* name, const char* body) {
@@ -217,18 +220,27 @@ void PSProcServer::CallProcSet(const char* name, const char* procedure, const ch
 bool PSProcServer::ReadFlag(const char* keyword, bool* on) {
   if (values_ && values_->GetFlag(keyword, on)) return true;
   PS_LOG(Error, kContext, "Invalid Feature Keyword [%s].\n", keyword);
+  // Values that could not be made read nothing; a keyword without a value
+  // is left out.
+  if (!values_) fault_ = true;
   return false;
 }
 
 bool PSProcServer::ReadNumber(const char* keyword, int* number) {
   if (values_ && values_->GetNumber(keyword, number)) return true;
   PS_LOG(Error, kContext, "Invalid Feature Keyword [%s].\n", keyword);
+  // Values that could not be made read nothing; a keyword without a value
+  // is left out.
+  if (!values_) fault_ = true;
   return false;
 }
 
 bool PSProcServer::ReadDword(const char* keyword, DWORD* value) {
   if (values_ && values_->Get(keyword, pscommon::KeywordValueType::Dword, value, sizeof *value)) return true;
   PS_LOG(Error, kContext, "Invalid Feature Keyword [%s].\n", keyword);
+  // Values that could not be made read nothing; a keyword without a value
+  // is left out.
+  if (!values_) fault_ = true;
   return false;
 }
 
@@ -236,6 +248,9 @@ bool PSProcServer::ReadText(const char* keyword, std::array<char, 256>& text) {
   text.fill('\0');
   if (values_ && values_->Get(keyword, pscommon::KeywordValueType::Text, text.data(), text.size())) return true;
   PS_LOG(Error, kContext, "Invalid Feature Keyword [%s].\n", keyword);
+  // Values that could not be made read nothing; a keyword without a value
+  // is left out.
+  if (!values_) fault_ = true;
   return false;
 }
 
@@ -422,7 +437,7 @@ void PSProcServer::RgbCorrection() {
   if (!GetFeatureOption("KVRGBCorrection", rgb.data(), rgb.size()) ||
       !GetFeatureOption("KVRGBCCorrection", correction.data(), correction.size()))
     return;
-  (void)InvokeFeature("KVRGBCCorrection", correction.data());
+  if (FAILED(InvokeFeature("KVRGBCCorrection", correction.data()))) fault_ = true;
 }
 
 }  // namespace tamsrend

@@ -55,7 +55,8 @@ BOOL APIENTRY HookSendPage(SURFOBJ* pso) {
   OemPdev* pdev = OemPdevOf(pdevobj);
   if (!pdev) return FALSE;
   const pscommon::PrinterDataStore store(pdevobj->hPrinter);
-  if (!store.IsPSFeatureDisabled(0) && pdev->document && pdev->owner) Flush(*pdev->owner, pdevobj);
+  // A page whose document could not be written whole is not sent.
+  if (!store.IsPSFeatureDisabled(0) && pdev->document && pdev->owner && !Flush(*pdev->owner, pdevobj)) return FALSE;
   const auto host = Host<SendPageFn>(pdev, kHookSendPage);
   return host ? host(pso) : FALSE;
 }
@@ -97,13 +98,15 @@ BOOL APIENTRY HookEndDoc(SURFOBJ* pso, FLONG fl) {
   OemPdev* pdev = OemPdevOf(pdevobj);
   if (!pdev) return FALSE;
   if (pdev->owner) pdev->owner->SetCurrentPdev(pdevobj);
-  if (pdev->container && SUCCEEDED(pdev->container->Dispatch(RF_ENDDOC, nullptr, nullptr)) && pdev->document)
-    pdev->document->ended = true;
+  const bool ended = !pdev->container || SUCCEEDED(pdev->container->Dispatch(RF_ENDDOC, nullptr, nullptr));
+  if (ended && pdev->container && pdev->document) pdev->document->ended = true;
+  // The host ends its document in every case; a document whose functions
+  // could not end it is not whole.
   const auto host = Host<EndDocFn>(pdev, kHookEndDoc);
-  const BOOL ended = host ? host(pso, fl) : FALSE;
+  const BOOL done = host ? host(pso, fl) : FALSE;
   // The host's EndDoc wrote the document's end into what is held.
-  if (pdev->owner) EndDocument(*pdev->owner, pdevobj, (fl & ED_ABORTDOC) != 0);
-  return ended;
+  const bool flushed = !pdev->owner || EndDocument(*pdev->owner, pdevobj, (fl & ED_ABORTDOC) != 0);
+  return ended && flushed ? done : FALSE;
 }
 
 DRVFN g_hooks[kHookCount] = {

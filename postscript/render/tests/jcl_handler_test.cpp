@@ -5,6 +5,7 @@
 // document monitor takes part in a job.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_values.h"
 #include "vplat/fault.h"
+#include "vplat/machine.h"
 
 namespace tamsrend {
 namespace {
@@ -254,6 +256,37 @@ TEST_F(JclHandlerTest, AHeaderThatCannotBeWrittenWholeIsNotSent) {
 TEST_F(JclHandlerTest, ASecureJobShortOfMemoryIsNeverPrintedOpenly) {
   SetJob(1, "Secure", "ann", "1234", "report");
   ShortOfMemory(kUel + "@ACPR=CONFIDENTIAL\r\n@ACPW=1234\r\n@ACID=ann\r\n@ACNA=report\r\n@PL>PostScript\r\n");
+}
+
+TEST_F(JclHandlerTest, AnEnforcedSecureJobIsNeverPrintedOpenlyWhateverReadFails) {
+  // The administrator forces stored secure jobs; the job itself asks for a
+  // normal one.
+  std::ofstream(*vplat::map_path(DriverPath(u"tamsfr.cfg")), std::ios::binary) << "[DEFAULT]\r\nSECURE_PRINT=on\r\n";
+  SetJob(2, "Normal", "ann", "1234", "report");
+  const std::string held = kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n";
+  HRESULT hr = E_FAIL;
+  ASSERT_EQ(Run(&hr).first.rfind(held, 0), 0u);
+  // Each read of the configuration and the printer's data fails once at
+  // each of its calls: the header holds the job, or none is sent.
+  for (const char* call :
+       {"CreateFileA", "GetFileSize", "GetPrivateProfileSectionA", "GetPrinterDriverW", "GetPrinterDataW"}) {
+    vplat::reset_call_counts();
+    (void)Run();
+    const unsigned long calls = vplat::call_count(call);
+    EXPECT_GT(calls, 0u) << call;
+    for (unsigned long k = 0; k < calls; ++k) {
+      SCOPED_TRACE(std::string(call) + " failing after " + std::to_string(k) + " calls");
+      system_.spooler.clear();
+      vplat::ScopedFailure failure(call, 0, 1, static_cast<int>(k));
+      JclHandler handler;
+      if (FAILED(handler.Initialize(&system_))) continue;
+      if (FAILED(handler.OnJobHeader())) {
+        EXPECT_EQ(system_.spooler, "");
+      } else {
+        EXPECT_EQ(system_.spooler.rfind(held, 0), 0u) << system_.spooler;
+      }
+    }
+  }
 }
 
 TEST_F(JclHandlerTest, EpsAndArchiveGetNoHeaderAndTheEndByteNoTrailer) {

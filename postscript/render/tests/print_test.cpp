@@ -20,6 +20,7 @@
 #include "pscommon/printerdata/printer_data_store.h"
 #include "temp_machine.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 #include "vplat/gdi/print.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -251,6 +252,25 @@ TEST_F(TamsrendPrintTest, ASecondDocumentOnTheDcIsHeldAgainAndAResetKeepsTheDocu
   if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   EXPECT_EQ(Render(Spooled(first), "tamsrend_first_document"), 2);
   EXPECT_EQ(Render(ps, "tamsrend_reset"), 2);
+}
+
+TEST_F(TamsrendPrintTest, AWriteThatFailsAnywhereFailsTheJob) {
+  // The held output, the writes straight through after it and the plug-in's
+  // own PostScript: each write of the clean job fails once in turn.
+  vplat::reset_call_counts();
+  ASSERT_NE(PrintTwoPages(kPrinter), 0u);
+  const unsigned long writes = vplat::call_count("WritePrinter");
+  ASSERT_GT(writes, 2u);
+  const std::size_t spooled_jobs = vplat::spool_jobs(kPrinter).size();
+  for (unsigned long k = 0; k < writes; ++k) {
+    SCOPED_TRACE("WritePrinter failing after " + std::to_string(k) + " calls");
+    vplat::ScopedFailure failure("WritePrinter", 0, 1, static_cast<int>(k));
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(vplat::testing::PrintTwoPages(dc, {}), 0u);
+    DeleteDC(dc);
+  }
+  EXPECT_EQ(vplat::spool_jobs(kPrinter).size(), spooled_jobs);
 }
 
 TEST_F(TamsrendPrintTest, ADocumentWithoutPagesIsAJobOfItsOwnAndTheNextStartsClean) {

@@ -126,12 +126,22 @@ bool ensure_bpd(const FeatureSet& features, std::u16string_view ppd_path) {
 
   const auto bytes = build_bpd(features, facts.nFileSizeLow, facts.ftLastWriteTime);
   const std::u16string temp = target + u".new";
-  HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The new file shares deletion, so that its name can go while the handle
+  // is still open: a write or a close that fails never leaves it behind.
+  HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const BOOL ok = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(out);
-  if (!ok || written != bytes.size() || !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  const bool whole = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size();
+  if (!whole) DeleteFileW(temp.c_str());
+  // A close that fails may not have kept every byte.
+  if (!CloseHandle(out)) {
+    if (whole) DeleteFileW(temp.c_str());
+    return false;
+  }
+  if (!whole) return false;
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(temp.c_str());
     return false;
   }

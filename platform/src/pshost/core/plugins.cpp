@@ -31,9 +31,13 @@ std::u16string directory_of(std::u16string_view path) {
   return cut == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, cut));
 }
 
-std::u16string profile_value(const std::u16string& ini, const char16_t* key) {
-  WCHAR value[MAX_PATH] = {};
-  GetPrivateProfileStringW(u"OEMFiles", key, u"", value, MAX_PATH, ini.c_str());
+// A value of the INI file's [OEMFiles], empty when the file has none;
+// nullopt when the file could not be read. A missing value is answered with
+// the default, a failed read leaves the buffer as it was.
+std::optional<std::u16string> profile_value(const std::u16string& ini, const char16_t* key) {
+  WCHAR value[MAX_PATH] = {u'\x1'};
+  if (GetPrivateProfileStringW(u"OEMFiles", key, u"", value, MAX_PATH, ini.c_str()) == 0 && value[0] != 0)
+    return std::nullopt;
   return std::u16string(wview(value));
 }
 
@@ -67,8 +71,12 @@ std::optional<DriverFiles> driver_files(const DRIVER_INFO_3W& info) {
       if (name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos) return name;
       return dir + u"\\" + name;
     };
-    out.ui_plugin = resolve(profile_value(ini, u"OEMConfigFile1"));
-    out.render_plugin = resolve(profile_value(ini, u"OEMDriverFile1"));
+    // Plug-ins that cannot be known would leave the job without them.
+    const auto ui = profile_value(ini, u"OEMConfigFile1");
+    const auto render = profile_value(ini, u"OEMDriverFile1");
+    if (!ui || !render) return std::nullopt;
+    out.ui_plugin = resolve(*ui);
+    out.render_plugin = resolve(*render);
     break;
   }
   if (out.ppd.empty()) return std::nullopt;

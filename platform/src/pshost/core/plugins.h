@@ -29,6 +29,8 @@ struct DriverFiles {
   std::u16string ui_plugin;    // empty when none
   std::u16string render_plugin;
 };
+// Nullopt when the driver, its data file or the INI file naming its
+// plug-ins cannot be read.
 std::optional<DriverFiles> driver_files(HANDLE printer);
 std::optional<DriverFiles> driver_files(const DRIVER_INFO_3W& info);
 

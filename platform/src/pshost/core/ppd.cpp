@@ -5,6 +5,7 @@
 #include "pshost/core/ppd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vplat::pshost {
@@ -288,9 +289,10 @@ std::optional<Ppd> parse_ppd(std::span<const std::uint8_t> bytes, PpdError* erro
       const auto w = words(s.value);
       for (std::size_t i = 0; i < 5; ++i) {
         double order = 0, lo = 0, hi = 0;
-        // A range whose ends are the wrong way round is not taken.
+        // A range whose ends are the wrong way round is not taken, nor an
+        // order that is not the place of one of the five parameters.
         if (s.option == kParams[i] && w.size() == 4 && number(w[0], order) && number(w[2], lo) &&
-            number(w[3], hi) && lo <= hi) {
+            number(w[3], hi) && lo <= hi && order >= 1 && order <= 5 && order == std::floor(order)) {
           ppd.custom.params[i] = PpdCustomSize::Param{static_cast<int>(order), lo, hi};
         }
       }

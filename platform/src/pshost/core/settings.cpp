@@ -383,10 +383,13 @@ void Settings::merge_resolution(const DEVMODEW& in) {
   if (options.empty()) return;
   const HostOption* chosen = nullptr;
   if (in.dmPrintQuality > 0) {
-    // An exact resolution: its option, else nothing changes.
+    // An exact resolution: its option, else nothing changes. The resolution
+    // the settings already print at keeps the option that gives it, even one
+    // that names no resolution or another option naming the same.
     const int y = (in.dmFields & DM_YRESOLUTION) && in.dmYResolution > 0 ? in.dmYResolution : in.dmPrintQuality;
+    if (in.dmPrintQuality == public_.dmPrintQuality && y == public_.dmYResolution) return;
     for (const auto& [o, dpi] : options)
-      if (dpi.first == in.dmPrintQuality && dpi.second == y) chosen = o;
+      if (dpi.first == in.dmPrintQuality && dpi.second == y && !chosen) chosen = o;
     if (!chosen)
       for (const auto& [o, dpi] : options)
         if (dpi.first == in.dmPrintQuality && !chosen) chosen = o;

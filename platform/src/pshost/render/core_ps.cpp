@@ -13,8 +13,7 @@ class CorePs final : public com::Object<IPrintCorePS2, IID_IPrintCorePS2> {
     Pdev* p = pdev_of(pdevobj);
     if (!p || (!pBuffer && cbSize)) return E_INVALIDARG;
     // At the current position of the host's output, after what it holds.
-    p->flush();
-    p->emit(pBuffer, cbSize);
+    if (!p->flush() || !p->emit(pBuffer, cbSize)) return E_FAIL;
     if (pdwResult) *pdwResult = cbSize;
     return S_OK;
   }

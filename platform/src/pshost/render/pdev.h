@@ -96,7 +96,10 @@ struct Pdev {
   std::u16string document;
   DWORD job = 0;
   std::string pending;  // written by the host, not yet passed on
-  bool failed = false;  // a write of the job's output failed
+  // A write was refused or cut, or the plug-in could not add its
+  // PostScript: the document is not whole, and nothing more of it is
+  // written. The document's calls then fail.
+  bool output_failed = false;
   SheetState sheet;
   std::shared_ptr<FontState> fonts;
 

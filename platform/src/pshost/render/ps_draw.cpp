@@ -73,7 +73,7 @@ bool draw(SURFOBJ* pso, const std::string& ps) {
   if (!p->in_page) return true;
   p->pending += ps;
   if (p->pending.size() > 0x10000) return p->flush();
-  return !p->failed;
+  return !p->output_failed;
 }
 
 bool gray(SURFOBJ* pso) {
@@ -131,8 +131,9 @@ BOOL APIENTRY host_StrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
                               LINEATTRS* la, MIX mix) {
   if (!ppo) return FALSE;
   std::string ps = clip(pco);
-  if (!brush(ps, pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso))) return FALSE;
-  return draw(pso, ps + pen(pxo, la, dpi(pso)) + path(ppo) + "s\ngrestore\n");
+  if (!brush(ps, pbo, pptlBrushOrg, transparent_background(mix), gray(pso), dpi(pso)) || !pen(ps, pxo, la, dpi(pso)))
+    return FALSE;
+  return draw(pso, ps + path(ppo) + "s\ngrestore\n");
 }
 
 BOOL APIENTRY host_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
@@ -151,8 +152,8 @@ BOOL APIENTRY host_StrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, X
   std::string ps = clip(pco) + "gsave\n";
   if (!brush(ps, pboFill, pptlBrushOrg, transparent_background(mixFill), gray(pso), dpi(pso))) return FALSE;
   ps += outline + fill_rule(flOptions) + "grestore\n";
-  if (!brush(ps, pboStroke, pptlBrushOrg, false, gray(pso), dpi(pso))) return FALSE;
-  return draw(pso, ps + pen(pxo, la, dpi(pso)) + outline + "s\ngrestore\n");
+  if (!brush(ps, pboStroke, pptlBrushOrg, false, gray(pso), dpi(pso)) || !pen(ps, pxo, la, dpi(pso))) return FALSE;
+  return draw(pso, ps + outline + "s\ngrestore\n");
 }
 
 BOOL APIENTRY host_BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,

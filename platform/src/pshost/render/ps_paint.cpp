@@ -146,26 +146,28 @@ bool brush(std::string& out, BRUSHOBJ* pbo, const POINTL* origin, bool transpare
   return true;
 }
 
-std::string pen(XFORMOBJ* pxo, const LINEATTRS* la, int dpi) {
-  std::string out;
+bool pen(std::string& out, XFORMOBJ* pxo, const LINEATTRS* la, int dpi) {
   const bool geometric = la && (la->fl & LA_GEOMETRIC);
   // World units to device pixels along the pen's way.
   double scale = 1;
   if (geometric && pxo) {
     XFORML x{};
-    XFORMOBJ_iGetXform(pxo, &x);
+    if (XFORMOBJ_iGetXform(pxo, &x) == DDI_ERROR) return false;
     scale = std::sqrt(std::abs(static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21));
   }
   out += ps_number(geometric ? std::max(1.0, la->elWidth.e * scale) : 1.0) + " w\n";
-  if (!la) return out;
+  if (!la) return true;
   if (geometric) {
     const int join = la->iJoin == JOIN_MITER ? 0 : la->iJoin == JOIN_BEVEL ? 2 : 1;
     const int cap = la->iEndCap == ENDCAP_BUTT ? 0 : la->iEndCap == ENDCAP_SQUARE ? 2 : 1;
     out += std::to_string(join) + " setlinejoin " + std::to_string(cap) + " setlinecap " +
            ps_number(std::max(1.0, static_cast<double>(la->eMiterLimit))) + " setmiterlimit\n";
   }
-  if (la->fl & LA_ALTERNATE) return out + "[1 1]0 setdash\n";
-  if (!(la->fl & LA_STYLED) || la->cstyle == 0 || !la->pstyle) return out;
+  if (la->fl & LA_ALTERNATE) {
+    out += "[1 1]0 setdash\n";
+    return true;
+  }
+  if (!(la->fl & LA_STYLED) || la->cstyle == 0 || !la->pstyle) return true;
   // Style units: a geometric pen's are world units, a cosmetic pen's a
   // fraction of an inch.
   const double unit = geometric ? scale : static_cast<double>(dpi) / kStyleUnitsPerInch;
@@ -181,10 +183,11 @@ std::string pen(XFORMOBJ* pxo, const LINEATTRS* la, int dpi) {
   // A pattern of nothing but gaps draws nothing, as GDI's does.
   double total = 0;
   for (double d : dash) total += d;
-  if (total <= 0) return out;
+  if (total <= 0) return true;
   out += "[";
   for (std::size_t i = 0; i < dash.size(); ++i) out += (i ? " " : "") + ps_number(dash[i]);
-  return out + "]" + ps_number(offset) + " setdash\n";
+  out += "]" + ps_number(offset) + " setdash\n";
+  return true;
 }
 
 }  // namespace vplat::pshost

@@ -53,9 +53,11 @@ inline bool transparent_background(MIX mix) { return ((mix >> 8) & 0xFF) == R2_N
 // Cosmetic dashes count in style units of this many per inch.
 inline constexpr int kStyleUnitsPerInch = 25;
 
-// The pen: its width in device pixels (a geometric pen's through its
+// Sets the pen: its width in device pixels (a geometric pen's through its
 // transform, a cosmetic one pixel), joins, caps and miter limit of a
-// geometric pen, and its dashes.
-std::string pen(XFORMOBJ* pxo, const LINEATTRS* la, int dpi);
+// geometric pen, and its dashes. False when a geometric pen's transform
+// cannot be read: the line would come out in another width (the drawing
+// call fails).
+bool pen(std::string& out, XFORMOBJ* pxo, const LINEATTRS* la, int dpi);
 
 }  // namespace vplat::pshost

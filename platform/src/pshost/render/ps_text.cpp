@@ -54,27 +54,38 @@ std::string name_text(std::u16string_view family) {
 }
 
 // The run's glyphs with their places, whichever way the STROBJ hands them.
-std::vector<GLYPHPOS> glyphs_of(STROBJ* pstro) {
-  std::vector<GLYPHPOS> out;
-  if (pstro->pgp) return std::vector<GLYPHPOS>(pstro->pgp, pstro->pgp + pstro->cGlyphs);
+// False when they cannot be enumerated: the run would come out cut.
+bool glyphs_of(STROBJ* pstro, std::vector<GLYPHPOS>& out) {
+  if (pstro->pgp) {
+    out.assign(pstro->pgp, pstro->pgp + pstro->cGlyphs);
+    return true;
+  }
   STROBJ_vEnumStart(pstro);
   BOOL more = TRUE;
   while (more) {
     ULONG n = 0;
     GLYPHPOS* g = nullptr;
     more = STROBJ_bEnum(pstro, &n, &g);
-    if (g) out.insert(out.end(), g, g + n);
+    if (static_cast<ULONG>(more) == DDI_ERROR) return false;
     if (!g) break;
+    out.insert(out.end(), g, g + n);
   }
-  return out;
+  return true;
+}
+
+// The font's transform from its design units to device pixels. False when
+// it cannot be read: the text would come out in another size or turn.
+bool font_transform(FONTOBJ* pfo, Affine& design) {
+  XFORML x{};
+  XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo);
+  if (!xo || XFORMOBJ_iGetXform(xo, &x) == DDI_ERROR) return false;
+  design = Affine{x.eM11, x.eM12, x.eM21, x.eM22, 0, 0};
+  return true;
 }
 
 // The map from the font's em (y up) to device pixels: the font's
 // transform, after the simulated slant.
-Affine em_matrix(FONTOBJ* pfo, double units_per_em) {
-  XFORML x{};
-  if (XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo)) XFORMOBJ_iGetXform(xo, &x);
-  const Affine design{x.eM11, x.eM12, x.eM21, x.eM22, 0, 0};
+Affine em_matrix(const FONTOBJ* pfo, const Affine& design, double units_per_em) {
   Affine m{units_per_em, 0, 0, -units_per_em, 0, 0};
   if (pfo->flFontType & FO_SIM_ITALIC) m = m.then(Affine{1, 0, -kItalicSlant, 1, 0, 0});
   return m.then(design);
@@ -221,35 +232,34 @@ FontState::Downloaded* FontState::downloaded(FONTOBJ* pfo) {
   return downloaded_.emplace(key, std::move(font)).first->second.get();
 }
 
-std::string FontState::glyph_proc(Downloaded& font, HGLYPH glyph) {
-  if (auto it = font.procs.find(glyph); it != font.procs.end()) return it->second;
-  std::string proc;
-  if (FT_Load_Glyph(font.face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ==
-          0 &&
-      font.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-    FT_Outline& outline = font.face->glyph->outline;
-    if (font.bold)
-      FT_Outline_EmboldenXY(&outline, static_cast<FT_Pos>(std::lround(font.units_per_em * kBoldGrowth)), 0);
-    FT_BBox box{};
-    FT_Outline_Get_CBox(&outline, &box);
-    OutlineWriter w;
-    FT_Outline_Funcs funcs{&OutlineWriter::move, &OutlineWriter::line, &OutlineWriter::conic, &OutlineWriter::cubic, 0, 0};
-    FT_Outline_Decompose(&outline, &funcs, &w);
-    if (w.open) w.out += "h\n";
-    const double advance = static_cast<double>(font.face->glyph->metrics.horiAdvance);
-    proc = ps_number(advance) + " 0 " + std::to_string(box.xMin) + " " + std::to_string(box.yMin) + " " +
-           std::to_string(box.xMax) + " " + std::to_string(box.yMax) + " setcachedevice\n";
-    if (!w.out.empty()) proc += "n\n" + w.out + "f\n";
-  } else {
-    proc = "0 0 0 0 0 0 setcachedevice\n";
-  }
-  return font.procs.emplace(glyph, std::move(proc)).first->second;
+const std::string* FontState::glyph_proc(Downloaded& font, HGLYPH glyph) {
+  if (auto it = font.procs.find(glyph); it != font.procs.end()) return &it->second;
+  // A glyph whose outline cannot be read would print as a gap.
+  if (FT_Load_Glyph(font.face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
+      font.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return nullptr;
+  FT_Outline& outline = font.face->glyph->outline;
+  if (font.bold &&
+      FT_Outline_EmboldenXY(&outline, static_cast<FT_Pos>(std::lround(font.units_per_em * kBoldGrowth)), 0))
+    return nullptr;
+  FT_BBox box{};
+  FT_Outline_Get_CBox(&outline, &box);
+  OutlineWriter w;
+  FT_Outline_Funcs funcs{&OutlineWriter::move, &OutlineWriter::line, &OutlineWriter::conic, &OutlineWriter::cubic, 0, 0};
+  if (FT_Outline_Decompose(&outline, &funcs, &w)) return nullptr;
+  if (w.open) w.out += "h\n";
+  const double advance = static_cast<double>(font.face->glyph->metrics.horiAdvance);
+  std::string proc = ps_number(advance) + " 0 " + std::to_string(box.xMin) + " " + std::to_string(box.yMin) + " " +
+                     std::to_string(box.xMax) + " " + std::to_string(box.yMax) + " setcachedevice\n";
+  if (!w.out.empty()) proc += "n\n" + w.out + "f\n";
+  return &font.procs.emplace(glyph, std::move(proc)).first->second;
 }
 
 bool FontState::show(std::string& out, STROBJ* pstro, FONTOBJ* pfo, bool substitute) {
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
-  if (!ifi) return false;
-  const std::vector<GLYPHPOS> glyphs = glyphs_of(pstro);
+  Affine design;
+  std::vector<GLYPHPOS> glyphs;
+  if (!ifi || !font_transform(pfo, design) || !glyphs_of(pstro, glyphs)) return false;
   const std::u16string_view text =
       pstro->pwszOrg ? std::u16string_view(pstro->pwszOrg, pstro->cGlyphs) : std::u16string_view();
   const bool glyph_indices = (pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0;
@@ -269,10 +279,8 @@ bool FontState::show(std::string& out, STROBJ* pstro, FONTOBJ* pfo, bool substit
                "/Encoding ISOLatin1Encoding def currentdict end definefont pop\n";
       // The printer's em stands where the TrueType font's em stood; its own
       // slant and weight are its own.
-      XFORML x{};
-      if (XFORMOBJ* xo = FONTOBJ_pxoGetXform(pfo)) XFORMOBJ_iGetXform(xo, &x);
       const double upem = ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 2048;
-      const Affine m = Affine{upem, 0, 0, -upem, 0, 0}.then(Affine{x.eM11, x.eM12, x.eM21, x.eM22, 0, 0});
+      const Affine m = Affine{upem, 0, 0, -upem, 0, 0}.then(design);
       out += "/" + local + " findfont" + matrix6(m) + "makefont setfont\n";
       for (std::size_t i = 0; i < glyphs.size(); ++i)
         out += ps_string(text.substr(i, 1)) + " " + std::to_string(glyphs[i].ptl.x) + " " +
@@ -284,6 +292,16 @@ bool FontState::show(std::string& out, STROBJ* pstro, FONTOBJ* pfo, bool substit
   if (!(pfo->flFontType & TRUETYPE_FONTTYPE)) return false;
   Downloaded* font = downloaded(pfo);
   if (!font) return false;
+  // The glyphs the sheet lacks, all read before the sheet counts them as
+  // sent, so that a run that fails leaves the sheet's fonts as they were.
+  std::set<HGLYPH> added;
+  std::string defs;
+  for (const GLYPHPOS& g : glyphs) {
+    if (g.hg == 0 || font->glyphs_on_sheet.count(g.hg) || !added.insert(g.hg).second) continue;
+    const std::string* proc = glyph_proc(*font, g.hg);
+    if (!proc) return false;
+    defs += "/g" + std::to_string(g.hg) + "{" + *proc + "}bind def\n";
+  }
   if (!font->on_sheet) {
     font->on_sheet = true;
     char scale[32];
@@ -296,12 +314,9 @@ bool FontState::show(std::string& out, STROBJ* pstro, FONTOBJ* pfo, bool substit
            "\n/BuildGlyph{exch/CharProcs get exch 2 copy known not{pop/.notdef}if get exec}bind"
            "\n/BuildChar{1 index/Encoding get exch get 1 index/BuildGlyph get exec}bind>>definefont pop\n";
   }
-  std::string defs;
-  for (const GLYPHPOS& g : glyphs)
-    if (g.hg != 0 && font->glyphs_on_sheet.insert(g.hg).second)
-      defs += "/g" + std::to_string(g.hg) + "{" + glyph_proc(*font, g.hg) + "}bind def\n";
+  font->glyphs_on_sheet.insert(added.begin(), added.end());
   if (!defs.empty()) out += "/" + font->name + " findfont/CharProcs get begin\n" + defs + "end\n";
-  out += "/" + font->name + " findfont" + matrix6(em_matrix(pfo, font->units_per_em)) + "makefont setfont\n";
+  out += "/" + font->name + " findfont" + matrix6(em_matrix(pfo, design, font->units_per_em)) + "makefont setfont\n";
   for (const GLYPHPOS& g : glyphs)
     if (g.hg != 0) out += "/g" + std::to_string(g.hg) + " " + std::to_string(g.ptl.x) + " " + std::to_string(g.ptl.y) + " G\n";
   return true;

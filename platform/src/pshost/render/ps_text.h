@@ -53,7 +53,8 @@ class FontState {
  private:
   struct Downloaded;
   Downloaded* downloaded(FONTOBJ* pfo);
-  std::string glyph_proc(Downloaded& font, HGLYPH glyph);
+  // A glyph's procedure, or null when its outline cannot be read.
+  const std::string* glyph_proc(Downloaded& font, HGLYPH glyph);
 
   std::vector<std::string> printer_fonts_;
   ::FT_LibraryRec_* library_ = nullptr;

@@ -23,12 +23,21 @@ constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | H
 
 // ---------------------------------------------------------------- the host's own document calls
 
+// A document call's answer: false once the document's output failed, so
+// that the job is not taken for printed.
+BOOL ended_whole(const Pdev& p) {
+  if (!p.output_failed) return TRUE;
+  SetLastError(ERROR_WRITE_FAULT);
+  return FALSE;
+}
+
 BOOL APIENTRY host_StartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   Pdev* p = pdev_of(pso);
   if (!p) return FALSE;
   // A document handed over by a reset goes on as it is.
   if (p->in_doc) return TRUE;
   p->in_doc = true;
+  p->output_failed = false;
   p->document = std::u16string(wview(pwszDocName));
   p->job = dwJobId;
   return TRUE;
@@ -38,28 +47,28 @@ BOOL APIENTRY host_StartPage(SURFOBJ* pso) {
   Pdev* p = pdev_of(pso);
   if (!p || !p->in_doc) return FALSE;
   begin_page(*p);
-  return p->failed ? FALSE : TRUE;
+  return ended_whole(*p);
 }
 
 BOOL APIENTRY host_SendPage(SURFOBJ* pso) {
   Pdev* p = pdev_of(pso);
   if (!p || !p->in_doc) return FALSE;
   end_page(*p);
-  return p->failed ? FALSE : TRUE;
+  return ended_whole(*p);
 }
 
 BOOL APIENTRY host_EndDoc(SURFOBJ* pso, FLONG fl) {
   Pdev* p = pdev_of(pso);
   if (!p || !p->in_doc) return FALSE;
   // An aborted document ends where it is; the spooler drops the job.
-  bool written = true;
-  if (fl & ED_ABORTDOC) p->flush();
-  else written = end_document(*p);
+  const bool aborted = (fl & ED_ABORTDOC) != 0;
+  if (aborted) p->flush();
+  else if (!end_document(*p)) p->output_failed = true;
   p->in_doc = false;
   p->header_written = false;
   p->sheet = SheetState{};
   if (p->fonts) p->fonts->new_document();
-  return written ? TRUE : FALSE;
+  return aborted ? TRUE : ended_whole(*p);
 }
 
 ULONG APIENTRY host_Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG, PVOID) {
@@ -196,7 +205,10 @@ DHPDEV enable_pdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCap
   p->devobj.pPublicDM = reinterpret_cast<PDEVMODEW>(p->devmode.data());
   p->devobj.pOEMDM = part.empty() ? nullptr : part.data();
   set_geometry(*p);
+  // Without its palette the engine would hand the device its colours in
+  // another order.
   p->palette = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+  if (!p->palette) return nullptr;
   fill_device_info(*p, cjCaps, pdevcaps, cjDevInfo, pdi);
   register_pdev(p.get());
   if (p->plugin) {
@@ -260,7 +272,7 @@ static BOOL APIENTRY DrvResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   n->header_written = o->header_written;
   n->document = o->document;
   n->job = o->job;
-  n->failed = o->failed;
+  n->output_failed = o->output_failed;
   n->sheet = std::move(o->sheet);
   n->fonts = std::move(o->fonts);
   o->sheet = SheetState{};

@@ -56,15 +56,17 @@ DevModeCall RenderPlugin::devmode_call() const {
 
 bool Pdev::emit(const void* bytes, std::size_t n) {
   const auto* p = static_cast<const BYTE*>(bytes);
+  if (output_failed) return false;
   if (sheet.recording && n > 0) sheet.recording->append(reinterpret_cast<const char*>(p), n);
   if (sheet.recording && sheet.hold) return true;
   while (n > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n, 0x100000));
     DWORD written = 0;
-    if (plugin && plugin->ps2()) {
-      plugin->ps2()->WritePrinter(&devobj, const_cast<BYTE*>(p), chunk, &written);
-    } else if (!WritePrinter(printer, const_cast<BYTE*>(p), chunk, &written)) {
-      failed = true;
+    const bool ok = plugin && plugin->ps2()
+                        ? SUCCEEDED(plugin->ps2()->WritePrinter(&devobj, const_cast<BYTE*>(p), chunk, &written))
+                        : WritePrinter(printer, const_cast<BYTE*>(p), chunk, &written) != FALSE;
+    if (!ok || written != chunk) {
+      output_failed = true;
       return false;
     }
     p += chunk;
@@ -74,17 +76,18 @@ bool Pdev::emit(const void* bytes, std::size_t n) {
 }
 
 bool Pdev::flush() {
-  if (pending.empty()) return !failed;
+  if (pending.empty()) return !output_failed;
   std::string out;
   out.swap(pending);
-  return emit(out.data(), out.size()) && !failed;
+  return emit(out.data(), out.size());
 }
 
 void Pdev::inject(DWORD index) {
-  flush();
-  if (!plugin) return;
+  if (!flush() || !plugin) return;
   DWORD result = 0;
-  plugin->ps()->Command(&devobj, index, nullptr, 0, &result);
+  // What the plug-in adds at an injection point belongs to the document.
+  const HRESULT hr = plugin->ps()->Command(&devobj, index, nullptr, 0, &result);
+  if (FAILED(hr) && hr != E_NOTIMPL) output_failed = true;
 }
 
 void register_pdev(Pdev* p) {

@@ -177,6 +177,8 @@ UiContext* find_context(PVOID poemuiobj) {
   return nullptr;
 }
 
+void make_context_register() { (void)contexts(); }
+
 IPrintCoreUI2* make_core_ui() { return new CoreUi; }
 
 }  // namespace vplat::pshost

@@ -33,6 +33,12 @@ struct UiContext {
 
 UiContext* find_context(PVOID poemuiobj);
 
+// Makes the module's register of live contexts now. Module-wide objects go
+// at unload in the reverse order of their making: one that may still hold
+// contexts then calls this before it is made, so that the register outlives
+// it.
+void make_context_register();
+
 // The object the host publishes to its user-interface plug-in: its IUnknown
 // answers IPrintCoreUI2 (the same object). Made with one reference.
 IPrintCoreUI2* make_core_ui();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "pshost/core/bpd.h"
@@ -58,24 +59,25 @@ Sheets& sheets() {
   return s;
 }
 
-// The printer's own DEVMODE (its document defaults), or none.
-std::vector<std::uint8_t> printer_devmode(HANDLE printer) {
+// The printer's own DEVMODE (its document defaults): empty when it has
+// none, nullopt when the spooler's answer cannot be read.
+std::optional<std::vector<std::uint8_t>> printer_devmode(HANDLE printer) {
   DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return {};
+  if (!GetPrinterW(printer, 2, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+  if (needed < sizeof(PRINTER_INFO_2W)) return std::nullopt;
   std::vector<std::uint8_t> buf(needed);
-  if (!GetPrinterW(printer, 2, buf.data(), needed, &needed)) return {};
+  if (!GetPrinterW(printer, 2, buf.data(), needed, &needed)) return std::nullopt;
   PRINTER_INFO_2W info{};
   std::memcpy(&info, buf.data(), sizeof info);
   // The DEVMODE within the answer's buffer only.
   const auto* first = reinterpret_cast<const std::uint8_t*>(info.pDevMode);
-  if (!first || first < buf.data() || first > buf.data() + buf.size()) return {};
+  if (!first || first < buf.data() || first > buf.data() + buf.size()) return std::vector<std::uint8_t>{};
   const std::span<const std::uint8_t> rest(first, static_cast<std::size_t>(buf.data() + buf.size() - first));
   WORD size = 0, extra = 0;
   const vbytes::ByteReader r(rest);
   if (!r.peek_at(offsetof(DEVMODEW, dmSize), size) || !r.peek_at(offsetof(DEVMODEW, dmDriverExtra), extra) ||
       !vbytes::in_bounds(rest.size(), 0, static_cast<std::size_t>(size) + extra))
-    return {};
+    return std::vector<std::uint8_t>{};
   return std::vector<std::uint8_t>(rest.begin(), rest.begin() + size + extra);
 }
 
@@ -130,8 +132,11 @@ bool Sheet::build(PPROPSHEETUI_INFO info, LPARAM lParam) {
     permission_ = (h->Flags & DPS_NOPERMISSION) == 0;
     // Installable options are weighed against the printer's own document
     // defaults: a duplex unit is not taken away from a printer that prints
-    // two-sided by default.
-    printer_defaults_ = printer_devmode(printer);
+    // two-sided by default. Without them the sheet does not open: weighed
+    // against the PPD's defaults, it would let the unit be taken away.
+    auto defaults = printer_devmode(printer);
+    if (!defaults) return false;
+    printer_defaults_ = std::move(*defaults);
     input = printer_defaults_;
   }
   const auto files = driver_files(printer);

@@ -5,6 +5,7 @@
 
 #include "pshost/core/entry.h"
 #include "pshost/core/plugins.h"
+#include "pshost/ui/core_ui.h"
 #include "pshost/ui/sheets.h"
 #include "vplat/devcaps.h"
 #include "vplat/driver_ui.h"
@@ -45,6 +46,10 @@ struct Session {
 // The plug-in sessions of printer handles with a DC, from the first
 // document event to DOCUMENTEVENT_DELETEDC.
 struct EventSessions {
+  // A session whose DC never got its DOCUMENTEVENT_DELETEDC (the DC's
+  // creation failed) is destroyed at unload: the contexts' register must
+  // still be there then.
+  EventSessions() { make_context_register(); }
   std::mutex m;
   std::map<HANDLE, std::unique_ptr<Session>> by_printer;
 };
@@ -211,7 +216,12 @@ VPLAT_EXPORT int WINAPI DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULO
           auto& slot = all.by_printer[hPrinter];
           if (!slot) {
             slot = std::make_unique<Session>();
-            if (!slot->open(hPrinter, u"")) slot->plugin.reset();
+            // A printer whose driver cannot be read would print without
+            // what its plug-in's events add.
+            if (!slot->open(hPrinter, u"")) {
+              all.by_printer.erase(hPrinter);
+              return DOCUMENTEVENT_FAILURE;
+            }
           }
           s = slot.get();
         }
@@ -221,7 +231,8 @@ VPLAT_EXPORT int WINAPI DrvDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULO
           int answer = 0;
           if (ui2->DocumentEvent(hPrinter, hdc, iEsc, cbIn, pvIn, cbOut, pvOut, &answer) == S_OK) result = answer;
         }
-        if (iEsc == DOCUMENTEVENT_DELETEDC) {
+        // A DC refused at its first event gets no DOCUMENTEVENT_DELETEDC.
+        if (iEsc == DOCUMENTEVENT_DELETEDC || (iEsc == DOCUMENTEVENT_CREATEDCPRE && result == DOCUMENTEVENT_FAILURE)) {
           std::lock_guard g(all.m);
           all.by_printer.erase(hPrinter);
         }

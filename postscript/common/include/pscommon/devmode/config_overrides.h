@@ -30,7 +30,7 @@ static_assert(sizeof(ConfigEntry) == 72);
 class ConfigOverrides {
  public:
   // Loads the configuration for the printer's driver; empty when there is
-  // none.
+  // none, incomplete when it cannot be read.
   explicit ConfigOverrides(HANDLE printer);
   // From the lines of a section (a multi-string), as the file would give
   // them.
@@ -41,8 +41,9 @@ class ConfigOverrides {
   // The configured keywords, in the order of their first line. When memory
   // ran short while loading, the keywords stay listed but have no entries.
   const StringList& GetKeywords() const { return keywords_; }
-  // The file named keywords whose entries could not be made: any value may
-  // have been pinned by the administrator, so none can be known.
+  // The file could not be read, or named keywords whose entries could not
+  // be made: any value may have been pinned by the administrator, so none
+  // can be known.
   bool Incomplete() const { return incomplete_; }
 
  private:

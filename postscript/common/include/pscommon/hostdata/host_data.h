@@ -63,6 +63,9 @@ bool IsStorageInstalled(HANDLE printer, std::span<const std::uint8_t> private_pa
 class KeywordPrefix {
  public:
   explicit KeywordPrefix(HANDLE printer);
+  // False when the printer's PPD could not be named (its driver could not
+  // be read): whether keywords need translating is then not known.
+  bool Known() const { return known_; }
   bool NeedsTranslation() const { return !prefix_.empty() && prefix_ != "KV"; }
   const std::string& Prefix() const { return prefix_; }
   // A leading "KV" becomes the prefix.
@@ -77,6 +80,7 @@ class KeywordPrefix {
  private:
   bool MapList(const char* multi, StringList& out, std::string (KeywordPrefix::*map)(const char*) const) const;
   std::string prefix_;
+  bool known_ = false;
 };
 
 }  // namespace pscommon

@@ -2,7 +2,7 @@
 // written by name from a chosen source: the printer's printer data, the
 // user's per-user key, the administrator defaults beside the printer data,
 // or the built-in defaults. A read that finds nothing falls back from source
-// to source and ends in the built-in default.
+// to source and ends in the built-in default; a read that fails fails.
 //
 // Secrets (the job owner's password, the stored-job PIN, the passwords of the
 // job-accounting record) are never written in the clear: whatever form the
@@ -153,6 +153,11 @@ class PrinterDataStore : public PrinterDataDefaults {
 
   PrinterDataSource DefaultSource() const { return default_source_; }
 
+  // A read of this store failed (other than for a value that is not there):
+  // what it answered is not the printer's value, and a job built on it is
+  // not the one the printer is set up for.
+  bool ReadFailed() const { return read_failed_; }
+
  private:
   [[nodiscard]] bool ReadPrinterData(const WCHAR* name, void* buffer, DWORD size, PrinterDataSource source) const;
   [[nodiscard]] bool WritePrinterData(const WCHAR* name, DWORD type, const void* data, DWORD size) const;
@@ -162,6 +167,7 @@ class PrinterDataStore : public PrinterDataDefaults {
   [[nodiscard]] bool ChangePSFeature(int feature, bool disable) const;
 
   PrinterDataSource default_source_ = PrinterDataSource::PrinterData;
+  mutable bool read_failed_ = false;
 };
 
 // Owns one PrinterDataStore made on the module's heap; Get() is null when

@@ -1,0 +1,146 @@
+// The PostScript package's main job with a fault of every stand-in call it
+// makes, at a spread of its calls, each in a print process of its own on a
+// fresh copy of one installed machine. Whatever fails, the process does not
+// crash or hang; a job whose stream is not the clean job's is reported
+// failed; no file is left behind; and the spool holds the whole job or
+// nothing of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "fault_sweep.h"
+#include "job_runs.h"
+
+namespace vtest::e2e {
+namespace {
+
+// Shards, each a suite of its own that ctest runs in a process of its own,
+// each printing into machines of its own.
+constexpr int kShards = 4;
+
+// How many calls of each stand-in call fail, one per run, spread from its
+// first call to its last. The sanitizer build, several times slower, runs
+// the faults found alone (each once a crash or a wrong stream), so that the
+// whole suite keeps within its time.
+#ifdef VORL_SANITIZED_BUILD
+constexpr unsigned long kSpread = 0;
+#else
+constexpr unsigned long kSpread = 3;
+#endif
+
+// Faults that once printed a wrong job reported as printed, crashed or left
+// a file behind, at the call of the clean job where they were found (the
+// calls a job makes, counted from the runner's start).
+const Fault kFoundFaults[] = {
+    {"HeapAlloc", 2},          // a DC refused as it is made: the UI DLL unloaded with a session open
+    {"GetPrinterDriverW", 10},  // the printer's PPD, naming the plug-in's keywords to the host
+    {"GetPrinterDriverW", 11},  // the same, for the RGB correction
+    {"GetPrinterDataW", 44},    // the printer's job-control form, for the job header
+    {"GetPrinterDataW", 54},    // the same, for the trailer
+    {"WritePrinter", 23},       // the third page's set-up
+    {"WritePrinter", 44},       // the second collated copy, written again at the document's end
+    {"CloseHandle", 4},         // the PPD's binary cache written
+};
+
+// The machine's files, by their paths below it.
+std::set<std::string> FilesOf(const fs::path& machine) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(machine, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file()) out.insert(it->path().lexically_relative(machine).generic_string());
+  return out;
+}
+
+// Where a stream departs from the clean one, with the lines there; empty
+// for the same stream.
+std::string Difference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& clean) {
+  if (got == clean) return {};
+  const auto [a, b] = std::mismatch(got.begin(), got.end(), clean.begin(), clean.end());
+  const auto at = static_cast<std::size_t>(a - got.begin());
+  auto window = [&](const std::vector<std::uint8_t>& v) {
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return std::string(v.begin() + static_cast<std::ptrdiff_t>(std::min(from, v.size())),
+                       v.begin() + static_cast<std::ptrdiff_t>(std::min(at + 80, v.size())));
+  };
+  return "at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " (clean " +
+         std::to_string(clean.size()) + "): [" + window(got) + "] where the clean job has [" + window(clean) + "]";
+}
+
+// Files of the machine itself (its database and locks), which any run
+// changes.
+bool MachineOwnFile(const std::string& path) { return path.find('/') == std::string::npos; }
+
+class PsFailPointSweep : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { dir_ = FreshDirectory("ps_sweep_" + std::to_string(GetParam())); }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_P(PsFailPointSweep, AFaultAnywhereFailsTheJobOrPrintsItWhole) {
+  // The first job installs the driver; the second is the clean job, whose
+  // calls the sweep fails, each run on a copy of the machine it left.
+  const fs::path installed = dir_ / "installed";
+  const SampleJob install(installed, dir_ / "install.prn", kPsPackage);
+  const JobExit first = install.Run();
+  ASSERT_TRUE(first.exited && first.code == 0) << first.Describe();
+  const SampleJob clean_job(installed, dir_ / "clean.prn", kPsPackage);
+  FaultOptions clean;
+  clean.calls = dir_ / "calls.txt";
+  const JobExit e = clean_job.Run(clean);
+  ASSERT_TRUE(e.exited && e.code == 0) << e.Describe();
+  const auto reference = ReadBytes(clean_job.output());
+  ASSERT_NE(std::string(reference.begin(), reference.end()).find("%%EOF"), std::string::npos);
+  std::set<DWORD> kept;
+  for (const auto& j : SpoolJobs(installed, kPsPackage.printer)) kept.insert(j.id);
+  const std::set<std::string> files = FilesOf(installed);
+  const auto faults = Spread(ReadCalls(dir_ / "calls.txt"), kSpread, kFoundFaults);
+  ASSERT_GE(faults.size(), kSpread == 0 ? std::size(kFoundFaults) : 100u);
+
+  const fs::path run_dir = dir_ / "run";
+  for (std::size_t i = static_cast<std::size_t>(GetParam()); i < faults.size(); i += kShards) {
+    const Fault& f = faults[i];
+    SCOPED_TRACE(f.call + " failing after " + std::to_string(f.skip) + " calls");
+    fs::remove_all(run_dir);
+    fs::create_directories(run_dir);
+    fs::copy(installed, run_dir / "machine", fs::copy_options::recursive);
+    const SampleJob job(run_dir / "machine", run_dir / "job.prn", kPsPackage);
+    FaultOptions fault;
+    fault.fail = f.call;
+    fault.skip = f.skip;
+    const JobExit run = job.Run(fault);
+    ASSERT_TRUE(run.exited) << run.Describe();
+    // A failed GetProcAddress reads as an entry the package's DLL lacks: bad
+    // input (2) to the runner. Any other failure is the machine's (1).
+    EXPECT_TRUE(run.code == 0 || run.code == 1 || (run.code == 2 && f.call == "GetProcAddress")) << run.Describe();
+    std::vector<vplat::SpoolJob> jobs;
+    for (const auto& j : SpoolJobs(job.machine(), kPsPackage.printer))
+      if (!kept.count(j.id)) jobs.push_back(j);
+    std::set<std::string> spooled;
+    if (run.code == 0) {
+      EXPECT_EQ(Difference(ReadBytes(job.output()), reference), "") << "reported printed over another stream";
+      ASSERT_EQ(jobs.size(), 1u);
+      EXPECT_TRUE(jobs[0].finished);
+      EXPECT_EQ(Difference(SpoolBytes(job.machine(), jobs[0].id), reference), "")
+          << "the spool holds another job than the one printed";
+      if (const auto file = SpoolFile(job.machine(), jobs[0].id)) spooled.insert(file->generic_string());
+    } else {
+      EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
+    }
+    for (const std::string& file : FilesOf(job.machine()))
+      EXPECT_TRUE(files.count(file) || spooled.count(file) || MachineOwnFile(file)) << "left behind: " << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shard0, PsFailPointSweep, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Shard1, PsFailPointSweep, ::testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Shard2, PsFailPointSweep, ::testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(Shard3, PsFailPointSweep, ::testing::Values(3));
+static_assert(kShards == 4, "one instantiation a shard");
+
+}  // namespace
+}  // namespace vtest::e2e
