@@ -258,20 +258,15 @@ bool install_package(const Package& p, std::string& error) {
     error = "cannot add the printer " + p.printer + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
-  // The driver sets the printer up; then its own default DEVMODE, when its
-  // user-interface DLL makes one,
-  // with the public fields above, so that the driver's settings have their
-  // place in the printer's DEVMODE. A printer that cannot have it goes again.
+  // The driver sets the printer up; then the printer takes the driver's own
+  // default DEVMODE, when its user-interface DLL makes one, as it is: the
+  // spooler gives a new printer no other. Its paper, form name and sizes
+  // agree, and its settings are the model's defaults, which the sheets'
+  // "Standard" favourite holds. A printer that cannot have it goes again.
   std::vector<std::uint8_t> full;
   bool ok = driver_printer_initialize(p, printer, error) && driver_default_devmode(p, printer, full, error);
   if (ok && !full.empty()) {
     auto* d = reinterpret_cast<DEVMODEW*>(full.data());
-    d->dmFields |= dm.dmFields;
-    d->dmOrientation = dm.dmOrientation;
-    d->dmPaperSize = dm.dmPaperSize;
-    d->dmCopies = dm.dmCopies;
-    d->dmDuplex = dm.dmDuplex;
-    d->dmColor = dm.dmColor;
     PRINTER_INFO_8W global{d};
     ok = SetPrinterW(h, 8, reinterpret_cast<LPBYTE>(&global), 0);
     if (!ok)
@@ -506,8 +501,12 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       for (const Paper& paper : kPapers)
         if (v && *v == paper.name) found = &paper;
       if (!found) return bad(name, "must be one of Letter, Legal, A3, A4, A5, B4, B5");
+      // The paper by its number alone: a form name or sizes left from the
+      // printer's paper would name another.
       d->dmPaperSize = found->id;
-      d->dmFields |= DM_PAPERSIZE;
+      d->dmPaperLength = d->dmPaperWidth = 0;
+      std::fill(std::begin(d->dmFormName), std::end(d->dmFormName), u'\0');
+      d->dmFields = (d->dmFields | DM_PAPERSIZE) & ~(DM_FORMNAME | DM_PAPERLENGTH | DM_PAPERWIDTH);
     } else if (name == "copies") {
       const auto v = number_of(value);
       if (!v || *v < 1 || *v > 9999) return bad(name, "must be a number from 1 to 9999");

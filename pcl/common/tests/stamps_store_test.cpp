@@ -137,13 +137,13 @@ TEST_F(StampsTest, FirstUseWithoutAMachineKeyMakesTheBuiltinStamps) {
   EXPECT_EQ(r.frame, 2);
   EXPECT_EQ(r.alignment, 0x0202);
   EXPECT_EQ(r.attribute204, 1);
-  EXPECT_EQ(r.font.lfHeight, 120);  // points
+  EXPECT_EQ(r.font.lfHeight, 28);  // points
   EXPECT_EQ(r.font.lfWeight, 0);
   EXPECT_EQ(r.font.lfCharSet, 1);
   EXPECT_EQ(r.font.lfQuality, 2);
   EXPECT_EQ(std::u16string(r.font.lfFaceName), u"Times New Roman");
   ASSERT_EQ(ReadStamp(printer_, u"Do Not Copy", &r, 0, model_.get()), kStampOk);
-  EXPECT_EQ(r.font.lfEscapement, -450);
+  EXPECT_EQ(r.font.lfEscapement, -600);
 
   // Names compare exactly.
   EXPECT_EQ(ReadStamp(printer_, u"draft", &r, 0, model_.get()), kStampMissing);

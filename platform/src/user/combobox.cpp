@@ -258,9 +258,13 @@ void child_command(HWND combo, ComboState& s, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT choose(HWND combo, ComboState& s, LPCWSTR text) {
-  const LRESULT i = to_list(s, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
-  if (i == LB_ERR) return FALSE;
-  // The user opens the list (the button of an edit part), then clicks the item.
+  const auto find = [&] {
+    return to_list(s, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+  };
+  if (find() == LB_ERR) return FALSE;
+  // The user opens the list (the button of an edit part), then clicks the
+  // item where the open list shows it: its owner may fill it anew as it
+  // opens.
   if (!s.dropped) {
     const RECT b = button_rect(combo);
     const RECT f = field_rect(combo);
@@ -268,6 +272,11 @@ LRESULT choose(HWND combo, ComboState& s, LPCWSTR text) {
     if (!user_click(combo, {(at.left + at.right) / 2, (at.top + at.bottom) / 2})) return FALSE;
   }
   if (!IsWindow(combo) || !s.dropped) return FALSE;
+  const LRESULT i = find();
+  if (i == LB_ERR) {
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    return FALSE;
+  }
   to_list(s, LB_SETTOPINDEX, static_cast<WPARAM>(i));
   RECT r{};
   to_list(s, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));

@@ -192,6 +192,32 @@ TEST_F(ComboBoxes, TheEditPartIsAnEditChildWhoseTypingIsToldAsEditChanges) {
                lines_about({"form"}));
 }
 
+// An owner that fills its list anew as it opens, one item fewer: the user
+// clicks the item where the open list shows it.
+TEST_F(ComboBoxes, AChoiceClicksTheItemWhereTheOpenedListShowsIt) {
+  register_test_window();
+  HWND page = make_window("page", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 300, 200});
+  HWND combo = CreateWindowExW(0, u"ComboBox", nullptr, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 10,
+                               10, 120, 150, page, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(7)), nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  for (const char16_t* text : {u"Off", u"2 x 2", u"3 x 3"})
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  set_hook([&](HWND hwnd, UINT m, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd == page && m == WM_COMMAND && HIWORD(wParam) == CBN_DROPDOWN) SendMessageW(combo, CB_DELETESTRING, 0, 0);
+    return std::nullopt;
+  });
+  EXPECT_TRUE(ui::choose(combo, u"2 x 2"));
+  char16_t text[16] = {};
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0)),
+               reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(std::u16string(text), u"2 x 2");
+  // An item the opening takes away is not chosen, and the list closes.
+  SendMessageW(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"Off"));
+  EXPECT_FALSE(ui::choose(combo, u"Off"));
+  EXPECT_EQ(open_list(), nullptr);
+  set_hook(nullptr);
+}
+
 TEST_F(ComboBoxes, MessagesAndTheirAnswers) {
   register_test_window();
   HWND page = make_window("page", WS_POPUP | WS_VISIBLE, nullptr, 0, {0, 0, 300, 200});

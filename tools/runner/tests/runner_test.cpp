@@ -20,6 +20,7 @@
 #include "runner.h"
 #include "runner_fixture.h"
 #include "temp_machine.h"
+#include "vplat/driver_ui.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -520,3 +521,93 @@ TEST(RunnerSettings, DriverSettingsGoThroughTheDataAccessDll) {
 }
 
 }  // namespace
+
+// The paper a DEVMODE names: its number (0 when its field is not given),
+// the form name and the sizes it holds, and the form of that name as the
+// spooler knows it.
+struct NamedPaper {
+  int number = 0;
+  std::string form;
+  int form_number = 0;  // the named form's place in the spooler's list
+  int length = 0, width = 0;
+  int form_length = 0, form_width = 0;  // the named form's, in tenths of a millimetre
+};
+
+NamedPaper PaperOf(HANDLE printer, const DEVMODEW& dm) {
+  NamedPaper p;
+  if (dm.dmFields & DM_PAPERSIZE) p.number = dm.dmPaperSize;
+  p.length = dm.dmPaperLength;
+  p.width = dm.dmPaperWidth;
+  const std::u16string name(dm.dmFormName, std::find(std::begin(dm.dmFormName), std::end(dm.dmFormName), u'\0'));
+  p.form = vplat::to_utf8(name);
+  if (name.empty()) return p;
+  DWORD needed = 0, count = 0;
+  EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+  std::vector<std::uint64_t> buffer(needed / 8 + 1);
+  if (!EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(buffer.data()), needed, &needed, &count)) return p;
+  const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (forms[i].pName && name == forms[i].pName) {
+      p.form_number = static_cast<int>(i) + 1;
+      p.form_width = static_cast<int>((forms[i].Size.cx + 50) / 100);
+      p.form_length = static_cast<int>((forms[i].Size.cy + 50) / 100);
+    }
+  return p;
+}
+
+// A new printer of the PCL package holds the driver's default DEVMODE, as
+// the spooler gives it: one paper by its number, its form's name and its
+// sizes; a job's paper is named by its number alone, for the driver to
+// complete.
+TEST(RunnerPrinter, ThePrintersAndTheJobsDevmodeNameOnePaper) {
+  if (!fs::exists(VORL_PCL_PACKAGE)) GTEST_SKIP() << "no PCL package in this build: " << VORL_PCL_PACKAGE;
+  vplat::testing::TempMachine machine;
+  std::string error;
+  const auto p = runner::read_package(VORL_PCL_PACKAGE, error);
+  ASSERT_TRUE(p) << error;
+  ASSERT_TRUE(runner::install_package(*p, error)) << error;
+  std::u16string name = vplat::from_utf8(p->printer);
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<std::uint64_t> info(needed / 8 + 1);
+  ASSERT_TRUE(GetPrinterW(h, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed));
+  const DEVMODEW* stored = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
+  ASSERT_NE(stored, nullptr);
+
+  // The spooler's answer for a new printer: the driver's default.
+  HMODULE ui = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(p->ui)).c_str());
+  ASSERT_NE(ui, nullptr);
+  auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
+  ASSERT_NE(convert, nullptr);
+  LONG size = 0;
+  convert(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
+  std::vector<std::uint8_t> driver_default(static_cast<std::size_t>(size));
+  ASSERT_TRUE(convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(driver_default.data()), &size,
+                      CDM_DRIVER_DEFAULT));
+  FreeLibrary(ui);
+  const auto* stored_bytes = reinterpret_cast<const std::uint8_t*>(stored);
+  EXPECT_EQ(std::vector<std::uint8_t>(stored_bytes, stored_bytes + stored->dmSize + stored->dmDriverExtra),
+            driver_default);
+
+  // The sample printer's paper in a letter-paper country.
+  const NamedPaper printer_paper = PaperOf(h, *stored);
+  EXPECT_EQ(printer_paper.number, DMPAPER_LETTER);
+  EXPECT_EQ(printer_paper.form, "Letter");
+  EXPECT_EQ(printer_paper.form_number, printer_paper.number);
+  EXPECT_EQ(printer_paper.length, printer_paper.form_length);
+  EXPECT_EQ(printer_paper.width, printer_paper.form_width);
+
+  for (const std::string paper : {"A4", "A5", "Letter"}) {
+    SCOPED_TRACE(paper);
+    const auto dm = runner::job_devmode(*p, {{"paper", paper}}, error);
+    ASSERT_TRUE(dm) << error;
+    const NamedPaper job = PaperOf(h, *reinterpret_cast<const DEVMODEW*>(dm->data()));
+    EXPECT_NE(job.number, 0);
+    EXPECT_EQ(job.form, "");
+    EXPECT_EQ(job.length, 0);
+    EXPECT_EQ(job.width, 0);
+  }
+  ClosePrinter(h);
+}

@@ -97,6 +97,41 @@ int ComputeFrameCorners(const StampPlacement& placement, FrameKind kind, StampSi
   return 0;
 }
 
+LOGFONTW OverlayDeviceFont(const OverlayText& overlay) {
+  LOGFONTW font = overlay.font;
+  font.lfHeight = -MulDiv(overlay.font.lfHeight, overlay.resolution, 72);
+  font.lfWidth = -MulDiv(overlay.font.lfWidth, overlay.resolution, 72);
+  return font;
+}
+
+int LayOutOverlayText(HDC dc, const OverlayText& overlay, StampSize area, OverlayLayout& out) {
+  RECT measured{0, 0, 0, 0};
+  if (!DrawTextW(dc, overlay.text, -1, &measured, DT_CALCRECT | DT_NOCLIP)) return -1;
+  float w = static_cast<float>(measured.right - measured.left);
+  const float h = static_cast<float>(measured.bottom - measured.top);
+  if (overlay.font.lfItalic) w += h * kItalicSlant;
+
+  out = OverlayLayout{};
+  out.box = {w, h};
+  if (overlay.frame == FrameKind::Rectangle || overlay.frame == FrameKind::Circle) {
+    // A font height given as a character height is negative; the pen is as
+    // wide either way.
+    const float part = overlay.font.lfWeight == kBoldWeight ? kBoldPenPart : kPenPart;
+    out.pen = static_cast<float>(std::abs(MulDiv(overlay.font.lfHeight, overlay.resolution, 72))) * part;
+    if (overlay.frame == FrameKind::Rectangle) {
+      out.box = {w * kRectangleMargin + out.pen, h * kRectangleMargin + out.pen};
+    } else {
+      const float side = std::sqrt(w * w + h * h) + 2 * out.pen;
+      out.box = {side, side};
+    }
+    out.text_at = {(out.box.width - w) * 0.5f, (out.box.height - h) * 0.5f};
+  }
+  const auto angle = static_cast<std::int16_t>(overlay.font.lfEscapement / 10);
+  out.count = ComputeStampPlacement(&area, &out.box, angle, static_cast<std::uint16_t>(overlay.frame),
+                                    overlay.placement, &out.placement);
+  return out.count < 0 ? -1 : 1;
+}
+
 int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay) {
   if (!dc) return -1;
   DcScope scope(dc);
@@ -107,47 +142,22 @@ int DrawOverlayText(HDC dc, const PageFrame& frame, const OverlayText& overlay) 
       !SetBkMode(dc, TRANSPARENT) || SelectClipRgn(dc, nullptr) == RGN_ERROR)
     return -1;
 
-  // The font in device units.
-  LOGFONTW font = overlay.font;
-  font.lfHeight = -MulDiv(overlay.font.lfHeight, overlay.resolution, 72);
-  font.lfWidth = -MulDiv(overlay.font.lfWidth, overlay.resolution, 72);
+  const LOGFONTW font = OverlayDeviceFont(overlay);
   if (!scope.Select(CreateFontIndirectW(&font))) return -1;
-
-  RECT measured{0, 0, 0, 0};
-  if (!DrawTextW(dc, overlay.text, -1, &measured, DT_CALCRECT | DT_NOCLIP)) return -1;
-  float w = static_cast<float>(measured.right - measured.left);
-  const float h = static_cast<float>(measured.bottom - measured.top);
-  if (font.lfItalic) w += h * kItalicSlant;
-
-  const StampSize area = AreaSize(overlay.area_a ? frame.area_a : frame.area_b);
+  OverlayLayout layout;
+  if (LayOutOverlayText(dc, overlay, AreaSize(overlay.area_a ? frame.area_a : frame.area_b), layout) < 0) return -1;
   POINT origin{0, 0};
   if (!GetWindowOrgEx(dc, &origin)) return -1;
-
-  float pen = 0;
-  StampSize box{w, h};
-  StampPoint text_at{0, 0};
   if (overlay.frame == FrameKind::Rectangle || overlay.frame == FrameKind::Circle) {
-    // A font height given as a character height is negative; the pen is as
-    // wide either way.
-    const float part = overlay.font.lfWeight == kBoldWeight ? kBoldPenPart : kPenPart;
-    pen = static_cast<float>(std::abs(MulDiv(overlay.font.lfHeight, overlay.resolution, 72))) * part;
-    if (!scope.Select(CreatePen(PS_SOLID, static_cast<int>(pen), overlay.colour))) return -1;
+    if (!scope.Select(CreatePen(PS_SOLID, static_cast<int>(layout.pen), overlay.colour))) return -1;
     LOGBRUSH hollow{BS_NULL, 0, 0};
     if (!scope.Select(CreateBrushIndirect(&hollow))) return -1;
-    if (overlay.frame == FrameKind::Rectangle) {
-      box = {w * kRectangleMargin + pen, h * kRectangleMargin + pen};
-    } else {
-      const float side = std::sqrt(w * w + h * h) + 2 * pen;
-      box = {side, side};
-    }
-    text_at = {(box.width - w) * 0.5f, (box.height - h) * 0.5f};
   }
-
-  StampPlacement placement{};
-  const auto angle = static_cast<std::int16_t>(overlay.font.lfEscapement / 10);
-  const std::int32_t n = ComputeStampPlacement(&area, &box, angle, static_cast<std::uint16_t>(overlay.frame),
-                                               overlay.placement, &placement);
-  if (n < 0) return -1;
+  StampPlacement placement = layout.placement;
+  const std::int32_t n = layout.count;
+  const StampSize box = layout.box;
+  const StampPoint text_at = layout.text_at;
+  const float pen = layout.pen;
   placement.tx += static_cast<float>(origin.x);
   placement.ty += static_cast<float>(origin.y);
 

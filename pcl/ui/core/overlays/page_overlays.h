@@ -57,6 +57,24 @@ struct OverlayText {
   bool area_a = false;  // the logical page's area (else the output paper's)
 };
 
+// Where an overlay text lies on its area: the box of the text with its
+// frame, where the text starts in the box, the frame's pen, and the box's
+// placement with the number of places (1 when aligned).
+struct OverlayLayout {
+  StampSize box{};
+  StampPoint text_at{};
+  float pen = 0;
+  StampPlacement placement{};
+  std::int32_t count = 0;
+};
+
+// The overlay's font in device units.
+LOGFONTW OverlayDeviceFont(const OverlayText& overlay);
+// Lays the text out on an area of `area` device pixels, measured in the
+// font selected into the DC (OverlayDeviceFont's). 1, or -1 when it cannot
+// be measured or placed.
+[[nodiscard]] int LayOutOverlayText(HDC dc, const OverlayText& overlay, StampSize area, OverlayLayout& out);
+
 // Draws the text on the DC at every place the placement gives, telling the
 // graphics DLL the offset of each repetition. The DC's state is restored. 1,
 // or -1 when a GDI call or an escape fails.

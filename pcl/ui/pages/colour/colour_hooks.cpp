@@ -31,12 +31,25 @@ bool SelectOption(ControlEvent* event, const ControlItem* item, std::int32_t ind
 
 INT_PTR ColourDetailListHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,
                              const ControlItem* item, const void* extra) {
-  if (IsShowMessage(message, lParam)) {
+  const bool show = IsShowMessage(message, lParam);
+  if (show) {
     const auto management = EventSettingsView(event).Int(DDMID::ColorManagement);
     // Options: none, rendering intent (23), colour rendering (390).
     if (management) SelectOption(event, item, *management == 2 ? 2 : *management == 3 ? 1 : 0);
   }
-  return RunNextHandler(event, message, wParam, lParam, item, extra);
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
+  if (!show || !item) return result;
+  // The first option stands for no setting and has no values: an empty box
+  // would say nothing, so the list is hidden while it stands for it, as the
+  // last page hides its value box for its row without values.
+  const HWND page = EventGetPage(event);
+  const HWND list = GetDlgItem(page, item->control_id);
+  std::int16_t state = 0;
+  if (!GetCurrentOptionList(page, item))
+    SetControlState(list, conflict_kind::kHidden);
+  else if (!IsWindowVisible(list) && !(GetSelectedItemState(page, item, &state) && state == conflict_kind::kHidden))
+    ShowWindow(list, SW_SHOW);
+  return result;
 }
 
 INT_PTR ColourDetailLabelHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam,

@@ -78,13 +78,13 @@ constexpr ButtonAction kProfileButton{ButtonActionCode::kNestedSheet, &kOpenProf
 
 constexpr std::array<ControlItem, 14> kColourItems = {{
     {1079, 1, kColourMode, kTypeCombo, nullptr, &kValueList, kNone, kNone, nullptr},
-    {1080, 1, kSettingsChoice, kTypeCombo, nullptr, &kValueList, kNone, kNone, nullptr},
+    {1080, 1, kSettingsChoice, kTypeCombo, nullptr, &kValueList, 1081, kNone, nullptr},
     {1093, 1, kManagement, kTypeCombo, nullptr, &kValueList, kNone, kNone, nullptr},
     {1224, 3, kManagementDetail, kTypeList, &ColourDetailListHook, &kValueList, kNone, kNone, nullptr},
     {1353, 1, kAutoColourSwitch, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr},
     {1094, 1, kSheetState, kTypeStatic, nullptr, &kStateOnly, kNone, kNone, nullptr},
     {1086, 3, kManagementDescription, kTypeDescription, &ColourDetailLabelHook, nullptr, kNone, kNone, nullptr},
-    {1225, 1, kColourEngine, kTypeList, nullptr, &kValueList, kNone, kNone, nullptr},
+    {1225, 1, kColourEngine, kTypeList, nullptr, &kValueList, 1226, kNone, nullptr},
     {1087, 0, nullptr, kTypePushButton, nullptr, &kAdjustmentButton, kNone, kNone, &kStaysEnabled},
     {1091, 0, nullptr, kTypePushButton, nullptr, &kBalanceButton, kNone, kNone, &kStaysEnabled},
     {1088, 0, nullptr, kTypePushButton, nullptr, &kProfileButton, kNone, kNone, &kStaysEnabled},
@@ -106,7 +106,7 @@ constexpr std::int32_t kNoConversion = 0;
 constexpr ScrollDescriptor kAdjustmentScroll{1, 2};
 
 constexpr std::array<ControlItem, 16> kMonochromeItems = {{
-    {1080, 1, kSettingsChoice, kTypeCombo, nullptr, &kValueList, kNone, kNone, nullptr},
+    {1080, 1, kSettingsChoice, kTypeCombo, nullptr, &kValueList, 1081, kNone, nullptr},
     {1311, 1, kSeparateAdjustments, kTypeValueButtons, nullptr, &kAdjustmentButtons, kNone, kNone, nullptr},
     {1317, 1, kSeparateAdjustments, kTypeValueButtons, nullptr, &kAdjustmentButtons, kNone, kNone, nullptr},
     {1098, 1, kObjectKind, kTypeList, nullptr, &kValueList, kNone, kNone, nullptr},

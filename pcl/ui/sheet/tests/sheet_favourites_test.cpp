@@ -59,6 +59,7 @@ constexpr int kImport = 1715;
 constexpr int kDetails = 1759;
 constexpr int kColourChoice = 1615;
 constexpr int kPagesPerSheet = 1351;
+constexpr int kPaperSize = 1006;
 // The sample model's presets, and the most favourites it keeps (its five
 // preset options and 23 more).
 const std::vector<std::u16string> kPresets = {u"Standard", u"Last Used", u"Draft", u"Booklet"};
@@ -165,12 +166,13 @@ class FavouritesTest : public WatermarkFixture {
     return name;
   }
 
-  // A user's favourite "Grey handouts": greyscale, four pages a side, added
-  // on a sheet that is then cancelled.
+  // A user's favourite "Grey handouts": A4, greyscale, four pages a side,
+  // added on a sheet that is then cancelled.
   void AddGreyHandouts() {
     SheetSteps steps({
         [&](HWND frame) {
           HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kPaperSize), u"A4"));
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kColourChoice), u"Grayscale"));
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), u"4"));
           DialogScript add(kAddTemplate, [&](HWND dialog) {
@@ -395,16 +397,8 @@ constexpr char kHandoutsFile[] =
     "Data=1\r\n"
     "[295]\r\n"                     // pages per sheet
     "Data=4\r\n"
-    "[8]\r\n"                       // paper: A4
-    "Data=9\r\n"
-    "[9]\r\n"                       // its length
-    "Data=2970\r\n"
-    "[10]\r\n"                      // and width
-    "Data=2100\r\n"
-    "[19]\r\n"                      // the form's name, a text
-    "Size=3\r\n"
-    "String1=A4\r\n"
-    "Num=1\r\n";
+    "[8]\r\n"                       // paper: A4, by its number (the sheet
+    "Data=9\r\n";                   // names its form when it is applied)
 
 std::string FileText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -1360,7 +1354,7 @@ TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
       {u"VORLC35.DDD",
        under("  ", {{"Color Mode : Color", "Switch Color Automatically : Off", "Color Management : None",
                      "Rendering Intent : Graphics", "Color Balance"},
-                    under("  ", {balances}), adjustment, {"Color Matching"}}),
+                    under("  ", {balances}), adjustment, {"Color Matching", "  White Point : 6500 K", "  Gamma : 2.2"}}),
        under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
       {u"VORLC35M.DDD", under("  ", {balances}), under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
       {u"VORLC35D.DDD",
@@ -1368,7 +1362,8 @@ TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
                      "Color Management : None", "Rendering Intent : Graphics", "Color Balance",
                      "  Adjust Each Kind of Object : Off"},
                     under("  ", {balances}), adjustment,
-                    {"Color Matching", "  Text and Graphics Profile : None", "  Image Profile : None"}}),
+                    {"Color Matching", "  White Point : 6500 K", "  Gamma : 2.2", "  Text and Graphics Profile : None",
+                     "  Image Profile : None"}}),
        under("  ", {{"Skip Blank Pages : Off"}, mailbox, settings_and_fonts})},
       {u"VORLC35E.DDD",
        under("  ", {{"Color Settings : Printer Settings", "Adjust Each Kind of Object : Off"}, balances}),

@@ -183,11 +183,18 @@ Bytes SheetFixture::PrintThreePages(const Bytes& devmode, SIZE& printable) const
 
 Bytes SheetFixture::PrintOnePage(const Bytes& devmode, const char16_t* name,
                                  const std::function<bool(HDC)>& draw) const {
+  return PrintPages(devmode, name, 1, draw);
+}
+
+Bytes SheetFixture::PrintPages(const Bytes& devmode, const char16_t* name, int pages,
+                               const std::function<bool(HDC)>& draw) const {
   HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) return {};
   DOCINFOW di{sizeof(DOCINFOW), name, nullptr, nullptr, 0};
   const int job = StartDocW(dc, &di);
-  const bool ok = job > 0 && StartPage(dc) > 0 && draw(dc) && EndPage(dc) > 0 && EndDoc(dc) > 0;
+  bool ok = job > 0;
+  for (int i = 0; ok && i < pages; ++i) ok = StartPage(dc) > 0 && draw(dc) && EndPage(dc) > 0;
+  ok = ok && EndDoc(dc) > 0;
   DeleteDC(dc);
   return SpooledStream(job, ok);
 }

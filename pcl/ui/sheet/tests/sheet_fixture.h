@@ -72,6 +72,8 @@ class SheetFixture : public ::testing::Test {
   // One page drawn by `draw` on a DC made with the DEVMODE, printed as the
   // document `name`: the job's stream, empty when a step failed.
   Bytes PrintOnePage(const Bytes& devmode, const char16_t* name, const std::function<bool(HDC)>& draw) const;
+  // The same with `pages` pages, each drawn by `draw`.
+  Bytes PrintPages(const Bytes& devmode, const char16_t* name, int pages, const std::function<bool(HDC)>& draw) const;
   // Renders a stream with the real PCL XL interpreter into `out`; the
   // interpreter's messages when it fails.
   std::string Render(const Bytes& stream, int dpi, int pages, std::filesystem::path& out) const;

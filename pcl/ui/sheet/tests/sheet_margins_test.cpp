@@ -117,7 +117,7 @@ TEST_F(MarginsPageTest, MarginsTypedForThePaperReachTheNextJobsPrintableArea) {
   EXPECT_EQ(done, 4u);
   // The page opened on the document's paper, showing the model's margins of
   // it, read-only while the margins per paper are off.
-  EXPECT_EQ(shown_paper, u"A4");
+  EXPECT_EQ(shown_paper, u"Letter");
   EXPECT_EQ(left_before, u"4.2");
   EXPECT_TRUE(read_only_before);
   EXPECT_NE(range.find(u"0.0"), std::u16string::npos) << vplat::to_utf8(range);
@@ -130,12 +130,12 @@ TEST_F(MarginsPageTest, MarginsTypedForThePaperReachTheNextJobsPrintableArea) {
   EXPECT_EQ(devmode[1524], 1);  // and kept in the user's store
 
   // The job's DEVMODE carries the margins in its tail: the printable area of
-  // A4 at 600 dpi less 20 + 15 mm across and 25 + 30 mm along.
+  // Letter at 600 dpi less 20 + 15 mm across and 25 + 30 mm along.
   SIZE printable{};
   const Bytes stream = PrintThreePages(devmode, printable);
   ASSERT_FALSE(stream.empty());
-  EXPECT_NEAR(printable.cx, (2100 - 350) * 600 / 254, 2);
-  EXPECT_NEAR(printable.cy, (2970 - 550) * 600 / 254, 2);
+  EXPECT_NEAR(printable.cx, (2159 - 350) * 600 / 254, 2);
+  EXPECT_NEAR(printable.cy, (2794 - 550) * 600 / 254, 2);
 
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
   std::filesystem::path out;
@@ -167,11 +167,11 @@ TEST_F(MarginsPageTest, ThePrintingDefaultsKeepTheMarginsInPrinterData) {
   ASSERT_EQ(devmode.size(), 1532u);
   EXPECT_EQ(devmode[1461], 1);  // the margins per paper are on
   EXPECT_EQ(devmode[1524], 0);  // and kept in printer data
-  // A4 less 30 + 4.6 mm across and 10 + 4.6 mm along, at 600 dpi.
+  // Letter less 30 + 4.6 mm across and 10 + 4.6 mm along, at 600 dpi.
   SIZE printable{};
   ASSERT_FALSE(PrintThreePages(devmode, printable).empty());
-  EXPECT_NEAR(printable.cx, (2100 - 346) * 600 / 254, 2);
-  EXPECT_NEAR(printable.cy, (2970 - 146) * 600 / 254, 2);
+  EXPECT_NEAR(printable.cx, (2159 - 346) * 600 / 254, 2);
+  EXPECT_NEAR(printable.cy, (2794 - 146) * 600 / 254, 2);
 }
 
 // What the page refuses: a margin above the model's 110 mm, and margins

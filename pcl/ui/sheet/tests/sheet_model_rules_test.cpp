@@ -32,7 +32,8 @@ using vplat::testing::click_button;
 using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
 
-constexpr int kPaper = 1006, kDuplex = 1012, kPagesPerSheet = 1351, kJobType = 1699, kLayoutButton = 1352;
+constexpr int kPaper = 1006, kDuplex = 1012, kPagesPerSheet = 1351, kPageOrder = 1007, kJobType = 1699,
+              kLayoutButton = 1352;
 constexpr int kSource = 1016;
 constexpr int kLayoutDialog = 529, kLayoutOk = 1092;
 constexpr int kOptionList = 1046, kOptionValue = 3742;
@@ -107,7 +108,7 @@ class ModelRulesTest : public ControlPageTest {
     Lists rows;
     const auto on_page = [&](HWND page) {
       for (const auto& [control, value] : c.first) EXPECT_TRUE(ui::choose(GetDlgItem(page, control), value));
-      for (const int list : {kDuplex, kJobType, kSource, kStaple, kPunch, kFold})
+      for (const int list : {kDuplex, kPageOrder, kJobType, kSource, kStaple, kPunch, kFold})
         if (HWND control = GetDlgItem(page, list)) rows[list] = Rows(control);
       if (!c.question.empty()) EXPECT_TRUE(ui::choose(GetDlgItem(page, c.control), c.value));
     };
@@ -150,9 +151,10 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
       {"booklet-is-two-sided", {}, Where::kLayoutDialog, {}, 0, u"Booklet",
        u"Setting Layout to Booklet changes these settings:\nDuplex Printing: Off\n" + no_stamp +
            u"Duplex Printing: Short Edge\n" + stamp_none + ask},
+      // The poster's tiles come along without a rule of their own asking.
       {"poster-is-one-up", {}, Where::kLayoutDialog, {{kPagesPerSheet, u"2"}}, 0, u"Poster",
-       u"Setting Layout to Poster changes these settings:\nPages per Sheet: 2\n" + no_stamp +
-           u"Pages per Sheet: 1\n" + stamp_none + ask},
+       u"Setting Layout to Poster changes these settings:\nPages per Sheet: 2\nPoster: Off\n" + no_stamp +
+           u"Pages per Sheet: 1\nPoster: 2 x 2\n" + stamp_none + ask},
       {"staple-needs-stapler", {}, Where::kTestPage, {}, kStaple, u"Top Left", {}},
       {"punch-needs-unit", {}, Where::kTestPage, {}, kPunch, u"2 Holes", {}},
       {"fold-needs-unit", {}, Where::kTestPage, {}, kFold, u"Bi-Fold", {}},
@@ -164,6 +166,9 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
        {}},
       {"box-needs-hard-disk", {{u"RAM disk", u"Installed"}}, Where::kBasic, {}, kJobType, u"Box Print", {}},
       {"duplex-needs-unit", {{u"Duplex unit", u"Not installed"}}, Where::kBasic, {}, kDuplex, u"Long Edge", {}},
+      {"two-up-order", {}, Where::kBasic, {{kPagesPerSheet, u"2"}}, kPageOrder, u"Right, then Down", {}},
+      {"two-up-order-none", {}, Where::kBasic, {{kPagesPerSheet, u"2"}}, kPageOrder, u"None", {}},
+      {"many-up-order", {}, Where::kBasic, {{kPagesPerSheet, u"4"}}, kPageOrder, u"Left to Right", {}},
   };
   // A refusal on a page already seen in the same state is read from that
   // visit.

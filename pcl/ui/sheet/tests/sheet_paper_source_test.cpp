@@ -148,11 +148,12 @@ TEST_F(PaperSourceTest, TheThreeButtonsOpenTheirDialogsAndTheirChoicesReachTheJo
   std::string pages;
   for (const auto& op : decoded.job.ops)
     if (op.op() == vorlgfx::XLOperator::BeginPage) pages += op.str() + "\n";
-  // Each page from the MP tray, fed by hand (the PCL XL media source 3).
+  // Each page on the printer's Letter paper (the PCL XL media size 0) from
+  // the MP tray, fed by hand (the PCL XL media source 3).
   EXPECT_EQ(pages,
-            "BeginPage Orientation=ubyte(0) MediaSource=ubyte(3) MediaSize=ubyte(2)\n"
-            "BeginPage Orientation=ubyte(0) MediaSource=ubyte(3) MediaSize=ubyte(2)\n"
-            "BeginPage Orientation=ubyte(0) MediaSource=ubyte(3) MediaSize=ubyte(2)\n");
+            "BeginPage Orientation=ubyte(0) MediaSource=ubyte(3) MediaSize=ubyte(0)\n"
+            "BeginPage Orientation=ubyte(0) MediaSource=ubyte(3) MediaSize=ubyte(0)\n"
+            "BeginPage Orientation=ubyte(0) MediaSource=ubyte(3) MediaSize=ubyte(0)\n");
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
   std::filesystem::path out;
   const std::string failure = Render(stream, 50, 3, out);

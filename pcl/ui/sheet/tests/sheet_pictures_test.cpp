@@ -78,10 +78,11 @@ TEST_F(SheetPicturesTest, TheFinishingPictureFollowsTheOrientationTheUserChooses
         ui::pump();
         landscape = Saved(GetDlgItem(page, kFinishingPicture), "finishing_landscape.png");
         page_after = Saved(frame, "preferences_basic_pictures.png");
-        // The output-size summary sums up the paper and its scale.
+        // The output-size summary sums up the paper (the printer's, in a
+        // letter-paper country) and its scale.
         char16_t summary[140] = {};
         GetDlgItemTextW(page, 3838, summary, 140);
-        EXPECT_EQ(std::u16string(summary), u"A4 100%");
+        EXPECT_EQ(std::u16string(summary), u"Letter 100%");
       },
       [&](HWND frame) {
         // The second page shows the same picture of the settings.
@@ -184,7 +185,7 @@ TEST_F(SheetPicturesTest, ThePreviewsTipsNameThePaperInEachInstalledTrayAndNothi
   };
   // The output-size summary is a tool of the page too, its tip the summary.
   ASSERT_TRUE(tips.count(3838));
-  EXPECT_EQ(tips[3838].text, u"A4 100%");
+  EXPECT_EQ(tips[3838].text, u"Letter 100%");
   tips.erase(3838);
   // So are the summary icons of the finishing picture.
   for (UINT_PTR icon = 7000; icon < 7006; ++icon) EXPECT_EQ(tips.erase(icon), 1u) << icon;

@@ -31,6 +31,7 @@ using vplat::testing::click_button;
 using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
 
+constexpr int kPaperSize = 1006;
 constexpr int kNameList = 1361;
 constexpr int kFirstPageOnly = 1362;
 constexpr int kPreview = 1451;
@@ -232,23 +233,25 @@ TEST_F(WatermarkPageTest, ThePreviewShowsTheStampWhereAndAsLargeAsItIsPrinted) {
   // The preview's paper: 202 mm of the page are 106 pixels, the printable
   // area's corner at (42, 7) of a portrait page. Its letters are whole
   // pixels high and their advances whole pixels wide, so the stamp's middle
-  // may be off by a pixel and a half (2.9 mm) and its size by 5%.
+  // may be off by a pixel and a half (2.9 mm), and its size by half a pixel
+  // for each letter and a pixel more.
   constexpr double kPreviewMm = 202.0 / 106.0;
   constexpr double kPlaceTolerance = 1.5 * kPreviewMm;
-  constexpr double kSizeTolerance = 0.05;
   constexpr int kDpi = 100;
   struct Case {
     const char16_t* stamp;
     const char* file;
   } cases[] = {
-      {u"Draft", "draft"},        // 48 points, a box, top right
-      {u"Approved", "approved"},  // 96 points, no frame, in the middle, turned by 45 degrees
+      {u"Draft", "draft"},        // 40 points, a box, top right
+      {u"Approved", "approved"},  // 48 points, no frame, in the middle, turned by 45 degrees
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     vplat::DibPicture preview;
     SheetSteps steps({
         [&](HWND frame) {
+          // The preview's sizes above are those of an A4 page.
+          EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPaperSize), u"A4"));
           choose_tab(u"Watermarks")(frame);
           HWND page = current_page(frame);
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kNameList), c.stamp));
@@ -288,8 +291,9 @@ TEST_F(WatermarkPageTest, ThePreviewShowsTheStampWhereAndAsLargeAsItIsPrinted) {
     SCOPED_TRACE("preview " + Describe(shown) + ", printed " + Describe(printed));
     EXPECT_NEAR((shown.left + shown.right) / 2, (printed.left + printed.right) / 2, kPlaceTolerance);
     EXPECT_NEAR((shown.top + shown.bottom) / 2, (printed.top + printed.bottom) / 2, kPlaceTolerance);
-    EXPECT_NEAR((shown.right - shown.left) / (printed.right - printed.left), 1.0, kSizeTolerance);
-    EXPECT_NEAR((shown.bottom - shown.top) / (printed.bottom - printed.top), 1.0, kSizeTolerance);
+    const double size_tolerance = (std::char_traits<char16_t>::length(c.stamp) / 2.0 + 1) * kPreviewMm;
+    EXPECT_NEAR(shown.right - shown.left, printed.right - printed.left, size_tolerance);
+    EXPECT_NEAR(shown.bottom - shown.top, printed.bottom - printed.top, size_tolerance);
   }
 }
 
@@ -336,7 +340,7 @@ TEST_F(WatermarkPageTest, AWatermarkMadeInTheEditorIsStoredShownAndPrintedThenEd
   EXPECT_EQ(steps.done(), 2u);
   EXPECT_EQ(editor_title, u"New Watermark");
   EXPECT_EQ(editor_face, u"Arial");
-  EXPECT_EQ(editor_size, u"96");
+  EXPECT_EQ(editor_size, u"60");
   EXPECT_TRUE(listed_after_new);
   EXPECT_GT(editor_blue, 20);
   EXPECT_GT(page_blue, 20);
