@@ -61,7 +61,10 @@ TEST_F(ResolverTest, SampleRulesReportKindsAndFiredRules) {
       // A booklet asks to be printed on both sides while it is one-sided.
       {"booklet, one-sided", {{DDMID::PageLayout, 0}, {DDMID::Duplex, 1}}, DDMID::PageLayout, kValueUShort, 2, 0, 3,
        {12}, {}},
-      {"booklet, two-sided", {{DDMID::PageLayout, 0}, {DDMID::Duplex, 2}}, DDMID::PageLayout, kValueUShort, 2, 0,
+      // A booklet's sheet turns on its short edge: Long Edge is asked about too.
+      {"booklet, long edge", {{DDMID::PageLayout, 0}, {DDMID::Duplex, 2}}, DDMID::PageLayout, kValueUShort, 2, 0, 3,
+       {12}, {}},
+      {"booklet, short edge", {{DDMID::PageLayout, 0}, {DDMID::Duplex, 3}}, DDMID::PageLayout, kValueUShort, 2, 0,
        0, {}, {}},
   };
   for (const auto& c : cases) {
@@ -366,7 +369,7 @@ TEST_F(ResolverTest, ResolutionOnCopiesFollowsDependentChanges) {
                                 &value, result_, &changed, kDefaultResolveRounds),
             kResolveOk);
   EXPECT_EQ(Number(DDMID::PageLayout), 2u);
-  EXPECT_EQ(Number(DDMID::Duplex), 2u);
+  EXPECT_EQ(Number(DDMID::Duplex), 3u);
   EXPECT_EQ(result_->conflict_kind, 3);
   EXPECT_EQ(TakeList(changed), SettingIds({DDMID::PageLayout, DDMID::Duplex, DDMID::None}));
 

@@ -240,7 +240,17 @@ int StartLogicalPage(PrinterPdev* pdev) {
     j.custom_paper = custom != 0;
     if (j.custom_paper && pdev->options.custom_paper_check) r |= ComputeOutputPaper(*pdev, pdev->page.output);
   }
-  if (r == 0 && !(j.flags & kJobSideOpen)) r = StartSheetSide(*pdev);
+  if (r == 0 && !(j.flags & kJobSideOpen)) {
+    // The next sheet after a reset is laid out on the paper and in the
+    // orientation asked for.
+    if (pdev->next_output_paper) {
+      pdev->output_paper = std::move(*pdev->next_output_paper);
+      pdev->next_output_paper.reset();
+      r |= ComputeOutputPaper(*pdev, pdev->page.output);
+      r |= LoadPageLayout(&pdev->page, pdev->options, SettingsView::OfBlock(pdev->settings, pdev->record));
+    }
+    if (r == 0) r = StartSheetSide(*pdev);
+  }
   if (r == 0) r = BeginLogicalPage(*pdev);
   if (r != 0) {
     AbortJob(pdev);

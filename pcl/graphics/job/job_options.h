@@ -195,6 +195,10 @@ int ClearPageState(PageState* page);
                                           std::int32_t* custom_paper);
 // The output paper record from the PDEV's output paper.
 [[nodiscard]] int ComputeOutputPaper(PrinterPdev& pdev, PageRecord& out);
+// Whether the job's sheets are the document's own paper (output paper "as
+// document", no booklet), so that a reset's paper and orientation reach the
+// sheets that follow it.
+[[nodiscard]] bool SheetFollowsDocument(PrinterPdev& pdev);
 // The tray of the next sheet side (7 when none can be chosen).
 [[nodiscard]] int SelectInputTray(PrinterPdev& pdev, std::int16_t* tray);
 

@@ -138,6 +138,11 @@ int ComputeOutputPaper(PrinterPdev& pdev, PageRecord& out) {
   return 0;
 }
 
+bool SheetFollowsDocument(PrinterPdev& pdev) {
+  return !pdev.options.booklet &&
+         GetPdevSetting16(pdev, DDMID::OutputPaper) == vorl::setting_value::kOutputPaperAsDocument;
+}
+
 int SelectInputTray(PrinterPdev& pdev, std::int16_t* out) {
   if (!out) return -1;
   JobOptions& o = pdev.options;

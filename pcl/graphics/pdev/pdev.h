@@ -78,6 +78,9 @@ struct PrinterPdev {
   std::uint32_t ddi_flags;
   PaperDescription logical_paper;
   PaperDescription output_paper;
+  // The paper a reset asked for, which the next N-up sheet takes: the sheet
+  // open at the reset keeps its own.
+  std::optional<PaperDescription> next_output_paper;
   ModelFile* model;
   ModelFile* base;
   WCHAR* font_substitutions;  // GlobalAlloc, from printer data or the model

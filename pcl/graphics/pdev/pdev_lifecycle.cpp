@@ -9,6 +9,7 @@
 #include "fonts/device_fonts.h"
 #include "fonts/font_cache.h"
 #include "job/job.h"
+#include "job/job_options.h"
 #include "output/output_channel.h"
 #include "output/temp_file.h"
 #include "pclcommon/base/module_setup.h"
@@ -237,9 +238,16 @@ BOOL ResetPdev(PrinterPdev* old, PrinterPdev* fresh) {
                      DDMID::DefaultSource})
       // Both views hold these public fields, so no copy can miss.
       (void)job.CopyFrom(asked, id);
-    // The sheets keep coming out on the paper the job began with, unless
-    // each page's paper is checked for a custom size of its own.
-    if (!fresh->options.custom_paper_check) fresh->output_paper = std::move(old->output_paper);
+    // Sheets of the document's own paper follow it: one page a sheet at
+    // once, more from the next sheet on, the open one keeping its cells. A
+    // paper the job prints on whatever the document's, and a booklet's
+    // sheets, stay.
+    if (!SheetFollowsDocument(*fresh)) {
+      fresh->output_paper = std::move(old->output_paper);
+    } else if (fresh->page.layout.pages_per_side > 1) {
+      fresh->next_output_paper = std::move(fresh->output_paper);
+      fresh->output_paper = std::move(old->output_paper);
+    }
   } else {
     std::memcpy(fresh->settings + kDevmodeBytes, old->settings + kDevmodeBytes, kSettingsBlockBytes - kDevmodeBytes);
   }

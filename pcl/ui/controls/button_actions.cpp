@@ -309,9 +309,10 @@ int OpenSubDialog(ControlEvent* event, ButtonActionCode code, const SubDialogAct
       (AreSettingsBuffersValid(data->applied) || InitSettingsBuffers(data->applied)))
     CopySettingsBuffers(data->applied, nested->applied);
   FreePageData(&nested);
+  // A plain activation, not the one after a refused PSN_KILLACTIVE: the
+  // page's lists are filled again and show what the dialog's rules changed.
   NMHDR activate{event->page, 0, PSN_SETACTIVE};
-  OnPageSetActive(event->page, WM_NOTIFY, kReactivation, reinterpret_cast<LPARAM>(&activate), event->page_index,
-                  &route);
+  OnPageSetActive(event->page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activate), event->page_index, &route);
   return shown < 0 ? -1 : 1;
 }
 

@@ -307,6 +307,207 @@ TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHol
   }
 }
 
+// The PJL lines of a job's header, less the date and time it was made at.
+std::vector<std::string> HeaderLines(const vtest::xl::Job& job) {
+  std::vector<std::string> lines;
+  for (const auto& l : job.header)
+    if (!l.text.starts_with("@PJL COMMENT DATE=") && !l.text.starts_with("@PJL COMMENT TIME="))
+      lines.push_back(l.text);
+  return lines;
+}
+
+// The box of a page's dark pixels: wider than tall for a bar drawn along
+// the top of an upright page, taller than wide once its page lies turned.
+struct DarkBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+};
+DarkBox FindDarkBox(const vplat::DibPicture& page) {
+  DarkBox box{page.width(), page.height(), -1, -1};
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const std::uint8_t* p = page.bits.data() + (static_cast<std::size_t>(y) * page.width() + x) * 4;
+      if (p[0] + p[1] + p[2] >= 3 * 100) continue;
+      box.left = std::min(box.left, x);
+      box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x);
+      box.bottom = std::max(box.bottom, y);
+    }
+  return box;
+}
+
+// An application changes the paper and the orientation between the pages of
+// its document with ResetDCW and the DEVMODE it began with, changed: each
+// page after a reset is set up on the paper and in the orientation asked
+// for, from the device the application draws on to the printed sheet, while
+// the job keeps the copies, the collation and the PJL header it began with
+// (the DEVMODEs of the resets ask for one copy, not collated).
+TEST_F(VorlgfxPrintTest, AResetBetweenPagesSetsTheNextPageUpOnThePaperAskedForAndTheJobStaysAsItBegan) {
+  struct Page {
+    const char* paper;
+    short paper_size, orientation;
+    int physical_width, physical_height;  // device pixels at 600 dpi
+    std::int64_t media;                    // the PCL XL media size
+    double width_mm, height_mm;            // the sheet, upright
+  };
+  const Page pages[] = {
+      {"A4", DMPAPER_A4, DMORIENT_PORTRAIT, 4961, 7016, 2, 210, 297},
+      {"A5", DMPAPER_A5, DMORIENT_LANDSCAPE, 4961, 3496, 16, 148, 210},
+      {"A4", DMPAPER_A4, DMORIENT_LANDSCAPE, 7016, 4961, 2, 210, 297},
+      {"Letter", DMPAPER_LETTER, DMORIENT_PORTRAIT, 5100, 6600, 0, 215.9, 279.4},
+  };
+  const Bytes begun =
+      JobDevmode({{"paper", std::string("A4")}, {"orientation", std::string("portrait")}, {"copies", 2L},
+                  {"collate", true}});
+  ASSERT_FALSE(begun.empty());
+  // The header the job has when nothing is reset.
+  ASSERT_TRUE(MakeDc(begun));
+  const int plain = PrintPages(1, u"Resets");
+  ASSERT_GT(plain, 0) << GetLastError();
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  const auto reference = vtest::xl::DecodeJob(Spooled(plain));
+  ASSERT_TRUE(reference.ok) << reference.error;
+
+  ASSERT_TRUE(MakeDc(begun));
+  DOCINFOW di{sizeof(DOCINFOW), u"Resets", nullptr, nullptr, 0};
+  const int job = StartDocW(dc_, &di);
+  ASSERT_GT(job, 0) << GetLastError();
+  for (const Page& page : pages) {
+    SCOPED_TRACE(std::string(page.paper) + (page.orientation == DMORIENT_LANDSCAPE ? " landscape" : " portrait"));
+    if (&page != pages) {
+      Bytes asked = begun;
+      auto* dm = reinterpret_cast<DEVMODEW*>(asked.data());
+      dm->dmFields |= DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_COLLATE;
+      dm->dmPaperSize = page.paper_size;
+      dm->dmOrientation = page.orientation;
+      dm->dmCopies = 1;
+      dm->dmCollate = DMCOLLATE_FALSE;
+      ASSERT_EQ(ResetDCW(dc_, dm), dc_) << GetLastError();
+    }
+    // The device the application draws on is the paper asked for.
+    EXPECT_EQ(GetDeviceCaps(dc_, PHYSICALWIDTH), page.physical_width);
+    EXPECT_EQ(GetDeviceCaps(dc_, PHYSICALHEIGHT), page.physical_height);
+    ASSERT_GT(StartPage(dc_), 0);
+    // A bar along the top of the printable area, three quarters of its width.
+    SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(Rectangle(dc_, 0, 0, GetDeviceCaps(dc_, HORZRES) * 3 / 4, 240));
+    ASSERT_GT(EndPage(dc_), 0);
+  }
+  ASSERT_GT(EndDoc(dc_), 0);
+  DeleteDC(dc_);
+  dc_ = nullptr;
+
+  const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  EXPECT_EQ(HeaderLines(decoded.job), HeaderLines(reference.job));
+  // Each sheet's paper, and the turn of its page (landscape pages a
+  // quarter), for both copies in order.
+  struct Side {
+    std::int64_t media = -1, angle = -1;
+    bool operator==(const Side&) const = default;
+  };
+  std::vector<Side> sides, expected;
+  for (const auto& op : decoded.job.ops) {
+    if (op.op() == vorlgfx::XLOperator::BeginPage) sides.push_back({op.get(vorlgfx::XLAttribute::MediaSize)->i(), -1});
+    if (op.op() == vorlgfx::XLOperator::SetPageRotation && !sides.empty() && sides.back().angle < 0)
+      sides.back().angle = op.get(vorlgfx::XLAttribute::PageAngle)->i();
+  }
+  for (int copy = 0; copy < 2; ++copy)
+    for (const Page& page : pages) expected.push_back({page.media, page.orientation == DMORIENT_LANDSCAPE ? 90 : 0});
+  ASSERT_EQ(sides, expected);
+
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  constexpr int kDpi = 30;
+  std::filesystem::path out;
+  ASSERT_EQ(Render(job, kDpi, static_cast<int>(expected.size()), out), "");
+  for (std::size_t n = 0; n < expected.size(); ++n) {
+    const Page& page = pages[n % std::size(pages)];
+    SCOPED_TRACE("sheet " + std::to_string(n + 1));
+    const std::string file = "page-" + std::to_string(n + 1) + ".png";
+    vplat::DibPicture sheet;
+    ASSERT_TRUE(vplat::read_png(out / file, sheet));
+    std::filesystem::copy_file(out / file, ::testing::TempDir() + "vorlui_reset_sheet_" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NEAR(sheet.width(), page.width_mm / 25.4 * kDpi, 1.5);
+    EXPECT_NEAR(sheet.height(), page.height_mm / 25.4 * kDpi, 1.5);
+    // The bar runs along the page's top: across an upright page, down the
+    // sheet of a page turned to landscape.
+    const DarkBox bar = FindDarkBox(sheet);
+    ASSERT_GE(bar.right, bar.left);
+    const int across = bar.right - bar.left, down = bar.bottom - bar.top;
+    if (page.orientation == DMORIENT_LANDSCAPE) EXPECT_GT(down, 4 * across);
+    else EXPECT_GT(across, 4 * down);
+  }
+}
+
+// Two pages a sheet, the paper reset to A5 landscape: the sheet open at the
+// reset keeps its A4 and its cells, the next sheet is A5, its two landscape
+// pages one above the other, as a job begun on A5 landscape lays them out.
+TEST_F(VorlgfxPrintTest, AResetBetweenNupSheetsPrintsTheNextSheetOnThePaperAskedFor) {
+  const Bytes begun = JobDevmode({{"paper", std::string("A4")}, {"pages_per_sheet", 2L}});
+  ASSERT_FALSE(begun.empty());
+  struct Case {
+    int reset_before;  // the page the reset comes before
+    int pages;
+    std::vector<std::int64_t> angles;  // of the pages as they are placed
+  };
+  // Portrait pages side by side on the A4 sheet turn a quarter; landscape
+  // pages one above the other on the A5 sheet do not.
+  const Case cases[] = {
+      {2, 4, {90, 90, 0, 0}},
+      // The landscape page in the A4 sheet's cell turns a quarter more.
+      {1, 3, {90, 180, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reset before page " + std::to_string(c.reset_before + 1));
+    ASSERT_TRUE(MakeDc(begun));
+    DOCINFOW di{sizeof(DOCINFOW), u"N-up resets", nullptr, nullptr, 0};
+    const int job = StartDocW(dc_, &di);
+    ASSERT_GT(job, 0) << GetLastError();
+    for (int n = 0; n < c.pages; ++n) {
+      if (n == c.reset_before) {
+        Bytes asked = begun;
+        auto* dm = reinterpret_cast<DEVMODEW*>(asked.data());
+        dm->dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+        dm->dmPaperSize = DMPAPER_A5;
+        dm->dmOrientation = DMORIENT_LANDSCAPE;
+        ASSERT_EQ(ResetDCW(dc_, dm), dc_) << GetLastError();
+      }
+      ASSERT_GT(StartPage(dc_), 0);
+      SelectObject(dc_, GetStockObject(BLACK_BRUSH));
+      ASSERT_TRUE(Rectangle(dc_, 0, 0, GetDeviceCaps(dc_, HORZRES) * 3 / 4, 240));
+      ASSERT_GT(EndPage(dc_), 0);
+    }
+    ASSERT_GT(EndDoc(dc_), 0);
+    DeleteDC(dc_);
+    dc_ = nullptr;
+
+    const auto decoded = vtest::xl::DecodeJob(Spooled(job));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    std::vector<std::int64_t> media, angles;
+    for (const auto& op : decoded.job.ops) {
+      if (op.op() == vorlgfx::XLOperator::BeginPage) media.push_back(op.get(vorlgfx::XLAttribute::MediaSize)->i());
+      if (op.op() == vorlgfx::XLOperator::SetPageRotation)
+        angles.push_back(op.get(vorlgfx::XLAttribute::PageAngle)->i());
+    }
+    EXPECT_EQ(media, (std::vector<std::int64_t>{2, 16}));  // A4, then A5
+    EXPECT_EQ(angles, c.angles);
+    if (c.reset_before != 2) continue;
+
+    // One rendering shows the sheet after the reset.
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    constexpr int kDpi = 30;
+    std::filesystem::path out;
+    ASSERT_EQ(Render(job, kDpi, 2, out), "");
+    vplat::DibPicture sheet;
+    ASSERT_TRUE(vplat::read_png(out / "page-2.png", sheet));
+    std::filesystem::copy_file(out / "page-2.png", ::testing::TempDir() + "vorlui_reset_nup_sheet_2.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NEAR(sheet.width(), 148 / 25.4 * kDpi, 1.5);
+    EXPECT_NEAR(sheet.height(), 210 / 25.4 * kDpi, 1.5);
+  }
+}
+
 // The package with the switch that sends each booklet set as a job of its
 // own.
 class VorlgfxBookletTest : public VorlgfxPrintTest {

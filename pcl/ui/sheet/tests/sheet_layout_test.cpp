@@ -281,9 +281,21 @@ TEST_F(LayoutDialogTest, BookletPicturesFollowTheBindingAndTheCreepAndTheJobPrin
   EXPECT_NE(icon_plain, icon_creep);
   EXPECT_EQ(by_folds, (std::vector<bool>{true, false, false}));
 
+  // The sheet turns on its short edge, where it is folded: the duplex
+  // setting the booklet leaves and the job's header say the same.
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex, DMDUP_HORIZONTAL);
+
   SIZE printable{};
   const Bytes booklet = PrintThreePages(devmode, printable);
   ASSERT_FALSE(booklet.empty());
+  const auto header = vtest::xl::DecodeJob(booklet);
+  ASSERT_TRUE(header.ok) << header.error;
+  std::vector<std::string> sides_lines;
+  for (const auto& line : header.job.header)
+    if (line.text.starts_with("@PJL SET DUPLEX=") || line.text.starts_with("@PJL SET BINDING="))
+      sides_lines.push_back(line.text);
+  EXPECT_EQ(sides_lines, (std::vector<std::string>{"@PJL SET DUPLEX=ON", "@PJL SET BINDING=SHORTEDGE"}));
   // Three pages and a blank fill one sheet: its two sides, the front with
   // the blank last page and the first, the back with the second (blank)
   // and the third.

@@ -150,7 +150,7 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
       {"cassette-4-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 4", {}},
       {"booklet-is-two-sided", {}, Where::kLayoutDialog, {}, 0, u"Booklet",
        u"Setting Layout to Booklet changes these settings:\nDuplex Printing: Off\n" + no_stamp +
-           u"Duplex Printing: Long Edge\n" + stamp_none + ask},
+           u"Duplex Printing: Short Edge\n" + stamp_none + ask},
       // The poster's tiles come along without a rule of their own asking.
       {"poster-is-one-up", {}, Where::kLayoutDialog, {{kPagesPerSheet, u"2"}}, 0, u"Poster",
        u"Setting Layout to Poster changes these settings:\nPages per Sheet: 2\nPoster: Off\n" + no_stamp +
@@ -197,6 +197,38 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
       EXPECT_EQ(questions, std::vector<std::u16string>{c.question});
     }
   }
+}
+
+// A booklet chosen in the layout dialog, the question answered OK: back on
+// the page, the duplex list shows the edge the rule chose.
+TEST_F(ModelRulesTest, ThePageShowsTheDuplexTheBookletsRuleChose) {
+  vplat::clear_message_boxes();
+  vplat::answer_message_boxes({IDOK});
+  std::u16string before, after;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        before = window_text(GetDlgItem(page, kDuplex));
+        ui::ScopedModalScript script([&](HWND dialog) {
+          if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
+          EXPECT_TRUE(ui::click(ui::find_text(dialog, u"Booklet")));
+          return ui::click(GetDlgItem(dialog, kLayoutOk));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
+        after = window_text(GetDlgItem(page, kDuplex));
+        SavePicture(page, "model_rules_booklet_duplex_page.png");
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_EQ(vplat::message_boxes().size(), 1u);
+  EXPECT_EQ(before, u"Off");
+  EXPECT_EQ(after, u"Short Edge");
+  // What the page shows is what the sheet's OK keeps.
+  const Bytes devmode = StoredDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex, DMDUP_HORIZONTAL);
 }
 
 // Envelope #10, then two-sided printing: the question comes, and whatever
