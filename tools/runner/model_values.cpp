@@ -192,10 +192,12 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
     }
     // The model's list of the setting says what it takes. A list that
     // cannot be had (a call of the machine failed) checks nothing: a
-    // failure of the machine never turns a good value away.
+    // failure of the machine never turns a good value away. A size the
+    // sheets' boxes let the user type takes its whole range, the list
+    // being only the sizes offered.
     const std::unique_ptr<OptionList, ListFreer> list(
         BuildOptionListForUi(h, model.get(), id, GetResourceModule(), 0, nullptr, block, record, nullptr));
-    if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0) {
+    if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0 && !FindFixedSettingRange(id)) {
       if (!in_list(*list, s.value)) return "setting " + s.name + ": " + allowed_values(*list);
       continue;
     }

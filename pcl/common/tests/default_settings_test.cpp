@@ -163,7 +163,7 @@ TEST_F(DefaultSettingsTest, EachGroupOfTheSample) {
       {6, DDMID::StaplePosition, 0},
       {6, DDMID::JobType, 0},
       {6, DDMID::PrintColor, 2},
-      {7, DDMID::AnnotationFontHeight, static_cast<std::uint32_t>(-48)},  // the stamp font's height
+      {7, DDMID::AnnotationFontHeight, 10},  // the model's size over the stamp font's height
       {7, DDMID::AnnotationFontWeight, 700},    // its weight
       {8, DDMID::YellowBalanceDark, 0x80000},  // yellow's dark tones: the middle level, the byte's bit 3
       {9, DDMID::ChoiceSelector, 0},

@@ -193,7 +193,7 @@ TEST_F(SampleQueries, DefaultsFollowTheCountry) {
   std::uint16_t error = 0;
   EXPECT_EQ(GetModelDefault(context_, DDMID::DeviceName, def, &error), 0);  // the device name has no feature
   EXPECT_EQ(error, kModelUiFailed);
-  EXPECT_EQ(GetModelDefault(context_, DDMID::WatermarkColorCode, def, &error), 0);
+  EXPECT_EQ(GetModelDefault(context_, DDMID::WatermarkAngle, def, &error), 0);  // the angle has no feature
   EXPECT_EQ(error, kModelUiNotFound);
 }
 

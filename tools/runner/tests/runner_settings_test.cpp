@@ -57,15 +57,21 @@ TEST_F(RunnerSettingsTest, ADriverSettingsValueThePrinterModelDoesNotTakeIsRefus
       {"annotation_place_user=1",
        "annotation_place_user: must be one of 257 (Top Left), 513 (Top Centre), 769 (Top Right), 259 (Bottom Left), "
        "515 (Bottom Centre), 771 (Bottom Right)"},
-      // The ranges the sheets' own boxes keep.
+      {"annotation_color=-1",
+       "annotation_color: must be one of 0 (Black), 8421504 (Grey), 255 (Red), 32768 (Green), 16711680 (Blue)"},
+      {"annotation_color=16777215",
+       "annotation_color: must be one of 0 (Black), 8421504 (Grey), 255 (Red), 32768 (Green), 16711680 (Blue)"},
+      // The ranges the sheets' own boxes keep, whether or not the model
+      // offers sizes in them.
       {"watermark_angle=5000", "watermark_angle: must be a number from -900 to 900 (tenths)"},
       {"watermark_size=601",
        "watermark_size: must be a number from 7 to 600, or from -600 to -7 for the character height"},
+      {"annotation_size=25",
+       "annotation_size: must be a number from 5 to 24, or from -24 to -5 for the character height"},
       // Single-bit settings.
       {"reverse_order=2", "reverse_order: must be 0 or 1"},
       {"job_headers_from_ui=3", "job_headers_from_ui: must be 0 or 1"},
       // Colours, a placement code and a font's weight.
-      {"annotation_color=-1", "annotation_color: must be a colour 0x00BBGGRR, a number from 0 to 16777215"},
       {"watermark_color=16777216", "watermark_color: must be a colour 0x00BBGGRR, a number from 0 to 16777215"},
       {"watermark_position=260",
        "watermark_position: must be one of 257, 258, 259, 513, 514, 515, 769, 770, 771 (across in bits 8-11, down "
@@ -83,9 +89,11 @@ TEST_F(RunnerSettingsTest, ADriverSettingsValueThePrinterModelDoesNotTakeIsRefus
   }
   vplat::close_machine();
   EXPECT_TRUE(spool_files(options_.machine).empty());
-  // The edges of the ranges, and a text setting given digits, print.
+  // The edges of the ranges, a size the model does not offer, a colour of
+  // the model's list and a text setting given digits print.
   options_.settings = {"watermark_angle=-900", "watermark_size=-48", "watermark_position=771",
-                       "watermark_color=16777215", "watermark_weight=700", "job_mode=3", "watermark_text=2024"};
+                       "watermark_color=16777215", "watermark_weight=700", "job_mode=3", "watermark_text=2024",
+                       "annotation_color=255", "annotation_size=12"};
   EXPECT_EQ(0, run()) << err_.str();
 }
 

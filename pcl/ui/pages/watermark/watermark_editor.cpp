@@ -348,8 +348,9 @@ constexpr TrackBarDescriptor kAngleTrack{15, 15, 1};
 
 constexpr ListDescriptor kFaceList{kListValues, 0, 0, kListStateIcons, nullptr, nullptr, nullptr};
 constexpr ListDescriptor kSizeList{kListValues, 0, 0, kListStateIcons | kListEditable, &kSizeEdit, nullptr, nullptr};
-constexpr ListDescriptor kColourList{kListValues, 0, 0, kListStateIcons | kListColourSwatch, nullptr, nullptr,
-                                     nullptr};
+// The swatch is the row's picture: a state icon in its place would leave
+// every square black.
+constexpr ListDescriptor kColourList{kListValues, 0, 0, kListColourSwatch, nullptr, nullptr, nullptr};
 
 constexpr std::int32_t kFrameButtonControls[] = {1398, 1373, 1392};
 constexpr ValueButtons kFrameButtons{3, kFrameButtonControls};

@@ -1341,7 +1341,8 @@ TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
   const std::vector<std::string> groups = {"Basic", "Paper Source", "Color", "Watermarks", "Other Settings"};
   const std::vector<std::string> settings_and_fonts = {"Settings", "  Scaling : Off", "  Scale : 100%",
                                                        "  Print Color : Color", "Fonts",
-                                                       "  Print TrueType as Graphics : Off"};
+                                                       "  Print TrueType as Graphics : Off",
+                                                       "  Device Font : Courier", "  Size : 12"};
   const std::vector<std::string> mailbox = {"Mailbox Number : 0", "Mailbox Name : "};
   // The rows the sample models name; their variants name the colour
   // settings' choice (271), the adjustments per kind of object (1314), the

@@ -147,20 +147,10 @@ std::string CutText(HWND control) {
   return s.str();
 }
 
-// Boxes whose settings the sample printer's model gives no values yet: the
-// watermark editor's size and colour, the annotation's colour and size, the
-// font options' device font and size. No other box may show nothing to
-// choose.
-struct EmptyBox {
-  int template_id;
-  int control;
-};
-constexpr EmptyBox kStillEmpty[] = {{525, 1390}, {525, 1372}, {536, 1587}, {536, 1583}, {869, 871}, {869, 1390}};
-
 // The visible boxes to choose from that show nothing to choose: a user
 // cannot tell why they are there. A box the user types into may start
 // empty.
-std::vector<std::string> EmptyChoices(HWND window, int template_id) {
+std::vector<std::string> EmptyChoices(HWND window) {
   std::vector<std::string> out;
   for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     const std::u16string kind = ClassOf(c);
@@ -171,12 +161,8 @@ std::vector<std::string> EmptyChoices(HWND window, int template_id) {
       count = SendMessageW(c, CB_GETCOUNT, 0, 0);
     if (kind == u"listbox") count = SendMessageW(c, LB_GETCOUNT, 0, 0);
     if (count != 0 || !IsWindowVisible(c)) continue;
-    const bool known = std::any_of(std::begin(kStillEmpty), std::end(kStillEmpty), [&](const EmptyBox& b) {
-      return b.template_id == template_id && b.control == GetDlgCtrlID(c);
-    });
-    if (!known)
-      out.push_back("the " + Utf8(kind) + " " + Name(c) + (IsWindowEnabled(c) ? "" : ", greyed,") +
-                    " has nothing to choose");
+    out.push_back("the " + Utf8(kind) + " " + Name(c) + (IsWindowEnabled(c) ? "" : ", greyed,") +
+                  " has nothing to choose");
   }
   return out;
 }
@@ -280,7 +266,7 @@ class TemplateLayoutTest : public SheetFixture {
     SavePicture(picture_of, "layout_" + model_ + "_" + std::to_string(id) + ".png");
     for (const std::string& fault : LayoutFaults(window))
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
-    for (const std::string& fault : EmptyChoices(window, id))
+    for (const std::string& fault : EmptyChoices(window))
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
     for (HWND b : Buttons(window, dialog)) {
       if (IsWindowVisible(b) && IsWindowEnabled(b)) ui::click(b);

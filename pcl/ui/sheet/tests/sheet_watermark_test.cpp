@@ -76,6 +76,7 @@ constexpr int kFaceBox = 1371;
 constexpr int kSizeBox = 1390;
 constexpr int kEditorOk = 1408;
 constexpr int kEditorCancel = 1091;
+constexpr int kColourBox = 1372;
 constexpr COLORREF kChosenBlue = RGB(0, 64, 200);
 
 // The chosen blue, or its lightened form the preview shows.
@@ -490,6 +491,45 @@ void FillStore(HANDLE printer, ModelContext* model, std::uint32_t n, const char*
     std::copy(name.begin(), name.end(), record.name);
     ASSERT_EQ(WriteStamp(printer, &record, model), kStampOk);
   }
+}
+
+// The editor's colour box shows each colour's swatch beside its name, in
+// that colour.
+TEST_F(WatermarkPageTest, TheEditorsColourBoxShowsEachColourInItsSwatch) {
+  struct Swatch {
+    const char16_t* name;
+    COLORREF colour;
+  };
+  const Swatch swatches[] = {{u"Red", 0x0033FF},   {u"Orange", 0x3399FF}, {u"Yellow", 0x00CCFF},
+                             {u"Green", 0x658963}, {u"Blue", 0xCC6633},   {u"Purple", 0x93518D}};
+  std::vector<int> seen;
+  SheetSteps steps({
+      [&](HWND frame) {
+        choose_tab(u"Watermarks")(frame);
+        EditorScript editor([&](HWND dialog) {
+          HWND box = GetDlgItem(dialog, kColourBox);
+          for (const Swatch& s : swatches) {
+            EXPECT_TRUE(ui::choose(box, s.name));
+            const auto file = Picture("watermark_colour_" + vplat::to_utf8(s.name) + ".png");
+            vplat::DibPicture picture;
+            EXPECT_TRUE(ui::save_png(box, file));
+            EXPECT_TRUE(vplat::read_png(file, picture));
+            int n = 0;
+            for (std::size_t i = 0; i + 3 < picture.bits.size(); i += 4)
+              n += RGB(picture.bits[i + 2], picture.bits[i + 1], picture.bits[i]) == s.colour;
+            seen.push_back(n);
+          }
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kEditorCancel)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kNewButton)));
+        EXPECT_TRUE(editor.done());
+      },
+      click_button(u"Cancel"),
+  });
+  vplat::open_printing_preferences(nullptr, printer_);
+  ASSERT_EQ(seen.size(), std::size(swatches));
+  // A square as high as the text, less its outline.
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_GT(seen[i], 50) << vplat::to_utf8(swatches[i].name);
 }
 
 TEST_F(WatermarkPageTest, WithThirtyTwoStoredNewIsRefusedAndOkOfTheEditorRefusesTheThirtyThird) {
