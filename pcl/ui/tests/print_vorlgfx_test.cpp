@@ -307,6 +307,15 @@ TEST_F(VorlgfxPrintTest, AStoredJobsStreamCarriesTheEncodedPasswordAndNoTraceHol
   }
 }
 
+// A page with a bar along the top of its printable area, three quarters of
+// its width: wider than tall on an upright page, down the sheet once turned.
+void PrintBarPage(HDC dc) {
+  ASSERT_GT(StartPage(dc), 0);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  ASSERT_TRUE(Rectangle(dc, 0, 0, GetDeviceCaps(dc, HORZRES) * 3 / 4, 240));
+  ASSERT_GT(EndPage(dc), 0);
+}
+
 // The PJL lines of a job's header, less the date and time it was made at.
 std::vector<std::string> HeaderLines(const vtest::xl::Job& job) {
   std::vector<std::string> lines;
@@ -387,11 +396,7 @@ TEST_F(VorlgfxPrintTest, AResetBetweenPagesSetsTheNextPageUpOnThePaperAskedForAn
     // The device the application draws on is the paper asked for.
     EXPECT_EQ(GetDeviceCaps(dc_, PHYSICALWIDTH), page.physical_width);
     EXPECT_EQ(GetDeviceCaps(dc_, PHYSICALHEIGHT), page.physical_height);
-    ASSERT_GT(StartPage(dc_), 0);
-    // A bar along the top of the printable area, three quarters of its width.
-    SelectObject(dc_, GetStockObject(BLACK_BRUSH));
-    ASSERT_TRUE(Rectangle(dc_, 0, 0, GetDeviceCaps(dc_, HORZRES) * 3 / 4, 240));
-    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_NO_FATAL_FAILURE(PrintBarPage(dc_));
   }
   ASSERT_GT(EndDoc(dc_), 0);
   DeleteDC(dc_);
@@ -473,10 +478,7 @@ TEST_F(VorlgfxPrintTest, AResetBetweenNupSheetsPrintsTheNextSheetOnThePaperAsked
         dm->dmOrientation = DMORIENT_LANDSCAPE;
         ASSERT_EQ(ResetDCW(dc_, dm), dc_) << GetLastError();
       }
-      ASSERT_GT(StartPage(dc_), 0);
-      SelectObject(dc_, GetStockObject(BLACK_BRUSH));
-      ASSERT_TRUE(Rectangle(dc_, 0, 0, GetDeviceCaps(dc_, HORZRES) * 3 / 4, 240));
-      ASSERT_GT(EndPage(dc_), 0);
+      ASSERT_NO_FATAL_FAILURE(PrintBarPage(dc_));
     }
     ASSERT_GT(EndDoc(dc_), 0);
     DeleteDC(dc_);
