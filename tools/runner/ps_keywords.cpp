@@ -208,6 +208,7 @@ constexpr PublicField kOptionFields[] = {
     {offsetof(DEVMODEW, dmFormName), sizeof(DEVMODEW::dmFormName), DM_FORMNAME},
     {offsetof(DEVMODEW, dmDuplex), sizeof(SHORT), DM_DUPLEX},
     {offsetof(DEVMODEW, dmCollate), sizeof(SHORT), DM_COLLATE},
+    {offsetof(DEVMODEW, dmColor), sizeof(SHORT), DM_COLOR},
     {offsetof(DEVMODEW, dmPrintQuality), sizeof(SHORT), DM_PRINTQUALITY},
     {offsetof(DEVMODEW, dmYResolution), sizeof(SHORT), DM_YRESOLUTION},
 };
