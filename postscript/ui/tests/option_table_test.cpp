@@ -11,6 +11,7 @@
 #include <map>
 
 #include "ppd_table.h"
+#include "ps_render.h"
 #include "ps_host.h"
 #include "sheet_steps.h"
 #include "ui_fixture.h"
@@ -191,7 +192,6 @@ struct Refusal {
   const char* why;
 };
 constexpr Refusal kRefusals[] = {
-    {"PageRegion", "", "the page region follows the page size; the host writes the size's code"},
     {"Resolution", "", "the plug-in gives the printer's resolution no item: the application's print quality chooses it"},
     {"ORRGBCorrection", "None", "the plug-in never offers no correction; Black and White takes the perceptual one"},
     {"ORRGBInputProfile", "", "the image-quality tab's detail buttons stay hidden: the printer's default is kept"},
@@ -212,8 +212,10 @@ TEST_F(OptionTableSheetTest, EveryOptionChosenInTheSheetReachesThePrintedJob) {
     if (f.installable) continue;
     for (const vorl_test::PpdOption& o : f.options) {
       const std::string row = f.keyword + "=" + o.keyword;
-      if (RefusalOf(f.keyword, o.keyword)) continue;
       SCOPED_TRACE(row);
+      // The page region has no place of its own: the page size's rows
+      // print it.
+      if (f.keyword == "PageRegion") continue;
       vplat::clear_message_boxes();
       bool found = false;
       std::vector<Step> steps = Choose(f, o, &found);
@@ -221,6 +223,16 @@ TEST_F(OptionTableSheetTest, EveryOptionChosenInTheSheetReachesThePrintedJob) {
       const LONG answer = Document(steps);
       std::string said;
       for (const auto& box : vplat::message_boxes()) said += " [" + vplat::to_utf8(box.text) + "]";
+      if (const Refusal* r = RefusalOf(f.keyword, o.keyword)) {
+        // Not offered, for the reason the table gives: the job keeps the
+        // printer's default.
+        const auto features = vorl_test::job_features(answer == CPSUI_OK ? PrintWithSheetSettings() : "");
+        const auto it = features.find(f.keyword);
+        if (found || it == features.end() || it->second != f.default_option)
+          failures.push_back(row + ": expected not offered (" + r->why + "), but " +
+                             (found ? "offered" : "the job has " + (it == features.end() ? "none" : it->second)));
+        continue;
+      }
       if (answer != CPSUI_OK || !found) {
         failures.push_back(row + ": not offered where the user looks" + said);
         continue;
@@ -328,6 +340,40 @@ TEST_F(OptionTableSheetTest, EveryConstraintLeavesTheUserAWayToTheChoiceItBlocks
   std::string all;
   for (const std::string& failure : failures) all += failure + "\n";
   EXPECT_TRUE(failures.empty()) << all;
+}
+
+// Black and White chosen on the paper tab is taken without a notice, and
+// the job prints grey where the same pages print in colour by default.
+TEST_F(OptionTableSheetTest, BlackAndWhiteChosenOnTheTabPrintsGrey) {
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const std::filesystem::path pictures = std::filesystem::path(TAMSUI_TEST_PICTURES) / "black_and_white";
+  const struct {
+    const char* what;
+    const char16_t* mode;
+    const char* picture;
+    bool coloured;
+  } cases[] = {{"colour", u"Color", "colour_mode_tab_colour.png", true},
+               {"black_and_white", u"Black and White", "colour_mode_tab_black_and_white.png", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vplat::clear_message_boxes();
+    bool chosen = false;
+    ASSERT_EQ(CPSUI_OK, Document({choose_tab(u"Papier/sortie"),
+                                  [&](HWND frame) {
+                                    chosen = vplat::ui::choose(GetDlgItem(current_page(frame), 10935), c.mode);
+                                  },
+                                  SavePicture(c.picture),
+                                  click_button(u"OK")}));
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(vplat::message_boxes().empty());
+    std::string error;
+    const auto pages = vorl_test::render_ps(PrintWithSheetSettings(), pictures / c.what, 40, &error);
+    ASSERT_EQ(pages.size(), 2u) << error;
+    for (const auto& page : pages) {
+      EXPECT_GT(page.inked, 0);
+      EXPECT_EQ(page.coloured > 0, c.coloured) << page.coloured;
+    }
+  }
 }
 
 }  // namespace
