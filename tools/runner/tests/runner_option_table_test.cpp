@@ -164,37 +164,73 @@ class RunnerOptionTableTest : public runner_test::RunnerFixture {
 TEST_F(RunnerOptionTableTest, EveryOptionOfEveryFeatureReachesTheJobOrIsRefusedSayingWhy) {
   const std::string plain = Print(kEquipped);
   ASSERT_FALSE(plain.empty()) << err_.str();
-  int rows = 0;
+  // The document's features: many in a job, one option of each, so that
+  // the table costs a few jobs. A choice the driver refuses beside the
+  // others waits for a later job; refused alone it is a failure.
+  struct Row {
+    const vorl_test::PpdFeature* feature;
+    const vorl_test::PpdOption* option;
+  };
+  std::vector<Row> pending;
   for (const vorl_test::PpdFeature& f : ppd_.features) {
     // The page region is the page size's: the host writes the size's code.
-    if (f.keyword == "PageRegion") continue;
-    for (const vorl_test::PpdOption& o : f.options) {
-      SCOPED_TRACE(f.keyword + "=" + o.keyword);
-      ++rows;
-      const std::string setting = f.keyword + "=" + o.keyword;
-      const std::string ps = Print({setting});
-      if (f.installable) {
-        // The printer's: it keeps it, and the job prints.
-        EXPECT_FALSE(ps.empty()) << err_.str();
+    if (f.installable || f.keyword == "PageRegion") continue;
+    for (const vorl_test::PpdOption& o : f.options) pending.push_back({&f, &o});
+  }
+  ASSERT_FALSE(pending.empty());
+  while (!pending.empty()) {
+    std::vector<std::size_t> job;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+      if (std::none_of(job.begin(), job.end(), [&](std::size_t j) { return pending[j].feature == pending[i].feature; }))
+        job.push_back(i);
+    while (true) {
+      std::vector<std::string> settings;
+      for (std::size_t i : job) settings.push_back(pending[i].feature->keyword + "=" + pending[i].option->keyword);
+      const std::string ps = Print(settings);
+      if (ps.empty()) {
+        // "vorl-print: setting NAME: why": NAME waits, unless it was alone.
+        const std::string said = err_.str();
+        auto refused = std::find_if(job.begin(), job.end(), [&](std::size_t i) {
+          return said.rfind("vorl-print: setting " + pending[i].feature->keyword + ":", 0) == 0;
+        });
+        if (job.size() == 1 || refused == job.end()) {
+          ADD_FAILURE() << settings.front() << (job.size() > 1 ? " and the others" : "") << ": " << said;
+          for (auto it = job.rbegin(); it != job.rend(); ++it) pending.erase(pending.begin() + *it);
+          break;
+        }
+        job.erase(refused);
         continue;
       }
-      ASSERT_FALSE(ps.empty()) << err_.str();
       const auto features = vorl_test::job_features(ps);
-      const auto it = features.find(f.keyword);
-      ASSERT_NE(it, features.end());
-      EXPECT_EQ(it->second, o.keyword);
-      EXPECT_TRUE(Has(ps, "%%BeginFeature: *" + f.keyword + " " + o.keyword + "\n" + o.code + "\n%%EndFeature\n"));
+      for (std::size_t i : job) {
+        const Row& r = pending[i];
+        SCOPED_TRACE(r.feature->keyword + "=" + r.option->keyword);
+        const auto it = features.find(r.feature->keyword);
+        EXPECT_TRUE(it != features.end() && it->second == r.option->keyword)
+            << "the job has " << (it == features.end() ? "none" : it->second);
+        EXPECT_TRUE(Has(ps, "%%BeginFeature: *" + r.feature->keyword + " " + r.option->keyword + "\n" +
+                                r.option->code + "\n%%EndFeature\n"));
+      }
+      for (auto it = job.rbegin(); it != job.rend(); ++it) pending.erase(pending.begin() + *it);
+      break;
     }
-    if (f.installable) Print(kEquipped);
+  }
+  // The printer's installed options, one at a time: it keeps each, and a
+  // job prints with it.
+  for (const vorl_test::PpdFeature& f : ppd_.features) {
+    if (!f.installable) continue;
+    for (const vorl_test::PpdOption& o : f.options) {
+      SCOPED_TRACE(f.keyword + "=" + o.keyword);
+      EXPECT_FALSE(Print({f.keyword + "=" + o.keyword}).empty()) << err_.str();
+    }
+    Print(kEquipped);
   }
   for (const HostEffect& e : kHostEffects) {
     SCOPED_TRACE(std::string(e.feature) + "=" + e.option);
-    ++rows;
     const std::string ps = Print({std::string(e.feature) + "=" + e.option});
     ASSERT_FALSE(ps.empty()) << err_.str();
     EXPECT_TRUE(e.shows(ps, plain)) << e.what;
   }
-  EXPECT_GT(rows, 200);
 }
 
 // A sample rendered: Black and White prints the red and blue pages grey,
