@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "ppd_table.h"
 #include "ps_render.h"
@@ -208,40 +209,78 @@ const Refusal* RefusalOf(const std::string& feature, const std::string& option) 
 TEST_F(OptionTableSheetTest, EveryOptionChosenInTheSheetReachesThePrintedJob) {
   Equip(kEquipped);
   std::vector<std::string> failures;
+  struct Row {
+    const vorl_test::PpdFeature* feature;
+    const vorl_test::PpdOption* option;
+  };
+  std::vector<Row> pending;
   for (const vorl_test::PpdFeature& f : ppd_.features) {
-    if (f.installable) continue;
+    // The page region has no place of its own: the page size's rows print
+    // it.
+    if (f.installable || f.keyword == "PageRegion") continue;
     for (const vorl_test::PpdOption& o : f.options) {
       const std::string row = f.keyword + "=" + o.keyword;
-      SCOPED_TRACE(row);
-      // The page region has no place of its own: the page size's rows
-      // print it.
-      if (f.keyword == "PageRegion") continue;
-      vplat::clear_message_boxes();
+      const Refusal* r = RefusalOf(f.keyword, o.keyword);
+      if (!r) {
+        pending.push_back({&f, &o});
+        continue;
+      }
+      // Not offered, for the reason the table gives: the job keeps the
+      // printer's default.
       bool found = false;
       std::vector<Step> steps = Choose(f, o, &found);
       steps.push_back(click_button(u"OK"));
       const LONG answer = Document(steps);
-      std::string said;
-      for (const auto& box : vplat::message_boxes()) said += " [" + vplat::to_utf8(box.text) + "]";
-      if (const Refusal* r = RefusalOf(f.keyword, o.keyword)) {
-        // Not offered, for the reason the table gives: the job keeps the
-        // printer's default.
-        const auto features = vorl_test::job_features(answer == CPSUI_OK ? PrintWithSheetSettings() : "");
-        const auto it = features.find(f.keyword);
-        if (found || it == features.end() || it->second != f.default_option)
-          failures.push_back(row + ": expected not offered (" + r->why + "), but " +
-                             (found ? "offered" : "the job has " + (it == features.end() ? "none" : it->second)));
-        continue;
-      }
-      if (answer != CPSUI_OK || !found) {
-        failures.push_back(row + ": not offered where the user looks" + said);
-        continue;
-      }
-      const std::string ps = PrintWithSheetSettings();
-      const auto features = vorl_test::job_features(ps);
+      const auto features = vorl_test::job_features(answer == CPSUI_OK ? PrintWithSheetSettings() : "");
       const auto it = features.find(f.keyword);
-      if (it == features.end() || it->second != o.keyword)
-        failures.push_back(row + ": the job has " + (it == features.end() ? "none" : it->second) + said);
+      if (found || it == features.end() || it->second != f.default_option)
+        failures.push_back(row + ": expected not offered (" + r->why + "), but " +
+                           (found ? "offered" : "the job has " + (it == features.end() ? "none" : it->second)));
+    }
+  }
+  ASSERT_FALSE(pending.empty());
+  // Many features' choices in one visit of the sheet, one option of each,
+  // so that the table costs a few sheets and jobs. A choice the job does
+  // not carry is made again alone, where a failure is its own.
+  std::vector<Row> alone;
+  while (!pending.empty() || !alone.empty()) {
+    std::vector<Row> batch;
+    const bool single = pending.empty();
+    if (single) {
+      batch.push_back(alone.back());
+      alone.pop_back();
+    } else {
+      for (auto it = pending.begin(); it != pending.end();) {
+        if (std::none_of(batch.begin(), batch.end(), [&](const Row& r) { return r.feature == it->feature; })) {
+          batch.push_back(*it);
+          it = pending.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    vplat::clear_message_boxes();
+    std::unique_ptr<bool[]> found(new bool[batch.size()]());
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      for (Step& step : Choose(*batch[i].feature, *batch[i].option, &found[i])) steps.push_back(std::move(step));
+    steps.push_back(click_button(u"OK"));
+    const LONG answer = Document(steps);
+    std::string said;
+    for (const auto& box : vplat::message_boxes()) said += " [" + vplat::to_utf8(box.text) + "]";
+    const auto features = vorl_test::job_features(answer == CPSUI_OK ? PrintWithSheetSettings() : "");
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const Row& r = batch[i];
+      const auto it = features.find(r.feature->keyword);
+      if (found[i] && it != features.end() && it->second == r.option->keyword) continue;
+      if (!single) {
+        alone.push_back(r);
+        continue;
+      }
+      const std::string row = r.feature->keyword + "=" + r.option->keyword;
+      failures.push_back(row + (found[i] ? ": the job has " + (it == features.end() ? "none" : it->second)
+                                         : ": not offered where the user looks") +
+                         said);
     }
   }
   std::string all;
