@@ -206,39 +206,69 @@ const Refusal* RefusalOf(const std::string& feature, const std::string& option) 
   return nullptr;
 }
 
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct Row {
+  const vorl_test::PpdFeature* feature;
+  const vorl_test::PpdOption* option;
+};
+
+// The first row of each feature, taken out of `rows`.
+std::vector<Row> TakeBatch(std::vector<Row>& rows) {
+  std::vector<Row> batch;
+  for (auto it = rows.begin(); it != rows.end();) {
+    if (std::none_of(batch.begin(), batch.end(), [&](const Row& r) { return r.feature == it->feature; })) {
+      batch.push_back(*it);
+      it = rows.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return batch;
+}
+
 TEST_F(OptionTableSheetTest, EveryOptionChosenInTheSheetReachesThePrintedJob) {
   Equip(kEquipped);
   std::vector<std::string> failures;
-  struct Row {
-    const vorl_test::PpdFeature* feature;
-    const vorl_test::PpdOption* option;
-  };
-  std::vector<Row> pending;
+  std::vector<Row> pending, refused;
   for (const vorl_test::PpdFeature& f : ppd_.features) {
     // The page region has no place of its own: the page size's rows print
     // it.
     if (f.installable || f.keyword == "PageRegion") continue;
-    for (const vorl_test::PpdOption& o : f.options) {
-      const std::string row = f.keyword + "=" + o.keyword;
-      const Refusal* r = RefusalOf(f.keyword, o.keyword);
-      if (!r) {
-        pending.push_back({&f, &o});
-        continue;
-      }
-      // Not offered, for the reason the table gives: the job keeps the
-      // printer's default.
-      bool found = false;
-      std::vector<Step> steps = Choose(f, o, &found);
-      steps.push_back(click_button(u"OK"));
-      const LONG answer = Document(steps);
-      const auto features = vorl_test::job_features(answer == CPSUI_OK ? PrintWithSheetSettings() : "");
-      const auto it = features.find(f.keyword);
-      if (found || it == features.end() || it->second != f.default_option)
-        failures.push_back(row + ": expected not offered (" + r->why + "), but " +
-                           (found ? "offered" : "the job has " + (it == features.end() ? "none" : it->second)));
+    for (std::size_t i = 0; i < f.options.size(); ++i) {
+      // The sanitizer build, several times slower, takes each feature's
+      // first two options: its default and another.
+      if (kSanitized && i >= 2) break;
+      const vorl_test::PpdOption& o = f.options[i];
+      (RefusalOf(f.keyword, o.keyword) ? refused : pending).push_back({&f, &o});
     }
   }
   ASSERT_FALSE(pending.empty());
+  // What the table says is not offered is looked for where the user would
+  // look, one option of each feature a visit: the job keeps the printer's
+  // default.
+  while (!refused.empty()) {
+    std::vector<Row> batch = TakeBatch(refused);
+    std::unique_ptr<bool[]> found(new bool[batch.size()]());
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      for (Step& step : Choose(*batch[i].feature, *batch[i].option, &found[i])) steps.push_back(std::move(step));
+    steps.push_back(click_button(u"OK"));
+    const LONG answer = Document(steps);
+    const auto features = vorl_test::job_features(answer == CPSUI_OK ? PrintWithSheetSettings() : "");
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const vorl_test::PpdFeature& f = *batch[i].feature;
+      const auto it = features.find(f.keyword);
+      if (found[i] || it == features.end() || it->second != f.default_option)
+        failures.push_back(f.keyword + "=" + batch[i].option->keyword + ": expected not offered (" +
+                           RefusalOf(f.keyword, batch[i].option->keyword)->why + "), but " +
+                           (found[i] ? "offered" : "the job has " + (it == features.end() ? "none" : it->second)));
+    }
+  }
   // Many features' choices in one visit of the sheet, one option of each,
   // so that the table costs a few sheets and jobs. A choice the job does
   // not carry is made again alone, where a failure is its own.
@@ -250,14 +280,7 @@ TEST_F(OptionTableSheetTest, EveryOptionChosenInTheSheetReachesThePrintedJob) {
       batch.push_back(alone.back());
       alone.pop_back();
     } else {
-      for (auto it = pending.begin(); it != pending.end();) {
-        if (std::none_of(batch.begin(), batch.end(), [&](const Row& r) { return r.feature == it->feature; })) {
-          batch.push_back(*it);
-          it = pending.erase(it);
-        } else {
-          ++it;
-        }
-      }
+      batch = TakeBatch(pending);
     }
     vplat::clear_message_boxes();
     std::unique_ptr<bool[]> found(new bool[batch.size()]());
@@ -295,7 +318,10 @@ TEST_F(OptionTableSheetTest, EveryOptionChosenInTheSheetReachesThePrintedJob) {
 TEST_F(OptionTableSheetTest, EveryConstraintLeavesTheUserAWayToTheChoiceItBlocks) {
   ASSERT_FALSE(ppd_.constraints.empty());
   std::vector<std::string> failures;
-  for (const vorl_test::PpdConstraint& c : ppd_.constraints) {
+  for (std::size_t line = 0; line < ppd_.constraints.size(); ++line) {
+    // The sanitizer build takes every fourth line, and Black and White's.
+    const vorl_test::PpdConstraint& c = ppd_.constraints[line];
+    if (kSanitized && line % 4 != 0 && c.feature1 != "ORColorMode" && c.feature2 != "ORColorMode") continue;
     const std::string pair = "*" + c.feature1 + " " + c.option1 + " *" + c.feature2 + " " + c.option2;
     SCOPED_TRACE(pair);
     const vorl_test::PpdFeature* blocker = ppd_.find(c.feature1);
