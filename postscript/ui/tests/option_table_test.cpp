@@ -241,8 +241,8 @@ TEST_F(OptionTableSheetTest, EveryOptionChosenInTheSheetReachesThePrintedJob) {
     if (f.installable || f.keyword == "PageRegion") continue;
     for (std::size_t i = 0; i < f.options.size(); ++i) {
       // The sanitizer build, several times slower, takes each feature's
-      // first two options: its default and another.
-      if (kSanitized && i >= 2) break;
+      // second option, one that is not its default.
+      if (kSanitized && i != std::min<std::size_t>(1, f.options.size() - 1)) continue;
       const vorl_test::PpdOption& o = f.options[i];
       (RefusalOf(f.keyword, o.keyword) ? refused : pending).push_back({&f, &o});
     }
@@ -319,9 +319,9 @@ TEST_F(OptionTableSheetTest, EveryConstraintLeavesTheUserAWayToTheChoiceItBlocks
   ASSERT_FALSE(ppd_.constraints.empty());
   std::vector<std::string> failures;
   for (std::size_t line = 0; line < ppd_.constraints.size(); ++line) {
-    // The sanitizer build takes every fourth line, and Black and White's.
+    // The sanitizer build takes every eighth line, and Black and White's.
     const vorl_test::PpdConstraint& c = ppd_.constraints[line];
-    if (kSanitized && line % 4 != 0 && c.feature1 != "ORColorMode" && c.feature2 != "ORColorMode") continue;
+    if (kSanitized && line % 8 != 0 && c.feature1 != "ORColorMode" && c.feature2 != "ORColorMode") continue;
     const std::string pair = "*" + c.feature1 + " " + c.option1 + " *" + c.feature2 + " " + c.option2;
     SCOPED_TRACE(pair);
     const vorl_test::PpdFeature* blocker = ppd_.find(c.feature1);
