@@ -168,6 +168,17 @@ void AppendDependentLines(const SettingsContext& context, const ChangeItem& chan
   });
 }
 
+// A number a rule's action writes, its default markers resolved.
+using ActionValue = std::array<std::uint8_t, 8>;
+bool ResolveActionValue(const SettingsContext& context, const ModelValueItem& action, ActionValue& resolved) {
+  resolved.fill(0);
+  std::copy_n(static_cast<const std::uint8_t*>(action.operand.value),
+              std::min<std::size_t>(resolved.size(), action.operand.length ? action.operand.length : 2),
+              resolved.begin());
+  ChangeItem target{action.setting, action.operand.type, resolved.data()};
+  return ResolveChangeItemDefault(&context, &target) == kPclOk;
+}
+
 // The same settings with the values the rules give them; with
 // `information_only` those of the first-pass information rules alone.
 void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& result, Lines& lines,
@@ -179,16 +190,9 @@ void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& r
     if (information_only && (rule.flags & 0xFF) != kInformationRule) return;
     for (const ModelValueItem& action : rule.actions) {
       if (!action.operand.value) continue;
-      ChangeItem target{action.setting, action.operand.type, const_cast<void*>(action.operand.value)};
-      std::array<std::uint8_t, 8> resolved{};
-      if (action.operand.type != kValueText) {
-        std::copy_n(static_cast<const std::uint8_t*>(action.operand.value),
-                    std::min<std::size_t>(resolved.size(), action.operand.length ? action.operand.length : 2),
-                    resolved.begin());
-        target.value = resolved.data();
-        if (ResolveChangeItemDefault(&context, &target) != kPclOk) continue;
-      }
-      lines.Add(context, action.setting, target.value);
+      ActionValue resolved;
+      if (action.operand.type != kValueText && !ResolveActionValue(context, action, resolved)) continue;
+      lines.Add(context, action.setting, action.operand.type != kValueText ? resolved.data() : action.operand.value);
     }
       },
       information_only);
@@ -226,13 +230,9 @@ bool UndoesTheChange(const SettingsContext& context, const ChangeItem& change, c
     for (const ModelValueItem& action : rule.actions) {
       if (undone || action.setting != change.id || !action.operand.value || action.operand.type == kValueText)
         continue;
-      std::array<std::uint8_t, 8> resolved{};
-      std::copy_n(static_cast<const std::uint8_t*>(action.operand.value),
-                  std::min<std::size_t>(resolved.size(), action.operand.length ? action.operand.length : 2),
-                  resolved.begin());
-      ChangeItem target{action.setting, action.operand.type, resolved.data()};
-      if (ResolveChangeItemDefault(&context, &target) != kPclOk) continue;
-      undone = TypedValueToInt(action.operand.type, target.value) != TypedValueToInt(change.type, change.value);
+      ActionValue resolved;
+      if (!ResolveActionValue(context, action, resolved)) continue;
+      undone = TypedValueToInt(action.operand.type, resolved.data()) != TypedValueToInt(change.type, change.value);
     }
   });
   return undone;

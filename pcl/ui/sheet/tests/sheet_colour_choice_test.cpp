@@ -30,7 +30,7 @@ using vplat::testing::SheetSteps;
 
 constexpr int kBasicColourCombo = 1615, kBasicColourLabel = 1616, kFavourites = 1013;
 constexpr int kColourPageCombo = 1079;
-constexpr int kSettingRows = 3300, kRowValue = 3303;
+constexpr int kSettingRows = 3300, kRowValue = 3303, kDefaultsButton = 1090;
 
 // Selects the settings list's row whose text begins with `name`, as a click.
 bool ChooseRow(HWND list, std::u16string_view name) {
@@ -58,6 +58,18 @@ std::u16string RowValue(HWND list, std::u16string_view name) {
     return std::u16string(tab == std::u16string_view::npos ? row : row.substr(tab + 1));
   }
   return {};
+}
+
+// The texts a combo box offers.
+std::vector<std::u16string> ComboItems(HWND combo) {
+  std::vector<std::u16string> items;
+  const auto n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+    char16_t text[80] = {};
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    items.push_back(text);
+  }
+  return items;
 }
 
 // What the colour mode reads in each place that shows it.
@@ -203,6 +215,28 @@ TEST_F(ColourChoiceTest, GreyChosenAnywhereShowsEverywhereAndPrintsAGreyJob) {
   const Printed printed = Decode(PrintRedSquare(StoredDevmode()));
   EXPECT_EQ(printed.render_mode, "COLOR");
   EXPECT_TRUE(printed.rgb);
+
+  // Grey on the Basic page, then Defaults on Other Settings: the print
+  // colour goes back to colour, and the colour mode with it, once the user
+  // agrees to the repair the page does not show.
+  vplat::clear_message_boxes();
+  vplat::answer_message_boxes({IDOK});
+  Shown after_defaults;
+  std::vector<SheetSteps::Step> defaults = {
+      [](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kBasicColourCombo), u"Grayscale")); },
+      choose_tab(u"Other Settings"),
+      [](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kDefaultsButton))); }};
+  for (auto& step : LookEverywhere(after_defaults)) defaults.push_back(step);
+  defaults.push_back(click_button(u"OK"));
+  SheetSteps run_defaults(defaults);
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(run_defaults.done(), defaults.size());
+  EXPECT_EQ(after_defaults.basic, all_colour.basic);
+  EXPECT_EQ(after_defaults.print_colour, all_colour.print_colour);
+  std::vector<std::u16string> told;
+  for (const auto& box : vplat::message_boxes()) told.push_back(box.text);
+  EXPECT_EQ(told, std::vector<std::u16string>{u"These settings go back to values the other settings allow:\n"
+                                              u"Color Mode: Color\nDo you want to keep these changes?"});
 }
 
 // The black-and-white printer: its Basic page shows no colour mode, its
@@ -217,8 +251,13 @@ TEST_F(ColourChoiceTest, TheBlackAndWhitePrinterOffersNoColourAndPrintsGrey) {
   ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLC35M.DDD",
                                     dir + u"\\VORLC35.DDD", &error))
       << error;
+  // The watermarks page's buttons, the watermark editor's colour box and
+  // the annotation dialog's.
+  constexpr int kNewWatermark = 1358, kEditor = 525, kEditorColour = 1372;
+  constexpr int kAnnotationButton = 1091, kAnnotationDialog = 536, kAnnotationColour = 1587, kCancel = 1091;
   bool mode_shown = true, label_shown = true;
   std::u16string print_colour = u"?";
+  std::vector<std::u16string> watermark_colours, annotation_colours;
   SheetSteps steps({
       [&](HWND frame) {
         HWND page = current_page(frame);
@@ -228,10 +267,24 @@ TEST_F(ColourChoiceTest, TheBlackAndWhitePrinterOffersNoColourAndPrintsGrey) {
       },
       choose_tab(u"Other Settings"),
       [&](HWND frame) { print_colour = RowValue(GetDlgItem(current_page(frame), kSettingRows), u"Print Color"); },
+      choose_tab(u"Watermarks"),
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        ui::ScopedModalScript script([&](HWND dialog) {
+          const int id = ui::dialog_template_id(dialog);
+          if (id == kEditor) watermark_colours = ComboItems(GetDlgItem(dialog, kEditorColour));
+          if (id == kAnnotationDialog) annotation_colours = ComboItems(GetDlgItem(dialog, kAnnotationColour));
+          return (id == kEditor || id == kAnnotationDialog) && ui::click(GetDlgItem(dialog, kCancel));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kNewWatermark)));
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kAnnotationButton)));
+      },
       click_button(u"OK"),
   });
   EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
-  EXPECT_EQ(steps.done(), 4u);
+  EXPECT_EQ(steps.done(), 6u);
+  EXPECT_EQ(watermark_colours, std::vector<std::u16string>{u"Black"});
+  EXPECT_EQ(annotation_colours, (std::vector<std::u16string>{u"Black", u"Grey"}));
   EXPECT_FALSE(mode_shown);
   EXPECT_FALSE(label_shown);
   EXPECT_EQ(print_colour, u"") << "no row offers a print colour";
