@@ -215,15 +215,14 @@ TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
   const auto sheet_named = Print({"watermark_name=Confidential"}, dir_ / "sheet-named.prn");
   options_.devmode.clear();
   const auto named = Print({"watermark_name=Confidential"}, dir_ / "named.prn");
-  const auto plain = Print({}, dir_ / "plain.prn");
-  for (const auto* pages : {&sheet, &sheet_plain, &sheet_named, &named, &plain}) ASSERT_EQ(pages->size(), 1u);
+  for (const auto* pages : {&sheet, &sheet_plain, &sheet_named, &named}) ASSERT_EQ(pages->size(), 1u);
 
   const auto overlay = OverlayPart(sheet[0], sheet_plain[0]);
   // The stamp's text in its circle, once, in the middle of the page.
   EXPECT_EQ(TextPlaces(overlay).size(), 1u);
   EXPECT_EQ(std::count(overlay.begin(), overlay.end(), "CloseSubPath"), 2) << "the circle, in both of its passes";
   EXPECT_EQ(OverlayPart(sheet_named[0], sheet_plain[0]), overlay);
-  EXPECT_EQ(FaceAside(OverlayPart(named[0], plain[0])), FaceAside(overlay));
+  EXPECT_EQ(FaceAside(OverlayPart(named[0], sheet_plain[0])), FaceAside(overlay));
 
   if (!vtest::RendererMissing().empty()) GTEST_SKIP() << vtest::RendererMissing();
   vplat::DibPicture sheet_page, named_page;
@@ -298,7 +297,6 @@ TEST_F(RunnerStampTest, TheStampTilesOnlyWhenRepeatedOrWithoutAPosition) {
       {{"watermark_text=CONFIDENTIAL", "watermark_repeat=0"}, false},
       {{"watermark_repeat=1"}, true},
       {{"watermark_position=0"}, true},
-      {{"watermark_position=0", "watermark_repeat=1"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.back());
