@@ -161,7 +161,9 @@ class PrinterDataStore : public PrinterDataDefaults {
  private:
   [[nodiscard]] bool ReadPrinterData(const WCHAR* name, void* buffer, DWORD size, PrinterDataSource source) const;
   [[nodiscard]] bool WritePrinterData(const WCHAR* name, DWORD type, const void* data, DWORD size) const;
-  [[nodiscard]] bool ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const;
+  // What a read of the user's key found.
+  enum class UserRead { Found, Missing, TooLarge, Failed };
+  [[nodiscard]] UserRead ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const;
   [[nodiscard]] bool WriteUserValue(const WCHAR* name, DWORD type, const void* data, DWORD size) const;
   [[nodiscard]] bool ReadEnableFunction(DWORD (&slots)[kEnableFunctionSlots], PrinterDataSource source) const;
   [[nodiscard]] bool ChangePSFeature(int feature, bool disable) const;
