@@ -13,6 +13,8 @@
 #include "vplat/gdi.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
+#include "vplat/user/message_box.h"
 
 namespace runner {
 namespace {
@@ -344,8 +346,48 @@ class PageDrawer {
   std::map<std::pair<std::string, int>, Picture> pictures_;
 };
 
-std::string error_text(const std::string& what) {
-  return what + " failed (error " + std::to_string(GetLastError()) + ")";
+// A button of a message box by its name.
+const char* button_name(int id) {
+  switch (id) {
+    case IDOK:
+      return "OK";
+    case IDCANCEL:
+      return "Cancel";
+    case IDYES:
+      return "Yes";
+    case IDNO:
+      return "No";
+  }
+  return "none";
+}
+
+// What the driver said in the message boxes it showed from the `from`th
+// on: nobody is there to read them, so the runner gives their words (on one
+// line, without control characters) and, for a question, the answer it took.
+std::string driver_words(std::size_t from) {
+  const auto boxes = vplat::message_boxes();
+  std::string out;
+  for (std::size_t k = from; k < boxes.size(); ++k) {
+    std::string text = vplat::to_utf8(boxes[k].text);
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    const bool question = (boxes[k].type & 0xF) != MB_OK;
+    out += std::string(out.empty() ? "" : "; ") + (question ? "the driver asked \"" : "the driver said \"") + text +
+           "\"" + (question ? std::string(", answered ") + button_name(boxes[k].answer) : std::string());
+  }
+  return out;
+}
+
+// A failed step's message: the call's error and what the driver said while
+// the job was printed (`boxes` is how many boxes were shown before it).
+std::string error_text(const std::string& what, std::size_t boxes) {
+  const DWORD e = GetLastError();
+  const std::string said = driver_words(boxes);
+  std::string text = what + " failed";
+  if (!said.empty()) text += ": " + said;
+  // Without the driver's words the error is all there is to say, 0 too.
+  if (e != 0 || said.empty()) text += " (error " + std::to_string(e) + ")";
+  return text;
 }
 
 }  // namespace
@@ -353,6 +395,8 @@ std::string error_text(const std::string& what) {
 std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
                                     const std::vector<std::uint8_t>& devmode, const Progress& progress,
                                     std::string& error, bool* document_fault, const Warning& warning) {
+  const std::size_t boxes = vplat::message_boxes().size();
+  auto error_text = [&](const std::string& what) { return runner::error_text(what, boxes); };
   const std::u16string name = vplat::from_utf8(printer);
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) {

@@ -178,19 +178,27 @@ DHPDEV enable_pdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCap
   auto p = std::make_unique<Pdev>();
   p->printer = hDriver;
   p->device_name = std::u16string(wview(pwszDeviceName));
+  // A driver or PPD that cannot be read fails the device with the read's
+  // error; one that reads but is no driver of the host's, as a bad format.
+  SetLastError(NO_ERROR);
   const auto files = driver_files(hDriver);
   auto features = files ? load_feature_set(files->ppd) : nullptr;
   if (!features) {
-    SetLastError(ERROR_BAD_FORMAT);
+    if (GetLastError() == NO_ERROR) SetLastError(ERROR_BAD_FORMAT);
     return nullptr;
   }
   ensure_bpd(*features, files->ppd);
   p->settings = std::make_unique<Settings>(features, p->device_name);
   p->settings->load_installed(hDriver);
   if (!files->render_plugin.empty()) {
+    // A plug-in that cannot start fails the device with its cause: the
+    // module's load, or the plug-in's own error.
+    SetLastError(NO_ERROR);
     p->plugin = RenderPlugin::load(files->render_plugin);
     if (!p->plugin || !p->plugin->enable_driver()) {
-      SetLastError(ERROR_DLL_INIT_FAILED);
+      const DWORD e = GetLastError();
+      p->plugin.reset();
+      SetLastError(e ? e : ERROR_DLL_INIT_FAILED);
       return nullptr;
     }
   }
@@ -219,11 +227,15 @@ DHPDEV enable_pdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCap
       ps2->GetPDEVAdjustment(&p->devobj, PDEV_ADJUST_PAPER_MARGIN_TYPE, &area, sizeof area, &done);
     }
     PDEVOEM oem = nullptr;
+    SetLastError(NO_ERROR);
     if (FAILED(p->plugin->ps()->EnablePDEV(&p->devobj, pwszDeviceName, cPat, phsurfPatterns, cjCaps,
                                            reinterpret_cast<GDIINFO*>(pdevcaps), cjDevInfo, pdi, &g_host_ded, &oem))) {
+      // The plug-in's cause, kept through the host's cleanup; a plug-in
+      // that gives none refused the device, as a cancel does.
+      const DWORD e = GetLastError();
       unregister_pdev(p.get());
       EngDeletePalette(p->palette);
-      SetLastError(ERROR_CANCELLED);
+      SetLastError(e ? e : ERROR_CANCELLED);
       return nullptr;
     }
     p->devobj.pdevOEM = oem;
