@@ -101,6 +101,8 @@ Read ReadPrinterValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD siz
   // that failed says nothing of the value.
   if (error == ERROR_FILE_NOT_FOUND) return Read::Missing;
   PS_LOG(Error, kContext, "The printer data cannot be read (error %lu).", static_cast<unsigned long>(error));
+  // The spooler answers the error itself: it becomes the last error here.
+  SetLastError(error);
   return Read::Failed;
 }
 
@@ -154,6 +156,7 @@ bool PrinterDataStore::ReadPrinterData(const WCHAR* name, void* buffer, DWORD si
         case UserRead::TooLarge:
           return false;
         case UserRead::Failed:
+          if (!read_failed_) read_error_ = GetLastError();
           read_failed_ = true;
           return false;
       }
@@ -169,7 +172,10 @@ bool PrinterDataStore::ReadPrinterData(const WCHAR* name, void* buffer, DWORD si
       return false;
   }
   if (read == Read::Found) return true;
-  if (read == Read::Failed) read_failed_ = true;
+  if (read == Read::Failed) {
+    if (!read_failed_) read_error_ = GetLastError();
+    read_failed_ = true;
+  }
   if (read != Read::Missing) return false;
   return ReadDefault(name, buffer, size, &got) == Read::Found;
 }

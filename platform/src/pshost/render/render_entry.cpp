@@ -27,7 +27,7 @@ constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | H
 // that the job is not taken for printed.
 BOOL ended_whole(const Pdev& p) {
   if (!p.output_failed) return TRUE;
-  SetLastError(ERROR_WRITE_FAULT);
+  SetLastError(p.output_error);
   return FALSE;
 }
 
@@ -63,7 +63,7 @@ BOOL APIENTRY host_EndDoc(SURFOBJ* pso, FLONG fl) {
   // An aborted document ends where it is; the spooler drops the job.
   const bool aborted = (fl & ED_ABORTDOC) != 0;
   if (aborted) p->flush();
-  else if (!end_document(*p)) p->output_failed = true;
+  else if (!end_document(*p)) p->fail_output(GetLastError());
   p->in_doc = false;
   p->header_written = false;
   p->sheet = SheetState{};
@@ -286,6 +286,7 @@ static BOOL APIENTRY DrvResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   n->document = o->document;
   n->job = o->job;
   n->output_failed = o->output_failed;
+  n->output_error = o->output_error;
   n->sheet = std::move(o->sheet);
   n->fonts = std::move(o->fonts);
   o->sheet = SheetState{};
