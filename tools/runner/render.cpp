@@ -346,43 +346,39 @@ class PageDrawer {
   std::map<std::pair<std::string, int>, Picture> pictures_;
 };
 
-// A button of a message box by its name.
-const char* button_name(int id) {
-  switch (id) {
-    case IDOK:
-      return "OK";
-    case IDCANCEL:
-      return "Cancel";
-    case IDYES:
-      return "Yes";
-    case IDNO:
-      return "No";
-  }
-  return "none";
-}
-
-// What the driver said in the message boxes it showed from the `from`th
-// on: nobody is there to read them, so the runner gives their words (on one
-// line, without control characters) and, for a question, the answer it took.
-std::string driver_words(std::size_t from) {
-  const auto boxes = vplat::message_boxes();
+// What the driver told the user in the message boxes it showed from the
+// `from`th on: nobody sees the runner's boxes, so a question took its
+// default answer, and that is the driver's reason for a job it stopped.
+// Each box on one line, its blanks and control characters one space.
+// Empty when it said nothing.
+std::string driver_said(std::size_t from) {
   std::string out;
+  const std::vector<vplat::MessageBoxRecord> boxes = vplat::message_boxes();
   for (std::size_t k = from; k < boxes.size(); ++k) {
-    std::string text = vplat::to_utf8(boxes[k].text);
-    for (char& c : text)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    const bool question = (boxes[k].type & 0xF) != MB_OK;
-    out += std::string(out.empty() ? "" : "; ") + (question ? "the driver asked \"" : "the driver said \"") + text +
-           "\"" + (question ? std::string(", answered ") + button_name(boxes[k].answer) : std::string());
+    const vplat::MessageBoxRecord& box = boxes[k];
+    std::string text;
+    for (const char c : vplat::to_utf8(box.text)) {
+      const bool blank = c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+      if (blank && (text.empty() || text.back() == ' ')) continue;
+      text += blank ? ' ' : c;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const UINT buttons = box.type & 0xF;
+    std::string answer;
+    if (buttons == MB_YESNO) answer = box.answer == IDYES ? "Yes" : box.answer == IDNO ? "No" : "";
+    else if (buttons == MB_OKCANCEL) answer = box.answer == IDOK ? "OK" : box.answer == IDCANCEL ? "Cancel" : "";
+    out += std::string(out.empty() ? "" : "; ") + "the driver " + (answer.empty() ? "said" : "asked") + " \"" +
+           text + "\"" + (answer.empty() ? "" : " and took its default answer, " + answer);
   }
   return out;
 }
 
-// A failed step's message: the call's error and what the driver said while
-// the job was printed (`boxes` is how many boxes were shown before it).
+// A failed step's message: what the driver said while the job printed
+// (`boxes` is how many boxes were shown before it started), and the error
+// the failed call or the driver gave.
 std::string error_text(const std::string& what, std::size_t boxes) {
   const DWORD e = GetLastError();
-  const std::string said = driver_words(boxes);
+  const std::string said = driver_said(boxes);
   std::string text = what + " failed";
   if (!said.empty()) text += ": " + said;
   // Without the driver's words the error is all there is to say, 0 too.
