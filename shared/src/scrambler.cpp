@@ -15,17 +15,28 @@ constexpr ScramblerKey kDefaultScramblerKey = {0x4B, 0x9E, 0x25, 0xD3};
 
 }  // namespace
 
-ScramblerKey ReadScramblerKey() {
-  const UniqueRegKey key = OpenRegKey(HKEY_LOCAL_MACHINE, kScramblerKeyPath, KEY_READ);
-  if (!key) return kDefaultScramblerKey;
+std::optional<ScramblerKey> ReadScramblerKey() {
+  HKEY opened = nullptr;
+  const LSTATUS open = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kScramblerKeyPath, 0, KEY_READ, &opened);
+  if (open == ERROR_FILE_NOT_FOUND) return kDefaultScramblerKey;
+  if (open != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(open));
+    return std::nullopt;
+  }
+  const UniqueRegKey key(opened);
   ScramblerKey stored{};
   DWORD type = 0;
   DWORD size = static_cast<DWORD>(stored.size());
   // A value of another size or type is not a key: a longer one fails with
-  // ERROR_MORE_DATA, a shorter one is refused here.
-  if (RegQueryValueExW(key.get(), kScramblerKeyValue, nullptr, &type, stored.data(), &size) != ERROR_SUCCESS ||
-      type != REG_BINARY || size != stored.size())
-    return kDefaultScramblerKey;
+  // ERROR_MORE_DATA, a shorter one is refused here. A value that cannot be
+  // read for any other reason may be the key.
+  const LSTATUS read = RegQueryValueExW(key.get(), kScramblerKeyValue, nullptr, &type, stored.data(), &size);
+  if (read == ERROR_FILE_NOT_FOUND || read == ERROR_MORE_DATA) return kDefaultScramblerKey;
+  if (read != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(read));
+    return std::nullopt;
+  }
+  if (type != REG_BINARY || size != stored.size()) return kDefaultScramblerKey;
   return stored;
 }
 
@@ -38,8 +49,10 @@ std::int32_t ScrambleBytes(const std::uint8_t* input, std::int32_t length, std::
                            std::int32_t* out_length, std::int32_t capacity) {
   if (!input || !output || !out_length) return kScrambleNullArgument;
   if (length <= 0 || capacity <= 0) return kScrambleBadLength;
-  const ScramblerKey key = ReadScramblerKey();
   *out_length = 0;
+  const std::optional<ScramblerKey> read = ReadScramblerKey();
+  if (!read) return kScrambleNoKey;
+  const ScramblerKey& key = *read;
   for (std::int32_t i = 0; i < length; i += 4) {
     const std::int32_t group = length - i < 4 ? length - i : 4;
     if (group > capacity - i) return kScrambleNoRoom;

@@ -79,6 +79,22 @@ TEST_F(ScramblerTest, KeySettingOfAnotherSizeOrTypeIsIgnored) {
   }
 }
 
+// A key setting that is there but cannot be read is no answer: scrambled
+// with the default instead, a secret would reach the printer in a form it
+// cannot read. The registry's error is the caller's last error.
+TEST_F(ScramblerTest, AKeySettingThatCannotBeReadScramblesNothing) {
+  SetKey(vtest::hex("01 02 03 04"));
+  for (const char* call : {"RegOpenKeyExW", "RegQueryValueExW"}) {
+    SCOPED_TRACE(call);
+    vtest::Bytes out(6, 0);
+    std::int32_t n = 0;
+    vplat::ScopedFailure failure(call, ERROR_READ_FAULT, 1);
+    EXPECT_EQ(ScrambleBytes(vtest::ascii("abcdef").data(), 6, out.data(), &n, 6), kScrambleNoKey);
+    EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
+    EXPECT_EQ(n, 0);
+  }
+}
+
 TEST_F(ScramblerTest, StopsAtTheFirstGroupThatDoesNotFit) {
   const vtest::Bytes in = vtest::ascii("abcdef");
   vtest::Bytes out(6, 0);

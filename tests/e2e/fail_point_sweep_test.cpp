@@ -1,9 +1,12 @@
 // A fault of every stand-in call the main job makes, at a spread of its
-// calls, each in a print process of its own. Whatever fails, the process
-// does not crash or hang; a job whose output is not the clean job's is
-// reported failed, unless the driver took a fallback its design names and
-// its trace log says so; no temporary file is left; and the spool holds the
-// whole job, which decodes to its trailer, or nothing of it.
+// calls and, for the calls that read the job's settings, at every call before
+// the first page, each in a print process of its own. Whatever fails, the
+// process does not crash or hang; a job printed otherwise than the clean job
+// is reported failed, unless the driver took a fallback its design names and
+// its trace log says so, and then the job's settings still print as the
+// clean job's; a failed job names what failed it; no temporary file is left;
+// and the spool holds the whole job, which decodes to its trailer, or nothing
+// of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <set>
 
 #include "fault_sweep.h"
+#include "job_compare.h"
 #include "job_runs.h"
 #include "xl_decoder.h"
 
@@ -19,39 +23,53 @@ namespace {
 
 // The sweep runs in shards, each a suite of its own, so that ctest (which
 // runs a suite a process) runs them side by side; each shard prints into a
-// machine of its own.
+// machine of its own. The sanitizer build's shorter sweep needs fewer: its
+// last instantiations skip, sparing their clean jobs.
+constexpr int kInstantiated = 12;
+#ifdef VORL_SANITIZED_BUILD
 constexpr int kShards = 8;
+#else
+constexpr int kShards = kInstantiated;
+#endif
 
 // How many calls of each stand-in call fail, one per run, spread evenly
-// from its first call to its last. The sanitizer build runs several times
-// slower: it fails the first call of each, besides the faults found.
+// from its first call to its last; the default build adds every call of the
+// settings reads before the first page. The sanitizer build runs several
+// times slower: it fails the first call of each, besides the faults found.
 #ifdef VORL_SANITIZED_BUILD
 constexpr unsigned long kSpread = 1;
+constexpr bool kEverySettingsRead = false;
 #else
 constexpr unsigned long kSpread = 5;
+constexpr bool kEverySettingsRead = true;
 #endif
 
 // The fallbacks the driver takes where a call fails, each with the line its
-// trace log then holds: the job prints, differently, and says why.
+// trace log then holds and what it may print otherwise: the job prints,
+// differently, and says why.
 struct Fallback {
   const char* call;
   const char* traced;
+  JobMask differs;
 };
-constexpr Fallback kFallbacks[] = {
+const Fallback kFallbacks[] = {
     // A font whose TrueType data cannot be read is sent as bitmaps.
-    {"FONTOBJ_pvTrueTypeFontFile", "its glyphs are sent as bitmaps"},
+    {"FONTOBJ_pvTrueTypeFontFile", "its glyphs are sent as bitmaps", {{}, true}},
     // The job's user name when the user's own cannot be read: the machine's
-    // default user, else "UnknownUser".
-    {"GetUserNameW", "the user's name cannot be read; the job takes"},
+    // default user, else "UnknownUser", in the job's attributes and its
+    // annotation.
+    {"GetUserNameW",
+     "the user's name cannot be read; the job takes",
+     {{"@PJL SET JOBATTR=\"@JOAU=", "@PJL SET JOBATTR=\"@JOOW="}, true}},
     // The annotation's date in year-month-day order when the user's order
     // cannot be read.
-    {"GetLocaleInfoW", "the user's date order cannot be read"},
+    {"GetLocaleInfoW", "the user's date order cannot be read", {{}, true}},
 };
 
-// Faults that once printed a wrong job reported as printed, or left a file
-// or a cut job behind, at the call of the clean job where they were found
-// (the calls a traced job makes, counted from the runner's start); each
-// runs whatever the spread takes.
+// Faults that once printed a wrong job reported as printed, left a file or
+// a cut job behind, or failed the job without naming why, at the call of the
+// clean job where they were found (the calls a traced job makes, counted
+// from the runner's start); each runs whatever the spread takes.
 const Fault kFoundFaults[] = {
     {"EnumFormsW", 0},               // the forms, matching the application's paper
     {"LoadLibraryW", 4},             // the user-interface DLL, loaded for the DC
@@ -73,6 +91,14 @@ const Fault kFoundFaults[] = {
     {"CloseHandle", 395},            // the page store's file closed
     {"DeleteFileW", 0},              // the page store's file deleted
     {"XFORMOBJ_iGetXform", 15},      // a geometric line's transform, its pen's width
+    {"MultiByteToWideChar", 287},    // the model's name, checked to take the DEVMODE's private part
+    {"MultiByteToWideChar", 303},    // the duplex checked against the model's options in the merge
+    {"MultiByteToWideChar", 167},    // a model record read as the DC is made: its cause said
+    {"LoadStringW", 29},             // the annotation date's format
+    {"WideCharToMultiByte", 54},     // the annotation's user name, to the ANSI code page
+    {"MultiByteToWideChar", 1290},   // and back
+    {"GlobalAlloc", 147},            // an image's rows, its cause kept through the blocks' cleanup
+    {"GlobalLock", 3},               // the same, locked
 };
 
 // The trace logs of the machine's drivers, as one text.
@@ -86,10 +112,12 @@ std::string TraceLogs(const fs::path& machine) {
   return text;
 }
 
-bool FallbackTraced(const std::string& call, const std::string& trace) {
+// What the job may print otherwise after a failure of `call`: only what a
+// fallback the trace log names changes.
+JobMask MayDiffer(const std::string& call, const std::string& trace) {
   for (const Fallback& f : kFallbacks)
-    if (call == f.call && trace.find(f.traced) != std::string::npos) return true;
-  return false;
+    if (call == f.call && trace.find(f.traced) != std::string::npos) return f.differs;
+  return {};
 }
 
 class FailPointSweep : public ::testing::TestWithParam<int> {
@@ -114,6 +142,7 @@ class FailPointSweep : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(FailPointSweep, AFaultAnywhereLeavesAWholeJobOrNone) {
+  if (GetParam() >= kShards) GTEST_SKIP() << "this build sweeps in " << kShards << " shards";
   // The first job installs the driver, which then traces; the second is
   // the clean job, whose calls the sweep fails.
   const JobExit install = job_->Run();
@@ -122,13 +151,15 @@ TEST_P(FailPointSweep, AFaultAnywhereLeavesAWholeJobOrNone) {
       << "[DEFAULT]\r\nLog=0x3\r\n";
   FaultOptions clean;
   clean.calls = dir_ / "calls.txt";
+  clean.calls_before_page = dir_ / "calls-before.txt";
   const JobExit e = job_->Run(clean);
   ASSERT_TRUE(e.exited && e.code == 0) << e.Describe();
   NewJobs();
   const auto reference = ReadBytes(job_->output());
   const auto decoded = xl::DecodeJob(reference);
   ASSERT_TRUE(decoded.ok) << decoded.error;
-  const auto faults = Spread(ReadCalls(dir_ / "calls.txt"), kSpread, kFoundFaults);
+  auto faults = Spread(ReadCalls(dir_ / "calls.txt"), kSpread, kFoundFaults);
+  if (kEverySettingsRead) AddEverySettingsRead(faults, ReadCalls(dir_ / "calls-before.txt"));
   ASSERT_GT(faults.size(), 100u);
 
   const fs::path logs = job_->machine() / "drive_c" / "DEBUG_LOG";
@@ -149,12 +180,14 @@ TEST_P(FailPointSweep, AFaultAnywhereLeavesAWholeJobOrNone) {
     const auto jobs = NewJobs();
     if (run.code == 0) {
       EXPECT_EQ(jobs.size(), 1u);
-      if (ReadBytes(job_->output()) != reference) {
-        EXPECT_TRUE(FallbackTraced(f.call, TraceLogs(job_->machine())))
-            << "reported printed over another output, no fallback traced";
+      const auto printed = ReadBytes(job_->output());
+      if (printed != reference) {
+        EXPECT_EQ(XlJobDifference(printed, reference, MayDiffer(f.call, TraceLogs(job_->machine()))), "")
+            << "reported printed over another job";
       }
     } else {
       EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
+      EXPECT_EQ(UnnamedCause(run.messages), "");
     }
     for (const auto& j : jobs) {
       EXPECT_TRUE(j.finished) << "spool job " << j.id << " left unfinished";
@@ -177,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(Shard4, FailPointSweep, ::testing::Values(4));
 INSTANTIATE_TEST_SUITE_P(Shard5, FailPointSweep, ::testing::Values(5));
 INSTANTIATE_TEST_SUITE_P(Shard6, FailPointSweep, ::testing::Values(6));
 INSTANTIATE_TEST_SUITE_P(Shard7, FailPointSweep, ::testing::Values(7));
-static_assert(kShards == 8, "one instantiation a shard");
+INSTANTIATE_TEST_SUITE_P(Shard8, FailPointSweep, ::testing::Values(8));
+INSTANTIATE_TEST_SUITE_P(Shard9, FailPointSweep, ::testing::Values(9));
+INSTANTIATE_TEST_SUITE_P(Shard10, FailPointSweep, ::testing::Values(10));
+INSTANTIATE_TEST_SUITE_P(Shard11, FailPointSweep, ::testing::Values(11));
+static_assert(kInstantiated == 12 && kShards <= kInstantiated, "one instantiation a shard");
 
 }  // namespace
 }  // namespace vtest::e2e

@@ -3,7 +3,7 @@
 // options:
 //
 //   vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N]
-//                  -- VORL-PRINT ARGUMENTS...
+//                  [--calls-before-page N FILE] -- VORL-PRINT ARGUMENTS...
 //
 // --fail NAME --skip N  the stand-in call NAME fails once, after N calls of
 //                       it have gone through
@@ -11,6 +11,9 @@
 //                       count" a line, when the runner returns
 // --kill-at-page N      the process kills itself (SIGKILL, nothing cleaned
 //                       up) as page N starts
+// --calls-before-page N FILE
+//                       writes the stand-in calls made before page N
+//                       starts, as --calls writes them
 //
 // The clock stands still at one instant, so that two runs of one document
 // write the same bytes. The exit code is the runner's.
@@ -29,25 +32,41 @@
 
 namespace {
 
-// Standard error that kills the process when the runner says page N starts.
-class KillAtPage : public std::stringbuf {
+void WriteCalls(const std::string& file) {
+  std::ofstream out(file);
+  for (const auto& [name, count] : vplat::call_counts()) out << name << " " << count << "\n";
+}
+
+std::string PageMark(int page) { return "printing page " + std::to_string(page) + " of "; }
+
+// Standard error that watches the runner's word that a page starts: it
+// kills the process as page `kill_at` starts, and writes the calls made
+// before page `count_at` to `counts`. Other messages go on to standard
+// error; the runner's progress lines only when nobody asked for them.
+class PageWatch : public std::stringbuf {
  public:
-  explicit KillAtPage(int page) : mark_("printing page " + std::to_string(page) + " of ") {}
+  PageWatch(int kill_at, int count_at, std::string counts, bool show_progress)
+      : kill_at_(kill_at), count_at_(count_at), counts_(std::move(counts)), show_progress_(show_progress) {}
 
  protected:
   int sync() override {
-    if (str().find(mark_) != std::string::npos) ::raise(SIGKILL);
-    std::cerr << str();
+    const std::string text = str();
     str({});
+    if (kill_at_ > 0 && text.find(PageMark(kill_at_)) != std::string::npos) ::raise(SIGKILL);
+    if (count_at_ > 0 && text.find(PageMark(count_at_)) != std::string::npos) WriteCalls(counts_);
+    if (show_progress_ || text.find("printing page ") == std::string::npos) std::cerr << text;
     return 0;
   }
 
  private:
-  std::string mark_;
+  int kill_at_, count_at_;
+  std::string counts_;
+  bool show_progress_;
 };
 
 int usage() {
-  std::cerr << "usage: vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N] -- "
+  std::cerr << "usage: vorl-fault-job [--fail NAME --skip N] [--calls FILE] [--kill-at-page N] "
+               "[--calls-before-page N FILE] -- "
                "VORL-PRINT ARGUMENTS...\n";
   return 2;
 }
@@ -55,8 +74,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fail, calls;
-  int skip = 0, kill_at = 0;
+  std::string fail, calls, calls_before;
+  int skip = 0, kill_at = 0, count_at = 0;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string a = argv[i];
@@ -66,7 +85,10 @@ int main(int argc, char** argv) {
     else if (a == "--skip") skip = std::atoi(argv[++i]);
     else if (a == "--calls") calls = argv[++i];
     else if (a == "--kill-at-page") kill_at = std::atoi(argv[++i]);
-    else return usage();
+    else if (a == "--calls-before-page" && i + 2 < argc) {
+      count_at = std::atoi(argv[++i]);
+      calls_before = argv[++i];
+    } else return usage();
   }
   if (i >= argc) return usage();
   // vorl-print's own command line: the program's name, then what follows "--".
@@ -84,15 +106,13 @@ int main(int argc, char** argv) {
   noon.wDay = 17;
   noon.wHour = 12;
   vplat::fix_clock(noon, 1000);
-  KillAtPage killer(kill_at);
-  std::ostream err(&killer);
-  if (kill_at > 0) options.progress = true;
+  const bool watch = kill_at > 0 || count_at > 0;
+  PageWatch watcher(kill_at, count_at, calls_before, options.progress || kill_at > 0);
+  std::ostream err(&watcher);
+  if (watch) options.progress = true;
   if (!fail.empty()) vplat::inject_failure(fail, 0, 1, skip);
   vplat::reset_call_counts();
-  const int rc = runner::run(options, std::cout, kill_at > 0 ? err : std::cerr);
-  if (!calls.empty()) {
-    std::ofstream out(calls);
-    for (const auto& [name, count] : vplat::call_counts()) out << name << " " << count << "\n";
-  }
+  const int rc = runner::run(options, std::cout, watch ? err : std::cerr);
+  if (!calls.empty()) WriteCalls(calls);
   return rc;
 }

@@ -1,13 +1,20 @@
-// The faults a sweep runs.
+// The faults a sweep runs, and what a failed job must say.
 #include "fault_sweep.h"
 
 #include <algorithm>
 #include <set>
 
 namespace vtest::e2e {
+namespace {
 
-std::vector<Fault> Spread(const std::vector<std::pair<std::string, unsigned long>>& calls, unsigned long spread,
-                          std::span<const Fault> found) {
+bool Holds(const std::vector<Fault>& faults, const Fault& f) {
+  return std::any_of(faults.begin(), faults.end(),
+                     [&](const Fault& o) { return o.call == f.call && o.skip == f.skip; });
+}
+
+}  // namespace
+
+std::vector<Fault> Spread(const CallCounts& calls, unsigned long spread, std::span<const Fault> found) {
   std::vector<Fault> out;
   for (const auto& [call, count] : calls) {
     std::set<unsigned long> skips;
@@ -18,13 +25,32 @@ std::vector<Fault> Spread(const std::vector<std::pair<std::string, unsigned long
     }
     for (unsigned long s : skips) out.push_back({call, s});
   }
-  for (const Fault& f : found) {
-    const bool spread_holds = std::any_of(out.begin(), out.end(), [&](const Fault& o) {
-      return o.call == f.call && o.skip == f.skip;
-    });
-    if (!spread_holds) out.push_back(f);
-  }
+  for (const Fault& f : found)
+    if (!Holds(out, f)) out.push_back(f);
   return out;
+}
+
+void AddEverySettingsRead(std::vector<Fault>& faults, const CallCounts& before) {
+  for (const auto& [call, count] : before) {
+    if (std::find(std::begin(kSettingsReads), std::end(kSettingsReads), call) == std::end(kSettingsReads)) continue;
+    for (unsigned long k = 0; k < count; ++k)
+      if (const Fault f{call, k}; !Holds(faults, f)) faults.push_back(f);
+  }
+}
+
+std::string UnnamedCause(const std::string& messages) {
+  // The runner's last line that is not a warning is its word on the job.
+  std::string last;
+  for (std::size_t at = 0; at < messages.size();) {
+    const std::size_t end = std::min(messages.find('\n', at), messages.size());
+    const std::string line = messages.substr(at, end - at);
+    if (line.rfind("vorl-print: ", 0) == 0 && line.rfind("vorl-print: warning: ", 0) != 0) last = line;
+    at = end + 1;
+  }
+  if (last.empty()) return "the failed job says nothing";
+  if (last.find("(error 0)") != std::string::npos) return "it says no cause: " + last;
+  if (last.find("(error 1223)") != std::string::npos) return "it says cancelled, and nobody cancelled: " + last;
+  return {};
 }
 
 }  // namespace vtest::e2e

@@ -1,9 +1,11 @@
 // What the fail-point sweeps share: the faults a sweep runs, spread over the
-// calls of a clean job.
+// calls of a clean job and at every call that reads the job's settings, and
+// what a failed job must say.
 #pragma once
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,11 +17,38 @@ struct Fault {
   unsigned long skip;
 };
 
+// "name count" pairs, as vorl-fault-job writes the calls of a process.
+using CallCounts = std::vector<std::pair<std::string, unsigned long>>;
+
 // The faults of a sweep: for each call the clean job makes `count` times, up
 // to `spread` of them (none for 0) spread evenly from the first to the last;
 // then each of `found` (faults once found at a call of the clean job) that
 // the spread does not hold.
-std::vector<Fault> Spread(const std::vector<std::pair<std::string, unsigned long>>& calls, unsigned long spread,
-                          std::span<const Fault> found);
+std::vector<Fault> Spread(const CallCounts& calls, unsigned long spread, std::span<const Fault> found);
+
+// The stand-in calls through which the drivers read what a job prints with:
+// the code-page conversions of the model's and the settings' texts, printer
+// data, the registry and configuration files, the printer's, driver's and
+// forms' records, the model and PPD files, string resources, and the memory
+// these reads fill. A failure of any of them must fail the job or leave it
+// as it was, never turn a choice to its default.
+inline constexpr std::string_view kSettingsReads[] = {
+    "MultiByteToWideChar", "WideCharToMultiByte", "GetPrinterDataW",         "GetPrinterDataExW",
+    "RegOpenKeyExW",       "RegQueryValueExW",    "RegEnumKeyExW",           "GetPrinterW",
+    "GetPrinterDriverW",   "EnumFormsW",          "GetPrivateProfileStringW", "GetPrivateProfileSectionA",
+    "CreateFileW",         "CreateFileA",         "ReadFile",                "GetFileSize",
+    "CreateFileMappingW",  "MapViewOfFile",       "LoadStringW",             "GetJobW",
+    "GlobalAlloc",         "HeapAlloc",           "LocalAlloc",              "GetLocaleInfoW",
+};
+
+// Adds to `faults` a fault at every call of the settings reads that `before`
+// counts (the calls a clean job made before its first page started, while
+// its settings are read and merged), without repeating one already there.
+void AddEverySettingsRead(std::vector<Fault>& faults, const CallCounts& before);
+
+// What a failed job's messages lack: empty when the runner's last word names
+// what failed it; else why not (nothing said, "(error 0)", or "cancelled"
+// (1223) where nobody cancelled).
+std::string UnnamedCause(const std::string& messages);
 
 }  // namespace vtest::e2e

@@ -44,6 +44,7 @@ struct FaultOptions {
   std::string fail;          // a stand-in call to fail once ...
   unsigned long skip = 0;    // ... after this many calls of it went through
   fs::path calls;            // where to write the calls the process made
+  fs::path calls_before_page;  // ... and those it made before the first page
   int kill_at_page = 0;      // the process kills itself as this page starts
 };
 

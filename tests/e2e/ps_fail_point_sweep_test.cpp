@@ -1,9 +1,10 @@
 // The PostScript package's main job with a fault of every stand-in call it
-// makes, at a spread of its calls, each in a print process of its own on a
-// fresh copy of one installed machine. Whatever fails, the process does not
-// crash or hang; a job whose stream is not the clean job's is reported
-// failed; no file is left behind; and the spool holds the whole job or
-// nothing of it.
+// makes, at a spread of its calls and, for the calls that read the job's
+// settings, at every call before the first page, each in a print process of
+// its own on a fresh copy of one installed machine. Whatever fails, the
+// process does not crash or hang; a job whose stream is not the clean job's
+// is reported failed; a failed job names what failed it; no file is left
+// behind; and the spool holds the whole job or nothing of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "fault_sweep.h"
+#include "job_compare.h"
 #include "job_runs.h"
 
 namespace vtest::e2e {
@@ -22,18 +24,22 @@ namespace {
 constexpr int kShards = 4;
 
 // How many calls of each stand-in call fail, one per run, spread from its
-// first call to its last. The sanitizer build, several times slower, runs
-// the faults found alone (each once a crash or a wrong stream), so that the
-// whole suite keeps within its time.
+// first call to its last; the default build adds every call of the settings
+// reads before the first page. The sanitizer build, several times slower,
+// runs the faults found alone (each once a crash or a wrong stream), so that
+// the whole suite keeps within its time.
 #ifdef VORL_SANITIZED_BUILD
 constexpr unsigned long kSpread = 0;
+constexpr bool kEverySettingsRead = false;
 #else
 constexpr unsigned long kSpread = 3;
+constexpr bool kEverySettingsRead = true;
 #endif
 
-// Faults that once printed a wrong job reported as printed, crashed or left
-// a file behind, at the call of the clean job where they were found (the
-// calls a job makes, counted from the runner's start).
+// Faults that once printed a wrong job reported as printed, crashed, left a
+// file behind or failed the job without naming why, at the call of the clean
+// job where they were found (the calls a job makes, counted from the
+// runner's start).
 const Fault kFoundFaults[] = {
     {"HeapAlloc", 2},          // a DC refused as it is made: the UI DLL unloaded with a session open
     {"GetPrinterDriverW", 10},  // the printer's PPD, naming the plug-in's keywords to the host
@@ -43,6 +49,12 @@ const Fault kFoundFaults[] = {
     {"WritePrinter", 23},       // the third page's set-up
     {"WritePrinter", 44},       // the second collated copy, written again at the document's end
     {"CloseHandle", 4},         // the PPD's binary cache written
+    {"MultiByteToWideChar", 0},        // the configuration file's path: the document refused for it
+    {"HeapAlloc", 3},                  // the room of the job's information, as the DC is made
+    {"HeapAlloc", 20},                 // the rendering plug-in's printer data at the document's start
+    {"GetPrivateProfileStringW", 0},   // the host's plug-in names in the driver's INI file
+    {"GetPrivateProfileSectionA", 0},  // the configuration's section
+    {"WideCharToMultiByte", 6},        // the driver's name, naming the configuration's section
 };
 
 // The machine's files, by their paths below it.
@@ -52,21 +64,6 @@ std::set<std::string> FilesOf(const fs::path& machine) {
   for (fs::recursive_directory_iterator it(machine, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file()) out.insert(it->path().lexically_relative(machine).generic_string());
   return out;
-}
-
-// Where a stream departs from the clean one, with the lines there; empty
-// for the same stream.
-std::string Difference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& clean) {
-  if (got == clean) return {};
-  const auto [a, b] = std::mismatch(got.begin(), got.end(), clean.begin(), clean.end());
-  const auto at = static_cast<std::size_t>(a - got.begin());
-  auto window = [&](const std::vector<std::uint8_t>& v) {
-    const std::size_t from = at < 40 ? 0 : at - 40;
-    return std::string(v.begin() + static_cast<std::ptrdiff_t>(std::min(from, v.size())),
-                       v.begin() + static_cast<std::ptrdiff_t>(std::min(at + 80, v.size())));
-  };
-  return "at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " (clean " +
-         std::to_string(clean.size()) + "): [" + window(got) + "] where the clean job has [" + window(clean) + "]";
 }
 
 // Files of the machine itself (its database and locks), which any run
@@ -91,6 +88,7 @@ TEST_P(PsFailPointSweep, AFaultAnywhereFailsTheJobOrPrintsItWhole) {
   const SampleJob clean_job(installed, dir_ / "clean.prn", kPsPackage);
   FaultOptions clean;
   clean.calls = dir_ / "calls.txt";
+  clean.calls_before_page = dir_ / "calls-before.txt";
   const JobExit e = clean_job.Run(clean);
   ASSERT_TRUE(e.exited && e.code == 0) << e.Describe();
   const auto reference = ReadBytes(clean_job.output());
@@ -98,7 +96,8 @@ TEST_P(PsFailPointSweep, AFaultAnywhereFailsTheJobOrPrintsItWhole) {
   std::set<DWORD> kept;
   for (const auto& j : SpoolJobs(installed, kPsPackage.printer)) kept.insert(j.id);
   const std::set<std::string> files = FilesOf(installed);
-  const auto faults = Spread(ReadCalls(dir_ / "calls.txt"), kSpread, kFoundFaults);
+  auto faults = Spread(ReadCalls(dir_ / "calls.txt"), kSpread, kFoundFaults);
+  if (kEverySettingsRead) AddEverySettingsRead(faults, ReadCalls(dir_ / "calls-before.txt"));
   ASSERT_GE(faults.size(), kSpread == 0 ? std::size(kFoundFaults) : 100u);
 
   const fs::path run_dir = dir_ / "run";
@@ -122,14 +121,15 @@ TEST_P(PsFailPointSweep, AFaultAnywhereFailsTheJobOrPrintsItWhole) {
       if (!kept.count(j.id)) jobs.push_back(j);
     std::set<std::string> spooled;
     if (run.code == 0) {
-      EXPECT_EQ(Difference(ReadBytes(job.output()), reference), "") << "reported printed over another stream";
+      EXPECT_EQ(PsJobDifference(ReadBytes(job.output()), reference), "") << "reported printed over another stream";
       ASSERT_EQ(jobs.size(), 1u);
       EXPECT_TRUE(jobs[0].finished);
-      EXPECT_EQ(Difference(SpoolBytes(job.machine(), jobs[0].id), reference), "")
+      EXPECT_EQ(PsJobDifference(SpoolBytes(job.machine(), jobs[0].id), reference), "")
           << "the spool holds another job than the one printed";
       if (const auto file = SpoolFile(job.machine(), jobs[0].id)) spooled.insert(file->generic_string());
     } else {
       EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
+      EXPECT_EQ(UnnamedCause(run.messages), "");
     }
     for (const std::string& file : FilesOf(job.machine()))
       EXPECT_TRUE(files.count(file) || spooled.count(file) || MachineOwnFile(file)) << "left behind: " << file;

@@ -14,6 +14,7 @@
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
+#include "vplat/user/message_box.h"
 
 namespace runner {
 namespace {
@@ -345,20 +346,19 @@ class PageDrawer {
   std::map<std::pair<std::string, int>, Picture> pictures_;
 };
 
-std::string error_text(const std::string& what) {
-  return what + " failed (error " + std::to_string(GetLastError()) + ")";
-}
-
-// What the driver told the user while the document started: nobody sees
-// the runner's boxes, so a question took its default answer, and that is
-// the driver's reason for a job it stopped. Empty when it said nothing.
-std::string driver_said() {
+// What the driver told the user in the message boxes it showed from the
+// `from`th on: nobody sees the runner's boxes, so a question took its
+// default answer, and that is the driver's reason for a job it stopped.
+// Each box on one line, its blanks and control characters one space.
+// Empty when it said nothing.
+std::string driver_said(std::size_t from) {
   std::string out;
-  for (const vplat::MessageBoxRecord& box : vplat::message_boxes()) {
-    // One line, whatever the box's own line breaks.
+  const std::vector<vplat::MessageBoxRecord> boxes = vplat::message_boxes();
+  for (std::size_t k = from; k < boxes.size(); ++k) {
+    const vplat::MessageBoxRecord& box = boxes[k];
     std::string text;
     for (const char c : vplat::to_utf8(box.text)) {
-      const bool blank = c == '\n' || c == '\r' || c == ' ' || c == '\t';
+      const bool blank = c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
       if (blank && (text.empty() || text.back() == ' ')) continue;
       text += blank ? ' ' : c;
     }
@@ -373,11 +373,26 @@ std::string driver_said() {
   return out;
 }
 
+// A failed step's message: what the driver said while the job printed
+// (`boxes` is how many boxes were shown before it started), and the error
+// the failed call or the driver gave.
+std::string error_text(const std::string& what, std::size_t boxes) {
+  const DWORD e = GetLastError();
+  const std::string said = driver_said(boxes);
+  std::string text = what + " failed";
+  if (!said.empty()) text += ": " + said;
+  // Without the driver's words the error is all there is to say, 0 too.
+  if (e != 0 || said.empty()) text += " (error " + std::to_string(e) + ")";
+  return text;
+}
+
 }  // namespace
 
 std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
                                     const std::vector<std::uint8_t>& devmode, const Progress& progress,
                                     std::string& error, bool* document_fault, const Warning& warning) {
+  const std::size_t boxes = vplat::message_boxes().size();
+  auto error_text = [&](const std::string& what) { return runner::error_text(what, boxes); };
   const std::u16string name = vplat::from_utf8(printer);
   HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!dc) {
@@ -386,11 +401,9 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
   }
   const std::u16string title = vplat::from_utf8(doc.title.empty() ? "Document" : doc.title);
   DOCINFOW di{sizeof(DOCINFOW), title.c_str(), nullptr, nullptr, 0};
-  vplat::clear_message_boxes();
   const int job = StartDocW(dc, &di);
   if (job <= 0) {
-    const std::string said = driver_said();
-    error = said.empty() ? error_text("starting the document") : "starting the document failed: " + said;
+    error = error_text("starting the document");
     DeleteDC(dc);
     return std::nullopt;
   }

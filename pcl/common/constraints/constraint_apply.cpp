@@ -164,9 +164,12 @@ PclStatus EvaluateFeatureRules(std::uint16_t mode, HANDLE printer, const Setting
   }
   ModelRecordKind kind{};
   ModelRecordPtr record;
-  if (FindModelRecordByValue(true, context->model->model, context->model->base, change->id, lookup, kind, record) !=
-      kPclOk)
-    return kResolveNoRule;
+  // A setting the model has no record of has no rules; one whose record
+  // cannot be read may have any.
+  const PclStatus found =
+      FindModelRecordByValue(true, context->model->model, context->model->base, change->id, lookup, kind, record);
+  if (found == kPclNotFound) return kResolveNoRule;
+  if (found != kPclOk) return kResolveFailed;
   switch (kind) {
     case ModelRecordKind::kOptionFeature:
     case ModelRecordKind::kSettingFeature:

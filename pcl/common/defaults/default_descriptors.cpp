@@ -321,6 +321,7 @@ int Produce1(ModelContext* context, const DescriptorRow& row, DDMID id, const De
 
 // ---------------------------------------------------------------- operations 2 and 16
 
+// 1 valid, 0 not, -1 when the model could not be read to answer.
 int Check2(ModelContext* context, const DescriptorRow& row, std::uint16_t operation, const DescriptorCheckArgs& a) {
   if (!a.value) return 0;
   const std::int32_t v = TypedValueToInt(a.type, a.value);
@@ -349,9 +350,13 @@ int Check2(ModelContext* context, const DescriptorRow& row, std::uint16_t operat
       if (a.type != kValueText) return 0;
       const WCHAR* text = nullptr;
       std::memcpy(&text, a.value, sizeof text);
+      if (!text) return 0;
       std::uint16_t error = 0;
       const ModelText name = GetModelName(context, &error);
-      return text && name.present() && name.view() == std::u16string_view(text);
+      // A name that could not be read says nothing of the caller's: taken
+      // for another model's, its whole private part would give way.
+      if (!name.present()) return error == kModelUiOk || error == kModelUiNotFound || !context ? 0 : -1;
+      return name.view() == std::u16string_view(text);
     }
   }
   return 0;
@@ -472,7 +477,7 @@ int DefaultDescriptorHandler(ModelContext* context, std::uint16_t operation, DDM
     }
     case kDescriptorValidate:
     case kDescriptorSecondCheck:
-      return Check2(context, *row, operation, *static_cast<const DescriptorCheckArgs*>(args)) ? 1 : 0;
+      return Check2(context, *row, operation, *static_cast<const DescriptorCheckArgs*>(args));
     case kDescriptorListShape:
       return Shape(context, *row, *static_cast<const ListShapeArgs*>(args));
     case kDescriptorEntryText:

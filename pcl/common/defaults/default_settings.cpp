@@ -203,7 +203,8 @@ int ValidateSettingValue(ModelContext* context, DDMID id, void* devmode, void* r
   if (!view.Holds(id)) return 0;
   const SettingResult<SettingValue> stored = view.Read(id);
   // A value in its place that vorldata could not read is no invalid value:
-  // taken for one, the caller's settings would give way to defaults.
+  // taken for one, the caller's settings would give way to defaults. Nor is
+  // one the model could not be read to check (-1 from the model's answer).
   if (!stored) return -1;
   const DescriptorEntry* entry = FindDefaultDescriptor(id);
   if (!entry) return 0;

@@ -252,7 +252,9 @@ int MergeResolutionFields(ModelContext* context, void* destination, void* source
   if (operation == kDescriptorValidate) {
     const SettingResult<SettingValue> pair = src.Read(DDMID::ResolutionPair);
     if (!pair) return 0;
-    if (!HasModelOptionValue(context, DDMID::ResolutionPair, pair->slot)) return 1;
+    const int listed = HasModelOptionValue(context, DDMID::ResolutionPair, pair->slot);
+    if (listed < 0) return 0;
+    if (listed == 0) return 1;
     if (dst.Write(DDMID::ResolutionPair, *pair) != SettingStatus::Ok) return 0;
   } else if (operation == kDescriptorSecondCheck) {
     const SettingResult<std::int32_t> dpi = src.Int(DDMID::PrintQuality);

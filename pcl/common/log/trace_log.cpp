@@ -9,6 +9,19 @@
 
 namespace {
 
+// The caller's last error, as it was before the log was asked or written:
+// a trace line written on a failure's way out must not replace its cause.
+class KeptLastError {
+ public:
+  KeptLastError() : error_(GetLastError()) {}
+  ~KeptLastError() { SetLastError(error_); }
+  KeptLastError(const KeptLastError&) = delete;
+  KeptLastError& operator=(const KeptLastError&) = delete;
+
+ private:
+  DWORD error_;
+};
+
 // Characters of the time and id prefix: "%m-%d-%Y %H:%M:%S " and
 // "P[%08x] T[%08x] ".
 constexpr int kPrefixChars = 20 + 24;
@@ -126,6 +139,7 @@ std::uint32_t ParseTraceLogSwitch(const WCHAR* text) {
 }
 
 int IsTraceLogOn() {
+  const KeptLastError kept;
   TraceState& s = State();
   // Read once: every entry point asks, and a lookup of the switch file on
   // each call costs more than the work the entry point does.
@@ -142,6 +156,7 @@ int ReloadTraceLogSwitch() {
 }
 
 int TraceEnter(const WCHAR* text) {
+  const KeptLastError kept;
   if (!IsTraceLogOn() || !(State().mask & kTraceEntryExit)) return 1;
   if (!text) text = u"";
   if (kPrefixChars + 5 + lstrlenW(text) > kTraceLineMaxChars) return 0;
@@ -149,6 +164,7 @@ int TraceEnter(const WCHAR* text) {
 }
 
 int TraceExit(const WCHAR* format, ...) {
+  const KeptLastError kept;
   WCHAR text[1024];
   va_list args;
   va_start(args, format);
@@ -160,6 +176,7 @@ int TraceExit(const WCHAR* format, ...) {
 }
 
 int TraceWrite(const WCHAR* format, ...) {
+  const KeptLastError kept;
   WCHAR text[1024];
   va_list args;
   va_start(args, format);
@@ -171,6 +188,7 @@ int TraceWrite(const WCHAR* format, ...) {
 }
 
 int WriteTraceLine(const WCHAR* text) {
+  const KeptLastError kept;
   if (!text) return 0;
   const int length = lstrlenW(text);
   if (length > kTraceLineMaxChars) return 0;

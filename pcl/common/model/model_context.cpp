@@ -200,7 +200,9 @@ int HasModelOptionValue(ModelContext* context, DDMID setting, const void* value)
   if (!HasFiles(context)) return 0;
   ModelRecordKind kind;
   ModelRecordPtr rec;
-  return FindModelRecordByValue(false, context->model, context->base, setting, value, kind, rec) == kPclOk ? 1 : 0;
+  const PclStatus s = FindModelRecordByValue(false, context->model, context->base, setting, value, kind, rec);
+  if (s == kPclOk) return 1;
+  return s == kPclNotFound ? 0 : -1;
 }
 
 ModelRecordPtr GetLinkedRecordForValue(ModelContext* context, DDMID setting, const void* value,

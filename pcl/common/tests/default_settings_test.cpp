@@ -15,6 +15,7 @@
 #include "pclcommon/settings/settings_access.h"
 #include "settings_fixture.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 #include "vplat/kernel.h"
 
 using vorl::DDMID;
@@ -360,6 +361,31 @@ TEST_F(DefaultSettingsTest, Validation) {
   EXPECT_EQ(ValidateSettingValue(model_, DDMID::ICMMethod, block_.data(), record_.data(), kDescriptorValidate), 1);
   // A value that cannot be read.
   EXPECT_EQ(ValidateSettingValue(model_, DDMID::RecordVersion2, block_.data(), nullptr, kDescriptorValidate), 0);
+}
+
+// A model that cannot be read to check a value gives no answer (-1): taken
+// for "invalid", the caller's value would give way to the printer's default.
+TEST_F(DefaultSettingsTest, AModelThatCannotBeReadGivesNoAnswerOfValidity) {
+  ASSERT_NE(OpenSample(), nullptr);
+  const struct {
+    const char* what;
+    DDMID id;
+    std::uint32_t value;
+  } cases[] = {
+      {"dmDuplex, against the model's options", DDMID::Duplex, 2},
+      {"dmDefaultSource, against the model's options", DDMID::DefaultSource, 7},
+      {"dmMediaType, against the model's options", DDMID::MediaType, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetNumber(c.id, c.value);
+    ASSERT_EQ(ValidateSettingValue(model_, c.id, block_.data(), record_.data(), kDescriptorValidate), 1);
+    vplat::ScopedFailure conversions("MultiByteToWideChar");
+    EXPECT_EQ(ValidateSettingValue(model_, c.id, block_.data(), record_.data(), kDescriptorValidate), -1);
+  }
+  SetText(DDMID::ModelName, u"KV-C3550 PCL6");
+  vplat::ScopedFailure conversions("MultiByteToWideChar");
+  EXPECT_EQ(ValidateSettingValue(model_, DDMID::ModelName, block_.data(), record_.data(), kDescriptorValidate), -1);
 }
 
 }  // namespace

@@ -167,6 +167,47 @@ TEST_F(DevmodeMergeTest, APrivateValueOutsideTheModelsOptionsKeepsTheDestination
   }
 }
 
+// A value the model could not be read to check fails the merge (and with it
+// the job), rather than let the destination's value stand for the caller's:
+// a long-edge duplex job printed one-sided, its private part dropped for a
+// model name not read. Each case reads the model where the one before does
+// not; the same merge without that field goes through under the same fault.
+TEST_F(DevmodeMergeTest, AModelThatCannotBeReadFailsTheMerge) {
+  const struct {
+    const char* name;
+    bool public_only;
+    DWORD field;
+    std::size_t offset;
+    std::uint16_t value;
+  } cases[] = {
+      {"dmDuplex against the model's options", true, DM_DUPLEX, 94, 2},
+      {"dmDefaultSource against the model's options", true, DM_DEFAULTSOURCE, 88, 7},
+      {"the resolution pair against the model's options", true, DM_PRINTQUALITY | DM_YRESOLUTION, 90, 1200},
+      {"the model's name, to take the private part", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(BuildDefaultSettings(model_, block_.data(), record_.data(), u"Office Colour"), 1);
+    std::vector<std::uint8_t> source(block_.begin(), block_.begin() + kDriverDevmodeBytes);
+    if (c.public_only) {
+      source.resize(220);
+      Put16(source, 70, 0);  // dmDriverExtra 0: no private part, no model name to check
+    }
+    Put32(source, 72, DM_COPIES);
+    Put16(source, 86, 3);
+    {
+      vplat::ScopedFailure conversions("MultiByteToWideChar");
+      ASSERT_EQ(Merge(source), c.public_only ? 1 : 0);  // the copies alone read no model text
+    }
+    if (!c.public_only) continue;
+    Put32(source, 72, DM_COPIES | c.field);
+    Put16(source, c.offset, c.value);
+    if (c.field & DM_YRESOLUTION) Put16(source, 96, c.value);
+    vplat::ScopedFailure conversions("MultiByteToWideChar");
+    EXPECT_EQ(Merge(source), 0);
+  }
+}
+
 TEST_F(DevmodeMergeTest, ScaleOnlyWhenTheCallersScaleFlagIsSet) {
   for (std::int32_t flag : {0, 1}) {
     SCOPED_TRACE(flag);

@@ -10,6 +10,7 @@
 #include "pclcommon/papers/papers_forms.h"
 #include "temp_machine.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 
@@ -394,6 +395,12 @@ TEST_F(ContextTest, Forms) {
   const std::int16_t a4 = 9, legal = 5;
   EXPECT_EQ(HasModelOptionValue(context_, DDMID::PaperSize, &a4), 1);
   EXPECT_EQ(HasModelOptionValue(context_, DDMID::PaperSize, &legal), 0);
+  {
+    // A record whose name cannot be converted is no answer either way.
+    vplat::ScopedFailure conversions("MultiByteToWideChar");
+    EXPECT_EQ(HasModelOptionValue(context_, DDMID::PaperSize, &a4), -1);
+    EXPECT_EQ(HasModelOptionValue(context_, DDMID::PaperSize, &legal), -1);
+  }
   K kind;
   ModelRecordPtr paper = GetLinkedRecordForValue(context_, DDMID::PaperSize, &a4, kind, &error);
   ASSERT_NE(paper, nullptr);

@@ -49,13 +49,24 @@ class MovableBlock {
     if (!locked_) locked_ = static_cast<std::uint8_t*>(GlobalLock(handle_));
     return locked_;
   }
+  // Unlocking and freeing are cleanup: they keep the last error, so that
+  // the cause of a failure before them is what its caller reads (the last
+  // unlock of a block answers "no error").
   void Unlock() {
-    if (handle_ && locked_) GlobalUnlock(handle_);
+    if (handle_ && locked_) {
+      const DWORD cause = GetLastError();
+      GlobalUnlock(handle_);
+      SetLastError(cause);
+    }
     locked_ = nullptr;
   }
   void Free() {
     Unlock();
-    if (handle_) GlobalFree(handle_);
+    if (handle_) {
+      const DWORD cause = GetLastError();
+      GlobalFree(handle_);
+      SetLastError(cause);
+    }
     handle_ = nullptr;
     size_ = 0;
   }

@@ -80,7 +80,11 @@ PclStatus ResolveSettingAtOpen(HANDLE printer, const SettingsContext& context, D
   ModelContext* model = context.model;
   ModelRecordKind kind{};
   ModelRecordPtr feature;
-  if (FindModelRecordByValue(true, model->model, model->base, id, nullptr, kind, feature) != kPclOk) return kResolveOk;
+  // A setting the model has no record of has no rules; one whose record
+  // cannot be read may have any.
+  const PclStatus found = FindModelRecordByValue(true, model->model, model->base, id, nullptr, kind, feature);
+  if (found == kPclNotFound) return kResolveOk;
+  if (found != kPclOk) return kResolveFailed;
   if (kind != ModelRecordKind::kOptionFeature && kind != ModelRecordKind::kSettingFeature) return kResolveOk;
   // The rules of the setting itself, then those of the option its value
   // chooses. The copies' rules hang on the setting alone.

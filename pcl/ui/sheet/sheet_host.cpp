@@ -167,9 +167,12 @@ PageData* CreateSheetState(HANDLE printer, const DEVMODEW* devmode, DWORD, int s
       RefreshPrinterDevMode(printer, model.get(), reinterpret_cast<DEVMODEW*>(work.b.settings), &size, &converted));
   if (!info || !UpgradePrinterData(printer, work.b.priv, model.get())) return nullptr;
 
-  // A caller's DEVMODE whose size is not one the driver knows is ignored.
+  // A caller's DEVMODE whose size is not one the driver knows is ignored;
+  // one whose size cannot be read fails the sheet.
   auto* caller = const_cast<DEVMODEW*>(devmode);
-  if (caller && ValidateSettingValue(model.get(), DDMID::Size, caller, nullptr, kValidateOperation)) {
+  const int size_valid = caller ? ValidateSettingValue(model.get(), DDMID::Size, caller, nullptr, kValidateOperation) : 0;
+  if (size_valid < 0) return nullptr;
+  if (size_valid) {
     const std::size_t bytes = static_cast<std::size_t>(caller->dmSize) + caller->dmDriverExtra;
     if (!MergeDevmodeSettings(model.get(), work.b.settings, caller, bytes, work.b.priv, printer, kMergeFromSheet))
       return nullptr;
@@ -378,7 +381,9 @@ LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header) {
       header->hPrinter, model.get(), reinterpret_cast<DEVMODEW*>(work.b.settings), &size, &converted));
   if (!info || !UpgradePrinterData(header->hPrinter, work.b.priv, model.get())) return -1;
   DEVMODEW* in = header->pdmIn;
-  const bool size_valid = in && ValidateSettingValue(model.get(), DDMID::Size, in, nullptr, kValidateOperation);
+  const int size_check = in ? ValidateSettingValue(model.get(), DDMID::Size, in, nullptr, kValidateOperation) : 0;
+  if (size_check < 0) return -1;
+  const bool size_valid = size_check > 0;
   if (in && !(header->fMode & DM_USER_DEFAULT) && size_valid) {
     const std::size_t bytes = static_cast<std::size_t>(in->dmSize) + in->dmDriverExtra;
     if (!MergeDevmodeSettings(model.get(), work.b.settings, in, bytes, work.b.priv, header->hPrinter, kMergeFromSheet))
@@ -386,7 +391,10 @@ LONG MergeDocumentPropertiesSilently(DOCUMENTPROPERTYHEADER* header) {
   }
   // A caller without driver data of its own gets the public part only.
   std::size_t copy = kDriverDevmodeBytes;
-  if (in && size_valid && ValidateSettingValue(model.get(), DDMID::SpecVersion, in, nullptr, kValidateOperation)) {
+  const int version_valid =
+      in && size_valid ? ValidateSettingValue(model.get(), DDMID::SpecVersion, in, nullptr, kValidateOperation) : 0;
+  if (version_valid < 0) return -1;
+  if (version_valid > 0) {
     const auto extra = SettingsView::OfDevmode(in, nullptr).Unsigned(DDMID::DriverExtra);
     if (!extra || *extra == 0) copy = kPublicDevmodeBytes;
   }

@@ -5,6 +5,7 @@
 
 #include "byte_compare.h"
 #include "print_fixture.h"
+#include "vplat/fault.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
 
@@ -111,6 +112,29 @@ TEST_F(PrintEventsTest, TheAnnotationBlockCarriesTheJobsTexts) {
     DeleteDC(dc_);
     dc_ = nullptr;
   }
+}
+
+// A date the annotation is to carry whose format cannot be read fails the
+// document's start, with the failed call's error: printed, its pages would
+// carry no date though the user asked for one. The format is the last
+// string the start reads.
+TEST_F(PrintEventsTest, AnAnnotationDateWithoutItsFormatFailsTheDocument) {
+  DOCINFOW di{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+  const Bytes devmode = JobDevmode({{"annotation_date", 1L}});
+  ASSERT_TRUE(MakeDc(devmode));
+  const unsigned long before = vplat::call_count("LoadStringW");
+  ASSERT_GT(StartDocW(dc_, &di), 0);
+  const unsigned long made = vplat::call_count("LoadStringW") - before;
+  ASSERT_GT(made, 0u);
+  AbortDoc(dc_);
+  DeleteDC(dc_);
+  ASSERT_TRUE(MakeDc(devmode));
+  vplat::inject_failure("LoadStringW", 0, 1, static_cast<int>(made - 1));
+  EXPECT_LE(StartDocW(dc_, &di), 0);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  vplat::clear_failure("LoadStringW");
+  DeleteDC(dc_);
+  dc_ = nullptr;
 }
 
 TEST_F(PrintEventsTest, WithoutAnnotationItemsTheBlockIsEmpty) {

@@ -10,6 +10,7 @@
 #include "core/events/job_events.h"
 #include "core/overlays/page_overlays.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 
 namespace {
@@ -141,6 +142,18 @@ TEST_F(AnsiLimitTest, DoubleByteCharactersCountTwoBytes) {
   EXPECT_EQ(std::u16string(field), name);
   EXPECT_EQ(vorlui::LimitAnsiLength(name + u"b", field, 31), 0);
   EXPECT_EQ(field[0], 0);
+}
+
+// A conversion that fails for another reason than the length is no text of
+// the job's: -1, the field empty, for the caller to fail the job.
+TEST_F(AnsiLimitTest, AConversionThatFailsIsNoText) {
+  for (const char* call : {"WideCharToMultiByte", "MultiByteToWideChar"}) {
+    SCOPED_TRACE(call);
+    WCHAR field[64] = {u'x'};
+    vplat::ScopedFailure once(call, 0, 1);
+    EXPECT_EQ(vorlui::LimitAnsiLength(u"Ann", field, 63), -1);
+    EXPECT_EQ(field[0], 0);
+  }
 }
 
 TEST_F(AnsiLimitTest, CharactersOutsideTheCodePageComeBackAsItsDefault) {

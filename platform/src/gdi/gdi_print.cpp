@@ -46,6 +46,16 @@ int event(Dc& dc, int code, ULONG cb_in, PVOID in, ULONG cb_out, PVOID out) {
   return j.document_event(j.printer, dc.handle, code, cb_in, in, cb_out, out);
 }
 
+// An event the driver failed: its last error says why. A driver that
+// failed without a cause refused the step itself, as a cancel does.
+int refused_event(Dc& dc, int code, ULONG cb_in, PVOID in, ULONG cb_out, PVOID out, DWORD& why) {
+  SetLastError(NO_ERROR);
+  const int result = event(dc, code, cb_in, in, cb_out, out);
+  const DWORD e = GetLastError();
+  why = result == DOCUMENTEVENT_FAILURE ? (e ? e : ERROR_CANCELLED) : NO_ERROR;
+  return result;
+}
+
 SURFOBJ* surface_of(Dc& dc) { return dc.job && dc.job->device ? dc.job->device->surface() : nullptr; }
 
 template <typename F>
@@ -135,9 +145,11 @@ HDC create_printer_dc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
   DEVMODEW* driver_dm = nullptr;
   // The event runs before the DC exists for the application: no DC yet.
   dc->handle = nullptr;
-  const int pre_result = event(*dc, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof driver_dm, &driver_dm);
+  DWORD why = NO_ERROR;
+  const int pre_result =
+      refused_event(*dc, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof driver_dm, &driver_dm, why);
   dc->handle = handle;
-  if (pre_result == DOCUMENTEVENT_FAILURE) return fail(ERROR_CANCELLED);
+  if (pre_result == DOCUMENTEVENT_FAILURE) return fail(why);
   if (driver_dm) j.devmode = devmode_bytes(driver_dm);
   else if (!app_devmode.empty()) j.devmode = app_devmode;
   else j.devmode = devmode_bytes(p2->pDevMode);
@@ -185,7 +197,11 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
     return SP_ERROR;
   }
   const DOCINFOW* di = lpdi;
-  if (event(*dc, DOCUMENTEVENT_STARTDOC, sizeof di, &di, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  DWORD why = NO_ERROR;
+  if (refused_event(*dc, DOCUMENTEVENT_STARTDOC, sizeof di, &di, 0, nullptr, why) == DOCUMENTEVENT_FAILURE) {
+    SetLastError(why);
+    return SP_ERROR;
+  }
   j.doc_name = lpdi ? std::u16string(vplat::wview(lpdi->lpszDocName)) : std::u16string();
   std::u16string output = lpdi ? std::u16string(vplat::wview(lpdi->lpszOutput)) : std::u16string();
   std::u16string raw = u"RAW";
@@ -203,9 +219,10 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   j.in_doc = true;
   j.job = job;
   LONG job_id = static_cast<LONG>(job);
-  if (event(*dc, DOCUMENTEVENT_STARTDOCPOST, sizeof job_id, &job_id, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
+  if (refused_event(*dc, DOCUMENTEVENT_STARTDOCPOST, sizeof job_id, &job_id, 0, nullptr, why) ==
+      DOCUMENTEVENT_FAILURE) {
     AbortDoc(hdc);
-    SetLastError(ERROR_CANCELLED);
+    SetLastError(why);
     return SP_ERROR;
   }
   return static_cast<int>(job);
@@ -220,7 +237,11 @@ int WINAPI StartPage(HDC hdc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (event(*dc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  DWORD why = NO_ERROR;
+  if (refused_event(*dc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr, why) == DOCUMENTEVENT_FAILURE) {
+    SetLastError(why);
+    return SP_ERROR;
+  }
   if (!StartPagePrinter(j.printer)) return SP_ERROR;
   auto start = fn<PFN_DrvStartPage>(*dc, INDEX_DrvStartPage);
   if (start && !start(surface_of(*dc))) {
@@ -241,12 +262,20 @@ int WINAPI EndPage(HDC hdc) {
     return SP_ERROR;
   }
   // The UI DLL draws its page overlays in this event, on the open page.
-  if (event(*dc, DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  DWORD why = NO_ERROR;
+  if (refused_event(*dc, DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr, why) == DOCUMENTEVENT_FAILURE) {
+    SetLastError(why);
+    return SP_ERROR;
+  }
   auto send = fn<PFN_DrvSendPage>(*dc, INDEX_DrvSendPage);
   const bool sent = !send || send(surface_of(*dc));
+  const DWORD send_error = GetLastError();
   j.in_page = false;
   EndPagePrinter(j.printer);
-  if (!sent) return SP_ERROR;
+  if (!sent) {
+    SetLastError(send_error);
+    return SP_ERROR;
+  }
   if (j.abort_proc && !j.abort_proc(hdc, 0)) {
     AbortDoc(hdc);
     SetLastError(ERROR_PRINT_CANCELLED);
@@ -264,26 +293,42 @@ int WINAPI EndDoc(HDC hdc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
+  // The first step that fails says why the document failed; the steps
+  // after it do not overwrite its error.
   bool failed = false;
-  if (j.in_page && EndPage(hdc) <= 0) failed = true;
+  DWORD why = NO_ERROR;
+  auto step = [&](bool ok, DWORD error) {
+    if (ok || failed) return;
+    failed = true;
+    why = error;
+  };
+  auto end_page = [&] {
+    const bool done = EndPage(hdc) > 0;
+    step(done, GetLastError());
+  };
+  if (j.in_page) end_page();
   if (!j.in_doc) return SP_ERROR;  // the page's end aborted the document
   // A failed ENDDOC event fails the call, but the document still ends and
   // is not left open.
-  if (event(*dc, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) failed = true;
-  if (j.in_page && EndPage(hdc) <= 0) failed = true;
-  auto end = fn<PFN_DrvEndDoc>(*dc, INDEX_DrvEndDoc);
-  if (end && !end(surface_of(*dc), 0)) failed = true;
+  DWORD refused = NO_ERROR;
+  const int ended = refused_event(*dc, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr, refused);
+  step(ended != DOCUMENTEVENT_FAILURE, refused);
+  if (j.in_page) end_page();
+  if (auto end = fn<PFN_DrvEndDoc>(*dc, INDEX_DrvEndDoc)) {
+    const BOOL done = end(surface_of(*dc), 0);
+    step(done, GetLastError());
+  }
   // A document that failed is thrown away as an aborted one is: what the
   // driver wrote may stop anywhere, and no printer is to read it as a job.
-  if (failed || !EndDocPrinter(j.printer)) {
-    failed = true;
-    const DWORD e = GetLastError();
-    AbortPrinter(j.printer);
-    SetLastError(e);
+  if (!failed) {
+    const BOOL done = EndDocPrinter(j.printer);
+    step(done, GetLastError());
   }
+  if (failed) AbortPrinter(j.printer);
   j.in_doc = false;
   j.job = 0;
   event(*dc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr);
+  if (failed) SetLastError(why);
   return failed ? SP_ERROR : 1;
 }
 

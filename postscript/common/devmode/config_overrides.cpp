@@ -203,6 +203,7 @@ ConfigOverrides::ConfigOverrides(HANDLE printer) {
   const auto lines = ReadConfiguration(printer);
   // A file that cannot be read may pin any value: none can be known.
   if (!lines) {
+    cause_ = GetLastError();
     PS_LOG(Error, "ConfigOverrides", "The configuration file cannot be read: no keyword value can be known.");
     incomplete_ = true;
     return;
@@ -230,6 +231,7 @@ void ConfigOverrides::Load(const char* section) {
     entries_.reset(static_cast<ConfigEntry*>(block));
     entry_count_ = static_cast<int>(lines.size());
   } else {
+    cause_ = GetLastError();
     incomplete_ = true;
   }
   for (const std::string& text : lines) {
@@ -239,6 +241,7 @@ void ConfigOverrides::Load(const char* section) {
     if (index < 0) {
       // A keyword lost here would let its pinned value pass unseen.
       if (!keywords_.Append(line.name.c_str())) {
+        if (!incomplete_) cause_ = GetLastError();
         incomplete_ = true;
         continue;
       }

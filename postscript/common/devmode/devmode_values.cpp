@@ -28,8 +28,12 @@ bool DevmodeValues::EnsureDevmode() {
 
 bool DevmodeValues::Get(const char* keyword, KeywordValueType wanted, void* buffer, std::size_t size, bool defaults) {
   if (!keyword || !buffer) return false;
-  // What the administrator pinned cannot be known: no value is.
-  if (overrides_ && overrides_->Incomplete()) return false;
+  // What the administrator pinned cannot be known: no value is, for the
+  // reason the configuration could not be read.
+  if (overrides_ && overrides_->Incomplete()) {
+    SetLastError(overrides_->Cause());
+    return false;
+  }
   if (overrides_) {
     const ConfigEntry* entry = overrides_->Find(keyword);
     if (entry && (defaults || entry->enforced)) {

@@ -101,6 +101,8 @@ Read ReadPrinterValue(HANDLE printer, const WCHAR* name, void* buffer, DWORD siz
   // that failed says nothing of the value.
   if (error == ERROR_FILE_NOT_FOUND) return Read::Missing;
   PS_LOG(Error, kContext, "The printer data cannot be read (error %lu).", static_cast<unsigned long>(error));
+  // The spooler answers the error itself: it becomes the last error here.
+  SetLastError(error);
   return Read::Failed;
 }
 
@@ -144,8 +146,21 @@ bool PrinterDataStore::ReadPrinterData(const WCHAR* name, void* buffer, DWORD si
       read = ReadPrinterValue(printer_, name, buffer, size, &got);
       break;
     case PrinterDataSource::User:
-      if (ReadUserValue(name, buffer, size)) return true;
-      return ReadPrinterData(name, buffer, size, PrinterDataSource::AdminDefault);
+      // The user's own value, else (only when the user has none) the
+      // administrator's default.
+      switch (ReadUserValue(name, buffer, size)) {
+        case UserRead::Found:
+          return true;
+        case UserRead::Missing:
+          return ReadPrinterData(name, buffer, size, PrinterDataSource::AdminDefault);
+        case UserRead::TooLarge:
+          return false;
+        case UserRead::Failed:
+          if (!read_failed_) read_error_ = GetLastError();
+          read_failed_ = true;
+          return false;
+      }
+      return false;
     case PrinterDataSource::AdminDefault:
       read = ReadPrinterValue(printer_, AdminDefaultName(name).c_str(), buffer, size, &got);
       break;
@@ -157,22 +172,42 @@ bool PrinterDataStore::ReadPrinterData(const WCHAR* name, void* buffer, DWORD si
       return false;
   }
   if (read == Read::Found) return true;
-  if (read == Read::Failed) read_failed_ = true;
+  if (read == Read::Failed) {
+    if (!read_failed_) read_error_ = GetLastError();
+    read_failed_ = true;
+  }
   if (read != Read::Missing) return false;
   return ReadDefault(name, buffer, size, &got) == Read::Found;
 }
 
-bool PrinterDataStore::ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const {
+PrinterDataStore::UserRead PrinterDataStore::ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const {
   WCHAR path[MAX_PATH] = {};
-  if (!PerUserKeyPath(printer_, path, MAX_PATH)) return false;
-  // A read needs no more than the right to read values.
-  const UniqueRegKey key = OpenRegKey(HKEY_CURRENT_USER, path, KEY_QUERY_VALUE);
-  if (!key) return false;
+  // A printer without an identity has no key of the user's yet.
+  if (!PerUserKeyPath(printer_, path, MAX_PATH)) return UserRead::Missing;
+  // A read needs no more than the right to read values. Only a key or value
+  // that is not there lets the next source answer: a read that failed says
+  // nothing of the user's value.
+  HKEY opened = nullptr;
+  const LSTATUS open = RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_QUERY_VALUE, &opened);
+  if (open == ERROR_FILE_NOT_FOUND) return UserRead::Missing;
+  if (open != ERROR_SUCCESS) {
+    PS_LOG(Error, kContext, "The user's settings cannot be read (error %lu).", static_cast<unsigned long>(open));
+    SetLastError(static_cast<DWORD>(open));
+    return UserRead::Failed;
+  }
+  const UniqueRegKey key(opened);
   DWORD type = 0;
   DWORD got = size;
   const LSTATUS status = RegQueryValueExW(key.get(), name, nullptr, &type, static_cast<LPBYTE>(buffer), &got);
-  if (status == ERROR_MORE_DATA) LogTooSmall(got);
-  return status == ERROR_SUCCESS;
+  if (status == ERROR_SUCCESS) return UserRead::Found;
+  if (status == ERROR_FILE_NOT_FOUND) return UserRead::Missing;
+  if (status == ERROR_MORE_DATA) {
+    LogTooSmall(got);
+    return UserRead::TooLarge;
+  }
+  PS_LOG(Error, kContext, "The user's settings cannot be read (error %lu).", static_cast<unsigned long>(status));
+  SetLastError(static_cast<DWORD>(status));
+  return UserRead::Failed;
 }
 
 bool PrinterDataStore::GetValue(const WCHAR* name, void* buffer, DWORD size, PrinterDataSource source) const {

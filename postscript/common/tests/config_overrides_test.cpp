@@ -178,7 +178,8 @@ TEST_F(ConfigFileTest, AFileThatCannotBeReadLeavesNoValueKnown) {
   WriteConfig("[DEFAULT]\r\n$JobType=Secure\r\n");
   ASSERT_EQ(Entry(ConfigOverrides(printer_), "$JobType"), "Secure|1|3");
   // A missing file is no configuration; each read that fails leaves the
-  // administrator's values unknown, so that none is taken for the default.
+  // administrator's values unknown, so that none is taken for the default,
+  // and keeps its error as the cause a refused job gives.
   const struct {
     const char* call;
     int skip;
@@ -188,14 +189,17 @@ TEST_F(ConfigFileTest, AFileThatCannotBeReadLeavesNoValueKnown) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " failing after " + std::to_string(c.skip));
-    vplat::ScopedFailure failure(c.call, 0, 1, c.skip);
+    vplat::ScopedFailure failure(c.call, ERROR_READ_FAULT, 1, c.skip);
     const ConfigOverrides config(printer_);
     EXPECT_TRUE(config.Incomplete());
+    EXPECT_EQ(config.Cause(), ERROR_READ_FAULT);
     std::array<std::uint8_t, 200> part{};
     ASSERT_TRUE(pscommon::InitPrivateDevmode(part));
     char text[32] = {};
+    SetLastError(NO_ERROR);
     EXPECT_FALSE(pscommon::DevmodeValues(part, &config, nullptr).Get("$JobType", KeywordValueType::Text, text,
                                                                       sizeof text));
+    EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
   }
   std::filesystem::remove(*vplat::map_path(DriverPath(u"tamsfr.cfg")));
   EXPECT_FALSE(ConfigOverrides(printer_).Incomplete());

@@ -378,6 +378,33 @@ TEST_F(PrinterDataStoreTest, AReadThatFailsIsNotTakenForAMissingValue) {
   EXPECT_FALSE(store.GetValue(pv::kJobOwnerName, name.data(), sizeof name, Source::PrinterData));
 }
 
+// The user's key read the same way: only a key or value that is not there
+// lets the administrator's default answer; a read that failed answers
+// nothing, and marks the store's reads as failed.
+TEST_F(PrinterDataStoreTest, AUserReadThatFailsIsNotTakenForAMissingValue) {
+  ASSERT_TRUE(pscommon::EnsurePrinterId(printer_, nullptr));
+  {
+    const PrinterDataStore store(printer_);
+    ASSERT_TRUE(store.SetString(pv::kMailAddress, u"admin@example.org", Source::AdminDefault));
+    ASSERT_TRUE(store.SetString(pv::kMailAddress, u"me@example.org", Source::User));
+  }
+  for (const char* call : {"RegOpenKeyExW", "RegQueryValueExW"}) {
+    SCOPED_TRACE(call);
+    const PrinterDataStore store(printer_);
+    std::array<std::uint8_t, 64> text{};
+    {
+      vplat::ScopedFailure failure(call, ERROR_READ_FAULT, 1);
+      EXPECT_FALSE(store.GetValue(pv::kMailAddress, text.data(), sizeof text, Source::User));
+      EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
+    }
+    EXPECT_TRUE(store.ReadFailed());
+    EXPECT_BYTES_EQ(vtest::Bytes(64, 0), vtest::Bytes(text.begin(), text.end()));
+  }
+  const PrinterDataStore store(printer_);
+  EXPECT_BYTES_EQ(Utf16(u"me@example.org"), First(Read(pv::kMailAddress, Source::User), 30));
+  EXPECT_FALSE(store.ReadFailed());
+}
+
 TEST_F(PrinterDataStoreTest, PostScriptFeaturesAreSwitchedByTheirBits) {
   const PrinterDataStore store(printer_);
   const struct {

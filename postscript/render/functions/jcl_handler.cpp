@@ -58,6 +58,7 @@ HRESULT JclHandler::OnJobHeader() {
     // Printed as an open job, a secure job would lie in the tray for anyone;
     // only the user, asked at the document's start, may let it.
     PS_LOG(Error, kContext, "Secure job without a user name or a storage device: the job is not printed.\n");
+    SetLastError(ERROR_ACCESS_DENIED);
     return Refuse(E_ACCESSDENIED);
   }
   if (fault == JobKindFault::Unreadable) {
@@ -75,6 +76,7 @@ HRESULT JclHandler::OnJobHeader() {
   // the printer is set up for, or carry a stored job's lines wrongly.
   if (store.ReadFailed()) {
     PS_LOG(Error, kContext, "The printer's data cannot be read: the job is not printed.\n");
+    SetLastError(store.ReadError());
     return Refuse(E_FAIL);
   }
   if (text.Used() > 0 && FAILED(System()->WriteToSpooler(text.Bytes().data(), text.Used()))) {
@@ -106,6 +108,7 @@ HRESULT JclHandler::OnEndStreamLast() {
   }
   if (store.ReadFailed()) {
     PS_LOG(Error, kContext, "The printer's data cannot be read: the job trailer is not known.\n");
+    SetLastError(store.ReadError());
     return E_FAIL;
   }
   if (text.Used() > 0 && FAILED(System()->WriteSpoolBuf(text.Bytes().data(), text.Used()))) return E_FAIL;

@@ -83,10 +83,19 @@ HRESULT PSProcServer::Initialize(RenderingSystem* system) {
   const HRESULT hr = RenderingFunction::Initialize(system);
   if (FAILED(hr)) return hr;
   if (!Pdev() || !Core()) return E_FAIL;
+  // Without them the administrator's choices would be lost unseen. The
+  // first that cannot be had says why (its last error).
   holder_ = pscommon::MakeModuleObject<pscommon::PrinterDataHolder>(Printer());
-  overrides_ = pscommon::MakeModuleObject<pscommon::ConfigOverrides>(Printer());
-  // Without them the administrator's choices would be lost unseen.
-  if (!holder_ || !holder_->Get() || !overrides_ || overrides_->Incomplete()) {
+  bool read = holder_ && holder_->Get();
+  if (read) {
+    overrides_ = pscommon::MakeModuleObject<pscommon::ConfigOverrides>(Printer());
+    read = overrides_ != nullptr;
+    if (read && overrides_->Incomplete()) {
+      SetLastError(overrides_->Cause());
+      read = false;
+    }
+  }
+  if (!read) {
     PS_LOG(Error, kContext, "The printer's data or configuration cannot be read.\n");
     return E_FAIL;
   }

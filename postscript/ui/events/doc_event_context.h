@@ -34,6 +34,9 @@ struct DocEventContext {
   std::size_t devmode_used = 0;
   std::span<std::uint8_t> private_part;  // inside `devmode`, empty when none
   bool devmode_lost = false;  // the job's DEVMODE could not be copied
+  // Why a part of the context could not be made or read (its DEVMODE, its
+  // configuration): the cause a check that refuses the job for it gives.
+  DWORD failure = NO_ERROR;
   pscommon::JobInfo job;
   bool sent = false;
   // The user allowed this document's stored job to print as a normal one.

@@ -46,6 +46,14 @@ HMODULE LoadSelf() {
 DocEventContext* AddContext(HANDLE printer) {
   auto made = pscommon::MakeModuleObject<DocEventContext>(printer);
   if (!made) return nullptr;
+  // A context without room for the job's information could not hand it
+  // over: the DC fails now, for the allocation's cause.
+  if (!made->job.Valid()) {
+    const DWORD cause = made->failure;
+    made.reset();
+    SetLastError(cause);
+    return nullptr;
+  }
   made->self = LoadSelf();
   ContextList& list = Contexts();
   std::lock_guard guard(list.lock);
@@ -103,7 +111,12 @@ const DEVMODEW* PointedDevmode(ULONG in_size, PVOID in) {
 }  // namespace
 
 DocEventContext::DocEventContext(HANDLE p) : printer(p), store(p), overrides(), holder(p) {
+  if (!job.Valid()) {
+    failure = GetLastError();
+    return;
+  }
   overrides = pscommon::MakeModuleObject<pscommon::ConfigOverrides>(p);
+  if (!overrides) failure = GetLastError();
 }
 
 DocEventContext::~DocEventContext() {
@@ -121,6 +134,7 @@ bool StoreJobDevmode(DocEventContext& context, const DEVMODEW* devmode) {
     context.private_part = {};
     context.devmode.reset(static_cast<std::uint8_t*>(pscommon::AllocMemory(static_cast<DWORD>(size))));
     if (!context.devmode) {
+      context.failure = GetLastError();
       PS_LOG(Error, kContext, "Cannot allocate the job's DEVMODE. SIZE[%zu]", size);
       context.devmode_lost = true;
       return false;

@@ -24,18 +24,28 @@ const WCHAR* ResourceText(UINT id) { return reinterpret_cast<const WCHAR*>(stati
 
 // The job may go out as a normal job only on the user's Yes: a box that
 // could not be shown, or was closed any other way, keeps it from printing.
-// An administrator who set the job type leaves no choice.
+// An administrator who set the job type leaves no choice. A refused job
+// leaves its cause as the last error: the configuration's refusal, the
+// user's No (cancelled), or the box that could not be shown.
 bool AskNormalPrint(DocEventContext& context, HWND owner, pscommon::DevmodeValues& values, UINT question,
                     UINT refusal) {
   // Without the configuration it cannot be known whether the administrator
   // set the type.
   if (!context.overrides || context.overrides->Incomplete() || context.overrides->Find("$JobType")) {
     ShowResourceMessage(owner, ResourceText(refusal), MB_ICONWARNING);
+    // The administrator's type refuses the job; a configuration that could
+    // not be read or made, for the cause it failed with.
+    DWORD cause = ERROR_ACCESS_DENIED;
+    if (!context.overrides) cause = context.failure;
+    else if (context.overrides->Incomplete()) cause = context.overrides->Cause();
+    SetLastError(cause);
     return false;
   }
   const int answer = ShowResourceMessage(owner, ResourceText(question), MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2);
   if (answer != IDYES) {
+    // A box that could not be shown keeps its own error.
     if (answer == 0) PS_LOG(Error, kContext, "The stored-job question could not be shown: the job is not printed.");
+    else SetLastError(ERROR_CANCELLED);
     return false;
   }
   context.normal_allowed = values.Set("$JobType", pscommon::KeywordValueType::Text, "Normal");
@@ -58,7 +68,10 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
   // rendering plug-in checks the DC's. Settings that could not be copied
   // are not checked, and the rendering plug-in takes the job's information
   // as the user's word on its type: the job does not print.
-  if (context.private_part.empty()) return !context.devmode_lost;
+  if (context.private_part.empty()) {
+    if (context.devmode_lost) SetLastError(context.failure);
+    return !context.devmode_lost;
+  }
   pscommon::DevmodeValues values(context.private_part, context.overrides.get(), context.holder.Get());
   std::array<char, kJobTypeBytes> text{};
   // A type that cannot be read may be a secure one.

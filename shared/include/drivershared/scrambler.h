@@ -9,7 +9,9 @@
 // HKEY_LOCAL_MACHINE\SOFTWARE\Hako Vimla\KV Printer Driver Data. Every module
 // that encodes or decodes (vorlui, vorlgfx, vorldata and the PostScript
 // plug-ins) reads that one value; when it is missing or is not 4 bytes of
-// REG_BINARY, the package's default key applies.
+// REG_BINARY, the package's default key applies. A value that is there but
+// cannot be read is no answer at all: scrambling with another key than the
+// printer's would send a secret it cannot read.
 //
 // Results are i32 codes, 0 for success and a negative code below for a
 // failure, and [[nodiscard]]: a caller that lets one go casts it to void and
@@ -20,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 inline constexpr std::int32_t kScrambleOk = 0;
 inline constexpr std::int32_t kScrambleNullArgument = -1;
@@ -30,6 +33,8 @@ inline constexpr std::int32_t kScrambleNoRoom = -3;
 // No memory for a work buffer (the combined operations), or a size that does
 // not fit.
 inline constexpr std::int32_t kScrambleNoMemory = -10;
+// The key setting cannot be read (the last error says why).
+inline constexpr std::int32_t kScrambleNoKey = -11;
 
 // Where the key setting lives.
 inline constexpr const char16_t* kScramblerKeyPath = u"SOFTWARE\\Hako Vimla\\KV Printer Driver Data";
@@ -40,8 +45,10 @@ using ScramblerKey = std::array<std::uint8_t, 4>;
 // Clears a buffer that held a secret, in a way the compiler keeps.
 void WipeSecret(void* buffer, std::size_t bytes);
 
-// The key in force: the machine-wide setting, or the default.
-ScramblerKey ReadScramblerKey();
+// The key in force: the machine-wide setting, or the default when it is
+// missing or not a key; nullopt when the registry cannot be read (the last
+// error says why).
+std::optional<ScramblerKey> ReadScramblerKey();
 
 // Output byte i = input byte i XOR key byte (i mod 4); the same call undoes
 // it. The capacity is checked before each group of 4 bytes and before the

@@ -241,4 +241,26 @@ TEST_F(RunnerKeywordsTest, ASecretMayComeFromStandardInput) {
   EXPECT_EQ(std::string::npos, Header().find("2468"));
 }
 
+// A stored job the administrator's configuration fixes (the package's
+// tamsfr.cfg forcing $JobType=Secure) printed without a stored-job user: the
+// driver refuses it in a message box nobody is there to read, so the runner
+// gives its words, with the error the driver failed the document with.
+// Nothing prints.
+TEST_F(RunnerKeywordsTest, AJobTheConfigurationRefusesSaysTheDriversReason) {
+  std::string package = file_bytes(VORL_PS_PACKAGE);
+  const std::string configuration = "$ImageRotation=All\\n";
+  const std::size_t at = package.find(configuration);
+  ASSERT_NE(at, std::string::npos);
+  package.insert(at + configuration.size(), "$JobType=Secure\\n");
+  std::ofstream(dir_ / "secure.json") << package;
+  options_.package = dir_ / "secure.json";
+  EXPECT_EQ(1, run());
+  EXPECT_EQ(err_.str(),
+            "vorl-print: starting the document failed: the driver said \"L\u2019impression s\u00e9curis\u00e9e/"
+            "l\u2019impression d\u2019\u00e9preuves n\u2019est pas disponible lorsque l\u2019identifiant utilisateur "
+            "n\u2019est pas d\u00e9fini. L\u2019impression est annul\u00e9e.\" (error 5)\n");
+  EXPECT_FALSE(fs::exists(options_.output));
+  EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+}
+
 }  // namespace

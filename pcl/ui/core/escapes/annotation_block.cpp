@@ -67,8 +67,11 @@ UINT DateFormatId() {
   return vorlres::id(vorlres::StringId::kDateFormatYearFirst);
 }
 
+// The date and time as the resource file's formats write them; empty when
+// a format cannot be read.
 std::u16string DateText(const SYSTEMTIME& now) {
   const std::u16string format = LoadResourceText(DateFormatId(), kDateFormatChars);
+  if (format.empty()) return {};
   const std::u16string month = Number2(now.wMonth), day = Number2(now.wDay);
   WCHAR out[Chars(escape::kAnnotationDateBytes)] = {};
   FormatPositionalV(out, static_cast<int>(std::size(out)), format.c_str(), static_cast<int>(now.wYear), month.c_str(),
@@ -79,6 +82,7 @@ std::u16string DateText(const SYSTEMTIME& now) {
 std::u16string TimeText(const SYSTEMTIME& now) {
   const int values[2] = {now.wHour, now.wMinute};
   const std::u16string format = LoadResourceText(vorlres::id(vorlres::StringId::kTimeFormat), kTimeFormatChars);
+  if (format.empty()) return {};
   std::u16string text = FormatIntegers(format, values);
   constexpr std::size_t kTimeChars = Chars(escape::kAnnotationTimeBytes);
   if (text.size() >= kTimeChars) text.resize(kTimeChars - 1);
@@ -121,13 +125,17 @@ int LimitAnsiLength(std::u16string_view text, WCHAR* field, int n) {
   const std::u16string terminated(text);
   std::string ansi(static_cast<std::size_t>(n) + 1, '\0');
   int bytes = WideCharToMultiByte(CP_ACP, 0, terminated.c_str(), -1, ansi.data(), n + 1, nullptr, nullptr);
-  // A text that does not fit with its terminator becomes empty.
+  // A text that does not fit with its terminator becomes empty; one that
+  // could not be converted is no text of the job's.
   if (bytes <= 0) {
     field[0] = 0;
-    return 0;
+    return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? 0 : -1;
   }
   const int chars = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, field, n + 1);
-  if (chars <= 0) field[0] = 0;
+  if (chars <= 0) {
+    field[0] = 0;
+    return -1;
+  }
   return bytes - 1;
 }
 
@@ -140,11 +148,18 @@ int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, co
   const std::u16string job_user = user_name ? std::u16string(user_name) : std::u16string();
   for (std::size_t i = 0; i < escape::kAnnotationItems; ++i) PutAnnotationText(block, static_cast<Item>(i), u"");
 
+  // A text the page is to carry that cannot be made leaves the block
+  // without any: printed without it, the page would say less than the user
+  // asked, and nothing would tell why.
+  const auto failed = [&] {
+    vbytes::store_u32(block.data() + escape::kAnnotationSwitch, 0u);
+    return 0;
+  };
   std::u16string user;
   if (on(Item::User)) {
     user = job_user;
     WCHAR field[kUserAnsiBytes + 1] = {};
-    LimitAnsiLength(user, field, kUserAnsiBytes);
+    if (LimitAnsiLength(user, field, kUserAnsiBytes) < 0) return failed();
     PutAnnotationText(block, Item::User, field);
   }
   if (on(Item::Owner)) {
@@ -156,7 +171,7 @@ int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, co
       owner += GetComputerNameW(host, &size) ? std::u16string(host) : std::u16string(kUnknownHost);
     }
     WCHAR field[kOwnerAnsiBytes + 1] = {};
-    LimitAnsiLength(owner, field, kOwnerAnsiBytes);
+    if (LimitAnsiLength(owner, field, kOwnerAnsiBytes) < 0) return failed();
     PutAnnotationText(block, Item::Owner, field);
   }
   if (on(Item::Document) && document_name) PutAnnotationText(block, Item::Document, document_name);
@@ -166,8 +181,11 @@ int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, co
   if (date || time) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    if (date) PutAnnotationText(block, Item::Date, DateText(now));
-    if (time) PutAnnotationText(block, Item::Time, TimeText(now));
+    const std::u16string date_text = date ? DateText(now) : std::u16string();
+    const std::u16string time_text = time ? TimeText(now) : std::u16string();
+    if ((date && date_text.empty()) || (time && time_text.empty())) return failed();
+    if (date) PutAnnotationText(block, Item::Date, date_text);
+    if (time) PutAnnotationText(block, Item::Time, time_text);
     present = true;
   }
   vbytes::store_u32(block.data() + escape::kAnnotationSwitch, present ? 1u : 0u);

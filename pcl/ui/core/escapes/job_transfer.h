@@ -75,14 +75,17 @@ void PutAnnotationText(AnnotationBytes& block, AnnotationItem item, std::u16stri
 // job's, read once when the document starts), the owner (the user name and
 // the computer name joined by a backslash, unless the model sends the owner
 // alone), the document name, the date and the time, each when its switch
-// (settings 1296-1301) is on. Always 1.
-int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, const WCHAR* user_name,
+// (settings 1296-1301) is on. 1, or 0 when a text the page is to carry
+// could not be made (a format or a conversion failed): the block then
+// holds nothing, and the job must not print without it.
+[[nodiscard]] int FillAnnotationBlock(AnnotationBytes& block, const SettingsView& settings, const WCHAR* user_name,
                         const WCHAR* document_name, ModelContext* model);
 
 // The text in the ANSI code page when its bytes with the terminator fit
 // n + 1 bytes, else empty, converted back into `field` (n + 1 characters);
 // characters the code page lacks come back as its default character. The
-// ANSI length written.
+// ANSI length written; -1 (the field empty) when a conversion failed for
+// another reason than the length.
 int LimitAnsiLength(std::u16string_view text, WCHAR* field, int n);
 
 // Fills an integer format of the resource file ("%d", "%02d" and the like,

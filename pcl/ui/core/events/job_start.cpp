@@ -123,11 +123,22 @@ int StartJobDocument(HANDLE printer, HDC dc, const DOCINFOW* const* docinfo) {
   RestoreSettingsExtension(printer, *job);
   if (!ReadEscapeU32(dc, PrivateEscapeCode::FaxModel, job->direct_fax)) return -1;
 
-  // From here every step runs, whatever failed before it.
+  // From here every step runs, whatever failed before it. An annotation
+  // whose texts cannot be made fails the job as the others do: it would
+  // print without them.
+  // The first step that fails says why (its last error, kept through the
+  // steps after it).
   const SettingsView settings = SettingsView::OfBlock(job->settings.data(), job->record.data());
-  bool ok = PromptJobCredentials(printer, *job, model) == 1;
-  ok = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && ok;
-  FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model);
+  bool ok = true;
+  DWORD cause = NO_ERROR;
+  const auto step = [&](bool done) {
+    if (!done && ok) cause = GetLastError();
+    ok = ok && done;
+  };
+  step(PromptJobCredentials(printer, *job, model) == 1);
+  step(SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings));
+  step(FillAnnotationBlock(job->annotation, settings, job->user_name, job->document_name, model) == 1);
+  if (!ok) SetLastError(cause);
   return ok ? 1 : -1;
 }
 

@@ -159,16 +159,21 @@ std::shared_ptr<const FeatureSet> load_feature_set(std::u16string_view ppd_path)
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   DWORD high = 0;
   const DWORD size = GetFileSize(file, &high);
-  if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxPpdSize) {
+  const DWORD size_error = size == INVALID_FILE_SIZE ? GetLastError() : NO_ERROR;
+  if (size_error != NO_ERROR || high != 0 || size > kMaxPpdSize) {
     CloseHandle(file);
-    SetLastError(ERROR_BAD_FORMAT);
+    SetLastError(size_error != NO_ERROR ? size_error : ERROR_BAD_FORMAT);
     return nullptr;
   }
   std::vector<std::uint8_t> bytes(size);
   DWORD got = 0;
   const BOOL ok = size == 0 || ReadFile(file, bytes.data(), size, &got, nullptr);
+  const DWORD read_error = ok ? (got == size ? NO_ERROR : ERROR_HANDLE_EOF) : GetLastError();
   CloseHandle(file);
-  if (!ok || got != size) return nullptr;
+  if (read_error != NO_ERROR) {
+    SetLastError(read_error);
+    return nullptr;
+  }
   auto ppd = parse_ppd(bytes);
   if (!ppd) {
     SetLastError(ERROR_BAD_FORMAT);

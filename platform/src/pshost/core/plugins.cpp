@@ -71,10 +71,12 @@ std::optional<DriverFiles> driver_files(const DRIVER_INFO_3W& info) {
       if (name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos) return name;
       return dir + u"\\" + name;
     };
-    // Plug-ins that cannot be known would leave the job without them.
+    // Plug-ins that cannot be known would leave the job without them; the
+    // read that failed says why.
     const auto ui = profile_value(ini, u"OEMConfigFile1");
+    if (!ui) return std::nullopt;
     const auto render = profile_value(ini, u"OEMDriverFile1");
-    if (!ui || !render) return std::nullopt;
+    if (!render) return std::nullopt;
     out.ui_plugin = resolve(*ui);
     out.render_plugin = resolve(*render);
     break;

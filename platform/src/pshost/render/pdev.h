@@ -100,6 +100,8 @@ struct Pdev {
   // PostScript: the document is not whole, and nothing more of it is
   // written. The document's calls then fail.
   bool output_failed = false;
+  // Why: the error of the write or of the plug-in's call that failed first.
+  DWORD output_error = NO_ERROR;
   SheetState sheet;
   std::shared_ptr<FontState> fonts;
 
@@ -111,6 +113,9 @@ struct Pdev {
   bool emit(const void* bytes, std::size_t n);
   // Asks the plug-in for its PostScript at an injection point.
   void inject(DWORD index);
+  // Marks the document's output failed, with `error` as its cause unless
+  // an earlier failure gave one.
+  void fail_output(DWORD error);
 };
 
 Pdev* pdev_of(DHPDEV dhpdev);

@@ -72,8 +72,9 @@ bool draw(SURFOBJ* pso, const std::string& ps) {
   // Drawing outside a page has nowhere to go.
   if (!p->in_page) return true;
   p->pending += ps;
-  if (p->pending.size() > 0x10000) return p->flush();
-  return !p->output_failed;
+  const bool whole = p->pending.size() > 0x10000 ? p->flush() : !p->output_failed;
+  if (!whole) SetLastError(p->output_error);
+  return whole;
 }
 
 bool gray(SURFOBJ* pso) {

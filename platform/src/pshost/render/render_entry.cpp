@@ -27,7 +27,7 @@ constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | H
 // that the job is not taken for printed.
 BOOL ended_whole(const Pdev& p) {
   if (!p.output_failed) return TRUE;
-  SetLastError(ERROR_WRITE_FAULT);
+  SetLastError(p.output_error);
   return FALSE;
 }
 
@@ -63,7 +63,7 @@ BOOL APIENTRY host_EndDoc(SURFOBJ* pso, FLONG fl) {
   // An aborted document ends where it is; the spooler drops the job.
   const bool aborted = (fl & ED_ABORTDOC) != 0;
   if (aborted) p->flush();
-  else if (!end_document(*p)) p->output_failed = true;
+  else if (!end_document(*p)) p->fail_output(GetLastError());
   p->in_doc = false;
   p->header_written = false;
   p->sheet = SheetState{};
@@ -178,19 +178,27 @@ DHPDEV enable_pdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCap
   auto p = std::make_unique<Pdev>();
   p->printer = hDriver;
   p->device_name = std::u16string(wview(pwszDeviceName));
+  // A driver or PPD that cannot be read fails the device with the read's
+  // error; one that reads but is no driver of the host's, as a bad format.
+  SetLastError(NO_ERROR);
   const auto files = driver_files(hDriver);
   auto features = files ? load_feature_set(files->ppd) : nullptr;
   if (!features) {
-    SetLastError(ERROR_BAD_FORMAT);
+    if (GetLastError() == NO_ERROR) SetLastError(ERROR_BAD_FORMAT);
     return nullptr;
   }
   ensure_bpd(*features, files->ppd);
   p->settings = std::make_unique<Settings>(features, p->device_name);
   p->settings->load_installed(hDriver);
   if (!files->render_plugin.empty()) {
+    // A plug-in that cannot start fails the device with its cause: the
+    // module's load, or the plug-in's own error.
+    SetLastError(NO_ERROR);
     p->plugin = RenderPlugin::load(files->render_plugin);
     if (!p->plugin || !p->plugin->enable_driver()) {
-      SetLastError(ERROR_DLL_INIT_FAILED);
+      const DWORD e = GetLastError();
+      p->plugin.reset();
+      SetLastError(e ? e : ERROR_DLL_INIT_FAILED);
       return nullptr;
     }
   }
@@ -219,11 +227,15 @@ DHPDEV enable_pdev(DEVMODEW* pdm, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCap
       ps2->GetPDEVAdjustment(&p->devobj, PDEV_ADJUST_PAPER_MARGIN_TYPE, &area, sizeof area, &done);
     }
     PDEVOEM oem = nullptr;
+    SetLastError(NO_ERROR);
     if (FAILED(p->plugin->ps()->EnablePDEV(&p->devobj, pwszDeviceName, cPat, phsurfPatterns, cjCaps,
                                            reinterpret_cast<GDIINFO*>(pdevcaps), cjDevInfo, pdi, &g_host_ded, &oem))) {
+      // The plug-in's cause, kept through the host's cleanup; a plug-in
+      // that gives none refused the device, as a cancel does.
+      const DWORD e = GetLastError();
       unregister_pdev(p.get());
       EngDeletePalette(p->palette);
-      SetLastError(ERROR_CANCELLED);
+      SetLastError(e ? e : ERROR_CANCELLED);
       return nullptr;
     }
     p->devobj.pdevOEM = oem;
@@ -274,6 +286,7 @@ static BOOL APIENTRY DrvResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   n->document = o->document;
   n->job = o->job;
   n->output_failed = o->output_failed;
+  n->output_error = o->output_error;
   n->sheet = std::move(o->sheet);
   n->fonts = std::move(o->fonts);
   o->sheet = SheetState{};

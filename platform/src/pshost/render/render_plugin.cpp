@@ -66,7 +66,7 @@ bool Pdev::emit(const void* bytes, std::size_t n) {
                         ? SUCCEEDED(plugin->ps2()->WritePrinter(&devobj, const_cast<BYTE*>(p), chunk, &written))
                         : WritePrinter(printer, const_cast<BYTE*>(p), chunk, &written) != FALSE;
     if (!ok || written != chunk) {
-      output_failed = true;
+      fail_output(ok ? ERROR_WRITE_FAULT : GetLastError());
       return false;
     }
     p += chunk;
@@ -86,8 +86,16 @@ void Pdev::inject(DWORD index) {
   if (!flush() || !plugin) return;
   DWORD result = 0;
   // What the plug-in adds at an injection point belongs to the document.
+  SetLastError(NO_ERROR);
   const HRESULT hr = plugin->ps()->Command(&devobj, index, nullptr, 0, &result);
-  if (FAILED(hr) && hr != E_NOTIMPL) output_failed = true;
+  if (FAILED(hr) && hr != E_NOTIMPL) fail_output(GetLastError());
+}
+
+void Pdev::fail_output(DWORD error) {
+  // The first failure is the document's cause; one without an error of its
+  // own was the plug-in's refusal.
+  if (!output_failed) output_error = error != NO_ERROR ? error : ERROR_CANCELLED;
+  output_failed = true;
 }
 
 void register_pdev(Pdev* p) {

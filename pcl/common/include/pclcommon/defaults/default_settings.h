@@ -121,8 +121,8 @@ void ReleaseSettingDefault(vorl::DDMID id, void* slot, std::uint16_t type);
 // descriptor's handler with `operation` (2 or 16), or the model database's
 // options when the descriptor has no handler or operation 2 is not in its
 // mask. 0 when the value has no place in the buffers or the setting has no
-// descriptor entry; -1 when vorldata fails to read it (no answer of
-// validity).
+// descriptor entry; -1 when vorldata fails to read it, or the model cannot
+// be read to answer (no answer of validity).
 [[nodiscard]] int ValidateSettingValue(ModelContext* context, vorl::DDMID id, void* devmode, void* record,
                                        std::uint16_t operation);
 

@@ -84,7 +84,9 @@ struct ModelDefault {
 [[nodiscard]] int GetFeatureOptionFields(const ModelOptionValueCopy* copy, const void*& value, const WCHAR*& name,
                                          std::uint16_t& type, const ModelBlobCopy*& blob);
 // 1 when the model has a record for the value (for a feature, an option with
-// that value).
+// that value), 0 when it has none (or there is no model), -1 when the model
+// could not be read: a record that could not be read is no answer that the
+// value is not an option.
 [[nodiscard]] int HasModelOptionValue(ModelContext* context, vorl::DDMID setting, const void* value);
 // The record that the option with `value` links to (the paper of a paper
 // size, for example); null on failure.

@@ -45,6 +45,9 @@ class ConfigOverrides {
   // be made: any value may have been pinned by the administrator, so none
   // can be known.
   bool Incomplete() const { return incomplete_; }
+  // Why it is incomplete: the error of the read or allocation that failed,
+  // for a caller that refuses a job for it to say.
+  DWORD Cause() const { return cause_; }
 
  private:
   ConfigOverrides() = default;
@@ -54,6 +57,7 @@ class ConfigOverrides {
   UniqueBlock<ConfigEntry> entries_;
   int entry_count_ = 0;
   bool incomplete_ = false;
+  DWORD cause_ = NO_ERROR;
 };
 
 }  // namespace pscommon

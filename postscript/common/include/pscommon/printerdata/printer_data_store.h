@@ -157,17 +157,23 @@ class PrinterDataStore : public PrinterDataDefaults {
   // what it answered is not the printer's value, and a job built on it is
   // not the one the printer is set up for.
   bool ReadFailed() const { return read_failed_; }
+  // The error of the first read that failed, for a caller that refuses a
+  // job for it to say.
+  DWORD ReadError() const { return read_error_; }
 
  private:
   [[nodiscard]] bool ReadPrinterData(const WCHAR* name, void* buffer, DWORD size, PrinterDataSource source) const;
   [[nodiscard]] bool WritePrinterData(const WCHAR* name, DWORD type, const void* data, DWORD size) const;
-  [[nodiscard]] bool ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const;
+  // What a read of the user's key found.
+  enum class UserRead { Found, Missing, TooLarge, Failed };
+  [[nodiscard]] UserRead ReadUserValue(const WCHAR* name, void* buffer, DWORD size) const;
   [[nodiscard]] bool WriteUserValue(const WCHAR* name, DWORD type, const void* data, DWORD size) const;
   [[nodiscard]] bool ReadEnableFunction(DWORD (&slots)[kEnableFunctionSlots], PrinterDataSource source) const;
   [[nodiscard]] bool ChangePSFeature(int feature, bool disable) const;
 
   PrinterDataSource default_source_ = PrinterDataSource::PrinterData;
   mutable bool read_failed_ = false;
+  mutable DWORD read_error_ = NO_ERROR;
 };
 
 // Owns one PrinterDataStore made on the module's heap; Get() is null when
