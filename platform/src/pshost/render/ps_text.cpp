@@ -224,6 +224,7 @@ void FontState::new_sheet() {
   for (auto& [key, font] : downloaded_) {
     font->on_sheet = false;
     font->glyphs_on_sheet.clear();
+    font->directory_on_sheet.clear();
   }
   printer_on_sheet_.clear();
 }
@@ -367,7 +368,7 @@ std::string FontState::definition(const Downloaded& font) const {
     case DownloadFormat::kBitmap: return head + "/FontType 3/FontMatrix[1 0 0 1 0 0]/FontBBox[0 0 0 0]" + type3;
     case DownloadFormat::kOutline:
       return head + "/FontType 1/PaintType 0/FontMatrix" + units + "/FontBBox" + box(1) + "/CharStrings 64 dict dup/.notdef" +
-             hex_string(type1_charstring(FT_Outline{}, 0)) +
+             hex_string(Type1Charstring(0).end()) +
              "put\n/Private<</lenIV 4/password 5839/MinFeature{16 16}/BlueValues[]/Subrs[]>>>>definefont pop\n";
     case DownloadFormat::kNativeTrueType: {
       // Its tables without the glyphs, which come in its glyph directory.
