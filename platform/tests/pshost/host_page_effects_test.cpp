@@ -171,6 +171,8 @@ TEST_F(JobTest, ABookletPutsItsPagesOnTheSidesOfFoldedSheets) {
   const std::string one_sided = print(dm, 5, colour_box);
   EXPECT_NE(std::string::npos, one_sided.find("%%BeginFeature: *Duplex None\n"));
   EXPECT_NE(std::string::npos, one_sided.find("%%Pages: 4\n"));
+  // A booklet of one page: the outer side, and its blank back.
+  EXPECT_NE(std::string::npos, print(dm, 1, colour_box).find("%%Pages: 2\n"));
 }
 
 }  // namespace

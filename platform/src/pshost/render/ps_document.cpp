@@ -357,7 +357,8 @@ void lay_out_booklet(Pdev& p) {
   for (std::size_t k = 0; k < m / 4; ++k) {
     const std::size_t sides[2][2] = {{m - 2 * k, 2 * k + 1}, {2 * k + 2, m - 2 * k - 1}};
     for (const auto& side : sides) {
-      const std::size_t any = std::min(side[0], side[1]);
+      // A side of no page (the back of a one-page booklet) takes the first page's paper.
+      const std::size_t any = std::min({side[0], side[1], n});
       std::string out = "%%BeginPageSetup\n" + sheet_start(p, s.frames[any - 1]) + "%%EndPageSetup\n";
       for (std::size_t slot = 0; slot < 2; ++slot) {
         const std::size_t page = side[slot];

@@ -193,6 +193,7 @@ struct FontState::Downloaded {
   std::vector<std::uint8_t> bytes;
   FT_Face face = nullptr;
   TrueTypeFile truetype;
+  std::string sfnts;  // a Type 42 font's tables as its sfnts array holds them
   double units_per_em = 2048;
   bool bold = false;
   // A bitmap font's map from font units to device pixels.
@@ -268,6 +269,8 @@ FontState::Downloaded* FontState::downloaded(FONTOBJ* pfo, DownloadFormat format
   if (format == DownloadFormat::kNativeTrueType &&
       !font->truetype.open(font->bytes, static_cast<unsigned>(std::max<FT_Long>(index, 0))))
     font->format = DownloadFormat::kOutline;
+  if (font->format == DownloadFormat::kNativeTrueType)
+    for (const auto& part : font->truetype.sfnts()) font->sfnts += hex_string(part) + "\n";
   if (format == DownloadFormat::kBitmap) {
     const Affine units = Affine{1 / font->units_per_em, 0, 0, 1 / font->units_per_em, 0, 0}.then(
         em_matrix(pfo, design, font->units_per_em));
@@ -374,8 +377,7 @@ std::string FontState::definition(const Downloaded& font) const {
       // Its tables without the glyphs, which come in its glyph directory.
       std::string out = head + "/FontType 42/PaintType 0/FontMatrix[1 0 0 1 0 0]/FontBBox" +
                         box(1 / font.units_per_em) + "/CharStrings 64 dict dup/.notdef 0 put/GlyphDirectory 64 dict/sfnts[\n";
-      for (const auto& part : font.truetype.sfnts()) out += hex_string(part) + "\n";
-      return out + "]>>definefont pop\n";
+      return out + font.sfnts + "]>>definefont pop\n";
     }
   }
   return {};
