@@ -100,6 +100,11 @@ double ink(const Picture& p, bool negative) {
 class PsHostAlike : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef VORL_SANITIZED_BUILD
+    // What is compared here is the renderings; the host's own tests run its
+    // code under the sanitizers.
+    GTEST_SKIP() << "renderings are compared in the normal build";
+#endif
     if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
     if (const std::string missing = vtest::RendererMissing(); !missing.empty()) GTEST_SKIP() << missing;
     fs::create_directories(dir_);

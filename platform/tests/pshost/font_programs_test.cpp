@@ -23,7 +23,7 @@ Bytes decrypt(const Bytes& in) {
   Bytes out;
   for (std::uint8_t c : in) {
     out.push_back(static_cast<std::uint8_t>(c ^ (r >> 8)));
-    r = static_cast<std::uint16_t>((c + r) * 52845 + 22719);
+    r = static_cast<std::uint16_t>((std::uint32_t{c} + r) * 52845u + 22719u);
   }
   return Bytes(out.begin() + 4, out.end());
 }

@@ -129,7 +129,7 @@ std::vector<std::uint8_t> Type1Charstring::end() {
   std::uint16_t r = kCharstringKey;
   auto put = [&](std::uint8_t p) {
     const auto c = static_cast<std::uint8_t>(p ^ (r >> 8));
-    r = static_cast<std::uint16_t>((c + r) * kC1 + kC2);
+    r = static_cast<std::uint16_t>((std::uint32_t{c} + r) * kC1 + kC2);
     out.push_back(c);
   };
   for (int i = 0; i < kLenIV; ++i) put(0);
