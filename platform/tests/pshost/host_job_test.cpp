@@ -5,10 +5,7 @@
 #include <functional>
 #include <iterator>
 
-#include "host_fixture.h"
-#include "host_render.h"
-#include "pshost/core/settings.h"
-#include "vplat/bytes.h"
+#include "host_job.h"
 #include "vplat/fault.h"
 #include "vplat/gdi_services.h"
 
@@ -16,62 +13,6 @@ using namespace pshost_test;
 namespace host_part = vplat::pshost::host_part;
 
 namespace {
-
-using vplat::testing::HaveGhostscript;
-using vplat::testing::SpooledJob;
-
-// The colours of the test's pages: page N is a box of colour N.
-constexpr COLORREF kPageColours[] = {RGB(255, 0, 0), RGB(0, 160, 0), RGB(0, 0, 255), RGB(255, 0, 255), RGB(0, 200, 200)};
-
-// Which page's colour a pixel has: 1 for the first, 0 white, -1 another.
-int page_at(const Pixmap& p, int x, int y) {
-  const auto c = p.at(x, y);
-  if (c == std::array<int, 3>{255, 255, 255}) return 0;
-  for (std::size_t i = 0; i < std::size(kPageColours); ++i) {
-    const COLORREF k = kPageColours[i];
-    if (std::abs(c[0] - GetRValue(k)) < 8 && std::abs(c[1] - GetGValue(k)) < 8 && std::abs(c[2] - GetBValue(k)) < 8)
-      return static_cast<int>(i) + 1;
-  }
-  return -1;
-}
-
-class JobTest : public HostTest {
- protected:
-  static DEVMODEW& pub(std::vector<BYTE>& dm) { return *reinterpret_cast<DEVMODEW*>(dm.data()); }
-  static void set_host(std::vector<BYTE>& dm, std::size_t offset, std::uint32_t value) {
-    vbytes::store_u32(dm.data() + pub(dm).dmSize + offset, value);
-  }
-
-  // A document of `pages` pages; each shows a box of its colour one to four
-  // inches from the imageable area's corner, then what `draw` adds. The
-  // job's id, or 0 when the DC or a call of the document failed.
-  DWORD print_job(std::vector<BYTE>& dm, int pages, const std::function<void(HDC, int)>& draw = {}) {
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
-    if (!dc) return 0;
-    DOCINFOW di{sizeof(DOCINFOW), u"Choices", nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &di);
-    bool ok = job > 0;
-    for (int i = 0; ok && i < pages; ++i) {
-      ok = StartPage(dc) > 0 && ok;
-      HBRUSH brush = CreateSolidBrush(kPageColours[static_cast<std::size_t>(i) % std::size(kPageColours)]);
-      RECT box{600, 600, 2400, 2400};
-      FillRect(dc, &box, brush);
-      DeleteObject(brush);
-      if (draw) draw(dc, i);
-      ok = EndPage(dc) > 0 && ok;
-    }
-    ok = (job > 0 && EndDoc(dc) > 0) && ok;
-    DeleteDC(dc);
-    return ok ? static_cast<DWORD>(job) : 0;
-  }
-
-  // The same, printed: the job's PostScript.
-  std::string print(std::vector<BYTE>& dm, int pages, const std::function<void(HDC, int)>& draw = {}) {
-    const DWORD job = print_job(dm, pages, draw);
-    EXPECT_NE(0u, job) << GetLastError();
-    return SpooledJob(job);
-  }
-};
 
 // At 36 dpi the box's middle (2.5 inches in, after the 12-point margin).
 constexpr int kProbe = 96;
@@ -268,11 +209,17 @@ TEST_F(JobTest, HatchesPatternsAndDashedPensAreDrawnAsAsked) {
   const auto sheets = render(ps, "patterns", 600, "-g1200x1200 -dFIXEDMEDIA", 600);
   ASSERT_EQ(1u, sheets.size());
   const Pixmap& p = sheets[0];
-  // The hatch: red lines two pixels wide every 16 pixels (its 8 pixels at
-  // 300 dpi), the page white between them.
+  // The hatch: red lines a pixel wide every 8 pixels (its 8 pixels at
+  // 600 dpi, where the PCL XL driver's hatch lines are 8 pixels apart too),
+  // the page white between them.
   const auto hatch = colours(p, RECT{220, 120, 580, 840}, {255, 0, 0}, {255, 255, 255});
   EXPECT_EQ(0, hatch[2]);
   EXPECT_NEAR(15.0 / 64, static_cast<double>(hatch[0]) / (hatch[0] + hatch[1]), 0.03);
+  std::vector<int> across;  // where the upright lines cross a row between the level ones
+  for (int x = 220; x < 580; ++x)
+    if (p.at(x, 124) == std::array<int, 3>{255, 0, 0} && p.at(x + 1, 124) != p.at(x, 124)) across.push_back(x);
+  ASSERT_GE(across.size(), 40u);
+  for (std::size_t i = 1; i < across.size(); ++i) EXPECT_EQ(8, across[i] - across[i - 1]);
   // The pattern: its blue and yellow squares, as many of each.
   const auto squares = colours(p, RECT{720, 120, 1080, 840}, {0, 0, 255}, {255, 255, 0});
   EXPECT_EQ(0, squares[2]);
@@ -349,14 +296,34 @@ TEST_F(JobTest, TextKeepsItsFontStylesAndTurn) {
     SelectObject(dc, old);
     DeleteObject(f);
   };
-  auto dm = full_devmode();
-  const std::string ps = print(dm, 1, [&](HDC dc, int) {
-    for (const Case& c : cases) show(dc, c, -200, c.at);
-  });
-  EXPECT_NE(std::string::npos, ps.find("/FontType 3"));
-  EXPECT_EQ(std::string::npos, ps.find("Helvetica"));
-  const auto sheets = render(ps, "text", 72);
-  ASSERT_EQ(1u, sheets.size());
+  // The fonts in each download format (host_part::kTTDownloadFormat), and
+  // what shows it in the job.
+  struct Format {
+    const char* what;
+    std::uint32_t index;
+    std::vector<std::string> in_job;
+  };
+  const Format formats[] = {
+      {"automatic: Type 3 outlines", 0, {"/FontType 3/FontMatrix[0.00048828125 0 0 0.00048828125 0 0]", "setcachedevice\nn\n"}},
+      {"outline: Type 1", 1, {"/FontType 1/PaintType 0", "/Private<</lenIV 4"}},
+      {"bitmap: Type 3 bitmaps", 2, {"/FontType 3/FontMatrix[1 0 0 1 0 0]", "imagemask\n"}},
+      {"native TrueType: Type 42", 3, {"/FontType 42/PaintType 0", "/GlyphDirectory get begin\n"}},
+  };
+  // The jobs one after another, rendered at once: a sheet each.
+  std::string jobs;
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.what);
+    auto dm = full_devmode();
+    set_host(dm, host_part::kTTDownloadFormat, f.index);
+    const std::string ps = print(dm, 1, [&](HDC dc, int) {
+      for (const Case& c : cases) show(dc, c, -200, c.at);
+    });
+    for (const std::string& marker : f.in_job) EXPECT_NE(std::string::npos, ps.find(marker)) << marker;
+    EXPECT_EQ(std::string::npos, ps.find("Helvetica"));
+    jobs += ps;
+  }
+  const auto sheets = render(jobs, "text", 72);
+  ASSERT_EQ(std::size(formats), sheets.size());
   // The same texts drawn by the platform's own rasteriser at 72 dpi.
   HDC mem = CreateCompatibleDC(nullptr);
   HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
@@ -366,24 +333,26 @@ TEST_F(JobTest, TextKeepsItsFontStylesAndTurn) {
   FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   SetBkMode(mem, TRANSPARENT);
   for (const Case& c : cases) show(mem, c, -24, POINT{12 + c.at.x * 72 / 600, 12 + c.at.y * 72 / 600});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const RECT expected = ink(
-        [&](int x, int y) {
-          const COLORREF k = GetPixel(mem, x, y);
-          return std::array<int, 3>{GetRValue(k), GetGValue(k), GetBValue(k)};
-        },
-        c.around);
-    const RECT printed = ink([&](int x, int y) { return sheets[0].at(x, y); }, c.around);
-    ASSERT_LT(expected.left, expected.right);
-    // Within two pixels, and the glyphs' advances, rounded at 72 dpi by the
-    // rasteriser and not at 600 in the job, within 3 per cent of the run.
-    const double across = 2 + 0.03 * (expected.right - expected.left);
-    const double down = 2 + 0.03 * (expected.bottom - expected.top);
-    EXPECT_NEAR(expected.left, printed.left, across);
-    EXPECT_NEAR(expected.top, printed.top, down);
-    EXPECT_NEAR(expected.right, printed.right, across);
-    EXPECT_NEAR(expected.bottom, printed.bottom, down);
+  for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(formats[sheet].what) + ", " + c.what);
+      const RECT expected = ink(
+          [&](int x, int y) {
+            const COLORREF k = GetPixel(mem, x, y);
+            return std::array<int, 3>{GetRValue(k), GetGValue(k), GetBValue(k)};
+          },
+          c.around);
+      const RECT printed = ink([&](int x, int y) { return sheets[sheet].at(x, y); }, c.around);
+      ASSERT_LT(expected.left, expected.right);
+      // Within two pixels, and the glyphs' advances, rounded at 72 dpi by the
+      // rasteriser and not at 600 in the job, within 3 per cent of the run.
+      const double across = 2 + 0.03 * (expected.right - expected.left);
+      const double down = 2 + 0.03 * (expected.bottom - expected.top);
+      EXPECT_NEAR(expected.left, printed.left, across);
+      EXPECT_NEAR(expected.top, printed.top, down);
+      EXPECT_NEAR(expected.right, printed.right, across);
+      EXPECT_NEAR(expected.bottom, printed.bottom, down);
+    }
   }
   SelectObject(mem, old_bitmap);
   DeleteObject(bitmap);

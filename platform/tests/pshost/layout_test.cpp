@@ -112,4 +112,42 @@ TEST(SheetLayout, ThePageMatrixTakesDevicePixelsToThePaper) {
   }
 }
 
+TEST(SheetLayout, AMirroredSheetIsThePlainSheetSeenThroughThePaper) {
+  struct Case {
+    const char* what;
+    int pages, rotation;
+    Point first;  // the first page's top-left corner on the paper, mirrored
+  };
+  const double gap2 = (409 - 571.0 / 818.0 * 571) / 2;
+  const Case cases[] = {
+      {"one portrait page", 1, 0, {583, 830}},
+      {"one landscape page", 1, 90, {583, 12}},
+      {"two portrait pages", 2, 0, {583, 12 + gap2}},
+      {"four pages", 4, 0, {583, 830}},
+      {"sixteen landscape pages", 16, 270, {583, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PageFrame frame{kA4, c.rotation};
+    const Affine mirror = mirror_matrix(frame);
+    const Affine page = page_matrix(frame, 72);
+    auto plain = sheet_cells(frame, c.pages);
+    if (plain.empty()) plain.push_back(Affine{});
+    auto mirrored = c.pages > 1 ? mirrored_cells(frame, plain) : plain;
+    ASSERT_EQ(plain.size(), mirrored.size());
+    // Every page's corners where the plain sheet's are, across the
+    // imageable area's upright middle (x' = 12 + 583 - x).
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      for (const Point& corner : {Point{0, 0}, Point{500, 0}, Point{0, 500}}) {
+        const auto a = page.then(plain[i]).apply(corner.x, corner.y);
+        const auto b = page.then(mirror).then(mirrored[i]).apply(corner.x, corner.y);
+        EXPECT_NEAR(595 - a[0], b[0], 1e-6);
+        EXPECT_NEAR(a[1], b[1], 1e-6);
+      }
+    const auto first = page.then(mirror).then(mirrored[0]).apply(0, 0);
+    EXPECT_NEAR(c.first.x, first[0], 1e-6);
+    EXPECT_NEAR(c.first.y, first[1], 1e-6);
+  }
+}
+
 }  // namespace

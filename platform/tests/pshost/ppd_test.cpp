@@ -100,6 +100,23 @@ TEST(Ppd, ValuesTranslationsAndDefaults) {
   EXPECT_EQ("", ppd->constraints[1].option1);
 }
 
+TEST(Ppd, NativeTrueTypeFontsAreOfferedForAPrinterThatRendersType42Fonts) {
+  struct Case {
+    const char* rasterizer;
+    bool native;
+  };
+  for (const Case& c : {Case{"*TTRasterizer: Type42\n", true}, Case{"*TTRasterizer: None\n", false}, Case{"", false}}) {
+    SCOPED_TRACE(c.rasterizer);
+    auto ppd = parse_ppd(bytes_of(std::string(kSmall) + c.rasterizer));
+    ASSERT_TRUE(ppd);
+    const FeatureSet features(std::move(*ppd));
+    const HostFeature* f = features.find("%TTDownloadFormat");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(c.native, f->option_index("NativeTrueType") >= 0);
+    EXPECT_EQ(2, f->option_index("Bitmap"));
+  }
+}
+
 TEST(Ppd, ACustomSizeRangeTheWrongWayRoundIsNotTaken) {
   const char text[] =
       "*PPD-Adobe: \"4.3\"\n"

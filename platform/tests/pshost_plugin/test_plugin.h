@@ -12,6 +12,7 @@
 //                    (IPrintOemUI, IPrintOemPS)
 //   vpstest.fail     name of a call that answers E_FAIL ("EnablePDEV", ...);
 //                    "DocumentEvent": a DC's first event answers failure
+//   vpstest.turn     "1": each page is turned by half on its paper in its setup
 #pragma once
 
 #include <atomic>

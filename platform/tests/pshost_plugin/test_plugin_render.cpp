@@ -13,6 +13,7 @@ namespace {
 struct TestPdev {
   PFN host[4] = {};  // StartDoc, EndDoc, SendPage, Escape
   DWORD bytes = 0;   // of the host's output, through WritePrinter
+  ULONG width = 0, height = 0;  // the page's pixels
 };
 
 constexpr ULONG kHooked[4] = {INDEX_DrvStartDoc, INDEX_DrvEndDoc, INDEX_DrvSendPage, INDEX_DrvEscape};
@@ -59,8 +60,12 @@ DRVFN g_hooks[] = {
     {INDEX_DrvEscape, reinterpret_cast<PFN>(hook_Escape)},
 };
 
-// What the plug-in adds at an injection point.
-std::string injection(DWORD index) {
+// What the plug-in adds at an injection point. With the machine fact
+// "vpstest.turn" 1 it turns each page by half on its paper at the end of
+// the page's setup, as a plug-in that prints page images upside down.
+std::string injection(DWORD index, const TestPdev* p) {
+  if (index == PSINJECT_ENDPAGESETUP && p && fact("vpstest.turn") == "1")
+    return "testmark\n[-1 0 0 -1 " + std::to_string(p->width) + " " + std::to_string(p->height) + "]concat\n";
   switch (index) {
     case PSINJECT_DOCSUPPLIEDRES: return "%%+ procset TestPlugin 1.0 0\n";
     case PSINJECT_ENDPROLOG:
@@ -113,6 +118,10 @@ class TestRender final : public vplat::com::Object<IPrintOemPS2, IID_IPrintOemPS
     note("ps.EnablePDEV" + std::string(gdi ? " resolution " + std::to_string(gdi->ulLogPixelsX) : ""));
     if (!pdevobj || !pded || !pDevOem || failing("EnablePDEV")) return E_FAIL;
     auto* p = new TestPdev;
+    if (gdi) {
+      p->width = gdi->ulHorzRes;
+      p->height = gdi->ulVertRes;
+    }
     for (int i = 0; i < 4; ++i)
       for (ULONG j = 0; j < pded->c; ++j)
         if (pded->pdrvfn[j].iFunc == kHooked[i]) p->host[i] = pded->pdrvfn[j].pfn;
@@ -139,7 +148,7 @@ class TestRender final : public vplat::com::Object<IPrintOemPS2, IID_IPrintOemPS
   HRESULT STDMETHODCALLTYPE Command(PDEVOBJ pdevobj, DWORD dwIndex, PVOID, DWORD, PDWORD pdwResult) override {
     note("ps.Command " + std::to_string(dwIndex));
     if (!pdevobj || !pdwResult || !core_) return E_INVALIDARG;
-    const std::string text = injection(dwIndex);
+    const std::string text = injection(dwIndex, static_cast<const TestPdev*>(pdevobj->pdevOEM));
     DWORD written = 0;
     return core_->DrvWriteSpoolBuf(pdevobj, const_cast<char*>(text.data()), static_cast<DWORD>(text.size()), &written);
   }

@@ -96,8 +96,14 @@ const HostEffect kHostEffects[] = {
     {"%PagePerSheet", "6", [](auto& ps, auto&) { return OneSheet(ps); }, "both pages on one sheet"},
     {"%PagePerSheet", "9", [](auto& ps, auto&) { return OneSheet(ps); }, "both pages on one sheet"},
     {"%PagePerSheet", "16", [](auto& ps, auto&) { return OneSheet(ps); }, "both pages on one sheet"},
-    // The host prints a booklet as two pages a sheet, in their order.
-    {"%PagePerSheet", "Booklet", [](auto& ps, auto&) { return OneSheet(ps); }, "two pages a sheet"},
+    // The host lays a booklet's pages on the sides of sheets folded on their
+    // short edge: two pages, on the outer side and the blank-padded inner one.
+    {"%PagePerSheet", "Booklet",
+     [](auto& ps, auto&) {
+       return Has(ps, "%%BeginFeature: *Duplex DuplexTumble\n") && Has(ps, "%%Pages: 2\n") &&
+              Count(ps, "/vph_cell [") == 2;
+     },
+     "the booklet's two sides, turned on the short edge"},
     {"%OutputFormat", "Speed", [](auto& ps, auto&) { return Has(ps, "gsave mysetup concat"); }, "pages as they are"},
     {"%OutputFormat", "Portability", [](auto& ps, auto&) { return Has(ps, "/pagesave save def"); },
      "each page saved and restored"},
@@ -105,13 +111,14 @@ const HostEffect kHostEffects[] = {
      "an EPS header"},
     {"%OutputFormat", "Archive", [](auto& ps, auto& plain) { return AsPlain(ps, plain); },
      "the PostScript as the default's (the plug-in leaves the job header out)"},
-    // The host downloads the document's TrueType fonts one way whatever
-    // the format asked.
+    // The host downloads the document's TrueType fonts in the format asked.
     {"%TTDownloadFormat", "Automatic", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
-    {"%TTDownloadFormat", "Outline", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "as Automatic"},
-    {"%TTDownloadFormat", "Bitmap", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "as Automatic"},
-    {"%TTDownloadFormat", "NativeTrueType", [](auto& ps, auto& plain) { return AsPlain(ps, plain); },
-     "as Automatic"},
+    {"%TTDownloadFormat", "Outline", [](auto& ps, auto&) { return Has(ps, "/FontType 1/"); }, "Type 1 fonts"},
+    {"%TTDownloadFormat", "Bitmap",
+     [](auto& ps, auto&) { return Has(ps, "/FontType 3/FontMatrix[1 0 0 1 0 0]") && Has(ps, "imagemask\n"); },
+     "Type 3 fonts of bitmaps"},
+    {"%TTDownloadFormat", "NativeTrueType", [](auto& ps, auto&) { return Has(ps, "/FontType 42/"); },
+     "Type 42 fonts"},
     {"%OutputPSLevel", "1", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 1\n"); }, "level 1"},
     {"%OutputPSLevel", "2", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 2\n"); }, "level 2"},
     {"%OutputPSLevel", "3", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 3\n"); }, "level 3"},
@@ -119,13 +126,15 @@ const HostEffect kHostEffects[] = {
     {"%PSErrorHandler", "True", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
     {"%PSErrorHandler", "False", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "as True"},
     {"%Mirroring", "False", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
-    // The plug-in places its turned page for a mirrored one; the host does
-    // not mirror.
+    // The host mirrors the page, where the plug-in places its turned page
+    // for a mirrored one.
     {"%Mirroring", "True",
-     [](auto& ps, auto&) { return Has(ps, "11.99905 11.99905 OEMPluginDict /VerticalRotation get exec"); },
-     "the turned page placed for a mirror"},
+     [](auto& ps, auto&) {
+       return Has(ps, "/mysetup [-") && Has(ps, "11.99905 11.99905 OEMPluginDict /VerticalRotation get exec");
+     },
+     "the page mirrored, and turned where a mirror puts it"},
     {"%Negative", "False", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
-    {"%Negative", "True", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "as False"},
+    {"%Negative", "True", [](auto& ps, auto&) { return Has(ps, "/vph_negative true def\n"); }, "a negative page"},
     {"%PageOrder", "FrontToBack", [](auto& ps, auto&) { return RedFirst(ps); }, "the first page first"},
     {"%PageOrder", "BackToFront", [](auto& ps, auto&) { return !RedFirst(ps) && Has(ps, "1 0 0 rg\n"); },
      "the last page first"},

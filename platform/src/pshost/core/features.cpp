@@ -46,6 +46,8 @@ constexpr SyntheticRow kSynthetic[] = {
     {Synthetic::kCustomPageSize, "%CustomPageSize", u"Custom Page Size", {}, {}, ""},
 };
 
+constexpr std::string_view kNativeTrueType = "NativeTrueType";
+
 // The colour-mode feature's keyword ends with one of these; its grey
 // options go by one of the other names.
 constexpr std::string_view kColorModeKeywords[] = {"ColorModel", "ColorMode"};
@@ -88,8 +90,11 @@ FeatureSet::FeatureSet(Ppd ppd) : ppd_(std::move(ppd)) {
     h.keyword = std::string(row.keyword);
     h.display = std::u16string(row.display);
     h.synthetic = row.id;
-    for (std::size_t i = 0; i < row.options.size() && !row.options[i].empty(); ++i)
+    for (std::size_t i = 0; i < row.options.size() && !row.options[i].empty(); ++i) {
+      // Native TrueType fonts need a printer that renders Type 42 fonts.
+      if (row.options[i] == kNativeTrueType && ppd_.attribute("TTRasterizer") != "Type42") continue;
       h.options.push_back({std::string(row.options[i]), std::u16string(row.option_names[i]), ""});
+    }
     h.default_option = std::string(row.default_option);
     features_.push_back(std::move(h));
   }

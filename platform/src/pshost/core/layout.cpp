@@ -44,6 +44,17 @@ Affine page_matrix(const PageFrame& frame, int dpi) {
   }
 }
 
+Affine mirror_matrix(const PageFrame& frame) {
+  return {-1, 0, 0, 1, frame.imageable[0] + frame.imageable[2], 0};
+}
+
+std::vector<Affine> mirrored_cells(const PageFrame& frame, std::vector<Affine> cells) {
+  // Undo the page's own mirror, place the page, mirror the sheet.
+  const Affine m = mirror_matrix(frame);
+  for (Affine& c : cells) c = m.then(c).then(m);
+  return cells;
+}
+
 std::vector<Affine> sheet_cells(const PageFrame& frame, int pages) {
   const auto& m = frame.imageable;
   const double paper_w = m[2] - m[0], paper_h = m[3] - m[1];

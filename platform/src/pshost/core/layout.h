@@ -31,6 +31,11 @@ struct PageFrame {
 // top-left corner, in the page's orientation) to the paper.
 Affine page_matrix(const PageFrame& frame, int dpi);
 
+// A mirror image across the imageable area's upright middle (x' = left +
+// right - x), on the paper: a page mirrored there stays in the imageable
+// area, where the rendering plug-in's turn of a mirrored page expects it.
+Affine mirror_matrix(const PageFrame& frame);
+
 // The cells of a sheet of `pages` pages (2, 4, 6, 9 or 16): for each, the
 // map from the paper of one page (as page_matrix places it) to its cell.
 // The pages keep their shape, are as large as the grid lets them, and
@@ -38,5 +43,10 @@ Affine page_matrix(const PageFrame& frame, int dpi);
 // of pages turned on the paper is read turned with them. Empty for one
 // page a sheet or a count without a grid.
 std::vector<Affine> sheet_cells(const PageFrame& frame, int pages);
+
+// The cells of the mirror image of a sheet, for pages whose own matrix is
+// mirrored (page_matrix then mirror_matrix): the whole sheet is mirrored,
+// the order of its cells with it.
+std::vector<Affine> mirrored_cells(const PageFrame& frame, std::vector<Affine> cells);
 
 }  // namespace vplat::pshost

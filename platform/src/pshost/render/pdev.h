@@ -58,11 +58,19 @@ struct SheetState {
   int position = 0;  // pages on the open sheet; 0 when none is open
   // What a page shares with the others of its sheet.
   std::string key;
-  // Each sheet's PostScript from its page setup to its trailer.
+  // Each sheet's PostScript from its page setup to its trailer; in a
+  // booklet each page's, from its page setup to its end, until the
+  // document's end lays them out on the booklet's sides.
   std::vector<std::string> kept;
   std::string* recording = nullptr;
   bool keep = false;
-  bool hold = false;
+  bool hold = false;     // sheets are only recorded, written at the document's end
+  bool reverse = false;  // back to front
+  bool booklet = false;
+  bool mirror = false;
+  bool negative = false;
+  // The frame of each page of a booklet.
+  std::vector<PageFrame> frames;
   // The document's copies the host writes itself, and whether the job asks
   // the printer first (a printer that collates prints the first set only).
   int sets = 1;

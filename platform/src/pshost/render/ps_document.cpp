@@ -14,14 +14,30 @@ namespace {
 
 constexpr std::string_view kProcSet = "VplatPSHost 1.0 0";
 
+// The duplex a booklet's sheets are turned on: the short edge, the fold.
+constexpr std::string_view kBookletDuplex = "DuplexTumble";
+
 constexpr std::string_view kProlog =
     "/m/moveto load def /l/lineto load def /c/curveto load def /h/closepath load def\n"
     "/f/fill load def /ef/eofill load def /s/stroke load def /n/newpath load def\n"
     "/rg/setrgbcolor load def /w/setlinewidth load def /rc/rectclip load def /rf/rectfill load def\n"
     "/g/setgray load def /G{moveto glyphshow}bind def /S{moveto show}bind def\n"
-    // A page begins in its cell of the sheet; borders around the cells
-    // unless a plug-in stores false.
-    "/vph_cell matrix def /startpage{gsave vph_cell concat}bind def /framenup true def\n"
+    // A page begins in its cell of the sheet (vph_base: where the cell
+    // puts it), in negative when the job asks; the plug-ins call startpage
+    // again when they turn a sheet. Borders around the cells unless a
+    // plug-in stores false.
+    "/vph_cell matrix def /framenup true def /vph_negative false def\n"
+    "/startpage{gsave vph_cell concat userdict/vph_base matrix currentmatrix put\n"
+    " vph_negative{{1 exch sub}settransfer}if}bind def\n"
+    // A page of a sheet of several, once its setup is done: what a plug-in
+    // made of the page on its paper in the setup (a turn of the page, with
+    // mysetup the page's matrix and vph_base its cell) is made of the sheet
+    // instead, so that the sheet turns as one and its pages keep their
+    // order.
+    "/vph_place{matrix currentmatrix vph_base matrix invertmatrix matrix concatmatrix\n"
+    " mysetup matrix invertmatrix exch matrix concatmatrix\n"
+    " mysetup vph_cell matrix concatmatrix exch matrix concatmatrix\n"
+    " vph_cell matrix invertmatrix vph_base matrix concatmatrix matrix concatmatrix setmatrix}bind def\n"
     // The copies of the document the job writes after the first that are
     // printed (a printer that collates prints its copies of the first).
     "/vph_sets 1 def\n"
@@ -55,6 +71,15 @@ std::string matrix_text(const Affine& m) {
 
 PageFrame frame_of(const Pdev& p) { return PageFrame{p.imageable, p.rotation}; }
 
+// Whether a booklet's sides are printed on the two sides of its sheets:
+// turned on the short edge, as a booklet folds, unless the PPD has no such
+// duplex or the printer's options rule it out; then the sides print one a
+// sheet, in the booklet's order.
+bool booklet_duplex(const Pdev& p) {
+  const HostFeature* d = p.settings->features().find("Duplex");
+  return d && !d->installable && d->option_index(kBookletDuplex) >= 0 && p.settings->reasons(*d, kBookletDuplex).empty();
+}
+
 // The PPD features of the document in the order of their dependencies.
 void write_features(Pdev& p) {
   std::vector<const HostFeature*> features;
@@ -63,7 +88,8 @@ void write_features(Pdev& p) {
   std::stable_sort(features.begin(), features.end(),
                    [](const HostFeature* a, const HostFeature* b) { return a->ppd->order < b->ppd->order; });
   for (const HostFeature* f : features) {
-    const std::string option = p.settings->option(*f);
+    const bool booklet_sides = p.sheet.booklet && p.sheet.duplex && f->keyword == "Duplex";
+    const std::string option = booklet_sides ? std::string(kBookletDuplex) : p.settings->option(*f);
     const int i = f->option_index(option);
     if (i < 0) continue;
     const HostOption& o = f->options[static_cast<std::size_t>(i)];
@@ -86,15 +112,41 @@ void write_features(Pdev& p) {
 void plan_sheets(Pdev& p) {
   SheetState& s = p.sheet;
   const DEVMODEW& dm = p.settings->public_part();
-  // A booklet is printed two pages a sheet in their order: the host does
-  // not fold.
+  // A booklet's pages are recorded one by one; the document's end lays
+  // them out two a side in the booklet's order.
   const std::string nup = p.settings->option("%PagePerSheet");
-  s.pages_per_sheet = nup == "Booklet" ? 2 : std::max(1, std::atoi(nup.c_str()));
+  s.booklet = nup == "Booklet";
+  s.pages_per_sheet = s.booklet ? 1 : std::max(1, std::atoi(nup.c_str()));
   const int copies = std::max<int>(1, dm.dmCopies);
   s.sets = dm.dmCollate == DMCOLLATE_TRUE ? copies : 1;
-  s.duplex = dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
-  s.hold = p.settings->option("%PageOrder") == "BackToFront";
+  s.duplex = (s.booklet && booklet_duplex(p)) || dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
+  s.reverse = p.settings->option("%PageOrder") == "BackToFront";
+  s.hold = s.reverse || s.booklet;
   s.keep = s.hold || s.sets > 1;
+  s.mirror = p.settings->option("%Mirroring") == "True";
+  s.negative = p.settings->option("%Negative") == "True";
+}
+
+// What begins a sheet: in negative, its imageable area painted white, which
+// the negative's transfer prints black.
+std::string sheet_start(const Pdev& p, const PageFrame& frame) {
+  if (!p.sheet.negative) return {};
+  const auto& a = frame.imageable;
+  return "gsave{1 exch sub}settransfer 1 g " + ps_number(a[0]) + " " + ps_number(a[1]) + " " +
+         ps_number(a[2] - a[0]) + " " + ps_number(a[3] - a[1]) + " rf grestore\n";
+}
+
+// The page's matrix, mirrored when the job asks.
+Affine page_setup_matrix(const Pdev& p) {
+  const PageFrame frame = frame_of(p);
+  const Affine m = page_matrix(frame, p.dpi);
+  return p.sheet.mirror ? m.then(mirror_matrix(frame)) : m;
+}
+
+// The cells of a sheet of pages of this frame, mirrored with the pages.
+std::vector<Affine> cells_of(const SheetState& s, const PageFrame& frame, int pages) {
+  std::vector<Affine> cells = sheet_cells(frame, pages);
+  return s.mirror ? mirrored_cells(frame, std::move(cells)) : cells;
 }
 
 // The copies: uncollated ones are the printer's. Collated ones are the
@@ -202,6 +254,7 @@ void begin_document(Pdev& p) {
   p.inject(PSINJECT_BEGINSETUP);
   write_features(p);
   write_copies(p);
+  if (p.sheet.negative) p.pending += "/vph_negative true def\n";
   p.inject(PSINJECT_ENDSETUP);
   p.pending += "%%EndSetup\n";
   p.flush();
@@ -216,43 +269,49 @@ void begin_page(Pdev& p) {
   const std::string key = sheet_key(p);
   if (s.position > 0 && (s.position >= s.pages_per_sheet || key != s.key)) end_sheet(p);
   const bool first = s.position == 0;
+  // A booklet's page is recorded without its place: the side it goes on
+  // gives it its cell and the sheet's comments.
+  const bool sheet_comments = first && !s.booklet;
   if (first) {
     s.key = key;
-    s.cells = sheet_cells(frame_of(p), s.pages_per_sheet);
+    s.cells = s.booklet ? std::vector<Affine>{} : cells_of(s, frame_of(p), s.pages_per_sheet);
     if (!s.hold) {
       ++s.ordinal;
       p.pending += "%%Page: " + std::to_string(s.ordinal) + " " + std::to_string(s.ordinal) + "\n";
       p.flush();
     }
     if (s.keep) s.recording = &s.kept.emplace_back();
+    if (s.booklet) s.frames.push_back(frame_of(p));
     if (p.fonts) p.fonts->new_sheet();
-    p.pending += "%%BeginPageSetup\n";
+    if (sheet_comments) p.pending += "%%BeginPageSetup\n" + sheet_start(p, frame_of(p));
   }
   const std::size_t cell = static_cast<std::size_t>(s.position++);
   p.inject(PSINJECT_BEGINPAGESETUP);
   // Each page has its own geometry: a reset may have turned the page.
-  if (first) p.pending += std::string("%%PageOrientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
-  p.pending += "/mysetup " + matrix_text(page_matrix(frame_of(p), p.dpi)) + " def\n";
+  if (sheet_comments) p.pending += std::string("%%PageOrientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
+  p.pending += "/mysetup " + matrix_text(page_setup_matrix(p)) + " def\n";
   if (cell < s.cells.size()) p.pending += "/vph_cell " + matrix_text(s.cells[cell]) + " def\n";
   p.pending += "startpage\n";
   p.pending += portability(p) ? "gsave userdict begin /pagesave save def end mysetup concat colspRefresh\n"
                               : "gsave mysetup concat colspRefresh\n";
   p.inject(PSINJECT_ENDPAGESETUP);
-  if (first) p.pending += "%%EndPageSetup\n";
+  if (s.booklet || cell < s.cells.size()) p.pending += "vph_place\n";
+  if (sheet_comments) p.pending += "%%EndPageSetup\n";
   p.flush();
 }
 
 void end_page(Pdev& p) {
   if (!p.in_page) return;
   p.in_page = false;
+  SheetState& s = p.sheet;
+  if (s.booklet || !s.cells.empty()) {
+    // The page's border, a point wide at the page's own size, drawn where
+    // the page stands (each drawing call restores the page's state).
+    p.pending += "framenup{gsave 0 g " + ps_number(p.dpi / 72.0) + " w 0 0 " + std::to_string(p.size.cx) + " " +
+                 std::to_string(p.size.cy) + " rectstroke grestore}if\n";
+  }
   if (portability(p)) p.pending += "userdict /pagesave get restore\n";
   p.pending += "grestore grestore\n";
-  SheetState& s = p.sheet;
-  if (!s.cells.empty()) {
-    // The page's border, a point wide at the page's own size.
-    p.pending += "framenup{gsave vph_cell concat mysetup concat 0 g " + ps_number(p.dpi / 72.0) + " w 0 0 " +
-                 std::to_string(p.size.cx) + " " + std::to_string(p.size.cy) + " rectstroke grestore}if\n";
-  }
   if (s.position >= s.pages_per_sheet) end_sheet(p);
   p.flush();
 }
@@ -260,7 +319,7 @@ void end_page(Pdev& p) {
 void end_sheet(Pdev& p) {
   SheetState& s = p.sheet;
   if (s.position == 0) return;
-  p.pending += "showpage\n%%PageTrailer\n";
+  if (!s.booklet) p.pending += "showpage\n%%PageTrailer\n";
   p.flush();
   s.recording = nullptr;
   s.position = 0;
@@ -274,7 +333,7 @@ constexpr std::string_view kBlankSheet = "%%BeginPageSetup\n%%EndPageSetup\nshow
 // to front keeps each sheet's two sides together.
 std::vector<std::string_view> copy_order(const SheetState& s) {
   std::vector<std::string_view> sides(s.kept.begin(), s.kept.end());
-  if (!s.hold) return sides;
+  if (!s.reverse) return sides;
   const std::size_t per_sheet = s.duplex ? 2 : 1;
   if (sides.size() % per_sheet) sides.push_back(kBlankSheet);
   std::vector<std::string_view> out;
@@ -282,6 +341,35 @@ std::vector<std::string_view> copy_order(const SheetState& s) {
     out.insert(out.end(), sides.begin() + static_cast<std::ptrdiff_t>(i - per_sheet),
                sides.begin() + static_cast<std::ptrdiff_t>(i));
   return out;
+}
+
+// The booklet's sides from its recorded pages, as the sheets fold into a
+// book bound on the left: the pages rounded up to a multiple of four, the
+// sheet k's outer side has the page m - 2k left of the page 2k + 1, its
+// inner side the page 2k + 2 left of m - 2k - 1 (pages counted from 1,
+// those past the document's end left blank).
+void lay_out_booklet(Pdev& p) {
+  SheetState& s = p.sheet;
+  const std::vector<std::string> pages = std::move(s.kept);
+  s.kept.clear();
+  const std::size_t n = std::min(pages.size(), s.frames.size());
+  const std::size_t m = (n + 3) / 4 * 4;
+  for (std::size_t k = 0; k < m / 4; ++k) {
+    const std::size_t sides[2][2] = {{m - 2 * k, 2 * k + 1}, {2 * k + 2, m - 2 * k - 1}};
+    for (const auto& side : sides) {
+      // A side of no page (the back of a one-page booklet) takes the first page's paper.
+      const std::size_t any = std::min({side[0], side[1], n});
+      std::string out = "%%BeginPageSetup\n" + sheet_start(p, s.frames[any - 1]) + "%%EndPageSetup\n";
+      for (std::size_t slot = 0; slot < 2; ++slot) {
+        const std::size_t page = side[slot];
+        if (page > n) continue;
+        const std::vector<Affine> cells = cells_of(s, s.frames[page - 1], 2);
+        if (slot < cells.size()) out += "/vph_cell " + matrix_text(cells[slot]) + " def\n";
+        out += pages[page - 1];
+      }
+      s.kept.push_back(out + "showpage\n%%PageTrailer\n");
+    }
+  }
 }
 
 bool write_kept(Pdev& p, std::string_view sheet) {
@@ -322,6 +410,7 @@ bool end_document(Pdev& p) {
   if (!p.header_written) begin_document(p);
   end_page(p);
   end_sheet(p);
+  if (p.sheet.booklet) lay_out_booklet(p);
   if (!write_copies_kept(p)) return false;
   p.pending += "%%Trailer\n";
   p.inject(PSINJECT_TRAILER);

@@ -202,7 +202,9 @@ BOOL APIENTRY host_TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   }
   if (!brush(ps, pboFore, pptlOrg, false, grey, p->dpi)) return FALSE;
   if (!p->fonts) p->fonts = std::make_shared<FontState>(p->settings->features().ppd().fonts);
-  if (!p->fonts->show(ps, pstro, pfo, p->settings->public_part().dmTTOption == DMTT_SUBDEV)) return FALSE;
+  if (!p->fonts->show(ps, pstro, pfo, p->settings->public_part().dmTTOption == DMTT_SUBDEV,
+                      download_format(p->settings->option("%TTDownloadFormat"))))
+    return FALSE;
   // Underlines and strike-outs: rectangles up to an empty one.
   for (const RECTL* r = prclExtra; r && (r->left != r->right || r->top != r->bottom); ++r) ps += rect(*r) + " rf\n";
   return draw(pso, ps + "grestore\n");

@@ -39,8 +39,10 @@ ULONG raw_pixel(const SURFOBJ* so, LONG x, LONG y);
 std::string colour(ULONG c, bool gray);
 
 // A pattern's pixels (a hatch's among them) are this resolution's on the
-// paper, as the PCL driver sizes them, whatever the printer's resolution.
-inline constexpr int kPatternDpi = 300;
+// paper, whatever the printer's resolution: at the printer's 600 dpi a
+// pattern pixel is a device pixel, as the PCL XL driver prints it there, so
+// that a hatch's lines stand as far apart through both drivers.
+inline constexpr int kPatternDpi = 600;
 
 // Sets a brush: its solid colour, or its pattern with the brush's origin;
 // `transparent` leaves the background of a two-colour pattern unpainted.

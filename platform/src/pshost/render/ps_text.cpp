@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pshost/render/ps_document.h"
 #include "pshost/core/layout.h"
+#include "pshost/render/ps_document.h"
+#include "pshost/render/ps_font_programs.h"
 
 namespace vplat::pshost {
 namespace {
@@ -33,6 +34,23 @@ constexpr Substitute kSubstitutes[] = {
 constexpr double kItalicSlant = 0.2;
 // The growth of a simulated bold outline, in parts of the em.
 constexpr double kBoldGrowth = 1.0 / 50;
+
+FT_Pos bold_growth(double units_per_em) { return static_cast<FT_Pos>(std::lround(units_per_em * kBoldGrowth)); }
+
+// The options of "%TTDownloadFormat" in the order of DownloadFormat.
+constexpr std::string_view kDownloadFormats[] = {"Automatic", "Outline", "Bitmap", "NativeTrueType"};
+
+// A glyph's outline in font units, emboldened by `embolden` units when that
+// is not 0; null when it cannot be read. It lives in the face's glyph slot
+// until the next glyph is loaded.
+FT_Outline* load_outline(FT_Face face, HGLYPH glyph, FT_Pos embolden) {
+  if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return nullptr;
+  FT_Outline* outline = &face->glyph->outline;
+  if (embolden && FT_Outline_EmboldenXY(outline, embolden, 0)) return nullptr;
+  return outline;
+}
 
 std::u16string ifi_text(const IFIMETRICS* ifi, PTRDIFF offset) {
   std::u16string s;
@@ -156,21 +174,37 @@ std::string substitute_font(std::u16string_view family, bool bold, bool italic) 
   return {};
 }
 
+DownloadFormat download_format(std::string_view option) {
+  for (std::size_t i = 0; i < std::size(kDownloadFormats); ++i)
+    if (kDownloadFormats[i] == option) return static_cast<DownloadFormat>(i);
+  return DownloadFormat::kAutomatic;
+}
+
 bool latin1(std::u16string_view text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
 }
 
-// A TrueType font of the document: its file, read with FreeType, and the
-// glyphs made so far.
+// A TrueType font of the document in one download format: its file, read
+// with FreeType (and, for Type 42, for its tables), and the glyphs made so
+// far.
 struct FontState::Downloaded {
   std::string name;
+  DownloadFormat format = DownloadFormat::kAutomatic;
   std::vector<std::uint8_t> bytes;
   FT_Face face = nullptr;
+  TrueTypeFile truetype;
+  std::string sfnts;  // a Type 42 font's tables as its sfnts array holds them
   double units_per_em = 2048;
   bool bold = false;
-  std::map<HGLYPH, std::string> procs;
+  // A bitmap font's map from font units to device pixels.
+  GlyphTransform to_device;
+  // Each glyph's definition in the glyph dictionary, and for Type 42 each
+  // glyph's data in the glyph directory.
+  std::map<HGLYPH, std::string> defs;
+  std::map<unsigned, std::string> directory;
   bool on_sheet = false;
   std::set<HGLYPH> glyphs_on_sheet;
+  std::set<unsigned> directory_on_sheet;
 
   ~Downloaded() {
     if (face) FT_Done_Face(face);
@@ -191,6 +225,7 @@ void FontState::new_sheet() {
   for (auto& [key, font] : downloaded_) {
     font->on_sheet = false;
     font->glyphs_on_sheet.clear();
+    font->directory_on_sheet.clear();
   }
   printer_on_sheet_.clear();
 }
@@ -210,9 +245,12 @@ std::string FontState::needed_resources() const {
   return out + "\n";
 }
 
-FontState::Downloaded* FontState::downloaded(FONTOBJ* pfo) {
+FontState::Downloaded* FontState::downloaded(FONTOBJ* pfo, DownloadFormat format, const Affine& design) {
   const bool bold = (pfo->flFontType & FO_SIM_BOLD) != 0;
-  const std::string key = std::to_string(pfo->iTTUniq) + "/" + std::to_string(pfo->iFace) + (bold ? "b" : "");
+  std::string key = std::to_string(pfo->iTTUniq) + "/" + std::to_string(pfo->iFace) + (bold ? "b" : "") + "/" +
+                    std::to_string(static_cast<int>(format));
+  // Bitmaps are made for one size, slant and turn.
+  if (format == DownloadFormat::kBitmap) key += ((pfo->flFontType & FO_SIM_ITALIC) ? "i" : "") + matrix6(design);
   if (auto it = downloaded_.find(key); it != downloaded_.end()) return it->second.get();
   ULONG size = 0;
   const auto* file = static_cast<const std::uint8_t*>(FONTOBJ_pvTrueTypeFontFile(pfo, &size));
@@ -225,6 +263,19 @@ FontState::Downloaded* FontState::downloaded(FONTOBJ* pfo) {
     return nullptr;
   font->units_per_em = font->face->units_per_EM ? font->face->units_per_EM : 2048;
   font->bold = bold;
+  font->format = format;
+  // A font without TrueType outlines (an OpenType font of PostScript
+  // outlines) has no Type 42 form: it goes as the Type 1 font of its outlines.
+  if (format == DownloadFormat::kNativeTrueType &&
+      !font->truetype.open(font->bytes, static_cast<unsigned>(std::max<FT_Long>(index, 0))))
+    font->format = DownloadFormat::kOutline;
+  if (font->format == DownloadFormat::kNativeTrueType)
+    for (const auto& part : font->truetype.sfnts()) font->sfnts += hex_string(part) + "\n";
+  if (format == DownloadFormat::kBitmap) {
+    const Affine units = Affine{1 / font->units_per_em, 0, 0, 1 / font->units_per_em, 0, 0}.then(
+        em_matrix(pfo, design, font->units_per_em));
+    font->to_device = GlyphTransform{units.a, units.b, units.c, units.d};
+  }
   const char* ps_name = FT_Get_Postscript_Name(font->face);
   std::u16string family;
   for (const char* c = ps_name ? ps_name : font->face->family_name; c && *c; ++c) family += static_cast<char16_t>(*c);
@@ -232,30 +283,107 @@ FontState::Downloaded* FontState::downloaded(FONTOBJ* pfo) {
   return downloaded_.emplace(key, std::move(font)).first->second.get();
 }
 
-const std::string* FontState::glyph_proc(Downloaded& font, HGLYPH glyph) {
-  if (auto it = font.procs.find(glyph); it != font.procs.end()) return &it->second;
+const std::string* FontState::outline_proc(Downloaded& font, HGLYPH glyph) {
   // A glyph whose outline cannot be read would print as a gap.
-  if (FT_Load_Glyph(font.face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
-      font.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-    return nullptr;
-  FT_Outline& outline = font.face->glyph->outline;
-  if (font.bold &&
-      FT_Outline_EmboldenXY(&outline, static_cast<FT_Pos>(std::lround(font.units_per_em * kBoldGrowth)), 0))
-    return nullptr;
+  FT_Outline* outline = load_outline(font.face, glyph, font.bold ? bold_growth(font.units_per_em) : 0);
+  if (!outline) return nullptr;
   FT_BBox box{};
-  FT_Outline_Get_CBox(&outline, &box);
+  FT_Outline_Get_CBox(outline, &box);
   OutlineWriter w;
   FT_Outline_Funcs funcs{&OutlineWriter::move, &OutlineWriter::line, &OutlineWriter::conic, &OutlineWriter::cubic, 0, 0};
-  if (FT_Outline_Decompose(&outline, &funcs, &w)) return nullptr;
+  if (FT_Outline_Decompose(outline, &funcs, &w)) return nullptr;
   if (w.open) w.out += "h\n";
   const double advance = static_cast<double>(font.face->glyph->metrics.horiAdvance);
   std::string proc = ps_number(advance) + " 0 " + std::to_string(box.xMin) + " " + std::to_string(box.yMin) + " " +
                      std::to_string(box.xMax) + " " + std::to_string(box.yMax) + " setcachedevice\n";
   if (!w.out.empty()) proc += "n\n" + w.out + "f\n";
-  return &font.procs.emplace(glyph, std::move(proc)).first->second;
+  return &font.defs.emplace(glyph, "/g" + std::to_string(glyph) + "{" + proc + "}bind def\n").first->second;
 }
 
-bool FontState::show(std::string& out, STROBJ* pstro, FONTOBJ* pfo, bool substitute) {
+bool FontState::add_glyph(Downloaded& font, HGLYPH glyph, std::string& defs, std::string& directory) {
+  if (auto it = font.defs.find(glyph); it != font.defs.end() && font.format != DownloadFormat::kNativeTrueType) {
+    defs += it->second;
+    return true;
+  }
+  const std::string name = "/g" + std::to_string(glyph);
+  switch (font.format) {
+    case DownloadFormat::kAutomatic: {
+      const std::string* proc = outline_proc(font, glyph);
+      if (!proc) return false;
+      defs += *proc;
+      return true;
+    }
+    case DownloadFormat::kOutline: {
+      FT_Outline* outline = load_outline(font.face, glyph, font.bold ? bold_growth(font.units_per_em) : 0);
+      if (!outline) return false;
+      const auto charstring = type1_charstring(*outline, font.face->glyph->metrics.horiAdvance);
+      if (charstring.empty()) return false;
+      defs += font.defs.emplace(glyph, name + " " + hex_string(charstring) + " def\n").first->second;
+      return true;
+    }
+    case DownloadFormat::kBitmap: {
+      std::string proc;
+      if (!bitmap_glyph_proc(library_, font.face, static_cast<unsigned>(glyph), font.to_device,
+                             font.bold ? bold_growth(font.units_per_em) : 0, proc))
+        return false;
+      defs += font.defs.emplace(glyph, name + "{" + proc + "}bind def\n").first->second;
+      return true;
+    }
+    case DownloadFormat::kNativeTrueType: {
+      // The glyph's data and that of the glyphs it is made of, each once a
+      // sheet; its name in the font's CharStrings.
+      std::vector<unsigned> parts;
+      if (!font.truetype.glyph_with_components(static_cast<unsigned>(glyph), parts)) return false;
+      std::string added;
+      for (unsigned id : parts) {
+        if (font.directory_on_sheet.count(id)) continue;
+        auto it = font.directory.find(id);
+        if (it == font.directory.end())
+          it = font.directory.emplace(id, std::to_string(id) + " " + hex_string(*font.truetype.glyph(id)) + " def\n").first;
+        added += it->second;
+      }
+      for (unsigned id : parts) font.directory_on_sheet.insert(id);
+      directory += added;
+      defs += name + " " + std::to_string(glyph) + " def\n";
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string FontState::definition(const Downloaded& font) const {
+  const FT_BBox& b = font.face->bbox;
+  auto box = [&](double k) {
+    return "[" + ps_number(b.xMin * k) + " " + ps_number(b.yMin * k) + " " + ps_number(b.xMax * k) + " " +
+           ps_number(b.yMax * k) + "]";
+  };
+  char scale[32];
+  std::snprintf(scale, sizeof scale, "%.9g", 1.0 / font.units_per_em);
+  const std::string units = "[" + std::string(scale) + " 0 0 " + scale + " 0 0]";
+  const std::string head = "/" + font.name + "<</FontName/" + font.name + "/Encoding[256{/.notdef}repeat]";
+  // A Type 3 font finds its glyphs' procedures by name.
+  const std::string type3 =
+      "/CharProcs 64 dict dup/.notdef{0 0 0 0 0 0 setcachedevice}put"
+      "\n/BuildGlyph{exch/CharProcs get exch 2 copy known not{pop/.notdef}if get exec}bind"
+      "\n/BuildChar{1 index/Encoding get exch get 1 index/BuildGlyph get exec}bind>>definefont pop\n";
+  switch (font.format) {
+    case DownloadFormat::kAutomatic: return head + "/FontType 3/FontMatrix" + units + "/FontBBox" + box(1) + type3;
+    case DownloadFormat::kBitmap: return head + "/FontType 3/FontMatrix[1 0 0 1 0 0]/FontBBox[0 0 0 0]" + type3;
+    case DownloadFormat::kOutline:
+      return head + "/FontType 1/PaintType 0/FontMatrix" + units + "/FontBBox" + box(1) + "/CharStrings 64 dict dup/.notdef" +
+             hex_string(Type1Charstring(0).end()) +
+             "put\n/Private<</lenIV 4/password 5839/MinFeature{16 16}/BlueValues[]/Subrs[]>>>>definefont pop\n";
+    case DownloadFormat::kNativeTrueType: {
+      // Its tables without the glyphs, which come in its glyph directory.
+      std::string out = head + "/FontType 42/PaintType 0/FontMatrix[1 0 0 1 0 0]/FontBBox" +
+                        box(1 / font.units_per_em) + "/CharStrings 64 dict dup/.notdef 0 put/GlyphDirectory 64 dict/sfnts[\n";
+      return out + font.sfnts + "]>>definefont pop\n";
+    }
+  }
+  return {};
+}
+
+bool FontState::show(std::string& out, STROBJ* pstro, FONTOBJ* pfo, bool substitute, DownloadFormat format) {
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   Affine design;
   std::vector<GLYPHPOS> glyphs;
@@ -290,35 +418,46 @@ bool FontState::show(std::string& out, STROBJ* pstro, FONTOBJ* pfo, bool substit
   }
 
   if (!(pfo->flFontType & TRUETYPE_FONTTYPE)) return false;
-  Downloaded* font = downloaded(pfo);
+  Downloaded* font = downloaded(pfo, format, design);
   if (!font) return false;
   // The glyphs the sheet lacks, all read before the sheet counts them as
   // sent, so that a run that fails leaves the sheet's fonts as they were.
   std::set<HGLYPH> added;
-  std::string defs;
+  std::string defs, directory;
+  const std::set<unsigned> directory_before = font->directory_on_sheet;
   for (const GLYPHPOS& g : glyphs) {
     if (g.hg == 0 || font->glyphs_on_sheet.count(g.hg) || !added.insert(g.hg).second) continue;
-    const std::string* proc = glyph_proc(*font, g.hg);
-    if (!proc) return false;
-    defs += "/g" + std::to_string(g.hg) + "{" + *proc + "}bind def\n";
+    if (!add_glyph(*font, g.hg, defs, directory)) {
+      font->directory_on_sheet = directory_before;
+      return false;
+    }
   }
   if (!font->on_sheet) {
     font->on_sheet = true;
-    char scale[32];
-    std::snprintf(scale, sizeof scale, "%.9g", 1.0 / font->units_per_em);
-    const FT_BBox& b = font->face->bbox;
-    out += "/" + font->name + "<</FontType 3/FontMatrix[" + std::string(scale) + " 0 0 " + scale + " 0 0]/FontBBox[" +
-           std::to_string(b.xMin) + " " + std::to_string(b.yMin) + " " + std::to_string(b.xMax) + " " +
-           std::to_string(b.yMax) +
-           "]/Encoding[256{/.notdef}repeat]/CharProcs 64 dict dup/.notdef{0 0 0 0 0 0 setcachedevice}put"
-           "\n/BuildGlyph{exch/CharProcs get exch 2 copy known not{pop/.notdef}if get exec}bind"
-           "\n/BuildChar{1 index/Encoding get exch get 1 index/BuildGlyph get exec}bind>>definefont pop\n";
+    out += definition(*font);
   }
   font->glyphs_on_sheet.insert(added.begin(), added.end());
-  if (!defs.empty()) out += "/" + font->name + " findfont/CharProcs get begin\n" + defs + "end\n";
-  out += "/" + font->name + " findfont" + matrix6(em_matrix(pfo, design, font->units_per_em)) + "makefont setfont\n";
-  for (const GLYPHPOS& g : glyphs)
-    if (g.hg != 0) out += "/g" + std::to_string(g.hg) + " " + std::to_string(g.ptl.x) + " " + std::to_string(g.ptl.y) + " G\n";
+  const std::string find = "/" + font->name + " findfont";
+  if (!directory.empty()) out += find + "/GlyphDirectory get begin\n" + directory + "end\n";
+  if (!defs.empty())
+    out += find + (font->format == DownloadFormat::kAutomatic || font->format == DownloadFormat::kBitmap
+                       ? "/CharProcs"
+                       : "/CharStrings") +
+           " get begin\n" + defs + "end\n";
+  // A bitmap font's glyphs are in device pixels already.
+  if (font->format == DownloadFormat::kBitmap) out += find + " setfont\n";
+  else out += find + matrix6(em_matrix(pfo, design, font->units_per_em)) + "makefont setfont\n";
+  // A Type 42 font cannot be emboldened in its data: a simulated bold
+  // glyph is shown twice, the second time moved by the growth of the
+  // other formats' outlines.
+  const bool twice = font->bold && font->format == DownloadFormat::kNativeTrueType;
+  const auto shift = design.apply(static_cast<double>(bold_growth(font->units_per_em)), 0);
+  for (const GLYPHPOS& g : glyphs) {
+    if (g.hg == 0) continue;
+    const std::string glyph = "/g" + std::to_string(g.hg) + " ";
+    out += glyph + std::to_string(g.ptl.x) + " " + std::to_string(g.ptl.y) + " G\n";
+    if (twice) out += glyph + ps_number(g.ptl.x + shift[0]) + " " + ps_number(g.ptl.y + shift[1]) + " G\n";
+  }
   return true;
 }
 
