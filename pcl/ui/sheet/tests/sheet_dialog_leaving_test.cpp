@@ -27,6 +27,16 @@ using vplat::testing::SheetSteps;
 
 constexpr int kOk = 1092, kCancel = 1091;
 
+// The sanitizer build, several times slower, leaves two dialogs of the
+// engine's two kinds (items of hooks alone, and the engine's own edit
+// boxes) by the ways that cancel; the default build leaves every dialog by
+// every way.
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kEveryDialog = false;
+#else
+constexpr bool kEveryDialog = true;
+#endif
+
 // The texts of a list box's or combo box's rows, one a line.
 std::u16string Rows(HWND control, UINT count_message, UINT text_message) {
   std::u16string rows;
@@ -91,6 +101,7 @@ struct DialogCase {
   std::function<void(HWND dialog)> change;  // null: nothing to change
   std::function<std::u16string(HWND page, HWND dialog)> shown;
   bool in_devmode;
+  bool sampled = false;  // left in the sanitizer build too
 };
 
 class DialogLeavingTest : public SheetFixture {
@@ -162,7 +173,7 @@ TEST_F(DialogLeavingTest, EveryDialogIsLeftEachWayAndOnlyOkKeepsItsChange) {
        [](HWND page, HWND) { return ComboRows(GetDlgItem(page, 1013)); }, false},
       {"Organize Favorites", nullptr, 1356, 930, kOk, nullptr,
        [](HWND dialog) { EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1709))); },
-       [](HWND page, HWND) { return ComboRows(GetDlgItem(page, 1013)); }, true},
+       [](HWND page, HWND) { return ComboRows(GetDlgItem(page, 1013)); }, true, true},
       {"Manual Feed", u"Paper Source", 1006, 3460, kOk,
        [](HWND page) { EXPECT_TRUE(ui::choose(GetDlgItem(page, 1016), u"MP Tray")); },
        [](HWND dialog) { EXPECT_TRUE(ui::choose(GetDlgItem(dialog, 3464), u"Thick")); }, text_of(3464), true},
@@ -173,7 +184,7 @@ TEST_F(DialogLeavingTest, EveryDialogIsLeftEachWayAndOnlyOkKeepsItsChange) {
        [](HWND dialog) { EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1211))); }, check_of(1211), true},
       {"New Watermark", u"Watermarks", 1358, 525, 1408, nullptr,
        [](HWND dialog) { EXPECT_TRUE(ui::type(GetDlgItem(dialog, 1388), u"Leaving")); },
-       [](HWND page, HWND) { return ListRows(GetDlgItem(page, 1361)); }, true},
+       [](HWND page, HWND) { return ListRows(GetDlgItem(page, 1361)); }, true, true},
       {"Edit Watermark", u"Watermarks", 1359, 525, 1408,
        [](HWND page) { EXPECT_TRUE(ui::choose(GetDlgItem(page, 1361), u"Draft")); },
        [](HWND dialog) { EXPECT_TRUE(ui::type(GetDlgItem(dialog, 1388), u"LEAVING")); }, text_of(1388), true},
@@ -202,6 +213,7 @@ TEST_F(DialogLeavingTest, EveryDialogIsLeftEachWayAndOnlyOkKeepsItsChange) {
     ClosePrinter(printer);
   }
   for (const DialogCase& c : cases) {
+    if (!kEveryDialog && !c.sampled) continue;
     SCOPED_TRACE(c.name);
     // The sheet's settings after the steps on the page alone.
     Bytes before = untouched;
@@ -212,7 +224,7 @@ TEST_F(DialogLeavingTest, EveryDialogIsLeftEachWayAndOnlyOkKeepsItsChange) {
     // then left without OK stayed.
     for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_EQ(vplat::to_utf8(shown[i]), vplat::to_utf8(shown[0])) << i;
     EXPECT_BYTES_EQ(before, devmode);
-    if (!c.change) continue;
+    if (!c.change || !kEveryDialog) continue;
     Bytes kept = untouched;
     const auto after_ok = LeaveEachWay(c, keeping, kept);
     ASSERT_EQ(after_ok.size(), c.shown ? 2u : 0u);

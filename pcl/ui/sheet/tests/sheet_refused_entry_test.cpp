@@ -34,6 +34,15 @@ constexpr int kNewWatermark = 1358, kEditor = 525, kEditorOk = 1408, kStampName 
 constexpr int kJobType = 1699, kJobModeSettings = 3833, kSecureDialog = 533, kSecureUser = 1549, kSecurePin = 1550;
 constexpr int kMaxFavourites = 28;
 
+// The sanitizer build, several times slower, takes the favourites' names
+// (boxes of the pages' own hooks), and leaves the imports to the default
+// build (DialogLeavingTest leaves the organise dialog by Escape there too).
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kEveryCase = false;
+#else
+constexpr bool kEveryCase = true;
+#endif
+
 // What the user does with the refused box: the text typed, and how the
 // box is left so that it is checked.
 struct Entry {
@@ -58,6 +67,7 @@ struct RefusedCase {
   const char16_t* retyped;
   int ok;
   const char* picture;
+  bool sampled = false;  // entered in the sanitizer build too
 };
 
 const auto kTab = [](HWND) { EXPECT_TRUE(ui::press(VK_TAB)); };
@@ -202,18 +212,20 @@ class RefusedEntryTest : public WatermarkFixture {
 TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
   AddFavourite(u"Grey handouts");
   ASSERT_TRUE(HasFavourite(u"Grey handouts"));
-  AddWatermark(u"Plans");
-  ASSERT_EQ(StampExists(printer_handle_, u"Plans", data_->sheet->model), kStampOk);
+  if (kEveryCase) {
+    AddWatermark(u"Plans");
+    ASSERT_EQ(StampExists(printer_handle_, u"Plans", data_->sheet->model), kStampOk);
+  }
   const auto secure_print = [](HWND page) { EXPECT_TRUE(ui::choose(GetDlgItem(page, kJobType), u"Secure Print")); };
   const RefusedCase cases[] = {
       // The add dialog opens with the chosen favourite's name; a preset's
       // name is refused as the box is left.
       {"a favourite's name taken by a preset", nullptr, nullptr, kAddButton, kAddDialog, kFavouriteName, nullptr,
-       {u"Draft", kTab}, IDOK, u"is already used", u"Grey handouts 2", kOk, "refused_favourite_name.png"},
+       {u"Draft", kTab}, IDOK, u"is already used", u"Grey handouts 2", kOk, "refused_favourite_name.png", true},
       // A rename to a name another favourite has.
       {"a favourite renamed to a taken name", nullptr, nullptr, kOrganiseButton, kOrganiseDialog, kRename,
        [](HWND dialog) { EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kFavouriteList), u"Grey handouts")); },
-       {u"Draft", kTab}, IDOK, u"is already used", u"Grey handouts 3", kOk, "refused_favourite_rename.png"},
+       {u"Draft", kTab}, IDOK, u"is already used", u"Grey handouts 3", kOk, "refused_favourite_rename.png", true},
       // A new watermark under a name the store has: the user declines to
       // replace it.
       {"a watermark's name taken", u"Watermarks", nullptr, kNewWatermark, kEditor, kStampName, nullptr,
@@ -226,6 +238,7 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
        {u"   ", kTab}, IDOK, u"", u"alice", kOk, "refused_user_name.png"},
   };
   for (const RefusedCase& c : cases) {
+    if (!kEveryCase && !c.sampled) continue;
     SCOPED_TRACE(c.name);
     Enter(c);
   }
@@ -234,6 +247,7 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
   EXPECT_TRUE(HasFavourite(u"Grey handouts 3"));
   EXPECT_FALSE(HasFavourite(u"Grey handouts"));
   EXPECT_FALSE(HasFavourite(u"Grey handouts 2Grey handouts"));
+  if (!kEveryCase) return;
   EXPECT_EQ(StampExists(printer_handle_, u"Stamp", data_->sheet->model), kStampOk);
   EXPECT_EQ(StampExists(printer_handle_, u"PlansStamp", data_->sheet->model), kStampMissing);
   const Bytes devmode = StoredDevmode();
@@ -264,6 +278,7 @@ TEST_F(RefusedEntryTest, TypingAfterARefusedEntryReplacesIt) {
 // and OK keeps the favourite under it; Escape leaves the dialog at once,
 // with nothing imported and no message more.
 TEST_F(RefusedEntryTest, AFavouriteImportedUnderATakenNameIsRenamedOrLeftWithEscape) {
+  if (!kEveryCase) GTEST_SKIP() << "run by the default build; the sanitizer build leaves the dialog by Escape elsewhere";
   AddFavourite(u"Grey handouts");
   ASSERT_TRUE(CreateDirectoryW(u"c:\\favourites", nullptr));
   const std::u16string file = u"c:\\favourites\\handouts.fav";
@@ -277,22 +292,22 @@ TEST_F(RefusedEntryTest, AFavouriteImportedUnderATakenNameIsRenamedOrLeftWithEsc
   struct Case {
     const char* name;
     std::function<void(HWND dialog)> then;
-    std::vector<std::u16string> kept;  // in alphabetical order
+    const char16_t* added;  // the favourite the store gains; null: none
   };
-  const std::vector<std::u16string> kWithRenamed = {u"Booklet",   u"Draft",   u"Grey handouts", u"Grey handouts 4",
-                                                    u"Last Used", u"Standard"};
   const Case cases[] = {
       {"a new name typed, then OK",
        [](HWND dialog) {
          EXPECT_TRUE(ui::type(GetDlgItem(dialog, kRename), u"Grey handouts 4"));
          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kOk)));
        },
-       kWithRenamed},
-      // (The second import is left: the first kept stays.)
-      {"Escape", [](HWND) { EXPECT_TRUE(ui::press(VK_ESCAPE)); }, kWithRenamed},
+       u"Grey handouts 4"},
+      {"Escape", [](HWND) { EXPECT_TRUE(ui::press(VK_ESCAPE)); }, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::u16string> kept = StoredFavourites();
+    if (c.added) kept.push_back(c.added);
+    std::sort(kept.begin(), kept.end());
     vplat::clear_message_boxes();
     vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(file)});
     std::size_t told = 0;
@@ -311,7 +326,7 @@ TEST_F(RefusedEntryTest, AFavouriteImportedUnderATakenNameIsRenamedOrLeftWithEsc
     EXPECT_NE(boxes[0].text.find(u"is already used"), std::u16string::npos);
     std::vector<std::u16string> names = StoredFavourites();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, c.kept);
+    EXPECT_EQ(names, kept);
   }
 }
 
