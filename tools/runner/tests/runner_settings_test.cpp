@@ -75,7 +75,7 @@ TEST_F(RunnerSettingsTest, ADriverSettingsValueThePrinterModelDoesNotTakeIsRefus
       {"watermark_color=16777216", "watermark_color: must be a colour 0x00BBGGRR, a number from 0 to 16777215"},
       {"watermark_position=260",
        "watermark_position: must be one of 257, 258, 259, 513, 514, 515, 769, 770, 771 (across in bits 8-11, down "
-       "in bits 0-3: 1 start, 2 centre, 3 end), or 0 for tiles over the sheet"},
+       "in bits 0-3: 1 start, 2 centre, 3 end), or 0 for tiles over the page"},
       {"watermark_weight=1001", "watermark_weight: must be a number from 0 to 1000 (400 normal, 700 bold)"},
       {"watermark_size=5000000000", "watermark_size: the value 5000000000 is out of range"},
   };
