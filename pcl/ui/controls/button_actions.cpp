@@ -61,6 +61,7 @@ void SubDialogOk(ControlEvent* event) {
   OnPageKillActive(event->page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&leave), event->page_index, &route);
   PSHNOTIFY apply{{event->page, 0, PSN_APPLY}, 0};
   RunApplyStep(event->page, 0, reinterpret_cast<LPARAM>(&apply), event->page_index, &route);
+  if (PageData* data = GetPageData(event->page)) data->leaving = true;
   EndDialog(event->page, 1);
 }
 
@@ -68,6 +69,7 @@ void SubDialogOk(ControlEvent* event) {
 // is left and reset (its settings go back to what they were when it
 // opened) and the dialog ends with 2.
 void SubDialogCancel(ControlEvent* event) {
+  if (PageData* data = GetPageData(event->page)) data->leaving = true;
   RouteContext route = PageRoute(event, kSubDialogButtons);
   RunItemHandlers(event, kMsgSubDialogCancel, 0, 0, route.items, route.count, 0);
   NMHDR leave{event->page, 0, PSN_KILLACTIVE};

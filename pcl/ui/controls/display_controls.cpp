@@ -88,7 +88,11 @@ void RealizeEntryPalette(HWND control, const OptionEntry* entry) {
 INT_PTR PushButtonControlProc(ControlEvent* event, UINT message, WPARAM, LPARAM lParam, const ControlItem* item,
                               const void* extra) {
   const HWND page = event ? event->page : nullptr;
-  if (!item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  if (!item || !GetSheetState(page)) return 0;
+  // The dialog manager sends a dialog IDCANCEL for Escape and the close box
+  // whether or not its template has a button 2.
+  const bool dialog_cancel = message == WM_COMMAND && item->control_id == IDCANCEL && event->page_type == kModalDialog;
+  if (!GetDlgItem(page, item->control_id) && !dialog_cancel) return 0;
   if (IsShowMessage(message, lParam)) {
     ShowFeatureState(event, item);
     return 0;

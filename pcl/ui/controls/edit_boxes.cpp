@@ -111,10 +111,10 @@ bool ParseNumber(const std::u16string& text, const EditFormat& format, bool chec
 
 namespace {
 
-// Sets the focus back to the box and shows the stored value again.
+// Shows the stored value again, selected in the focused box.
 void Restore(ControlEvent* event, const ControlItem* item, const EditDescriptor* descriptor) {
-  SetFocus(GetDlgItem(event->page, item->control_id));
   WriteEditValue(event, item, descriptor);
+  FocusRefusedEntry(GetDlgItem(event->page, item->control_id));
 }
 
 // One process-wide guard against committing again from inside a commit.
@@ -184,7 +184,15 @@ int WriteEditValue(ControlEvent* event, const ControlItem* item, const EditDescr
       text = std::move(*plain);
     }
   }
+  // A focused box whose whole text is selected (a refused entry given back)
+  // keeps it selected when the page shows its value again.
+  const HWND box = GetDlgItem(page, item->control_id);
+  DWORD start = 1, end = 0;
+  if (box && GetFocus() == box)
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const bool whole = start == 0 && end == static_cast<DWORD>(GetWindowTextLengthW(box));
   const BOOL written = SetDlgItemTextW(page, item->control_id, text.c_str());
+  if (written && whole) SendMessageW(box, EM_SETSEL, 0, -1);
   WipeString(text);
   if (event->may_edit) ApplyControlState(page, item, nullptr);
   return written ? 1 : 0;
@@ -341,7 +349,7 @@ int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const
       // A secret that cannot be encoded is not stored, least of all as an
       // empty text: the box shows the stored value again.
       WriteEditValue(event, item, descriptor);
-      SetFocus(control);
+      FocusRefusedEntry(control);
       return kChangeRefused;
     }
     alignas(8) std::uint8_t slot[8] = {};
@@ -353,7 +361,7 @@ int CommitEdit(ControlEvent* event, UINT message, const ControlItem* item, const
   }
   if (answer != kChangeApplied) {
     WriteEditValue(event, item, descriptor);
-    if (answer == kChangeRefused) SetFocus(control);
+    if (answer == kChangeRefused) FocusRefusedEntry(control);
   }
   return answer;
 }
@@ -363,6 +371,12 @@ int ValidateEdit(ControlEvent* event, UINT message, const ControlItem* item, con
   // Nothing is checked while a sub-dialog's Cancel runs.
   if (!event || EventGetMode(event) == static_cast<std::int32_t>(ButtonActionCode::kSubDialogCancel)) return 0;
   return CommitEdit(event, message, item, descriptor, check) == kChangeRefused ? 1 : 0;
+}
+
+bool LeavesUnchecked(HWND page) {
+  if (IsPageLeaving(page)) return true;
+  const HWND focus = GetFocus();
+  return focus && (focus == GetDlgItem(page, kCancelButton) || focus == GetDlgItem(page, IDCANCEL));
 }
 
 namespace {
@@ -427,6 +441,9 @@ INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
       if (code == EN_KILLFOCUS) {
         EditTextRecord* record = FindEditTextRecord(page, item->control_id);
         if (!record || record->stepping) return 1;
+        // The dialog's OK or Cancel has decided: what the box still holds
+        // is neither checked again nor taken.
+        if (IsPageLeaving(page)) return 0;
         CommitEdit(event, message, item, descriptor, descriptor->check_points & kCheckAtKillFocus);
         return 0;
       }

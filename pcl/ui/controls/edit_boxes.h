@@ -118,6 +118,11 @@ int ValidateEdit(ControlEvent* event, UINT message, const ControlItem* item, con
 // Frees the box's text record.
 void DropEditCache(ControlEvent* event, const ControlItem* item);
 
+// Whether a box of the page that loses the focus goes unchecked: its dialog
+// is closing after its OK or Cancel ran, or the focus went to the dialog's
+// Cancel button.
+bool LeavesUnchecked(HWND page);
+
 INT_PTR EditControlProc(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                         const void* extra);
 

@@ -213,6 +213,9 @@ struct PageData {
   ItemList* tables[kPageTableCount] = {};
   ItemList* selections = nullptr;  // OptionSelection, key control id, sub-key page window
   ItemList* states = nullptr;      // StateRecord, key setting id, sub-key kAnySubKey
+  // Set once a dialog's OK or Cancel has run and it is closing: the box that
+  // loses the focus then is neither checked nor taken.
+  bool leaving = false;
 };
 
 // An off-screen copy of what lies behind a picture control.

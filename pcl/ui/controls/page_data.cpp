@@ -132,6 +132,11 @@ PageData* GetPageData(HWND page) {
   return page ? reinterpret_cast<PageData*>(GetWindowLongPtrW(page, DWLP_USER)) : nullptr;
 }
 
+bool IsPageLeaving(HWND page) {
+  const PageData* data = GetPageData(page);
+  return data && data->leaving;
+}
+
 SheetState* GetSheetState(HWND page) {
   PageData* data = GetPageData(page);
   return data ? data->sheet : nullptr;

@@ -44,6 +44,8 @@ void RestorePageSettings(PageData* data, bool force_initial);
 // ---------------------------------------------------------------- accessors of a page window
 
 PageData* GetPageData(HWND page);
+// Whether the page's dialog is closing after its OK or Cancel ran.
+bool IsPageLeaving(HWND page);
 // Null when the window has no PageData.
 SheetState* GetSheetState(HWND page);
 // The current (or the initial) settings block and record: 1; 0 when an

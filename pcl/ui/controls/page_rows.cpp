@@ -67,6 +67,7 @@ PSHNOTIFY WithCode(LPARAM lParam, HWND page, UINT code) {
 // filled and the caches built; then the items hear WM_INITDIALOG.
 INT_PTR BuildPage(HWND page, WPARAM wParam, LPARAM lParam, PageData* data, PageIndex index, RouteContext* route) {
   SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(data));
+  if (data) data->leaving = false;
   SheetState* sheet = data ? data->sheet : nullptr;
   if (sheet && sheet->pending_title != DDMID::None) {
     const std::u16string title = SettingDisplayName(sheet->model, sheet->pending_title);

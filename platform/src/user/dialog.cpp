@@ -47,9 +47,18 @@ void save_focus(HWND dialog, DialogState& st) {
 void restore_focus(HWND dialog, DialogState& st) {
   const HWND f = GetFocus();
   if (IsChild(dialog, f)) return;
-  HWND to = st.saved_focus;
-  if (!to || !IsChild(dialog, to) || !usable(to)) to = next_tab_item(dialog, nullptr, false);
-  SetFocus(to ? to : dialog);
+  const HWND saved = st.saved_focus;
+  if (saved && IsChild(dialog, saved) && usable(saved)) {
+    SetFocus(saved);  // back where the user was, the selection as it was
+    return;
+  }
+  // Nowhere to go back to (a procedure that set no focus as the dialog
+  // opened): the first tab stop, as the Tab key moves the focus there.
+  if (HWND first = next_tab_item(dialog, nullptr, false)) {
+    set_dialog_focus(dialog, first);
+  } else {
+    SetFocus(dialog);
+  }
 }
 
 HWND default_button(HWND dialog, WORD id) { return id ? control_by_id(dialog, id) : nullptr; }

@@ -67,6 +67,14 @@ bool usable(HWND hwnd) {
 HWND next_tab_item(HWND dialog, HWND from, bool previous) {
   std::vector<HWND> list;
   flatten(dialog, list);
+  // A control's own child (a combo box's edit part) stands in the order
+  // where the control does.
+  for (HWND h = from; h && h != dialog; h = GetParent(h)) {
+    if (std::find(list.begin(), list.end(), h) != list.end()) {
+      from = h;
+      break;
+    }
+  }
   return step(list, from, previous, tab_stop);
 }
 

@@ -229,7 +229,7 @@ void CommitCredentialText(HWND dialog, CredentialsDialogData* data, const Creden
   // The accepted value is shown before the focus comes back, so that the
   // refused text cannot be refused again when the focus moves.
   SetDlgItemTextW(dialog, field.control, accepted.text.c_str());
-  SetFocus(GetDlgItem(dialog, field.control));
+  FocusRefusedEntry(GetDlgItem(dialog, field.control));
   g_showing_error = false;
 }
 

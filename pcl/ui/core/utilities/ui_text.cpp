@@ -71,6 +71,14 @@ int ShowResourceMessageBox(HWND window, int caption_id, const WCHAR* caption, UI
   return MessageBoxW(window, body.c_str(), caption_text.c_str(), type);
 }
 
+void FocusRefusedEntry(HWND box) {
+  if (!box) return;
+  SetFocus(box);
+  const HWND focus = GetFocus();
+  if (focus != box && !IsChild(box, focus)) return;
+  if (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(focus, EM_SETSEL, 0, -1);
+}
+
 std::u16string FormatFixedPointText(int decimals, bool is_signed, std::uint32_t flags, std::int32_t value) {
   if (!(flags & kFixedPointText) || decimals <= 0 || decimals > 9) return {};
   std::uint64_t magnitude = static_cast<std::uint32_t>(value);

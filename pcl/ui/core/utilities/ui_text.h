@@ -46,6 +46,11 @@ inline constexpr int kGivenText = -3;
 [[nodiscard]] int ShowResourceMessageBox(HWND window, int caption_id, const WCHAR* caption, UINT type, int text_id,
                                          const WCHAR* text);
 
+// Puts the focus back on a box whose entry was refused, with its text
+// selected (the edit part's, for a combo box), so that what the user types
+// next replaces it, as when the dialog manager moves the focus there.
+void FocusRefusedEntry(HWND box);
+
 // ---------------------------------------------------------------- numbers
 
 // Flags of FormatFixedPointText.

@@ -368,9 +368,7 @@ bool CommitEdit(ControlEvent* event, CustomPaperState& state, const Axis& axis) 
   state.warned = static_cast<std::uint16_t>(axis.box);
   ShowSizeWarning(page, state, axis, answer);
   ShowSize(page, state, axis.box, state.slots[static_cast<std::size_t>(at)].*axis.value);
-  HWND box = GetDlgItem(page, axis.box);
-  SetFocus(box);
-  SendMessageW(box, EM_SETSEL, 0, -1);
+  FocusRefusedEntry(GetDlgItem(page, axis.box));
   state.warned = 0;
   return false;
 }

@@ -174,7 +174,7 @@ INT_PTR OwnerNameHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
     if (IsWindowEnabled(box) && GetWindowTextLengthW(box) == 0) {
       (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
                                    MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kOwnerNameMissing)), nullptr);
-      SetFocus(box);
+      FocusRefusedEntry(box);
       return 1;
     }
   }
@@ -307,9 +307,7 @@ INT_PTR CALLBACK SettingsPasswordDialogProc(HWND dialog, UINT message, WPARAM wP
       }
       (void)ShowResourceMessageBox(dialog, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
                                    MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kWrongPassword)), nullptr);
-      HWND box = GetDlgItem(dialog, kPasswordBox);
-      SetFocus(box);
-      SendMessageW(box, EM_SETSEL, 0, -1);
+      FocusRefusedEntry(GetDlgItem(dialog, kPasswordBox));
       return TRUE;
     }
     default:

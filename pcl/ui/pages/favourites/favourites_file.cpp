@@ -313,7 +313,7 @@ INT_PTR ImportFavouriteHook(ControlEvent* event, UINT message, WPARAM wParam, LP
     if (FormatResourceString(text, static_cast<int>(std::size(text)), vorlres::id(StringId::kFavouriteNameTaken),
                              args))
       ShowMessage(page, MB_ICONWARNING | MB_OK, text);
-    SetFocus(GetDlgItem(page, kRename));
+    FocusRefusedEntry(GetDlgItem(page, kRename));
   }
   return result;
 }

@@ -10,6 +10,7 @@
 #include "controls/button_actions.h"
 #include "controls/control_event.h"
 #include "controls/control_types.h"
+#include "controls/edit_boxes.h"
 #include "controls/feature_slots.h"
 #include "controls/message_routing.h"
 #include "controls/open_checks.h"
@@ -347,8 +348,8 @@ INT_PTR FavouriteNameComboHook(ControlEvent* event, UINT message, WPARAM wParam,
     return 0;
   }
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
-  // Nothing is checked while the user leaves for Cancel.
-  if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
+  // Nothing is checked while the user leaves for Cancel or the dialog closes.
+  if (kill_focus && LeavesUnchecked(page)) return 0;
   const std::u16string text = DialogItemText(page, kNameCombo, static_cast<int>(kFavouriteNameBytes));
   const bool valid = IsFavouriteName(text, true);
   const bool preset = std::any_of(info->entries.begin(), info->entries.end(),
@@ -363,7 +364,7 @@ INT_PTR FavouriteNameComboHook(ControlEvent* event, UINT message, WPARAM wParam,
     else
       ShowLengthMessage(page, kFavouriteNameBytes);
     SetWindowTextW(combo, info->name.c_str());
-    SetFocus(combo);
+    FocusRefusedEntry(combo);
     return 0;
   }
   SetFocus(GetDlgItem(page, kCommentEdit));
@@ -385,7 +386,7 @@ INT_PTR CommentBox(ControlEvent* event, UINT message, WPARAM wParam, int id, con
   }
   const bool kill_focus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
-  if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
+  if (kill_focus && LeavesUnchecked(page)) return 0;
   const std::u16string text = DialogItemText(page, id, static_cast<int>(kFavouriteCommentBytes));
   if (IsFavouriteComment(text)) {
     store(text);
@@ -394,7 +395,7 @@ INT_PTR CommentBox(ControlEvent* event, UINT message, WPARAM wParam, int id, con
   if (!kill_focus) return 1;
   ShowLengthMessage(page, kFavouriteCommentBytes);
   SetWindowTextW(box, shown.c_str());
-  SetFocus(box);
+  FocusRefusedEntry(box);
   return 0;
 }
 
@@ -423,7 +424,7 @@ INT_PTR AddFavouriteOkHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
     return 0;
   if (!IsFavouriteName(info->name)) {
     ShowLengthMessage(page, kFavouriteNameBytes);
-    SetFocus(GetDlgItem(page, kNameCombo));
+    FocusRefusedEntry(GetDlgItem(page, kNameCombo));
     return 0;
   }
   std::uint8_t* settings = nullptr;
@@ -437,7 +438,7 @@ INT_PTR AddFavouriteOkHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
     if (FormatResourceString(text, static_cast<int>(std::size(text)), vorlres::id(StringId::kFavouritesFull), args))
       (void)ShowResourceMessageBox(page, vorlres::id(StringId::kMessageCaption), nullptr, MB_ICONWARNING | MB_OK,
                                    kGivenText, text);
-    SetFocus(GetDlgItem(page, kNameCombo));
+    FocusRefusedEntry(GetDlgItem(page, kNameCombo));
     return 0;
   }
   if (added != 1) return 0;
@@ -582,7 +583,7 @@ INT_PTR FavouriteRenameHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   }
   const bool kill_focus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   if (!kill_focus && message != kMsgSubDialogOk) return 0;
-  if (kill_focus && GetFocus() == GetDlgItem(page, kCancelButton)) return 0;
+  if (kill_focus && LeavesUnchecked(page)) return 0;
   if (!entry.user) return 0;
   const std::u16string text = DialogItemText(page, kRename, static_cast<int>(kFavouriteNameBytes));
   const bool valid = IsFavouriteName(text);
@@ -605,7 +606,7 @@ INT_PTR FavouriteRenameHook(ControlEvent* event, UINT message, WPARAM wParam, LP
   else
     ShowLengthMessage(page, kFavouriteNameBytes);
   SetWindowTextW(box, entry.name.c_str());
-  SetFocus(box);
+  FocusRefusedEntry(box);
   return 0;
 }
 

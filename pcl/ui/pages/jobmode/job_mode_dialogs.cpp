@@ -214,7 +214,7 @@ INT_PTR CountEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
   HWND page = EventGetPage(event);
   if (!item) return 0;
   if (IsNotify(message, lParam, PSN_RESET)) ResetJobModeWhenEmpty(event, item);
-  const bool leaving = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
+  const bool leaving = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && !IsPageLeaving(page);
   HWND control = GetDlgItem(page, item->control_id);
   if ((leaving || message == kMsgSubDialogOk) && control && IsWindowEnabled(control)) {
     EditTextRecord* record = FindEditTextRecord(page, item->control_id);
@@ -241,7 +241,7 @@ INT_PTR CountEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
           if (record) record->message_up = 0;
         }
         (void)WriteEditValue(event, item, &kBoxNumber);
-        SetFocus(control);
+        FocusRefusedEntry(control);
         return 1;
       }
     }
@@ -259,7 +259,7 @@ INT_PTR LongCodeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARA
     SelectOptionOf(page, item, encoded ? DDMID::LongCodeEncoded : DDMID::LongCode);
     SendDlgItemMessageW(page, item->control_id, EM_LIMITTEXT, static_cast<WPARAM>(descriptor->max_length), 0);
   }
-  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
+  if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && !IsPageLeaving(page)) {
     const std::u16string text = ControlText(page, item->control_id);
     EditTextRecord* record = FindEditTextRecord(page, item->control_id);
     if (!text.empty() && static_cast<std::int32_t>(text.size()) < descriptor->max_length &&
@@ -269,7 +269,7 @@ INT_PTR LongCodeEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARA
       Warn(page, Format(vorlres::id(StringId::kMaximumLengthMessage),
                         {reinterpret_cast<ULONG_PTR>(name ? name : u""), static_cast<ULONG_PTR>(descriptor->max_length)}));
       if (record) record->message_up = 0;
-      SetFocus(GetDlgItem(page, item->control_id));
+      FocusRefusedEntry(GetDlgItem(page, item->control_id));
       return 0;
     }
   }

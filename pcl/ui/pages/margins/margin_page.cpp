@@ -235,8 +235,8 @@ int CommitMarginEdit(ControlEvent* event, const ControlItem* item) {
     ShowMarginRangeMessage(event, id, state->lower[edge], state->upper[edge]);
   else if (fits == kMarginsDoNotFit)
     ShowDoesNotFitMessage(event);
-  SetFocus(box);
   RefreshEntry(event, item);
+  FocusRefusedEntry(box);
   return 0;
 }
 

@@ -185,7 +185,7 @@ INT_PTR ScaleEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
     const EditTextRecord* record = FindEditTextRecord(page, kScaleBox);
     if (record && !record->stepping && StoredValueOutOfRange(event, item, low, high)) {
       ShowScaleRangeMessage(event, low, high);
-      SetFocus(GetDlgItem(page, kScaleBox));
+      FocusRefusedEntry(GetDlgItem(page, kScaleBox));
       return 1;
     }
   }
@@ -222,7 +222,7 @@ INT_PTR FontOptionsButtonHook(ControlEvent* event, UINT message, WPARAM wParam, 
     WCHAR text[129] = {};
     if (GetDlgItemTextW(page, kJobNameBox, text, 129) == 0) {
       ShowMissingTextMessage(event);
-      SetFocus(GetDlgItem(page, kJobNameBox));
+      FocusRefusedEntry(GetDlgItem(page, kJobNameBox));
       return 0;
     }
   }

@@ -128,7 +128,7 @@ int ShowPageListMessage(ControlEvent* event, StringId message) {
   if (record) record->message_up = 1;
   const int shown = ShowResourceMessageBox(page, vorlres::id(StringId::kMessageCaption), nullptr, MB_ICONWARNING,
                                            vorlres::id(message), nullptr);
-  SetFocus(ListControl(event));
+  FocusRefusedEntry(ListControl(event));
   if (record) record->message_up = 0;
   return shown == -1 ? -1 : 0;
 }
@@ -261,7 +261,7 @@ INT_PTR PageListEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_COMMAND:
       if (HIWORD(wParam) == EN_KILLFOCUS) {
-        if (!FindEditTextRecord(EventGetPage(event), kListEdit)) return 0;
+        if (!FindEditTextRecord(EventGetPage(event), kListEdit) || IsPageLeaving(EventGetPage(event))) return 0;
         return CommitPageList(event, item, descriptor) == -1 ? 1 : 0;
       }
       if (HIWORD(wParam) == EN_CHANGE) return KeepPageListText(event, descriptor) ? 0 : 1;

@@ -142,7 +142,7 @@ INT_PTR WatermarkTextHook(ControlEvent* event, UINT message, WPARAM wParam, LPAR
   const SheetState* sheet = GetSheetState(page);
   // The box stores its text at every keystroke, so leaving it reports no
   // change of its own: the name is compared at every leaving instead.
-  if (message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS ||
+  if (message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS || IsPageLeaving(page) ||
       GetFocus() == GetDlgItem(page, kResetButton) || !EventGetModel(event) || !sheet || !sheet->new_watermark_name)
     return result;
   const SettingsView view = EventView(event);
@@ -263,7 +263,7 @@ INT_PTR ResetWatermarkAttributesHook(ControlEvent* event, UINT message, WPARAM w
 
 // Keeps the dialog open with the focus on the name.
 INT_PTR RefuseSave(HWND page) {
-  SetFocus(GetDlgItem(page, kNameEdit));
+  FocusRefusedEntry(GetDlgItem(page, kNameEdit));
   return 1;
 }
 
