@@ -1,0 +1,196 @@
+// The tables of the sheet table (sheet_table.h): what each edit box takes
+// and refuses, how a bar's position stands for its setting, the rows whose
+// value a model rule changes, and what a printed job carries for each value
+// of the settings that reach it.
+#include <algorithm>
+#include <array>
+
+#include "sheet_table.h"
+
+namespace vorlui_test {
+namespace {
+
+using vorl::DDMID;
+
+// The numbers as the boxes show them in millimetres (the pages' unit
+// here): a length in tenths of a millimetre shows with one decimal. The
+// boxes of a stored job's dialogs differ by the job mode.
+constexpr EntryRow kEntries[] = {
+    {0, DDMID::ScalePercent, u"150", u"500", 1, 0, nullptr, false},
+    {0, DDMID::Copies, u"3", u"0", 1, 0, nullptr, false},
+    {0, DDMID::FoldSheets, u"5", u"25", 1, 0, nullptr, false},
+    {0, DDMID::BookletCreep, u"12", u"60", 1, 0, nullptr, false},
+    {0, DDMID::FrontShift, u"10", u"40", 10, 0, nullptr, false},
+    {0, DDMID::BackShift, u"10", u"40", 10, 0, nullptr, false},
+    {0, DDMID::EdgeShift1, u"12.5", u"60.0", 10, 0, nullptr, false},
+    {0, DDMID::EdgeShift2, u"12.5", u"60.0", 10, 0, nullptr, false},
+    {0, DDMID::MarginLeft, u"10.0", u"120.0", 10, 0, nullptr, false},
+    {0, DDMID::MarginRight, u"10.0", u"120.0", 10, 0, nullptr, false},
+    {0, DDMID::MarginTop, u"10.0", u"120.0", 10, 0, nullptr, false},
+    {0, DDMID::MarginBottom, u"10.0", u"120.0", 10, 0, nullptr, false},
+    {0, DDMID::SecureUserId, u"alice", u"   ", 0, 0, nullptr, false},
+    {0, DDMID::SecureCode, u"7391", nullptr, 0, 0, nullptr, true},
+    {3400, DDMID::JobName, u"Quarterly", u"   ", 0, 0, nullptr, false},
+    {0, DDMID::JobName, u"Quarterly", nullptr, 0, 0, nullptr, false},
+    {0, DDMID::AccountCode, u"5", u"0", 0, 0, nullptr, false},
+    {0, DDMID::LongCode, u"12345678901234567890", u"12", 0, 0, nullptr, true},
+    {0, DDMID::DelayHour, u"7", u"25", 1, 0, u"07", false},
+    {0, DDMID::DelayMinute, u"5", u"75", 1, 0, u"05", false},
+    {0, DDMID::TextBrightness, u"10", u"200", 1, 0, nullptr, false},
+    {0, DDMID::TextSaturation, u"10", u"200", 1, 0, nullptr, false},
+    {0, DDMID::TextContrast, u"10", u"200", 1, 0, nullptr, false},
+    {0, DDMID::BlackBalanceLight, u"3", u"80", 1, 8, nullptr, false},
+    {0, DDMID::BlackBalanceMiddle, u"3", u"80", 1, 8, nullptr, false},
+    {0, DDMID::BlackBalanceDark, u"3", u"80", 1, 8, nullptr, false},
+    {0, DDMID::WatermarkName, u"Plans", u"Confidential", 0, 0, nullptr, false},
+    {0, DDMID::WatermarkText, u"PLANS", nullptr, 0, 0, nullptr, false},
+    {0, DDMID::WatermarkAngle, u"30", u"400", 10, 0, nullptr, false},
+    {0, DDMID::WatermarkFontHeight, u"50", u"999", 1, 0, nullptr, false},
+    {0, DDMID::DefaultDeviceFontSize, u"10.5", u"99", 10, 0, nullptr, false},
+    {0, DDMID::AutomaticOwnerName, u"Plans Dept", nullptr, 0, 0, nullptr, false},
+    {0, DDMID::DeviceNetworkAddress, u"192.168.1.20", nullptr, 0, 0, nullptr, false},
+};
+
+// The colour profile page's lists: a profile's switch and its path, the
+// second one's two switches.
+const std::vector<ShownAs> kShownAs = {
+    {507, 1081, u"None", {{DDMID::ProfileForTextGraphics, 0}}, "no profile for text and graphics"},
+    {507, 1082, u"None", {{DDMID::ProfileForImages, 0}, {DDMID::ImagesUseTextGraphicsProfile, 0}}, "no profile for pictures"},
+    {507, 1082, u"Same as text and graphics", {{DDMID::ProfileForImages, 1}, {DDMID::ImagesUseTextGraphicsProfile, 1}},
+     "pictures take the profile of text and graphics"},
+};
+
+// The colour adjustments' bars stand for -50 to 50 as 0 to 100; the
+// watermark's angle bar in degrees for tenths of a degree.
+constexpr BarRow kBars[] = {
+    {DDMID::TextBrightness, 1, -50},
+    {DDMID::TextSaturation, 1, -50},
+    {DDMID::TextContrast, 1, -50},
+    {DDMID::WatermarkAngle, 10, 0},
+};
+
+constexpr RuleRow kRules[] = {
+    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
+};
+
+// The job's PJL header lines and decoded operators for the settings that
+// reach it; a value without a row of its own takes the setting's row
+// without a value (none: the table lacks it). Landscape pages are turned
+// on portrait media.
+const std::vector<JobRow> kJobs = {
+    {DDMID::Orientation, u"Portrait", {"SetPageRotation PageAngle=sint16(0)"},
+     {{DDMID::PageLayout, u"Normal"}, {DDMID::PagesPerSheet, u"1"}}},
+    {DDMID::Orientation, u"Landscape", {"SetPageRotation PageAngle=sint16(90)"},
+     {{DDMID::PageLayout, u"Normal"}, {DDMID::PagesPerSheet, u"1"}}},
+    {DDMID::Duplex, u"Off", {"@PJL SET DUPLEX=OFF", "!@PJL SET BINDING="}},
+    {DDMID::Duplex, u"Long Edge", {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=LONGEDGE"}},
+    {DDMID::Duplex, u"Short Edge", {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=SHORTEDGE"}},
+    {DDMID::PageLayout, u"Normal", {}},
+    {DDMID::PageLayout, u"Poster", {}},
+    {DDMID::PageLayout, u"Booklet", {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=SHORTEDGE"}},
+    {DDMID::ColorMode, u"Color", {"@PJL SET RENDERMODE=COLOR"}},
+    {DDMID::ColorMode, u"Auto Color", {"@PJL SET RENDERMODE=COLOR"}},
+    {DDMID::ColorMode, u"Grayscale",
+     {"@PJL SET RENDERMODE=GRAYSCALE", "SetColorSpace ColorSpace=ubyte(1)", "!SetColorSpace ColorSpace=ubyte(2)"}},
+    {DDMID::PrintColor, u"Color", {"@PJL SET RENDERMODE=COLOR"}},
+    {DDMID::PrintColor, u"Black and White",
+     {"@PJL SET RENDERMODE=GRAYSCALE", "SetColorSpace ColorSpace=ubyte(1)", "!SetColorSpace ColorSpace=ubyte(2)"}},
+    {DDMID::JobType, u"Normal", {"!@PJL SET HOLD=", "!@BXNO=", "!@TIME="}},
+    {DDMID::JobType, u"Secure Print", {"@PJL SET HOLD=ON", "@USID="}},
+    {DDMID::JobType, u"Sample Print", {"@PJL SET HOLD=ON", "@USID="}},
+    {DDMID::JobType, u"Box Print", {"@BXNO="}},
+    {DDMID::JobType, u"Delayed Print", {"@TIME="}},
+    {DDMID::PaperSize, u"Letter", {"MediaSize=ubyte(0)"}},
+    {DDMID::PaperSize, u"Legal", {"MediaSize=ubyte(1)"}},
+    {DDMID::PaperSize, u"A4", {"MediaSize=ubyte(2)"}},
+    {DDMID::PaperSize, u"Executive", {"MediaSize=ubyte(3)"}},
+    {DDMID::PaperSize, u"A3", {"MediaSize=ubyte(5)"}},
+    {DDMID::PaperSize, nullptr, {}},
+};
+
+// The boxes a dialog's OK needs filled (the user of a stored job, the name
+// of a box job), and the switches that make boxes editable.
+constexpr NeedRow kNeeds[] = {
+    {520, 1010, 1184, u"checked"},
+    {2440, 1666, 1658, u"checked"},
+    {2440, 1681, 1658, u"checked"},
+    {2440, 1676, 1658, u"checked"},
+    {2440, 1686, 1658, u"checked"},
+    {533, 0, 1549, u"alice"},
+    {3340, 0, 1549, u"alice"},
+    {3400, 0, 1552, u"Quarterly"},
+};
+
+constexpr FollowerRow kFollowers[] = {
+    {2440, 1361, "the paper whose margins show is the job's paper size each time the page opens"},
+    {525, 0, "a new watermark starts from the editor's own defaults each time"},
+};
+
+}  // namespace
+
+std::vector<const NeedRow*> NeedsOf(int template_id, int for_control) {
+  std::vector<const NeedRow*> out;
+  for (const NeedRow& n : kNeeds)
+    if (n.template_id == template_id && (n.for_control == 0 || n.for_control == for_control) &&
+        n.control != for_control)
+      out.push_back(&n);
+  return out;
+}
+
+const FollowerRow* FindFollower(int template_id, int control) {
+  for (const FollowerRow& f : kFollowers)
+    if (f.template_id == template_id && f.control == control) return &f;
+  return nullptr;
+}
+
+const EntryRow* FindEntry(DDMID id, int template_id) {
+  for (const EntryRow& e : kEntries)
+    if (e.id == id && (e.template_id == 0 || e.template_id == template_id)) return &e;
+  return nullptr;
+}
+
+const ShownAs* FindShownAs(int template_id, int control, const std::u16string& shown) {
+  for (const ShownAs& a : kShownAs)
+    if (a.template_id == template_id && a.control == control && shown == a.shown) return &a;
+  return nullptr;
+}
+
+const BarRow* FindBar(DDMID id) {
+  for (const BarRow& b : kBars)
+    if (b.id == id && id != DDMID::None) return &b;
+  return nullptr;
+}
+
+const RuleRow* FindRule(const std::string& model, const TableRow& row, const char* context) {
+  for (const RuleRow& r : kRules) {
+    if (!r.value || (r.model && model != r.model)) continue;
+    if ((r.context == nullptr) != (context == nullptr) || (context && std::string(context) != r.context)) continue;
+    if (r.template_id == row.target->template_id && r.control == row.control->id && row.value == r.value) return &r;
+  }
+  return nullptr;
+}
+
+std::vector<const JobRow*> JobRowsOf(DDMID id) {
+  std::vector<const JobRow*> out;
+  for (const JobRow& j : kJobs)
+    if (j.id == id) out.push_back(&j);
+  return out;
+}
+
+bool ReachesJob(DDMID id) {
+  return std::any_of(kJobs.begin(), kJobs.end(), [&](const JobRow& j) { return j.id == id; });
+}
+
+const std::vector<SettingUp>& SettingsUp() {
+  // A booklet first, then each duplex choice of the first page: the sheet and
+  // the job must agree on the duplex.
+  static const std::vector<SettingUp> kUp = {
+      {"booklet", WalkWay{WalkSheet::kPreferences, {{WalkStep{WalkStep::Kind::kTab, 0, u"Basic"},
+                                                     WalkStep{WalkStep::Kind::kClick, 1352, {}}},
+                                                    {}}},
+       1515, u"&Booklet", 520, 1012},
+  };
+  return kUp;
+}
+
+}  // namespace vorlui_test
