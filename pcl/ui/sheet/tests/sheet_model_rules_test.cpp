@@ -157,7 +157,7 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
            u"Pages per Sheet: 1\nPoster: 2 x 2\n" + stamp_none + ask},
       {"staple-needs-stapler", {}, Where::kTestPage, {}, kStaple, u"Top Left", {}},
       {"punch-needs-unit", {}, Where::kTestPage, {}, kPunch, u"2 Holes", {}},
-      {"fold-needs-unit", {}, Where::kTestPage, {}, kFold, u"Bi-Fold", {}},
+      {"fold-needs-unit", {}, Where::kLayoutDialog, {}, 0, u"By folds", {}},
       {"no-staple-on-envelopes", {}, Where::kTestPage, {}, kStaple, u"Top Left",
        u"Setting Staple to Top Left changes these settings:\nStaple: Off\n" + ask},
       {"envelopes-one-sided", {}, Where::kBasic, {{kPaper, u"Envelope #10"}}, kDuplex, u"Long Edge",

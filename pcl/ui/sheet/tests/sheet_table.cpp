@@ -17,6 +17,7 @@
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stores/user_setting_info.h"
+#include "pclcommon/stores/user_store.h"
 #include "pclcommon/devmode/printer_data_upgrade.h"
 #include "sheet/page_assembly.h"
 #include "drivershared/base64.h"
@@ -626,8 +627,14 @@ TableFixture::Stored TableFixture::ReadStored() {
   {
     HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
     if (!model_ || !UpgradePrinterData(printer, s.record.data(), model_.get())) s.record = Record();
-    s.user.assign(kUserSettingInfoBytes, 0);
-    if (ReadUserSettingInfo(printer, s.user.data(), kUserSettingInfoWhole) != 1) s.user.clear();
+    // The user's own settings as the per-user store holds them, raw.
+    s.user.assign(kUserSettingInfoBytes * 2, 0);
+    DWORD size = 0;
+    if (ReadPrinterUserValueEx(printer, s.user.data(), static_cast<DWORD>(s.user.size()), nullptr,
+                               kUserSettingInfoValue, &size, nullptr) == 0)
+      s.user.resize(size);
+    else
+      s.user.clear();
     ClosePrinter(printer);
   }
   const Bytes dm = StoredDevmode();
@@ -659,8 +666,15 @@ void TableFixture::RestoreBase() {
   EXPECT_TRUE(WriteChunkedPrinterData(admin, record.data(), static_cast<std::int32_t>(record.size()),
                                       static_cast<std::int32_t>(PrinterDataBlob::kPrinterData)));
   if (!base_.user.empty()) {
-    Bytes user = base_.user;
-    EXPECT_EQ(WriteUserSettingInfo(admin, user.data(), kUserSettingInfoWhole), 1);
+    EXPECT_EQ(WritePrinterUserValue(admin, base_.user.data(), static_cast<DWORD>(base_.user.size()), REG_BINARY, nullptr,
+                                    kUserSettingInfoValue),
+              1);
+  } else {
+    HKEY key = nullptr;
+    if (OpenPrinterUserKey(admin, nullptr, &key) == 1) {
+      RegDeleteValueW(key, kUserSettingInfoValue);
+      RegCloseKey(key);
+    }
   }
   ClosePrinter(admin);
 }
@@ -830,7 +844,9 @@ std::string TableFixture::StoreDisagrees(const TableControl& c, const std::u16st
       }
       for (const DDMID id : c.settings) {
         const auto p = Parse(shown, e->scale);
-        if (p && *p + e->offset == number(id)) return {};
+        if (!p) continue;
+        const long long expected = e->doubling ? (*p >= 0 ? e->offset << *p : e->offset >> -*p) : *p + e->offset;
+        if (expected == number(id)) return {};
       }
       return says(c.setting);
     }
@@ -1038,10 +1054,11 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
           if (row.refused) {
             if (notices.empty()) ADD_FAILURE() << "the refused entry is taken without a word";
           } else if (rule && rule->notice) {
-            const bool said = std::any_of(notices.begin(), notices.end(), [&](const std::u16string& n) {
-              return n.find(rule->notice) != std::u16string::npos;
-            });
-            if (!said) ADD_FAILURE() << "no notice says \"" << Utf8(rule->notice) << "\"; notices " << Joined(notices);
+            const auto says_it = [&](const std::u16string& n) { return n.find(rule->notice) != std::u16string::npos; };
+            if (!rule->may && !std::any_of(notices.begin(), notices.end(), says_it))
+              ADD_FAILURE() << "no notice says \"" << Utf8(rule->notice) << "\"; notices " << Joined(notices);
+            if (!std::all_of(notices.begin(), notices.end(), says_it))
+              ADD_FAILURE() << "notices other than \"" << Utf8(rule->notice) << "\": " << Joined(notices);
           } else if (!notices.empty()) {
             ADD_FAILURE() << "unexpected notices " << Joined(notices);
           }

@@ -94,6 +94,7 @@ struct EntryRow {
   int offset;
   const char16_t* shows;  // what the box shows once it is left (null: what was typed)
   bool scrambled;         // kept scrambled, as the printer reads it
+  bool doubling = false;  // n shows `offset` × 2^n (each step doubles)
 };
 const EntryRow* FindEntry(vorl::DDMID id, int template_id);
 
@@ -125,10 +126,11 @@ struct RuleRow {
   const char* context;  // the SettingUp the rows follow, or null
   int template_id;
   int control;
-  const char16_t* value;
+  const char16_t* value;   // "*": every value of the control
   const char16_t* shows;
   const char16_t* notice;
   const char* why;
+  bool may = false;  // the notice comes only in some rows (a name taken before)
 };
 const RuleRow* FindRule(const std::string& model, const TableRow& row, const char* context);
 

@@ -39,9 +39,9 @@ constexpr EntryRow kEntries[] = {
     {0, DDMID::TextBrightness, u"10", u"200", 1, 0, nullptr, false},
     {0, DDMID::TextSaturation, u"10", u"200", 1, 0, nullptr, false},
     {0, DDMID::TextContrast, u"10", u"200", 1, 0, nullptr, false},
-    {0, DDMID::BlackBalanceLight, u"3", u"80", 1, 8, nullptr, false},
-    {0, DDMID::BlackBalanceMiddle, u"3", u"80", 1, 8, nullptr, false},
-    {0, DDMID::BlackBalanceDark, u"3", u"80", 1, 8, nullptr, false},
+    {0, DDMID::BlackBalanceLight, u"2", u"10", 1, 8, nullptr, false, true},
+    {0, DDMID::BlackBalanceMiddle, u"2", u"10", 1, 8, nullptr, false, true},
+    {0, DDMID::BlackBalanceDark, u"2", u"10", 1, 8, nullptr, false, true},
     {0, DDMID::WatermarkName, u"Plans", u"Confidential", 0, 0, nullptr, false},
     {0, DDMID::WatermarkText, u"PLANS", nullptr, 0, 0, nullptr, false},
     {0, DDMID::WatermarkAngle, u"30", u"400", 10, 0, nullptr, false},
@@ -70,7 +70,10 @@ constexpr BarRow kBars[] = {
 };
 
 constexpr RuleRow kRules[] = {
-    {nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    // A new watermark is named "Stamp" until the user names it: saving it
+    // again asks before the one saved before is replaced.
+    {nullptr, nullptr, 525, 0, u"*", nullptr, u"exists already. Click OK to replace it.",
+     "the name of the watermark saved before", true},
 };
 
 // The job's PJL header lines and decoded operators for the settings that
@@ -165,7 +168,9 @@ const RuleRow* FindRule(const std::string& model, const TableRow& row, const cha
   for (const RuleRow& r : kRules) {
     if (!r.value || (r.model && model != r.model)) continue;
     if ((r.context == nullptr) != (context == nullptr) || (context && std::string(context) != r.context)) continue;
-    if (r.template_id == row.target->template_id && r.control == row.control->id && row.value == r.value) return &r;
+    if (r.template_id == row.target->template_id && (r.control == 0 || r.control == row.control->id) &&
+        (row.value == r.value || std::u16string_view(r.value) == u"*"))
+      return &r;
   }
   return nullptr;
 }

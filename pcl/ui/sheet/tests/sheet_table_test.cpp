@@ -93,3 +93,37 @@ TABLE_SUITE(monochrome, Device)
 
 }  // namespace
 }  // namespace vorlui_test
+#include <iostream>
+#include "vplat/machine.h"
+#include "vplat/user/driver.h"
+#include "sheet_steps.h"
+#include "xl_decoder.h"
+namespace vorlui_test {
+namespace {
+class SheetTableProbe : public TableFixture {};
+TEST_F(SheetTableProbe, Probe) {
+  Discover("sample");
+  for (const TableTarget& t : targets_) {
+    if (t.template_id != 512 && t.template_id != 506) continue;
+    OpenAt(printer_, WalkWay{t.way.sheet, {{}}}, [&](HWND, HWND frame) -> std::optional<Leave> {
+      for (const char16_t* v : {u"-3", u"-1", u"0", u"1", u"2", u"3", u"10", u"40"}) {
+        FollowFrom(frame, t.way, 0, [&](HWND target, HWND) -> std::optional<Leave> {
+          const int box = t.template_id == 512 ? 2600 : 1094;
+          SetFocus(GetDlgItem(target, box));
+          SendDlgItemMessageW(target, box, EM_SETSEL, 0, -1);
+          vplat::ui::type(GetDlgItem(target, box), v);
+          vplat::ui::press(VK_TAB);
+          std::cerr << "typed " << vplat::to_utf8(v) << " shows " << vplat::to_utf8(vplat::testing::window_text(GetDlgItem(target, box))) << " enabled " << IsWindowEnabled(GetDlgItem(target, box)) << " ro " << ((GetWindowLongW(GetDlgItem(target, box), GWL_STYLE) & ES_READONLY) != 0);
+          return Leave::kOk;
+        });
+        Apply(frame);
+        Stored s = ReadStored();
+        if (t.template_id == 512) std::cerr << " 401 " << s.View().Int(vorl::DDMID::BlackBalanceLight).value_or(-1) << " on " << s.View().Int(vorl::DDMID::ColorBalanceOn).value_or(-1) << "\n";
+        else std::cerr << " 274.. " << s.View().Int(vorl::DDMID::Brightness).value_or(-1) << " " << s.View().Int(vorl::DDMID::TextBrightness).value_or(-1) << " " << s.View().Int(vorl::DDMID::GraphicsBrightness).value_or(-1) << " " << s.View().Int(vorl::DDMID::ImageBrightness).value_or(-1) << " kind " << s.View().Int(vorl::DDMID::AdjustmentObjectKind).value_or(-1) << "\n";
+      }
+      return Leave::kCancel;
+    });
+  }
+}
+}  // namespace
+}  // namespace vorlui_test
