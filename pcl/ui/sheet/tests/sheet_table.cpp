@@ -215,7 +215,9 @@ std::u16string Shown(HWND window, const TableControl& control) {
     case ControlKind::kEdit:
       return window_text(h);
     case ControlKind::kSpin:
-      return window_text(BuddyOf(h));
+      if (HWND buddy = BuddyOf(h)) return window_text(buddy);
+      // An up-down without a buddy steps the value its page shows beside it.
+      return Number(SendMessageW(h, UDM_GETPOS32, 0, 0));
     case ControlKind::kTrack:
       return Number(SendMessageW(h, TBM_GETPOS, 0, 0));
     case ControlKind::kScroll:
@@ -224,7 +226,7 @@ std::u16string Shown(HWND window, const TableControl& control) {
   return {};
 }
 
-std::vector<TableRow> RowsOf(const TableTarget& target, HWND window) {
+std::vector<TableRow> RowsOf(const TableTarget& target, HWND window, const std::string& model) {
   std::vector<TableRow> rows;
   for (const TableControl& c : target.controls) {
     HWND h = GetDlgItem(window, c.id);
@@ -238,7 +240,7 @@ std::vector<TableRow> RowsOf(const TableTarget& target, HWND window) {
       rows.push_back(r);
     };
     auto entries = [&] {
-      if (const EntryRow* e = FindEntry(c.setting, c.template_id)) {
+      if (const EntryRow* e = FindEntry(c.setting, c.template_id, model)) {
         add(e->taken, 0);
         if (e->refused) add(e->refused, 0, true);
       } else {
@@ -404,7 +406,7 @@ std::string Choose(HWND window, const TableRow& row) {
       return ui::type(h, row.value) ? "" : "the text cannot be typed";
     case ControlKind::kSpin: {
       const bool up = row.value == u"up";
-      if (row.keyboard) {
+      if (row.keyboard && BuddyOf(h)) {
         HWND buddy = BuddyOf(h);
         if (!buddy || !FocusOn(buddy)) return "the focus does not go to the buddy";
         ui::press(up ? VK_UP : VK_DOWN);
@@ -439,7 +441,18 @@ void LeaveControl(HWND window, const TableControl& c) {
 void Prefill(HWND window, const TableTarget& t, int playing) {
   for (const NeedRow* n : NeedsOf(t.template_id, playing)) {
     const auto c = std::find_if(t.controls.begin(), t.controls.end(), [&](const TableControl& c) { return c.id == n->control; });
-    if (c == t.controls.end() || Shown(window, *c) == n->value) continue;
+    if (c == t.controls.end()) {
+      // A box that takes text only after another choice (a name once it is
+      // to be given) is typed into when it can be.
+      HWND h = GetDlgItem(window, n->control);
+      if (!Usable(h) || (StyleOf(h) & ES_READONLY) || window_text(h) == n->value) continue;
+      FocusOn(h);
+      SendMessageW(h, EM_SETSEL, 0, -1);
+      ui::type(h, n->value);
+      ui::press(VK_TAB);
+      continue;
+    }
+    if (Shown(window, *c) == n->value) continue;
     TableRow r;
     r.target = &t;
     r.control = &*c;
@@ -450,12 +463,13 @@ void Prefill(HWND window, const TableTarget& t, int playing) {
 }
 
 // A value other than the one a control shows, for leaving a page changed.
-std::optional<TableRow> OtherValue(HWND window, const TableTarget& target, const TableControl& c) {
+std::optional<TableRow> OtherValue(HWND window, const TableTarget& target, const TableControl& c,
+                                   const std::string& model) {
   const std::u16string shown = Shown(window, c);
   TableRow only;
   TableTarget one = target;
   one.controls = {c};
-  for (TableRow r : RowsOf(one, window)) {
+  for (TableRow r : RowsOf(one, window, model)) {
     if (r.refused) continue;
     if (c.kind == ControlKind::kRadios ? Number(r.index) != shown : r.value != shown) {
       r.target = &target;
@@ -480,7 +494,7 @@ std::string Differences(const std::map<int, std::u16string>& was, const std::map
   for (const TableControl& c : target.controls) {
     const auto a = was.find(c.id), b = now.find(c.id);
     if (a == was.end() || b == now.end() || a->second == b->second) continue;
-    if (FindFollower(target.template_id, c.id) || FindFollower(target.template_id, 0)) continue;
+    if (FindFollower(target.template_id, c.id, a->second, was, now)) continue;
     out += "; " + c.Name() + " showed \"" + Utf8(a->second) + "\", now \"" + Utf8(b->second) + "\"";
   }
   return out.empty() ? out : out.substr(2);
@@ -788,6 +802,8 @@ std::string TableFixture::StoreDisagrees(const TableControl& c, const std::u16st
       if (const ShownAs* as = FindShownAs(c.template_id, c.id, shown)) {
         for (const auto& [id, value] : as->stores)
           if (number(id) != value) return says(id) + " (" + as->why + ")";
+        for (const auto& [id, text] : as->stores_text)
+          if (const auto t = view.Text(id); !t || *t != std::u16string_view(text)) return says(id) + " (" + as->why + ")";
         return {};
       }
       for (const DDMID id : c.settings) {
@@ -795,7 +811,7 @@ std::string TableFixture::StoreDisagrees(const TableControl& c, const std::u16st
         if (v && (ValueText(id, *v) == shown || (!v->IsNumber() && v->Text() == shown))) return {};
       }
       if (c.kind == ControlKind::kEditCombo)
-        if (const EntryRow* e = FindEntry(c.setting, c.template_id); e && e->scale) {
+        if (const EntryRow* e = FindEntry(c.setting, c.template_id, model_name_); e && e->scale) {
           const auto p = Parse(shown, e->scale);
           if (p && *p + e->offset == number(c.setting)) return {};
         }
@@ -830,7 +846,7 @@ std::string TableFixture::StoreDisagrees(const TableControl& c, const std::u16st
     }
     case ControlKind::kEdit:
     case ControlKind::kSpin: {
-      const EntryRow* e = FindEntry(c.setting, c.template_id);
+      const EntryRow* e = FindEntry(c.setting, c.template_id, model_name_);
       if (!e) return "the table of entries has no row for setting " + std::to_string(vorl::to_u16(c.setting));
       if (e->scale == 0) {
         for (const DDMID id : c.settings) {
@@ -846,7 +862,8 @@ std::string TableFixture::StoreDisagrees(const TableControl& c, const std::u16st
         const auto p = Parse(shown, e->scale);
         if (!p) continue;
         const long long expected = e->doubling ? (*p >= 0 ? e->offset << *p : e->offset >> -*p) : *p + e->offset;
-        if (expected == number(id)) return {};
+        const auto held = number(id);
+        if (held && expected == (*held >> e->shift)) return {};
       }
       return says(c.setting);
     }
@@ -855,7 +872,8 @@ std::string TableFixture::StoreDisagrees(const TableControl& c, const std::u16st
       const BarRow* b = FindBar(c.setting);
       if (!b) return "the table of bars has no row for setting " + std::to_string(vorl::to_u16(c.setting));
       const auto p = Parse(shown, 1);
-      if (p && *p * b->scale + b->offset == number(c.setting)) return {};
+      for (const DDMID id : c.settings)
+        if (p && *p * b->scale + b->offset == number(id)) return {};
       return says(c.setting);
     }
   }
@@ -970,6 +988,7 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
             std::map<int, std::u16string> all;
             std::vector<std::string> blanks;
             bool left = true;
+            bool refused_at_ok = true;
           } seen;
           bool done = false;
           TableRow row;
@@ -979,7 +998,7 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
               rows_read = true;
               TableTarget one = t;
               one.controls = {c};
-              for (TableRow r : RowsOf(one, target)) {
+              for (TableRow r : RowsOf(one, target, model_name_)) {
                 r.target = &t;
                 r.control = &c;
                 rows.push_back(r);
@@ -1004,13 +1023,24 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
             seen.before = Shown(target, c);
             seen.choose_failure = Choose(target, row);
             LeaveControl(target, c);
+            // A box the choice opens for entry, and that must not stay empty,
+            // is filled as a user fills it.
+            Prefill(target, t, c.id);
+            const EntryRow* entry = FindEntry(c.setting, c.template_id, model_name_);
+            if (row.refused && entry && entry->refused_at_ok && window != frame) {
+              // Refused when the dialog's OK is pressed: the dialog stays.
+              seen.refused_at_ok = !LeaveWindow(window, Leave::kOk);
+            }
             if (row.refused) {
               // The refused entry is taken back by the user: the text that
               // was there typed again.
               HWND h = GetDlgItem(target, c.id);
               FocusOn(h);
               SendMessageW(GetFocus(), EM_SETSEL, 0, -1);
-              ui::type(h, seen.before);
+              if (seen.before.empty())
+                ui::press(VK_DELETE);
+              else
+                ui::type(h, seen.before);
               LeaveControl(target, c);
             }
             seen.shown = Shown(target, c);
@@ -1040,7 +1070,7 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
           std::u16string expected = row.value;
           if (c.kind == ControlKind::kRadios) expected = Number(row.index);
           if (row.refused) expected = seen.before;
-          if (const EntryRow* e = FindEntry(c.setting, c.template_id);
+          if (const EntryRow* e = FindEntry(c.setting, c.template_id, model_name_);
               e && e->shows && !row.refused && (c.kind == ControlKind::kEdit || c.kind == ControlKind::kEditCombo))
             if (row.value == e->taken) expected = e->shows;
           if (rule && rule->shows) expected = rule->shows;
@@ -1053,6 +1083,7 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
             ADD_FAILURE() << "stepping leaves \"" << Utf8(seen.shown) << "\"";
           if (row.refused) {
             if (notices.empty()) ADD_FAILURE() << "the refused entry is taken without a word";
+            if (!seen.refused_at_ok) ADD_FAILURE() << "the dialog's OK takes the refused entry";
           } else if (rule && rule->notice) {
             const auto says_it = [&](const std::u16string& n) { return n.find(rule->notice) != std::u16string::npos; };
             if (!rule->may && !std::any_of(notices.begin(), notices.end(), says_it))
@@ -1111,7 +1142,7 @@ void TableFixture::CheckDefaults(const TableTarget& t) {
       vplat::answer_message_boxes(std::vector<int>(8, IDYES));
       for (const TableControl& c : t.controls) {
         if (c.kind == ControlKind::kSpin || c.kind == ControlKind::kTrack || c.kind == ControlKind::kScroll) continue;
-        if (const std::optional<TableRow> other = OtherValue(target, t, c)) {
+        if (const std::optional<TableRow> other = OtherValue(target, t, c, model_name_)) {
           Choose(target, *other);
           LeaveControl(target, c);
         }
@@ -1173,7 +1204,7 @@ void TableFixture::CheckLeaving(const TableTarget& t) {
         vplat::answer_message_boxes(std::vector<int>(8, IDYES));
         for (const TableControl& c : t.controls) {
           if (c.kind == ControlKind::kSpin || c.kind == ControlKind::kTrack || c.kind == ControlKind::kScroll) continue;
-          if (const std::optional<TableRow> other = OtherValue(target, t, c)) {
+          if (const std::optional<TableRow> other = OtherValue(target, t, c, model_name_)) {
             Choose(target, *other);
             LeaveControl(target, c);
           }
@@ -1221,7 +1252,7 @@ void TableFixture::CheckLeavingSheet(WalkSheet sheet) {
         if (c.kind == ControlKind::kSpin || c.kind == ControlKind::kTrack || c.kind == ControlKind::kScroll ||
             c.kind == ControlKind::kEdit)
           continue;
-        if (const std::optional<TableRow> other = OtherValue(target, *first, c)) {
+        if (const std::optional<TableRow> other = OtherValue(target, *first, c, model_name_)) {
           Choose(target, *other);
           LeaveControl(target, c);
         }

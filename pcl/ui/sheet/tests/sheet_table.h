@@ -86,7 +86,8 @@ struct TableRow {
 // can hold is taken). A number shown as n is stored as n × scale + offset
 // (scale 0: a text setting, stored as shown).
 struct EntryRow {
-  int template_id;  // 0: in every page and dialog
+  const char* model;  // "sample", "monochrome", or null for both
+  int template_id;    // 0: in every page and dialog
   vorl::DDMID id;
   const char16_t* taken;
   const char16_t* refused;
@@ -95,8 +96,10 @@ struct EntryRow {
   const char16_t* shows;  // what the box shows once it is left (null: what was typed)
   bool scrambled;         // kept scrambled, as the printer reads it
   bool doubling = false;  // n shows `offset` × 2^n (each step doubles)
+  int shift = 0;          // the setting holds the number this many bits up
+  bool refused_at_ok = false;  // the refusal comes when the dialog's OK is pressed
 };
-const EntryRow* FindEntry(vorl::DDMID id, int template_id);
+const EntryRow* FindEntry(vorl::DDMID id, int template_id, const std::string& model);
 
 // A list row that stands for settings the model gives no list for: the
 // values they are stored with.
@@ -106,6 +109,7 @@ struct ShownAs {
   const char16_t* shown;
   std::vector<std::pair<vorl::DDMID, std::int64_t>> stores;
   const char* why;
+  std::vector<std::pair<vorl::DDMID, const char16_t*>> stores_text = {};
 };
 const ShownAs* FindShownAs(int template_id, int control, const std::u16string& shown);
 
@@ -163,10 +167,13 @@ std::vector<const NeedRow*> NeedsOf(int template_id, int for_control);
 // dialog opens, as the Parts have it.
 struct FollowerRow {
   int template_id;
-  int control;
+  int control;                 // 0: every control of the target
   const char* why;
+  int leader = 0;              // only when this control shows another value too
+  const char16_t* value = nullptr;  // only when the control showed this value
 };
-const FollowerRow* FindFollower(int template_id, int control);
+const FollowerRow* FindFollower(int template_id, int control, const std::u16string& showed,
+                                const std::map<int, std::u16string>& was, const std::map<int, std::u16string>& now);
 
 // Choices made before a control's rows are played, so that its values meet
 // the settings they must agree with (a booklet before the duplex).
@@ -259,7 +266,7 @@ void Apply(HWND frame);
 // bar's position.
 std::u16string Shown(HWND window, const TableControl& control);
 // The rows of a target's controls as they show in `window` now.
-std::vector<TableRow> RowsOf(const TableTarget& target, HWND window);
+std::vector<TableRow> RowsOf(const TableTarget& target, HWND window, const std::string& model);
 // The radio groups of a window with no button checked while one of their
 // buttons shows and may be used.
 std::vector<std::string> BlankRadioGroups(HWND window, const TableTarget& target);

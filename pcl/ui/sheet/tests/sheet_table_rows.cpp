@@ -16,39 +16,41 @@ using vorl::DDMID;
 // here): a length in tenths of a millimetre shows with one decimal. The
 // boxes of a stored job's dialogs differ by the job mode.
 constexpr EntryRow kEntries[] = {
-    {0, DDMID::ScalePercent, u"150", u"500", 1, 0, nullptr, false},
-    {0, DDMID::Copies, u"3", u"0", 1, 0, nullptr, false},
-    {0, DDMID::FoldSheets, u"5", u"25", 1, 0, nullptr, false},
-    {0, DDMID::BookletCreep, u"12", u"60", 1, 0, nullptr, false},
-    {0, DDMID::FrontShift, u"10", u"40", 10, 0, nullptr, false},
-    {0, DDMID::BackShift, u"10", u"40", 10, 0, nullptr, false},
-    {0, DDMID::EdgeShift1, u"12.5", u"60.0", 10, 0, nullptr, false},
-    {0, DDMID::EdgeShift2, u"12.5", u"60.0", 10, 0, nullptr, false},
-    {0, DDMID::MarginLeft, u"10.0", u"120.0", 10, 0, nullptr, false},
-    {0, DDMID::MarginRight, u"10.0", u"120.0", 10, 0, nullptr, false},
-    {0, DDMID::MarginTop, u"10.0", u"120.0", 10, 0, nullptr, false},
-    {0, DDMID::MarginBottom, u"10.0", u"120.0", 10, 0, nullptr, false},
-    {0, DDMID::SecureUserId, u"alice", u"   ", 0, 0, nullptr, false},
-    {0, DDMID::SecureCode, u"7391", nullptr, 0, 0, nullptr, true},
-    {3400, DDMID::JobName, u"Quarterly", u"   ", 0, 0, nullptr, false},
-    {0, DDMID::JobName, u"Quarterly", nullptr, 0, 0, nullptr, false},
-    {0, DDMID::AccountCode, u"5", u"0", 0, 0, nullptr, false},
-    {0, DDMID::LongCode, u"12345678901234567890", u"12", 0, 0, nullptr, true},
-    {0, DDMID::DelayHour, u"7", u"25", 1, 0, u"07", false},
-    {0, DDMID::DelayMinute, u"5", u"75", 1, 0, u"05", false},
-    {0, DDMID::TextBrightness, u"10", u"200", 1, 0, nullptr, false},
-    {0, DDMID::TextSaturation, u"10", u"200", 1, 0, nullptr, false},
-    {0, DDMID::TextContrast, u"10", u"200", 1, 0, nullptr, false},
-    {0, DDMID::BlackBalanceLight, u"2", u"10", 1, 8, nullptr, false, true},
-    {0, DDMID::BlackBalanceMiddle, u"2", u"10", 1, 8, nullptr, false, true},
-    {0, DDMID::BlackBalanceDark, u"2", u"10", 1, 8, nullptr, false, true},
-    {0, DDMID::WatermarkName, u"Plans", u"Confidential", 0, 0, nullptr, false},
-    {0, DDMID::WatermarkText, u"PLANS", nullptr, 0, 0, nullptr, false},
-    {0, DDMID::WatermarkAngle, u"30", u"400", 10, 0, nullptr, false},
-    {0, DDMID::WatermarkFontHeight, u"50", u"999", 1, 0, nullptr, false},
-    {0, DDMID::DefaultDeviceFontSize, u"10.5", u"99", 10, 0, nullptr, false},
-    {0, DDMID::AutomaticOwnerName, u"Plans Dept", nullptr, 0, 0, nullptr, false},
-    {0, DDMID::DeviceNetworkAddress, u"192.168.1.20", nullptr, 0, 0, nullptr, false},
+    {nullptr, 0, DDMID::ScalePercent, u"150", u"500", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::Copies, u"3", u"0", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::FoldSheets, u"5", u"25", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::BookletCreep, u"3", u"60", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::FrontShift, u"10", u"40", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::BackShift, u"10", u"40", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::EdgeShift1, u"12.5", u"60.0", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::EdgeShift2, u"12.5", u"60.0", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::MarginLeft, u"10.0", u"120.0", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::MarginRight, u"10.0", u"120.0", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::MarginTop, u"10.0", u"120.0", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::MarginBottom, u"10.0", u"120.0", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::SecureUserId, u"alice", u"   ", 0, 0, nullptr, false},
+    {nullptr, 0, DDMID::SecureCode, u"7391", nullptr, 0, 0, nullptr, true},
+    {nullptr, 3400, DDMID::JobName, u"Quarterly", u"   ", 0, 0, nullptr, false, false, 0, true},
+    {nullptr, 0, DDMID::JobName, u"Quarterly", nullptr, 0, 0, nullptr, false},
+    {nullptr, 0, DDMID::AccountCode, u"5", u"0", 0, 0, nullptr, false},
+    {"sample", 0, DDMID::LongCode, u"12345678901234567890", u"12", 0, 0, nullptr, true},
+    {"monochrome", 0, DDMID::LongCode, u"1234", u"12", 0, 0, nullptr, false},
+    {nullptr, 0, DDMID::DelayHour, u"7", u"25", 1, 0, u"07", false},
+    {nullptr, 0, DDMID::DelayMinute, u"5", u"75", 1, 0, u"05", false},
+    {nullptr, 0, DDMID::TextBrightness, u"10", u"200", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::TextSaturation, u"10", u"200", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::TextContrast, u"10", u"200", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::BlackBalanceLight, u"2", u"10", 1, 8, nullptr, false, true},
+    {nullptr, 0, DDMID::BlackBalanceMiddle, u"2", u"10", 1, 8, nullptr, false, true, 8},
+    {nullptr, 0, DDMID::BlackBalanceDark, u"2", u"10", 1, 8, nullptr, false, true, 16},
+    {nullptr, 0, DDMID::WatermarkName, u"Plans", nullptr, 0, 0, nullptr, false},
+    {nullptr, 0, DDMID::WatermarkText, u"PLANS", nullptr, 0, 0, nullptr, false},
+    {nullptr, 0, DDMID::WatermarkAngle, u"30", u"400", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::WatermarkFontHeight, u"50", u"999", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::AnnotationFontHeight, u"13", u"99", 1, 0, nullptr, false},
+    {nullptr, 0, DDMID::DefaultDeviceFontSize, u"10.5", u"99", 10, 0, nullptr, false},
+    {nullptr, 0, DDMID::AutomaticOwnerName, u"Plans Dept", nullptr, 0, 0, nullptr, false},
+    {nullptr, 0, DDMID::DeviceNetworkAddress, u"192.168.1.20", nullptr, 0, 0, nullptr, false},
 };
 
 // The colour profile page's lists: a profile's switch and its path, the
@@ -58,14 +60,15 @@ const std::vector<ShownAs> kShownAs = {
     {507, 1082, u"None", {{DDMID::ProfileForImages, 0}, {DDMID::ImagesUseTextGraphicsProfile, 0}}, "no profile for pictures"},
     {507, 1082, u"Same as text and graphics", {{DDMID::ProfileForImages, 1}, {DDMID::ImagesUseTextGraphicsProfile, 1}},
      "pictures take the profile of text and graphics"},
+    {524, 1361, u"None", {}, "no watermark", {{DDMID::WatermarkNameList, u""}}},
 };
 
-// The colour adjustments' bars stand for -50 to 50 as 0 to 100; the
-// watermark's angle bar in degrees for tenths of a degree.
+// The colour adjustments' bars stand for their values; the watermark's
+// angle bar shows degrees of an angle kept in tenths.
 constexpr BarRow kBars[] = {
-    {DDMID::TextBrightness, 1, -50},
-    {DDMID::TextSaturation, 1, -50},
-    {DDMID::TextContrast, 1, -50},
+    {DDMID::TextBrightness, 1, 0},
+    {DDMID::TextSaturation, 1, -100},
+    {DDMID::TextContrast, 1, -100},
     {DDMID::WatermarkAngle, 10, 0},
 };
 
@@ -74,6 +77,12 @@ constexpr RuleRow kRules[] = {
     // again asks before the one saved before is replaced.
     {nullptr, nullptr, 525, 0, u"*", nullptr, u"exists already. Click OK to replace it.",
      "the name of the watermark saved before", true},
+    // A booklet is printed on both sides: the question says so, and the
+    // user's yes keeps it.
+    {nullptr, nullptr, 529, 1513, u"&Booklet", nullptr, u"Booklet", "a booklet is two-sided"},
+    // The administrator's switch asks for the settings password; without
+    // it (the dialog cancelled) the switch stays as it was.
+    {nullptr, nullptr, 501, 3476, u"checked", u"clear", nullptr, "the settings password is not given"},
 };
 
 // The job's PJL header lines and decoded operators for the settings that
@@ -99,9 +108,9 @@ const std::vector<JobRow> kJobs = {
     {DDMID::PrintColor, u"Black and White",
      {"@PJL SET RENDERMODE=GRAYSCALE", "SetColorSpace ColorSpace=ubyte(1)", "!SetColorSpace ColorSpace=ubyte(2)"}},
     {DDMID::JobType, u"Normal", {"!@PJL SET HOLD=", "!@BXNO=", "!@TIME="}},
-    {DDMID::JobType, u"Secure Print", {"@PJL SET HOLD=ON", "@USID="}},
-    {DDMID::JobType, u"Sample Print", {"@PJL SET HOLD=ON", "@USID="}},
-    {DDMID::JobType, u"Box Print", {"@BXNO="}},
+    {DDMID::JobType, u"Secure Print", {"@PJL SET HOLD=ON"}},
+    {DDMID::JobType, u"Sample Print", {"@PJL SET HOLD=ON"}},
+    {DDMID::JobType, u"Box Print", {"!@PJL SET HOLD="}},
     {DDMID::JobType, u"Delayed Print", {"@TIME="}},
     {DDMID::PaperSize, u"Letter", {"MediaSize=ubyte(0)"}},
     {DDMID::PaperSize, u"Legal", {"MediaSize=ubyte(1)"}},
@@ -121,12 +130,24 @@ constexpr NeedRow kNeeds[] = {
     {2440, 1686, 1658, u"checked"},
     {533, 0, 1549, u"alice"},
     {3340, 0, 1549, u"alice"},
+    {3400, 0, 1557, u"5"},
+    {3520, 1061, 1343, u"Plans Dept"},
     {3400, 0, 1552, u"Quarterly"},
 };
 
-constexpr FollowerRow kFollowers[] = {
+const FollowerRow kFollowers[] = {
     {2440, 1361, "the paper whose margins show is the job's paper size each time the page opens"},
     {525, 0, "a new watermark starts from the editor's own defaults each time"},
+    {503, 1739, "each activation starts with the first available source"},
+    {503, 1743, "the details shown are those of the source chosen", 1739},
+    {503, 1744, "the details shown are those of the source chosen", 1739},
+    {503, 1741, "the details shown are those of the source chosen", 1739},
+    // A binding edge is kept as the device's edge: opened again with portrait
+    // pages, the landscape edges show as the portrait edge of that place.
+    {2590, 1006, "the edge shows as the device edge in the pages' orientation", 0, u"Left (Landscape)"},
+    {2590, 1006, "the edge shows as the device edge in the pages' orientation", 0, u"Right (Landscape)"},
+    {2590, 1006, "the edge shows as the device edge in the pages' orientation", 0, u"Top (Landscape)"},
+    {2590, 1006, "the edge shows as the device edge in the pages' orientation", 0, u"Bottom (Landscape)"},
 };
 
 }  // namespace
@@ -140,15 +161,24 @@ std::vector<const NeedRow*> NeedsOf(int template_id, int for_control) {
   return out;
 }
 
-const FollowerRow* FindFollower(int template_id, int control) {
-  for (const FollowerRow& f : kFollowers)
-    if (f.template_id == template_id && f.control == control) return &f;
+const FollowerRow* FindFollower(int template_id, int control, const std::u16string& showed,
+                                const std::map<int, std::u16string>& was, const std::map<int, std::u16string>& now) {
+  for (const FollowerRow& f : kFollowers) {
+    if (f.template_id != template_id || (f.control != 0 && f.control != control)) continue;
+    if (f.value && showed != f.value) continue;
+    if (f.leader) {
+      const auto a = was.find(f.leader), b = now.find(f.leader);
+      if (a == was.end() || b == now.end() || a->second == b->second) continue;
+    }
+    return &f;
+  }
   return nullptr;
 }
 
-const EntryRow* FindEntry(DDMID id, int template_id) {
+const EntryRow* FindEntry(DDMID id, int template_id, const std::string& model) {
   for (const EntryRow& e : kEntries)
-    if (e.id == id && (e.template_id == 0 || e.template_id == template_id)) return &e;
+    if (e.id == id && (e.template_id == 0 || e.template_id == template_id) && (!e.model || model == e.model))
+      return &e;
   return nullptr;
 }
 

@@ -2,9 +2,16 @@
 // table over their controls (sheet_table.h): the pages of Printing
 // Preferences, the dialogs and nested sheets their buttons open, and the
 // device sheet, each in a suite of its own so that they run side by side.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "sheet_table.h"
+#include "vplat/driver_ui.h"
+#include "vplat/machine.h"
+#include "vplat/message_box_services.h"
+#include "vplat/user/driver.h"
+#include "xl_decoder.h"
 
 namespace vorlui_test {
 namespace {
@@ -69,6 +76,61 @@ TEST_P(SheetTable, EveryDialogIsLeftAndCancelKeepsTheSettings) {
   if (GetParam().part == Part::kDevice) CheckLeavingSheet(WalkSheet::kDevice);
 }
 
+// Box Print completed as a user completes it: the job type chosen, its
+// dialog filled in (box number, box code, job name) and left with OK, the
+// sheet left with OK; the next job's header carries the box, the code as
+// the printer decodes it and the job's name.
+class BoxPrintTest : public TableFixture {};
+
+TEST_F(BoxPrintTest, TheFilledInDialogIsKeptAndTheJobCarriesTheBox) {
+  namespace ui = vplat::ui;
+  Discover("sample");
+  vplat::clear_message_boxes();
+  bool closed = false;
+  const WalkWay way{WalkSheet::kPreferences,
+                    {{WalkStep{WalkStep::Kind::kTab, 0, u"Basic"}, WalkStep{WalkStep::Kind::kChoose, 1699, u"Box Print"},
+                      WalkStep{WalkStep::Kind::kClick, 3833, {}}},
+                     {}}};
+  std::string failure;
+  const auto answer = OpenAt(
+      printer_, way,
+      [&](HWND dialog, HWND) -> std::optional<Leave> {
+        for (const auto& [box, text] : {std::pair{1557, u"5"}, std::pair{1558, u"12345678901234567890"},
+                                        std::pair{1552, u"Quarterly"}}) {
+          SetFocus(GetDlgItem(dialog, box));
+          EXPECT_TRUE(ui::type(GetDlgItem(dialog, box), text));
+          ui::press(VK_TAB);
+        }
+        // What the user typed stays in the boxes once they are left.
+        EXPECT_EQ(vplat::testing::window_text(GetDlgItem(dialog, 1557)), u"5");
+        EXPECT_EQ(vplat::testing::window_text(GetDlgItem(dialog, 1552)), u"Quarterly");
+        SavePicture(dialog, "box_print_dialog_filled_in.png");
+        closed = LeaveWindow(dialog, Leave::kOk);
+        return std::nullopt;
+      },
+      &failure);
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(answer, CPSUI_OK);
+  EXPECT_TRUE(closed) << "the dialog's OK is refused";
+  for (const auto& box : vplat::message_boxes()) ADD_FAILURE() << "notice: " << vplat::to_utf8(box.text);
+  Stored stored = ReadStored();
+  EXPECT_EQ(stored.View().Int(vorl::DDMID::JobType).value_or(-1), 3);
+  EXPECT_EQ(std::u16string(stored.View().Text(vorl::DDMID::AccountCode).value_or(u"?")), u"5");
+  EXPECT_EQ(std::u16string(stored.View().Text(vorl::DDMID::JobName).value_or(u"?")), u"Quarterly");
+
+  const Bytes job = PrintOnePage(StoredDevmode(), u"Report", [](HDC dc) { return Rectangle(dc, 100, 100, 500, 500) != 0; });
+  const vtest::xl::JobResult decoded = vtest::xl::DecodeJob(job);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::string> lines;
+  for (const auto& line : decoded.job.header) lines.push_back(line.text);
+  const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("@PJL SET JOBATTR=\"@BXNO=5\""));
+  // "12345678901234567890" XOR 01 02 03 04, in Base64.
+  EXPECT_TRUE(has("@PJL SET JOBATTR=\"@PWEN=MDAwMDQ0NDw4MjI2MjY2MjY6OjQ=\""));
+  EXPECT_TRUE(has("@PJL SET JOBATTR=\"@JOBN=Quarterly\""));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
+}
+
 std::string CaseName(const ::testing::TestParamInfo<TableCase>& info) {
   static const char* const kParts[] = {"Basic", "PaperSource", "Colour", "Watermarks", "Other", "Device"};
   return std::string(info.param.model) + kParts[static_cast<int>(info.param.part)];
@@ -91,39 +153,5 @@ TABLE_SUITE(monochrome, Watermarks)
 TABLE_SUITE(monochrome, Other)
 TABLE_SUITE(monochrome, Device)
 
-}  // namespace
-}  // namespace vorlui_test
-#include <iostream>
-#include "vplat/machine.h"
-#include "vplat/user/driver.h"
-#include "sheet_steps.h"
-#include "xl_decoder.h"
-namespace vorlui_test {
-namespace {
-class SheetTableProbe : public TableFixture {};
-TEST_F(SheetTableProbe, Probe) {
-  Discover("sample");
-  for (const TableTarget& t : targets_) {
-    if (t.template_id != 512 && t.template_id != 506) continue;
-    OpenAt(printer_, WalkWay{t.way.sheet, {{}}}, [&](HWND, HWND frame) -> std::optional<Leave> {
-      for (const char16_t* v : {u"-3", u"-1", u"0", u"1", u"2", u"3", u"10", u"40"}) {
-        FollowFrom(frame, t.way, 0, [&](HWND target, HWND) -> std::optional<Leave> {
-          const int box = t.template_id == 512 ? 2600 : 1094;
-          SetFocus(GetDlgItem(target, box));
-          SendDlgItemMessageW(target, box, EM_SETSEL, 0, -1);
-          vplat::ui::type(GetDlgItem(target, box), v);
-          vplat::ui::press(VK_TAB);
-          std::cerr << "typed " << vplat::to_utf8(v) << " shows " << vplat::to_utf8(vplat::testing::window_text(GetDlgItem(target, box))) << " enabled " << IsWindowEnabled(GetDlgItem(target, box)) << " ro " << ((GetWindowLongW(GetDlgItem(target, box), GWL_STYLE) & ES_READONLY) != 0);
-          return Leave::kOk;
-        });
-        Apply(frame);
-        Stored s = ReadStored();
-        if (t.template_id == 512) std::cerr << " 401 " << s.View().Int(vorl::DDMID::BlackBalanceLight).value_or(-1) << " on " << s.View().Int(vorl::DDMID::ColorBalanceOn).value_or(-1) << "\n";
-        else std::cerr << " 274.. " << s.View().Int(vorl::DDMID::Brightness).value_or(-1) << " " << s.View().Int(vorl::DDMID::TextBrightness).value_or(-1) << " " << s.View().Int(vorl::DDMID::GraphicsBrightness).value_or(-1) << " " << s.View().Int(vorl::DDMID::ImageBrightness).value_or(-1) << " kind " << s.View().Int(vorl::DDMID::AdjustmentObjectKind).value_or(-1) << "\n";
-      }
-      return Leave::kCancel;
-    });
-  }
-}
 }  // namespace
 }  // namespace vorlui_test
