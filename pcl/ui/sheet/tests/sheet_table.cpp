@@ -313,6 +313,11 @@ std::vector<std::string> BlankRadioGroups(HWND window, const TableTarget& target
 
 namespace {
 
+// The settings the table of jobs speaks of.
+constexpr DDMID kJobSettings[] = {DDMID::Orientation, DDMID::PaperSize,  DDMID::Duplex,
+                                  DDMID::ColorMode,   DDMID::PrintColor, DDMID::JobType,
+                                  DDMID::PageLayout,  DDMID::PagesPerSheet};
+
 // ---------------------------------------------------------------- acting as a user
 
 // Chooses a row's value in its control; why not, empty when done.
@@ -889,10 +894,8 @@ std::string TableFixture::JobDisagrees(Stored& stored, const Bytes& job) {
   for (const auto& line : decoded.job.header) text += line.text + "\n";
   for (const std::string& line : vtest::xl::Listing(decoded.job.ops)) text += line + "\n";
   const SettingsView view = stored.View();
-  std::set<DDMID> ids;
   std::string out;
-  for (const DDMID id : {DDMID::Orientation, DDMID::PaperSize, DDMID::Duplex, DDMID::ColorMode, DDMID::PrintColor,
-                         DDMID::JobType, DDMID::PageLayout, DDMID::PagesPerSheet}) {
+  for (const DDMID id : kJobSettings) {
     if (!ReachesJob(id)) continue;
     const auto v = view.Read(id);
     if (!v) continue;
@@ -965,6 +968,7 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
       bool rows_read = false;
       std::optional<std::map<int, std::u16string>> expect_on_entry;
       std::map<int, std::u16string> last_shown;
+      std::u16string last_job_key;
       std::size_t next = 0;
       std::string way_failure;
       OpenAt(printer_, WalkWay{t.way.sheet, {{}}}, [&](HWND, HWND frame) -> std::optional<Leave> {
@@ -1046,6 +1050,10 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
             seen.shown = Shown(target, c);
             seen.all = ShownAll(target, t);
             seen.blanks = BlankRadioGroups(target, t);
+            // A radio group's last choice is kept as a picture of its window.
+            if (c.kind == ControlKind::kRadios && next + 1 == rows.size() && !up)
+              SavePicture(window, "radios_" + model_name_ + "_" + std::to_string(t.template_id) + "_" +
+                                      std::to_string(c.id) + ".png");
             if (window == frame) return std::nullopt;
             seen.left = LeaveWindow(window, Leave::kOk);
             if (!seen.left) {
@@ -1095,8 +1103,13 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
           }
           if (const std::string why = StoreDisagrees(c, seen.shown, stored); !why.empty())
             ADD_FAILURE() << "Apply: " << why;
-          bool job_row = !notices.empty();
-          for (const DDMID id : c.settings) job_row = job_row || ReachesJob(id);
+          // A job is printed when what reaches the job changed since the
+          // last one printed here.
+          std::u16string job_key;
+          for (const DDMID id : kJobSettings)
+            if (const auto v = stored.View().Read(id)) job_key += ValueText(id, *v) + u"|";
+          const bool job_row = job_key != last_job_key;
+          last_job_key = job_key;
           if (job_row) {
             const Bytes job = PrintOnePage(StoredDevmode(), u"Table row", [](HDC dc) {
               HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));

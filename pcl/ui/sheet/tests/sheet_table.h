@@ -24,6 +24,7 @@
 #include "sheet_fixture.h"
 #include "sheet_walk.h"
 #include "vorldata/setting_ids.h"
+#include "vplat/user/driver.h"
 
 namespace vorlui_test {
 
@@ -250,6 +251,9 @@ class TableFixture : public SheetFixture {
   // Whether a target's rows are played in this build.
   bool Sampled(const TableTarget& target, const TableControl& control) const;
 
+  // The table looks at the controls' state, not at their pixels: windows
+  // paint only for the pictures it keeps.
+  vplat::ui::ScopedPaintOnDemand paint_on_demand_;
   std::string model_name_;
   UniqueModelContext model_;
   Stored base_;
