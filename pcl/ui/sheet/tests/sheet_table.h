@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,8 @@ struct JobRow {
   std::vector<std::pair<vorl::DDMID, const char16_t*>> when = {};
 };
 std::vector<const JobRow*> JobRowsOf(vorl::DDMID id);
+// The settings the table of jobs speaks of, in the order it checks them.
+std::span<const vorl::DDMID> JobSettings();
 bool ReachesJob(vorl::DDMID id);
 
 // What a control's rows need set first, as a user sets it: the switch that
@@ -243,11 +246,33 @@ class TableFixture : public SheetFixture {
 
   // A scrambled text as the printer reads it back.
   static std::u16string Unscrambled(std::u16string_view stored);
+  // What a row left on its control: shown before and after, every control
+  // of its window, its radio groups, whether its dialog's OK closed it.
+  struct RowSeen {
+    std::string choose_failure;
+    std::u16string before, shown;
+    std::map<int, std::u16string> all;
+    std::vector<std::string> blanks;
+    bool left = true;
+    bool refused_at_ok = true;
+    std::u16string bar_end;  // the end of a bar's range its row goes to
+  };
+  // Plays a row in its page or dialog (`window`; `frame` the sheet) and
+  // leaves a dialog with OK; `last` keeps a picture of a radio group.
+  RowSeen PlayRow(HWND target, HWND window, HWND frame, const TableTarget& t, const TableRow& row, bool last);
+  // Checks a row after Apply, and prints its job when what reaches the job
+  // changed since `last_job`.
+  void CheckRow(const TableRow& row, const RowSeen& seen, const std::vector<std::u16string>& notices, Stored& stored,
+                const SettingUp* up, std::u16string& last_job);
   // Why what is stored disagrees with what the control shows; empty when
   // it agrees.
   std::string StoreDisagrees(const TableControl& control, const std::u16string& shown, Stored& stored);
   // Why the job disagrees with what is stored; empty when it agrees.
   std::string JobDisagrees(Stored& stored, const Bytes& job);
+  // Renders a few of the jobs printed (with render_samples_): the first
+  // grey one and the first colour one, whose red square must come out grey
+  // or red; why not, empty when it does (or no interpreter is there).
+  std::string RenderedDisagrees(Stored& stored, const Bytes& job);
   // Whether a target's rows are played in this build.
   bool Sampled(const TableTarget& target, const TableControl& control) const;
 
@@ -258,8 +283,9 @@ class TableFixture : public SheetFixture {
   UniqueModelContext model_;
   Stored base_;
   std::vector<TableTarget> targets_;
-  int jobs_printed_ = 0;
-  int jobs_rendered_ = 0;
+  bool render_samples_ = false;
+  bool rendered_grey_ = false;
+  bool rendered_colour_ = false;
 };
 
 // The sheet's Apply button pressed: what the sheet holds is kept now.

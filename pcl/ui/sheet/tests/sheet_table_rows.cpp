@@ -4,6 +4,7 @@
 // of the settings that reach it.
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "sheet_table.h"
 
@@ -210,6 +211,13 @@ std::vector<const JobRow*> JobRowsOf(DDMID id) {
   for (const JobRow& j : kJobs)
     if (j.id == id) out.push_back(&j);
   return out;
+}
+
+std::span<const DDMID> JobSettings() {
+  static constexpr DDMID kSettings[] = {DDMID::Orientation, DDMID::PaperSize,  DDMID::Duplex,
+                                        DDMID::ColorMode,   DDMID::PrintColor, DDMID::JobType,
+                                        DDMID::PageLayout,  DDMID::PagesPerSheet};
+  return kSettings;
 }
 
 bool ReachesJob(DDMID id) {

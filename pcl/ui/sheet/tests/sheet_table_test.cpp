@@ -44,25 +44,31 @@ class SheetTable : public TableFixture, public ::testing::WithParamInterface<Tab
     TableFixture::SetUp();
     if (HasFatalFailure()) return;
     if (std::string(GetParam().model) == "monochrome") UseMonochromeModel();
-    Discover(GetParam().model);
   }
   bool Mine(const TableTarget& t) const { return InPart(t, GetParam().part); }
 };
 
 TEST_P(SheetTable, EveryValueShowsIsStoredPrintsAndShowsAgain) {
+  // The first page's rows render a sample of their jobs.
+  render_samples_ = GetParam().part == Part::kBasic;
+  Discover(GetParam().model);
   PlayTargets([&](const TableTarget& t) { return Mine(t); });
 }
 
 TEST_P(SheetTable, ChoicesThatMustAgreeDoAgree) {
-  if (GetParam().part == Part::kBasic) PlaySettingsUp();
+  if (GetParam().part != Part::kBasic) GTEST_SKIP() << "the settings that must agree are chosen on the first page";
+  Discover(GetParam().model);
+  PlaySettingsUp();
 }
 
 TEST_P(SheetTable, DefaultsShowWhatIsStored) {
+  Discover(GetParam().model);
   for (const TableTarget& t : targets_)
     if (Mine(t)) CheckDefaults(t);
 }
 
 TEST_P(SheetTable, EveryDialogIsLeftAndCancelKeepsTheSettings) {
+  Discover(GetParam().model);
   std::set<std::string> seen;
   for (const TableTarget& t : targets_) {
     if (!Mine(t) || !t.Nested()) continue;
