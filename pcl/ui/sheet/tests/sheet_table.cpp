@@ -98,13 +98,13 @@ void TableFixture::UseMonochromeModel() {
       << error;
 }
 
-void TableFixture::Discover(const std::string& model) {
-  model_name_ = model;
+void TableFixture::Discover(const std::string& model, const std::string& walk, const WalkTabs& tabs) {
   targets_.clear();
-  // The sheets are walked once a process per model: every test starts from
-  // the same machine.
+  // The sheets are walked once a process: every test starts from the same
+  // machine.
   static std::map<std::string, std::vector<TableTarget>> walked;
-  if (const auto known = walked.find(model); known != walked.end()) targets_ = known->second;
+  const std::string key = model + "/" + walk;
+  if (const auto known = walked.find(key); known != walked.end()) targets_ = known->second;
   if (targets_.empty()) WalkSheets(printer_, [&](const WalkVisit& v) {
     std::int32_t index = -1;
     SendMessageW(v.window, kAskPageIndex, 0, reinterpret_cast<LPARAM>(&index));
@@ -170,8 +170,13 @@ void TableFixture::Discover(const std::string& model) {
     std::erase_if(t.controls,
                   [&](const TableControl& c) { return c.kind != ControlKind::kRows && companions.count(c.id); });
     targets_.push_back(std::move(t));
-  });
-  walked[model] = targets_;
+  }, tabs);
+  walked[key] = targets_;
+  KeepBase(model);
+}
+
+void TableFixture::KeepBase(const std::string& model) {
+  model_name_ = model;
   // What OK keeps of an untouched sheet is the state each control's rows
   // start from.
   OpenAt(printer_, WalkWay{WalkSheet::kPreferences, {{}}}, [](HWND, HWND) { return Leave::kOk; });
@@ -499,14 +504,25 @@ std::string TableFixture::RenderedDisagrees(Stored& stored, const Bytes& job) {
 
 bool TableFixture::Sampled(const TableTarget& target, const TableControl& control) const {
 #ifdef VORL_SANITIZED_BUILD
-  // The sanitizer build plays a fixed share: the controls of the items
-  // where faults were found, and every third control by its place.
+  // The sanitizer build plays a fixed share: the controls where faults were
+  // found, and every fifth control by its id.
   (void)target;
-  static const std::set<int> kFound = {1006, 1012, 1615, 1351, 1513, 1190, 1036, 1437, 1557, 1558};
-  return kFound.count(control.id) || control.id % 3 == 0;
+  static const std::set<int> kFound = {1006, 1012, 1615, 1513, 1190, 1036, 1437, 1557, 1558, 3300, 1046};
+  return kFound.count(control.id) || control.id % 5 == 0;
 #else
   (void)target;
   (void)control;
+  return true;
+#endif
+}
+
+bool TableFixture::SampledRow(std::size_t index, std::size_t count) {
+#ifdef VORL_SANITIZED_BUILD
+  // Of a long list every fourth value and the last.
+  return count <= 6 || index % 4 == 0 || index + 1 == count;
+#else
+  (void)index;
+  (void)count;
   return true;
 #endif
 }

@@ -200,10 +200,13 @@ class TableFixture : public SheetFixture {
 
   // The black-and-white variant of the sample printer in its place.
   void UseMonochromeModel();
-  // Walks both sheets and reads every page and dialog against its rows;
-  // then keeps what the printer holds as the state each control's rows
-  // start from.
-  void Discover(const std::string& model);
+  // Walks the sheets' tabs that `tabs` takes and reads every page and dialog
+  // against its rows (once a process for each `walk` name); then keeps the
+  // state every control's rows start from (KeepBase).
+  void Discover(const std::string& model, const std::string& walk = "all", const WalkTabs& tabs = nullptr);
+  // Keeps what the printer holds after an untouched sheet's OK as the state
+  // each control's rows start from, and opens the model.
+  void KeepBase(const std::string& model);
 
   // The settings as the printer keeps them now: the user's DEVMODE with
   // its settings extension, and the printer's record.
@@ -275,6 +278,8 @@ class TableFixture : public SheetFixture {
   std::string RenderedDisagrees(Stored& stored, const Bytes& job);
   // Whether a target's rows are played in this build.
   bool Sampled(const TableTarget& target, const TableControl& control) const;
+  // Whether row `index` of a control's `count` rows is played in this build.
+  static bool SampledRow(std::size_t index, std::size_t count);
 
   // The table looks at the controls' state, not at their pixels: windows
   // paint only for the pictures it keeps.

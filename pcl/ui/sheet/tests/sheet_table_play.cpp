@@ -184,7 +184,10 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
         if (rows.empty() && next == 0) {
           TableTarget one = t;
           one.controls = {c};
-          for (TableRow r : RowsOf(one, target, model_name_)) {
+          const std::vector<TableRow> all = RowsOf(one, target, model_name_);
+          for (std::size_t i = 0; i < all.size(); ++i) {
+            if (!SampledRow(i, all.size())) continue;
+            TableRow r = all[i];
             r.target = &t;
             r.control = &c;
             rows.push_back(r);

@@ -23,19 +23,13 @@ struct TableCase {
   Part part;
 };
 
-// The document pages' tabs, and the device sheet.
+// The document pages' tabs, by part; the device sheet has all of its own.
+const std::u16string kTabs[] = {u"Basic", u"Paper Source", u"Color", u"Watermarks", u"Other Settings", u""};
+
 bool InPart(const TableTarget& t, Part part) {
   if (t.way.sheet == WalkSheet::kDevice) return part == Part::kDevice;
   const std::u16string& tab = t.way.levels.front().empty() ? std::u16string() : t.way.levels.front().front().text;
-  switch (part) {
-    case Part::kBasic: return tab == u"Basic";
-    case Part::kPaperSource: return tab == u"Paper Source";
-    case Part::kColour: return tab == u"Color";
-    case Part::kWatermarks: return tab == u"Watermarks";
-    case Part::kOther: return tab == u"Other Settings";
-    case Part::kDevice: return false;
-  }
-  return false;
+  return part != Part::kDevice && tab == kTabs[static_cast<int>(part)];
 }
 
 class SheetTable : public TableFixture, public ::testing::WithParamInterface<TableCase> {
@@ -46,29 +40,39 @@ class SheetTable : public TableFixture, public ::testing::WithParamInterface<Tab
     if (std::string(GetParam().model) == "monochrome") UseMonochromeModel();
   }
   bool Mine(const TableTarget& t) const { return InPart(t, GetParam().part); }
+  // Walks only the tab (or the device sheet) of this suite.
+  void Discover() {
+    const Part part = GetParam().part;
+    TableFixture::Discover(GetParam().model, std::to_string(static_cast<int>(part)),
+                           [part](WalkSheet sheet, const std::u16string& tab) {
+                             if (part == Part::kDevice) return sheet == WalkSheet::kDevice;
+                             if (sheet != WalkSheet::kPreferences) return false;
+                             return tab.empty() || tab == kTabs[static_cast<int>(part)];
+                           });
+  }
 };
 
 TEST_P(SheetTable, EveryValueShowsIsStoredPrintsAndShowsAgain) {
   // The first page's rows render a sample of their jobs.
   render_samples_ = GetParam().part == Part::kBasic;
-  Discover(GetParam().model);
+  Discover();
   PlayTargets([&](const TableTarget& t) { return Mine(t); });
 }
 
 TEST_P(SheetTable, ChoicesThatMustAgreeDoAgree) {
   if (GetParam().part != Part::kBasic) GTEST_SKIP() << "the settings that must agree are chosen on the first page";
-  Discover(GetParam().model);
+  Discover();
   PlaySettingsUp();
 }
 
 TEST_P(SheetTable, DefaultsShowWhatIsStored) {
-  Discover(GetParam().model);
+  Discover();
   for (const TableTarget& t : targets_)
     if (Mine(t)) CheckDefaults(t);
 }
 
 TEST_P(SheetTable, EveryDialogIsLeftAndCancelKeepsTheSettings) {
-  Discover(GetParam().model);
+  Discover();
   std::set<std::string> seen;
   for (const TableTarget& t : targets_) {
     if (!Mine(t) || !t.Nested()) continue;
@@ -90,7 +94,7 @@ class BoxPrintTest : public TableFixture {};
 
 TEST_F(BoxPrintTest, TheFilledInDialogIsKeptAndTheJobCarriesTheBox) {
   namespace ui = vplat::ui;
-  Discover("sample");
+  KeepBase("sample");
   vplat::clear_message_boxes();
   bool closed = false;
   const WalkWay way{WalkSheet::kPreferences,

@@ -50,12 +50,13 @@ std::string Utf8(const std::u16string& s) { return vplat::to_utf8(s); }
 
 class Walker {
  public:
-  Walker(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit)
-      : printer_(printer), visit_(visit) {}
+  Walker(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit, const WalkTabs& tabs)
+      : printer_(printer), visit_(visit), tabs_(tabs) {}
 
   void Walk() {
     ui::ScopedModalScript script([this](HWND w) { return OnModal(w); });
     for (const WalkSheet sheet : {WalkSheet::kPreferences, WalkSheet::kDevice}) {
+      if (tabs_ && !tabs_(sheet, {})) continue;
       sheet_ = sheet;
       levels_.clear();
       OpenSheet(printer_, sheet);
@@ -69,7 +70,11 @@ class Walker {
     if (!handled_.insert(w).second) return false;
     if (IsSheet(w)) {
       levels_.push_back({});
+      // The tabs of the sheet a walk starts in may be left out; a nested
+      // sheet's tabs are all taken.
+      const bool top = levels_.size() == 1;
       for (const std::u16string& title : tab_titles(w)) {
+        if (top && tabs_ && !tabs_(sheet_, title)) continue;
         EXPECT_TRUE(ui::choose(GetDlgItem(w, IDC_PROPSHEET_TAB), title));
         levels_.back() = {WalkStep{WalkStep::Kind::kTab, 0, title}};
         Look(current_page(w), w, false);
@@ -125,6 +130,7 @@ class Walker {
 
   std::u16string printer_;
   std::function<void(const WalkVisit&)> visit_;
+  WalkTabs tabs_;
   WalkSheet sheet_ = WalkSheet::kPreferences;
   std::vector<std::vector<WalkStep>> levels_;
   std::set<HWND> handled_;
@@ -265,8 +271,9 @@ std::vector<HWND> OpeningButtons(HWND window, bool dialog) {
   return out;
 }
 
-void WalkSheets(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit) {
-  Walker(printer, visit).Walk();
+void WalkSheets(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit,
+                const WalkTabs& tabs) {
+  Walker(printer, visit, tabs).Walk();
 }
 
 const char* LeaveName(Leave leave) {

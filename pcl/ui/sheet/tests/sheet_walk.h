@@ -65,10 +65,16 @@ bool IsGroupBox(HWND w);
 // Cancel, Defaults or Help.
 std::vector<HWND> OpeningButtons(HWND window, bool dialog);
 
+// Which tabs of the sheets a walk takes; asked with an empty tab whether a
+// sheet is opened at all. Null: every tab of both sheets.
+using WalkTabs = std::function<bool(WalkSheet sheet, const std::u16string& tab)>;
+
 // Walks both sheets of `printer`; `visit` runs the first time each template
 // shows on this walk, before the buttons of the window are tried. Every
-// window is left with Cancel.
-void WalkSheets(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit);
+// window is left with Cancel. With `tabs` only the pages of the tabs it
+// takes, and what their buttons open, are walked.
+void WalkSheets(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit,
+                const WalkTabs& tabs = nullptr);
 
 // The visible push button of a window (not of its pages) whose text, its
 // '&' marks aside, is `text`; null when none.
