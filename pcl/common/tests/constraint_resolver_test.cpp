@@ -81,9 +81,10 @@ TEST_F(ResolverTest, SampleRulesReportKindsAndFiredRules) {
 TEST_F(ResolverTest, RelatedSettingsListTheRulesConditions) {
   Set({{DDMID::DuplexUnit, 1}, {DDMID::PaperSize, 9}});
   ASSERT_EQ(Change(kResolveNormal, DDMID::Duplex, kValueShort, 2, 0), kResolveOk);
-  // duplex-needs-unit looks at the duplex unit, envelopes-one-sided at the
-  // paper size.
-  EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count), SettingIds({DDMID::DuplexUnit, DDMID::PaperSize}));
+  // duplex-needs-unit looks at the duplex unit, two-sided-not-on-envelopes
+  // at the paper size, booklet-stays-short-edge at the layout.
+  EXPECT_EQ(Ids(result_->related, result_->related + result_->related_count),
+            SettingIds({DDMID::DuplexUnit, DDMID::PaperSize, DDMID::PageLayout}));
 }
 
 TEST_F(ResolverTest, AStoredValueStandsForAMissingValue) {
@@ -374,7 +375,7 @@ TEST_F(ResolverTest, ResolutionOnCopiesFollowsDependentChanges) {
   EXPECT_EQ(TakeList(changed), SettingIds({DDMID::PageLayout, DDMID::Duplex, DDMID::None}));
 
   // Two-sided without the unit is written back to one-sided: no change is left.
-  Set({{DDMID::Duplex, 1}, {DDMID::DuplexUnit, 0}});
+  Set({{DDMID::PageLayout, 0}, {DDMID::Duplex, 1}, {DDMID::DuplexUnit, 0}});
   value = 2;
   ASSERT_EQ(ResolveChangeOnCopy(printer_, model_, block_.data(), record_.data(), DDMID::Duplex, kValueShort, &value,
                                 result_, &changed, kDefaultResolveRounds),

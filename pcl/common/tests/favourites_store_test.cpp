@@ -93,7 +93,7 @@ TEST_F(FavouritesTest, APresetOfAnotherModelIsMadeAgainForThisOne) {
   WCHAR name[40] = {};
   ASSERT_EQ(ReadFavorite(printer_, current_, nullptr, 4, read, name, 40, nullptr, 0, nullptr, 5), 1);
   EXPECT_EQ(std::u16string(name), u"Booklet");
-  EXPECT_EQ(Setting(read, DDMID::Duplex, kValueShort), 2u);  // the booklet preset's duplex
+  EXPECT_EQ(Setting(read, DDMID::Duplex, kValueShort), 3u);  // the booklet preset's duplex: its short edge
   EXPECT_BYTES_EQ(vtest::hex("01 00 02 00 03 00 04 00 00 00"),
                   RegValue(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite"), u"UserIndex"));
 }

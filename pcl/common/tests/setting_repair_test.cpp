@@ -66,8 +66,9 @@ TEST_F(SettingRepairTest, AConflictIsHandedOutAndRepairedByDefaults) {
   MakeEnvelopeConflict();
   std::vector<std::uint16_t> changes;
   ASSERT_EQ(Pass(changes), 2);
-  EXPECT_EQ(last_, DDMID::Duplex);
-  EXPECT_EQ(changes, SettingIds({DDMID::PaperSize, DDMID::Duplex}));
+  // The envelope's own rule is met first: it wants the duplex off.
+  EXPECT_EQ(last_, DDMID::PaperSize);
+  EXPECT_EQ(changes, SettingIds({DDMID::Duplex, DDMID::PaperSize}));
   // The caller puts the settings taking part back to their defaults.
   for (std::uint16_t id : changes)
     ASSERT_EQ(ApplySettingDefault(model_, block_.data(), vorl::to_ddmid(id), record_.data()), 1);
@@ -84,16 +85,22 @@ TEST_F(SettingRepairTest, ARepairThatDoesNotHoldIsRecordedThenReported) {
   ASSERT_EQ(Pass(changes), 2);
   EXPECT_EQ(list_[0].id, DDMID::None);
   ASSERT_EQ(Pass(changes), 2);  // the second pass in a row: recorded
-  EXPECT_EQ(list_[0].id, DDMID::Duplex);
+  EXPECT_EQ(list_[0].id, DDMID::PaperSize);
   EXPECT_EQ(list_[0].flag, 1);
+  // The envelope's rule has its other side, two-sided printing on an
+  // envelope: its repair is tried next, and recorded in turn.
+  ASSERT_EQ(Pass(changes), 2);
+  EXPECT_EQ(last_, DDMID::Duplex);
+  ASSERT_EQ(Pass(changes), 2);
+  EXPECT_EQ(list_[1].id, DDMID::Duplex);
   EXPECT_TRUE(vplat::message_boxes().empty());
 
-  ASSERT_EQ(Pass(changes), -1);  // recorded and needing repair again
+  ASSERT_EQ(Pass(changes), -1);  // both recorded and needing repair again
   EXPECT_TRUE(changes.empty());
   const auto boxes = vplat::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, u"Default Set Err");
-  EXPECT_EQ(boxes[0].text, u"DDMID = 0x10: this setting could not be given a value that the other settings allow.");
+  EXPECT_EQ(boxes[0].text, u"DDMID = 0x8: this setting could not be given a value that the other settings allow.");
   EXPECT_EQ(boxes[0].type, 0x10u);  // the error icon
   EXPECT_EQ(boxes[0].owner, owner_);
 
@@ -101,7 +108,8 @@ TEST_F(SettingRepairTest, ARepairThatDoesNotHoldIsRecordedThenReported) {
   SetNumber(DDMID::Duplex, 1);
   EXPECT_EQ(Pass(changes), 1);
   EXPECT_EQ(list_[0].flag, 0);
-  EXPECT_EQ(list_[0].id, DDMID::Duplex);
+  EXPECT_EQ(list_[0].id, DDMID::PaperSize);
+  EXPECT_EQ(list_[1].flag, 0);
 }
 
 TEST_F(SettingRepairTest, ARepairOfAnotherSettingBetweenIsNoRepeat) {
@@ -111,7 +119,7 @@ TEST_F(SettingRepairTest, ARepairOfAnotherSettingBetweenIsNoRepeat) {
   last_ = DDMID::Orientation;  // as if another setting had been repaired in between
   ASSERT_EQ(Pass(changes), 2);
   EXPECT_EQ(list_[0].id, DDMID::None);
-  EXPECT_EQ(last_, DDMID::Duplex);
+  EXPECT_EQ(last_, DDMID::PaperSize);
 }
 
 TEST_F(SettingRepairTest, Failures) {
@@ -131,7 +139,7 @@ TEST_F(SettingRepairTest, Failures) {
   for (int i = 0; i < kRepairListEntries; ++i)
     list_[i] = RepairListEntry{vorl::to_ddmid(static_cast<std::uint16_t>(1000 + i)), 0};
   MakeEnvelopeConflict();
-  last_ = DDMID::Duplex;
+  last_ = DDMID::PaperSize;
   EXPECT_EQ(ResolveSettingDefaults(resources_, printer_, model_, block_.data(), record_.data(), &ids, owner_,
                                    list_, &last_),
             -1);

@@ -285,10 +285,15 @@ int ConvertObjectColor(ColorContext* c, const std::int32_t* class_word, const Co
   const std::size_t count = std::size_t{width} * height;
 
   stages = 0;
+  // A black-and-white job sends every colour as a grey level, as its
+  // images go out (the image stages' grey): the printer and any
+  // interpreter print it grey, whatever they make of the job's render mode.
+  const bool black_and_white = *mode == color_mode::kMonochrome;
+  if (black_and_white) stages |= kStageToGray;
   if (!watermark_pass) {
     const bool gray = IsGrayObject(class_word, trust_class, source, count);
     if (*gray_objects == 1 && gray) stages |= kStageToGray | (gray_adjust ? kStageGrayAdjust : 0);
-    const bool colour_stages = *mode == color_mode::kMonochrome ? !pure_black : (*gray_objects == 0 || !gray);
+    const bool colour_stages = black_and_white ? !pure_black : (*gray_objects == 0 || !gray);
     if (colour_stages) {
       if (matrix) stages |= kStageMatrix;
       if (c->builtin) stages |= kStageBuiltin;

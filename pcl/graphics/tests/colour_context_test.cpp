@@ -264,15 +264,39 @@ TEST(ColourContext, PureBlackInBlackAndWhite) {
   const auto in = Pixels({255, 255, 255, 254, 255, 255, 0, 0, 200});
   std::vector<std::uint8_t> out(in.size());
   for (int kind : {kObjectText, kObjectGraphics}) {
-    EXPECT_EQ(ConvertObjectColor(ctx.c, nullptr, s, false, in.data(), out.data(), 3, 1, kind, false), kConvertedRgb);
-    EXPECT_EQ(out, Pixels({255, 255, 255, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(kind == kObjectText ? ctx.c->text_stages : ctx.c->graphics_stages, kStagePureBlack)
+    EXPECT_EQ(ConvertObjectColor(ctx.c, nullptr, s, false, in.data(), out.data(), 3, 1, kind, false), kConvertedGray);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 3), Pixels({255, 0, 0}));
+    EXPECT_EQ(kind == kObjectText ? ctx.c->text_stages : ctx.c->graphics_stages, kStageToGray | kStagePureBlack)
         << "no colour table under pure black";
   }
   s.numbers[DDMID::PureBlackGray] = 1;
   EXPECT_EQ(ConvertObjectColor(ctx.c, nullptr, s, false, in.data(), out.data(), 3, 1, kObjectGraphics, false),
+            kConvertedGray);
+  EXPECT_EQ(ctx.c->graphics_stages, kStageToGray | kStageBuiltin) << "graphics are not pure black under 1";
+}
+
+// In black and white every colour goes out as one grey level, text and
+// graphics alike, and so does the watermark's second pass; in colour the
+// same red stays red.
+TEST(ColourContext, ColoursInBlackAndWhiteGoOutAsGreyLevels) {
+  Settings s;
+  s.numbers = {{DDMID::ColorMode, 1}, {DDMID::ColorMatchingMethod, 0}};
+  ContextOwner ctx;
+  ASSERT_EQ(CreateColorContext(&ctx.c, s, nullptr, {}), kColorOk);
+  // Red, green and blue: ((R + B) x 85 + G x 86) >> 8.
+  const auto in = Pixels({255, 0, 0, 0, 255, 0, 0, 0, 255});
+  std::vector<std::uint8_t> out(in.size());
+  for (const bool watermark : {false, true})
+    for (int kind : {kObjectText, kObjectGraphics}) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << (watermark ? ", watermark" : ""));
+      ASSERT_EQ(ConvertObjectColor(ctx.c, nullptr, s, watermark, in.data(), out.data(), 3, 1, kind, false),
+                kConvertedGray);
+      EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 3), Pixels({84, 85, 84}));
+    }
+  s.numbers[DDMID::ColorMode] = 2;
+  EXPECT_EQ(ConvertObjectColor(ctx.c, nullptr, s, false, in.data(), out.data(), 3, 1, kObjectGraphics, false),
             kConvertedRgb);
-  EXPECT_EQ(ctx.c->graphics_stages, kStageBuiltin) << "graphics are not pure black under 1";
+  EXPECT_EQ(out, in);
 }
 
 TEST(ColourContext, ObjectConversionRefusesWhatItCannotDo) {

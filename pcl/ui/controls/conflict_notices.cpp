@@ -112,9 +112,13 @@ struct Lines {
   // Lines of the rules' actions leave out the colour the colour-balance page
   // happens to show.
   bool rule_actions = false;
+  // When given, only these settings are listed: the values a question says
+  // its settings take are those of the settings it says it changes.
+  const std::vector<DDMID>* only = nullptr;
   bool Has(DDMID id) const { return std::find(listed.begin(), listed.end(), id) != listed.end(); }
   void Add(const SettingsContext& context, DDMID id, const void* value) {
     if (Excluded(id) || Has(id) || (rule_actions && id == DDMID::BalanceColor)) return;
+    if (only && std::find(only->begin(), only->end(), id) == only->end()) return;
     if (listed.size() < kRememberedLines) listed.push_back(id);
     const std::u16string line = BuildSettingLine(context, id, value, style);
     if (!line.empty()) text += line + u"\n";
@@ -164,6 +168,17 @@ void AppendDependentLines(const SettingsContext& context, const ChangeItem& chan
   });
 }
 
+// A number a rule's action writes, its default markers resolved.
+using ActionValue = std::array<std::uint8_t, 8>;
+bool ResolveActionValue(const SettingsContext& context, const ModelValueItem& action, ActionValue& resolved) {
+  resolved.fill(0);
+  std::copy_n(static_cast<const std::uint8_t*>(action.operand.value),
+              std::min<std::size_t>(resolved.size(), action.operand.length ? action.operand.length : 2),
+              resolved.begin());
+  ChangeItem target{action.setting, action.operand.type, resolved.data()};
+  return ResolveChangeItemDefault(&context, &target) == kPclOk;
+}
+
 // The same settings with the values the rules give them; with
 // `information_only` those of the first-pass information rules alone.
 void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& result, Lines& lines,
@@ -175,16 +190,9 @@ void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& r
     if (information_only && (rule.flags & 0xFF) != kInformationRule) return;
     for (const ModelValueItem& action : rule.actions) {
       if (!action.operand.value) continue;
-      ChangeItem target{action.setting, action.operand.type, const_cast<void*>(action.operand.value)};
-      std::array<std::uint8_t, 8> resolved{};
-      if (action.operand.type != kValueText) {
-        std::copy_n(static_cast<const std::uint8_t*>(action.operand.value),
-                    std::min<std::size_t>(resolved.size(), action.operand.length ? action.operand.length : 2),
-                    resolved.begin());
-        target.value = resolved.data();
-        if (ResolveChangeItemDefault(&context, &target) != kPclOk) continue;
-      }
-      lines.Add(context, action.setting, target.value);
+      ActionValue resolved;
+      if (action.operand.type != kValueText && !ResolveActionValue(context, action, resolved)) continue;
+      lines.Add(context, action.setting, action.operand.type != kValueText ? resolved.data() : action.operand.value);
     }
       },
       information_only);
@@ -198,6 +206,46 @@ void AppendLinkedSettingLines(const SettingsContext& context, const ChangeItem& 
       lines.Add(context, kLinkedSettings[bit], Stored(context, kLinkedSettings[bit]).get());
 }
 
+// A caller's text as one line of a notice: without the line breaks and
+// tabs it is handed over with, and empty when it names no value (a name and
+// its colon alone).
+std::u16string CallerLine(const WCHAR* text) {
+  if (!text) return {};
+  std::u16string line(text);
+  const std::size_t first = line.find_first_not_of(u"\r\n\t ");
+  if (first == std::u16string::npos) return {};
+  line.erase(0, first);
+  while (!line.empty() && (line.back() == u' ' || line.back() == u'\n' || line.back() == u'\r')) line.pop_back();
+  if (!line.empty() && line.back() == u':') return {};
+  return line;
+}
+
+// Whether a fired rule sets the changed setting itself to another value:
+// then going on would not give what the question names, and there is no
+// choice to ask about.
+bool UndoesTheChange(const SettingsContext& context, const ChangeItem& change, const ChangeResult& result) {
+  if (!change.value) return false;
+  bool undone = false;
+  ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
+    for (const ModelValueItem& action : rule.actions) {
+      if (undone || action.setting != change.id || !action.operand.value || action.operand.type == kValueText)
+        continue;
+      ActionValue resolved;
+      if (!ResolveActionValue(context, action, resolved)) continue;
+      undone = TypedValueToInt(action.operand.type, resolved.data()) != TypedValueToInt(change.type, change.value);
+    }
+  });
+  return undone;
+}
+
+// Kinds 10 to 13: the value the change asks for cannot be set (string 708,
+// or 4733 where the trays decide).
+std::u16string BuildValueConflictPairText(const SettingsContext& context, const ChangeItem& change,
+                                          StringId id = StringId::kValueConflictPair) {
+  return Format(id, {Arg(BuildConflictText(context, change.id, nullptr)),
+                     Arg(BuildConflictText(context, change.id, change.value))});
+}
+
 // The dependent-change notices of kinds 2, 3 and 8.
 std::u16string BuildConflictNoticeText(const SettingsContext& context, const ChangeItem& change,
                                        const ChangeResult& result, bool question, const WCHAR* extra1,
@@ -206,9 +254,15 @@ std::u16string BuildConflictNoticeText(const SettingsContext& context, const Cha
   AppendDependentLines(context, change, result, dependent);
   AppendLinkedSettingLines(context, change, result, dependent);
   Lines actions{style};
+  actions.only = &dependent.listed;
   if (question) AppendRuleActionLines(context, result, actions);
-  if (extra1) dependent.text += std::u16string(extra1) + u"\n";
-  if (extra2) actions.text += std::u16string(extra2) + u"\n";
+  // A caller's line pair (the stamp a layout change clears) says nothing
+  // while there is nothing to clear.
+  const std::u16string before = CallerLine(extra1), after = CallerLine(extra2);
+  if (!before.empty() && !after.empty()) {
+    dependent.text += before + u"\n";
+    actions.text += after + u"\n";
+  }
   if (dependent.text.empty() && actions.text.empty()) return {};
   const std::u16string name = BuildConflictText(context, change.id, nullptr);
   const std::u16string value =
@@ -353,6 +407,13 @@ std::u16string BuildConflictText(const SettingsContext& context, DDMID id, const
   return text;
 }
 
+std::u16string BuildValueConflictText(const SettingsContext& context, DDMID id, const NoticeStyle& style) {
+  const std::u16string name = BuildConflictText(context, id, nullptr);
+  const std::u16string value = BuildConflictText(context, id, Stored(context, id).get(), style);
+  if (name.empty() || value.empty()) return {};
+  return Format(StringId::kValueConflict, {Arg(name), Arg(value)});
+}
+
 std::u16string BuildSettingLine(const SettingsContext& context, DDMID id, const void* value,
                                 const NoticeStyle& style) {
   const std::u16string name = BuildConflictText(context, id, nullptr);
@@ -443,6 +504,16 @@ std::uint16_t ClassifyConflict(HANDLE printer, const SettingsContext& context, c
 std::uint16_t ReportConflict(HWND window, const SettingsContext& context, const ChangeItem& change,
                              const WCHAR* extra1, const WCHAR* extra2, const ChangeResult& result) {
   const NoticeStyle style = NoticeStyleOf(window);
+  const bool question = result.conflict_kind == conflict_kind::kAskDependents ||
+                        result.conflict_kind == conflict_kind::kAskRuleChange ||
+                        result.conflict_kind == conflict_kind::kAskDependentsOrUndo;
+  // A question whose rules put the setting back leaves nothing to choose:
+  // the user is told that the value cannot be set, and it is not.
+  if (question && UndoesTheChange(context, change, result)) {
+    const std::u16string text = BuildValueConflictPairText(context, change);
+    if (!text.empty()) Box(window, text, MB_ICONWARNING);
+    return kActionRefused;
+  }
   switch (result.conflict_kind) {
     case conflict_kind::kNone:
     case conflict_kind::kQuiet:
@@ -478,8 +549,7 @@ std::uint16_t ReportConflict(HWND window, const SettingsContext& context, const 
     const StringId id = result.conflict_kind <= conflict_kind::kValueConflictFirst + 1
                             ? StringId::kValueConflictPair
                             : StringId::kTrayValueConflictPair;
-    const std::u16string text = Format(id, {Arg(BuildConflictText(context, change.id, nullptr)),
-                                            Arg(BuildConflictText(context, change.id, change.value))});
+    const std::u16string text = BuildValueConflictPairText(context, change, id);
     if (!text.empty()) Box(window, text, MB_ICONWARNING);
     return kActionRefused;
   }

@@ -120,6 +120,9 @@ NoticeStyle NoticeStyleOf(HWND window);
 // `style.tray_ranges` a tray followed by the range of paper sizes it takes.
 std::u16string BuildConflictText(const SettingsContext& context, vorl::DDMID id, const void* value,
                                  const NoticeStyle& style = {});
+// What a setting holds now, as a page tells it (string 707 with the
+// setting's name and its current value's): empty when it cannot be built.
+std::u16string BuildValueConflictText(const SettingsContext& context, vorl::DDMID id, const NoticeStyle& style = {});
 // One line: string 706 with the setting's name and its current value's (or
 // `value`'s) name; empty for a setting whose name begins with "!".
 std::u16string BuildSettingLine(const SettingsContext& context, vorl::DDMID id, const void* value,

@@ -476,10 +476,14 @@ int EvaluateStates(ControlEvent* event, const ControlItem* items, std::int32_t c
       const SettingValueRecord* value = GetOptionEntryAt(event, &item, j);
       StateRecord* record = FindStateRecord(event->page, item.options[j].id);
       if (!list || !value || !record) continue;
+      // A range's entries are its limits, not values: its rules hang on the
+      // setting itself, where a change of it finds them too.
+      const bool range = list->kind == kOptionListRange || list->kind == kOptionListTyped;
       if (ApplySettingChange(kResolveNormal, sheet->printer, event->model, event->settings, event->priv, changed,
-                             value->id, value->value.type, nullptr, record->whole, nullptr, 0) != kResolveOk)
+                             value->id, value->value.type, nullptr, record->whole, nullptr, range ? 1 : 0) !=
+          kResolveOk)
         return 0;
-      if (list->kind == kOptionListRange || list->kind == kOptionListTyped) continue;
+      if (range) continue;
       if (list->kind == kOptionListNone) return 0;
       std::int32_t first = 0, last = GetOptionListCount(list);
       if (mode != kEvaluateOnActivation) {

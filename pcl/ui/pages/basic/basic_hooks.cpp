@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "controls/conflict_notices.h"
 #include "controls/control_event.h"
 #include "controls/control_types.h"
 #include "controls/edit_boxes.h"
@@ -28,6 +29,7 @@ namespace vorlui {
 namespace {
 
 constexpr std::int32_t kZoomEdit = 1010;
+constexpr std::int32_t kZoomSwitch = 1184;
 constexpr std::int32_t kSourceCombo = 1016;
 constexpr std::size_t kQuestionChars = 1024;
 
@@ -75,12 +77,38 @@ int SyncZoomEdit(ControlEvent* event, UINT message, LPARAM lParam, const Control
 INT_PTR ZoomEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
                      const void* extra) {
   if (!item) return 0;
-  SheetState* sheet = GetSheetState(EventGetPage(event));
+  HWND page = EventGetPage(event);
+  const HWND focus = GetFocus();
+  const std::int32_t focused = focus ? GetDlgCtrlID(focus) : kNone;
+  SheetState* sheet = GetSheetState(page);
   if (!sheet) return 0;
-  if (IsShowMessage(message, lParam) && SyncZoomEdit(event, message, lParam, item) != 1) return 0;
-  // The output-size question when the box is left belongs to the conflict
-  // notices; the box's handler checks the value itself.
-  return RunNextHandler(event, message, wParam, lParam, item, extra);
+  // The output-size notice is due when the zoom is left: the page left with
+  // the focus in the box, or the box left for another control than the
+  // zoom's switch, whose own change follows. Not while a change is being
+  // resolved: its message box takes the focus.
+  bool notice = false;
+  if (IsShowMessage(message, lParam)) {
+    if (SyncZoomEdit(event, message, lParam, item) != 1) return 0;
+  } else if (IsNotify(message, lParam, PSN_KILLACTIVE)) {
+    notice = focused == kZoomEdit && !sheet->change_in_progress;
+  } else if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
+    notice = focused > 0 && focused != kZoomSwitch && !sheet->change_in_progress;
+  }
+  const std::uint32_t in_progress = sheet->change_in_progress;
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
+  if (notice) {
+    SettingValue zoom;
+    const DDMID id = GetSelectedOptionValue(page, item);
+    if (id == DDMID::None || !ReadEventSetting(event, id, &zoom)) return 1;
+    sheet->change_in_progress = 1;
+    const SettingsContext context{EventGetModel(event), EventSettingsView(event)};
+    const ChangeItem change{id, zoom.type, zoom.slot};
+    (void)ShowConflictMessage(page, context, change);
+  }
+  // The flag as it was before this message: a change resolved around it
+  // keeps its own.
+  sheet->change_in_progress = in_progress;
+  return result;
 }
 
 int DecimalDigits(std::int32_t value) {

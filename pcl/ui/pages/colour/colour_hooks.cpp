@@ -113,7 +113,7 @@ INT_PTR ColourDefaultsHook(ControlEvent* event, UINT message, WPARAM wParam, LPA
     ModelContext* model = EventGetModel(event);
     if (ApplySettingDefault(model, event->settings, DDMID::ResolutionPair, event->priv) == 1) {
       const SettingsContext context{model, settings};
-      const std::u16string text = BuildConflictText(context, DDMID::ResolutionPair, nullptr);
+      const std::u16string text = BuildValueConflictText(context, DDMID::ResolutionPair, NoticeStyleOf(page));
       if (!text.empty())
         (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(vorlres::StringId::kMessageCaption)), nullptr,
                                      MB_ICONINFORMATION, kGivenText, text.c_str());

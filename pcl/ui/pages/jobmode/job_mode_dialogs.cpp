@@ -331,29 +331,34 @@ constexpr ListDescriptor kValueList{kListValues, 0, 0, 0, nullptr, nullptr, null
 constexpr std::int32_t kNoConversion = 0;
 
 constexpr ControlItem kIdentifierItem{1549, 1, kIdentifier, kTypeEdit, &IdentifierEditHook, &gIdentifierCell,
-                                      1545, kNone, nullptr};
-constexpr ControlItem kNameSourceItem{1553, 1, kNameSource, kTypeCombo, nullptr, &kValueList, 1547, kNone, nullptr};
-constexpr ControlItem kJobNameItem{1552, 1, kJobName, kTypeEdit, &JobTextEditHook, &gJobNameCell, 1548, kNone,
-                                   nullptr};
+                                      1545, vorlres::label(StringId::kMnemonicUserId), nullptr};
+constexpr ControlItem kNameSourceItem{1553, 1, kNameSource, kTypeCombo, nullptr, &kValueList, 1547,
+                                      vorlres::label(StringId::kMnemonicJobNameSource), nullptr};
+constexpr ControlItem kJobNameItem{1552, 1, kJobName, kTypeEdit, &JobTextEditHook, &gJobNameCell, 1548,
+                                   vorlres::label(StringId::kMnemonicJobName), nullptr};
 
 constexpr std::array<ControlItem, 4> kCodeJobItems = {{
     kIdentifierItem,
-    {1550, 2, kCode, kTypeEdit, &CodeEditHook, &gCodeCell, 1546, kNone, nullptr},
+    {1550, 2, kCode, kTypeEdit, &CodeEditHook, &gCodeCell, 1546, vorlres::label(StringId::kMnemonicJobCode), nullptr},
     kNameSourceItem,
     kJobNameItem,
 }};
 constexpr std::array<ControlItem, 3> kPlainJobItems = {{kIdentifierItem, kNameSourceItem, kJobNameItem}};
 constexpr std::array<ControlItem, 6> kTimedJobItems = {{
-    {3371, 1, kHour, kTypeEdit, &TimeEditHook, &kTimeEditCell, 3370, kNone, nullptr},
+    {3371, 1, kHour, kTypeEdit, &TimeEditHook, &kTimeEditCell, 3370, vorlres::label(StringId::kMnemonicDelayHour),
+     nullptr},
     {3372, 1, kHour, kTypeSpin, &TimeSpinHook, &kNoConversion, kNone, kNone, nullptr},
-    {3374, 1, kMinute, kTypeEdit, &TimeEditHook, &kTimeEditCell, 3373, kNone, nullptr},
+    {3374, 1, kMinute, kTypeEdit, &TimeEditHook, &kTimeEditCell, 3373, vorlres::label(StringId::kMnemonicDelayMinute),
+     nullptr},
     {3375, 1, kMinute, kTypeSpin, &TimeSpinHook, &kNoConversion, kNone, kNone, nullptr},
     kNameSourceItem,
     kJobNameItem,
 }};
 constexpr std::array<ControlItem, 4> kCountJobItems = {{
-    {1557, 1, kBox, kTypeEdit, &CountEditHook, &kBoxNumberCell, 1551, kNone, nullptr},
-    {1558, 2, kBoxCode, kTypeEdit, &LongCodeEditHook, &gBoxCodeCell, 1556, kNone, nullptr},
+    {1557, 1, kBox, kTypeEdit, &CountEditHook, &kBoxNumberCell, 1551, vorlres::label(StringId::kMnemonicBoxNumber),
+     nullptr},
+    {1558, 2, kBoxCode, kTypeEdit, &LongCodeEditHook, &gBoxCodeCell, 1556, vorlres::label(StringId::kMnemonicBoxCode),
+     nullptr},
     kNameSourceItem,
     kJobNameItem,
 }};

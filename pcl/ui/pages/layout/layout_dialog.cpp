@@ -10,6 +10,7 @@
 #include "controls/edit_boxes.h"
 #include "controls/message_routing.h"
 #include "controls/option_lists.h"
+#include "controls/page_caches.h"
 #include "core/utilities/ui_text.h"
 #include "pages/pictures/illustration.h"
 #include "pages/shared/output_size.h"
@@ -54,6 +55,12 @@ void SetBookletSetsText(ControlEvent* event, HWND page) {
 
 }  // namespace
 
+namespace {
+// The dialog's items, for the hook that precedes them in the table.
+const ControlItem* LayoutDialogItems();
+std::int32_t LayoutDialogItemCount();
+}  // namespace
+
 int LayoutModeOf(std::int32_t page_layout) {
   if (page_layout == vorl::setting_value::page_layout::kPoster) return 1;
   if (page_layout == vorl::setting_value::page_layout::kBooklet) return 2;
@@ -69,6 +76,10 @@ std::int32_t LayoutModeMask(std::int32_t control_id) {
 INT_PTR LayoutModeHook(ControlEvent* event, UINT message, WPARAM, LPARAM lParam, const ControlItem*, const void*) {
   const bool refresh = message == kMsgRefresh && EventItemChanged(event, DDMID::PageLayout);
   if (!IsNotify(message, lParam, PSN_SETACTIVE) && !refresh) return 0;
+  // The settings of a layout are shown or hidden by the rules as the layout
+  // is: after a change of it, every value of the dialog is judged again,
+  // as when the dialog opened, before the controls show their states.
+  if (refresh) (void)EvaluateStates(event, LayoutDialogItems(), LayoutDialogItemCount(), kEvaluateOnActivation, nullptr);
   SettingValue layout;
   if (!ReadEventSetting(event, DDMID::PageLayout, &layout)) return 0;
   const int mode = LayoutModeOf(layout.Int());
@@ -174,6 +185,9 @@ constexpr std::array<ControlItem, 36> kLayoutItems = {{
     {3838, 0, nullptr, kTypeNone, &OutputSizeSummaryHook, &kStateOnly, kNone, kNone, nullptr},
 }};
 static_assert(kLayoutItems.size() == 36);
+
+const ControlItem* LayoutDialogItems() { return kLayoutItems.data(); }
+std::int32_t LayoutDialogItemCount() { return static_cast<std::int32_t>(kLayoutItems.size()); }
 
 constexpr std::uint32_t kLayoutHelpPairs[] = {
     1534, 1700,  1475, 1710,  1476, 1710,  1477, 1720,  1092, 1520,  1091, 1530,  1090, 1540,  1341, 7777,

@@ -33,7 +33,7 @@ using ConflictNoticesTest = ControlPageTest;
 // The rules of the test model (vorl-c3550-trays.json) fire on these
 // contrasts while the brightness is above 5.
 constexpr std::int16_t kAsks = 2, kAsksOrUndoes = 1, kNotice = -1, kConflicts = -2,
-                       kConflictsWithTrays = -3, kMovesStaple = 4, kNoRule = 0;
+                       kConflictsWithTrays = -3, kMovesStaple = 4, kPutsBack = -4, kNoRule = 0;
 
 // The resolver's answer to the contrast changed to *value, evaluated with the
 // setting's own record as the engine evaluates a value of a range.
@@ -136,8 +136,8 @@ TEST_F(ConflictNoticesTest, ARangeWarningNamesTheValueAndItsLimitsAsTheUserSeesT
 TEST_F(ConflictNoticesTest, AConflictIsReportedByItsKindAndTheUsersAnswerDecides) {
   ASSERT_EQ(View().SetNumber(DDMID::Brightness, 10), SettingStatus::Ok);
   const SettingsContext context{data_->sheet->model, View()};
-  const std::u16string asks = u"changes these settings:\nBrightness Adjustment: 10\nBrightness Adjustment: 5\n"
-                              u"Do you want to go on?";
+  const std::u16string asks = u"changes these settings.\nNow:\nBrightness Adjustment: 10\nAfter the change:\n"
+                              u"Brightness Adjustment: 5\nDo you want to go on?";
   struct Case {
     const char* what;
     std::int16_t contrast;
@@ -150,7 +150,8 @@ TEST_F(ConflictNoticesTest, AConflictIsReportedByItsKindAndTheUsersAnswerDecides
       {"no rule fires", kNoRule, conflict_kind::kNone, {}, kActionGoOn, u""},
       // (The resolver lets no rule report kind 2 itself.)
       {"dependents: a warning", kAsks, conflict_kind::kWarnDependents, {}, kActionRefused,
-       u"Setting Contrast Adjustment to 2 changes these settings:\nBrightness Adjustment: 10\n", true},
+       u"Contrast Adjustment cannot be set to 2 while these settings stay as they are:\nBrightness Adjustment: 10\n",
+       true},
       {"dependents: asked, OK", kAsks, conflict_kind::kAskDependents, {IDOK}, kActionGoOn,
        u"Setting Contrast Adjustment to 2 " + asks},
       {"dependents: asked, Cancel", kAsks, conflict_kind::kAskDependents, {IDCANCEL}, kActionRefused,
@@ -165,8 +166,13 @@ TEST_F(ConflictNoticesTest, AConflictIsReportedByItsKindAndTheUsersAnswerDecides
        u"Contrast Adjustment cannot be set to -2: it conflicts with another setting."},
       {"a value conflicts with the trays", kConflictsWithTrays, 12, {}, kActionRefused,
        u"Contrast Adjustment cannot be set to -3 with the paper and trays chosen."},
+      // A question whose rule would put the contrast back is no choice:
+      // the user is told it cannot be set, and it is not.
+      {"a question that would undo the change", kPutsBack, conflict_kind::kAskDependents, {IDOK}, kActionRefused,
+       u"Contrast Adjustment cannot be set to -4: it conflicts with another setting."},
       {"the rule's changes asked, OK", kMovesStaple, conflict_kind::kAskRuleChange, {IDOK}, kActionGoOn,
-       u"Setting Contrast Adjustment to 4 changes the finishing position (now Off):\nBrightness Adjustment: 5\n"
+       u"Setting Contrast Adjustment to 4 moves the finishing position (now Off).\nAfter the change:\n"
+       u"Brightness Adjustment: 5\n"
        u"Staple: Top Left\nDo you want to go on?"},
   };
   for (const Case& c : cases) {
@@ -220,7 +226,8 @@ TEST_F(ConflictNoticesTest, AChangeOnThePageIsAskedAboutAndTheAnswerIsObeyed) {
     });
     const auto boxes = vplat::message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, u"Setting Copies to 3 changes these settings:\nCollate: Off\nCollate: On\n"
+    EXPECT_EQ(boxes[0].text, u"Setting Copies to 3 changes these settings.\nNow:\nCollate: Off\nAfter the change:\n"
+                             u"Collate: On\n"
                              u"Do you want to go on?");
     EXPECT_EQ(Stored(DDMID::Copies), answer == IDOK ? 3 : 1);
     EXPECT_EQ(Stored(DDMID::Collate), answer == IDOK ? 1 : 0);
@@ -405,7 +412,8 @@ TEST_F(ConflictNoticesTest, DefaultsSetThePageBackWithoutANoticeWhenNothingNeeds
 TEST_F(ConflictNoticesTest, ADependentNoticeLeavesOutTheSettingsARuleFindsAlreadySet) {
   ASSERT_EQ(View().SetNumber(DDMID::Brightness, 10), SettingStatus::Ok);
   const SettingsContext context{data_->sheet->model, View()};
-  const std::u16string head = u"Setting Contrast Adjustment to 4 changes these settings:\nBrightness Adjustment: 10\n";
+  const std::u16string head =
+      u"Contrast Adjustment cannot be set to 4 while these settings stay as they are:\nBrightness Adjustment: 10\n";
   const struct {
     std::int32_t staple;
     std::u16string text;
@@ -586,6 +594,15 @@ TEST_F(ConflictNoticesTest, DefaultsAskAboutARepairThePageDoesNotShowAndCancelKe
     EXPECT_EQ(Stored(DDMID::Orientation), answer == IDOK ? 1 : 2);
     EXPECT_EQ(Stored(DDMID::BalanceColor), answer == IDOK ? 0 : 2);
   }
+}
+
+// What a setting holds now, as a page tells it: its name and its value's.
+TEST_F(ConflictNoticesTest, AValueConflictTextNamesTheSettingAndItsValueNow) {
+  ASSERT_EQ(View().SetNumber(DDMID::ResolutionPair, 0x04B004B0), SettingStatus::Ok);
+  const SettingsContext context{data_->sheet->model, View()};
+  EXPECT_EQ(BuildValueConflictText(context, DDMID::ResolutionPair), u"Resolution was set back to 1200 dpi.");
+  ASSERT_EQ(View().SetNumber(DDMID::ResolutionPair, 0x02580258), SettingStatus::Ok);
+  EXPECT_EQ(BuildValueConflictText(context, DDMID::ResolutionPair), u"Resolution was set back to 600 dpi.");
 }
 
 }  // namespace

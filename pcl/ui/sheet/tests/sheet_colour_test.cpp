@@ -385,5 +385,31 @@ TEST_F(ColourPageTest, AProfileThatWentAwayIsDroppedWhenThePageIsBuilt) {
   EXPECT_EQ(settings.Int(vorl::DDMID::ProfileForTextGraphics).value_or(-1), 0);
 }
 
+// Defaults pressed on the colour page while the colour settings were the
+// choice that brings its own resolution: the resolution goes back to its
+// default, and the box says what it is now.
+TEST_F(ColourPageTest, DefaultsAfterAChoiceWithItsOwnResolutionSayWhatTheResolutionIsNow) {
+  LoadDriverSettings();
+  HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+  ASSERT_NE(printer, nullptr);
+  Bytes devmode = DriverDevmode(printer);
+  ASSERT_FALSE(devmode.empty());
+  const SettingsView view = SettingsView::OfBlock(devmode.data(), nullptr);
+  ASSERT_EQ(view.SetNumber(vorl::DDMID::ColorSettingsChoice, 1032), SettingStatus::Ok);
+  ASSERT_EQ(view.SetNumber(vorl::DDMID::ResolutionPair, 0x04B004B0), SettingStatus::Ok);
+  vplat::clear_message_boxes();
+  SheetSteps steps({
+      choose_tab(u"Color"),
+      [&](HWND frame) { EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), 1090))); },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK);
+  ClosePrinter(printer);
+  EXPECT_EQ(steps.done(), 3u);
+  std::vector<std::u16string> told;
+  for (const auto& box : vplat::message_boxes()) told.push_back(box.text);
+  EXPECT_EQ(told, std::vector<std::u16string>{u"Resolution was set back to 600 dpi."});
+}
+
 }  // namespace
 }  // namespace vorlui_test

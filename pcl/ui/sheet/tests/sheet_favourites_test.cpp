@@ -97,14 +97,18 @@ std::vector<std::u16string> ComboItems(HWND combo) { return Items(combo, CB_GETC
 std::vector<std::u16string> ListItems(HWND list) { return Items(list, LB_GETCOUNT, LB_GETTEXT); }
 
 bool IsRed(const std::uint8_t* bgra) { return bgra[2] > 180 && bgra[1] < 90 && bgra[0] < 90; }
-// Red pixels in each quarter of a side: top left, top right, bottom left,
-// bottom right.
-std::array<int, 4> RedByQuarter(const vplat::DibPicture& picture) {
+// The red of the boxes printed in grey: a mid grey, its three bytes alike.
+bool IsGreyInk(const std::uint8_t* bgra) {
+  return bgra[0] < 200 && bgra[0] == bgra[1] && bgra[1] == bgra[2];
+}
+// Pixels of the boxes' ink in each quarter of a side: top left, top right,
+// bottom left, bottom right.
+std::array<int, 4> InkByQuarter(const vplat::DibPicture& picture, bool (*ink)(const std::uint8_t*)) {
   std::array<int, 4> n{};
   const int w = picture.width(), h = picture.height();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (IsRed(&picture.bits[(static_cast<std::size_t>(y) * w + x) * 4])) ++n[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
+      if (ink(&picture.bits[(static_cast<std::size_t>(y) * w + x) * 4])) ++n[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)];
   return n;
 }
 
@@ -132,8 +136,9 @@ class FavouritesTest : public WatermarkFixture {
   }
 
   // The three red pages printed with the DEVMODE come out three on one
-  // side, four to a side, as GhostPCL renders the side (kept as `picture`).
-  void ExpectThreePagesFourUp(const Bytes& devmode, const std::string& picture) const {
+  // side, four to a side, as GhostPCL renders the side (kept as `picture`):
+  // red, or with `grey` in grey with no red left.
+  void ExpectThreePagesFourUp(const Bytes& devmode, const std::string& picture, bool grey) const {
     const Bytes stream = PrintRedPages(devmode);
     ASSERT_FALSE(stream.empty());
     if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
@@ -143,7 +148,8 @@ class FavouritesTest : public WatermarkFixture {
     vplat::DibPicture side;
     ASSERT_TRUE(vplat::read_png(out / "page-1.png", side));
     std::filesystem::copy_file(out / "page-1.png", Picture(picture), std::filesystem::copy_options::overwrite_existing);
-    const auto quarters = RedByQuarter(side);
+    const auto quarters = InkByQuarter(side, grey ? IsGreyInk : IsRed);
+    if (grey) EXPECT_EQ(InkByQuarter(side, IsRed), (std::array<int, 4>{})) << "a grey job prints no red";
     EXPECT_GT(quarters[0], 1000);
     EXPECT_GT(quarters[1], 1000);
     EXPECT_GT(quarters[2], 1000);
@@ -240,7 +246,7 @@ TEST_F(FavouritesTest, AFavouriteSavedOnOneSheetIsAppliedOnTheNextAndPrinted) {
   EXPECT_EQ(view.Int(vorl::DDMID::SelectedFavourite).value_or(-1), 0);
 
   // Greyscale is the printer's to do: the stream's colours stay.
-  ExpectThreePagesFourUp(devmode, "favourite_job_page-1.png");
+  ExpectThreePagesFourUp(devmode, "favourite_job_page-1.png", true);
 }
 
 TEST_F(FavouritesTest, TheOrganiseDialogRenamesAndDeletesUserFavouritesOnly) {
@@ -397,8 +403,12 @@ constexpr char kHandoutsFile[] =
     "Data=1\r\n"
     "[295]\r\n"                     // pages per sheet
     "Data=4\r\n"
+    "[345]\r\n"                     // print colour: black and white, with grey
+    "Data=1\r\n"
     "[8]\r\n"                       // paper: A4, by its number (the sheet
-    "Data=9\r\n";                   // names its form when it is applied)
+    "Data=9\r\n"                    // names its form when it is applied)
+    "[15]\r\n"                      // dmColor: monochrome, with grey
+    "Data=1\r\n";
 
 std::string FileText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -827,8 +837,11 @@ TEST_F(FavouritesTest, TheDetailsTreeMarksWhatDiffersFromTheDefaultsAndOpensItsG
   EXPECT_TRUE(HasLine(handouts.lines, "  *Paper Size : A4"));
   EXPECT_TRUE(HasLine(handouts.lines, "  Copies : 1"));
   EXPECT_TRUE(HasLine(handouts.lines, "  Duplex Printing : Off"));
-  EXPECT_EQ(handouts.open, (std::vector<std::u16string>{u"Basic", u"Color"}));
-  EXPECT_TRUE(HasLine(booklet.lines, "  *Duplex Printing : Long Edge"));
+  // Grey is also the print colour of Other Settings.
+  EXPECT_TRUE(HasLine(handouts.lines, "    *Print Color : Black and White"));
+  EXPECT_EQ(handouts.open, (std::vector<std::u16string>{u"Basic", u"Color", u"Other Settings"}));
+  // A booklet turns on its short edge.
+  EXPECT_TRUE(HasLine(booklet.lines, "  *Duplex Printing : Short Edge"));
   EXPECT_TRUE(HasLine(booklet.lines, "  Color Mode : Color"));
   EXPECT_EQ(booklet.open, (std::vector<std::u16string>{u"Basic"}));
   // Groups, in their order, and one nested group.
@@ -1206,9 +1219,10 @@ TEST_F(FavouritesTest, AnAppliedFavouriteTheChecksRepairIsShownAndKeptAsTheUserA
        u"Favorites: the settings of the favorite Grey handouts needed changes:\r\n" + repaired +
            u"\r\nPress OK to keep the changed settings in Grey handouts.",
        MB_ICONINFORMATION | MB_OKCANCEL, DMDUP_VERTICAL},
+      // A booklet printed one-sided is no booklet: the repair leaves it too.
       {"a preset", u"Booklet", 4, IDOK,
-       u"Favorites: the settings of the preset Booklet needed changes:\r\n" + repaired, MB_ICONWARNING | MB_OK,
-       DMDUP_VERTICAL},
+       u"Favorites: the settings of the preset Booklet needed changes:\r\n" + repaired + u"Layout: Normal\n",
+       MB_ICONWARNING | MB_OK, DMDUP_VERTICAL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1343,6 +1357,9 @@ TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
                                                        "  Print Color : Color", "Fonts",
                                                        "  Print TrueType as Graphics : Off",
                                                        "  Device Font : Courier", "  Size : 12"};
+  // The black-and-white printer prints in black and white alone.
+  std::vector<std::string> mono_settings_and_fonts = settings_and_fonts;
+  mono_settings_and_fonts[3] = "  Print Color : Black and White";
   const std::vector<std::string> mailbox = {"Mailbox Number : 0", "Mailbox Name : "};
   // The rows the sample models name; their variants name the colour
   // settings' choice (271), the adjustments per kind of object (1314), the
@@ -1357,7 +1374,7 @@ TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
                      "Rendering Intent : Graphics", "Color Balance"},
                     under("  ", {balances}), adjustment, {"Color Matching", "  White Point : 6500 K", "  Gamma : 2.2"}}),
        under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
-      {u"VORLC35M.DDD", under("  ", {balances}), under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
+      {u"VORLC35M.DDD", under("  ", {balances}), under("  ", {{"Skip Blank Pages : Off"}, mono_settings_and_fonts})},
       {u"VORLC35D.DDD",
        under("  ", {{"Color Mode : Color", "Switch Color Automatically : Off", "Color Settings : Printer Settings",
                      "Color Management : None", "Rendering Intent : Graphics", "Color Balance",
@@ -1510,7 +1527,7 @@ TEST_F(FavouritesTest, CancelAfterApplyKeepsWhatApplyStoredInTheLastUsedPreset) 
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
   EXPECT_EQ(SettingsView(devmode, {}).Int(vorl::DDMID::PagesPerSheet).value_or(-1), 4);
 
-  ExpectThreePagesFourUp(devmode, "favourite_last_used_job_page-1.png");
+  ExpectThreePagesFourUp(devmode, "favourite_last_used_job_page-1.png", false);
 }
 
 TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTheOthers) {
@@ -1539,7 +1556,7 @@ TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTh
   EXPECT_EQ(standard.name, u"Standard");
   EXPECT_EQ(standard.pages_per_sheet, 1);
   EXPECT_EQ(booklet.name, u"Booklet");
-  EXPECT_EQ(booklet.duplex, DMDUP_VERTICAL);
+  EXPECT_EQ(booklet.duplex, DMDUP_HORIZONTAL);
 }
 
 }  // namespace

@@ -343,5 +343,36 @@ TEST_F(JobModeTest, ADelayedJobsHourAndMinuteReachTheHeader) {
   EXPECT_EQ(time.substr(10), ":07:05");
 }
 
+// Each job mode's dialog labels its boxes with the model's names and their
+// mnemonics, as the dialogs' label strings give them; the secure dialog is
+// looked at in a picture.
+TEST_F(JobModeTest, EachJobModesDialogLabelsItsBoxesWithTheirMnemonics) {
+  struct Case {
+    const char16_t* mode;
+    int dialog;
+    std::vector<std::pair<int, std::u16string>> labels;
+  };
+  const std::pair<int, std::u16string> name_from{1547, u"Job Name &From:"}, name{1548, u"Job &Name:"};
+  const Case cases[] = {
+      {u"Secure Print", kSecureDialog, {{1545, u"&User ID:"}, {1546, u"&PIN:"}, name_from, name}},
+      {u"Sample Print", 3340, {{1545, u"&User ID:"}, name_from, name}},
+      {u"Delayed Print", kDelayedDialog, {{3370, u"&Hour:"}, {3373, u"&Minute:"}, name_from, name}},
+      {u"Box Print", kBoxDialog, {{1556, u"Box &Code:"}, name_from, name}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vplat::to_utf8(c.mode));
+    std::vector<std::pair<int, std::u16string>> shown;
+    dialogs_seen_ = 0;
+    RunJobMode(c.mode, c.dialog, [&](HWND dialog) {
+      for (const auto& [label, text] : c.labels) shown.emplace_back(label, window_text(GetDlgItem(dialog, label)));
+      if (c.dialog == kSecureDialog) SavePicture(dialog, "job_mode_secure_dialog_labels.png");
+      if (c.dialog == kDelayedDialog) SavePicture(dialog, "job_mode_delayed_dialog_labels.png");
+      return kCancel;
+    });
+    EXPECT_EQ(dialogs_seen_, 1);
+    EXPECT_EQ(shown, c.labels);
+  }
+}
+
 }  // namespace
 }  // namespace vorlui_test

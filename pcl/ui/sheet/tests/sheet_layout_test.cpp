@@ -2,7 +2,8 @@
 // (DocumentPropertiesW): "Layout..." on the first page, a poster or a
 // booklet chosen, OK; the next job prints the layout chosen, and Cancel
 // keeps what was there. The booklet's pictures follow the binding and the
-// creep.
+// creep; the normal layout hides the booklet's controls. A poster zoomed
+// past its sheets is told when the zoom is left.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -340,6 +341,96 @@ TEST_F(LayoutDialogTest, BookletPicturesFollowTheBindingAndTheCreepAndTheJobPrin
   EXPECT_LT(left_front.right, width / 4);
   EXPECT_GT(left_front.top, height / 4);
   EXPECT_LT(left_front.bottom, height / 2);
+}
+
+// With the normal layout the booklet's frames are hidden and so is every
+// control in them: none floats where a frame was. A booklet shows them all,
+// and the normal layout chosen again hides them again.
+TEST_F(LayoutDialogTest, TheNormalLayoutHidesTheBookletsFramesWithTheirControls) {
+  // The binding's frame and buttons; the creep's frame, check boxes, box,
+  // arrows, unit and range texts.
+  constexpr int kBookletFrames[] = {1498, kLeftBinding, kRightBinding, 1504,  kCreep, 1506,
+                                    1509, 1510,         1511,          1533};
+  std::vector<bool> normal, booklet, normal_again;
+  bool normal_enabled = false;
+  Bytes devmode = DriverDevmode();
+  ASSERT_FALSE(devmode.empty());
+  vplat::answer_message_boxes({IDOK});
+  ASSERT_EQ(RunLayout(devmode,
+                      [&](HWND dialog) {
+                        EXPECT_TRUE(Checked(dialog, kNormal));
+                        normal = Shown(dialog, kBookletFrames, std::size(kBookletFrames));
+                        for (const int id : kBookletFrames)
+                          normal_enabled = normal_enabled || IsWindowEnabled(GetDlgItem(dialog, id));
+                        SavePicture(dialog, "layout_dialog_normal.png");
+                        EXPECT_TRUE(ui::click(GetDlgItem(dialog, kBooklet)));
+                        booklet = Shown(dialog, kBookletFrames, std::size(kBookletFrames));
+                        EXPECT_TRUE(ui::click(GetDlgItem(dialog, kNormal)));
+                        normal_again = Shown(dialog, kBookletFrames, std::size(kBookletFrames));
+                        return kOk;
+                      }),
+            IDOK);
+  EXPECT_EQ(normal, std::vector<bool>(std::size(kBookletFrames), false));
+  EXPECT_FALSE(normal_enabled);
+  EXPECT_EQ(booklet, std::vector<bool>(std::size(kBookletFrames), true));
+  EXPECT_EQ(normal_again, std::vector<bool>(std::size(kBookletFrames), false));
+}
+
+// A poster of 2 x 2 sheets zoomed by hand to 250 %: leaving the zoom box
+// for another control tells that the output no longer fits its sheets, and
+// the zoom stays as typed; leaving it for the zoom's own switch tells
+// nothing.
+TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldWhenTheZoomIsLeft) {
+  constexpr int kZoomSwitch = 1184, kZoomBox = 1010, kCopiesBox = 1011;
+  const auto type_zoom = [](HWND page, const char16_t* zoom, int leave_for) {
+    SetFocus(GetDlgItem(page, kZoomBox));
+    SendDlgItemMessageW(page, kZoomBox, EM_SETSEL, 0, -1);
+    EXPECT_TRUE(ui::type(GetDlgItem(page, kZoomBox), zoom));
+    SetFocus(GetDlgItem(page, leave_for));
+  };
+  vplat::clear_message_boxes();
+  std::vector<std::u16string> told_after_copies, told_after_switch;
+  std::u16string zoom_again;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        ui::ScopedModalScript script([&](HWND dialog) {
+          if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kPoster)));
+          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPosterSize), u"2 x 2"));
+          return ui::click(GetDlgItem(dialog, kOk));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
+        if (!Checked(page, kZoomSwitch)) EXPECT_TRUE(ui::click(GetDlgItem(page, kZoomSwitch)));
+        vplat::clear_message_boxes();
+        {
+          ui::ScopedModalScript notice([&](HWND box) {
+            if (ui::dialog_template_id(box) == 0) SavePicture(box, "layout_poster_zoom_notice.png");
+            return false;
+          });
+          type_zoom(page, u"250", kCopiesBox);
+        }
+        for (const auto& box : vplat::message_boxes()) told_after_copies.push_back(box.text);
+        vplat::clear_message_boxes();
+        type_zoom(page, u"260", kZoomSwitch);
+        for (const auto& box : vplat::message_boxes()) told_after_switch.push_back(box.text);
+        type_zoom(page, u"250", kCopiesBox);
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_EQ(told_after_copies,
+            std::vector<std::u16string>{u"With Zoom set to 250 the output does not fit the paper it is printed on:\n"
+                                        u"Paper Size: Letter\nOutput Size: Same as Paper Size\nPoster: 2 x 2\n"
+                                        u"Zoom by hand: On\n"});
+  EXPECT_TRUE(told_after_switch.empty());
+  SheetSteps again({
+      [&](HWND frame) { zoom_again = window_text(GetDlgItem(current_page(frame), kZoomBox)); },
+      click_button(u"Cancel"),
+  });
+  vplat::open_printing_preferences(nullptr, printer_);
+  EXPECT_EQ(zoom_again, u"250");
 }
 
 }  // namespace

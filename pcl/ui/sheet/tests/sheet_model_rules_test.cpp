@@ -3,9 +3,12 @@
 // chosen and the question comes. The rules on the printer's own pages are
 // driven in "Printing Preferences" (the installed options set on the device
 // sheet first, as a user sets them); staple, punch and fold, which no page
-// of this model offers, on the engine's test page over the same rules. A job
-// printed after envelopes and two-sided printing were chosen is one-sided.
+// of this model offers, on the engine's test page over the same rules. The
+// answers to the questions about envelopes and two-sided printing, and about
+// a booklet's duplex, reach the job's header as the page shows them.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -33,7 +36,7 @@ using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
 
 constexpr int kPaper = 1006, kDuplex = 1012, kPagesPerSheet = 1351, kPageOrder = 1007, kJobType = 1699,
-              kLayoutButton = 1352;
+              kLayoutButton = 1352, kFavourites = 1013;
 constexpr int kSource = 1016;
 constexpr int kLayoutDialog = 529, kLayoutOk = 1092;
 constexpr int kOptionList = 1046, kOptionValue = 3742;
@@ -138,10 +141,11 @@ class ModelRulesTest : public ControlPageTest {
 };
 
 TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
-  const std::u16string ask = u"Do you want to go on?";
-  // A change of the layout also says that the stamp goes, as every such
-  // change does.
-  const std::u16string no_stamp = u"\n\tStamp : \n", stamp_none = u"\n\tStamp : None\n";
+  // A question names what its settings are now and what they become.
+  const auto question = [](const std::u16string& change, const std::u16string& now, const std::u16string& after) {
+    return u"Setting " + change + u" changes these settings.\nNow:\n" + now + u"After the change:\n" + after +
+           u"Do you want to go on?";
+  };
   // What the rows choose and the installed options they change stay as the
   // rows go: the rows on the printer's own state come first.
   const RuleCase cases[] = {
@@ -149,19 +153,21 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
       {"cassette-3-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 3", {}},
       {"cassette-4-needs-feeder", {}, Where::kPaperSource, {}, kSource, u"Cassette 4", {}},
       {"booklet-is-two-sided", {}, Where::kLayoutDialog, {}, 0, u"Booklet",
-       u"Setting Layout to Booklet changes these settings:\nDuplex Printing: Off\n" + no_stamp +
-           u"Duplex Printing: Short Edge\n" + stamp_none + ask},
+       question(u"Layout to Booklet", u"Duplex Printing: Off\n", u"Duplex Printing: Short Edge\n")},
       // The poster's tiles come along without a rule of their own asking.
       {"poster-is-one-up", {}, Where::kLayoutDialog, {{kPagesPerSheet, u"2"}}, 0, u"Poster",
-       u"Setting Layout to Poster changes these settings:\nPages per Sheet: 2\nPoster: Off\n" + no_stamp +
-           u"Pages per Sheet: 1\nPoster: 2 x 2\n" + stamp_none + ask},
+       question(u"Layout to Poster", u"Pages per Sheet: 2\nPoster: Off\n", u"Pages per Sheet: 1\nPoster: 2 x 2\n")},
       {"staple-needs-stapler", {}, Where::kTestPage, {}, kStaple, u"Top Left", {}},
       {"punch-needs-unit", {}, Where::kTestPage, {}, kPunch, u"2 Holes", {}},
       {"fold-needs-unit", {}, Where::kLayoutDialog, {}, 0, u"By folds", {}},
       {"no-staple-on-envelopes", {}, Where::kTestPage, {}, kStaple, u"Top Left",
-       u"Setting Staple to Top Left changes these settings:\nStaple: Off\n" + ask},
-      {"envelopes-one-sided", {}, Where::kBasic, {{kPaper, u"Envelope #10"}}, kDuplex, u"Long Edge",
-       u"Setting Duplex Printing to Long Edge changes these settings:\nDuplex Printing: Off\n" + ask},
+       question(u"Staple to Top Left", u"Paper Size: Envelope #10\n", u"Paper Size: Letter\n")},
+      // Envelopes and two-sided printing, each chosen after the other; both
+      // questions are answered Cancel, which keeps the choice made first.
+      {"envelopes-one-sided", {}, Where::kBasic, {{kDuplex, u"Long Edge"}}, kPaper, u"Envelope #10",
+       question(u"Paper Size to Envelope #10", u"Duplex Printing: Long Edge\n", u"Duplex Printing: Off\n")},
+      {"two-sided-not-on-envelopes", {}, Where::kBasic, {{kDuplex, u"Off"}, {kPaper, u"Envelope #10"}}, kDuplex,
+       u"Long Edge", question(u"Duplex Printing to Long Edge", u"Paper Size: Envelope #10\n", u"Paper Size: Letter\n")},
       {"stored-jobs-need-storage", {{u"Hard disk", u"Not installed"}}, Where::kBasic, {}, kJobType, u"Secure Print",
        {}},
       {"box-needs-hard-disk", {{u"RAM disk", u"Installed"}}, Where::kBasic, {}, kJobType, u"Box Print", {}},
@@ -231,53 +237,201 @@ TEST_F(ModelRulesTest, ThePageShowsTheDuplexTheBookletsRuleChose) {
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex, DMDUP_HORIZONTAL);
 }
 
-// Envelope #10, then two-sided printing: the question comes, and whatever
-// the answer the job prints one-sided on the envelope.
-TEST_F(ModelRulesTest, AJobAfterEnvelopeAndTwoSidedIsOneSided) {
-  for (const int answer : {IDCANCEL, IDOK}) {
-    SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+// The header lines a job's duplex is printed by, in order.
+std::string DuplexLines(const Bytes& stream) {
+  const auto decoded = vtest::xl::DecodeJob(stream);
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+  std::string lines;
+  for (const auto& line : decoded.job.header)
+    if (line.text.starts_with("@PJL SET DUPLEX=") || line.text.starts_with("@PJL SET BINDING="))
+      lines += line.text + "\n";
+  return lines;
+}
+
+// What the duplex shows stands in the header as the printer takes it.
+std::string HeaderFor(const std::u16string& duplex) {
+  if (duplex == u"Off") return "@PJL SET DUPLEX=OFF\n";
+  if (duplex == u"Long Edge") return "@PJL SET DUPLEX=ON\n@PJL SET BINDING=LONGEDGE\n";
+  return "@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n";
+}
+
+// Envelope #10, then two-sided printing: the question offers the default
+// paper. Cancel keeps the envelope and prints it on one side; OK prints on
+// both sides of the default paper.
+TEST_F(ModelRulesTest, TwoSidedChosenOnAnEnvelopeAsksForPaperAndTheAnswerReachesTheJob) {
+  struct Case {
+    int answer;
+    const char16_t *duplex, *paper;
+  } cases[] = {{IDCANCEL, u"Off", u"Envelope #10"}, {IDOK, u"Long Edge", u"Letter"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer == IDOK ? "OK" : "Cancel");
     vplat::clear_message_boxes();
-    vplat::answer_message_boxes({answer});
-    std::u16string duplex_after;
+    vplat::answer_message_boxes({c.answer});
+    std::u16string duplex_after, paper_after;
     SheetSteps steps({
         [&](HWND frame) {
           HWND page = current_page(frame);
+          EXPECT_TRUE(ui::choose(GetDlgItem(page, kDuplex), u"Off"));
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kPaper), u"Envelope #10"));
+          ui::ScopedModalScript box([&](HWND dialog) {
+            if (ui::dialog_template_id(dialog) == 0 && c.answer == IDOK)
+              SavePicture(dialog, "model_rules_envelope_question.png");
+            return false;
+          });
           EXPECT_TRUE(ui::choose(GetDlgItem(page, kDuplex), u"Long Edge"));
           duplex_after = window_text(GetDlgItem(page, kDuplex));
+          paper_after = window_text(GetDlgItem(page, kPaper));
         },
         click_button(u"OK"),
     });
     EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
     EXPECT_EQ(steps.done(), 2u);
     EXPECT_EQ(vplat::message_boxes().size(), 1u);
-    EXPECT_EQ(duplex_after, u"Off");
+    EXPECT_EQ(duplex_after, c.duplex);
+    EXPECT_EQ(paper_after, c.paper);
     const Bytes devmode = StoredDevmode();
     ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
-    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex, DMDUP_SIMPLEX);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex,
+              c.answer == IDOK ? DMDUP_VERTICAL : DMDUP_SIMPLEX);
 
     SIZE printable{};
     const Bytes stream = PrintThreePages(devmode, printable);
     ASSERT_FALSE(stream.empty());
+    EXPECT_EQ(DuplexLines(stream), HeaderFor(c.duplex));
     const auto decoded = vtest::xl::DecodeJob(stream);
-    ASSERT_TRUE(decoded.ok) << decoded.error;
-    std::string header, pages;
-    for (const auto& line : decoded.job.header) header += line.text + "\n";
-    for (const auto& op : decoded.job.ops) {
-      if (op.op() == vorlgfx::XLOperator::BeginPage) pages += op.str() + "\n";
-      EXPECT_FALSE(op.has(vorlgfx::XLAttribute::DuplexPageMode)) << op.str();
-    }
-    SCOPED_TRACE(header + pages);
-    EXPECT_NE(header.find("@PJL SET DUPLEX=OFF\n"), std::string::npos);
-    EXPECT_EQ(header.find("BINDING"), std::string::npos);
+    for (const auto& op : decoded.job.ops)
+      if (c.answer != IDOK) EXPECT_FALSE(op.has(vorlgfx::XLAttribute::DuplexPageMode)) << op.str();
     // One rendering proves the one-sided envelope job.
-    if (answer != IDOK) continue;
+    if (c.answer == IDOK) continue;
     if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
     std::filesystem::path out;
     ASSERT_EQ(Render(stream, 50, 3, out), "");
     std::filesystem::copy_file(out / "page-1.png", Picture("model_rules_envelope_one_sided_page-1.png"),
                                std::filesystem::copy_options::overwrite_existing);
   }
+}
+
+// A booklet turns on its short edge. Another duplex chosen on the Basic
+// page afterwards asks whether the booklet may go: OK prints that duplex
+// without the booklet, Cancel keeps the booklet and its short edge. The
+// "Booklet" favourite brings the short edge along. Whatever happens, the
+// job's header says what the page shows.
+TEST_F(ModelRulesTest, ADuplexChosenAfterABookletAsksAndTheJobSaysWhatThePageShows) {
+  struct Case {
+    const char* what;
+    const char16_t* duplex;  // chosen after the booklet; null: the favourite instead
+    int answer;
+    const char16_t* shown;
+    std::u16string question;
+  };
+  const auto asks = [](const char16_t* duplex) {
+    return std::u16string(u"Setting Duplex Printing to ") + duplex +
+           u" changes these settings.\nNow:\nLayout: Booklet\nAfter the change:\nLayout: Normal\n"
+           u"Do you want to go on?";
+  };
+  const Case cases[] = {
+      {"long edge, OK", u"Long Edge", IDOK, u"Long Edge", asks(u"Long Edge")},
+      {"off, OK", u"Off", IDOK, u"Off", asks(u"Off")},
+      {"long edge, Cancel", u"Long Edge", IDCANCEL, u"Short Edge", asks(u"Long Edge")},
+      {"the Booklet favourite", nullptr, IDOK, u"Short Edge", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vplat::clear_message_boxes();
+    std::u16string shown;
+    std::vector<std::u16string> questions;
+    std::size_t seen = 0;
+    SheetSteps steps({
+        [&](HWND frame) {
+          HWND page = current_page(frame);
+          if (!c.duplex) {
+            EXPECT_TRUE(ui::choose(GetDlgItem(page, kFavourites), u"Booklet"));
+          } else {
+            // The booklet's own question answered OK, then the duplex's.
+            EXPECT_TRUE(ui::choose(GetDlgItem(page, kDuplex), u"Off"));
+            vplat::answer_message_boxes({IDOK});
+            ui::ScopedModalScript script([&](HWND dialog) {
+              if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
+              EXPECT_TRUE(ui::click(ui::find_text(dialog, u"Booklet")));
+              return ui::click(GetDlgItem(dialog, kLayoutOk));
+            });
+            EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
+            EXPECT_EQ(window_text(GetDlgItem(page, kDuplex)), u"Short Edge");
+            seen = vplat::message_boxes().size();
+            vplat::answer_message_boxes({c.answer});
+            ui::ScopedModalScript box([&](HWND dialog) {
+              if (ui::dialog_template_id(dialog) == 0 && c.answer == IDCANCEL)
+                SavePicture(dialog, "model_rules_booklet_duplex_question.png");
+              return false;
+            });
+            EXPECT_TRUE(ui::choose(GetDlgItem(page, kDuplex), c.duplex));
+          }
+          const auto boxes = vplat::message_boxes();
+          for (std::size_t i = seen; i < boxes.size(); ++i) questions.push_back(boxes[i].text);
+          shown = window_text(GetDlgItem(page, kDuplex));
+          if (c.answer == IDCANCEL) SavePicture(frame, "model_rules_booklet_kept_page.png");
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 2u);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(questions, c.question.empty() ? std::vector<std::u16string>{} : std::vector<std::u16string>{c.question});
+    SIZE printable{};
+    const Bytes stream = PrintThreePages(StoredDevmode(), printable);
+    ASSERT_FALSE(stream.empty());
+    const std::string header = DuplexLines(stream);
+    EXPECT_EQ(header, HeaderFor(shown));
+    if (c.answer != IDCANCEL) continue;
+    // The booklet kept: its header beside its sheet, rendered.
+    std::ofstream(Picture("model_rules_booklet_kept_header.txt")) << header;
+    if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+    std::filesystem::path out;
+    ASSERT_EQ(Render(stream, 50, 2, out), "");
+    std::filesystem::copy_file(out / "page-1.png", Picture("model_rules_booklet_kept_sheet-1.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+// A poster chosen over a stamp and two pages per sheet: the question says
+// what the settings are now and what they become, the stamp's line among
+// them; the box is looked at in a picture.
+TEST_F(ModelRulesTest, APosterOverAStampSaysWhatItsSettingsAreAndBecome) {
+  constexpr int kStampList = 1361;
+  vplat::clear_message_boxes();
+  vplat::answer_message_boxes({IDOK});
+  std::u16string stamp_after;
+  SheetSteps steps({
+      choose_tab(u"Watermarks"),
+      [&](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kStampList), u"Draft")); },
+      choose_tab(u"Basic"),
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        EXPECT_TRUE(ui::choose(GetDlgItem(page, kPagesPerSheet), u"2"));
+        ui::ScopedModalScript script([&](HWND dialog) {
+          if (ui::dialog_template_id(dialog) == 0) {
+            SavePicture(dialog, "model_rules_poster_question.png");
+            return false;
+          }
+          if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
+          EXPECT_TRUE(ui::click(ui::find_text(dialog, u"Poster")));
+          return ui::click(GetDlgItem(dialog, kLayoutOk));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
+      },
+      choose_tab(u"Watermarks"),
+      [&](HWND frame) { stamp_after = window_text(GetDlgItem(current_page(frame), kStampList)); },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 7u);
+  std::vector<std::u16string> questions;
+  for (const auto& box : vplat::message_boxes()) questions.push_back(box.text);
+  EXPECT_EQ(questions, std::vector<std::u16string>{
+                           u"Setting Layout to Poster changes these settings.\nNow:\nPages per Sheet: 2\nPoster: Off\n"
+                           u"Stamp : Draft\nAfter the change:\nPages per Sheet: 1\nPoster: 2 x 2\nStamp : None\n"
+                           u"Do you want to go on?"});
+  EXPECT_NE(stamp_after, u"Draft") << "OK took the stamp away, as the question said";
 }
 
 }  // namespace

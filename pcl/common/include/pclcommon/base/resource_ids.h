@@ -245,6 +245,14 @@ enum class StringId : UINT {
   kMnemonicEdgeShift2 = 9140,
   kMnemonicMetricUnit = 9207,  // the metric/U.S. radio pairs
   kMnemonicUsUnit = 9208,
+  kMnemonicUserId = 9209,  // the job modes' dialogs
+  kMnemonicJobCode = 9142,
+  kMnemonicJobNameSource = 9210,
+  kMnemonicJobName = 9211,
+  kMnemonicDelayHour = 9022,
+  kMnemonicDelayMinute = 9023,
+  kMnemonicBoxNumber = 9070,
+  kMnemonicBoxCode = 9071,
   kPositionNote = 5053,        // the position page's two notes
   kPositionShiftNote = 5054,
   // The colour sheet: its title; the profile combos' fixed entries; the
