@@ -89,7 +89,8 @@ TEST_F(PrintOverlaysTest, AnAlignedWatermarkOnThePageIsOneFramedText) {
 
 TEST_F(PrintOverlaysTest, ARepeatedWatermarkSendsOneOffsetBeforeEachRepetition) {
   receiver_.frame = PageFrameBytes(true, false, false, kAreaA, kAreaB);
-  ASSERT_TRUE(MakeDc(Watermark(1, 0, 0)));
+  // The place is the centre, which a repeated text does not use.
+  ASSERT_TRUE(MakeDc(Watermark(1, 0x0202, 0)));
   ASSERT_GT(PrintPages(1), 0);
   const auto lines = LogFrom("escape 0x5003");
   std::size_t offsets = 0;
@@ -170,7 +171,7 @@ TEST_F(PrintOverlaysTest, AFailedDrawingFailsThePageButClosesItsBracket) {
     receiver_.frame = c.bracket == 0x5003 ? PageFrameBytes(true, false, false, kAreaA, kAreaB)
                                           : PageFrameBytes(false, false, true, kAreaA, kAreaB);
     receiver_.positions = {0x0101, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    ASSERT_TRUE(MakeDc(c.bracket == 0x5003 ? Watermark(1, 0, 0)
+    ASSERT_TRUE(MakeDc(c.bracket == 0x5003 ? Watermark(1, 0x0202, 0)
                                            : JobDevmode({{"paper", std::string("A4")}, {"annotation_user", 1L}})));
     EXPECT_EQ(PrintPages(1), -1);
     const auto brackets = CallsOf(PrintFixture::Calls(), c.bracket);

@@ -127,7 +127,12 @@ class ModelRulesTest : public ControlPageTest {
           for (const auto& [control, value] : c.first) EXPECT_TRUE(ui::choose(GetDlgItem(page, control), value));
           ui::ScopedModalScript script([&](HWND dialog) {
             if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
-            EXPECT_TRUE(ui::click(ui::find_text(dialog, c.value)));
+            HWND button = ui::find_text(dialog, c.value);
+            // A refused button is there, greyed.
+            if (c.question.empty())
+              EXPECT_TRUE(button && !IsWindowEnabled(button));
+            else
+              EXPECT_TRUE(ui::click(button));
             return ui::click(GetDlgItem(dialog, kLayoutOk));
           });
           EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));

@@ -26,6 +26,7 @@
 #include "sheet_table_user.h"
 #include "vplat/driver_ui.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 #include "vplat/module_services.h"
 #include "vplat/registry.h"
 #include "vplat/user.h"
@@ -98,6 +99,79 @@ void TableFixture::UseMonochromeModel() {
       << error;
 }
 
+namespace {
+
+// A page or dialog read against the control rows of its page index: the
+// controls a user can reach now, with the settings behind them.
+std::optional<TableTarget> ReadTarget(HWND window, int template_id, bool dialog, const WalkWay& way) {
+  std::int32_t index = -1;
+  SendMessageW(window, kAskPageIndex, 0, reinterpret_cast<LPARAM>(&index));
+  const vorlui::FeatureSlot* slot = index >= 0 ? SlotOf(index, template_id) : nullptr;
+  if (!slot) return std::nullopt;
+  TableTarget t;
+  t.template_id = template_id;
+  t.page_index = index;
+  t.dialog = dialog;
+  t.way = way;
+  std::set<const void*> groups;  // value buttons by their descriptor
+  for (std::uint16_t i = 0; i < slot->item_count; ++i) {
+    const vorlui::ControlItem& item = slot->items[i];
+    if (item.control_id == vorlui::kNone || item.option_count <= 0 || !item.options) continue;
+    const HWND control = GetDlgItem(window, item.control_id);
+    if (!Usable(control)) continue;
+    // A box that only shows a value takes none.
+    if (item.control_type == vorlui::kTypeEdit && (StyleOf(control) & ES_READONLY)) continue;
+    TableControl c;
+    c.template_id = template_id;
+    c.id = item.control_id;
+    for (std::int32_t k = 0; k < item.option_count; ++k) c.settings.push_back(item.options[k].id);
+    c.setting = c.settings.front();
+    switch (item.control_type) {
+      case vorlui::kTypeCombo:
+        c.kind = (StyleOf(control) & 0x3) == CBS_DROPDOWN ? ControlKind::kEditCombo : ControlKind::kCombo;
+        break;
+      case vorlui::kTypeList: {
+        const auto* list = static_cast<const vorlui::ListDescriptor*>(item.extra);
+        c.kind = list && list->kind == vorlui::kListSettings ? ControlKind::kRows : ControlKind::kList;
+        if (c.kind == ControlKind::kRows) {
+          c.setting = DDMID::None;
+          // The combo box over the same settings shows the chosen row's values.
+          for (std::uint16_t j = 0; j < slot->item_count; ++j)
+            if (j != i && slot->items[j].options == item.options && slot->items[j].control_type == vorlui::kTypeCombo)
+              c.companion = slot->items[j].control_id;
+          if (!c.companion) continue;
+        }
+        break;
+      }
+      case vorlui::kTypeValueButtons: {
+        const auto* buttons = static_cast<const vorlui::ValueButtons*>(item.extra);
+        if (!buttons || !groups.insert(buttons).second) continue;
+        c.kind = ControlKind::kRadios;
+        c.buttons.assign(buttons->control_ids, buttons->control_ids + buttons->count);
+        c.id = c.buttons.front();
+        break;
+      }
+      case vorlui::kTypeCheckBox: c.kind = ControlKind::kCheck; break;
+      case vorlui::kTypeEdit: c.kind = ControlKind::kEdit; break;
+      case vorlui::kTypeSpin: c.kind = ControlKind::kSpin; break;
+      case vorlui::kTypeTrackBar: c.kind = ControlKind::kTrack; break;
+      case vorlui::kTypeScrollBar: c.kind = ControlKind::kScroll; break;
+      default: continue;
+    }
+    t.controls.push_back(c);
+  }
+  // A combo box that shows what a list of settings chose is played
+  // through that list.
+  std::set<int> companions;
+  for (const TableControl& c : t.controls)
+    if (c.kind == ControlKind::kRows) companions.insert(c.companion);
+  std::erase_if(t.controls,
+                [&](const TableControl& c) { return c.kind != ControlKind::kRows && companions.count(c.id); });
+  return t;
+}
+
+}  // namespace
+
 void TableFixture::Discover(const std::string& model, const std::string& walk, const WalkTabs& tabs) {
   targets_.clear();
   // The sheets are walked once a process: every test starts from the same
@@ -105,73 +179,38 @@ void TableFixture::Discover(const std::string& model, const std::string& walk, c
   static std::map<std::string, std::vector<TableTarget>> walked;
   const std::string key = model + "/" + walk;
   if (const auto known = walked.find(key); known != walked.end()) targets_ = known->second;
-  if (targets_.empty()) WalkSheets(printer_, [&](const WalkVisit& v) {
-    std::int32_t index = -1;
-    SendMessageW(v.window, kAskPageIndex, 0, reinterpret_cast<LPARAM>(&index));
-    const vorlui::FeatureSlot* slot = index >= 0 ? SlotOf(index, v.template_id) : nullptr;
-    if (!slot) return;
-    TableTarget t;
-    t.template_id = v.template_id;
-    t.page_index = index;
-    t.dialog = v.dialog;
-    t.way = v.way;
-    std::set<const void*> groups;  // value buttons by their descriptor
-    for (std::uint16_t i = 0; i < slot->item_count; ++i) {
-      const vorlui::ControlItem& item = slot->items[i];
-      if (item.control_id == vorlui::kNone || item.option_count <= 0 || !item.options) continue;
-      const HWND control = GetDlgItem(v.window, item.control_id);
-      if (!Usable(control)) continue;
-      // A box that only shows a value takes none.
-      if (item.control_type == vorlui::kTypeEdit && (StyleOf(control) & ES_READONLY)) continue;
-      TableControl c;
-      c.template_id = v.template_id;
-      c.id = item.control_id;
-      for (std::int32_t k = 0; k < item.option_count; ++k) c.settings.push_back(item.options[k].id);
-      c.setting = c.settings.front();
-      switch (item.control_type) {
-        case vorlui::kTypeCombo:
-          c.kind = (StyleOf(control) & 0x3) == CBS_DROPDOWN ? ControlKind::kEditCombo : ControlKind::kCombo;
-          break;
-        case vorlui::kTypeList: {
-          const auto* list = static_cast<const vorlui::ListDescriptor*>(item.extra);
-          c.kind = list && list->kind == vorlui::kListSettings ? ControlKind::kRows : ControlKind::kList;
-          if (c.kind == ControlKind::kRows) {
-            c.setting = DDMID::None;
-            // The combo box over the same settings shows the chosen row's values.
-            for (std::uint16_t j = 0; j < slot->item_count; ++j)
-              if (j != i && slot->items[j].options == item.options && slot->items[j].control_type == vorlui::kTypeCombo)
-                c.companion = slot->items[j].control_id;
-            if (!c.companion) continue;
-          }
-          break;
-        }
-        case vorlui::kTypeValueButtons: {
-          const auto* buttons = static_cast<const vorlui::ValueButtons*>(item.extra);
-          if (!buttons || !groups.insert(buttons).second) continue;
-          c.kind = ControlKind::kRadios;
-          c.buttons.assign(buttons->control_ids, buttons->control_ids + buttons->count);
-          c.id = c.buttons.front();
-          break;
-        }
-        case vorlui::kTypeCheckBox: c.kind = ControlKind::kCheck; break;
-        case vorlui::kTypeEdit: c.kind = ControlKind::kEdit; break;
-        case vorlui::kTypeSpin: c.kind = ControlKind::kSpin; break;
-        case vorlui::kTypeTrackBar: c.kind = ControlKind::kTrack; break;
-        case vorlui::kTypeScrollBar: c.kind = ControlKind::kScroll; break;
-        default: continue;
+  if (targets_.empty()) {
+    WalkSheets(printer_, [&](const WalkVisit& v) {
+      if (auto t = ReadTarget(v.window, v.template_id, v.dialog, v.way)) targets_.push_back(std::move(*t));
+    }, tabs);
+    // A dialog in a state its controls show only in (the layout dialog with
+    // a booklet) is read again in that state, as a target of its own.
+    const std::size_t walked_count = targets_.size();
+    for (const StateRow& state : States())
+      for (std::size_t i = 0; i < walked_count; ++i) {
+        if (targets_[i].template_id != state.template_id) continue;
+        WalkWay way = targets_[i].way;
+        way.levels.back().insert(way.levels.back().end(), state.steps.begin(), state.steps.end());
+        vplat::clear_message_boxes();
+        vplat::answer_message_boxes(std::vector<int>(8, IDYES));
+        std::optional<TableTarget> read;
+        OpenAt(printer_, way, [&](HWND target, HWND) -> std::optional<Leave> {
+          read = ReadTarget(target, state.template_id, targets_[i].dialog, way);
+          return Leave::kCancel;
+        });
+        if (!read) continue;
+        // Only what the state shows is played in it; the rest was played
+        // without it.
+        std::erase_if(read->controls, [&](const TableControl& c) {
+          return std::any_of(targets_[i].controls.begin(), targets_[i].controls.end(),
+                             [&](const TableControl& plain) { return plain.id == c.id; });
+        });
+        if (read->controls.empty()) continue;
+        read->state = state.name;
+        targets_.push_back(std::move(*read));
       }
-      t.controls.push_back(c);
-    }
-    // A combo box that shows what a list of settings chose is played
-    // through that list.
-    std::set<int> companions;
-    for (const TableControl& c : t.controls)
-      if (c.kind == ControlKind::kRows) companions.insert(c.companion);
-    std::erase_if(t.controls,
-                  [&](const TableControl& c) { return c.kind != ControlKind::kRows && companions.count(c.id); });
-    targets_.push_back(std::move(t));
-  }, tabs);
-  walked[key] = targets_;
+    walked[key] = targets_;
+  }
   KeepBase(model);
 }
 
@@ -464,6 +503,14 @@ std::string TableFixture::JobDisagrees(Stored& stored, const Bytes& job) {
       return other && ValueText(w.first, *other) == w.second;
     });
     if (!applies) continue;
+    if ((*row)->grey)
+      for (const vtest::xl::Operation& op : decoded.job.ops)
+        if (const vtest::xl::Value* rgb = op.get(vorlgfx::XLAttribute::RGBColor);
+            rgb && rgb->count() >= 3 && (rgb->num(0) != rgb->num(1) || rgb->num(1) != rgb->num(2))) {
+          out += std::string("; setting ") + std::to_string(vorl::to_u16(id)) + " \"" + Utf8(value) +
+                 "\": the job sets the colour " + op.name() + " " + rgb->str();
+          break;
+        }
     for (const char* carried : (*row)->carries) {
       const bool absent = carried[0] == '!';
       const bool found = text.find(absent ? carried + 1 : carried) != std::string::npos;

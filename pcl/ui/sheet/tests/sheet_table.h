@@ -59,6 +59,7 @@ struct TableControl {
 // A page or dialog of a sheet with the controls it shows.
 struct TableTarget {
   int template_id = 0;
+  const char* state = nullptr;  // the StateRow it was read in, or null
   int page_index = -1;
   bool dialog = false;
   WalkWay way;
@@ -150,11 +151,25 @@ struct JobRow {
   // Only while these settings have these values (a booklet turns its pages
   // whatever their orientation).
   std::vector<std::pair<vorl::DDMID, const char16_t*>> when = {};
+  // Every colour the job sets is a grey: an RGB colour has equal channels
+  // (the cut lines and page borders are drawn black in RGB whatever the
+  // mode).
+  bool grey = false;
 };
 std::vector<const JobRow*> JobRowsOf(vorl::DDMID id);
 // The settings the table of jobs speaks of, in the order it checks them.
 std::span<const vorl::DDMID> JobSettings();
 bool ReachesJob(vorl::DDMID id);
+
+// A state a dialog shows some of its controls in only: the steps taken in
+// it before its controls are read and played (a booklet chosen in the
+// layout dialog shows the booklet's controls).
+struct StateRow {
+  int template_id;
+  const char* name;
+  std::vector<WalkStep> steps;
+};
+const std::vector<StateRow>& States();
 
 // What a control's rows need set first, as a user sets it: the switch that
 // makes a box editable, the entry a dialog's OK needs (`for_control` 0:

@@ -179,7 +179,10 @@ void TableFixture::PlayControl(const TableTarget& t, const TableControl& c, cons
     while (true) {
       RowSeen seen;
       bool done = false;
+      // A question a step of the way asks (a booklet's duplex) is answered
+      // yes.
       vplat::clear_message_boxes();
+      vplat::answer_message_boxes(std::vector<int>(8, IDYES));
       const bool followed = FollowFrom(frame, t.way, 0, [&](HWND target, HWND window) -> std::optional<Leave> {
         if (rows.empty() && next == 0) {
           TableTarget one = t;

@@ -81,6 +81,8 @@ constexpr RuleRow kRules[] = {
     // A booklet is printed on both sides: the question says so, and the
     // user's yes keeps it.
     {nullptr, nullptr, 529, 1513, u"&Booklet", nullptr, u"Booklet", "a booklet is two-sided"},
+    // After a booklet, one-sided printing asks, and the booklet gives way.
+    {nullptr, "booklet", 520, 1012, u"Off", nullptr, u"Layout: Normal", "one-sided printing ends the booklet"},
     // The administrator's switch asks for the settings password; without
     // it (the dialog cancelled) the switch stays as it was.
     {nullptr, nullptr, 501, 3476, u"checked", u"clear", nullptr, "the settings password is not given"},
@@ -103,11 +105,9 @@ const std::vector<JobRow> kJobs = {
     {DDMID::PageLayout, u"Booklet", {"@PJL SET DUPLEX=ON", "@PJL SET BINDING=SHORTEDGE"}},
     {DDMID::ColorMode, u"Color", {"@PJL SET RENDERMODE=COLOR"}},
     {DDMID::ColorMode, u"Auto Color", {"@PJL SET RENDERMODE=COLOR"}},
-    {DDMID::ColorMode, u"Grayscale",
-     {"@PJL SET RENDERMODE=GRAYSCALE", "SetColorSpace ColorSpace=ubyte(1)", "!SetColorSpace ColorSpace=ubyte(2)"}},
+    {DDMID::ColorMode, u"Grayscale", {"@PJL SET RENDERMODE=GRAYSCALE", "SetColorSpace ColorSpace=ubyte(1)"}, {}, true},
     {DDMID::PrintColor, u"Color", {"@PJL SET RENDERMODE=COLOR"}},
-    {DDMID::PrintColor, u"Black and White",
-     {"@PJL SET RENDERMODE=GRAYSCALE", "SetColorSpace ColorSpace=ubyte(1)", "!SetColorSpace ColorSpace=ubyte(2)"}},
+    {DDMID::PrintColor, u"Black and White", {"@PJL SET RENDERMODE=GRAYSCALE", "SetColorSpace ColorSpace=ubyte(1)"}, {}, true},
     {DDMID::JobType, u"Normal", {"!@PJL SET HOLD=", "!@BXNO=", "!@TIME="}},
     {DDMID::JobType, u"Secure Print", {"@PJL SET HOLD=ON"}},
     {DDMID::JobType, u"Sample Print", {"@PJL SET HOLD=ON"}},
@@ -222,6 +222,15 @@ std::span<const DDMID> JobSettings() {
 
 bool ReachesJob(DDMID id) {
   return std::any_of(kJobs.begin(), kJobs.end(), [&](const JobRow& j) { return j.id == id; });
+}
+
+const std::vector<StateRow>& States() {
+  // The layout dialog shows the booklet's binding, creep and sets only for a
+  // booklet.
+  static const std::vector<StateRow> kStates = {
+      {529, "a booklet", {WalkStep{WalkStep::Kind::kClick, 1515, {}}}},
+  };
+  return kStates;
 }
 
 const std::vector<SettingUp>& SettingsUp() {

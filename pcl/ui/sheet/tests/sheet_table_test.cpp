@@ -3,6 +3,7 @@
 // Preferences, the dialogs and nested sheets their buttons open, and the
 // device sheet, each in a suite of its own so that they run side by side.
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct TableCase {
   const char* model;
   Part part;
 };
+
+std::string CaseName(const ::testing::TestParamInfo<TableCase>& info);
+
+// Named in the test log as in the suite's name.
+void PrintTo(const TableCase& c, std::ostream* out) { *out << CaseName({c, 0}); }
 
 // The document pages' tabs, by part; the device sheet has all of its own.
 const std::u16string kTabs[] = {u"Basic", u"Paper Source", u"Color", u"Watermarks", u"Other Settings", u""};

@@ -138,7 +138,8 @@ std::string TableControl::Name() const {
 
 std::string TableTarget::Name() const {
   std::ostringstream s;
-  s << (dialog ? "dialog " : "page ") << template_id << " [" << way.Describe() << "]";
+  s << (dialog ? "dialog " : "page ") << template_id << (state ? std::string(" with ") + state : "") << " ["
+    << way.Describe() << "]";
   return s.str();
 }
 
