@@ -1,5 +1,5 @@
 // The headless message box: recorded with its owner, text, caption and
-// flags, answered by its first button.
+// flags, answered by its default button.
 #include <gtest/gtest.h>
 
 #include "vplat/fault.h"
@@ -33,12 +33,13 @@ TEST_F(MessageBoxTest, RecordsEachBoxInOrderAndAnswersOk) {
   EXPECT_TRUE(vplat::message_boxes().empty());
 }
 
-TEST_F(MessageBoxTest, ScriptedAnswersComeInOrderThenTheFirstButtonAgain) {
+TEST_F(MessageBoxTest, ScriptedAnswersComeInOrderThenTheDefaultButtonAgain) {
   vplat::answer_message_boxes({IDOK, IDCANCEL});
   EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDOK);
   EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDCANCEL);
   EXPECT_EQ(MessageBoxW(nullptr, u"retry?", u"Warning", MB_OKCANCEL), IDOK);
-  EXPECT_EQ(vplat::message_boxes().size(), 3u);
+  EXPECT_EQ(MessageBoxW(nullptr, u"print anyway?", u"Warning", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(vplat::message_boxes().size(), 4u);
 
   // Clearing forgets answers not yet used.
   vplat::answer_message_boxes({IDCANCEL});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "driver_module.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/defaults/fixed_ranges.h"
 #include "pclcommon/defaults/option_lists.h"
@@ -26,32 +27,6 @@ struct PrinterCloser {
 };
 struct ListFreer {
   void operator()(OptionList* list) const noexcept { FreeOptionList(list); }
-};
-
-// The driver's user-interface DLL, loaded with the common library's module
-// state set up on it, so that settings are read through its data-access DLL
-// and texts come from its resource file; all undone at the end.
-class DriverModule {
- public:
-  explicit DriverModule(const std::string& ui) {
-    module_ = LoadLibraryW((std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(ui)).c_str());
-    if (!module_) return;
-    InitModulePaths(module_, nullptr);
-    data_access_ = LoadDataAccessLibrary(module_) != 0;
-  }
-  ~DriverModule() {
-    if (!module_) return;
-    UnloadDataAccessLibrary();
-    ReleaseModulePaths();
-    FreeLibrary(module_);
-  }
-  DriverModule(const DriverModule&) = delete;
-  DriverModule& operator=(const DriverModule&) = delete;
-  bool loaded() const { return module_ && data_access_; }
-
- private:
-  HMODULE module_ = nullptr;
-  bool data_access_ = false;
 };
 
 // One value of a list as text.
@@ -113,7 +88,7 @@ bool is_flag(DDMID id) {
 // The values of settings that neither the model database nor the fixed
 // ranges give, by the form the driver reads them in: colours are COLORREFs
 // (0x00BBGGRR), a position is a placement code (across in bits 8-11, down
-// in bits 0-3: 1 start, 2 centre, 3 end; 0 tiles the sheet), a weight a
+// in bits 0-3: 1 start, 2 centre, 3 end; 0 tiles the page), a weight a
 // LOGFONT's.
 struct ValueForm {
   DDMID id;
@@ -131,7 +106,7 @@ constexpr ValueForm kValueForms[] = {
               (v > 0 && (v & ~0x0F0FL) == 0 && (v >> 8) >= 1 && (v >> 8) <= 3 && (v & 0xF) >= 1 && (v & 0xF) <= 3);
      },
      "must be one of 257, 258, 259, 513, 514, 515, 769, 770, 771 (across in bits 8-11, down in bits 0-3: 1 start, "
-     "2 centre, 3 end), or 0 for tiles over the sheet"},
+     "2 centre, 3 end), or 0 for tiles over the page"},
     {DDMID::WatermarkFontWeight, [](long v) { return v >= 0 && v <= 1000; },
      "must be a number from 0 to 1000 (400 normal, 700 bold)"},
 };

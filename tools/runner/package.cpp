@@ -10,10 +10,12 @@
 #include <sstream>
 
 #include "model_values.h"
+#include "named_stamp.h"
 #include "ps_keywords.h"
 #include "secrets.h"
 #include "system_modules.h"
 #include "vorldata/dma_function_map.h"
+#include "vorldata/setting_ids.h"
 #include "vplat/bytes.h"
 #include "vplat/driver_ui.h"
 #include "vplat/machine.h"
@@ -323,6 +325,51 @@ std::optional<DevmodeHead> devmode_head(std::span<const std::uint8_t> bytes) {
   return h;
 }
 
+// The driver setting a package names the watermark's stamp by.
+bool names_stamp(const Package& p, const std::string& setting) {
+  const auto id = p.settings.find(setting);
+  std::uint16_t raw = 0;
+  return id != p.settings.end() && vorl::TranslateDmaFunctionId(id->second, raw) &&
+         vorl::to_ddmid(raw) == vorl::DDMID::WatermarkName;
+}
+
+// A stamp named among the settings comes whole, as the sheet's watermark list
+// loads it: its text, font, size, weight, slant, angle, colour, frame,
+// position and repetition. The settings given beside it, set after it, then
+// change only what they name. The name is taken out of the settings.
+bool load_stamp_setting(const Package& p, std::map<std::string, SettingValue>& settings, std::vector<std::uint8_t>& dm,
+                        std::string& error, bool& machine_failed) {
+  const auto named =
+      std::find_if(settings.begin(), settings.end(), [&](const auto& s) { return names_stamp(p, s.first); });
+  if (named == settings.end()) return true;
+  const std::string& setting = named->first;
+  std::string name;
+  if (const auto* text = std::get_if<std::string>(&named->second)) name = *text;
+  else if (const auto* number = std::get_if<long>(&named->second)) name = std::to_string(*number);
+  else name = std::get<bool>(named->second) ? "true" : "false";
+  if (dm.size() > kSettingsBlock) {
+    error = "setting " + setting + ": the printer's DEVMODE is too large";
+    return false;
+  }
+  std::vector<std::uint8_t> block(kSettingsBlock, 0), record(kPrivateRecord, 0);
+  std::memcpy(block.data(), dm.data(), dm.size());
+  const int loaded = load_named_stamp(p.printer, p.ui, name, block.data(), record.data(), error);
+  if (loaded <= 0) {
+    if (loaded == 0) error = "setting " + setting + ": " + error;
+    machine_failed = loaded < 0;
+    return false;
+  }
+  // Only the DEVMODE travels with the job.
+  if (std::any_of(record.begin(), record.end(), [](std::uint8_t b) { return b != 0; }) ||
+      std::any_of(block.begin() + static_cast<long>(dm.size()), block.end(), [](std::uint8_t b) { return b != 0; })) {
+    error = "setting " + setting + ": the stamp is not kept in the DEVMODE and cannot travel with the job";
+    return false;
+  }
+  std::memcpy(dm.data(), block.data(), dm.size());
+  settings.erase(named);
+  return true;
+}
+
 }  // namespace
 
 int check_driver_devmode(const Package& p, const std::vector<std::uint8_t>& given, std::string& error) {
@@ -551,6 +598,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       }
     if (!apply_feature_keywords(p, keywords, dm, error, failed_call)) return std::nullopt;
   }
+  if (!load_stamp_setting(p, rest, dm, error, failed_call)) return std::nullopt;
   if (rest.empty()) return dm;
   std::vector<NamedSetting> numbers;
   if (!set_driver_settings(p, rest, dm, error, failed_call, &numbers)) return std::nullopt;

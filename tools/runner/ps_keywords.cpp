@@ -11,10 +11,13 @@
 #include "package.h"
 #include "secrets.h"
 #include "pscommon/devmode/devmode_keywords.h"
+#include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/hostdata/host_data.h"
 #include "pscommon/module/module.h"
+#include "pscommon/module/printer_functions.h"
 #include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/rules/rules.h"
 #include "pscommon/text/secret_text.h"
 #include "pshost/core/settings.h"
 #include "vplat/bytes.h"
@@ -205,6 +208,7 @@ constexpr PublicField kOptionFields[] = {
     {offsetof(DEVMODEW, dmFormName), sizeof(DEVMODEW::dmFormName), DM_FORMNAME},
     {offsetof(DEVMODEW, dmDuplex), sizeof(SHORT), DM_DUPLEX},
     {offsetof(DEVMODEW, dmCollate), sizeof(SHORT), DM_COLLATE},
+    {offsetof(DEVMODEW, dmColor), sizeof(SHORT), DM_COLOR},
     {offsetof(DEVMODEW, dmPrintQuality), sizeof(SHORT), DM_PRINTQUALITY},
     {offsetof(DEVMODEW, dmYResolution), sizeof(SHORT), DM_YRESOLUTION},
 };
@@ -227,6 +231,12 @@ class HostFeatures {
   }
 
   const ph::HostFeature* find(const std::string& keyword) const { return settings_->features().find(keyword); }
+
+  // The option the job has for a host or PPD feature, empty for none.
+  std::string option(const std::string& keyword) const {
+    const ph::HostFeature* f = find(keyword);
+    return f ? settings_->option(*f) : std::string();
+  }
 
   // Sets an option; false with why.
   bool set(const ph::HostFeature& f, const std::string& name, const std::string& option, std::string& error) {
@@ -301,6 +311,67 @@ class HostFeatures {
   bool installed_changed_ = false;
 };
 
+// The job's values as the plug-in's rules read them: its own keywords from
+// its part of the DEVMODE, the host's and the PPD's (by the plug-in's names
+// for them) from the host's settings, the copies from the public part.
+pscommon::rules::Values job_values(std::span<std::uint8_t> devmode, const HostFeatures& host,
+                                   const pscommon::KeywordPrefix& prefix) {
+  pscommon::rules::Values values;
+  values.option = [devmode, &host, &prefix](const char* keyword, std::string* option) {
+    if (keyword[0] == '#') return false;
+    if (keyword[0] == '$') {
+      const pscommon::DevmodeKeyword* row = pscommon::FindDevmodeKeyword(keyword);
+      if (!row || row->type != KeywordValueType::Text) return false;
+      pscommon::DevmodeValues part(pscommon::FindPrivateDevmode(devmode), nullptr, nullptr);
+      char text[128] = {};
+      if (!part.Get(keyword, KeywordValueType::Text, text, sizeof text - 1)) return false;
+      *option = text;
+      return true;
+    }
+    std::string found = host.option(keyword);
+    if (found.empty() && keyword[0] != '%') found = host.option(prefix.ToPpd(keyword));
+    if (found.empty()) return false;
+    *option = found;
+    return true;
+  };
+  values.number = [devmode](const char* keyword, LONG* number) {
+    if (std::string_view(keyword) != "#Copies" || devmode.size() < sizeof(DEVMODEW)) return false;
+    *number = vbytes::load_u16(devmode.data() + offsetof(DEVMODEW, dmCopies));
+    return true;
+  };
+  return values;
+}
+
+// A choice the plug-in's sheet would refuse with the job's other values, by
+// its own constraint table: false with why, and the sheet's own words for
+// it where it has them.
+bool plugin_rules_allow(const std::vector<std::pair<std::string, std::string>>& chosen,
+                        std::span<std::uint8_t> devmode, const HostFeatures& host,
+                        const pscommon::KeywordPrefix& prefix, std::string& error) {
+  const pscommon::rules::Values values = job_values(devmode, host, prefix);
+  for (const auto& [name, feature] : chosen) {
+    for (const pscommon::rules::ConstraintRow& row : pscommon::rules::PluginConstraintTable()) {
+      if (row.keyword != name && (feature.empty() || prefix.ToPpd(row.keyword.c_str()) != feature)) continue;
+      std::string current;
+      if (!values.option(row.keyword.c_str(), &current)) continue;
+      const bool listed = std::find(row.options.begin(), row.options.end(), current) != row.options.end();
+      pscommon::rules::Reason reason;
+      if (listed == row.except || !pscommon::rules::EvaluateConditions(row.conditions, values, &reason)) continue;
+      std::string with = reason.keyword + " " + reason.option;
+      LONG number = 0;
+      if (reason.option.empty() && values.number(reason.keyword.c_str(), &number))
+        with = reason.keyword + " " + std::to_string(number);
+      error = "setting " + name + ": " + current + " cannot stand with " + with;
+      WCHAR text[512] = {};
+      const HMODULE strings = pscommon::GetPrinterFunctionModule();
+      if (row.message != 1 && strings && LoadStringW(strings, row.message, text, 512) > 0)
+        error += " (" + vplat::to_utf8(text) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool apply_feature_keywords(const Package& p, const std::map<std::string, SettingValue>& keywords,
@@ -327,9 +398,13 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
   const pscommon::KeywordPrefix prefix(h);
   HostFeatures host;
   bool host_open = false;
+  // The keywords given, each with the PPD feature it names (none for the
+  // plug-in's own).
+  std::vector<std::pair<std::string, std::string>> chosen;
   for (const auto& [keyword, value] : keywords) {
     if (keyword.empty()) continue;
     if (keyword[0] == '$') {
+      chosen.emplace_back(keyword, std::string());
       const Kept kept = kept_in_printer_data(keyword);
       const bool ok = kept != Kept::none
                           ? set_printer_data(h, kept, keyword, value, error, machine_failed)
@@ -352,9 +427,19 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
       return false;
     }
     if (!host.set(*f, keyword, text_of_value(value), error)) return false;
+    chosen.emplace_back(keyword, f->keyword);
   }
   if (host_open && host.constrained(error)) return false;
-  return !host_open || host.store(h, devmode, error, machine_failed);
+  if (host_open && !host.store(h, devmode, error, machine_failed)) return false;
+  // The plug-in's own rules over the job as it now stands, as its sheet
+  // applies them.
+  if (!host_open) {
+    if (!host.open(p, h, devmode, error)) {
+      machine_failed = true;
+      return false;
+    }
+  }
+  return plugin_rules_allow(chosen, std::span<std::uint8_t>(devmode), host, prefix, error);
 }
 
 }  // namespace runner

@@ -13,6 +13,7 @@
 #include "vplat/gdi.h"
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 
 namespace runner {
 namespace {
@@ -348,6 +349,30 @@ std::string error_text(const std::string& what) {
   return what + " failed (error " + std::to_string(GetLastError()) + ")";
 }
 
+// What the driver told the user while the document started: nobody sees
+// the runner's boxes, so a question took its default answer, and that is
+// the driver's reason for a job it stopped. Empty when it said nothing.
+std::string driver_said() {
+  std::string out;
+  for (const vplat::MessageBoxRecord& box : vplat::message_boxes()) {
+    // One line, whatever the box's own line breaks.
+    std::string text;
+    for (const char c : vplat::to_utf8(box.text)) {
+      const bool blank = c == '\n' || c == '\r' || c == ' ' || c == '\t';
+      if (blank && (text.empty() || text.back() == ' ')) continue;
+      text += blank ? ' ' : c;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const UINT buttons = box.type & 0xF;
+    std::string answer;
+    if (buttons == MB_YESNO) answer = box.answer == IDYES ? "Yes" : box.answer == IDNO ? "No" : "";
+    else if (buttons == MB_OKCANCEL) answer = box.answer == IDOK ? "OK" : box.answer == IDCANCEL ? "Cancel" : "";
+    out += std::string(out.empty() ? "" : "; ") + "the driver " + (answer.empty() ? "said" : "asked") + " \"" +
+           text + "\"" + (answer.empty() ? "" : " and took its default answer, " + answer);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<DWORD> print_document(const Document& doc, const std::string& printer,
@@ -361,9 +386,11 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
   }
   const std::u16string title = vplat::from_utf8(doc.title.empty() ? "Document" : doc.title);
   DOCINFOW di{sizeof(DOCINFOW), title.c_str(), nullptr, nullptr, 0};
+  vplat::clear_message_boxes();
   const int job = StartDocW(dc, &di);
   if (job <= 0) {
-    error = error_text("starting the document");
+    const std::string said = driver_said();
+    error = said.empty() ? error_text("starting the document") : "starting the document failed: " + said;
     DeleteDC(dc);
     return std::nullopt;
   }

@@ -53,6 +53,8 @@ class PrintOverlaysTest : public PrintFixture {
     return line.substr(start, line.find(' ', start) - start);
   }
 
+  // The stamp "Draft", red and 36 points, its repetition, position and
+  // frame given.
   Bytes Watermark(long repeat, long position, long frame) {
     return JobDevmode({{"paper", std::string("A4")},
                        {"watermark_name", std::string("Draft")},
@@ -69,7 +71,12 @@ TEST_F(PrintOverlaysTest, AnAlignedWatermarkOnThePageIsOneFramedText) {
   receiver_.frame = PageFrameBytes(false, true, false, kAreaA, kAreaB);
   ASSERT_TRUE(MakeDc(Watermark(0, 0x0202, 1)));
   ASSERT_GT(PrintPages(1), 0);
-  const auto lines = LogFrom("escape 0x5003");
+  // The engine may ask for the device fonts that could stand in for the
+  // stamp's face.
+  auto lines = LogFrom("escape 0x5003");
+  lines.erase(
+      std::remove_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("DrvQueryFont", 0) == 0; }),
+      lines.end());
   // On the logical page's own area an aligned text needs no offset.
   EXPECT_EQ(Calls(lines), (std::vector<std::string>{"escape 0x5003", "DrvGetGlyphMode", "DrvTextOut", "DrvStrokePath",
                                                     "escape 0x5003", "DrvSendPage", "escape 0x5001", "DrvEndDoc"}));
@@ -89,8 +96,7 @@ TEST_F(PrintOverlaysTest, AnAlignedWatermarkOnThePageIsOneFramedText) {
 
 TEST_F(PrintOverlaysTest, ARepeatedWatermarkSendsOneOffsetBeforeEachRepetition) {
   receiver_.frame = PageFrameBytes(true, false, false, kAreaA, kAreaB);
-  // The place is the centre, which a repeated text does not use.
-  ASSERT_TRUE(MakeDc(Watermark(1, 0x0202, 0)));
+  ASSERT_TRUE(MakeDc(Watermark(1, 0, 0)));
   ASSERT_GT(PrintPages(1), 0);
   const auto lines = LogFrom("escape 0x5003");
   std::size_t offsets = 0;
@@ -141,6 +147,7 @@ TEST_F(PrintOverlaysTest, AnUnfinishedSheetGetsOneMorePageAtTheEnd) {
   ASSERT_TRUE(MakeDc(JobDevmode({{"paper", std::string("A4")},
                                  {"watermark_name", std::string("Draft")},
                                  {"watermark_text", std::string("DRAFT")},
+                                 {"watermark_frame", 0L},
                                  {"watermark_repeat", 1L},
                                  {"annotation_user", 1L}})));
   ASSERT_GT(PrintPages(1), 0);
@@ -171,7 +178,7 @@ TEST_F(PrintOverlaysTest, AFailedDrawingFailsThePageButClosesItsBracket) {
     receiver_.frame = c.bracket == 0x5003 ? PageFrameBytes(true, false, false, kAreaA, kAreaB)
                                           : PageFrameBytes(false, false, true, kAreaA, kAreaB);
     receiver_.positions = {0x0101, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    ASSERT_TRUE(MakeDc(c.bracket == 0x5003 ? Watermark(1, 0x0202, 0)
+    ASSERT_TRUE(MakeDc(c.bracket == 0x5003 ? Watermark(1, 0, 0)
                                            : JobDevmode({{"paper", std::string("A4")}, {"annotation_user", 1L}})));
     EXPECT_EQ(PrintPages(1), -1);
     const auto brackets = CallsOf(PrintFixture::Calls(), c.bracket);

@@ -23,7 +23,7 @@ VPLAT_API std::vector<MessageBoxRecord> message_boxes();
 VPLAT_API void clear_message_boxes();
 // Answers for the next message boxes, in order (IDOK, IDYES, ...): the box
 // is closed by that button. A box without an answer, or whose answer is not
-// one of its buttons, is closed by its first button. A modal script
+// one of its buttons, is closed by its default button. A modal script
 // (user/driver.h) that acts on a box comes before these answers.
 VPLAT_API void answer_message_boxes(std::vector<int> answers);
 

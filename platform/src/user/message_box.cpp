@@ -1,6 +1,8 @@
 // Message boxes: a modal dialog the platform makes (the text, a row of
 // buttons, the default one focused), recorded, and answered by a test's
-// script or by the answers queued for it, else by its first button.
+// script or by the answers queued for it, else by its default button: a
+// question nobody is there to answer takes the answer it was written to
+// take when in doubt.
 #include <deque>
 #include <mutex>
 
@@ -171,7 +173,7 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (!dialog) return 0;
   dialog_state(dialog).unattended = [&box](HWND d) {
     int answer = next_answer();
-    if (!has_button(box, answer)) answer = box.buttons[0].id;
+    if (!has_button(box, answer)) answer = box.buttons[static_cast<std::size_t>(box.default_index)].id;
     SendMessageW(GetDlgItem(d, answer), BM_CLICK, 0, 0);
   };
   const int answer = static_cast<int>(run_modal(dialog, root));

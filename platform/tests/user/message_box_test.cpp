@@ -12,7 +12,7 @@ namespace ui = vplat::ui;
 
 class MessageBoxes : public UserTest {};
 
-TEST_F(MessageBoxes, AnswersComeFromTheQueueOrTheFirstButton) {
+TEST_F(MessageBoxes, AnswersComeFromTheQueueOrTheDefaultButton) {
   struct Row {
     const char* what;
     UINT type;
@@ -20,11 +20,14 @@ TEST_F(MessageBoxes, AnswersComeFromTheQueueOrTheFirstButton) {
     int expected;
   } rows[] = {
       {"OK alone", MB_OK | MB_ICONINFORMATION, {}, IDOK},
-      {"OK and Cancel, nothing queued: the first button", MB_OKCANCEL, {}, IDOK},
+      {"OK and Cancel, nothing queued: the default, first button", MB_OKCANCEL, {}, IDOK},
       {"OK and Cancel, Cancel queued", MB_OKCANCEL | MB_ICONWARNING, {IDCANCEL}, IDCANCEL},
       {"Yes and No, No queued", MB_YESNO, {IDNO}, IDNO},
-      {"Yes and No, an answer that is no button: the first button", MB_YESNO, {IDCANCEL}, IDYES},
-      {"the second default button is not the unscripted answer", MB_YESNO | MB_DEFBUTTON2, {}, IDYES},
+      {"Yes and No, an answer that is no button: the default button", MB_YESNO, {IDCANCEL}, IDYES},
+      {"Yes and No with No the default, nothing queued: No", MB_YESNO | MB_DEFBUTTON2, {}, IDNO},
+      {"Yes and No with No the default, Yes queued: Yes", MB_YESNO | MB_DEFBUTTON2, {IDYES}, IDYES},
+      {"OK and Cancel with Cancel the default, nothing queued: Cancel", MB_OKCANCEL | MB_DEFBUTTON2, {}, IDCANCEL},
+      {"an answer that is no button: the second default button", MB_YESNO | MB_DEFBUTTON2, {IDOK}, IDNO},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -51,6 +54,7 @@ TEST_F(MessageBoxes, TheKeysAUserPressesCloseTheBoxAsThePlatformDoes) {
       {"Escape is Cancel", MB_OKCANCEL, VK_ESCAPE, IDCANCEL, true},
       {"Escape closes a box with only OK as OK", MB_OK, VK_ESCAPE, IDOK, true},
       {"Escape does nothing to Yes and No", MB_YESNO, VK_ESCAPE, IDYES, false},
+      {"Escape leaves Yes and No to their default, No", MB_YESNO | MB_DEFBUTTON2, VK_ESCAPE, IDNO, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -116,7 +120,7 @@ TEST_F(MessageBoxes, WhileABoxIsUpTheFocusLeavesItsOwnerAndComesBackAfterwards) 
   ui::ScopedModalScript script([&](HWND box) {
     log().name(GetDlgItem(box, IDOK), "box.ok");
     log().note("owner enabled=" + std::to_string(IsWindowEnabled(dialog)) + " focus=" + log().label(GetFocus()));
-    return false;  // answered by its first button
+    return false;  // answered by its default button
   });
   // The box is owned by the dialog, the top-level window of the control given.
   EXPECT_EQ(MessageBoxW(edit, u"The value is out of range.", u"Printer", MB_ICONWARNING), IDOK);

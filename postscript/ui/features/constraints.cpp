@@ -11,8 +11,8 @@
 #include "core/resource_ids.h"
 #include "features/feature_model.h"
 #include "features/model_state.h"
-#include "features/rules.h"
 #include "pscommon/log/log.h"
+#include "pscommon/rules/rules.h"
 
 namespace tamsui {
 namespace {

@@ -17,14 +17,16 @@
 #include <vector>
 
 #include "features/keyword_ref.h"
-#include "features/rules.h"
 #include "pscommon/devmode/config_overrides.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/printerdata/printer_data_store.h"
+#include "pscommon/rules/rules.h"
 #include "pscommon/text/string_list.h"
 #include "vplat/pshost/oem_ui.h"
 
 namespace tamsui {
+
+namespace rules = pscommon::rules;
 
 struct OptionRow;
 

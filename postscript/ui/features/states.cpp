@@ -6,8 +6,8 @@
 
 #include "features/feature_model.h"
 #include "features/model_state.h"
-#include "features/rules.h"
 #include "pscommon/log/log.h"
+#include "pscommon/rules/rules.h"
 
 namespace tamsui {
 namespace {

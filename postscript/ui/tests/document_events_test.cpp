@@ -193,12 +193,15 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
       {"proof, no user, Yes", "Proof", false, true, false, false, IDYES, kNoUserQuestion, true,
        kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"secure, no user, the question cannot be shown", "Secure", false, true, false, true, 0, u"", false, ""},
+      // Nobody there to answer: the question's default, No.
+      {"secure, no user, nobody answers", "Secure", false, true, false, false, 0, kNoUserQuestion, false, ""},
       // The user's Yes reaches the rendering plug-in: no hold, no user.
       {"secure, no user, Yes", "Secure", false, true, false, false, IDYES, kNoUserQuestion, true,
        kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"delay, no storage, Yes", "Delay", true, false, false, false, IDYES, kNoStorageQuestion, true,
        kUel + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
       {"delay, no storage, No", "Delay", true, false, false, false, IDNO, kNoStorageQuestion, false, ""},
+      {"delay, no storage, nobody answers", "Delay", true, false, false, false, 0, kNoStorageQuestion, false, ""},
       {"delay, no storage, set by the administrator", "Delay", true, false, true, false, IDYES, kNoStorageRefusal,
        false, ""},
       {"secure, user and storage", "Secure", true, true, false, false, IDNO, u"", true,

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "features/rules.h"
+#include "pscommon/rules/rules.h"
 
 namespace {
 
-using namespace tamsui::rules;
+using namespace pscommon::rules;
 
 // Values written "KEY=VALUE KEY=#NUMBER ..."; a key not written is absent.
 struct Held {

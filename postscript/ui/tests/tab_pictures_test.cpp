@@ -107,8 +107,8 @@ TEST(TabPicturesTest, TheLayoutCodeTakesOneValuePerFeatureAndPicksItsPicture) {
 
 }  // namespace
 
-#include "features/mixed_sizes.h"
 #include "pages/tab_dialogs.h"
+#include "pscommon/rules/mixed_sizes.h"
 
 namespace {
 
@@ -140,9 +140,9 @@ TEST(MixedSizeTablesTest, TheFirstPagesSizeGivesItsPartnerAndItsZFold) {
 }
 
 TEST(MixedSizeTablesTest, TheRulesClassesKeep8KaiWithA3) {
-  EXPECT_EQ(tamsui::MixedSizeList(tamsui::MixedSizes::A3Class), "A3,B4,Tabloid,KV8-KAI,KV8-KAI-GCO");
-  EXPECT_EQ(tamsui::MixedSizeList(tamsui::MixedSizes::A4Class), "A4,B5,Letter,KV16-KAI,KV16-KAI-GCO");
-  EXPECT_EQ(tamsui::MixedSizeList(tamsui::MixedSizes::Both),
+  EXPECT_EQ(pscommon::MixedSizeList(pscommon::MixedSizes::A3Class), "A3,B4,Tabloid,KV8-KAI,KV8-KAI-GCO");
+  EXPECT_EQ(pscommon::MixedSizeList(pscommon::MixedSizes::A4Class), "A4,B5,Letter,KV16-KAI,KV16-KAI-GCO");
+  EXPECT_EQ(pscommon::MixedSizeList(pscommon::MixedSizes::Both),
             "A3,B4,Tabloid,KV8-KAI,KV8-KAI-GCO,A4,B5,Letter,KV16-KAI,KV16-KAI-GCO");
 }
 

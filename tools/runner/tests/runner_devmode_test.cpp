@@ -22,27 +22,8 @@ using runner_test::file_bytes;
 namespace fs = std::filesystem;
 namespace ui = vplat::ui;
 
-using Bytes = std::vector<std::uint8_t>;
-
-class RunnerDevmodeTest : public runner_test::RunnerFixture {
+class RunnerDevmodeTest : public runner_test::InstalledPrinterFixture {
  protected:
-  // The printer of the package installed into the test's machine, opened
-  // for use (closed by the caller).
-  HANDLE InstalledPrinter(const char* package_file) {
-    std::string error;
-    auto package = runner::read_package(package_file, error);
-    EXPECT_TRUE(package) << error;
-    if (!package) return nullptr;
-    package_ = *package;
-    EXPECT_TRUE(vplat::open_machine(options_.machine, &error)) << error;
-    EXPECT_TRUE(runner::install_package(package_, error)) << error;
-    std::u16string name = vplat::from_utf8(package_.printer);
-    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
-    HANDLE h = nullptr;
-    EXPECT_TRUE(OpenPrinterW(name.data(), &h, &use)) << GetLastError();
-    return h;
-  }
-
   // The printer's own DEVMODE, as GetPrinterW gives it.
   Bytes PrinterDevmode(HANDLE printer) {
     DWORD needed = 0;
@@ -57,24 +38,6 @@ class RunnerDevmodeTest : public runner_test::RunnerFixture {
     EXPECT_GE(out.size(), sizeof(DEVMODEW));
     return out;
   }
-
-  // The DEVMODE the application gets: the driver's size asked first.
-  Bytes ApplicationDevmode(HANDLE printer) {
-    std::u16string name = vplat::from_utf8(package_.printer);
-    const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
-    EXPECT_GE(size, static_cast<LONG>(sizeof(DEVMODEW)));
-    Bytes dm(static_cast<std::size_t>(std::max<LONG>(size, 0)));
-    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
-                                        nullptr, DM_OUT_BUFFER));
-    return dm;
-  }
-
-  void WriteFile(const fs::path& file, const Bytes& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-  }
-
-  runner::Package package_;
 };
 
 // The DEVMODE of a file is the job's settings: the document's own do not go

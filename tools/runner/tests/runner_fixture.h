@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "package.h"
 #include "runner.h"
 #include "vplat/machine.h"
+#include "vplat/spooler.h"
+#include "vplat/windows.h"
 
 namespace runner_test {
 
@@ -66,6 +71,48 @@ class RunnerFixture : public ::testing::Test {
   fs::path dir_;
   runner::Options options_;
   std::ostringstream out_, err_;
+};
+
+// A fixture whose test also installs a package's printer into the machine
+// itself and asks it for DEVMODEs, as an application does.
+class InstalledPrinterFixture : public RunnerFixture {
+ protected:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // The printer of the package installed into the test's machine, opened
+  // for use (closed by the caller).
+  HANDLE InstalledPrinter(const char* package_file) {
+    std::string error;
+    auto package = runner::read_package(package_file, error);
+    EXPECT_TRUE(package) << error;
+    if (!package) return nullptr;
+    package_ = *package;
+    EXPECT_TRUE(vplat::open_machine(options_.machine, &error)) << error;
+    EXPECT_TRUE(runner::install_package(package_, error)) << error;
+    std::u16string name = vplat::from_utf8(package_.printer);
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &h, &use)) << GetLastError();
+    return h;
+  }
+
+  // The DEVMODE the application gets: the driver's size asked first.
+  Bytes ApplicationDevmode(HANDLE printer) {
+    std::u16string name = vplat::from_utf8(package_.printer);
+    const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    EXPECT_GE(size, static_cast<LONG>(sizeof(DEVMODEW)));
+    Bytes dm(static_cast<std::size_t>(std::max<LONG>(size, 0)));
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                        nullptr, DM_OUT_BUFFER));
+    return dm;
+  }
+
+  static void WriteFile(const fs::path& file, const Bytes& bytes) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+
+  runner::Package package_;
 };
 
 }  // namespace runner_test

@@ -158,6 +158,77 @@ TEST_F(RunnerKeywordsTest, ASecureJobFromTheCommandLineCarriesItsHoldLines) {
   EXPECT_EQ("\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n", Header());
 }
 
+// A stored job the printer cannot keep, without its storage device or
+// without a user, is never printed as an open one: the plug-in's question
+// whether to print it as a normal job takes its default answer, No, as
+// nobody is there to answer it; the job fails with what the driver asked,
+// nothing is written and no job stays in the spool.
+TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQuestion) {
+  std::ofstream(dir_ / "pin") << "4711\n";
+  const std::string pin = "$StoredJobPassword=@" + (dir_ / "pin").string();
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;
+    const char* asked;
+  } cases[] = {
+      {"no hard disk", {"$JobType=Secure", "$StoredJobUserId=ann", pin},
+       "the driver asked \"L'impression sécurisée/impr. de contrôle n'est pas disponible lorsque le "
+       "périphérique de stockage est configuré sur non disponible. Souhaitez-vous encore imprimer?\" and took "
+       "its default answer, No"},
+      {"no user", {"$JobType=Secure", pin, "Option2=True"},
+       "the driver asked \"Secure Print/Proof Print is unavailable as User ID is not specified. Job Type will be "
+       "changed to Normal Print. Do you still want to print?\" and took its default answer, No"},
+      {"a proof, no user", {"$JobType=Proof", "Option2=True"},
+       "Job Type will be changed to Normal Print. Do you still want to print?\" and took its default answer, No"},
+  };
+  int machine = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A machine each: the user and the installed disk stay with a printer.
+    options_.machine = dir_ / ("machine" + std::to_string(++machine));
+    options_.settings = c.settings;
+    EXPECT_EQ(1, run()) << err_.str();
+    EXPECT_EQ(0u, err_.str().find("vorl-print: starting the document failed: ")) << err_.str();
+    EXPECT_NE(std::string::npos, err_.str().find(c.asked)) << err_.str();
+    EXPECT_EQ("", out_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
+  }
+}
+
+// The plug-in's own rules hold for the command line as on its sheet: a
+// proof needs more than one copy, collated.
+TEST_F(RunnerKeywordsTest, AChoiceThePluginsSheetRefusesIsRefused) {
+  const struct {
+    std::vector<std::string> settings;
+    const char* message;
+  } cases[] = {
+      {{"$JobType=Proof", "copies=1", "Option2=True"},
+       "setting $JobType: Proof cannot stand with #Copies 1 (L’impression d’épreuves n’est pas disponible lorsque "
+       "le nombre de copies sélectionné est équivalent à une copie.)"},
+      {{"$JobType=Proof", "collate=false", "Option2=True"},
+       "setting $JobType: Proof cannot stand with Collate False (L’impression d’épreuves n’est pas disponible "
+       "lorsque l’option Assemblage n’est pas sélectionnée.)"},
+      // A binding on the short edge with long-edge duplex.
+      {{"$BindMarginLocation=TopSef", "Duplex=DuplexNoTumble"},
+       "setting $BindMarginLocation: TopSef cannot stand with Duplex DuplexNoTumble"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings.front());
+    options_.settings = c.settings;
+    EXPECT_EQ(2, run());
+    EXPECT_EQ("vorl-print: " + std::string(c.message) + "\n", err_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
+  }
+  // Two collated copies make a proof.
+  options_.settings = {"$JobType=Proof", "copies=2", "collate=true", "Option2=True", "$StoredJobUserId=ann"};
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_NE(std::string::npos, Header().find("@PJL SET HOLD=PROOF")) << Header();
+}
+
 // The PIN may come from standard input, where no other user sees it.
 TEST_F(RunnerKeywordsTest, ASecretMayComeFromStandardInput) {
   std::istringstream typed("2468\n");

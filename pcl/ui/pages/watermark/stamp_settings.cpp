@@ -43,26 +43,7 @@ const std::array<std::uint16_t, 25> kWatermarkChangeIds = {
 
 int ApplyStampToSettings(const WCHAR* name, HWND page, int mode, ModelContext* model, std::uint8_t* settings,
                          std::uint8_t* priv) {
-  if (name && !*name) name = nullptr;
-  StampRecord record{};
-  if (ReadStamp(PrinterOf(page), name, &record, mode == kStampBuiltin ? 1 : 0, model) != kStampOk) return kStampNotRead;
-  if (mode == kStampCleared) {
-    std::memset(record.name, 0, sizeof record.name);
-    std::memset(record.text, 0, sizeof record.text);
-  }
-  const SettingsView view = SettingsView::OfBlock(settings, priv);
-  const bool written =
-      view.SetTextCut(DDMID::WatermarkName, record.name) == SettingStatus::Ok &&
-      view.SetTextCut(DDMID::WatermarkText, record.text) == SettingStatus::Ok &&
-      view.SetTyped(DDMID::WatermarkColor, vorl::to_u16(vorl::SettingValueType::ULong),
-                    static_cast<std::uint32_t>(record.colour)) == SettingStatus::Ok &&
-      view.SetNumber(DDMID::WatermarkLightColor, record.attribute204) == SettingStatus::Ok &&
-      view.SetNumber(DDMID::WatermarkFrame, record.frame) == SettingStatus::Ok &&
-      view.SetNumber(DDMID::WatermarkPosition, record.alignment) == SettingStatus::Ok &&
-      view.SetNumber(DDMID::WatermarkRepeat, record.attribute212) == SettingStatus::Ok &&
-      view.SetNumber(DDMID::WatermarkColorCode, record.colour_code) == SettingStatus::Ok &&
-      view.SetFont(DDMID::WatermarkFont, record.font) == SettingStatus::Ok;
-  return written ? kStampApplied : kStampNotWritten;
+  return LoadStampIntoSettings(PrinterOf(page), name, mode, model, SettingsView::OfBlock(settings, priv));
 }
 
 int BuildStampFromSettings(HWND, ModelContext*, std::uint8_t* settings, std::uint8_t* priv, StampRecord* out) {

@@ -11,24 +11,16 @@
 
 #include "controls/engine_records.h"
 #include "pclcommon/stamps/stamp_record.h"
+#include "pclcommon/stamps/stamp_settings.h"
 
 namespace vorlui {
-
-// How ApplyStampToSettings loads a stamp.
-inline constexpr int kStampCleared = 0;   // the default stamp without name and text: no watermark
-inline constexpr int kStampStored = 1;    // the stored stamp of the name
-inline constexpr int kStampBuiltin = 2;   // the built-in stamp of the name, else the default one
-
-// Results of ApplyStampToSettings.
-inline constexpr int kStampApplied = 0;
-inline constexpr int kStampNotRead = -3;
-inline constexpr int kStampNotWritten = -1;
 
 // The settings a loaded watermark changes, in the order the page reports them.
 extern const std::array<std::uint16_t, 25> kWatermarkChangeIds;
 
 // Loads a stamp (an empty name counts as none) into the settings of the
-// sheet's printer and model.
+// sheet's printer and model (LoadStampIntoSettings: the modes kStampCleared,
+// kStampStored, kStampBuiltin and its results).
 [[nodiscard]] int ApplyStampToSettings(const WCHAR* name, HWND page, int mode, ModelContext* model,
                                        std::uint8_t* settings, std::uint8_t* priv);
 // The stamp the settings hold: 1; 0 when a setting cannot be read.

@@ -67,8 +67,8 @@ INT_PTR WatermarkListHook(ControlEvent* event, UINT message, WPARAM wParam, LPAR
     const auto name = SettingsView::OfBlock(settings, priv).Text(DDMID::WatermarkName);
     if (name) {
       const std::u16string chosen(*name);
-      (void)ApplyStampToSettings(chosen.c_str(), page, chosen.empty() ? kStampCleared : kStampStored,
-                                 EventGetModel(event), settings, priv);
+      (void)ApplyStampToSettings(chosen.c_str(), page, ChosenStampMode(chosen.c_str()), EventGetModel(event),
+                                 settings, priv);
       AppendWatermarkChangeIds(event);
     }
   }

@@ -2,7 +2,7 @@
 // owned by the top-level window of `owner` (disabled while the box is up, so
 // the focus leaves it and comes back afterwards). Boxes are recorded, and
 // answered by a test's script (see message_box_services.h), else by their
-// first button.
+// default button (MB_DEFBUTTON1 to 3), as nobody is there to choose.
 #pragma once
 
 #include "vplat/types.h"

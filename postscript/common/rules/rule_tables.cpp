@@ -4,10 +4,10 @@
 #include <array>
 #include <string>
 
-#include "features/mixed_sizes.h"
-#include "features/rules.h"
+#include "pscommon/rules/mixed_sizes.h"
+#include "pscommon/rules/rules.h"
 
-namespace tamsui::rules {
+namespace pscommon::rules {
 namespace {
 
 const std::string kTenSizes = MixedSizeList(MixedSizes::Both);
@@ -320,4 +320,4 @@ const std::vector<DependencyRule>& DependencyRuleTable() {
   return table;
 }
 
-}  // namespace tamsui::rules
+}  // namespace pscommon::rules

@@ -1,8 +1,10 @@
-// tamsui's own rules over the values of its items: the constraints (which
-// options a keyword may not take while others hold given values) and the
-// dependency rules (which values change with a change). Both are tables of
-// rows written once in a small text notation, read into condition lists
-// when first used. Part of the feature model.
+// The UI plug-in's own rules over the values of its items: the constraints
+// (which options a keyword may not take while others hold given values) and
+// the dependency rules (which values change with a change). Both are tables
+// of rows written once in a small text notation, read into condition lists
+// when first used. The plug-in's feature model applies them to the sheet;
+// whatever else sets a job's keywords (the print runner) checks them with
+// the same tables.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,7 @@
 
 #include "vplat/windows.h"
 
-namespace tamsui::rules {
+namespace pscommon::rules {
 
 enum class Connective : std::uint16_t { And = 1, Or = 2, EndOfGroup = 3, Last = 4 };
 
@@ -92,4 +94,4 @@ const std::vector<DependencyRule>& DependencyRuleTable();
 // Whether a change of `change.keyword` to `option` (or `number`) matches.
 bool ChangeMatches(const RuleCondition& change, const char* option, const LONG* number);
 
-}  // namespace tamsui::rules
+}  // namespace pscommon::rules

@@ -1,7 +1,7 @@
 // The rules' classes of mixed paper sizes as lists.
-#include "features/mixed_sizes.h"
+#include "pscommon/rules/mixed_sizes.h"
 
-namespace tamsui {
+namespace pscommon {
 
 std::string MixedSizeList(MixedSizes which) {
   std::string out;
@@ -16,4 +16,4 @@ std::string MixedSizeList(MixedSizes which) {
   return out;
 }
 
-}  // namespace tamsui
+}  // namespace pscommon

@@ -1,10 +1,10 @@
-#include "features/rules.h"
+#include "pscommon/rules/rules.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tamsui::rules {
+namespace pscommon::rules {
 namespace {
 
 std::vector<std::string> Split(std::string_view text, char separator) {
@@ -129,4 +129,4 @@ bool ChangeMatches(const RuleCondition& change, const char* option, const LONG* 
   return listed != change.negate;
 }
 
-}  // namespace tamsui::rules
+}  // namespace pscommon::rules

@@ -1,0 +1,329 @@
+// A watermark named on the command line by its stamp's name prints as the
+// stamp chosen in the PCL sheet's watermark list prints: its stored text,
+// font, size, angle, position and colour. Settings given beside the name
+// change only what they name; a name the printer has no stamp of is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver_module.h"
+#include "package.h"
+#include "pclcommon/settings/settings_view.h"
+#include "render_tool.h"
+#include "runner_fixture.h"
+#include "sheet_steps.h"
+#include "vplat/gdi_services.h"
+#include "vplat/user/driver.h"
+#include "xl_decoder.h"
+
+namespace {
+
+using runner_test::spool_files;
+namespace fs = std::filesystem;
+namespace ui = vplat::ui;
+namespace xl = vtest::xl;
+using vorl::DDMID;
+
+constexpr int kNameList = 1361;
+
+// The watermark as a job's DEVMODE holds it, field by field, each as text.
+using Fields = std::map<std::string, std::string>;
+
+Fields WatermarkFields(const std::string& ui_dll, std::vector<std::uint8_t> devmode) {
+  const runner::DriverModule driver(ui_dll);
+  EXPECT_TRUE(driver.loaded());
+  const SettingsView view(devmode, {});
+  auto text = [&](DDMID id) { return vplat::to_utf8(view.Text(id).value_or(u"?")); };
+  auto number = [&](DDMID id) {
+    const auto v = view.Int(id);
+    return v ? std::to_string(*v) : std::string("?");
+  };
+  const LOGFONTW font = view.Font(DDMID::WatermarkFont).value_or(LOGFONTW{});
+  return {{"name", text(DDMID::WatermarkName)},
+          {"text", text(DDMID::WatermarkText)},
+          {"colour", number(DDMID::WatermarkColor)},
+          {"colour code", number(DDMID::WatermarkColorCode)},
+          {"lightened", number(DDMID::WatermarkLightColor)},
+          {"frame", number(DDMID::WatermarkFrame)},
+          {"position", number(DDMID::WatermarkPosition)},
+          {"repeat", number(DDMID::WatermarkRepeat)},
+          {"face", vplat::to_utf8(vplat::wview(font.lfFaceName))},
+          {"height", std::to_string(font.lfHeight)},
+          {"weight", std::to_string(font.lfWeight)},
+          {"italic", std::to_string(font.lfItalic)},
+          {"escapement", std::to_string(font.lfEscapement)},
+          {"orientation", std::to_string(font.lfOrientation)}};
+}
+
+// The operators of each page, one line each, the page's own comments (its
+// elapsed time) left out.
+std::vector<std::vector<std::string>> PageListings(const std::string& stream) {
+  const auto decoded = xl::DecodeJob(std::span(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size()));
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::vector<std::string>> pages;
+  bool in_page = false;
+  for (const xl::Operation& op : decoded.job.ops) {
+    if (op.name() == "BeginPage") {
+      pages.emplace_back();
+      in_page = true;
+    }
+    if (in_page && op.name() != "Comment") pages.back().push_back(op.str());
+    if (op.name() == "EndPage") in_page = false;
+  }
+  return pages;
+}
+
+// What a page draws after the document's own drawing: the lines of
+// `stamped` after those it shares with the same page printed without a
+// watermark (`plain`), up to its end.
+std::vector<std::string> OverlayPart(const std::vector<std::string>& stamped, const std::vector<std::string>& plain) {
+  std::size_t shared = 0;
+  while (shared + 1 < plain.size() && shared < stamped.size() && stamped[shared] == plain[shared]) ++shared;
+  return std::vector<std::string>(stamped.begin() + static_cast<long>(shared), stamped.end());
+}
+
+// The lines without how a face reaches the printer: its download, and the
+// font's name and character codes (a resident face's or a downloaded one's).
+std::vector<std::string> FaceAside(const std::vector<std::string>& lines) {
+  static const std::regex download(
+      "^(BeginFontHeader|ReadFontHeader|EndFontHeader|BeginChar|ReadChar|EndChar|RemoveFont)\\b");
+  static const std::regex name("FontName=ubyte_array\\(\"[^\"]*\"\\)");
+  static const std::regex codes("TextData=\\w+\\[\\d+\\]\\([\\d,]*\\)");
+  std::vector<std::string> out;
+  for (const std::string& l : lines)
+    if (!std::regex_search(l, download))
+      out.push_back(std::regex_replace(std::regex_replace(l, name, "FontName=-"), codes, "TextData=-"));
+  return out;
+}
+
+// The places texts are drawn at (the page's origin, which a repeated
+// stamp's copies move, and the cursor): the stamp's copies, on a page with no
+// text of its own.
+std::set<std::string> TextPlaces(const std::vector<std::string>& lines) {
+  std::set<std::string> places;
+  std::string origin, cursor;
+  for (const std::string& l : lines) {
+    if (l.rfind("SetPageOrigin ", 0) == 0) origin = l;
+    if (l.rfind("SetCursor ", 0) == 0) cursor = l;
+    if (l.rfind("Text ", 0) == 0) places.insert(origin + " " + cursor);
+  }
+  return places;
+}
+
+// The pixels of the built-in stamps' colour RGB(255, 51, 0), lightened on
+// paper or blended with it at a stroke's edge (red well above green and
+// blue), and the box around them.
+struct StampBox {
+  int pixels = 0;
+  int left = 0, top = 0, right = -1, bottom = -1;
+};
+StampBox FindStampBox(const vplat::DibPicture& page) {
+  StampBox box{0, page.width(), page.height(), -1, -1};
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
+      if (!(p[2] > 200 && p[2] > p[1] + 40 && p[2] > p[0] + 60)) continue;
+      ++box.pixels;
+      box.left = std::min(box.left, x);
+      box.top = std::min(box.top, y);
+      box.right = std::max(box.right, x);
+      box.bottom = std::max(box.bottom, y);
+    }
+  return box;
+}
+
+class RunnerStampTest : public runner_test::InstalledPrinterFixture {
+ protected:
+  void SetUp() override {
+    InstalledPrinterFixture::SetUp();
+    options_.package = VORL_PCL_PACKAGE;
+    // One page with a grey box in a corner: what else the page draws is the
+    // watermark.
+    options_.document = dir_ / "box.json";
+    std::ofstream(options_.document) << R"({"title": "Box", "pages": [{"items": [
+        {"type": "rect", "x": 5, "y": 5, "w": 20, "h": 10, "fill": {"color": "#808080"}}]}]})";
+  }
+
+  // Prints the document with the settings into `output`: its pages'
+  // operators, none when the runner failed.
+  std::vector<std::vector<std::string>> Print(const std::vector<std::string>& settings, const fs::path& output) {
+    options_.settings = settings;
+    options_.output = output;
+    const int rc = run();
+    EXPECT_EQ(0, rc) << err_.str();
+    return rc == 0 ? PageListings(runner_test::file_bytes(output)) : std::vector<std::vector<std::string>>{};
+  }
+
+  // Renders the first page of a stream at 50 dpi into the test pictures'
+  // folder as `name`.png.
+  void Render(const fs::path& stream, const std::string& name, vplat::DibPicture& page) {
+    const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "named_stamp";
+    const fs::path rendered = dir_ / ("rendered-" + name);
+    const std::string command = "'" + vtest::RenderTool().string() + "' '" + stream.string() + "' '" +
+                                rendered.string() + "' 50 1 >/dev/null 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str())) << name;
+    fs::create_directories(pictures);
+    fs::copy_file(rendered / "page-1.png", pictures / (name + ".png"), fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(vplat::read_png(pictures / (name + ".png"), page));
+  }
+};
+
+// "Confidential" chosen in the sheet's watermark list, and the DEVMODE the
+// application got back printed, beside `--set watermark_name=Confidential`
+// alone: the same stamp, drawn alike. Only the face's form may differ: the
+// sheet's OK sets the DEVMODE's TrueType option to the resident faces that
+// stand in for TrueType ones, the printer's own DEVMODE downloads them.
+// Given the sheet's DEVMODE without a stamp, the name prints the very same
+// overlay.
+TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
+  HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+  ASSERT_NE(printer, nullptr);
+  const Bytes application = ApplicationDevmode(printer);
+  // The application's DEVMODE through the sheet, the stamp chosen or not.
+  auto through_sheet = [&](const char16_t* stamp) {
+    Bytes dm = application, in = application;
+    vplat::testing::SheetSteps steps({
+        [&](HWND frame) {
+          vplat::testing::choose_tab(u"Watermarks")(frame);
+          if (stamp) EXPECT_TRUE(ui::choose(GetDlgItem(vplat::testing::current_page(frame), kNameList), stamp));
+        },
+        vplat::testing::click_button(u"OK"),
+    });
+    std::u16string name = vplat::from_utf8(package_.printer);
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                        reinterpret_cast<DEVMODEW*>(in.data()),
+                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
+    EXPECT_EQ(steps.done(), 2u);
+    return dm;
+  };
+  WriteFile(dir_ / "stamp.devmode", through_sheet(u"Confidential"));
+  WriteFile(dir_ / "plain.devmode", through_sheet(nullptr));
+  ClosePrinter(printer);
+  vplat::close_machine();
+
+  options_.devmode = dir_ / "stamp.devmode";
+  const auto sheet = Print({}, dir_ / "sheet.prn");
+  options_.devmode = dir_ / "plain.devmode";
+  const auto sheet_plain = Print({}, dir_ / "sheet-plain.prn");
+  const auto sheet_named = Print({"watermark_name=Confidential"}, dir_ / "sheet-named.prn");
+  options_.devmode.clear();
+  const auto named = Print({"watermark_name=Confidential"}, dir_ / "named.prn");
+  for (const auto* pages : {&sheet, &sheet_plain, &sheet_named, &named}) ASSERT_EQ(pages->size(), 1u);
+
+  const auto overlay = OverlayPart(sheet[0], sheet_plain[0]);
+  // The stamp's text in its circle, once, in the middle of the page.
+  EXPECT_EQ(TextPlaces(overlay).size(), 1u);
+  EXPECT_EQ(std::count(overlay.begin(), overlay.end(), "CloseSubPath"), 2) << "the circle, in both of its passes";
+  EXPECT_EQ(OverlayPart(sheet_named[0], sheet_plain[0]), overlay);
+  EXPECT_EQ(FaceAside(OverlayPart(named[0], sheet_plain[0])), FaceAside(overlay));
+
+  if (!vtest::RendererMissing().empty()) GTEST_SKIP() << vtest::RendererMissing();
+  vplat::DibPicture sheet_page, named_page;
+  Render(dir_ / "sheet.prn", "sheet_job_page-1", sheet_page);
+  Render(dir_ / "named.prn", "named_job_page-1", named_page);
+  const StampBox sheet_box = FindStampBox(sheet_page), named_box = FindStampBox(named_page);
+  EXPECT_GT(sheet_box.pixels, 200);
+  EXPECT_GT(named_box.pixels, 200);
+  // The text in the same place and size, whatever the face's form, to a
+  // pixel or two (a millimetre).
+  EXPECT_NEAR(named_box.left, sheet_box.left, 2);
+  EXPECT_NEAR(named_box.top, sheet_box.top, 2);
+  EXPECT_NEAR(named_box.right, sheet_box.right, 2);
+  EXPECT_NEAR(named_box.bottom, sheet_box.bottom, 2);
+}
+
+// Each watermark setting given beside the name changes what it names of
+// the stamp, and nothing else.
+TEST_F(RunnerStampTest, ASettingBesideTheNameChangesOnlyWhatItNames) {
+  HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+  ASSERT_NE(printer, nullptr);
+  ClosePrinter(printer);
+  auto fields = [&](std::map<std::string, runner::SettingValue> settings) {
+    std::string error;
+    settings.emplace("watermark_name", std::string("Confidential"));
+    const auto dm = runner::job_devmode(package_, settings, error);
+    EXPECT_TRUE(dm) << error;
+    return dm ? WatermarkFields(package_.ui, *dm) : Fields{};
+  };
+  // The sample printer's stamp "Confidential" as its resource file gives it.
+  const Fields stamp = fields({});
+  const Fields expected = {{"name", "Confidential"}, {"text", "CONFIDENTIAL"}, {"colour", "13311"},
+                           {"colour code", "1"},     {"lightened", "1"},        {"frame", "2"},
+                           {"position", "514"},      {"repeat", "0"},           {"face", "Times New Roman"},
+                           {"height", "28"},         {"weight", "0"},           {"italic", "0"},
+                           {"escapement", "0"},      {"orientation", "0"}};
+  EXPECT_EQ(stamp, expected);
+
+  struct Case {
+    const char* setting;
+    runner::SettingValue value;
+    Fields changed;
+  };
+  const Case cases[] = {
+      {"watermark_text", std::string("SECRET"), {{"text", "SECRET"}}},
+      {"watermark_color", 255L, {{"colour", "255"}}},
+      {"watermark_frame", 1L, {{"frame", "1"}}},
+      {"watermark_position", 257L, {{"position", "257"}}},
+      {"watermark_repeat", 1L, {{"repeat", "1"}}},
+      {"watermark_font", std::string("DejaVu Sans"), {{"face", "DejaVu Sans"}}},
+      {"watermark_size", -48L, {{"height", "-48"}}},
+      {"watermark_weight", 700L, {{"weight", "700"}}},
+      {"watermark_italic", 1L, {{"italic", "1"}}},
+      {"watermark_angle", 300L, {{"escapement", "300"}, {"orientation", "300"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Fields want = expected;
+    for (const auto& [field, value] : c.changed) want[field] = value;
+    EXPECT_EQ(fields({{c.setting, c.value}}), want);
+  }
+}
+
+// The stamp stands once in its place unless it is repeated over the sheet
+// or its position is 0: then it tiles.
+TEST_F(RunnerStampTest, TheStampTilesOnlyWhenRepeatedOrWithoutAPosition) {
+  struct Case {
+    std::vector<std::string> settings;
+    bool tiles;
+  };
+  const Case cases[] = {
+      {{"watermark_text=CONFIDENTIAL", "watermark_repeat=0"}, false},
+      {{"watermark_repeat=1"}, true},
+      {{"watermark_position=0"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.back());
+    std::vector<std::string> settings = c.settings;
+    settings.insert(settings.begin(), "watermark_name=Confidential");
+    const auto pages = Print(settings, dir_ / "job.prn");
+    ASSERT_EQ(pages.size(), 1u);
+    const std::size_t stamps = TextPlaces(pages[0]).size();
+    if (c.tiles) EXPECT_GT(stamps, 4u);
+    else EXPECT_EQ(stamps, 1u);
+  }
+}
+
+// A name the printer has no stamp of (names are matched exactly) is
+// refused with the stamps there are: exit 2, nothing printed.
+TEST_F(RunnerStampTest, ANameThePrinterHasNoStampOfIsRefused) {
+  for (const char* name : {"Secret", "confidential"}) {
+    SCOPED_TRACE(name);
+    options_.settings = {std::string("watermark_name=") + name};
+    EXPECT_EQ(2, run());
+    EXPECT_EQ(err_.str(), std::string("vorl-print: setting watermark_name: the printer has no stamp \"") + name +
+                              "\"; its stamps are \"Confidential\", \"Draft\", \"Copy\", \"Urgent\", \"Approved\", "
+                              "\"Do Not Copy\" (an empty name prints no watermark)\n");
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(spool_files(options_.machine).empty());
+    vplat::close_machine();
+  }
+}
+
+}  // namespace
