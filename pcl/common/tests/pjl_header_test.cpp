@@ -59,6 +59,7 @@ TEST_F(PjlHeaderTest, PlainJob) {
 
 TEST_F(PjlHeaderTest, StoredJobWithUserAndEncodedPassword) {
   Set(DDMID::JobType, 1);  // secure print
+  Set(DDMID::JobNameSource, 1);  // named after the document
   SetText(DDMID::SecureUserId, u"ada01");
   // The PIN as the driver stores it: "1234" XOR 4B 9E 25 D3, in Base64.
   SetText(DDMID::SecureCodeEncoded, u"eqwW5w==");
@@ -85,6 +86,15 @@ TEST_F(PjlHeaderTest, StoredJobWithUserAndEncodedPassword) {
   EXPECT_NE(sample.find("@PJL SET JOBATTR=\"@USID=ada01\"\n"), std::string::npos);
   EXPECT_EQ(sample.find("@PWEN="), std::string::npos);
   EXPECT_NE(sample.find("@PJL SET HOLD=ON\n"), std::string::npos);
+
+  // Named as its dialog names it: the typed name, or none when none is typed.
+  Set(DDMID::JobNameSource, 0);
+  SetText(DDMID::JobName, u"Quarterly");
+  const std::string named = Header();
+  EXPECT_NE(named.find("@PJL SET JOBATTR=\"@JOBN=Quarterly\"\n"), std::string::npos) << named;
+  EXPECT_EQ(named.find("@JOBN=Quarterly report"), std::string::npos) << named;
+  SetText(DDMID::JobName, u"");
+  EXPECT_EQ(Header().find("@JOBN="), std::string::npos);
 }
 
 // With the colour balance on, every tone's level goes out as the bit the
@@ -182,6 +192,7 @@ TEST_F(PjlHeaderTest, DelayedColourJobWithShortEdgeDuplexAndDualStaples) {
   Set(DDMID::Collate, 0);
   Set(DDMID::Duplex, 3);     // duplex, short edge
   Set(DDMID::JobType, 4);    // delayed print at 08:00, which has passed today (09:26)
+  Set(DDMID::JobNameSource, 1);  // named after the document
   Set(DDMID::DelayHour, 8);
   Set(DDMID::DelayMinute, 0);
   block_[680] = 3;  // StaplePosition, staple: dual
@@ -340,6 +351,7 @@ TEST_F(PjlHeaderTest, FullWidthQuotesAreCaughtAfterTheConversion) {
   // The system code page writes a full-width quote as a plain one.
   info_.document_name = u"Memo \uFF02x\uFF02";
   Set(DDMID::JobType, 1);
+  Set(DDMID::JobNameSource, 1);
   SetText(DDMID::SecureUserId, u"a\uFF02\r@b");
   const std::string header = Header();
   EXPECT_NE(header.find("@PJL COMMENT DNAME=Memo 'x'\n"), std::string::npos) << header;

@@ -193,8 +193,11 @@ TEST_F(SampleQueries, DefaultsFollowTheCountry) {
   std::uint16_t error = 0;
   EXPECT_EQ(GetModelDefault(context_, DDMID::DeviceName, def, &error), 0);  // the device name has no feature
   EXPECT_EQ(error, kModelUiFailed);
-  EXPECT_EQ(GetModelDefault(context_, DDMID::WatermarkAngle, def, &error), 0);  // the angle has no feature
+  EXPECT_EQ(GetModelDefault(context_, DDMID::WatermarkFontEscapement, def, &error), 0);  // no feature
   EXPECT_EQ(error, kModelUiNotFound);
+  // The watermark's angle: the range's default, level.
+  ASSERT_EQ(GetModelDefault(context_, DDMID::WatermarkAngle, def, &error), 1);
+  EXPECT_EQ(def.number, 0);
 }
 
 TEST_F(SampleQueries, OptionCopiesCarryTheirIcons) {

@@ -142,17 +142,10 @@ std::vector<Layout> Layouts() {
                   {Half(1, 1), Half(2, 0), Half(3, 1), Half(5, 1) + " | " + Half(4, 0)}});
   // Sub-booklets of one sheet: the first four pages are a booklet as soon
   // as they are printed, the last two a second one of two half-empty sides.
-  // The sample model offers no such booklet: the application writes the
-  // mode into its DEVMODE.
   rows.push_back({"booklet of one-sheet sets",
-                  {"page_layout=2", "fold_sheets=1"},
+                  {"page_layout=2", "booklet_mode=2", "fold_sheets=1"},
                   6,
-                  {Half(4, 0) + " | " + Half(1, 1), Half(3, 1) + " | " + Half(2, 0), Half(5, 1), Half(6, 0)},
-                  {},
-                  {},
-                  "",
-                  0,
-                  {"booklet_mode=2"}});
+                  {Half(4, 0) + " | " + Half(1, 1), Half(3, 1) + " | " + Half(2, 0), Half(5, 1), Half(6, 0)}});
   // A 2 x 2 poster: the page doubled over four sheets, each tile shifted by
   // one printable width (2016) or height (2886); twelve cut marks on each.
   rows.push_back({"poster with cut lines",

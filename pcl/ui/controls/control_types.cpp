@@ -184,9 +184,11 @@ INT_PTR CheckBoxControlProc(ControlEvent* event, UINT message, WPARAM wParam, LP
                             const void*) {
   const HWND page = event ? event->page : nullptr;
   if (!item || !GetSheetState(page) || !GetDlgItem(page, item->control_id)) return 0;
+  // The box is checked for the first value of the setting's list and clear
+  // for any other: a value the list does not name (a stamp's unset font
+  // weight) is not the one the box stands for.
   const auto show = [&] {
-    const std::int32_t index = GetSelectedValueIndex(page, item);
-    if (index == 0 || index == 1) CheckByValue(page, item->control_id, index == 0);
+    if (GetCurrentOptionList(page, item)) CheckByValue(page, item->control_id, GetSelectedValueIndex(page, item) == 0);
   };
   if (IsShowMessage(message, lParam)) {
     show();

@@ -264,6 +264,9 @@ bool choose(HWND control, std::u16string_view item) {
 
 void pump() { run_all(); }
 
+ScopedPaintOnDemand::ScopedPaintOnDemand() { ++g_paint_on_demand; }
+ScopedPaintOnDemand::~ScopedPaintOnDemand() { --g_paint_on_demand; }
+
 void advance_time(DWORD milliseconds) {
   advance_clock(milliseconds);
   pump();

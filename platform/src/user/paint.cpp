@@ -1,6 +1,7 @@
 // Painting: each window's pixels, update areas, WM_PAINT and WM_ERASEBKGND,
 // window DCs on the application-side GDI, and the plain window frames.
 #include <algorithm>
+#include <atomic>
 
 #include "gdi/gdi_dc.h"
 #include "engine/gdi_object.h"
@@ -158,7 +159,10 @@ void invalidate_tree(HWND hwnd, bool erase) {
   for (HWND c : std::vector<HWND>(w->children)) invalidate_tree(c, erase);
 }
 
+std::atomic<int> g_paint_on_demand{0};
+
 HWND next_to_paint(DWORD thread) {
+  if (g_paint_on_demand.load() > 0) return nullptr;
   for (HWND top : top_levels(thread))
     if (HWND h = pending_in(top)) return h;
   return nullptr;

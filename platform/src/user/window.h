@@ -7,6 +7,7 @@
 // made it, as the platform's windows do.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -227,6 +228,8 @@ void invalidate_all(Window& w, bool erase);
 void invalidate_tree(HWND hwnd, bool erase);
 // The next window of the thread that needs painting; null when none.
 HWND next_to_paint(DWORD thread);
+// Above 0 while a test has painting wait for pictures (driver.h).
+extern std::atomic<int> g_paint_on_demand;
 // Paints everything pending in a window and its descendants now.
 void paint_pending(HWND root);
 // Draws the window's frame (DefWindowProcW's WM_NCPAINT).

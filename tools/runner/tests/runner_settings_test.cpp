@@ -47,8 +47,8 @@ TEST_F(RunnerSettingsTest, ADriverSettingsValueThePrinterModelDoesNotTakeIsRefus
        "4 (Down, then Right), 5 (Left, then Down), 6 (Down, then Left)"},
       {"watermark_frame=9", "watermark_frame: must be one of 0 (None), 1 (Box), 2 (Circle)"},
       {"poster_tiles=5", "poster_tiles: must be one of 257 (Off), 514 (2 x 2), 771 (3 x 3), 1028 (4 x 4)"},
-      {"booklet_mode=5", "booklet_mode: must be one of 0 (Whole Booklet), 1 (In Sets)"},
-      {"fold_sheets=-1", "fold_sheets: must be one of 0 (Off), 1 (Bi-Fold), 2 (Tri-Fold)"},
+      {"booklet_mode=5", "booklet_mode: must be one of 0 (Whole Booklet), 1 (In Sets), 2 (By Folds)"},
+      {"fold_sheets=0", "fold_sheets: must be a number from 1 to 20"},
       {"output_tray=999",
        "output_tray: must be one of 1 (Face Down Tray), 2 (Face Up Tray), 3 (Finisher Tray), 4 (Mailbox)"},
       {"job_mode=7",
@@ -71,12 +71,12 @@ TEST_F(RunnerSettingsTest, ADriverSettingsValueThePrinterModelDoesNotTakeIsRefus
       // Single-bit settings.
       {"reverse_order=2", "reverse_order: must be 0 or 1"},
       {"job_headers_from_ui=3", "job_headers_from_ui: must be 0 or 1"},
-      // Colours, a placement code and a font's weight.
+      // A colour, and the model's placement codes and weights.
       {"watermark_color=16777216", "watermark_color: must be a colour 0x00BBGGRR, a number from 0 to 16777215"},
       {"watermark_position=260",
-       "watermark_position: must be one of 257, 258, 259, 513, 514, 515, 769, 770, 771 (across in bits 8-11, down "
-       "in bits 0-3: 1 start, 2 centre, 3 end), or 0 for tiles over the page"},
-      {"watermark_weight=1001", "watermark_weight: must be a number from 0 to 1000 (400 normal, 700 bold)"},
+       "watermark_position: must be one of 257 (Top Left), 513 (Top Centre), 769 (Top Right), 258 (Centre Left), "
+       "514 (Centre), 770 (Centre Right), 259 (Bottom Left), 515 (Bottom Centre), 771 (Bottom Right), 0 (Tiled)"},
+      {"watermark_weight=1001", "watermark_weight: must be one of 700 (On), 400 (Off)"},
       {"watermark_size=5000000000", "watermark_size: the value 5000000000 is out of range"},
   };
   for (const Case& c : cases) {

@@ -171,7 +171,8 @@ INT_PTR OwnerNameHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM l
   if (message == kMsgSubDialogOk && sheet && HasFeatureFlag(sheet, ModelFeature::kOwnerFromSettings) &&
       settings.Int(mode != 0 ? DDMID::AccountOwnerPrompt : DDMID::OwnerPrompt).value_or(0) == 0) {
     HWND box = GetDlgItem(page, item->control_id);
-    if (IsWindowEnabled(box) && GetWindowTextLengthW(box) == 0) {
+    const bool typed_in = IsWindowEnabled(box) && !(GetWindowLongW(box, GWL_STYLE) & ES_READONLY);
+    if (typed_in && GetWindowTextLengthW(box) == 0) {
       (void)ShowResourceMessageBox(page, static_cast<int>(vorlres::id(StringId::kMessageCaption)), nullptr,
                                    MB_ICONWARNING, static_cast<int>(vorlres::id(StringId::kOwnerNameMissing)), nullptr);
       FocusRefusedEntry(box);

@@ -261,6 +261,28 @@ INT_PTR ResetWatermarkAttributesHook(ControlEvent* event, UINT message, WPARAM w
   return 0;
 }
 
+// The stored watermark whose name differs from `name` only in case: the
+// registry keeps one value for both, so the watermark the user agreed to
+// replace goes first. False when it cannot be removed.
+bool RemoveCaseOnlyNamesake(SheetState* sheet, const std::u16string& name) {
+  if (StampExists(sheet->printer, name.c_str(), sheet->model) == kStampOk) return true;
+  std::uint32_t count = 0, size = 0;
+  (void)ListStampNames(sheet->printer, nullptr, &count, &size, sheet->model);
+  std::vector<WCHAR> names(size / sizeof(WCHAR) + 1, 0);
+  if (ListStampNames(sheet->printer, names.data(), &count, &size, sheet->model) != kStampOk) return false;
+  const auto folded = [](std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return out;
+  };
+  for (const WCHAR* p = names.data(); *p; p += std::char_traits<char16_t>::length(p) + 1) {
+    if (std::u16string_view(p) == name || folded(p) != folded(name)) continue;
+    return DeleteStamp(sheet->printer, p, sheet->model) == kStampOk;
+  }
+  return true;
+}
+
 // Keeps the dialog open with the focus on the name.
 INT_PTR RefuseSave(HWND page) {
   FocusRefusedEntry(GetDlgItem(page, kNameEdit));
@@ -301,6 +323,7 @@ INT_PTR SaveWatermarkOnOk(ControlEvent* event, UINT message, WPARAM wParam, LPAR
       if (ShowResourceMessageBox(page, static_cast<int>(caption), nullptr, MB_ICONWARNING | MB_OKCANCEL, kGivenText,
                                  text) != IDOK)
         return RefuseSave(page);
+      if (!RemoveCaseOnlyNamesake(sheet, name)) return RefuseSave(page);
       break;
     }
     case kStampStoreFull:

@@ -1355,6 +1355,7 @@ TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
   const std::vector<std::string> groups = {"Basic", "Paper Source", "Color", "Watermarks", "Other Settings"};
   const std::vector<std::string> settings_and_fonts = {"Settings", "  Scaling : Off", "  Scale : 100%",
                                                        "  Print Color : Color", "Fonts",
+                                                       "  TrueType Font : Substitute Device Font",
                                                        "  Print TrueType as Graphics : Off",
                                                        "  Device Font : Courier", "  Size : 12"};
   // The black-and-white printer prints in black and white alone.
@@ -1372,20 +1373,21 @@ TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
       {u"VORLC35.DDD",
        under("  ", {{"Color Mode : Color", "Switch Color Automatically : Off", "Color Management : None",
                      "Rendering Intent : Graphics", "Color Balance"},
-                    under("  ", {balances}), adjustment, {"Color Matching", "  White Point : 6500 K", "  Gamma : 2.2"}}),
-       under("  ", {{"Skip Blank Pages : Off"}, settings_and_fonts})},
-      {u"VORLC35M.DDD", under("  ", {balances}), under("  ", {{"Skip Blank Pages : Off"}, mono_settings_and_fonts})},
+                    under("  ", {balances}), adjustment, {"Color Matching", "  Color Matching : Off", "  White Point : 6500 K", "  Gamma : 2.2"}}),
+       under("  ", {{"Skip Blank Pages : Off", "Print Fonts as Graphics : Off"}, settings_and_fonts})},
+      {u"VORLC35M.DDD", under("  ", {balances}), under("  ", {{"Skip Blank Pages : Off", "Print Fonts as Graphics : Off"}, mono_settings_and_fonts})},
       {u"VORLC35D.DDD",
        under("  ", {{"Color Mode : Color", "Switch Color Automatically : Off", "Color Settings : Printer Settings",
                      "Color Management : None", "Rendering Intent : Graphics", "Color Balance",
                      "  Adjust Each Kind of Object : Off"},
                     under("  ", {balances}), adjustment,
-                    {"Color Matching", "  White Point : 6500 K", "  Gamma : 2.2", "  Text and Graphics Profile : None",
+                    {"Color Matching", "  Color Matching : Off", "  White Point : 6500 K", "  Gamma : 2.2",
+                     "  Text and Graphics Profile : None",
                      "  Image Profile : None"}}),
-       under("  ", {{"Skip Blank Pages : Off"}, mailbox, settings_and_fonts})},
+       under("  ", {{"Skip Blank Pages : Off", "Print Fonts as Graphics : Off"}, mailbox, settings_and_fonts})},
       {u"VORLC35E.DDD",
        under("  ", {{"Color Settings : Printer Settings", "Adjust Each Kind of Object : Off"}, balances}),
-       under("  ", {{"Skip Blank Pages : Off"}, mailbox, settings_and_fonts})},
+       under("  ", {{"Skip Blank Pages : Off", "Print Fonts as Graphics : Off"}, mailbox, settings_and_fonts})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(vplat::to_utf8(c.model));

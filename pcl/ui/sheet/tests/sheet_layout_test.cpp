@@ -261,9 +261,10 @@ TEST_F(LayoutDialogTest, BookletPicturesFollowTheBindingAndTheCreepAndTheJobPrin
     folded_right = DarkHalves(GetDlgItem(dialog, kFoldedPicture));
     icon_creep = reinterpret_cast<HICON>(SendDlgItemMessageW(dialog, kFoldedPicture, STM_GETICON, 0, 0));
     SavePicture(dialog, "layout_dialog_booklet_right_creep.png");
-    // The model has no value for the third way of printing a booklet: its
-    // button leaves the choice as it was.
-    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kByFolds)));
+    // The third way of printing a booklet needs the folding unit, which the
+    // printer lacks: its button is greyed, and the choice stays.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kByFolds)));
+    EXPECT_FALSE(ui::click(GetDlgItem(dialog, kByFolds)));
     by_folds = {Checked(dialog, kWholeBooklet), Checked(dialog, kInSets), Checked(dialog, kByFolds)};
     return kOk;
   });

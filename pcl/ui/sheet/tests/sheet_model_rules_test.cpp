@@ -127,7 +127,12 @@ class ModelRulesTest : public ControlPageTest {
           for (const auto& [control, value] : c.first) EXPECT_TRUE(ui::choose(GetDlgItem(page, control), value));
           ui::ScopedModalScript script([&](HWND dialog) {
             if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
-            EXPECT_TRUE(ui::click(ui::find_text(dialog, c.value)));
+            HWND button = ui::find_text(dialog, c.value);
+            // A refused button is there, greyed.
+            if (c.question.empty())
+              EXPECT_TRUE(button && !IsWindowEnabled(button));
+            else
+              EXPECT_TRUE(ui::click(button));
             return ui::click(GetDlgItem(dialog, kLayoutOk));
           });
           EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
@@ -159,7 +164,7 @@ TEST_F(ModelRulesTest, EveryRuleOfTheSampleModelShowsOnTheSheet) {
        question(u"Layout to Poster", u"Pages per Sheet: 2\nPoster: Off\n", u"Pages per Sheet: 1\nPoster: 2 x 2\n")},
       {"staple-needs-stapler", {}, Where::kTestPage, {}, kStaple, u"Top Left", {}},
       {"punch-needs-unit", {}, Where::kTestPage, {}, kPunch, u"2 Holes", {}},
-      {"fold-needs-unit", {}, Where::kTestPage, {}, kFold, u"Bi-Fold", {}},
+      {"fold-needs-unit", {}, Where::kLayoutDialog, {}, 0, u"By folds", {}},
       {"no-staple-on-envelopes", {}, Where::kTestPage, {}, kStaple, u"Top Left",
        question(u"Staple to Top Left", u"Paper Size: Envelope #10\n", u"Paper Size: Letter\n")},
       // Envelopes and two-sided printing, each chosen after the other; both

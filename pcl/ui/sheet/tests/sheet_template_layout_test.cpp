@@ -18,6 +18,7 @@
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
+#include "sheet_walk.h"
 #include "vplat/driver_ui.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -32,19 +33,6 @@ namespace ui = vplat::ui;
 using vplat::testing::current_page;
 using vplat::testing::tab_titles;
 
-// The buttons that close a dialog or set its page back: the crawl leaves
-// them alone.
-constexpr int kOk = 1092, kCancel = 1091, kDefaults = 1090, kHelp = 1341;
-
-// A job type opens its own dialog from the settings button beside it: each
-// type is chosen before the button is clicked.
-struct ChoiceThatOpens {
-  int page_template;
-  int combo;
-  int button;
-};
-constexpr ChoiceThatOpens kChoicesThatOpen[] = {{520, 1699, 3833}};
-
 // A check mark and the gap before its text.
 constexpr int kCheckMarkRoom = 13 + 4;
 // A push button's edges, a group box's caption inset on each side.
@@ -52,22 +40,6 @@ constexpr int kPushEdges = 2 * 4;
 constexpr int kGroupCaptionInsets = 2 * 10;
 
 std::string Utf8(const std::u16string& s) { return vplat::to_utf8(s); }
-
-std::u16string ClassOf(HWND w) {
-  char16_t name[64] = {};
-  GetClassNameW(w, name, 64);
-  std::u16string s = name;
-  std::transform(s.begin(), s.end(), s.begin(), [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; });
-  return s;
-}
-
-DWORD StyleOf(HWND w) { return static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE)); }
-
-bool IsGroupBox(HWND w) { return ClassOf(w) == u"button" && (StyleOf(w) & BS_TYPEMASK) == BS_GROUPBOX; }
-bool IsPushButton(HWND w) {
-  const DWORD type = StyleOf(w) & BS_TYPEMASK;
-  return ClassOf(w) == u"button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
-}
 
 std::string Describe(const RECT& r) {
   std::ostringstream s;
@@ -223,78 +195,23 @@ INT_PTR CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 class TemplateLayoutTest : public SheetFixture {
  protected:
-  // Opens both sheets as a user does and every dialog their buttons open,
+  // Walks both sheets as a user does and every dialog their buttons open,
   // checking each template the first time it shows.
   void Crawl(const std::string& model) {
     model_ = model;
-    ui::ScopedModalScript script([this](HWND w) { return OnModal(w); });
-    vplat::open_printing_preferences(nullptr, printer_);
-    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
-    ASSERT_NE(printer, nullptr);
-    PrinterPropertiesW(nullptr, printer);
-    ClosePrinter(printer);
+    WalkSheets(printer_, [this](const WalkVisit& v) { Look(v.window, v.picture_of); });
   }
 
-  // Each time a modal loop waits: a sheet or a dialog of the driver is
-  // looked at, crawled and cancelled; a message box keeps its answer.
-  bool OnModal(HWND w) {
-    if (!handled_.insert(w).second) return false;
-    if (GetDlgItem(w, IDC_PROPSHEET_TAB)) {
-      for (const std::u16string& title : tab_titles(w)) {
-        EXPECT_TRUE(ui::choose(GetDlgItem(w, IDC_PROPSHEET_TAB), title));
-        HWND page = current_page(w);
-        Look(page, w, false);
-      }
-      HWND cancel = ui::find(w, {std::nullopt, u"Button", std::u16string(u"Cancel")});
-      return cancel && ui::click(cancel);
-    }
-    if (ui::dialog_template_id(w) == 0) return false;
-    Look(w, w, true);
-    HWND cancel = GetDlgItem(w, kCancel) ? GetDlgItem(w, kCancel) : GetDlgItem(w, IDCANCEL);
-    if (cancel && IsWindowEnabled(cancel) && ui::click(cancel)) return true;
-    EndDialog(w, IDCANCEL);
-    return true;
-  }
-
-  // Checks a page or dialog the first time its template shows, then opens
-  // what its buttons open.
-  void Look(HWND window, HWND picture_of, bool dialog) {
+  // Checks a page or dialog the first time its template shows.
+  void Look(HWND window, HWND picture_of) {
     const int id = ui::dialog_template_id(window);
     if (!checked_.insert(id).second) return;
     reached_.insert(id);
-    ui::pump();
     SavePicture(picture_of, "layout_" + model_ + "_" + std::to_string(id) + ".png");
     for (const std::string& fault : LayoutFaults(window))
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
     for (const std::string& fault : EmptyChoices(window))
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
-    for (HWND b : Buttons(window, dialog)) {
-      if (IsWindowVisible(b) && IsWindowEnabled(b)) ui::click(b);
-    }
-    for (const ChoiceThatOpens& c : kChoicesThatOpen) {
-      if (c.page_template != id) continue;
-      HWND combo = GetDlgItem(window, c.combo);
-      const auto n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-      for (WPARAM i = 0; i < static_cast<WPARAM>(std::max<LRESULT>(n, 0)); ++i) {
-        char16_t text[128] = {};
-        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-        if (!ui::choose(combo, text)) continue;
-        HWND button = GetDlgItem(window, c.button);
-        if (IsWindowVisible(button) && IsWindowEnabled(button)) ui::click(button);
-      }
-    }
-  }
-
-  // The push buttons of a window that may open something.
-  static std::vector<HWND> Buttons(HWND window, bool dialog) {
-    std::vector<HWND> out;
-    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-      const int id = GetDlgCtrlID(c);
-      if (!IsPushButton(c) || id == kDefaults || id == kHelp || id == IDOK || id == IDCANCEL) continue;
-      if (dialog && (id == kOk || id == kCancel)) continue;
-      out.push_back(c);
-    }
-    return out;
   }
 
   // Prints a page on a printer that asks for the job's owner: the dialog
@@ -311,7 +228,18 @@ class TemplateLayoutTest : public SheetFixture {
     EXPECT_TRUE(WriteChunkedPrinterData(printer, record, size, kind));
     GlobalFree(record);
     ClosePrinter(printer);
-    ui::ScopedModalScript script([this](HWND w) { return OnModal(w); });
+    // The dialog that asks at print time is looked at and cancelled.
+    std::set<HWND> handled;
+    ui::ScopedModalScript script([&](HWND w) {
+      if (ui::dialog_template_id(w) == 0 || !handled.insert(w).second) return false;
+      Look(w, w);
+      for (HWND b : OpeningButtons(w, true))
+        if (IsWindowVisible(b) && IsWindowEnabled(b)) ui::click(b);
+      HWND cancel = GetDlgItem(w, kCancelButton) ? GetDlgItem(w, kCancelButton) : GetDlgItem(w, IDCANCEL);
+      if (cancel && IsWindowEnabled(cancel) && ui::click(cancel)) return true;
+      EndDialog(w, IDCANCEL);
+      return true;
+    });
     PrintOnePage(StoredDevmode(), u"Owner asked", [](HDC) { return true; });
   }
 
@@ -348,7 +276,6 @@ class TemplateLayoutTest : public SheetFixture {
   }
 
   std::string model_;
-  std::set<HWND> handled_;
   std::set<int> checked_;
   std::set<int> reached_;
 };

@@ -87,6 +87,16 @@ VPLAT_API void pump();
 // Moves the fixed machine clock (kernel.h fix_clock) and runs the queue,
 // so that due timers fire.
 VPLAT_API void advance_time(DWORD milliseconds);
+// While one lives, the queue delivers no WM_PAINT: windows paint when a
+// picture of them is taken (snapshot, save_png) or UpdateWindow asks. For
+// tests that drive many controls and look at their state, not their pixels.
+class VPLAT_API ScopedPaintOnDemand {
+ public:
+  ScopedPaintOnDemand();
+  ~ScopedPaintOnDemand();
+  ScopedPaintOnDemand(const ScopedPaintOnDemand&) = delete;
+  ScopedPaintOnDemand& operator=(const ScopedPaintOnDemand&) = delete;
+};
 
 // ---------------------------------------------------------------- modal dialogs
 
