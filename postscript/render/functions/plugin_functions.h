@@ -140,7 +140,10 @@ class PSProcServer final : public RenderingFunction {
   bool ReadDword(const char* keyword, DWORD* value);
   bool ReadText(const char* keyword, std::array<char, 256>& text);
 
-  void BindDevmodeValues();
+  bool BindDevmodeValues();
+  // Fails the injection; the first cause is the one it reports.
+  void Fault(DWORD cause);
+  HRESULT InjectionResult() const;
   void CountPage();
   void RunHandlers(DWORD event);
   const DEVMODEW& CurrentPage() const;
@@ -160,6 +163,7 @@ class PSProcServer final : public RenderingFunction {
 
   bool insert_begun_ = false;
   bool fault_ = false;  // a read or a write of the injection failed
+  DWORD fault_cause_ = NO_ERROR;
   int procset_count_ = 0;
   std::array<const char*, kMaxProcSets> procsets_{};
   PageCounts counts_;

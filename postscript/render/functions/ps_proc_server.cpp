@@ -99,15 +99,31 @@ HRESULT PSProcServer::Initialize(RenderingSystem* system) {
     PS_LOG(Error, kContext, "The printer's data or configuration cannot be read.\n");
     return E_FAIL;
   }
-  BindDevmodeValues();
+  if (!BindDevmodeValues()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }
 
-void PSProcServer::BindDevmodeValues() {
+bool PSProcServer::BindDevmodeValues() {
   // An empty part gives the values of a part with the defaults.
   values_.reset();
   values_ = pscommon::MakeModuleObject<pscommon::DevmodeValues>(GetPrivateDevmode(), overrides_.get(),
                                                                 holder_ ? holder_->Get() : nullptr);
+  return values_ != nullptr;
+}
+
+void PSProcServer::Fault(DWORD cause) {
+  // The first failure is the injection's cause; later ones follow from it.
+  if (!fault_) fault_cause_ = cause != NO_ERROR ? cause : ERROR_WRITE_FAULT;
+  fault_ = true;
+}
+
+HRESULT PSProcServer::InjectionResult() const {
+  if (!fault_) return S_OK;
+  SetLastError(fault_cause_);
+  return E_FAIL;
 }
 
 HRESULT PSProcServer::OnInject(DWORD index) {
@@ -123,17 +139,18 @@ HRESULT PSProcServer::OnInject(DWORD index) {
     static constexpr ProcSetRow kProcSets[] = {{kRotationProcSet, &PSProcServer::RotationWanted}};
     for (const ProcSetRow& row : kProcSets) {
       if (!(this->*row.wanted)()) continue;
-      if (!WriteStreamText("%%+ procset ") || !WriteStreamText(row.name) || !WriteStreamText("\r\n")) fault_ = true;
+      if (!WriteStreamText("%%+ procset ") || !WriteStreamText(row.name) || !WriteStreamText("\r\n"))
+        Fault(GetLastError());
     }
-    return fault_ ? E_FAIL : S_OK;
+    return InjectionResult();
   }
   if (index == PSINJECT_BEGINPAGESETUP) CountPage();
   if (new_sheet_ && index == PSINJECT_BEGINPAGESETUP) RunHandlers(kNewSheetAtBegin);
   if (new_sheet_ && index == PSINJECT_ENDPAGESETUP) RunHandlers(kNewSheetAtEnd);
   RunHandlers(index);
   if (index == PSINJECT_ENDPROLOG && procset_count_ > 0) WriteInserted("end\r\n");
-  if (insert_begun_ && !WriteStreamText(kInsertEnd)) fault_ = true;
-  return fault_ ? E_FAIL : S_OK;
+  if (insert_begun_ && !WriteStreamText(kInsertEnd)) Fault(GetLastError());
+  return InjectionResult();
 }
 
 void PSProcServer::RunHandlers(DWORD event) {
@@ -158,10 +175,10 @@ void PSProcServer::RunHandlers(DWORD event) {
 void PSProcServer::WriteInserted(const char* text, std::size_t length) {
   if (!text) return;
   if (!insert_begun_) {
-    if (!WriteStreamText(kInsertBegin)) fault_ = true;
+    if (!WriteStreamText(kInsertBegin)) Fault(GetLastError());
     insert_begun_ = true;
   }
-  if (!WriteStreamText(text, length)) fault_ = true;
+  if (!WriteStreamText(text, length)) Fault(GetLastError());
 }
 
 void PSProcServer::DefineProcSet(const char* name, const char* body) {
@@ -231,7 +248,7 @@ bool PSProcServer::ReadFlag(const char* keyword, bool* on) {
   PS_LOG(Error, kContext, "Invalid Feature Keyword [%s].\n", keyword);
   // Values that could not be made read nothing; a keyword without a value
   // is left out.
-  if (!values_) fault_ = true;
+  if (!values_) Fault(ERROR_NOT_ENOUGH_MEMORY);
   return false;
 }
 
@@ -240,7 +257,7 @@ bool PSProcServer::ReadNumber(const char* keyword, int* number) {
   PS_LOG(Error, kContext, "Invalid Feature Keyword [%s].\n", keyword);
   // Values that could not be made read nothing; a keyword without a value
   // is left out.
-  if (!values_) fault_ = true;
+  if (!values_) Fault(ERROR_NOT_ENOUGH_MEMORY);
   return false;
 }
 
@@ -249,7 +266,7 @@ bool PSProcServer::ReadDword(const char* keyword, DWORD* value) {
   PS_LOG(Error, kContext, "Invalid Feature Keyword [%s].\n", keyword);
   // Values that could not be made read nothing; a keyword without a value
   // is left out.
-  if (!values_) fault_ = true;
+  if (!values_) Fault(ERROR_NOT_ENOUGH_MEMORY);
   return false;
 }
 
@@ -259,7 +276,7 @@ bool PSProcServer::ReadText(const char* keyword, std::array<char, 256>& text) {
   PS_LOG(Error, kContext, "Invalid Feature Keyword [%s].\n", keyword);
   // Values that could not be made read nothing; a keyword without a value
   // is left out.
-  if (!values_) fault_ = true;
+  if (!values_) Fault(ERROR_NOT_ENOUGH_MEMORY);
   return false;
 }
 
@@ -446,7 +463,7 @@ void PSProcServer::RgbCorrection() {
   if (!GetFeatureOption("KVRGBCorrection", rgb.data(), rgb.size()) ||
       !GetFeatureOption("KVRGBCCorrection", correction.data(), correction.size()))
     return;
-  if (FAILED(InvokeFeature("KVRGBCCorrection", correction.data()))) fault_ = true;
+  if (FAILED(InvokeFeature("KVRGBCCorrection", correction.data()))) Fault(GetLastError());
 }
 
 }  // namespace tamsrend

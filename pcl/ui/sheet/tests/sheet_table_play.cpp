@@ -303,7 +303,7 @@ void TableFixture::CheckLeaving(const TableTarget& t) {
     for (const Leave how : {Leave::kCancel, Leave::kClose, Leave::kSysClose, Leave::kEscape}) {
       SCOPED_TRACE(LeaveName(how));
       vplat::clear_message_boxes();
-      bool left = true;
+      bool left = true, how_missing = false;
       std::string failure;
       FollowFrom(frame, t.way, 0, [&](HWND target, HWND window) -> std::optional<Leave> {
         vplat::answer_message_boxes(std::vector<int>(8, IDYES));
@@ -314,8 +314,10 @@ void TableFixture::CheckLeaving(const TableTarget& t) {
             LeaveControl(target, c);
           }
         }
-        left = LeaveWindow(window, how);
-        if (!left) {
+        // A dialog with only an OK button (About) has no Cancel to press.
+        if (how == Leave::kCancel && !ButtonNamed(window, u"Cancel")) how_missing = true;
+        left = how_missing || LeaveWindow(window, how);
+        if (!left || how_missing) {
           for (const Leave force : {Leave::kCancel, Leave::kSysClose})
             if (StillOpen(window)) LeaveWindow(window, force);
           if (StillOpen(window)) EndDialog(window, IDCANCEL);
