@@ -51,7 +51,7 @@ PTRDIFF put_name(std::vector<std::uint8_t>& rec, const std::u16string& s) {
 
 class TrueTypeFont final : public Font {
  public:
-  TrueTypeFont(std::shared_ptr<const gdi::FontFace> face, std::shared_ptr<const std::vector<std::uint8_t>> bytes,
+  TrueTypeFont(std::shared_ptr<const gdi::FontFace> face, std::shared_ptr<const HostFileImage> bytes,
                const gdi::Matrix& m, bool sim_bold, bool sim_italic, SIZE res, ULONG style_size)
       : face_(std::move(face)), bytes_(std::move(bytes)), xform_(m), sim_bold_(sim_bold) {
     std::lock_guard g(gdi::freetype_lock());
@@ -92,7 +92,7 @@ class TrueTypeFont final : public Font {
   bool ok() const { return ft_ != nullptr; }
   IFIMETRICS* ifi() override { return reinterpret_cast<IFIMETRICS*>(ifi_.data()); }
   Xform* xform() override { return &xform_; }
-  const std::vector<std::uint8_t>* file() override { return bytes_.get(); }
+  const HostFileImage* file() override { return bytes_.get(); }
 
   HGLYPH glyph_of(char32_t c) override {
     std::lock_guard g(gdi::freetype_lock());
@@ -329,7 +329,7 @@ class TrueTypeFont final : public Font {
   }
 
   std::shared_ptr<const gdi::FontFace> face_;
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  std::shared_ptr<const HostFileImage> bytes_;
   Xform xform_;
   bool sim_bold_;
   FT_Face ft_ = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/gdi_palette.h"
 #include "engine/gdi_region.h"
 #include "vplat/ddi.h"
+#include "vplat/host_file_image.h"
 
 namespace vplat::eng {
 
@@ -222,7 +223,7 @@ class Font {
   virtual GLYPHDATA* glyph(HGLYPH hg, bool bits) = 0;
   virtual FD_GLYPHSET* glyph_set() = 0;
   // The font file's bytes (TrueType only).
-  virtual const std::vector<std::uint8_t>* file() { return nullptr; }
+  virtual const HostFileImage* file() { return nullptr; }
   // The glyph of a character (the default glyph when the font lacks it).
   virtual HGLYPH glyph_of(char32_t c) = 0;
   // A glyph's advance as a device vector.

@@ -28,7 +28,7 @@ struct Catalog {
   std::mutex m;
   std::string key;
   std::vector<std::shared_ptr<const FontFace>> faces;
-  std::map<fs::path, std::shared_ptr<const std::vector<std::uint8_t>>> bytes;
+  std::map<fs::path, std::shared_ptr<const HostFileImage>> bytes;
 };
 
 Catalog& catalog() {
@@ -264,20 +264,15 @@ FaceChoice choose_face(const LOGFONTW& lf) {
   return choice;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> font_bytes(const FontFace& face) {
+std::shared_ptr<const HostFileImage> font_bytes(const FontFace& face) {
   Catalog& c = catalog();
   std::lock_guard g(c.m);
   auto it = c.bytes.find(face.file);
   if (it != c.bytes.end()) return it->second;
-  // One read of the whole file: fonts run to megabytes.
-  auto data = std::make_shared<std::vector<std::uint8_t>>();
-  std::ifstream in(face.file, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  if (size > 0) {
-    data->resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(data->data()), size)) data->clear();
-  }
+  // Fonts run to megabytes, of which a job reads a few tables: mapped, not
+  // read. A font that cannot be mapped is an empty one.
+  auto data = std::make_shared<HostFileImage>();
+  if (!data->map(face.file, 0xFFFFFFFFull)) *data = HostFileImage();
   c.bytes.emplace(face.file, data);
   return data;
 }

@@ -62,7 +62,7 @@ struct FamilyAlias {
 std::span<const FamilyAlias> core_family_aliases();
 
 // The bytes of a face's file, read once.
-std::shared_ptr<const std::vector<std::uint8_t>> font_bytes(const FontFace& face);
+std::shared_ptr<const HostFileImage> font_bytes(const FontFace& face);
 
 // FreeType is not thread-safe: every use holds this lock.
 std::recursive_mutex& freetype_lock();

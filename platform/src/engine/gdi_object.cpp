@@ -91,7 +91,7 @@ Bitmap::Bitmap(int width, int height, int bits_pixel)
       height_(height > 0 ? height : 0),
       bits_pixel_(bits_pixel == 1 ? 1 : 32),
       stride_(((static_cast<std::size_t>(width_) * static_cast<std::size_t>(bits_pixel_) + 15) / 16) * 2),
-      bits_(stride_ * static_cast<std::size_t>(height_), 0) {}
+      bits_(stride_ * static_cast<std::size_t>(height_)) {}
 
 std::uint32_t Bitmap::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;

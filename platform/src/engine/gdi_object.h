@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "vplat/devmode.h"
@@ -26,8 +29,8 @@ class VPLAT_API Bitmap {
   int height() const { return height_; }
   int bits_pixel() const { return bits_pixel_; }
   std::size_t stride() const { return stride_; }
-  std::uint8_t* row(int y) { return bits_.data() + stride_ * static_cast<std::size_t>(y); }
-  const std::uint8_t* row(int y) const { return bits_.data() + stride_ * static_cast<std::size_t>(y); }
+  std::uint8_t* row(int y) { return bits_.data.get() + stride_ * static_cast<std::size_t>(y); }
+  const std::uint8_t* row(int y) const { return bits_.data.get() + stride_ * static_cast<std::size_t>(y); }
 
   // 0xAARRGGBB for a 32-bit bitmap; 0 or 1 for a monochrome one. Outside
   // the bitmap: 0, and writes are dropped.
@@ -42,7 +45,20 @@ class VPLAT_API Bitmap {
   int height_;
   int bits_pixel_;
   std::size_t stride_;
-  std::vector<std::uint8_t> bits_;
+  // calloc's zeroed pages: a large bitmap costs only the rows drawn on.
+  struct Bits {
+    explicit Bits(std::size_t n) : size(n), data(static_cast<std::uint8_t*>(std::calloc(n ? n : 1, 1))) {
+      if (!data) throw std::bad_alloc();
+    }
+    Bits(const Bits& o) : Bits(o.size) { std::memcpy(data.get(), o.data.get(), size); }
+    Bits& operator=(const Bits&) = delete;
+    struct Free {
+      void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::size_t size;
+    std::unique_ptr<std::uint8_t[], Free> data;
+  };
+  Bits bits_;
 };
 
 // An icon: its colour picture and its mask (monochrome, 1 where the screen

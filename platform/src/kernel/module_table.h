@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vplat/host_file_image.h"
 #include "vplat/modules.h"
 #include "vplat/resource_format.h"
 
@@ -38,7 +39,7 @@ struct Module {
   bool datafile_only = false;  // loaded only as a data file: no procedures
   long refs = 0;
   bool pinned = false;         // never unloaded
-  std::vector<std::uint8_t> file_bytes;  // a resource module file's image
+  HostFileImage file_bytes;  // a resource module file's image
   std::vector<rsrc::ResourceEntry> resources;
   bool has_resources = false;
 };

@@ -218,21 +218,6 @@ std::optional<Located> locate(const std::u16string& name) {
   return std::nullopt;
 }
 
-bool read_file(int fd, std::vector<std::uint8_t>& out) {
-  struct stat st {};
-  // An image states its size in 32 bits.
-  if (::fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFull) return false;
-  out.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool file_starts_with(int fd, const std::uint8_t (&magic)[4]) {
   std::uint8_t head[4] = {};
   return ::pread(fd, head, 4, 0) == 4 && std::memcmp(head, magic, 4) == 0;
@@ -274,11 +259,12 @@ Module* open_new(const Located& file, bool datafile_only) {
 
   if (file_starts_with(m->identity_fd, rsrc::kMagic)) {
     m->kind = ModuleKind::kData;
-    if (!read_file(m->identity_fd, m->file_bytes)) {
+    // An image states its size in 32 bits.
+    if (!m->file_bytes.map(m->identity_fd, 0xFFFFFFFFull)) {
       SetLastError(ERROR_READ_FAULT);
       return nullptr;
     }
-    auto entries = rsrc::parse_image(m->file_bytes);
+    auto entries = rsrc::parse_image(m->file_bytes.bytes());
     if (!entries) {
       SetLastError(ERROR_BAD_EXE_FORMAT);
       return nullptr;
