@@ -155,7 +155,8 @@ const HostEffect kHostEffects[] = {
      [](auto& ps, auto& plain) {
        return AsPlain(ps, plain) && Count(ps, "gsave mysetup concat colspRefresh\n") == 2 && !Has(ps, "pagesave");
      },
-     "pages as they are, the job header and trailer around them", [](auto& job) { return PjlHeader(job) && PjlTrailer(job); }},
+     "pages as they are, the job header and trailer around them",
+     [](auto& job) { return PjlHeader(job) && PjlTrailer(job); }},
     {"%OutputFormat", "Portability",
      [](auto& ps, auto&) {
        return Count(ps, "gsave userdict begin /pagesave save def end mysetup concat colspRefresh\n") == 2 &&
@@ -374,10 +375,10 @@ TEST_F(RunnerOptionTableTest, TheErrorHandlerPrintsAPageNamingAPostScriptError) 
     const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -r36 ";
     std::string said, text;
     // Ghostscript ends the job at the error either way.
-    EXPECT_NE(0, vplat::testing::RunCommand(gs + "-sDEVICE=png16m -sOutputFile=" + (dir / "error" / "page-%d.png").string() +
-                                                " " + (dir / "error" / "job.ps").string(),
-                                            said));
-    vplat::testing::RunCommand(gs + "-sDEVICE=txtwrite -sOutputFile=- " + (dir / "error" / "job.ps").string(), text);
+    const std::string job = (dir / "error" / "job.ps").string();
+    EXPECT_NE(0, vplat::testing::RunCommand(
+                     gs + "-sDEVICE=png16m -sOutputFile=" + (dir / "error" / "page-%d.png").string() + " " + job, said));
+    vplat::testing::RunCommand(gs + "-sDEVICE=txtwrite -sOutputFile=- " + job, text);
     const bool sent = std::string(handler) == "True";
     EXPECT_EQ(fs::exists(dir / "error" / "page-1.png"), sent);
     EXPECT_FALSE(fs::exists(dir / "error" / "page-2.png"));
