@@ -100,7 +100,7 @@ TEST_F(PrintTest, TheJobIsADscDocumentWithThePlugInsPostScriptInItsPlaces) {
   EXPECT_EQ(0u, ps.find("% test plug-in at 1\n%!PS-Adobe-3.0\n"));
   EXPECT_NE(std::string::npos, ps.find("%%Title: (Two \\(pages\\))\n"));
   EXPECT_TRUE(after("%%DocumentSuppliedResources: procset VplatPSHost 1.0 0\n", "%%+ procset TestPlugin 1.0 0\n"));
-  EXPECT_TRUE(after("%%EndResource\n", "%%BeginResource: procset TestPlugin 1.0 0\n"));
+  EXPECT_TRUE(after("setcolorspace}bind def\n%%EndResource\n", "%%BeginResource: procset TestPlugin 1.0 0\n"));
   EXPECT_TRUE(after("gsave mysetup concat colspRefresh\n", "testmark\n%%EndPageSetup\n"));
   EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *PageSize A4\n<</PageSize [595 842] /ImagingBBox null>> setpagedevice\n"));
   EXPECT_NE(std::string::npos, ps.find("%%Page: 2 2\n"));

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -58,12 +60,14 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 // What the host's own features do to the job, as the host writes it. The
-// default job (every feature at its default) is `plain`.
+// default job (every feature at its default) is `plain`; `job` is the
+// whole job as the printer gets it, its PJL with it.
 struct HostEffect {
   const char* feature;
   const char* option;
   std::function<bool(const std::string& ps, const std::string& plain)> shows;
   const char* what;
+  std::function<bool(const std::string& job)> whole = nullptr;
 };
 
 bool Has(const std::string& ps, const std::string& what) { return ps.find(what) != std::string::npos; }
@@ -81,6 +85,45 @@ bool OneSheet(const std::string& ps) { return Has(ps, "%%Pages: 1\n") && Count(p
 bool AsPlain(const std::string& ps, const std::string& plain) {
   static const std::regex date("%%CreationDate: \\([^)]*\\)\n");
   return std::regex_replace(ps, date, "") == std::regex_replace(plain, date, "");
+}
+
+// The job's header and trailer of PJL, each after the universal exit.
+constexpr std::string_view kUel = "\x1B%-12345X";
+bool PjlHeader(const std::string& job) { return job.rfind(std::string(kUel) + "@PJL", 0) == 0; }
+bool EndsWith(const std::string& job, const std::string& end) {
+  return job.size() >= end.size() && job.compare(job.size() - end.size(), end.size(), end) == 0;
+}
+bool PjlTrailer(const std::string& job) {
+  const std::size_t eof = job.rfind("%%EOF\n");
+  return eof != std::string::npos && job.compare(eof + 6, kUel.size() + 4, std::string(kUel) + "@PJL") == 0 &&
+         EndsWith(job, "\n");
+}
+// The PostScript alone: no PJL before it or after it.
+bool NoPjl(const std::string& job) {
+  return job.rfind("%!PS-Adobe-3.0", 0) == 0 && EndsWith(job, "%%EOF\n") && !Has(job, std::string(kUel));
+}
+
+// The host's error handler, in the prolog.
+const std::string kErrorHandlerBegin = "%%BeginResource: procset VplatPSHostErrorHandler 1.0 0\n";
+bool ErrorHandlerInProlog(const std::string& ps) {
+  const std::size_t at = ps.find(kErrorHandlerBegin), end = ps.find("%%EndProlog\n");
+  const std::size_t named = ps.find("%%+ procset VplatPSHostErrorHandler 1.0 0\n");
+  return at != std::string::npos && end != std::string::npos && at < end &&
+         ps.find("errordict/handleerror{", at) < end && named < ps.find("%%EndComments\n");
+}
+// The job without the error handler: the default's but for it.
+bool PlainButNoErrorHandler(const std::string& ps, const std::string& plain) {
+  if (Has(ps, "handleerror") || Has(ps, "VplatPSHostErrorHandler")) return false;
+  std::string without = plain;
+  const std::size_t at = without.find(kErrorHandlerBegin);
+  const std::size_t end = without.find("%%EndResource\n", at);
+  if (at == std::string::npos || end == std::string::npos) return false;
+  without.erase(at, end + 14 - at);
+  const std::string more = "%%+ procset VplatPSHostErrorHandler 1.0 0\n";
+  const std::size_t line = without.find(more);
+  if (line == std::string::npos) return false;
+  without.erase(line, more.size());
+  return AsPlain(ps, without);
 }
 
 const HostEffect kHostEffects[] = {
@@ -104,13 +147,32 @@ const HostEffect kHostEffects[] = {
               Count(ps, "/vph_cell [") == 2;
      },
      "the booklet's two sides, turned on the short edge"},
-    {"%OutputFormat", "Speed", [](auto& ps, auto&) { return Has(ps, "gsave mysetup concat"); }, "pages as they are"},
-    {"%OutputFormat", "Portability", [](auto& ps, auto&) { return Has(ps, "/pagesave save def"); },
-     "each page saved and restored"},
-    {"%OutputFormat", "EPS", [](auto& ps, auto&) { return ps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0) == 0; },
-     "an EPS header"},
+    // Speed: the pages as they are. Portability: each page saved and
+    // restored (the rendering plug-in's new-sheet text restores it so).
+    // EPS: the first sheet alone, an EPS file. Archive: the host's job as
+    // the default's. The rendering plug-in writes no PJL for EPS or Archive.
+    {"%OutputFormat", "Speed",
+     [](auto& ps, auto& plain) {
+       return AsPlain(ps, plain) && Count(ps, "gsave mysetup concat colspRefresh\n") == 2 && !Has(ps, "pagesave");
+     },
+     "pages as they are, the job header and trailer around them",
+     [](auto& job) { return PjlHeader(job) && PjlTrailer(job); }},
+    {"%OutputFormat", "Portability",
+     [](auto& ps, auto&) {
+       return Count(ps, "gsave userdict begin /pagesave save def end mysetup concat colspRefresh\n") == 2 &&
+              Count(ps, "userdict /pagesave get restore\ngrestore grestore\n") == 2;
+     },
+     "each page saved and restored, the job header and trailer around them",
+     [](auto& job) { return PjlHeader(job) && PjlTrailer(job); }},
+    {"%OutputFormat", "EPS",
+     [](auto& ps, auto&) {
+       return ps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0) == 0 && Count(ps, "%%Page: ") == 1 &&
+              Has(ps, "%%Page: 1 1\n") && Has(ps, "%%Pages: 1\n%%EOF\n") && Has(ps, "1 0 0 rg\n") &&
+              !Has(ps, "0 0 1 rg\n") && !Has(ps, "handleerror");
+     },
+     "an EPS file of the first page, no error handler, no PJL", NoPjl},
     {"%OutputFormat", "Archive", [](auto& ps, auto& plain) { return AsPlain(ps, plain); },
-     "the PostScript as the default's (the plug-in leaves the job header out)"},
+     "the PostScript as the default's, no PJL", NoPjl},
     // The host downloads the document's TrueType fonts in the format asked.
     {"%TTDownloadFormat", "Automatic", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
     {"%TTDownloadFormat", "Outline", [](auto& ps, auto&) { return Has(ps, "/FontType 1/"); }, "Type 1 fonts"},
@@ -122,9 +184,11 @@ const HostEffect kHostEffects[] = {
     {"%OutputPSLevel", "1", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 1\n"); }, "level 1"},
     {"%OutputPSLevel", "2", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 2\n"); }, "level 2"},
     {"%OutputPSLevel", "3", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 3\n"); }, "level 3"},
-    // The host sends no error handler either way.
-    {"%PSErrorHandler", "True", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
-    {"%PSErrorHandler", "False", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "as True"},
+    // The host sends its error handler in the prolog, or none.
+    {"%PSErrorHandler", "True",
+     [](auto& ps, auto& plain) { return AsPlain(ps, plain) && ErrorHandlerInProlog(ps); },
+     "the default: the error handler in the prolog"},
+    {"%PSErrorHandler", "False", PlainButNoErrorHandler, "the default's job without the error handler"},
     {"%Mirroring", "False", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
     // The host mirrors the page, where the plug-in places its turned page
     // for a mirrored one.
@@ -141,9 +205,12 @@ const HostEffect kHostEffects[] = {
     // How the spooler keeps the job, not what it prints.
     {"%MetafileSpooling", "True", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
     {"%MetafileSpooling", "False", [](auto& ps, auto& plain) { return AsPlain(ps, plain); }, "the default"},
-    {"%CtrlDAfter", "False", [](auto& ps, auto&) { return ps.find('\x04') == std::string::npos; }, "no Ctrl-D"},
-    {"%CtrlDAfter", "True", [](auto& ps, auto&) { return ps.find("%%EOF\n\x04") != std::string::npos; },
-     "Ctrl-D after the end"},
+    // Ctrl-D ends the job in place of the PJL trailer.
+    {"%CtrlDAfter", "False", [](auto& ps, auto&) { return ps.find('\x04') == std::string::npos; },
+     "no Ctrl-D, the job header and trailer", [](auto& job) { return PjlHeader(job) && PjlTrailer(job); }},
+    {"%CtrlDAfter", "True", [](auto& ps, auto&) { return EndsWith(ps, "%%EOF\n\x04"); },
+     "the job header, and Ctrl-D its last byte: no trailer",
+     [](auto& job) { return PjlHeader(job) && EndsWith(job, "%%EOF\n\x04") && Count(job, std::string(kUel)) == 1; }},
 };
 
 class RunnerOptionTableTest : public runner_test::RunnerFixture {
@@ -239,6 +306,7 @@ TEST_F(RunnerOptionTableTest, EveryOptionOfEveryFeatureReachesTheJobOrIsRefusedS
     const std::string ps = Print({std::string(e.feature) + "=" + e.option});
     ASSERT_FALSE(ps.empty()) << err_.str();
     EXPECT_TRUE(e.shows(ps, plain)) << e.what;
+    if (e.whole) EXPECT_TRUE(e.whole(output())) << e.what;
   }
 }
 
@@ -271,3 +339,52 @@ TEST_F(RunnerOptionTableTest, BlackAndWhitePrintsGrey) {
 }
 
 }  // namespace
+
+// The error handler proven by Ghostscript: the sample prints alike with it
+// and without it; a document that raises a PostScript error on its first
+// page prints that page with the error named at its foot when the handler
+// is sent, and nothing when it is not.
+TEST_F(RunnerOptionTableTest, TheErrorHandlerPrintsAPageNamingAPostScriptError) {
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "error_handler";
+  std::vector<vorl_test::PageInk> sample;
+  for (const char* handler : {"True", "False"}) {
+    SCOPED_TRACE(std::string("%PSErrorHandler=") + handler);
+    const std::string ps = Print({std::string("%PSErrorHandler=") + handler});
+    ASSERT_FALSE(ps.empty()) << err_.str();
+    const fs::path dir = pictures / (std::string("handler_") + handler);
+    std::string error;
+    const auto pages = vorl_test::render_ps(ps, dir / "sample", 36, &error);
+    ASSERT_EQ(pages.size(), 2u) << error;
+    if (sample.empty()) {
+      sample = pages;
+    } else {
+      for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].inked, sample[i].inked) << "page " << i + 1;
+        EXPECT_EQ(pages[i].coloured, sample[i].coloured) << "page " << i + 1;
+      }
+    }
+    // The first page's drawing, after its red, calls what no printer has.
+    std::string faulty = ps;
+    const std::size_t red = faulty.find("1 0 0 rg\n");
+    ASSERT_NE(red, std::string::npos);
+    faulty.insert(red + 9, "vph_no_such_command\n");
+    fs::remove_all(dir / "error");
+    fs::create_directories(dir / "error");
+    std::ofstream(dir / "error" / "job.ps", std::ios::binary) << faulty;
+    const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -r36 ";
+    std::string said, text;
+    // Ghostscript ends the job at the error either way.
+    const std::string job = (dir / "error" / "job.ps").string();
+    EXPECT_NE(0, vplat::testing::RunCommand(
+                     gs + "-sDEVICE=png16m -sOutputFile=" + (dir / "error" / "page-%d.png").string() + " " + job, said));
+    vplat::testing::RunCommand(gs + "-sDEVICE=txtwrite -sOutputFile=- " + job, text);
+    const bool sent = std::string(handler) == "True";
+    EXPECT_EQ(fs::exists(dir / "error" / "page-1.png"), sent);
+    EXPECT_FALSE(fs::exists(dir / "error" / "page-2.png"));
+    EXPECT_EQ(Has(text, "ERROR: undefined"), sent) << text;
+    EXPECT_EQ(Has(text, "OFFENDING COMMAND: vph_no_such_command"), sent) << text;
+    // Without the handler only Ghostscript's own report says why.
+    EXPECT_EQ(Has(said + text, "Error: /undefined in vph_no_such_command"), !sent) << said << text;
+  }
+}

@@ -69,6 +69,8 @@ struct SheetState {
   bool booklet = false;
   bool mirror = false;
   bool negative = false;
+  bool eps = false;  // the first sheet alone, as an EPS file
+  std::string dropped;  // an EPS file's sheet after its first
   // The frame of each page of a booklet.
   std::vector<PageFrame> frames;
   // The document's copies the host writes itself, and whether the job asks

@@ -45,6 +45,26 @@ constexpr std::string_view kProlog =
     "/featurecleanup{stopped{cleartomark countdictstack exch sub dup 0 gt{{end}repeat}{pop}ifelse\n"
     " $error/newerror false put}{cleartomark pop}ifelse}bind def\n"
     "/mysetup[1 0 0 1 0 0]def\n";
+// The error handler the job sends when the user asks for it: a PostScript
+// error prints the page as far as it went, with the error and the command
+// that raised it at the page's foot, where a printer otherwise ends the
+// job without a word. Level 1 operators only, so that every level's job
+// can carry it.
+constexpr std::string_view kErrorHandlerProcSet = "VplatPSHostErrorHandler 1.0 0";
+constexpr std::string_view kErrorHandler =
+    "userdict/vph_ehdict 2 dict dup begin\n"
+    "/buf 128 string def\n"
+    "/text{dup type/stringtype ne{buf cvs}if}bind def\n"
+    "end put\n"
+    "errordict/handleerror{$error begin newerror{/newerror false def\n"
+    " userdict/vph_ehdict get begin grestoreall initgraphics\n"
+    " 1 setgray 36 36 moveto 540 0 rlineto 0 60 rlineto -540 0 rlineto closepath fill 0 setgray\n"
+    " /Courier-Bold findfont 12 scalefont setfont\n"
+    " 48 78 moveto(ERROR: )show errorname text show\n"
+    " 48 60 moveto(OFFENDING COMMAND: )show/command load text show\n"
+    " 48 42 moveto(The job ends here.)show\n"
+    " showpage end}if end}bind put\n";
+
 constexpr std::string_view kColorSpace[] = {"/colspRefresh{/DeviceRGB setcolorspace}bind def\n",
                                             "/colspRefresh{/DeviceGray setcolorspace}bind def\n"};
 
@@ -55,6 +75,11 @@ std::string format(const char* fmt, double a, double b, double c, double d) {
 }
 
 bool portability(const Pdev& p) { return p.settings->option("%OutputFormat") == "Portability"; }
+bool eps(const Pdev& p) { return p.settings->option("%OutputFormat") == "EPS"; }
+
+// An EPS file is placed in other documents, whose errors are theirs to
+// handle: it changes no errordict.
+bool error_handler(const Pdev& p) { return p.settings->option("%PSErrorHandler") == "True" && !eps(p); }
 
 // A matrix, with the digits a page needs to keep its place.
 std::string matrix_text(const Affine& m) {
@@ -121,7 +146,9 @@ void plan_sheets(Pdev& p) {
   s.sets = dm.dmCollate == DMCOLLATE_TRUE ? copies : 1;
   s.duplex = (s.booklet && booklet_duplex(p)) || dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
   s.reverse = p.settings->option("%PageOrder") == "BackToFront";
-  s.hold = s.reverse || s.booklet;
+  // An EPS file is one page: the document's first sheet, written at its end.
+  s.eps = eps(p);
+  s.hold = s.reverse || s.booklet || s.eps;
   s.keep = s.hold || s.sets > 1;
   s.mirror = p.settings->option("%Mirroring") == "True";
   s.negative = p.settings->option("%Negative") == "True";
@@ -222,8 +249,7 @@ void begin_document(Pdev& p) {
   plan_sheets(p);
   p.inject(PSINJECT_BEGINSTREAM);
   const auto& a = p.imageable;
-  const bool eps = p.settings->option("%OutputFormat") == "EPS";
-  p.pending += eps ? "%!PS-Adobe-3.0 EPSF-3.0\n" : "%!PS-Adobe-3.0\n";
+  p.pending += p.sheet.eps ? "%!PS-Adobe-3.0 EPSF-3.0\n" : "%!PS-Adobe-3.0\n";
   p.pending += "%%Title: " + ps_string(p.document) + "\n";
   p.pending += "%%Creator: PostScript host driver\n";
   p.pending += "%%CreationDate: (" + creation_date() + ")\n";
@@ -233,6 +259,7 @@ void begin_document(Pdev& p) {
   p.pending += "%%DocumentNeededResources: (atend)\n";
   p.pending += "%%DocumentSuppliedResources: procset " + std::string(kProcSet) + "\n";
   p.inject(PSINJECT_DOCSUPPLIEDRES);
+  if (error_handler(p)) p.pending += "%%+ procset " + std::string(kErrorHandlerProcSet) + "\n";
   p.pending += "%%Pages: (atend)\n";
   p.pending += std::string("%%Orientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
   p.pending += "%%EndComments\n";
@@ -244,6 +271,10 @@ void begin_document(Pdev& p) {
   p.inject(PSINJECT_ENDDEFAULTS);
   p.pending += "%%BeginProlog\n";
   p.inject(PSINJECT_BEGINPROLOG);
+  // The error handler first, so that it stands for the whole job.
+  if (error_handler(p))
+    p.pending += "%%BeginResource: procset " + std::string(kErrorHandlerProcSet) + "\n" + std::string(kErrorHandler) +
+                 "%%EndResource\n";
   p.pending += "%%BeginResource: procset " + std::string(kProcSet) + "\n";
   p.pending += std::string(kProlog);
   p.pending += kColorSpace[p.settings->monochrome() ? 1 : 0];
@@ -280,7 +311,13 @@ void begin_page(Pdev& p) {
       p.pending += "%%Page: " + std::to_string(s.ordinal) + " " + std::to_string(s.ordinal) + "\n";
       p.flush();
     }
-    if (s.keep) s.recording = &s.kept.emplace_back();
+    // An EPS file's sheets after its first are not kept.
+    if (s.eps && !s.booklet && !s.kept.empty()) {
+      s.dropped.clear();
+      s.recording = &s.dropped;
+    } else if (s.keep) {
+      s.recording = &s.kept.emplace_back();
+    }
     if (s.booklet) s.frames.push_back(frame_of(p));
     if (p.fonts) p.fonts->new_sheet();
     if (sheet_comments) p.pending += "%%BeginPageSetup\n" + sheet_start(p, frame_of(p));
@@ -387,6 +424,11 @@ bool write_kept(Pdev& p, std::string_view sheet) {
 bool write_copies_kept(Pdev& p) {
   SheetState& s = p.sheet;
   if (!s.keep) return true;
+  if (s.eps) {
+    if (!s.kept.empty() && !write_kept(p, s.kept.front())) return false;
+    s.kept.clear();
+    return p.flush();
+  }
   const std::vector<std::string_view> order = copy_order(s);
   if (s.hold)
     for (std::string_view sheet : order)
