@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +90,20 @@ std::vector<std::string> OverlayPart(const std::vector<std::string>& stamped, co
   return std::vector<std::string>(stamped.begin() + static_cast<long>(shared), stamped.end());
 }
 
+// The lines without how a face reaches the printer: its download, and the
+// font's name and character codes (a resident face's or a downloaded one's).
+std::vector<std::string> FaceAside(const std::vector<std::string>& lines) {
+  static const std::regex download(
+      "^(BeginFontHeader|ReadFontHeader|EndFontHeader|BeginChar|ReadChar|EndChar|RemoveFont)\\b");
+  static const std::regex name("FontName=ubyte_array\\(\"[^\"]*\"\\)");
+  static const std::regex codes("TextData=\\w+\\[\\d+\\]\\([\\d,]*\\)");
+  std::vector<std::string> out;
+  for (const std::string& l : lines)
+    if (!std::regex_search(l, download))
+      out.push_back(std::regex_replace(std::regex_replace(l, name, "FontName=-"), codes, "TextData=-"));
+  return out;
+}
+
 // The places texts are drawn at (the page's origin, which a repeated
 // stamp's copies move, and the cursor): the stamp's copies, on a page with no
 // text of its own.
@@ -163,9 +178,11 @@ class RunnerStampTest : public runner_test::InstalledPrinterFixture {
 
 // "Confidential" chosen in the sheet's watermark list, and the DEVMODE the
 // application got back printed, beside `--set watermark_name=Confidential`
-// alone: the same stamp, drawn alike, its face too (the sheet's OK and the
-// printer's own DEVMODE give the same TrueType option). Given the sheet's
-// DEVMODE without a stamp, the name prints the very same overlay.
+// alone: the same stamp, drawn alike. Only the face's form may differ: the
+// sheet's OK sets the DEVMODE's TrueType option to the resident faces that
+// stand in for TrueType ones, the printer's own DEVMODE downloads them.
+// Given the sheet's DEVMODE without a stamp, the name prints the very same
+// overlay.
 TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
   HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
   ASSERT_NE(printer, nullptr);
@@ -206,7 +223,7 @@ TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
   EXPECT_EQ(TextPlaces(overlay).size(), 1u);
   EXPECT_EQ(std::count(overlay.begin(), overlay.end(), "CloseSubPath"), 1) << "the circle, once";
   EXPECT_EQ(OverlayPart(sheet_named[0], sheet_plain[0]), overlay);
-  EXPECT_EQ(OverlayPart(named[0], sheet_plain[0]), overlay);
+  EXPECT_EQ(FaceAside(OverlayPart(named[0], sheet_plain[0])), FaceAside(overlay));
 
   if (!vtest::RendererMissing().empty()) GTEST_SKIP() << vtest::RendererMissing();
   vplat::DibPicture sheet_page, named_page;

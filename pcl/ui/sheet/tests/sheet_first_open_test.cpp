@@ -156,13 +156,15 @@ std::vector<std::string> DifferingSettings(const Bytes& a, const Bytes& b) {
 // alike but those the sheet's OK is there to write. An application's sheet
 // names the file its settings extension went to (374, 439); the OK clears
 // DM_SCALE while scaling (1324) is off, which the job's merge ignores alike.
+// Still apart: the printer's own DEVMODE downloads TrueType faces (2) where
+// the OK, following FontSubstitution, has the resident faces stand in (3).
 TEST_F(FirstOpenTest, AnUntouchedSheetLeftWithOkAnswersThePrintersOwnDevmode) {
   const Bytes printer_default = DriverDevmode();
   ASSERT_EQ(printer_default.size(), 1532u);
   struct Way {
     const char* name;
     std::function<Bytes()> open;
-    std::vector<std::string> differing;  // the ids of the settings that differ
+    std::vector<std::string> differing;  // the ids of the settings that differ, in table order
   };
   const Way ways[] = {
       {"application",
@@ -173,13 +175,13 @@ TEST_F(FirstOpenTest, AnUntouchedSheetLeftWithOkAnswersThePrintersOwnDevmode) {
          ClosePrinter(printer);
          return devmode;
        },
-       {"0x0006", "0x0176", "0x01B7"}},
+       {"0x0176", "0x01B7", "0x0006", "0x0011"}},
       {"printers_folder",
        [&] {
          EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), IDOK);
          return DriverDevmode();
        },
-       {"0x0006"}},
+       {"0x0006", "0x0011"}},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
