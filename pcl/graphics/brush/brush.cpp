@@ -40,10 +40,16 @@ int WriteRop(XLWriter& w, int type, const ROP4* rop) {
 
 int SetTxModes(XLWriter& w, XLTxMode mode) { return XLSetPaintTxMode(w, mode) | XLSetSourceTxMode(w, mode); }
 
-// The watermark's colour (a COLORREF setting) as a device colour.
-std::uint32_t WatermarkColor(PrinterPdev& pdev) {
+// The watermark's colour (a COLORREF setting) as a device colour, each
+// channel half way to white: the lightened form the sheet's preview shows,
+// the hue kept. A screen of dots would keep the hue only at the printer's
+// own resolution, and text and frame must print alike.
+std::uint32_t LightenedWatermarkColor(PrinterPdev& pdev) {
   const std::uint32_t c = GetPdevSetting32(pdev, vorl::DDMID::WatermarkColor);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  const std::uint32_t device = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  std::uint32_t out = 0;
+  for (const int shift : {0, 8, 16}) out |= (128u + ((device >> shift) & 0xFFu) / 2) << shift;
+  return out;
 }
 
 }  // namespace
@@ -59,8 +65,7 @@ std::uint16_t RopToMix(ROP4 rop) {
 
 int SelectFillSource(PrinterPdev& pdev, int type, const POINTL* origin, BRUSHOBJ* brush, const ROP4* rop) {
   XLWriter& w = pdev.job.writer;
-  const bool or_form = type < 0;
-  const int target = or_form ? -type : type;
+  const int target = type < 0 ? -type : type;
   if (!brush) return WriteRop(w, target, rop) == 0 && SetTxModes(w, XLTxMode::Opaque) == 0 ? 1 : 0;
   // A solid brush has no realised record. A pattern brush's style is 6 or
   // more, so the style alone does not tell it from a solid one.
@@ -79,13 +84,10 @@ int SelectFillSource(PrinterPdev& pdev, int type, const POINTL* origin, BRUSHOBJ
     // The hatch lines are the brush's colour (palette entry 1).
     r = SendHatchPattern(pdev, target, kind, realized->color(1), realized->color(0), origin, realized->hatch);
   } else if (!realized) {
-    if (IsSecondPassMode(&pdev) && GetSecondPassValue(&pdev)) {
-      // The screen's ROP lays the watermark's dots over the page.
-      r = SendWatermarkScreen(pdev, target, WatermarkColor(pdev), or_form);
-    } else {
-      r = SetTxModes(w, XLTxMode::Opaque);
-      if (r == 0 && !SetSolidColor(pdev, brush->iSolidColor, target, false)) r = -1;
-    }
+    const bool lightened = IsSecondPassMode(&pdev) && GetSecondPassValue(&pdev);
+    r = SetTxModes(w, XLTxMode::Opaque);
+    if (r == 0 && !SetSolidColor(pdev, lightened ? LightenedWatermarkColor(pdev) : brush->iSolidColor, target, false))
+      r = -1;
   } else if (realized->format == BMF_1BPP) {
     const std::size_t bytes = PatternRowBytes(realized->width, 1) * static_cast<std::size_t>(realized->height);
     r = SendMonoPattern(pdev, target, kind, realized->color(0), realized->color(1), origin, realized->width,

@@ -106,14 +106,14 @@ int SelectPaintMode(XLWriter& w, int mode) {
 }
 
 int SetupLineAndBrushes(PrinterPdev& pdev, BRUSHOBJ* stroke, const LINEATTRS* line, BRUSHOBJ* fill,
-                        POINTL* origin, MIX mix, FLONG fill_options, int mode, bool second_pass) {
+                        POINTL* origin, MIX mix, FLONG fill_options, int mode) {
   const ROP4 rop = RopToWriterRop(mix);
   if (mode != kPaintFill) {
     if (!line || SetLineAttributes(pdev, *line) != 0) return -1;
-    if (!SelectFillSource(pdev, second_pass ? -kSourcePen : kSourcePen, origin, stroke, &rop)) return -1;
+    if (!SelectFillSource(pdev, kSourcePen, origin, stroke, &rop)) return -1;
   }
   if (mode != kPaintStroke) {
-    if (!SelectFillSource(pdev, second_pass ? -kSourceBrush : kSourceBrush, origin, fill, &rop)) return -1;
+    if (!SelectFillSource(pdev, kSourceBrush, origin, fill, &rop)) return -1;
     XLFillMode fill_mode;
     if (fill_options == FP_ALTERNATEMODE) fill_mode = XLFillMode::EvenOdd;
     else if (fill_options == FP_WINDINGMODE) fill_mode = XLFillMode::NonZeroWinding;
@@ -321,15 +321,9 @@ BOOL RenderPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRU
       }
     }
   }
-  if (SetupLineAndBrushes(*pdev, stroke, used, fill, brush_origin, mix, fill_options, mode, false) != 0 ||
+  if (SetupLineAndBrushes(*pdev, stroke, used, fill, brush_origin, mix, fill_options, mode) != 0 ||
       Draw(*pdev, kind, path, *drawn, clip, used, transform, mode, cut) != 0)
     return FALSE;
-  // The watermark pass draws it once more in the watermark's colour.
-  if (IsSecondPassMode(pdev) && GetSecondPassValue(pdev)) {
-    if (SetupLineAndBrushes(*pdev, stroke, used, fill, brush_origin, mix, fill_options, mode, true) != 0 ||
-        Draw(*pdev, kind, path, *drawn, clip, used, transform, mode, cut) != 0)
-      return FALSE;
-  }
   return TRUE;
 }
 

@@ -224,13 +224,15 @@ TEST_F(BrushTest, ABltThroughTheBrushKeepsTheBrushOriginStretchedOrNot) {
   }
 }
 
-TEST_F(BrushTest, TheWatermarkPassDrawsAgainThroughTheDottedScreen) {
+// A lightened watermark paints once, in its colour half way to white, the
+// brush's own colour given way: red becomes pink, the hue kept.
+TEST_F(BrushTest, ALightenedWatermarkPaintsOnceInItsLightenedColour) {
   EXPECT_GT(Start(), 0);
   EditSettings([](const SettingsView& s) {
     ASSERT_EQ(s.SetText(DDMID::WatermarkName, u"Draft"), SettingStatus::Ok);
     ASSERT_EQ(s.SetText(DDMID::WatermarkText, u"DRAFT"), SettingStatus::Ok);
-    ASSERT_EQ(s.SetNumber(DDMID::WatermarkLightColor, 1), SettingStatus::Ok);  // drawings are repeated
-    ASSERT_EQ(s.SetNumber(DDMID::WatermarkColor, RGB(255, 0, 0)), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::WatermarkLightColor, 1), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::WatermarkColor, RGB(255, 51, 0)), SettingStatus::Ok);
   });
   ASSERT_TRUE(Page([&](HDC dc) {
     SelectObject(dc, GetStockObject(NULL_PEN));
@@ -249,19 +251,12 @@ TEST_F(BrushTest, TheWatermarkPassDrawsAgainThroughTheDottedScreen) {
   const auto decoded = vtest::xl::DecodeJob(stream_);
   ASSERT_TRUE(decoded.ok) << decoded.error;
   const auto& ops = decoded.job.ops;
-  // The blue rectangle, then once more in the screen: red dots ORed on.
-  EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const Operation& o) { return o.op() == XLOperator::Rectangle; }), 3);
-  const Operation* read = Last(ops, XLOperator::ReadRastPattern);
-  ASSERT_NE(read, nullptr);
-  const std::vector<std::uint8_t> rows(read->data.begin(), read->data.end());
-  EXPECT_EQ(rows, (std::vector<std::uint8_t>{0xBB, 0, 0, 0, 0xBB, 0, 0, 0, 0xEE, 0, 0, 0, 0xEE, 0, 0, 0,
-                                             0xBB, 0, 0, 0, 0xBB, 0, 0, 0, 0xEE, 0, 0, 0, 0xEE, 0, 0, 0}));
-  const Operation* rop = Last(ops, XLOperator::SetROP);
-  ASSERT_NE(rop, nullptr);
-  EXPECT_EQ(rop->get(XLAttribute::ROP3)->i(), 0xFA);
-  const Operation* space = Last(ops, XLOperator::SetColorSpace);
-  ASSERT_NE(space, nullptr);
-  EXPECT_EQ(space->get(XLAttribute::PaletteData)->ints, (std::vector<std::int64_t>{255, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const Operation& o) { return o.op() == XLOperator::Rectangle; }), 2);
+  EXPECT_EQ(Last(ops, XLOperator::ReadRastPattern), nullptr);
+  const Operation* brush = Last(ops, XLOperator::SetBrushSource);
+  ASSERT_NE(brush, nullptr);
+  ASSERT_TRUE(brush->has(XLAttribute::RGBColor));
+  EXPECT_EQ(brush->get(XLAttribute::RGBColor)->ints, (std::vector<std::int64_t>{255, 153, 128}));
   EXPECT_RENDERS(stream_, 1, "watermark_pass");
 }
 

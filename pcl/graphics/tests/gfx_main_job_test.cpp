@@ -177,7 +177,7 @@ TEST_F(MainJobTest, ARealInterpreterRendersItsTwoCopiesOfThreePages) {
 }
 
 // As the README's command prints it, with the overlay settings beside the
-// sample: the stamp's red frame is on every rendered page of the document,
+// sample: the stamp's frame, in its lightened red, is on every rendered page of the document,
 // the replayed copy's too, and on neither blank back.
 TEST_F(MainJobTest, WithItsOverlaysTheStampIsOnEveryRenderedPage) {
   const fs::path tool = RenderTool();
@@ -195,7 +195,7 @@ TEST_F(MainJobTest, WithItsOverlaysTheStampIsOnEveryRenderedPage) {
     ASSERT_TRUE(vplat::read_png(dir_ / "rendered" / ("page-" + std::to_string(n) + ".png"), page)) << n;
     int red = 0;
     for (std::size_t i = 0; i + 3 < page.bits.size(); i += 4)
-      if (page.bits[i + 2] > 200 && page.bits[i + 1] < 60 && page.bits[i] < 60) ++red;
+      if (page.bits[i + 2] > 200 && std::abs(page.bits[i + 1] - 128) < 30 && std::abs(page.bits[i] - 128) < 30) ++red;
     if ((n - 1) % kSidesPerCopy == kBlankBack) EXPECT_EQ(red, 0) << "page " << n;
     else EXPECT_GT(red, 200) << "page " << n;
   }

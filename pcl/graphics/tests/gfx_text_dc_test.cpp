@@ -45,12 +45,16 @@ class TextDcTest : public GfxDcTest {
   }
 };
 
-TEST_F(TextDcTest, TextIsWrittenTwiceWhileTheWatermarkIsDrawnAgain) {
+// A lightened watermark's text is written once, in the watermark's colour
+// half way to white, whatever the text colour; the page's own text before
+// and after keeps its own.
+TEST_F(TextDcTest, ALightenedWatermarksTextIsWrittenOnceInItsLightenedColour) {
   ASSERT_GT(Start(u"Watermark"), 0);
   EditSettings([](const SettingsView& s) {
     ASSERT_EQ(s.SetText(DDMID::WatermarkName, u"Draft"), SettingStatus::Ok);
     ASSERT_EQ(s.SetText(DDMID::WatermarkText, u"DRAFT"), SettingStatus::Ok);
     ASSERT_EQ(s.SetNumber(DDMID::WatermarkLightColor, 1), SettingStatus::Ok);
+    ASSERT_EQ(s.SetNumber(DDMID::WatermarkColor, RGB(0, 0, 255)), SettingStatus::Ok);
   });
   ASSERT_TRUE(Page([this](HDC dc) {
     Say(dc, 100, 100, u"DejaVu Sans", u"Body");
@@ -62,18 +66,26 @@ TEST_F(TextDcTest, TextIsWrittenTwiceWhileTheWatermarkIsDrawnAgain) {
   const vtest::Bytes stream = Finish();
   const auto decoded = xl::DecodeJob(stream);
   ASSERT_TRUE(decoded.ok) << decoded.error;
+  // The brush each text is written with: the last one set before it.
+  std::vector<std::vector<std::int64_t>> brushes;
+  std::vector<std::int64_t> brush;
+  for (const xl::Operation& op : decoded.job.ops) {
+    if (op.op() == vtest::xl::XLOperator::SetBrushSource) {
+      const auto* rgb = op.get(vtest::xl::XLAttribute::RGBColor);
+      const auto* gray = op.get(vtest::xl::XLAttribute::GrayLevel);
+      brush = rgb ? rgb->ints : gray ? std::vector<std::int64_t>{gray->i()} : std::vector<std::int64_t>{};
+    }
+    if (op.name() == "Text" || op.name() == "TextPath") brushes.push_back(brush);
+  }
+  // "Body", "DRAFT", "After"; the user interface's own watermark, drawn at the
+  // page end, follows them.
+  ASSERT_GE(brushes.size(), 3u);
+  EXPECT_EQ(brushes[0], (std::vector<std::int64_t>{0, 0, 0}));
+  EXPECT_EQ(brushes[1], (std::vector<std::int64_t>{128, 128, 255}));
+  EXPECT_EQ(brushes[2], (std::vector<std::int64_t>{0, 0, 0}));
   const std::vector<xl::TextRun> runs = xl::TextRuns(decoded.job.ops);
-  // Downloaded codes by first use: "Body" 0-3, "DRAFT" 4-8 (A is 6), "After"
-  // starts with A. The page's own runs come first; the user interface's own
-  // watermark, drawn at the page end, follows them.
-  ASSERT_GE(runs.size(), 4u);
-  const auto first = [&](std::size_t i) { return runs[i].codes.empty() ? -1 : int{runs[i].codes[0]}; };
-  EXPECT_EQ(first(0), 0);
-  EXPECT_EQ(first(1), 4);
-  EXPECT_EQ(first(2), 4);
-  EXPECT_EQ(runs[1].y, runs[2].y);
-  EXPECT_EQ(runs[1].codes, runs[2].codes);
-  EXPECT_EQ(first(3), 6);
+  ASSERT_GE(runs.size(), 3u);
+  EXPECT_NE(runs[1].y, runs[2].y);  // no second run of "DRAFT"
   EXPECT_RENDERS(stream, 1, "watermark");
 }
 

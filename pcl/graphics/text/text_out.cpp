@@ -45,15 +45,15 @@ bool PaintRectangle(TextJob& j, BRUSHOBJ* brush, POINTL* origin, MIX mix, const 
 }
 
 // The text's ROP, opaque modes and colour: the brush's solid colour (black
-// when it is not solid), or in the watermark's second pass the watermark's
-// colour rule; even-odd fill.
-bool SetTextPaint(TextJob& j, BRUSHOBJ* fore, MIX mix, int pass) {
+// when it is not solid), or for a lightened watermark the watermark's
+// colour rule, as its frame takes it; even-odd fill.
+bool SetTextPaint(TextJob& j, BRUSHOBJ* fore, MIX mix) {
   const ROP4 rop = RopToWriterRop(mix);
   if (XLSetROP(j.w, static_cast<std::uint8_t>(rop)) || XLSetPaintTxMode(j.w, XLTxMode::Opaque) ||
       XLSetSourceTxMode(j.w, XLTxMode::Opaque))
     return false;
-  if (pass == 1) {
-    if (!SelectFillSource(j.pdev, -kSourceBrush, nullptr, fore, nullptr)) return false;
+  if (IsSecondPassMode(&j.pdev) && GetSecondPassValue(&j.pdev)) {
+    if (!SelectFillSource(j.pdev, kSourceBrush, nullptr, fore, nullptr)) return false;
   } else {
     const ULONG color = fore->iSolidColor == 0xFFFFFFFFu ? 0 : fore->iSolidColor;
     if (!SetSolidColor(j.pdev, color, kSourceBrush, true)) return false;
@@ -247,10 +247,10 @@ DownloadContext MakeDownloadContext(PrinterPdev& pdev) {
 }
 
 BOOL RenderGlyphRun(TextJob& j, BRUSHOBJ* fore, std::span<GLYPHPOS> glyphs, FONTOBJ* pfo, STROBJ* pstro,
-                    const WCHAR* chars, MIX mix, int pass) {
+                    const WCHAR* chars, MIX mix) {
   if (glyphs.empty()) return TRUE;
   if (!chars) return FALSE;
-  if (!SetTextPaint(j, fore, mix, pass)) return FALSE;
+  if (!SetTextPaint(j, fore, mix)) return FALSE;
   std::vector<std::uint16_t> codes(chars, chars + glyphs.size());
   FontKind kind = FontKind::Device;
   int index = -1;
@@ -367,12 +367,8 @@ BOOL RenderTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECT
   if (!GetSecondPassState(pdev) && !ApplyClip(*pdev, pco, &bounds)) return FALSE;
   TextJob j{*pdev, pdev->job.writer};
   if (prclOpaque && !PaintRectangle(j, pboOpaque, pptlOrg, mix, *prclOpaque)) return FALSE;
-  // While the watermark is drawn a second time, every run is written twice.
-  const int passes = IsSecondPassMode(pdev) && GetSecondPassValue(pdev) ? 2 : 1;
   auto run = [&](std::span<GLYPHPOS> glyphs, const WCHAR* chars) {
-    for (int pass = 0; pass < passes; ++pass)
-      if (!RenderGlyphRun(j, pboFore, glyphs, pfo, pstro, chars, mix, pass)) return false;
-    return true;
+    return RenderGlyphRun(j, pboFore, glyphs, pfo, pstro, chars, mix) != FALSE;
   };
   if (pstro->pgp) {
     if (!run({pstro->pgp, pstro->cGlyphs}, pstro->pwszOrg)) return FALSE;

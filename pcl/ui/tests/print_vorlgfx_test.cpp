@@ -148,8 +148,9 @@ TEST_F(VorlgfxPrintTest, TheOverlaysReachVorlgfxAndTheStampIsOnTheRenderedPage) 
   ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
   std::filesystem::copy_file(out / "page-1.png", ::testing::TempDir() + "vorlui_stamp_page.png",
                              std::filesystem::copy_options::overwrite_existing);
-  // The stamp's red frame lies in the middle of the page, and only there.
-  const ColourCount red = CountColour(page, 255, 0, 0);
+  // The stamp's frame, in the lightened red the "Confidential" stamp takes,
+  // lies in the middle of the page, and only there.
+  const ColourCount red = CountColour(page, 255, 128, 128);
   EXPECT_GT(red.total, 200);
   EXPECT_EQ(red.middle, red.total);
 }
@@ -180,7 +181,7 @@ TEST_F(VorlgfxPrintTest, TheExtraPageOfAnUnfinishedSheetCarriesItsAnnotationOnce
                                std::filesystem::copy_options::overwrite_existing);
   // The second sheet holds one framed watermark, half the red of the first,
   // and nothing of a frame moved into its corner.
-  const ColourCount two = CountColour(first, 255, 0, 0), one = CountColour(second, 255, 0, 0);
+  const ColourCount two = CountColour(first, 255, 128, 128), one = CountColour(second, 255, 128, 128);
   ASSERT_GT(one.total, 100);
   EXPECT_NEAR(2.0 * one.total, two.total, 0.1 * two.total);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -220,7 +221,7 @@ TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
   const auto overlay = OverlayPart(sheet[0], sheet_plain[0]);
   // The stamp's text in its circle, once, in the middle of the page.
   EXPECT_EQ(TextPlaces(overlay).size(), 1u);
-  EXPECT_EQ(std::count(overlay.begin(), overlay.end(), "CloseSubPath"), 2) << "the circle, in both of its passes";
+  EXPECT_EQ(std::count(overlay.begin(), overlay.end(), "CloseSubPath"), 1) << "the circle, once";
   EXPECT_EQ(OverlayPart(sheet_named[0], sheet_plain[0]), overlay);
   EXPECT_EQ(FaceAside(OverlayPart(named[0], sheet_plain[0])), FaceAside(overlay));
 
@@ -237,6 +238,61 @@ TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
   EXPECT_NEAR(named_box.top, sheet_box.top, 2);
   EXPECT_NEAR(named_box.right, sheet_box.right, 2);
   EXPECT_NEAR(named_box.bottom, sheet_box.bottom, 2);
+}
+
+// The mean colour of the page's marked pixels (not white) inside the stamp
+// (closer to the circle's centre than half its radius, the text) and on its
+// ring (further out than 0.85 of the radius, the circle), and how many.
+struct StampColours {
+  double text[3] = {}, circle[3] = {};
+  int text_pixels = 0, circle_pixels = 0;
+};
+StampColours MeanStampColours(const vplat::DibPicture& page, int cx, int cy, int radius) {
+  StampColours out;
+  for (int y = std::max(0, cy - radius - 3); y < std::min(page.height(), cy + radius + 3); ++y)
+    for (int x = std::max(0, cx - radius - 3); x < std::min(page.width(), cx + radius + 3); ++x) {
+      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
+      if (p[0] > 245 && p[1] > 245 && p[2] > 245) continue;
+      const double d = std::hypot(x - cx, y - cy);
+      double* sum = d < radius * 0.5 ? out.text : d > radius * 0.85 ? out.circle : nullptr;
+      if (!sum) continue;
+      (d < radius * 0.5 ? out.text_pixels : out.circle_pixels)++;
+      for (int c = 0; c < 3; ++c) sum[c] += p[2 - c];  // red, green, blue
+    }
+  for (int c = 0; c < 3; ++c) {
+    out.text[c] /= std::max(1, out.text_pixels);
+    out.circle[c] /= std::max(1, out.circle_pixels);
+  }
+  return out;
+}
+
+// "Confidential" is lightened: its text and its circle both print in the
+// lightened form of its colour RGB(255, 51, 0), each channel half way to
+// white (255, 153, 128), as the sheet's preview shows it: pink, still red
+// above green above blue.
+TEST_F(RunnerStampTest, ALightenedStampPrintsTextAndCircleInItsLightenedColour) {
+  if (!vtest::RendererMissing().empty()) GTEST_SKIP() << vtest::RendererMissing();
+  ASSERT_EQ(Print({"watermark_name=Confidential"}, dir_ / "light.prn").size(), 1u);
+  vplat::DibPicture page;
+  Render(dir_ / "light.prn", "lightened_page-1", page);
+  // The circle's box: the marked pixels away from the document's grey box.
+  int left = page.width(), top = page.height(), right = -1, bottom = -1;
+  for (int y = page.height() / 4; y < page.height() * 3 / 4; ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
+      if (p[0] > 245 && p[1] > 245 && p[2] > 245) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_GT(right - left, 40);
+  const StampColours colours = MeanStampColours(page, (left + right) / 2, (top + bottom) / 2, (right - left) / 2);
+  ASSERT_GT(colours.text_pixels, 50);
+  ASSERT_GT(colours.circle_pixels, 50);
+  for (const auto& [what, rgb] : {std::pair{"text", colours.text}, std::pair{"circle", colours.circle}}) {
+    SCOPED_TRACE(testing::Message() << what << " " << rgb[0] << ", " << rgb[1] << ", " << rgb[2]);
+    EXPECT_NEAR(rgb[0], 255, 8);
+    EXPECT_NEAR(rgb[1], 153, 12);
+    EXPECT_NEAR(rgb[2], 128, 12);
+  }
 }
 
 // Each watermark setting given beside the name changes what it names of
