@@ -246,7 +246,9 @@ int RestorePageDefaults(ControlEvent* event) {
     std::vector<std::uint16_t> list = shown;
     list.push_back(0);
     const SettingsContext context{sheet->model, current_view};
-    if (ShowConflictNotice(event->page, context, list.data()) == kActionCancelled) {
+    // What each was before Defaults, which Cancel gives back.
+    const SettingsContext was{sheet->model, SettingsView::OfBlock(before.settings, before.priv)};
+    if (ShowConflictNotice(event->page, was, context, list.data()) == kActionCancelled) {
       CopySettingsBuffers(data->current, before);
       declined = true;
       result = 2;

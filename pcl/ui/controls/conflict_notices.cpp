@@ -125,6 +125,37 @@ struct Lines {
   }
 };
 
+// The two blocks of a notice of changed settings.
+struct TwoSidedLines {
+  TwoSidedLines(const SettingsContext& was_context, const NoticeStyle& notice_style)
+      : was(was_context), style(notice_style) {}
+  const SettingsContext& was;
+  NoticeStyle style;
+  ChangeLines lines;
+  std::vector<DDMID> listed;
+  // Lines of the rules' actions leave out the colour the colour-balance
+  // page happens to show.
+  bool rule_actions = false;
+  // The setting with its value in `was` and `value` (null: its value in
+  // `now`); nothing when both show the same.
+  void Add(const SettingsContext& now, DDMID id, const void* value) {
+    if (Excluded(id) || (rule_actions && id == DDMID::BalanceColor)) return;
+    if (std::find(listed.begin(), listed.end(), id) != listed.end()) return;
+    const std::u16string name = BuildConflictText(now, id, nullptr);
+    if (name.empty() || name[0] == u'!') return;
+    const std::u16string after = BuildConflictText(now, id, value ? value : Stored(now, id).get(), style);
+    std::u16string before = BuildConflictText(was, id, Stored(was, id).get(), style);
+    // A value the model has no name for (one set from outside the sheet)
+    // is told as its number.
+    if (before.empty())
+      if (const auto number = was.settings.Int(id)) before = FormatValueText(0, true, kValueLong, *number);
+    if (before == after) return;
+    listed.push_back(id);
+    lines.before += Format(StringId::kSettingLine, {Arg(name), Arg(before)}) + u"\n";
+    lines.after += Format(StringId::kSettingLine, {Arg(name), Arg(after)}) + u"\n";
+  }
+};
+
 const ModelRuleRecord* FindRule(const SettingsContext& context, bool first_pass, std::uint16_t key,
                                 ModelRecordPtr& holder) {
   if (!context.model ||
@@ -179,23 +210,17 @@ bool ResolveActionValue(const SettingsContext& context, const ModelValueItem& ac
   return ResolveChangeItemDefault(&context, &target) == kPclOk;
 }
 
-// The same settings with the values the rules give them; with
-// `information_only` those of the first-pass information rules alone.
-void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& result, Lines& lines,
-                           bool information_only = false) {
+// The same settings with the values the rules give them.
+void AppendRuleActionLines(const SettingsContext& context, const ChangeResult& result, Lines& lines) {
   lines.rule_actions = true;
-  ForEachFiredRule(
-      context, result,
-      [&](const ModelRuleRecord& rule) {
-    if (information_only && (rule.flags & 0xFF) != kInformationRule) return;
+  ForEachFiredRule(context, result, [&](const ModelRuleRecord& rule) {
     for (const ModelValueItem& action : rule.actions) {
       if (!action.operand.value) continue;
       ActionValue resolved;
       if (action.operand.type != kValueText && !ResolveActionValue(context, action, resolved)) continue;
       lines.Add(context, action.setting, action.operand.type != kValueText ? resolved.data() : action.operand.value);
     }
-      },
-      information_only);
+  });
 }
 
 // The trays and papers a failed size check names.
@@ -575,14 +600,27 @@ int ShowWarningMessage(HWND window, const SettingsContext& context, DDMID id, co
   return 0;
 }
 
-std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, const std::uint16_t* ids) {
+ChangeLines BuildChangedSettingLines(const SettingsContext& was, const SettingsContext& now,
+                                     const std::vector<std::uint16_t>& ids, const NoticeStyle& style) {
+  TwoSidedLines lines{was, style};
+  for (std::uint16_t id : ids) lines.Add(now, static_cast<DDMID>(id), nullptr);
+  return lines.lines;
+}
+
+std::u16string FormatChangeNotice(UINT string_id, const ChangeLines& lines) {
+  if (lines.empty()) return {};
+  return Format(static_cast<StringId>(string_id), {Arg(lines.before), Arg(lines.after)});
+}
+
+std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& was, const SettingsContext& now,
+                                 const std::uint16_t* ids) {
   if (!ids) return kActionError;
-  Lines lines{NoticeStyleOf(window)};
+  std::vector<std::uint16_t> listed;
   for (const std::uint16_t* id = ids; *id; ++id)
-    if (static_cast<DDMID>(*id) != DDMID::ResolutionFollowsColor)
-      lines.Add(context, static_cast<DDMID>(*id), Stored(context, static_cast<DDMID>(*id)).get());
-  if (lines.text.empty()) return 0;
-  const std::u16string text = Format(StringId::kChangeListQuestion, {Arg(lines.text)});
+    if (static_cast<DDMID>(*id) != DDMID::ResolutionFollowsColor) listed.push_back(*id);
+  const ChangeLines lines = BuildChangedSettingLines(was, now, listed, NoticeStyleOf(window));
+  if (lines.empty()) return 0;
+  const std::u16string text = FormatChangeNotice(vorlres::id(StringId::kChangeListQuestion), lines);
   if (text.empty()) return kActionError;
   return Box(window, text, MB_ICONINFORMATION | MB_OKCANCEL) == IDOK ? 0 : kActionCancelled;
 }
@@ -599,13 +637,26 @@ std::u16string BuildDependentChangeText(const SettingsContext& context, const st
   return Format(static_cast<StringId>(string_id), {Arg(lines.text)});
 }
 
-std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& /*change*/,
-                                    const ChangeResult& result) {
-  Lines lines{NoticeStyleOf(window)};
-  AppendRuleActionLines(context, result, lines, true);
-  if (!lines.text.empty())
-    if (const std::u16string text = Format(StringId::kAppliedChanges, {Arg(lines.text)}); !text.empty())
-      Box(window, text, MB_ICONINFORMATION);
+std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& was, const SettingsContext& context,
+                                    const ChangeItem& /*change*/, const ChangeResult& result) {
+  TwoSidedLines lines{was, NoticeStyleOf(window)};
+  lines.rule_actions = true;
+  ForEachFiredRule(
+      context, result,
+      [&](const ModelRuleRecord& rule) {
+        if ((rule.flags & 0xFF) != kInformationRule) return;
+        for (const ModelValueItem& action : rule.actions) {
+          if (!action.operand.value) continue;
+          ActionValue resolved;
+          if (action.operand.type != kValueText && !ResolveActionValue(context, action, resolved)) continue;
+          lines.Add(context, action.setting,
+                    action.operand.type != kValueText ? resolved.data() : action.operand.value);
+        }
+      },
+      true);
+  if (const std::u16string text = FormatChangeNotice(vorlres::id(StringId::kAppliedChanges), lines.lines);
+      !text.empty())
+    Box(window, text, MB_ICONINFORMATION);
   return kActionChanged;
 }
 

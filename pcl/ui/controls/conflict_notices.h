@@ -18,6 +18,8 @@ struct SettingsContext;
 
 namespace vorlui {
 
+struct NoticeStyle;
+
 // Action codes of the decisions.
 inline constexpr std::uint16_t kActionError = 1;        // missing data; the change is not made
 inline constexpr std::uint16_t kActionRefused = 3;      // the old value stays
@@ -84,17 +86,38 @@ std::uint16_t ReportConflict(HWND window, const SettingsContext& context, const 
                              const WCHAR* extra1, const WCHAR* extra2, const ChangeResult& result);
 // The range warning (string 700): 0 shown, 1 when its text cannot be built.
 int ShowWarningMessage(HWND window, const SettingsContext& context, vorl::DDMID id, const RangeNotice& range);
-// The list of settings that changed (string 712) with OK and Cancel: 0 OK or
-// nothing to show, 8 Cancel, 1 failed.
-std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& context, const std::uint16_t* ids);
+// What a notice of changed settings says: each setting's line as it was
+// and as it is after the change, the two blocks in the same order.
+struct ChangeLines {
+  std::u16string before;
+  std::u16string after;
+  bool empty() const { return after.empty(); }
+  void Append(const ChangeLines& more) {
+    before += more.before;
+    after += more.after;
+  }
+};
+// The lines of the settings `ids` with their values in `was` and in `now`;
+// a setting that shows the same in both is left out.
+ChangeLines BuildChangedSettingLines(const SettingsContext& was, const SettingsContext& now,
+                                     const std::vector<std::uint16_t>& ids, const NoticeStyle& style);
+// A notice string (711, 712) filled with the two blocks: empty when it
+// cannot be built or there is no line.
+std::u16string FormatChangeNotice(UINT string_id, const ChangeLines& lines);
+// The list of settings that changed from `was` to `now` (string 712) with
+// OK and Cancel: 0 OK or nothing to show, 8 Cancel, 1 failed.
+std::uint16_t ShowConflictNotice(HWND window, const SettingsContext& was, const SettingsContext& now,
+                                 const std::uint16_t* ids);
 // The lines of the settings `ids` name with their values now, filled into
 // string `string_id` (-3: the lines alone); empty when no setting gives a
 // line or the text does not fit a notice.
 std::u16string BuildDependentChangeText(const SettingsContext& context, const std::vector<std::uint16_t>& ids,
                                         int string_id);
-// Tells what the information rules of a kind-9 result changed (string 711): 4.
-std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& context, const ChangeItem& change,
-                                    const ChangeResult& result);
+// Tells what the information rules of a kind-9 result changed (string 711),
+// from their values in `was` (the settings before the change was written)
+// to those the rules gave them: 4.
+std::uint16_t ShowAppliedChangeInfo(HWND window, const SettingsContext& was, const SettingsContext& context,
+                                    const ChangeItem& change, const ChangeResult& result);
 // Whether a poster's output fits its paper: 0 fits, 13 it does not, 14 it is
 // larger; with 13 and 14 `ids` holds the settings involved. 1 error.
 std::uint16_t CheckOutputSizeFit(const SettingsContext& context, const ChangeItem& change,

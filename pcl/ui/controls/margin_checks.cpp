@@ -166,42 +166,53 @@ bool ResetListedPaperMargins(HANDLE printer, const SettingsContext& context, std
   return context.settings.SetNumber(DDMID::MarginsInUserStore, user_store ? 1 : 0) == SettingStatus::Ok;
 }
 
-int BuildMarginResetText(const SettingsContext& context, int notice_id, const MarginPaperList& listed,
-                         std::u16string& text, bool append) {
-  std::u16string lines;
+int BuildMarginResetLines(HANDLE printer, const SettingsContext& context, std::uint32_t user_store,
+                          const MarginPaperList& listed, ChangeLines& lines) {
+  const SettingResult<std::uint32_t> orientation = context.settings.Unsigned(DDMID::Orientation);
+  if (!orientation) return 0;
+  const std::u16string path = RegistryPath(context.model);
+  MarginArrayPtr array(LoadPaperMarginArray(printer));
+  if (!array) return 0;
   const std::u16string unit = LoadResourceText(vorlres::id(StringId::kMetricUnitName), kUnitChars);
   const std::u16string by = LoadResourceText(vorlres::id(StringId::kSizeSeparator), kUnitChars);
   const std::u16string reset = LoadResourceText(vorlres::id(StringId::kMarginsReset), kUnitChars * 4);
   const std::u16string margin = FormatValueText(1, false, kValueLong, kDefaultPaperMargin) + u" " + unit;
-  const std::size_t room = append ? kMarginNoticeChars - std::min(kMarginNoticeChars, text.size()) : kMarginNoticeChars;
+  const auto line = [](const std::u16string& paper, const std::u16string& value) -> std::u16string {
+    WCHAR text[kMarginNoticeChars] = {};
+    const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(paper.c_str()), reinterpret_cast<ULONG_PTR>(value.c_str())};
+    if (FormatResourceString(text, kMarginNoticeChars, vorlres::id(StringId::kSettingLine), args) != 1) return {};
+    return text;
+  };
+  std::size_t used = 0;
   for (std::uint16_t paper : listed) {
     if (paper == 0) continue;
     const SettingResult<std::u16string_view> name =
         context.settings.Text(vorl::custom_paper_name(CustomPaperIdToIndex(paper)));
     std::uint16_t size[2] = {};
-    if (!name || !GetPaperIdSize(&context, paper, size)) return 0;
+    std::int32_t had[4] = {};
+    if (!name || !GetPaperIdSize(&context, paper, size) ||
+        LookupPaperMargins(printer, paper, had, path.empty() ? nullptr : path.c_str(), array.get(), user_store,
+                           static_cast<int>(*orientation)) != kMarginOk)
+      return 0;
     // Whole millimetres of the tenths the paper is kept in.
     const std::u16string paper_text = std::u16string(*name) + u" (" + FormatValueText(0, false, kValueLong, size[0] / 10) +
                                       by + FormatValueText(0, false, kValueLong, size[1] / 10) + unit + u")";
-    WCHAR line[kMarginNoticeChars] = {};
-    const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(paper_text.c_str()), reinterpret_cast<ULONG_PTR>(margin.c_str())};
-    if (FormatResourceString(line, kMarginNoticeChars, vorlres::id(StringId::kSettingLine), args) != 1) return 0;
-    const std::u16string full = std::u16string(line) + u" " + reset + u"\n";
+    // The four margins it had, one when they are all the same.
+    std::u16string was;
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0 && had[0] == had[1] && had[0] == had[2] && had[0] == had[3]) break;
+      if (i > 0) was += u" / ";
+      was += FormatValueText(1, true, kValueLong, had[i]);
+    }
+    const std::u16string before = line(paper_text, was + u" " + unit);
+    const std::u16string after = line(paper_text, margin);
+    if (before.empty() || after.empty()) return 0;
     // A notice has room for so much; the papers beyond it are reset all
     // the same.
-    if (lines.size() + full.size() >= room) break;
-    lines += full;
-  }
-  if (lines.empty()) return 1;
-  if (append) {
-    text += lines;
-  } else if (notice_id == kGivenText) {
-    text = lines;
-  } else {
-    WCHAR filled[kMarginNoticeChars] = {};
-    const ULONG_PTR args[] = {reinterpret_cast<ULONG_PTR>(lines.c_str())};
-    if (FormatResourceString(filled, kMarginNoticeChars, static_cast<UINT>(notice_id), args) != 1) return 0;
-    text = filled;
+    used += before.size() + after.size() + reset.size() + 3;
+    if (used >= kMarginNoticeChars) break;
+    lines.before += before + u"\n";
+    lines.after += after + u" " + reset + u"\n";
   }
   return 1;
 }

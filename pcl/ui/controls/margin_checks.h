@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/conflict_notices.h"
 #include "controls/engine_records.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/stores/paper_margins.h"
@@ -58,11 +59,11 @@ using MarginPaperList = std::array<std::uint16_t, kMarginCheckedPapers>;
 [[nodiscard]] bool ResetListedPaperMargins(HANDLE printer, const SettingsContext& context, std::uint32_t user_store,
                                            const MarginPaperList& listed);
 
-// One line for each listed paper with the default margin, appended to
-// `text` (`append`), else the lines alone (`notice_id` -3) or filled into
-// string `notice_id`. The text stays within a notice's size: lines that
-// would not fit are left out. 1, or 0 when a text cannot be built.
-[[nodiscard]] int BuildMarginResetText(const SettingsContext& context, int notice_id, const MarginPaperList& listed,
-                                       std::u16string& text, bool append);
+// For each listed paper, the line of the margins it has now (in the store
+// `user_store` names) and the line of the default margin it gets, added to
+// `lines`. The lines stay within a notice's size: papers that would not fit
+// are left out. 1, or 0 when a text cannot be built.
+[[nodiscard]] int BuildMarginResetLines(HANDLE printer, const SettingsContext& context, std::uint32_t user_store,
+                                        const MarginPaperList& listed, ChangeLines& lines);
 
 }  // namespace vorlui

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "controls/conflict_notices.h"
 #include "controls/control_event.h"
@@ -204,8 +205,8 @@ PclStatus ResolveConflictsAtOpen(HANDLE printer, const SettingsContext& context,
   return DeriveFinishingAtOpen(context, changed);
 }
 
-int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& context, UINT notice_id,
-                        std::u16string& text, std::span<const std::uint16_t> repaired) {
+int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& context, const SettingsContext& was,
+                        ChangeLines& lines, std::span<const std::uint16_t> repaired) {
   std::vector<std::uint16_t> changed(repaired.begin(), repaired.end());
   if (FixPaperSizeAtOpen(paper_fix, printer, context, changed) != 0 ||
       ResolveConflictsAtOpen(printer, context, changed) != kResolveOk)
@@ -218,8 +219,10 @@ int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& c
     AddChanged(changed, DDMID::JobType);
   }
   if (changed.empty()) return kOpenNothingToTell;
-  text = BuildDependentChangeText(context, changed, static_cast<int>(notice_id));
-  return text.empty() ? kOpenNothingToTell : kOpenFixedWithNotice;
+  NoticeStyle style;
+  style.tray_ranges = true;
+  lines = BuildChangedSettingLines(was, context, changed, style);
+  return lines.empty() ? kOpenNothingToTell : kOpenFixedWithNotice;
 }
 
 namespace {
@@ -309,14 +312,21 @@ int CheckOutputSizeAtOpen(const SettingsContext& context, std::u16string& text) 
 
 int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* settings, std::uint8_t* priv,
                         bool paper_fix, std::uint32_t check_flags, bool margin_check, UINT notice_id, HWND window,
-                        std::int16_t sheet_kind, OpenNotices& notices, std::span<const std::uint16_t> repaired) {
+                        std::int16_t sheet_kind, OpenNotices& notices, std::span<const std::uint16_t> repaired,
+                        const std::uint8_t* repaired_from) {
   if (!model || !settings || !priv) return 0;
   const SettingsContext context{model, SettingsView::OfBlock(settings, priv)};
+  // The settings as they came, for the notice to say what each was.
+  std::vector<std::uint8_t> was_settings(repaired_from ? repaired_from : settings,
+                                         (repaired_from ? repaired_from : settings) + kSettingsBlockBytes);
+  std::vector<std::uint8_t> was_priv(priv, priv + kPrinterDataRecordBytes);
+  const SettingsContext was{model, SettingsView::OfBlock(was_settings.data(), was_priv.data())};
+  ChangeLines changes;
   std::u16string texts[2];
   if (check_flags & kOpenCheckRules) {
-    std::u16string text;
-    if (FixUpSettingsAtOpen(paper_fix, printer, context, notice_id, text, repaired) == kOpenFixedWithNotice)
-      texts[0] = std::move(text);
+    ChangeLines fixed;
+    if (FixUpSettingsAtOpen(paper_fix, printer, context, was, fixed, repaired) == kOpenFixedWithNotice)
+      changes = std::move(fixed);
   }
   const SettingResult<std::uint32_t> in_user_store = context.settings.Unsigned(DDMID::MarginsInUserStore);
   if (!in_user_store) return 0;
@@ -334,11 +344,15 @@ int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* setti
     const int fits = CheckAllPaperMargins(printer, context, *in_user_store, listed);
     if (fits == kMarginCheckFailed) return 0;
     if (fits == kMarginsDoNotFit) {
-      if (!ResetListedPaperMargins(printer, context, reset_to_user, listed)) return 0;
-      const bool append = !texts[0].empty();
-      if (BuildMarginResetText(context, static_cast<int>(notice_id), listed, texts[0], append) != 1) return 0;
+      // The margins each paper had are read before they are reset.
+      ChangeLines margins;
+      if (BuildMarginResetLines(printer, context, *in_user_store, listed, margins) != 1 ||
+          !ResetListedPaperMargins(printer, context, reset_to_user, listed))
+        return 0;
+      changes.Append(margins);
     }
   }
+  if (!changes.empty()) texts[0] = FormatChangeNotice(notice_id, changes);
   if (check_flags & kOpenCheckOutputSize) {
     std::u16string text;
     if (CheckOutputSizeAtOpen(context, text) == kOutputSizeNotice) texts[texts[0].empty() ? 0 : 1] = std::move(text);

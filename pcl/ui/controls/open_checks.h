@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/conflict_notices.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "vplat/windows.h"
 
@@ -30,10 +31,12 @@ inline constexpr int kOutputSizeFits = 12;
 using OpenNotices = std::u16string[2];
 
 // Runs the checks that `check_flags` ask for over the settings and record:
-// the repairs with their notice (filled into string `notice_id`; the
-// settings the caller has `repaired` already are told with them); with
-// `margin_check` the margins of the user papers (their reset told after
-// the repairs); then the output size. The margins are checked where the
+// the repairs with their notice (filled into string `notice_id` with what
+// each setting was and what it becomes; the settings the caller has
+// `repaired` already are told with them, from their values in
+// `repaired_from`, the settings block before the caller's repairs, when
+// given); with `margin_check` the margins of the user papers (their reset
+// told after the repairs); then the output size. The margins are checked where the
 // settings keep them (MarginsInUserStore) and reset there, or, for a sheet
 // of `window` (of kind `sheet_kind`) opened anywhere but the printers
 // folder, in the user's store. 1 with the notices (none when there is
@@ -41,13 +44,15 @@ using OpenNotices = std::u16string[2];
 [[nodiscard]] int CheckSettingsOnOpen(HANDLE printer, ModelContext* model, std::uint8_t* settings,
                                       std::uint8_t* priv, bool paper_fix, std::uint32_t check_flags,
                                       bool margin_check, UINT notice_id, HWND window, std::int16_t sheet_kind,
-                                      OpenNotices& notices, std::span<const std::uint16_t> repaired = {});
+                                      OpenNotices& notices, std::span<const std::uint16_t> repaired = {},
+                                      const std::uint8_t* repaired_from = nullptr);
 
-// The paper, the rules and the job type repaired: 4 with the text of what
-// changed (and of what the caller `repaired`), 3 when nothing changed (or
-// its text is empty), 1 on failure.
-[[nodiscard]] int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& context, UINT notice_id,
-                                      std::u16string& text, std::span<const std::uint16_t> repaired = {});
+// The paper, the rules and the job type repaired: 4 with the lines of what
+// changed (and of what the caller `repaired`) from their values in `was`,
+// 3 when nothing changed (or it gives no line), 1 on failure.
+[[nodiscard]] int FixUpSettingsAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& context,
+                                      const SettingsContext& was, ChangeLines& lines,
+                                      std::span<const std::uint16_t> repaired = {});
 
 // Whether the sheet would let a user choose the setting's number `value`:
 // one of the values of its list, or within the range its list gives. A

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "controls/control_event.h"
 #include "controls/edit_boxes.h"
@@ -239,13 +240,22 @@ std::uint16_t ResolveSettingChange(HWND page, HANDLE printer, int mode_source, M
     action = ActOnConflict(page, context, change, *result, notice, range, lines.line1, lines.line2);
     if (action != kActionGoOn) return action;
   }
+  // A change whose rules tell what they set keeps the settings as they
+  // were, for the notice to say what each was.
+  std::vector<std::uint8_t> was_settings, was_priv;
+  if (result->conflict_kind == conflict_kind::kShowApplied) {
+    was_settings.assign(settings, settings + kSettingsBlockBytes);
+    was_priv.assign(priv, priv + kPrinterDataRecordBytes);
+  }
   std::uint16_t inline_ids[kChangeListInline] = {};
   std::uint16_t* list = inline_ids;
   std::uint16_t count = 0;
   action = ApplyResolvedChange(context, change, lines.count, lines.items, &list, &count, result);
   if (action == kActionChanged && (mode & kModeRemapFinishing)) static_cast<void>(RemapFinishingPositions(context, change));
-  if (action == kActionChanged && result->conflict_kind == conflict_kind::kShowApplied)
-    ShowAppliedChangeInfo(page, context, change, *result);
+  if (action == kActionChanged && result->conflict_kind == conflict_kind::kShowApplied) {
+    const SettingsContext was{model, SettingsView::OfBlock(was_settings.data(), was_priv.data())};
+    ShowAppliedChangeInfo(page, was, context, change, *result);
+  }
   if (action == kActionChanged) {
     *changed = HandOut(inline_ids, list, count);
     if (!*changed) return kActionError;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "gdi/gdi_dc.h"
 #include "engine/gdi_fonts.h"
@@ -28,7 +30,8 @@ std::optional<TextRun> layout_text(Dc& dc, const RealizedFont& rf, int x, int y,
                                    const WCHAR* text, UINT count, const INT* dx, PointD* end);
 
 // Text with its '&' mnemonic marks taken out ("&&" stays as one '&'), as
-// DrawTextW shows it; the window manager finds controls by it.
-std::u16string strip_prefixes(std::u16string_view s);
+// DrawTextW shows it; the window manager finds controls by it. `marks`, when
+// given, receives the places of the letters the marks underline.
+std::u16string strip_prefixes(std::u16string_view s, std::vector<std::size_t>* marks = nullptr);
 
 }  // namespace vplat::gdi

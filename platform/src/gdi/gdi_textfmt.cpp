@@ -96,11 +96,15 @@ void copy_name(WCHAR* dst, std::size_t cap, std::u16string_view s) {
 
 }  // namespace
 
-std::u16string strip_prefixes(std::u16string_view s) {
+std::u16string strip_prefixes(std::u16string_view s, std::vector<std::size_t>* marks) {
   std::u16string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == u'&' && i + 1 < s.size()) ++i;
-    else if (s[i] == u'&') continue;
+    if (s[i] == u'&' && i + 1 < s.size()) {
+      ++i;
+      if (marks && s[i] != u'&') marks->push_back(out.size());
+    } else if (s[i] == u'&') {
+      continue;
+    }
     out.push_back(s[i]);
   }
   return out;
@@ -146,16 +150,30 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
       at = nl + 1;
     }
   }
+  // The letters a mnemonic mark underlines, by line.
+  std::vector<std::vector<std::size_t>> marks(lines.size());
   if (!(format & DT_NOPREFIX))
-    for (auto& l : lines) l = strip_prefixes(l);
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = strip_prefixes(lines[i], &marks[i]);
   if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
     std::vector<std::u16string> wrapped;
-    for (const auto& l : lines) {
-      auto parts = wrap(hdc, l, lprc->right - lprc->left);
+    std::vector<std::vector<std::size_t>> wrapped_marks;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      auto parts = wrap(hdc, lines[i], lprc->right - lprc->left);
       if (!parts) return 0;
-      for (auto& w : *parts) wrapped.push_back(std::move(w));
+      // The parts follow each other in the line, one space dropped between
+      // two of them.
+      std::size_t start = 0;
+      for (auto& w : *parts) {
+        std::vector<std::size_t> own;
+        for (std::size_t m : marks[i])
+          if (m >= start && m < start + w.size()) own.push_back(m - start);
+        start += w.size() + 1;
+        wrapped.push_back(std::move(w));
+        wrapped_marks.push_back(std::move(own));
+      }
     }
     lines = std::move(wrapped);
+    marks = std::move(wrapped_marks);
   }
   TEXTMETRICW tm{};
   if (!GetTextMetricsW(hdc, &tm)) return 0;
@@ -180,19 +198,39 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT f
   const UINT align = dc->state.text_align;
   dc->state.text_align = TA_LEFT | TA_TOP;
   const UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
-  for (const auto& l : lines) {
+  const COLORREF background = dc->state.bk_color;
+  const auto fail = [&] {
+    dc->state.text_align = align;
+    dc->state.bk_color = background;
+    return 0;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string& l = lines[i];
     const std::optional<LONG> measured = width_of(hdc, l);
-    if (!measured) {
-      dc->state.text_align = align;
-      return 0;
-    }
+    if (!measured) return fail();
     const LONG w = *measured;
     LONG x = lprc->left;
     if (format & DT_CENTER) x = lprc->left + (lprc->right - lprc->left - w) / 2;
     else if (format & DT_RIGHT) x = lprc->right - w;
-    if (!ExtTextOutW(hdc, x, y, options, lprc, l.data(), static_cast<UINT>(l.size()), nullptr)) {
-      dc->state.text_align = align;
-      return 0;
+    if (!ExtTextOutW(hdc, x, y, options, lprc, l.data(), static_cast<UINT>(l.size()), nullptr)) return fail();
+    // A marked letter is underlined in the text's colour, one pixel below
+    // the baseline.
+    for (std::size_t m : marks[i]) {
+      const std::optional<LONG> before = width_of(hdc, l.substr(0, m));
+      const std::optional<LONG> through = width_of(hdc, l.substr(0, m + 1));
+      if (!before || !through) return fail();
+      RECT bar{x + *before, y + tm.tmAscent + 1, x + *through, y + tm.tmAscent + 2};
+      if (!(format & DT_NOCLIP)) {
+        bar.left = std::max(bar.left, lprc->left);
+        bar.right = std::min(bar.right, lprc->right);
+        bar.top = std::max(bar.top, lprc->top);
+        bar.bottom = std::min(bar.bottom, lprc->bottom);
+      }
+      if (bar.left >= bar.right || bar.top >= bar.bottom) continue;
+      dc->state.bk_color = dc->state.text_color;
+      const BOOL drawn = ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &bar, nullptr, 0, nullptr);
+      dc->state.bk_color = background;
+      if (!drawn) return fail();
     }
     y += line_h;
   }

@@ -172,8 +172,9 @@ struct ImportedFavourite {
   std::u16string comment;
   int number = 0;
   // The settings whose values the model does not offer, put back to their
-  // defaults.
+  // defaults, and the settings block as the file gave it before that.
   std::vector<std::uint16_t> repaired;
+  std::vector<std::uint8_t> as_read;
 };
 
 // The favourite of the file at `path`, stored as a new user favourite under
@@ -211,6 +212,7 @@ int ImportFavouriteFile(const ControlEvent* event, const WCHAR* path, std::uint8
     if (status != SettingStatus::Ok) return 0;
     if (!s.is_text) numbers.push_back(s.id);
   }
+  out.as_read.assign(settings, settings + kSettingsBlockBytes);
   if (RepairUnofferedValues(sheet->printer, context, numbers, out.repaired) != 0) return 0;
   // The margins are read for the favourite's orientation, as the margins
   // page shows them.
@@ -255,13 +257,20 @@ int ImportFavouriteCallback(ControlEvent* event, const WCHAR* path, std::uint16_
   }
   OpenNotices notices;
   if (!CheckSettingsOnOpen(sheet->printer, sheet->model, imported.data(), priv, false, kOpenCheckRules, true,
-                           vorlres::id(StringId::kAppliedChanges), page, sheet->kind, notices, favourite.repaired))
+                           vorlres::id(StringId::kAppliedChanges), page, sheet->kind, notices, favourite.repaired,
+                           favourite.as_read.data()))
     return 0;
   std::u16string message = notices[0].empty() ? notices[1] : notices[0];
   // The values put back are told even where the rules could not be asked.
-  if (message.empty() && !favourite.repaired.empty())
-    message = BuildDependentChangeText(SettingsContext{sheet->model, SettingsView::OfBlock(imported.data(), priv)},
-                                       favourite.repaired, static_cast<int>(vorlres::id(StringId::kAppliedChanges)));
+  if (message.empty() && !favourite.repaired.empty()) {
+    NoticeStyle style;
+    style.tray_ranges = true;
+    message = FormatChangeNotice(
+        vorlres::id(StringId::kAppliedChanges),
+        BuildChangedSettingLines(SettingsContext{sheet->model, SettingsView::OfBlock(favourite.as_read.data(), priv)},
+                                 SettingsContext{sheet->model, SettingsView::OfBlock(imported.data(), priv)},
+                                 favourite.repaired, style));
+  }
   if (!message.empty()) {
     const std::u16string what = LoadResourceText(vorlres::id(StringId::kFavouritesLabel));
     ShowMessage(page, MB_ICONWARNING | MB_OK,

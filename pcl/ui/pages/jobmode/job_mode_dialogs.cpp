@@ -128,8 +128,12 @@ void ResetJobModeWhenEmpty(ControlEvent* event, const ControlItem* item) {
   HWND page = EventGetPage(event);
   if (!ControlText(page, item->control_id).empty()) return;
   const std::u16string mode = SettingDisplayName(EventGetModel(event), DDMID::JobType, 127);
-  const std::u16string line = Format(vorlres::id(StringId::kJobModeReset), {reinterpret_cast<ULONG_PTR>(mode.c_str())});
-  Warn(page, Format(vorlres::id(StringId::kAppliedChanges), {reinterpret_cast<ULONG_PTR>(line.c_str())}));
+  // The job mode as it is, and as it becomes.
+  ChangeLines lines;
+  lines.before = BuildSettingLine(SettingsContext{EventGetModel(event), EventSettingsView(event)}, DDMID::JobType,
+                                  nullptr) + u"\n";
+  lines.after = Format(vorlres::id(StringId::kJobModeReset), {reinterpret_cast<ULONG_PTR>(mode.c_str())}) + u"\n";
+  Warn(page, FormatChangeNotice(vorlres::id(StringId::kAppliedChanges), lines));
   (void)EventSettingsView(event).SetNumber(DDMID::JobType, 0);
 }
 

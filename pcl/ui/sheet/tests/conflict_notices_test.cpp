@@ -19,6 +19,7 @@
 #include "pclcommon/settings/settings_records.h"
 #include "sheet_steps.h"
 #include "vplat/gdi_services.h"
+#include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
 
@@ -451,16 +452,21 @@ TEST_F(ConflictNoticesTest, AnAppliedChangeIsToldByItsInformationRulesAlone) {
             kResolveOk);
   ASSERT_EQ(result->first_count, 2);
   vplat::clear_message_boxes();
-  EXPECT_EQ(ShowAppliedChangeInfo(nullptr, context, ChangeItem{DDMID::Contrast, kValueShort, &value}, *result),
-            kActionChanged);
+  // Nothing is written yet: the settings as they are are those the change
+  // started from.
+  EXPECT_EQ(
+      ShowAppliedChangeInfo(nullptr, context, context, ChangeItem{DDMID::Contrast, kValueShort, &value}, *result),
+      kActionChanged);
   const auto boxes = vplat::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"These settings were changed to suit your choice:\nBrightness Adjustment: 5\n");
+  EXPECT_EQ(boxes[0].text, u"These settings were changed to suit your choice.\nBefore the change:\n"
+                           u"Brightness Adjustment: 10\nAfter the change:\nBrightness Adjustment: 5\n");
   // Without an information rule among them nothing is shown.
   result->first_count = 0;
   vplat::clear_message_boxes();
-  EXPECT_EQ(ShowAppliedChangeInfo(nullptr, context, ChangeItem{DDMID::Contrast, kValueShort, &value}, *result),
-            kActionChanged);
+  EXPECT_EQ(
+      ShowAppliedChangeInfo(nullptr, context, context, ChangeItem{DDMID::Contrast, kValueShort, &value}, *result),
+      kActionChanged);
   EXPECT_TRUE(vplat::message_boxes().empty());
   result->first_count = 2;
   FreeChangeResult(result);
@@ -585,10 +591,14 @@ TEST_F(ConflictNoticesTest, DefaultsAskAboutARepairThePageDoesNotShowAndCancelKe
     });
     const auto boxes = vplat::message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, u"These settings go back to values the other settings allow:\n"
-                             u"Sheet Order (as the application sets it): Front First\n"
-                             u"Balance Colour: Black\n"
-                             u"Do you want to keep these changes?");
+    EXPECT_EQ(vplat::to_utf8(boxes[0].text),
+              "These settings go back to values the other settings allow.\nBefore the change:\n"
+              "Sheet Order (as the application sets it): Back First\n"
+              "Balance Colour: Magenta\n"
+              "After the change:\n"
+              "Sheet Order (as the application sets it): Front First\n"
+              "Balance Colour: Black\n"
+              "Do you want to keep these changes?");
     EXPECT_EQ(Stored(DDMID::PictureFinishingState), answer == IDOK ? 0 : 1);
     EXPECT_EQ(Stored(DDMID::Copies), answer == IDOK ? 1 : 5);
     EXPECT_EQ(Stored(DDMID::Orientation), answer == IDOK ? 1 : 2);

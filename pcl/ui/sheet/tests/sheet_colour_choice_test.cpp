@@ -235,8 +235,9 @@ TEST_F(ColourChoiceTest, GreyChosenAnywhereShowsEverywhereAndPrintsAGreyJob) {
   EXPECT_EQ(after_defaults.print_colour, all_colour.print_colour);
   std::vector<std::u16string> told;
   for (const auto& box : vplat::message_boxes()) told.push_back(box.text);
-  EXPECT_EQ(told, std::vector<std::u16string>{u"These settings go back to values the other settings allow:\n"
-                                              u"Color Mode: Color\nDo you want to keep these changes?"});
+  EXPECT_EQ(told, std::vector<std::u16string>{u"These settings go back to values the other settings allow.\n"
+                                              u"Before the change:\nColor Mode: Grayscale\n"
+                                              u"After the change:\nColor Mode: Color\nDo you want to keep these changes?"});
 }
 
 // The black-and-white printer: its Basic page shows no colour mode, its

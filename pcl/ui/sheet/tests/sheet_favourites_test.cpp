@@ -665,7 +665,10 @@ TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPri
   };
   // Repaired, with the lines of what was repaired; the same file without
   // the hostile part is imported beside it.
-  const std::u16string repairs = u"These settings were changed to suit your choice:\n";
+  const auto repairs = [](const std::u16string& before, const std::u16string& after) {
+    return u"These settings were changed to suit your choice.\nBefore the change:\n" + before + u"After the change:\n" +
+           after;
+  };
   struct Repaired {
     const char* what;
     std::string text, clean;
@@ -674,12 +677,12 @@ TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPri
   const Repaired repaired[] = {
       {"pages per sheet the model does not offer", Renamed(Damaged("[295]\r\nData=4", "[295]\r\nData=3"), "Three up"),
        Renamed(Without(handouts, "[295]\r\nData=4\r\n"), "Clean three up"), u"Three up", u"Clean three up",
-       u"Favorites: the settings of the imported favorite Three up needed changes:\r\n" + repairs +
-           u"Pages per Sheet: 1\n"},
+       u"Favorites: the settings of the imported favorite Three up needed changes:\r\n" +
+           repairs(u"Pages per Sheet: 3\n", u"Pages per Sheet: 1\n")},
       {"a colour mode the model does not offer", Renamed(Damaged("[270]\r\nData=1", "[270]\r\nData=200"), "Colour 200"),
        Renamed(Without(handouts, "[270]\r\nData=1\r\n"), "Clean colour"), u"Colour 200", u"Clean colour",
-       u"Favorites: the settings of the imported favorite Colour 200 needed changes:\r\n" + repairs +
-           u"Color Mode: Color\n"},
+       u"Favorites: the settings of the imported favorite Colour 200 needed changes:\r\n" +
+           repairs(u"Color Mode: 200\n", u"Color Mode: Color\n")},
   };
 
   std::vector<Bytes> jobs;
@@ -1201,7 +1204,8 @@ std::int32_t StoredDuplex(HANDLE printer, const vorlui::PageData* data, int numb
 TEST_F(FavouritesTest, AnAppliedFavouriteTheChecksRepairIsShownAndKeptAsTheUserAnswers) {
   AddGreyHandouts();
   const int handouts = Index()[0];
-  const std::u16string repaired = u"These settings were changed to suit your choice:\nDuplex Printing: Off\n";
+  const std::u16string changed = u"These settings were changed to suit your choice.\nBefore the change:\n";
+  const std::u16string repaired = changed + u"Duplex Printing: Long Edge\nAfter the change:\nDuplex Printing: Off\n";
   struct Case {
     const char* what;
     const char16_t* favourite;
@@ -1221,7 +1225,8 @@ TEST_F(FavouritesTest, AnAppliedFavouriteTheChecksRepairIsShownAndKeptAsTheUserA
        MB_ICONINFORMATION | MB_OKCANCEL, DMDUP_VERTICAL},
       // A booklet printed one-sided is no booklet: the repair leaves it too.
       {"a preset", u"Booklet", 4, IDOK,
-       u"Favorites: the settings of the preset Booklet needed changes:\r\n" + repaired + u"Layout: Normal\n",
+       u"Favorites: the settings of the preset Booklet needed changes:\r\n" + changed +
+           u"Duplex Printing: Long Edge\nLayout: Booklet\nAfter the change:\nDuplex Printing: Off\nLayout: Normal\n",
        MB_ICONWARNING | MB_OK, DMDUP_VERTICAL},
   };
   for (const Case& c : cases) {
@@ -1265,7 +1270,8 @@ TEST_F(FavouritesTest, AnImportedFavouriteTheChecksRepairIsStoredRepaired) {
   ASSERT_EQ(result.messages.size(), 1u);
   EXPECT_EQ(vplat::to_utf8(result.messages[0]),
             "Favorites: the settings of the imported favorite Envelopes needed changes:\r\n"
-            "These settings were changed to suit your choice:\nDuplex Printing: Off\n");
+            "These settings were changed to suit your choice.\nBefore the change:\nDuplex Printing: Long Edge\n"
+            "After the change:\nDuplex Printing: Off\n");
   // Listed last and stored repaired.
   EXPECT_EQ(result.listed,
             (std::vector<std::u16string>{u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet", u"Envelopes"}));

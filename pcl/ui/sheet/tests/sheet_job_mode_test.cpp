@@ -237,7 +237,8 @@ TEST_F(JobModeTest, AnEmptyUserKeepsTheDialogOpenAndCancelSetsTheJobModeBack) {
   for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_NE(texts[0].find(u"Secure Print"), std::u16string::npos) << vplat::to_utf8(texts[0]);
-  EXPECT_EQ(texts[1], u"These settings were changed to suit your choice:\nJob Type: Normal, as the entries it needs were not given");
+  EXPECT_EQ(texts[1], u"These settings were changed to suit your choice.\nBefore the change:\nJob Type: Secure Print\n"
+                      u"After the change:\nJob Type: Normal, as the entries it needs were not given\n");
   Bytes stream;
   for (const std::string& line : NextJobHeader(stream)) EXPECT_EQ(line.find("HOLD"), std::string::npos) << line;
 }

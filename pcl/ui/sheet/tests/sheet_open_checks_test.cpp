@@ -54,9 +54,13 @@ TEST_F(OpenChecksTest, ASheetOpenedOnBrokenSettingsRepairsThemAndSaysSo) {
     short kept_paper, kept_duplex;
   } cases[] = {
       {"an envelope on both sides", kEnvelope10, DMDUP_VERTICAL,
-       u"These settings were changed to suit your choice:\nDuplex Printing: Off\n", kEnvelope10, DMDUP_SIMPLEX},
+       u"These settings were changed to suit your choice.\nBefore the change:\nDuplex Printing: Long Edge\n"
+       u"After the change:\nDuplex Printing: Off\n",
+       kEnvelope10, DMDUP_SIMPLEX},
       {"a paper the model lacks", kA4Small, DMDUP_SIMPLEX,
-       u"These settings were changed to suit your choice:\nPaper Size: Letter\n", DMPAPER_LETTER, DMDUP_SIMPLEX},
+       u"These settings were changed to suit your choice.\nBefore the change:\nPaper Size: 10\n"
+       u"After the change:\nPaper Size: Letter\n",
+       DMPAPER_LETTER, DMDUP_SIMPLEX},
       {"settings the model allows", DMPAPER_A4, DMDUP_VERTICAL, u"", DMPAPER_A4, DMDUP_VERTICAL},
   };
   for (const auto& c : cases) {
@@ -151,8 +155,8 @@ TEST_F(OpenChecksTest, ASheetPutsBackTheDefaultMarginsOfAPaperTheyDoNotFit) {
     std::int32_t kept;
   } cases[] = {
       {"kept in the user's store", 1,
-       u"These settings were changed to suit your choice:\nUser Defined 1 (210 x 297mm): 4.6 mm "
-       u"(margins set back to the default)\n",
+       u"These settings were changed to suit your choice.\nBefore the change:\nUser Defined 1 (210 x 297mm): 110.0 mm\n"
+       u"After the change:\nUser Defined 1 (210 x 297mm): 4.6 mm (margins set back to the default)\n",
        46},
       {"kept in printer data", 0, u"", 1100},
   };

@@ -250,7 +250,8 @@ TEST_F(OwnerNameTest, ATypedNameLeavesTheChecksAtSheetOpenWorking) {
   ClosePrinter(printer);
   const auto boxes = vplat::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, u"These settings were changed to suit your choice:\nDuplex Printing: Off\n");
+  EXPECT_EQ(boxes[0].text, u"These settings were changed to suit your choice.\nBefore the change:\nDuplex Printing: Long Edge\n"
+                           u"After the change:\nDuplex Printing: Off\n");
   EXPECT_EQ(reinterpret_cast<PDEVMODEW>(dm.data())->dmDuplex, DMDUP_SIMPLEX);
   EXPECT_EQ(StoredOwner(DDMID::OwnerName), u"Ada");
 }
