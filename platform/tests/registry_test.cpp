@@ -301,6 +301,116 @@ TEST_F(Registry, DeleteKeyRemovesOnlyLeaves) {
   EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyW(HKEY_CURRENT_USER, u""));
 }
 
+TEST_F(Registry, RenameMovesTheKeyWithItsTree) {
+  Key made;
+  made.h = create(HKEY_CURRENT_USER, u"Software\\Printer\\Stamps.1");
+  Key others;
+  others.h = create(made, u"Others");
+  ASSERT_EQ(ERROR_SUCCESS, set(made, u"House", REG_BINARY, hex("01 02")));
+  ASSERT_EQ(ERROR_SUCCESS, set(others, u"Stamp Version", REG_SZ, hex("30 00")));
+  Key taken;
+  taken.h = create(HKEY_CURRENT_USER, u"Software\\Printer\\Taken");
+
+  struct Case {
+    const char* what;
+    HKEY key;
+    const char16_t* sub;
+    const char16_t* new_name;
+    LSTATUS answer;
+  };
+  Key read_only;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Printer", 0, KEY_READ, &read_only.h));
+  const Case refused[] = {
+      {"onto a sibling", HKEY_CURRENT_USER, u"Software\\Printer\\Stamps.1", u"taken", ERROR_ACCESS_DENIED},
+      {"missing key", HKEY_CURRENT_USER, u"Software\\Printer\\Nothing", u"Stamps", ERROR_FILE_NOT_FOUND},
+      {"path as new name", HKEY_CURRENT_USER, u"Software\\Printer\\Stamps.1", u"A\\B", ERROR_INVALID_PARAMETER},
+      {"empty new name", HKEY_CURRENT_USER, u"Software\\Printer\\Stamps.1", u"", ERROR_INVALID_PARAMETER},
+      {"no new name", HKEY_CURRENT_USER, u"Software\\Printer\\Stamps.1", nullptr, ERROR_INVALID_PARAMETER},
+      {"read-only handle", read_only, u"Stamps.1", u"Stamps", ERROR_ACCESS_DENIED},
+      {"top of a hive", HKEY_CURRENT_USER, nullptr, u"Other", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.answer, RegRenameKey(c.key, c.sub, c.new_name));
+  }
+
+  ASSERT_EQ(ERROR_SUCCESS, RegRenameKey(HKEY_CURRENT_USER, u"Software\\Printer\\Stamps.1", u"Stamps"));
+  Key gone;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+            RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Printer\\Stamps.1", 0, KEY_READ, &gone.h));
+  Key moved;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Printer\\Stamps\\Others", 0, KEY_READ, &moved.h));
+  DWORD type = 0;
+  Bytes data;
+  EXPECT_EQ(ERROR_SUCCESS, get(moved, u"Stamp Version", type, data));
+  EXPECT_EQ(hex("30 00"), data);
+  // Handles opened before keep working on the key under its new name.
+  EXPECT_EQ(ERROR_SUCCESS, get(made, u"House", type, data));
+  EXPECT_EQ(hex("01 02"), data);
+
+  // A null subkey renames the handle's own key; a key may change its case.
+  ASSERT_EQ(ERROR_SUCCESS, RegRenameKey(made, nullptr, u"STAMPS"));
+  WCHAR name[32];
+  DWORD chars = 32;
+  ASSERT_EQ(ERROR_SUCCESS, RegEnumKeyExW(read_only, 0, name, &chars, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(std::u16string(u"STAMPS"), std::u16string(name, chars));
+}
+
+// Processes moving their own keys onto one name at once: exactly one move
+// succeeds each time.
+TEST_F(Registry, TwoProcessesRenamingOntoOneNameOneWins) {
+  constexpr int kRounds = 60;
+  const std::string root = machine_.root().string();
+  vplat::close_machine();
+  std::array<pid_t, 2> pids{};
+  for (int p = 0; p < 2; ++p) {
+    pids[p] = ::fork();
+    ASSERT_GE(pids[p], 0);
+    if (pids[p] == 0) {
+      if (!vplat::open_machine(root)) ::_exit(200);
+      int won = 0;
+      for (int i = 0; i < kRounds; ++i) {
+        const std::u16string round = vplat::from_utf8(std::to_string(i));
+        const std::u16string own = u"Software\\Race\\own" + round + u"." + std::u16string(1, char16_t(u'a' + p));
+        HKEY h = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, own.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+            ERROR_SUCCESS)
+          ::_exit(201);
+        const DWORD v = static_cast<DWORD>(p);
+        const LSTATUS set = RegSetValueExW(h, u"by", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+        RegCloseKey(h);
+        if (set != ERROR_SUCCESS) ::_exit(202);
+        const LSTATUS moved = RegRenameKey(HKEY_CURRENT_USER, own.c_str(), (u"final" + round).c_str());
+        if (moved == ERROR_SUCCESS)
+          ++won;
+        else if (moved != ERROR_ACCESS_DENIED)
+          ::_exit(203);
+      }
+      vplat::close_machine();
+      ::_exit(won);
+    }
+  }
+  int won = 0;
+  for (int p = 0; p < 2; ++p) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pids[p], &status, 0), pids[p]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= kRounds)
+        << "process " << p << " ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+        << " (201 create, 202 set, 203 rename failed)";
+    won += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(kRounds, won);
+  ASSERT_TRUE(vplat::open_machine(root));
+  Key race;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Race", 0, KEY_READ, &race.h));
+  DWORD subkeys = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(race, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr));
+  // Each round: the winner's key moved, the loser's left under its own name.
+  EXPECT_EQ(2u * kRounds, subkeys);
+}
+
 // Two programs writing the machine's registry at once, as two print jobs
 // register and remove their temporary files: no call fails because the
 // other process wrote in between.

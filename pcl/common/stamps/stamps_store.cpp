@@ -1,6 +1,7 @@
 // The user's stamps in the printer's per-user key.
 #include "pclcommon/stamps/stamps_store.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +94,59 @@ OpenedStamps Open(HANDLE printer, ModelContext* model) {
   return o;
 }
 
+// "Others" below "Stamps".
+constexpr const WCHAR* kStampsOthersName = u"Others";
+
+HKEY CreateSubkey(HKEY parent, const WCHAR* name) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return nullptr;
+  return key;
+}
+
+// A name beside "Stamps" that no other maker uses at the same time: the
+// process and a count within it.
+std::u16string OwnMakingName(std::u16string_view leaf) {
+  static std::atomic<std::uint32_t> next{0};
+  const std::uint32_t parts[] = {static_cast<std::uint32_t>(GetCurrentProcessId()), ++next};
+  std::u16string name(leaf);
+  for (std::uint32_t part : parts) {
+    name += u'.';
+    for (int shift = 28; shift >= 0; shift -= 4) name += u"0123456789ABCDEF"[(part >> shift) & 0xF];
+  }
+  return name;
+}
+
+// Makes the user's stamps key at `path` whole for every other process:
+// `fill` writes into a key of this maker's own name beside it, which then
+// takes the final name in one step. Should another maker have moved its copy
+// in first, ours is dropped and theirs opened. A reader thus never sees a
+// half-made store and never waits. `fill` answers kStampOk or its failure;
+// `key_failed` is the answer when a key cannot be made or opened.
+template <typename Fill>
+int MakeStampsKey(const std::u16string& path, HKEY* key, int key_failed, Fill&& fill) {
+  const std::size_t cut = path.rfind(u'\\');
+  if (cut == std::u16string::npos) return key_failed;
+  const std::u16string leaf = path.substr(cut + 1);
+  const std::u16string own_path = path.substr(0, cut + 1) + OwnMakingName(leaf);
+  // A key of our name left by a maker that died (its process id reused).
+  if (!DeleteRegistryTree(HKEY_CURRENT_USER, own_path.c_str())) return key_failed;
+  UniqueRegKey made(CreateUserRegistryKey(own_path));
+  if (!made) return key_failed;
+  const int filled = fill(made.get());
+  made.reset();
+  const bool moved =
+      filled == kStampOk && RegRenameKey(HKEY_CURRENT_USER, own_path.c_str(), leaf.c_str()) == ERROR_SUCCESS;
+  if (!moved) (void)DeleteRegistryTree(HKEY_CURRENT_USER, own_path.c_str());  // nothing to keep either way
+  if (filled != kStampOk) return filled;
+  // Ours, or the one that another maker moved in before us.
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &raw) != ERROR_SUCCESS) return key_failed;
+  *key = raw;
+  return kStampOk;
+}
+
 }  // namespace
 
 int MakeStampsSeedPath(int which, ModelContext* model, WCHAR** path) {
@@ -111,33 +165,20 @@ int CreateDefaultStamps(HKEY* key, HANDLE printer) {
   if (!key) return kStampMissing;
   *key = nullptr;
   std::u16string stamps_path;
-  std::u16string others_path;
-  if (!GetStampsKeyPath(printer, stamps_path, 0) || !GetStampsKeyPath(printer, others_path, 1))
-    return kStampMissing;
-  UniqueRegKey stamps(CreateUserRegistryKey(stamps_path));
-  if (!stamps) return kStampMissing;
-  UniqueRegKey others(CreateUserRegistryKey(others_path));
-  if (!others) {
-    stamps.reset();
-    RegDeleteKeyW(HKEY_CURRENT_USER, stamps_path.c_str());
-    return kStampMissing;
-  }
-  // "0.01" as its four characters, without a terminator.
-  static constexpr std::uint8_t kVersion[] = {0x30, 0x00, 0x2E, 0x00, 0x30, 0x00, 0x31, 0x00};
-  bool ok = RegSetValueExW(others.get(), kStampVersionValue, 0, REG_SZ, kVersion, sizeof kVersion) == ERROR_SUCCESS;
-  for (int row = 1; ok && row <= kBuiltinStampCount; ++row) {
-    StampRecord record{};
-    ok = LoadBuiltinStamp(&record, row) && WriteRecord(stamps.get(), record.name, record);
-  }
-  others.reset();
-  if (!ok) {
-    stamps.reset();
-    RegDeleteKeyW(HKEY_CURRENT_USER, others_path.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, stamps_path.c_str());
-    return kStampWriteFailed;
-  }
-  *key = stamps.release();
-  return kStampOk;
+  if (!GetStampsKeyPath(printer, stamps_path, 0)) return kStampMissing;
+  return MakeStampsKey(stamps_path, key, kStampMissing, [](HKEY stamps) {
+    UniqueRegKey others(CreateSubkey(stamps, kStampsOthersName));
+    if (!others) return kStampMissing;
+    // "0.01" as its four characters, without a terminator.
+    static constexpr std::uint8_t kVersion[] = {0x30, 0x00, 0x2E, 0x00, 0x30, 0x00, 0x31, 0x00};
+    bool ok =
+        RegSetValueExW(others.get(), kStampVersionValue, 0, REG_SZ, kVersion, sizeof kVersion) == ERROR_SUCCESS;
+    for (int row = 1; ok && row <= kBuiltinStampCount; ++row) {
+      StampRecord record{};
+      ok = LoadBuiltinStamp(&record, row) && WriteRecord(stamps, record.name, record);
+    }
+    return ok ? kStampOk : kStampWriteFailed;
+  });
 }
 
 int OpenStampsKey(HKEY* key, HANDLE printer, ModelContext* model) {
@@ -159,16 +200,9 @@ int OpenStampsKey(HKEY* key, HANDLE printer, ModelContext* model) {
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, seed_path.c_str(), 0, KEY_READ, &raw_seed) != ERROR_SUCCESS)
     return CreateDefaultStamps(key, printer) == kStampOk ? kStampOk : kStampKeyFailed;
   UniqueRegKey seed(raw_seed);
-  UniqueRegKey made(CreateUserRegistryKey(path));
-  if (!made) return kStampKeyFailed;
-  if (!CopyRegistryTree(made.get(), seed.get())) {
-    // A half-copied key would never be made again.
-    made.reset();
-    (void)DeleteRegistryTree(HKEY_CURRENT_USER, path.c_str());  // the copy failed either way
-    return kStampKeyFailed;
-  }
-  *key = made.release();
-  return kStampOk;
+  return MakeStampsKey(path, key, kStampKeyFailed, [&](HKEY made) {
+    return CopyRegistryTree(made, seed.get()) ? kStampOk : kStampKeyFailed;
+  });
 }
 
 int CountStamps(HANDLE printer, std::uint32_t* count, ModelContext* model) {

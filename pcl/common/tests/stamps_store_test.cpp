@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "drivershared/handles.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/stamps/stamps_store.h"
@@ -204,6 +205,93 @@ TEST_F(StampsTest, AFailedSeedOrDefaultLeavesNoKey) {
   }
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, StampsKey()));
   EXPECT_EQ(Count(), 2u);
+}
+
+// The subkeys of a printer's per-user key.
+std::vector<std::u16string> PrinterSubkeys(const std::u16string& key) {
+  std::vector<std::u16string> names;
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &raw) != ERROR_SUCCESS) return names;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[260];
+    DWORD chars = 260;
+    if (RegEnumKeyExW(raw, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name, chars);
+  }
+  RegCloseKey(raw);
+  return names;
+}
+
+// A maker stopped midway (its writes fail, and so does its clean-up, as when
+// its process dies) leaves no half store behind "Stamps": the next reader
+// makes the store whole and finds every stamp it should have.
+TEST_F(StampsTest, AStoreLeftHalfMadeIsNeverRead) {
+  struct Case {
+    const char* what;
+    bool seeded;
+    int good_writes;  // before the write that fails
+  };
+  const Case cases[] = {{"built-in stamps", false, 2}, {"machine-wide key", true, 1}};
+  const std::u16string machine = std::u16string(kMachineBase) + u"Stamps";
+  const std::vector<std::u16string> seeded = {u"House", u"Branch", u"Board"};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.seeded) {
+      for (const std::u16string& name : seeded) {
+        std::uint8_t bytes[kStampRecordBytes];
+        EncodeStampRecord(Record(name, u"SEEDED"), bytes);
+        RegSet(HKEY_LOCAL_MACHINE, machine, name, REG_BINARY, vtest::Bytes(bytes, bytes + sizeof bytes));
+      }
+    }
+    HANDLE printer = AddPrinter(u"Half " + std::u16string(1, static_cast<char16_t>(u'0' + n++)));
+    UniqueModelContext model(OpenModelDatabase(printer));
+    ASSERT_TRUE(model);
+    {
+      vplat::ScopedFailure write("RegSetValueExW", ERROR_ACCESS_DENIED, 1, c.good_writes);
+      vplat::ScopedFailure clean_up("RegDeleteKeyW", ERROR_ACCESS_DENIED);
+      HKEY key = nullptr;
+      EXPECT_EQ(OpenStampsKey(&key, printer, model.get()), kStampKeyFailed);
+    }
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, UserKey(printer, u"Stamps")));
+
+    StampRecord r{};
+    for (const std::u16string& name : c.seeded ? seeded : kBuiltinNames) {
+      SCOPED_TRACE(std::string(name.begin(), name.end()));
+      EXPECT_EQ(ReadStamp(printer, name.c_str(), &r, 0, model.get()), kStampOk);
+    }
+    std::uint32_t count = 0;
+    EXPECT_EQ(CountStamps(printer, &count, model.get()), kStampOk);
+    EXPECT_EQ(count, c.seeded ? seeded.size() : kBuiltinNames.size());
+  }
+}
+
+// Another process moved its store in after this one found none: this one
+// drops its own copy and uses theirs as it is.
+TEST_F(StampsTest, AStoreMadeMeanwhileElsewhereIsTheOneUsed) {
+  const std::u16string machine = std::u16string(kMachineBase) + u"Stamps";
+  RegSet(HKEY_LOCAL_MACHINE, machine, u"House", REG_BINARY, vtest::Bytes(308, 0));
+  std::uint8_t bytes[kStampRecordBytes];
+  EncodeStampRecord(Record(u"Theirs", u"THEIRS"), bytes);
+  RegSet(HKEY_CURRENT_USER, StampsKey(), u"Theirs", REG_BINARY, vtest::Bytes(bytes, bytes + sizeof bytes));
+
+  // The first look for "Stamps" comes just before the other process's move.
+  std::u16string path;
+  vplat::reset_call_counts();
+  ASSERT_TRUE(GetStampsKeyPath(printer_, path, 0));
+  const auto before = static_cast<int>(vplat::call_count("RegOpenKeyExW"));
+  HKEY raw = nullptr;
+  {
+    vplat::ScopedFailure not_yet("RegOpenKeyExW", ERROR_FILE_NOT_FOUND, 1, before);
+    ASSERT_EQ(OpenStampsKey(&raw, printer_, model_.get()), kStampOk);
+  }
+  UniqueRegKey key(raw);
+  EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, StampsKey()), std::vector<std::u16string>{u"Theirs"});
+  EXPECT_EQ(PrinterSubkeys(UserKey(printer_)), std::vector<std::u16string>{u"Stamps"});
+  EXPECT_EQ(RegQueryValueExW(key.get(), u"Theirs", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  StampRecord r{};
+  ASSERT_EQ(ReadStamp(printer_, u"Theirs", &r, 0, model_.get()), kStampOk);
+  EXPECT_EQ(std::u16string(r.text), u"THEIRS");
 }
 
 TEST_F(StampsTest, AtMost32StampsAreStored) {

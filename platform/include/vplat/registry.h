@@ -106,4 +106,11 @@ VPLAT_API LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some).
 VPLAT_API LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 
+// Renames the key `lpSubKeyName` below `hKey` (a null one renames `hKey`
+// itself) to `lpNewKeyName`, a single name under the same parent, with its
+// values and subkeys, in one step: every other process sees either the old
+// name or the new one. `hKey` needs KEY_WRITE. ERROR_ACCESS_DENIED when a
+// sibling of the new name exists or for the tops of the hives.
+VPLAT_API LSTATUS WINAPI RegRenameKey(HKEY hKey, LPCWSTR lpSubKeyName, LPCWSTR lpNewKeyName);
+
 }  // extern "C"

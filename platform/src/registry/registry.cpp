@@ -567,3 +567,56 @@ LSTATUS WINAPI RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 }
 
 }  // extern "C"
+
+extern "C" LSTATUS WINAPI RegRenameKey(HKEY hKey, LPCWSTR lpSubKeyName, LPCWSTR lpNewKeyName) {
+  VPLAT_FAIL_POINT("RegRenameKey", ERROR_ACCESS_DENIED, ::vplat::kAnswersError);
+  if (!lpNewKeyName) return ERROR_INVALID_PARAMETER;
+  const std::u16string new_name = name_of(lpNewKeyName);
+  if (new_name.empty() || new_name.size() > kMaxKeyNameChars || new_name.find(u'\\') != std::u16string::npos)
+    return ERROR_INVALID_PARAMETER;
+  const KeyCall c = begin_call(hKey, KEY_WRITE);
+  if (c.error) return c.error;
+  sqlite3* db = c.db;
+  const Target& t = c.t;
+  // Found, checked and renamed in one write transaction, so two processes
+  // renaming onto one name cannot both succeed.
+  LSTATUS error = ERROR_SUCCESS;
+  const bool ok = db_transaction([&] {
+    std::int64_t id = t.id;
+    for (std::u16string_view name : split_path(wview(lpSubKeyName))) {
+      auto child = find_child(db, id, name);
+      if (!child) {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+      }
+      id = *child;
+    }
+    std::int64_t parent = 0;
+    {
+      sql::Stmt info(db,
+                     "SELECT parent, (SELECT id FROM reg_keys WHERE parent = 0 AND folded = ?2) "
+                     "FROM reg_keys WHERE id = ?1");
+      info.bind(1, id).bind_blob(2, sql::folded16(u"HKEY_USERS"));
+      if (!info.row()) {
+        error = ERROR_KEY_DELETED;
+        return false;
+      }
+      parent = info.i64(0);
+      if (parent == 0 || (!info.is_null(1) && parent == info.i64(1))) {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+      }
+    }
+    const auto sibling = find_child(db, parent, new_name);
+    if (sibling && *sibling != id) {
+      error = ERROR_ACCESS_DENIED;
+      return false;
+    }
+    sql::Stmt st(db, "UPDATE reg_keys SET name = ?2, folded = ?3, written = ?4 WHERE id = ?1");
+    st.bind(1, id).bind_blob(2, sql::le16(new_name)).bind_blob(3, sql::folded16(new_name));
+    st.bind(4, sql::filetime_now());
+    return st.run() && touch_key(db, parent);
+  });
+  if (ok) return ERROR_SUCCESS;
+  return error ? error : ERROR_CANTWRITE;
+}

@@ -5,7 +5,10 @@
 //
 // The key is made on first use: copied whole from the machine-wide key
 // (HKEY_LOCAL_MACHINE, model header item 30 followed directly by "Stamps"),
-// or, without one, filled with the six built-in stamps.
+// or, without one, filled with the six built-in stamps. It is filled under
+// a name of its own beside "Stamps" and renamed into place in one step, so
+// other processes see it whole or not at all; when another process moved its
+// own in first, that one is used.
 //
 // `model` is the printer's open model database, used for the machine-wide
 // path. Names compare exactly (case-sensitive), by the name inside the
@@ -43,9 +46,9 @@ inline constexpr const WCHAR* kStampVersionText = u"0.01";
 [[nodiscard]] int OpenStampsKey(HKEY* key, HANDLE printer, ModelContext* model);
 
 // Makes "Stamps" and "Stamps\Others" with "Stamp Version" and the six
-// built-in stamps in row order: 1 with the open "Stamps" key. 99 when a key
-// cannot be created (a made "Stamps" is removed again); 10 when a value
-// cannot be written (both keys are removed again).
+// built-in stamps in row order: 1 with the open "Stamps" key (an existing
+// one is opened as it is). 99 when a key cannot be created; 10 when a value
+// cannot be written (nothing made is left either way).
 [[nodiscard]] int CreateDefaultStamps(HKEY* key, HANDLE printer);
 
 // The number of stamps: 1; 9 when the enumeration fails; 99 for a null
