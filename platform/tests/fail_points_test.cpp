@@ -438,6 +438,7 @@ const std::vector<Row>& calls_that_fail() {
     ANSWERS(RegQueryInfoKeyW),
     ANSWERS(RegDeleteValueW),
     ANSWERS(RegDeleteKeyW),
+    ANSWERS(RegRenameKey),
     // spooler/spooler_core.cpp
     LAST_ERROR(OpenPrinterW, FALSE),
     LAST_ERROR(ClosePrinter, FALSE),
