@@ -9,7 +9,13 @@
 namespace vtest::e2e {
 namespace {
 
+// The races show in the normal build's many rounds; the sanitizer build,
+// several times slower, checks the memory of a few.
+#ifdef VORL_SANITIZED_BUILD
+constexpr int kRounds = 5;
+#else
 constexpr int kRounds = 20;
+#endif
 
 // Starts two jobs into `machine` at once and waits for both.
 std::array<JobExit, 2> PrintTwice(const fs::path& dir, const fs::path& machine, int round,

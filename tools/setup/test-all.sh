@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the normal and the sanitizer configurations
-# and runs the whole test suite in both, then builds the fuzz configuration and
-# runs every fuzzer a fixed, seeded number of times (tools/fuzz/run.sh runs
-# them for longer).
+# and runs the whole test suite in both; each fuzz entry replays its stored
+# inputs there. The fuzz configuration, a third full build, is left to
+# tools/fuzz/run.sh, so that the command keeps within CI's time on two cores.
 set -euo pipefail
 case " $* " in
   *" -h "* | *" --help "*)
     printf '%s\n' 'usage: tools/setup/test-all.sh' \
       'Installs the dependencies, builds the default and the sanitizer configurations and runs the whole' \
-      'test suite in both, then builds the fuzz configuration and runs each fuzzer for a fixed, seeded number' \
-      'of runs.'
+      'test suite in both, where every fuzz entry replays its stored inputs. tools/fuzz/run.sh builds the' \
+      'fuzz configuration and fuzzes.'
     exit 0
     ;;
 esac
@@ -23,10 +23,3 @@ for preset in default asan; do
   echo "=== test: $preset"
   ctest --preset "$preset" -j "$jobs"
 done
-echo "=== configure and build: fuzz"
-cmake --preset fuzz
-# The fuzzers and what they link: the two builds above built and ran the
-# tests.
-cmake --build --preset fuzz -j "$jobs" --target vorl_fuzzers
-echo "=== seeded fuzz runs"
-ctest --preset fuzz -j "$jobs"

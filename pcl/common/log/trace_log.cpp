@@ -5,22 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "drivershared/last_error.h"
 #include "pclcommon/base/module_setup.h"
 
 namespace {
-
-// The caller's last error, as it was before the log was asked or written:
-// a trace line written on a failure's way out must not replace its cause.
-class KeptLastError {
- public:
-  KeptLastError() : error_(GetLastError()) {}
-  ~KeptLastError() { SetLastError(error_); }
-  KeptLastError(const KeptLastError&) = delete;
-  KeptLastError& operator=(const KeptLastError&) = delete;
-
- private:
-  DWORD error_;
-};
 
 // Characters of the time and id prefix: "%m-%d-%Y %H:%M:%S " and
 // "P[%08x] T[%08x] ".

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drivershared/handles.h"
+#include "drivershared/last_error.h"
 
 namespace pscommon {
 namespace {
@@ -116,19 +117,6 @@ void LogFormatV(const char* prefix, const char* format, va_list args) {
   line[sizeof line - 1] = '\0';
   AppendLogLine(line);
 }
-
-// The caller's last error, as it was before a line was logged: a log line
-// written on a failure's way out must not replace its cause.
-class KeptLastError {
- public:
-  KeptLastError() : error_(GetLastError()) {}
-  ~KeptLastError() { SetLastError(error_); }
-  KeptLastError(const KeptLastError&) = delete;
-  KeptLastError& operator=(const KeptLastError&) = delete;
-
- private:
-  DWORD error_;
-};
 
 void AppendLogLine(const char* text) {
   if (!text || !g_module_name[0]) return;

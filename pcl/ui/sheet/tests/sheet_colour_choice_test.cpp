@@ -32,20 +32,6 @@ constexpr int kBasicColourCombo = 1615, kBasicColourLabel = 1616, kFavourites = 
 constexpr int kColourPageCombo = 1079;
 constexpr int kSettingRows = 3300, kRowValue = 3303, kDefaultsButton = 1090;
 
-// Selects the settings list's row whose text begins with `name`, as a click.
-bool ChooseRow(HWND list, std::u16string_view name) {
-  const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
-  for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
-    char16_t text[128] = {};
-    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-    if (std::u16string_view(text).substr(0, name.size()) != name) continue;
-    RECT r{};
-    SendMessageW(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
-    return ui::click_at(list, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  }
-  return false;
-}
-
 // The value the settings list shows behind `name`, "" when no row has it.
 std::u16string RowValue(HWND list, std::u16string_view name) {
   const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
@@ -244,14 +230,7 @@ TEST_F(ColourChoiceTest, GreyChosenAnywhereShowsEverywhereAndPrintsAGreyJob) {
 // Other Settings list no print colour, its watermark and annotation colours
 // are black and grey; its job is grey.
 TEST_F(ColourChoiceTest, TheBlackAndWhitePrinterOffersNoColourAndPrintsGrey) {
-  std::string error;
-  const std::u16string dir(vplat::kDriverDirectory);
-  ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLMONB.DDD",
-                                    dir + u"\\VORLMONB.DDD", &error))
-      << error;
-  ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLC35M.DDD",
-                                    dir + u"\\VORLC35.DDD", &error))
-      << error;
+  UseMonochromeModel();
   // The watermarks page's buttons, the watermark editor's colour box and
   // the annotation dialog's.
   constexpr int kNewWatermark = 1358, kEditor = 525, kEditorColour = 1372;

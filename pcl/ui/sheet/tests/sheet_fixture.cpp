@@ -240,6 +240,30 @@ std::string SheetFixture::RenderOnePage(const Bytes& stream, const std::string& 
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
+bool ChooseRow(HWND list, std::u16string_view name) {
+  const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+    char16_t text[128] = {};
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    if (std::u16string_view(text).substr(0, name.size()) != name) continue;
+    RECT r{};
+    SendMessageW(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+    return vplat::ui::click_at(list, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  return false;
+}
+
+void UseMonochromeModel() {
+  std::string error;
+  const std::u16string dir(vplat::kDriverDirectory);
+  ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLMONB.DDD",
+                                    dir + u"\\VORLMONB.DDD", &error))
+      << error;
+  ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLC35M.DDD",
+                                    dir + u"\\VORLC35.DDD", &error))
+      << error;
+}
+
 Box DarkBox(const vplat::DibPicture& page) {
   Box box{page.width(), page.height(), 0, 0};
   for (int y = 0; y < page.height(); ++y)

@@ -94,6 +94,10 @@ class SheetFixture : public ::testing::Test {
 
 // The check box or radio button of a page is checked.
 bool Checked(HWND page, int id);
+// Selects the list row whose text begins with `name`, as a click on it.
+bool ChooseRow(HWND list, std::u16string_view name);
+// Puts the black-and-white variant of the sample printer in its place.
+void UseMonochromeModel();
 using vplat::testing::window_text;
 using vtest::RenderTool;
 

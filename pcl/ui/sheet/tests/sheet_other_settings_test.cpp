@@ -30,20 +30,6 @@ constexpr int kScaleBox = 1010;
 constexpr int kFontOptions = 3311;
 constexpr int kTrueTypeAsGraphics = 3140;
 
-// Selects the list row whose text begins with `name`, as a click on it.
-bool ChooseRow(HWND list, std::u16string_view name) {
-  const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
-  for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
-    char16_t text[128] = {};
-    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
-    if (std::u16string_view(text).substr(0, name.size()) != name) continue;
-    RECT r{};
-    SendMessageW(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
-    return ui::click_at(list, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  }
-  return false;
-}
-
 std::u16string RowText(HWND list, std::u16string_view name) {
   const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {

@@ -88,17 +88,6 @@ void TableFixture::TearDown() {
   SheetFixture::TearDown();
 }
 
-void TableFixture::UseMonochromeModel() {
-  std::string error;
-  const std::u16string dir(vplat::kDriverDirectory);
-  ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLMONB.DDD",
-                                    dir + u"\\VORLMONB.DDD", &error))
-      << error;
-  ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLC35M.DDD",
-                                    dir + u"\\VORLC35.DDD", &error))
-      << error;
-}
-
 namespace {
 
 // A page or dialog read against the control rows of its page index: the

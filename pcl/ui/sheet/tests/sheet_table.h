@@ -213,8 +213,6 @@ class TableFixture : public SheetFixture {
   void SetUp() override;
   void TearDown() override;
 
-  // The black-and-white variant of the sample printer in its place.
-  void UseMonochromeModel();
   // Walks the sheets' tabs that `tabs` takes and reads every page and dialog
   // against its rows (once a process for each `walk` name); then keeps the
   // state every control's rows start from (KeepBase).

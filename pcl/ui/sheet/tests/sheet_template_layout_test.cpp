@@ -243,17 +243,6 @@ class TemplateLayoutTest : public SheetFixture {
     PrintOnePage(StoredDevmode(), u"Owner asked", [](HDC) { return true; });
   }
 
-  // Puts the black-and-white variant of the sample printer in its place.
-  void UseMonochromeModel() {
-    std::string error;
-    const std::u16string dir(vplat::kDriverDirectory);
-    ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLMONB.DDD",
-                                      dir + u"\\VORLMONB.DDD", &error))
-        << error;
-    ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLC35M.DDD",
-                                      dir + u"\\VORLC35.DDD", &error))
-        << error;
-  }
 
   // A template no sheet opened, made from the resource file alone with
   // every control shown.
