@@ -15,7 +15,9 @@ case " $* " in
 esac
 cd "$(dirname "$0")/../.."
 tools/setup/deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+# One job more than the cores: links and the tests' print processes wait on
+# the disk now and then.
+jobs=$(( $(nproc 2>/dev/null || echo 2) + 1 ))
 for preset in default asan; do
   echo "=== configure and build: $preset"
   cmake --preset "$preset"

@@ -41,6 +41,14 @@ bool InPart(const TableTarget& t, Part part) {
 class SheetTable : public TableFixture, public ::testing::WithParamInterface<TableCase> {
  protected:
   void SetUp() override {
+#ifdef VORL_SANITIZED_BUILD
+    // The black-and-white model differs from the sample on its Basic and
+    // Color tabs; its other tabs play the sample's controls again, which
+    // the normal build proves.
+    const Part part = GetParam().part;
+    if (std::string(GetParam().model) == "monochrome" && part != Part::kBasic && part != Part::kColour)
+      GTEST_SKIP() << "the normal build plays the black-and-white model's other tabs";
+#endif
     TableFixture::SetUp();
     if (HasFatalFailure()) return;
     if (std::string(GetParam().model) == "monochrome") UseMonochromeModel();
