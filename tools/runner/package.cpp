@@ -577,6 +577,13 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       if (!v || (*v != "color" && *v != "mono")) return bad(name, "must be color or mono");
       d->dmColor = *v == "color" ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
       d->dmFields |= DM_COLOR;
+    } else if (name == "truetype") {
+      const auto v = text_of(value);
+      if (v && *v == "bitmap") d->dmTTOption = DMTT_BITMAP;
+      else if (v && *v == "download") d->dmTTOption = DMTT_DOWNLOAD;
+      else if (v && *v == "substitute") d->dmTTOption = DMTT_SUBDEV;
+      else return bad(name, "must be bitmap, download or substitute");
+      d->dmFields |= DM_TTOPTION;
     } else if (name == "resolution") {
       const auto v = number_of(value);
       if (!v || *v < 72 || *v > 4800) return bad(name, "must be a resolution from 72 to 4800 dots per inch");
