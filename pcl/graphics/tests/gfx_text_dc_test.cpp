@@ -163,7 +163,7 @@ std::string TraceLogs() {
 // the name the buffer starts with), said in the trace log, and the text goes
 // in its own face; a run whose characters cannot be checked fails; a run
 // with a character the resident font lacks goes in its own face, said in the
-// trace log.
+// trace log; on a UTF-8 machine the check is made as on any other.
 TEST_F(TextDcTest, SubstitutedTextNeverChangesItsFontUnseen) {
   const std::u16string cfg = std::u16string(vplat::kDriverDirectory) + u"\\vorl.cfg";
   std::ofstream(*vplat::map_path(cfg)) << "[DEFAULT]\r\nLog=0x3\r\n";
@@ -176,6 +176,7 @@ TEST_F(TextDcTest, SubstitutedTextNeverChangesItsFontUnseen) {
     bool printed;
     const char* font;  // the run's font name begins so
     const char* traced;
+    const char* acp = "1252";  // the machine's ANSI code page
   } cases[] = {
       // Seven conversions of the DC's making go before the font records';
       // the fourth record is CG Times, whose name the buffer's Courier would
@@ -187,9 +188,12 @@ TEST_F(TextDcTest, SubstitutedTextNeverChangesItsFontUnseen) {
       {"a character the font lacks", nullptr, 0, false, u"\u0416", true, "DejaVu Serif:OL:",
        "lacks a character of the run"},
       {"nothing", nullptr, 0, false, u"Serif", true, "CG Times        ", ""},
+      // A UTF-8 code page takes the check's characters all the same.
+      {"a UTF-8 machine", nullptr, 0, false, u"Serif", true, "CG Times        ", "", "65001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_TRUE(vplat::set_machine_fact("ACP", c.acp));
     std::filesystem::remove_all(*vplat::map_path(u"c:\\DEBUG_LOG"));
     if (dc_) DeleteDC(dc_);
     dc_ = nullptr;
