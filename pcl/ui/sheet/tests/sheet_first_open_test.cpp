@@ -163,6 +163,14 @@ std::vector<std::string> DifferingSettings(const Bytes& a, const Bytes& b) {
   return out;
 }
 
+// The sanitizer build prints the application's job alone beside the
+// printer's; the DEVMODEs of every way are compared in both builds.
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kPrintEveryWay = false;
+#else
+constexpr bool kPrintEveryWay = true;
+#endif
+
 // The printer just installed, of the sample model or its black-and-white
 // sister: the printer's DEVMODE is the driver's own default for its model.
 struct Model {
@@ -283,7 +291,7 @@ TEST_P(UntouchedOkTest, AnUntouchedSheetLeftWithOkAnswersAndPrintsThePrintersOwn
         ASSERT_EQ(of_expected.CopyFrom(of_answered, id), SettingStatus::Ok);
     }
     EXPECT_BYTES_EQ(expected, answered);
-    EXPECT_BYTES_EQ(default_job, PrintSample(after, way.name));
+    if (way.names_its_file || kPrintEveryWay) EXPECT_BYTES_EQ(default_job, PrintSample(after, way.name));
   }
   // The job as the printer prints it, three pages.
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
