@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "job_runs.h"
 #include "registry_keys.h"
+#include "render_tool.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 #include "xl_decoder.h"
@@ -153,6 +156,14 @@ TEST(StoreRace, JobsRacingOnAFreshMachinePrintTheUsersMarginsAndStamps) {
     vplat::close_machine();
   }
   RecordProperty("jobs_without_the_users_margins", wrong);
+  // GhostPCL reads a job of them as one page.
+  if (const std::string missing = vtest::RendererMissing(); missing.empty())
+    EXPECT_EQ(std::system(("'" + vtest::RenderTool().string() + "' '" + (dir / "r0j0.prn").string() + "' '" +
+                           (dir / "pages").string() + "' 75 1 >/dev/null 2>&1")
+                              .c_str()),
+              0);
+  else
+    std::cout << "not rendered: " << missing << "\n";
   fs::remove_all(dir);
 }
 
