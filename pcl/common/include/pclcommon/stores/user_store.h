@@ -101,9 +101,9 @@ enum class WholeKey {
 // beside it (the last name of `path`, the process id and a count), which then
 // takes the final name in one step. When another maker moved its own in
 // first, ours is dropped and theirs is opened as it is. A reader thus never
-// sees a half-made key and never waits for one; what a maker that died left
-// under its own name is never read, and goes when a later process of the
-// same id makes the key. On kOpened *key is open with all access (the caller
-// closes it); nothing made here is left on failure.
+// sees a half-made key and never waits for one; what a maker that died
+// half-way left under its own name is never read (the next maker makes the
+// key whole as if it were not there). On kOpened *key is open with all
+// access (the caller closes it); nothing made here is left on failure.
 [[nodiscard]] WholeKey MakeWholeUserKey(const std::u16string& path, const std::function<bool(HKEY)>& fill,
                                         HKEY* key);
