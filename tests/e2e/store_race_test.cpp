@@ -23,22 +23,24 @@ namespace vtest::e2e {
 namespace {
 
 // A round is a fresh machine and three jobs; the race shows in most rounds.
-// The sanitizer build, several times slower, checks the memory of one.
+// The sanitizer build, several times slower, checks the memory of one, with
+// fewer margins to copy, and leaves GhostPCL to the normal build.
 #ifdef VORL_SANITIZED_BUILD
 constexpr int kRounds = 1;
+constexpr int kPapers = 50;
 #else
 constexpr int kRounds = 2;
+constexpr int kPapers = 500;
 #endif
 constexpr int kJobs = 3;
 
 // The sample model's machine-wide and per-user base key.
 constexpr std::u16string_view kModelKey = u"Software\\Hako Vimla\\KV RMQ Printer Driver\\";
 
-// The administrator's margins, in tenths of a millimetre, of 200 papers: A4
-// (the model's paper 9) 10 mm at the top and 30 mm at the left (the first
-// and the third in the key's order), 15 mm at the other edges; the others
-// 20 mm each way.
-constexpr int kPapers = 500;
+// The administrator's margins, in tenths of a millimetre, of many papers
+// (the more, the longer a copy takes): A4 (the model's paper 9) 10 mm at the
+// top and 30 mm at the left (the first and the third in the key's order),
+// 15 mm at the other edges; the others 20 mm each way.
 constexpr std::uint16_t kA4 = 9;
 
 // One value of the margins key: the paper, two bytes of 0 and four margins
@@ -156,6 +158,7 @@ TEST(StoreRace, JobsRacingOnAFreshMachinePrintTheUsersMarginsAndStamps) {
     vplat::close_machine();
   }
   RecordProperty("jobs_without_the_users_margins", wrong);
+#ifndef VORL_SANITIZED_BUILD
   // GhostPCL reads a job of them as one page.
   if (const std::string missing = vtest::RendererMissing(); missing.empty())
     EXPECT_EQ(std::system(("'" + vtest::RenderTool().string() + "' '" + (dir / "r0j0.prn").string() + "' '" +
@@ -164,6 +167,7 @@ TEST(StoreRace, JobsRacingOnAFreshMachinePrintTheUsersMarginsAndStamps) {
               0);
   else
     std::cout << "not rendered: " << missing << "\n";
+#endif
   fs::remove_all(dir);
 }
 

@@ -138,7 +138,11 @@ TEST_F(FavouritesTest, PresetsComeFromTheModelsPresetList) {
 // favourites first moved in are the ones kept, so no maker still at work
 // writes its presets and their index over the favourite added.
 TEST_F(FavouritesTest, SheetsMakingTheFavouritesAtOnceKeepAFavouriteAddedMeanwhile) {
+#ifdef VORL_SANITIZED_BUILD
+  constexpr int kRounds = 1;
+#else
   constexpr int kRounds = 3;
+#endif
   constexpr int kMakers = 3;
   constexpr int kCount = 12;
   constexpr std::uint16_t kAdded = 9;

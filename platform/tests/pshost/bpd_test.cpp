@@ -181,7 +181,11 @@ TEST(Bpd, AWriteThatFailsLeavesNeitherTheCacheNorItsNewFile) {
 // beside it. Each round the makers, processes of their own, meet at a
 // barrier; one of them removes the cache; all make it again at once.
 TEST(Bpd, ProcessesMakingTheCacheAtOnceEachFindItWhole) {
+#ifdef VORL_SANITIZED_BUILD
+  constexpr int kRounds = 8;
+#else
   constexpr int kRounds = 40;
+#endif
   constexpr int kMakers = 4;
   vplat::testing::TempMachine machine;
   const std::u16string ppd = u"c:\\drivers\\OR7400QE.PPD";
