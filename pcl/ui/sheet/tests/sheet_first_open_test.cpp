@@ -6,13 +6,8 @@
 // prints the printer's own job, for the sample printer and its
 // black-and-white sister.
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,10 +15,8 @@
 #include "controls/sheet_state.h"
 #include "pages/favourites/favourites.h"
 #include "pclcommon/settings/settings_view.h"
-#include "runner.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
-#include "vorldata/setting_table.h"
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
 #include "vplat/kernel.h"
@@ -113,56 +106,6 @@ TEST_F(FirstOpenTest, AnUntouchedSheetShowsStandardAndTheFirstChangeMarksIt) {
   ClosePrinter(printer);
 }
 
-// The single bit of a flag setting in its word; 0 for any other setting.
-std::uint32_t FlagMask(vorl::DDMID id) {
-  for (std::size_t n = 0; n < vorl::kFlagMaskListCount; ++n)
-    for (const vorl::FlagMaskRow& row : vorl::FlagMaskList(n))
-      if (row.id == id && row.mask) return row.mask;
-  return 0;
-}
-
-// Each setting the DEVMODE holds (its public fields and the driver's own
-// part, as the setting type table places them) whose bytes differ between
-// the two, with both values in hex.
-std::vector<std::string> DifferingSettings(const Bytes& a, const Bytes& b) {
-  std::vector<std::string> out;
-  auto hex = [](const Bytes& dm, std::size_t at, std::size_t n) {
-    std::string s;
-    char byte[4];
-    for (std::size_t i = 0; i < n; ++i) {
-      std::snprintf(byte, sizeof byte, "%02X", dm[at + i]);
-      s += byte;
-    }
-    return s;
-  };
-  for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
-    if (!entry.rows) break;
-    if (entry.store != vorl::SettingStore::Devmode) continue;
-    for (const vorl::SettingTypeRow* row = entry.rows; vorl::to_u16(row->id) != 0; ++row) {
-      std::uint32_t size = 0;
-      if (row->type == vorl::SettingValueType::Text || row->type == vorl::SettingValueType::LogFont)
-        size = static_cast<std::uint32_t>(row->max_size);
-      else if (!vorl::GetDataTypeSize(row->type, size))
-        continue;
-      if (row->offset + size > a.size() || row->offset + size > b.size()) continue;
-      char id[16];
-      std::snprintf(id, sizeof id, "0x%04X ", vorl::to_u16(row->id));
-      if (const std::uint32_t mask = vorl::is_flag_id(vorl::to_u16(row->id)) ? FlagMask(row->id) : 0) {
-        std::uint32_t wa = 0, wb = 0;
-        std::memcpy(&wa, &a[row->offset], 4);
-        std::memcpy(&wb, &b[row->offset], 4);
-        if ((wa & mask) != (wb & mask))
-          out.push_back(id + std::to_string((wa & mask) != 0) + " / " + std::to_string((wb & mask) != 0));
-        continue;
-      }
-      if (!std::equal(a.begin() + static_cast<long>(row->offset), a.begin() + static_cast<long>(row->offset + size),
-                      b.begin() + static_cast<long>(row->offset)))
-        out.push_back(id + hex(a, row->offset, size) + " / " + hex(b, row->offset, size));
-    }
-  }
-  return out;
-}
-
 // The sanitizer build prints the application's job alone beside the
 // printer's; the DEVMODEs of every way are compared in both builds.
 #ifdef VORL_SANITIZED_BUILD
@@ -184,26 +127,8 @@ class UntouchedOkTest : public SheetFixture, public ::testing::WithParamInterfac
     if (GetParam().monochrome) package_file_ = WriteMonochromePackage(machine_.root());
   }
 
-  // The sample document printed with the DEVMODE as an application hands it
-  // to the printer, its own settings left out, at one fixed time: the job's
-  // stream.
   Bytes PrintSample(const Bytes& devmode, const std::string& name) const {
-    const std::filesystem::path file = machine_.root() / (name + ".devmode"), out = machine_.root() / (name + ".prn");
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
-    runner::Options o;
-    o.package = package_file_;
-    o.machine = machine_.root();
-    o.document = VORLUI_TEST_SAMPLE_DOCUMENT;
-    o.devmode = file;
-    o.output = out;
-    std::ostringstream report, err;
-    {
-      const vplat::ScopedClock clock(SYSTEMTIME{2024, 5, 3, 16, 9, 30, 0, 0}, 0);
-      EXPECT_EQ(runner::run(o, report, err), 0) << err.str();
-    }
-    std::ifstream in(out, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return PrintDocument(devmode, name, VORLUI_TEST_SAMPLE_DOCUMENT);
   }
 };
 
@@ -271,11 +196,10 @@ TEST_P(UntouchedOkTest, AnUntouchedSheetLeftWithOkAnswersAndPrintsThePrintersOwn
     EXPECT_TRUE(download);
     EXPECT_FALSE(substitute);
     ASSERT_EQ(after.size(), printer_default.size());
-    std::vector<std::string> ids;
-    for (const std::string& d : DifferingSettings(printer_default, after)) ids.push_back(d.substr(0, 6));
-    const std::vector<std::string> expected_ids =
-        way.names_its_file ? std::vector<std::string>{"0x0176", "0x01B7"} : std::vector<std::string>{};
-    EXPECT_EQ(ids, expected_ids)
+    const std::vector<vorl::DDMID> expected_ids =
+        way.names_its_file ? std::vector<vorl::DDMID>{vorl::DDMID::SnapshotFilePath, vorl::DDMID::SettingsInUserStore}
+                           : std::vector<vorl::DDMID>{};
+    EXPECT_EQ(DifferingIds(printer_default, after), expected_ids)
         << "setting: printer default / after OK\n"
         << testing::PrintToString(DifferingSettings(printer_default, after));
     // Every other byte, the public fields' included, is the printer's.

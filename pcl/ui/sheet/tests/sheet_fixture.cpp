@@ -1,9 +1,12 @@
 #include "sheet_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +14,10 @@
 #include "pclcommon/settings/settings_access.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "sheet_steps.h"
+#include "runner.h"
 #include "system_modules.h"
+#include "vorldata/setting_table.h"
+#include "vplat/kernel.h"
 #include "vplat/driver_ui.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
@@ -215,6 +221,26 @@ std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::f
   return rc == 0 ? std::string() : "render-pclxl failed: " + text;
 }
 
+Bytes SheetFixture::PrintDocument(const Bytes& devmode, const std::string& name,
+                                  const std::filesystem::path& document) const {
+  const std::filesystem::path file = machine_.root() / (name + ".devmode"), out = machine_.root() / (name + ".prn");
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
+  runner::Options o;
+  o.package = package_file_;
+  o.machine = machine_.root();
+  o.document = document;
+  o.devmode = file;
+  o.output = out;
+  std::ostringstream report, err;
+  {
+    const vplat::ScopedClock clock(SYSTEMTIME{2024, 5, 3, 16, 9, 30, 0, 0}, 0);
+    EXPECT_EQ(runner::run(o, report, err), 0) << err.str();
+  }
+  std::ifstream in(out, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 Bytes SheetFixture::PrintFrame(const Bytes& devmode) const {
   return PrintOnePage(devmode, u"Frame", [](HDC dc) {
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
@@ -238,6 +264,69 @@ std::string SheetFixture::RenderOnePage(const Bytes& stream, const std::string& 
   if (!vplat::read_png(out / "page-1.png", page)) return "the rendered page cannot be read";
   std::filesystem::copy_file(out / "page-1.png", Picture(name), std::filesystem::copy_options::overwrite_existing);
   return {};
+}
+
+namespace {
+
+// The single bit of a flag setting in its word; 0 for any other setting.
+std::uint32_t FlagMask(vorl::DDMID id) {
+  for (std::size_t n = 0; n < vorl::kFlagMaskListCount; ++n)
+    for (const vorl::FlagMaskRow& row : vorl::FlagMaskList(n))
+      if (row.id == id && row.mask) return row.mask;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::pair<vorl::DDMID, std::string>> SettingDifferences(const Bytes& a, const Bytes& b) {
+  std::vector<std::pair<vorl::DDMID, std::string>> out;
+  auto hex = [](const Bytes& dm, std::size_t at, std::size_t n) {
+    std::string s;
+    char byte[4];
+    for (std::size_t i = 0; i < n; ++i) {
+      std::snprintf(byte, sizeof byte, "%02X", dm[at + i]);
+      s += byte;
+    }
+    return s;
+  };
+  for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
+    if (!entry.rows) break;
+    if (entry.store != vorl::SettingStore::Devmode) continue;
+    for (const vorl::SettingTypeRow* row = entry.rows; vorl::to_u16(row->id) != 0; ++row) {
+      std::uint32_t size = 0;
+      if (row->type == vorl::SettingValueType::Text || row->type == vorl::SettingValueType::LogFont)
+        size = static_cast<std::uint32_t>(row->max_size);
+      else if (!vorl::GetDataTypeSize(row->type, size))
+        continue;
+      if (row->offset + size > a.size() || row->offset + size > b.size()) continue;
+      char id[16];
+      std::snprintf(id, sizeof id, "0x%04X ", vorl::to_u16(row->id));
+      if (const std::uint32_t mask = vorl::is_flag_id(vorl::to_u16(row->id)) ? FlagMask(row->id) : 0) {
+        std::uint32_t wa = 0, wb = 0;
+        std::memcpy(&wa, &a[row->offset], 4);
+        std::memcpy(&wb, &b[row->offset], 4);
+        if ((wa & mask) != (wb & mask))
+          out.emplace_back(row->id, id + std::to_string((wa & mask) != 0) + " / " + std::to_string((wb & mask) != 0));
+        continue;
+      }
+      if (!std::equal(a.begin() + static_cast<long>(row->offset), a.begin() + static_cast<long>(row->offset + size),
+                      b.begin() + static_cast<long>(row->offset)))
+        out.emplace_back(row->id, id + hex(a, row->offset, size) + " / " + hex(b, row->offset, size));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> DifferingSettings(const Bytes& a, const Bytes& b) {
+  std::vector<std::string> out;
+  for (const auto& d : SettingDifferences(a, b)) out.push_back(d.second);
+  return out;
+}
+
+std::vector<vorl::DDMID> DifferingIds(const Bytes& a, const Bytes& b) {
+  std::vector<vorl::DDMID> out;
+  for (const auto& d : SettingDifferences(a, b)) out.push_back(d.first);
+  return out;
 }
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "package.h"
@@ -16,6 +17,7 @@
 #include "sheet_steps.h"
 #include "temp_machine.h"
 #include "vplat/gdi_services.h"
+#include "vorldata/setting_ids.h"
 #include "vplat/windows.h"
 
 namespace vorlui_test {
@@ -80,6 +82,11 @@ class SheetFixture : public ::testing::Test {
   // The one page of a stream rendered at 50 dpi into `page` and kept as the
   // picture `name`: "" when done, else what failed.
   std::string RenderOnePage(const Bytes& stream, const std::string& name, vplat::DibPicture& page) const;
+  // The runner's document printed with the DEVMODE as an application hands
+  // it to the printer (the printer's own settings left out), at one fixed
+  // time so that jobs printed apart carry the same stamps: the job's stream
+  // (`name` names its files in the machine).
+  Bytes PrintDocument(const Bytes& devmode, const std::string& name, const std::filesystem::path& document) const;
   // A frame around the whole printable area on one page: the job's stream.
   Bytes PrintFrame(const Bytes& devmode) const;
   // The frame's box on the page rendered at 50 dpi, the page kept as the
@@ -99,6 +106,12 @@ class SheetFixture : public ::testing::Test {
 bool Checked(HWND page, int id);
 // Selects the list row whose text begins with `name`, as a click on it.
 bool ChooseRow(HWND list, std::u16string_view name);
+// Each setting a DEVMODE holds (its public fields and the driver's own part,
+// as the setting type table places them) whose bytes differ between the two:
+// its id, and "0x0176 <a> / <b>" with both values in hex (a flag's as 0 or 1).
+std::vector<std::pair<vorl::DDMID, std::string>> SettingDifferences(const Bytes& a, const Bytes& b);
+std::vector<std::string> DifferingSettings(const Bytes& a, const Bytes& b);
+std::vector<vorl::DDMID> DifferingIds(const Bytes& a, const Bytes& b);
 // Puts the black-and-white variant of the sample printer in its place.
 void UseMonochromeModel();
 // Writes into `dir` the driver package of the black-and-white printer (the

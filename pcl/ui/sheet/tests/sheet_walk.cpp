@@ -8,6 +8,7 @@
 #include "sheet_steps.h"
 #include "vplat/driver_ui.h"
 #include "vplat/machine.h"
+#include "vplat/message_box_services.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
 
@@ -50,17 +51,29 @@ std::string Utf8(const std::u16string& s) { return vplat::to_utf8(s); }
 
 class Walker {
  public:
-  Walker(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit, const WalkTabs& tabs)
-      : printer_(printer), visit_(visit), tabs_(tabs) {}
+  Walker(const std::function<void(const WalkVisit&)>& visit, const WalkTabs& tabs) : visit_(visit), tabs_(tabs) {}
 
-  void Walk() {
+  void Walk(const std::u16string& printer) {
     ui::ScopedModalScript script([this](HWND w) { return OnModal(w); });
     for (const WalkSheet sheet : {WalkSheet::kPreferences, WalkSheet::kDevice}) {
       if (tabs_ && !tabs_(sheet, {})) continue;
       sheet_ = sheet;
       levels_.clear();
-      OpenSheet(printer_, sheet);
+      OpenSheet(printer, sheet);
     }
+  }
+
+  // The document sheet `open` opens, walked without a choice made and left
+  // with OK.
+  void WalkUntouched(const std::function<void()>& open) {
+    untouched_ = true;
+    // Whatever a button offers to change on its way (the source its dialog
+    // is for), the user declines.
+    vplat::clear_message_boxes();
+    vplat::answer_message_boxes(std::vector<int>(64, IDNO));
+    ui::ScopedModalScript script([this](HWND w) { return OnModal(w); });
+    open();
+    vplat::clear_message_boxes();
   }
 
  private:
@@ -80,8 +93,9 @@ class Walker {
         Look(current_page(w), w, false);
       }
       levels_.pop_back();
-      HWND cancel = ui::find(w, {std::nullopt, u"Button", std::u16string(u"Cancel")});
-      return cancel && ui::click(cancel);
+      const bool leave_with_ok = untouched_ && top;
+      HWND leave = ui::find(w, {std::nullopt, u"Button", std::u16string(leave_with_ok ? u"OK" : u"Cancel")});
+      return leave && ui::click(leave);
     }
     if (ui::dialog_template_id(w) == 0) return false;
     levels_.push_back({});
@@ -111,7 +125,7 @@ class Walker {
       steps().pop_back();
     }
     for (const ChoiceThatOpens& c : kChoicesThatOpen) {
-      if (c.page_template != id) continue;
+      if (c.page_template != id || untouched_) continue;
       HWND combo = GetDlgItem(window, c.combo);
       const auto n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
       for (WPARAM i = 0; i < static_cast<WPARAM>(std::max<LRESULT>(n, 0)); ++i) {
@@ -128,9 +142,9 @@ class Walker {
     }
   }
 
-  std::u16string printer_;
   std::function<void(const WalkVisit&)> visit_;
   WalkTabs tabs_;
+  bool untouched_ = false;
   WalkSheet sheet_ = WalkSheet::kPreferences;
   std::vector<std::vector<WalkStep>> levels_;
   std::set<HWND> handled_;
@@ -273,7 +287,11 @@ std::vector<HWND> OpeningButtons(HWND window, bool dialog) {
 
 void WalkSheets(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit,
                 const WalkTabs& tabs) {
-  Walker(printer, visit, tabs).Walk();
+  Walker(visit, tabs).Walk(printer);
+}
+
+void WalkUntouched(const std::function<void()>& open, const std::function<void(const WalkVisit&)>& visit) {
+  Walker(visit, nullptr).WalkUntouched(open);
 }
 
 const char* LeaveName(Leave leave) {

@@ -76,6 +76,14 @@ using WalkTabs = std::function<bool(WalkSheet sheet, const std::u16string& tab)>
 void WalkSheets(const std::u16string& printer, const std::function<void(const WalkVisit&)>& visit,
                 const WalkTabs& tabs = nullptr);
 
+// Walks the document sheet `open` opens (an application's, say) as
+// WalkSheets walks Printing Preferences, but chooses nothing: the dialogs
+// that open only once a choice is made are left out, and every question a
+// button asks on its way is answered No. Every dialog is left with Cancel
+// and the sheet with OK, so that `open` sees what an untouched sheet
+// answers.
+void WalkUntouched(const std::function<void()>& open, const std::function<void(const WalkVisit&)>& visit);
+
 // The visible push button of a window (not of its pages) whose text, its
 // '&' marks aside, is `text`; null when none.
 HWND ButtonNamed(HWND window, const std::u16string& text);
