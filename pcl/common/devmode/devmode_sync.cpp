@@ -41,17 +41,25 @@ bool AnyNonZero(const SettingsView& settings, std::initializer_list<DDMID> ids, 
 }  // namespace
 
 int SyncTrueTypeOption(void* devmode, void* record, std::uint16_t direction) {
+  namespace tt = setting_value::font_substitution;
   const SettingsView settings = SettingsView::OfBlock(devmode, record);
   const SettingResult<std::int32_t> stored = settings.Int(DDMID::FontSubstitution);
-  if (!stored) return 0;
+  const SettingResult<std::int32_t> option = settings.Int(DDMID::TTOption);
+  if (!stored || !option) return 0;
   if (direction == kSyncFromDevmode) {
-    const SettingResult<std::int32_t> option = settings.Int(DDMID::TTOption);
-    if (!option) return 0;
-    const std::int32_t value = *option == DMTT_BITMAP ? 1 : (*stored != 0 ? 2 : 0);
+    // DMTT_BITMAP is the font options' own download. A substitution the
+    // user chose stays when the application asks for one; any other
+    // request is the application's to make, whatever the user chose
+    // before: the sheet shows it as what prints, and keeps it.
+    std::int32_t value = tt::kAsApplicationAsks;
+    if (*option == DMTT_BITMAP) value = tt::kDownload;
+    else if (*option == DMTT_SUBDEV && *stored == tt::kPrinterFonts) value = tt::kPrinterFonts;
     return settings.SetNumber(DDMID::FontSubstitution, value) == SettingStatus::Ok ? 1 : 0;
   }
-  const std::int32_t option = *stored == 1 ? DMTT_BITMAP : DMTT_SUBDEV;
-  return settings.SetNumber(DDMID::TTOption, option) == SettingStatus::Ok ? 1 : 0;
+  // The application's request is kept until the user chooses a button.
+  if (*stored == tt::kAsApplicationAsks) return 1;
+  const std::int32_t value = *stored == tt::kDownload ? DMTT_BITMAP : DMTT_SUBDEV;
+  return settings.SetNumber(DDMID::TTOption, value) == SettingStatus::Ok ? 1 : 0;
 }
 
 int SyncDevmodeColor(void* devmode, void* record) {

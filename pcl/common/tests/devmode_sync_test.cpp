@@ -43,12 +43,28 @@ TEST_F(DevmodeSyncTest, TrueTypeOptionBothWays) {
     Bytes tt_after;  // dmTTOption at offset 98
     std::uint32_t setting292_after;
   } cases[] = {
-      {17, 1, 0, hex("01 00"), 1},  // bitmap
-      {17, 2, 1, hex("02 00"), 2},  // download, 292 was set
-      {17, 3, 0, hex("03 00"), 0},  // 292 clear stays clear
-      {0, 2, 1, hex("01 00"), 1},   // 292 = 1: bitmap
-      {0, 1, 2, hex("03 00"), 2},   // else download as outline
+      // From the DEVMODE: DMTT_BITMAP is the font options' download, whatever
+      // was chosen before.
+      {17, 1, 0, hex("01 00"), 1},
+      {17, 1, 2, hex("01 00"), 1},
+      // DMTT_SUBDEV keeps the user's substitution; over the download it
+      // takes the table's fonts alone (2).
+      {17, 3, 0, hex("03 00"), 0},
+      {17, 3, 1, hex("03 00"), 2},
+      {17, 3, 2, hex("03 00"), 2},
+      // Any other request is the application's, over either choice: no
+      // button stands for substitution then, as the job downloads.
+      {17, 2, 1, hex("02 00"), 2},
+      {17, 2, 0, hex("02 00"), 2},
+      {17, 4, 0, hex("04 00"), 2},
+      // To the DEVMODE: the buttons' values set dmTTOption; the
+      // application's request stays as it came.
+      {0, 2, 1, hex("01 00"), 1},
       {0, 1, 0, hex("03 00"), 0},
+      {0, 2, 0, hex("03 00"), 0},
+      {0, 2, 2, hex("02 00"), 2},
+      {0, 3, 2, hex("03 00"), 2},
+      {0, 4, 2, hex("04 00"), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "direction " << c.direction << " dmTTOption " << c.dm_tt_option << " 292 "

@@ -186,7 +186,9 @@ int FillDevInfo(PrinterPdev& pdev, ULONG cjDevInfo, DEVINFO* pdi) {
   d.flGraphicsCaps = GetPdevSetting32(pdev, DDMID::UiBuildsPjlHeaders) ? kGraphicsCaps : kGraphicsCaps | GCAPS_DONTJOURNAL;
   if (const DeviceFontTable* fonts = pdev.device_fonts) {
     FillDefaultFonts(pdev, *fonts, d);
-    d.cFonts = GetPdevSetting32(pdev, DDMID::FontSubstitution) == 1 ? 0 : static_cast<ULONG>(fonts->blocks.size());
+    const bool downloaded =
+        GetPdevSetting32(pdev, DDMID::FontSubstitution) == vorl::setting_value::font_substitution::kDownload;
+    d.cFonts = downloaded ? 0 : static_cast<ULONG>(fonts->blocks.size());
   }
   d.iDitherFormat = BMF_24BPP;
   if (pdev.palette) EngDeletePalette(pdev.palette);

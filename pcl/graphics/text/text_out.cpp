@@ -19,6 +19,7 @@
 #include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_query.h"
 #include "pdev/pdev.h"
+#include "vorldata/setting_values.h"
 #include "xl/xl_ops.h"
 
 namespace vorlgfx {
@@ -88,10 +89,11 @@ int FindFontSubstitute(PrinterPdev& pdev, FONTOBJ* pfo, int& index) {
   q.pitch_family = ifi->jWinPitchAndFamily;
   q.weight = ifi->usWinWeight;
   q.italic = (pfo->flFontType & FO_SIM_ITALIC) || (ifi->fsSelection & FM_SEL_ITALIC);
+  namespace tt = vorl::setting_value::font_substitution;
   const std::uint32_t mode = GetPdevSetting32(pdev, DDMID::FontSubstitution);
   int r;
-  if (mode == 2) r = TableSubstitute(pdev.font_substitutions, q, fonts->descriptors, index);
-  else if (mode == 0) r = ScoreSubstitute(pdev.font_substitutions, q, fonts->descriptors, index);
+  if (mode == tt::kAsApplicationAsks) r = TableSubstitute(pdev.font_substitutions, q, fonts->descriptors, index);
+  else if (mode == tt::kPrinterFonts) r = ScoreSubstitute(pdev.font_substitutions, q, fonts->descriptors, index);
   else return -1;
   if (r == kSubstituteFound) return 1;
   return r == kSubstituteNone ? 0 : -1;

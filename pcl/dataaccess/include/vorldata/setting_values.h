@@ -24,6 +24,21 @@ inline constexpr std::uint16_t kInputTrayAsDefaultSource = 258;
 // is DMBIN_MANUAL. The extra tray that is fed by hand:
 inline constexpr std::uint16_t kExtraManualTray = 264;
 
+// FontSubstitution: what becomes of a document's TrueType fonts. The font
+// options' buttons stand for the first two; the third follows the
+// application's dmTTOption.
+namespace font_substitution {
+// The printer's fonts stand in while dmTTOption is DMTT_SUBDEV: the
+// substitution table's, else the closest; they are offered beside the
+// TrueType fonts.
+inline constexpr std::uint16_t kPrinterFonts = 0;
+// Downloaded as soft fonts; the printer's fonts stay out of the font lists.
+inline constexpr std::uint16_t kDownload = 1;
+// As dmTTOption asks: DMTT_SUBDEV takes the table's fonts alone, any other
+// downloads the TrueType fonts and offers the printer's beside them.
+inline constexpr std::uint16_t kAsApplicationAsks = 2;
+}  // namespace font_substitution
+
 // PageLayout: the layout of the document's pages on the sheets.
 namespace page_layout {
 inline constexpr std::uint16_t kNup = 0;

@@ -21,7 +21,10 @@
 #include "pages/about/about_page.h"
 #include "pages/shared/page_hooks.h"
 #include "pclcommon/base/resource_ids.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/settings/settings_records.h"
+#include "pclcommon/settings/settings_view.h"
+#include "vorldata/setting_values.h"
 
 using vorl::DDMID;
 
@@ -256,9 +259,33 @@ constexpr EditDescriptor kFontSizeEdit{
 constexpr ListDescriptor kPlainValues{kListValues, 0, 0, 0, nullptr, nullptr, nullptr};
 constexpr ListDescriptor kEditableValues{kListValues, 0, 0, kListEditable, &kFontSizeEdit, nullptr, nullptr};
 
+// TrueType fonts as the application asks for them have no button of their
+// own: the button of what prints shows, the printer's fonts for
+// DMTT_SUBDEV and the download for any other request, and the setting stays
+// as it is until a button is clicked.
+INT_PTR TrueTypeButtonHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lParam, const ControlItem* item,
+                           const void* extra) {
+  namespace tt = vorl::setting_value::font_substitution;
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
+  const HWND page = EventGetPage(event);
+  if (!IsShowMessage(message, lParam) || !page || !item) return result;
+  const SettingsView settings = EventSettingsView(event);
+  if (settings.Int(DDMID::FontSubstitution).value_or(-1) != tt::kAsApplicationAsks) return result;
+  const bool substituted = settings.Int(DDMID::TTOption).value_or(0) == DMTT_SUBDEV;
+  const std::uint16_t prints = substituted ? tt::kPrinterFonts : tt::kDownload;
+  // Button i stands for entry i of the setting's list.
+  const OptionList* list = GetCurrentOptionList(page, item);
+  for (std::int32_t i = 0; i < kTrueTypeButtons.count; ++i) {
+    if (kTrueTypeButtons.control_ids[i] != item->control_id) continue;
+    const OptionEntry* entry = GetOptionEntry(list, i);
+    CheckDlgButton(page, item->control_id, entry && OptionEntryCode(*entry) == prints ? BST_CHECKED : BST_UNCHECKED);
+  }
+  return result;
+}
+
 constexpr std::array<ControlItem, 5> kFontOptionItems = {{
-    {1036, 1, kTrueType, kTypeValueButtons, nullptr, &kTrueTypeButtons, kNone, kNone, nullptr},
-    {1037, 1, kTrueType, kTypeValueButtons, nullptr, &kTrueTypeButtons, kNone, kNone, nullptr},
+    {1036, 1, kTrueType, kTypeValueButtons, &TrueTypeButtonHook, &kTrueTypeButtons, kNone, kNone, nullptr},
+    {1037, 1, kTrueType, kTypeValueButtons, &TrueTypeButtonHook, &kTrueTypeButtons, kNone, kNone, nullptr},
     {3140, 1, kTrueTypeAsGraphics, kTypeCheckBox, nullptr, nullptr, kNone, kNone, nullptr},
     {871, 1, kDeviceFont, kTypeCombo, nullptr, &kPlainValues, 870, label(StringId::kMnemonicDeviceFont), nullptr},
     {1390, 1, kDeviceFontSize, kTypeCombo, nullptr, &kEditableValues, 872, label(StringId::kMnemonicDeviceFontSize),

@@ -20,10 +20,13 @@ struct ModelContext;
 // other sets dmTTOption from 292.
 inline constexpr std::uint16_t kSyncFromDevmode = 17;
 
-// Direction 17: 292 = 1 when dmTTOption is 1 (DMTT_BITMAP), otherwise 2 when
-// 292 is non-zero and 0 when it is 0. Any other direction: dmTTOption = 1 when
-// 292 is 1, otherwise 3 (DMTT_SUBDEV). A model's defaults of the two agree
-// by this rule, so that the sheet's OK changes neither.
+// Direction 17: 292 = 1 (download) when dmTTOption is 1 (DMTT_BITMAP); 0
+// (the printer's fonts) when dmTTOption is 3 (DMTT_SUBDEV) and 292 is 0;
+// otherwise 2 (as the application asks). Any other direction: dmTTOption = 1
+// when 292 is 1, 3 when it is 0, and unchanged when it is 2, so that an
+// application's request comes back from an untouched sheet as it went in. A
+// model's defaults of the two agree by this rule, so that the sheet's OK
+// changes neither.
 [[nodiscard]] int SyncTrueTypeOption(void* devmode, void* record, std::uint16_t direction);
 
 // dmColor = 1 (monochrome) when PrintColor is 1, else 2; dmFields gains

@@ -1,0 +1,352 @@
+// An application's own DEVMODE, a field or two set as applications set
+// them, handed to the sheet the way an application opens it and the sheet
+// left untouched with OK: every radio group of every page and dialog shows
+// one choice on the way, and the DEVMODE the sheet answers prints the job
+// the application's own DEVMODE prints, byte for byte.
+#include <algorithm>
+#include <set>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "byte_compare.h"
+#include "drivershared/handles.h"
+#include "pclcommon/settings/settings_view.h"
+#include "pclcommon/stores/font_sub_table.h"
+#include "sheet_fixture.h"
+#include "sheet_walk.h"
+#include "vorldata/setting_values.h"
+#include "vplat/spooler.h"
+#include "vplat/user.h"
+#include "xl_decoder.h"
+
+namespace vorlui_test {
+namespace {
+
+using vorl::DDMID;
+
+// The radio groups of a window that show no choice while one of their
+// buttons may be used. A group runs from a button with WS_GROUP, or from a
+// button after any other control, to the next such start.
+std::vector<std::string> UnchosenRadioGroups(HWND window) {
+  std::vector<std::string> out;
+  std::vector<HWND> group;
+  auto close = [&] {
+    bool usable = false, chosen = false;
+    for (HWND b : group) {
+      usable = usable || (IsWindowVisible(b) && IsWindowEnabled(b));
+      chosen = chosen || SendMessageW(b, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    if (usable && !chosen) {
+      std::string ids;
+      for (HWND b : group) ids += (ids.empty() ? "" : ", ") + std::to_string(GetDlgCtrlID(b));
+      out.push_back("the buttons " + ids + " show nothing chosen");
+    }
+    group.clear();
+  };
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const DWORD type = StyleOf(c) & BS_TYPEMASK;
+    const bool radio = ClassOf(c) == u"button" && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+    if (!radio || (StyleOf(c) & WS_GROUP)) close();
+    if (radio) group.push_back(c);
+  }
+  close();
+  return out;
+}
+
+// Two jobs compared: byte for byte, and where they differ, decoded, the
+// first PJL line or operator that differs.
+::testing::AssertionResult SameJob(const Bytes& expected, const Bytes& actual) {
+  if (expected.empty()) return ::testing::AssertionFailure() << "the application's job was not printed";
+  const auto a = vtest::xl::DecodeJob(expected), b = vtest::xl::DecodeJob(actual);
+  if (!a.ok || !b.ok) return ::testing::AssertionFailure() << "a job does not decode: " << a.error << b.error;
+  if (expected == actual) return ::testing::AssertionSuccess();
+  std::vector<std::string> la, lb;
+  for (const auto* job : {&a.job, &b.job}) {
+    std::vector<std::string>& lines = job == &a.job ? la : lb;
+    for (const auto& pjl : job->header) lines.push_back(pjl.text);
+    for (const std::string& op : vtest::xl::Listing(job->ops)) lines.push_back(op);
+    for (const auto& pjl : job->trailer) lines.push_back(pjl.text);
+  }
+  const auto [ia, ib] = std::mismatch(la.begin(), la.end(), lb.begin(), lb.end());
+  return ::testing::AssertionFailure() << "the jobs differ at line " << (ia - la.begin()) << ":\n  application: "
+                                       << (ia == la.end() ? "(end)" : *ia)
+                                       << "\n  after the sheet: " << (ib == lb.end() ? "(end)" : *ib) << "\n"
+                                       << ::testing::PrintToString(vtest::BytesEqual(expected, actual).message());
+}
+
+// The settings whose bytes differ between the two DEVMODEs but for those
+// `may`, with both values; the file an application's sheet puts its settings
+// extension in is named in every answer (374, 439).
+std::vector<std::string> DifferingOnes(const Bytes& a, const Bytes& b, std::vector<DDMID> may) {
+  may.insert(may.end(), {DDMID::SnapshotFilePath, DDMID::SettingsInUserStore});
+  std::vector<std::string> out;
+  for (const auto& [id, values] : SettingDifferences(a, b))
+    if (std::find(may.begin(), may.end(), id) == may.end()) out.push_back(values);
+  return out;
+}
+
+// A field or two of the DEVMODE as an application sets them, on the
+// driver's own DEVMODE. `may_differ`: the settings whose bytes the untouched
+// sheet answers otherwise, each for a reason that leaves the job as it was
+// (the job comparison proves it). `fonts`: the faces the job sets, where the
+// case is about them (the document asks for DejaVu Serif, DejaVu Sans and
+// the printer's Courier).
+struct AppCase {
+  const char* name;
+  std::function<void(DEVMODEW&)> set;
+  std::vector<DDMID> may_differ = {};
+  std::set<std::string> fonts = {};
+};
+
+void Field(DEVMODEW& dm, DWORD bit) { dm.dmFields |= bit; }
+
+// The application's DEVMODE comes from the driver with the font options'
+// download (FontSubstitution 1). Whatever merges it, the sheet as the job,
+// puts a dmTTOption other than DMTT_BITMAP in the application's hands
+// (FontSubstitution 2), so both jobs print with that.
+const std::vector<DDMID> kTrueTypeMerged = {DDMID::FontSubstitution};
+// The merge takes the paper by its number and fills in the form name and
+// the sizes the application left from the driver's Letter.
+const std::vector<DDMID> kPaperNamed = {DDMID::PaperLength, DDMID::PaperWidth, DDMID::FormName};
+// The driver takes no dmColor from a DEVMODE: the colour is its own choice
+// (PrintColor), which both jobs print with, and the sheet answers the dmColor
+// that prints (ResolutionPair's bytes hold dmColor's).
+const std::vector<DDMID> kColourOwn = {DDMID::Color, DDMID::ResolutionPair};
+// While the driver's own part says the job is not scaled, the merge takes
+// no dmScale; the sheet answers the 100 % that prints.
+const std::vector<DDMID> kScaleOwn = {DDMID::Scale};
+
+std::vector<DDMID> Both(std::vector<DDMID> a, const std::vector<DDMID>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const AppCase kCases[] = {
+    // The printer's fonts stay out of the font lists: Courier is sent as the
+    // TrueType face that stands in for it.
+    {"truetype_bitmap",
+     [](DEVMODEW& d) { Field(d, DM_TTOPTION), d.dmTTOption = DMTT_BITMAP; },
+     {},
+     {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "DejaVu Serif Bold"}},
+    // Downloaded, the printer's fonts offered beside them: Courier is the
+    // printer's.
+    {"truetype_download",
+     [](DEVMODEW& d) { Field(d, DM_TTOPTION), d.dmTTOption = DMTT_DOWNLOAD; },
+     kTrueTypeMerged,
+     {"Courier", "DejaVu Sans", "DejaVu Serif", "DejaVu Serif Bold"}},
+    // The substitution table's fonts: CG Times for DejaVu Serif.
+    {"truetype_substitute",
+     [](DEVMODEW& d) { Field(d, DM_TTOPTION), d.dmTTOption = DMTT_SUBDEV; },
+     kTrueTypeMerged,
+     {"CG Times", "Courier", "DejaVu Sans", "DejaVu Serif Bold"}},
+    {"truetype_outline",
+     [](DEVMODEW& d) { Field(d, DM_TTOPTION), d.dmTTOption = DMTT_DOWNLOAD_OUTLINE; },
+     kTrueTypeMerged,
+     {"Courier", "DejaVu Sans", "DejaVu Serif", "DejaVu Serif Bold"}},
+    {"monochrome", [](DEVMODEW& d) { Field(d, DM_COLOR), d.dmColor = DMCOLOR_MONOCHROME; }, kColourOwn},
+    {"long_edge", [](DEVMODEW& d) { Field(d, DM_DUPLEX), d.dmDuplex = DMDUP_VERTICAL; }},
+    {"short_edge", [](DEVMODEW& d) { Field(d, DM_DUPLEX), d.dmDuplex = DMDUP_HORIZONTAL; }},
+    {"long_edge_landscape",
+     [](DEVMODEW& d) {
+       Field(d, DM_DUPLEX | DM_ORIENTATION), d.dmDuplex = DMDUP_VERTICAL, d.dmOrientation = DMORIENT_LANDSCAPE;
+     }},
+    {"short_edge_landscape",
+     [](DEVMODEW& d) {
+       Field(d, DM_DUPLEX | DM_ORIENTATION), d.dmDuplex = DMDUP_HORIZONTAL, d.dmOrientation = DMORIENT_LANDSCAPE;
+     }},
+    {"uncollated_copies",
+     [](DEVMODEW& d) { Field(d, DM_COPIES | DM_COLLATE), d.dmCopies = 2, d.dmCollate = DMCOLLATE_FALSE; }},
+    {"collated_copies",
+     [](DEVMODEW& d) { Field(d, DM_COPIES | DM_COLLATE), d.dmCopies = 3, d.dmCollate = DMCOLLATE_TRUE; }},
+    {"resolution_1200",
+     [](DEVMODEW& d) { Field(d, DM_PRINTQUALITY | DM_YRESOLUTION), d.dmPrintQuality = d.dmYResolution = 1200; }},
+    {"landscape", [](DEVMODEW& d) { Field(d, DM_ORIENTATION), d.dmOrientation = DMORIENT_LANDSCAPE; }},
+    {"paper_a5", [](DEVMODEW& d) { Field(d, DM_PAPERSIZE), d.dmPaperSize = DMPAPER_A5; }, kPaperNamed},
+    // The form found by its name is named by its number too.
+    {"form_a5",
+     [](DEVMODEW& d) {
+       d.dmFields = (d.dmFields | DM_FORMNAME) & ~DM_PAPERSIZE;
+       std::fill(std::begin(d.dmFormName), std::end(d.dmFormName), u'\0');
+       std::memcpy(d.dmFormName, u"A5", 4);
+     },
+     Both(kPaperNamed, {DDMID::Fields, DDMID::PaperSize})},
+    // The merge leaves DM_SCALE out with the driver's own part unscaled.
+    {"scale_named", [](DEVMODEW& d) { Field(d, DM_SCALE), d.dmScale = 50; }, Both(kScaleOwn, {DDMID::Fields})},
+    {"scale_unnamed", [](DEVMODEW& d) { d.dmFields &= ~DM_SCALE, d.dmScale = 50; }, kScaleOwn},
+    {"source_manual", [](DEVMODEW& d) { Field(d, DM_DEFAULTSOURCE), d.dmDefaultSource = DMBIN_MANUAL; }},
+    // A few together, as a document's own set-up brings them.
+    {"download_landscape_a5_short_edge",
+     [](DEVMODEW& d) {
+       Field(d, DM_TTOPTION | DM_ORIENTATION | DM_PAPERSIZE | DM_DUPLEX | DM_COPIES | DM_COLLATE);
+       d.dmTTOption = DMTT_DOWNLOAD, d.dmOrientation = DMORIENT_LANDSCAPE, d.dmPaperSize = DMPAPER_A5;
+       d.dmDuplex = DMDUP_HORIZONTAL, d.dmCopies = 2, d.dmCollate = DMCOLLATE_TRUE;
+     },
+     Both(kTrueTypeMerged, kPaperNamed),
+     {"Courier", "DejaVu Sans", "DejaVu Serif", "DejaVu Serif Bold"}},
+    {"substitute_monochrome_manual_1200",
+     [](DEVMODEW& d) {
+       Field(d, DM_TTOPTION | DM_COLOR | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_YRESOLUTION);
+       d.dmTTOption = DMTT_SUBDEV, d.dmColor = DMCOLOR_MONOCHROME, d.dmDefaultSource = DMBIN_UPPER;
+       d.dmPrintQuality = d.dmYResolution = 1200;
+     },
+     Both(kTrueTypeMerged, kColourOwn),
+     {"CG Times", "Courier", "DejaVu Sans", "DejaVu Serif Bold"}},
+    {"letter_long_edge_uncollated",
+     [](DEVMODEW& d) {
+       Field(d, DM_PAPERSIZE | DM_DUPLEX | DM_COPIES | DM_COLLATE);
+       d.dmPaperSize = DMPAPER_LETTER, d.dmDuplex = DMDUP_VERTICAL, d.dmCopies = 3, d.dmCollate = DMCOLLATE_FALSE;
+     }},
+};
+
+// The sanitizer build plays every third case, DMTT_DOWNLOAD's among them;
+// the normal build plays them all.
+bool Played(std::size_t index) {
+#ifdef VORL_SANITIZED_BUILD
+  return index % 3 == 1;
+#else
+  (void)index;
+  return true;
+#endif
+}
+
+// The faces a job sets, without the download's marks or the printer's
+// padding.
+std::set<std::string> Faces(const Bytes& job) {
+  std::set<std::string> out;
+  const auto decoded = vtest::xl::DecodeJob(job);
+  for (const auto& op : decoded.job.ops) {
+    if (op.op() != vorlgfx::XLOperator::SetFont) continue;
+    std::string name = op.get(vorlgfx::XLAttribute::FontName)->text();
+    name = name.substr(0, name.find(':'));
+    name.erase(name.find_last_not_of(' ') + 1);
+    out.insert(name);
+  }
+  return out;
+}
+
+constexpr int kFontOptionsButton = 3311, kFontOptionsDialog = 869, kDownload = 1036, kSubstitute = 1037;
+constexpr int kDialogOk = 1092;
+
+class ApplicationDevmodeTest : public SheetFixture {
+ protected:
+  // The test reads the controls' state, not their pixels.
+  vplat::ui::ScopedPaintOnDemand paint_on_demand_;
+};
+
+TEST_F(ApplicationDevmodeTest, AnUntouchedSheetShowsEveryChoiceAndPrintsTheApplicationsJob) {
+  LoadDriverSettings();
+  const Bytes driver_default = DriverDevmode();
+  ASSERT_EQ(driver_default.size(), 1532u);
+  // The user's substitution table names DejaVu Serif: a job that
+  // substitutes the printer's fonts prints it in CG Times, one that
+  // downloads it keeps it.
+  {
+    HANDLE printer = OpenPrinter(PRINTER_ALL_ACCESS);
+    ASSERT_NE(printer, nullptr);
+    GlobalPtr<WCHAR> table(ReadFontSubTable(printer));
+    ASSERT_TRUE(table);
+    GlobalPtr<WCHAR> mine(ReplacePairValue(table.get(), u"DejaVu Serif", u"CG Times"));
+    ASSERT_TRUE(mine);
+    ASSERT_EQ(WriteChunkedMultiSz(printer, mine.get()), 1);
+    ClosePrinter(printer);
+  }
+  const std::filesystem::path document = std::filesystem::path(VORLUI_TEST_SHEET_DIR) / "untouched_document.json";
+  Bytes download_job;
+  for (std::size_t n = 0; n < std::size(kCases); ++n) {
+    if (!Played(n)) continue;
+    const AppCase& c = kCases[n];
+    SCOPED_TRACE(c.name);
+    Bytes application = driver_default;
+    c.set(*reinterpret_cast<DEVMODEW*>(application.data()));
+    const Bytes expected_job = PrintDocument(application, std::string(c.name) + "_application", document);
+    if (!c.fonts.empty()) EXPECT_EQ(Faces(expected_job), c.fonts);
+
+    Bytes answered = application;
+    std::vector<std::string> unchosen;
+    std::string font_options;
+    int windows = 0;
+    HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+    ASSERT_NE(printer, nullptr);
+    WalkUntouched([&] { EXPECT_EQ(ApplicationSheet(printer, nullptr, answered), IDOK); },
+                  [&](const WalkVisit& v) {
+                    ++windows;
+                    for (const std::string& u : UnchosenRadioGroups(v.window))
+                      unchosen.push_back(v.way.Describe() + " (template " + std::to_string(v.template_id) + "): " + u);
+                    if (v.template_id == kFontOptionsDialog)
+                      font_options = Checked(v.window, kDownload) ? "download" : Checked(v.window, kSubstitute) ? "substitute" : "";
+                  });
+    ClosePrinter(printer);
+    // The pages of five tabs and the dialogs and nested pages their buttons
+    // open.
+    EXPECT_GE(windows, 20);
+    EXPECT_EQ(unchosen, std::vector<std::string>{});
+    // The font options show what prints.
+    const bool substitutes = reinterpret_cast<const DEVMODEW*>(application.data())->dmTTOption == DMTT_SUBDEV;
+    EXPECT_EQ(font_options, substitutes ? "substitute" : "download");
+    EXPECT_EQ(DifferingOnes(application, answered, c.may_differ), std::vector<std::string>{})
+        << "setting: application / after OK";
+    const Bytes answered_job = PrintDocument(answered, std::string(c.name) + "_answered", document);
+    EXPECT_TRUE(SameJob(expected_job, answered_job));
+    if (std::string(c.name) == "truetype_download") download_job = answered_job;
+  }
+  // The application's DMTT_DOWNLOAD job after the sheet, its first page:
+  // DejaVu Serif as the document has it, Courier the printer's.
+  if (download_job.empty()) return;
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(download_job, 100, 2, out);
+  ASSERT_TRUE(failure.empty()) << failure;
+  std::filesystem::copy_file(out / "page-1.png", Picture("application_download_after_ok_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+// The application's request stands only until the user chooses: a button
+// clicked over it is kept, and dmTTOption follows it.
+TEST_F(ApplicationDevmodeTest, AButtonChosenOverTheApplicationsRequestIsKept) {
+  namespace tt = vorl::setting_value::font_substitution;
+  LoadDriverSettings();
+  const Bytes driver_default = DriverDevmode();
+  ASSERT_EQ(driver_default.size(), 1532u);
+  const struct {
+    short asked;
+    int button;
+    short tt_option;
+    std::uint16_t substitution;
+  } cases[] = {
+      {DMTT_DOWNLOAD, kSubstitute, DMTT_SUBDEV, tt::kPrinterFonts},
+      {DMTT_SUBDEV, kDownload, DMTT_BITMAP, tt::kDownload},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    Bytes answered = driver_default;
+    auto* dm = reinterpret_cast<DEVMODEW*>(answered.data());
+    dm->dmFields |= DM_TTOPTION;
+    dm->dmTTOption = c.asked;
+    vplat::testing::SheetSteps steps({
+        vplat::testing::choose_tab(u"Other Settings"),
+        [&](HWND frame) {
+          vplat::ui::ScopedModalScript script([&](HWND dialog) {
+            if (vplat::ui::dialog_template_id(dialog) != kFontOptionsDialog) return false;
+            EXPECT_TRUE(vplat::ui::click(GetDlgItem(dialog, c.button)));
+            return vplat::ui::click(GetDlgItem(dialog, kDialogOk));
+          });
+          EXPECT_TRUE(vplat::ui::click(GetDlgItem(vplat::testing::current_page(frame), kFontOptionsButton)));
+        },
+        vplat::testing::click_button(u"OK"),
+    });
+    HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(ApplicationSheet(printer, nullptr, answered), IDOK);
+    ClosePrinter(printer);
+    EXPECT_EQ(steps.done(), 3u);
+    const SettingsView settings = SettingsView::OfDevmode(answered.data(), nullptr);
+    EXPECT_EQ(dm->dmTTOption, c.tt_option);
+    EXPECT_EQ(settings.Int(DDMID::FontSubstitution).value_or(-1), c.substitution);
+  }
+}
+
+}  // namespace
+}  // namespace vorlui_test
