@@ -153,13 +153,6 @@ std::string Undated(const std::string& job) {
   return std::regex_replace(job, date, "");
 }
 
-// The PostScript of a job, its PJL cut off.
-std::string PostScript(const std::string& job) {
-  const std::size_t begin = job.find("%!PS");
-  const std::size_t end = job.find("%%EOF\n");
-  return begin == std::string::npos || end == std::string::npos ? std::string() : job.substr(begin, end + 6 - begin);
-}
-
 std::string Joined(const std::vector<std::string>& settings) {
   std::string out;
   for (const std::string& s : settings) out += (out.empty() ? "" : " ") + s;
@@ -416,7 +409,7 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
     if (!c.refused.empty()) EXPECT_EQ(2, Print(c.refused).code);
     std::string job;
     EXPECT_EQ("", Compare(c.sets, &job));
-    const std::string ps = PostScript(job);
+    const std::string ps = runner_test::postscript_of(job);
     EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex " + std::string(c.duplex) + "\n"));
     if (!vplat::testing::HaveGhostscript()) continue;
     std::string error;
