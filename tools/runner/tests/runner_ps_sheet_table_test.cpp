@@ -214,9 +214,14 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
     return Print({}, dir_ / "sheet.devmode");
   }
 
-  // The printer's installed options, as a job from the command line leaves
-  // them.
-  void Equip(const std::string& option) { ASSERT_EQ(0, Print({option}).code) << err_.str(); }
+  // The printer's installed option, as a job from the command line leaves
+  // it (a refused job leaves it as it was).
+  void Equip(const std::string& option) {
+    if (option == equipped_) return;
+    ASSERT_EQ(0, Print({option}).code) << err_.str();
+    equipped_ = option;
+  }
+  std::string equipped_ = "Option3=True";
 
   // The settings of `sets` as keywords.
   static std::vector<std::string> Keywords(const std::vector<std::string>& sets) {
@@ -383,22 +388,25 @@ TEST_F(RunnerPsSheetTableTest, APublicSettingIsRefusedAsItsKeywordNamingTheSetti
   EXPECT_EQ("vorl-print: setting duplex: long-edge cannot stand with Option3 False\n", sample.said);
 }
 
-// Landscape pages turned on their long edge; and, on a printer without
-// its duplex unit, the same pages asked one-sided once the runner refused
-// them two-sided, and a booklet, whose sides then print one a sheet. Each
-// prints as the same choice made on the sheet, and Ghostscript renders it.
+// Landscape pages turned on their long edge (the table above compares
+// them with the sheet's); and, on a printer without its duplex unit, the
+// same pages asked one-sided once the runner refused them two-sided, and a
+// booklet, whose sides then print one a sheet, each printed as its
+// keywords and as the sheet's choice. Ghostscript renders them.
 TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
   const struct {
     const char* what;
     const char* installed;
     std::vector<std::string> refused;  // asked first, and refused
     std::vector<std::string> sets;
+    bool compared;  // here, with its keywords and the sheet's choice
     const char* duplex;
   } cases[] = {
-      {"landscape_long_edge", "Option3=True", {}, {"orientation=landscape", "duplex=long-edge"}, "DuplexNoTumble"},
+      {"landscape_long_edge", "Option3=True", {}, {"orientation=landscape", "duplex=long-edge"}, false,
+       "DuplexNoTumble"},
       {"landscape_one_sided", "Option3=False", {"orientation=landscape", "duplex=long-edge"},
-       {"orientation=landscape", "duplex=simplex"}, "None"},
-      {"booklet_one_sided", "Option3=False", {}, {"%PagePerSheet=Booklet"}, "None"},
+       {"orientation=landscape", "duplex=simplex"}, true, "None"},
+      {"booklet_one_sided", "Option3=False", {}, {"%PagePerSheet=Booklet"}, true, "None"},
   };
   const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "ps_sheet_table";
   for (const auto& c : cases) {
@@ -408,7 +416,8 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
     Equip(c.installed);
     if (!c.refused.empty()) EXPECT_EQ(2, Print(c.refused).code);
     std::string job;
-    EXPECT_EQ("", Compare(c.sets, &job));
+    if (c.compared) EXPECT_EQ("", Compare(c.sets, &job));
+    else job = Print(c.sets).job;
     const std::string ps = runner_test::postscript_of(job);
     EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex " + std::string(c.duplex) + "\n"));
     if (!vplat::testing::HaveGhostscript()) continue;
