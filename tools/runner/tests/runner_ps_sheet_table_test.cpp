@@ -366,10 +366,10 @@ TEST_F(RunnerPsSheetTableTest, APublicSettingIsRefusedAsItsKeywordNamingTheSetti
     Equip(c.installed);
     const Printed runner = Print(c.set);
     if (!c.refused) {
-      ASSERT_EQ(0, runner.code) << runner.said;
       const Printed keywords = Print(c.keywords);
-      ASSERT_EQ(0, keywords.code) << keywords.said;
-      EXPECT_EQ(Undated(runner.job), Undated(keywords.job));
+      EXPECT_EQ(0, runner.code) << runner.said;
+      EXPECT_EQ(0, keywords.code) << keywords.said;
+      EXPECT_TRUE(runner.code == 0 && Undated(runner.job) == Undated(keywords.job));
       continue;
     }
     EXPECT_EQ(2, runner.code);
