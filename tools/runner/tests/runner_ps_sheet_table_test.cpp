@@ -4,21 +4,23 @@
 // feature it stands for, and chosen on the driver's document sheet as an
 // application opens it (DocumentPropertiesW, then OK), the DEVMODE it hands
 // back printed with --devmode. The three jobs are the same but for their
-// date. A setting the sheet has no control of (the resolution) is the PPD's
+// date (and the collation of a single copy, which has nothing to collate).
+// A setting the sheet has no control of (the resolution) is the PPD's
 // option of it. What the runner refuses it refuses as it refuses the
 // keyword, by the same rule, naming the setting the user gave. Ghostscript
 // renders a few of the jobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "ps_host.h"
 #include "ps_render.h"
 #include "runner_fixture.h"
 #include "sheet_steps.h"
-#include "vplat/gdi_services.h"
 #include "vplat/user/driver.h"
 
 namespace {
@@ -231,9 +233,9 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
   }
 
   // Prints `sets` through the runner, as keywords and, when the sheet has
-  // all of them, from the sheet: what differs from the runner's job, empty
-  // when nothing does. `job` gets the runner's.
-  std::string Compare(const std::vector<std::string>& sets, std::string* job = nullptr) {
+  // all of them and `on_sheet`, from the sheet: what differs from the
+  // runner's job, empty when nothing does. `job` gets the runner's.
+  std::string Compare(const std::vector<std::string>& sets, std::string* job = nullptr, bool on_sheet = true) {
     const Printed runner = Print(sets);
     if (runner.code != 0) return "the runner did not print it: " + runner.said;
     if (job) *job = runner.job;
@@ -242,7 +244,8 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
     if (keywords.code != 0) differs += " its keywords did not print: " + keywords.said;
     else if (Undated(keywords.job) != Undated(runner.job))
       differs += " its keywords print another job" + Diff(Undated(runner.job), Undated(keywords.job)) + ";";
-    if (std::all_of(sets.begin(), sets.end(), [](const std::string& s) { return ChoiceOf(s).on != On::None; })) {
+    if (on_sheet &&
+        std::all_of(sets.begin(), sets.end(), [](const std::string& s) { return ChoiceOf(s).on != On::None; })) {
       const Printed sheet = PrintFromSheet(sets);
       // One copy has nothing to collate: the collation it carries changes
       // nothing on paper, and is the sheet's own affair.
@@ -296,9 +299,10 @@ TEST_F(RunnerPsSheetTableTest, EveryPublicSettingPrintsAsItsKeywordAndAsTheSameC
   cases.push_back({"resolution=1200", "orientation=landscape"});
   std::vector<std::string> failures;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    // The sanitizer build, several times slower, takes every fourth.
-    if (kSanitized && i % 4 != 1) continue;
-    const std::string differs = Compare(cases[i]);
+    // The sanitizer build, several times slower and the sheet most of all,
+    // takes every sixth, and opens the sheet for the first of them.
+    if (kSanitized && i % 6 != 1) continue;
+    const std::string differs = Compare(cases[i], nullptr, !kSanitized || i == 1);
     if (!differs.empty()) failures.push_back(Joined(cases[i]) + ":" + differs);
   }
   std::string all;
@@ -410,13 +414,14 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
   };
   const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "ps_sheet_table";
   for (const auto& c : cases) {
-    // The sanitizer build, several times slower, takes the one-sided pages.
+    // The sanitizer build, several times slower, takes the one-sided pages,
+    // without the sheet.
     if (kSanitized && std::string_view(c.what) != "landscape_one_sided") continue;
     SCOPED_TRACE(c.what);
     Equip(c.installed);
     if (!c.refused.empty()) EXPECT_EQ(2, Print(c.refused).code);
     std::string job;
-    if (c.compared) EXPECT_EQ("", Compare(c.sets, &job));
+    if (c.compared) EXPECT_EQ("", Compare(c.sets, &job, !kSanitized));
     else job = Print(c.sets).job;
     const std::string ps = runner_test::postscript_of(job);
     EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex " + std::string(c.duplex) + "\n"));
