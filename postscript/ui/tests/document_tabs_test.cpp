@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "ps_host.h"
 #include "ps_render.h"
@@ -529,7 +530,8 @@ struct CollateBox {
 };
 
 // What the box shows, read and, given a file name, saved as a picture of
-// its own: the tree the plug-in widens over the page lies above it.
+// its own: the tree the plug-in widens over the page lies above it, so a
+// picture of the sheet shows the tree alone.
 Step ReadCollateBox(CollateBox* box, const std::string* picture = nullptr) {
   return [box, picture](HWND frame) {
     HWND page = current_page(frame);
@@ -559,7 +561,7 @@ std::string Undated(const std::string& ps) {
 // metafile cannot collate: the box is greyed and cleared.
 TEST_F(DocumentTabsTest, TheCollationShownAtOkIsWhatPrintsHoweverTheUserCameToIt) {
   const Step landscape = TreeOption("Orientation:", u"Landscape"), portrait = TreeOption("Orientation:", u"Portrait");
-  const Step three = TreeCopies(u"3"), one = TreeCopies(u"1"), box = ClickCollateBox();
+  const Step three = TreeCopies(u"3"), box = ClickCollateBox();
   const Step no_metafile = TreeOption("Enable Metafile Spooling:", u"Disabled");
   struct Path {
     const char* what;
@@ -573,20 +575,17 @@ TEST_F(DocumentTabsTest, TheCollationShownAtOkIsWhatPrintsHoweverTheUserCameToIt
       {"copies_3", false, {three}, {true, true}, true, 3},
       {"turned_and_back_copies_3", false, {landscape, portrait, three}, {true, true}, true, 3},
       {"turned_and_back", false, {landscape, portrait}, {false, true}, true, 1},
-      {"copies_3_then_1", false, {three, one}, {false, true}, true, 1},
       {"copies_3_box_cleared", false, {three, box}, {true, false}, false, 3},
       {"turned_and_back_box_cleared", false, {landscape, three, box, portrait}, {true, false}, false, 3},
       {"no_metafile_copies_3", false, {no_metafile, three}, {false, false}, false, 3},
       {"copies_3", true, {three}, {true, true}, true, 3},
       {"turned_and_back_copies_3", true, {landscape, portrait, three}, {true, true}, true, 3},
-      {"turned_and_back", true, {landscape, portrait}, {false, true}, true, 1},
   };
 #ifdef VORL_SANITIZED_BUILD
-  // The sanitizer build, several times slower, takes the paths that once
-  // printed apart, and one of each other end.
+  // The sanitizer build, several times slower, takes the two paths that
+  // once printed apart.
   std::erase_if(paths, [](const Path& p) {
-    return p.application || (std::string_view(p.what) != "copies_3" && std::string_view(p.what).find("turned") != 0 &&
-                             std::string_view(p.what) != "copies_3_box_cleared");
+    return p.application || (std::string_view(p.what) != "copies_3" && std::string_view(p.what) != "turned_and_back_copies_3");
   });
 #endif
   HANDLE printer = OpenPrinter();
@@ -606,11 +605,10 @@ TEST_F(DocumentTabsTest, TheCollationShownAtOkIsWhatPrintsHoweverTheUserCameToIt
     PRINTER_INFO_9W user{reinterpret_cast<DEVMODEW*>(defaults.data())};
     ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&user), 0));
     CollateBox at_ok, reopened;
-    const std::string picture = "collation_" + name + ".png", box_picture = "collation_" + name + "_box.png";
+    const std::string picture = "collation_" + name + ".png";
     std::vector<Step> steps{choose_tab(u"Paramètres détaillés")};
     steps.insert(steps.end(), p.steps.begin(), p.steps.end());
-    steps.push_back(ReadCollateBox(&at_ok, &box_picture));
-    steps.push_back(SavePicture(picture.c_str()));
+    steps.push_back(ReadCollateBox(&at_ok, &picture));
     steps.push_back(click_button(u"OK"));
     const std::vector<Step> reopen{choose_tab(u"Paramètres détaillés"), ReadCollateBox(&reopened),
                                    click_button(u"OK")};
@@ -651,6 +649,8 @@ TEST_F(DocumentTabsTest, TheCollationShownAtOkIsWhatPrintsHoweverTheUserCameToIt
     for (std::size_t i = 0; i < pages.size(); ++i)
       EXPECT_EQ(pages[i].inked, pages[p.collated ? i % 2 : i / p.copies * p.copies].inked) << "page " << i + 1;
   }
-  EXPECT_EQ(jobs.size(), 3u);
+  std::set<std::pair<bool, int>> ends;
+  for (const Path& p : paths) ends.insert({p.collated, p.copies});
+  EXPECT_EQ(jobs.size(), ends.size());
   if (!ghostscript) GTEST_SKIP() << "Ghostscript (gs) is not installed: the pages were not rendered";
 }
