@@ -83,10 +83,11 @@ HMODULE load_ui(const Package& p, std::string& error) {
   return ui;
 }
 
-// The entry `name` of the driver's user-interface DLL: null with `found`
-// true when the DLL has no such entry. A lookup that fails for an entry the
-// DLL has (or for any other reason) sets `found` false with the cause in
-// `error`: the step it stands for would be skipped unseen.
+// The entry `name` of the driver's user-interface DLL, `found` true; null
+// with `found` true when the DLL has no such entry. A lookup that fails for
+// an entry the DLL has, or for any other reason, leaves `found` false with
+// the cause in `error`: taken for a missing entry, the step it stands for
+// would be skipped unseen.
 FARPROC ui_entry(HMODULE ui, const Package& p, const char* name, bool& found, std::string& error) {
   FARPROC entry = GetProcAddress(ui, name);
   found = entry != nullptr;
