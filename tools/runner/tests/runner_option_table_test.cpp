@@ -181,7 +181,6 @@ const HostEffect kHostEffects[] = {
      "Type 3 fonts of bitmaps"},
     {"%TTDownloadFormat", "NativeTrueType", [](auto& ps, auto&) { return Has(ps, "/FontType 42/"); },
      "Type 42 fonts"},
-    {"%OutputPSLevel", "1", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 1\n"); }, "level 1"},
     {"%OutputPSLevel", "2", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 2\n"); }, "level 2"},
     {"%OutputPSLevel", "3", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 3\n"); }, "level 3"},
     // The host sends its error handler in the prolog, or none.

@@ -184,16 +184,15 @@ void write_copies(Pdev& p) {
   const SheetState& s = p.sheet;
   const int copies = std::max<int>(1, p.settings->public_part().dmCopies);
   if (copies < 2) return;
-  const bool level1 = p.settings->option("%OutputPSLevel") == "1";
   const HostFeature* collate = p.settings->features().find("Collate");
-  const bool printer_collates = collate && !is_off_option(p.settings->option(*collate)) && !level1;
+  const bool printer_collates = collate && !is_off_option(p.settings->option(*collate));
   const std::string n = std::to_string(copies);
   if (s.sets > 1 && !printer_collates) {
     p.pending += "/vph_sets " + n + " def\n";
     return;
   }
   p.pending += "featurebegin{\n%%BeginNonPPDFeature: NumCopies " + n + "\n";
-  p.pending += level1 ? "userdict /#copies " + n + " put\n" : "<</NumCopies " + n + ">> setpagedevice\n";
+  p.pending += "<</NumCopies " + n + ">> setpagedevice\n";
   p.pending += "%%EndNonPPDFeature\n}featurecleanup\n";
   if (s.sets > 1)
     p.pending += "/vph_sets currentpagedevice /Collate known{currentpagedevice /Collate get}{false}ifelse\n"
