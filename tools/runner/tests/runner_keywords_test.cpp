@@ -88,7 +88,8 @@ TEST_F(RunnerKeywordsTest, AKeywordReachesTheJob) {
   };
   const Case cases[] = {
       {{"PageSize=A5"}, {"%%BeginFeature: *PageSize A5", "%%BeginFeature: *Duplex DuplexNoTumble"}},
-      {{"%OutputFormat=EPS"}, {"%!PS-Adobe-3.0 EPSF-3.0", "%%BeginFeature: *PageSize A4"}},
+      // An EPS file sets up no printer: the document's A4 is its picture's box.
+      {{"%OutputFormat=EPS"}, {"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 12 12 583 830"}},
       {{"KVStaple=UpperLeftSinglePort", "OROutputOptions=Finisher"},
        {"%%BeginFeature: *ORStaple UpperLeftSinglePort", "%%BeginFeature: *PageSize A4",
         "%%BeginFeature: *Collate True"}},

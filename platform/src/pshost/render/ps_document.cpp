@@ -75,10 +75,12 @@ std::string format(const char* fmt, double a, double b, double c, double d) {
 }
 
 bool portability(const Pdev& p) { return p.settings->option("%OutputFormat") == "Portability"; }
+// An EPS file is a picture that other documents place on their pages: it
+// sets up no device (no PPD feature code, copies or setpagedevice, which
+// would end the page it is placed on), changes no errordict (the
+// document's errors are the document's to handle) and ends without Ctrl-D.
 bool eps(const Pdev& p) { return p.settings->option("%OutputFormat") == "EPS"; }
 
-// An EPS file is placed in other documents, whose errors are theirs to
-// handle: it changes no errordict.
 bool error_handler(const Pdev& p) { return p.settings->option("%PSErrorHandler") == "True" && !eps(p); }
 
 // A matrix, with the digits a page needs to keep its place.
@@ -142,12 +144,13 @@ void plan_sheets(Pdev& p) {
   const std::string nup = p.settings->option("%PagePerSheet");
   s.booklet = nup == "Booklet";
   s.pages_per_sheet = s.booklet ? 1 : std::max(1, std::atoi(nup.c_str()));
+  // An EPS file is one page: the document's first sheet, written at its
+  // end, once.
+  s.eps = eps(p);
   const int copies = std::max<int>(1, dm.dmCopies);
-  s.sets = dm.dmCollate == DMCOLLATE_TRUE ? copies : 1;
+  s.sets = dm.dmCollate == DMCOLLATE_TRUE && !s.eps ? copies : 1;
   s.duplex = (s.booklet && booklet_duplex(p)) || dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
   s.reverse = p.settings->option("%PageOrder") == "BackToFront";
-  // An EPS file is one page: the document's first sheet, written at its end.
-  s.eps = eps(p);
   s.hold = s.reverse || s.booklet || s.eps;
   s.keep = s.hold || s.sets > 1;
   s.mirror = p.settings->option("%Mirroring") == "True";
@@ -282,8 +285,10 @@ void begin_document(Pdev& p) {
   p.pending += "%%EndProlog\n";
   p.pending += "%%BeginSetup\n";
   p.inject(PSINJECT_BEGINSETUP);
-  write_features(p);
-  write_copies(p);
+  if (!p.sheet.eps) {
+    write_features(p);
+    write_copies(p);
+  }
   if (p.sheet.negative) p.pending += "/vph_negative true def\n";
   p.inject(PSINJECT_ENDSETUP);
   p.pending += "%%EndSetup\n";
@@ -457,7 +462,7 @@ bool end_document(Pdev& p) {
   p.inject(PSINJECT_TRAILER);
   p.pending += p.fonts ? p.fonts->needed_resources() : "%%DocumentNeededResources:\n";
   p.pending += "%%Pages: " + std::to_string(p.sheet.ordinal) + "\n%%EOF\n";
-  if (p.settings->option("%CtrlDAfter") == "True") p.pending += '\x04';
+  if (p.settings->option("%CtrlDAfter") == "True" && !p.sheet.eps) p.pending += '\x04';
   p.inject(PSINJECT_ENDSTREAM);
   return p.flush();
 }
