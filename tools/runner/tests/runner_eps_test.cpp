@@ -146,6 +146,39 @@ TEST_F(RunnerEpsTest, PlacedOnAPageTheEpsKeepsThePagesDrawingAndStandsUpright) {
   EXPECT_LT(picture.bottom, y(100 + 818 / 4.0));
 }
 
+// However the pages lie on the paper for the printer (a landscape page
+// turned a quarter either way, the pages of a sheet of two turned with their
+// grid), the picture stands upright in a box of its own shape: the first
+// page's red box at its top left.
+TEST_F(RunnerEpsTest, ThePictureStandsUprightHoweverThePagesLieOnThePaper) {
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;
+    bool wide;
+  } cases[] = {
+      {"landscape", {"%Orientation=Landscape"}, true},
+      {"rotated_landscape", {"%Orientation=RotatedLandscape"}, true},
+      {"two_a_sheet", {"%PagePerSheet=2"}, true},
+      {"landscape_two_a_sheet", {"%Orientation=Landscape", "%PagePerSheet=2"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(PrintEps(2, c.settings)) << err_.str();
+    const std::string eps = output();
+    EXPECT_TRUE(Has(eps, c.wide ? "\n%%BoundingBox: 12 12 830 583\n" : "\n%%BoundingBox: 12 12 583 830\n"));
+    std::string error;
+    const auto pages =
+        vorl_test::render_ps(eps, fs::path(VORL_RUNNER_TEST_PICTURES) / "eps" / c.what, 36, &error, "-dEPSCrop");
+    ASSERT_EQ(pages.size(), 1u) << error;
+    EXPECT_EQ(c.wide, pages[0].width > pages[0].height);
+    const vorl_test::PixelBox red = vorl_test::box_of(pages[0], Red);
+    ASSERT_FALSE(red.empty());
+    EXPECT_LT(red.left, pages[0].width / 4);
+    EXPECT_LT(red.top, pages[0].height / 4);
+  }
+}
+
 // The last line says how many of the document's pages the EPS file holds:
 // the pages of its first sheet, and of a booklet the outer side of its
 // first sheet.

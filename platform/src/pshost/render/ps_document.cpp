@@ -179,6 +179,29 @@ std::vector<Affine> cells_of(const SheetState& s, const PageFrame& frame, int pa
   return s.mirror ? mirrored_cells(frame, std::move(cells)) : cells;
 }
 
+// An EPS file's picture stands upright: the paper turned so that the top
+// of its first page is the picture's top (a landscape page lies turned on
+// the paper, and so do the pages of a sheet whose grid is turned). A
+// quarter, a half or no turn, by where the page's downward direction points
+// on the paper; moved so that the picture's box starts where the imageable
+// area does. `box` gets the picture's box.
+Affine upright_turn(const Pdev& p, std::array<double, 4>& box) {
+  Affine page = page_setup_matrix(p);
+  const std::vector<Affine> cells = cells_of(p.sheet, frame_of(p), p.sheet.booklet ? 2 : p.sheet.pages_per_sheet);
+  if (!cells.empty()) page = page.then(cells.front());
+  Affine turn;
+  if (std::abs(page.c) > std::abs(page.d)) turn = page.c > 0 ? Affine{0, -1, 1, 0, 0, 0} : Affine{0, 1, -1, 0, 0, 0};
+  else if (page.d > 0) turn = Affine{-1, 0, 0, -1, 0, 0};
+  const auto& a = p.imageable;
+  const auto c1 = turn.apply(a[0], a[1]), c2 = turn.apply(a[2], a[3]);
+  turn.e = a[0] - std::min(c1[0], c2[0]);
+  turn.f = a[1] - std::min(c1[1], c2[1]);
+  box = {a[0], a[1], a[0] + std::abs(c2[0] - c1[0]), a[1] + std::abs(c2[1] - c1[1])};
+  return turn;
+}
+
+bool is_identity(const Affine& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0; }
+
 // The copies: uncollated ones are the printer's. Collated ones are the
 // printer's where the PPD offers collation and the printer, asked in the
 // job, does collate; otherwise (Ghostscript keeps no Collate) the job's
@@ -250,7 +273,11 @@ void begin_document(Pdev& p) {
   p.header_written = true;
   plan_sheets(p);
   p.inject(PSINJECT_BEGINSTREAM);
-  const auto& a = p.imageable;
+  // The picture of an EPS file stands upright in its own box; a job's
+  // pages are the paper's.
+  std::array<double, 4> a = p.imageable;
+  const Affine turn = p.sheet.eps ? upright_turn(p, a) : Affine{};
+  const bool landscape = p.rotation && !p.sheet.eps;
   p.pending += p.sheet.eps ? "%!PS-Adobe-3.0 EPSF-3.0\n" : "%!PS-Adobe-3.0\n";
   p.pending += "%%Title: " + ps_string(p.document) + "\n";
   p.pending += "%%Creator: PostScript host driver\n";
@@ -263,7 +290,7 @@ void begin_document(Pdev& p) {
   p.inject(PSINJECT_DOCSUPPLIEDRES);
   if (error_handler(p)) p.pending += "%%+ procset " + std::string(kErrorHandlerProcSet) + "\n";
   p.pending += "%%Pages: (atend)\n";
-  p.pending += std::string("%%Orientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
+  p.pending += std::string("%%Orientation: ") + (landscape ? "Landscape" : "Portrait") + "\n";
   p.pending += "%%EndComments\n";
   p.inject(PSINJECT_BEGINDEFAULTS);
   p.pending += "%%BeginDefaults\n";
@@ -289,6 +316,7 @@ void begin_document(Pdev& p) {
     write_features(p);
     write_copies(p);
   }
+  if (!is_identity(turn)) p.pending += matrix_text(turn) + " concat\n";
   if (p.sheet.negative) p.pending += "/vph_negative true def\n";
   p.inject(PSINJECT_ENDSETUP);
   p.pending += "%%EndSetup\n";
@@ -329,7 +357,8 @@ void begin_page(Pdev& p) {
   const std::size_t cell = static_cast<std::size_t>(s.position++);
   p.inject(PSINJECT_BEGINPAGESETUP);
   // Each page has its own geometry: a reset may have turned the page.
-  if (sheet_comments) p.pending += std::string("%%PageOrientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
+  if (sheet_comments)
+    p.pending += std::string("%%PageOrientation: ") + (p.rotation && !s.eps ? "Landscape" : "Portrait") + "\n";
   p.pending += "/mysetup " + matrix_text(page_setup_matrix(p)) + " def\n";
   if (cell < s.cells.size()) p.pending += "/vph_cell " + matrix_text(s.cells[cell]) + " def\n";
   p.pending += "startpage\n";
