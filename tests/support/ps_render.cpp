@@ -64,6 +64,11 @@ PixelBox box_of(const PageInk& page, bool (*is)(int r, int g, int b)) {
 
 std::vector<PageInk> render_ps(const std::string& ps, const std::filesystem::path& dir, int dpi,
                                std::string* error, const std::string& options) {
+  return render_ps(std::vector<std::string>{ps}, dir, dpi, error, options);
+}
+
+std::vector<PageInk> render_ps(const std::vector<std::string>& jobs, const std::filesystem::path& dir, int dpi,
+                               std::string* error, const std::string& options) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return std::vector<PageInk>();
@@ -72,14 +77,19 @@ std::vector<PageInk> render_ps(const std::string& ps, const std::filesystem::pat
   if (run("gs --version", said) != 0) return fail("Ghostscript (gs) is not installed");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  const std::filesystem::path job = dir / "job.ps";
-  std::ofstream(job, std::ios::binary) << ps;
+  // One Ghostscript for all the jobs: its start costs more than a page.
+  std::string files;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const std::filesystem::path job = dir / (jobs.size() == 1 ? "job.ps" : "job-" + std::to_string(i + 1) + ".ps");
+    std::ofstream(job, std::ios::binary) << jobs[i];
+    files += " " + job.string();
+  }
   const std::string common = "gs -q -dSAFER -dBATCH -dNOPAUSE -r" + std::to_string(dpi) + " " + options + " ";
   said.clear();
-  if (run(common + "-sDEVICE=png16m -sOutputFile=" + (dir / "page-%d.png").string() + " " + job.string(), said) != 0 ||
+  if (run(common + "-sDEVICE=png16m -sOutputFile=" + (dir / "page-%d.png").string() + files, said) != 0 ||
       !said.empty())
     return fail("Ghostscript: " + said);
-  if (run(common + "-sDEVICE=ppmraw -sOutputFile=" + (dir / "page-%d.ppm").string() + " " + job.string(), said) != 0 ||
+  if (run(common + "-sDEVICE=ppmraw -sOutputFile=" + (dir / "page-%d.ppm").string() + files, said) != 0 ||
       !said.empty())
     return fail("Ghostscript: " + said);
   std::vector<PageInk> pages;

@@ -33,5 +33,9 @@ PixelBox box_of(const PageInk& page, bool (*is)(int r, int g, int b));
 // missing, fails or says anything.
 std::vector<PageInk> render_ps(const std::string& ps, const std::filesystem::path& dir, int dpi,
                                std::string* error, const std::string& options = "");
+// Several jobs, each a file of its own, in one run of Ghostscript: their
+// pages one after the other (page-N.png counts on from job to job).
+std::vector<PageInk> render_ps(const std::vector<std::string>& jobs, const std::filesystem::path& dir, int dpi,
+                               std::string* error, const std::string& options = "");
 
 }  // namespace vorl_test

@@ -87,20 +87,6 @@ TEST_F(RunnerEpsTest, PlacedOnAPageTheEpsKeepsThePagesDrawingAndStandsUpright) {
                             "VerticalRotation", "handleerror"})
     EXPECT_FALSE(Has(eps, setup)) << setup;
 
-  const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "eps";
-  fs::create_directories(pictures);
-  // The picture alone, cut to its bounding box: the red box in its top left
-  // quarter, as on the document's first page.
-  std::string error;
-  const auto alone = vorl_test::render_ps(eps, pictures / "alone", 36, &error, "-dEPSCrop");
-  ASSERT_EQ(alone.size(), 1u) << error;
-  EXPECT_NEAR(alone[0].width, (583 - 12) / 2, 1);
-  EXPECT_NEAR(alone[0].height, (830 - 12) / 2, 1);
-  const vorl_test::PixelBox red = vorl_test::box_of(alone[0], Red);
-  ASSERT_FALSE(red.empty());
-  EXPECT_LT(red.right, alone[0].width / 2);
-  EXPECT_LT(red.bottom, alone[0].height / 2);
-
   // A page of another document: a blue band, the picture at half its size
   // with its box's corner at (150, 100), placed as the EPS format asks of
   // a document, then a green band.
@@ -125,8 +111,13 @@ TEST_F(RunnerEpsTest, PlacedOnAPageTheEpsKeepsThePagesDrawingAndStandsUpright) {
       "b4_Inc_state restore\n"
       "0 0.6 0 setrgbcolor 36 36 540 40 rectfill\n"
       "showpage\n";
+  // (Ghostscript cuts a page to the box of an EPS file it runs when asked
+  // to cut EPS files: this page is rendered as it comes.)
+  std::string error;
   const std::string readable = "--permit-file-read=" + placed_file.parent_path().string() + "/";
-  const auto rendered = vorl_test::render_ps(page, pictures / "placed", 36, &error, "-sPAPERSIZE=a4 " + readable);
+  const auto rendered =
+      vorl_test::render_ps(page, fs::path(VORL_RUNNER_TEST_PICTURES) / "eps" / "placed", 36, &error,
+                           "-sPAPERSIZE=a4 " + readable);
   ASSERT_EQ(rendered.size(), 1u) << error;
   const vorl_test::PageInk& p = rendered[0];
   // Points to pixels at 36 dpi, from the page's top.
@@ -148,8 +139,9 @@ TEST_F(RunnerEpsTest, PlacedOnAPageTheEpsKeepsThePagesDrawingAndStandsUpright) {
 
 // However the pages lie on the paper for the printer (a landscape page
 // turned a quarter either way, the pages of a sheet of two turned with their
-// grid), the picture stands upright in a box of its own shape: the first
-// page's red box at its top left.
+// grid), the picture stands upright in a box of its own shape, as
+// Ghostscript cuts it to its bounding box: the first page's red box at its
+// top left.
 TEST_F(RunnerEpsTest, ThePictureStandsUprightHoweverThePagesLieOnThePaper) {
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   const struct {
@@ -157,25 +149,32 @@ TEST_F(RunnerEpsTest, ThePictureStandsUprightHoweverThePagesLieOnThePaper) {
     std::vector<std::string> settings;
     bool wide;
   } cases[] = {
+      {"portrait", {}, false},
       {"landscape", {"%Orientation=Landscape"}, true},
       {"rotated_landscape", {"%Orientation=RotatedLandscape"}, true},
       {"two_a_sheet", {"%PagePerSheet=2"}, true},
       {"landscape_two_a_sheet", {"%Orientation=Landscape", "%PagePerSheet=2"}, false},
   };
+  std::vector<std::string> pictures;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(PrintEps(2, c.settings)) << err_.str();
-    const std::string eps = output();
-    EXPECT_TRUE(Has(eps, c.wide ? "\n%%BoundingBox: 12 12 830 583\n" : "\n%%BoundingBox: 12 12 583 830\n"));
-    std::string error;
-    const auto pages =
-        vorl_test::render_ps(eps, fs::path(VORL_RUNNER_TEST_PICTURES) / "eps" / c.what, 36, &error, "-dEPSCrop");
-    ASSERT_EQ(pages.size(), 1u) << error;
-    EXPECT_EQ(c.wide, pages[0].width > pages[0].height);
-    const vorl_test::PixelBox red = vorl_test::box_of(pages[0], Red);
+    pictures.push_back(output());
+    EXPECT_TRUE(Has(pictures.back(), c.wide ? "\n%%BoundingBox: 12 12 830 583\n" : "\n%%BoundingBox: 12 12 583 830\n"));
+  }
+  std::string error;
+  const auto pages =
+      vorl_test::render_ps(pictures, fs::path(VORL_RUNNER_TEST_PICTURES) / "eps" / "upright", 36, &error, "-dEPSCrop");
+  ASSERT_EQ(pages.size(), std::size(cases)) << error;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    // The imageable area, 571 by 818 points, at half a pixel a point.
+    EXPECT_NEAR(pages[i].width, (cases[i].wide ? 818 : 571) / 2, 1);
+    EXPECT_NEAR(pages[i].height, (cases[i].wide ? 571 : 818) / 2, 1);
+    const vorl_test::PixelBox red = vorl_test::box_of(pages[i], Red);
     ASSERT_FALSE(red.empty());
-    EXPECT_LT(red.left, pages[0].width / 4);
-    EXPECT_LT(red.top, pages[0].height / 4);
+    EXPECT_LT(red.left, pages[i].width / 4);
+    EXPECT_LT(red.top, pages[i].height / 4);
   }
 }
 

@@ -190,8 +190,10 @@ Affine upright_turn(const Pdev& p, std::array<double, 4>& box) {
   const std::vector<Affine> cells = cells_of(p.sheet, frame_of(p), p.sheet.booklet ? 2 : p.sheet.pages_per_sheet);
   if (!cells.empty()) page = page.then(cells.front());
   Affine turn;
-  if (std::abs(page.c) > std::abs(page.d)) turn = page.c > 0 ? Affine{0, -1, 1, 0, 0, 0} : Affine{0, 1, -1, 0, 0, 0};
-  else if (page.d > 0) turn = Affine{-1, 0, 0, -1, 0, 0};
+  if (std::abs(page.c) > std::abs(page.d))
+    turn = page.c > 0 ? Affine{0, -1, 1, 0, 0, 0} : Affine{0, 1, -1, 0, 0, 0};
+  else if (page.d > 0)
+    turn = Affine{-1, 0, 0, -1, 0, 0};
   const auto& a = p.imageable;
   const auto c1 = turn.apply(a[0], a[1]), c2 = turn.apply(a[2], a[3]);
   turn.e = a[0] - std::min(c1[0], c2[0]);
