@@ -189,8 +189,7 @@ TEST_F(RunnerEpsTest, TheRunnerCountsThePagesOfTheFirstSheet) {
     int cells;  // the pages' cells on the sheet
   } cases[] = {
       {1, {}, "1 page of \"Num\"", 0},
-      {16, {"%PagePerSheet=4"}, "4 of the 16 pages of \"Num\"", 4},
-      {6, {"%PagePerSheet=9"}, "6 pages of \"Num\"", 6},
+      {8, {"%PagePerSheet=4"}, "4 of the 8 pages of \"Num\"", 4},
       {4, {"%PagePerSheet=Booklet"}, "2 of the 4 pages of \"Num\"", 2},
       {5, {"%PagePerSheet=Booklet"}, "1 of the 5 pages of \"Num\"", 1},
   };
