@@ -202,6 +202,10 @@ class FeatureModel {
   void FillOptItem(const OptionRow& row, std::size_t index);
   void BuildListOptions(const OptionRow& row, std::size_t index);
   void AddHostOptions(const char* feature, std::size_t index, std::vector<OPTPARAM>& params, bool icons);
+  // A number of the host's own takes only the values the host offers (the
+  // levels of PostScript it writes for the printer): the range's ends are
+  // brought in to them.
+  void NarrowToHostValues(const char* feature, OPTPARAM& range);
   WCHAR* NameText(DWORD id);
   WCHAR* HostDisplayName(const char* feature, const char* option);
   void SetInitialSelection(std::size_t index);

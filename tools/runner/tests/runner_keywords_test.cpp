@@ -46,6 +46,11 @@ TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
       {{"$Nothing=On"}, "$Nothing: is not a keyword of the driver"},
       {{"%PagePerSheet=3"}, "%PagePerSheet: must be one of 1, 2, 4, 6, 9, 16, Booklet"},
       {{"%OutputFormat=Fast"}, "%OutputFormat: must be one of Speed, Portability, EPS, Archive"},
+      // The driver's PostScript is of level 2 at least: level 1 is refused
+      // saying why, not printed as level 2 under a level-1 comment.
+      {{"%OutputPSLevel=1"},
+       "%OutputPSLevel: 1 is not offered: the driver writes PostScript of level 2 at least (dictionaries, "
+       "setpagedevice, filters, patterns, Type 42 fonts), which a level-1 printer cannot read; must be one of 2, 3"},
       {{"KVFold=Twice"}, "KVFold: must be one of None, ZFoldLeft, ZFoldRight, "},
       {{"Option2=Maybe"}, "Option2: must be one of True, False"},
       {{"$SpecifyDocName=Always"}, "$SpecifyDocName: must be one of Auto, Input"},
@@ -84,7 +89,8 @@ TEST_F(RunnerKeywordsTest, AKeywordReachesTheJob) {
   };
   const Case cases[] = {
       {{"PageSize=A5"}, {"%%BeginFeature: *PageSize A5", "%%BeginFeature: *Duplex DuplexNoTumble"}},
-      {{"%OutputFormat=EPS"}, {"%!PS-Adobe-3.0 EPSF-3.0", "%%BeginFeature: *PageSize A4"}},
+      // An EPS file sets up no printer: the document's A4 is its picture's box.
+      {{"%OutputFormat=EPS"}, {"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 12 12 583 830"}},
       {{"KVStaple=UpperLeftSinglePort", "OROutputOptions=Finisher"},
        {"%%BeginFeature: *ORStaple UpperLeftSinglePort", "%%BeginFeature: *PageSize A4",
         "%%BeginFeature: *Collate True"}},
