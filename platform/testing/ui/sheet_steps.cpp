@@ -80,7 +80,7 @@ std::vector<std::string> tree_lines(HWND page) {
   return out;
 }
 
-bool choose_tree_item(HWND page, const std::string& name) {
+bool choose_tree_item(HWND page, const std::string& start) {
   HWND tree = tree_view(page);
   const std::vector<std::string> lines = tree_lines(page);
   // A line's text and its depth (two blanks a level).
@@ -90,7 +90,7 @@ bool choose_tree_item(HWND page, const std::string& name) {
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto [text, depth] = text_and_depth(lines[i]);
-    if (text.rfind(name + ": ", 0) != 0) continue;
+    if (text.rfind(start, 0) != 0) continue;
     // Its branches, from the top down.
     std::vector<std::string> above;
     std::size_t want = depth;

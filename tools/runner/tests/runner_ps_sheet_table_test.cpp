@@ -4,8 +4,7 @@
 // feature it stands for, and chosen on the driver's document sheet as an
 // application opens it (DocumentPropertiesW, then OK), the DEVMODE it hands
 // back printed with --devmode. The three jobs are the same but for their
-// date (and the collation of a single copy, which has nothing to collate).
-// A setting the sheet has no control of (the resolution) is the PPD's
+// date. A setting the sheet has no control of (the resolution) is the PPD's
 // option of it. What the runner refuses it refuses as it refuses the
 // keyword, by the same rule, naming the setting the user gave. Ghostscript
 // renders a few of the jobs.
@@ -87,20 +86,20 @@ const Choice kChoices[] = {
     {"paper=A5", "PageSize=A5", On::TabList, kPaperTab, 10907, nullptr, u"A5"},
     {"paper=B4", "PageSize=B4", On::TabList, kPaperTab, 10907, nullptr, u"B4 (JIS)"},
     {"paper=B5", "PageSize=B5", On::TabList, kPaperTab, 10907, nullptr, u"B5 (JIS)"},
-    {"orientation=portrait", "%Orientation=Portrait", On::Tree, kTreeTab, 0, "Orientation", u"Portrait"},
-    {"orientation=landscape", "%Orientation=Landscape", On::Tree, kTreeTab, 0, "Orientation", u"Landscape"},
+    {"orientation=portrait", "%Orientation=Portrait", On::Tree, kTreeTab, 0, "Orientation: ", u"Portrait"},
+    {"orientation=landscape", "%Orientation=Landscape", On::Tree, kTreeTab, 0, "Orientation: ", u"Landscape"},
     {"duplex=simplex", "Duplex=None", On::TabList, kPaperTab, 10913, nullptr, u"Off"},
     {"duplex=long-edge", "Duplex=DuplexNoTumble", On::TabList, kPaperTab, 10913, nullptr, u"Long Edge"},
     {"duplex=short-edge", "Duplex=DuplexTumble", On::TabList, kPaperTab, 10913, nullptr, u"Short Edge"},
-    {"color=color", "ORColorMode=Color", On::Tree, kTreeTab, 0, "Color Printing Mode", u"True Color (24 bpp)"},
-    {"color=mono", "ORColorMode=Black", On::Tree, kTreeTab, 0, "Color Printing Mode", u"Monochrome"},
+    {"color=color", "ORColorMode=Color", On::Tree, kTreeTab, 0, "Color Printing Mode: ", u"True Color (24 bpp)"},
+    {"color=mono", "ORColorMode=Black", On::Tree, kTreeTab, 0, "Color Printing Mode: ", u"Monochrome"},
     // The copies have no keyword a user could type: the public setting is
     // their only name.
-    {"copies=1", "copies=1", On::Copies, kTreeTab, 0, "Copies", u"1"},
-    {"copies=2", "copies=2", On::Copies, kTreeTab, 0, "Copies", u"2"},
-    {"copies=3", "copies=3", On::Copies, kTreeTab, 0, "Copies", u"3"},
-    {"collate=true", "Collate=True", On::Collate, kTreeTab, 0, "Copies", u"true"},
-    {"collate=false", "Collate=False", On::Collate, kTreeTab, 0, "Copies", u"false"},
+    {"copies=1", "copies=1", On::Copies, kTreeTab, 0, "Copies: ", u"1"},
+    {"copies=2", "copies=2", On::Copies, kTreeTab, 0, "Copies: ", u"2"},
+    {"copies=3", "copies=3", On::Copies, kTreeTab, 0, "Copies: ", u"3"},
+    {"collate=true", "Collate=True", On::Collate, kTreeTab, 0, "Copies: ", u"true"},
+    {"collate=false", "Collate=False", On::Collate, kTreeTab, 0, "Copies: ", u"false"},
     {"resolution=600", "Resolution=600dpi", On::None},
     {"resolution=1200", "Resolution=1200dpi", On::None},
     {"%PagePerSheet=1", "%PagePerSheet=1", On::TabList, kLayoutTab, 11302, nullptr, u"1"},
@@ -136,8 +135,7 @@ std::vector<vplat::testing::SheetSteps::Step> SheetSteps(const Choice& c) {
       SendMessageW(number, EM_SETSEL, 0, -1);
       made = made && ui::type(number, c.text) && ui::press(VK_TAB);
     } else if (c.on == On::Collate) {
-      // One copy has nothing to collate: its box is unchecked, and no
-      // user can check it.
+      // The box of more than one copy: one copy greys it.
       HWND box = GetDlgItem(page, kCollateBox);
       const bool on = std::u16string_view(c.text) == u"true";
       made = vplat::testing::choose_tree_item(page, c.item);
@@ -247,18 +245,9 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
     if (on_sheet &&
         std::all_of(sets.begin(), sets.end(), [](const std::string& s) { return ChoiceOf(s).on != On::None; })) {
       const Printed sheet = PrintFromSheet(sets);
-      // One copy has nothing to collate: the collation it carries changes
-      // nothing on paper, and is the sheet's own affair.
-      const bool one_copy = std::none_of(sets.begin(), sets.end(), [](const std::string& s) {
-        return s.rfind("copies=", 0) == 0 && s != "copies=1";
-      });
-      auto seen = [&](const std::string& text) {
-        static const std::regex collated("\\*Collate True\n<</Collate true>>");
-        return Undated(one_copy ? std::regex_replace(text, collated, "*Collate False\n<</Collate false>>") : text);
-      };
       if (sheet.code != 0) differs += " the sheet's choice did not print: " + sheet.said;
-      else if (seen(sheet.job) != seen(runner.job))
-        differs += " the sheet's choice prints another job" + Diff(seen(runner.job), seen(sheet.job)) + ";";
+      else if (Undated(sheet.job) != Undated(runner.job))
+        differs += " the sheet's choice prints another job" + Diff(Undated(runner.job), Undated(sheet.job)) + ";";
     }
     return differs;
   }
@@ -283,7 +272,7 @@ TEST_F(RunnerPsSheetTableTest, EveryPublicSettingPrintsAsItsKeywordAndAsTheSameC
   const char* papers[] = {"paper=Letter", "paper=Legal", "paper=A3", "paper=A4", "paper=A5", "paper=B4", "paper=B5"};
   const char* colours[] = {"color=mono", "color=color"};
   const std::vector<std::vector<std::string>> copies = {
-      {"copies=1", "collate=false"}, {"copies=2", "collate=true"}, {"copies=3", "collate=false"}};
+      {"copies=1"}, {"copies=2", "collate=true"}, {"copies=3", "collate=false"}};
   std::vector<std::vector<std::string>> cases;
   for (const char* orientation : {"orientation=portrait", "orientation=landscape"})
     for (const char* duplex : {"duplex=simplex", "duplex=long-edge", "duplex=short-edge"})
