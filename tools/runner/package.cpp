@@ -83,17 +83,41 @@ HMODULE load_ui(const Package& p, std::string& error) {
   return ui;
 }
 
+// The entry `name` of the driver's user-interface DLL, `found` true; null
+// with `found` true when the DLL has no such entry. A lookup that fails for
+// an entry the DLL has, or for any other reason, leaves `found` false with
+// the cause in `error`: taken for a missing entry, the step it stands for
+// would be skipped unseen.
+FARPROC ui_entry(HMODULE ui, const Package& p, const char* name, bool& found, std::string& error) {
+  FARPROC entry = GetProcAddress(ui, name);
+  found = entry != nullptr;
+  if (entry) return entry;
+  const DWORD cause = GetLastError();
+  if (cause == ERROR_PROC_NOT_FOUND && !vplat::module_exports(ui, name)) {
+    found = true;
+    return nullptr;
+  }
+  error = "cannot find " + std::string(name) + " in " + p.ui + " (error " + std::to_string(cause) + ")";
+  return nullptr;
+}
+
 // Tells the driver's user-interface DLL that the printer was made, as the
 // spooler does when a printer is added: the driver sets the printer up (its
 // printer data). A DLL without the entry has nothing to do; false when it
-// cannot be loaded or refuses.
+// cannot be loaded, its entry cannot be found, or it refuses.
 bool driver_printer_initialize(const Package& p, std::u16string& printer, std::string& error) {
   if (p.ui.empty()) return true;
   HMODULE ui = load_ui(p, error);
   if (!ui) return false;
-  auto event = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(ui, "DrvPrinterEvent"));
-  const bool ok = !event || event(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
-  if (!ok) error = "the driver could not set up the printer " + p.printer;
+  bool ok = false;
+  auto event = reinterpret_cast<PFN_DrvPrinterEvent>(ui_entry(ui, p, "DrvPrinterEvent", ok, error));
+  if (ok && event) {
+    SetLastError(ERROR_SUCCESS);
+    ok = event(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+    if (!ok)
+      error = "the driver could not set up the printer " + p.printer + " (error " + std::to_string(GetLastError()) +
+              ")";
+  }
   FreeLibrary(ui);
   return ok;
 }
@@ -101,17 +125,17 @@ bool driver_printer_initialize(const Package& p, std::u16string& printer, std::s
 // The default DEVMODE of the driver's user-interface DLL for the printer
 // (DrvConvertDevMode with CDM_DRIVER_DEFAULT), as the spooler asks the driver
 // for it; empty when the DLL has no such entry. False when the DLL cannot be
-// loaded or its answer fails.
+// loaded, its entry cannot be found, or its answer fails.
 bool driver_default_devmode(const Package& p, std::u16string& printer, std::vector<std::uint8_t>& out,
                             std::string& error) {
   out.clear();
   if (p.ui.empty()) return true;
   HMODULE ui = load_ui(p, error);
   if (!ui) return false;
-  auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
+  bool ok = false;
+  auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(ui_entry(ui, p, "DrvConvertDevMode", ok, error));
   LONG size = 0;
-  bool ok = true;
-  if (convert) {
+  if (ok && convert) {
     ok = !convert(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) &&
          size >= static_cast<LONG>(sizeof(DEVMODEW));
     if (ok) {
@@ -603,7 +627,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       } else {
         ++it;
       }
-    if (!apply_feature_keywords(p, keywords, dm, error, failed_call)) return std::nullopt;
+    if (!apply_feature_keywords(p, keywords, settings, dm, error, failed_call)) return std::nullopt;
   }
   if (!load_stamp_setting(p, rest, dm, error, failed_call)) return std::nullopt;
   if (rest.empty()) return dm;

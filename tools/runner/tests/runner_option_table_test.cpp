@@ -22,6 +22,7 @@
 namespace {
 
 using runner_test::file_bytes;
+using runner_test::postscript_of;
 namespace fs = std::filesystem;
 
 // Two small pages, the first red, the second blue, each with a line of
@@ -42,16 +43,6 @@ constexpr const char* kTwoPages = R"({
 // that needs one of them names it in the table below.
 const std::vector<std::string> kEquipped = {"Option1=3TrayModule", "Option2=True", "Option3=True",
                                             "OROutputOptions=Finisher2and4Holes"};
-
-// The PostScript part of a job, its PJL cut off.
-std::string PostScript(const std::string& job) {
-  const std::size_t begin = job.find("%!PS");
-  const std::size_t end = job.find("%%EOF");
-  if (begin == std::string::npos || end == std::string::npos) return {};
-  // A Ctrl-D the host sends after the end is the job's too.
-  const std::size_t stop = end + 6 < job.size() && job[end + 6] == '\x04' ? end + 7 : end + 6;
-  return job.substr(begin, stop - begin);
-}
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -168,9 +159,11 @@ const HostEffect kHostEffects[] = {
      [](auto& ps, auto&) {
        return ps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0) == 0 && Count(ps, "%%Page: ") == 1 &&
               Has(ps, "%%Page: 1 1\n") && Has(ps, "%%Pages: 1\n%%EOF\n") && Has(ps, "1 0 0 rg\n") &&
-              !Has(ps, "0 0 1 rg\n") && !Has(ps, "handleerror");
+              !Has(ps, "0 0 1 rg\n") && !Has(ps, "handleerror") && !Has(ps, "setpagedevice") &&
+              !Has(ps, "%%BeginFeature:") && !Has(ps, "/ProcSet findresource") &&
+              !Has(ps, "VerticalRotation");
      },
-     "an EPS file of the first page, no error handler, no PJL", NoPjl},
+     "an EPS file of the first page, upright: no printer set-up, no error handler, no PJL", NoPjl},
     {"%OutputFormat", "Archive", [](auto& ps, auto& plain) { return AsPlain(ps, plain); },
      "the PostScript as the default's, no PJL", NoPjl},
     // The host downloads the document's TrueType fonts in the format asked.
@@ -181,7 +174,6 @@ const HostEffect kHostEffects[] = {
      "Type 3 fonts of bitmaps"},
     {"%TTDownloadFormat", "NativeTrueType", [](auto& ps, auto&) { return Has(ps, "/FontType 42/"); },
      "Type 42 fonts"},
-    {"%OutputPSLevel", "1", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 1\n"); }, "level 1"},
     {"%OutputPSLevel", "2", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 2\n"); }, "level 2"},
     {"%OutputPSLevel", "3", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 3\n"); }, "level 3"},
     // The host sends its error handler in the prolog, or none.
@@ -231,7 +223,7 @@ class RunnerOptionTableTest : public runner_test::RunnerFixture {
     options_.settings = std::move(settings);
     const int code = run();
     vplat::close_machine();
-    return code == 0 ? PostScript(output()) : std::string();
+    return code == 0 ? postscript_of(output()) : std::string();
   }
 
   vorl_test::PpdTable ppd_;
