@@ -177,6 +177,45 @@ const AppCase kCases[] = {
     {"scale_named", [](DEVMODEW& d) { Field(d, DM_SCALE), d.dmScale = 50; }, Both(kScaleOwn, {DDMID::Fields})},
     {"scale_unnamed", [](DEVMODEW& d) { d.dmFields &= ~DM_SCALE, d.dmScale = 50; }, kScaleOwn},
     {"source_manual", [](DEVMODEW& d) { Field(d, DM_DEFAULTSOURCE), d.dmDefaultSource = DMBIN_MANUAL; }},
+    {"source_cassette_3", [](DEVMODEW& d) { Field(d, DM_DEFAULTSOURCE), d.dmDefaultSource = DMBIN_LOWER; }},
+    {"source_cassette_4", [](DEVMODEW& d) { Field(d, DM_DEFAULTSOURCE), d.dmDefaultSource = 257; }},
+    {"source_auto", [](DEVMODEW& d) { Field(d, DM_DEFAULTSOURCE), d.dmDefaultSource = DMBIN_AUTO; }},
+    // A source the printer has no bin for is not taken: the sheet answers
+    // the printer's own, which both jobs use.
+    {"source_form", [](DEVMODEW& d) { Field(d, DM_DEFAULTSOURCE), d.dmDefaultSource = DMBIN_FORMSOURCE; },
+     {DDMID::DefaultSource}},
+    // The driver takes no dmICMMethod: its own colour management prints,
+    // and the sheet answers that.
+    {"icm_system", [](DEVMODEW& d) { Field(d, DM_ICMMETHOD), d.dmICMMethod = DMICMMETHOD_SYSTEM; },
+     {DDMID::ICMMethod}},
+    {"icm_device", [](DEVMODEW& d) { Field(d, DM_ICMMETHOD), d.dmICMMethod = DMICMMETHOD_DEVICE; },
+     {DDMID::ICMMethod}},
+    {"intent_proof", [](DEVMODEW& d) { Field(d, DM_ICMINTENT), d.dmICMIntent = DMICM_COLORIMETRIC; }},
+    {"media_transparency", [](DEVMODEW& d) { Field(d, DM_MEDIATYPE), d.dmMediaType = DMMEDIA_TRANSPARENCY; }},
+    {"dither_fine", [](DEVMODEW& d) { Field(d, DM_DITHERTYPE), d.dmDitherType = DMDITHER_FINE; }},
+    // Sizes that name no paper are not taken: the printer's Letter prints,
+    // and the sheet names it.
+    {"sizes_alone",
+     [](DEVMODEW& d) {
+       d.dmFields = (d.dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~(DM_PAPERSIZE | DM_FORMNAME);
+       d.dmPaperSize = 0, d.dmPaperLength = 2100, d.dmPaperWidth = 1480;
+     },
+     Both(kPaperNamed, {DDMID::Fields, DDMID::PaperSize})},
+    // The user's printer keeps the printer's fonts in for TrueType fonts
+    // (FontSubstitution 0): the application's DMTT_SUBDEV keeps the
+    // closest of them, its DMTT_DOWNLOAD downloads and offers them beside.
+    {"printer_fonts_substitute",
+     [](DEVMODEW& d) {
+       Field(d, DM_TTOPTION), d.dmTTOption = DMTT_SUBDEV;
+       ASSERT_EQ(SettingsView::OfDevmode(&d, nullptr).SetNumber(DDMID::FontSubstitution, 0), SettingStatus::Ok);
+     }},
+    {"printer_fonts_download",
+     [](DEVMODEW& d) {
+       Field(d, DM_TTOPTION), d.dmTTOption = DMTT_DOWNLOAD;
+       ASSERT_EQ(SettingsView::OfDevmode(&d, nullptr).SetNumber(DDMID::FontSubstitution, 0), SettingStatus::Ok);
+     },
+     kTrueTypeMerged,
+     {"Courier", "DejaVu Sans", "DejaVu Serif", "DejaVu Serif Bold"}},
     // A few together, as a document's own set-up brings them.
     {"download_landscape_a5_short_edge",
      [](DEVMODEW& d) {
@@ -288,6 +327,18 @@ TEST_F(ApplicationDevmodeTest, AnUntouchedSheetShowsEveryChoiceAndPrintsTheAppli
     EXPECT_EQ(font_options, substitutes ? "substitute" : "download");
     EXPECT_EQ(DifferingOnes(application, answered, c.may_differ), std::vector<std::string>{})
         << "setting: application / after OK";
+    // What the sheet answers is the driver's own reading of the
+    // application's DEVMODE: a sheet over it, left with OK, gives it back
+    // byte for byte.
+    {
+      Bytes again = answered;
+      vplat::testing::SheetSteps steps({vplat::testing::click_button(u"OK")});
+      HANDLE reopened = OpenPrinter(PRINTER_ACCESS_USE);
+      ASSERT_NE(reopened, nullptr);
+      EXPECT_EQ(ApplicationSheet(reopened, nullptr, again), IDOK);
+      ClosePrinter(reopened);
+      EXPECT_EQ(DifferingOnes(answered, again, {}), std::vector<std::string>{}) << "setting: first OK / second OK";
+    }
     const Bytes answered_job = PrintDocument(answered, std::string(c.name) + "_answered", document);
     EXPECT_TRUE(SameJob(expected_job, answered_job));
     if (std::string(c.name) == "truetype_download") download_job = answered_job;
