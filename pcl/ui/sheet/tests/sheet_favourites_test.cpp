@@ -23,6 +23,7 @@
 #include "pclcommon/stores/paper_margins.h"
 #include "sheet_steps.h"
 #include "vplat/common_dialog_services.h"
+#include "vplat/kernel.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/module_services.h"
@@ -34,6 +35,7 @@
 #include "system_modules.h"
 #include "temp_machine.h"
 #include "watermark_fixture.h"
+#include "xl_decoder.h"
 
 namespace vorlui_test {
 namespace {
@@ -1565,6 +1567,132 @@ TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTh
   EXPECT_EQ(standard.pages_per_sheet, 1);
   EXPECT_EQ(booklet.name, u"Booklet");
   EXPECT_EQ(booklet.duplex, DMDUP_HORIZONTAL);
+}
+
+// What a job says, as a printer reads it: its PJL lines, then its operators
+// with their attributes and data sizes.
+std::vector<std::string> JobListing(const Bytes& stream) {
+  const vtest::xl::JobResult decoded = vtest::xl::DecodeJob(stream);
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::string> lines;
+  for (const auto& line : decoded.job.header) lines.push_back(line.text);
+  const std::vector<std::string> ops = vtest::xl::Listing(decoded.job.ops);
+  lines.insert(lines.end(), ops.begin(), ops.end());
+  return lines;
+}
+
+// Each favourite the sample printer offers, and a user's own, chosen and
+// then Defaults pressed on the first page: the box shows "Standard" without
+// the mark of a change, the sheet answers with Standard's place in the list,
+// the next sheet opens on it, and the job printed with what the sheet
+// answered is the job of Standard chosen. By an application's sheet, and
+// once from the printers folder.
+TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStandardJob) {
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  AddGreyHandouts();
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  const Bytes start = DriverDevmode(printer);
+  ASSERT_EQ(start.size(), 1532u);
+  constexpr int kStandardPlace = 1;  // after the user's "Grey handouts"
+  constexpr int kDefaults = 1090;
+
+  struct Shown {
+    std::u16string text;
+    bool changed = true;
+  };
+  const auto shown = [](HWND page) {
+    return Shown{window_text(GetDlgItem(page, kFavouriteCombo)), vorlui::GetFavouritesInfo(page)->modified};
+  };
+  // A sheet on `devmode` that runs `act` on its first page and is left with
+  // OK (or Cancel); the DEVMODE it answers.
+  const auto application = [&](Bytes devmode, const std::function<void(HWND)>& act, bool ok) {
+    SheetSteps steps({[&](HWND frame) { act(frame); }, click_button(ok ? u"OK" : u"Cancel")});
+    EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), ok ? IDOK : IDCANCEL);
+    EXPECT_EQ(steps.done(), 2u);
+    return devmode;
+  };
+  const auto choose = [](const char16_t* favourite) {
+    return [favourite](HWND frame) {
+      EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), favourite));
+    };
+  };
+
+  // Every job printed at the same moment of a stopped clock: its time
+  // stamps alike.
+  const auto print = [&](const Bytes& devmode) {
+    vplat::ScopedClock clock{SYSTEMTIME{2026, 12, 4, 17, 9, 0, 0, 0}, 1000};
+    return PrintRedPages(devmode);
+  };
+  // The Standard job: Standard chosen and OK. Then "Last Used" takes what
+  // Draft sets, so that it differs from Standard.
+  const Bytes standard = application(start, choose(u"Standard"), true);
+  (void)application(start, choose(u"Draft"), true);
+  std::vector<Bytes> jobs{print(standard)};
+  const std::vector<std::string> standard_job = JobListing(jobs.front());
+  ASSERT_FALSE(standard_job.empty());
+
+  struct Row {
+    const char16_t* favourite;
+    bool printers_folder;
+  };
+  const Row rows[] = {{u"Last Used", false}, {u"Draft", false},         {u"Booklet", false},
+                      {u"Grey handouts", false}, {u"Standard", false}, {u"Draft", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(vplat::to_utf8(row.favourite) + (row.printers_folder ? " from the printers folder" : ""));
+    const std::string stem =
+        "favourite_defaults_" + vplat::to_utf8(row.favourite) + (row.printers_folder ? "_folder" : "");
+    std::u16string applied;
+    Shown after;
+    const auto act = [&](HWND frame) {
+      HWND page = current_page(frame);
+      choose(row.favourite)(frame);
+      applied = window_text(GetDlgItem(page, kFavouriteCombo));
+      EXPECT_TRUE(ui::click(GetDlgItem(page, kDefaults)));
+      after = shown(page);
+      SavePicture(frame, stem + ".png");
+    };
+    Bytes answered;
+    Shown next;
+    const auto read_next = [&](HWND frame) { next = shown(current_page(frame)); };
+    if (row.printers_folder) {
+      SheetSteps steps({act, click_button(u"OK")});
+      EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+      answered = DriverDevmode(printer);
+      SheetSteps again({read_next, click_button(u"Cancel")});
+      vplat::open_printing_preferences(nullptr, printer_);
+    } else {
+      answered = application(start, act, true);
+      (void)application(answered, read_next, false);
+    }
+    EXPECT_EQ(applied, row.favourite);
+    EXPECT_EQ(after.text, u"Standard");
+    EXPECT_FALSE(after.changed);
+    EXPECT_EQ(next.text, u"Standard");
+    EXPECT_FALSE(next.changed);
+    ASSERT_EQ(answered.size(), 1532u);
+    EXPECT_EQ(SettingsView(answered, {}).Int(vorl::DDMID::SelectedFavourite).value_or(-1), kStandardPlace);
+    jobs.push_back(print(answered));
+    EXPECT_EQ(JobListing(jobs.back()), standard_job);
+  }
+  ClosePrinter(printer);
+
+  // One run of the interpreter renders every job: each page as Standard's.
+  Bytes all;
+  for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
+  std::filesystem::path out;
+  const int pages_per_job = 3;
+  const std::string failure = Render(all, 50, pages_per_job * static_cast<int>(jobs.size()), out);
+  ASSERT_EQ(failure, "");
+  std::vector<vplat::DibPicture> pages(jobs.size() * pages_per_job);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    ASSERT_TRUE(vplat::read_png(out / ("page-" + std::to_string(i + 1) + ".png"), pages[i]));
+  std::filesystem::copy_file(out / "page-1.png", Picture("favourite_defaults_job_page-1.png"),
+                             std::filesystem::copy_options::overwrite_existing);
+  for (std::size_t i = pages_per_job; i < pages.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    EXPECT_TRUE(SamePixels(pages[i], pages[i % pages_per_job]));
+  }
 }
 
 }  // namespace
