@@ -377,6 +377,20 @@ TEST_F(LayoutDialogTest, TheNormalLayoutHidesTheBookletsFramesWithTheirControls)
   EXPECT_EQ(normal_again, std::vector<bool>(std::size(kBookletFrames), false));
 }
 
+// On the first page: a poster of 2 x 2 sheets chosen in the layout dialog,
+// and zoom by hand.
+void ChoosePosterZoomedByHand(HWND page) {
+  constexpr int kZoomSwitch = 1184;
+  ui::ScopedModalScript script([&](HWND dialog) {
+    if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
+    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kPoster)));
+    EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPosterSize), u"2 x 2"));
+    return ui::click(GetDlgItem(dialog, kOk));
+  });
+  EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
+  if (!Checked(page, kZoomSwitch)) EXPECT_TRUE(ui::click(GetDlgItem(page, kZoomSwitch)));
+}
+
 // A poster of 2 x 2 sheets zoomed by hand to 250 %: leaving the zoom box
 // for another control tells that the output no longer fits its sheets, and
 // the zoom stays as typed; leaving it for the zoom's own switch tells
@@ -397,14 +411,7 @@ TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldWhenTheZoomIsLeft) {
   SheetSteps steps({
       [&](HWND frame) {
         HWND page = current_page(frame);
-        ui::ScopedModalScript script([&](HWND dialog) {
-          if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
-          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kPoster)));
-          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPosterSize), u"2 x 2"));
-          return ui::click(GetDlgItem(dialog, kOk));
-        });
-        EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
-        if (!Checked(page, kZoomSwitch)) EXPECT_TRUE(ui::click(GetDlgItem(page, kZoomSwitch)));
+        ChoosePosterZoomedByHand(page);
         vplat::clear_message_boxes();
         {
           ui::ScopedModalScript notice([&](HWND box) {
@@ -442,7 +449,7 @@ TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldWhenTheZoomIsLeft) {
 // done: the tab shown, the settings applied, the box clicked in, the sheet
 // closed.
 TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldOnceWhicheverWayTheZoomIsLeft) {
-  constexpr int kZoomSwitch = 1184, kZoomBox = 1010, kCopiesBox = 1011;
+  constexpr int kZoomBox = 1010, kCopiesBox = 1011;
   const std::u16string notice = u"With Zoom set to 250 the output does not fit the paper it is printed on:\n"
                                 u"Paper Size: Letter\nOutput Size: Same as Paper Size\nPoster: 2 x 2\n"
                                 u"Zoom by hand: On\n";
@@ -475,14 +482,7 @@ TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldOnceWhicheverWayTheZoom
   SheetSteps steps({
       [&](HWND frame) {
         HWND page = current_page(frame);
-        ui::ScopedModalScript script([&](HWND dialog) {
-          if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
-          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kPoster)));
-          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPosterSize), u"2 x 2"));
-          return ui::click(GetDlgItem(dialog, kOk));
-        });
-        EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
-        if (!Checked(page, kZoomSwitch)) EXPECT_TRUE(ui::click(GetDlgItem(page, kZoomSwitch)));
+        ChoosePosterZoomedByHand(page);
         for (const Leave& leave : leaves) {
           type_zoom(frame);
           ui::ScopedModalScript picture([&](HWND box) {
