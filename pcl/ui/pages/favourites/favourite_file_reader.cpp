@@ -38,6 +38,11 @@ constexpr std::size_t kMarginDigits = 5;
 
 constexpr std::uint16_t kByteOrderMark = 0xFEFF;  // FF FE in the file
 
+// The job copy file's folder and name are this machine's: a copy of every
+// job printed with the favourite would go where a file from elsewhere says.
+// The settings that name other files travel: the export path and the fax
+// document's path name no file the driver opens, and a colour profile is
+// taken only where this machine has it in its profile folders.
 constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::Fields,
                                   DDMID::FlagWord1,
@@ -49,11 +54,9 @@ constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::MarginLeft,
                                   DDMID::MarginRight,
                                   DDMID::MarginTop,
-                                  DDMID::MarginBottom};
-// Settings that name a file or folder: a file from elsewhere must not
-// point the driver at one.
-constexpr DDMID kNamesAFile[] = {DDMID::JobCopyFileName, DDMID::ExportPath,   DDMID::JobCopyFileDirectory,
-                                 DDMID::FaxDocumentPath, DDMID::TextGraphicsProfile, DDMID::ImageProfile};
+                                  DDMID::MarginBottom,
+                                  DDMID::JobCopyFileDirectory,
+                                  DDMID::JobCopyFileName};
 
 bool Listed(DDMID id, std::span<const DDMID> list) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
@@ -310,7 +313,7 @@ bool ReadSetting(const IniFileText& file, const std::u16string& section, std::ui
   const vorl::SettingRangeEntry* entry = nullptr;
   const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status, &entry);
   if (!row || !entry || status != vorl::DmaStatus::Ok || entry->store == vorl::SettingStore::PrinterData ||
-      row->type == vorl::SettingValueType::LogFont || IsNeverExported(id) || Listed(id, kNamesAFile))
+      row->type == vorl::SettingValueType::LogFont || IsNeverExported(id))
     return Refuse(why, "a setting that cannot be imported");
   out = FavouriteFileSetting{};
   out.id = id;

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/open_checks.h"
 #include "controls/sheet_state.h"
 #include "pages/favourites/favourite_details.h"
+#include "pages/favourites/favourite_file_reader.h"
 #include "pages/favourites/favourites.h"
 #include "pclcommon/defaults/default_settings.h"
 #include "pclcommon/model/model_features.h"
@@ -31,6 +33,7 @@
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
+#include "vorldata/setting_table.h"
 #include "package.h"
 #include "system_modules.h"
 #include "temp_machine.h"
@@ -500,6 +503,276 @@ TEST_F(FavouritesTest, AnExportedFavouriteIsTheSameFavouriteImportedOnAnotherMac
   EXPECT_EQ(view.Int(vorl::DDMID::PaperSize).value_or(-1), 9);
 }
 
+// Every setting a favourite keeps in its DEVMODE and the DEVMODE's
+// extension, its fonts aside, in the setting type table's order.
+std::vector<const vorl::SettingTypeRow*> FavouriteSettingRows() {
+  std::vector<const vorl::SettingTypeRow*> rows;
+  for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
+    if (!entry.rows) break;
+    if (entry.store == vorl::SettingStore::PrinterData) continue;
+    for (const vorl::SettingTypeRow* row = entry.rows; vorl::to_u16(row->id) != 0; ++row)
+      if (vorl::to_u16(row->id) >= entry.first && vorl::to_u16(row->id) <= entry.last &&
+          row->type != vorl::SettingValueType::LogFont)
+        rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string ValueText(const SettingsView& view, vorl::DDMID id) {
+  const auto value = view.Read(id);
+  if (!value) return "(unreadable)";
+  return value->IsNumber() ? std::to_string(value->Int()) : vplat::to_utf8(value->Text());
+}
+
+// The ids of the settings whose values differ between two blocks.
+std::vector<int> DifferingSettings(const SettingsView& a, const SettingsView& b) {
+  std::vector<int> ids;
+  for (const vorl::SettingTypeRow* row : FavouriteSettingRows())
+    if (ValueText(a, row->id) != ValueText(b, row->id)) ids.push_back(vorl::to_u16(row->id));
+  return ids;
+}
+
+// The largest and smallest number a setting's type holds.
+std::pair<std::int64_t, std::int64_t> TypeRange(const vorl::SettingTypeRow& row) {
+  switch (row.type) {
+    case vorl::SettingValueType::Byte:
+      return {0, 0xFF};
+    case vorl::SettingValueType::Short:
+      return {-0x8000, 0x7FFF};
+    case vorl::SettingValueType::UShort:
+      return {0, 0xFFFF};
+    default:
+      return {INT32_MIN, INT32_MAX};
+  }
+}
+
+// Favourite 1's settings each moved off its value: a number to the nearest
+// other the sheet offers (a switch turned), a text to one of its own, and
+// the settings that name files to paths: a colour profile this machine has,
+// the export's path, the fax document's path, the job copy file's folder.
+// The device name, the DEVMODE's own shape (its versions, size and extra,
+// its extension's version), the export's header (the layout, driver version
+// and model name) and the flag words, which follow their flags, stay.
+void MoveEverySetting(HANDLE printer, ModelContext* model, std::uint8_t* block, std::uint8_t* priv,
+                      const std::u16string& profile) {
+  using vorl::DDMID;
+  const SettingsView view = SettingsView::OfBlock(block, priv);
+  const SettingsContext context{model, view};
+  const DDMID kept[] = {DDMID::DeviceName,  DDMID::SpecVersion, DDMID::DriverVersion, DDMID::Size,
+                        DDMID::DriverExtra, DDMID::DDMVersion,  DDMID::DRVVersion,    DDMID::ModelName,
+                        DDMID::FlagWord1,   DDMID::FlagWord2,   DDMID::FlagWord3,     DDMID::ExtensionVersion};
+  const std::map<DDMID, std::u16string> paths = {
+      {DDMID::TextGraphicsProfile, profile},
+      {DDMID::ImageProfile, profile},
+      {DDMID::ExportPath, u"c:\\favourites\\everything.fav"},
+      {DDMID::FaxDocumentPath, u"c:\\documents\\plans.doc"},
+      {DDMID::JobCopyFileDirectory, u"c:\\copies"},
+  };
+  for (const vorl::SettingTypeRow* row : FavouriteSettingRows()) {
+    SCOPED_TRACE(vorl::to_u16(row->id));
+    if (std::find(std::begin(kept), std::end(kept), row->id) != std::end(kept)) continue;
+    if (row->type == vorl::SettingValueType::Text) {
+      const auto path = paths.find(row->id);
+      const std::string own = "t" + std::to_string(vorl::to_u16(row->id));
+      EXPECT_EQ(view.SetTextCut(row->id, path != paths.end() ? path->second : vplat::from_utf8(own)),
+                SettingStatus::Ok);
+      continue;
+    }
+    const auto was = view.Int(row->id);
+    ASSERT_TRUE(was);
+    const auto [low, high] = TypeRange(*row);
+    const std::int64_t v = *was;
+    const std::int64_t candidates[] = {v + 1, v - 1, v + 2, v - 2, 0, 1, 2, 3, 4, 8, 9, 100};
+    bool moved = false;
+    for (const std::int64_t c : candidates) {
+      if (c == v || c < low || c > high) continue;
+      if (vorl::is_flag_id(vorl::to_u16(row->id)) && c != (v ^ 1)) continue;
+      ASSERT_EQ(view.SetNumber(row->id, c), SettingStatus::Ok);
+      const auto value = view.Read(row->id);
+      if (value && vorlui::IsValueOffered(printer, context, row->id, *value)) {
+        moved = true;
+        break;
+      }
+    }
+    if (!moved) ASSERT_EQ(view.SetNumber(row->id, v), SettingStatus::Ok);
+  }
+}
+
+// The import's own checks run over the block until they change nothing: a
+// favourite as an import of it leaves it, each number one the sheet offers
+// and the whole as the model's rules have it.
+void SettleAsAnImportLeavesIt(HANDLE printer, vorlui::SheetState* sheet, std::uint8_t* block, std::uint8_t* priv) {
+  const SettingsContext context{sheet->model, SettingsView::OfBlock(block, priv)};
+  std::vector<vorl::DDMID> numbers;
+  for (const vorl::SettingTypeRow* row : FavouriteSettingRows())
+    if (row->type != vorl::SettingValueType::Text) numbers.push_back(row->id);
+  for (int round = 0; round < 3; ++round) {
+    const Bytes before(block, block + 5368);
+    std::vector<std::uint16_t> changed;
+    ASSERT_EQ(vorlui::RepairUnofferedValues(printer, context, numbers, changed), 0);
+    vorlui::OpenNotices notices;
+    ASSERT_EQ(vorlui::CheckSettingsOnOpen(printer, sheet->model, block, priv, false, vorlui::kOpenCheckRules, true, 0,
+                                          nullptr, sheet->kind, notices),
+              1);
+    if (std::equal(before.begin(), before.end(), block)) return;
+  }
+  FAIL() << "the checks still change the settings";
+}
+
+// The lines of a file whose sections are not those named.
+std::string WithoutSections(const std::string& file, const std::vector<std::string>& names) {
+  std::string out;
+  bool dropped = false;
+  std::size_t at = 0;
+  while (at < file.size()) {
+    const std::size_t end = std::min(file.find("\r\n", at), file.size());
+    const std::string line = file.substr(at, end - at);
+    if (!line.empty() && line[0] == '[')
+      dropped = std::find(names.begin(), names.end(), line.substr(1, line.size() - 2)) != names.end();
+    if (!dropped) out += line + "\r\n";
+    at = end + 2;
+  }
+  return out;
+}
+
+// A favourite apart from Standard in every setting it keeps, exported in the
+// organise dialog: the file carries each setting but those an export never
+// carries, with the favourite's value. Imported again on the same machine
+// (and renamed, as its name is taken) and on a fresh machine, it is the
+// same favourite: exported there, it writes the same file, but for a colour
+// profile the fresh machine lacks, which the import left out and told.
+TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnother) {
+  const std::u16string profile = kColourFolder + u"Office.icm";
+  ASSERT_TRUE(machine_.write_file(profile, ProfileHeader("mntr", "RGB ")));
+  AddGreyHandouts();
+  const int number = Index()[0];
+  Bytes standard(5368), block(5368);
+  ASSERT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, 1, standard.data(), nullptr, 0,
+                         nullptr, 0, nullptr, kMaxFavourites),
+            1);
+  block = standard;
+  MoveEverySetting(printer_handle_, data_->sheet->model, block.data(), data_->current.priv, profile);
+  SettleAsAnImportLeavesIt(printer_handle_, data_->sheet, block.data(), data_->current.priv);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(WriteFavorite(printer_handle_, number, block.data(), u"Everything", u"Every setting moved", nullptr), 1);
+  ASSERT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, number, block.data(), nullptr,
+                         0, nullptr, 0, nullptr, kMaxFavourites),
+            1);
+  const SettingsView everything = SettingsView::OfBlock(block.data(), nullptr);
+  const SettingsView standard_view = SettingsView::OfBlock(standard.data(), nullptr);
+  const std::vector<int> moved = DifferingSettings(everything, standard_view);
+  EXPECT_GT(moved.size(), 200u);
+
+  ASSERT_TRUE(CreateDirectoryW(u"c:\\favourites", nullptr));
+  const std::u16string path = u"c:\\favourites\\everything.fav";
+  ExportFromOrganiseDialog(printer_, u"Everything", path);
+  const Bytes file = HostFile(path);
+
+  // Read back: every setting moved is in the file with its value, but
+  // those no file carries.
+  vorlui::FavouriteFile read;
+  std::string why;
+  ASSERT_TRUE(vorlui::ReadFavouriteFile(file, View(), read, why)) << why;
+  std::map<int, std::string> carried;
+  for (const vorlui::FavouriteFileSetting& setting : read.settings)
+    carried[vorl::to_u16(setting.id)] =
+        setting.is_text ? vplat::to_utf8(setting.text) : std::to_string(setting.number);
+  std::vector<int> left;
+  for (const int id : moved) {
+    SCOPED_TRACE(id);
+    const auto at = carried.find(id);
+    if (at == carried.end()) {
+      left.push_back(id);
+      continue;
+    }
+    EXPECT_EQ(at->second, ValueText(everything, static_cast<vorl::DDMID>(id)));
+  }
+  // No file carries the DEVMODE's field bits, the flag words (their flags
+  // go one by one), the sheet's hand-over of its settings, the favourite's
+  // place, the margins page's working settings, the job copy file's folder
+  // and name, nor the last flags, which have no ids in the earlier
+  // numbering (1345 on come back with their word, FlagWord3).
+  using vorl::DDMID;
+  std::vector<int> never;
+  for (const DDMID id : {DDMID::Fields, DDMID::FlagWord1, DDMID::FlagWord2, DDMID::SnapshotFilePath,
+                         DDMID::SettingsInUserStore, DDMID::SelectedFavourite, DDMID::MarginPaper, DDMID::MarginLeft,
+                         DDMID::MarginRight, DDMID::MarginTop, DDMID::MarginBottom, DDMID::JobCopyFileDirectory,
+                         DDMID::JobCopyFileName})
+    never.push_back(vorl::to_u16(id));
+  for (int flag = 0x0540; flag <= 0x0560; ++flag) never.push_back(flag);
+  std::sort(never.begin(), never.end());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, never);
+  EXPECT_EQ(carried.size(), moved.size() - left.size());
+
+  // The same machine: the name is taken, so the user renames it.
+  vplat::clear_message_boxes();
+  vplat::clear_common_dialogs();
+  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(path)});
+  SheetSteps import_here({
+      [&](HWND frame) {
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
+          HWND rename = GetDlgItem(dialog, kRename);
+          SetWindowTextW(rename, u"");
+          EXPECT_TRUE(ui::type(rename, u"Everything again"));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  std::vector<std::u16string> told_here;
+  for (const auto& box : vplat::message_boxes()) told_here.push_back(box.text);
+  EXPECT_EQ(told_here,
+            std::vector<std::u16string>{u"Favorites: the name Everything is already used. Choose another name."});
+  const std::u16string again_path = u"c:\\favourites\\again.fav";
+  ExportFromOrganiseDialog(printer_, u"Everything again", again_path);
+  const std::string text = FileText(file);
+  std::string renamed = text;
+  renamed.replace(renamed.find("Sel Name=Everything"), 19, "Sel Name=Everything again");
+  EXPECT_EQ(FileText(HostFile(again_path)), renamed);
+
+  // A fresh machine without the profile.
+  vorlui::FreeSheetState(data_);
+  data_ = nullptr;
+  ClosePrinter(printer_handle_);
+  printer_handle_ = nullptr;
+  ImportResult there;
+  std::string exported_there;
+  {
+    vplat::testing::TempMachine fresh;
+    std::string error;
+    ASSERT_TRUE(runner::install_package(package_, error)) << error;
+    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
+    ASSERT_TRUE(fresh.write_file(path, file));
+    there = ImportInOrganiseDialog(printer_, {path}, true);
+    ExportFromOrganiseDialog(printer_, u"Everything", u"c:\\favourites\\there.fav");
+    exported_there = FileText(HostFile(u"c:\\favourites\\there.fav"));
+  }
+  machine_.reopen();
+  EXPECT_EQ(there.messages, std::vector<std::u16string>{
+                                u"Favorites: the settings of the imported favorite Everything needed changes:\r\n"
+                                u"The color profile Office.icm cannot be used on this computer and was left out.\r\n"
+                                u"The color profile Office.icm cannot be used on this computer and was left out."});
+  ASSERT_FALSE(there.listed.empty());
+  EXPECT_EQ(there.listed.back(), u"Everything");
+  // The profiles' paths and the switch of text and graphics' profile as
+  // Standard has them; images, as in the favourite, take text and graphics'.
+  ASSERT_EQ(ValueText(everything, DDMID::ProfileForTextGraphics), "1");
+  ASSERT_EQ(ValueText(everything, DDMID::ProfileForImages), "1");
+  ASSERT_EQ(ValueText(everything, DDMID::ImagesUseTextGraphicsProfile), "1");
+  std::vector<std::string> profile_sections;
+  for (const DDMID id : {DDMID::TextGraphicsProfile, DDMID::ImageProfile, DDMID::ProfileForTextGraphics}) {
+    std::uint16_t old_id = 0;
+    ASSERT_EQ(MapCurrentSettingIdToOld(id, &old_id), 1);
+    profile_sections.push_back(std::to_string(old_id));
+  }
+  EXPECT_EQ(exported_there, WithoutSections(text, profile_sections));
+}
+
 // A favourites file of the sample printer with one part replaced.
 std::string Damaged(std::string_view from, std::string_view to) {
   std::string text = kHandoutsFile;
@@ -538,11 +811,12 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
       {"an id aliasing a setting in its low 16 bits", Damaged("[295]", "[65831]")},
       {"an id without a setting", Damaged("[295]", "[800]")},
       {"a section that is no number", Damaged("[295]", "[..\\..\\x]")},
-      {"the settings' temporary file", Damaged("[295]\r\nData=4", "[374]\r\nSize=13\r\nString1=c:\\victim.txt\r\nNum=1")},
+      {"the settings' temporary file",
+       Damaged("[295]\r\nData=4", "[374]\r\nSize=14\r\nString1=c:\\victim.txt\r\nNum=1")},
       {"where the settings went", Damaged("[295]", "[439]")},
       {"the favourite's own place", Damaged("[295]", "[442]")},
-      {"a colour profile file", Damaged("[295]\r\nData=4", "[289]\r\nSize=13\r\nString1=c:\\victim.icm\r\nNum=1")},
       {"a job copy file", Damaged("[295]\r\nData=4", "[338]\r\nSize=7\r\nString1=victim\r\nNum=1")},
+      {"a job copy folder", Damaged("[295]\r\nData=4", "[337]\r\nSize=16\r\nString1=\\\\server\\copies\r\nNum=1")},
       {"a font record", Damaged("[295]", "[304]")},
       {"a margin line without a letter", full + "[Paper Margin]\r\n9=L10,R10,T10\r\n"},
       {"a negative margin", full + "[Paper Margin]\r\n9=L-5,R10,T10,B10\r\n"},
@@ -685,7 +959,15 @@ TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPri
        Renamed(Without(handouts, "[270]\r\nData=1\r\n"), "Clean colour"), u"Colour 200", u"Clean colour",
        u"Favorites: the settings of the imported favorite Colour 200 needed changes:\r\n" +
            repairs(u"Color Mode: 200\n", u"Color Mode: Color\n")},
+      // A profile outside the folders profiles are taken from is never
+      // opened, though there is one.
+      {"a colour profile elsewhere",
+       Renamed(Damaged("[295]\r\nData=4", "[289]\r\nSize=14\r\nString1=c:\\victim.icm\r\nNum=1"), "Elsewhere"),
+       Renamed(Without(handouts, "[295]\r\nData=4\r\n"), "Clean profile"), u"Elsewhere", u"Clean profile",
+       u"Favorites: the settings of the imported favorite Elsewhere needed changes:\r\n"
+       u"The color profile victim.icm cannot be used on this computer and was left out."},
   };
+  ASSERT_TRUE(machine_.write_file(u"c:\\victim.icm", ProfileHeader("mntr", "RGB ")));
 
   std::vector<Bytes> jobs;
   std::vector<std::u16string> paths;

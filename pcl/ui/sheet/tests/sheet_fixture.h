@@ -98,6 +98,11 @@ bool Checked(HWND page, int id);
 bool ChooseRow(HWND list, std::u16string_view name);
 // Puts the black-and-white variant of the sample printer in its place.
 void UseMonochromeModel();
+// The system's colour folder, where the sheet takes colour profiles from.
+inline const std::u16string kColourFolder = u"c:\\windows\\system32\\spool\\drivers\\color\\";
+// The 128-byte header of a colour profile and its tag count: device class,
+// colour space and connection space, the signature at 36.
+Bytes ProfileHeader(const char* device_class, const char* space, std::size_t size = 132);
 using vplat::testing::window_text;
 using vtest::RenderTool;
 
