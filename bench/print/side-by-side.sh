@@ -13,11 +13,12 @@
 # PAGES makes its documents with make-documents.sh under build/print-speed.
 # Every timed run writes its stream as a new file: the one of the round
 # before is deleted before the timer starts, for every program alike.
-# Printed per program and page count: the best wall time, the least CPU time
-# (user + system) with that run's user and system time, peak memory, the
-# stream's size, and the median wall and CPU time of the rounds; then each
-# further page's cost from the smallest and largest page counts, and the
-# ratios against the first program (best and median).
+# Printed per program and page count: the best, median and worst wall time
+# of the rounds, the least, median and most CPU time (user + system), the
+# least CPU run's user and system time, peak memory and the stream's size;
+# then each further page's cost from the smallest and largest page counts,
+# and the ratios against the first program (best and median) in the order
+# the page counts were given.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/print/common.sh
@@ -75,29 +76,40 @@ for n in "${pages[@]}"; do
 done
 
 # Best wall time, and the run of least CPU time (user + system), which a
-# loaded machine disturbs less; then the median wall and CPU time of the
-# rounds, which a single quiet or disturbed round does not move.
+# loaded machine disturbs less; then the median and the worst wall and CPU
+# time of the rounds: the spread the rounds had.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-printf '%-10s %6s %9s %8s %8s %8s %9s %11s %9s %8s\n' program pages wall-ms cpu-ms user-s sys-s peak-MB stream-B \
-  wall-med cpu-med
+printf '%-10s %6s %9s %8s %8s %8s %8s %8s %8s %8s %9s %11s\n' program pages wall-ms wall-med wall-max cpu-ms \
+  cpu-med cpu-max user-s sys-s peak-MB stream-B
 for n in "${pages[@]}"; do
   for name in "${names[@]}"; do
-    wall=$(sort -n "$work/$name-$n.times" | head -1 | cut -d' ' -f1)
-    wall_median=$(cut -d' ' -f1 "$work/$name-$n.times" | median)
-    cpu_median=$(awk '{ printf "%d\n", ($2 + $3) * 1000 }' "$work/$name-$n.times" | median)
-    awk '{ printf "%d %s\n", ($2 + $3) * 1000, $0 }' "$work/$name-$n.times" | sort -n | head -1 |
-      awk -v p="$name" -v n="$n" -v wall="$wall" -v wm="$wall_median" -v cm="$cpu_median" \
-        '{ printf "%-10s %6d %9d %8d %8.2f %8.2f %9.1f %11d %9d %8d\n", p, n, wall, $1, $3, $4, $5 / 1024, $6, wm, cm }'
+    times="$work/$name-$n.times"
+    wall=$(cut -d' ' -f1 "$times" | sort -n | head -1)
+    wall_median=$(cut -d' ' -f1 "$times" | median)
+    wall_max=$(cut -d' ' -f1 "$times" | sort -n | tail -1)
+    cpu_median=$(awk '{ printf "%d\n", ($2 + $3) * 1000 }' "$times" | median)
+    cpu_max=$(awk '{ printf "%d\n", ($2 + $3) * 1000 }' "$times" | sort -n | tail -1)
+    awk '{ printf "%d %s\n", ($2 + $3) * 1000, $0 }' "$times" | sort -n | head -1 |
+      awk -v p="$name" -v n="$n" -v wall="$wall" -v wm="$wall_median" -v wx="$wall_max" -v cm="$cpu_median" \
+        -v cx="$cpu_max" '{ printf "%-10s %6d %9d %8d %8d %8d %8d %8d %8.2f %8.2f %9.1f %11d\n", p, n, wall, wm, wx,
+                            $1, cm, cx, $3, $4, $5 / 1024, $6 }'
   done
 done | tee "$work/best.txt"
-awk -v first="${names[0]}" -v lo="${pages[0]}" -v hi="${pages[${#pages[@]}-1]}" '
-{ wall[$1, $2] = $3; cpu[$1, $2] = $4; wall_med[$1, $2] = $9; cpu_med[$1, $2] = $10; prog[$1] = 1 }
+# The per-page cost from the smallest and largest page counts, then the
+# ratios against the first program, page count by page count as given.
+awk -v first="${names[0]}" -v order="${pages[*]}" -v programs="${names[*]}" '
+{ wall[$1, $2] = $3; wall_med[$1, $2] = $4; cpu[$1, $2] = $6; cpu_med[$1, $2] = $7 }
 END {
-  for (n in prog) if ((n, lo) in wall && (n, hi) in wall && hi != lo)
-    printf "%-10s each further page: %.1f ms wall, %.1f ms CPU\n", n, (wall[n, hi] - wall[n, lo]) / (hi - lo),
-      (cpu[n, hi] - cpu[n, lo]) / (hi - lo)
-  for (n in prog) if (n != first) for (k in wall) { split(k, a, SUBSEP); if (a[1] == n)
-    printf "%-10s %6d pages: %s takes %.2fx its wall time, %.2fx its CPU time (medians %.2fx, %.2fx)\n", n, a[2],
-      first, wall[first, a[2]] / wall[n, a[2]], cpu[first, a[2]] / cpu[n, a[2]],
-      wall_med[first, a[2]] / wall_med[n, a[2]], cpu_med[first, a[2]] / cpu_med[n, a[2]] }
+  np = split(order, page, " ")
+  nn = split(programs, prog, " ")
+  lo = page[1]; hi = page[np]
+  for (i = 1; i <= nn; ++i) if (hi != lo)
+    printf "%-10s each further page: %.1f ms wall, %.1f ms CPU\n", prog[i], (wall[prog[i], hi] - wall[prog[i], lo]) / (hi - lo),
+      (cpu[prog[i], hi] - cpu[prog[i], lo]) / (hi - lo)
+  for (i = 2; i <= nn; ++i) for (j = 1; j <= np; ++j) {
+    n = prog[i]; p = page[j]
+    printf "%-10s %6d pages: %s takes %.2fx its wall time, %.2fx its CPU time (medians %.2fx, %.2fx)\n", n, p,
+      first, wall[first, p] / wall[n, p], cpu[first, p] / cpu[n, p], wall_med[first, p] / wall_med[n, p],
+      cpu_med[first, p] / cpu_med[n, p]
+  }
 }' "$work/best.txt"

@@ -2,6 +2,7 @@
 // positions and bitmaps from the DejaVu fonts, the TrueType file, batches of
 // enumeration, the printer's own fonts, and the run's decorations.
 #include <filesystem>
+#include <fstream>
 
 #include "gdi_fixture.h"
 #include "vplat/gdi_services.h"
@@ -105,6 +106,30 @@ TEST_F(EngineTextTest, APrintersOwnFontIsUsedByItsFaceName) {
   EXPECT_EQ("  glyph hg=65 at=10,50", l[1]);
   EXPECT_EQ("  glyph hg=66 at=40,50", l[2]);
   EXPECT_NE(std::string::npos, log().find("DrvQueryFontTree face=1 mode=3"));
+  DeleteDC(dc);
+}
+
+// A font in use is mapped: writing over its file in place is refused as the
+// platform refuses it, and text in it prints on.
+TEST_F(EngineTextTest, AFontInUseIsNeverWrittenOverInPlace) {
+  vplat::set_machine_fact("HostFontDirectories", "");
+  const auto fonts = *vplat::map_path(u"c:\\windows\\fonts");
+  std::filesystem::create_directories(fonts);
+  std::filesystem::copy_file(kDejaVuSans, fonts / "held.ttf");
+  std::ofstream(fonts / "other.ttf") << "not a font";
+  HDC dc = open_page();
+  ASSERT_NE(nullptr, dc);
+  SelectObject(dc, font(u"DejaVu Sans", -40));
+  SetBkMode(dc, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(dc, 10, 10, u"H", 1));
+  ASSERT_NE(std::string::npos, from("DrvTextOut")[0].find("face=\"DejaVu Sans\""));
+
+  EXPECT_FALSE(CopyFileW(u"c:\\windows\\fonts\\other.ttf", u"c:\\windows\\fonts\\held.ttf", FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(std::filesystem::file_size(fonts / "held.ttf"), std::filesystem::file_size(kDejaVuSans));
+  clear();
+  ASSERT_TRUE(TextOutW(dc, 10, 60, u"HH", 2));
+  EXPECT_EQ(3u, from("DrvTextOut").size());
   DeleteDC(dc);
 }
 

@@ -2,6 +2,8 @@
 // the language choice, strings, and strings, dialogs, bitmaps, icons and
 // binary resources compiled by vorl-rc and read back through the loader.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -104,6 +106,56 @@ TEST_F(HandWrittenImage, StringsAndDataAreRead) {
   // Handles of an unloaded module name nothing.
   EXPECT_EQ(SizeofResource(nullptr, r), 0u);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A loaded module's file is mapped: writing over it in place, from this
+// process or another of the machine, is refused as the platform refuses it,
+// and the module reads on. It can be read and moved aside (as an install
+// does before it puts the new file in place); once unloaded it can be written.
+TEST_F(HandWrittenImage, ALoadedModuleIsNeverWrittenOverInPlace) {
+  const HMODULE h = load(two_resource_image());
+  ASSERT_NE(h, nullptr) << GetLastError();
+  write(machine_.drive_c() / "short.vrs", vtest::hex("56 52 45 53"));
+
+  EXPECT_FALSE(CopyFileW(u"c:\\short.vrs", u"c:\\test.vrs", FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  for (DWORD disposition : {DWORD{CREATE_ALWAYS}, DWORD{TRUNCATE_EXISTING}, DWORD{OPEN_EXISTING}}) {
+    SCOPED_TRACE(disposition);
+    HANDLE f = CreateFileW(u"c:\\test.vrs", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, disposition, 0, nullptr);
+    EXPECT_EQ(f, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  }
+  // Another process of the machine meets the same refusal.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool refused = !CopyFileW(u"c:\\short.vrs", u"c:\\test.vrs", FALSE) &&
+                         GetLastError() == ERROR_SHARING_VIOLATION;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process wrote over the module";
+  EXPECT_EQ(load_string(h, 3), u"abc");
+
+  // Readers share it.
+  HANDLE reader = CreateFileW(u"c:\\test.vrs", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(reader, INVALID_HANDLE_VALUE) << GetLastError();
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  // Moved aside, it leaves its name free for a new file, and reads on.
+  ASSERT_TRUE(MoveFileExW(u"c:\\test.vrs", u"c:\\old.vrs", 0)) << GetLastError();
+  EXPECT_TRUE(CopyFileW(u"c:\\short.vrs", u"c:\\test.vrs", FALSE)) << GetLastError();
+  EXPECT_EQ(load_string(h, 3), u"abc");
+  EXPECT_TRUE(FreeLibrary(h));
+
+  const HMODULE again = load(two_resource_image());
+  ASSERT_NE(again, nullptr) << GetLastError();
+  EXPECT_TRUE(FreeLibrary(again));
+  write(machine_.drive_c() / "short.vrs", vtest::hex("56 52 45 53"));
+  EXPECT_TRUE(CopyFileW(u"c:\\short.vrs", u"c:\\test.vrs", FALSE)) << GetLastError();
 }
 
 TEST_F(HandWrittenImage, MissingResourcesSayWhatIsMissing) {

@@ -112,8 +112,13 @@ wait
 stat_of() { sed -n "s/^stat::$2: *//p" "$1" | tail -n 1; }
 last_of() { { grep -o "$2: [0-9]*" "$1" || true; } | tail -n 1 | sed 's/.*: //'; }
 
+# libFuzzer keeps a slow unit (one that ran past -report_slow_units) beside its
+# crashes: it is counted apart, as it stops nothing.
+count_of() { find "$1" -maxdepth 1 -type f -name "$2" 2>/dev/null | wc -l; }
+
 failed=0
-printf '\n%-28s %12s %10s %8s %8s %8s  %s\n' fuzzer runs exec/s cov ft corpus crashes
+slow_total=0
+printf '\n%-28s %12s %10s %8s %8s %8s %8s  %s\n' fuzzer runs exec/s cov ft corpus slow crashes
 for name in "${names[@]}"; do
   work="$campaign/$name"
   log="$work/log"
@@ -122,26 +127,42 @@ for name in "${names[@]}"; do
   cov=$(last_of "$log" cov)
   ft=$(last_of "$log" ft)
   corpus_size=$(find "$work/corpus" -type f | wc -l)
-  crashes=$(find "$work/crashes" -type f 2>/dev/null | wc -l)
+  slow=$(count_of "$work/crashes" 'slow-unit-*')
+  crashes=$(( $(find "$work/crashes" -maxdepth 1 -type f 2>/dev/null | wc -l) - slow ))
   status=$(cat "$work/status")
   [ "$status" -ne 0 ] && [ "$crashes" -eq 0 ] && crashes="exit $status"
-  printf '%-28s %12s %10s %8s %8s %8s  %s\n' "$name" "${runs:--}" "${speed:--}" "${cov:--}" "${ft:--}" \
-    "$corpus_size" "$crashes"
-  [ "$status" -ne 0 ] && failed=1
+  printf '%-28s %12s %10s %8s %8s %8s %8s  %s\n' "$name" "${runs:--}" "${speed:--}" "${cov:--}" "${ft:--}" \
+    "$corpus_size" "$slow" "$crashes"
+  { [ "$status" -ne 0 ] || [ "$crashes" != 0 ]; } && failed=1
+  slow_total=$((slow_total + slow))
 done
+
+# Slow units: where they are, so that they can be looked at.
+if [ "$slow_total" -gt 0 ]; then
+  echo
+  echo "Slow units (inputs that ran long without failing):"
+  for name in "${names[@]}"; do
+    for input in "$campaign/$name"/crashes/slow-unit-*; do
+      [ -f "$input" ] && echo "  $name: $input ($(wc -c <"$input") bytes)"
+    done
+  done
+fi
 
 if [ "$failed" -ne 0 ]; then
   for name in "${names[@]}"; do
     work="$campaign/$name"
-    [ "$(cat "$work/status")" -eq 0 ] && continue
+    status=$(cat "$work/status")
+    crashes=$(( $(find "$work/crashes" -maxdepth 1 -type f | wc -l) - $(count_of "$work/crashes" 'slow-unit-*') ))
+    [ "$status" -eq 0 ] && [ "$crashes" -eq 0 ] && continue
     echo
-    echo "=== $name stopped (exit $(cat "$work/status")); log: $work/log"
+    echo "=== $name stopped (exit $status); log: $work/log"
     grep -m 1 -E "^(SUMMARY|==[0-9]+==ERROR)" "$work/log" || true
     # The stack from the code under test down, without libFuzzer's own frames.
     grep -E "^ +#[0-9]+ " "$work/log" | grep -vE "fuzzer::|__sanitizer_|libc\.so|pthread_kill|raise|abort" |
       head -n 12 || true
     for input in "$work"/crashes/*; do
       [ -f "$input" ] || continue
+      case "$(basename "$input")" in slow-unit-*) continue ;; esac
       echo "--- input $input ($(wc -c <"$input") bytes)"
       od -A x -t x1z -v "$input" | head -n 32
     done
@@ -149,4 +170,8 @@ if [ "$failed" -ne 0 ]; then
   exit 1
 fi
 echo
-echo "No crashes."
+if [ "$slow_total" -gt 0 ]; then
+  echo "No crashes; $slow_total slow unit(s), listed above."
+else
+  echo "No crashes."
+fi

@@ -6,12 +6,16 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
 
 #include "engine/gdi_fonts.h"
+#include "kernel/file_pins.h"
 #include "vplat/gdi.h"
 #include "vplat/machine.h"
 
@@ -270,9 +274,24 @@ std::shared_ptr<const HostFileImage> font_bytes(const FontFace& face) {
   auto it = c.bytes.find(face.file);
   if (it != c.bytes.end()) return it->second;
   // Fonts run to megabytes, of which a job reads a few tables: mapped, not
-  // read. A font that cannot be mapped is an empty one.
-  auto data = std::make_shared<HostFileImage>();
-  if (!data->map(face.file, 0xFFFFFFFFull)) *data = HostFileImage();
+  // read, and held open as the platform holds a font in use, so that no
+  // process cuts the file under the mapping. A font that cannot be mapped
+  // is an empty one.
+  struct HeldFont {
+    int fd = -1;
+    HostFileImage image;
+    ~HeldFont() {
+      image = HostFileImage();
+      if (fd >= 0) ::close(fd);
+    }
+  };
+  auto held = std::make_shared<HeldFont>();
+  held->fd = ::open(face.file.c_str(), O_RDONLY | O_CLOEXEC);
+  DWORD error = ERROR_SUCCESS;
+  if (held->fd < 0 || !vplat::fileio::hold_as_mapped(held->fd, &error) ||
+      !held->image.map(held->fd, 0xFFFFFFFFull))
+    held->image = HostFileImage();
+  std::shared_ptr<const HostFileImage> data(held, &held->image);
   c.bytes.emplace(face.file, data);
   return data;
 }

@@ -1,6 +1,7 @@
 // The file core: paths, the current directory, errors, times, attributes and
 // the open files with their share modes.
 #include "files/file_core.h"
+#include "kernel/file_pins.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -564,6 +565,25 @@ bool hold_share_markers(int fd, DWORD access, DWORD share, int& held) {
     return false;
   }
   held = marker_fd;
+  return true;
+}
+
+bool hold_as_mapped(int fd, DWORD* error) {
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  ShareGate gate;
+  if (!gate.held()) {
+    *error = ERROR_LOCK_VIOLATION;
+    return false;
+  }
+  if (machine_share_conflict(fd, FILE_READ_DATA, kShare)) {
+    *error = ERROR_SHARING_VIOLATION;
+    return false;
+  }
+  int held = -1;
+  if (!hold_share_markers(fd, FILE_READ_DATA, kShare, held)) {
+    *error = ERROR_LOCK_VIOLATION;
+    return false;
+  }
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "kernel/file_pins.h"
 #include "kernel/module_table.h"
 #include "vplat/fault.h"
 #include "vplat/machine.h"
@@ -252,6 +253,12 @@ Module* open_new(const Located& file, bool datafile_only) {
       if (m) ::close(m->identity_fd);
     }
   } guard{m.get()};
+  // Held as the platform holds a loaded module: readable and renamable by
+  // all, never opened for writing, so no process cuts it under its mapping.
+  if (DWORD error = ERROR_SUCCESS; !vplat::fileio::hold_as_mapped(m->identity_fd, &error)) {
+    SetLastError(error);
+    return nullptr;
+  }
   m->dev = st.st_dev;
   m->ino = st.st_ino;
   auto win = windows_path_of(file.host);
