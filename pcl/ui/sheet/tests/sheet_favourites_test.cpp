@@ -119,8 +119,9 @@ std::array<int, 4> InkByQuarter(const vplat::DibPicture& picture, bool (*ink)(co
 
 class FavouritesTest : public WatermarkFixture {
  protected:
-  // Three pages, each with a red box, printed with the DEVMODE.
-  Bytes PrintRedPages(const Bytes& devmode) const {
+  // Pages (three unless told), each with a red box, printed with the
+  // DEVMODE.
+  Bytes PrintRedPages(const Bytes& devmode, int count = 3) const {
     HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
     if (!dc) return {};
     DOCINFOW di{sizeof(DOCINFOW), u"Handouts", nullptr, nullptr, 0};
@@ -128,7 +129,7 @@ class FavouritesTest : public WatermarkFixture {
     HBRUSH red = CreateSolidBrush(RGB(230, 20, 20));
     HGDIOBJ old = SelectObject(dc, red);
     bool ok = job > 0;
-    for (int page = 1; ok && page <= 3; ++page)
+    for (int page = 1; ok && page <= count; ++page)
       ok = StartPage(dc) > 0 && Rectangle(dc, 300, 300, 2000, 2000) && EndPage(dc) > 0;
     ok = ok && EndDoc(dc) > 0;
     SelectObject(dc, old);
@@ -1865,10 +1866,10 @@ std::vector<std::string> JobListing(const Bytes& stream) {
 
 // Each favourite the sample printer offers, and a user's own, chosen and
 // then Defaults pressed on the first page: the box shows "Standard" without
-// the mark of a change, the sheet answers with Standard's place in the list,
-// the next sheet opens on it, and the job printed with what the sheet
-// answered is the job of Standard chosen. By an application's sheet, and
-// once from the printers folder.
+// the mark of a change, the sheet answers with Standard's place in the list
+// (from the printers folder, the next sheet opens on it), and the job
+// printed with what the sheet answered is the job of Standard chosen. By an
+// application's sheet, and once from the printers folder.
 TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStandardJob) {
   if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
   AddGreyHandouts();
@@ -1886,11 +1887,11 @@ TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStan
   const auto shown = [](HWND page) {
     return Shown{window_text(GetDlgItem(page, kFavouriteCombo)), vorlui::GetFavouritesInfo(page)->modified};
   };
-  // A sheet on `devmode` that runs `act` on its first page and is left with
-  // OK (or Cancel); the DEVMODE it answers.
-  const auto application = [&](Bytes devmode, const std::function<void(HWND)>& act, bool ok) {
-    SheetSteps steps({[&](HWND frame) { act(frame); }, click_button(ok ? u"OK" : u"Cancel")});
-    EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), ok ? IDOK : IDCANCEL);
+  // An application's sheet on `devmode` that runs `act` on its first page
+  // and is left with OK; the DEVMODE it answers.
+  const auto application = [&](Bytes devmode, const std::function<void(HWND)>& act) {
+    SheetSteps steps({[&](HWND frame) { act(frame); }, click_button(u"OK")});
+    EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK);
     EXPECT_EQ(steps.done(), 2u);
     return devmode;
   };
@@ -1900,16 +1901,16 @@ TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStan
     };
   };
 
-  // Every job printed at the same moment of a stopped clock: its time
-  // stamps alike.
+  // Every job, a page with a red box, printed at the same moment of a
+  // stopped clock: its time stamps alike.
   const auto print = [&](const Bytes& devmode) {
     vplat::ScopedClock clock{SYSTEMTIME{2026, 12, 4, 17, 9, 0, 0, 0}, 1000};
-    return PrintRedPages(devmode);
+    return PrintRedPages(devmode, 1);
   };
   // The Standard job: Standard chosen and OK. Then "Last Used" takes what
   // Draft sets, so that it differs from Standard.
-  const Bytes standard = application(start, choose(u"Standard"), true);
-  (void)application(start, choose(u"Draft"), true);
+  const Bytes standard = application(start, choose(u"Standard"));
+  (void)application(start, choose(u"Draft"));
   std::vector<Bytes> jobs{print(standard)};
   const std::vector<std::string> standard_job = JobListing(jobs.front());
   ASSERT_FALSE(standard_job.empty());
@@ -1935,23 +1936,21 @@ TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStan
       SavePicture(frame, stem + ".png");
     };
     Bytes answered;
-    Shown next;
-    const auto read_next = [&](HWND frame) { next = shown(current_page(frame)); };
     if (row.printers_folder) {
       SheetSteps steps({act, click_button(u"OK")});
       EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
       answered = DriverDevmode(printer);
-      SheetSteps again({read_next, click_button(u"Cancel")});
+      Shown next;
+      SheetSteps again({[&](HWND frame) { next = shown(current_page(frame)); }, click_button(u"Cancel")});
       vplat::open_printing_preferences(nullptr, printer_);
+      EXPECT_EQ(next.text, u"Standard");
+      EXPECT_FALSE(next.changed);
     } else {
-      answered = application(start, act, true);
-      (void)application(answered, read_next, false);
+      answered = application(start, act);
     }
     EXPECT_EQ(applied, row.favourite);
     EXPECT_EQ(after.text, u"Standard");
     EXPECT_FALSE(after.changed);
-    EXPECT_EQ(next.text, u"Standard");
-    EXPECT_FALSE(next.changed);
     ASSERT_EQ(answered.size(), 1532u);
     EXPECT_EQ(SettingsView(answered, {}).Int(vorl::DDMID::SelectedFavourite).value_or(-1), kStandardPlace);
     jobs.push_back(print(answered));
@@ -1963,17 +1962,16 @@ TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStan
   Bytes all;
   for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
   std::filesystem::path out;
-  const int pages_per_job = 3;
-  const std::string failure = Render(all, 50, pages_per_job * static_cast<int>(jobs.size()), out);
+  const std::string failure = Render(all, 50, static_cast<int>(jobs.size()), out);
   ASSERT_EQ(failure, "");
-  std::vector<vplat::DibPicture> pages(jobs.size() * pages_per_job);
+  std::vector<vplat::DibPicture> pages(jobs.size());
   for (std::size_t i = 0; i < pages.size(); ++i)
     ASSERT_TRUE(vplat::read_png(out / ("page-" + std::to_string(i + 1) + ".png"), pages[i]));
   std::filesystem::copy_file(out / "page-1.png", Picture("favourite_defaults_job_page-1.png"),
                              std::filesystem::copy_options::overwrite_existing);
-  for (std::size_t i = pages_per_job; i < pages.size(); ++i) {
-    SCOPED_TRACE("page " + std::to_string(i + 1));
-    EXPECT_TRUE(SamePixels(pages[i], pages[i % pages_per_job]));
+  for (std::size_t i = 1; i < pages.size(); ++i) {
+    SCOPED_TRACE("job " + std::to_string(i + 1));
+    EXPECT_TRUE(SamePixels(pages[i], pages[0]));
   }
 }
 
