@@ -248,9 +248,10 @@ inline constexpr std::int16_t kSheetKindApplicationBit = 0x20;
 inline constexpr std::size_t kHelpFileChars = 260;
 inline constexpr std::size_t kSheetTextChars = 128;
 
-// The zoom box of the first page: left and its notice still to come, or
-// told as its page was left with the focus in it (the box's own losing the
-// focus that follows is the same leave).
+// The zoom box of the first page: left for a button of the sheet, its
+// notice to come when the page is left; or told as its page was left with
+// the focus in it (the box's own losing the focus that follows is the same
+// leave).
 enum class ZoomLeave : std::uint8_t { kNone, kPending, kToldWithPage };
 
 // One open property sheet, made by the sheet host and owned by the sheet.

@@ -30,10 +30,6 @@ namespace {
 
 constexpr std::int32_t kZoomEdit = 1010;
 constexpr std::int32_t kZoomSwitch = 1184;
-// A notification no edit box sends: the zoom box was left. Its EN_KILLFOCUS
-// posts it, so that the notice comes after the click that took the focus
-// (a box shown while the button is down would swallow the click).
-constexpr WORD kZoomLeft = 0x0F00;
 constexpr std::int32_t kSourceCombo = 1016;
 constexpr std::size_t kQuestionChars = 1024;
 
@@ -87,15 +83,14 @@ INT_PTR ZoomEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lP
   SheetState* sheet = GetSheetState(page);
   if (!sheet) return 0;
   // The output-size notice is due once when the zoom is left: the page left
-  // with the focus in the box, or the box left for another control than the
-  // zoom's switch, whose own change follows; that leave is told once its
-  // click is done, or at the page's leave when that comes first (a button of
-  // the sheet: OK, Apply). The box's losing the focus after the page's leave
-  // told it (to the next page, the tab) is that same leave, unless a new
-  // zoom was typed in between. Not while a change is being resolved: its
-  // message box takes the focus.
+  // with the focus in the box, or the box left for another control of the
+  // page than the zoom's switch, whose own change follows. The box left for
+  // a button of the sheet (OK, Apply) or its tabs is told when the page is
+  // left, which they do next: a box shown while the button is down would
+  // swallow the click. The box's losing the focus after the page's leave
+  // told it is that same leave, unless a new zoom was typed in between. Not
+  // while a change is being resolved: its message box takes the focus.
   bool notice = false;
-  const bool left = message == WM_COMMAND && HIWORD(wParam) == kZoomLeft;
   ZoomLeave after = sheet->zoom_leave;
   if (IsShowMessage(message, lParam)) {
     if (SyncZoomEdit(event, message, lParam, item) != 1) return 0;
@@ -104,20 +99,18 @@ INT_PTR ZoomEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lP
     after = focused == kZoomEdit ? ZoomLeave::kToldWithPage : ZoomLeave::kNone;
   } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
     if (after == ZoomLeave::kToldWithPage) after = ZoomLeave::kNone;
-  } else if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
-    if (focused > 0 && focused != kZoomSwitch && !sheet->change_in_progress) {
-      after = sheet->zoom_leave == ZoomLeave::kToldWithPage ? ZoomLeave::kNone : ZoomLeave::kPending;
-      if (after == ZoomLeave::kPending)
-        PostMessageW(page, WM_COMMAND, MAKEWPARAM(kZoomEdit, kZoomLeft),
-                     reinterpret_cast<LPARAM>(GetDlgItem(page, kZoomEdit)));
-    }
-  } else if (left) {
-    notice = sheet->zoom_leave == ZoomLeave::kPending && !sheet->change_in_progress;
-    after = ZoomLeave::kNone;
+  } else if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && focused > 0 && focused != kZoomSwitch &&
+             !sheet->change_in_progress) {
+    if (sheet->zoom_leave == ZoomLeave::kToldWithPage)
+      after = ZoomLeave::kNone;
+    else if (IsChild(page, focus))
+      notice = true;
+    else
+      after = ZoomLeave::kPending;
   }
   sheet->zoom_leave = after;
   const std::uint32_t in_progress = sheet->change_in_progress;
-  const INT_PTR result = left ? 0 : RunNextHandler(event, message, wParam, lParam, item, extra);
+  const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   if (notice) {
     SettingValue zoom;
     const DDMID id = GetSelectedOptionValue(page, item);

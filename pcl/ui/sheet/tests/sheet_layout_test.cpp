@@ -401,9 +401,7 @@ TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldWhenTheZoomIsLeft) {
     SetFocus(GetDlgItem(page, kZoomBox));
     SendDlgItemMessageW(page, kZoomBox, EM_SETSEL, 0, -1);
     EXPECT_TRUE(ui::type(GetDlgItem(page, kZoomBox), zoom));
-    // The focus moved as the Tab key moves it, and the queue run.
     SetFocus(GetDlgItem(page, leave_for));
-    ui::pump();
   };
   vplat::clear_message_boxes();
   std::vector<std::u16string> told_after_copies, told_after_switch;
