@@ -3,6 +3,7 @@
 #include "pages/favourites/favourite_file_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -188,6 +189,29 @@ std::optional<std::u16string_view> IniFileText::Value(std::u16string_view sectio
 
 bool IsNeverExported(DDMID id) { return Listed(id, kNotExported); }
 
+std::optional<std::u16string> SettingFileText(const SettingsView& view, DDMID id) {
+  if (id != DDMID::JobText) {
+    const auto text = view.Text(id);
+    return text ? std::optional<std::u16string>(*text) : std::nullopt;
+  }
+  const auto field = view.Field(id);
+  if (!field) return std::nullopt;
+  const auto* chars = reinterpret_cast<const char*>(field->data());
+  std::u16string text;
+  if (!AnsiToWideAlloc(std::string_view(chars, strnlen(chars, field->size())), text)) return std::nullopt;
+  return text;
+}
+
+bool SetSettingFileText(const SettingsView& view, DDMID id, std::u16string_view text) {
+  if (id != DDMID::JobText) return view.SetText(id, text) == SettingStatus::Ok;
+  const auto field = view.Field(id);
+  std::string bytes;
+  if (!field || !WideToAnsiAlloc(text, bytes) || bytes.size() + 1 > field->size()) return false;
+  std::fill(field->begin(), field->end(), std::uint8_t{0});
+  std::copy(bytes.begin(), bytes.end(), field->begin());
+  return true;
+}
+
 bool ReadFavouriteFileBytes(const WCHAR* path, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!path) return false;
@@ -319,7 +343,10 @@ bool ReadSetting(const IniFileText& file, const std::u16string& section, std::ui
   out.id = id;
   if (row->type == vorl::SettingValueType::Text) {
     out.is_text = true;
-    const std::size_t chars = row->max_size / 2;
+    // JobText's field holds as many bytes as the file's text may have, with
+    // its terminator; every other field two bytes a character.
+    const bool eight_bit = id == DDMID::JobText;
+    const std::size_t chars = eight_bit ? row->max_size : row->max_size / 2;
     if (chars == 0 || !ReadIniText(file, section, chars - 1, out.text) || out.text.size() + 1 > chars)
       return Refuse(why, "a text that is cut short or too long");
     return true;

@@ -93,6 +93,13 @@ struct FavouriteFile {
 // and the job copy file's folder and name.
 [[nodiscard]] bool IsNeverExported(vorl::DDMID id);
 
+// A text setting as a file carries it: JobText's field holds 8-bit
+// characters in the system code page, every other text field UTF-16.
+// Nothing when it cannot be read; false when the text cannot be written (too
+// long for the field, or not in the code page).
+[[nodiscard]] std::optional<std::u16string> SettingFileText(const SettingsView& view, vorl::DDMID id);
+[[nodiscard]] bool SetSettingFileText(const SettingsView& view, vorl::DDMID id, std::u16string_view text);
+
 // The bytes of the file at `path`: false when it cannot be read or holds
 // more than kMaxFavouriteFileBytes.
 [[nodiscard]] bool ReadFavouriteFileBytes(const WCHAR* path, std::vector<std::uint8_t>& out);

@@ -117,18 +117,20 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
     for (const vorl::SettingTypeRow* row = entry.rows; vorl::to_u16(row->id) != 0; ++row) {
       if (vorl::to_u16(row->id) < entry.first || vorl::to_u16(row->id) > entry.last) continue;
       if (!Exportable(*row, entry.store, f)) continue;
+      const bool text = row->type == vorl::SettingValueType::Text;
       const auto value = f.Read(row->id);
       const auto base = b.Read(row->id);
-      if (!value || !base) return 0;
-      const bool text = row->type == vorl::SettingValueType::Text;
-      if (text ? value->Text() == base->Text() : value->Int() == base->Int()) continue;
+      const auto value_text = text ? SettingFileText(f, row->id) : std::nullopt;
+      const auto base_text = text ? SettingFileText(b, row->id) : std::nullopt;
+      if (!value || !base || (text && (!value_text || !base_text))) return 0;
+      if (text ? *value_text == *base_text : value->Int() == base->Int()) continue;
       std::uint16_t old_id = 0;
       // A setting the earlier numbering lacks cannot be named in the file;
       // the settings after it still are.
       if (!MapCurrentSettingIdToOld(row->id, &old_id)) continue;
       const std::u16string section = Decimal(old_id);
       if (text)
-        (void)WriteIniText(section.c_str(), std::u16string(value->Text()), path);
+        (void)WriteIniText(section.c_str(), *value_text, path);
       else
         (void)Write(section.c_str(), u"Data", Decimal(value->Int()), path);
     }
@@ -227,8 +229,9 @@ int ImportFavouriteFile(const ControlEvent* event, const WCHAR* path, std::uint8
   if (n.CopyFrom(SettingsView::OfBlock(current, priv), DDMID::DeviceName) != SettingStatus::Ok) return 0;
   std::vector<DDMID> numbers;
   for (const FavouriteFileSetting& s : file.settings) {
-    const SettingStatus status = s.is_text ? n.SetText(s.id, s.text) : n.SetNumber(s.id, s.number);
-    if (status != SettingStatus::Ok) return 0;
+    const bool stored =
+        s.is_text ? SetSettingFileText(n, s.id, s.text) : n.SetNumber(s.id, s.number) == SettingStatus::Ok;
+    if (!stored) return 0;
     if (!s.is_text) numbers.push_back(s.id);
   }
   if (!LeaveOutUnusableProfiles(n, file, out.profiles_left_out)) return 0;

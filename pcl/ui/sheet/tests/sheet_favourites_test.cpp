@@ -519,7 +519,15 @@ std::vector<const vorl::SettingTypeRow*> FavouriteSettingRows() {
   return rows;
 }
 
+// A setting's value as text: a number, or its characters; JobText's are
+// 8-bit.
 std::string ValueText(const SettingsView& view, vorl::DDMID id) {
+  if (id == vorl::DDMID::JobText) {
+    const auto field = view.Field(id);
+    if (!field) return "(unreadable)";
+    const auto* chars = reinterpret_cast<const char*>(field->data());
+    return std::string(chars, strnlen(chars, field->size()));
+  }
   const auto value = view.Read(id);
   if (!value) return "(unreadable)";
   return value->IsNumber() ? std::to_string(value->Int()) : vplat::to_utf8(value->Text());
@@ -548,7 +556,8 @@ std::pair<std::int64_t, std::int64_t> TypeRange(const vorl::SettingTypeRow& row)
 }
 
 // Favourite 1's settings each moved off its value: a number to the nearest
-// other the sheet offers (a switch turned), a text to one of its own, and
+// other the sheet offers (a switch turned), a text to one of its own (the
+// job text of 8-bit characters), and
 // the settings that name files to paths: a colour profile this machine has,
 // the export's path, the fax document's path, the job copy file's folder.
 // The device name, the DEVMODE's own shape (its versions, size and extra,
@@ -572,9 +581,15 @@ void MoveEverySetting(HANDLE printer, ModelContext* model, std::uint8_t* block, 
   for (const vorl::SettingTypeRow* row : FavouriteSettingRows()) {
     SCOPED_TRACE(vorl::to_u16(row->id));
     if (std::find(std::begin(kept), std::end(kept), row->id) != std::end(kept)) continue;
+    const std::string own = "t" + std::to_string(vorl::to_u16(row->id));
+    if (row->id == DDMID::JobText) {
+      const auto field = view.Field(row->id);
+      ASSERT_TRUE(field);
+      std::copy(own.begin(), own.end(), field->begin());
+      continue;
+    }
     if (row->type == vorl::SettingValueType::Text) {
       const auto path = paths.find(row->id);
-      const std::string own = "t" + std::to_string(vorl::to_u16(row->id));
       EXPECT_EQ(view.SetTextCut(row->id, path != paths.end() ? path->second : vplat::from_utf8(own)),
                 SettingStatus::Ok);
       continue;
