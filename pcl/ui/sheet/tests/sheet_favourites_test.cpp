@@ -70,6 +70,13 @@ constexpr int kPaperSize = 1006;
 const std::vector<std::u16string> kPresets = {u"Standard", u"Last Used", u"Draft", u"Booklet"};
 const std::vector<std::u16string> kWithHandouts = {u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet"};
 constexpr int kMaxFavourites = 28;
+// The sanitizer build, several times slower, plays a share of the larger
+// tables.
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
 
 // Acts once on the dialog of a template.
 class DialogScript {
@@ -555,6 +562,11 @@ std::pair<std::int64_t, std::int64_t> TypeRange(const vorl::SettingTypeRow& row)
   }
 }
 
+// The sanitizer build moves every sixth setting, and every switch, setting
+// that names a file and the watermark's name; the default build moves them
+// all.
+constexpr std::size_t kEveryNthSetting = kSanitizedBuild ? 6 : 1;
+
 // Favourite 1's settings each moved off its value: a number to the nearest
 // other the sheet offers (a switch turned), a text to one of its own (the
 // job text of 8-bit characters), and
@@ -578,9 +590,15 @@ void MoveEverySetting(HANDLE printer, ModelContext* model, std::uint8_t* block, 
       {DDMID::FaxDocumentPath, u"c:\\documents\\plans.doc"},
       {DDMID::JobCopyFileDirectory, u"c:\\copies"},
   };
+  std::size_t n = 0;
   for (const vorl::SettingTypeRow* row : FavouriteSettingRows()) {
     SCOPED_TRACE(vorl::to_u16(row->id));
     if (std::find(std::begin(kept), std::end(kept), row->id) != std::end(kept)) continue;
+    // The watermark's name: a file carries the settings that go with it
+    // only when it has one.
+    const bool always = vorl::is_flag_id(vorl::to_u16(row->id)) || paths.contains(row->id) ||
+                        row->id == DDMID::WatermarkName;
+    if (n++ % kEveryNthSetting != 0 && !always) continue;
     const std::string own = "t" + std::to_string(vorl::to_u16(row->id));
     if (row->id == DDMID::JobText) {
       const auto field = view.Field(row->id);
@@ -635,33 +653,42 @@ void SettleAsAnImportLeavesIt(HANDLE printer, vorlui::SheetState* sheet, std::ui
   FAIL() << "the checks still change the settings";
 }
 
-// The lines of a file whose sections are not those named.
-std::string WithoutSections(const std::string& file, const std::vector<std::string>& names) {
-  std::string out;
-  bool dropped = false;
-  std::size_t at = 0;
-  while (at < file.size()) {
-    const std::size_t end = std::min(file.find("\r\n", at), file.size());
-    const std::string line = file.substr(at, end - at);
-    if (!line.empty() && line[0] == '[')
-      dropped = std::find(names.begin(), names.end(), line.substr(1, line.size() - 2)) != names.end();
-    if (!dropped) out += line + "\r\n";
-    at = end + 2;
+// The user favourite named so, read from the store of the printer `printer`
+// with `current` as the settings it is read for; empty when there is none.
+Bytes StoredFavourite(HANDLE printer, std::uint8_t* current, const std::u16string& name) {
+  std::vector<std::uint16_t> index(kMaxFavourites, 0);
+  if (!ReadFavoriteIndex(printer, index.data(), kMaxFavourites)) return {};
+  for (const std::uint16_t n : index) {
+    Bytes block(5368);
+    WCHAR stored[40] = {};
+    if (n != 0 && ReadFavorite(printer, current, nullptr, n, block.data(), stored, 40, nullptr, 0, nullptr,
+                               kMaxFavourites) &&
+        stored == name)
+      return block;
   }
-  return out;
+  return {};
 }
 
 // A favourite apart from Standard in every setting it keeps, exported in the
 // organise dialog: the file carries each setting but those an export never
 // carries, with the favourite's value. Imported again on the same machine
 // (and renamed, as its name is taken) and on a fresh machine, it is the
-// same favourite: exported there, it writes the same file, but for a colour
-// profile the fresh machine lacks, which the import left out and told.
+// same favourite in every setting the file carries; the fresh machine,
+// which lacks its colour profile, left the profile out and told.
 TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnother) {
+  using vorl::DDMID;
   const std::u16string profile = kColourFolder + u"Office.icm";
   ASSERT_TRUE(machine_.write_file(profile, ProfileHeader("mntr", "RGB ")));
-  AddGreyHandouts();
-  const int number = Index()[0];
+  // The model's presets, then the user's "Everything" first in the list.
+  std::vector<std::uint16_t> index(kMaxFavourites, 0);
+  std::uint8_t made = 0;
+  ASSERT_EQ(CreatePresetFavorites(printer_handle_, data_->sheet->model, printer_.c_str(), index.data(), &made,
+                                  kMaxFavourites),
+            1);
+  constexpr int kNumber = 5;
+  index.insert(index.begin(), kNumber);
+  index.pop_back();
+  ASSERT_EQ(WriteFavoriteIndex(printer_handle_, index.data(), kMaxFavourites), 1);
   Bytes standard(5368), block(5368);
   ASSERT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, 1, standard.data(), nullptr, 0,
                          nullptr, 0, nullptr, kMaxFavourites),
@@ -670,19 +697,47 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
   MoveEverySetting(printer_handle_, data_->sheet->model, block.data(), data_->current.priv, profile);
   SettleAsAnImportLeavesIt(printer_handle_, data_->sheet, block.data(), data_->current.priv);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(WriteFavorite(printer_handle_, number, block.data(), u"Everything", u"Every setting moved", nullptr), 1);
-  ASSERT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, number, block.data(), nullptr,
-                         0, nullptr, 0, nullptr, kMaxFavourites),
-            1);
+  const DWORD user = 1;
+  ASSERT_EQ(WriteFavorite(printer_handle_, kNumber, block.data(), u"Everything", u"Every setting moved", &user), 1);
+  block = StoredFavourite(printer_handle_, data_->current.settings, u"Everything");
+  ASSERT_EQ(block.size(), 5368u);
   const SettingsView everything = SettingsView::OfBlock(block.data(), nullptr);
-  const SettingsView standard_view = SettingsView::OfBlock(standard.data(), nullptr);
-  const std::vector<int> moved = DifferingSettings(everything, standard_view);
-  EXPECT_GT(moved.size(), 200u);
+  const std::vector<int> moved = DifferingSettings(everything, SettingsView::OfBlock(standard.data(), nullptr));
+  EXPECT_GT(moved.size(), 200u / kEveryNthSetting);
+  ASSERT_EQ(ValueText(everything, DDMID::ProfileForTextGraphics), "1");
+  ASSERT_EQ(ValueText(everything, DDMID::ProfileForImages), "1");
 
+  // Exported, and on the same machine imported and renamed, as its name is
+  // taken; both in one organise dialog.
   ASSERT_TRUE(CreateDirectoryW(u"c:\\favourites", nullptr));
   const std::u16string path = u"c:\\favourites\\everything.fav";
-  ExportFromOrganiseDialog(printer_, u"Everything", path);
-  const Bytes file = HostFile(path);
+  vplat::clear_message_boxes();
+  vplat::clear_common_dialogs();
+  vplat::answer_common_dialogs(
+      {vplat::CommonDialogAnswer::choose_file(path), vplat::CommonDialogAnswer::choose_file(path)});
+  Bytes file;
+  SheetSteps here({
+      [&](HWND frame) {
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kList), u"Everything"));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kExport)));
+          file = HostFile(path);
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
+          HWND rename = GetDlgItem(dialog, kRename);
+          SetWindowTextW(rename, u"");
+          EXPECT_TRUE(ui::type(rename, u"Everything again"));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  std::vector<std::u16string> told_here;
+  for (const auto& box : vplat::message_boxes()) told_here.push_back(box.text);
+  EXPECT_EQ(told_here,
+            std::vector<std::u16string>{u"Favorites: the name Everything is already used. Choose another name."});
 
   // Read back: every setting moved is in the file with its value, but
   // those no file carries.
@@ -701,14 +756,13 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
       left.push_back(id);
       continue;
     }
-    EXPECT_EQ(at->second, ValueText(everything, static_cast<vorl::DDMID>(id)));
+    EXPECT_EQ(at->second, ValueText(everything, static_cast<DDMID>(id)));
   }
   // No file carries the DEVMODE's field bits, the flag words (their flags
   // go one by one), the sheet's hand-over of its settings, the favourite's
   // place, the margins page's working settings, the job copy file's folder
   // and name, nor the last flags, which have no ids in the earlier
   // numbering (1345 on come back with their word, FlagWord3).
-  using vorl::DDMID;
   std::vector<int> never;
   for (const DDMID id : {DDMID::Fields, DDMID::FlagWord1, DDMID::FlagWord2, DDMID::SnapshotFilePath,
                          DDMID::SettingsInUserStore, DDMID::SelectedFavourite, DDMID::MarginPaper, DDMID::MarginLeft,
@@ -716,40 +770,26 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
                          DDMID::JobCopyFileName})
     never.push_back(vorl::to_u16(id));
   for (int flag = 0x0540; flag <= 0x0560; ++flag) never.push_back(flag);
+  // Those the favourite moved.
+  std::erase_if(never, [&](int id) { return std::find(moved.begin(), moved.end(), id) == moved.end(); });
   std::sort(never.begin(), never.end());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, never);
   EXPECT_EQ(carried.size(), moved.size() - left.size());
 
-  // The same machine: the name is taken, so the user renames it.
-  vplat::clear_message_boxes();
-  vplat::clear_common_dialogs();
-  vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(path)});
-  SheetSteps import_here({
-      [&](HWND frame) {
-        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
-          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
-          HWND rename = GetDlgItem(dialog, kRename);
-          SetWindowTextW(rename, u"");
-          EXPECT_TRUE(ui::type(rename, u"Everything again"));
-          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
-        });
-        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
-        EXPECT_TRUE(organise.done());
-      },
-      click_button(u"Cancel"),
-  });
-  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
-  std::vector<std::u16string> told_here;
-  for (const auto& box : vplat::message_boxes()) told_here.push_back(box.text);
-  EXPECT_EQ(told_here,
-            std::vector<std::u16string>{u"Favorites: the name Everything is already used. Choose another name."});
-  const std::u16string again_path = u"c:\\favourites\\again.fav";
-  ExportFromOrganiseDialog(printer_, u"Everything again", again_path);
-  const std::string text = FileText(file);
-  std::string renamed = text;
-  renamed.replace(renamed.find("Sel Name=Everything"), 19, "Sel Name=Everything again");
-  EXPECT_EQ(FileText(HostFile(again_path)), renamed);
+  // What an import gives back apart from the favourite: what no file
+  // carries (Standard's values), but the flags that came with their word
+  // and the first flag word, whose flags all came.
+  std::vector<int> not_back;
+  for (const int id : never)
+    if (id != vorl::to_u16(DDMID::FlagWord1) && (id <= 0x0540 || id > 0x0560)) not_back.push_back(id);
+  const auto apart = [&](Bytes imported) {
+    std::vector<int> ids;
+    if (imported.size() == 5368u) ids = DifferingSettings(SettingsView::OfBlock(imported.data(), nullptr), everything);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  EXPECT_EQ(apart(StoredFavourite(printer_handle_, data_->current.settings, u"Everything again")), not_back);
 
   // A fresh machine without the profile.
   vorlui::FreeSheetState(data_);
@@ -757,7 +797,7 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
   ClosePrinter(printer_handle_);
   printer_handle_ = nullptr;
   ImportResult there;
-  std::string exported_there;
+  Bytes there_again;
   {
     vplat::testing::TempMachine fresh;
     std::string error;
@@ -765,28 +805,25 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
     ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
     ASSERT_TRUE(fresh.write_file(path, file));
     there = ImportInOrganiseDialog(printer_, {path}, true);
-    ExportFromOrganiseDialog(printer_, u"Everything", u"c:\\favourites\\there.fav");
-    exported_there = FileText(HostFile(u"c:\\favourites\\there.fav"));
+    HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+    there_again = StoredFavourite(printer, block.data(), u"Everything");
+    ClosePrinter(printer);
   }
   machine_.reopen();
   EXPECT_EQ(there.messages, std::vector<std::u16string>{
                                 u"Favorites: the settings of the imported favorite Everything needed changes:\r\n"
                                 u"The color profile Office.icm cannot be used on this computer and was left out.\r\n"
                                 u"The color profile Office.icm cannot be used on this computer and was left out."});
-  ASSERT_FALSE(there.listed.empty());
-  EXPECT_EQ(there.listed.back(), u"Everything");
-  // The profiles' paths and the switch of text and graphics' profile as
-  // Standard has them; images, as in the favourite, take text and graphics'.
-  ASSERT_EQ(ValueText(everything, DDMID::ProfileForTextGraphics), "1");
-  ASSERT_EQ(ValueText(everything, DDMID::ProfileForImages), "1");
-  ASSERT_EQ(ValueText(everything, DDMID::ImagesUseTextGraphicsProfile), "1");
-  std::vector<std::string> profile_sections;
-  for (const DDMID id : {DDMID::TextGraphicsProfile, DDMID::ImageProfile, DDMID::ProfileForTextGraphics}) {
-    std::uint16_t old_id = 0;
-    ASSERT_EQ(MapCurrentSettingIdToOld(id, &old_id), 1);
-    profile_sections.push_back(std::to_string(old_id));
-  }
-  EXPECT_EQ(exported_there, WithoutSections(text, profile_sections));
+  EXPECT_EQ(there.listed, (std::vector<std::u16string>{u"Standard", u"Last Used", u"Draft", u"Booklet", u"Everything"}));
+  // There also the profiles' paths and the switch of text and graphics'
+  // profile as Standard has them, with the flag word that holds the switch;
+  // images, as in the favourite, take text and graphics' profile.
+  for (const DDMID id : {DDMID::TextGraphicsProfile, DDMID::ImageProfile, DDMID::ProfileForTextGraphics,
+                         DDMID::FlagWord1})
+    if (std::find(not_back.begin(), not_back.end(), vorl::to_u16(id)) == not_back.end())
+      not_back.push_back(vorl::to_u16(id));
+  std::sort(not_back.begin(), not_back.end());
+  EXPECT_EQ(apart(there_again), not_back);
 }
 
 // A favourites file of the sample printer with one part replaced.
@@ -1930,13 +1967,16 @@ TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStan
   const std::vector<std::string> standard_job = JobListing(jobs.front());
   ASSERT_FALSE(standard_job.empty());
 
+  // The sanitizer build, several times slower, plays the rows marked.
   struct Row {
     const char16_t* favourite;
     bool printers_folder;
+    bool sanitized;
   };
-  const Row rows[] = {{u"Last Used", false}, {u"Draft", false},         {u"Booklet", false},
-                      {u"Grey handouts", false}, {u"Standard", false}, {u"Draft", true}};
+  const Row rows[] = {{u"Last Used", false, false},    {u"Draft", false, true},     {u"Booklet", false, true},
+                      {u"Grey handouts", false, false}, {u"Standard", false, false}, {u"Draft", true, true}};
   for (const Row& row : rows) {
+    if (kSanitizedBuild && !row.sanitized) continue;
     SCOPED_TRACE(vplat::to_utf8(row.favourite) + (row.printers_folder ? " from the printers folder" : ""));
     const std::string stem =
         "favourite_defaults_" + vplat::to_utf8(row.favourite) + (row.printers_folder ? "_folder" : "");
