@@ -1,6 +1,7 @@
 // Ghostscript over a job, its pages read back from PPM files.
 #include "ps_render.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -35,22 +36,39 @@ bool count_ppm(const std::filesystem::path& file, PageInk& ink) {
   const int width = std::atoi(word().c_str()), height = std::atoi(word().c_str()), maxval = std::atoi(word().c_str());
   in.get();
   if (magic != "P6" || width <= 0 || height <= 0 || maxval != 255) return false;
-  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    if (!in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size()))) return false;
-    for (int x = 0; x < width; ++x) {
-      const int r = row[3 * x], g = row[3 * x + 1], b = row[3 * x + 2];
-      if (std::abs(r - g) > 8 || std::abs(g - b) > 8 || std::abs(r - b) > 8) ++ink.coloured;
-      if (r < 240 || g < 240 || b < 240) ++ink.inked;
-    }
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  ink.width = width;
+  ink.height = height;
+  ink.rgb.resize(stride * static_cast<std::size_t>(height));
+  if (!in.read(reinterpret_cast<char*>(ink.rgb.data()), static_cast<std::streamsize>(ink.rgb.size()))) return false;
+  for (std::size_t i = 0; i < ink.rgb.size(); i += 3) {
+    const int r = ink.rgb[i], g = ink.rgb[i + 1], b = ink.rgb[i + 2];
+    if (std::abs(r - g) > 8 || std::abs(g - b) > 8 || std::abs(r - b) > 8) ++ink.coloured;
+    if (r < 240 || g < 240 || b < 240) ++ink.inked;
   }
   return true;
 }
 
 }  // namespace
 
+PixelBox box_of(const PageInk& page, bool (*is)(int r, int g, int b)) {
+  PixelBox box{page.width, page.height, 0, 0};
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width) + x) * 3;
+      if (!is(page.rgb[i], page.rgb[i + 1], page.rgb[i + 2])) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  return box.empty() ? PixelBox{} : box;
+}
+
 std::vector<PageInk> render_ps(const std::string& ps, const std::filesystem::path& dir, int dpi,
-                               std::string* error) {
+                               std::string* error, const std::string& options) {
+  return render_ps(std::vector<std::string>{ps}, dir, dpi, error, options);
+}
+
+std::vector<PageInk> render_ps(const std::vector<std::string>& jobs, const std::filesystem::path& dir, int dpi,
+                               std::string* error, const std::string& options) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return std::vector<PageInk>();
@@ -59,14 +77,19 @@ std::vector<PageInk> render_ps(const std::string& ps, const std::filesystem::pat
   if (run("gs --version", said) != 0) return fail("Ghostscript (gs) is not installed");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  const std::filesystem::path job = dir / "job.ps";
-  std::ofstream(job, std::ios::binary) << ps;
-  const std::string common = "gs -q -dSAFER -dBATCH -dNOPAUSE -r" + std::to_string(dpi) + " ";
+  // One Ghostscript for all the jobs: its start costs more than a page.
+  std::string files;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const std::filesystem::path job = dir / (jobs.size() == 1 ? "job.ps" : "job-" + std::to_string(i + 1) + ".ps");
+    std::ofstream(job, std::ios::binary) << jobs[i];
+    files += " " + job.string();
+  }
+  const std::string common = "gs -q -dSAFER -dBATCH -dNOPAUSE -r" + std::to_string(dpi) + " " + options + " ";
   said.clear();
-  if (run(common + "-sDEVICE=png16m -sOutputFile=" + (dir / "page-%d.png").string() + " " + job.string(), said) != 0 ||
+  if (run(common + "-sDEVICE=png16m -sOutputFile=" + (dir / "page-%d.png").string() + files, said) != 0 ||
       !said.empty())
     return fail("Ghostscript: " + said);
-  if (run(common + "-sDEVICE=ppmraw -sOutputFile=" + (dir / "page-%d.ppm").string() + " " + job.string(), said) != 0 ||
+  if (run(common + "-sDEVICE=ppmraw -sOutputFile=" + (dir / "page-%d.ppm").string() + files, said) != 0 ||
       !said.empty())
     return fail("Ghostscript: " + said);
   std::vector<PageInk> pages;

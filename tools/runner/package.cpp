@@ -83,17 +83,41 @@ HMODULE load_ui(const Package& p, std::string& error) {
   return ui;
 }
 
+// The entry `name` of the driver's user-interface DLL, `found` true; null
+// with `found` true when the DLL has no such entry. A lookup that fails for
+// an entry the DLL has, or for any other reason, leaves `found` false with
+// the cause in `error`: taken for a missing entry, the step it stands for
+// would be skipped unseen.
+FARPROC ui_entry(HMODULE ui, const Package& p, const char* name, bool& found, std::string& error) {
+  FARPROC entry = GetProcAddress(ui, name);
+  found = entry != nullptr;
+  if (entry) return entry;
+  const DWORD cause = GetLastError();
+  if (cause == ERROR_PROC_NOT_FOUND && !vplat::module_exports(ui, name)) {
+    found = true;
+    return nullptr;
+  }
+  error = "cannot find " + std::string(name) + " in " + p.ui + " (error " + std::to_string(cause) + ")";
+  return nullptr;
+}
+
 // Tells the driver's user-interface DLL that the printer was made, as the
 // spooler does when a printer is added: the driver sets the printer up (its
 // printer data). A DLL without the entry has nothing to do; false when it
-// cannot be loaded or refuses.
+// cannot be loaded, its entry cannot be found, or it refuses.
 bool driver_printer_initialize(const Package& p, std::u16string& printer, std::string& error) {
   if (p.ui.empty()) return true;
   HMODULE ui = load_ui(p, error);
   if (!ui) return false;
-  auto event = reinterpret_cast<PFN_DrvPrinterEvent>(GetProcAddress(ui, "DrvPrinterEvent"));
-  const bool ok = !event || event(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
-  if (!ok) error = "the driver could not set up the printer " + p.printer;
+  bool ok = false;
+  auto event = reinterpret_cast<PFN_DrvPrinterEvent>(ui_entry(ui, p, "DrvPrinterEvent", ok, error));
+  if (ok && event) {
+    SetLastError(ERROR_SUCCESS);
+    ok = event(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+    if (!ok)
+      error = "the driver could not set up the printer " + p.printer + " (error " + std::to_string(GetLastError()) +
+              ")";
+  }
   FreeLibrary(ui);
   return ok;
 }
@@ -101,17 +125,17 @@ bool driver_printer_initialize(const Package& p, std::u16string& printer, std::s
 // The default DEVMODE of the driver's user-interface DLL for the printer
 // (DrvConvertDevMode with CDM_DRIVER_DEFAULT), as the spooler asks the driver
 // for it; empty when the DLL has no such entry. False when the DLL cannot be
-// loaded or its answer fails.
+// loaded, its entry cannot be found, or its answer fails.
 bool driver_default_devmode(const Package& p, std::u16string& printer, std::vector<std::uint8_t>& out,
                             std::string& error) {
   out.clear();
   if (p.ui.empty()) return true;
   HMODULE ui = load_ui(p, error);
   if (!ui) return false;
-  auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(GetProcAddress(ui, "DrvConvertDevMode"));
+  bool ok = false;
+  auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(ui_entry(ui, p, "DrvConvertDevMode", ok, error));
   LONG size = 0;
-  bool ok = true;
-  if (convert) {
+  if (ok && convert) {
     ok = !convert(printer.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT) &&
          size >= static_cast<LONG>(sizeof(DEVMODEW));
     if (ok) {
@@ -577,6 +601,13 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       if (!v || (*v != "color" && *v != "mono")) return bad(name, "must be color or mono");
       d->dmColor = *v == "color" ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
       d->dmFields |= DM_COLOR;
+    } else if (name == "truetype") {
+      const auto v = text_of(value);
+      if (v && *v == "bitmap") d->dmTTOption = DMTT_BITMAP;
+      else if (v && *v == "download") d->dmTTOption = DMTT_DOWNLOAD;
+      else if (v && *v == "substitute") d->dmTTOption = DMTT_SUBDEV;
+      else return bad(name, "must be bitmap, download or substitute");
+      d->dmFields |= DM_TTOPTION;
     } else if (name == "resolution") {
       const auto v = number_of(value);
       if (!v || *v < 72 || *v > 4800) return bad(name, "must be a resolution from 72 to 4800 dots per inch");

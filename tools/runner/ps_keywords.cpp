@@ -241,7 +241,9 @@ class HostFeatures {
   // Sets an option; false with why.
   bool set(const ph::HostFeature& f, const std::string& name, const std::string& option, std::string& error) {
     if (!settings_->set_option(f, option)) {
-      error = "setting " + name + ": " +
+      // An option the host knows but does not offer this printer: why.
+      const std::string why = settings_->features().why_not_offered(f, option);
+      error = "setting " + name + ": " + (why.empty() ? "" : option + " is not offered: " + why + "; ") +
               (f.options.empty() ? "\"" + option + "\" is no size the printer takes"
                                  : "must be one of " + options_of(f));
       return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "help.h"
+#include "job_pages.h"
 #include "output.h"
 #include "package.h"
 #include "render.h"
@@ -267,9 +268,15 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
     return 1;
   }
   if (!o.keep_spool && stays) say("warning: the printed spool job " + std::to_string(*job) + " stays in the machine");
-  report << kName << "printed " << doc->page_count() << (doc->page_count() == 1 ? " page" : " pages") << " of \""
-         << (doc->title.empty() ? "Document" : doc->title) << "\" on \"" << package->printer << "\" (spool job "
-         << *job << "): " << d.size << " bytes written to " << output_name(o.output) << "\n";
+  // What the job holds: an EPS file holds the document's first sheet.
+  const std::size_t pages = doc->page_count();
+  const JobPages held = job_pages(*package, *devmode, pages);
+  const std::string count = held.pages == pages ? std::to_string(pages) + (pages == 1 ? " page" : " pages")
+                                                : std::to_string(held.pages) + " of the " + std::to_string(pages) +
+                                                      (pages == 1 ? " page" : " pages");
+  report << kName << "printed " << count << " of \"" << (doc->title.empty() ? "Document" : doc->title) << "\""
+         << (held.eps ? " as an EPS file of its first sheet" : "") << " on \"" << package->printer
+         << "\" (spool job " << *job << "): " << d.size << " bytes written to " << output_name(o.output) << "\n";
   return 0;
 }
 

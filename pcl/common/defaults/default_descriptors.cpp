@@ -29,7 +29,7 @@ enum class Produce : std::uint8_t {
   None,         // the constant, or nothing (the handler answers 0)
   Number,       // the row's number in the row's type
   PrinterName,  // the printer name, at most 31 characters, in a 64-byte text
-  DmFields,     // the supported DEVMODE fields for usage 1
+  DmFields,     // the supported DEVMODE fields for usage 1, DM_SCALE only with scaling on
   PaperLength,  // of the model's default paper of PaperSize
   PaperWidth,
   DmColor,      // 1 when the model's default of PrintColor is 1, else 2
@@ -255,7 +255,14 @@ int Produce1(ModelContext* context, const DescriptorRow& row, DDMID id, const De
       return PutText(a, TextView(a.printer_name).substr(0, 31), 64);
     case Produce::DmFields: {
       DWORD mask = 0;
-      return GetSupportedDmFields(context, &mask, kDmUsageDefaults) && PutNumber(a, row.type, mask);
+      if (!GetSupportedDmFields(context, &mask, kDmUsageDefaults)) return 0;
+      // DM_SCALE only while scaling is on, as the sheet's OK and the merge
+      // keep it: a sheet left untouched answers the default's own fields.
+      ModelDefault scaling;
+      const bool scaled = GetModelDefault(context, DDMID::ScaleField, scaling, &error) &&
+                          scaling.type != model_type::kText && (scaling.number & 0xFFFF) == 1;
+      if (!scaled) mask &= ~static_cast<DWORD>(DM_SCALE);
+      return PutNumber(a, row.type, mask);
     }
     case Produce::PaperLength:
     case Produce::PaperWidth: {

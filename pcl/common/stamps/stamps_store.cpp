@@ -1,7 +1,6 @@
 // The user's stamps in the printer's per-user key.
 #include "pclcommon/stamps/stamps_store.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,46 +104,21 @@ HKEY CreateSubkey(HKEY parent, const WCHAR* name) {
   return key;
 }
 
-// A name beside "Stamps" that no other maker uses at the same time: the
-// process and a count within it.
-std::u16string OwnMakingName(std::u16string_view leaf) {
-  static std::atomic<std::uint32_t> next{0};
-  const std::uint32_t parts[] = {static_cast<std::uint32_t>(GetCurrentProcessId()), ++next};
-  std::u16string name(leaf);
-  for (std::uint32_t part : parts) {
-    name += u'.';
-    for (int shift = 28; shift >= 0; shift -= 4) name += u"0123456789ABCDEF"[(part >> shift) & 0xF];
-  }
-  return name;
-}
-
-// Makes the user's stamps key at `path` whole for every other process:
-// `fill` writes into a key of this maker's own name beside it, which then
-// takes the final name in one step. Should another maker have moved its copy
-// in first, ours is dropped and theirs opened. A reader thus never sees a
-// half-made store and never waits. `fill` answers kStampOk or its failure;
-// `key_failed` is the answer when a key cannot be made or opened.
+// Makes the user's stamps key at `path` whole for every other process
+// (MakeWholeUserKey); `fill` answers kStampOk or its failure, `key_failed` is
+// the answer when a key cannot be made or opened.
 template <typename Fill>
 int MakeStampsKey(const std::u16string& path, HKEY* key, int key_failed, Fill&& fill) {
-  const std::size_t cut = path.rfind(u'\\');
-  if (cut == std::u16string::npos) return key_failed;
-  const std::u16string leaf = path.substr(cut + 1);
-  const std::u16string own_path = path.substr(0, cut + 1) + OwnMakingName(leaf);
-  // A key of our name left by a maker that died (its process id reused).
-  if (!DeleteRegistryTree(HKEY_CURRENT_USER, own_path.c_str())) return key_failed;
-  UniqueRegKey made(CreateUserRegistryKey(own_path));
-  if (!made) return key_failed;
-  const int filled = fill(made.get());
-  made.reset();
-  const bool moved =
-      filled == kStampOk && RegRenameKey(HKEY_CURRENT_USER, own_path.c_str(), leaf.c_str()) == ERROR_SUCCESS;
-  if (!moved) (void)DeleteRegistryTree(HKEY_CURRENT_USER, own_path.c_str());  // nothing to keep either way
-  if (filled != kStampOk) return filled;
-  // Ours, or the one that another maker moved in before us.
-  HKEY raw = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &raw) != ERROR_SUCCESS) return key_failed;
-  *key = raw;
-  return kStampOk;
+  int filled = kStampOk;
+  switch (MakeWholeUserKey(path, [&](HKEY made) { return (filled = fill(made)) == kStampOk; }, key)) {
+    case WholeKey::kOpened:
+      return kStampOk;
+    case WholeKey::kKeyFailed:
+      return key_failed;
+    case WholeKey::kFillFailed:
+      return filled;
+  }
+  return key_failed;
 }
 
 }  // namespace

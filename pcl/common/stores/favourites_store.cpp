@@ -1,6 +1,7 @@
 // Favourites in the printer's per-user key.
 #include "pclcommon/stores/favourites_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -31,11 +32,6 @@ constexpr const WCHAR* kPaperMarginSubkey = u"PaperMargin";
 constexpr const WCHAR* kMarginCountValue = u"Num";
 constexpr DWORD kMarginValueBytes = 16;
 constexpr DWORD kMarginNameChars = 256;
-
-bool WriteText(HANDLE printer, const std::u16string& subkey, const WCHAR* value, const WCHAR* text) {
-  const auto bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(WCHAR));
-  return WritePrinterUserValue(printer, text, bytes, REG_SZ, subkey.c_str(), value) != 0;
-}
 
 // Reads a REG_SZ value into `out` of `chars` characters; a text that does
 // not fit with its terminator fails.
@@ -109,12 +105,99 @@ bool ApplyPreset(ModelContext* model, std::uint16_t key, void* settings) {
   return true;
 }
 
+// "UserSel" and the favourite's number with two digits.
+std::u16string FavoriteName(int n) {
+  std::u16string name = u"UserSel";
+  if (n >= 0 && n < 10) name.push_back(u'0');
+  return name + DecimalName(static_cast<unsigned long>(n < 0 ? 0 : n));
+}
+
+bool SetValue(HKEY key, const WCHAR* name, DWORD type, const void* data, DWORD size) {
+  return RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+}
+
+bool SetText(HKEY key, const WCHAR* name, const WCHAR* text) {
+  return SetValue(key, name, REG_SZ, text, static_cast<DWORD>((wcslen(text) + 1) * sizeof(WCHAR)));
+}
+
+// Writes the given parts of a favourite into its open key (WriteFavorite).
+bool WriteFavoriteValues(HKEY key, void* settings, const WCHAR* name, const WCHAR* comment, const DWORD* flag) {
+  if (settings) {
+    const SettingsView block = SettingsView::OfBlock(settings, nullptr);
+    // PrintColor was read from the same block, which holds Color too.
+    if (block.Int(DDMID::PrintColor).value_or(0) == 1) (void)block.SetTyped(DDMID::Color, kValueShort, 1);
+    if (!SetValue(key, kDevmodeValue, REG_BINARY, settings, static_cast<DWORD>(kSettingsBlockBytes))) return false;
+  }
+  if (name && !SetText(key, kNameValue, name)) return false;
+  if (comment && !SetText(key, kCommentValue, comment)) return false;
+  if (flag) {
+    std::uint8_t bytes[4];
+    vbytes::store_u32(bytes, *flag);
+    if (!SetValue(key, kFlagValue, REG_DWORD, bytes, sizeof bytes)) return false;
+  }
+  return true;
+}
+
+// "UserIndex" of count x 2 bytes into the open "Favorite" key.
+bool WriteIndexValue(HKEY favorites, const std::uint16_t* list, int count) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * 2);
+  for (int i = 0; i < count; ++i) vbytes::store_u16(bytes.data() + 2 * i, list[i]);
+  return SetValue(favorites, kFavoriteIndexValue, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+// CreatePresetFavorites into the open key `favorites`.
+bool FillPresetFavorites(HKEY favorites, ModelContext* model, const WCHAR* device_name, std::uint16_t* index,
+                         std::uint8_t* flag_out, int count) {
+  if (!model || !model->model || !index || !flag_out || count <= 0) return false;
+  const StoreHooks& hooks = GetStoreHooks();
+  if (!hooks.build_default_settings) return false;
+  GlobalPtr<std::uint8_t> defaults(static_cast<std::uint8_t*>(AllocSettingsBlock(kRecordKindSettingsBlock)));
+  if (!defaults || !hooks.build_default_settings(model, defaults.get(), nullptr, device_name)) return false;
+
+  std::uint8_t list_kind = 0;
+  std::uint16_t options = 0;
+  const WCHAR* list_name = nullptr;
+  ModelRecordPtr feature;
+  if (!GetFeatureInfo(model, DDMID::Presets, list_kind, options, list_name, feature, nullptr)) return false;
+  // Favourites 1 to options - 1 and the closing 0 must fit the index.
+  if (options == 0 || options > count) return false;
+
+  GlobalPtr<std::uint8_t> settings(static_cast<std::uint8_t*>(AllocSettingsBlock(kRecordKindSettingsBlock)));
+  if (!settings) return false;
+  for (std::uint16_t i = 1; i < options; ++i) {
+    std::unique_ptr<ModelOptionValueCopy> option;
+    if (!GetFeatureOption(model, DDMID::Presets, i, option, nullptr)) return false;
+    const void* value = nullptr;
+    const WCHAR* text = nullptr;
+    std::uint16_t type = 0;
+    const ModelBlobCopy* blob = nullptr;
+    if (!GetFeatureOptionFields(option.get(), value, text, type, blob) || !value) return false;
+    const std::u16string_view whole = WideView(text);
+    const std::size_t cr = whole.rfind(u'\r');
+    const std::u16string name(cr == std::u16string_view::npos ? whole : whole.substr(0, cr));
+    const std::u16string comment(cr == std::u16string_view::npos ? std::u16string_view() : whole.substr(cr + 1));
+
+    CopySettingsBlock(settings.get(), defaults.get(), kRecordKindSettingsBlock);
+    if (!ApplyPreset(model, TypedValueToShort(type, value), settings.get())) return false;
+    const DWORD preset_flag = 0;
+    HKEY raw = nullptr;
+    if (RegCreateKeyExW(favorites, FavoriteName(i).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &raw, nullptr) != ERROR_SUCCESS)
+      return false;
+    const UniqueRegKey favorite(raw);
+    if (!WriteFavoriteValues(favorite.get(), settings.get(), name.c_str(), comment.c_str(), &preset_flag))
+      return false;
+    index[i - 1] = i;
+  }
+  index[options - 1] = 0;
+  *flag_out = 0;
+  return WriteIndexValue(favorites, index, count);
+}
+
 }  // namespace
 
 std::u16string FavoriteSubkey(int n, const WCHAR* suffix) {
-  std::u16string key = u"Favorite\\UserSel";
-  if (n >= 0 && n < 10) key.push_back(u'0');
-  key += DecimalName(static_cast<unsigned long>(n < 0 ? 0 : n));
+  std::u16string key = std::u16string(kFavoriteKey) + u"\\" + FavoriteName(n);
   if (suffix) {
     key.push_back(u'\\');
     key.append(WideView(suffix));
@@ -124,23 +207,10 @@ std::u16string FavoriteSubkey(int n, const WCHAR* suffix) {
 
 int WriteFavorite(HANDLE printer, int n, void* settings, const WCHAR* name, const WCHAR* comment,
                   const DWORD* flag) {
-  const std::u16string subkey = FavoriteSubkey(n);
-  if (settings) {
-    const SettingsView block = SettingsView::OfBlock(settings, nullptr);
-    // PrintColor was read from the same block, which holds Color too.
-    if (block.Int(DDMID::PrintColor).value_or(0) == 1) (void)block.SetTyped(DDMID::Color, kValueShort, 1);
-    if (!WritePrinterUserValue(printer, settings, static_cast<DWORD>(kSettingsBlockBytes), REG_BINARY,
-                               subkey.c_str(), kDevmodeValue))
-      return 0;
-  }
-  if (name && !WriteText(printer, subkey, kNameValue, name)) return 0;
-  if (comment && !WriteText(printer, subkey, kCommentValue, comment)) return 0;
-  if (flag) {
-    std::uint8_t bytes[4];
-    vbytes::store_u32(bytes, *flag);
-    if (!WritePrinterUserValue(printer, bytes, sizeof bytes, REG_DWORD, subkey.c_str(), kFlagValue)) return 0;
-  }
-  return 1;
+  HKEY raw = nullptr;
+  if (!OpenPrinterUserKey(printer, FavoriteSubkey(n).c_str(), &raw)) return 0;
+  const UniqueRegKey key(raw);
+  return WriteFavoriteValues(key.get(), settings, name, comment, flag) ? 1 : 0;
 }
 
 int ReadFavorite(HANDLE printer, void* current_settings, void* /*printer_data*/, int n, void* settings,
@@ -175,10 +245,10 @@ int ReadFavorite(HANDLE printer, void* current_settings, void* /*printer_data*/,
 int WriteFavoriteIndex(HANDLE printer, const std::uint16_t* list, int count) {
   if (!list) return 1;
   if (count < 0) return 0;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * 2);
-  for (int i = 0; i < count; ++i) vbytes::store_u16(bytes.data() + 2 * i, list[i]);
-  return WritePrinterUserValue(printer, bytes.data(), static_cast<DWORD>(bytes.size()), REG_BINARY, kFavoriteKey,
-                               kFavoriteIndexValue);
+  HKEY raw = nullptr;
+  if (!OpenPrinterUserKey(printer, kFavoriteKey, &raw)) return 0;
+  const UniqueRegKey favorites(raw);
+  return WriteIndexValue(favorites.get(), list, count) ? 1 : 0;
 }
 
 int ReadFavoriteIndex(HANDLE printer, std::uint16_t* list, int capacity) {
@@ -195,44 +265,30 @@ int ReadFavoriteIndex(HANDLE printer, std::uint16_t* list, int capacity) {
 
 int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* device_name, std::uint16_t* index,
                           std::uint8_t* flag_out, int count) {
-  if (!model || !model->model || !index || !flag_out || count <= 0) return 0;
-  const StoreHooks& hooks = GetStoreHooks();
-  if (!hooks.build_default_settings) return 0;
-  GlobalPtr<std::uint8_t> defaults(static_cast<std::uint8_t*>(AllocSettingsBlock(kRecordKindSettingsBlock)));
-  if (!defaults || !hooks.build_default_settings(model, defaults.get(), nullptr, device_name)) return 0;
+  HKEY raw = nullptr;
+  if (!OpenPrinterUserKey(printer, kFavoriteKey, &raw)) return 0;
+  const UniqueRegKey favorites(raw);
+  return FillPresetFavorites(favorites.get(), model, device_name, index, flag_out, count) ? 1 : 0;
+}
 
-  std::uint8_t list_kind = 0;
-  std::uint16_t options = 0;
-  const WCHAR* list_name = nullptr;
-  ModelRecordPtr feature;
-  if (!GetFeatureInfo(model, DDMID::Presets, list_kind, options, list_name, feature, nullptr)) return 0;
-  // Favourites 1 to options - 1 and the closing 0 must fit the index.
-  if (options == 0 || options > count) return 0;
-
-  GlobalPtr<std::uint8_t> settings(static_cast<std::uint8_t*>(AllocSettingsBlock(kRecordKindSettingsBlock)));
-  if (!settings) return 0;
-  for (std::uint16_t i = 1; i < options; ++i) {
-    std::unique_ptr<ModelOptionValueCopy> option;
-    if (!GetFeatureOption(model, DDMID::Presets, i, option, nullptr)) return 0;
-    const void* value = nullptr;
-    const WCHAR* text = nullptr;
-    std::uint16_t type = 0;
-    const ModelBlobCopy* blob = nullptr;
-    if (!GetFeatureOptionFields(option.get(), value, text, type, blob) || !value) return 0;
-    const std::u16string_view whole = WideView(text);
-    const std::size_t cr = whole.rfind(u'\r');
-    const std::u16string name(cr == std::u16string_view::npos ? whole : whole.substr(0, cr));
-    const std::u16string comment(cr == std::u16string_view::npos ? std::u16string_view() : whole.substr(cr + 1));
-
-    CopySettingsBlock(settings.get(), defaults.get(), kRecordKindSettingsBlock);
-    if (!ApplyPreset(model, TypedValueToShort(type, value), settings.get())) return 0;
-    const DWORD preset_flag = 0;
-    if (!WriteFavorite(printer, i, settings.get(), name.c_str(), comment.c_str(), &preset_flag)) return 0;
-    index[i - 1] = i;
-  }
-  index[options - 1] = 0;
+int MakePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* device_name, std::uint16_t* index,
+                        std::uint8_t* flag_out, int count) {
+  if (!index || !flag_out || count <= 0) return 0;
   *flag_out = 0;
-  return WriteFavoriteIndex(printer, index, count);
+  std::u16string path;
+  if (BuildPrinterUserKeyPath(printer, kFavoriteKey, true, path) != kUserStoreOk) return 0;
+  HKEY raw = nullptr;
+  const WholeKey made = MakeWholeUserKey(
+      path, [&](HKEY favorites) { return FillPresetFavorites(favorites, model, device_name, index, flag_out, count); },
+      &raw);
+  const UniqueRegKey favorites(raw);
+  if (made != WholeKey::kOpened) return 0;
+  // Ours, or those another process moved in first, whose index is the one in
+  // force; a key without an index, made before by other means, is filled
+  // where it stands.
+  std::fill(index, index + count, std::uint16_t{0});
+  if (ReadFavoriteIndex(printer, index, count)) return 1;
+  return CreatePresetFavorites(printer, model, device_name, index, flag_out, count);
 }
 
 int WriteFavoritePaperMargin(HANDLE printer, int n, int order_kind, const WCHAR* value_name,

@@ -159,20 +159,12 @@ std::int16_t OpenUserPaperMarginKey(HANDLE printer, const WCHAR* machine_base_pa
   HKEY raw = nullptr;
   const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, user_path.c_str(), 0, KEY_ALL_ACCESS, &raw);
   if (opened == ERROR_FILE_NOT_FOUND) {
-    UniqueRegKey made(CreateUserRegistryKey(user_path));
-    if (!made) return kMarginCannotCreate;
-    HKEY raw_seed = nullptr;
+    // Made whole, seeded with the machine-wide margins when there are any:
+    // a job printing meanwhile finds either no key or all of them.
     const std::u16string seed_path = MachinePaperMarginPath(machine_base_path);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, seed_path.c_str(), 0, KEY_READ, &raw_seed) == ERROR_SUCCESS) {
-      UniqueRegKey seed(raw_seed);
-      if (!CopyRegistryTree(made.get(), seed.get())) {
-        // A half-seeded key would never be seeded again.
-        made.reset();
-        (void)DeleteRegistryTree(HKEY_CURRENT_USER, user_path.c_str());  // the seeding failed either way
-        return kMarginCannotCreate;
-      }
-    }
-    raw = made.release();
+    const UniqueRegKey seed = OpenRegKey(HKEY_LOCAL_MACHINE, seed_path.c_str(), KEY_READ);
+    const auto fill = [&](HKEY made) { return !seed || CopyRegistryTree(made, seed.get()); };
+    if (MakeWholeUserKey(user_path, fill, &raw) != WholeKey::kOpened) return kMarginCannotCreate;
   } else if (opened != ERROR_SUCCESS) {
     return kMarginCannotCreate;
   }
@@ -240,16 +232,13 @@ std::int16_t ResetPaperMargins(HANDLE printer, int user, const WCHAR* machine_ba
   if (!user)
     return DeleteChunkedPrinterData(printer, kMarginArrayKind) ? kMarginOk : kMarginNotFound;
   HKEY raw = nullptr;
-  WCHAR* raw_path = nullptr;
-  const std::int16_t opened = OpenUserPaperMarginKey(printer, machine_base_path, &raw, &raw_path);
-  GlobalPtr<WCHAR> path(raw_path);
-  if (raw) RegCloseKey(raw);
+  const std::int16_t opened = OpenUserPaperMarginKey(printer, machine_base_path, &raw, nullptr);
+  UniqueRegKey key(raw);
   if (opened != kMarginOk) return opened;
-  // Removed whole (seeded defaults may hold subkeys), then made again empty,
-  // so a reset key is not seeded again.
-  if (!DeleteRegistryTree(HKEY_CURRENT_USER, path.get())) return kMarginCannotCreate;
-  UniqueRegKey made(CreateUserRegistryKey(path.get()));
-  return made ? opened : kMarginCannotCreate;
+  // Emptied where it stands (seeded defaults may hold subkeys): a key that
+  // went for a moment would be seeded again by a job printing meanwhile, and
+  // an empty key is not seeded again.
+  return ClearRegistryKey(key.get()) ? opened : kMarginCannotCreate;
 }
 
 std::int16_t LookupPaperMargins(HANDLE printer, std::uint16_t paper, std::int32_t* caller,

@@ -1,6 +1,7 @@
 // The per-user registry key of a printer and the primitives on it.
 #include "pclcommon/stores/user_store.h"
 
+#include <atomic>
 #include <vector>
 
 #include "drivershared/handles.h"
@@ -196,4 +197,64 @@ int DeleteRegistryTree(HKEY parent, const WCHAR* subkey) {
     }
   }
   return RegDeleteKeyW(parent, subkey) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int ClearRegistryKey(HKEY key) {
+  if (!key) return 0;
+  WCHAR name[kTreeNameChars + 1];
+  // Deleting changes the indexes, so the first one is taken each time.
+  for (;;) {
+    DWORD name_chars = kTreeNameChars + 1;
+    const LSTATUS e = RegEnumKeyExW(key, 0, name, &name_chars, nullptr, nullptr, nullptr, nullptr);
+    if (e == ERROR_NO_MORE_ITEMS) break;
+    if (e != ERROR_SUCCESS || !DeleteRegistryTree(key, name)) return 0;
+  }
+  for (;;) {
+    DWORD name_chars = kTreeNameChars + 1;
+    const LSTATUS e = RegEnumValueW(key, 0, name, &name_chars, nullptr, nullptr, nullptr, nullptr);
+    if (e == ERROR_NO_MORE_ITEMS) break;
+    if (e != ERROR_SUCCESS || RegDeleteValueW(key, name) != ERROR_SUCCESS) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// A name beside the key `leaf` that no other maker uses at the same time:
+// the process and a count within it.
+std::u16string OwnMakingName(std::u16string_view leaf) {
+  static std::atomic<std::uint32_t> next{0};
+  const std::uint32_t parts[] = {static_cast<std::uint32_t>(GetCurrentProcessId()), ++next};
+  std::u16string name(leaf);
+  for (std::uint32_t part : parts) {
+    name += u'.';
+    for (int shift = 28; shift >= 0; shift -= 4) name += u"0123456789ABCDEF"[(part >> shift) & 0xF];
+  }
+  return name;
+}
+
+}  // namespace
+
+WholeKey MakeWholeUserKey(const std::u16string& path, const std::function<bool(HKEY)>& fill, HKEY* key) {
+  if (!key) return WholeKey::kKeyFailed;
+  *key = nullptr;
+  const std::size_t cut = path.rfind(u'\\');
+  if (cut == std::u16string::npos || !fill) return WholeKey::kKeyFailed;
+  const std::u16string leaf = path.substr(cut + 1);
+  const std::u16string own_path = path.substr(0, cut + 1) + OwnMakingName(leaf);
+  // A key of our name left by a maker that died (its process id reused).
+  if (!DeleteRegistryTree(HKEY_CURRENT_USER, own_path.c_str())) return WholeKey::kKeyFailed;
+  UniqueRegKey made(CreateUserRegistryKey(own_path));
+  if (!made) return WholeKey::kKeyFailed;
+  const bool filled = fill(made.get());
+  made.reset();
+  const bool moved = filled && RegRenameKey(HKEY_CURRENT_USER, own_path.c_str(), leaf.c_str()) == ERROR_SUCCESS;
+  if (!moved) (void)DeleteRegistryTree(HKEY_CURRENT_USER, own_path.c_str());  // nothing to keep either way
+  if (!filled) return WholeKey::kFillFailed;
+  // Ours, or the one another maker moved in before us.
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &raw) != ERROR_SUCCESS)
+    return WholeKey::kKeyFailed;
+  *key = raw;
+  return WholeKey::kOpened;
 }

@@ -105,7 +105,8 @@ TEST_F(DefaultSettingsTest, DevmodeAndRecordHeadsOfTheSample) {
       " 10 50"        // 66 dmDriverVersion 0x5010
       " DC 00"        // 68 dmSize 220
       " 20 05"        // 70 dmDriverExtra 1312
-      " 13 FF 81 07"  // 72 dmFields: the eleven fields, DM_FORMNAME and the four conditional ones
+      " 03 FF 81 07"  // 72 dmFields: the eleven fields but DM_SCALE (scaling is off), DM_FORMNAME and the
+                      //    four conditional ones
       " 01 00"        // 76 dmOrientation: portrait
       " 09 00"        // 78 dmPaperSize: A4
       " 9A 0B"        // 80 dmPaperLength 2970
@@ -117,7 +118,7 @@ TEST_F(DefaultSettingsTest, DevmodeAndRecordHeadsOfTheSample) {
       " 02 00"        // 92 dmColor: colour, as PrintColor's default is
       " 01 00"        // 94 dmDuplex: simplex
       " 58 02"        // 96 dmYResolution 600
-      " 02 00"        // 98 dmTTOption: download
+      " 01 00"        // 98 dmTTOption 1, as the font options' download (FontSubstitution 1) has it
       " 01 00"        // 100 dmCollate
       " 41 00 34 00 00 00");  // 102 dmFormName "A4"
   EXPECT_BYTES_EQ(devmode_head, BlockBytes(0, devmode_head.size()));

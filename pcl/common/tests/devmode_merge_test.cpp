@@ -85,7 +85,7 @@ TEST_F(DevmodeMergeTest, PublicFieldsAreValidatedTakenAndFlagged) {
       " 02 00"   // 92 dmColor: colour, after PrintColor
       " 02 00"   // 94 dmDuplex: long edge
       " 58 02"   // 96 dmYResolution 600
-      " 02 00"   // 98 dmTTOption: download, after FontSubstitution
+      " 01 00"   // 98 dmTTOption: the default's 1, as the font options' download has it
       " 00 00"); // 100 dmCollate off
   EXPECT_BYTES_EQ(head, BlockBytes(76, head.size()));
   const Bytes icm = hex(

@@ -1,7 +1,10 @@
 // Favourites: their values in the per-user key, the model test when reading
 // one, the model's presets, the index and the favourites' own paper margins.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -12,8 +15,11 @@
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
+#include "pclcommon/stores/user_store.h"
 #include "store_fixture.h"
 #include "stores/store_internal.h"
+#include "registry_keys.h"
+#include "vplat/machine.h"
 
 using vorl::DDMID;
 
@@ -125,6 +131,116 @@ TEST_F(FavouritesTest, PresetsComeFromTheModelsPresetList) {
 
   // The presets and the closing 0 must fit the index.
   EXPECT_EQ(CreatePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 4), 0);
+}
+
+// Sheets that open at once for a user without favourites each make them,
+// and a user whose sheet opens as soon as there are some adds one: the
+// favourites first moved in are the ones kept, so no maker still at work
+// writes its presets and their index over the favourite added.
+TEST_F(FavouritesTest, SheetsMakingTheFavouritesAtOnceKeepAFavouriteAddedMeanwhile) {
+#ifdef VORL_SANITIZED_BUILD
+  constexpr int kRounds = 1;
+#else
+  constexpr int kRounds = 3;
+#endif
+  constexpr int kMakers = 3;
+  constexpr int kCount = 12;
+  constexpr std::uint16_t kAdded = 9;
+  const std::string root = machine_.root().string();
+  int lost = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A printer of its own each round: a user without favourites for it.
+    const std::u16string name = u"Race " + std::u16string(1, static_cast<char16_t>(u'A' + round));
+    HANDLE printer = AddPrinter(name);
+    ASSERT_NE(printer, nullptr);
+    (void)UserKey(printer);  // its identity, as the printer's set-up makes it
+    vplat::close_machine();
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    // Process 0 is the user who adds a favourite; the others make them.
+    std::array<pid_t, kMakers + 1> pids{};
+    for (int p = 0; p <= kMakers; ++p) {
+      pids[p] = ::fork();
+      ASSERT_GE(pids[p], 0);
+      if (pids[p] != 0) continue;
+      ::close(start[1]);
+      char go = 0;
+      HANDLE own = nullptr;
+      if (::read(start[0], &go, 1) != 0 || !vplat::open_machine(root) ||
+          !OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &own, nullptr))
+        ::_exit(2);
+      std::array<std::uint16_t, kCount> index{};
+      if (p > 0) {
+        // As a sheet opens that finds no favourites.
+        UniqueModelContext model(OpenModelDatabase(own));
+        std::uint8_t flag = 0;
+        ::_exit(model && MakePresetFavorites(own, model.get(), name.c_str(), index.data(), &flag, kCount) ? 0 : 3);
+      }
+      for (int tries = 0; !ReadFavoriteIndex(own, index.data(), kCount); ++tries) {
+        if (tries == 5000) ::_exit(3);
+        ::usleep(200);
+      }
+      const DWORD user = 1;
+      std::uint8_t block[kSettingsBlockBytes] = {};
+      auto* end = std::find(index.begin(), index.end(), std::uint16_t{0});
+      if (end == index.end() || WriteFavorite(own, kAdded, block, u"Mine", u"", &user) != 1) ::_exit(4);
+      *end = kAdded;
+      ::_exit(WriteFavoriteIndex(own, index.data(), kCount) == 1 ? 0 : 4);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (int p = 0; p <= kMakers; ++p) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pids[p], &status, 0), pids[p]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "process " << p << " ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+          << " (2 no printer, 3 no favourites, 4 the favourite not added)";
+    }
+    ASSERT_TRUE(vplat::open_machine(root));
+    std::array<std::uint16_t, kCount> index{};
+    ASSERT_EQ(ReadFavoriteIndex(printer, index.data(), kCount), 1);
+    if (std::find(index.begin(), index.end(), kAdded) == index.end()) ++lost;
+    // The per-user key holds the favourites and nothing of a maker.
+    const std::u16string favourites = UserKey(printer, u"Favorite");
+    EXPECT_EQ(vplat::testing::SubkeyNames(HKEY_CURRENT_USER, favourites.substr(0, favourites.rfind(u'\\')).c_str()),
+              std::vector<std::u16string>{u"Favorite"});
+  }
+  EXPECT_EQ(lost, 0) << "of " << kRounds << " rounds lost the favourite added";
+}
+
+// A sheet that found no favourites a moment ago makes them: when another
+// process's favourites came in meanwhile, theirs stay as they are and their
+// index is the one it gets; a "Favorite" key without an index is filled
+// where it stands.
+TEST_F(FavouritesTest, FavouritesMadeMeanwhileElsewhereAreTheOnesUsed) {
+  UniqueModelContext model(OpenModelDatabase(printer_));
+  ASSERT_TRUE(model);
+  const DWORD user = 1;
+  struct Case {
+    const char* what;
+    bool theirs;
+    std::array<std::uint16_t, 6> index;
+  };
+  const Case cases[] = {{"made meanwhile", true, {1, 7, 0, 0, 0, 0}}, {"no index", false, {1, 2, 3, 4, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(WriteFavorite(printer_, 7, block_, u"Theirs", u"", &user), 1);
+    if (c.theirs) {
+      const std::uint16_t list[] = {1, 7, 0, 0, 0, 0};
+      ASSERT_EQ(WriteFavoriteIndex(printer_, list, 6), 1);
+    }
+    std::array<std::uint16_t, 6> index{};
+    std::uint8_t flag = 9;
+    ASSERT_EQ(MakePresetFavorites(printer_, model.get(), u"Office Colour", index.data(), &flag, 6), 1);
+    EXPECT_EQ(index, c.index);
+    std::array<std::uint16_t, 6> stored{};
+    ASSERT_EQ(ReadFavoriteIndex(printer_, stored.data(), 6), 1);
+    EXPECT_EQ(stored, c.index);
+    EXPECT_EQ(RegKeyExists(HKEY_CURRENT_USER, Key(2)), !c.theirs);  // presets written or not
+    EXPECT_BYTES_EQ(Utf16(std::u16string(u"Theirs") + u'\0'), RegValue(HKEY_CURRENT_USER, Key(7), u"Name"));
+    ASSERT_EQ(DeleteRegistryTree(HKEY_CURRENT_USER, UserKey(printer_, u"Favorite").c_str()), 1);
+  }
 }
 
 TEST_F(FavouritesTest, IndexIsAnArrayOfFavouriteNumbers) {

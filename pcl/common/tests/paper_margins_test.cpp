@@ -4,10 +4,12 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "drivershared/handles.h"
 #include "pclcommon/stores/chunked_printer_data.h"
 #include "pclcommon/stores/paper_margins.h"
+#include "registry_keys.h"
 #include "store_fixture.h"
 #include "vplat/fault.h"
 
@@ -120,22 +122,63 @@ TEST_F(PaperMarginsTest, TheUserKeyIsSeededOnceFromTheMachineWideKey) {
   EXPECT_EQ(ReadUserPaperMargins(printer_, 5, out.data(), base_.c_str(), 1), kMarginReadFailed);
 }
 
+// A seed that stops half-way is never read: its copy is made under a name
+// of the maker's own and removed again, or, when the maker dies before it
+// can remove it (its clean-up fails here), left under that name, which no
+// reader opens. Either way the next open seeds the key whole.
 TEST_F(PaperMarginsTest, AFailedSeedLeavesNoHalfKey) {
   const std::u16string machine = base_ + u"Paper Margin";
   for (const char16_t* name : {u"5", u"7"})
     RegSet(HKEY_LOCAL_MACHINE, machine, name, REG_BINARY, vtest::Bytes(20, 0));
-  {
-    vplat::ScopedFailure f("RegSetValueExW", ERROR_ACCESS_DENIED, 1, 1);  // the second value
+  struct Case {
+    const char* what;
+    bool dies;
+  };
+  const Case cases[] = {{"the maker cleans up", false}, {"the maker dies", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HANDLE printer = AddPrinter(u"Half " + std::u16string(1, static_cast<char16_t>(u'0' + n++)));
+    const std::u16string user = UserKey(printer, u"Paper Margin");
+    {
+      vplat::ScopedFailure f("RegSetValueExW", ERROR_ACCESS_DENIED, 1, 1);  // the second value
+      std::optional<vplat::ScopedFailure> clean_up;
+      if (c.dies) clean_up.emplace("RegDeleteKeyW", ERROR_ACCESS_DENIED);
+      HKEY key = nullptr;
+      EXPECT_EQ(OpenUserPaperMarginKey(printer, base_.c_str(), &key, nullptr), kMarginCannotCreate);
+      EXPECT_EQ(key, nullptr);
+    }
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user));
+    // The next open seeds it whole.
     HKEY key = nullptr;
-    EXPECT_EQ(OpenUserPaperMarginKey(printer_, base_.c_str(), &key, nullptr), kMarginCannotCreate);
-    EXPECT_EQ(key, nullptr);
+    ASSERT_EQ(OpenUserPaperMarginKey(printer, base_.c_str(), &key, nullptr), kMarginOk);
+    RegCloseKey(key);
+    EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, user).size(), 2u);
+    // Beside it, only what the maker that died left.
+    const auto beside = vplat::testing::SubkeyNames(HKEY_CURRENT_USER, UserKey(printer).c_str());
+    EXPECT_EQ(beside.size(), c.dies ? 2u : 1u);
   }
-  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, UserKey(printer_, u"Paper Margin")));
-  // The next open seeds it whole.
-  HKEY key = nullptr;
-  ASSERT_EQ(OpenUserPaperMarginKey(printer_, base_.c_str(), &key, nullptr), kMarginOk);
-  RegCloseKey(key);
-  EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, UserKey(printer_, u"Paper Margin")).size(), 2u);
+}
+
+// A reset empties the key where it stands: there is no moment without it,
+// when a job printing meanwhile would seed it again from the machine-wide
+// key and so undo the reset.
+TEST_F(PaperMarginsTest, AResetLeavesNoMomentForTheKeyToBeSeededAgain) {
+  const std::u16string machine = base_ + u"Paper Margin";
+  RegSet(HKEY_LOCAL_MACHINE, machine, u"5", REG_BINARY, vtest::Bytes(20, 0));
+  const std::u16string user = UserKey(printer_, u"Paper Margin");
+  RegSet(HKEY_CURRENT_USER, user + u"\\Seeded", u"x", REG_DWORD, vtest::Bytes(4, 0));
+  RegSet(HKEY_CURRENT_USER, user, u"9", REG_BINARY, vtest::Bytes(20, 0));
+  {
+    // A key that went would have to be made again, which is refused here.
+    vplat::ScopedFailure no_key("RegCreateKeyExW", ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ResetPaperMargins(printer_, 1, base_.c_str()), kMarginOk);
+  }
+  EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, user));
+  EXPECT_TRUE(RegValueNames(HKEY_CURRENT_USER, user).empty());
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user + u"\\Seeded"));
+  std::array<std::int32_t, 4> out{};
+  EXPECT_EQ(ReadUserPaperMargins(printer_, 5, out.data(), base_.c_str(), 1), kMarginReadFailed);
 }
 
 TEST_F(PaperMarginsTest, LookupTakesTheUserThenTheArrayThenTheDefaults) {

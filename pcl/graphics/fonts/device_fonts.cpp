@@ -4,10 +4,12 @@
 #include "fonts/device_fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
 #include "pclcommon/base/text_convert.h"
+#include "pclcommon/log/trace_log.h"
 #include "pclcommon/model/model_file.h"
 #include "pclcommon/model/model_query.h"
 #include "pclcommon/model/model_records.h"
@@ -29,17 +31,21 @@ std::size_t NameBytes(std::size_t chars) { return (2 * chars + 5) & ~std::size_t
 bool IsDoubleByteCharSet(std::uint8_t cs) { return cs == 0x80 || cs == 0x81 || cs == 0x86 || cs == 0x88; }
 
 // A name of a font record (system ANSI code page) as UTF-16, cut to the
-// names' 32 characters; empty when it does not convert.
-std::u16string RecordName(const std::string& ansi) {
+// names' 32 characters; false when the conversion fails.
+bool RecordName(const std::string& ansi, std::u16string& out) {
   WCHAR name[kDeviceFontNameChars + 1] = {};
-  (void)MultiByteToWideCounted(CP_ACP, name, ansi.c_str(), static_cast<int>(std::size(name)));
-  return name;
+  if (!ansi.empty() && MultiByteToWideCounted(CP_ACP, name, ansi.c_str(), static_cast<int>(std::size(name))) == 0)
+    return false;
+  out = name;
+  return true;
 }
 
-WCHAR Cp1252Char(std::uint8_t b) {
-  const char c = static_cast<char>(b);
-  WCHAR w = 0;
-  return MultiByteToWideChar(1252, 0, &c, 1, &w, 1) == 1 ? w : 0;
+// The 256 byte codes as code page 1252 has them, converted in one call;
+// false when the conversion fails.
+bool Cp1252Chars(std::array<WCHAR, 256>& out) {
+  char bytes[256];
+  for (unsigned c = 0; c < 256; ++c) bytes[c] = static_cast<char>(c);
+  return MultiByteToWideChar(1252, 0, bytes, 256, out.data(), 256) == 256;
 }
 
 // The ANSI code page of a record's character set, DEFAULT and SYMBOL taken
@@ -83,8 +89,12 @@ void FillPanose(IFIMETRICS& f, std::uint8_t pitch_family, std::uint16_t weight, 
   }
 }
 
-void FillIfi(DeviceFontBlock& b, const DeviceFontRecord& rec, const std::u16string& face,
+// False when a code-page conversion fails: a font with a code range or
+// characters of its own making would stand in for the printer's.
+bool FillIfi(DeviceFontBlock& b, const DeviceFontRecord& rec, const std::u16string& face,
              const std::u16string& family) {
+  std::array<WCHAR, 256> cp1252{};
+  if (!Cp1252Chars(cp1252)) return false;
   const std::size_t f = face.size(), m = family.size();
   std::vector<std::uint8_t> bytes(DeviceIfiSize(f, m), 0);
   IFIMETRICS i{};
@@ -150,16 +160,10 @@ void FillIfi(DeviceFontBlock& b, const DeviceFontRecord& rec, const std::u16stri
     i.wcFirstChar = 0;
     i.wcLastChar = 0xFFE5;
   } else {
-    i.wcDefaultChar = Cp1252Char(i.chDefaultChar);
-    i.wcBreakChar = Cp1252Char(i.chBreakChar);
-    WCHAR lo = 0xFFFF, hi = 0;
-    for (unsigned c = 0; c < 256; ++c) {
-      const WCHAR w = Cp1252Char(static_cast<std::uint8_t>(c));
-      lo = std::min(lo, w);
-      hi = std::max(hi, w);
-    }
-    i.wcFirstChar = lo;
-    i.wcLastChar = hi;
+    i.wcDefaultChar = cp1252[i.chDefaultChar];
+    i.wcBreakChar = cp1252[i.chBreakChar];
+    i.wcFirstChar = *std::min_element(cp1252.begin(), cp1252.end());
+    i.wcLastChar = *std::max_element(cp1252.begin(), cp1252.end());
   }
   i.ptlBaseline = {1, 0};
   i.ptlAspect = {rec.aspect_x, rec.aspect_y};
@@ -194,6 +198,7 @@ void FillIfi(DeviceFontBlock& b, const DeviceFontRecord& rec, const std::u16stri
   std::memcpy(s + sim.dpBoldItalic, &bold_italic, sizeof bold_italic);
   b.ifi_storage.assign((bytes.size() + 7) / 8, 0);
   std::memcpy(b.ifi_storage.data(), bytes.data(), bytes.size());
+  return true;
 }
 
 void FillKerning(DeviceFontBlock& b, const DeviceFontRecord& rec) {
@@ -211,8 +216,9 @@ void FillKerning(DeviceFontBlock& b, const DeviceFontRecord& rec) {
 }
 
 // The typed entries of a font record: the PCL XL name (entry 1) and the
-// symbol set (entry 2, else the one carried over).
-void FillDescriptor(DeviceFontDescriptor& d, const ModelRecord* record, const DeviceFontRecord& rec,
+// symbol set (entry 2, else the one carried over). False when the name does
+// not convert: the buffer's Courier would print in the font's place.
+bool FillDescriptor(DeviceFontDescriptor& d, const ModelRecord* record, const DeviceFontRecord& rec,
                     std::uint16_t& symbol_set) {
   const WCHAR* name = GetRecordName(record);
   d.face = name ? std::u16string(name) : std::u16string();
@@ -223,11 +229,10 @@ void FillDescriptor(DeviceFontDescriptor& d, const ModelRecord* record, const De
   if (GetTableEntry(record, 1, length, type, value) == kPclOk && value) {
     const auto* text = static_cast<const WCHAR*>(value);
     char buf[kXLResidentNameBytes + 8] = {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, buf, sizeof buf, nullptr, nullptr);
+    if (WideCharToMultiByte(CP_ACP, 0, text, -1, buf, sizeof buf, nullptr, nullptr) <= 0) return false;
     // The terminator is not copied: a shorter name leaves the rest of the
     // buffer as it was.
-    const std::size_t len = n > 0 ? std::min<std::size_t>(std::strlen(buf), kXLResidentNameBytes) : 0;
-    std::memcpy(d.xl_name, buf, len);
+    std::memcpy(d.xl_name, buf, std::min<std::size_t>(std::strlen(buf), kXLResidentNameBytes));
   }
   if (GetTableEntry(record, 2, length, type, value) == kPclOk && value && length >= 2) {
     std::memcpy(&symbol_set, value, 2);
@@ -239,6 +244,16 @@ void FillDescriptor(DeviceFontDescriptor& d, const ModelRecord* record, const De
   d.charset = rec.charset;
   d.weight = rec.weight;
   d.italic = rec.italic ? 1 : 0;
+  return true;
+}
+
+// A font record that cannot be made into a device font leaves the PDEV
+// without the printer's fonts, said in the trace log: its text then prints
+// in downloaded fonts.
+std::unique_ptr<DeviceFontTable> Unlisted(std::uint16_t id) {
+  TraceWrite(u"Fonts: font record %d cannot be read (error %d); the job prints without the printer's fonts",
+             static_cast<int>(id), static_cast<int>(GetLastError()));
+  return nullptr;
 }
 
 bool InList(const WCHAR* list, const WCHAR* name) {
@@ -276,7 +291,9 @@ std::unique_ptr<DeviceFontBlock> BuildDeviceFontBlock(std::span<const std::uint8
   b->font_id = id < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(id);
   b->etm = rec.etm;
   FillWidths(*b, rec);
-  FillIfi(*b, rec, RecordName(rec.face_name), RecordName(rec.family_name));
+  std::u16string face, family;
+  if (!RecordName(rec.face_name, face) || !RecordName(rec.family_name, family) || !FillIfi(*b, rec, face, family))
+    return nullptr;
   FillKerning(*b, rec);
   return b;
 }
@@ -300,14 +317,14 @@ std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile
     ModelRecordPtr record;
     const PclStatus s = GetModelRecord(true, model, base, ModelRecordKind::kTable, id, record);
     if (s == kPclNotFound) break;
-    if (s != kPclOk) return nullptr;
+    if (s != kPclOk) return Unlisted(id);
     const std::vector<std::uint8_t>* data = GetTableRecordData(record.get());
     DeviceFontRecord rec;
-    if (!data || !ParseDeviceFontRecord(*data, rec)) return nullptr;
+    if (!data || !ParseDeviceFontRecord(*data, rec)) return Unlisted(id);
     table->record_ids.push_back(id);
     table->records.push_back(*data);
     DeviceFontDescriptor d;
-    FillDescriptor(d, record.get(), rec, symbol_set);
+    if (!FillDescriptor(d, record.get(), rec, symbol_set)) return Unlisted(id);
     table->descriptors.push_back(d);
     const WCHAR* name = GetRecordName(record.get());
     names.push_back({name ? std::u16string(name) : std::u16string(),
@@ -318,7 +335,7 @@ std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile
   for (std::size_t i = 0; i < enumerated.size(); ++i) {
     if (!enumerated[i]) continue;
     auto block = BuildDeviceFontBlock(table->records[i]);
-    if (!block) return nullptr;
+    if (!block) return Unlisted(table->record_ids[i]);
     table->blocks.push_back(std::move(block));
   }
   return table;

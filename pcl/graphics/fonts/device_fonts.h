@@ -66,14 +66,16 @@ struct DeviceFontTable {
 // have f and m characters (each capped at 32).
 [[nodiscard]] std::size_t DeviceIfiSize(std::size_t f, std::size_t m);
 
-// The block of a record; null when the record cannot be read.
+// The block of a record; null when the record cannot be read or one of its
+// names or codes does not convert.
 [[nodiscard]] std::unique_ptr<DeviceFontBlock> BuildDeviceFontBlock(std::span<const std::uint8_t> record);
 
 // Reads every font record of the model (ids 1, 2, ... until one is missing),
 // enumerating a record when its family differs from the record before it and
 // its name is no installed TrueType family (`truetype_families`: a
 // double-zero-terminated list, or null). Null when the model has no font
-// record or one cannot be read.
+// record, or when one cannot be read or its names do not convert (said in the
+// trace log): no table is made with a name or a code range left out.
 [[nodiscard]] std::unique_ptr<DeviceFontTable> BuildDeviceFontList(ModelFile* model, ModelFile* base,
                                                                    const WCHAR* truetype_families);
 

@@ -9,6 +9,7 @@
 #include "fonts/device_fonts.h"
 #include "fonts/font_record.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 
 namespace vorlgfx {
 namespace {
@@ -191,6 +192,22 @@ TEST_F(FontRecordTest, IfiMetricsOfARecord) {
   EXPECT_EQ(b->kerning[0].wcSecond, u'B');
   EXPECT_EQ(b->kerning[0].fwdKern, -10);
   EXPECT_EQ(b->kerning[1].wcFirst, 0);
+}
+
+// A record whose face name, family name or code page 1252 codes do not
+// convert makes no block: none with an empty name or a code range of zeros
+// stands in for the printer's font.
+TEST_F(FontRecordTest, ABlockWhoseNamesOrCodesDoNotConvertIsNotMade) {
+  const struct {
+    const char* what;
+    int skip;  // conversions that go through first
+  } cases[] = {{"face name", 0}, {"family name", 1}, {"code page 1252", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vplat::ScopedFailure failure("MultiByteToWideChar", 0, 1, c.skip);
+    EXPECT_FALSE(BuildDeviceFontBlock(TwoCharRecord()));
+  }
+  EXPECT_TRUE(BuildDeviceFontBlock(TwoCharRecord()));
 }
 
 TEST_F(FontRecordTest, PitchFlagsByCharacterSet) {

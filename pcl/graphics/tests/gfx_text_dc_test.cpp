@@ -4,12 +4,18 @@
 // fonts when the job asks for substitution.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gfx_fixture.h"
 #include "vplat/bytes.h"
+#include "vplat/fault.h"
+#include "vplat/machine.h"
 #include "xl_fonts.h"
 
 namespace vorlgfx::testing {
@@ -136,6 +142,89 @@ TEST_F(TextDcTest, SubstitutionPrintsInAResidentFontUnlessACharacterIsMissing) {
   ASSERT_EQ(runs[0].size(), 1u);  // the other run is downloaded: its first code is 0
   EXPECT_NE(runs[0][0].font.find(":OL:"), std::string::npos) << runs[0][0].font;
   EXPECT_RENDERS(stream, 1, "substitution");
+}
+
+// What the drivers' trace logs hold.
+std::string TraceLogs() {
+  std::string text;
+  const auto folder = vplat::map_path(u"c:\\DEBUG_LOG\\WIN2000");
+  std::error_code ec;
+  if (!folder) return text;
+  for (const auto& file : std::filesystem::directory_iterator(*folder, ec)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return text;
+}
+
+// Text substituted by the printer's fonts never comes out in another font
+// unseen. A font record whose name does not convert as the DC is made
+// leaves the job without the printer's fonts (no font takes its place under
+// the name the buffer starts with), said in the trace log, and the text goes
+// in its own face; a run whose characters cannot be checked fails; a run
+// with a character the resident font lacks goes in its own face, said in the
+// trace log; on a UTF-8 machine the check is made as on any other.
+TEST_F(TextDcTest, SubstitutedTextNeverChangesItsFontUnseen) {
+  const std::u16string cfg = std::u16string(vplat::kDriverDirectory) + u"\\vorl.cfg";
+  std::ofstream(*vplat::map_path(cfg)) << "[DEFAULT]\r\nLog=0x3\r\n";
+  const struct Case {
+    const char* what;
+    const char* fails;  // the conversion that fails once, or none
+    int skip;           // its calls that go through first
+    bool while_made;    // as the DC is made, else while the text is written
+    const char16_t* text;
+    bool printed;
+    const char* font;  // the run's font name begins so
+    const char* traced;
+    const char* acp = "1252";  // the machine's ANSI code page
+  } cases[] = {
+      // Seven conversions of the DC's making go before the font records';
+      // the fourth record is CG Times, whose name the buffer's Courier would
+      // have stood in for.
+      {"the name of CG Times' record", "WideCharToMultiByte", 7 + 3, true, u"Serif", true, "DejaVu Serif:OL:",
+       "font record 4 cannot be read"},
+      // GDI and the trace log convert 79 times before the check of the run.
+      {"the run's characters", "WideCharToMultiByte", 79, false, u"Serif", false, "", ""},
+      {"a character the font lacks", nullptr, 0, false, u"\u0416", true, "DejaVu Serif:OL:",
+       "lacks a character of the run"},
+      {"nothing", nullptr, 0, false, u"Serif", true, "CG Times        ", ""},
+      // A UTF-8 code page takes the check's characters all the same.
+      {"a UTF-8 machine", nullptr, 0, false, u"Serif", true, "CG Times        ", "", "65001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(vplat::set_machine_fact("ACP", c.acp));
+    std::filesystem::remove_all(*vplat::map_path(u"c:\\DEBUG_LOG"));
+    if (dc_) DeleteDC(dc_);
+    dc_ = nullptr;
+    std::optional<vplat::ScopedFailure> failure;
+    if (c.fails && c.while_made) failure.emplace(c.fails, 0, 1, c.skip);
+    ASSERT_GT(Start(u"Substitution"), 0);
+    failure.reset();
+    EditSettings([](const SettingsView& s) {
+      ASSERT_EQ(s.SetNumber(DDMID::TTOption, DMTT_SUBDEV), SettingStatus::Ok);
+      ASSERT_EQ(s.SetNumber(DDMID::FontSubstitution, 0), SettingStatus::Ok);
+    });
+    ASSERT_EQ(StartPage(dc_) > 0, true);
+    HFONT f = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Serif");
+    HGDIOBJ old = SelectObject(dc_, f);
+    if (c.fails && !c.while_made) failure.emplace(c.fails, 0, 1, c.skip);
+    const std::u16string_view text(c.text);
+    const bool drawn = TextOutW(dc_, 100, 100, text.data(), static_cast<int>(text.size())) != FALSE;
+    failure.reset();
+    SelectObject(dc_, old);
+    DeleteObject(f);
+    EXPECT_EQ(drawn, c.printed);
+    if (!c.printed) continue;
+    ASSERT_GT(EndPage(dc_), 0);
+    const auto decoded = xl::DecodeJob(Finish());
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    const std::vector<xl::TextRun> runs = xl::TextRuns(decoded.job.ops);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs[0].font.rfind(c.font, 0), 0u) << runs[0].font;
+    const std::string log = TraceLogs();
+    if (*c.traced) EXPECT_NE(log.find(c.traced), std::string::npos) << log.substr(0, 2000);
+  }
 }
 
 }  // namespace

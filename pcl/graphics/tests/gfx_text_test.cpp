@@ -185,13 +185,20 @@ TEST_F(GfxTextTest, TheTextPageInBitmapFonts) {
 
 // GDI's widths of the resident fonts are the model's width tables scaled:
 // at an em of 125 pixels the 4096-unit vector is 8192 in 28.4, so a width w
-// becomes ((2 w + 8) with the low four bits cleared) / 16 pixels.
+// becomes ((2 w + 8) with the low four bits cleared) / 16 pixels. The
+// application asks for its TrueType fonts to be downloaded, which keeps the
+// printer's fonts offered beside them.
 TEST_F(GfxTextTest, ResidentFontWidthsFollowTheModelsTables) {
   std::string error;
   auto package = runner::read_package(VORLGFX_TEST_PACKAGE, error);
   ASSERT_TRUE(package) << error;
   ASSERT_TRUE(runner::install_package(*package, error)) << error;
-  HDC dc = CreateDCW(nullptr, vplat::from_utf8(package->printer).c_str(), nullptr, nullptr);
+  DEVMODEW download{};
+  download.dmSpecVersion = DM_SPECVERSION;
+  download.dmSize = sizeof download;
+  download.dmFields = DM_TTOPTION;
+  download.dmTTOption = DMTT_DOWNLOAD;
+  HDC dc = CreateDCW(nullptr, vplat::from_utf8(package->printer).c_str(), nullptr, &download);
   ASSERT_NE(dc, nullptr);
   struct Case {
     const char16_t* face;

@@ -124,22 +124,28 @@ int ChooseFontKind(PrinterPdev& pdev, FONTOBJ* pfo, STROBJ* pstro, FontKind& kin
 }
 
 // A substituted font must have every character of the run; otherwise the
-// run is downloaded.
-void CheckDeviceFontCoverage(PrinterPdev& pdev, FONTOBJ* pfo, std::span<const std::uint16_t> text, int index,
+// run is downloaded, and the trace log says so. False when the check itself
+// fails (the record's widths, a conversion): the run fails rather than print
+// in another font.
+bool CheckDeviceFontCoverage(PrinterPdev& pdev, FONTOBJ* pfo, std::span<const std::uint16_t> text, int index,
                              FontKind& kind) {
   const std::vector<std::uint8_t>& record = pdev.device_fonts->records[static_cast<std::size_t>(index)];
   GlyphWidthTable widths;
-  if (OpenGlyphWidthTable(record, widths) != 0) {
-    kind = DownloadKind(pdev, pfo);
-    return;
-  }
+  if (OpenGlyphWidthTable(record, widths) != 0) return false;
+  // A UTF-8 code page takes neither flag nor the lost-character answer; its
+  // characters beyond ASCII come out longer than two bytes or as codes no
+  // width table has.
+  const bool utf8 = GetACP() == CP_UTF8;
+  bool missing = false;
   for (std::uint16_t ch : text) {
     const WCHAR w = ch;
     char bytes[4] = {};
     BOOL lost = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &w, 1, bytes, sizeof bytes, nullptr, &lost);
-    if (n <= 0 || (lost && ch != u'?')) {
-      kind = DownloadKind(pdev, pfo);
+    const int n = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, &w, 1, bytes, sizeof bytes, nullptr,
+                                      utf8 ? nullptr : &lost);
+    if (n <= 0) return false;
+    if (lost && ch != u'?') {
+      missing = true;
       continue;
     }
     const auto b0 = static_cast<std::uint8_t>(bytes[0]);
@@ -147,12 +153,18 @@ void CheckDeviceFontCoverage(PrinterPdev& pdev, FONTOBJ* pfo, std::span<const st
                                       : b0;
     // A font without a width table has every code of its range, at its one
     // width.
-    const bool ranged = !widths.single_widths && code >= widths.first_char && code <= widths.last_char;
-    if (!ranged && GetGlyphWidth(widths, code) <= 0) {
-      kind = DownloadKind(pdev, pfo);
-      return;
+    const bool ranged = n <= 2 && !widths.single_widths && code >= widths.first_char && code <= widths.last_char;
+    if (!ranged && (n > 2 || GetGlyphWidth(widths, code) <= 0)) {
+      missing = true;
+      break;
     }
   }
+  if (missing) {
+    kind = DownloadKind(pdev, pfo);
+    const std::u16string face(FaceOf(FONTOBJ_pifi(pfo)));
+    TraceWrite(u"Text: the printer's font for %s lacks a character of the run; the run is downloaded", face.c_str());
+  }
+  return true;
 }
 
 bool PrepareTextAttributes(PrinterPdev& pdev, FONTOBJ* pfo, FontKind& kind, int index, TextAttributes& text,
@@ -259,7 +271,7 @@ BOOL RenderGlyphRun(TextJob& j, BRUSHOBJ* fore, std::span<GLYPHPOS> glyphs, FONT
   if (ChooseFontKind(pdev, pfo, pstro, kind, index, substituted) != 0) return FALSE;
   if (kind == FontKind::Device) {
     AdjustDeviceFontCodes(pdev.device_fonts->descriptors[static_cast<std::size_t>(index)].charset, codes);
-    if (substituted) CheckDeviceFontCoverage(pdev, pfo, codes, index, kind);
+    if (substituted && !CheckDeviceFontCoverage(pdev, pfo, codes, index, kind)) return FALSE;
   }
   TextAttributes text;
   TrueTypeFont truetype;

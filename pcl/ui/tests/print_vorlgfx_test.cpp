@@ -244,7 +244,11 @@ TEST_F(VorlgfxPrintTest, ABoldWatermarkPrintsInABoldResidentFace) {
                            {"watermark_angle", 0L},
                            {"watermark_frame", 0L},
                            {"watermark_position", 0x0202L},
-                           {"watermark_repeat", 0L}});
+                           {"watermark_repeat", 0L},
+                           // The font options' substitution: the machine
+                           // has none of these faces, so the closest
+                           // resident font stands in for what GDI gave.
+                           {"truetype_font", 0L}});
     ASSERT_FALSE(dm.empty());
     reinterpret_cast<DEVMODEW*>(dm.data())->dmTTOption = c.truetype;
     ASSERT_TRUE(MakeDc(dm));

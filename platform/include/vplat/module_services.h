@@ -35,4 +35,9 @@ VPLAT_API void set_application_path(std::u16string_view windows_path);
 // loaded module; the application and system modules answer 1).
 VPLAT_API long module_reference_count(HMODULE module);
 
+// Whether the loaded `module` exports `name`, read from its export table as
+// a loader reads it, past any failure armed for GetProcAddress: a tool tells
+// a lookup that failed from an entry the module does not have.
+VPLAT_API bool module_exports(HMODULE module, std::string_view name);
+
 }  // namespace vplat

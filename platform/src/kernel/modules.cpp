@@ -554,6 +554,10 @@ long module_reference_count(HMODULE module) {
   return m ? m->refs : 0;
 }
 
+bool module_exports(HMODULE module, std::string_view name) {
+  return module && loader::exported_entry(module, std::string(name).c_str()) != nullptr;
+}
+
 }  // namespace vplat
 
 using namespace vplat::loader;

@@ -1,5 +1,15 @@
 // The binary cache of a PPD, byte by byte for a small PPD, and its place
 // beside the PPD on the machine.
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <new>
+
 #include "byte_compare.h"
 #include "pshost/core/bpd.h"
 #include "pshost_test_util.h"
@@ -35,6 +45,15 @@ std::filesystem::path WriteTinyPpd(const std::u16string& ppd) {
   std::filesystem::create_directories(host->parent_path());
   std::ofstream(*host, std::ios::binary) << kTiny;
   return *host;
+}
+
+// The names of the files in the PPD's folder, sorted.
+std::vector<std::string> Beside(const std::filesystem::path& ppd) {
+  std::vector<std::string> names;
+  for (const auto& f : std::filesystem::directory_iterator(ppd.parent_path()))
+    names.push_back(f.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(Bpd, TheCacheOfASmallPpdByteByByte) {
@@ -150,12 +169,79 @@ TEST(Bpd, AWriteThatFailsLeavesNeitherTheCacheNorItsNewFile) {
       vplat::ScopedFailure failure(c.call, 0, 1);
       EXPECT_FALSE(ensure_bpd(*fs, ppd));
     }
-    EXPECT_FALSE(std::filesystem::exists(host.parent_path() / "OR7400QE.BPD.new"));
-    EXPECT_FALSE(std::filesystem::exists(host.parent_path() / "OR7400QE.BPD"));
+    EXPECT_EQ(Beside(host), std::vector<std::string>{"OR7400QE.PPD"});
     // The next job writes it.
     EXPECT_TRUE(ensure_bpd(*fs, ppd));
     EXPECT_EQ(0x2BFu, file_bytes(vplat::map_path(u"c:\\drivers\\OR7400QE.BPD")->c_str()).size());
   }
+}
+
+// Print jobs starting at once on a machine whose PPD has no cache yet each
+// make it: every one finds it made and whole, and nothing of a maker is left
+// beside it. Each round the makers, processes of their own, meet at a
+// barrier; one of them removes the cache; all make it again at once.
+TEST(Bpd, ProcessesMakingTheCacheAtOnceEachFindItWhole) {
+#ifdef VORL_SANITIZED_BUILD
+  constexpr int kRounds = 8;
+#else
+  constexpr int kRounds = 40;
+#endif
+  constexpr int kMakers = 4;
+  vplat::testing::TempMachine machine;
+  const std::u16string ppd = u"c:\\drivers\\OR7400QE.PPD";
+  ASSERT_TRUE(machine.write_file(ppd, fixture_bytes()));
+  const std::filesystem::path host = *vplat::map_path(ppd);
+  const std::filesystem::path cache = host.parent_path() / "OR7400QE.BPD";
+  const auto fs = fixture_features();
+  ASSERT_TRUE(fs);
+  const std::string root = machine.root().string();
+
+  struct Shared {
+    pthread_barrier_t barrier;
+    std::atomic<int> unmade;  // makers that could not make the cache
+    std::atomic<int> half;    // makers that found it half written
+  };
+  void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* shared = new (memory) Shared{};
+  pthread_barrierattr_t attributes;
+  pthread_barrierattr_init(&attributes);
+  pthread_barrierattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+  ASSERT_EQ(pthread_barrier_init(&shared->barrier, &attributes, kMakers), 0);
+  vplat::close_machine();
+  std::array<pid_t, kMakers> pids{};
+  for (int m = 0; m < kMakers; ++m) {
+    pids[m] = ::fork();
+    ASSERT_GE(pids[m], 0);
+    if (pids[m] != 0) continue;
+    if (!vplat::open_machine(root)) ::_exit(2);
+    for (int round = 0; round < kRounds; ++round) {
+      pthread_barrier_wait(&shared->barrier);
+      if (m == 0) std::filesystem::remove(cache);
+      pthread_barrier_wait(&shared->barrier);
+      if (!ensure_bpd(*fs, ppd)) {
+        ++shared->unmade;
+      } else {
+        // Whole: the size its header gives.
+        const auto bytes = file_bytes(cache.c_str());
+        if (bytes.size() < 0x40 || vbytes::load_u32(bytes.data() + 8) != bytes.size()) ++shared->half;
+      }
+      pthread_barrier_wait(&shared->barrier);
+    }
+    vplat::close_machine();
+    ::_exit(0);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ASSERT_TRUE(vplat::open_machine(root));
+  EXPECT_EQ(shared->unmade.load(), 0) << "of " << kRounds * kMakers << " makings";
+  EXPECT_EQ(shared->half.load(), 0) << "of " << kRounds * kMakers << " makings";
+  EXPECT_EQ(Beside(host), (std::vector<std::string>{"OR7400QE.BPD", "OR7400QE.PPD"}));
+  pthread_barrier_destroy(&shared->barrier);
+  ::munmap(memory, sizeof(Shared));
 }
 
 }  // namespace

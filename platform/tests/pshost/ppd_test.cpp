@@ -1,4 +1,5 @@
 // Reading PPD files: the sample printer's file, and what breaks the format.
+#include "pshost/core/settings.h"
 #include "pshost_test_util.h"
 
 using namespace vplat::pshost;
@@ -113,7 +114,42 @@ TEST(Ppd, NativeTrueTypeFontsAreOfferedForAPrinterThatRendersType42Fonts) {
     const HostFeature* f = features.find("%TTDownloadFormat");
     ASSERT_NE(nullptr, f);
     EXPECT_EQ(c.native, f->option_index("NativeTrueType") >= 0);
+    EXPECT_EQ(c.native, features.why_not_offered(*f, "NativeTrueType").empty());
     EXPECT_EQ(2, f->option_index("Bitmap"));
+  }
+}
+
+// The host's PostScript is of level 2 at least; a printer gets the levels
+// from 2 to its own, the highest by default, and a level it is not offered
+// is refused saying why.
+TEST(Ppd, LanguageLevelsFromTwoToThePrintersOwnAreOffered) {
+  struct Case {
+    const char* level;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      {"*LanguageLevel: \"3\"\n", {"2", "3"}},
+      {"*LanguageLevel: \"2\"\n", {"2"}},
+      // A printer of level 1 cannot be driven lower than the host writes.
+      {"*LanguageLevel: \"1\"\n", {"2"}},
+      {"", {"2", "3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    auto features = features_of(bytes_of(std::string(kSmall) + c.level));
+    ASSERT_TRUE(features);
+    const HostFeature* f = features->find("%OutputPSLevel");
+    ASSERT_NE(nullptr, f);
+    std::vector<std::string> offered;
+    for (const HostOption& o : f->options) offered.push_back(o.keyword);
+    EXPECT_EQ(c.offered, offered);
+    EXPECT_EQ(c.offered.back(), f->default_option);
+    EXPECT_EQ(c.offered.back(), Settings(features, u"P").option(*f));
+    EXPECT_NE(std::string::npos, features->why_not_offered(*f, "1").find("level 2 at least"));
+    EXPECT_EQ("", features->why_not_offered(*f, "2"));
+    EXPECT_EQ(c.offered.size() == 1, !features->why_not_offered(*f, "3").empty());
+    // Nothing to say of an option the host does not know.
+    EXPECT_EQ("", features->why_not_offered(*f, "4"));
   }
 }
 

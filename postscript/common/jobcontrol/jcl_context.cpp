@@ -54,11 +54,15 @@ WORD LibrarySize(std::size_t size) { return static_cast<WORD>(std::min<std::size
 
 }  // namespace
 
+WORD JclFormOf(const PrinterDataStore& store) {
+  const WORD jcl = store.GetSupportFlag(0);
+  return jcl >= 1 && jcl <= 3 ? jcl : 0;
+}
+
 JclContext::JclContext(std::span<std::uint8_t> devmode, const PrinterDataStore& store, JobInfo& job)
     : devmode_(devmode), store_(store), job_(job), holder_(store.Printer()) {
   if (!devmode_.empty()) private_part_ = FindPrivateDevmode(devmode_);
-  const WORD jcl = store_.GetSupportFlag(0);
-  jcl_type_ = jcl >= 1 && jcl <= 3 ? jcl : 0;
+  jcl_type_ = JclFormOf(store_);
 
   void* block = nullptr;
   if (AllocMemoryFromHeap(nullptr, &block, static_cast<DWORD>(sizeof kDefaultCodes))) {

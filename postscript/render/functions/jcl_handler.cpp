@@ -61,6 +61,11 @@ HRESULT JclHandler::OnJobHeader() {
     SetLastError(ERROR_ACCESS_DENIED);
     return Refuse(E_ACCESSDENIED);
   }
+  if (fault == JobKindFault::NoJobControl && !NormalAllowedByUser()) {
+    PS_LOG(Error, kContext, "Secure job for a printer that takes no job control: the job is not printed.\n");
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return Refuse(E_ACCESSDENIED);
+  }
   if (fault == JobKindFault::Unreadable) {
     PS_LOG(Error, kContext, "The job type cannot be read: the job is not printed.\n");
     return Refuse(E_OUTOFMEMORY);

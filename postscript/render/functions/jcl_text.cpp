@@ -188,6 +188,10 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(context.Devmode().data());
     if (static_cast<short>(devmode->dmCopies) < 2) return StoredJobKind::Normal;
   }
+  if (kind == StoredJobKind::Secure && context.JclType() == kFormNone) {
+    if (fault) *fault = JobKindFault::NoJobControl;
+    return StoredJobKind::Normal;
+  }
   return kind;
 }
 

@@ -20,6 +20,9 @@ enum class JobKindFault : int {
   // The job type or the administrator's configuration could not be read
   // (short of memory): the job may be a secure one.
   Unreadable = 2,
+  // A secure job for a printer that takes no job control: nothing would
+  // tell it to hold the job.
+  NoJobControl = 3,
 };
 
 // The job's kind as the printer can take it; `fault`, when given, says why

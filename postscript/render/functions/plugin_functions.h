@@ -93,6 +93,7 @@ class DocumentMonitor final : public RenderingFunction {
 // saddle margins, colour balance, N-up frames, paper orientation per sheet
 // and the turn of a new sheet. It counts pages and sheets to know when a
 // sheet starts. What it adds at one point is framed by the insert markers.
+// An EPS file gets only what belongs to its picture (the N-up frames).
 class PSProcServer final : public RenderingFunction {
  public:
   // The counts of the document's pages so far.
@@ -116,10 +117,12 @@ class PSProcServer final : public RenderingFunction {
 
  private:
   // One row of the fragments' table: the injection (or new-sheet) event it
-  // acts on and what it writes.
+  // acts on, what it writes, and whether it is part of the page's picture
+  // (kept in an EPS file) rather than the printer's set-up for the job.
   struct Handler {
     DWORD event;
     void (PSProcServer::*write)();
+    bool picture;
   };
   static constexpr int kMaxProcSets = 10;
   static constexpr std::size_t kPublicBytes = 220;
@@ -161,6 +164,9 @@ class PSProcServer final : public RenderingFunction {
   void ColourBalance();
   void RgbCorrection();
 
+  // The job is an EPS file: a picture that other documents place on their
+  // pages, which neither sets up nor turns the printer's pages.
+  bool picture_only_ = false;
   bool insert_begun_ = false;
   bool fault_ = false;  // a read or a write of the injection failed
   DWORD fault_cause_ = NO_ERROR;

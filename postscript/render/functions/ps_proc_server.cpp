@@ -103,6 +103,11 @@ HRESULT PSProcServer::Initialize(RenderingSystem* system) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return E_OUTOFMEMORY;
   }
+  // The document's output format is fixed for the document, as the job
+  // control handler takes it.
+  std::array<char, kOutputFormatBytes> format{};
+  picture_only_ = GetFeatureOption("%OutputFormat", format.data(), format.size()) &&
+                  std::string_view(format.data()) == "EPS";
   return S_OK;
 }
 
@@ -154,20 +159,22 @@ HRESULT PSProcServer::OnInject(DWORD index) {
 }
 
 void PSProcServer::RunHandlers(DWORD event) {
+  // The turns of page images and sheets are the printer engine's: an EPS
+  // file stands upright in the document it is placed in.
   static constexpr Handler kHandlers[] = {
-      {kNewSheetAtEnd, &PSProcServer::NewSheetRotation},
-      {PSINJECT_ENDSETUP, &PSProcServer::CustomPaperSize},
-      {PSINJECT_ENDPROLOG, &PSProcServer::RotationProcSet},
-      {PSINJECT_ENDPAGESETUP, &PSProcServer::RotationCall},
-      {PSINJECT_ENDSETUP, &PSProcServer::FrameNup},
-      {PSINJECT_ENDSETUP, &PSProcServer::BindingMargin},
-      {PSINJECT_ENDSETUP, &PSProcServer::SaddleMargin},
-      {kNewSheetAtBegin, &PSProcServer::PaperOrientation},
-      {PSINJECT_BEGINSETUP, &PSProcServer::ColourBalance},
-      {PSINJECT_ENDSETUP, &PSProcServer::RgbCorrection},
+      {kNewSheetAtEnd, &PSProcServer::NewSheetRotation, false},
+      {PSINJECT_ENDSETUP, &PSProcServer::CustomPaperSize, false},
+      {PSINJECT_ENDPROLOG, &PSProcServer::RotationProcSet, false},
+      {PSINJECT_ENDPAGESETUP, &PSProcServer::RotationCall, false},
+      {PSINJECT_ENDSETUP, &PSProcServer::FrameNup, true},
+      {PSINJECT_ENDSETUP, &PSProcServer::BindingMargin, false},
+      {PSINJECT_ENDSETUP, &PSProcServer::SaddleMargin, false},
+      {kNewSheetAtBegin, &PSProcServer::PaperOrientation, false},
+      {PSINJECT_BEGINSETUP, &PSProcServer::ColourBalance, false},
+      {PSINJECT_ENDSETUP, &PSProcServer::RgbCorrection, false},
   };
   for (const Handler& handler : kHandlers)
-    if (handler.event == event) (this->*handler.write)();
+    if (handler.event == event && (handler.picture || !picture_only_)) (this->*handler.write)();
 }
 
 // ---------------------------------------------------------------- writers
@@ -346,7 +353,7 @@ void PSProcServer::CustomPaperSize() {
 
 bool PSProcServer::RotationWanted() {
   std::array<char, 256> mode{};
-  return ReadText("$ImageRotation", mode) && std::string_view(mode.data()) != "None";
+  return !picture_only_ && ReadText("$ImageRotation", mode) && std::string_view(mode.data()) != "None";
 }
 
 void PSProcServer::RotationProcSet() {

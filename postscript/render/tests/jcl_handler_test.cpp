@@ -106,7 +106,7 @@ TEST_F(JclHandlerTest, HeaderAndTrailerOfEachForm) {
     std::string header;
     std::string trailer;
   } cases[] = {
-      {0, "Secure", "1234", 1, false, "", ""},
+      {0, "Normal", "", 1, false, "", ""},
       {4, "Normal", "", 1, false, "", ""},
       {1, "Normal", "", 1, false, kUel + "@PL>PostScript\r\n", kUel + "@EOJO\r\n"},
       {2, "Secure", "1234", 1, false,
@@ -199,16 +199,32 @@ TEST_F(JclHandlerTest, HostileDocumentAndUserNamesAddNoLine) {
 }
 
 TEST_F(JclHandlerTest, ASecureJobThatCannotBeKeptSecureIsNotPrinted) {
-  for (const bool without_user : {true, false}) {
-    SCOPED_TRACE(without_user ? "no user name" : "no storage device");
-    SetJob(2, "Secure", without_user ? "" : "ann", "1234", "report");
-    SetFeatures("PostScript", "False", without_user ? "True" : "False");
+  const struct {
+    const char* what;
+    WORD form;
+    const char* user;
+    const char* storage;
+    DWORD error;
+  } cases[] = {
+      {"no user name", 2, "", "True", ERROR_ACCESS_DENIED},
+      {"no storage device", 2, "ann", "False", ERROR_ACCESS_DENIED},
+      // Nothing would tell the printer to hold it.
+      {"no job control", 0, "ann", "True", ERROR_NOT_SUPPORTED},
+      {"a job-control form the plug-in does not know", 4, "ann", "True", ERROR_NOT_SUPPORTED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetJob(c.form, "Secure", c.user, "1234", "report");
+    SetFeatures("PostScript", "False", c.storage);
+    SetLastError(ERROR_SUCCESS);
     HRESULT hr = S_OK;
     const auto [header, trailer] = Run(&hr);
     EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(header, "");
     EXPECT_EQ(trailer, "");
   }
+  SetFeatures("PostScript", "False", "False");
   // A proof without a storage device is printed as it is, and said so.
   SetJob(2, "Proof", "ann", "", "report");
   reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = 2;

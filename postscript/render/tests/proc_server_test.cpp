@@ -127,8 +127,9 @@ TEST_F(ProcServerTest, WithNothingChosenOnlyTheSheetsOrientationIsAdded) {
   EXPECT_EQ(added, (std::map<std::string, std::string>{{"101/1", Orientation(0)}, {"101/2", Orientation(1)}}));
 }
 
-TEST_F(ProcServerTest, TheSetupChoicesComeInOneInsertInTheirOrder) {
-  auto values = Values();
+// The setup choices of a job: a custom size, no N-up frames, binding and
+// saddle margins, and the RGB correction of the general graphics mode.
+void ChooseEverySetupChoice(pscommon::DevmodeValues values, FakeCore& core) {
   const DWORD width = 595;
   const DWORD height = 842;
   const DWORD front = 5000;
@@ -144,8 +145,17 @@ TEST_F(ProcServerTest, TheSetupChoicesComeInOneInsertInTheirOrder) {
   ASSERT_TRUE(values.SetFlag("$SaddleMargin", true));
   ASSERT_TRUE(values.Set("$SaddleMarginWidth", KeywordValueType::Dword, &saddle));
   ASSERT_TRUE(values.Set("$GraphicsMode", KeywordValueType::Text, "General"));
-  Features({{"KVRGBCorrection", "On"}, {"KVRGBCCorrection", "Vivid"}});
-  core_.invocations["KVRGBCCorrection Vivid"] = "<</RGBCorrection 2>> setpagedevice";
+  core.options["KVRGBCorrection"] = "On";
+  core.options["KVRGBCCorrection"] = "Vivid";
+  core.invocations["KVRGBCCorrection Vivid"] = "<</RGBCorrection 2>> setpagedevice";
+}
+
+const std::string kFrameNupOff =
+    "featurebegin{\r\n%%BeginNonPPDFeature: OEMPluginFrameNup False\r\n"
+    "/framenup where {pop /framenup false store} if\r\n%%EndNonPPDFeature\r\n}featurecleanup\r\n";
+
+TEST_F(ProcServerTest, TheSetupChoicesComeInOneInsertInTheirOrder) {
+  ChooseEverySetupChoice(Values(), core_);
   const auto added = Print({Page{}});
   EXPECT_EQ(added.at("17"),
             kBegin +
@@ -155,15 +165,26 @@ TEST_F(ProcServerTest, TheSetupChoicesComeInOneInsertInTheirOrder) {
                 "    /ManualPageSize [595 842] put\r\n"
                 "    dup /ManualDirection 0 put\r\n"
                 "    exch exec pop\r\n"
-                "}{pop} ifelse\r\n%%EndNonPPDFeature\r\n}featurecleanup\r\n"
-                "featurebegin{\r\n%%BeginNonPPDFeature: OEMPluginFrameNup False\r\n"
-                "/framenup where {pop /framenup false store} if\r\n%%EndNonPPDFeature\r\n}featurecleanup\r\n" +
-                CallText("ImageShift", "3 5.000 4 0.000", "setimageshift") +
+                "}{pop} ifelse\r\n%%EndNonPPDFeature\r\n}featurecleanup\r\n" +
+                kFrameNupOff + CallText("ImageShift", "3 5.000 4 0.000", "setimageshift") +
                 CallText("SignatureImageShift", "12.345", "setsignatureimageshift") +
                 "featurebegin{\r\n%%BeginFeature: *KVRGBCCorrection Vivid\r\n"
                 "<</RGBCorrection 2>> setpagedevice\r\n%%EndFeature\r\n}featurecleanup\r\n" +
                 kEnd);
   EXPECT_EQ(added.count("16"), 0u);
+}
+
+// An EPS file is a picture that other documents place on their pages: of
+// every choice that sets up the printer or turns its pages and sheets for
+// its engine, none reaches it; its N-up frames, part of its picture, do.
+TEST_F(ProcServerTest, AnEpsFileGetsWhatBelongsToItsPictureAlone) {
+  ChooseEverySetupChoice(Values(), core_);
+  ASSERT_TRUE(Values().Set("$ImageRotation", KeywordValueType::Text, "All"));
+  ASSERT_TRUE(Values().SetFlag("$ColorBalanceAdjustment", true));
+  ASSERT_TRUE(pscommon::PrinterDataStore(printer_).SetSupportCapability(pscommon::kCapabilityNewSheetRotation));
+  Features({{"%OutputFormat", "EPS"}, {"%PagePerSheet", "2"}});
+  const auto added = Print({Page{}, Page{}, Page{DMPAPER_A4, DMORIENT_LANDSCAPE}});
+  EXPECT_EQ(added, (std::map<std::string, std::string>{{"17", kBegin + kFrameNupOff + kEnd}}));
 }
 
 TEST_F(ProcServerTest, TheBindingEdgeGivesTheSidesOfTheShift) {

@@ -39,6 +39,8 @@ inline constexpr UINT kNoStorageQuestion = 23117;
 inline constexpr UINT kNoStoredJobUserQuestion = 23131;
 inline constexpr UINT kNoStorageRefusal = 23149;
 inline constexpr UINT kNoStoredJobUserRefusal = 23150;
+inline constexpr UINT kNoJobControlQuestion = 23154;
+inline constexpr UINT kNoJobControlRefusal = 23155;
 
 // Dialog templates of the resource module.
 inline constexpr WORD kOutputTabTemplate = 10900;

@@ -1,5 +1,6 @@
-// The checks at a document's start: a stored job needs a user name and a
-// storage device, or the user's word that it may print as a normal job.
+// The checks at a document's start: a stored job needs a user name, a
+// storage device and, to be held, a printer that takes job control, or the
+// user's word that it may print as a normal job.
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "events/doc_event_context.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/hostdata/host_data.h"
+#include "pscommon/jobcontrol/jcl_context.h"
 #include "pscommon/log/log.h"
 #include "vplat/gdi.h"
 #include "vplat/user/window.h"
@@ -85,8 +87,22 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
   if ((type == "Secure" || type == "Proof") && !HasStoredJobUser(context) &&
       !AskNormalPrint(context, owner, values, res::kNoStoredJobUserQuestion, res::kNoStoredJobUserRefusal))
     return false;
-  if (pscommon::IsStorageInstalled(context.printer, context.private_part)) return true;
-  return AskNormalPrint(context, owner, values, res::kNoStorageQuestion, res::kNoStorageRefusal);
+  if (!pscommon::IsStorageInstalled(context.printer, context.private_part))
+    return AskNormalPrint(context, owner, values, res::kNoStorageQuestion, res::kNoStorageRefusal);
+  // A job the user already let print as a normal one needs no holding.
+  if ((type != "Secure" && type != "Proof") || context.normal_allowed) return true;
+  // The printer holds a job only on the lines before it: one that takes no
+  // job control would print it at once, for anyone at the tray. A store of
+  // its own, so that no earlier read's failure is taken for this one's.
+  const pscommon::PrinterDataStore store(context.printer);
+  const WORD form = pscommon::JclFormOf(store);
+  if (store.ReadFailed()) {
+    PS_LOG(Error, kContext, "The printer's job-control form cannot be read: the job is not printed.");
+    SetLastError(store.ReadError());
+    return false;
+  }
+  if (form != 0) return true;
+  return AskNormalPrint(context, owner, values, res::kNoJobControlQuestion, res::kNoJobControlRefusal);
 }
 
 int OnStartDoc(DocEventContext& context, const void* in) {

@@ -1,6 +1,8 @@
 // The feature model: its features and its option tree.
 #include "features/feature_model.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -276,6 +278,7 @@ void FeatureModel::FillOptItem(const OptionRow& row, std::size_t index) {
         type->pOptParam[1].IconID = own[1].text_id;
         type->pOptParam[1].lParam = static_cast<LPARAM>(own[1].icon);
       }
+      if (row.keyword[0] == '%') NarrowToHostValues(row.keyword, type->pOptParam[1]);
       item.pOptType = type;
       break;
     }
@@ -346,6 +349,29 @@ void FeatureModel::AddHostOptions(const char* feature, std::size_t index, std::v
     p.IconID = icons ? kOptionParamIcon : 0;
     params.push_back(p);
   }
+}
+
+void FeatureModel::NarrowToHostValues(const char* feature, OPTPARAM& range) {
+  char options[kListBytes] = {};
+  DWORD needed = 0;
+  if (core_->EnumOptions(obj_, 0, feature, options, sizeof options, &needed) < 0) return;
+  const pscommon::StringList list(options);
+  LONG low = 0;
+  LONG high = 0;
+  bool any = false;
+  for (int i = 0; i < list.Count(); ++i) {
+    char* end = nullptr;
+    const long value = std::strtol(list.At(i), &end, 10);
+    if (end == list.At(i) || *end != '\0') continue;
+    low = any ? std::min<LONG>(low, value) : value;
+    high = any ? std::max<LONG>(high, value) : value;
+    any = true;
+  }
+  const auto own_low = static_cast<LONG>(range.IconID);
+  const auto own_high = static_cast<LONG>(range.lParam);
+  if (!any || low > own_high || high < own_low) return;
+  range.IconID = static_cast<ULONG_PTR>(std::max(low, own_low));
+  range.lParam = static_cast<LPARAM>(std::min(high, own_high));
 }
 
 void FeatureModel::BuildListOptions(const OptionRow& row, std::size_t index) {

@@ -202,6 +202,10 @@ class FeatureModel {
   void FillOptItem(const OptionRow& row, std::size_t index);
   void BuildListOptions(const OptionRow& row, std::size_t index);
   void AddHostOptions(const char* feature, std::size_t index, std::vector<OPTPARAM>& params, bool icons);
+  // A number of the host's own takes only the values the host offers (the
+  // levels of PostScript it writes for the printer): the range's ends are
+  // brought in to them.
+  void NarrowToHostValues(const char* feature, OPTPARAM& range);
   WCHAR* NameText(DWORD id);
   WCHAR* HostDisplayName(const char* feature, const char* option);
   void SetInitialSelection(std::size_t index);
@@ -231,11 +235,10 @@ class FeatureModel {
   WORD item_count_ = 0;
 };
 
-// Collation needs more than one copy and a storage device or metafile
-// spooling: otherwise the Collate box of "#Copies" is disabled and, when
-// "Collate" was "True", unchecked with "Collate" "False" (true then) -- but
-// a sheet `opening` on one copy of a printer that can collate keeps the
-// document's "Collate". Else the box is enabled and shows "Collate".
-bool ApplyCopiesCollateRule(FeatureModel& model, bool opening = false);
+// The Collate box of "#Copies" shows "Collate" and is enabled for more than
+// one copy on a printer that can collate (a storage device or metafile
+// spooling). A printer that cannot takes "Collate" to "False" (true then);
+// one copy leaves it as it is, for more copies.
+bool ApplyCopiesCollateRule(FeatureModel& model);
 
 }  // namespace tamsui

@@ -301,26 +301,21 @@ void FeatureModel::ApplyConfigDisplayStates() {
   }
 }
 
-bool ApplyCopiesCollateRule(FeatureModel& model, bool opening) {
+bool ApplyCopiesCollateRule(FeatureModel& model) {
   LONG copies = 0;
   const bool single = model.GetSelectedIndex("#Copies", &copies) && copies <= 1;
   const bool can_collate = model.IsHardDiskInstalled() || model.IsMetafileSpooling();
   char collate[16] = {};
   const bool on = model.GetSelectedOption("Collate", collate, sizeof collate) && Is(collate, "True");
-  if (!single && can_collate) {
-    // The box shows "Collate" again, as a sheet that opened on one copy left it.
-    (void)model.SetItemExtState("#Copies", on ? ext_state::kCheck : ext_state::kUncheck);
-    (void)model.SetItemExtState("#Copies", ext_state::kEnable);
-    return false;
-  }
-  (void)model.SetItemExtState("#Copies", ext_state::kDisable);
-  if (!on) return false;
-  (void)model.SetItemExtState("#Copies", ext_state::kUncheck);
-  // A sheet that opens on one copy leaves the document's "Collate" as it
-  // came, for more copies: one copy has nothing to collate, and the sheet
-  // left without a change hands the DEVMODE back as it came.
-  if (opening && can_collate) return false;
+  // The box always shows the "Collate" that prints, greyed where it cannot
+  // be changed: one copy keeps the document's choice for more copies, as an
+  // untouched sheet hands it back, so no earlier change of another item
+  // turns it.
+  (void)model.SetItemExtState("#Copies", on ? ext_state::kCheck : ext_state::kUncheck);
+  (void)model.SetItemExtState("#Copies", single || !can_collate ? ext_state::kDisable : ext_state::kEnable);
+  if (can_collate || !on) return false;
   // The box follows "Collate" whether or not the host took the change.
+  (void)model.SetItemExtState("#Copies", ext_state::kUncheck);
   (void)model.SelectOption("Collate", "False");
   return model.SetItemExtState("#Copies", ext_state::kMarkChanged);
 }

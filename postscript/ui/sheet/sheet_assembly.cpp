@@ -46,14 +46,6 @@ WCHAR* HostHeapString(HANDLE heap, HMODULE module, UINT id) {
   return copy;
 }
 
-// The Collate box of "#Copies" shows "Collate", then follows the rule.
-void PrepareCopiesCollate(FeatureModel& model) {
-  char collate[64] = {};
-  if (model.GetSelectedOption("Collate", collate, sizeof collate) && std::string_view(collate) == "True")
-    (void)model.SetItemExtState("#Copies", ext_state::kCheck);
-  (void)ApplyCopiesCollateRule(model, true);
-}
-
 bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreUI2* core) {
   HANDLE heap = uips.hOEMHeap;
   FeatureModel* model = FeatureModel::Create(core, uips.poemuiobj, uips.hPrinter);
@@ -87,7 +79,7 @@ bool AddPluginOptionSheet(SheetContext& context, OEMUIPSPARAM& uips, IPrintCoreU
       sheet->pOptItemName = copy;
     }
   }
-  PrepareCopiesCollate(*model);
+  (void)ApplyCopiesCollateRule(*model);
   LONG_PTR result = 0;
   context.tree_sheet = context.host_sheet_function(context.host_sheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
                                                    reinterpret_cast<LPARAM>(sheet), reinterpret_cast<LPARAM>(&result));

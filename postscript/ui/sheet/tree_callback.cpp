@@ -41,9 +41,6 @@ void RestoreTreeDefaults(FeatureModel& model, const PCPSUICBPARAM param) {
   }
   keywords.emplace_back("Collate");
   (void)model.RestoreDefaults(keywords);
-  char collate[16] = {};
-  const bool on = model.GetSelectedOption("Collate", collate, sizeof collate) && std::string_view(collate) == "True";
-  (void)model.SetItemExtState("#Copies", on ? ext_state::kCheck : ext_state::kUncheck);
   (void)ApplyCopiesCollateRule(model);
 }
 

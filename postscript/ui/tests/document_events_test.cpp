@@ -175,6 +175,13 @@ const std::u16string kNoStorageQuestion =
 const std::u16string kNoStorageRefusal =
     u"L’impression sécurisée/l’impression d’épreuves n’est pas disponible lorsque l’option Périphérique de "
     u"stockage est réglée sur Non disponible.L’impression est annulée.";
+const std::u16string kNoJobControlQuestion =
+    u"L’impression sécurisée/l’impression d’épreuves n’est pas disponible lorsque l’imprimante ne prend pas en "
+    u"charge le contrôle des travaux.\nLe type de travail va être changé en impression normale. Souhaitez-vous "
+    u"encore imprimer?";
+const std::u16string kNoJobControlRefusal =
+    u"L’impression sécurisée/l’impression d’épreuves n’est pas disponible lorsque l’imprimante ne prend pas en "
+    u"charge le contrôle des travaux. L’impression est annulée.";
 
 TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnYes) {
   const struct {
@@ -188,6 +195,7 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     std::u16string shown;
     bool printed;
     std::string header;  // the job's first bytes up to "%!PS"
+    WORD form = 2;       // the printer's job-control form
   } cases[] = {
       {"secure, no user, No", "Secure", false, true, false, false, IDNO, kNoUserQuestion, false, ""},
       {"proof, no user, Yes", "Proof", false, true, false, false, IDYES, kNoUserQuestion, true,
@@ -204,6 +212,16 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
       {"delay, no storage, nobody answers", "Delay", true, false, false, false, 0, kNoStorageQuestion, false, ""},
       {"delay, no storage, set by the administrator", "Delay", true, false, true, false, IDYES, kNoStorageRefusal,
        false, ""},
+      // A printer that takes no job control (as an administrator may set it)
+      // cannot be told to hold the job: asked as for the others.
+      {"secure, no job control, nobody answers", "Secure", true, true, false, false, 0, kNoJobControlQuestion,
+       false, "", 0},
+      {"secure, no job control, Yes", "Secure", true, true, false, false, IDYES, kNoJobControlQuestion, true, "", 0},
+      {"proof, no job control, set by the administrator", "Proof", true, true, true, false, IDYES,
+       kNoJobControlRefusal, false, "", 0},
+      // A delayed job holds nothing secret: it prints, as without its start
+      // time on a printer of plain PJL.
+      {"delay, no job control", "Delay", true, true, false, false, IDNO, u"", true, "", 0},
       {"secure, user and storage", "Secure", true, true, false, false, IDNO, u"", true,
        kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
               "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},
@@ -214,7 +232,8 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
     // The cases without a user come first: a user's name, once set, stays.
     SetStoredJobUser(c.user ? u"ann" : u"", c.user ? u"4711" : u"");
     SetStorage(c.storage);
-    if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=Delay\n";
+    ASSERT_TRUE(pscommon::SetSupportJCL(printer_, c.form));
+    if (c.configured) std::ofstream(cfg) << "[DEFAULT]\n$JobType=" << c.type << "\n";
     else std::filesystem::remove(cfg);
     if (c.box_fails) vplat::inject_failure("MessageBoxW");
     vplat::clear_message_boxes();

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "ps_host.h"
+#include "ps_render.h"
 #include "pscommon/devmode/devmode_values.h"
 #include "pscommon/devmode/private_devmode.h"
 #include "pscommon/printerdata/printer_data_store.h"
@@ -482,3 +485,172 @@ TEST_F(PrinterWebPageSheetTest, TheButtonOpensThePrintersAddressAsAWebPage) {
 }
 
 }  // namespace
+
+// Steps in the detailed settings' tree, as a user takes them: an item
+// chosen by the start of its text and an option of it, the number of copies
+// typed in and taken as the user leaves the box, the copies item's
+// "Assemblé" box clicked.
+constexpr int kTreeOptions = 1002;
+constexpr int kTreeNumber = 1004;
+constexpr int kTreeCheckBox = 1009;
+
+Step TreeOption(const char* item, const char16_t* option) {
+  return [item, option](HWND frame) {
+    HWND page = current_page(frame);
+    EXPECT_TRUE(ChooseTreeItem(page, item)) << item;
+    EXPECT_TRUE(vplat::ui::choose(GetDlgItem(page, kTreeOptions), option)) << item;
+  };
+}
+
+Step TreeCopies(const char16_t* copies) {
+  return [copies](HWND frame) {
+    HWND page = current_page(frame);
+    HWND number = GetDlgItem(page, kTreeNumber);
+    EXPECT_TRUE(ChooseTreeItem(page, "Copies: "));
+    EXPECT_TRUE(vplat::ui::click(number));
+    SendMessageW(number, EM_SETSEL, 0, -1);
+    EXPECT_TRUE(vplat::ui::type(number, copies));
+    EXPECT_TRUE(vplat::ui::press(VK_TAB));
+  };
+}
+
+Step ClickCollateBox() {
+  return [](HWND frame) {
+    HWND page = current_page(frame);
+    EXPECT_TRUE(ChooseTreeItem(page, "Copies: "));
+    EXPECT_TRUE(vplat::ui::click(GetDlgItem(page, kTreeCheckBox)));
+  };
+}
+
+// What the copies item's box shows.
+struct CollateBox {
+  bool enabled = false;
+  bool checked = false;
+  bool operator==(const CollateBox&) const = default;
+};
+
+// What the box shows, read and, given a file name, saved as a picture of
+// its own: the tree the plug-in widens over the page lies above it, so a
+// picture of the sheet shows the tree alone.
+Step ReadCollateBox(CollateBox* box, const std::string* picture = nullptr) {
+  return [box, picture](HWND frame) {
+    HWND page = current_page(frame);
+    EXPECT_TRUE(ChooseTreeItem(page, "Copies: "));
+    HWND check = GetDlgItem(page, kTreeCheckBox);
+    *box = {IsWindowEnabled(check) != FALSE, SendMessageW(check, BM_GETCHECK, 0, 0) == BST_CHECKED};
+    if (!picture) return;
+    std::string error;
+    EXPECT_TRUE(vplat::ui::save_png(check, std::filesystem::path(TAMSUI_TEST_PICTURES) / *picture, &error)) << error;
+  };
+}
+
+// The PostScript of a job without the line that dates it.
+std::string Undated(const std::string& ps) {
+  const std::size_t at = ps.find("%%CreationDate:");
+  return at == std::string::npos ? ps : ps.substr(0, at) + ps.substr(ps.find('\n', at) + 1);
+}
+
+// The same visible choices print the same job however the user came to
+// them, in the printers folder's Printing Preferences or an application's
+// sheet: a change of another item before never turns the collation. The
+// "Assemblé" box shown at OK is what the job carries, and the sheet shows it
+// again when reopened. Ghostscript renders the copies in their order:
+// collated, each of the two pages after the other again; not, each page's
+// copies together. One copy greys the box and keeps the choice for more; a
+// printer that can neither keep the job on a disk nor spool it as a
+// metafile cannot collate: the box is greyed and cleared.
+TEST_F(DocumentTabsTest, TheCollationShownAtOkIsWhatPrintsHoweverTheUserCameToIt) {
+  const Step landscape = TreeOption("Orientation:", u"Landscape"), portrait = TreeOption("Orientation:", u"Portrait");
+  const Step three = TreeCopies(u"3"), box = ClickCollateBox();
+  const Step no_metafile = TreeOption("Enable Metafile Spooling:", u"Disabled");
+  struct Path {
+    const char* what;
+    bool application;  // else Printing Preferences
+    std::vector<Step> steps;
+    CollateBox box;
+    bool collated;
+    int copies;
+  };
+  std::vector<Path> paths = {
+      {"copies_3", false, {three}, {true, true}, true, 3},
+      {"turned_and_back_copies_3", false, {landscape, portrait, three}, {true, true}, true, 3},
+      {"turned_and_back", false, {landscape, portrait}, {false, true}, true, 1},
+      {"copies_3_box_cleared", false, {three, box}, {true, false}, false, 3},
+      {"turned_and_back_box_cleared", false, {landscape, three, box, portrait}, {true, false}, false, 3},
+      {"no_metafile_copies_3", false, {no_metafile, three}, {false, false}, false, 3},
+      {"copies_3", true, {three}, {true, true}, true, 3},
+      {"turned_and_back_copies_3", true, {landscape, portrait, three}, {true, true}, true, 3},
+  };
+#ifdef VORL_SANITIZED_BUILD
+  // The sanitizer build, several times slower, takes the two paths that
+  // once printed apart.
+  std::erase_if(paths, [](const Path& p) {
+    return p.application || (std::string_view(p.what) != "copies_3" && std::string_view(p.what) != "turned_and_back_copies_3");
+  });
+#endif
+  HANDLE printer = OpenPrinter();
+  const LONG size = DocumentPropertiesW(nullptr, printer, w(kPrinter), nullptr, nullptr, 0);
+  ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
+  std::vector<BYTE> defaults(static_cast<std::size_t>(size));
+  ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, w(kPrinter), reinterpret_cast<DEVMODEW*>(defaults.data()),
+                                      nullptr, DM_OUT_BUFFER));
+  // The job of each end, from the first path that reaches it; Ghostscript
+  // renders that one.
+  std::map<std::pair<bool, int>, std::string> jobs;
+  const bool ghostscript = vplat::testing::HaveGhostscript();
+  for (const Path& p : paths) {
+    const std::string name = std::string(p.application ? "application_" : "preferences_") + p.what;
+    SCOPED_TRACE(name);
+    // Each path starts from the printer's defaults: one copy, collated.
+    PRINTER_INFO_9W user{reinterpret_cast<DEVMODEW*>(defaults.data())};
+    ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&user), 0));
+    CollateBox at_ok, reopened;
+    const std::string picture = "collation_" + name + ".png";
+    std::vector<Step> steps{choose_tab(u"Paramètres détaillés")};
+    steps.insert(steps.end(), p.steps.begin(), p.steps.end());
+    steps.push_back(ReadCollateBox(&at_ok, &picture));
+    steps.push_back(click_button(u"OK"));
+    const std::vector<Step> reopen{choose_tab(u"Paramètres détaillés"), ReadCollateBox(&reopened),
+                                   click_button(u"OK")};
+    std::vector<BYTE> chosen(defaults.size()), again(defaults.size());
+    const DWORD prompt = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
+    for (int sheet = 0; sheet < 2; ++sheet) {
+      vplat::testing::SheetSteps user_steps(sheet == 0 ? steps : reopen);
+      if (!p.application)
+        ASSERT_EQ(CPSUI_OK, vplat::open_printing_preferences(nullptr, kPrinter));
+      else
+        ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, w(kPrinter),
+                                            reinterpret_cast<DEVMODEW*>((sheet == 0 ? chosen : again).data()),
+                                            reinterpret_cast<DEVMODEW*>((sheet == 0 ? defaults : chosen).data()),
+                                            prompt));
+    }
+    EXPECT_EQ(at_ok, p.box) << "shown at OK: enabled " << at_ok.enabled << ", checked " << at_ok.checked;
+    EXPECT_EQ(reopened, p.box) << "shown again: enabled " << reopened.enabled << ", checked " << reopened.checked;
+    // The application prints with what its sheet handed back, the user of
+    // the printers folder with the printer's settings.
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, p.application ? reinterpret_cast<DEVMODEW*>(chosen.data()) : nullptr);
+    ASSERT_NE(nullptr, dc);
+    const DWORD job = vplat::testing::PrintTwoPages(dc);
+    DeleteDC(dc);
+    const std::string ps = Undated(PostScriptPart(vplat::testing::SpooledJob(job)));
+    EXPECT_NE(ps.find(std::string("%%BeginFeature: *Collate ") + (p.collated ? "True" : "False") + "\n"),
+              std::string::npos);
+    const auto [first, inserted] = jobs.try_emplace({p.collated, p.copies}, ps);
+    if (!inserted) {
+      EXPECT_EQ(ps, first->second) << "another job than the same choices printed before";
+      continue;
+    }
+    if (!ghostscript) continue;
+    std::string error;
+    const auto pages =
+        vorl_test::render_ps(ps, std::filesystem::path(TAMSUI_TEST_PICTURES) / ("collation_" + name), 20, &error);
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(2 * p.copies)) << error;
+    ASSERT_NE(pages[0].inked, pages[p.collated ? 1 : p.copies].inked);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      EXPECT_EQ(pages[i].inked, pages[p.collated ? i % 2 : i / p.copies * p.copies].inked) << "page " << i + 1;
+  }
+  std::set<std::pair<bool, int>> ends;
+  for (const Path& p : paths) ends.insert({p.collated, p.copies});
+  EXPECT_EQ(jobs.size(), ends.size());
+  if (!ghostscript) GTEST_SKIP() << "Ghostscript (gs) is not installed: the pages were not rendered";
+}

@@ -64,43 +64,10 @@ const Place* PlaceOf(const std::string& feature) {
 
 std::u16string Wide(const std::string& s) { return vplat::from_utf8(s); }
 
-// A tree line's text and its depth (two blanks a level).
-std::pair<std::string, std::size_t> TextAndDepth(const std::string& line) {
-  const std::size_t indent = line.find_first_not_of(' ');
-  return {line.substr(indent), indent / 2};
-}
-
-// Chooses the tree item of the feature named `name`, opening the branches
-// above it first as a user does; false when the tree has no such item.
-bool ChooseTreeItem(HWND page, const std::string& name) {
-  HWND tree = vplat::testing::tree_view(page);
-  const std::vector<std::string> lines = tree_lines(page);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto [text, depth] = TextAndDepth(lines[i]);
-    if (text.rfind(name + ": ", 0) != 0) continue;
-    // Its branches, from the top down.
-    std::vector<std::string> above;
-    std::size_t want = depth;
-    for (std::size_t j = i; j-- > 0 && want > 0;) {
-      const auto [branch, level] = TextAndDepth(lines[j]);
-      if (level + 1 == want) {
-        above.insert(above.begin(), branch);
-        --want;
-      }
-    }
-    for (const std::string& branch : above) {
-      if (!vplat::ui::choose(tree, Wide(branch))) return false;
-      vplat::ui::press(VK_RIGHT);
-    }
-    return vplat::ui::choose(tree, Wide(text));
-  }
-  return false;
-}
-
 // Chooses `option` in the tree item of the feature named `name`.
 Step ChooseInTree(const std::string& name, const std::string& option, bool* found) {
   return [name, option, found](HWND frame) {
-    *found = ChooseTreeItem(current_page(frame), name) &&
+    *found = ChooseTreeItem(current_page(frame), name + ": ") &&
              vplat::ui::choose(GetDlgItem(current_page(frame), 1002), Wide(option));
   };
 }
@@ -114,7 +81,7 @@ Step CollateInTree(bool on, bool* found) {
     HWND box = GetDlgItem(page, kItemCheckBox);
     HWND copies = GetDlgItem(page, kItemNumber);
     // Two copies typed in, the number taken as the user leaves the box.
-    *found = ChooseTreeItem(page, "Copies") && vplat::ui::click(copies);
+    *found = ChooseTreeItem(page, "Copies: ") && vplat::ui::click(copies);
     SendMessageW(copies, EM_SETSEL, 0, -1);
     *found = *found && vplat::ui::type(copies, u"2") && vplat::ui::press(VK_TAB) && IsWindowEnabled(box);
     if (*found && (SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != on) *found = vplat::ui::click(box);

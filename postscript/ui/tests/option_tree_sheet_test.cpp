@@ -264,3 +264,43 @@ TEST_F(OptionTreeSheetTest, TheSharedButtonShowsTheTextOfTheItemChosenInTheTree)
                           }));
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"Help...", u"Defaults", u"About..."}));
 }
+
+namespace {
+
+// The levels of PostScript the sheet offers are those the host writes for
+// the printer: a level below them typed in is not taken, one of them is,
+// and the sheet over what was written shows what the job prints.
+TEST_F(OptionTreeSheetTest, TheLanguageLevelTakesOnlyTheLevelsTheHostWrites) {
+  std::vector<std::string> typed_1, typed_2, reopened;
+  auto type = [](const char16_t* level, std::vector<std::string>* tree) {
+    return [level, tree](HWND frame) {
+      HWND number = GetDlgItem(current_page(frame), 1004);
+      EXPECT_TRUE(vplat::ui::click(number));
+      SendMessageW(number, EM_SETSEL, 0, -1);
+      EXPECT_TRUE(vplat::ui::type(number, level) && vplat::ui::press(VK_TAB));
+      *tree = tree_lines(current_page(frame));
+    };
+  };
+  EXPECT_EQ(CPSUI_OK, Document({
+                          choose_tab(u"Paramètres détaillés"),
+                          ExpandItem(u"Document Options"),
+                          ExpandItem(u"PostScript Options"),
+                          ChooseItem(u"PostScript Language Level: 3"),
+                          type(u"1", &typed_1),
+                          ChooseItem(u"PostScript Language Level: 3"),
+                          type(u"2", &typed_2),
+                          click_button(u"OK"),
+                      }));
+  EXPECT_TRUE(Has(typed_1, "      PostScript Language Level: 3"));
+  EXPECT_TRUE(Has(typed_2, "      PostScript Language Level: 2"));
+  std::vector<BYTE> written = devmode_;
+  EXPECT_EQ(CPSUI_CANCEL, Document({
+                              choose_tab(u"Paramètres détaillés"),
+                              [&](HWND frame) { reopened = tree_lines(current_page(frame)); },
+                              click_button(u"Cancel"),
+                          },
+                          &written));
+  EXPECT_TRUE(Has(reopened, "      PostScript Language Level: 2"));
+}
+
+}  // namespace

@@ -100,12 +100,11 @@ TEST_F(TreeCallbackTest, EachReasonGetsItsAnswer) {
        [&] { copies->Flags |= OPTIF_ECB_CHECKED; }, 1, [&] { EXPECT_EQ("True", Host("Collate")); }},
       {"the collate box without permission", CPSUICB_REASON_ECB_CHANGED, false, "#Copies",
        [&] { copies->Flags &= ~OPTIF_ECB_CHECKED; }, 0, [&] { EXPECT_EQ("True", Host("Collate")); }},
-      {"one copy takes collation away when the items come back", CPSUICB_REASON_ITEMS_REVERTED, true, nullptr,
-       [&] { ASSERT_TRUE(model_->SetNumericSelection("#Copies", 1)); }, 0,
+      {"one copy greys the collate box when the items come back, keeping Collate", CPSUICB_REASON_ITEMS_REVERTED,
+       true, nullptr, [&] { ASSERT_TRUE(model_->SetNumericSelection("#Copies", 1)); }, 0,
        [&] {
-         EXPECT_EQ("False", Host("Collate"));
-         EXPECT_EQ(OPTIF_EXT_DISABLED | OPTIF_CHANGED | OPTIF_CHANGEONCE,
-                   CopiesFlags() & (OPTIF_EXT_DISABLED | OPTIF_ECB_CHECKED | OPTIF_CHANGED | OPTIF_CHANGEONCE));
+         EXPECT_EQ("True", Host("Collate"));
+         EXPECT_EQ(OPTIF_EXT_DISABLED | OPTIF_ECB_CHECKED, CopiesFlags() & (OPTIF_EXT_DISABLED | OPTIF_ECB_CHECKED));
        }},
       {"the defaults button puts the items and Collate back", CPSUICB_REASON_PUSHBUTTON, true, "!DefaultButton",
        [&] {
@@ -117,10 +116,10 @@ TEST_F(TreeCallbackTest, EachReasonGetsItsAnswer) {
        [&] {
          EXPECT_EQ("Auto", Host("KVHalftone"));
          // One copy by default: the host's default "True" for Collate
-         // checks the box, and the rule then takes collation away.
+         // checks the box, greyed for one copy.
          EXPECT_EQ(1, public_.dmCopies);
-         EXPECT_EQ("False", Host("Collate"));
-         EXPECT_EQ(OPTIF_EXT_DISABLED, CopiesFlags() & (OPTIF_ECB_CHECKED | OPTIF_EXT_DISABLED));
+         EXPECT_EQ("True", Host("Collate"));
+         EXPECT_EQ(OPTIF_EXT_DISABLED | OPTIF_ECB_CHECKED, CopiesFlags() & (OPTIF_ECB_CHECKED | OPTIF_EXT_DISABLED));
        }},
       {"the help button shows the tree's topic", CPSUICB_REASON_PUSHBUTTON, false, "!HelpButton", [] {}, 0,
        [&] {
@@ -210,9 +209,12 @@ TEST_F(TreeCallbackTest, CollationFollowsCopiesAndTheStorage) {
   const Case cases[] = {
       {3, "True", true, false, false, true},
       {3, "True", false, false, false, false},
-      {1, "True", true, true, true, false},
+      // One copy greys the box and keeps the choice for more copies.
+      {1, "True", true, false, true, true},
       {1, "True", false, false, true, false},
+      // A printer that cannot collate takes it away.
       {3, "False", true, true, true, false},
+      {1, "False", true, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.copies << " copies, metafile " << c.metafile

@@ -8,6 +8,7 @@
 
 #include "ps_host.h"
 #include "runner_fixture.h"
+#include "vplat/fault.h"
 #include "vplat/spooler.h"
 
 namespace {
@@ -45,6 +46,11 @@ TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
       {{"$Nothing=On"}, "$Nothing: is not a keyword of the driver"},
       {{"%PagePerSheet=3"}, "%PagePerSheet: must be one of 1, 2, 4, 6, 9, 16, Booklet"},
       {{"%OutputFormat=Fast"}, "%OutputFormat: must be one of Speed, Portability, EPS, Archive"},
+      // The driver's PostScript is of level 2 at least: level 1 is refused
+      // saying why, not printed as level 2 under a level-1 comment.
+      {{"%OutputPSLevel=1"},
+       "%OutputPSLevel: 1 is not offered: the driver writes PostScript of level 2 at least (dictionaries, "
+       "setpagedevice, filters, patterns, Type 42 fonts), which a level-1 printer cannot read; must be one of 2, 3"},
       {{"KVFold=Twice"}, "KVFold: must be one of None, ZFoldLeft, ZFoldRight, "},
       {{"Option2=Maybe"}, "Option2: must be one of True, False"},
       {{"$SpecifyDocName=Always"}, "$SpecifyDocName: must be one of Auto, Input"},
@@ -83,7 +89,8 @@ TEST_F(RunnerKeywordsTest, AKeywordReachesTheJob) {
   };
   const Case cases[] = {
       {{"PageSize=A5"}, {"%%BeginFeature: *PageSize A5", "%%BeginFeature: *Duplex DuplexNoTumble"}},
-      {{"%OutputFormat=EPS"}, {"%!PS-Adobe-3.0 EPSF-3.0", "%%BeginFeature: *PageSize A4"}},
+      // An EPS file sets up no printer: the document's A4 is its picture's box.
+      {{"%OutputFormat=EPS"}, {"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 12 12 583 830"}},
       {{"KVStaple=UpperLeftSinglePort", "OROutputOptions=Finisher"},
        {"%%BeginFeature: *ORStaple UpperLeftSinglePort", "%%BeginFeature: *PageSize A4",
         "%%BeginFeature: *Collate True"}},
@@ -194,6 +201,76 @@ TEST_F(RunnerKeywordsTest, AStoredJobThePrinterCannotKeepFailsWithTheDriversQues
     EXPECT_FALSE(fs::exists(options_.output));
     EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
     vplat::close_machine();
+  }
+}
+
+// A secure job the printer cannot be told to hold is never printed as an
+// open one: not after an administrator turned the printer's job control off
+// (the driver asks whether to print it as a normal job, and nobody answers
+// Yes), nor when the install could not run the driver's set-up of the
+// printer. That install fails saying why and leaves no printer behind, so
+// the next job's install sets the printer up whole and its job is held.
+TEST_F(RunnerKeywordsTest, ASecureJobThePrinterCannotHoldIsRefused) {
+  std::ofstream(dir_ / "pin") << "4711\n";
+  options_.document = VORL_TEXT_DOCUMENT;
+  options_.settings = {"$JobType=Secure", "$StoredJobUserId=ann", "$StoredJobPassword=@" + (dir_ / "pin").string(),
+                       "Option2=True"};
+  auto expect_refused = [&](int code, const std::string& said) {
+    EXPECT_EQ(code, run());
+    EXPECT_EQ(0u, err_.str().find("vorl-print: " + said)) << err_.str();
+    EXPECT_EQ("", out_.str());
+    EXPECT_FALSE(fs::exists(options_.output));
+    EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    vplat::close_machine();
+  };
+  ASSERT_EQ(0, run()) << err_.str();
+  EXPECT_EQ(0u, Header().find("\x1B%-12345X@PJL SET HOLD=STORE")) << Header();
+  vplat::close_machine();
+  fs::remove(options_.output);
+  {
+    ASSERT_TRUE(vplat::open_machine(options_.machine));
+    std::u16string name = u"Orvo 7400 PS";
+    // As the printer's administrator sets it.
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
+    DWORD none = 0;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+              SetPrinterDataW(printer, const_cast<LPWSTR>(u"OEMSupportJCL"), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&none), sizeof none));
+    ClosePrinter(printer);
+    vplat::close_machine();
+  }
+  expect_refused(1, "starting the document failed: the driver asked \"L\u2019impression s\u00e9curis\u00e9e/"
+                    "l\u2019impression d\u2019\u00e9preuves n\u2019est pas disponible lorsque l\u2019imprimante ne "
+                    "prend pas en charge le contr\u00f4le des travaux. Le type de travail va \u00eatre chang\u00e9 "
+                    "en impression normale. Souhaitez-vous encore imprimer?\" and took its default answer, No");
+
+  const struct {
+    const char* what;
+    const char* call;
+    DWORD error;
+    const char* said;
+  } installs[] = {
+      // A failure that reads as an entry the DLL lacks, where it has it.
+      {"the entry's lookup fails as for a missing one", "GetProcAddress", 0,
+       "cannot find DrvPrinterEvent in PS5UI.DLL (error 127)"},
+      {"the entry's lookup fails short of memory", "GetProcAddress", ERROR_NOT_ENOUGH_MEMORY,
+       "cannot find DrvPrinterEvent in PS5UI.DLL (error 8)"},
+      {"the set-up fails", "SetPrinterDataW", 0, "the driver could not set up the printer Orvo 7400 PS (error "},
+  };
+  int machine = 0;
+  for (const auto& c : installs) {
+    SCOPED_TRACE(c.what);
+    options_.machine = dir_ / ("machine" + std::to_string(++machine));
+    {
+      vplat::ScopedFailure failure(c.call, c.error);
+      expect_refused(1, c.said);
+    }
+    ASSERT_EQ(0, run()) << err_.str();
+    EXPECT_EQ(0u, Header().find("\x1B%-12345X@PJL SET HOLD=STORE")) << Header();
+    vplat::close_machine();
+    fs::remove(options_.output);
   }
 }
 

@@ -168,9 +168,11 @@ const HostEffect kHostEffects[] = {
      [](auto& ps, auto&) {
        return ps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0) == 0 && Count(ps, "%%Page: ") == 1 &&
               Has(ps, "%%Page: 1 1\n") && Has(ps, "%%Pages: 1\n%%EOF\n") && Has(ps, "1 0 0 rg\n") &&
-              !Has(ps, "0 0 1 rg\n") && !Has(ps, "handleerror");
+              !Has(ps, "0 0 1 rg\n") && !Has(ps, "handleerror") && !Has(ps, "setpagedevice") &&
+              !Has(ps, "%%BeginFeature:") && !Has(ps, "/ProcSet findresource") &&
+              !Has(ps, "VerticalRotation");
      },
-     "an EPS file of the first page, no error handler, no PJL", NoPjl},
+     "an EPS file of the first page, upright: no printer set-up, no error handler, no PJL", NoPjl},
     {"%OutputFormat", "Archive", [](auto& ps, auto& plain) { return AsPlain(ps, plain); },
      "the PostScript as the default's, no PJL", NoPjl},
     // The host downloads the document's TrueType fonts in the format asked.
@@ -181,7 +183,6 @@ const HostEffect kHostEffects[] = {
      "Type 3 fonts of bitmaps"},
     {"%TTDownloadFormat", "NativeTrueType", [](auto& ps, auto&) { return Has(ps, "/FontType 42/"); },
      "Type 42 fonts"},
-    {"%OutputPSLevel", "1", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 1\n"); }, "level 1"},
     {"%OutputPSLevel", "2", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 2\n"); }, "level 2"},
     {"%OutputPSLevel", "3", [](auto& ps, auto&) { return Has(ps, "%%LanguageLevel: 3\n"); }, "level 3"},
     // The host sends its error handler in the prolog, or none.

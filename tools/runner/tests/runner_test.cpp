@@ -267,6 +267,7 @@ TEST_F(RunnerTest, RefusesBadInputWithAMessage) {
       {"paper", {"paper=A9"}, "setting paper: must be one of Letter, Legal, A3, A4, A5, B4, B5"},
       {"copies", {"copies=0"}, "setting copies: must be a number from 1 to 9999"},
       {"duplex", {"duplex=both"}, "setting duplex: must be simplex, long-edge or short-edge"},
+      {"truetype", {"truetype=outline"}, "setting truetype: must be bitmap, download or substitute"},
       {"driver setting", {"nup=2"}, "setting nup: is not known to the driver Vorl Recording Driver"},
       {"syntax", {"copies"}, "a setting is written name=value: 'copies'"},
   };

@@ -157,7 +157,7 @@ int LoadFavourites(SheetState* sheet, FavouritesInfo* info, std::uint8_t* settin
     index.assign(static_cast<std::size_t>(info->max_count), 0);
     const std::u16string device(view.Text(DDMID::DeviceName).value_or(u""));
     std::uint8_t flag = 0;
-    if (!CreatePresetFavorites(sheet->printer, sheet->model, device.c_str(), index.data(), &flag, info->max_count) ||
+    if (!MakePresetFavorites(sheet->printer, sheet->model, device.c_str(), index.data(), &flag, info->max_count) ||
         view.SetNumber(DDMID::SelectedFavourite, 0) != SettingStatus::Ok)
       return 0;
   }

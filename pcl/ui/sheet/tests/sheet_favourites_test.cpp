@@ -1698,7 +1698,7 @@ TEST_F(FavouriteDetailsTest, TheTreesRowsOnTheColourAndBlackAndWhiteModels) {
   const std::vector<std::string> groups = {"Basic", "Paper Source", "Color", "Watermarks", "Other Settings"};
   const std::vector<std::string> settings_and_fonts = {"Settings", "  Scaling : Off", "  Scale : 100%",
                                                        "  Print Color : Color", "Fonts",
-                                                       "  TrueType Font : Substitute Device Font",
+                                                       "  TrueType Font : Download as Soft Font",
                                                        "  Print TrueType as Graphics : Off",
                                                        "  Device Font : Courier", "  Size : 12"};
   // The black-and-white printer prints in black and white alone.

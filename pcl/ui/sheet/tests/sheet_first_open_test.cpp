@@ -2,21 +2,33 @@
 // from the printers folder and left untouched: the favourites box shows the
 // "Standard" favourite as it is, without the mark of a change, as the
 // printer's settings are the model's own; the first change brings the mark.
-// Left with OK, it answers the printer's own DEVMODE, field by field.
+// Left with OK, it answers the printer's own DEVMODE byte for byte and
+// prints the printer's own job, for the sample printer and its
+// black-and-white sister.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "byte_compare.h"
 #include "controls/sheet_state.h"
 #include "pages/favourites/favourites.h"
+#include "pclcommon/settings/settings_view.h"
+#include "runner.h"
 #include "sheet_fixture.h"
 #include "sheet_steps.h"
 #include "vorldata/setting_table.h"
 #include "vplat/driver_ui.h"
 #include "vplat/gdi_services.h"
+#include "vplat/kernel.h"
+#include "vplat/machine.h"
+#include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
 
@@ -24,6 +36,7 @@ namespace vorlui_test {
 namespace {
 
 namespace ui = vplat::ui;
+using vplat::testing::choose_tab;
 using vplat::testing::click_button;
 using vplat::testing::current_page;
 using vplat::testing::SheetSteps;
@@ -150,21 +163,69 @@ std::vector<std::string> DifferingSettings(const Bytes& a, const Bytes& b) {
   return out;
 }
 
+// The sanitizer build prints the application's job alone beside the
+// printer's; the DEVMODEs of every way are compared in both builds.
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kPrintEveryWay = false;
+#else
+constexpr bool kPrintEveryWay = true;
+#endif
+
+// The printer just installed, of the sample model or its black-and-white
+// sister: the printer's DEVMODE is the driver's own default for its model.
+struct Model {
+  const char* name;
+  bool monochrome;
+};
+
+class UntouchedOkTest : public SheetFixture, public ::testing::WithParamInterface<Model> {
+ protected:
+  UntouchedOkTest() {
+    if (GetParam().monochrome) package_file_ = WriteMonochromePackage(machine_.root());
+  }
+
+  // The sample document printed with the DEVMODE as an application hands it
+  // to the printer, its own settings left out, at one fixed time: the job's
+  // stream.
+  Bytes PrintSample(const Bytes& devmode, const std::string& name) const {
+    const std::filesystem::path file = machine_.root() / (name + ".devmode"), out = machine_.root() / (name + ".prn");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
+    runner::Options o;
+    o.package = package_file_;
+    o.machine = machine_.root();
+    o.document = VORLUI_TEST_SAMPLE_DOCUMENT;
+    o.devmode = file;
+    o.output = out;
+    std::ostringstream report, err;
+    {
+      const vplat::ScopedClock clock(SYSTEMTIME{2024, 5, 3, 16, 9, 30, 0, 0}, 0);
+      EXPECT_EQ(runner::run(o, report, err), 0) << err.str();
+    }
+    std::ifstream in(out, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
 // The printer's own DEVMODE, which a job gets when nobody opened the sheet,
 // and what the sheet answers when it is opened on it and left with OK
-// untouched, by an application or from the printers folder: every setting
-// alike but those the sheet's OK is there to write. An application's sheet
-// names the file its settings extension went to (374, 439); the OK clears
-// DM_SCALE while scaling (1324) is off, which the job's merge ignores alike.
-// Still apart: the printer's own DEVMODE downloads TrueType faces (2) where
-// the OK, following FontSubstitution, has the resident faces stand in (3).
-TEST_F(FirstOpenTest, AnUntouchedSheetLeftWithOkAnswersThePrintersOwnDevmode) {
+// untouched, the three ways a user opens it: the same, byte for byte, but
+// for the file an application's sheet put its settings extension in (374,
+// 439). The job printed with either, at one time (its stamps alike), is the
+// same job, byte for byte. On the way the font options show what prints:
+// the TrueType fonts downloaded.
+TEST_P(UntouchedOkTest, AnUntouchedSheetLeftWithOkAnswersAndPrintsThePrintersOwnDevmode) {
+  constexpr int kFontOptionsButton = 3311, kFontOptionsDialog = 869, kDownload = 1036, kSubstitute = 1037;
+  constexpr int kDialogCancel = 1091;
+  LoadDriverSettings();
   const Bytes printer_default = DriverDevmode();
   ASSERT_EQ(printer_default.size(), 1532u);
+  const Bytes default_job = PrintSample(printer_default, "default");
+  ASSERT_FALSE(default_job.empty());
   struct Way {
     const char* name;
     std::function<Bytes()> open;
-    std::vector<std::string> differing;  // the ids of the settings that differ, in table order
+    bool names_its_file;  // 374 and 439 name the snapshot file
   };
   const Way ways[] = {
       {"application",
@@ -175,29 +236,78 @@ TEST_F(FirstOpenTest, AnUntouchedSheetLeftWithOkAnswersThePrintersOwnDevmode) {
          ClosePrinter(printer);
          return devmode;
        },
-       {"0x0176", "0x01B7", "0x0006", "0x0011"}},
-      {"printers_folder",
+       true},
+      {"printing_preferences",
        [&] {
-         EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), IDOK);
+         EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
          return DriverDevmode();
        },
-       {"0x0006", "0x0011"}},
+       false},
+      {"printing_defaults",
+       [&] {
+         EXPECT_EQ(vplat::open_printing_defaults(nullptr, printer_), CPSUI_OK);
+         return DriverDevmode();
+       },
+       false},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    SheetSteps steps({click_button(u"OK")});
+    bool download = false, substitute = true;
+    SheetSteps steps({
+        choose_tab(u"Other Settings"),
+        [&](HWND frame) {
+          ui::ScopedModalScript script([&](HWND dialog) {
+            if (ui::dialog_template_id(dialog) != kFontOptionsDialog) return false;
+            download = Checked(dialog, kDownload);
+            substitute = Checked(dialog, kSubstitute);
+            return ui::click(GetDlgItem(dialog, kDialogCancel));
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kFontOptionsButton)));
+        },
+        click_button(u"OK"),
+    });
     const Bytes after = way.open();
-    EXPECT_EQ(steps.done(), 1u);
+    EXPECT_EQ(steps.done(), 3u);
+    EXPECT_TRUE(download);
+    EXPECT_FALSE(substitute);
     ASSERT_EQ(after.size(), printer_default.size());
-    const std::vector<std::string> differing = DifferingSettings(printer_default, after);
     std::vector<std::string> ids;
-    for (const std::string& d : differing) ids.push_back(d.substr(0, 6));
-    EXPECT_EQ(ids, way.differing) << "setting: printer default / after OK\n" << testing::PrintToString(differing);
-    const auto* a = reinterpret_cast<const DEVMODEW*>(printer_default.data());
-    const auto* b = reinterpret_cast<const DEVMODEW*>(after.data());
-    EXPECT_EQ(a->dmFields ^ b->dmFields, static_cast<DWORD>(DM_SCALE));
+    for (const std::string& d : DifferingSettings(printer_default, after)) ids.push_back(d.substr(0, 6));
+    const std::vector<std::string> expected_ids =
+        way.names_its_file ? std::vector<std::string>{"0x0176", "0x01B7"} : std::vector<std::string>{};
+    EXPECT_EQ(ids, expected_ids)
+        << "setting: printer default / after OK\n"
+        << testing::PrintToString(DifferingSettings(printer_default, after));
+    // Every other byte, the public fields' included, is the printer's.
+    Bytes expected = printer_default;
+    Bytes answered = after;
+    if (way.names_its_file) {
+      const SettingsView of_expected = SettingsView::OfDevmode(expected.data(), nullptr);
+      const SettingsView of_answered = SettingsView::OfDevmode(answered.data(), nullptr);
+      EXPECT_EQ(of_answered.Int(vorl::DDMID::SettingsInUserStore).value_or(-1), 1);
+      const std::u16string file(of_answered.Text(vorl::DDMID::SnapshotFilePath).value_or(u""));
+      EXPECT_NE(file.find(u"KVF"), std::u16string::npos) << vplat::to_utf8(file);
+      for (const vorl::DDMID id : {vorl::DDMID::SnapshotFilePath, vorl::DDMID::SettingsInUserStore})
+        ASSERT_EQ(of_expected.CopyFrom(of_answered, id), SettingStatus::Ok);
+    }
+    EXPECT_BYTES_EQ(expected, answered);
+    if (way.names_its_file || kPrintEveryWay) EXPECT_BYTES_EQ(default_job, PrintSample(after, way.name));
   }
+  // The job as the printer prints it, three pages.
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  std::filesystem::path out;
+  const std::string failure = Render(default_job, 50, 3, out);
+  ASSERT_TRUE(failure.empty()) << failure;
+  for (int n = 1; n <= 3; ++n)
+    std::filesystem::copy_file(out / ("page-" + std::to_string(n) + ".png"),
+                               Picture(std::string("untouched_ok_") + GetParam().name + "_page-" +
+                                       std::to_string(n) + ".png"),
+                               std::filesystem::copy_options::overwrite_existing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, UntouchedOkTest,
+                         ::testing::Values(Model{"sample", false}, Model{"monochrome", true}),
+                         [](const ::testing::TestParamInfo<Model>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vorlui_test

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/settings/settings_access.h"
 #include "pclcommon/stores/chunked_printer_data.h"
@@ -20,7 +22,7 @@ namespace vorlui_test {
 
 void SheetFixture::SetUp() {
   std::string error;
-  auto package = runner::read_package(VORLUI_TEST_PACKAGE, error);
+  auto package = runner::read_package(package_file_, error);
   ASSERT_TRUE(package) << error;
   package_ = *package;
   ASSERT_TRUE(runner::install_package(package_, error)) << error;
@@ -262,6 +264,19 @@ void UseMonochromeModel() {
   ASSERT_TRUE(vplat::install_module(std::filesystem::path(VORLUI_TEST_MODEL_DIR) / "VORLC35M.DDD",
                                     dir + u"\\VORLC35.DDD", &error))
       << error;
+}
+
+std::filesystem::path WriteMonochromePackage(const std::filesystem::path& dir) {
+  std::ifstream in(VORLUI_TEST_PACKAGE);
+  nlohmann::json package = nlohmann::json::parse(in);
+  const std::filesystem::path models(VORLUI_TEST_MODEL_DIR);
+  for (auto& file : package["files"])
+    if (file["to"] == "VORLC35.DDD") file["from"] = (models / "VORLC35M.DDD").string();
+  package["files"].push_back({{"from", (models / "VORLMONB.DDD").string()}, {"to", "VORLMONB.DDD"}});
+  package["dependent"].push_back("VORLMONB.DDD");
+  const std::filesystem::path out = dir / "pcl-mono.json";
+  std::ofstream(out) << package.dump(2);
+  return out;
 }
 
 Box DarkBox(const vplat::DibPicture& page) {

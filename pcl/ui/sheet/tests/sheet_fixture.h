@@ -87,6 +87,9 @@ class SheetFixture : public ::testing::Test {
   Box RenderedFrame(const Bytes& stream, const std::string& name) const;
 
   vplat::testing::TempMachine machine_;
+  // The driver package SetUp installs; a fixture's constructor may name
+  // another.
+  std::filesystem::path package_file_{VORLUI_TEST_PACKAGE};
   HMODULE driver_ = nullptr;
   runner::Package package_;
   std::u16string printer_;
@@ -98,6 +101,9 @@ bool Checked(HWND page, int id);
 bool ChooseRow(HWND list, std::u16string_view name);
 // Puts the black-and-white variant of the sample printer in its place.
 void UseMonochromeModel();
+// Writes into `dir` the driver package of the black-and-white printer (the
+// PCL package with its model files): its path.
+std::filesystem::path WriteMonochromePackage(const std::filesystem::path& dir);
 // The system's colour folder, where the sheet takes colour profiles from.
 inline const std::u16string kColourFolder = u"c:\\windows\\system32\\spool\\drivers\\color\\";
 // The 128-byte header of a colour profile and its tag count: device class,

@@ -1,6 +1,8 @@
 // Writing the binary cache of a PPD.
 #include "pshost/core/bpd.h"
 
+#include <atomic>
+
 #include "vplat/bytes.h"
 #include "vplat/files.h"
 #include "vplat/windows.h"
@@ -103,6 +105,37 @@ std::u16string bpd_path_of(std::u16string_view ppd_path) {
   return out + u".BPD";
 }
 
+namespace {
+
+// Whether `target` is a cache made from the PPD of these facts.
+bool cache_is_current(const std::u16string& target, const WIN32_FILE_ATTRIBUTE_DATA& ppd) {
+  HANDLE in = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  std::uint8_t head[0x18] = {};
+  DWORD got = 0;
+  const BOOL read = ReadFile(in, head, sizeof head, &got, nullptr);
+  CloseHandle(in);
+  vbytes::ByteReader r(head, read ? got : 0);
+  std::uint32_t sig = 0, version = 0, total = 0, size = 0, low = 0, high = 0;
+  return r.u32(sig) && r.u32(version) && r.u32(total) && r.u32(size) && r.u32(low) && r.u32(high) &&
+         sig == kBpdSignature && version == 1 && size == ppd.nFileSizeLow &&
+         low == ppd.ftLastWriteTime.dwLowDateTime && high == ppd.ftLastWriteTime.dwHighDateTime;
+}
+
+// A name beside the cache that no other process making it uses at the same
+// time: the process and a count within it.
+std::u16string own_new_name(const std::u16string& target) {
+  static std::atomic<std::uint32_t> next{0};
+  std::u16string name = target;
+  for (const std::uint32_t part : {static_cast<std::uint32_t>(GetCurrentProcessId()), ++next}) {
+    name += u'.';
+    for (int shift = 28; shift >= 0; shift -= 4) name += u"0123456789ABCDEF"[(part >> shift) & 0xF];
+  }
+  return name + u".new";
+}
+
+}  // namespace
+
 bool ensure_bpd(const FeatureSet& features, std::u16string_view ppd_path) {
   const std::u16string ppd(ppd_path);
   WIN32_FILE_ATTRIBUTE_DATA facts{};
@@ -110,22 +143,13 @@ bool ensure_bpd(const FeatureSet& features, std::u16string_view ppd_path) {
   const std::u16string target = bpd_path_of(ppd);
 
   // A cache of the same PPD stays.
-  HANDLE in = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (in != INVALID_HANDLE_VALUE) {
-    std::uint8_t head[0x18] = {};
-    DWORD got = 0;
-    const BOOL read = ReadFile(in, head, sizeof head, &got, nullptr);
-    CloseHandle(in);
-    vbytes::ByteReader r(head, read ? got : 0);
-    std::uint32_t sig = 0, version = 0, total = 0, size = 0, low = 0, high = 0;
-    if (r.u32(sig) && r.u32(version) && r.u32(total) && r.u32(size) && r.u32(low) && r.u32(high) &&
-        sig == kBpdSignature && version == 1 && size == facts.nFileSizeLow &&
-        low == facts.ftLastWriteTime.dwLowDateTime && high == facts.ftLastWriteTime.dwHighDateTime)
-      return true;
-  }
+  if (cache_is_current(target, facts)) return true;
 
+  // Written whole under a name of this process's own, then moved into place:
+  // several jobs that start at once each make it, and none of them reads a
+  // cache another is still writing.
   const auto bytes = build_bpd(features, facts.nFileSizeLow, facts.ftLastWriteTime);
-  const std::u16string temp = target + u".new";
+  const std::u16string temp = own_new_name(target);
   // The new file shares deletion, so that its name can go while the handle
   // is still open: a write or a close that fails never leaves it behind.
   HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
@@ -143,7 +167,9 @@ bool ensure_bpd(const FeatureSet& features, std::u16string_view ppd_path) {
   if (!whole) return false;
   if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileW(temp.c_str());
-    return false;
+    // Another job's cache, moved in first and open to a reader now, serves
+    // as well as ours.
+    return cache_is_current(target, facts);
   }
   return true;
 }

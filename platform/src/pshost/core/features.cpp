@@ -48,6 +48,43 @@ constexpr SyntheticRow kSynthetic[] = {
 
 constexpr std::string_view kNativeTrueType = "NativeTrueType";
 
+// The language levels of the host's PostScript: its prolog, images,
+// patterns, fonts and copies, and the PPDs' feature code, are written with
+// dictionaries, filters and setpagedevice, which level 2 brought.
+constexpr int kLowestLevel = 2;
+constexpr int kHighestLevel = 3;
+
+// The level of PostScript the PPD's printer reads: its *LanguageLevel,
+// the host's own highest where the PPD names none.
+int printer_level(const Ppd& ppd) {
+  const std::string level = ppd.attribute("LanguageLevel");
+  const int n = std::atoi(level.c_str());
+  return n > 0 ? n : kHighestLevel;
+}
+
+// Why the host does not offer an option of its own to this PPD's printer;
+// empty when it does.
+std::string not_offered(const Ppd& ppd, Synthetic id, std::string_view option) {
+  switch (id) {
+    case Synthetic::kTTDownloadFormat:
+      if (option == kNativeTrueType && ppd.attribute("TTRasterizer") != "Type42")
+        return "the printer renders no Type 42 fonts (its PPD's *TTRasterizer is not Type42)";
+      return {};
+    case Synthetic::kOutputPSLevel: {
+      const int level = std::atoi(std::string(option).c_str());
+      if (level < kLowestLevel)
+        return "the driver writes PostScript of level 2 at least (dictionaries, setpagedevice, filters, patterns, "
+               "Type 42 fonts), which a level-1 printer cannot read";
+      // A printer of a lower level still gets the lowest the host writes.
+      const int top = std::max(kLowestLevel, std::min(kHighestLevel, printer_level(ppd)));
+      if (level > top)
+        return "the printer reads PostScript of level " + std::to_string(top) + " (its PPD's *LanguageLevel)";
+      return {};
+    }
+    default: return {};
+  }
+}
+
 // The colour-mode feature's keyword ends with one of these; its grey
 // options go by one of the other names.
 constexpr std::string_view kColorModeKeywords[] = {"ColorModel", "ColorMode"};
@@ -91,11 +128,13 @@ FeatureSet::FeatureSet(Ppd ppd) : ppd_(std::move(ppd)) {
     h.display = std::u16string(row.display);
     h.synthetic = row.id;
     for (std::size_t i = 0; i < row.options.size() && !row.options[i].empty(); ++i) {
-      // Native TrueType fonts need a printer that renders Type 42 fonts.
-      if (row.options[i] == kNativeTrueType && ppd_.attribute("TTRasterizer") != "Type42") continue;
+      if (!not_offered(ppd_, row.id, row.options[i]).empty()) continue;
       h.options.push_back({std::string(row.options[i]), std::u16string(row.option_names[i]), ""});
     }
     h.default_option = std::string(row.default_option);
+    // The highest level the printer reads, where the host's own is above it.
+    if (row.id == Synthetic::kOutputPSLevel && h.option_index(h.default_option) < 0 && !h.options.empty())
+      h.default_option = h.options.back().keyword;
     features_.push_back(std::move(h));
   }
   for (const HostFeature& h : features_)
@@ -106,6 +145,14 @@ const HostFeature* FeatureSet::find(std::string_view keyword) const {
   for (const HostFeature& h : features_)
     if (h.keyword == keyword) return &h;
   return nullptr;
+}
+
+std::string FeatureSet::why_not_offered(const HostFeature& f, std::string_view option) const {
+  if (f.is_ppd() || option.empty() || f.option_index(option) >= 0) return {};
+  for (const SyntheticRow& row : kSynthetic)
+    if (row.id == f.synthetic && std::find(row.options.begin(), row.options.end(), option) != row.options.end())
+      return not_offered(ppd_, row.id, option);
+  return {};
 }
 
 bool FeatureSet::color_device() const { return ppd_.attribute("ColorDevice") == "True"; }

@@ -70,6 +70,12 @@ class FeatureSet {
   const std::vector<const HostFeature*>& slots() const { return slots_; }
   std::size_t document_feature_count() const { return document_count_; }
 
+  // Why the host does not offer an option of one of its own features that
+  // it knows (a level of PostScript, a font format the PPD's printer cannot
+  // take), for the message that refuses it; empty for an option it offers
+  // or does not know.
+  std::string why_not_offered(const HostFeature& f, std::string_view option) const;
+
   bool color_device() const;
   std::u16string nickname() const;
   int resolution() const;  // dots per inch of the default Resolution, 600 when unknown

@@ -75,10 +75,12 @@ std::string format(const char* fmt, double a, double b, double c, double d) {
 }
 
 bool portability(const Pdev& p) { return p.settings->option("%OutputFormat") == "Portability"; }
+// An EPS file is a picture that other documents place on their pages: it
+// sets up no device (no PPD feature code, copies or setpagedevice, which
+// would end the page it is placed on), changes no errordict (the
+// document's errors are the document's to handle) and ends without Ctrl-D.
 bool eps(const Pdev& p) { return p.settings->option("%OutputFormat") == "EPS"; }
 
-// An EPS file is placed in other documents, whose errors are theirs to
-// handle: it changes no errordict.
 bool error_handler(const Pdev& p) { return p.settings->option("%PSErrorHandler") == "True" && !eps(p); }
 
 // A matrix, with the digits a page needs to keep its place.
@@ -142,12 +144,13 @@ void plan_sheets(Pdev& p) {
   const std::string nup = p.settings->option("%PagePerSheet");
   s.booklet = nup == "Booklet";
   s.pages_per_sheet = s.booklet ? 1 : std::max(1, std::atoi(nup.c_str()));
+  // An EPS file is one page: the document's first sheet, written at its
+  // end, once.
+  s.eps = eps(p);
   const int copies = std::max<int>(1, dm.dmCopies);
-  s.sets = dm.dmCollate == DMCOLLATE_TRUE ? copies : 1;
+  s.sets = dm.dmCollate == DMCOLLATE_TRUE && !s.eps ? copies : 1;
   s.duplex = (s.booklet && booklet_duplex(p)) || dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
   s.reverse = p.settings->option("%PageOrder") == "BackToFront";
-  // An EPS file is one page: the document's first sheet, written at its end.
-  s.eps = eps(p);
   s.hold = s.reverse || s.booklet || s.eps;
   s.keep = s.hold || s.sets > 1;
   s.mirror = p.settings->option("%Mirroring") == "True";
@@ -176,6 +179,31 @@ std::vector<Affine> cells_of(const SheetState& s, const PageFrame& frame, int pa
   return s.mirror ? mirrored_cells(frame, std::move(cells)) : cells;
 }
 
+// An EPS file's picture stands upright: the paper turned so that the top
+// of its first page is the picture's top (a landscape page lies turned on
+// the paper, and so do the pages of a sheet whose grid is turned). A
+// quarter, a half or no turn, by where the page's downward direction points
+// on the paper; moved so that the picture's box starts where the imageable
+// area does. `box` gets the picture's box.
+Affine upright_turn(const Pdev& p, std::array<double, 4>& box) {
+  Affine page = page_setup_matrix(p);
+  const std::vector<Affine> cells = cells_of(p.sheet, frame_of(p), p.sheet.booklet ? 2 : p.sheet.pages_per_sheet);
+  if (!cells.empty()) page = page.then(cells.front());
+  Affine turn;
+  if (std::abs(page.c) > std::abs(page.d))
+    turn = page.c > 0 ? Affine{0, -1, 1, 0, 0, 0} : Affine{0, 1, -1, 0, 0, 0};
+  else if (page.d > 0)
+    turn = Affine{-1, 0, 0, -1, 0, 0};
+  const auto& a = p.imageable;
+  const auto c1 = turn.apply(a[0], a[1]), c2 = turn.apply(a[2], a[3]);
+  turn.e = a[0] - std::min(c1[0], c2[0]);
+  turn.f = a[1] - std::min(c1[1], c2[1]);
+  box = {a[0], a[1], a[0] + std::abs(c2[0] - c1[0]), a[1] + std::abs(c2[1] - c1[1])};
+  return turn;
+}
+
+bool is_identity(const Affine& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0; }
+
 // The copies: uncollated ones are the printer's. Collated ones are the
 // printer's where the PPD offers collation and the printer, asked in the
 // job, does collate; otherwise (Ghostscript keeps no Collate) the job's
@@ -184,16 +212,15 @@ void write_copies(Pdev& p) {
   const SheetState& s = p.sheet;
   const int copies = std::max<int>(1, p.settings->public_part().dmCopies);
   if (copies < 2) return;
-  const bool level1 = p.settings->option("%OutputPSLevel") == "1";
   const HostFeature* collate = p.settings->features().find("Collate");
-  const bool printer_collates = collate && !is_off_option(p.settings->option(*collate)) && !level1;
+  const bool printer_collates = collate && !is_off_option(p.settings->option(*collate));
   const std::string n = std::to_string(copies);
   if (s.sets > 1 && !printer_collates) {
     p.pending += "/vph_sets " + n + " def\n";
     return;
   }
   p.pending += "featurebegin{\n%%BeginNonPPDFeature: NumCopies " + n + "\n";
-  p.pending += level1 ? "userdict /#copies " + n + " put\n" : "<</NumCopies " + n + ">> setpagedevice\n";
+  p.pending += "<</NumCopies " + n + ">> setpagedevice\n";
   p.pending += "%%EndNonPPDFeature\n}featurecleanup\n";
   if (s.sets > 1)
     p.pending += "/vph_sets currentpagedevice /Collate known{currentpagedevice /Collate get}{false}ifelse\n"
@@ -248,7 +275,11 @@ void begin_document(Pdev& p) {
   p.header_written = true;
   plan_sheets(p);
   p.inject(PSINJECT_BEGINSTREAM);
-  const auto& a = p.imageable;
+  // The picture of an EPS file stands upright in its own box; a job's
+  // pages are the paper's.
+  std::array<double, 4> a = p.imageable;
+  const Affine turn = p.sheet.eps ? upright_turn(p, a) : Affine{};
+  const bool landscape = p.rotation && !p.sheet.eps;
   p.pending += p.sheet.eps ? "%!PS-Adobe-3.0 EPSF-3.0\n" : "%!PS-Adobe-3.0\n";
   p.pending += "%%Title: " + ps_string(p.document) + "\n";
   p.pending += "%%Creator: PostScript host driver\n";
@@ -261,7 +292,7 @@ void begin_document(Pdev& p) {
   p.inject(PSINJECT_DOCSUPPLIEDRES);
   if (error_handler(p)) p.pending += "%%+ procset " + std::string(kErrorHandlerProcSet) + "\n";
   p.pending += "%%Pages: (atend)\n";
-  p.pending += std::string("%%Orientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
+  p.pending += std::string("%%Orientation: ") + (landscape ? "Landscape" : "Portrait") + "\n";
   p.pending += "%%EndComments\n";
   p.inject(PSINJECT_BEGINDEFAULTS);
   p.pending += "%%BeginDefaults\n";
@@ -283,8 +314,11 @@ void begin_document(Pdev& p) {
   p.pending += "%%EndProlog\n";
   p.pending += "%%BeginSetup\n";
   p.inject(PSINJECT_BEGINSETUP);
-  write_features(p);
-  write_copies(p);
+  if (!p.sheet.eps) {
+    write_features(p);
+    write_copies(p);
+  }
+  if (!is_identity(turn)) p.pending += matrix_text(turn) + " concat\n";
   if (p.sheet.negative) p.pending += "/vph_negative true def\n";
   p.inject(PSINJECT_ENDSETUP);
   p.pending += "%%EndSetup\n";
@@ -325,7 +359,8 @@ void begin_page(Pdev& p) {
   const std::size_t cell = static_cast<std::size_t>(s.position++);
   p.inject(PSINJECT_BEGINPAGESETUP);
   // Each page has its own geometry: a reset may have turned the page.
-  if (sheet_comments) p.pending += std::string("%%PageOrientation: ") + (p.rotation ? "Landscape" : "Portrait") + "\n";
+  if (sheet_comments)
+    p.pending += std::string("%%PageOrientation: ") + (p.rotation && !s.eps ? "Landscape" : "Portrait") + "\n";
   p.pending += "/mysetup " + matrix_text(page_setup_matrix(p)) + " def\n";
   if (cell < s.cells.size()) p.pending += "/vph_cell " + matrix_text(s.cells[cell]) + " def\n";
   p.pending += "startpage\n";
@@ -458,7 +493,7 @@ bool end_document(Pdev& p) {
   p.inject(PSINJECT_TRAILER);
   p.pending += p.fonts ? p.fonts->needed_resources() : "%%DocumentNeededResources:\n";
   p.pending += "%%Pages: " + std::to_string(p.sheet.ordinal) + "\n%%EOF\n";
-  if (p.settings->option("%CtrlDAfter") == "True") p.pending += '\x04';
+  if (p.settings->option("%CtrlDAfter") == "True" && !p.sheet.eps) p.pending += '\x04';
   p.inject(PSINJECT_ENDSTREAM);
   return p.flush();
 }

@@ -22,7 +22,8 @@ inline constexpr std::uint16_t kSyncFromDevmode = 17;
 
 // Direction 17: 292 = 1 when dmTTOption is 1 (DMTT_BITMAP), otherwise 2 when
 // 292 is non-zero and 0 when it is 0. Any other direction: dmTTOption = 1 when
-// 292 is 1, otherwise 3 (DMTT_DOWNLOAD_OUTLINE).
+// 292 is 1, otherwise 3 (DMTT_SUBDEV). A model's defaults of the two agree
+// by this rule, so that the sheet's OK changes neither.
 [[nodiscard]] int SyncTrueTypeOption(void* devmode, void* record, std::uint16_t direction);
 
 // dmColor = 1 (monochrome) when PrintColor is 1, else 2; dmFields gains

@@ -64,6 +64,17 @@ inline constexpr const WCHAR* kFavoriteIndexValue = u"UserIndex";
 [[nodiscard]] int CreatePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* device_name,
                                         std::uint16_t* index, std::uint8_t* flag_out, int count);
 
+// Makes the favourites of a user who has none: the presets of
+// CreatePresetFavorites with their index, written under a key of this
+// maker's own name and moved to "Favorite" in one step (MakeWholeUserKey), so
+// that a sheet opened meanwhile in another process finds none or all of them
+// and never writes them over the favourites someone has changed since. When
+// another process moved its own in first, `index` receives that index, which
+// is the one in force; a "Favorite" key without an index is filled where it
+// stands. 1, or 0 on failure.
+[[nodiscard]] int MakePresetFavorites(HANDLE printer, ModelContext* model, const WCHAR* device_name,
+                                      std::uint16_t* index, std::uint8_t* flag_out, int count);
+
 // Writes one 16-byte margins value of favourite n, the four margins given in
 // the caller's order of `order_kind`: 1 on success.
 [[nodiscard]] int WriteFavoritePaperMargin(HANDLE printer, int n, int order_kind, const WCHAR* value_name,

@@ -81,10 +81,11 @@ std::int16_t FreePaperMarginArray(PaperMarginArray* array);
 [[nodiscard]] std::int16_t SetPaperMarginInArray(HANDLE printer, std::uint16_t paper, const std::int32_t* caller,
                                                  PaperMarginArray* array, int kind);
 
-// Opens the user's "Paper Margin" key; when it does not exist it is created
-// and the machine-wide defaults (HKEY_LOCAL_MACHINE, machine_base_path
-// followed directly by "Paper Margin") are copied into it when they exist. A
-// copy that fails is removed again. With `path`, a new copy of the key's path
+// Opens the user's "Paper Margin" key; when it does not exist it is made
+// whole (MakeWholeUserKey) with a copy of the machine-wide defaults
+// (HKEY_LOCAL_MACHINE, machine_base_path followed directly by "Paper Margin")
+// when they exist, so that another process finds no key or all of it. A copy
+// that fails leaves nothing. With `path`, a new copy of the key's path
 // (GlobalFree). 1; -100 when a path cannot be formed; -1 when the key cannot
 // be created or seeded; -4 when the path copy cannot be made.
 [[nodiscard]] std::int16_t OpenUserPaperMarginKey(HANDLE printer, const WCHAR* machine_base_path, HKEY* key,
@@ -104,9 +105,9 @@ std::int16_t FreePaperMarginArray(PaperMarginArray* array);
 [[nodiscard]] std::int16_t WritePaperMarginHkcu(HANDLE printer, std::uint16_t paper, const std::int32_t* caller,
                                                 const WCHAR* machine_base_path, int kind);
 
-// With `user` non-zero: opens the user's key (seeding it when missing),
-// deletes it and creates it again empty, answering the open result (-1 when
-// deleting or re-creating fails). With `user` 0: deletes "PaperMarginArray":
+// With `user` non-zero: opens the user's key (seeding it when missing) and
+// deletes its values and subkeys, answering the open result (-1 when a
+// deletion fails); the key itself stays, so that it is never seeded again. With `user` 0: deletes "PaperMarginArray":
 // 1, or -100.
 [[nodiscard]] std::int16_t ResetPaperMargins(HANDLE printer, int user, const WCHAR* machine_base_path);
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "chunked_printer_data.h"
@@ -83,3 +84,26 @@ inline constexpr int kUserStoreNoModel = -1;
 // Deletes `subkey` of `parent` with all its subkeys and values: 1 on success
 // or when it does not exist.
 [[nodiscard]] int DeleteRegistryTree(HKEY parent, const WCHAR* subkey);
+
+// Deletes every subkey (with its tree) and every value of an open key, which
+// itself stays: 1 on success.
+[[nodiscard]] int ClearRegistryKey(HKEY key);
+
+// How MakeWholeUserKey ended.
+enum class WholeKey {
+  kOpened,      // *key is open: the one made here, or one another process moved in first
+  kKeyFailed,   // a key could not be made, moved or opened
+  kFillFailed,  // `fill` answered false
+};
+
+// Makes the key `path` under HKEY_CURRENT_USER whole before any other
+// process can see it: `fill` writes into a key of this maker's own name
+// beside it (the last name of `path`, the process id and a count), which then
+// takes the final name in one step. When another maker moved its own in
+// first, ours is dropped and theirs is opened as it is. A reader thus never
+// sees a half-made key and never waits for one; what a maker that died
+// half-way left under its own name is never read (the next maker makes the
+// key whole as if it were not there). On kOpened *key is open with all
+// access (the caller closes it); nothing made here is left on failure.
+[[nodiscard]] WholeKey MakeWholeUserKey(const std::u16string& path, const std::function<bool(HKEY)>& fill,
+                                        HKEY* key);

@@ -21,6 +21,11 @@ namespace pscommon {
 // Records of the code table, the last one zero.
 inline constexpr std::size_t kJclCodeRecords = 5;
 
+// The job-control form the printer reads, from its "OEMSupportJCL": 1, 2 or
+// 3, else 0 (none: the printer is told nothing about a job, so it can hold
+// none).
+WORD JclFormOf(const PrinterDataStore& store);
+
 class JclContext {
  public:
   // `devmode` is the job's whole DEVMODE (public part first), or empty; the
