@@ -169,6 +169,24 @@ class FavouritesTest : public WatermarkFixture {
     EXPECT_EQ(quarters[3], 0);
   }
 
+  // The jobs rendered one after the other in one run of the interpreter:
+  // their pages, kept as the pictures "<prefix>N.png".
+  std::vector<vplat::DibPicture> RenderJobs(const std::vector<Bytes>& jobs, const std::string& prefix) const {
+    Bytes all;
+    for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
+    std::filesystem::path out;
+    const std::string failure = Render(all, 50, static_cast<int>(jobs.size()), out);
+    EXPECT_EQ(failure, "");
+    std::vector<vplat::DibPicture> pages(jobs.size());
+    for (std::size_t i = 0; failure.empty() && i < jobs.size(); ++i) {
+      const std::string page = "page-" + std::to_string(i + 1) + ".png";
+      EXPECT_TRUE(vplat::read_png(out / page, pages[i])) << page;
+      std::filesystem::copy_file(out / page, Picture(prefix + std::to_string(i + 1) + ".png"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    return pages;
+  }
+
   std::vector<std::uint16_t> Index() const {
     std::vector<std::uint16_t> index(kMaxFavourites, 0);
     EXPECT_EQ(ReadFavoriteIndex(printer_handle_, index.data(), static_cast<int>(index.size())), 1);
@@ -937,23 +955,6 @@ class HostileFavouritesTest : public FavouritesTest {
     }
     ADD_FAILURE() << "no favourite " << vplat::to_utf8(name);
     return {};
-  }
-  // The jobs rendered one after the other in one run of the interpreter:
-  // their pages, kept as the pictures "<prefix>N.png".
-  std::vector<vplat::DibPicture> RenderJobs(const std::vector<Bytes>& jobs, const std::string& prefix) const {
-    Bytes all;
-    for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
-    std::filesystem::path out;
-    const std::string failure = Render(all, 50, static_cast<int>(jobs.size()), out);
-    EXPECT_EQ(failure, "");
-    std::vector<vplat::DibPicture> pages(jobs.size());
-    for (std::size_t i = 0; failure.empty() && i < jobs.size(); ++i) {
-      const std::string page = "page-" + std::to_string(i + 1) + ".png";
-      EXPECT_TRUE(vplat::read_png(out / page, pages[i])) << page;
-      std::filesystem::copy_file(out / page, Picture(prefix + std::to_string(i + 1) + ".png"),
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-    return pages;
   }
 };
 
@@ -2014,16 +2015,8 @@ TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStan
   ClosePrinter(printer);
 
   // One run of the interpreter renders every job: each page as Standard's.
-  Bytes all;
-  for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
-  std::filesystem::path out;
-  const std::string failure = Render(all, 50, static_cast<int>(jobs.size()), out);
-  ASSERT_EQ(failure, "");
-  std::vector<vplat::DibPicture> pages(jobs.size());
-  for (std::size_t i = 0; i < pages.size(); ++i)
-    ASSERT_TRUE(vplat::read_png(out / ("page-" + std::to_string(i + 1) + ".png"), pages[i]));
-  std::filesystem::copy_file(out / "page-1.png", Picture("favourite_defaults_job_page-1.png"),
-                             std::filesystem::copy_options::overwrite_existing);
+  const std::vector<vplat::DibPicture> pages = RenderJobs(jobs, "favourite_defaults_job_page-");
+  if (HasFailure()) return;
   for (std::size_t i = 1; i < pages.size(); ++i) {
     SCOPED_TRACE("job " + std::to_string(i + 1));
     EXPECT_TRUE(SamePixels(pages[i], pages[0]));
