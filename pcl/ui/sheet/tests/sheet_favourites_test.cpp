@@ -11,16 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "controls/control_event.h"
 #include "controls/open_checks.h"
 #include "controls/sheet_state.h"
 #include "pages/favourites/favourite_details.h"
 #include "pages/favourites/favourite_file_reader.h"
 #include "pages/favourites/favourites.h"
 #include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_features.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/stamps/stamps_store.h"
 #include "pclcommon/settings/old_setting_ids.h"
+#include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "sheet_steps.h"
@@ -585,6 +588,22 @@ std::pair<std::int64_t, std::int64_t> TypeRange(const vorl::SettingTypeRow& row)
 // all.
 constexpr std::size_t kEveryNthSetting = kSanitizedBuild ? 6 : 1;
 
+// The values the sheet's list of a setting offers in the block's context:
+// its entries, or a range's ends.
+std::vector<std::int64_t> ListedValues(HANDLE printer, const SettingsContext& context, vorl::DDMID id) {
+  std::vector<std::int64_t> values;
+  std::int32_t low = 0, high = 0;
+  if (vorlui::GetSettingValueRange(printer, context, id, low, high)) return {low, high};
+  const PaperUnits units{0, 0};
+  OptionList* list = BuildOptionListForUi(printer, context.model, id, vorlui::GetResourceInstance(), 0, nullptr,
+                                          context.settings.devmode_data(), context.settings.record_data(), &units);
+  for (std::int32_t i = 0; list && i < GetOptionListCount(list); ++i)
+    if (const OptionEntry* entry = GetOptionEntry(list, i))
+      values.push_back(TypedValueToInt(static_cast<std::uint16_t>(list->value_type), entry->value));
+  (void)FreeOptionList(list);
+  return values;
+}
+
 // Favourite 1's settings each moved off its value: a number to the nearest
 // other the sheet offers (a switch turned), a text to one of its own (the
 // job text of 8-bit characters), and
@@ -592,9 +611,11 @@ constexpr std::size_t kEveryNthSetting = kSanitizedBuild ? 6 : 1;
 // the export's path, the fax document's path, the job copy file's folder.
 // The device name, the DEVMODE's own shape (its versions, size and extra,
 // its extension's version), the export's header (the layout, driver version
-// and model name) and the flag words, which follow their flags, stay.
+// and model name) and the flag words, which follow their flags, stay. Given
+// `standard`, only the settings still at its values move: a second round
+// moves those whose lists the first round opened.
 void MoveEverySetting(HANDLE printer, ModelContext* model, std::uint8_t* block, std::uint8_t* priv,
-                      const std::u16string& profile) {
+                      const std::u16string& profile, const std::uint8_t* standard = nullptr) {
   using vorl::DDMID;
   const SettingsView view = SettingsView::OfBlock(block, priv);
   const SettingsContext context{model, view};
@@ -617,6 +638,9 @@ void MoveEverySetting(HANDLE printer, ModelContext* model, std::uint8_t* block, 
     const bool always = vorl::is_flag_id(vorl::to_u16(row->id)) || paths.contains(row->id) ||
                         row->id == DDMID::WatermarkName;
     if (n++ % kEveryNthSetting != 0 && !always) continue;
+    if (standard && ValueText(view, row->id) !=
+                        ValueText(SettingsView::OfBlock(const_cast<std::uint8_t*>(standard), priv), row->id))
+      continue;
     const std::string own = "t" + std::to_string(vorl::to_u16(row->id));
     if (row->id == DDMID::JobText) {
       const auto field = view.Field(row->id);
@@ -634,14 +658,17 @@ void MoveEverySetting(HANDLE printer, ModelContext* model, std::uint8_t* block, 
     ASSERT_TRUE(was);
     const auto [low, high] = TypeRange(*row);
     const std::int64_t v = *was;
-    const std::int64_t candidates[] = {v + 1, v - 1, v + 2, v - 2, 0, 1, 2, 3, 4, 8, 9, 100};
+    std::vector<std::int64_t> candidates = {v + 1, v - 1, v + 2, v - 2};
+    for (const std::int64_t listed : ListedValues(printer, context, row->id)) candidates.push_back(listed);
+    candidates.insert(candidates.end(), {0, 1, 2, 3, 4, 8, 9, 100});
     bool moved = false;
     for (const std::int64_t c : candidates) {
       if (c == v || c < low || c > high) continue;
       if (vorl::is_flag_id(vorl::to_u16(row->id)) && c != (v ^ 1)) continue;
       ASSERT_EQ(view.SetNumber(row->id, c), SettingStatus::Ok);
       const auto value = view.Read(row->id);
-      if (value && vorlui::IsValueOffered(printer, context, row->id, *value)) {
+      // A byte lane keeps only its own bits: a value must read back moved.
+      if (value && value->Int() != v && vorlui::IsValueOffered(printer, context, row->id, *value)) {
         moved = true;
         break;
       }
@@ -712,8 +739,11 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
                          nullptr, 0, nullptr, kMaxFavourites),
             1);
   block = standard;
-  MoveEverySetting(printer_handle_, data_->sheet->model, block.data(), data_->current.priv, profile);
-  SettleAsAnImportLeavesIt(printer_handle_, data_->sheet, block.data(), data_->current.priv);
+  const std::uint8_t* rounds[] = {nullptr, standard.data()};
+  for (const std::uint8_t* round : rounds) {
+    MoveEverySetting(printer_handle_, data_->sheet->model, block.data(), data_->current.priv, profile, round);
+    SettleAsAnImportLeavesIt(printer_handle_, data_->sheet, block.data(), data_->current.priv);
+  }
   if (HasFatalFailure()) return;
   const DWORD user = 1;
   ASSERT_EQ(WriteFavorite(printer_handle_, kNumber, block.data(), u"Everything", u"Every setting moved", &user), 1);
@@ -722,6 +752,27 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
   const SettingsView everything = SettingsView::OfBlock(block.data(), nullptr);
   const std::vector<int> moved = DifferingSettings(everything, SettingsView::OfBlock(standard.data(), nullptr));
   EXPECT_GT(moved.size(), 200u / kEveryNthSetting);
+  // The default build moves every setting but the DEVMODE's shape and the
+  // export's header, those that follow others (the tray its paper source,
+  // dmScale the zoom) and those the sample printer's sheet offers one value
+  // of.
+  if (!kSanitizedBuild) {
+    std::vector<int> unmoved;
+    for (const vorl::SettingTypeRow* row : FavouriteSettingRows())
+      if (std::find(moved.begin(), moved.end(), vorl::to_u16(row->id)) == moved.end())
+        unmoved.push_back(vorl::to_u16(row->id));
+    std::vector<int> expected;
+    for (const DDMID id :
+         {DDMID::DeviceName, DDMID::SpecVersion, DDMID::DriverVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DDMVersion,
+          DDMID::DRVVersion, DDMID::ModelName, DDMID::ExtensionVersion, DDMID::InputTray, DDMID::Scale,
+          DDMID::ColorSettingsChoice, DDMID::AdjustmentObjectKind, DDMID::ColorEngineMode, DDMID::ColorRendering,
+          DDMID::OtherSettingsChoice, DDMID::SecondSourceChoice, DDMID::SeparateAdjustments, DDMID::FinishingOverlay,
+          DDMID::OtherSetting1854})
+      expected.push_back(vorl::to_u16(id));
+    std::sort(unmoved.begin(), unmoved.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(unmoved, expected);
+  }
   ASSERT_EQ(ValueText(everything, DDMID::ProfileForTextGraphics), "1");
   ASSERT_EQ(ValueText(everything, DDMID::ProfileForImages), "1");
 
