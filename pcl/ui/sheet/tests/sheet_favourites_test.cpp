@@ -763,8 +763,9 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
         unmoved.push_back(vorl::to_u16(row->id));
     std::vector<int> expected;
     for (const DDMID id :
-         {DDMID::DeviceName, DDMID::SpecVersion, DDMID::DriverVersion, DDMID::Size, DDMID::DriverExtra, DDMID::DDMVersion,
-          DDMID::DRVVersion, DDMID::ModelName, DDMID::ExtensionVersion, DDMID::InputTray, DDMID::Scale,
+         {DDMID::DeviceName, DDMID::SpecVersion, DDMID::DriverVersion, DDMID::Size, DDMID::DriverExtra,
+          DDMID::DDMVersion, DDMID::DRVVersion, DDMID::ModelName, DDMID::ExtensionVersion, DDMID::InputTray,
+          DDMID::Scale,
           DDMID::ColorSettingsChoice, DDMID::AdjustmentObjectKind, DDMID::ColorEngineMode, DDMID::ColorRendering,
           DDMID::OtherSettingsChoice, DDMID::SecondSourceChoice, DDMID::SeparateAdjustments, DDMID::FinishingOverlay,
           DDMID::OtherSetting1854})
@@ -883,7 +884,8 @@ TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnoth
                                 u"Favorites: the settings of the imported favorite Everything needed changes:\r\n"
                                 u"The color profile Office.icm cannot be used on this computer and was left out.\r\n"
                                 u"The color profile Office.icm cannot be used on this computer and was left out."});
-  EXPECT_EQ(there.listed, (std::vector<std::u16string>{u"Standard", u"Last Used", u"Draft", u"Booklet", u"Everything"}));
+  EXPECT_EQ(there.listed,
+            (std::vector<std::u16string>{u"Standard", u"Last Used", u"Draft", u"Booklet", u"Everything"}));
   // There also the profiles' paths and the switch of text and graphics'
   // profile as Standard has them, with the flag word that holds the switch;
   // images, as in the favourite, take text and graphics' profile.
