@@ -627,7 +627,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       } else {
         ++it;
       }
-    if (!apply_feature_keywords(p, keywords, dm, error, failed_call)) return std::nullopt;
+    if (!apply_feature_keywords(p, keywords, settings, dm, error, failed_call)) return std::nullopt;
   }
   if (!load_stamp_setting(p, rest, dm, error, failed_call)) return std::nullopt;
   if (rest.empty()) return dm;

@@ -213,6 +213,101 @@ constexpr PublicField kOptionFields[] = {
     {offsetof(DEVMODEW, dmYResolution), sizeof(SHORT), DM_YRESOLUTION},
 };
 
+// A setting the job gives, by the name the user typed: a public one
+// ("duplex"), a keyword of the host or the PPD ("Duplex") or of the plug-in
+// ("$BindMarginLocation"); with the host feature and option it sets, none
+// for the plug-in's own keywords and the copies.
+struct Given {
+  std::string name;
+  std::string shown;  // its value as given
+  const ph::HostFeature* feature = nullptr;
+  std::string option;
+};
+
+// The public settings and the host feature each stands for: given by its
+// public name or by the feature's keyword, a choice meets the same rules and
+// prints the same. The colour stands for the PPD's colour mode; the copies
+// have no feature, and the plug-in's rules read them as "#Copies".
+struct PublicKey {
+  const char* name;
+  const char* feature;
+};
+constexpr PublicKey kPublicKeys[] = {{"paper", "PageSize"},  {"orientation", "%Orientation"},
+                                     {"duplex", "Duplex"},   {"collate", "Collate"},
+                                     {"color", nullptr},     {"resolution", "Resolution"},
+                                     {"copies", nullptr}};
+constexpr std::string_view kCopiesKeyword = "#Copies";
+
+const PublicKey* public_key(const std::string& name) {
+  for (const PublicKey& k : kPublicKeys)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The option of `f` a public setting's value stands for; empty when the
+// printer has none, with the values it has in `offered`.
+std::string public_option(const std::string& name, const std::string& value, const ph::HostFeature& f,
+                          std::string& offered) {
+  const std::string v = lower(value);
+  if (name == "duplex") {
+    // The edge named is the binding's whatever the orientation: long-edge
+    // turns the sheet on its long edge (the DEVMODE's vertical duplex).
+    const char* want = v == "simplex" ? "None" : v == "long-edge" ? "DuplexNoTumble" : "DuplexTumble";
+    offered = "simplex, long-edge, short-edge";
+    return f.option_index(want) >= 0 ? want : "";
+  }
+  if (name == "color") {
+    offered = "color, mono";
+    for (const ph::HostOption& o : f.options)
+      if (ph::is_monochrome_option(o.keyword) == (v == "mono")) return o.keyword;
+    return "";
+  }
+  if (name == "resolution") {
+    // Dots per inch, the same across and down.
+    std::string found;
+    for (const ph::HostOption& o : f.options) {
+      const auto [x, y] = ph::resolution_of(o.keyword);
+      if (x <= 0 || x != y) continue;
+      offered += (offered.empty() ? "" : ", ") + std::to_string(x);
+      if (std::to_string(x) == v && found.empty()) found = o.keyword;
+    }
+    return found;
+  }
+  // The paper, the orientation and the collation by the option's own name.
+  for (const ph::HostOption& o : f.options) {
+    offered += (offered.empty() ? "" : ", ") + o.keyword;
+    if (lower(o.keyword) == v) return o.keyword;
+  }
+  return "";
+}
+
+// The setting given for a keyword the rules read (a host or PPD feature, by
+// the plug-in's name for it too), null when the job gives none.
+const Given* given_for(const std::vector<Given>& given, const std::string& keyword,
+                       const pscommon::KeywordPrefix& prefix) {
+  const std::string ppd = keyword.empty() || keyword[0] == '$' || keyword[0] == '%' || keyword[0] == '#'
+                              ? keyword
+                              : prefix.ToPpd(keyword.c_str());
+  for (const Given& g : given)
+    if (g.name == keyword || (keyword == kCopiesKeyword && g.name == "copies") ||
+        (g.feature && (g.feature->keyword == keyword || g.feature->keyword == ppd)))
+      return &g;
+  return nullptr;
+}
+
+// A value a refusal names: as the user gave it; the copies, which have no
+// keyword to type, as "copies"; otherwise by its keyword.
+std::string named(const std::vector<Given>& given, const std::string& keyword, const std::string& option,
+                  const pscommon::KeywordPrefix& prefix) {
+  if (const Given* g = given_for(given, keyword, prefix)) return g->name + " " + g->shown;
+  return (keyword == kCopiesKeyword ? std::string("copies") : keyword) + " " + option;
+}
+
 // The host driver's features of the job and of the printer.
 class HostFeatures {
  public:
@@ -238,7 +333,10 @@ class HostFeatures {
     return f ? settings_->option(*f) : std::string();
   }
 
-  // Sets an option; false with why.
+  const ph::FeatureSet& features() const { return settings_->features(); }
+
+  // Sets an option of a feature the user named by its keyword `name`; false
+  // with why.
   bool set(const ph::HostFeature& f, const std::string& name, const std::string& option, std::string& error) {
     if (!settings_->set_option(f, option)) {
       // An option the host knows but does not offer this printer: why.
@@ -249,22 +347,23 @@ class HostFeatures {
       return false;
     }
     (f.installable ? installed_changed_ : document_changed_) = true;
-    chosen_.push_back({&f, name, option});
     return true;
   }
 
-  // Refuses a choice that the PPD's constraints rule out with another.
-  bool constrained(std::string& error) const {
-    for (const Chosen& c : chosen_) {
-      const auto ruled_out = settings_->constrained_options(*c.feature);
-      if (std::find(ruled_out.begin(), ruled_out.end(), c.option) == ruled_out.end()) continue;
-      std::string why;
-      for (const ph::Choice& r : settings_->reasons(*c.feature, c.option))
-        why += std::string(why.empty() ? "" : ", ") + r.first + " " + r.second;
-      error = "setting " + c.name + ": " + c.option + " cannot stand with " + (why.empty() ? "the other choices" : why);
-      return true;
+  // The PPD's constraints over the options given: the first choice one rules
+  // out, with the choices that rule it out; none when they all stand.
+  struct Conflict {
+    const Given* given = nullptr;
+    std::vector<ph::Choice> reasons;
+  };
+  Conflict constrained(const std::vector<Given>& given) const {
+    for (const Given& g : given) {
+      if (!g.feature) continue;
+      const auto ruled_out = settings_->constrained_options(*g.feature);
+      if (std::find(ruled_out.begin(), ruled_out.end(), g.option) == ruled_out.end()) continue;
+      return {&g, settings_->reasons(*g.feature, g.option)};
     }
-    return false;
+    return {};
   }
 
   // The document's features into the job's DEVMODE (the public part and the
@@ -301,14 +400,8 @@ class HostFeatures {
   }
 
  private:
-  struct Chosen {
-    const ph::HostFeature* feature;
-    std::string name;
-    std::string option;
-  };
   std::optional<ph::Settings> settings_;
   std::vector<std::uint8_t> merged_;  // the host's DEVMODE of the job before the options
-  std::vector<Chosen> chosen_;
   bool document_changed_ = false;
   bool installed_changed_ = false;
 };
@@ -346,40 +439,55 @@ pscommon::rules::Values job_values(std::span<std::uint8_t> devmode, const HostFe
 
 // A choice the plug-in's sheet would refuse with the job's other values, by
 // its own constraint table: false with why, and the sheet's own words for
-// it where it has them.
-bool plugin_rules_allow(const std::vector<std::pair<std::string, std::string>>& chosen,
-                        std::span<std::uint8_t> devmode, const HostFeatures& host,
+// it where it has them. A rule counts where the job gives the choice it
+// rules out, or else the value that rules it out; the choices given are
+// weighed in their order.
+bool plugin_rules_allow(const std::vector<Given>& given, std::span<std::uint8_t> devmode, const HostFeatures& host,
                         const pscommon::KeywordPrefix& prefix, std::string& error) {
   const pscommon::rules::Values values = job_values(devmode, host, prefix);
-  for (const auto& [name, feature] : chosen) {
-    for (const pscommon::rules::ConstraintRow& row : pscommon::rules::PluginConstraintTable()) {
-      if (row.keyword != name && (feature.empty() || prefix.ToPpd(row.keyword.c_str()) != feature)) continue;
-      std::string current;
-      if (!values.option(row.keyword.c_str(), &current)) continue;
-      const bool listed = std::find(row.options.begin(), row.options.end(), current) != row.options.end();
-      pscommon::rules::Reason reason;
-      if (listed == row.except || !pscommon::rules::EvaluateConditions(row.conditions, values, &reason)) continue;
-      std::string with = reason.keyword + " " + reason.option;
-      LONG number = 0;
-      if (reason.option.empty() && values.number(reason.keyword.c_str(), &number))
-        with = reason.keyword + " " + std::to_string(number);
-      error = "setting " + name + ": " + current + " cannot stand with " + with;
-      WCHAR text[512] = {};
-      const HMODULE strings = pscommon::GetPrinterFunctionModule();
-      if (row.message != 1 && strings && LoadStringW(strings, row.message, text, 512) > 0)
-        error += " (" + vplat::to_utf8(text) + ")";
-      return false;
-    }
-  }
+  const auto& table = pscommon::rules::PluginConstraintTable();
+  // The row's choice when the rule rules it out, with the value that does.
+  auto ruled_out = [&](const pscommon::rules::ConstraintRow& row, std::string& current,
+                       pscommon::rules::Reason& reason) {
+    if (!values.option(row.keyword.c_str(), &current)) return false;
+    const bool listed = std::find(row.options.begin(), row.options.end(), current) != row.options.end();
+    if (listed == row.except || !pscommon::rules::EvaluateConditions(row.conditions, values, &reason)) return false;
+    LONG number = 0;
+    if (reason.option.empty() && values.number(reason.keyword.c_str(), &number)) reason.option = std::to_string(number);
+    return true;
+  };
+  auto refuse = [&](const Given& g, const std::string& with, WORD message) {
+    error = "setting " + g.name + ": " + g.shown + " cannot stand with " + with;
+    WCHAR text[512] = {};
+    const HMODULE strings = pscommon::GetPrinterFunctionModule();
+    if (message != 1 && strings && LoadStringW(strings, message, text, 512) > 0)
+      error += " (" + vplat::to_utf8(text) + ")";
+    return false;
+  };
+  for (const bool by_reason : {false, true})
+    for (const Given& g : given)
+      for (const pscommon::rules::ConstraintRow& row : table) {
+        std::string current;
+        pscommon::rules::Reason reason;
+        if (!by_reason && given_for(given, row.keyword, prefix) != &g) continue;
+        if (!ruled_out(row, current, reason)) continue;
+        if (!by_reason) return refuse(g, named(given, reason.keyword, reason.option, prefix), row.message);
+        if (given_for(given, reason.keyword, prefix) == &g)
+          return refuse(g, named(given, row.keyword, current, prefix), row.message);
+      }
   return true;
 }
 
 }  // namespace
 
 bool apply_feature_keywords(const Package& p, const std::map<std::string, SettingValue>& keywords,
-                            std::vector<std::uint8_t>& devmode, std::string& error, bool& machine_failed) {
+                            const std::map<std::string, SettingValue>& settings, std::vector<std::uint8_t>& devmode,
+                            std::string& error, bool& machine_failed) {
   machine_failed = false;
-  if (keywords.empty()) return true;
+  std::vector<std::pair<const PublicKey*, const SettingValue*>> publics;
+  for (const auto& [setting, value] : settings)
+    if (const PublicKey* k = public_key(setting)) publics.emplace_back(k, &value);
+  if (keywords.empty() && publics.empty()) return true;
   std::u16string name = vplat::from_utf8(p.printer);
   // The installed options and the user's values are the printer's: set as
   // its administrator sets them.
@@ -399,27 +507,50 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
   }
   const pscommon::KeywordPrefix prefix(h);
   HostFeatures host;
-  bool host_open = false;
-  // The keywords given, each with the PPD feature it names (none for the
-  // plug-in's own).
-  std::vector<std::pair<std::string, std::string>> chosen;
+  if (!host.open(p, h, devmode, error)) {
+    machine_failed = true;
+    return false;
+  }
+  std::vector<Given> given;
+  // A feature named again (by its keyword after the public setting, as the
+  // command line's keyword after the document's paper) takes the later.
+  auto set = [&](Given g) {
+    if (!host.set(*g.feature, g.name, g.option, error)) return false;
+    std::erase_if(given, [&](const Given& other) { return other.feature == g.feature; });
+    given.push_back(std::move(g));
+    return true;
+  };
+  // The public settings as the features they stand for (the DEVMODE's
+  // public part holds them already); one the printer has no feature for
+  // stays in the public part alone.
+  for (const auto& [key, value] : publics) {
+    const std::string shown = text_of_value(*value);
+    const ph::HostFeature* f = key->feature                             ? host.find(key->feature)
+                               : std::string_view(key->name) == "color" ? host.features().color_mode()
+                                                                        : nullptr;
+    Given g{key->name, std::holds_alternative<bool>(*value) ? lower(shown) : shown, f, {}};
+    if (!g.feature || g.feature->installable) {
+      given.push_back(std::move(g));
+      continue;
+    }
+    std::string offered;
+    g.option = public_option(g.name, g.shown, *g.feature, offered);
+    if (g.option.empty()) {
+      error = "setting " + g.name + ": must be one of " + offered;
+      return false;
+    }
+    if (!set(std::move(g))) return false;
+  }
   for (const auto& [keyword, value] : keywords) {
     if (keyword.empty()) continue;
     if (keyword[0] == '$') {
-      chosen.emplace_back(keyword, std::string());
+      given.push_back({keyword, text_of_value(value), nullptr, {}});
       const Kept kept = kept_in_printer_data(keyword);
       const bool ok = kept != Kept::none
                           ? set_printer_data(h, kept, keyword, value, error, machine_failed)
                           : set_private(pscommon::FindPrivateDevmode(devmode), keyword, value, error);
       if (!ok) return false;
       continue;
-    }
-    if (!host_open) {
-      if (!host.open(p, h, devmode, error)) {
-        machine_failed = true;
-        return false;
-      }
-      host_open = true;
     }
     // The plug-ins name the PPD's features with their own prefix.
     const ph::HostFeature* f = host.find(keyword);
@@ -428,20 +559,26 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
       error = "setting " + keyword + ": is not known to the driver " + p.driver;
       return false;
     }
-    if (!host.set(*f, keyword, text_of_value(value), error)) return false;
-    chosen.emplace_back(keyword, f->keyword);
-  }
-  if (host_open && host.constrained(error)) return false;
-  if (host_open && !host.store(h, devmode, error, machine_failed)) return false;
-  // The plug-in's own rules over the job as it now stands, as its sheet
-  // applies them.
-  if (!host_open) {
-    if (!host.open(p, h, devmode, error)) {
-      machine_failed = true;
+    // The host prints the page size's code for the page region: a region
+    // chosen apart from it would change nothing.
+    if (f->keyword == "PageRegion") {
+      error = "setting " + keyword + ": the page size gives the page region; choose PageSize (or paper) instead";
       return false;
     }
+    if (!set({keyword, text_of_value(value), f, text_of_value(value)})) return false;
   }
-  return plugin_rules_allow(chosen, std::span<std::uint8_t>(devmode), host, prefix, error);
+  if (const auto conflict = host.constrained(given); conflict.given) {
+    std::string why;
+    for (const ph::Choice& r : conflict.reasons)
+      why += std::string(why.empty() ? "" : ", ") + named(given, r.first, r.second, prefix);
+    error = "setting " + conflict.given->name + ": " + conflict.given->shown + " cannot stand with " +
+            (why.empty() ? "the other choices" : why);
+    return false;
+  }
+  if (!host.store(h, devmode, error, machine_failed)) return false;
+  // The plug-in's own rules over the job as it now stands, as its sheet
+  // applies them.
+  return plugin_rules_allow(given, std::span<std::uint8_t>(devmode), host, prefix, error);
 }
 
 }  // namespace runner

@@ -14,7 +14,8 @@
 //                      the plug-ins' name for it (KVStaple for ORStaple):
 //                      document features go into the DEVMODE, installable
 //                      options (the storage device Option2, ...) into the
-//                      printer, as the device settings keep them
+//                      printer, as the device settings keep them; not the
+//                      page region, which the page size gives
 //
 // A secret ($StoredJobPassword) is never taken from the command line, where
 // every user of the machine sees it: "-" reads it from standard input, and
@@ -34,10 +35,16 @@ struct Package;
 
 // Sets the keywords of `keywords` for the job: DEVMODE keywords in `devmode`
 // (the job's DEVMODE: the public part, the host's part, the plug-ins'
-// parts), the others in the printer. False with the first refusal ("setting
-// NAME: ...") in `error`; `machine_failed` when a call of the machine failed
-// instead.
+// parts), the others in the printer. The public settings among the job's
+// `settings` (paper, orientation, duplex, collate, color, resolution, whose
+// public fields `devmode` holds already, and copies) are set as the host
+// features they stand for (PageSize, %Orientation, Duplex, Collate, the
+// PPD's colour mode, Resolution), so that they meet the same rules. False
+// with the first refusal ("setting NAME: ...", naming each setting by the
+// name the job gave it) in `error`; `machine_failed` when a call of the
+// machine failed instead.
 bool apply_feature_keywords(const Package& p, const std::map<std::string, SettingValue>& keywords,
-                            std::vector<std::uint8_t>& devmode, std::string& error, bool& machine_failed);
+                            const std::map<std::string, SettingValue>& settings, std::vector<std::uint8_t>& devmode,
+                            std::string& error, bool& machine_failed);
 
 }  // namespace runner

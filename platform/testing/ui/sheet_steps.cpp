@@ -80,6 +80,36 @@ std::vector<std::string> tree_lines(HWND page) {
   return out;
 }
 
+bool choose_tree_item(HWND page, const std::string& start) {
+  HWND tree = tree_view(page);
+  const std::vector<std::string> lines = tree_lines(page);
+  // A line's text and its depth (two blanks a level).
+  auto text_and_depth = [](const std::string& line) {
+    const std::size_t indent = line.find_first_not_of(' ');
+    return std::pair{line.substr(indent), indent / 2};
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto [text, depth] = text_and_depth(lines[i]);
+    if (text.rfind(start, 0) != 0) continue;
+    // Its branches, from the top down.
+    std::vector<std::string> above;
+    std::size_t want = depth;
+    for (std::size_t j = i; j-- > 0 && want > 0;) {
+      const auto [branch, level] = text_and_depth(lines[j]);
+      if (level + 1 == want) {
+        above.insert(above.begin(), branch);
+        --want;
+      }
+    }
+    for (const std::string& branch : above) {
+      if (!ui::choose(tree, from_utf8(branch))) return false;
+      ui::press(VK_RIGHT);
+    }
+    return ui::choose(tree, from_utf8(text));
+  }
+  return false;
+}
+
 SheetSteps::Step choose_tab(const char16_t* title) {
   return [title](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(frame, IDC_PROPSHEET_TAB), title)); };
 }

@@ -53,5 +53,9 @@ std::vector<std::u16string> tab_titles(HWND frame);
 // lines, two blanks of indent per level.
 HWND tree_view(HWND page);
 std::vector<std::string> tree_lines(HWND page);
+// Chooses the item of a page's tree whose text begins with `start` ("Copies:
+// " for the item and its current value), opening the branches above it
+// first as a user does; false when the tree has no such item.
+bool choose_tree_item(HWND page, const std::string& start);
 
 }  // namespace vplat::testing

@@ -497,7 +497,7 @@ constexpr int kTreeCheckBox = 1009;
 Step TreeOption(const char* item, const char16_t* option) {
   return [item, option](HWND frame) {
     HWND page = current_page(frame);
-    EXPECT_TRUE(ChooseTreeItem(page, item)) << item;
+    EXPECT_TRUE(vplat::testing::choose_tree_item(page, item)) << item;
     EXPECT_TRUE(vplat::ui::choose(GetDlgItem(page, kTreeOptions), option)) << item;
   };
 }
@@ -506,7 +506,7 @@ Step TreeCopies(const char16_t* copies) {
   return [copies](HWND frame) {
     HWND page = current_page(frame);
     HWND number = GetDlgItem(page, kTreeNumber);
-    EXPECT_TRUE(ChooseTreeItem(page, "Copies: "));
+    EXPECT_TRUE(vplat::testing::choose_tree_item(page, "Copies: "));
     EXPECT_TRUE(vplat::ui::click(number));
     SendMessageW(number, EM_SETSEL, 0, -1);
     EXPECT_TRUE(vplat::ui::type(number, copies));
@@ -517,7 +517,7 @@ Step TreeCopies(const char16_t* copies) {
 Step ClickCollateBox() {
   return [](HWND frame) {
     HWND page = current_page(frame);
-    EXPECT_TRUE(ChooseTreeItem(page, "Copies: "));
+    EXPECT_TRUE(vplat::testing::choose_tree_item(page, "Copies: "));
     EXPECT_TRUE(vplat::ui::click(GetDlgItem(page, kTreeCheckBox)));
   };
 }
@@ -535,7 +535,7 @@ struct CollateBox {
 Step ReadCollateBox(CollateBox* box, const std::string* picture = nullptr) {
   return [box, picture](HWND frame) {
     HWND page = current_page(frame);
-    EXPECT_TRUE(ChooseTreeItem(page, "Copies: "));
+    EXPECT_TRUE(vplat::testing::choose_tree_item(page, "Copies: "));
     HWND check = GetDlgItem(page, kTreeCheckBox);
     *box = {IsWindowEnabled(check) != FALSE, SendMessageW(check, BM_GETCHECK, 0, 0) == BST_CHECKED};
     if (!picture) return;

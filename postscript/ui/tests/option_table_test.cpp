@@ -67,7 +67,7 @@ std::u16string Wide(const std::string& s) { return vplat::from_utf8(s); }
 // Chooses `option` in the tree item of the feature named `name`.
 Step ChooseInTree(const std::string& name, const std::string& option, bool* found) {
   return [name, option, found](HWND frame) {
-    *found = ChooseTreeItem(current_page(frame), name + ": ") &&
+    *found = vplat::testing::choose_tree_item(current_page(frame), name + ": ") &&
              vplat::ui::choose(GetDlgItem(current_page(frame), 1002), Wide(option));
   };
 }
@@ -81,7 +81,7 @@ Step CollateInTree(bool on, bool* found) {
     HWND box = GetDlgItem(page, kItemCheckBox);
     HWND copies = GetDlgItem(page, kItemNumber);
     // Two copies typed in, the number taken as the user leaves the box.
-    *found = ChooseTreeItem(page, "Copies: ") && vplat::ui::click(copies);
+    *found = vplat::testing::choose_tree_item(page, "Copies: ") && vplat::ui::click(copies);
     SendMessageW(copies, EM_SETSEL, 0, -1);
     *found = *found && vplat::ui::type(copies, u"2") && vplat::ui::press(VK_TAB) && IsWindowEnabled(box);
     if (*found && (SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != on) *found = vplat::ui::click(box);

@@ -189,41 +189,6 @@ Step ExpandItem(const char16_t* text) {
   };
 }
 
-namespace {
-
-// A tree line's text and its depth (two blanks a level).
-std::pair<std::string, std::size_t> TextAndDepth(const std::string& line) {
-  const std::size_t indent = line.find_first_not_of(' ');
-  return {line.substr(indent), indent / 2};
-}
-
-}  // namespace
-
-bool ChooseTreeItem(HWND page, const std::string& start) {
-  HWND tree = vplat::testing::tree_view(page);
-  const std::vector<std::string> lines = vplat::testing::tree_lines(page);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto [text, depth] = TextAndDepth(lines[i]);
-    if (text.rfind(start, 0) != 0) continue;
-    // Its branches, from the top down.
-    std::vector<std::string> above;
-    std::size_t want = depth;
-    for (std::size_t j = i; j-- > 0 && want > 0;) {
-      const auto [branch, level] = TextAndDepth(lines[j]);
-      if (level + 1 == want) {
-        above.insert(above.begin(), branch);
-        --want;
-      }
-    }
-    for (const std::string& branch : above) {
-      if (!vplat::ui::choose(tree, vplat::from_utf8(branch))) return false;
-      vplat::ui::press(VK_RIGHT);
-    }
-    return vplat::ui::choose(tree, vplat::from_utf8(text));
-  }
-  return false;
-}
-
 Step SavePicture(const char* file) {
   return [file](HWND frame) {
     const std::filesystem::path pictures(TAMSUI_TEST_PICTURES);

@@ -88,10 +88,6 @@ class SheetTest : public UiTest {
 Step ChooseItem(const char16_t* text);
 Step ChooseOption(const char16_t* text);
 Step ExpandItem(const char16_t* text);
-// Chooses the item of a page's tree whose text begins with `start`,
-// opening the branches above it first as a user does; false when the tree
-// has no such item.
-bool ChooseTreeItem(HWND page, const std::string& start);
 // Saves the sheet's picture under the tests' picture folder.
 Step SavePicture(const char* file);
 

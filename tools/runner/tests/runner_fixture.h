@@ -31,6 +31,17 @@ inline std::string file_bytes(const fs::path& p) {
   return s.str();
 }
 
+// The PostScript of a PostScript job, its PJL cut off: what Ghostscript
+// reads. Empty when the job has none.
+inline std::string postscript_of(const std::string& job) {
+  const std::size_t begin = job.find("%!PS");
+  const std::size_t end = job.find("%%EOF");
+  if (begin == std::string::npos || end == std::string::npos) return {};
+  // A Ctrl-D the host sends after the end is the job's too.
+  const std::size_t stop = end + 6 < job.size() && job[end + 6] == '\x04' ? end + 7 : end + 6;
+  return job.substr(begin, stop - begin);
+}
+
 // The spool files a machine holds (none when it was never made).
 inline std::vector<fs::path> spool_files(const fs::path& machine) {
   std::vector<fs::path> out;

@@ -275,17 +275,18 @@ TEST_F(RunnerKeywordsTest, ASecureJobThePrinterCannotHoldIsRefused) {
 }
 
 // The plug-in's own rules hold for the command line as on its sheet: a
-// proof needs more than one copy, collated.
+// proof needs more than one copy, collated. The refusal names the settings
+// as the command line gave them.
 TEST_F(RunnerKeywordsTest, AChoiceThePluginsSheetRefusesIsRefused) {
   const struct {
     std::vector<std::string> settings;
     const char* message;
   } cases[] = {
       {{"$JobType=Proof", "copies=1", "Option2=True"},
-       "setting $JobType: Proof cannot stand with #Copies 1 (L’impression d’épreuves n’est pas disponible lorsque "
+       "setting $JobType: Proof cannot stand with copies 1 (L’impression d’épreuves n’est pas disponible lorsque "
        "le nombre de copies sélectionné est équivalent à une copie.)"},
       {{"$JobType=Proof", "collate=false", "Option2=True"},
-       "setting $JobType: Proof cannot stand with Collate False (L’impression d’épreuves n’est pas disponible "
+       "setting $JobType: Proof cannot stand with collate false (L’impression d’épreuves n’est pas disponible "
        "lorsque l’option Assemblage n’est pas sélectionnée.)"},
       // A binding on the short edge with long-edge duplex.
       {{"$BindMarginLocation=TopSef", "Duplex=DuplexNoTumble"},

@@ -22,6 +22,7 @@
 namespace {
 
 using runner_test::file_bytes;
+using runner_test::postscript_of;
 namespace fs = std::filesystem;
 
 // Two small pages, the first red, the second blue, each with a line of
@@ -42,16 +43,6 @@ constexpr const char* kTwoPages = R"({
 // that needs one of them names it in the table below.
 const std::vector<std::string> kEquipped = {"Option1=3TrayModule", "Option2=True", "Option3=True",
                                             "OROutputOptions=Finisher2and4Holes"};
-
-// The PostScript part of a job, its PJL cut off.
-std::string PostScript(const std::string& job) {
-  const std::size_t begin = job.find("%!PS");
-  const std::size_t end = job.find("%%EOF");
-  if (begin == std::string::npos || end == std::string::npos) return {};
-  // A Ctrl-D the host sends after the end is the job's too.
-  const std::size_t stop = end + 6 < job.size() && job[end + 6] == '\x04' ? end + 7 : end + 6;
-  return job.substr(begin, stop - begin);
-}
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -232,7 +223,7 @@ class RunnerOptionTableTest : public runner_test::RunnerFixture {
     options_.settings = std::move(settings);
     const int code = run();
     vplat::close_machine();
-    return code == 0 ? PostScript(output()) : std::string();
+    return code == 0 ? postscript_of(output()) : std::string();
   }
 
   vorl_test::PpdTable ppd_;

@@ -1,0 +1,431 @@
+// The PostScript package's public settings (paper, orientation, copies,
+// collate, duplex, color, resolution), each printed three ways: given to the
+// runner by its public name, given by the keyword of the host's or the PPD's
+// feature it stands for, and chosen on the driver's document sheet as an
+// application opens it (DocumentPropertiesW, then OK), the DEVMODE it hands
+// back printed with --devmode. The three jobs are the same but for their
+// date. A setting the sheet has no control of (the resolution) is the PPD's
+// option of it. What the runner refuses it refuses as it refuses the
+// keyword, by the same rule, naming the setting the user gave. Ghostscript
+// renders a few of the jobs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "ps_host.h"
+#include "ps_render.h"
+#include "runner_fixture.h"
+#include "sheet_steps.h"
+#include "vplat/user/driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = vplat::ui;
+using vplat::testing::current_page;
+
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Two pages, each a red square and a line of text in a font the driver
+// downloads; no settings of its own.
+constexpr const char* kTwoPages = R"({
+  "title": "Sheet table",
+  "pages": [
+    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
+               {"type": "text", "x": 10, "y": 60, "text": "Page one"}]},
+    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
+               {"type": "text", "x": 10, "y": 60, "text": "Page two"}]}
+  ]
+})";
+
+constexpr const char16_t* kPaperTab = u"Papier/sortie";
+constexpr const char16_t* kLayoutTab = u"Disposition";
+constexpr const char16_t* kTreeTab = u"Paramètres détaillés";
+// The tree page's list of the chosen item's options, and the copies item's
+// number and collation box.
+constexpr int kOptionList = 1002;
+constexpr int kCopiesNumber = 1004;
+constexpr int kCollateBox = 1009;
+
+// How the sheet makes a choice.
+enum class On {
+  None,     // the sheet has no control of it
+  TabList,  // a tab's list
+  Tree,     // an item of the detailed settings' tree, an option of its list
+  Copies,   // the copies typed into the tree's copies item
+  Collate,  // the copies item's collation box
+};
+
+// One value of a setting: the runner's public setting, the keyword it
+// stands for, and where the sheet has it. Keywords that are no public
+// setting but act with them (the pages per sheet) are the same on both
+// command lines.
+struct Choice {
+  const char* set;
+  const char* keyword;
+  On on;
+  const char16_t* tab = nullptr;
+  int control = 0;
+  const char* item = nullptr;
+  const char16_t* text = nullptr;
+};
+
+const Choice kChoices[] = {
+    {"paper=Letter", "PageSize=Letter", On::TabList, kPaperTab, 10907, nullptr, u"Letter"},
+    {"paper=Legal", "PageSize=Legal", On::TabList, kPaperTab, 10907, nullptr, u"Legal"},
+    {"paper=A3", "PageSize=A3", On::TabList, kPaperTab, 10907, nullptr, u"A3"},
+    {"paper=A4", "PageSize=A4", On::TabList, kPaperTab, 10907, nullptr, u"A4"},
+    {"paper=A5", "PageSize=A5", On::TabList, kPaperTab, 10907, nullptr, u"A5"},
+    {"paper=B4", "PageSize=B4", On::TabList, kPaperTab, 10907, nullptr, u"B4 (JIS)"},
+    {"paper=B5", "PageSize=B5", On::TabList, kPaperTab, 10907, nullptr, u"B5 (JIS)"},
+    {"orientation=portrait", "%Orientation=Portrait", On::Tree, kTreeTab, 0, "Orientation: ", u"Portrait"},
+    {"orientation=landscape", "%Orientation=Landscape", On::Tree, kTreeTab, 0, "Orientation: ", u"Landscape"},
+    {"duplex=simplex", "Duplex=None", On::TabList, kPaperTab, 10913, nullptr, u"Off"},
+    {"duplex=long-edge", "Duplex=DuplexNoTumble", On::TabList, kPaperTab, 10913, nullptr, u"Long Edge"},
+    {"duplex=short-edge", "Duplex=DuplexTumble", On::TabList, kPaperTab, 10913, nullptr, u"Short Edge"},
+    {"color=color", "ORColorMode=Color", On::Tree, kTreeTab, 0, "Color Printing Mode: ", u"True Color (24 bpp)"},
+    {"color=mono", "ORColorMode=Black", On::Tree, kTreeTab, 0, "Color Printing Mode: ", u"Monochrome"},
+    // The copies have no keyword a user could type: the public setting is
+    // their only name.
+    {"copies=1", "copies=1", On::Copies, kTreeTab, 0, "Copies: ", u"1"},
+    {"copies=2", "copies=2", On::Copies, kTreeTab, 0, "Copies: ", u"2"},
+    {"copies=3", "copies=3", On::Copies, kTreeTab, 0, "Copies: ", u"3"},
+    {"collate=true", "Collate=True", On::Collate, kTreeTab, 0, "Copies: ", u"true"},
+    {"collate=false", "Collate=False", On::Collate, kTreeTab, 0, "Copies: ", u"false"},
+    {"resolution=600", "Resolution=600dpi", On::None},
+    {"resolution=1200", "Resolution=1200dpi", On::None},
+    {"%PagePerSheet=1", "%PagePerSheet=1", On::TabList, kLayoutTab, 11302, nullptr, u"1"},
+    {"%PagePerSheet=2", "%PagePerSheet=2", On::TabList, kLayoutTab, 11302, nullptr, u"2"},
+    // The sample printer makes booklets itself: its sheet offers its own
+    // booklet in place of the host's, which the runner takes as the host
+    // lays it out.
+    {"%PagePerSheet=Booklet", "%PagePerSheet=Booklet", On::None},
+    {"ORSignature=LeftSig", "ORSignature=LeftSig", On::TabList, kLayoutTab, 11305, nullptr, u"Left Sig"},
+};
+
+const Choice& ChoiceOf(const std::string& set) {
+  for (const Choice& c : kChoices)
+    if (set == c.set) return c;
+  ADD_FAILURE() << "no choice " << set;
+  return kChoices[0];
+}
+
+// The sheet's steps for one choice: its tab, then the choice.
+std::vector<vplat::testing::SheetSteps::Step> SheetSteps(const Choice& c) {
+  const std::string what = c.set;
+  auto step = [c, what](HWND frame) {
+    HWND page = current_page(frame);
+    bool made = false;
+    if (c.on == On::TabList) {
+      made = ui::choose(GetDlgItem(page, c.control), c.text);
+    } else if (c.on == On::Tree) {
+      made = vplat::testing::choose_tree_item(page, c.item) && ui::choose(GetDlgItem(page, kOptionList), c.text);
+    } else if (c.on == On::Copies) {
+      // Typed over the number, taken as the user leaves the box.
+      HWND number = GetDlgItem(page, kCopiesNumber);
+      made = vplat::testing::choose_tree_item(page, c.item) && ui::click(number);
+      SendMessageW(number, EM_SETSEL, 0, -1);
+      made = made && ui::type(number, c.text) && ui::press(VK_TAB);
+    } else if (c.on == On::Collate) {
+      // The box of more than one copy: one copy greys it.
+      HWND box = GetDlgItem(page, kCollateBox);
+      const bool on = std::u16string_view(c.text) == u"true";
+      made = vplat::testing::choose_tree_item(page, c.item);
+      const bool checked = SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      if (made && checked != on) made = IsWindowEnabled(box) && ui::click(box);
+    }
+    EXPECT_TRUE(made) << "the sheet does not offer " << what;
+  };
+  return {vplat::testing::choose_tab(c.tab), step};
+}
+
+// The job as the printer gets it, but for the date it was made.
+std::string Undated(const std::string& job) {
+  static const std::regex date("%%CreationDate: \\([^)]*\\)\n");
+  return std::regex_replace(job, date, "");
+}
+
+std::string Joined(const std::vector<std::string>& settings) {
+  std::string out;
+  for (const std::string& s : settings) out += (out.empty() ? "" : " ") + s;
+  return out;
+}
+
+class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
+ protected:
+  void SetUp() override {
+    InstalledPrinterFixture::SetUp();
+    options_.package = VORL_PS_PACKAGE;
+    options_.document = dir_ / "two.json";
+    std::ofstream(options_.document) << kTwoPages;
+  }
+
+  struct Printed {
+    int code = 0;
+    std::string job;  // empty when it did not print
+    std::string said;
+  };
+
+  // Prints with `settings` on the command line, or with the DEVMODE of
+  // `devmode` (a file) and no settings.
+  Printed Print(std::vector<std::string> settings, const fs::path& devmode = {}) {
+    options_.settings = std::move(settings);
+    options_.devmode = devmode;
+    Printed p;
+    p.code = run();
+    vplat::close_machine();
+    p.said = err_.str();
+    if (p.code == 0) p.job = output();
+    fs::remove(options_.output);
+    return p;
+  }
+
+  // The choices made on the document sheet, as an application opens it
+  // over the printer's DEVMODE, then OK: the job printed with the DEVMODE
+  // it handed back.
+  Printed PrintFromSheet(const std::vector<std::string>& sets) {
+    HANDLE printer = InstalledPrinter(VORL_PS_PACKAGE);
+    if (!printer) return {};
+    Bytes dm = ApplicationDevmode(printer);
+    std::vector<vplat::testing::SheetSteps::Step> steps;
+    for (const std::string& set : sets)
+      for (auto& step : SheetSteps(ChoiceOf(set))) steps.push_back(std::move(step));
+    steps.push_back(vplat::testing::click_button(u"OK"));
+    LONG answer = 0;
+    {
+      vplat::testing::SheetSteps script(std::move(steps));
+      std::u16string name = vplat::from_utf8(package_.printer);
+      Bytes in = dm;
+      answer = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+    }
+    ClosePrinter(printer);
+    vplat::close_machine();
+    if (answer != IDOK) return {2, {}, "the sheet answered " + std::to_string(answer)};
+    WriteFile(dir_ / "sheet.devmode", dm);
+    return Print({}, dir_ / "sheet.devmode");
+  }
+
+  // The printer's installed option, as a job from the command line leaves
+  // it (a refused job leaves it as it was).
+  void Equip(const std::string& option) {
+    if (option == equipped_) return;
+    ASSERT_EQ(0, Print({option}).code) << err_.str();
+    equipped_ = option;
+  }
+  std::string equipped_ = "Option3=True";
+
+  // The settings of `sets` as keywords.
+  static std::vector<std::string> Keywords(const std::vector<std::string>& sets) {
+    std::vector<std::string> out;
+    for (const std::string& s : sets) out.push_back(ChoiceOf(s).keyword);
+    return out;
+  }
+
+  // Prints `sets` through the runner, as keywords and, when the sheet has
+  // all of them and `on_sheet`, from the sheet: what differs from the
+  // runner's job, empty when nothing does. `job` gets the runner's.
+  std::string Compare(const std::vector<std::string>& sets, std::string* job = nullptr, bool on_sheet = true) {
+    const Printed runner = Print(sets);
+    if (runner.code != 0) return "the runner did not print it: " + runner.said;
+    if (job) *job = runner.job;
+    std::string differs;
+    const Printed keywords = Print(Keywords(sets));
+    if (keywords.code != 0) differs += " its keywords did not print: " + keywords.said;
+    else if (Undated(keywords.job) != Undated(runner.job))
+      differs += " its keywords print another job" + Diff(Undated(runner.job), Undated(keywords.job)) + ";";
+    if (on_sheet &&
+        std::all_of(sets.begin(), sets.end(), [](const std::string& s) { return ChoiceOf(s).on != On::None; })) {
+      const Printed sheet = PrintFromSheet(sets);
+      if (sheet.code != 0) differs += " the sheet's choice did not print: " + sheet.said;
+      else if (Undated(sheet.job) != Undated(runner.job))
+        differs += " the sheet's choice prints another job" + Diff(Undated(runner.job), Undated(sheet.job)) + ";";
+    }
+    return differs;
+  }
+
+  // The first line where two jobs part.
+  static std::string Diff(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string l, m;
+    for (int line = 1; std::getline(x, l) && std::getline(y, m); ++line)
+      if (l != m)
+        return " (line " + std::to_string(line) + ": \"" + l.substr(0, 80) + "\" against \"" + m.substr(0, 80) + "\")";
+    return " (one is longer)";
+  }
+};
+
+// Orientation, duplex and the layout (pages per sheet, the printer's own
+// booklet, the host's booklet), whose rules act on each other, each with
+// each; the paper, the colour and the copies with their collation turn
+// through their values along them. Then the resolution, which the sheet
+// leaves to the PPD's option.
+TEST_F(RunnerPsSheetTableTest, EveryPublicSettingPrintsAsItsKeywordAndAsTheSameChoiceOnTheSheet) {
+  const char* papers[] = {"paper=Letter", "paper=Legal", "paper=A3", "paper=A4", "paper=A5", "paper=B4", "paper=B5"};
+  const char* colours[] = {"color=mono", "color=color"};
+  const std::vector<std::vector<std::string>> copies = {
+      {"copies=1"}, {"copies=2", "collate=true"}, {"copies=3", "collate=false"}};
+  std::vector<std::vector<std::string>> cases;
+  for (const char* orientation : {"orientation=portrait", "orientation=landscape"})
+    for (const char* duplex : {"duplex=simplex", "duplex=long-edge", "duplex=short-edge"})
+      // One and two pages a sheet stand for the two kinds the binding
+      // rules tell apart (1, 4, 9, 16 and 2, 6).
+      for (const char* nup : {"%PagePerSheet=1", "%PagePerSheet=2", "ORSignature=LeftSig", "%PagePerSheet=Booklet"}) {
+        const std::size_t i = cases.size();
+        std::vector<std::string> c = copies[i % copies.size()];
+        for (const char* s : {orientation, colours[i % 2], papers[i % std::size(papers)], duplex, nup}) c.push_back(s);
+        cases.push_back(std::move(c));
+      }
+  cases.push_back({"resolution=600"});
+  cases.push_back({"resolution=1200", "orientation=landscape"});
+  std::vector<std::string> failures;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // The sanitizer build, several times slower and the sheet most of all,
+    // takes every sixth, and opens the sheet for the first of them.
+    if (kSanitized && i % 6 != 1) continue;
+    const std::string differs = Compare(cases[i], nullptr, !kSanitized || i == 1);
+    if (!differs.empty()) failures.push_back(Joined(cases[i]) + ":" + differs);
+  }
+  std::string all;
+  for (const std::string& f : failures) all += f + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases.size() << " cases:\n" << all;
+}
+
+// What the runner refuses given by public names it refuses given by the
+// keywords they stand for, by the same rule, naming each setting as the
+// user gave it; what it prints so, it prints as the keywords. The printer
+// may lack its duplex unit (its installed option Option3 False, which it
+// keeps for later jobs).
+TEST_F(RunnerPsSheetTableTest, APublicSettingIsRefusedAsItsKeywordNamingTheSettingGiven) {
+  const struct {
+    const char* installed;  // the printer's installed option first
+    std::vector<std::string> set, keywords;
+    const char* refused;  // the runner's words for `set`, none when it prints
+    const char* keyword_refused;
+  } cases[] = {
+      {"Option3=True", {"resolution=300"}, {"Resolution=300dpi"}, "setting resolution: must be one of 600, 1200",
+       "setting Resolution: must be one of 600dpi, 1200dpi"},
+      {"Option3=True", {"resolution=2400"}, {"Resolution=2400dpi"}, "setting resolution: must be one of 600, 1200",
+       "setting Resolution: must be one of 600dpi, 1200dpi"},
+      // Landscape binds long-edge duplex on the long edge too: a binding on
+      // the long edge stands with it, one on the short edge does not.
+      {"Option3=True",
+       {"orientation=landscape", "duplex=long-edge", "$BindMarginLocation=TopLef"},
+       {"%Orientation=Landscape", "Duplex=DuplexNoTumble", "$BindMarginLocation=TopLef"},
+       nullptr, nullptr},
+      {"Option3=True",
+       {"orientation=landscape", "duplex=long-edge", "$BindMarginLocation=TopSef"},
+       {"%Orientation=Landscape", "Duplex=DuplexNoTumble", "$BindMarginLocation=TopSef"},
+       "setting duplex: long-edge cannot stand with $BindMarginLocation TopSef",
+       "setting $BindMarginLocation: TopSef cannot stand with Duplex DuplexNoTumble"},
+      {"Option3=True",
+       {"$JobType=Proof", "copies=2", "collate=false", "Option2=True"},
+       {"$JobType=Proof", "copies=2", "Collate=False", "Option2=True"},
+       "setting $JobType: Proof cannot stand with collate false (L’impression d’épreuves n’est pas disponible "
+       "lorsque l’option Assemblage n’est pas sélectionnée.)",
+       "setting $JobType: Proof cannot stand with Collate False (L’impression d’épreuves n’est pas disponible "
+       "lorsque l’option Assemblage n’est pas sélectionnée.)"},
+      // The copies have no keyword of their own to type.
+      {"Option3=True", {"$JobType=Proof", "copies=1", "Option2=True"}, {},
+       "setting $JobType: Proof cannot stand with copies 1 (L’impression d’épreuves n’est pas disponible lorsque le "
+       "nombre de copies sélectionné est équivalent à une copie.)",
+       nullptr},
+      // The host writes the page size's code for the page region.
+      {"Option3=True", {"PageRegion=A3"}, {},
+       "setting PageRegion: the page size gives the page region; choose PageSize (or paper) instead", nullptr},
+      // No duplex unit: no duplex, whichever way it is asked for.
+      {"Option3=False", {"duplex=long-edge"}, {"Duplex=DuplexNoTumble"},
+       "setting duplex: long-edge cannot stand with Option3 False",
+       "setting Duplex: DuplexNoTumble cannot stand with Option3 False"},
+      {"Option3=False",
+       {"duplex=short-edge", "%PagePerSheet=Booklet"},
+       {"Duplex=DuplexTumble", "%PagePerSheet=Booklet"},
+       "setting duplex: short-edge cannot stand with Option3 False",
+       "setting Duplex: DuplexTumble cannot stand with Option3 False"},
+      {"Option3=True", {"Option3=False", "duplex=long-edge"}, {"Option3=False", "Duplex=DuplexNoTumble"},
+       "setting duplex: long-edge cannot stand with Option3 False",
+       "setting Duplex: DuplexNoTumble cannot stand with Option3 False"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.set) + " on a printer with " + c.installed);
+    Equip(c.installed);
+    const Printed runner = Print(c.set);
+    if (!c.refused) {
+      const Printed keywords = Print(c.keywords);
+      EXPECT_EQ(0, runner.code) << runner.said;
+      EXPECT_EQ(0, keywords.code) << keywords.said;
+      EXPECT_TRUE(runner.code == 0 && Undated(runner.job) == Undated(keywords.job));
+      continue;
+    }
+    EXPECT_EQ(2, runner.code);
+    EXPECT_EQ("vorl-print: " + std::string(c.refused) + "\n", runner.said);
+    if (!c.keyword_refused) continue;
+    const Printed keywords = Print(c.keywords);
+    EXPECT_EQ(2, keywords.code);
+    EXPECT_EQ("vorl-print: " + std::string(c.keyword_refused) + "\n", keywords.said);
+  }
+  // A document whose own settings ask for duplex, on a printer without its
+  // duplex unit.
+  Equip("Option3=False");
+  options_.document = VORL_SAMPLE_DOCUMENT;
+  const Printed sample = Print({});
+  EXPECT_EQ(2, sample.code);
+  EXPECT_EQ("vorl-print: setting duplex: long-edge cannot stand with Option3 False\n", sample.said);
+}
+
+// Landscape pages turned on their long edge (the table above compares
+// them with the sheet's); and, on a printer without its duplex unit, the
+// same pages asked one-sided once the runner refused them two-sided, and a
+// booklet, whose sides then print one a sheet, each printed as its
+// keywords and as the sheet's choice. Ghostscript renders them.
+TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
+  const struct {
+    const char* what;
+    const char* installed;
+    std::vector<std::string> refused;  // asked first, and refused
+    std::vector<std::string> sets;
+    bool compared;  // here, with its keywords and the sheet's choice
+    const char* duplex;
+  } cases[] = {
+      {"landscape_long_edge", "Option3=True", {}, {"orientation=landscape", "duplex=long-edge"}, false,
+       "DuplexNoTumble"},
+      {"landscape_one_sided", "Option3=False", {"orientation=landscape", "duplex=long-edge"},
+       {"orientation=landscape", "duplex=simplex"}, true, "None"},
+      {"booklet_one_sided", "Option3=False", {}, {"%PagePerSheet=Booklet"}, true, "None"},
+  };
+  const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "ps_sheet_table";
+  for (const auto& c : cases) {
+    // The sanitizer build, several times slower, takes the one-sided pages,
+    // without the sheet.
+    if (kSanitized && std::string_view(c.what) != "landscape_one_sided") continue;
+    SCOPED_TRACE(c.what);
+    Equip(c.installed);
+    if (!c.refused.empty()) EXPECT_EQ(2, Print(c.refused).code);
+    std::string job;
+    if (c.compared) EXPECT_EQ("", Compare(c.sets, &job, !kSanitized));
+    else job = Print(c.sets).job;
+    const std::string ps = runner_test::postscript_of(job);
+    EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex " + std::string(c.duplex) + "\n"));
+    if (!vplat::testing::HaveGhostscript()) continue;
+    std::string error;
+    const auto pages = vorl_test::render_ps(ps, pictures / c.what, 36, &error);
+    // Two pages, or the booklet's two sides.
+    ASSERT_EQ(2u, pages.size()) << error;
+    for (const vorl_test::PageInk& page : pages) {
+      EXPECT_GT(page.inked, 0);
+      EXPECT_GT(page.coloured, 0);
+    }
+  }
+  if (!vplat::testing::HaveGhostscript())
+    GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
+}
+
+}  // namespace
