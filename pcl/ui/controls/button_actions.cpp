@@ -354,6 +354,9 @@ INT_PTR RunButtonAction(ControlEvent* event, const ControlItem* item, const Butt
       break;
     case ButtonActionCode::kDefaults:
       RestorePageDefaults(event);
+      // The refresh that follows names the button: the favourites box takes
+      // the page's defaults for its first favourite.
+      if (event->change_flag == 1) event->changed_item = item;
       if (item && item->control_id != kNone) SetFocus(GetDlgItem(event->page, item->control_id));
       break;
     case ButtonActionCode::kNothing:

@@ -248,6 +248,12 @@ inline constexpr std::int16_t kSheetKindApplicationBit = 0x20;
 inline constexpr std::size_t kHelpFileChars = 260;
 inline constexpr std::size_t kSheetTextChars = 128;
 
+// The zoom box of the first page: left for a button of the sheet, its
+// notice to come when the page is left; or told as its page was left with
+// the focus in it (the box's own losing the focus that follows is the same
+// leave).
+enum class ZoomLeave : std::uint8_t { kNone, kPending, kToldWithPage };
+
 // One open property sheet, made by the sheet host and owned by the sheet.
 struct SheetState {
   std::u16string printer_name;
@@ -261,6 +267,9 @@ struct SheetState {
   std::uint32_t may_edit = 0;
   std::u16string pending[2];  // notices left by the checks when the sheet opened
   std::uint32_t change_in_progress = 0;
+  // Where the first page's zoom box stands with its leave (its output-size
+  // notice is told once a leave).
+  ZoomLeave zoom_leave = ZoomLeave::kNone;
   std::u16string port_name;
   std::int16_t kind = 0;
   ModelFeatureBits features;

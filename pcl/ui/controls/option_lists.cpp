@@ -370,9 +370,9 @@ INT_PTR OptionListControlProc(ControlEvent* event, UINT message, WPARAM wParam, 
       ValidateEditableCombo(event, item, descriptor, combo);
     }
   } else if (message == kMsgRefresh) {
-    // A refresh that names no changed item comes from the page as a whole
-    // (its defaults, a row of a list of settings chosen): the list shows its
-    // setting again as for a change made elsewhere.
+    // A refresh that names another item, or none (a row of a list of
+    // settings chosen), shows the list's setting again as for a change made
+    // elsewhere.
     const ControlItem* changed = EventGetItem(event);
     if (!combo) EvaluateAllValues(event, item);
     const bool elsewhere = changed != item;

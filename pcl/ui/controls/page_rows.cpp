@@ -130,6 +130,8 @@ INT_PTR OnPageControlMessage(HWND page, UINT message, WPARAM wParam, LPARAM lPar
     event->change_flag = 0;
     if (event->changed_ids) GlobalFree(event->changed_ids);
     event->changed_ids = nullptr;
+    // The item belongs to this refresh only.
+    event->changed_item = nullptr;
   }
   event->next_handler = nullptr;
   return result;

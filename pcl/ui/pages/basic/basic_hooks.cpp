@@ -82,18 +82,33 @@ INT_PTR ZoomEditHook(ControlEvent* event, UINT message, WPARAM wParam, LPARAM lP
   const std::int32_t focused = focus ? GetDlgCtrlID(focus) : kNone;
   SheetState* sheet = GetSheetState(page);
   if (!sheet) return 0;
-  // The output-size notice is due when the zoom is left: the page left with
-  // the focus in the box, or the box left for another control than the
-  // zoom's switch, whose own change follows. Not while a change is being
-  // resolved: its message box takes the focus.
+  // The output-size notice is due once when the zoom is left: the page left
+  // with the focus in the box, or the box left for another control of the
+  // page than the zoom's switch, whose own change follows. The box left for
+  // a button of the sheet (OK, Apply) or its tabs is told when the page is
+  // left, which they do next: a box shown while the button is down would
+  // swallow the click. The box's losing the focus after the page's leave
+  // told it is that same leave, unless a new zoom was typed in between. Not
+  // while a change is being resolved: its message box takes the focus.
   bool notice = false;
+  ZoomLeave after = sheet->zoom_leave;
   if (IsShowMessage(message, lParam)) {
     if (SyncZoomEdit(event, message, lParam, item) != 1) return 0;
   } else if (IsNotify(message, lParam, PSN_KILLACTIVE)) {
-    notice = focused == kZoomEdit && !sheet->change_in_progress;
-  } else if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS) {
-    notice = focused > 0 && focused != kZoomSwitch && !sheet->change_in_progress;
+    notice = (focused == kZoomEdit || sheet->zoom_leave == ZoomLeave::kPending) && !sheet->change_in_progress;
+    after = focused == kZoomEdit ? ZoomLeave::kToldWithPage : ZoomLeave::kNone;
+  } else if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    if (after == ZoomLeave::kToldWithPage) after = ZoomLeave::kNone;
+  } else if (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && focused > 0 && focused != kZoomSwitch &&
+             !sheet->change_in_progress) {
+    if (sheet->zoom_leave == ZoomLeave::kToldWithPage)
+      after = ZoomLeave::kNone;
+    else if (IsChild(page, focus))
+      notice = true;
+    else
+      after = ZoomLeave::kPending;
   }
+  sheet->zoom_leave = after;
   const std::uint32_t in_progress = sheet->change_in_progress;
   const INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
   if (notice) {

@@ -116,7 +116,7 @@ INT_PTR RunProfileCombo(ControlEvent* event, UINT message, WPARAM wParam, LPARAM
       // is dropped with the user told which.
       const std::u16string full(*path);
       if (!CheckProfileFile(page, full.c_str())) {
-        if (settings.SetText(c.path, u"") != SettingStatus::Ok || !WriteEntry(settings, c, 0)) return 1;
+        if (!DropProfile(settings, c.path)) return 1;
         SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(path_entry), 0);
         SendMessageW(combo, CB_SETCURSEL, 0, 0);
       } else if (EntryMatches(c, path_entry, now)) {
@@ -214,26 +214,55 @@ constexpr std::uint32_t kProfileHelpPairs[] = {1190, 2700, 1191, 2710, 1192, 272
 
 FeatureSlot kColourProfilePageSlot{kProfileItems.data(), kProfileItems.size(), 8888, kProfileHelpPairs, nullptr, 0};
 
-int CheckProfileFile(HWND window, const WCHAR* path) {
-  if (!path) return 0;
+namespace {
+
+// What a profile path gives: the header check's answer (kIccProfileOk for a
+// profile that may be used), or one of these before it.
+constexpr int kProfilePathTooLongAnswer = 1;
+constexpr int kProfileOutsideFoldersAnswer = 2;
+
+int ProfileFileAnswer(const WCHAR* path) {
+  if (!path) return kIccNullPath;
   char ansi[kProfilePathBytes + 1] = {};
-  if (WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, kProfilePathBytes + 1, nullptr, nullptr) <= 0) {
-    Warn(window, LoadResourceText(vorlres::id(StringId::kProfilePathTooLong)));
-    return 0;
-  }
+  if (WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, kProfilePathBytes + 1, nullptr, nullptr) <= 0)
+    return kProfilePathTooLongAnswer;
   WCHAR driver_directory[MAX_PATH] = {};
   if (!GetModuleDirectory(driver_directory, sizeof driver_directory)) driver_directory[0] = 0;
-  if (!IsProfilePathAllowed(path, driver_directory)) {
-    Warn(window, LoadResourceText(vorlres::id(StringId::kProfileOutsideFolders)) + u"\n" + path);
-    return 0;
+  // A file elsewhere is never opened.
+  if (!IsProfilePathAllowed(path, driver_directory)) return kProfileOutsideFoldersAnswer;
+  return CheckIccProfileHeader(ansi);
+}
+
+}  // namespace
+
+int CheckProfileFile(HWND window, const WCHAR* path) {
+  if (!path) return 0;
+  switch (const int answer = ProfileFileAnswer(path)) {
+    case kIccProfileOk:
+      return 1;
+    case kProfilePathTooLongAnswer:
+      Warn(window, LoadResourceText(vorlres::id(StringId::kProfilePathTooLong)));
+      return 0;
+    case kProfileOutsideFoldersAnswer:
+      Warn(window, LoadResourceText(vorlres::id(StringId::kProfileOutsideFolders)) + u"\n" + path);
+      return 0;
+    case kIccCannotOpen:
+      Warn(window, LoadResourceText(vorlres::id(StringId::kProfileCannotOpen)) + u"\n" + FileNamePart(path));
+      return 0;
+    default:
+      (void)answer;
+      Warn(window, LoadResourceText(vorlres::id(StringId::kProfileNotRgb)));
+      return 0;
   }
-  const int answer = CheckIccProfileHeader(ansi);
-  if (answer == kIccProfileOk) return 1;
-  if (answer == kIccCannotOpen)
-    Warn(window, LoadResourceText(vorlres::id(StringId::kProfileCannotOpen)) + u"\n" + FileNamePart(path));
-  else
-    Warn(window, LoadResourceText(vorlres::id(StringId::kProfileNotRgb)));
-  return 0;
+}
+
+bool IsUsableProfile(const WCHAR* path) { return ProfileFileAnswer(path) == kIccProfileOk; }
+
+int DropProfile(const SettingsView& settings, DDMID path_setting) {
+  const ProfileCombo* combo = path_setting == kFirstCombo.path    ? &kFirstCombo
+                              : path_setting == kSecondCombo.path ? &kSecondCombo
+                                                                  : nullptr;
+  return combo && settings.SetText(path_setting, u"") == SettingStatus::Ok && WriteEntry(settings, *combo, 0) ? 1 : 0;
 }
 
 int AcceptFirstProfile(ControlEvent* event, const WCHAR* path, std::uint16_t, std::uint16_t) {

@@ -15,6 +15,18 @@ namespace vorlui {
 // display or scanner profile).
 int CheckProfileFile(HWND window, const WCHAR* path);
 
+// Whether the profile at `path` may be used, as CheckProfileFile asks it,
+// without telling anyone: inside the two folders (a file elsewhere is never
+// opened) and an RGB display or scanner profile.
+[[nodiscard]] bool IsUsableProfile(const WCHAR* path);
+
+// Drops the profile of its path setting (TextGraphicsProfile or
+// ImageProfile) as the page drops one whose file went away: the path empty
+// and the switch settings at their combo's first entry (no profile for text
+// and graphics; images as text and graphics). 1 done; 0 for another setting
+// or a failed write.
+[[nodiscard]] int DropProfile(const SettingsView& settings, vorl::DDMID path_setting);
+
 // The check callbacks of the two file buttons: the path stored and its
 // switch set on acceptance.
 int AcceptFirstProfile(ControlEvent* event, const WCHAR* path, std::uint16_t file_offset,

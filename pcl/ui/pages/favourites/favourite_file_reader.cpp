@@ -3,6 +3,7 @@
 #include "pages/favourites/favourite_file_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -38,6 +39,11 @@ constexpr std::size_t kMarginDigits = 5;
 
 constexpr std::uint16_t kByteOrderMark = 0xFEFF;  // FF FE in the file
 
+// The job copy file's folder and name are this machine's: a copy of every
+// job printed with the favourite would go where a file from elsewhere says.
+// The settings that name other files travel: the export path and the fax
+// document's path name no file the driver opens, and a colour profile is
+// taken only where this machine has it in its profile folders.
 constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::Fields,
                                   DDMID::FlagWord1,
@@ -49,11 +55,9 @@ constexpr DDMID kNotExported[] = {DDMID::DeviceName,
                                   DDMID::MarginLeft,
                                   DDMID::MarginRight,
                                   DDMID::MarginTop,
-                                  DDMID::MarginBottom};
-// Settings that name a file or folder: a file from elsewhere must not
-// point the driver at one.
-constexpr DDMID kNamesAFile[] = {DDMID::JobCopyFileName, DDMID::ExportPath,   DDMID::JobCopyFileDirectory,
-                                 DDMID::FaxDocumentPath, DDMID::TextGraphicsProfile, DDMID::ImageProfile};
+                                  DDMID::MarginBottom,
+                                  DDMID::JobCopyFileDirectory,
+                                  DDMID::JobCopyFileName};
 
 bool Listed(DDMID id, std::span<const DDMID> list) { return std::find(list.begin(), list.end(), id) != list.end(); }
 
@@ -185,6 +189,29 @@ std::optional<std::u16string_view> IniFileText::Value(std::u16string_view sectio
 
 bool IsNeverExported(DDMID id) { return Listed(id, kNotExported); }
 
+std::optional<std::u16string> SettingFileText(const SettingsView& view, DDMID id) {
+  if (id != DDMID::JobText) {
+    const auto text = view.Text(id);
+    return text ? std::optional<std::u16string>(*text) : std::nullopt;
+  }
+  const auto field = view.Field(id);
+  if (!field) return std::nullopt;
+  const auto* chars = reinterpret_cast<const char*>(field->data());
+  std::u16string text;
+  if (!AnsiToWideAlloc(std::string_view(chars, strnlen(chars, field->size())), text)) return std::nullopt;
+  return text;
+}
+
+bool SetSettingFileText(const SettingsView& view, DDMID id, std::u16string_view text) {
+  if (id != DDMID::JobText) return view.SetText(id, text) == SettingStatus::Ok;
+  const auto field = view.Field(id);
+  std::string bytes;
+  if (!field || !WideToAnsiAlloc(text, bytes) || bytes.size() + 1 > field->size()) return false;
+  std::fill(field->begin(), field->end(), std::uint8_t{0});
+  std::copy(bytes.begin(), bytes.end(), field->begin());
+  return true;
+}
+
 bool ReadFavouriteFileBytes(const WCHAR* path, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!path) return false;
@@ -310,13 +337,16 @@ bool ReadSetting(const IniFileText& file, const std::u16string& section, std::ui
   const vorl::SettingRangeEntry* entry = nullptr;
   const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status, &entry);
   if (!row || !entry || status != vorl::DmaStatus::Ok || entry->store == vorl::SettingStore::PrinterData ||
-      row->type == vorl::SettingValueType::LogFont || IsNeverExported(id) || Listed(id, kNamesAFile))
+      row->type == vorl::SettingValueType::LogFont || IsNeverExported(id))
     return Refuse(why, "a setting that cannot be imported");
   out = FavouriteFileSetting{};
   out.id = id;
   if (row->type == vorl::SettingValueType::Text) {
     out.is_text = true;
-    const std::size_t chars = row->max_size / 2;
+    // JobText's field holds as many bytes as the file's text may have, with
+    // its terminator; every other field two bytes a character.
+    const bool eight_bit = id == DDMID::JobText;
+    const std::size_t chars = eight_bit ? row->max_size : row->max_size / 2;
     if (chars == 0 || !ReadIniText(file, section, chars - 1, out.text) || out.text.size() + 1 > chars)
       return Refuse(why, "a text that is cut short or too long");
     return true;

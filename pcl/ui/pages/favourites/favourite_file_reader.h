@@ -87,10 +87,18 @@ struct FavouriteFile {
   std::vector<FavouriteFileMargin> margins;
 };
 
-// Settings an export never carries: the device and form names, the flag
-// words, the sheet's hand-over of its settings, the favourite's own place
-// and the margins page's working settings.
+// Settings an export never carries, and a file that carries one is refused:
+// the device and form names, the flag words, the sheet's hand-over of its
+// settings, the favourite's own place, the margins page's working settings
+// and the job copy file's folder and name.
 [[nodiscard]] bool IsNeverExported(vorl::DDMID id);
+
+// A text setting as a file carries it: JobText's field holds 8-bit
+// characters in the system code page, every other text field UTF-16.
+// Nothing when it cannot be read; false when the text cannot be written (too
+// long for the field, or not in the code page).
+[[nodiscard]] std::optional<std::u16string> SettingFileText(const SettingsView& view, vorl::DDMID id);
+[[nodiscard]] bool SetSettingFileText(const SettingsView& view, vorl::DDMID id, std::u16string_view text);
 
 // The bytes of the file at `path`: false when it cannot be read or holds
 // more than kMaxFavouriteFileBytes.
@@ -99,9 +107,10 @@ struct FavouriteFile {
 // Reads and checks a whole export file against the importing printer's
 // settings `current`: its model, header, the name and comment (the rules of
 // the ones a user types), every setting it carries (only settings of the
-// DEVMODE and its extension that a file may carry, never one that names a
-// file or the sheet's own hand-over; numbers of their setting's width) and
-// its margin lines. True with `out`; false with the reason in `why`.
+// DEVMODE and its extension that an export carries; numbers of their
+// setting's width) and its margin lines. A colour profile's path is read as
+// it stands; whether this machine takes it is the import's to ask. True
+// with `out`; false with the reason in `why`.
 [[nodiscard]] bool ReadFavouriteFile(std::span<const std::uint8_t> bytes, const SettingsView& current,
                                      FavouriteFile& out, std::string& why);
 

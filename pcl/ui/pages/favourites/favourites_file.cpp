@@ -23,6 +23,7 @@
 #include "core/utilities/ansi_text.h"
 #include "core/utilities/ui_text.h"
 #include "drivershared/handles.h"
+#include "pages/colour/colour_profile.h"
 #include "pages/favourites/favourite_file_reader.h"
 #include "pages/favourites/favourites.h"
 #include "pages/margins/margin_page.h"
@@ -116,17 +117,20 @@ int ExportFavouriteFile(ModelContext* model, std::uint8_t* favourite, std::uint8
     for (const vorl::SettingTypeRow* row = entry.rows; vorl::to_u16(row->id) != 0; ++row) {
       if (vorl::to_u16(row->id) < entry.first || vorl::to_u16(row->id) > entry.last) continue;
       if (!Exportable(*row, entry.store, f)) continue;
+      const bool text = row->type == vorl::SettingValueType::Text;
       const auto value = f.Read(row->id);
       const auto base = b.Read(row->id);
-      if (!value || !base) return 0;
-      const bool text = row->type == vorl::SettingValueType::Text;
-      if (text ? value->Text() == base->Text() : value->Int() == base->Int()) continue;
+      const auto value_text = text ? SettingFileText(f, row->id) : std::nullopt;
+      const auto base_text = text ? SettingFileText(b, row->id) : std::nullopt;
+      if (!value || !base || (text && (!value_text || !base_text))) return 0;
+      if (text ? *value_text == *base_text : value->Int() == base->Int()) continue;
       std::uint16_t old_id = 0;
-      // A setting the earlier numbering lacks ends the file there.
-      if (!MapCurrentSettingIdToOld(row->id, &old_id)) return 0;
+      // A setting the earlier numbering lacks cannot be named in the file;
+      // the settings after it still are.
+      if (!MapCurrentSettingIdToOld(row->id, &old_id)) continue;
       const std::u16string section = Decimal(old_id);
       if (text)
-        (void)WriteIniText(section.c_str(), std::u16string(value->Text()), path);
+        (void)WriteIniText(section.c_str(), *value_text, path);
       else
         (void)Write(section.c_str(), u"Data", Decimal(value->Int()), path);
     }
@@ -175,16 +179,33 @@ struct ImportedFavourite {
   // defaults, and the settings block as the file gave it before that.
   std::vector<std::uint16_t> repaired;
   std::vector<std::uint8_t> as_read;
+  // The file names of the colour profiles this machine does not take.
+  std::vector<std::u16string> profiles_left_out;
 };
+
+// The colour profiles the file names that this machine cannot use are left
+// out as the profile page leaves out one whose file went away; their file
+// names go to `left_out`. False when a setting cannot be written.
+bool LeaveOutUnusableProfiles(const SettingsView& settings, const FavouriteFile& file,
+                              std::vector<std::u16string>& left_out) {
+  for (const FavouriteFileSetting& s : file.settings) {
+    if (s.id != DDMID::TextGraphicsProfile && s.id != DDMID::ImageProfile) continue;
+    if (s.text.empty() || IsUsableProfile(s.text.c_str())) continue;
+    if (!DropProfile(settings, s.id)) return false;
+    const std::size_t slash = s.text.rfind(u'\\');
+    left_out.push_back(slash == std::u16string::npos ? s.text : s.text.substr(slash + 1));
+  }
+  return true;
+}
 
 // The favourite of the file at `path`, stored as a new user favourite under
 // the smallest number no item of the organise dialog's list uses: favourite
 // 1's settings with the file's values on top and this printer's name; each
 // number the file sets held to what a user may choose in the sheet (one the
-// model does not offer takes its default); its margins only when each is
-// one the margins page would take. 1 with its settings in `settings` (a
-// SettingsBlock); 0 when the file is refused or cannot be stored, and
-// nothing of it is listed.
+// model does not offer takes its default); a colour profile only where this
+// machine can use it; its margins only when each is one the margins page
+// would take. 1 with its settings in `settings` (a SettingsBlock); 0 when
+// the file is refused or cannot be stored, and nothing of it is listed.
 int ImportFavouriteFile(const ControlEvent* event, const WCHAR* path, std::uint8_t* settings,
                         ImportedFavourite& out) {
   SheetState* sheet = GetSheetState(EventGetPage(event));
@@ -208,10 +229,12 @@ int ImportFavouriteFile(const ControlEvent* event, const WCHAR* path, std::uint8
   if (n.CopyFrom(SettingsView::OfBlock(current, priv), DDMID::DeviceName) != SettingStatus::Ok) return 0;
   std::vector<DDMID> numbers;
   for (const FavouriteFileSetting& s : file.settings) {
-    const SettingStatus status = s.is_text ? n.SetText(s.id, s.text) : n.SetNumber(s.id, s.number);
-    if (status != SettingStatus::Ok) return 0;
+    const bool stored =
+        s.is_text ? SetSettingFileText(n, s.id, s.text) : n.SetNumber(s.id, s.number) == SettingStatus::Ok;
+    if (!stored) return 0;
     if (!s.is_text) numbers.push_back(s.id);
   }
+  if (!LeaveOutUnusableProfiles(n, file, out.profiles_left_out)) return 0;
   out.as_read.assign(settings, settings + kSettingsBlockBytes);
   if (RepairUnofferedValues(sheet->printer, context, numbers, out.repaired) != 0) return 0;
   // The margins are read for the favourite's orientation, as the margins
@@ -270,6 +293,10 @@ int ImportFavouriteCallback(ControlEvent* event, const WCHAR* path, std::uint16_
         BuildChangedSettingLines(SettingsContext{sheet->model, SettingsView::OfBlock(favourite.as_read.data(), priv)},
                                  SettingsContext{sheet->model, SettingsView::OfBlock(imported.data(), priv)},
                                  favourite.repaired, style));
+  }
+  for (const std::u16string& profile : favourite.profiles_left_out) {
+    if (!message.empty() && message.back() != u'\n') message += u"\r\n";
+    message += FormatGivenTexts(vorlres::id(StringId::kProfileLeftOut), {profile});
   }
   if (!message.empty()) {
     const std::u16string what = LoadResourceText(vorlres::id(StringId::kFavouritesLabel));

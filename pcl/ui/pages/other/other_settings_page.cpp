@@ -115,9 +115,10 @@ INT_PTR RowValueComboHook(ControlEvent* event, UINT message, WPARAM wParam, LPAR
   const ShowCondition condition{kRowList, row, 0, 0, kRowValueLabel};
   ApplyShowCondition(event, page, item, condition);
   INT_PTR result = RunNextHandler(event, message, wParam, lParam, item, extra);
-  // A row chosen in the list changes no setting: the combo takes the
-  // values of the new row itself.
-  if (message == kMsgRefresh && !EventGetItem(event))
+  // A row chosen in the list changes no setting, and the page's defaults
+  // may change the row's: the combo takes the values of the row itself.
+  const ControlItem* changed = EventGetItem(event);
+  if (message == kMsgRefresh && (!changed || changed->control_id == kDefaultsButton))
     result = FillOptionList(event, item, static_cast<const ListDescriptor*>(extra), true, true, false);
   HWND combo = GetDlgItem(page, item->control_id);
   HWND label = GetDlgItem(page, kRowValueLabel);

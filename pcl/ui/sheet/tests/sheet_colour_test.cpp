@@ -46,22 +46,6 @@ constexpr int kLevelBoxes = 2607;
 // The boxes of the middle row, first box first.
 constexpr int kMiddleRowBoxes[] = {1249, 1248, 1247, 1246, 1245, 1244, 1243};
 
-const std::u16string kColourFolder = u"c:\\windows\\system32\\spool\\drivers\\color\\";
-
-// The 128-byte header of a colour profile and its tag count: device class,
-// colour space and connection space, the signature at 36.
-Bytes ProfileHeader(const char* device_class, const char* space, std::size_t size = 132) {
-  Bytes b(size, 0);
-  auto put = [&](std::size_t at, const char* tag) {
-    for (std::size_t i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<std::uint8_t>(tag[i]);
-  };
-  put(12, device_class);
-  put(16, space);
-  put(20, "XYZ ");
-  put(36, "acsp");
-  return b;
-}
-
 void WriteFile(const std::u16string& path, const Bytes& bytes) {
   const auto host = vplat::map_path(path);
   ASSERT_TRUE(host);

@@ -11,18 +11,24 @@
 #include <string>
 #include <vector>
 
+#include "controls/control_event.h"
+#include "controls/open_checks.h"
 #include "controls/sheet_state.h"
 #include "pages/favourites/favourite_details.h"
+#include "pages/favourites/favourite_file_reader.h"
 #include "pages/favourites/favourites.h"
 #include "pclcommon/defaults/default_settings.h"
+#include "pclcommon/defaults/option_lists.h"
 #include "pclcommon/model/model_features.h"
 #include "pclcommon/papers/paper_slots.h"
 #include "pclcommon/stamps/stamps_store.h"
 #include "pclcommon/settings/old_setting_ids.h"
+#include "pclcommon/settings/settings_records.h"
 #include "pclcommon/stores/favourites_store.h"
 #include "pclcommon/stores/paper_margins.h"
 #include "sheet_steps.h"
 #include "vplat/common_dialog_services.h"
+#include "vplat/kernel.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/module_services.h"
@@ -30,10 +36,12 @@
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
+#include "vorldata/setting_table.h"
 #include "package.h"
 #include "system_modules.h"
 #include "temp_machine.h"
 #include "watermark_fixture.h"
+#include "xl_decoder.h"
 
 namespace vorlui_test {
 namespace {
@@ -65,6 +73,13 @@ constexpr int kPaperSize = 1006;
 const std::vector<std::u16string> kPresets = {u"Standard", u"Last Used", u"Draft", u"Booklet"};
 const std::vector<std::u16string> kWithHandouts = {u"Grey handouts", u"Standard", u"Last Used", u"Draft", u"Booklet"};
 constexpr int kMaxFavourites = 28;
+// The sanitizer build, several times slower, plays a share of the larger
+// tables.
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
 
 // Acts once on the dialog of a template.
 class DialogScript {
@@ -114,8 +129,9 @@ std::array<int, 4> InkByQuarter(const vplat::DibPicture& picture, bool (*ink)(co
 
 class FavouritesTest : public WatermarkFixture {
  protected:
-  // Three pages, each with a red box, printed with the DEVMODE.
-  Bytes PrintRedPages(const Bytes& devmode) const {
+  // Pages (three unless told), each with a red box, printed with the
+  // DEVMODE.
+  Bytes PrintRedPages(const Bytes& devmode, int count = 3) const {
     HDC dc = CreateDCW(nullptr, printer_.c_str(), nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
     if (!dc) return {};
     DOCINFOW di{sizeof(DOCINFOW), u"Handouts", nullptr, nullptr, 0};
@@ -123,7 +139,7 @@ class FavouritesTest : public WatermarkFixture {
     HBRUSH red = CreateSolidBrush(RGB(230, 20, 20));
     HGDIOBJ old = SelectObject(dc, red);
     bool ok = job > 0;
-    for (int page = 1; ok && page <= 3; ++page)
+    for (int page = 1; ok && page <= count; ++page)
       ok = StartPage(dc) > 0 && Rectangle(dc, 300, 300, 2000, 2000) && EndPage(dc) > 0;
     ok = ok && EndDoc(dc) > 0;
     SelectObject(dc, old);
@@ -154,6 +170,24 @@ class FavouritesTest : public WatermarkFixture {
     EXPECT_GT(quarters[1], 1000);
     EXPECT_GT(quarters[2], 1000);
     EXPECT_EQ(quarters[3], 0);
+  }
+
+  // The jobs rendered one after the other in one run of the interpreter:
+  // their pages, kept as the pictures "<prefix>N.png".
+  std::vector<vplat::DibPicture> RenderJobs(const std::vector<Bytes>& jobs, const std::string& prefix) const {
+    Bytes all;
+    for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
+    std::filesystem::path out;
+    const std::string failure = Render(all, 50, static_cast<int>(jobs.size()), out);
+    EXPECT_EQ(failure, "");
+    std::vector<vplat::DibPicture> pages(jobs.size());
+    for (std::size_t i = 0; failure.empty() && i < jobs.size(); ++i) {
+      const std::string page = "page-" + std::to_string(i + 1) + ".png";
+      EXPECT_TRUE(vplat::read_png(out / page, pages[i])) << page;
+      std::filesystem::copy_file(out / page, Picture(prefix + std::to_string(i + 1) + ".png"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    return pages;
   }
 
   std::vector<std::uint16_t> Index() const {
@@ -498,6 +532,371 @@ TEST_F(FavouritesTest, AnExportedFavouriteIsTheSameFavouriteImportedOnAnotherMac
   EXPECT_EQ(view.Int(vorl::DDMID::PaperSize).value_or(-1), 9);
 }
 
+// Every setting a favourite keeps in its DEVMODE and the DEVMODE's
+// extension, its fonts aside, in the setting type table's order.
+std::vector<const vorl::SettingTypeRow*> FavouriteSettingRows() {
+  std::vector<const vorl::SettingTypeRow*> rows;
+  for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
+    if (!entry.rows) break;
+    if (entry.store == vorl::SettingStore::PrinterData) continue;
+    for (const vorl::SettingTypeRow* row = entry.rows; vorl::to_u16(row->id) != 0; ++row)
+      if (vorl::to_u16(row->id) >= entry.first && vorl::to_u16(row->id) <= entry.last &&
+          row->type != vorl::SettingValueType::LogFont)
+        rows.push_back(row);
+  }
+  return rows;
+}
+
+// A setting's value as text: a number, or its characters; JobText's are
+// 8-bit.
+std::string ValueText(const SettingsView& view, vorl::DDMID id) {
+  if (id == vorl::DDMID::JobText) {
+    const auto field = view.Field(id);
+    if (!field) return "(unreadable)";
+    const auto* chars = reinterpret_cast<const char*>(field->data());
+    return std::string(chars, strnlen(chars, field->size()));
+  }
+  const auto value = view.Read(id);
+  if (!value) return "(unreadable)";
+  return value->IsNumber() ? std::to_string(value->Int()) : vplat::to_utf8(value->Text());
+}
+
+// The ids of the settings whose values differ between two blocks.
+std::vector<int> DifferingSettings(const SettingsView& a, const SettingsView& b) {
+  std::vector<int> ids;
+  for (const vorl::SettingTypeRow* row : FavouriteSettingRows())
+    if (ValueText(a, row->id) != ValueText(b, row->id)) ids.push_back(vorl::to_u16(row->id));
+  return ids;
+}
+
+// The largest and smallest number a setting's type holds.
+std::pair<std::int64_t, std::int64_t> TypeRange(const vorl::SettingTypeRow& row) {
+  switch (row.type) {
+    case vorl::SettingValueType::Byte:
+      return {0, 0xFF};
+    case vorl::SettingValueType::Short:
+      return {-0x8000, 0x7FFF};
+    case vorl::SettingValueType::UShort:
+      return {0, 0xFFFF};
+    default:
+      return {INT32_MIN, INT32_MAX};
+  }
+}
+
+// The sanitizer build moves every sixth setting, and every switch, setting
+// that names a file and the watermark's name; the default build moves them
+// all.
+constexpr std::size_t kEveryNthSetting = kSanitizedBuild ? 6 : 1;
+
+// The values the sheet's list of a setting offers in the block's context:
+// its entries, or a range's ends.
+std::vector<std::int64_t> ListedValues(HANDLE printer, const SettingsContext& context, vorl::DDMID id) {
+  std::vector<std::int64_t> values;
+  std::int32_t low = 0, high = 0;
+  if (vorlui::GetSettingValueRange(printer, context, id, low, high)) return {low, high};
+  const PaperUnits units{0, 0};
+  OptionList* list = BuildOptionListForUi(printer, context.model, id, vorlui::GetResourceInstance(), 0, nullptr,
+                                          context.settings.devmode_data(), context.settings.record_data(), &units);
+  for (std::int32_t i = 0; list && i < GetOptionListCount(list); ++i)
+    if (const OptionEntry* entry = GetOptionEntry(list, i))
+      values.push_back(TypedValueToInt(static_cast<std::uint16_t>(list->value_type), entry->value));
+  (void)FreeOptionList(list);
+  return values;
+}
+
+// Favourite 1's settings each moved off its value: a number to the nearest
+// other the sheet offers (a switch turned), a text to one of its own (the
+// job text of 8-bit characters), and
+// the settings that name files to paths: a colour profile this machine has,
+// the export's path, the fax document's path, the job copy file's folder.
+// The device name, the DEVMODE's own shape (its versions, size and extra,
+// its extension's version), the export's header (the layout, driver version
+// and model name) and the flag words, which follow their flags, stay. Given
+// `standard`, only the settings still at its values move: a second round
+// moves those whose lists the first round opened.
+void MoveEverySetting(HANDLE printer, ModelContext* model, std::uint8_t* block, std::uint8_t* priv,
+                      const std::u16string& profile, const std::uint8_t* standard = nullptr) {
+  using vorl::DDMID;
+  const SettingsView view = SettingsView::OfBlock(block, priv);
+  const SettingsContext context{model, view};
+  const DDMID kept[] = {DDMID::DeviceName,  DDMID::SpecVersion, DDMID::DriverVersion, DDMID::Size,
+                        DDMID::DriverExtra, DDMID::DDMVersion,  DDMID::DRVVersion,    DDMID::ModelName,
+                        DDMID::FlagWord1,   DDMID::FlagWord2,   DDMID::FlagWord3,     DDMID::ExtensionVersion};
+  const std::map<DDMID, std::u16string> paths = {
+      {DDMID::TextGraphicsProfile, profile},
+      {DDMID::ImageProfile, profile},
+      {DDMID::ExportPath, u"c:\\favourites\\everything.fav"},
+      {DDMID::FaxDocumentPath, u"c:\\documents\\plans.doc"},
+      {DDMID::JobCopyFileDirectory, u"c:\\copies"},
+  };
+  std::size_t n = 0;
+  for (const vorl::SettingTypeRow* row : FavouriteSettingRows()) {
+    SCOPED_TRACE(vorl::to_u16(row->id));
+    if (std::find(std::begin(kept), std::end(kept), row->id) != std::end(kept)) continue;
+    // The watermark's name: a file carries the settings that go with it
+    // only when it has one.
+    const bool always = vorl::is_flag_id(vorl::to_u16(row->id)) || paths.contains(row->id) ||
+                        row->id == DDMID::WatermarkName;
+    if (n++ % kEveryNthSetting != 0 && !always) continue;
+    if (standard && ValueText(view, row->id) !=
+                        ValueText(SettingsView::OfBlock(const_cast<std::uint8_t*>(standard), priv), row->id))
+      continue;
+    const std::string own = "t" + std::to_string(vorl::to_u16(row->id));
+    if (row->id == DDMID::JobText) {
+      const auto field = view.Field(row->id);
+      ASSERT_TRUE(field);
+      std::copy(own.begin(), own.end(), field->begin());
+      continue;
+    }
+    if (row->type == vorl::SettingValueType::Text) {
+      const auto path = paths.find(row->id);
+      EXPECT_EQ(view.SetTextCut(row->id, path != paths.end() ? path->second : vplat::from_utf8(own)),
+                SettingStatus::Ok);
+      continue;
+    }
+    const auto was = view.Int(row->id);
+    ASSERT_TRUE(was);
+    const auto [low, high] = TypeRange(*row);
+    const std::int64_t v = *was;
+    std::vector<std::int64_t> candidates = {v + 1, v - 1, v + 2, v - 2};
+    for (const std::int64_t listed : ListedValues(printer, context, row->id)) candidates.push_back(listed);
+    candidates.insert(candidates.end(), {0, 1, 2, 3, 4, 8, 9, 100});
+    bool moved = false;
+    for (const std::int64_t c : candidates) {
+      if (c == v || c < low || c > high) continue;
+      if (vorl::is_flag_id(vorl::to_u16(row->id)) && c != (v ^ 1)) continue;
+      ASSERT_EQ(view.SetNumber(row->id, c), SettingStatus::Ok);
+      const auto value = view.Read(row->id);
+      // A byte lane keeps only its own bits: a value must read back moved.
+      if (value && value->Int() != v && vorlui::IsValueOffered(printer, context, row->id, *value)) {
+        moved = true;
+        break;
+      }
+    }
+    if (!moved) ASSERT_EQ(view.SetNumber(row->id, v), SettingStatus::Ok);
+  }
+}
+
+// The import's own checks run over the block until they change nothing: a
+// favourite as an import of it leaves it, each number one the sheet offers
+// and the whole as the model's rules have it.
+void SettleAsAnImportLeavesIt(HANDLE printer, vorlui::SheetState* sheet, std::uint8_t* block, std::uint8_t* priv) {
+  const SettingsContext context{sheet->model, SettingsView::OfBlock(block, priv)};
+  std::vector<vorl::DDMID> numbers;
+  for (const vorl::SettingTypeRow* row : FavouriteSettingRows())
+    if (row->type != vorl::SettingValueType::Text) numbers.push_back(row->id);
+  for (int round = 0; round < 3; ++round) {
+    const Bytes before(block, block + 5368);
+    std::vector<std::uint16_t> changed;
+    ASSERT_EQ(vorlui::RepairUnofferedValues(printer, context, numbers, changed), 0);
+    vorlui::OpenNotices notices;
+    ASSERT_EQ(vorlui::CheckSettingsOnOpen(printer, sheet->model, block, priv, false, vorlui::kOpenCheckRules, true, 0,
+                                          nullptr, sheet->kind, notices),
+              1);
+    if (std::equal(before.begin(), before.end(), block)) return;
+  }
+  FAIL() << "the checks still change the settings";
+}
+
+// The user favourite named so, read from the store of the printer `printer`
+// with `current` as the settings it is read for; empty when there is none.
+Bytes StoredFavourite(HANDLE printer, std::uint8_t* current, const std::u16string& name) {
+  std::vector<std::uint16_t> index(kMaxFavourites, 0);
+  if (!ReadFavoriteIndex(printer, index.data(), kMaxFavourites)) return {};
+  for (const std::uint16_t n : index) {
+    Bytes block(5368);
+    WCHAR stored[40] = {};
+    if (n != 0 && ReadFavorite(printer, current, nullptr, n, block.data(), stored, 40, nullptr, 0, nullptr,
+                               kMaxFavourites) &&
+        stored == name)
+      return block;
+  }
+  return {};
+}
+
+// A favourite apart from Standard in every setting it keeps, exported in the
+// organise dialog: the file carries each setting but those an export never
+// carries, with the favourite's value. Imported again on the same machine
+// (and renamed, as its name is taken) and on a fresh machine, it is the
+// same favourite in every setting the file carries; the fresh machine,
+// which lacks its colour profile, left the profile out and told.
+TEST_F(FavouritesTest, EverySettingAnExportCarriesComesBackOnThisMachineAndAnother) {
+  using vorl::DDMID;
+  const std::u16string profile = kColourFolder + u"Office.icm";
+  ASSERT_TRUE(machine_.write_file(profile, ProfileHeader("mntr", "RGB ")));
+  // The model's presets, then the user's "Everything" first in the list.
+  std::vector<std::uint16_t> index(kMaxFavourites, 0);
+  std::uint8_t made = 0;
+  ASSERT_EQ(CreatePresetFavorites(printer_handle_, data_->sheet->model, printer_.c_str(), index.data(), &made,
+                                  kMaxFavourites),
+            1);
+  constexpr int kNumber = 5;
+  index.insert(index.begin(), kNumber);
+  index.pop_back();
+  ASSERT_EQ(WriteFavoriteIndex(printer_handle_, index.data(), kMaxFavourites), 1);
+  Bytes standard(5368), block(5368);
+  ASSERT_EQ(ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, 1, standard.data(), nullptr, 0,
+                         nullptr, 0, nullptr, kMaxFavourites),
+            1);
+  block = standard;
+  const std::uint8_t* rounds[] = {nullptr, standard.data()};
+  for (const std::uint8_t* round : rounds) {
+    MoveEverySetting(printer_handle_, data_->sheet->model, block.data(), data_->current.priv, profile, round);
+    SettleAsAnImportLeavesIt(printer_handle_, data_->sheet, block.data(), data_->current.priv);
+  }
+  if (HasFatalFailure()) return;
+  const DWORD user = 1;
+  ASSERT_EQ(WriteFavorite(printer_handle_, kNumber, block.data(), u"Everything", u"Every setting moved", &user), 1);
+  block = StoredFavourite(printer_handle_, data_->current.settings, u"Everything");
+  ASSERT_EQ(block.size(), 5368u);
+  const SettingsView everything = SettingsView::OfBlock(block.data(), nullptr);
+  const std::vector<int> moved = DifferingSettings(everything, SettingsView::OfBlock(standard.data(), nullptr));
+  EXPECT_GT(moved.size(), 200u / kEveryNthSetting);
+  // The default build moves every setting but the DEVMODE's shape and the
+  // export's header, those that follow others (the tray its paper source,
+  // dmScale the zoom) and those the sample printer's sheet offers one value
+  // of.
+  if (!kSanitizedBuild) {
+    std::vector<int> unmoved;
+    for (const vorl::SettingTypeRow* row : FavouriteSettingRows())
+      if (std::find(moved.begin(), moved.end(), vorl::to_u16(row->id)) == moved.end())
+        unmoved.push_back(vorl::to_u16(row->id));
+    std::vector<int> expected;
+    for (const DDMID id :
+         {DDMID::DeviceName, DDMID::SpecVersion, DDMID::DriverVersion, DDMID::Size, DDMID::DriverExtra,
+          DDMID::DDMVersion, DDMID::DRVVersion, DDMID::ModelName, DDMID::ExtensionVersion, DDMID::InputTray,
+          DDMID::Scale,
+          DDMID::ColorSettingsChoice, DDMID::AdjustmentObjectKind, DDMID::ColorEngineMode, DDMID::ColorRendering,
+          DDMID::OtherSettingsChoice, DDMID::SecondSourceChoice, DDMID::SeparateAdjustments, DDMID::FinishingOverlay,
+          DDMID::OtherSetting1854})
+      expected.push_back(vorl::to_u16(id));
+    std::sort(unmoved.begin(), unmoved.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(unmoved, expected);
+  }
+  ASSERT_EQ(ValueText(everything, DDMID::ProfileForTextGraphics), "1");
+  ASSERT_EQ(ValueText(everything, DDMID::ProfileForImages), "1");
+
+  // Exported, and on the same machine imported and renamed, as its name is
+  // taken; both in one organise dialog.
+  ASSERT_TRUE(CreateDirectoryW(u"c:\\favourites", nullptr));
+  const std::u16string path = u"c:\\favourites\\everything.fav";
+  vplat::clear_message_boxes();
+  vplat::clear_common_dialogs();
+  vplat::answer_common_dialogs(
+      {vplat::CommonDialogAnswer::choose_file(path), vplat::CommonDialogAnswer::choose_file(path)});
+  Bytes file;
+  SheetSteps here({
+      [&](HWND frame) {
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kList), u"Everything"));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kExport)));
+          file = HostFile(path);
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
+          HWND rename = GetDlgItem(dialog, kRename);
+          SetWindowTextW(rename, u"");
+          EXPECT_TRUE(ui::type(rename, u"Everything again"));
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  std::vector<std::u16string> told_here;
+  for (const auto& box : vplat::message_boxes()) told_here.push_back(box.text);
+  EXPECT_EQ(told_here,
+            std::vector<std::u16string>{u"Favorites: the name Everything is already used. Choose another name."});
+
+  // Read back: every setting moved is in the file with its value, but
+  // those no file carries.
+  vorlui::FavouriteFile read;
+  std::string why;
+  ASSERT_TRUE(vorlui::ReadFavouriteFile(file, View(), read, why)) << why;
+  std::map<int, std::string> carried;
+  for (const vorlui::FavouriteFileSetting& setting : read.settings)
+    carried[vorl::to_u16(setting.id)] =
+        setting.is_text ? vplat::to_utf8(setting.text) : std::to_string(setting.number);
+  std::vector<int> left;
+  for (const int id : moved) {
+    SCOPED_TRACE(id);
+    const auto at = carried.find(id);
+    if (at == carried.end()) {
+      left.push_back(id);
+      continue;
+    }
+    EXPECT_EQ(at->second, ValueText(everything, static_cast<DDMID>(id)));
+  }
+  // No file carries the DEVMODE's field bits, the flag words (their flags
+  // go one by one), the sheet's hand-over of its settings, the favourite's
+  // place, the margins page's working settings, the job copy file's folder
+  // and name, nor the last flags, which have no ids in the earlier
+  // numbering (1345 on come back with their word, FlagWord3).
+  std::vector<int> never;
+  for (const DDMID id : {DDMID::Fields, DDMID::FlagWord1, DDMID::FlagWord2, DDMID::SnapshotFilePath,
+                         DDMID::SettingsInUserStore, DDMID::SelectedFavourite, DDMID::MarginPaper, DDMID::MarginLeft,
+                         DDMID::MarginRight, DDMID::MarginTop, DDMID::MarginBottom, DDMID::JobCopyFileDirectory,
+                         DDMID::JobCopyFileName})
+    never.push_back(vorl::to_u16(id));
+  for (int flag = 0x0540; flag <= 0x0560; ++flag) never.push_back(flag);
+  // Those the favourite moved.
+  std::erase_if(never, [&](int id) { return std::find(moved.begin(), moved.end(), id) == moved.end(); });
+  std::sort(never.begin(), never.end());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, never);
+  EXPECT_EQ(carried.size(), moved.size() - left.size());
+
+  // What an import gives back apart from the favourite: what no file
+  // carries (Standard's values), but the flags that came with their word
+  // and the first flag word, whose flags all came.
+  std::vector<int> not_back;
+  for (const int id : never)
+    if (id != vorl::to_u16(DDMID::FlagWord1) && (id <= 0x0540 || id > 0x0560)) not_back.push_back(id);
+  const auto apart = [&](Bytes imported) {
+    std::vector<int> ids;
+    if (imported.size() == 5368u) ids = DifferingSettings(SettingsView::OfBlock(imported.data(), nullptr), everything);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  EXPECT_EQ(apart(StoredFavourite(printer_handle_, data_->current.settings, u"Everything again")), not_back);
+
+  // A fresh machine without the profile.
+  vorlui::FreeSheetState(data_);
+  data_ = nullptr;
+  ClosePrinter(printer_handle_);
+  printer_handle_ = nullptr;
+  ImportResult there;
+  Bytes there_again;
+  {
+    vplat::testing::TempMachine fresh;
+    std::string error;
+    ASSERT_TRUE(runner::install_package(package_, error)) << error;
+    ASSERT_TRUE(vplat::system::install_system_modules(&error)) << error;
+    ASSERT_TRUE(fresh.write_file(path, file));
+    there = ImportInOrganiseDialog(printer_, {path}, true);
+    HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+    there_again = StoredFavourite(printer, block.data(), u"Everything");
+    ClosePrinter(printer);
+  }
+  machine_.reopen();
+  EXPECT_EQ(there.messages, std::vector<std::u16string>{
+                                u"Favorites: the settings of the imported favorite Everything needed changes:\r\n"
+                                u"The color profile Office.icm cannot be used on this computer and was left out.\r\n"
+                                u"The color profile Office.icm cannot be used on this computer and was left out."});
+  EXPECT_EQ(there.listed,
+            (std::vector<std::u16string>{u"Standard", u"Last Used", u"Draft", u"Booklet", u"Everything"}));
+  // There also the profiles' paths and the switch of text and graphics'
+  // profile as Standard has them, with the flag word that holds the switch;
+  // images, as in the favourite, take text and graphics' profile.
+  for (const DDMID id : {DDMID::TextGraphicsProfile, DDMID::ImageProfile, DDMID::ProfileForTextGraphics,
+                         DDMID::FlagWord1})
+    if (std::find(not_back.begin(), not_back.end(), vorl::to_u16(id)) == not_back.end())
+      not_back.push_back(vorl::to_u16(id));
+  std::sort(not_back.begin(), not_back.end());
+  EXPECT_EQ(apart(there_again), not_back);
+}
+
 // A favourites file of the sample printer with one part replaced.
 std::string Damaged(std::string_view from, std::string_view to) {
   std::string text = kHandoutsFile;
@@ -536,11 +935,12 @@ TEST_F(FavouritesTest, ADamagedOrHostileFileIsRefusedWholeAndChangesNothing) {
       {"an id aliasing a setting in its low 16 bits", Damaged("[295]", "[65831]")},
       {"an id without a setting", Damaged("[295]", "[800]")},
       {"a section that is no number", Damaged("[295]", "[..\\..\\x]")},
-      {"the settings' temporary file", Damaged("[295]\r\nData=4", "[374]\r\nSize=13\r\nString1=c:\\victim.txt\r\nNum=1")},
+      {"the settings' temporary file",
+       Damaged("[295]\r\nData=4", "[374]\r\nSize=14\r\nString1=c:\\victim.txt\r\nNum=1")},
       {"where the settings went", Damaged("[295]", "[439]")},
       {"the favourite's own place", Damaged("[295]", "[442]")},
-      {"a colour profile file", Damaged("[295]\r\nData=4", "[289]\r\nSize=13\r\nString1=c:\\victim.icm\r\nNum=1")},
       {"a job copy file", Damaged("[295]\r\nData=4", "[338]\r\nSize=7\r\nString1=victim\r\nNum=1")},
+      {"a job copy folder", Damaged("[295]\r\nData=4", "[337]\r\nSize=16\r\nString1=\\\\server\\copies\r\nNum=1")},
       {"a font record", Damaged("[295]", "[304]")},
       {"a margin line without a letter", full + "[Paper Margin]\r\n9=L10,R10,T10\r\n"},
       {"a negative margin", full + "[Paper Margin]\r\n9=L-5,R10,T10,B10\r\n"},
@@ -609,23 +1009,6 @@ class HostileFavouritesTest : public FavouritesTest {
     ADD_FAILURE() << "no favourite " << vplat::to_utf8(name);
     return {};
   }
-  // The jobs rendered one after the other in one run of the interpreter:
-  // their pages, kept as the pictures "<prefix>N.png".
-  std::vector<vplat::DibPicture> RenderJobs(const std::vector<Bytes>& jobs, const std::string& prefix) const {
-    Bytes all;
-    for (const Bytes& job : jobs) all.insert(all.end(), job.begin(), job.end());
-    std::filesystem::path out;
-    const std::string failure = Render(all, 50, static_cast<int>(jobs.size()), out);
-    EXPECT_EQ(failure, "");
-    std::vector<vplat::DibPicture> pages(jobs.size());
-    for (std::size_t i = 0; failure.empty() && i < jobs.size(); ++i) {
-      const std::string page = "page-" + std::to_string(i + 1) + ".png";
-      EXPECT_TRUE(vplat::read_png(out / page, pages[i])) << page;
-      std::filesystem::copy_file(out / page, Picture(prefix + std::to_string(i + 1) + ".png"),
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-    return pages;
-  }
 };
 
 bool SamePixels(const vplat::DibPicture& a, const vplat::DibPicture& b) {
@@ -683,7 +1066,15 @@ TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPri
        Renamed(Without(handouts, "[270]\r\nData=1\r\n"), "Clean colour"), u"Colour 200", u"Clean colour",
        u"Favorites: the settings of the imported favorite Colour 200 needed changes:\r\n" +
            repairs(u"Color Mode: 200\n", u"Color Mode: Color\n")},
+      // A profile outside the folders profiles are taken from is never
+      // opened, though there is one.
+      {"a colour profile elsewhere",
+       Renamed(Damaged("[295]\r\nData=4", "[289]\r\nSize=14\r\nString1=c:\\victim.icm\r\nNum=1"), "Elsewhere"),
+       Renamed(Without(handouts, "[295]\r\nData=4\r\n"), "Clean profile"), u"Elsewhere", u"Clean profile",
+       u"Favorites: the settings of the imported favorite Elsewhere needed changes:\r\n"
+       u"The color profile victim.icm cannot be used on this computer and was left out."},
   };
+  ASSERT_TRUE(machine_.write_file(u"c:\\victim.icm", ProfileHeader("mntr", "RGB ")));
 
   std::vector<Bytes> jobs;
   std::vector<std::u16string> paths;
@@ -1565,6 +1956,124 @@ TEST_F(FavouritesTest, TheSheetsOkKeepsItsSettingsInTheLastUsedPresetAndLeavesTh
   EXPECT_EQ(standard.pages_per_sheet, 1);
   EXPECT_EQ(booklet.name, u"Booklet");
   EXPECT_EQ(booklet.duplex, DMDUP_HORIZONTAL);
+}
+
+// What a job says, as a printer reads it: its PJL lines, then its operators
+// with their attributes and data sizes.
+std::vector<std::string> JobListing(const Bytes& stream) {
+  const vtest::xl::JobResult decoded = vtest::xl::DecodeJob(stream);
+  EXPECT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::string> lines;
+  for (const auto& line : decoded.job.header) lines.push_back(line.text);
+  const std::vector<std::string> ops = vtest::xl::Listing(decoded.job.ops);
+  lines.insert(lines.end(), ops.begin(), ops.end());
+  return lines;
+}
+
+// Each favourite the sample printer offers, and a user's own, chosen and
+// then Defaults pressed on the first page: the box shows "Standard" without
+// the mark of a change, the sheet answers with Standard's place in the list
+// (from the printers folder, the next sheet opens on it), and the job
+// printed with what the sheet answered is the job of Standard chosen. By an
+// application's sheet, and once from the printers folder.
+TEST_F(FavouritesTest, DefaultsAfterEachFavouriteSelectsStandardAndPrintsTheStandardJob) {
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
+  AddGreyHandouts();
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  const Bytes start = DriverDevmode(printer);
+  ASSERT_EQ(start.size(), 1532u);
+  constexpr int kStandardPlace = 1;  // after the user's "Grey handouts"
+  constexpr int kDefaults = 1090;
+
+  struct Shown {
+    std::u16string text;
+    bool changed = true;
+  };
+  const auto shown = [](HWND page) {
+    return Shown{window_text(GetDlgItem(page, kFavouriteCombo)), vorlui::GetFavouritesInfo(page)->modified};
+  };
+  // An application's sheet on `devmode` that runs `act` on its first page
+  // and is left with OK; the DEVMODE it answers.
+  const auto application = [&](Bytes devmode, const std::function<void(HWND)>& act) {
+    SheetSteps steps({[&](HWND frame) { act(frame); }, click_button(u"OK")});
+    EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK);
+    EXPECT_EQ(steps.done(), 2u);
+    return devmode;
+  };
+  const auto choose = [](const char16_t* favourite) {
+    return [favourite](HWND frame) {
+      EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kFavouriteCombo), favourite));
+    };
+  };
+
+  // Every job, a page with a red box, printed at the same moment of a
+  // stopped clock: its time stamps alike.
+  const auto print = [&](const Bytes& devmode) {
+    vplat::ScopedClock clock{SYSTEMTIME{2026, 12, 4, 17, 9, 0, 0, 0}, 1000};
+    return PrintRedPages(devmode, 1);
+  };
+  // The Standard job: Standard chosen and OK. Then "Last Used" takes what
+  // Draft sets, so that it differs from Standard.
+  const Bytes standard = application(start, choose(u"Standard"));
+  (void)application(start, choose(u"Draft"));
+  std::vector<Bytes> jobs{print(standard)};
+  const std::vector<std::string> standard_job = JobListing(jobs.front());
+  ASSERT_FALSE(standard_job.empty());
+
+  // The sanitizer build, several times slower, plays the rows marked.
+  struct Row {
+    const char16_t* favourite;
+    bool printers_folder;
+    bool sanitized;
+  };
+  const Row rows[] = {{u"Last Used", false, false},    {u"Draft", false, true},     {u"Booklet", false, true},
+                      {u"Grey handouts", false, false}, {u"Standard", false, false}, {u"Draft", true, true}};
+  for (const Row& row : rows) {
+    if (kSanitizedBuild && !row.sanitized) continue;
+    SCOPED_TRACE(vplat::to_utf8(row.favourite) + (row.printers_folder ? " from the printers folder" : ""));
+    const std::string stem =
+        "favourite_defaults_" + vplat::to_utf8(row.favourite) + (row.printers_folder ? "_folder" : "");
+    std::u16string applied;
+    Shown after;
+    const auto act = [&](HWND frame) {
+      HWND page = current_page(frame);
+      choose(row.favourite)(frame);
+      applied = window_text(GetDlgItem(page, kFavouriteCombo));
+      EXPECT_TRUE(ui::click(GetDlgItem(page, kDefaults)));
+      after = shown(page);
+      SavePicture(frame, stem + ".png");
+    };
+    Bytes answered;
+    if (row.printers_folder) {
+      SheetSteps steps({act, click_button(u"OK")});
+      EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+      answered = DriverDevmode(printer);
+      Shown next;
+      SheetSteps again({[&](HWND frame) { next = shown(current_page(frame)); }, click_button(u"Cancel")});
+      vplat::open_printing_preferences(nullptr, printer_);
+      EXPECT_EQ(next.text, u"Standard");
+      EXPECT_FALSE(next.changed);
+    } else {
+      answered = application(start, act);
+    }
+    EXPECT_EQ(applied, row.favourite);
+    EXPECT_EQ(after.text, u"Standard");
+    EXPECT_FALSE(after.changed);
+    ASSERT_EQ(answered.size(), 1532u);
+    EXPECT_EQ(SettingsView(answered, {}).Int(vorl::DDMID::SelectedFavourite).value_or(-1), kStandardPlace);
+    jobs.push_back(print(answered));
+    EXPECT_EQ(JobListing(jobs.back()), standard_job);
+  }
+  ClosePrinter(printer);
+
+  // One run of the interpreter renders every job: each page as Standard's.
+  const std::vector<vplat::DibPicture> pages = RenderJobs(jobs, "favourite_defaults_job_page-");
+  if (HasFailure()) return;
+  for (std::size_t i = 1; i < pages.size(); ++i) {
+    SCOPED_TRACE("job " + std::to_string(i + 1));
+    EXPECT_TRUE(SamePixels(pages[i], pages[0]));
+  }
 }
 
 }  // namespace

@@ -379,4 +379,16 @@ Box DarkBox(const vplat::DibPicture& page) {
   return box;
 }
 
+Bytes ProfileHeader(const char* device_class, const char* space, std::size_t size) {
+  Bytes b(size, 0);
+  auto put = [&](std::size_t at, const char* tag) {
+    for (std::size_t i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<std::uint8_t>(tag[i]);
+  };
+  put(12, device_class);
+  put(16, space);
+  put(20, "XYZ ");
+  put(36, "acsp");
+  return b;
+}
+
 }  // namespace vorlui_test

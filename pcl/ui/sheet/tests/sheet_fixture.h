@@ -117,6 +117,11 @@ void UseMonochromeModel();
 // Writes into `dir` the driver package of the black-and-white printer (the
 // PCL package with its model files): its path.
 std::filesystem::path WriteMonochromePackage(const std::filesystem::path& dir);
+// The system's colour folder, where the sheet takes colour profiles from.
+inline const std::u16string kColourFolder = u"c:\\windows\\system32\\spool\\drivers\\color\\";
+// The 128-byte header of a colour profile and its tag count: device class,
+// colour space and connection space, the signature at 36.
+Bytes ProfileHeader(const char* device_class, const char* space, std::size_t size = 132);
 using vplat::testing::window_text;
 using vtest::RenderTool;
 

@@ -377,6 +377,20 @@ TEST_F(LayoutDialogTest, TheNormalLayoutHidesTheBookletsFramesWithTheirControls)
   EXPECT_EQ(normal_again, std::vector<bool>(std::size(kBookletFrames), false));
 }
 
+// On the first page: a poster of 2 x 2 sheets chosen in the layout dialog,
+// and zoom by hand.
+void ChoosePosterZoomedByHand(HWND page) {
+  constexpr int kZoomSwitch = 1184;
+  ui::ScopedModalScript script([&](HWND dialog) {
+    if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
+    EXPECT_TRUE(ui::click(GetDlgItem(dialog, kPoster)));
+    EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPosterSize), u"2 x 2"));
+    return ui::click(GetDlgItem(dialog, kOk));
+  });
+  EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
+  if (!Checked(page, kZoomSwitch)) EXPECT_TRUE(ui::click(GetDlgItem(page, kZoomSwitch)));
+}
+
 // A poster of 2 x 2 sheets zoomed by hand to 250 %: leaving the zoom box
 // for another control tells that the output no longer fits its sheets, and
 // the zoom stays as typed; leaving it for the zoom's own switch tells
@@ -395,14 +409,7 @@ TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldWhenTheZoomIsLeft) {
   SheetSteps steps({
       [&](HWND frame) {
         HWND page = current_page(frame);
-        ui::ScopedModalScript script([&](HWND dialog) {
-          if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
-          EXPECT_TRUE(ui::click(GetDlgItem(dialog, kPoster)));
-          EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kPosterSize), u"2 x 2"));
-          return ui::click(GetDlgItem(dialog, kOk));
-        });
-        EXPECT_TRUE(ui::click(GetDlgItem(page, kLayoutButton)));
-        if (!Checked(page, kZoomSwitch)) EXPECT_TRUE(ui::click(GetDlgItem(page, kZoomSwitch)));
+        ChoosePosterZoomedByHand(page);
         vplat::clear_message_boxes();
         {
           ui::ScopedModalScript notice([&](HWND box) {
@@ -432,6 +439,72 @@ TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldWhenTheZoomIsLeft) {
   });
   vplat::open_printing_preferences(nullptr, printer_);
   EXPECT_EQ(zoom_again, u"250");
+}
+
+// The same poster, a zoom of 250 typed and the box left with the focus still
+// in it, each way a user leaves it: another tab, Apply, another control of
+// the page, OK. Each leave tells it once, and the click that left it is
+// done: the tab shown, the settings applied, the box clicked in, the sheet
+// closed.
+TEST_F(LayoutDialogTest, APosterZoomedPastItsSheetsIsToldOnceWhicheverWayTheZoomIsLeft) {
+  constexpr int kZoomBox = 1010, kCopiesBox = 1011;
+  const std::u16string notice = u"With Zoom set to 250 the output does not fit the paper it is printed on:\n"
+                                u"Paper Size: Letter\nOutput Size: Same as Paper Size\nPoster: 2 x 2\n"
+                                u"Zoom by hand: On\n";
+  struct Leave {
+    const char* what;
+    std::function<void(HWND frame)> leave;
+    std::function<bool(HWND frame)> done;
+  };
+  const auto apply_button = [](HWND frame) { return ui::find(frame, {std::nullopt, u"Button", u"Apply"}); };
+  const Leave leaves[] = {
+      {"the Paper Source tab", vplat::testing::choose_tab(u"Paper Source"),
+       [](HWND frame) { return vplat::testing::chosen_tab(frame) == u"Paper Source"; }},
+      {"Apply", click_button(u"Apply"), [&](HWND frame) { return !IsWindowEnabled(apply_button(frame)); }},
+      {"the copies box", vplat::testing::click_control(kCopiesBox),
+       [](HWND frame) { return GetFocus() == GetDlgItem(current_page(frame), kCopiesBox); }},
+  };
+  const auto told = [&] {
+    std::vector<std::u16string> texts;
+    for (const auto& box : vplat::message_boxes()) texts.push_back(box.text);
+    return texts;
+  };
+  const auto type_zoom = [](HWND frame) {
+    HWND page = current_page(frame);
+    SendDlgItemMessageW(page, kZoomBox, EM_SETSEL, 0, -1);
+    EXPECT_TRUE(ui::type(GetDlgItem(page, kZoomBox), u"250"));
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, kZoomBox));
+    vplat::clear_message_boxes();
+  };
+  std::vector<std::vector<std::u16string>> told_by_leave;
+  SheetSteps steps({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        ChoosePosterZoomedByHand(page);
+        for (const Leave& leave : leaves) {
+          type_zoom(frame);
+          ui::ScopedModalScript picture([&](HWND box) {
+            if (ui::dialog_template_id(box) == 0 && leave.what == leaves[0].what)
+              SavePicture(box, "layout_poster_zoom_notice_tab.png");
+            return false;
+          });
+          leave.leave(frame);
+          told_by_leave.push_back(told());
+          EXPECT_TRUE(leave.done(frame)) << leave.what;
+          if (current_page(frame) != page) vplat::testing::choose_tab(u"Basic")(frame);
+        }
+        type_zoom(frame);
+      },
+      click_button(u"OK"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+  EXPECT_EQ(steps.done(), 2u);
+  told_by_leave.push_back(told());
+  ASSERT_EQ(told_by_leave.size(), std::size(leaves) + 1);
+  for (std::size_t i = 0; i < told_by_leave.size(); ++i) {
+    SCOPED_TRACE(i < std::size(leaves) ? leaves[i].what : "OK");
+    EXPECT_EQ(told_by_leave[i], std::vector<std::u16string>{notice});
+  }
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ enum class StringId : UINT {
   kFavouriteRepaired = 4718,      // %s: label, name, what changed, name
   kPresetRepaired = 4719,         // %s: label, name, what changed
   kImportedFavouriteRepaired = 4720,
+  kProfileLeftOut = 4721,  // %s: the profile's file name
   // A list of page numbers: a wrong one, a number twice, too many numbers;
   // the characters of a list; the suffixes of the choice buttons.
   kPageListInvalid = 4730,
