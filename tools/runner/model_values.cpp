@@ -75,6 +75,22 @@ bool in_list(const OptionList& list, long v) {
   return false;
 }
 
+// The model lists its resolutions as pairs, the print quality in the high
+// and the Y resolution in the low 16 bits; a job gives one number for both.
+std::optional<std::string> resolution_refusal(const OptionList& list, long dpi) {
+  std::string offered;
+  bool found = false;
+  for (std::int32_t i = 0; i < GetOptionListCount(&list); ++i) {
+    const auto pair = static_cast<std::uint32_t>(TypedValueToInt(list.value_type, list.entries[i].value));
+    const long x = static_cast<long>(pair >> 16), y = static_cast<long>(pair & 0xFFFF);
+    if (x != y) continue;
+    found = found || x == dpi;
+    offered += (offered.empty() ? "" : ", ") + std::to_string(x);
+  }
+  if (found) return std::nullopt;
+  return "must be one of " + offered;
+}
+
 // A single-bit setting of the setting table takes 0 and 1.
 bool is_flag(DDMID id) {
   for (std::size_t n = 0;; ++n) {
@@ -158,8 +174,8 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
   const SettingsView view = SettingsView::OfBlock(block, record);
   for (const NamedSetting& s : settings) {
     std::uint16_t raw = 0;
-    if (!vorl::TranslateDmaFunctionId(s.function_id, raw)) continue;
-    const DDMID id = vorl::to_ddmid(raw);
+    if (s.id == DDMID::None && !vorl::TranslateDmaFunctionId(s.function_id, raw)) continue;
+    const DDMID id = s.id != DDMID::None ? s.id : vorl::to_ddmid(raw);
     const SettingResult<SettingValue> stored = view.Read(id);
     if (!stored) {
       machine_failed = true;
@@ -172,10 +188,15 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
     // being only the sizes offered.
     const std::unique_ptr<OptionList, ListFreer> list(
         BuildOptionListForUi(h, model.get(), id, GetResourceModule(), 0, nullptr, block, record, nullptr));
+    if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0 && id == DDMID::ResolutionPair) {
+      if (auto why = resolution_refusal(*list, s.value)) return "setting " + s.name + ": " + *why;
+      continue;
+    }
     if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0 && !FindFixedSettingRange(id)) {
       if (!in_list(*list, s.value)) return "setting " + s.name + ": " + allowed_values(*list);
       continue;
     }
+    if (s.id != DDMID::None) continue;
     if (auto why = refusal_without_list(id, s.value)) return "setting " + s.name + ": " + *why;
     // A value the setting's field cannot hold is stored as another.
     if (stored->Int() != s.value && static_cast<std::uint32_t>(stored->Int()) != s.value)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "vorldata/setting_ids.h"
+
 namespace runner {
 
 // A driver setting by its name and the data-access function id it is set
@@ -19,6 +21,9 @@ struct NamedSetting {
   std::string name;
   long function_id = 0;
   long value = 0;  // as the job gave it
+  // A public setting of the DEVMODE, named by its id (no function id); the
+  // resolution by its dots per inch.
+  vorl::DDMID id = vorl::DDMID::None;
 };
 
 // Checks each setting's value as the job gave it, with the job's settings

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "model_rules.h"
 #include "model_values.h"
 #include "named_stamp.h"
 #include "ps_keywords.h"
@@ -394,6 +395,38 @@ bool load_stamp_setting(const Package& p, std::map<std::string, SettingValue>& s
   return true;
 }
 
+// The public settings by the settings of the DEVMODE they set.
+struct PublicSetting {
+  const char* name;
+  vorl::DDMID id;
+};
+constexpr PublicSetting kPublicSettings[] = {
+    {"paper", vorl::DDMID::PaperSize},     {"orientation", vorl::DDMID::Orientation},
+    {"copies", vorl::DDMID::Copies},       {"collate", vorl::DDMID::Collate},
+    {"duplex", vorl::DDMID::Duplex},       {"color", vorl::DDMID::Color},
+    {"truetype", vorl::DDMID::TTOption},   {"resolution", vorl::DDMID::ResolutionPair},
+};
+
+// The settings the job gives, public and the driver's, by their ids and as
+// the user wrote them.
+std::vector<GivenSetting> given_settings(const Package& p, const std::map<std::string, SettingValue>& given) {
+  std::vector<GivenSetting> out;
+  for (const auto& [name, value] : given) {
+    GivenSetting g{name, {}, vorl::DDMID::None};
+    if (const auto* text = std::get_if<std::string>(&value)) g.shown = *text;
+    else if (const auto* number = std::get_if<long>(&value)) g.shown = std::to_string(*number);
+    else g.shown = std::get<bool>(value) ? "true" : "false";
+    for (const PublicSetting& s : kPublicSettings)
+      if (name == s.name) g.id = s.id;
+    std::uint16_t raw = 0;
+    if (const auto id = p.settings.find(name);
+        g.id == vorl::DDMID::None && id != p.settings.end() && vorl::TranslateDmaFunctionId(id->second, raw))
+      g.id = vorl::to_ddmid(raw);
+    if (g.id != vorl::DDMID::None) out.push_back(std::move(g));
+  }
+  return out;
+}
+
 }  // namespace
 
 int check_driver_devmode(const Package& p, const std::vector<std::uint8_t>& given, std::string& error) {
@@ -555,18 +588,17 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     error = "setting " + name + ": " + what;
     return std::nullopt;
   };
-  // The orientation first: the duplex edge depends on it.
   std::map<std::string, SettingValue> rest;
-  for (const std::string key : {"orientation"})
-    if (auto it = settings.find(key); it != settings.end()) {
-      const auto v = text_of(it->second);
-      if (!v || (*v != "portrait" && *v != "landscape")) return bad(key, "must be portrait or landscape");
+  // The public settings the printer model has lists of, checked against
+  // them with the driver's own.
+  std::vector<NamedSetting> numbers;
+  for (const auto& [name, value] : settings) {
+    if (name == "orientation") {
+      const auto v = text_of(value);
+      if (!v || (*v != "portrait" && *v != "landscape")) return bad(name, "must be portrait or landscape");
       d->dmOrientation = *v == "portrait" ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
       d->dmFields |= DM_ORIENTATION;
-    }
-  for (const auto& [name, value] : settings) {
-    if (name == "orientation") continue;
-    if (name == "paper") {
+    } else if (name == "paper") {
       const auto v = text_of(value);
       const Paper* found = nullptr;
       for (const Paper& paper : kPapers)
@@ -583,17 +615,19 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       if (!v || *v < 1 || *v > 9999) return bad(name, "must be a number from 1 to 9999");
       d->dmCopies = static_cast<SHORT>(*v);
       d->dmFields |= DM_COPIES;
+      numbers.push_back({name, 0, *v, vorl::DDMID::Copies});
     } else if (name == "collate") {
       const auto v = std::get_if<bool>(&value);
       if (!v) return bad(name, "must be true or false");
       d->dmCollate = *v ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
       d->dmFields |= DM_COLLATE;
     } else if (name == "duplex") {
+      // The edge named is the one the sheet turns on, whatever the
+      // orientation: the sheet's "Long Edge" is DMDUP_VERTICAL.
       const auto v = text_of(value);
-      const bool portrait = d->dmOrientation != DMORIENT_LANDSCAPE;
       if (v && *v == "simplex") d->dmDuplex = DMDUP_SIMPLEX;
-      else if (v && *v == "long-edge") d->dmDuplex = portrait ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
-      else if (v && *v == "short-edge") d->dmDuplex = portrait ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+      else if (v && *v == "long-edge") d->dmDuplex = DMDUP_VERTICAL;
+      else if (v && *v == "short-edge") d->dmDuplex = DMDUP_HORIZONTAL;
       else return bad(name, "must be simplex, long-edge or short-edge");
       d->dmFields |= DM_DUPLEX;
     } else if (name == "color") {
@@ -613,6 +647,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       if (!v || *v < 72 || *v > 4800) return bad(name, "must be a resolution from 72 to 4800 dots per inch");
       d->dmPrintQuality = d->dmYResolution = static_cast<SHORT>(*v);
       d->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+      numbers.push_back({name, 0, *v, vorl::DDMID::ResolutionPair});
     } else {
       rest[name] = value;
     }
@@ -630,9 +665,8 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     if (!apply_feature_keywords(p, keywords, settings, dm, error, failed_call)) return std::nullopt;
   }
   if (!load_stamp_setting(p, rest, dm, error, failed_call)) return std::nullopt;
-  if (rest.empty()) return dm;
-  std::vector<NamedSetting> numbers;
-  if (!set_driver_settings(p, rest, dm, error, failed_call, &numbers)) return std::nullopt;
+  if (!rest.empty() && !set_driver_settings(p, rest, dm, error, failed_call, &numbers)) return std::nullopt;
+  if (!p.feature_keywords.empty() || given.empty()) return dm;
   // Each number checked against the model's values for it, with all of the
   // job's settings in place: a value the printer model does not take would
   // fail the job, or be taken silently. Only the DEVMODE holds them.
@@ -644,6 +678,15 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     failed_call = model_failed;
     return std::nullopt;
   }
+  // Then the model's rules over the choices the job gave, as the sheet
+  // applies them to the same choices: what they set comes along, and
+  // choices they undo are refused.
+  if (auto refusal = model_rules_refusal(p.printer, p.ui, given_settings(p, given), block.data(), model_failed)) {
+    error = *refusal;
+    failed_call = model_failed;
+    return std::nullopt;
+  }
+  std::memcpy(dm.data(), block.data(), std::min(dm.size(), block.size()));
   return dm;
 }
 

@@ -1,0 +1,141 @@
+// The printer model's rules over a job's settings.
+#include "model_rules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "driver_module.h"
+#include "pclcommon/constraints/constraint_resolver.h"
+#include "pclcommon/model/model_context.h"
+#include "pclcommon/model/model_file.h"
+#include "pclcommon/model/model_records.h"
+#include "pclcommon/settings/settings_records.h"
+#include "pclcommon/settings/settings_view.h"
+#include "pclcommon/stores/chunked_printer_data.h"
+#include "vplat/machine.h"
+#include "vplat/windows.h"
+
+namespace runner {
+namespace {
+
+using vorl::DDMID;
+
+struct PrinterCloser {
+  void operator()(HANDLE h) const noexcept { ClosePrinter(h); }
+};
+struct ResultFreer {
+  void operator()(ChangeResult* r) const noexcept { FreeChangeResult(r); }
+};
+
+bool same_number(const SettingValue& a, const SettingValue& b) {
+  return a.type == b.type && std::memcmp(a.slot, b.slot, sizeof a.slot) == 0;
+}
+
+// The kinds of conflict the sheet answers by leaving the value unchosen:
+// the value refused outright, a warning, a rule's notice that undoes the
+// change, a pair of values that cannot stand together.
+bool refused_on_sheet(std::uint16_t kind) {
+  return kind == conflict_kind::kRefused || kind == conflict_kind::kWarnDependents ||
+         kind == conflict_kind::kRuleNotice ||
+         (kind >= conflict_kind::kValueConflictFirst && kind <= conflict_kind::kValueConflictLast);
+}
+
+// The rules a change fired, first pass first.
+template <typename Visit>
+void for_each_fired_rule(ModelContext& model, const ChangeResult& result, Visit&& visit) {
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::uint16_t count = pass == 0 ? result.first_count : result.second_count;
+    const std::uint16_t* keys = pass == 0 ? result.first : result.second;
+    for (std::uint16_t i = 0; keys && i < count; ++i) {
+      ModelRecordPtr holder;
+      if (FindModelRecord(false, model.model, model.base,
+                          pass == 0 ? ModelRecordKind::kFirstPassRule : ModelRecordKind::kSecondPassRule, keys[i], 0,
+                          holder) != kPclOk ||
+          !holder)
+        continue;
+      visit(*static_cast<const ModelRuleRecord*>(holder.get()));
+    }
+  }
+}
+
+std::string rule_words(const ModelRuleRecord& rule) {
+  return rule.name.present() ? " (" + vplat::to_utf8(rule.name.view()) + ")" : std::string();
+}
+
+}  // namespace
+
+std::optional<std::string> model_rules_refusal(const std::string& printer, const std::string& ui,
+                                               const std::vector<GivenSetting>& given, std::uint8_t* block,
+                                               bool& machine_failed) {
+  machine_failed = false;
+  if (given.empty() || ui.empty()) return std::nullopt;
+  std::u16string name = vplat::from_utf8(printer);
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) {
+    machine_failed = true;
+    return "cannot open the printer " + printer + " (error " + std::to_string(GetLastError()) + ")";
+  }
+  const std::unique_ptr<void, PrinterCloser> printer_handle(h);
+  const UniqueModelContext model(OpenModelDatabase(h));
+  if (!model) return std::nullopt;
+  const DriverModule driver(ui);
+  if (!driver.loaded()) {
+    machine_failed = true;
+    return "cannot load " + ui + " (error " + std::to_string(GetLastError()) + ")";
+  }
+  // The rules read the printer's installed options from its own record.
+  std::vector<std::uint8_t> record(kPrinterDataRecordBytes, 0);
+  void* stored = nullptr;
+  std::int32_t size = 0;
+  if (ReadChunkedPrinterData(h, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &stored, 0)) {
+    std::memcpy(record.data(), stored, std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), record.size()));
+    GlobalFree(stored);
+  }
+  const SettingsView view = SettingsView::OfBlock(block, record.data());
+  // The numbers as the job gave them; a text has no rules the runner weighs.
+  std::vector<std::optional<SettingValue>> asked;
+  for (const GivenSetting& g : given) {
+    const auto v = view.Read(g.id);
+    asked.push_back(v && v->IsNumber() ? std::optional<SettingValue>(*v) : std::nullopt);
+  }
+  auto failed = [&](const GivenSetting& g) {
+    machine_failed = true;
+    return "setting " + g.name + ": the printer model's rules could not be applied";
+  };
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (!asked[i]) continue;
+    const GivenSetting& g = given[i];
+    const std::unique_ptr<ChangeResult, ResultFreer> result(AllocChangeResult());
+    if (!result) return failed(g);
+    std::uint16_t* changed = nullptr;
+    const PclStatus s = ResolveChangeOnCopy(h, model.get(), block, record.data(), g.id, asked[i]->type, asked[i]->slot,
+                                            result.get(), &changed, kDefaultResolveRounds);
+    if (changed) GlobalFree(changed);
+    if (s != kResolveOk) return failed(g);
+    // A choice of the job the rules changed: the two cannot stand together.
+    // Named by the given setting the rule reads where there is one.
+    for (std::size_t j = 0; j < given.size(); ++j) {
+      if (!asked[j]) continue;
+      const auto now = view.Read(given[j].id);
+      if (!now) return failed(given[j]);
+      if (same_number(*now, *asked[j]) && (j != i || !refused_on_sheet(result->conflict_kind))) continue;
+      const GivenSetting* other = j == i ? nullptr : &given[j];
+      std::string words;
+      for_each_fired_rule(*model, *result, [&](const ModelRuleRecord& rule) {
+        bool writes = j == i;
+        for (const ModelValueItem& a : rule.actions) writes = writes || a.setting == given[j].id;
+        if (!writes || !words.empty()) return;
+        words = rule_words(rule);
+        for (const ModelValueItem& c : rule.conditions)
+          for (std::size_t k = 0; !other && k < given.size(); ++k)
+            if (k != i && given[k].id == c.setting) other = &given[k];
+      });
+      const std::string with = other ? "stand with " + other->name + " " + other->shown : "be chosen";
+      return "setting " + g.name + ": " + g.shown + " cannot " + with + words;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace runner

@@ -1,0 +1,561 @@
+// The PCL package's settings, each printed two ways: given to the runner
+// (--set), and chosen on the driver's document sheet as an application
+// opens it (DocumentPropertiesW, then OK, every question taking its default
+// answer), the DEVMODE it hands back printed with --devmode. The two
+// DEVMODEs, PJL headers and PCL XL operators are the same. A setting the
+// sample sheet has no control of is checked against the printer model's
+// list. What the runner refuses, the sheet does not keep either. GhostPCL
+// renders a few of the jobs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "document.h"
+#include "render_tool.h"
+#include "runner_fixture.h"
+#include "sheet_steps.h"
+#include "vplat/gdi_services.h"
+#include "vplat/kernel.h"
+#include "vorldata/setting_table.h"
+#include "vplat/user/driver.h"
+#include "xl_decoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = vplat::ui;
+using vplat::testing::current_page;
+
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Two pages, each a red square and a line of text; no settings of its own.
+constexpr const char* kTwoPages = R"({
+  "title": "Sheet table",
+  "pages": [
+    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
+               {"type": "text", "x": 10, "y": 60, "text": "Page one"}]},
+    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
+               {"type": "text", "x": 10, "y": 60, "text": "Page two"}]}
+  ]
+})";
+
+// The Basic page's controls, the layout dialog it opens and the Other
+// Settings page's list of settings with the combo box of the chosen one.
+constexpr int kPaperSize = 1006, kPortrait = 3836, kLandscape = 3837, kCopies = 1011, kDuplex = 1012;
+constexpr int kPagesPerSheet = 1351, kPageOrder = 1007, kPageBorders = 3834, kColourMode = 1615;
+constexpr int kLayoutButton = 1352, kLayoutDialog = 529, kLayoutOk = 1092;
+constexpr int kNormal = 1513, kPoster = 1514, kBooklet = 1515, kPosterSize = 1476, kCutLines = 1477;
+constexpr int kLeftBinding = 1496, kRightBinding = 1497;
+constexpr int kSettingRows = 3300, kRowValue = 3303;
+
+// Where the sheet makes a choice.
+enum class On {
+  None,     // the sample sheet has no control of it
+  Combo,    // a combo box of the Basic page: the item of `text`
+  Click,    // a radio button of the Basic page
+  Check,    // a check box of the Basic page: `text` "checked" or "clear"
+  Typed,    // typed into an edit box of the Basic page, then left
+  Layout,   // a radio button of the layout dialog
+  LayoutCombo,
+  LayoutCheck,
+  Row,      // a row of the Other Settings list (`row`), its value `text`
+};
+
+struct Choice {
+  const char* set;
+  On on;
+  int control = 0;
+  const char16_t* text = nullptr;
+  const char16_t* row = nullptr;
+  const char* after = nullptr;  // the choice that offers it, made first
+};
+
+const Choice kChoices[] = {
+    {"paper=Letter", On::Combo, kPaperSize, u"Letter"},
+    {"paper=Legal", On::Combo, kPaperSize, u"Legal"},
+    {"paper=A3", On::Combo, kPaperSize, u"A3"},
+    {"paper=A4", On::Combo, kPaperSize, u"A4"},
+    {"paper=A5", On::Combo, kPaperSize, u"A5"},
+    {"paper=B4", On::Combo, kPaperSize, u"B4 (JIS)"},
+    {"paper=B5", On::Combo, kPaperSize, u"B5 (JIS)"},
+    {"orientation=portrait", On::Click, kPortrait},
+    {"orientation=landscape", On::Click, kLandscape},
+    {"copies=1", On::Typed, kCopies, u"1"},
+    {"copies=2", On::Typed, kCopies, u"2"},
+    {"copies=999", On::Typed, kCopies, u"999"},
+    {"duplex=simplex", On::Combo, kDuplex, u"Off"},
+    {"duplex=long-edge", On::Combo, kDuplex, u"Long Edge"},
+    {"duplex=short-edge", On::Combo, kDuplex, u"Short Edge"},
+    {"color=color", On::Combo, kColourMode, u"Color"},
+    {"color=mono", On::Combo, kColourMode, u"Grayscale"},
+    {"color_mode=0", On::Combo, kColourMode, u"Auto Color"},
+    {"color_mode=1", On::Combo, kColourMode, u"Grayscale"},
+    {"color_mode=2", On::Combo, kColourMode, u"Color"},
+    {"print_color=1", On::Row, kRowValue, u"Black and White", u"Print Color"},
+    {"print_color=2", On::Row, kRowValue, u"Color", u"Print Color"},
+    {"pages_per_sheet=1", On::Combo, kPagesPerSheet, u"1"},
+    {"pages_per_sheet=2", On::Combo, kPagesPerSheet, u"2"},
+    {"pages_per_sheet=4", On::Combo, kPagesPerSheet, u"4"},
+    {"pages_per_sheet=8", On::Combo, kPagesPerSheet, u"8"},
+    {"pages_per_sheet=16", On::Combo, kPagesPerSheet, u"16"},
+    {"pages_per_sheet=32", On::Combo, kPagesPerSheet, u"32"},
+    {"nup_order=1", On::Combo, kPageOrder, u"Left to Right", nullptr, "pages_per_sheet=2"},
+    {"nup_order=2", On::Combo, kPageOrder, u"Right to Left", nullptr, "pages_per_sheet=2"},
+    {"nup_order=3", On::Combo, kPageOrder, u"Right, then Down", nullptr, "pages_per_sheet=4"},
+    {"nup_order=4", On::Combo, kPageOrder, u"Down, then Right", nullptr, "pages_per_sheet=4"},
+    {"nup_order=5", On::Combo, kPageOrder, u"Left, then Down", nullptr, "pages_per_sheet=8"},
+    {"nup_order=6", On::Combo, kPageOrder, u"Down, then Left", nullptr, "pages_per_sheet=16"},
+    {"page_borders=1", On::Check, kPageBorders, u"checked", nullptr, "pages_per_sheet=2"},
+    {"page_borders=0", On::Check, kPageBorders, u"clear", nullptr, "pages_per_sheet=2"},
+    {"page_layout=0", On::Layout, kNormal},
+    {"page_layout=1", On::Layout, kPoster},
+    {"page_layout=2", On::Layout, kBooklet},
+    {"poster_tiles=514", On::LayoutCombo, kPosterSize, u"2 x 2", nullptr, "page_layout=1"},
+    {"poster_tiles=771", On::LayoutCombo, kPosterSize, u"3 x 3", nullptr, "page_layout=1"},
+    {"poster_tiles=1028", On::LayoutCombo, kPosterSize, u"4 x 4", nullptr, "page_layout=1"},
+    {"poster_cut_lines=1", On::LayoutCheck, kCutLines, u"checked", nullptr, "page_layout=1"},
+    {"poster_cut_lines=0", On::LayoutCheck, kCutLines, u"clear", nullptr, "page_layout=1"},
+    {"booklet_binding=0", On::Layout, kLeftBinding, nullptr, nullptr, "page_layout=2"},
+    {"booklet_binding=1", On::Layout, kRightBinding, nullptr, nullptr, "page_layout=2"},
+    // The sample sheet has no control of the collation, the resolution or
+    // the application's TrueType request: each value the model lists
+    // prints as the model has it.
+    {"collate=true", On::None},
+    {"collate=false", On::None},
+    {"resolution=600", On::None},
+    {"resolution=1200", On::None},
+    {"truetype=bitmap", On::None},
+    {"truetype=download", On::None},
+    {"truetype=substitute", On::None},
+};
+
+const Choice& ChoiceOf(const std::string& set) {
+  for (const Choice& c : kChoices)
+    if (set == c.set) return c;
+  ADD_FAILURE() << "no choice " << set;
+  return kChoices[0];
+}
+
+bool IsLayout(On on) { return on == On::Layout || on == On::LayoutCombo || on == On::LayoutCheck; }
+
+bool Checked(HWND window, int id) { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
+
+// Sets a check box as `text` says, by a click when it shows otherwise.
+bool SetCheck(HWND window, int id, const char16_t* text) {
+  const bool on = std::u16string_view(text) == u"checked";
+  return Checked(window, id) == on || ui::click(GetDlgItem(window, id));
+}
+
+// Selects the row of a list whose text begins with `name`, as a click on it.
+bool ChooseRow(HWND list, std::u16string_view name) {
+  const auto n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (WPARAM i = 0; i < static_cast<WPARAM>(n > 0 ? n : 0); ++i) {
+    char16_t text[128] = {};
+    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    if (std::u16string_view(text).substr(0, name.size()) != name) continue;
+    SendMessageW(list, LB_SETCURSEL, i, 0);
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+    return true;
+  }
+  return false;
+}
+
+// Makes one choice in the page or dialog `window`.
+bool Choose(HWND window, const Choice& c) {
+  switch (c.on) {
+    case On::Combo:
+    case On::LayoutCombo:
+      return ui::choose(GetDlgItem(window, c.control), c.text);
+    case On::Click:
+    case On::Layout:
+      return ui::click(GetDlgItem(window, c.control));
+    case On::Check:
+    case On::LayoutCheck:
+      return SetCheck(window, c.control, c.text);
+    case On::Typed: {
+      HWND box = GetDlgItem(window, c.control);
+      const bool clicked = ui::click(box);
+      SendMessageW(box, EM_SETSEL, 0, -1);
+      return clicked && ui::type(box, c.text) && ui::press(VK_TAB);
+    }
+    case On::Row:
+      return ChooseRow(GetDlgItem(window, kSettingRows), c.row) && ui::choose(GetDlgItem(window, c.control), c.text);
+    case On::None:
+      break;
+  }
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& settings) {
+  std::string out;
+  for (const std::string& s : settings) out += (out.empty() ? "" : " ") + s;
+  return out;
+}
+
+// The public fields of two DEVMODEs that differ, and where their driver
+// parts differ first; empty when they are the same. The sheet names the
+// form of the paper, which the runner leaves to the driver (the job is the
+// same), and notes in its DEVMODE where it kept its own settings file: both
+// are left out.
+std::string DevmodeDifference(std::vector<std::uint8_t> a, std::vector<std::uint8_t> b) {
+  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+  if (a.size() < sizeof(DEVMODEW)) return "no DEVMODE";
+  for (const vorl::DDMID id : {vorl::DDMID::SnapshotFilePath, vorl::DDMID::SettingsInUserStore}) {
+    vorl::DmaStatus status{};
+    const vorl::SettingTypeRow* row = vorl::FindSettingRow(id, status);
+    std::uint32_t size = row ? static_cast<std::uint32_t>(row->max_size) : 0;
+    if (row && !size && !vorl::GetDataTypeSize(row->type, size)) continue;
+    if (row && row->offset + size <= a.size())
+      for (std::vector<std::uint8_t>* dm : {&a, &b}) std::fill_n(dm->begin() + static_cast<long>(row->offset), size, 0);
+  }
+  const auto* x = reinterpret_cast<const DEVMODEW*>(a.data());
+  const auto* y = reinterpret_cast<const DEVMODEW*>(b.data());
+  std::string out;
+  auto field = [&](const char* name, long p, long q) {
+    if (p != q) out += std::string(" ") + name + " " + std::to_string(p) + "/" + std::to_string(q);
+  };
+  field("dmFields", static_cast<long>(x->dmFields & ~DM_FORMNAME), static_cast<long>(y->dmFields & ~DM_FORMNAME));
+  field("dmOrientation", x->dmOrientation, y->dmOrientation);
+  field("dmPaperSize", x->dmPaperSize, y->dmPaperSize);
+  field("dmCopies", x->dmCopies, y->dmCopies);
+  field("dmCollate", x->dmCollate, y->dmCollate);
+  field("dmDuplex", x->dmDuplex, y->dmDuplex);
+  field("dmColor", x->dmColor, y->dmColor);
+  field("dmPrintQuality", x->dmPrintQuality, y->dmPrintQuality);
+  field("dmTTOption", x->dmTTOption, y->dmTTOption);
+  for (std::size_t i = sizeof(DEVMODEW); i < a.size(); ++i)
+    if (a[i] != b[i]) {
+      out += " driver part from byte " + std::to_string(i) + ": " + std::to_string(a[i]) + "/" + std::to_string(b[i]);
+      break;
+    }
+  return out;
+}
+
+// A job as the comparison reads it: its PJL header and one line per
+// operator; an error when it does not decode.
+std::vector<std::string> JobLines(const std::string& job, std::string& error) {
+  const auto decoded = vtest::xl::DecodeJob(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(job.data()), job.size()));
+  if (!decoded.ok) error = decoded.error;
+  std::vector<std::string> lines;
+  for (const auto& line : decoded.job.header) lines.push_back(line.text);
+  for (const std::string& op : vtest::xl::Listing(decoded.job.ops)) lines.push_back(op);
+  return lines;
+}
+
+class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
+ protected:
+  void SetUp() override {
+    InstalledPrinterFixture::SetUp();
+    options_.package = VORL_PCL_PACKAGE;
+    options_.document = dir_ / "two.json";
+    std::ofstream(options_.document) << kTwoPages;
+  }
+
+  struct Printed {
+    int code = 0;
+    std::string job;  // empty when it did not print
+    std::string said;
+    Bytes devmode;    // the job's DEVMODE
+  };
+
+  // Prints with `settings` on the command line, or with the DEVMODE of the
+  // file `devmode` and no settings, at one fixed time.
+  Printed Print(std::vector<std::string> settings, const fs::path& devmode = {}) {
+    options_.settings = std::move(settings);
+    options_.devmode = devmode;
+    Printed p;
+    {
+      const vplat::ScopedClock clock(SYSTEMTIME{2024, 5, 3, 16, 9, 30, 0, 0}, 0);
+      p.code = run();
+    }
+    vplat::close_machine();
+    p.said = err_.str();
+    if (p.code == 0) p.job = output();
+    fs::remove(options_.output);
+    return p;
+  }
+
+  // The runner's DEVMODE for `settings`, as it builds it for the job.
+  Bytes RunnerDevmode(const std::vector<std::string>& settings) {
+    HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+    if (printer) ClosePrinter(printer);
+    std::map<std::string, runner::SettingValue> given;
+    std::string error;
+    for (const std::string& s : settings)
+      if (auto parsed = runner::parse_setting(s, error)) given[parsed->first] = parsed->second;
+    const auto dm = runner::job_devmode(package_, given, error);
+    vplat::close_machine();
+    EXPECT_TRUE(dm) << error;
+    return dm ? *dm : Bytes();
+  }
+
+  // The sheet's steps for `sets`: the Basic page's choices on it, each run
+  // of layout choices in one visit of the layout dialog, left with OK, and
+  // the Other Settings page's rows there.
+  static std::vector<vplat::testing::SheetSteps::Step> Steps(const std::vector<std::string>& sets) {
+    std::vector<vplat::testing::SheetSteps::Step> steps;
+    std::vector<const Choice*> layout;
+    auto flush_layout = [&] {
+      if (layout.empty()) return;
+      steps.push_back(vplat::testing::choose_tab(u"Basic"));
+      steps.push_back([layout](HWND frame) {
+        bool made = true;
+        ui::ScopedModalScript script([&](HWND dialog) {
+          if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
+          for (const Choice* c : layout) {
+            const bool one = Choose(dialog, *c);
+            EXPECT_TRUE(one) << "the layout dialog does not offer " << c->set;
+            made = made && one;
+          }
+          return ui::click(GetDlgItem(dialog, kLayoutOk));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kLayoutButton)));
+      });
+      layout.clear();
+    };
+    for (const std::string& set : sets) {
+      const Choice& c = ChoiceOf(set);
+      if (IsLayout(c.on)) {
+        layout.push_back(&c);
+        continue;
+      }
+      flush_layout();
+      steps.push_back(vplat::testing::choose_tab(c.on == On::Row ? u"Other Settings" : u"Basic"));
+      steps.push_back([&c](HWND frame) { EXPECT_TRUE(Choose(current_page(frame), c)) << "the sheet does not offer " << c.set; });
+    }
+    flush_layout();
+    steps.push_back(vplat::testing::click_button(u"OK"));
+    return steps;
+  }
+
+  // The choices made on the document sheet as an application opens it over
+  // the printer's DEVMODE, then OK: the DEVMODE it hands back, and the job
+  // printed with it.
+  Printed PrintFromSheet(const std::vector<std::string>& sets) {
+    HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+    if (!printer) return {};
+    Bytes dm = ApplicationDevmode(printer);
+    LONG answer = 0;
+    {
+      vplat::testing::SheetSteps script(Steps(sets));
+      std::u16string name = vplat::from_utf8(package_.printer);
+      Bytes in = dm;
+      answer = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                   reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+    }
+    ClosePrinter(printer);
+    vplat::close_machine();
+    if (answer != IDOK) return {2, {}, "the sheet answered " + std::to_string(answer), {}};
+    WriteFile(dir_ / "sheet.devmode", dm);
+    Printed p = Print({}, dir_ / "sheet.devmode");
+    p.devmode = dm;
+    return p;
+  }
+
+  // Prints `sets` through the runner and, when the sheet has all of them
+  // and `on_sheet`, from the sheet: what differs, empty when nothing does.
+  // `job` gets the runner's.
+  std::string Compare(const std::vector<std::string>& sets, std::string* job = nullptr, bool on_sheet = true) {
+    const Printed runner = Print(sets);
+    if (runner.code != 0) return " the runner did not print it: " + runner.said;
+    if (job) *job = runner.job;
+    std::string error;
+    const std::vector<std::string> lines = JobLines(runner.job, error);
+    if (!error.empty()) return " the runner's job does not decode: " + error;
+    if (!on_sheet ||
+        std::any_of(sets.begin(), sets.end(), [](const std::string& s) { return ChoiceOf(s).on == On::None; }))
+      return {};
+    const Printed sheet = PrintFromSheet(sets);
+    if (sheet.code != 0) return " the sheet's choice did not print: " + sheet.said;
+    std::string differs;
+    if (const std::string d = DevmodeDifference(RunnerDevmode(sets), sheet.devmode); !d.empty())
+      differs += " the DEVMODEs differ (runner/sheet):" + d + ";";
+    const std::vector<std::string> theirs = JobLines(sheet.job, error);
+    for (std::size_t i = 0; i < std::max(lines.size(), theirs.size()); ++i) {
+      const std::string a = i < lines.size() ? lines[i] : "(none)", b = i < theirs.size() ? theirs[i] : "(none)";
+      if (a == b) continue;
+      differs += " the jobs part at line " + std::to_string(i + 1) + ": \"" + a.substr(0, 90) + "\" against \"" +
+                 b.substr(0, 90) + "\";";
+      break;
+    }
+    return differs;
+  }
+};
+
+// Every value of every key with a control on the sample sheet, alone, then
+// the choices whose rules act on each other (orientation, duplex, pages per
+// sheet, poster and booklet) each with each, the paper and the colour
+// turning along them.
+TEST_F(RunnerPclSheetTableTest, EverySettingPrintsAsTheSameChoiceOnTheSheet) {
+  std::vector<std::vector<std::string>> cases;
+  for (const Choice& c : kChoices)
+    cases.push_back(c.after ? std::vector<std::string>{c.after, c.set} : std::vector<std::string>{c.set});
+  const char* papers[] = {"paper=Letter", "paper=A4", "paper=A3", "paper=Legal", "paper=A5"};
+  const char* colours[] = {"color_mode=1", "print_color=1", "color=mono", "color_mode=2"};
+  const std::vector<std::vector<std::string>> layouts = {
+      {"pages_per_sheet=1"},
+      {"pages_per_sheet=2"},
+      {"pages_per_sheet=4", "nup_order=4"},
+      {"page_layout=1"},
+      {"page_layout=1", "poster_tiles=771", "poster_cut_lines=0"},
+      {"page_layout=2"},
+      {"page_layout=2", "booklet_binding=1"},
+  };
+  std::size_t turn = 0;
+  for (const char* orientation : {"orientation=portrait", "orientation=landscape"})
+    for (const char* duplex : {"duplex=simplex", "duplex=long-edge", "duplex=short-edge"})
+      for (const auto& layout : layouts) {
+        // A booklet turns on the short edge alone (the refusals below).
+        if (layout[0] == std::string("page_layout=2") && std::string(duplex) != "duplex=short-edge") continue;
+        std::vector<std::string> c = {papers[turn % std::size(papers)], orientation, duplex};
+        c.insert(c.end(), layout.begin(), layout.end());
+        c.push_back(colours[turn++ % std::size(colours)]);
+        cases.push_back(std::move(c));
+      }
+  std::vector<std::string> failures;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // The sanitizer build, several times slower and the sheet most of all,
+    // takes every eighth and opens the sheet for the first of them.
+    if (kSanitized && i % 8 != 1) continue;
+    const std::string differs = Compare(cases[i], nullptr, !kSanitized || i == 1);
+    if (!differs.empty()) failures.push_back(Joined(cases[i]) + ":" + differs);
+  }
+  std::string all;
+  for (const std::string& f : failures) all += f + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases.size() << " cases:\n" << all;
+}
+
+// What the model does not take, or does not take together, is refused
+// before anything prints, naming each setting as the job gave it; the same
+// choices made on the sheet do not stand together there either (the later
+// choice takes the earlier's place, or is not taken).
+TEST_F(RunnerPclSheetTableTest, WhatTheModelRefusesIsRefusedAndTheSheetDoesNotKeepIt) {
+  const struct {
+    std::vector<std::string> set;
+    const char* refused;
+    // What the sheet holds after the same choices in the same order: the
+    // job of these alone.
+    std::vector<std::string> sheet_keeps = {};
+  } cases[] = {
+      // The model's copy count and resolutions.
+      {{"copies=1000"}, "setting copies: must be a number from 1 to 999"},
+      {{"copies=9999"}, "setting copies: must be a number from 1 to 999"},
+      {{"resolution=300"}, "setting resolution: must be one of 600, 1200"},
+      {{"resolution=2400"}, "setting resolution: must be one of 600, 1200"},
+      // A booklet is turned on its short edge: the sheet asks when another
+      // duplex follows it, and the booklet gives way.
+      {{"page_layout=2", "duplex=simplex"},
+       "setting duplex: simplex cannot stand with page_layout 2 (A booklet is turned on the short edge.)",
+       {"duplex=simplex"}},
+      {{"page_layout=2", "duplex=long-edge"},
+       "setting duplex: long-edge cannot stand with page_layout 2 (A booklet is turned on the short edge.)",
+       {"duplex=long-edge"}},
+      // A poster is printed over several sheets: the sheet's poster offers
+      // no tiles off.
+      {{"page_layout=1", "poster_tiles=257"},
+       "setting page_layout: 1 cannot stand with poster_tiles 257 (A poster is printed over two sheets in each "
+       "direction.)"},
+      // Grey and colour at once.
+      {{"color_mode=1", "print_color=2"},
+       "setting color_mode: 1 cannot stand with print_color 2 (Grayscale prints in black and white.)",
+       {"print_color=2"}},
+      {{"color=color", "print_color=1"},
+       "setting print_color: 1 cannot stand with color color (Black and white prints in grey.)", {"print_color=1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.set));
+    const Printed runner = Print(c.set);
+    EXPECT_EQ(2, runner.code);
+    EXPECT_EQ("vorl-print: " + std::string(c.refused) + "\n", runner.said);
+    EXPECT_FALSE(fs::exists(options_.output));
+    if (kSanitized || c.sheet_keeps.empty()) continue;
+    // On the sheet the pair does not stand either.
+    const Printed sheet = PrintFromSheet(c.set);
+    ASSERT_EQ(0, sheet.code) << sheet.said;
+    const Printed kept = Print(c.sheet_keeps);
+    ASSERT_EQ(0, kept.code) << kept.said;
+    std::string error;
+    EXPECT_EQ(JobLines(sheet.job, error), JobLines(kept.job, error)) << "the sheet keeps " << Joined(c.sheet_keeps);
+  }
+}
+
+// Pixels of a rendered page: inked (darker than paper) and coloured (one
+// channel well apart from the others, as the red squares are).
+struct Ink {
+  int inked = 0, coloured = 0;
+};
+Ink InkOf(const vplat::DibPicture& page) {
+  Ink ink;
+  for (std::size_t i = 0; i + 3 < page.bits.size(); i += 4) {
+    const int b = page.bits[i], g = page.bits[i + 1], r = page.bits[i + 2];
+    if (r + g + b < 3 * 200) ++ink.inked;
+    if (std::max({r, g, b}) - std::min({r, g, b}) > 60) ++ink.coloured;
+  }
+  return ink;
+}
+
+// Jobs the runner printed wrongly before, rendered by GhostPCL: landscape
+// pages turned on the long edge, grey from the print colour alone, and a
+// poster chosen without its tiles, which prints each page over 2 x 2
+// sheets. Each job is the sheet's (the table above compares them).
+TEST_F(RunnerPclSheetTableTest, LandscapeDuplexGreyAndPosterRender) {
+  const struct {
+    const char* what;
+    std::vector<std::string> sets;
+    const char* binding;  // the PJL header's, none for one-sided
+    std::size_t sheets;
+    bool colour;
+  } cases[] = {
+      {"landscape_long_edge", {"orientation=landscape", "duplex=long-edge"}, "@PJL SET BINDING=LONGEDGE", 2, true},
+      {"landscape_short_edge", {"orientation=landscape", "duplex=short-edge"}, "@PJL SET BINDING=SHORTEDGE", 2, true},
+      {"print_color_black_and_white", {"print_color=1"}, nullptr, 2, false},
+      {"poster_alone", {"page_layout=1"}, nullptr, 8, true},
+  };
+  const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "pcl_sheet_table";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (kSanitized && std::string_view(c.what) != "poster_alone") continue;
+    const Printed p = Print(c.sets);
+    ASSERT_EQ(0, p.code) << p.said;
+    std::string error;
+    const std::vector<std::string> lines = JobLines(p.job, error);
+    ASSERT_EQ("", error);
+    if (c.binding) EXPECT_NE(std::find(lines.begin(), lines.end(), c.binding), lines.end());
+    if (!c.colour) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET RENDERMODE=GRAYSCALE"), lines.end());
+      EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("RGBColor") != std::string::npos; }));
+    }
+    if (!vtest::RendererMissing().empty()) continue;
+    const fs::path out = pictures / c.what;
+    fs::create_directories(out);
+    std::ofstream(out / "job.prn", std::ios::binary) << p.job;
+    const std::string command = "'" + vtest::RenderTool().string() + "' '" + (out / "job.prn").string() + "' '" +
+                                out.string() + "' 36 " + std::to_string(c.sheets) + " >/dev/null 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    int inked = 0;
+    for (std::size_t sheet = 1; sheet <= c.sheets; ++sheet) {
+      vplat::DibPicture page;
+      ASSERT_TRUE(vplat::read_png(out / ("page-" + std::to_string(sheet) + ".png"), page)) << sheet;
+      const Ink ink = InkOf(page);
+      inked += ink.inked > 0;
+      if (c.colour && ink.inked > 0 && c.sheets == 2) EXPECT_GT(ink.coloured, 0) << "sheet " << sheet;
+      if (!c.colour) EXPECT_EQ(ink.coloured, 0) << "sheet " << sheet;
+    }
+    // The poster's two pages each fill their first tile at least.
+    EXPECT_GE(inked, 2);
+  }
+  if (!vtest::RendererMissing().empty()) GTEST_SKIP() << vtest::RendererMissing();
+}
+
+}  // namespace
