@@ -174,8 +174,8 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
   const SettingsView view = SettingsView::OfBlock(block, record);
   for (const NamedSetting& s : settings) {
     std::uint16_t raw = 0;
-    if (s.id == DDMID::None && !vorl::TranslateDmaFunctionId(s.function_id, raw)) continue;
-    const DDMID id = s.id != DDMID::None ? s.id : vorl::to_ddmid(raw);
+    if (s.id == 0 && !vorl::TranslateDmaFunctionId(s.function_id, raw)) continue;
+    const DDMID id = vorl::to_ddmid(s.id != 0 ? s.id : raw);
     const SettingResult<SettingValue> stored = view.Read(id);
     if (!stored) {
       machine_failed = true;
@@ -196,7 +196,7 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
       if (!in_list(*list, s.value)) return "setting " + s.name + ": " + allowed_values(*list);
       continue;
     }
-    if (s.id != DDMID::None) continue;
+    if (s.id != 0) continue;
     if (auto why = refusal_without_list(id, s.value)) return "setting " + s.name + ": " + *why;
     // A value the setting's field cannot hold is stored as another.
     if (stored->Int() != s.value && static_cast<std::uint32_t>(stored->Int()) != s.value)

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "vorldata/setting_ids.h"
-
 namespace runner {
 
 // A driver setting by its name and the data-access function id it is set
@@ -21,9 +19,9 @@ struct NamedSetting {
   std::string name;
   long function_id = 0;
   long value = 0;  // as the job gave it
-  // A public setting of the DEVMODE, named by its id (no function id); the
-  // resolution by its dots per inch.
-  vorl::DDMID id = vorl::DDMID::None;
+  // A public setting of the DEVMODE by the number of its setting id (0: by
+  // the function id); the resolution by its dots per inch.
+  std::uint16_t id = 0;
 };
 
 // Checks each setting's value as the job gave it, with the job's settings

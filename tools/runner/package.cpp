@@ -615,7 +615,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       if (!v || *v < 1 || *v > 9999) return bad(name, "must be a number from 1 to 9999");
       d->dmCopies = static_cast<SHORT>(*v);
       d->dmFields |= DM_COPIES;
-      numbers.push_back({name, 0, *v, vorl::DDMID::Copies});
+      numbers.push_back({name, 0, *v, vorl::to_u16(vorl::DDMID::Copies)});
     } else if (name == "collate") {
       const auto v = std::get_if<bool>(&value);
       if (!v) return bad(name, "must be true or false");
@@ -647,7 +647,7 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
       if (!v || *v < 72 || *v > 4800) return bad(name, "must be a resolution from 72 to 4800 dots per inch");
       d->dmPrintQuality = d->dmYResolution = static_cast<SHORT>(*v);
       d->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
-      numbers.push_back({name, 0, *v, vorl::DDMID::ResolutionPair});
+      numbers.push_back({name, 0, *v, vorl::to_u16(vorl::DDMID::ResolutionPair)});
     } else {
       rest[name] = value;
     }

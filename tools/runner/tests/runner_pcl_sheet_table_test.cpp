@@ -58,7 +58,6 @@ constexpr int kSettingRows = 3300, kRowValue = 3303;
 
 // Where the sheet makes a choice.
 enum class On {
-  None,     // the sample sheet has no control of it
   Combo,    // a combo box of the Basic page: the item of `text`
   Click,    // a radio button of the Basic page
   Check,    // a check box of the Basic page: `text` "checked" or "clear"
@@ -125,16 +124,6 @@ const Choice kChoices[] = {
     {"poster_cut_lines=0", On::LayoutCheck, kCutLines, u"clear", nullptr, "page_layout=1"},
     {"booklet_binding=0", On::Layout, kLeftBinding, nullptr, nullptr, "page_layout=2"},
     {"booklet_binding=1", On::Layout, kRightBinding, nullptr, nullptr, "page_layout=2"},
-    // The sample sheet has no control of the collation, the resolution or
-    // the application's TrueType request: each value the model lists
-    // prints as the model has it.
-    {"collate=true", On::None},
-    {"collate=false", On::None},
-    {"resolution=600", On::None},
-    {"resolution=1200", On::None},
-    {"truetype=bitmap", On::None},
-    {"truetype=download", On::None},
-    {"truetype=substitute", On::None},
 };
 
 const Choice& ChoiceOf(const std::string& set) {
@@ -189,8 +178,6 @@ bool Choose(HWND window, const Choice& c) {
     }
     case On::Row:
       return ChooseRow(GetDlgItem(window, kSettingRows), c.row) && ui::choose(GetDlgItem(window, c.control), c.text);
-    case On::None:
-      break;
   }
   return false;
 }
@@ -362,8 +349,8 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
     return p;
   }
 
-  // Prints `sets` through the runner and, when the sheet has all of them
-  // and `on_sheet`, from the sheet: what differs, empty when nothing does.
+  // Prints `sets` through the runner and, when `on_sheet`, from the sheet:
+  // what differs, empty when nothing does.
   // `job` gets the runner's.
   std::string Compare(const std::vector<std::string>& sets, std::string* job = nullptr, bool on_sheet = true) {
     const Printed runner = Print(sets);
@@ -372,9 +359,7 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
     std::string error;
     const std::vector<std::string> lines = JobLines(runner.job, error);
     if (!error.empty()) return " the runner's job does not decode: " + error;
-    if (!on_sheet ||
-        std::any_of(sets.begin(), sets.end(), [](const std::string& s) { return ChoiceOf(s).on == On::None; }))
-      return {};
+    if (!on_sheet) return {};
     const Printed sheet = PrintFromSheet(sets);
     if (sheet.code != 0) return " the sheet's choice did not print: " + sheet.said;
     std::string differs;
@@ -465,6 +450,14 @@ TEST_F(RunnerPclSheetTableTest, WhatTheModelRefusesIsRefusedAndTheSheetDoesNotKe
       {{"page_layout=1", "poster_tiles=257"},
        "setting page_layout: 1 cannot stand with poster_tiles 257 (A poster is printed over two sheets in each "
        "direction.)"},
+      // Two pages a side are read across, more in rows or columns; the
+      // sheet does not offer the others.
+      {{"pages_per_sheet=4", "nup_order=1"},
+       "setting nup_order: 1 cannot stand with pages_per_sheet 4 (Four or more pages per sheet are placed in rows or "
+       "columns.)"},
+      {{"pages_per_sheet=2", "nup_order=4"},
+       "setting nup_order: 4 cannot stand with pages_per_sheet 2 (Two pages per sheet are read from the left or from "
+       "the right.)"},
       // Grey and colour at once.
       {{"color_mode=1", "print_color=2"},
        "setting color_mode: 1 cannot stand with print_color 2 (Grayscale prints in black and white.)",
@@ -486,6 +479,42 @@ TEST_F(RunnerPclSheetTableTest, WhatTheModelRefusesIsRefusedAndTheSheetDoesNotKe
     ASSERT_EQ(0, kept.code) << kept.said;
     std::string error;
     EXPECT_EQ(JobLines(sheet.job, error), JobLines(kept.job, error)) << "the sheet keeps " << Joined(c.sheet_keeps);
+  }
+}
+
+// The keys the sample sheet has no control of (the collation, the
+// resolution and the application's TrueType request): each value the
+// printer model lists for them reaches the job's DEVMODE as the model's
+// value and its header as the printer reads it; the resolutions the model
+// lacks are refused above.
+TEST_F(RunnerPclSheetTableTest, KeysWithoutAControlPrintTheModelsValues) {
+  const struct {
+    std::vector<std::string> set;
+    std::function<long(const DEVMODEW&)> field;
+    long model_value;   // the value of the model's list
+    const char* header;  // a line of the job's PJL header, or none
+  } cases[] = {
+      // Collated copies are the driver's to make, uncollated the printer's.
+      {{"copies=2", "collate=true"}, [](const DEVMODEW& d) { return long{d.dmCollate}; }, 1, "@PJL SET QTY=1"},
+      {{"copies=2", "collate=false"}, [](const DEVMODEW& d) { return long{d.dmCollate}; }, 0, "@PJL SET QTY=2"},
+      {{"resolution=600"}, [](const DEVMODEW& d) { return long{d.dmPrintQuality}; }, 600, "@PJL SET RESOLUTION=600"},
+      {{"resolution=1200"}, [](const DEVMODEW& d) { return long{d.dmYResolution}; }, 1200,
+       "@PJL SET RESOLUTION=1200"},
+      {{"truetype=bitmap"}, [](const DEVMODEW& d) { return long{d.dmTTOption}; }, 1, nullptr},
+      {{"truetype=download"}, [](const DEVMODEW& d) { return long{d.dmTTOption}; }, 2, nullptr},
+      {{"truetype=substitute"}, [](const DEVMODEW& d) { return long{d.dmTTOption}; }, 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.set));
+    const Printed p = Print(c.set);
+    ASSERT_EQ(0, p.code) << p.said;
+    std::string error;
+    const std::vector<std::string> lines = JobLines(p.job, error);
+    EXPECT_EQ("", error);
+    if (c.header) EXPECT_NE(std::find(lines.begin(), lines.end(), c.header), lines.end());
+    const Bytes dm = RunnerDevmode(c.set);
+    ASSERT_GE(dm.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(c.field(*reinterpret_cast<const DEVMODEW*>(dm.data())), c.model_value);
   }
 }
 
