@@ -84,14 +84,21 @@ std::optional<std::string> model_rules_refusal(const std::string& printer, const
     machine_failed = true;
     return "cannot load " + ui + " (error " + std::to_string(GetLastError()) + ")";
   }
-  // The rules read the printer's installed options from its own record.
+  // The rules read the printer's installed options from its own record:
+  // without it they would judge a printer with none.
   std::vector<std::uint8_t> record(kPrinterDataRecordBytes, 0);
   void* stored = nullptr;
   std::int32_t size = 0;
-  if (ReadChunkedPrinterData(h, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &stored, 0)) {
-    std::memcpy(record.data(), stored, std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), record.size()));
-    GlobalFree(stored);
+  SetLastError(ERROR_SUCCESS);
+  if (!ReadChunkedPrinterData(h, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &stored, 0)) {
+    // A record that is there but does not read whole names no cause.
+    const DWORD cause = GetLastError();
+    machine_failed = true;
+    return "cannot read the settings of the printer " + printer + " (error " +
+           std::to_string(cause ? cause : ERROR_INVALID_DATA) + ")";
   }
+  std::memcpy(record.data(), stored, std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), record.size()));
+  GlobalFree(stored);
   const SettingsView view = SettingsView::OfBlock(block, record.data());
   // The numbers as the job gave them; a text has no rules the runner weighs.
   std::vector<std::optional<SettingValue>> asked;

@@ -22,14 +22,17 @@ DWORD ChunkCount(DWORD size) {
 }
 
 // Reads the blob's size value: true with the size when it is a 4-byte
-// REG_DWORD.
+// REG_DWORD. A read that fails leaves its cause as the last error, for the
+// caller to name.
 bool ReadSizeValue(HANDLE printer, const WCHAR* size_value, DWORD& size) {
   DWORD type = 0;
   DWORD needed = 0;
   std::uint8_t bytes[4] = {};
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(size_value), &type, bytes, sizeof bytes, &needed) !=
-      ERROR_SUCCESS)
+  if (const DWORD got = GetPrinterDataW(printer, const_cast<LPWSTR>(size_value), &type, bytes, sizeof bytes, &needed);
+      got != ERROR_SUCCESS) {
+    SetLastError(got);
     return false;
+  }
   if (type != REG_DWORD || needed != sizeof bytes) return false;
   size = vbytes::load_u32(bytes);
   return true;
@@ -45,7 +48,11 @@ bool ReadChunks(HANDLE printer, const WCHAR* prefix, std::uint8_t* out, DWORD si
     std::u16string name = ChunkName(prefix, i);
     DWORD type = 0;
     DWORD needed = 0;
-    if (GetPrinterDataW(printer, name.data(), &type, out + done, want, &needed) != ERROR_SUCCESS) return false;
+    if (const DWORD got = GetPrinterDataW(printer, name.data(), &type, out + done, want, &needed);
+        got != ERROR_SUCCESS) {
+      SetLastError(got);
+      return false;
+    }
     if (needed != want) return false;
     done += want;
   }

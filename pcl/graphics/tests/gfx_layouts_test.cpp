@@ -106,11 +106,15 @@ std::string OneUp(int page) { return vtest::At(page, Px(42), Px(42), 0, 1.0); }
 std::vector<Layout> Layouts() {
   std::vector<Layout> rows;
   // 2-up: orders 1, 3 and 4 start in the lower half, the others in the upper.
-  for (int order = 0; order <= 6; ++order)
-    rows.push_back({"2-up order " + std::to_string(order),
-                    {"pages_per_sheet=2", "nup_order=" + std::to_string(order)},
-                    2,
-                    {TwoUp(order == 1 || order == 3 || order == 4)}});
+  // The model offers two pages a side the orders across (1, 2) alone.
+  for (int order = 0; order <= 6; ++order) {
+    const std::string o = "nup_order=" + std::to_string(order);
+    const bool offered = order == 1 || order == 2;
+    Layout row{"2-up order " + std::to_string(order), {"pages_per_sheet=2"}, 2,
+               {TwoUp(order == 1 || order == 3 || order == 4)}};
+    (offered ? row.settings : row.written).push_back(o);
+    rows.push_back(std::move(row));
+  }
   // Without an order of its own a job takes the printer's: read the right
   // way up, page 1 comes first, left of page 2 on a portrait side (the
   // lower half, turned) and above it on a landscape one.
@@ -128,10 +132,11 @@ std::vector<Layout> Layouts() {
                            : order == 4 ? kTopLeftColumns
                            : order == 5 ? kTopRightRows
                                         : kTopRightColumns;
-    rows.push_back({"4-up order " + std::to_string(order),
-                    {"pages_per_sheet=4", "nup_order=" + std::to_string(order)},
-                    4,
-                    {FourUp(cells)}});
+    // The model offers four pages a side the orders in rows or columns
+    // (3 to 6) alone.
+    Layout row{"4-up order " + std::to_string(order), {"pages_per_sheet=4"}, 4, {FourUp(cells)}};
+    (order >= 3 ? row.settings : row.written).push_back("nup_order=" + std::to_string(order));
+    rows.push_back(std::move(row));
   }
   // A booklet of five pages on A4 sheets: sides (-, 1), (2, -), (-, 3),
   // (4, 5) from the outer sheet in; of two pages on a side the higher comes
@@ -142,10 +147,16 @@ std::vector<Layout> Layouts() {
                   {Half(1, 1), Half(2, 0), Half(3, 1), Half(5, 1) + " | " + Half(4, 0)}});
   // Sub-booklets of one sheet: the first four pages are a booklet as soon
   // as they are printed, the last two a second one of two half-empty sides.
+  // The sample printer has no folding unit to offer them with.
   rows.push_back({"booklet of one-sheet sets",
-                  {"page_layout=2", "booklet_mode=2", "fold_sheets=1"},
+                  {"page_layout=2", "fold_sheets=1"},
                   6,
-                  {Half(4, 0) + " | " + Half(1, 1), Half(3, 1) + " | " + Half(2, 0), Half(5, 1), Half(6, 0)}});
+                  {Half(4, 0) + " | " + Half(1, 1), Half(3, 1) + " | " + Half(2, 0), Half(5, 1), Half(6, 0)},
+                  {},
+                  {},
+                  "",
+                  0,
+                  {"booklet_mode=2"}});
   // A 2 x 2 poster: the page doubled over four sheets, each tile shifted by
   // one printable width (2016) or height (2886); twelve cut marks on each.
   rows.push_back({"poster with cut lines",
@@ -329,18 +340,21 @@ TEST_F(LayoutsTest, ADrawingThatLeavesItsPageStaysInItsCell) {
   struct Cell {
     double left, top, right, bottom;  // fractions of the sheet
   };
+  // The order none, which the model does not offer these pages a side, is
+  // the application's own.
   struct Case {
     const char* name;
     std::vector<std::string> settings;
     int pages;
     int leaving;  // the page with the square
     Cell own, neighbour;
+    std::vector<std::string> written = {"nup_order=0"};
   } cases[] = {
       // The first page in the upper half, turned a quarter to the left: left of it lies the lower half.
       // (A row is left between the cells: the page's edge falls within it.)
-      {"2-up", {"pages_per_sheet=2", "nup_order=0"}, 2, 1, {0, 0, 1, 0.5}, {0, 0.505, 1, 1}},
+      {"2-up", {"pages_per_sheet=2"}, 2, 1, {0, 0, 1, 0.5}, {0, 0.505, 1, 1}},
       // The second page top right, the first left of it.
-      {"4-up", {"pages_per_sheet=4", "nup_order=0"}, 4, 2, {0.5, 0, 1, 0.5}, {0, 0, 0.495, 0.5}},
+      {"4-up", {"pages_per_sheet=4"}, 4, 2, {0.5, 0, 1, 0.5}, {0, 0, 0.495, 0.5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,7 +365,7 @@ TEST_F(LayoutsTest, ADrawingThatLeavesItsPageStaysInItsCell) {
     std::vector<std::string> settings = {"paper=A4", "resolution=600"};
     settings.insert(settings.end(), c.settings.begin(), c.settings.end());
     const std::string file = std::string("leaving_") + c.name;
-    const Bytes stream = Print(file, document, settings);
+    const Bytes stream = Print(file, document, settings, c.written);
     ASSERT_FALSE(stream.empty());
     const fs::path out = dir_ / file;
     const std::string command = "'" + RenderTool().string() + "' '" + (dir_ / (file + ".prn")).string() + "' '" +

@@ -377,16 +377,15 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
   }
 };
 
-// Every value of every key with a control on the sample sheet, alone, then
-// the choices whose rules act on each other (orientation, duplex, pages per
-// sheet, poster and booklet) each with each, the paper and the colour
-// turning along them.
+// The choices whose rules act on each other (orientation, duplex, pages
+// per sheet, poster and booklet) each with each, the paper and the colour
+// turning through their values along them; then every other value of a key
+// with a control on the sample sheet, alone.
 TEST_F(RunnerPclSheetTableTest, EverySettingPrintsAsTheSameChoiceOnTheSheet) {
   std::vector<std::vector<std::string>> cases;
-  for (const Choice& c : kChoices)
-    cases.push_back(c.after ? std::vector<std::string>{c.after, c.set} : std::vector<std::string>{c.set});
-  const char* papers[] = {"paper=Letter", "paper=A4", "paper=A3", "paper=Legal", "paper=A5"};
-  const char* colours[] = {"color_mode=1", "print_color=1", "color=mono", "color_mode=2"};
+  const char* papers[] = {"paper=Letter", "paper=A4", "paper=A3", "paper=Legal", "paper=A5", "paper=B4", "paper=B5"};
+  const char* colours[] = {"color_mode=1", "print_color=1", "color=mono", "color_mode=2",
+                           "color_mode=0", "color=color",   "print_color=2"};
   const std::vector<std::vector<std::string>> layouts = {
       {"pages_per_sheet=1"},
       {"pages_per_sheet=2"},
@@ -407,6 +406,11 @@ TEST_F(RunnerPclSheetTableTest, EverySettingPrintsAsTheSameChoiceOnTheSheet) {
         c.push_back(colours[turn++ % std::size(colours)]);
         cases.push_back(std::move(c));
       }
+  for (const Choice& c : kChoices)
+    if (std::none_of(cases.begin(), cases.end(), [&](const std::vector<std::string>& k) {
+          return std::find(k.begin(), k.end(), c.set) != k.end();
+        }))
+      cases.push_back(c.after ? std::vector<std::string>{c.after, c.set} : std::vector<std::string>{c.set});
   std::vector<std::string> failures;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     // The sanitizer build, several times slower and the sheet most of all,
