@@ -476,5 +476,42 @@ TEST_F(ApplicationDevmodeTest, AButtonChosenOverTheApplicationsRequestIsKept) {
   }
 }
 
+// A paper chosen over the application's own size is the paper printed: the
+// sizes no longer name the page.
+TEST_F(ApplicationDevmodeTest, APaperChosenOverTheApplicationsSizeIsPrinted) {
+  LoadDriverSettings();
+  Bytes answered = DriverDevmode();
+  ASSERT_EQ(answered.size(), 1532u);
+  auto* dm = reinterpret_cast<DEVMODEW*>(answered.data());
+  dm->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  dm->dmPaperSize = DMPAPER_USER, dm->dmPaperWidth = 1500, dm->dmPaperLength = 2000;
+  std::u16string shown;
+  vplat::testing::SheetSteps steps({
+      [&](HWND frame) {
+        HWND list = GetDlgItem(vplat::testing::current_page(frame), kPaperSizeList);
+        shown = window_text(list);
+        EXPECT_TRUE(vplat::ui::choose(list, u"A5"));
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(ApplicationSheet(printer, nullptr, answered), IDOK);
+  ClosePrinter(printer);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_EQ(shown, u"Custom Size 150 x 200 mm");
+  EXPECT_EQ(dm->dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(dm->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
+  const Bytes job = PrintDocument(answered, "chosen_over_user_size",
+                                  std::filesystem::path(VORLUI_TEST_SHEET_DIR) / "untouched_document.json");
+  const auto decoded = vtest::xl::DecodeJob(job);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::string> begins;
+  for (const auto& op : decoded.job.ops)
+    if (op.op() == vorlgfx::XLOperator::BeginPage) begins.push_back(op.str());
+  ASSERT_FALSE(begins.empty());
+  for (const std::string& b : begins) EXPECT_EQ(b, "BeginPage Orientation=ubyte(0) MediaSize=ubyte(16)");
+}
+
 }  // namespace
 }  // namespace vorlui_test
