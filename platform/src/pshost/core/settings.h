@@ -142,6 +142,9 @@ class Settings {
   // dmPrintQuality (and dmYResolution) of a caller's DEVMODE: the
   // Resolution option of that resolution, or of that quality level.
   void merge_resolution(const DEVMODEW& in);
+  // DMPAPER_USER with both lengths of a caller's DEVMODE: the PPD's paper of
+  // that size, else the custom page size where the PPD takes it.
+  void merge_user_size(const DEVMODEW& in);
 
   std::shared_ptr<const FeatureSet> features_;
   DEVMODEW public_{};
