@@ -4,6 +4,8 @@
 // of the printer's coordinates as it lies.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +89,31 @@ TEST_F(RunnerHostileTest, DocumentsThePrinterCannotTakeExitWithTwoNamingTheField
   EXPECT_EQ(0u, err_.str().find("vorl-print: " + options_.document.string() + ": page 1, item 1 (image x\\u001b[2J.png:"))
       << err_.str();
   EXPECT_FALSE(holds_control(err_.str())) << err_.str();
+}
+
+// The command line's own words are shown escaped too: an escape sequence
+// or a byte that is no UTF-8 in an option never reaches the terminal.
+TEST_F(RunnerHostileTest, TheCommandLinesWordsAreShownEscaped) {
+  const fs::path err = dir_ / "err.txt";
+  std::ofstream(dir_ / "doc.json") << page_of("");
+  struct Case {
+    std::string args;  // as the shell gets them, quoted
+    std::string message;
+  };
+  const Case cases[] = {
+      {"'--\x1b[2J'", "vorl-print: unknown option --\\u001b[2J\n"},
+      {"--package p.json --machine m -o - --set 'copies\x9b" "31m' doc.json",
+       "vorl-print: a setting is written name=value: 'copies\\x9b31m'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string command = "cd '" + dir_.string() + "' && '" + VORL_PRINT_PROGRAM + "' " + c.args + " 2>'" +
+                                err.string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(2, WEXITSTATUS(status));
+    EXPECT_EQ(c.message, runner_test::file_bytes(err));
+  }
 }
 
 // Options and packages reach the runner as strings that may hold a NUL
