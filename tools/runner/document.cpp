@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -675,6 +677,12 @@ struct DocumentReader {
       if (!s.is_object()) o.fail(o.at("settings"), "must be an object");
       else
         for (auto it = s.begin(); it != s.end(); ++it) {
+          // A whole number past a long would come back as another.
+          if (it.value().is_number_unsigned() &&
+              it.value().get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) {
+            o.fail(o.at("settings") + "." + it.key(), "is larger than any setting takes");
+            break;
+          }
           auto v = setting_of(it.value());
           if (!v) {
             o.fail(o.at("settings") + "." + it.key(), "must be a string, a whole number or true/false");

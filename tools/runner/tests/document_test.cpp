@@ -395,6 +395,9 @@ TEST(Documents, WhatThePrinterCannotHoldIsNamedByItsField) {
       {page_of(R"({"type": "text\u0000", "x": 1, "y": 1, "text": "a"})"), "pages[0].items[0].type" + nul},
       {R"({"settings": {"watermark_text": "Draft\u0000"}, "pages": [{}]})", "document.settings.watermark_text" + nul},
       {"{\"settings\": {\"copies\\u0000\": 2}, \"pages\": [{}]}", std::string("document.settings.copies\0", 25) + nul},
+      // 2^64 - 600, which a long would take for -600.
+      {R"({"settings": {"watermark_size": 18446744073709551016}, "pages": [{}]})",
+       "document.settings.watermark_size: is larger than any setting takes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
