@@ -134,18 +134,24 @@ class Reach {
 
   // (x, y) as given (`fx` names x's field, `fy` y's) and, when `turned`, as
   // the transform places it (named by the field of the axis that goes past).
-  bool point(Obj& o, const std::string& fx, const std::string& fy, double x, double y, bool turned = true) const {
-    if (!within(x)) return o.fail(fx, beyond());
-    if (!within(y)) return o.fail(fy, beyond());
+  // The names are made only for a fault: pages hold many points.
+  template <typename NameX, typename NameY>
+  bool point(Obj& o, const NameX& fx, const NameY& fy, double x, double y, bool turned = true) const {
+    if (!within(x)) return o.fail(fx(), beyond());
+    if (!within(y)) return o.fail(fy(), beyond());
     if (!turned) return true;
-    if (!within(m_[0] * x + m_[2] * y + m_[4])) return o.fail(fx, beyond() + " once the page's transform turns it");
-    if (!within(m_[1] * x + m_[3] * y + m_[5])) return o.fail(fy, beyond() + " once the page's transform turns it");
+    if (!within(m_[0] * x + m_[2] * y + m_[4])) return o.fail(fx(), beyond() + " once the page's transform turns it");
+    if (!within(m_[1] * x + m_[3] * y + m_[5])) return o.fail(fy(), beyond() + " once the page's transform turns it");
     return true;
+  }
+  // A point of the item's fields `kx` and `ky`.
+  bool fields(Obj& o, const char* kx, const char* ky, double x, double y, bool turned = true) const {
+    return point(o, [&] { return o.at(kx); }, [&] { return o.at(ky); }, x, y, turned);
   }
   // The corners of the box x, y, w, h, named by the fields that make them.
   bool box(Obj& o, double x, double y, double w, double h, bool turned = true) const {
-    return point(o, o.at("x"), o.at("y"), x, y, turned) && point(o, o.at("w"), o.at("h"), x + w, y + h, turned) &&
-           point(o, o.at("w"), o.at("w"), x + w, y, turned) && point(o, o.at("h"), o.at("h"), x, y + h, turned);
+    return fields(o, "x", "y", x, y, turned) && fields(o, "w", "h", x + w, y + h, turned) &&
+           fields(o, "w", "w", x + w, y, turned) && fields(o, "h", "h", x, y + h, turned);
   }
   // A length as given and as the transform stretches it at most.
   bool length(Obj& o, const std::string& field, double v) const {
@@ -163,14 +169,14 @@ class Reach {
   }
   bool points(Obj& o, const std::string& key, const std::vector<std::array<double, 2>>& pts) const {
     for (std::size_t i = 0; i < pts.size(); ++i) {
-      const std::string f = o.at(key) + "[" + std::to_string(i) + "]";
+      const auto f = [&] { return o.at(key) + "[" + std::to_string(i) + "]"; };
       if (!point(o, f, f, pts[i][0], pts[i][1])) return false;
     }
     return true;
   }
   bool segments(Obj& o, const std::string& key, const std::vector<Segment>& segs) const {
     for (std::size_t i = 0; i < segs.size(); ++i) {
-      const std::string f = o.at(key) + "[" + std::to_string(i) + "]";
+      const auto f = [&] { return o.at(key) + "[" + std::to_string(i) + "]"; };
       for (std::size_t k = 0; k + 1 < segs[i].v.size(); k += 2)
         if (!point(o, f, f, segs[i].v[k], segs[i].v[k + 1])) return false;
     }
@@ -291,7 +297,7 @@ void check_matrix(Obj& o, const Reach& reach, const std::array<double, 6>& m) {
     o.fail(o.at("matrix"), "is singular (its determinant is 0): it flattens what follows to a line or a point");
     return;
   }
-  reach.point(o, o.at("matrix"), o.at("matrix"), m[4], m[5], false);
+  reach.fields(o, "matrix", "matrix", m[4], m[5], false);
 }
 
 std::optional<Item> read_item(const json& j, const std::string& path, std::string& error, Reach& reach) {
@@ -321,7 +327,7 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
       f.done();
       if (o.ok()) reach.font_size(f, f.at("size"), t.font.size);
     }
-    if (o.ok()) reach.point(o, o.at("x"), o.at("y"), t.x, t.y);
+    if (o.ok()) reach.fields(o, "x", "y", t.x, t.y);
     o.done();
     return o.ok() ? std::optional<Item>(t) : std::nullopt;
   }
@@ -424,7 +430,7 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
       // A turn counter-clockwise on the page (y runs down) about (ax, ay).
       const double r = deg * 3.14159265358979323846 / 180, c = std::cos(r), s = std::sin(r);
       t.matrix = {c, -s, s, c, ax - ax * c - ay * s, ay + ax * s - ay * c};
-      if (o.ok()) reach.point(o, o.at("about"), o.at("about"), t.matrix[4], t.matrix[5], false);
+      if (o.ok()) reach.fields(o, "about", "about", t.matrix[4], t.matrix[5], false);
     } else if (o.has("matrix")) {
       const json& m = o.get("matrix");
       if (!m.is_array() || m.size() != 6) {
