@@ -36,6 +36,7 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
 // command line are refused before the job prints.
 TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
   std::ofstream(dir_ / "pin") << "4711\n";
+  std::ofstream(dir_ / "nul pin", std::ios::binary) << std::string("47\0" "11\n", 6);
   struct Case {
     std::vector<std::string> settings;
     const char* message;
@@ -66,6 +67,9 @@ TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
        "from standard input, or @FILE to read it from a file"},
       {{"$StoredJobPassword=@" + (dir_ / "no pin").string()},
        "$StoredJobPassword: cannot read a line of "},
+      // The driver would take "47" for the PIN.
+      {{"$StoredJobPassword=@" + (dir_ / "nul pin").string()},
+       "$StoredJobPassword: the secret must not hold a NUL (\\u0000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.front());
