@@ -188,6 +188,7 @@ TEST_P(FailPointSweep, AFaultAnywhereLeavesAWholeJobOrNone) {
     } else {
       EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
       EXPECT_EQ(UnnamedCause(run.messages), "");
+      if (const auto injected = InjectedError(run.messages)) EXPECT_EQ(ForeignCause(run.messages, *injected), "");
     }
     for (const auto& j : jobs) {
       EXPECT_TRUE(j.finished) << "spool job " << j.id << " left unfinished";

@@ -3,6 +3,7 @@
 // what a failed job must say.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,5 +51,16 @@ void AddEverySettingsRead(std::vector<Fault>& faults, const CallCounts& before);
 // what failed it; else why not (nothing said, "(error 0)", or "cancelled"
 // (1223) where nobody cancelled).
 std::string UnnamedCause(const std::string& messages);
+
+// The error the fault gave, as vorl-fault-job reports it after the runner's
+// messages ("vorl-fault-job: NAME failed with error E"); none when the fault
+// did not fire.
+std::optional<unsigned long> InjectedError(const std::string& messages);
+
+// What is wrong with the errors a failed job's last word names ("(error N)"),
+// when the fault gave `injected`: empty when each is the failed call's own
+// (or it names none: a message of the driver's, a document's fault), else
+// which it names instead.
+std::string ForeignCause(const std::string& messages, unsigned long injected);
 
 }  // namespace vtest::e2e

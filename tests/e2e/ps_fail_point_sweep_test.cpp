@@ -130,6 +130,7 @@ TEST_P(PsFailPointSweep, AFaultAnywhereFailsTheJobOrPrintsItWhole) {
     } else {
       EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
       EXPECT_EQ(UnnamedCause(run.messages), "");
+      if (const auto injected = InjectedError(run.messages)) EXPECT_EQ(ForeignCause(run.messages, *injected), "");
     }
     for (const std::string& file : FilesOf(job.machine()))
       EXPECT_TRUE(files.count(file) || spooled.count(file) || MachineOwnFile(file)) << "left behind: " << file;

@@ -65,6 +65,7 @@ std::vector<Fault> SheetFaults(const Driver& driver, const std::vector<std::pair
 // What a run reported (vorl-sheet-fault's report).
 struct Report {
   std::string failed;  // the application's step that failed, with its error
+  std::optional<unsigned long> fault;  // the error the fault gave, when it fired
   int answer = 0;
   bool changed = false;
   std::vector<std::string> messages, wrongs, stored;
@@ -85,6 +86,7 @@ Report ReadReport(const fs::path& file) {
     else if (key == "message") r.messages.push_back(rest);
     else if (key == "wrong") r.wrongs.push_back(rest);
     else if (key == "stored") r.stored.push_back(rest);
+    else if (key == "fault") r.fault = std::stoul(rest.substr(rest.rfind(' ') + 1));
   }
   r.devmode = ReadBytes(file.string() + ".devmode");
   return r;
@@ -154,7 +156,11 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
     const Report r = ReadReport(report);
     SCOPED_TRACE(r.text);
     EXPECT_TRUE(r.stored.empty()) << "the printer's DEVMODE changed";
-    if (!r.failed.empty()) continue;
+    if (!r.failed.empty()) {
+      // The application is told the cause: the failed call's own error.
+      if (r.fault) EXPECT_EQ(r.failed.substr(r.failed.rfind(' ') + 1), std::to_string(*r.fault)) << "another cause";
+      continue;
+    }
     if (r.answer == 1) {
       EXPECT_TRUE(r.wrongs.empty()) << "IDOK over a DEVMODE that is not whole and valid";
       if (r.messages.empty()) EXPECT_TRUE(users(r.devmode)) << "IDOK over another DEVMODE than the user's";

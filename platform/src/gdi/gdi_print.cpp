@@ -160,7 +160,12 @@ HDC create_printer_dc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
   j.driver = Driver::load(j.driver_path);
   if (j.driver) {
     j.device = Device::enable(j.driver, j.devmode, j.port, j.name, j.printer);
-    if (j.device && !j.device->enable_surface()) j.device.reset();
+    if (j.device && !j.device->enable_surface()) {
+      // The PDEV's disabling must not replace why the surface failed.
+      const DWORD e = GetLastError();
+      j.device.reset();
+      SetLastError(e);
+    }
   }
   if (!j.device) {
     const DWORD e = GetLastError();
