@@ -69,7 +69,13 @@ std::optional<unsigned long> InjectedError(const std::string& messages) {
   return std::nullopt;
 }
 
-std::string ForeignCause(const std::string& messages, unsigned long injected) {
+bool Excused(std::span<const OtherCause> excused, std::string_view call, unsigned long named) {
+  return std::any_of(excused.begin(), excused.end(),
+                     [&](const OtherCause& o) { return o.call == call && o.named == named; });
+}
+
+std::string ForeignCause(const std::string& messages, std::string_view call, unsigned long injected,
+                         std::span<const OtherCause> excused) {
   static constexpr std::string_view kError = "(error ";
   const std::string last = LastWord(messages);
   for (std::size_t at = last.find(kError); at != std::string::npos; at = last.find(kError, at + 1)) {
@@ -79,7 +85,7 @@ std::string ForeignCause(const std::string& messages, unsigned long injected) {
         last.find_first_not_of("0123456789", digits) != end)
       continue;
     const unsigned long named = std::stoul(last.substr(digits, end - digits));
-    if (named != injected)
+    if (named != injected && !Excused(excused, call, named))
       return "it names error " + std::to_string(named) + ", the failed call gave " + std::to_string(injected) +
              ": " + last;
   }

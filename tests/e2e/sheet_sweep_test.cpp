@@ -14,6 +14,7 @@
 
 #include "fault_sweep.h"
 #include "job_runs.h"
+#include "vplat/errors.h"
 #include "vplat/devmode.h"
 
 namespace vtest::e2e {
@@ -39,6 +40,9 @@ struct Driver {
   // Calls whose faults once answered IDOK over a DEVMODE the user did not
   // make, or left the user's OK doing nothing without a word.
   std::vector<std::string> found;
+  // Failures whose application is rightly told another error than the
+  // failed call's own.
+  std::vector<OtherCause> other_causes;
 };
 
 const Driver kPcl{"pcl",
@@ -49,7 +53,21 @@ const Driver kPs{"ps",
                  VORL_PS_PACKAGE,
                  {"HeapCreate", "HeapAlloc", "GetProcessHeap", "GetModuleFileNameW", "GetPrivateProfileStringW",
                   "LoadLibraryExW", "SetWindowLongPtrW", "CreatePropertySheetPageW", "SetWindowPos",
-                  "GetWindowTextW", "PostMessageW", "GetDlgItem"}};
+                  "GetWindowTextW", "PostMessageW", "GetDlgItem"},
+                 {
+                     // A plug-in whose start-up fails is refused by the
+                     // loader with the loader's own error, as the
+                     // platform's loader refuses it.
+                     {"GetProcessHeap", ERROR_DLL_INIT_FAILED},
+                     {"HeapCreate", ERROR_DLL_INIT_FAILED},
+                     {"HeapAlloc", ERROR_DLL_INIT_FAILED},
+                     {"GetModuleFileNameW", ERROR_DLL_INIT_FAILED},
+                     // A page that cannot keep itself on its window hears
+                     // nothing more of the sheet and never gives its
+                     // result: the spooler fails the call for a driver
+                     // that gave none, with its own error.
+                     {"SetWindowLongPtrW", ERROR_GEN_FAILURE},
+                 }};
 
 // The faults of a driver's sweep over the calls of its clean run.
 std::vector<Fault> SheetFaults(const Driver& driver, const std::vector<std::pair<std::string, unsigned long>>& calls) {
@@ -158,7 +176,10 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
     EXPECT_TRUE(r.stored.empty()) << "the printer's DEVMODE changed";
     if (!r.failed.empty()) {
       // The application is told the cause: the failed call's own error.
-      if (r.fault) EXPECT_EQ(r.failed.substr(r.failed.rfind(' ') + 1), std::to_string(*r.fault)) << "another cause";
+      const unsigned long told = std::stoul(r.failed.substr(r.failed.rfind(' ') + 1));
+      if (r.fault && told != *r.fault)
+        EXPECT_TRUE(Excused(driver_->other_causes, f.call, told))
+            << "the application is told error " << told << ", the failed call gave " << *r.fault;
       continue;
     }
     if (r.answer == 1) {
