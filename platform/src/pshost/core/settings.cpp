@@ -521,6 +521,11 @@ void Settings::resolve_conflicts() {
     }
 }
 
+bool Settings::booklet_two_sided() const {
+  const HostFeature* d = features_->find("Duplex");
+  return d && !d->installable && d->option_index(kBookletDuplex) >= 0 && reasons(*d, kBookletDuplex).empty();
+}
+
 std::array<std::uint32_t, 5> Settings::custom_size() const {
   std::array<std::uint32_t, 5> c{};
   for (std::size_t i = 0; i < 5; ++i) c[i] = u32(host_part::kCustomSize + 4 * i);

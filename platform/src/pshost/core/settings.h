@@ -70,6 +70,9 @@ inline constexpr std::uint32_t kFlagMetafileSpooling = 0x10;
 inline constexpr std::uint32_t kFlagCtrlDAfter = 0x20;
 inline constexpr std::uint32_t kFlagRotatedLandscape = 0x40;
 
+// The duplex a booklet's sheets are turned on: the short edge, the fold.
+inline constexpr std::string_view kBookletDuplex = "DuplexTumble";
+
 // A feature/option pair.
 using Choice = std::pair<std::string, std::string>;
 
@@ -122,6 +125,12 @@ class Settings {
   // feature moves to its first option that is not.
   bool has_conflict() const;
   void resolve_conflicts();
+
+  // Whether a booklet is printed on both sides of its sheets, turned on
+  // their short edge whatever Duplex says: the PPD has that duplex and the
+  // printer's options do not rule it out. Otherwise its sides print one a
+  // sheet.
+  bool booklet_two_sided() const;
 
   // The custom page size, micrometres: width, height, width offset, height
   // offset, and the feed direction.
