@@ -4,9 +4,9 @@
 // process does not crash or hang; a job printed otherwise than the clean job
 // is reported failed, unless the driver took a fallback its design names and
 // its trace log says so, and then the job's settings still print as the
-// clean job's; a failed job names what failed it; no temporary file is left;
-// and the spool holds the whole job, which decodes to its trailer, or nothing
-// of it.
+// clean job's; a failed job names what failed it, by the failed call's own
+// error; no temporary file is left; and the spool holds the whole job, which
+// decodes to its trailer, or nothing of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

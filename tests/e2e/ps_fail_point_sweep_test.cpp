@@ -3,8 +3,9 @@
 // settings, at every call before the first page, each in a print process of
 // its own on a fresh copy of one installed machine. Whatever fails, the
 // process does not crash or hang; a job whose stream is not the clean job's
-// is reported failed; a failed job names what failed it; no file is left
-// behind; and the spool holds the whole job or nothing of it.
+// is reported failed; a failed job names what failed it, by the failed
+// call's own error; no file is left behind; and the spool holds the whole job
+// or nothing of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,9 +3,10 @@
 // opens the sheet over them, the user changes duplex and presses OK. Each
 // run is a process of its own on a fresh copy of one installed machine.
 // Whatever fails, the process does not crash or hang, the printer's DEVMODE
-// stays as it was, and the application gets a failure, a cancel the user was
-// told the reason of, or IDOK with a DEVMODE that is whole and valid for the
-// printer: the user's, unless the user was told why not.
+// stays as it was, and the application gets a failure (told the failed
+// call's own error), a cancel the user was told the reason of, or IDOK with
+// a DEVMODE that is whole and valid for the printer: the user's, unless the
+// user was told why not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,8 @@
 
 #include "fault_sweep.h"
 #include "job_runs.h"
-#include "vplat/errors.h"
 #include "vplat/devmode.h"
+#include "vplat/errors.h"
 
 namespace vtest::e2e {
 namespace {
