@@ -230,4 +230,17 @@ TEST(FaultInjection, ArmsCountsAndClears) {
   }
   EXPECT_TRUE(sample_call());
   EXPECT_EQ(vplat::call_count("SampleCall"), 12u);
+  // Each failure that fired, with the error it gave, until the next reset.
+  using Fired = std::vector<std::pair<std::string, DWORD>>;
+  EXPECT_EQ(vplat::fired_failures(),
+            (Fired{{"SampleCall", ERROR_ACCESS_DENIED},
+                   {"SampleCall", ERROR_ACCESS_DENIED},
+                   {"SampleCall", ERROR_OUTOFMEMORY},
+                   {"SampleCall", ERROR_OUTOFMEMORY},
+                   {"SampleCall", ERROR_OUTOFMEMORY},
+                   {"SampleCall", ERROR_OUTOFMEMORY},
+                   {"SampleCall", ERROR_OUTOFMEMORY},
+                   {"SampleCall", ERROR_INVALID_FUNCTION}}));
+  vplat::reset_call_counts();
+  EXPECT_TRUE(vplat::fired_failures().empty());
 }

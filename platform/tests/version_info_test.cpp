@@ -4,6 +4,7 @@
 
 #include "byte_compare.h"
 #include "temp_machine.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"
@@ -125,6 +126,30 @@ TEST(VersionInfo, AModulesVersionResourceIsCopiedWhole) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND), GetLastError());
   EXPECT_EQ(0u, GetFileVersionInfoSizeW(u"c:\\drv\\none.dll", &handle));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+}
+
+}  // namespace
+
+namespace {
+
+// A look that fails at one of its calls names that call's error, not a
+// missing resource or file.
+TEST(VersionInfo, AFailedLookNamesTheCallThatFailed) {
+  TempMachine machine;
+  std::string error;
+  ASSERT_TRUE(vplat::install_module(VPLAT_TEST_ENTRY_MODULE, u"c:\\drv\\tamsfr.kpl", &error)) << error;
+  for (const char* call : {"LoadLibraryExW", "FindResourceW", "LoadResource", "LockResource", "SizeofResource"}) {
+    SCOPED_TRACE(call);
+    vplat::ScopedFailure f(call, ERROR_NOT_ENOUGH_MEMORY, 1);
+    DWORD handle = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(0u, GetFileVersionInfoSizeW(u"c:\\drv\\tamsfr.kpl", &handle));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+  }
+  DWORD handle = 0;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_NE(0u, GetFileVersionInfoSizeW(u"c:\\drv\\tamsfr.kpl", &handle));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), GetLastError()) << "a look that succeeds sets no error";
 }
 
 }  // namespace

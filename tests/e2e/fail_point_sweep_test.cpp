@@ -4,9 +4,9 @@
 // process does not crash or hang; a job printed otherwise than the clean job
 // is reported failed, unless the driver took a fallback its design names and
 // its trace log says so, and then the job's settings still print as the
-// clean job's; a failed job names what failed it; no temporary file is left;
-// and the spool holds the whole job, which decodes to its trailer, or nothing
-// of it.
+// clean job's; a failed job names what failed it, by the failed call's own
+// error; no temporary file is left; and the spool holds the whole job, which
+// decodes to its trailer, or nothing of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "fault_sweep.h"
 #include "job_compare.h"
 #include "job_runs.h"
+#include "vplat/errors.h"
 #include "xl_decoder.h"
 
 namespace vtest::e2e {
@@ -99,6 +100,13 @@ const Fault kFoundFaults[] = {
     {"MultiByteToWideChar", 1290},   // and back
     {"GlobalAlloc", 147},            // an image's rows, its cause kept through the blocks' cleanup
     {"GlobalLock", 3},               // the same, locked
+};
+
+// Failures whose job rightly names another error than the failed call's own.
+const OtherCause kOtherCauses[] = {
+    // The registry's enumeration fails as its list ends (ERROR_NO_MORE_ITEMS):
+    // the stamp it did not list is not found.
+    {"RegEnumValueW", ERROR_FILE_NOT_FOUND},
 };
 
 // The trace logs of the machine's drivers, as one text.
@@ -188,6 +196,8 @@ TEST_P(FailPointSweep, AFaultAnywhereLeavesAWholeJobOrNone) {
     } else {
       EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
       EXPECT_EQ(UnnamedCause(run.messages), "");
+      if (const auto injected = InjectedError(run.messages))
+        EXPECT_EQ(ForeignCause(run.messages, f.call, *injected, kOtherCauses), "");
     }
     for (const auto& j : jobs) {
       EXPECT_TRUE(j.finished) << "spool job " << j.id << " left unfinished";

@@ -16,7 +16,9 @@
 //                       starts, as --calls writes them
 //
 // The clock stands still at one instant, so that two runs of one document
-// write the same bytes. The exit code is the runner's.
+// write the same bytes. After the runner's messages it writes, for the fault
+// when it fired, "vorl-fault-job: NAME failed with error E" (the error the
+// failed call gave). The exit code is the runner's.
 #include <signal.h>
 
 #include <cstdlib>
@@ -114,5 +116,7 @@ int main(int argc, char** argv) {
   vplat::reset_call_counts();
   const int rc = runner::run(options, std::cout, watch ? err : std::cerr);
   if (!calls.empty()) WriteCalls(calls);
+  for (const auto& [name, error] : vplat::fired_failures())
+    std::cerr << "vorl-fault-job: " << name << " failed with error " << error << "\n";
   return rc;
 }

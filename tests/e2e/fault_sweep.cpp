@@ -12,6 +12,18 @@ bool Holds(const std::vector<Fault>& faults, const Fault& f) {
                      [&](const Fault& o) { return o.call == f.call && o.skip == f.skip; });
 }
 
+// The runner's last line that is not a warning: its word on the job.
+std::string LastWord(const std::string& messages) {
+  std::string last;
+  for (std::size_t at = 0; at < messages.size();) {
+    const std::size_t end = std::min(messages.find('\n', at), messages.size());
+    const std::string line = messages.substr(at, end - at);
+    if (line.rfind("vorl-print: ", 0) == 0 && line.rfind("vorl-print: warning: ", 0) != 0) last = line;
+    at = end + 1;
+  }
+  return last;
+}
+
 }  // namespace
 
 std::vector<Fault> Spread(const CallCounts& calls, unsigned long spread, std::span<const Fault> found) {
@@ -39,17 +51,44 @@ void AddEverySettingsRead(std::vector<Fault>& faults, const CallCounts& before) 
 }
 
 std::string UnnamedCause(const std::string& messages) {
-  // The runner's last line that is not a warning is its word on the job.
-  std::string last;
-  for (std::size_t at = 0; at < messages.size();) {
-    const std::size_t end = std::min(messages.find('\n', at), messages.size());
-    const std::string line = messages.substr(at, end - at);
-    if (line.rfind("vorl-print: ", 0) == 0 && line.rfind("vorl-print: warning: ", 0) != 0) last = line;
-    at = end + 1;
-  }
+  const std::string last = LastWord(messages);
   if (last.empty()) return "the failed job says nothing";
   if (last.find("(error 0)") != std::string::npos) return "it says no cause: " + last;
   if (last.find("(error 1223)") != std::string::npos) return "it says cancelled, and nobody cancelled: " + last;
+  return {};
+}
+
+std::optional<unsigned long> InjectedError(const std::string& messages) {
+  static constexpr std::string_view kFired = " failed with error ";
+  for (std::size_t at = messages.find("vorl-fault-job: "); at != std::string::npos;
+       at = messages.find("vorl-fault-job: ", at + 1)) {
+    const std::size_t end = std::min(messages.find('\n', at), messages.size());
+    const std::size_t fired = messages.find(kFired, at);
+    if (fired < end) return std::stoul(messages.substr(fired + kFired.size(), end - fired - kFired.size()));
+  }
+  return std::nullopt;
+}
+
+bool Excused(std::span<const OtherCause> excused, std::string_view call, unsigned long named) {
+  return std::any_of(excused.begin(), excused.end(),
+                     [&](const OtherCause& o) { return o.call == call && o.named == named; });
+}
+
+std::string ForeignCause(const std::string& messages, std::string_view call, unsigned long injected,
+                         std::span<const OtherCause> excused) {
+  static constexpr std::string_view kError = "(error ";
+  const std::string last = LastWord(messages);
+  for (std::size_t at = last.find(kError); at != std::string::npos; at = last.find(kError, at + 1)) {
+    const std::size_t digits = at + kError.size();
+    const std::size_t end = last.find(')', digits);
+    if (end == std::string::npos || end == digits ||
+        last.find_first_not_of("0123456789", digits) != end)
+      continue;
+    const unsigned long named = std::stoul(last.substr(digits, end - digits));
+    if (named != injected && !Excused(excused, call, named))
+      return "it names error " + std::to_string(named) + ", the failed call gave " + std::to_string(injected) +
+             ": " + last;
+  }
   return {};
 }
 

@@ -3,6 +3,7 @@
 // what a failed job must say.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,5 +51,27 @@ void AddEverySettingsRead(std::vector<Fault>& faults, const CallCounts& before);
 // what failed it; else why not (nothing said, "(error 0)", or "cancelled"
 // (1223) where nobody cancelled).
 std::string UnnamedCause(const std::string& messages);
+
+// The error the fault gave, as vorl-fault-job reports it after the runner's
+// messages ("vorl-fault-job: NAME failed with error E"); none when the fault
+// did not fire.
+std::optional<unsigned long> InjectedError(const std::string& messages);
+
+// A failure whose job rightly names another error than the failed call's
+// own: the call and the error named instead (each list says why).
+struct OtherCause {
+  std::string_view call;
+  unsigned long named;
+};
+
+// Whether `excused` lists the failure of `call` naming `named`.
+bool Excused(std::span<const OtherCause> excused, std::string_view call, unsigned long named);
+
+// What is wrong with the errors a failed job's last word names ("(error N)"),
+// when the fault of `call` gave `injected`: empty when each is the failed
+// call's own or one `excused` lists (or it names none: a message of the
+// driver's, a document's fault), else which it names instead.
+std::string ForeignCause(const std::string& messages, std::string_view call, unsigned long injected,
+                         std::span<const OtherCause> excused = {});
 
 }  // namespace vtest::e2e

@@ -3,8 +3,9 @@
 // settings, at every call before the first page, each in a print process of
 // its own on a fresh copy of one installed machine. Whatever fails, the
 // process does not crash or hang; a job whose stream is not the clean job's
-// is reported failed; a failed job names what failed it; no file is left
-// behind; and the spool holds the whole job or nothing of it.
+// is reported failed; a failed job names what failed it, by the failed
+// call's own error; no file is left behind; and the spool holds the whole job
+// or nothing of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "fault_sweep.h"
 #include "job_compare.h"
 #include "job_runs.h"
+#include "vplat/errors.h"
 
 namespace vtest::e2e {
 namespace {
@@ -55,6 +57,19 @@ const Fault kFoundFaults[] = {
     {"GetPrivateProfileStringW", 0},   // the host's plug-in names in the driver's INI file
     {"GetPrivateProfileSectionA", 0},  // the configuration's section
     {"WideCharToMultiByte", 6},        // the driver's name, naming the configuration's section
+};
+
+// Failures whose job rightly names another error than the failed call's own.
+const OtherCause kOtherCauses[] = {
+    // A plug-in whose start-up fails is refused by the loader with the
+    // loader's own error, as the platform's loader refuses it.
+    {"GetProcessHeap", ERROR_DLL_INIT_FAILED},
+    {"HeapCreate", ERROR_DLL_INIT_FAILED},
+    {"HeapAlloc", ERROR_DLL_INIT_FAILED},
+    {"GetModuleFileNameW", ERROR_DLL_INIT_FAILED},
+    // FindResourceW's own failure is the resource's absence: the driver's
+    // version information is then missing.
+    {"FindResourceW", ERROR_RESOURCE_TYPE_NOT_FOUND},
 };
 
 // The machine's files, by their paths below it.
@@ -130,6 +145,8 @@ TEST_P(PsFailPointSweep, AFaultAnywhereFailsTheJobOrPrintsItWhole) {
     } else {
       EXPECT_TRUE(jobs.empty()) << "the failed job stays in the spool";
       EXPECT_EQ(UnnamedCause(run.messages), "");
+      if (const auto injected = InjectedError(run.messages))
+        EXPECT_EQ(ForeignCause(run.messages, f.call, *injected, kOtherCauses), "");
     }
     for (const std::string& file : FilesOf(job.machine()))
       EXPECT_TRUE(files.count(file) || spooled.count(file) || MachineOwnFile(file)) << "left behind: " << file;

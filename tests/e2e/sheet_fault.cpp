@@ -17,6 +17,7 @@
 //                "message TEXT"   a message box the user was shown
 //                "wrong TEXT"     what is wrong with the DEVMODE answered IDOK
 //                "stored TEXT"    the printer's DEVMODE changed
+//                "fault NAME E"   the fault fired: NAME failed with error E
 //              and beside it FILE.devmode, the DEVMODE answered IDOK
 // --fail NAME --skip N  the stand-in call NAME fails once, after N calls of
 //                       it have gone through (counted from the first
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
     for (const auto& [call, count] : vplat::call_counts()) c << call << " " << count << "\n";
   }
 
+  for (const auto& [call, error] : vplat::fired_failures()) out << "fault " << call << " " << error << "\n";
   if (failed) out << "failed " << failed << " " << last_error << "\n";
   else out << "answer " << answer << "\n";
   if (changed) out << "changed\n";

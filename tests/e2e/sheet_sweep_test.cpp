@@ -3,9 +3,10 @@
 // opens the sheet over them, the user changes duplex and presses OK. Each
 // run is a process of its own on a fresh copy of one installed machine.
 // Whatever fails, the process does not crash or hang, the printer's DEVMODE
-// stays as it was, and the application gets a failure, a cancel the user was
-// told the reason of, or IDOK with a DEVMODE that is whole and valid for the
-// printer: the user's, unless the user was told why not.
+// stays as it was, and the application gets a failure (told the failed
+// call's own error), a cancel the user was told the reason of, or IDOK with
+// a DEVMODE that is whole and valid for the printer: the user's, unless the
+// user was told why not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "fault_sweep.h"
 #include "job_runs.h"
 #include "vplat/devmode.h"
+#include "vplat/errors.h"
 
 namespace vtest::e2e {
 namespace {
@@ -39,6 +41,9 @@ struct Driver {
   // Calls whose faults once answered IDOK over a DEVMODE the user did not
   // make, or left the user's OK doing nothing without a word.
   std::vector<std::string> found;
+  // Failures whose application is rightly told another error than the
+  // failed call's own.
+  std::vector<OtherCause> other_causes;
 };
 
 const Driver kPcl{"pcl",
@@ -49,7 +54,21 @@ const Driver kPs{"ps",
                  VORL_PS_PACKAGE,
                  {"HeapCreate", "HeapAlloc", "GetProcessHeap", "GetModuleFileNameW", "GetPrivateProfileStringW",
                   "LoadLibraryExW", "SetWindowLongPtrW", "CreatePropertySheetPageW", "SetWindowPos",
-                  "GetWindowTextW", "PostMessageW", "GetDlgItem"}};
+                  "GetWindowTextW", "PostMessageW", "GetDlgItem"},
+                 {
+                     // A plug-in whose start-up fails is refused by the
+                     // loader with the loader's own error, as the
+                     // platform's loader refuses it.
+                     {"GetProcessHeap", ERROR_DLL_INIT_FAILED},
+                     {"HeapCreate", ERROR_DLL_INIT_FAILED},
+                     {"HeapAlloc", ERROR_DLL_INIT_FAILED},
+                     {"GetModuleFileNameW", ERROR_DLL_INIT_FAILED},
+                     // A page that cannot keep itself on its window hears
+                     // nothing more of the sheet and never gives its
+                     // result: the spooler fails the call for a driver
+                     // that gave none, with its own error.
+                     {"SetWindowLongPtrW", ERROR_GEN_FAILURE},
+                 }};
 
 // The faults of a driver's sweep over the calls of its clean run.
 std::vector<Fault> SheetFaults(const Driver& driver, const std::vector<std::pair<std::string, unsigned long>>& calls) {
@@ -65,6 +84,7 @@ std::vector<Fault> SheetFaults(const Driver& driver, const std::vector<std::pair
 // What a run reported (vorl-sheet-fault's report).
 struct Report {
   std::string failed;  // the application's step that failed, with its error
+  std::optional<unsigned long> fault;  // the error the fault gave, when it fired
   int answer = 0;
   bool changed = false;
   std::vector<std::string> messages, wrongs, stored;
@@ -85,6 +105,7 @@ Report ReadReport(const fs::path& file) {
     else if (key == "message") r.messages.push_back(rest);
     else if (key == "wrong") r.wrongs.push_back(rest);
     else if (key == "stored") r.stored.push_back(rest);
+    else if (key == "fault") r.fault = std::stoul(rest.substr(rest.rfind(' ') + 1));
   }
   r.devmode = ReadBytes(file.string() + ".devmode");
   return r;
@@ -154,7 +175,14 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
     const Report r = ReadReport(report);
     SCOPED_TRACE(r.text);
     EXPECT_TRUE(r.stored.empty()) << "the printer's DEVMODE changed";
-    if (!r.failed.empty()) continue;
+    if (!r.failed.empty()) {
+      // The application is told the cause: the failed call's own error.
+      const unsigned long told = std::stoul(r.failed.substr(r.failed.rfind(' ') + 1));
+      if (r.fault && told != *r.fault)
+        EXPECT_TRUE(Excused(driver_->other_causes, f.call, told))
+            << "the application is told error " << told << ", the failed call gave " << *r.fault;
+      continue;
+    }
     if (r.answer == 1) {
       EXPECT_TRUE(r.wrongs.empty()) << "IDOK over a DEVMODE that is not whole and valid";
       if (r.messages.empty()) EXPECT_TRUE(users(r.devmode)) << "IDOK over another DEVMODE than the user's";

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -21,6 +24,11 @@ namespace runner {
 namespace {
 
 using json = nlohmann::json;
+
+// A NUL cannot pass where the text goes (a document name, a face, a file
+// name): the rest would be cut off, so it is refused wherever it stands.
+constexpr const char* kNoNul = "must not hold a NUL (\\u0000)";
+bool holds_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 // Reads the fields of one JSON object, refusing keys it does not know.
 class Obj {
@@ -59,6 +67,7 @@ class Obj {
       return;
     }
     if (!j_[key].is_string()) fail(at(key), "must be a string");
+    else if (holds_nul(j_[key].get_ref<const std::string&>())) fail(at(key), kNoNul);
     else out = j_[key].get<std::string>();
   }
   void choice(const std::string& key, std::string& out, std::initializer_list<const char*> allowed) {
@@ -107,6 +116,87 @@ class Obj {
   std::set<std::string> known_;
 };
 
+// A limit as messages give it: to a tenth, rounded down to lie within.
+std::string shown_limit(double v) {
+  const auto tenths = static_cast<long long>(std::floor(v * 10));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// How far a page's coordinates may go, in the document's units, and the
+// world transform its items stand under: every point must lie within reach
+// as the document gives it (GDI takes it so) and once the transform turns it
+// (the device takes it so).
+class Reach {
+ public:
+  Reach(const Document& doc, int dpi) : doc_(doc), limit_(doc.reach(dpi)), units_(doc.units), dpi_(dpi) {}
+
+  void turn(const std::array<double, 6>& m) { m_ = m; }
+
+  // (x, y) as given (`fx` names x's field, `fy` y's) and, when `turned`, as
+  // the transform places it (named by the field of the axis that goes past).
+  // The names are made only for a fault: pages hold many points.
+  template <typename NameX, typename NameY>
+  bool point(Obj& o, const NameX& fx, const NameY& fy, double x, double y, bool turned = true) const {
+    if (!within(x)) return o.fail(fx(), beyond());
+    if (!within(y)) return o.fail(fy(), beyond());
+    if (!turned) return true;
+    if (!within(m_[0] * x + m_[2] * y + m_[4])) return o.fail(fx(), beyond() + " once the page's transform turns it");
+    if (!within(m_[1] * x + m_[3] * y + m_[5])) return o.fail(fy(), beyond() + " once the page's transform turns it");
+    return true;
+  }
+  // A point of the item's fields `kx` and `ky`.
+  bool fields(Obj& o, const char* kx, const char* ky, double x, double y, bool turned = true) const {
+    return point(o, [&] { return o.at(kx); }, [&] { return o.at(ky); }, x, y, turned);
+  }
+  // The corners of the box x, y, w, h, named by the fields that make them.
+  bool box(Obj& o, double x, double y, double w, double h, bool turned = true) const {
+    return fields(o, "x", "y", x, y, turned) && fields(o, "w", "h", x + w, y + h, turned) &&
+           fields(o, "w", "w", x + w, y, turned) && fields(o, "h", "h", x, y + h, turned);
+  }
+  // A length as given and as the transform stretches it at most.
+  bool length(Obj& o, const std::string& field, double v) const {
+    if (!within(v) || !within(v * stretch()))
+      return o.fail(field, "is longer than the printer's page coordinates reach (" + reach() + ")");
+    return true;
+  }
+  // A font's size in points, whose em the transform stretches too.
+  bool font_size(Obj& o, const std::string& field, double pt) const {
+    const double limit = kLargestPageCoordinate / dpi_ * 72;
+    if (!(pt <= limit) || !(pt * stretch() <= limit))
+      return o.fail(field, "is larger than the printer's page coordinates reach (" + shown_limit(limit) + " pt at " +
+                               std::to_string(dpi_) + " dots per inch)");
+    return true;
+  }
+  bool points(Obj& o, const std::string& key, const std::vector<std::array<double, 2>>& pts) const {
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const auto f = [&] { return o.at(key) + "[" + std::to_string(i) + "]"; };
+      if (!point(o, f, f, pts[i][0], pts[i][1])) return false;
+    }
+    return true;
+  }
+  bool segments(Obj& o, const std::string& key, const std::vector<Segment>& segs) const {
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      const auto f = [&] { return o.at(key) + "[" + std::to_string(i) + "]"; };
+      for (std::size_t k = 0; k + 1 < segs[i].v.size(); k += 2)
+        if (!point(o, f, f, segs[i].v[k], segs[i].v[k + 1])) return false;
+    }
+    return true;
+  }
+  // The longest a unit length becomes under the transform.
+  double stretch() const { return std::max(std::hypot(m_[0], m_[1]), std::hypot(m_[2], m_[3])); }
+
+ private:
+  bool within(double v) const { return std::abs(v) <= limit_; }
+  std::string reach() const { return shown_limit(limit_) + " " + units_ + " at " + std::to_string(dpi_) + " dots per inch"; }
+  std::string beyond() const { return doc_.beyond_reach(dpi_); }
+
+  const Document& doc_;
+  double limit_;
+  std::string units_;
+  int dpi_;
+  std::array<double, 6> m_{1, 0, 0, 1, 0, 0};
+};
+
 void read_pen(const json& j, const std::string& path, std::string& error, Pen& pen) {
   Obj o(j, path, error);
   o.colour("color", pen.color);
@@ -142,7 +232,8 @@ void read_points(Obj& o, const std::string& key, std::vector<std::array<double, 
   }
   for (std::size_t i = 0; i < v.size(); ++i) {
     const json& p = v[i];
-    if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
+    if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
+        !std::isfinite(p[0].get<double>()) || !std::isfinite(p[1].get<double>())) {
       o.fail(o.at(key) + "[" + std::to_string(i) + "]", "must be a point [x, y]");
       return;
     }
@@ -178,7 +269,7 @@ void read_segments(Obj& o, const std::string& key, std::vector<Segment>& out) {
       return;
     }
     for (std::size_t k = 1; k < s.size(); ++k) {
-      if (!s[k].is_number()) {
+      if (!s[k].is_number() || !std::isfinite(s[k].get<double>())) {
         o.fail(where, "must hold numbers");
         return;
       }
@@ -192,7 +283,24 @@ void read_segments(Obj& o, const std::string& key, std::vector<Segment>& out) {
   }
 }
 
-std::optional<Item> read_item(const json& j, const std::string& path, std::string& error) {
+// A matrix as the device takes it: four factors of single precision whose
+// determinant is not 0 (a singular one would flatten what follows to a line
+// or a point, and the device refuses it), and offsets within reach.
+void check_matrix(Obj& o, const Reach& reach, const std::array<double, 6>& m) {
+  for (std::size_t i = 0; i < 4; ++i)
+    if (std::abs(m[i]) > FLT_MAX) {
+      o.fail(o.at("matrix"), "must have factors of at most 3.4e38");
+      return;
+    }
+  const auto f = [&](std::size_t i) { return static_cast<double>(static_cast<float>(m[i])); };
+  if (f(0) * f(3) - f(1) * f(2) == 0) {
+    o.fail(o.at("matrix"), "is singular (its determinant is 0): it flattens what follows to a line or a point");
+    return;
+  }
+  reach.fields(o, "matrix", "matrix", m[4], m[5], false);
+}
+
+std::optional<Item> read_item(const json& j, const std::string& path, std::string& error, Reach& reach) {
   Obj o(j, path, error);
   std::string type;
   o.text("type", type, true);
@@ -217,7 +325,9 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
       f.flag("strikeout", t.font.strikeout);
       f.number("angle", t.font.angle);
       f.done();
+      if (o.ok()) reach.font_size(f, f.at("size"), t.font.size);
     }
+    if (o.ok()) reach.fields(o, "x", "y", t.x, t.y);
     o.done();
     return o.ok() ? std::optional<Item>(t) : std::nullopt;
   }
@@ -244,6 +354,13 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
     o.choice("rule", rule, {"alternate", "winding"});
     s.winding = rule == "winding";
     if (!s.pen && !s.fill && o.ok()) s.pen = Pen{};
+    if (o.ok()) {
+      if (type == "rect" || type == "ellipse") reach.box(o, s.x, s.y, s.w, s.h);
+      else if (type == "path") reach.segments(o, "segments", s.segments);
+      else reach.points(o, "points", s.points);
+    }
+    if (o.ok() && s.radius > 0) reach.length(o, o.at("radius"), 2 * s.radius);
+    if (o.ok() && s.pen) reach.length(o, o.at("pen") + ".width", s.pen->width);
     o.done();
     return o.ok() ? std::optional<Item>(s) : std::nullopt;
   }
@@ -266,11 +383,13 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
     if (o.has("depth")) {
       double d = 0;
       o.number("depth", d, true);
-      im.depth = static_cast<int>(d);
+      im.depth = d >= 0 && d <= 32 ? static_cast<int>(d) : 0;
       if (o.ok() && (d != im.depth || (im.depth != 1 && im.depth != 4 && im.depth != 8 && im.depth != 16 &&
                                       im.depth != 24 && im.depth != 32)))
         o.fail(o.at("depth"), "must be 1, 4, 8, 16, 24 or 32");
     }
+    // A missing side follows the picture, which the printing finds out.
+    if (o.ok()) reach.box(o, im.x, im.y, im.w.value_or(0), im.h.value_or(0));
     o.done();
     return o.ok() ? std::optional<Item>(im) : std::nullopt;
   }
@@ -286,6 +405,9 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
     } else if (c.kind == "path") {
       read_segments(o, "segments", c.segments);
     }
+    // Rectangles and ellipses are not turned by the transform; paths are.
+    if (o.ok() && (c.kind == "rect" || c.kind == "ellipse")) reach.box(o, c.x, c.y, c.w, c.h, false);
+    if (o.ok() && c.kind == "path") reach.segments(o, "segments", c.segments);
     o.done();
     return o.ok() ? std::optional<Item>(c) : std::nullopt;
   }
@@ -297,7 +419,8 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
       o.number("rotate", deg);
       if (o.has("about")) {
         const json& a = o.get("about");
-        if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number()) {
+        if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number() ||
+            !std::isfinite(a[0].get<double>()) || !std::isfinite(a[1].get<double>())) {
           o.fail(o.at("about"), "must be a point [x, y]");
         } else {
           ax = a[0].get<double>();
@@ -307,23 +430,26 @@ std::optional<Item> read_item(const json& j, const std::string& path, std::strin
       // A turn counter-clockwise on the page (y runs down) about (ax, ay).
       const double r = deg * 3.14159265358979323846 / 180, c = std::cos(r), s = std::sin(r);
       t.matrix = {c, -s, s, c, ax - ax * c - ay * s, ay + ax * s - ay * c};
+      if (o.ok()) reach.fields(o, "about", "about", t.matrix[4], t.matrix[5], false);
     } else if (o.has("matrix")) {
       const json& m = o.get("matrix");
       if (!m.is_array() || m.size() != 6) {
         o.fail(o.at("matrix"), "must be six numbers m11 m12 m21 m22 dx dy");
       } else {
         for (std::size_t i = 0; i < 6; ++i) {
-          if (!m[i].is_number()) {
+          if (!m[i].is_number() || !std::isfinite(m[i].get<double>())) {
             o.fail(o.at("matrix"), "must be six numbers m11 m12 m21 m22 dx dy");
             break;
           }
           t.matrix[i] = m[i].get<double>();
         }
       }
+      if (o.ok()) check_matrix(o, reach, t.matrix);
     } else if (!t.reset) {
       o.fail(path, "a transform needs rotate, matrix or reset");
     }
     o.done();
+    if (o.ok()) reach.turn(t.reset ? Transform{}.matrix : t.matrix);
     return o.ok() ? std::optional<Item>(t) : std::nullopt;
   }
   o.fail(o.at("type"), "unknown item type '" + type + "'");
@@ -385,16 +511,18 @@ std::optional<SettingValue> setting_of(const json& v) {
 namespace {
 
 // A page read from its JSON value; the first fault found is kept in `error`.
-Page read_page(const json& value, const std::string& pp, std::string& error) {
+Page read_page(const json& value, const std::string& pp, const Document& doc, int dpi, std::string& error) {
   Obj page(value, pp, error);
   Page p;
+  // Transforms start afresh on every page.
+  Reach reach(doc, dpi);
   if (page.has("items")) {
     const json& items = page.get("items");
     if (!items.is_array()) page.fail(page.at("items"), "must be a list");
     else {
       p.items.reserve(items.size());
       for (std::size_t k = 0; k < items.size() && page.ok(); ++k)
-        if (auto item = read_item(items[k], pp + ".items[" + std::to_string(k) + "]", error))
+        if (auto item = read_item(items[k], pp + ".items[" + std::to_string(k) + "]", error, reach))
           p.items.push_back(std::move(*item));
     }
   }
@@ -549,14 +677,26 @@ struct DocumentReader {
     std::string units = "mm";
     o.choice("units", units, {"mm", "pt", "in"});
     d.unit_mm = units == "mm" ? 1.0 : units == "pt" ? 25.4 / 72 : 25.4;
+    d.units = units;
     if (o.has("settings")) {
       const json& s = o.get("settings");
       if (!s.is_object()) o.fail(o.at("settings"), "must be an object");
       else
         for (auto it = s.begin(); it != s.end(); ++it) {
+          // A whole number past a long would come back as another.
+          if (it.value().is_number_unsigned() &&
+              it.value().get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) {
+            o.fail(o.at("settings") + "." + it.key(), "is larger than any setting takes");
+            break;
+          }
           auto v = setting_of(it.value());
           if (!v) {
             o.fail(o.at("settings") + "." + it.key(), "must be a string, a whole number or true/false");
+            break;
+          }
+          const auto* text = std::get_if<std::string>(&*v);
+          if (holds_nul(it.key()) || (text && holds_nul(*text))) {
+            o.fail(o.at("settings") + "." + it.key(), kNoNul);
             break;
           }
           d.settings[it.key()] = *v;
@@ -584,13 +724,18 @@ struct DocumentReader {
   }
 };
 
-std::optional<Page> Document::read_page(std::size_t k, std::string& error) const {
+std::optional<Page> Document::read_page(std::size_t k, std::string& error, int dpi) const {
   error.clear();
   const json value = DocumentReader::parse(text_->view(), pages_.at(k).first, pages_[k].second);
   if (value.is_discarded()) return DocumentReader::invalid(error, text_->view());
-  Page p = runner::read_page(value, "pages[" + std::to_string(k) + "]", error);
+  Page p = runner::read_page(value, "pages[" + std::to_string(k) + "]", *this, dpi, error);
   if (!error.empty()) return std::nullopt;
   return p;
+}
+
+std::string Document::beyond_reach(int dpi) const {
+  return "lies beyond the printer's page coordinates, which reach " + shown_limit(reach(dpi)) + " " + units + " at " +
+         std::to_string(dpi) + " dots per inch from the page's corner";
 }
 
 std::optional<Document> parse_document(std::string text, const std::filesystem::path& folder, std::string& error) {

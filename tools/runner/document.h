@@ -14,6 +14,15 @@
 
 namespace runner {
 
+// How far a page reaches: the printer takes a page's coordinates as 16-bit
+// numbers of its dots, 32767 either way from the page's corner. Lengths and
+// coordinates past them, as written and once the page's transform turns
+// them, and fonts whose em is larger are faults of the document. A page is
+// held to the resolution it prints at; read without a printer, to 1200 dots
+// per inch, the finest the drivers' printers offer.
+inline constexpr double kLargestPageCoordinate = 32767;  // printer dots
+inline constexpr int kFinestResolution = 1200;           // dots per inch
+
 // Colours as 0xRRGGBB.
 using Rgb = unsigned;
 
@@ -106,13 +115,22 @@ class Document {
  public:
   std::string title;
   double unit_mm = 1;  // millimetres per document unit
+  std::string units = "mm";
   std::map<std::string, SettingValue> settings;
   std::filesystem::path folder;  // for relative picture paths
 
   std::size_t page_count() const { return pages_.size(); }
-  // Page `k` (from 0); nullopt with a message naming the place of its first
-  // fault ("pages[3].items[2].font.size: must be a positive number").
-  std::optional<Page> read_page(std::size_t k, std::string& error) const;
+  // Page `k` (from 0) for a printer of `dpi` dots per inch (the larger of
+  // its two); nullopt with a message naming the place of its first fault
+  // ("pages[3].items[2].font.size: must be a positive number").
+  std::optional<Page> read_page(std::size_t k, std::string& error, int dpi = kFinestResolution) const;
+
+  // How far the page's coordinates reach at `dpi`, in the document's units,
+  // and a message's words for a point past them ("lies beyond the printer's
+  // page coordinates, which reach 693.5 mm at 1200 dots per inch from the
+  // page's corner").
+  double reach(int dpi) const { return kLargestPageCoordinate / dpi * 25.4 / unit_mm; }
+  std::string beyond_reach(int dpi) const;
 
  private:
   friend struct DocumentReader;

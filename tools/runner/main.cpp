@@ -6,12 +6,13 @@
 #include <iostream>
 
 #include "runner.h"
+#include "shown_text.h"
 
 int main(int argc, char** argv) {
   runner::Options options;
   std::string message;
   if (!runner::parse_command_line(argc, argv, options, message)) {
-    std::cerr << "vorl-print: " << message << "\n";
+    std::cerr << "vorl-print: " << runner::shown(message) << "\n";
     return 2;
   }
   if (options.help) {

@@ -153,6 +153,28 @@ bool driver_default_devmode(const Package& p, std::u16string& printer, std::vect
   return ok;
 }
 
+// The place of the first string of a package (a key or a value) that holds
+// a NUL, such as "files[2].to"; empty when none does. A file's "text" is its
+// contents, written whole, and may hold any byte.
+std::string place_of_nul(const json& top) {
+  const auto nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+  std::vector<std::pair<const json*, std::string>> open{{&top, ""}};
+  while (!open.empty()) {
+    const auto [j, at] = open.back();
+    open.pop_back();
+    if (j->is_string() && nul(j->get_ref<const std::string&>())) return at;
+    if (j->is_array())
+      for (std::size_t i = j->size(); i-- > 0;) open.emplace_back(&(*j)[i], at + "[" + std::to_string(i) + "]");
+    if (j->is_object())
+      for (auto it = j->rbegin(); it != j->rend(); ++it) {
+        const std::string place = at.empty() ? it.key() : at + "." + it.key();
+        if (nul(it.key())) return place;
+        if (it.key() != "text" || at.rfind("files[", 0) != 0) open.emplace_back(&it.value(), place);
+      }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<Package> read_package(const std::filesystem::path& file, std::string& error) {
@@ -166,6 +188,10 @@ std::optional<Package> read_package(const std::filesystem::path& file, std::stri
   const json j = json::parse(text.str(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     error = file.string() + ": not a driver package";
+    return std::nullopt;
+  }
+  if (const std::string place = place_of_nul(j); !place.empty()) {
+    error = file.string() + ": " + place + ": must not hold a NUL (\\u0000)";
     return std::nullopt;
   }
   Package p;

@@ -335,6 +335,10 @@ class HostFeatures {
 
   const ph::FeatureSet& features() const { return settings_->features(); }
 
+  // Whether the host prints a booklet on both sides of its sheets, turned
+  // on their short edge.
+  bool booklet_two_sided() const { return settings_->booklet_two_sided(); }
+
   // Sets an option of a feature the user named by its keyword `name`; false
   // with why.
   bool set(const ph::HostFeature& f, const std::string& name, const std::string& option, std::string& error) {
@@ -362,6 +366,29 @@ class HostFeatures {
       const auto ruled_out = settings_->constrained_options(*g.feature);
       if (std::find(ruled_out.begin(), ruled_out.end(), g.option) == ruled_out.end()) continue;
       return {&g, settings_->reasons(*g.feature, g.option)};
+    }
+    return {};
+  }
+
+  // A document feature of the job that the printer's installed options rule
+  // out (a duplex the printer has no duplex unit for, a tray it lacks),
+  // with the options that rule it out; none when the printer takes them
+  // all. A DEVMODE made before the printer lost an option may hold one.
+  struct Unequipped {
+    const ph::HostFeature* feature = nullptr;
+    std::string option;
+    std::vector<ph::Choice> reasons;
+  };
+  Unequipped unequipped() const {
+    for (const ph::HostFeature* f : settings_->features().slots()) {
+      if (f->installable) continue;
+      const std::string option = settings_->option(*f);
+      std::vector<ph::Choice> reasons = settings_->reasons(*f, option);
+      std::erase_if(reasons, [&](const ph::Choice& r) {
+        const ph::HostFeature* by = find(r.first);
+        return !by || !by->installable;
+      });
+      if (!reasons.empty()) return {f, option, std::move(reasons)};
     }
     return {};
   }
@@ -478,6 +505,61 @@ bool plugin_rules_allow(const std::vector<Given>& given, std::span<std::uint8_t>
   return true;
 }
 
+// The job's choices against the printer's installed options: a choice the
+// job gives is refused by the PPD's constraints already; one the job's
+// DEVMODE brings (an application's, made before the printer lost an
+// option) is refused here, by its keyword, rather than printed for a
+// printer that cannot do it.
+bool equipment_allows(const std::vector<Given>& given, const HostFeatures& host, const pscommon::KeywordPrefix& prefix,
+                      std::string& error) {
+  const auto lacking = host.unequipped();
+  if (!lacking.feature) return true;
+  std::string why;
+  for (const ph::Choice& r : lacking.reasons)
+    why += std::string(why.empty() ? "" : ", ") + named(given, r.first, r.second, prefix);
+  error = "the job's " + lacking.feature->keyword + " " + lacking.option + " cannot stand with " + why;
+  return false;
+}
+
+// A duplex given beside a booklet that the host prints on both sides: the
+// booklet turns its sheets on the short edge whatever the duplex says, so
+// any other would be overridden unseen. Refused naming both as given.
+bool booklet_allows_duplex(const std::vector<Given>& given, const HostFeatures& host,
+                           const pscommon::KeywordPrefix& prefix, std::string& error) {
+  const Given* duplex = given_for(given, "Duplex", prefix);
+  if (!duplex || !duplex->feature || duplex->option == ph::kBookletDuplex) return true;
+  // An EPS file is a picture: it has no sheets to turn.
+  if (host.option("%PagePerSheet") != "Booklet" || !host.booklet_two_sided() || host.option("%OutputFormat") == "EPS")
+    return true;
+  error = "setting " + duplex->name + ": " + duplex->shown + " cannot stand with " +
+          named(given, "%PagePerSheet", "Booklet", prefix) +
+          " (a booklet is printed on both sides of its sheets, turned on their short edge)";
+  return false;
+}
+
+// A stored job (secure, proof, delayed) is held by the printer on the lines
+// of its job header; an EPS or archive file has no header, so the job would
+// print at once, for anyone at the tray. Refused naming the job type and
+// the output format as given.
+bool output_carries_stored_job(const std::vector<Given>& given, std::span<std::uint8_t> devmode,
+                               const HostFeatures& host, const pscommon::KeywordPrefix& prefix, std::string& error) {
+  std::string type;
+  if (!job_values(devmode, host, prefix).option("$JobType", &type) || type == "Normal") return true;
+  const std::string format = host.option("%OutputFormat");
+  if (format != "EPS" && format != "Archive") return true;
+  const Given* by_type = given_for(given, "$JobType", prefix);
+  const Given* by_format = given_for(given, "%OutputFormat", prefix);
+  const std::string why = " (an EPS or archive file has no job header to hold it in the printer)";
+  if (by_type)
+    error = "setting $JobType: " + by_type->shown + " cannot stand with " +
+            named(given, "%OutputFormat", format, prefix) + why;
+  else if (by_format)
+    error = "setting " + by_format->name + ": " + by_format->shown + " cannot stand with $JobType " + type + why;
+  else
+    return true;  // neither given here: the driver refuses the job itself
+  return false;
+}
+
 }  // namespace
 
 bool apply_feature_keywords(const Package& p, const std::map<std::string, SettingValue>& keywords,
@@ -487,11 +569,11 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
   std::vector<std::pair<const PublicKey*, const SettingValue*>> publics;
   for (const auto& [setting, value] : settings)
     if (const PublicKey* k = public_key(setting)) publics.emplace_back(k, &value);
-  if (keywords.empty() && publics.empty()) return true;
+  const bool setting = !keywords.empty() || !publics.empty();
   std::u16string name = vplat::from_utf8(p.printer);
   // The installed options and the user's values are the printer's: set as
-  // its administrator sets them.
-  PRINTER_DEFAULTSW rights{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  // its administrator sets them. A job that sets none only reads them.
+  PRINTER_DEFAULTSW rights{nullptr, nullptr, setting ? PRINTER_ALL_ACCESS : PRINTER_ACCESS_USE};
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, &rights)) {
     error = "cannot open the printer " + p.printer + " (error " + std::to_string(GetLastError()) + ")";
@@ -499,6 +581,14 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
     return false;
   }
   const PrinterHandle printer(h);
+  HostFeatures host;
+  if (!setting) {
+    if (!host.open(p, h, devmode, error)) {
+      machine_failed = true;
+      return false;
+    }
+    return equipment_allows({}, host, pscommon::KeywordPrefix(h), error);
+  }
   const PluginModule plugin(p.feature_keywords);
   if (!plugin.started()) {
     error = "cannot start the plug-in " + p.feature_keywords + " (error " + std::to_string(GetLastError()) + ")";
@@ -506,7 +596,6 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
     return false;
   }
   const pscommon::KeywordPrefix prefix(h);
-  HostFeatures host;
   if (!host.open(p, h, devmode, error)) {
     machine_failed = true;
     return false;
@@ -575,10 +664,13 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
             (why.empty() ? "the other choices" : why);
     return false;
   }
+  if (!equipment_allows(given, host, prefix, error) || !booklet_allows_duplex(given, host, prefix, error)) return false;
   if (!host.store(h, devmode, error, machine_failed)) return false;
   // The plug-in's own rules over the job as it now stands, as its sheet
   // applies them.
-  return plugin_rules_allow(given, std::span<std::uint8_t>(devmode), host, prefix, error);
+  const std::span<std::uint8_t> job(devmode);
+  return plugin_rules_allow(given, job, host, prefix, error) &&
+         output_carries_stored_job(given, job, host, prefix, error);
 }
 
 }  // namespace runner

@@ -1,6 +1,8 @@
 // Drawing a document's pages with GDI calls on a printer DC.
 #include "render.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -110,10 +112,14 @@ class PageDrawer {
   PageDrawer(HDC dc, const Document& doc, const Warning& warning) : dc_(dc), doc_(doc), warning_(warning) {}
 
   // The last failed item was a fault of the document (a picture file that
-  // cannot be read), not of a call.
-  bool document_fault() const { return document_fault_; }
-  // Where the items drawn now stand, for warnings ("page 2, item 3").
-  void at(std::string where) { where_ = std::move(where); }
+  // cannot be read, a length the device cannot hold), not of a call.
+  bool document_fault() const { return document_fault_ || out_of_reach_; }
+  // Where the items drawn now stand, for warnings ("page 2, item 3"), and
+  // the item's place in the document ("pages[1].items[2]").
+  void at(std::string where, std::string field) {
+    where_ = std::move(where);
+    field_ = std::move(field);
+  }
 
   // The device's resolution; false when it cannot be read.
   bool start() {
@@ -122,14 +128,34 @@ class PageDrawer {
     return dpi_x_ > 0 && dpi_y_ > 0;
   }
 
-  // Device pixels of a document length.
+  // The resolution pages are read for: the larger of the two.
+  int dpi() const { return std::max(dpi_x_, dpi_y_); }
+
+  // Device pixels of a document length. The page was read for this DC's
+  // resolution, so its coordinates lie within the page's and its sizes
+  // within twice that; one past an int still marks the item as out of
+  // reach rather than wrapping around.
   int px(double v, bool vertical = false) const {
-    return static_cast<int>(std::lround(v * doc_.unit_mm / 25.4 * (vertical ? dpi_y_ : dpi_x_)));
+    const double d = v * doc_.unit_mm / 25.4 * (vertical ? dpi_y_ : dpi_x_);
+    if (!(std::abs(d) < 2147483647.0)) {
+      out_of_reach_ = true;
+      return 0;
+    }
+    return static_cast<int>(std::lround(d));
   }
   int py(double v) const { return px(v, true); }
 
+  // The last item held a length past the device's reach, and the message
+  // naming its place.
+  bool out_of_reach() const { return out_of_reach_; }
+  std::string out_of_reach_text() const {
+    return !reach_fault_.empty() ? reach_fault_ : field_ + ": " + doc_.beyond_reach(dpi());
+  }
+
   bool draw(const Item& item, std::string& what) {
     document_fault_ = false;
+    out_of_reach_ = false;
+    reach_fault_.clear();
     if (auto t = std::get_if<Text>(&item)) return text(*t, what);
     if (auto s = std::get_if<Shape>(&item)) return shape(*s, what);
     if (auto i = std::get_if<Image>(&item)) return image(*i, what);
@@ -139,6 +165,7 @@ class PageDrawer {
 
   // The clip and transform of a new page.
   bool reset() {
+    matrix_ = Transform{}.matrix;
     return SelectClipRgn(dc_, nullptr) != RGN_ERROR && SetGraphicsMode(dc_, GM_ADVANCED) &&
            ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY) && SetGraphicsMode(dc_, GM_COMPATIBLE);
   }
@@ -147,8 +174,15 @@ class PageDrawer {
   bool text(const Text& t, std::string& what) {
     what = "text";
     const std::u16string s = vplat::from_utf8(t.text);
-    const int esc = static_cast<int>(std::lround(t.font.angle * 10));
-    Object font(CreateFontW(-static_cast<int>(std::lround(t.font.size * dpi_y_ / 72.0)), 0, esc, esc,
+    // Whole turns make no difference; tenths of a degree of the rest do.
+    const int esc = static_cast<int>(std::lround(std::fmod(t.font.angle, 360) * 10));
+    // A size is at least a pixel: a height of 0 would ask for the default.
+    const double em = t.font.size * dpi_y_ / 72.0;
+    if (!(em < 2147483647.0)) {
+      out_of_reach_ = true;
+      return false;
+    }
+    Object font(CreateFontW(-std::max(1, static_cast<int>(std::lround(em))), 0, esc, esc,
                             t.font.bold ? FW_BOLD : FW_NORMAL, t.font.italic, t.font.underline, t.font.strikeout,
                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                             DEFAULT_PITCH | FF_DONTCARE, vplat::from_utf8(t.font.face).c_str()));
@@ -291,8 +325,26 @@ class PageDrawer {
     } else if (!im.h) {
       h = w * pic->height / pic->width;
     }
-    return StretchDIBits(dc_, px(im.x), py(im.y), px(w), py(h), 0, 0, pic->width, pic->height, pic->dib.bits.data(),
-                         pic->dib.bmi(), DIB_RGB_COLORS, SRCCOPY) > 0;
+    // A side that follows from the other must lie within reach as the
+    // document's own lengths do.
+    if (im.w.has_value() != im.h.has_value()) {
+      const double limit = doc_.reach(dpi());
+      const auto beyond = [&](double x, double y) {
+        const auto& m = matrix_;
+        return !(std::abs(x) <= limit && std::abs(y) <= limit && std::abs(m[0] * x + m[2] * y + m[4]) <= limit &&
+                 std::abs(m[1] * x + m[3] * y + m[5]) <= limit);
+      };
+      if (beyond(im.x + w, im.y) || beyond(im.x, im.y + h) || beyond(im.x + w, im.y + h)) {
+        reach_fault_ = field_ + (im.w ? ".w" : ".h") + ": with the picture's shape, makes a " +
+                       (im.w ? "height" : "width") + " that " + doc_.beyond_reach(dpi());
+        out_of_reach_ = true;
+        return false;
+      }
+    }
+    const int x = px(im.x), y = py(im.y), dw = px(w), dh = py(h);
+    if (out_of_reach_) return false;
+    return StretchDIBits(dc_, x, y, dw, dh, 0, 0, pic->width, pic->height, pic->dib.bits.data(), pic->dib.bmi(),
+                         DIB_RGB_COLORS, SRCCOPY) > 0;
   }
 
   // A picture file decoded once for the document, as an application keeps a
@@ -329,11 +381,16 @@ class PageDrawer {
   bool transform(const Transform& t, std::string& what) {
     what = "transform";
     if (!SetGraphicsMode(dc_, GM_ADVANCED)) return false;
-    if (t.reset) return ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY);
+    if (t.reset) {
+      matrix_ = Transform{}.matrix;
+      return ModifyWorldTransform(dc_, nullptr, MWT_IDENTITY);
+    }
     const XFORM x{static_cast<FLOAT>(t.matrix[0]), static_cast<FLOAT>(t.matrix[1]), static_cast<FLOAT>(t.matrix[2]),
                   static_cast<FLOAT>(t.matrix[3]), static_cast<FLOAT>(px(t.matrix[4])),
                   static_cast<FLOAT>(py(t.matrix[5]))};
-    return SetWorldTransform(dc_, &x);
+    if (out_of_reach_ || !SetWorldTransform(dc_, &x)) return false;
+    matrix_ = t.matrix;
+    return true;
   }
 
   HDC dc_;
@@ -342,6 +399,10 @@ class PageDrawer {
   std::string where_;
   std::set<std::string> warned_faces_;
   bool document_fault_ = false;
+  mutable bool out_of_reach_ = false;
+  std::string reach_fault_;
+  std::array<double, 6> matrix_ = Transform{}.matrix;  // the page's transform, offsets in document units
+  std::string field_;
   int dpi_x_ = 300, dpi_y_ = 300;
   std::map<std::pair<std::string, int>, Picture> pictures_;
 };
@@ -418,7 +479,7 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
   for (std::size_t p = 0; p < pages; ++p) {
     if (progress) progress(p + 1, pages);
     // One page is held at a time: read here, dropped at the end of the turn.
-    const std::optional<Page> page = doc.read_page(p, error);
+    const std::optional<Page> page = doc.read_page(p, error, drawer.dpi());
     if (!page) {
       if (document_fault) *document_fault = true;
       AbortDoc(dc);
@@ -441,11 +502,14 @@ std::optional<DWORD> print_document(const Document& doc, const std::string& prin
     for (std::size_t i = 0; i < page->items.size(); ++i) {
       std::string what;
       const std::string item = where + ", item " + std::to_string(i + 1);
-      drawer.at(item);
-      if (!drawer.draw(page->items[i], what)) {
+      drawer.at(item, "pages[" + std::to_string(p) + "].items[" + std::to_string(i) + "]");
+      const bool drawn = drawer.draw(page->items[i], what);
+      if (!drawn || drawer.document_fault()) {
         // A fault of the document names no error of a call.
         if (drawer.document_fault() && document_fault) *document_fault = true;
-        error = drawer.document_fault() ? item + " (" + what + ")" : error_text(item + " (" + what + ")");
+        error = drawer.out_of_reach()    ? drawer.out_of_reach_text()
+                : drawer.document_fault() ? item + " (" + what + ")"
+                                          : error_text(item + " (" + what + ")");
         AbortDoc(dc);
         DeleteDC(dc);
         return std::nullopt;

@@ -16,6 +16,7 @@
 #include "output.h"
 #include "package.h"
 #include "render.h"
+#include "shown_text.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
 
@@ -163,9 +164,33 @@ bool parse_command_line(int argc, char** argv, Options& o, std::string& message)
   return true;
 }
 
+namespace {
+
+// The first option whose text holds a NUL, which no file name, setting or
+// fact can carry (the rest would be cut off); empty when none does.
+std::string option_with_nul(const Options& o) {
+  const auto nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+  for (const auto& [path, name] : {std::pair{&o.package, "--package"}, {&o.machine, "--machine"},
+                                   {&o.output, "--output"}, {&o.document, "the document"}, {&o.devmode, "--devmode"}})
+    if (nul(path->string())) return name;
+  for (const std::string& s : o.settings)
+    if (nul(s)) return "--set " + s.substr(0, s.find('='));
+  for (const std::string& f : o.facts)
+    if (nul(f)) return "--fact " + f.substr(0, f.find('='));
+  return {};
+}
+
+}  // namespace
+
 int run(const Options& o, std::ostream& report, std::ostream& err) {
-  auto say = [&](const std::string& text) { err << kName << text << "\n"; };
+  // Every message may quote the document's, the package's or the command
+  // line's text: its control characters are shown escaped.
+  auto say = [&](const std::string& text) { err << kName << shown(text) << "\n"; };
   std::string error;
+  if (const std::string which = option_with_nul(o); !which.empty()) {
+    say(which + ": must not hold a NUL (\\u0000)");
+    return 2;
+  }
   std::vector<std::pair<std::string, std::string>> facts;
   for (const std::string& f : o.facts) {
     std::string name, value;
@@ -274,9 +299,12 @@ int run(const Options& o, std::ostream& report, std::ostream& err) {
   const std::string count = held.pages == pages ? std::to_string(pages) + (pages == 1 ? " page" : " pages")
                                                 : std::to_string(held.pages) + " of the " + std::to_string(pages) +
                                                       (pages == 1 ? " page" : " pages");
-  report << kName << "printed " << count << " of \"" << (doc->title.empty() ? "Document" : doc->title) << "\""
-         << (held.eps ? " as an EPS file of its first sheet" : "") << " on \"" << package->printer
-         << "\" (spool job " << *job << "): " << d.size << " bytes written to " << output_name(o.output) << "\n";
+  report << kName
+         << shown("printed " + count + " of \"" + (doc->title.empty() ? "Document" : doc->title) + "\"" +
+                  (held.eps ? " as an EPS file of its first sheet" : "") + " on \"" + package->printer +
+                  "\" (spool job " + std::to_string(*job) + "): " + std::to_string(d.size) + " bytes written to " +
+                  output_name(o.output))
+         << "\n";
   return 0;
 }
 

@@ -27,6 +27,12 @@ std::optional<std::string> secret_value(const std::string& name, const SettingVa
     return std::nullopt;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // The driver takes the secret as a C string: a NUL would cut it short.
+  if (line.find('\0') != std::string::npos) {
+    wipe(line);
+    error = "setting " + name + ": the secret must not hold a NUL (\\u0000)";
+    return std::nullopt;
+  }
   return line;
 }
 

@@ -13,6 +13,8 @@ struct ModuleState {
   WCHAR resource_path[MAX_PATH] = {};  // empty: not recorded
   LONG users = 0;
   HMODULE resource_module = nullptr;
+  // Why the module's own path could not be read, for the paths built on it.
+  DWORD path_error = ERROR_SUCCESS;
 };
 
 ModuleState& State() {
@@ -29,10 +31,17 @@ bool CopyIfFits(WCHAR (&out)[N], const WCHAR* text) {
   return true;
 }
 
+// Fails for want of the module's directory, naming why it is not known.
+bool NoDirectory() {
+  const DWORD why = State().path_error;
+  SetLastError(why != ERROR_SUCCESS ? why : ERROR_BAD_PATHNAME);
+  return false;
+}
+
 // The directory and string `string_id` of `module`, joined.
 bool JoinDirectoryAndString(const WCHAR* directory, HMODULE module, UINT string_id, WCHAR (&out)[MAX_PATH]) {
   const int dir_length = lstrlenW(directory);
-  if (dir_length == 0) return false;
+  if (dir_length == 0) return NoDirectory();
   WCHAR name[MAX_PATH] = {};
   const int name_length = LoadStringW(module, string_id, name, MAX_PATH);
   if (name_length <= 0 || dir_length + name_length >= static_cast<int>(MAX_PATH)) return false;
@@ -53,7 +62,9 @@ void InitModulePaths(HMODULE module, const WCHAR* path) {
 
   // A cut name (the buffer too small) is no name.
   const DWORD n = module ? GetModuleFileNameW(module, s.file_path, MAX_PATH) : 0;
+  s.path_error = ERROR_SUCCESS;
   if (n == 0 || n >= MAX_PATH) {
+    s.path_error = n == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
     s.file_path[0] = 0;
     if (path && !CopyIfFits(s.file_path, path)) s.file_path[0] = 0;
   }
@@ -93,6 +104,8 @@ HMODULE GetDriverModuleHandle() { return State().module; }
 int GetModuleDirectory(WCHAR* buffer, DWORD byte_size) {
   if (!buffer || byte_size < kModuleDirectoryBufferBytes) return 0;
   lstrcpynW(buffer, State().directory, static_cast<int>(byte_size / sizeof(WCHAR)));
+  // No directory: the caller's failure names why the path was not known.
+  if (!buffer[0]) (void)NoDirectory();
   return 1;
 }
 

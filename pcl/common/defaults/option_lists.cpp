@@ -265,9 +265,14 @@ int BuildOptionEntries(ModelContext* context, DDMID id, OptionList* list, HMODUL
                        void* record, const PaperUnits* units) {
   if (!list) return 0;
   if (list->count <= 0) return 1;
+  // A size of the application's own is shown, and kept, as one more entry
+  // of the paper list: the job prints it, and no model option names it.
+  PaperFormEntry own{kPaperUserDefined, 0, 0, nullptr};
+  const bool own_size = id == DDMID::PaperSize && !list->entries && list->kind != kOptionListTyped &&
+                        GetUserDefinedSize(context, devmode, record, &own.width, &own.height) == 1;
   if (!list->entries) {
-    list->entries = static_cast<OptionEntry*>(
-        GlobalAlloc(GPTR, static_cast<SIZE_T>(list->count) * sizeof(OptionEntry)));
+    const SIZE_T entries = static_cast<SIZE_T>(list->count) + (own_size ? 1 : 0);
+    list->entries = static_cast<OptionEntry*>(GlobalAlloc(GPTR, entries * sizeof(OptionEntry)));
     if (!list->entries) return 0;
   }
   const DefaultDescriptor* d = entry ? entry->descriptor : nullptr;
@@ -312,7 +317,18 @@ int BuildOptionEntries(ModelContext* context, DDMID id, OptionList* list, HMODUL
       return 0;
   }
   if (!IsPaperList(id)) return 1;
-  return AddSizeTexts(list, resources, devmode, record, units);
+  if (!AddSizeTexts(list, resources, devmode, record, units)) return 0;
+  if (!own_size) return 1;
+  OptionEntry& e = list->entries[list->count];
+  const std::u16string name = ResourceText(resources, vorlres::id(vorlres::StringId::kCustomSize));
+  own.name = const_cast<WCHAR*>(name.c_str());
+  // The value in the list's own width, from its low bytes.
+  const std::int64_t value = kPaperUserDefined;
+  const auto type = static_cast<std::uint16_t>(list->value_type);
+  if (type == kValueText || !(e.text = FormatPaperSizeText(resources, devmode, record, &own, units))) return 0;
+  if (!SetEntryValue(list, e, type, &value)) return 0;
+  ++list->count;
+  return 1;
 }
 
 OptionList* BuildOptionListForUi(HANDLE printer, ModelContext* context, DDMID id, HMODULE resources,

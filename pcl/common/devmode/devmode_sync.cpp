@@ -90,8 +90,11 @@ int SyncPaperDimensionFields(void* devmode) {
   constexpr DWORD kBoth = DM_PAPERLENGTH | DM_PAPERWIDTH;
   const SettingsView settings = SettingsView::OfBlock(devmode, nullptr);
   const SettingResult<std::int32_t> flag = settings.Int(DDMID::PaperDimensionFields);
-  if (!flag) return 0;
-  return ChangeFields(settings, *flag == 1 ? kBoth : 0, *flag == 1 ? 0 : kBoth) ? 1 : 0;
+  const SettingResult<std::uint32_t> paper = settings.Unsigned(DDMID::PaperSize);
+  if (!flag || !paper) return 0;
+  // A user-defined size is named by its sizes alone.
+  const bool both = *flag == 1 || *paper == kPaperUserDefined;
+  return ChangeFields(settings, both ? kBoth : 0, both ? 0 : kBoth) ? 1 : 0;
 }
 
 int CopySettingWhenLinked(void* devmode, void* record, std::int32_t x, DDMID a, DDMID b) {
@@ -134,6 +137,8 @@ int UpdatePaperSettings(ModelContext* context, HANDLE printer, void* devmode, vo
   const SettingsView settings = SettingsView::OfBlock(devmode, record);
   const SettingResult<SettingValue> paper = settings.Read(DDMID::PaperSize);
   if (!paper || !settings.Read(DDMID::FormName)) return 0;
+  // The application's own size has no form to name.
+  if (GetUserDefinedSize(context, devmode, record, nullptr, nullptr) == 1) return 1;
 
   // dmFormName holds 32 characters with its terminator; every name written
   // here fits it.

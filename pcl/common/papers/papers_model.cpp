@@ -6,6 +6,7 @@
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/papers/papers_forms.h"
+#include "pclcommon/settings/settings_view.h"
 #include "vplat/bytes.h"
 
 using vorl::DDMID;
@@ -127,6 +128,24 @@ int FitsCustomPaperRange(ModelContext* context, std::uint16_t width, std::uint16
     return w >= lo.width && w <= hi.width && h >= lo.height && h <= hi.height;
   };
   return within(width, height) || within(height, width) ? 1 : 0;
+}
+
+int GetUserDefinedSize(ModelContext* context, void* devmode, void* record, std::uint16_t* width,
+                       std::uint16_t* height) {
+  if (!devmode) return 0;
+  const SettingsView settings = SettingsView::OfBlock(devmode, record);
+  const SettingResult<std::uint32_t> paper = settings.Unsigned(DDMID::PaperSize);
+  const SettingResult<std::uint32_t> fields = settings.Unsigned(DDMID::Fields);
+  const SettingResult<std::int32_t> w = settings.Int(DDMID::PaperWidth);
+  const SettingResult<std::int32_t> h = settings.Int(DDMID::PaperLength);
+  constexpr DWORD kSizes = DM_PAPERWIDTH | DM_PAPERLENGTH;
+  if (!paper || !fields || !w || !h || *paper != kPaperUserDefined || (*fields & kSizes) != kSizes) return 0;
+  if (*w <= 0 || *h <= 0 || *w > 0xFFFF || *h > 0xFFFF) return 0;
+  const auto sw = static_cast<std::uint16_t>(*w), sh = static_cast<std::uint16_t>(*h);
+  if (!FitsCustomPaperRange(context, sw, sh)) return 0;
+  if (width) *width = sw;
+  if (height) *height = sh;
+  return 1;
 }
 
 int GetDefaultPaperSize(ModelContext* context, DDMID setting, std::uint16_t* width, std::uint16_t* height,

@@ -20,6 +20,8 @@ struct DataAccessBinding {
   LONG references = 0;
   PFN_dma_GetValue get = nullptr;
   PFN_dma_SetValue set = nullptr;
+  // Why the DLL could not be loaded, for each read and write it then fails.
+  DWORD load_error = ERROR_MOD_NOT_FOUND;
 };
 
 DataAccessBinding& Binding() {
@@ -33,7 +35,10 @@ template <typename Fn>
 bool Bind(Fn& entry, const char* name) {
   if (entry) return true;
   const HMODULE module = Binding().module;
-  if (!module) return false;
+  if (!module) {
+    SetLastError(Binding().load_error);
+    return false;
+  }
   const FARPROC proc = GetProcAddress(module, name);
   if (!proc) return false;
   entry = reinterpret_cast<Fn>(proc);
@@ -59,10 +64,11 @@ std::int32_t NumberWidth(std::uint16_t type) {
 int LoadDataAccessLibrary(HMODULE module) {
   DataAccessBinding& b = Binding();
   if (b.references++ != 0) return 1;
+  b.load_error = ERROR_MOD_NOT_FOUND;
   if (!module) return 0;
   WCHAR path[MAX_PATH];
-  if (!BuildModuleSiblingPath(module, kDataAccessFileNameStringId, path)) return 0;
-  b.module = LoadLibraryW(path);
+  if (BuildModuleSiblingPath(module, kDataAccessFileNameStringId, path)) b.module = LoadLibraryW(path);
+  if (!b.module) b.load_error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_MOD_NOT_FOUND;
   return b.module ? 1 : 0;
 }
 

@@ -115,6 +115,11 @@ TEST_F(DevmodeSyncTest, ScaleAndPaperDimensionBitsFollowTheirFlags) {
     EXPECT_EQ(Fields(), flag ? (DM_SCALE | DM_PAPERLENGTH | DM_PAPERWIDTH)
                              : ~(DM_SCALE | DM_PAPERLENGTH | DM_PAPERWIDTH));
   }
+  // A user-defined size is named by its sizes whatever the flag says.
+  SetFields(0);
+  SetNumber(DDMID::PaperSize, 256);
+  ASSERT_EQ(SyncPaperDimensionFields(block_.data()), 1);
+  EXPECT_EQ(Fields(), DM_PAPERLENGTH | DM_PAPERWIDTH);
 }
 
 TEST_F(DevmodeSyncTest, DefaultSourceFollowsTheInputTrayWhenLinked) {
@@ -203,6 +208,21 @@ TEST_F(DevmodeSyncTest, PaperSettingsAfterThePaperChanged) {
   EXPECT_EQ(Text(DDMID::FormName), u"User Defined 2");
   EXPECT_EQ(Number(DDMID::PaperWidth), 1000u);
   EXPECT_EQ(Number(DDMID::PaperLength), 1485u);
+
+  // A size of the application's own within the model's user-defined range:
+  // no form to name, the fields stay as they are.
+  SetFields(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+  SetText(DDMID::FormName, u"");
+  SetNumber(DDMID::PaperSize, 256);
+  SetNumber(DDMID::PaperLength, 2000);
+  SetNumber(DDMID::PaperWidth, 1500);
+  ASSERT_EQ(UpdatePaperSettings(model_, printer_, block_.data(), record_.data()), 1);
+  EXPECT_EQ(Text(DDMID::FormName), u"");
+  EXPECT_BYTES_EQ(hex("00 01"   // 78 dmPaperSize DMPAPER_USER
+                      " D0 07"  // 80 dmPaperLength 2000
+                      " DC 05"  // 82 dmPaperWidth 1500
+                      ),
+                  BlockBytes(78, 6));
 
   EXPECT_EQ(UpdatePaperSettings(nullptr, printer_, block_.data(), record_.data()), 0);
 }

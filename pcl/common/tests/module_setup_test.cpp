@@ -8,6 +8,7 @@
 #include "common_fixture.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/base/text_services.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 
@@ -46,6 +47,29 @@ TEST_F(ModuleSetupTest, RecordsTheModuleAndItsDirectory) {
 TEST_F(ModuleSetupTest, TakesTheGivenPathWhenTheModuleHasNoFileName) {
   InitModulePaths(nullptr, u"c:\\drivers\\pcl\\vorlgfx.dll");
   EXPECT_EQ(Directory(), u"c:\\drivers\\pcl\\");
+}
+
+// A module whose own path cannot be read has no directory; what is built
+// on the directory fails naming why the path was not read.
+TEST_F(ModuleSetupTest, APathThatCannotBeReadIsTheCauseOfWhatNeedsIt) {
+  Install(PCL_TEST_VORLRES, u"vorlres.vrs");
+  Install(PCL_TEST_HOST, u"vorlui.dll");
+  host_ = LoadLibraryW(DriverPath(u"vorlui.dll").c_str());
+  ASSERT_NE(host_, nullptr);
+  {
+    vplat::ScopedFailure unread("GetModuleFileNameW", ERROR_ACCESS_DENIED);
+    InitModulePaths(host_, nullptr);
+  }
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(Directory(), u"");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(GetResourceModule(), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  WCHAR sibling[MAX_PATH];
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_FALSE(BuildModuleSiblingPath(host_, kDataAccessFileNameStringId, sibling));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(ModuleSetupTest, DirectoryNeedsAFullPathBuffer) {

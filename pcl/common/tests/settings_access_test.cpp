@@ -14,6 +14,7 @@
 #include "pclcommon/settings/settings_access.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
+#include "vplat/fault.h"
 
 using vorl::DDMID;
 
@@ -66,6 +67,26 @@ TEST_F(SettingsAccessTest, MissingVorldataAnswers16OnEveryAccess) {
   // A later load only counts, and the answers stay.
   EXPECT_EQ(Load(), 1);
   ExpectEveryAccessFails(block_, record_);
+}
+
+// Each access that fails for want of vorldata names why it could not be
+// loaded.
+TEST_F(SettingsAccessTest, AnAccessWithoutVorldataNamesWhyItWasNotLoaded) {
+  Install(PCL_TEST_VORLDATA, u"vorldata.dll");
+  SetUpHost();
+  {
+    vplat::ScopedFailure refused("LoadLibraryW", ERROR_ACCESS_DENIED, 1);
+    EXPECT_EQ(Load(), 0);
+  }
+  std::uint16_t type = 0;
+  std::int32_t size = 0;
+  std::uint8_t value[8] = {};
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(GetSettingValue(DDMID::Copies, block_, record_, &type, &size, value), kPclDataAccessMissing);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(SettingsView::OfBlock(block_, record_).SetNumber(DDMID::Copies, 3), SettingStatus::Failed);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(SettingsAccessTest, VorldataWithoutItsEntryPointsAnswers16) {

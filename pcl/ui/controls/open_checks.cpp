@@ -91,8 +91,10 @@ PclStatus ResolveSettingAtOpen(HANDLE printer, const SettingsContext& context, D
   // chooses. The copies' rules hang on the setting alone.
   // A text typed by the user is none of the model's options (they hold its
   // length range and its default): only the setting's own rules apply.
+  // Nor is the application's own paper size.
+  const bool own_size = id == DDMID::PaperSize && IsUserDefinedSize(context);
   ModelRecordPtr option;
-  if (id != DDMID::Copies && value.IsNumber() &&
+  if (id != DDMID::Copies && !own_size && value.IsNumber() &&
       FindModelRecordByValue(true, model->model, model->base, id, LookupValue(value), kind, option) != kPclOk)
     return kResolveFailed;
   const ChangeItem change{id, value.type, const_cast<void*>(LookupValue(value))};
@@ -156,9 +158,16 @@ PclStatus DeriveFinishingAtOpen(const SettingsContext& context, std::vector<std:
 
 }  // namespace
 
+bool IsUserDefinedSize(const SettingsContext& context) {
+  return GetUserDefinedSize(context.model, context.settings.devmode_data(), context.settings.record_data(), nullptr,
+                            nullptr) == 1;
+}
+
 int FixUpPaperSize(HANDLE printer, const SettingsContext& context) {
   const SettingResult<std::uint32_t> form = context.settings.Unsigned(DDMID::PaperSize);
   if (!form) return 1;
+  // A size of the application's own is no form.
+  if (*form == kPaperUserDefined) return 0;
   std::uint16_t paper = 0;
   switch (FormIndexToPaperId(context.model, printer, *form, &paper)) {
     case 1:
@@ -173,6 +182,9 @@ int FixUpPaperSize(HANDLE printer, const SettingsContext& context) {
 
 int FixPaperSizeAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& context,
                        std::vector<std::uint16_t>& changed) {
+  // The application's own size prints as it asked where the model takes
+  // it: the job's paper is that size, which no option of the list names.
+  if (IsUserDefinedSize(context)) return 0;
   const bool fixed = !paper_fix || FixUpPaperSize(printer, context) == 0;
   const SettingResult<SettingValue> paper = context.settings.Read(DDMID::PaperSize);
   ModelContext* model = context.model;

@@ -72,16 +72,20 @@ using OpenNotices = std::u16string[2];
 [[nodiscard]] int RepairUnofferedValues(HANDLE printer, const SettingsContext& context,
                                         std::span<const vorl::DDMID> ids, std::vector<std::uint16_t>& changed);
 
+// PaperSize asks for a size of the application's own (DMPAPER_USER with
+// both sizes named) that lies within the model's user-defined range.
+[[nodiscard]] bool IsUserDefinedSize(const SettingsContext& context);
+
 // A paper the model's list does not know becomes the model's default paper
 // (first, with `paper_fix`, a form the model knows by name takes its paper
-// id): 0, with PaperSize in `changed` when it was set to the default; 1 when
-// that fails.
+// id); an application's own size the model takes stays: 0, with PaperSize
+// in `changed` when it was set to the default; 1 when that fails.
 [[nodiscard]] int FixPaperSizeAtOpen(bool paper_fix, HANDLE printer, const SettingsContext& context,
                                      std::vector<std::uint16_t>& changed);
 
 // A form the model lists by name gets that paper's id: 0 (also when no
-// paper has the name), 1 when PaperSize cannot be read or written, 2 when
-// the form's name cannot be had.
+// paper has the name, or for DMPAPER_USER), 1 when PaperSize cannot be read
+// or written, 2 when the form's name cannot be had.
 [[nodiscard]] int FixUpPaperSize(HANDLE printer, const SettingsContext& context);
 
 // Every setting of the open-check table evaluated against the rules as a

@@ -31,6 +31,7 @@
 #include "pclcommon/stores/settings_snapshot.h"
 #include "pclcommon/stores/user_setting_info.h"
 #include "drivershared/handles.h"
+#include "drivershared/last_error.h"
 #include "pclshared/user_setting_record.h"
 #include "sheet/page_assembly.h"
 
@@ -107,14 +108,16 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
     sheet->may_edit = (h->fMode & DM_NOPERMISSION) ? 0 : 1;
     sheet->kind = (h->fMode & DM_USER_DEFAULT) ? kSheetUserDefaults : kSheetDocument;
   }
-  bool ok = sheet->model && sheet->compstui && ReadModelFeatures(sheet, sheet->model);
+  // The sheet fails with the cause of its first step that failed.
+  FirstFailure first;
+  bool ok = first.Note(sheet->model && sheet->compstui && ReadModelFeatures(sheet, sheet->model));
   LoadMeasureUnit(sheet);
 
   const PageListKind kind = sheet_type == kDeviceSheet ? PageListKind::kDevice : PageListKind::kDocument;
   const std::vector<const PageGroupEntry*> flat =
       ok ? CollectSheetPages(kind, sheet) : std::vector<const PageGroupEntry*>{};
   std::vector<PROPSHEETPAGEW> pages = ok ? BuildPropertyPages(flat, sheet) : std::vector<PROPSHEETPAGEW>{};
-  ok = ok && !pages.empty();
+  ok = ok && first.Note(!pages.empty());
   {
     ScopedActivation activation;
     for (PROPSHEETPAGEW& p : pages) {
@@ -125,9 +128,10 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
       p.pfnCallback = PageCallback;
       HPROPSHEETPAGE page = CreatePropertySheetPageW(&p);
       const LONG_PTR added =
-          page ? sheet->compstui(sheet->compstui_handle, CPSFUNC_ADD_HPROPSHEETPAGE, reinterpret_cast<LPARAM>(page), 0)
-               : 0;
-      if (!added) {
+          first.Note(page != nullptr)
+              ? sheet->compstui(sheet->compstui_handle, CPSFUNC_ADD_HPROPSHEETPAGE, reinterpret_cast<LPARAM>(page), 0)
+              : 0;
+      if (!first.Note(added != 0)) {
         if (page) DestroyPropertySheetPage(page);
         ok = false;
         break;
@@ -137,19 +141,22 @@ LONG InitSheet(int sheet_type, PROPSHEETUI_INFO* info) {
   }
   LoadDriverHelpFile(sheet);
   sheet->feature_table = ok ? CreateFeatureTable(flat) : nullptr;
+  ok = ok && first.Note(sheet->feature_table != nullptr);
   // The settings the sheet opens with are repaired before the user sees
   // them; what changed is told when the first page shows. A form the model
   // knows by name keeps its paper.
-  ok = ok && CheckSettingsOnOpen(sheet->printer, sheet->model, data->current.settings, data->current.priv, true,
-                                 kOpenCheckRules | kOpenCheckOutputSize, (sheet->kind & kSheetKindDocumentBit) != 0,
-                                 vorlres::id(vorlres::StringId::kAppliedChanges), nullptr, sheet->kind,
-                                 sheet->pending) == 1;
-  if (ok && sheet->feature_table) {
+  ok = ok && first.Note(CheckSettingsOnOpen(sheet->printer, sheet->model, data->current.settings, data->current.priv,
+                                            true, kOpenCheckRules | kOpenCheckOutputSize,
+                                            (sheet->kind & kSheetKindDocumentBit) != 0,
+                                            vorlres::id(vorlres::StringId::kAppliedChanges), nullptr, sheet->kind,
+                                            sheet->pending) == 1);
+  if (ok) {
     info->UserData = reinterpret_cast<ULONG_PTR>(data);
     info->Result = 0;
     return 1;
   }
   FreeSheetState(data);
+  first.Restore();
   return -1;
 }
 

@@ -37,6 +37,10 @@ VPLAT_API unsigned long call_count(std::string_view function);
 // Every call counted so far with its count, by name.
 VPLAT_API std::vector<std::pair<std::string, unsigned long>> call_counts();
 VPLAT_API void reset_call_counts();
+// The failures that fired since the counts were last reset, in order: each
+// call with the error it failed with, so that a test can tell whether a
+// failed job names the cause it was given.
+VPLAT_API std::vector<std::pair<std::string, DWORD>> fired_failures();
 
 class ScopedFailure {
  public:

@@ -141,7 +141,8 @@ bool Device::enable_surface() {
   surface_enabled_ = h != nullptr;
   eng::Surface* s = eng::Surface::of_handle(h);
   if (!s) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    // A driver that failed said why; a handle that is no surface is wrong.
+    if (h || GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
   if (!s->associated) {

@@ -14,9 +14,11 @@ namespace vplat::gdi {
 namespace {
 
 // A printer's information record of some level, as the spooler hands it.
+// Empty when it cannot be read, the last error saying why: a question for
+// the size that fails otherwise than for the buffer is the answer.
 std::vector<std::uint8_t> printer_info(HANDLE h, DWORD level) {
   DWORD needed = 0;
-  GetPrinterW(h, level, nullptr, 0, &needed);
+  if (GetPrinterW(h, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
   std::vector<std::uint8_t> buf(needed);
   if (!needed || !GetPrinterW(h, level, buf.data(), needed, &needed)) return {};
   return buf;
@@ -24,7 +26,7 @@ std::vector<std::uint8_t> printer_info(HANDLE h, DWORD level) {
 
 std::vector<std::uint8_t> driver_info(HANDLE h) {
   DWORD needed = 0;
-  GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+  if (GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
   std::vector<std::uint8_t> buf(needed);
   if (!needed || !GetPrinterDriverW(h, nullptr, 2, buf.data(), needed, &needed)) return {};
   return buf;
@@ -102,7 +104,7 @@ HDC create_printer_dc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
                              PRINTER_ACCESS_USE};
   if (!OpenPrinterW(j.name.data(), &j.printer, &defaults)) return nullptr;
   const auto di = driver_info(j.printer);
-  const auto pi = printer_info(j.printer, 2);
+  const auto pi = di.empty() ? di : printer_info(j.printer, 2);
   if (di.empty() || pi.empty()) {
     const DWORD e = GetLastError();
     close_printer_side(j);
@@ -160,7 +162,12 @@ HDC create_printer_dc(LPCWSTR device, const DEVMODEW* pdm, bool info) {
   j.driver = Driver::load(j.driver_path);
   if (j.driver) {
     j.device = Device::enable(j.driver, j.devmode, j.port, j.name, j.printer);
-    if (j.device && !j.device->enable_surface()) j.device.reset();
+    if (j.device && !j.device->enable_surface()) {
+      // The PDEV's disabling must not replace why the surface failed.
+      const DWORD e = GetLastError();
+      j.device.reset();
+      SetLastError(e);
+    }
   }
   if (!j.device) {
     const DWORD e = GetLastError();

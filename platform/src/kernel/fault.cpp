@@ -30,6 +30,7 @@ struct State {
   std::mutex m;
   std::map<std::string, Armed, std::less<>> armed;
   std::unordered_map<std::string, unsigned long, NameHash, std::equal_to<>> calls;
+  std::vector<std::pair<std::string, DWORD>> fired;
   std::atomic<int> active{0};
 };
 
@@ -85,6 +86,7 @@ DWORD injected_failure(const char* function, DWORD own_error) {
     return 0;
   }
   const DWORD error = a.error ? a.error : own_error;
+  s.fired.emplace_back(name, error);
   if (a.count > 0 && --a.count == 0) {
     s.armed.erase(it);
     s.active = static_cast<int>(s.armed.size());
@@ -111,6 +113,13 @@ void reset_call_counts() {
   State& s = state();
   std::lock_guard g(s.m);
   s.calls.clear();
+  s.fired.clear();
+}
+
+std::vector<std::pair<std::string, DWORD>> fired_failures() {
+  State& s = state();
+  std::lock_guard g(s.m);
+  return s.fired;
 }
 
 }  // namespace vplat

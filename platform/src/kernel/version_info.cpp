@@ -72,17 +72,31 @@ std::optional<std::vector<std::uint8_t>> version_resource(LPCWSTR file) {
   }
   HMODULE m = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!m) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    // The loader's "no such module" for a file that is not there is that
+    // file's absence; any other failure keeps its cause.
+    std::error_code ec;
+    const auto path = map_path(wview(file));
+    if (GetLastError() == ERROR_MOD_NOT_FOUND && (!path || !std::filesystem::exists(*path, ec)))
+      SetLastError(ERROR_FILE_NOT_FOUND);
     return std::nullopt;
   }
   std::optional<std::vector<std::uint8_t>> out;
+  // A step that fails names the cause; a resource that is not there (the
+  // module has none, or none of this type or name) or is empty is a missing
+  // version resource.
+  const DWORD before = GetLastError();
+  SetLastError(ERROR_SUCCESS);
   if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), RT_VERSION)) {
-    const auto* p = static_cast<const std::uint8_t*>(LockResource(LoadResource(m, r)));
-    const DWORD n = SizeofResource(m, r);
+    HGLOBAL loaded = LoadResource(m, r);
+    const auto* p = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+    const DWORD n = p ? SizeofResource(m, r) : 0;
     if (p && n) out.emplace(p, p + n);
   }
+  DWORD why = out ? before : GetLastError();
+  if (!out && (why == ERROR_SUCCESS || why == ERROR_RESOURCE_DATA_NOT_FOUND || why == ERROR_RESOURCE_NAME_NOT_FOUND))
+    why = ERROR_RESOURCE_TYPE_NOT_FOUND;
   FreeLibrary(m);
-  if (!out) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  SetLastError(why);
   return out;
 }
 

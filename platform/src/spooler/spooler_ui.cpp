@@ -112,6 +112,8 @@ struct SpoolerSheet {
   std::function<void()> kept;
   // The driver's sheet function gave its result (PROPSHEETUI_REASON_SET_RESULT).
   bool reported = false;
+  // Why, when that result was a failure: the sheet's end may set others.
+  DWORD failure = ERROR_SUCCESS;
 };
 
 LONG CALLBACK spooler_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
@@ -134,6 +136,7 @@ LONG CALLBACK spooler_function(PPROPSHEETUI_INFO info, LPARAM lParam) {
       const auto* r = reinterpret_cast<const SETRESULT_INFO*>(lParam);
       info->Result = static_cast<ULONG_PTR>(r->Result);
       f->reported = true;
+      if (static_cast<LONG>(r->Result) < 0) f->failure = GetLastError();
       if (r->Result == CPSUI_OK && f->kept) f->kept();
       return 1;
     }
@@ -254,7 +257,10 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
   const LONG shown = run_sheet(hWnd, sheet, &result);
   if (shown < 0) return -1;
   if (shown == CPSUI_OK && !sheet.reported) return SetLastError(ERROR_GEN_FAILURE), -1;
-  if (shown == CPSUI_OK && static_cast<LONG>(result) < 0) return -1;
+  if (shown == CPSUI_OK && static_cast<LONG>(result) < 0) {
+    if (sheet.failure != ERROR_SUCCESS) SetLastError(sheet.failure);
+    return -1;
+  }
   return shown == CPSUI_OK && result == CPSUI_OK ? IDOK : IDCANCEL;
 }
 

@@ -181,9 +181,13 @@ std::optional<rsrc::DialogTemplate> load_template(HINSTANCE instance, LPCWSTR na
   }
   HRSRC r = FindResourceW(instance, name, RT_DIALOG);
   if (!r) return std::nullopt;
-  const auto* p = static_cast<const std::uint8_t*>(LockResource(LoadResource(instance, r)));
+  HGLOBAL loaded = LoadResource(instance, r);
+  const auto* p = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+  if (!p) return std::nullopt;
+  SetLastError(ERROR_SUCCESS);
   const DWORD n = SizeofResource(instance, r);
-  auto t = p ? rsrc::parse_dialog({p, n}) : std::nullopt;
+  if (n == 0 && GetLastError() != ERROR_SUCCESS) return std::nullopt;
+  auto t = rsrc::parse_dialog({p, n});
   if (!t) {
     SetLastError(ERROR_INVALID_DATA);
     return std::nullopt;

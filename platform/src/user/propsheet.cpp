@@ -351,14 +351,21 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
   Sheet s;
   s.instance = header->hInstance;
   // The sheet holds its pages from here on and destroys them when it ends.
+  // A sheet that cannot be made fails with the cause of the step that failed.
+  DWORD why = ERROR_SUCCESS;
+  auto failed = [&why](DWORD otherwise) {
+    if (why == ERROR_SUCCESS) why = GetLastError() != ERROR_SUCCESS ? GetLastError() : otherwise;
+    return false;
+  };
   bool made = true;
+  SetLastError(ERROR_SUCCESS);
   if (header->dwFlags & PSH_PROPSHEETPAGE) {
     const auto* at = reinterpret_cast<const std::byte*>(header->ppsp);
     for (UINT i = 0; i < header->nPages && at; ++i) {
       const auto* p = reinterpret_cast<LPCPROPSHEETPAGEW>(at);
       HPROPSHEETPAGE h = CreatePropertySheetPageW(p);
       if (!h) {
-        made = false;
+        made = failed(ERROR_INVALID_PARAMETER);
         break;
       }
       s.pages.push_back(page_record(h));
@@ -368,14 +375,14 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     for (UINT i = 0; i < header->nPages; ++i) {
       PageRecord* r = header->phpage ? page_record(header->phpage[i]) : nullptr;
       if (r && !r->held) s.pages.push_back(r);
-      else made = false;
+      else if (made) made = false, why = ERROR_INVALID_PARAMETER;
     }
   }
   for (PageRecord* p : s.pages) p->held = true;
   bool help = (header->dwFlags & PSH_HASHELP) != 0;
   for (PageRecord* p : s.pages) {
     SIZE size{};
-    made = made && page_size(*p, size);
+    if (made && !page_size(*p, size)) made = failed(ERROR_INVALID_PARAMETER);
     s.page_size.cx = std::max(s.page_size.cx, size.cx);
     s.page_size.cy = std::max(s.page_size.cy, size.cy);
     help = help || (p->psp().dwFlags & PSP_HASHELP);
@@ -385,18 +392,18 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     const HWND owner = header->hwndParent ? root_of(header->hwndParent) : nullptr;
     const auto t = frame_template(caption_of(header->hInstance, header->pszCaption, header->dwFlags),
                                   !(header->dwFlags & PSH_NOAPPLYNOW), help);
+    SetLastError(ERROR_SUCCESS);
     const HWND frame = create_dialog(header->hInstance, t, owner, frame_proc, reinterpret_cast<LPARAM>(&s), true, 0);
     const UINT start = header->nStartPage < header->nPages ? header->nStartPage : 0;
     if (frame && show_page(s, static_cast<int>(start))) {
       result = run_modal(frame, owner);
     } else {
+      failed(ERROR_INVALID_DATA);
       if (frame && IsWindow(frame)) DestroyWindow(frame);
-      SetLastError(ERROR_INVALID_DATA);
     }
-  } else {
-    SetLastError(ERROR_INVALID_PARAMETER);
   }
   for (PageRecord* p : s.pages) destroy_page(p);
+  if (result == -1 && why != ERROR_SUCCESS) SetLastError(why);
   return result;
 }
 

@@ -122,8 +122,11 @@ LONG_PTR add(Node& to, UINT function, LPARAM lParam1, LPARAM lParam2) {
       n->info = info_for(*n, PROPSHEETUI_REASON_INIT, lParam2);
       n->initialised = true;
       if (call(*n, PROPSHEETUI_REASON_INIT, 0) <= 0) {
+        // The function's cause of its failure outlives its destruction.
+        const DWORD why = GetLastError();
         destroy_functions(*n);
         remove_child(to, n);
+        SetLastError(why);
         return 0;
       }
       return reinterpret_cast<LONG_PTR>(n->handle());
@@ -313,8 +316,11 @@ VPLAT_EXPORT LONG WINAPI CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI p
       answer = shown < 0 ? ERR_CPSUI_GETLASTERROR : shown > 0 ? CPSUI_OK : CPSUI_CANCEL;
     }
   }
+  // A failure's cause outlives the sheet's destruction.
+  const DWORD why = GetLastError();
   free_pages(root);
   destroy_functions(root);
+  if (answer == ERR_CPSUI_GETLASTERROR) SetLastError(why);
   if (pResult) *pResult = static_cast<DWORD>(root.info.Result);
   return answer;
 }

@@ -348,6 +348,21 @@ TEST_F(PropSheetTest, ASheetThatCannotBeMadeAnswersMinusOne) {
   EXPECT_TRUE(lines().empty());
 }
 
+// A sheet that cannot be made fails with the error of the call that failed,
+// whatever destroying its pages sets on the way out.
+TEST_F(PropSheetTest, ASheetThatCannotBeMadeNamesTheCallThatFailed) {
+  const auto first_template = reinterpret_cast<ULONG_PTR>(SheetPages::page(module(), 0).pszTemplate);
+  const std::string calls[] = {"DialogTemplate/" + std::to_string(first_template), "CreatePropertySheetPageW",
+                               "LoadResource", "CreateWindowExW"};
+  for (const std::string& call : calls) {
+    SCOPED_TRACE(call);
+    vplat::ScopedFailure f(call, ERROR_NOT_ENOUGH_MEMORY, 1);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(-1, show());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+  }
+}
+
 TEST_F(PropSheetTest, APictureOfASheet) {
   SheetSteps steps({
       choose_tab(u"Finishing"),

@@ -47,7 +47,7 @@ HRESULT JclHandler::LoadState(const void* data, DWORD size) {
 }
 
 HRESULT JclHandler::OnJobHeader() {
-  if (bypass_ || header_written_) return S_OK;
+  if (header_written_) return S_OK;
   const HRESULT hr = Attach(System());
   if (FAILED(hr)) return hr;
   const pscommon::PrinterDataStore store(Printer());
@@ -62,13 +62,24 @@ HRESULT JclHandler::OnJobHeader() {
     return Refuse(E_ACCESSDENIED);
   }
   if (fault == JobKindFault::NoJobControl && !NormalAllowedByUser()) {
-    PS_LOG(Error, kContext, "Secure job for a printer that takes no job control: the job is not printed.\n");
+    PS_LOG(Error, kContext, "Stored job for a printer that takes no job control: the job is not printed.\n");
     SetLastError(ERROR_NOT_SUPPORTED);
     return Refuse(E_ACCESSDENIED);
   }
   if (fault == JobKindFault::Unreadable) {
     PS_LOG(Error, kContext, "The job type cannot be read: the job is not printed.\n");
     return Refuse(E_OUTOFMEMORY);
+  }
+  if (bypass_) {
+    // An EPS or archive file carries no job header: a job the printer
+    // should hold or start later would print at once. Only the user, asked
+    // at the document's start, may let it go as a normal one.
+    if (kind != StoredJobKind::Normal && !NormalAllowedByUser()) {
+      PS_LOG(Error, kContext, "Stored job in a file without a job header: the job is not printed.\n");
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return Refuse(E_ACCESSDENIED);
+    }
+    return S_OK;
   }
   // A header cut short or not sent would let the job run without what the
   // printer must do with it.

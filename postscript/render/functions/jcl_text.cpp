@@ -188,7 +188,9 @@ StoredJobKind GetStoredJobKind(const pscommon::JclContext& context, JobKindFault
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(context.Devmode().data());
     if (static_cast<short>(devmode->dmCopies) < 2) return StoredJobKind::Normal;
   }
-  if (kind == StoredJobKind::Secure && context.JclType() == kFormNone) {
+  // Without job control nothing tells the printer to hold the job or to
+  // start it later: it would print at once.
+  if (context.JclType() == kFormNone) {
     if (fault) *fault = JobKindFault::NoJobControl;
     return StoredJobKind::Normal;
   }

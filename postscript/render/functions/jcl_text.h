@@ -20,8 +20,8 @@ enum class JobKindFault : int {
   // The job type or the administrator's configuration could not be read
   // (short of memory): the job may be a secure one.
   Unreadable = 2,
-  // A secure job for a printer that takes no job control: nothing would
-  // tell it to hold the job.
+  // A stored job (secure, proof, delayed) for a printer that takes no job
+  // control: nothing would tell it to hold the job or to start it later.
   NoJobControl = 3,
 };
 

@@ -198,24 +198,34 @@ TEST_F(JclHandlerTest, HostileDocumentAndUserNamesAddNoLine) {
   }
 }
 
-TEST_F(JclHandlerTest, ASecureJobThatCannotBeKeptSecureIsNotPrinted) {
+TEST_F(JclHandlerTest, AStoredJobThatCannotBeKeptIsNotPrinted) {
   const struct {
     const char* what;
+    const char* type;
     WORD form;
     const char* user;
     const char* storage;
     DWORD error;
+    const char* format = "PostScript";
   } cases[] = {
-      {"no user name", 2, "", "True", ERROR_ACCESS_DENIED},
-      {"no storage device", 2, "ann", "False", ERROR_ACCESS_DENIED},
-      // Nothing would tell the printer to hold it.
-      {"no job control", 0, "ann", "True", ERROR_NOT_SUPPORTED},
-      {"a job-control form the plug-in does not know", 4, "ann", "True", ERROR_NOT_SUPPORTED},
+      {"no user name", "Secure", 2, "", "True", ERROR_ACCESS_DENIED},
+      {"no storage device", "Secure", 2, "ann", "False", ERROR_ACCESS_DENIED},
+      // Nothing would tell the printer to hold it, or to start it later.
+      {"no job control", "Secure", 0, "ann", "True", ERROR_NOT_SUPPORTED},
+      {"a job-control form the plug-in does not know", "Secure", 4, "ann", "True", ERROR_NOT_SUPPORTED},
+      {"a proof, no job control", "Proof", 0, "ann", "True", ERROR_NOT_SUPPORTED},
+      {"a delayed job, no job control", "Delay", 0, "ann", "True", ERROR_NOT_SUPPORTED},
+      // A file without a job header, whatever the printer reads.
+      {"an EPS file", "Secure", 3, "ann", "True", ERROR_NOT_SUPPORTED, "EPS"},
+      {"an archive", "Proof", 2, "ann", "True", ERROR_NOT_SUPPORTED, "Archive"},
+      {"a delayed job in an archive", "Delay", 3, "ann", "True", ERROR_NOT_SUPPORTED, "Archive"},
+      {"an EPS file, no user name", "Secure", 3, "", "True", ERROR_ACCESS_DENIED, "EPS"},
   };
+  reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies = 2;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    SetJob(c.form, "Secure", c.user, "1234", "report");
-    SetFeatures("PostScript", "False", c.storage);
+    SetJob(c.form, c.type, c.user, "1234", "report");
+    SetFeatures(c.format, "False", c.storage);
     SetLastError(ERROR_SUCCESS);
     HRESULT hr = S_OK;
     const auto [header, trailer] = Run(&hr);

@@ -41,6 +41,8 @@ inline constexpr UINT kNoStorageRefusal = 23149;
 inline constexpr UINT kNoStoredJobUserRefusal = 23150;
 inline constexpr UINT kNoJobControlQuestion = 23154;
 inline constexpr UINT kNoJobControlRefusal = 23155;
+inline constexpr UINT kNoJobControlDelayQuestion = 23156;
+inline constexpr UINT kNoJobControlDelayRefusal = 23157;
 
 // Dialog templates of the resource module.
 inline constexpr WORD kOutputTabTemplate = 10900;

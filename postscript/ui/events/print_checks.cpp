@@ -90,10 +90,11 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
   if (!pscommon::IsStorageInstalled(context.printer, context.private_part))
     return AskNormalPrint(context, owner, values, res::kNoStorageQuestion, res::kNoStorageRefusal);
   // A job the user already let print as a normal one needs no holding.
-  if ((type != "Secure" && type != "Proof") || context.normal_allowed) return true;
-  // The printer holds a job only on the lines before it: one that takes no
-  // job control would print it at once, for anyone at the tray. A store of
-  // its own, so that no earlier read's failure is taken for this one's.
+  if (context.normal_allowed) return true;
+  // The printer holds a job, or starts it later, only on the lines before
+  // it: one that takes no job control would print it at once, a secure job
+  // for anyone at the tray. A store of its own, so that no earlier read's
+  // failure is taken for this one's.
   const pscommon::PrinterDataStore store(context.printer);
   const WORD form = pscommon::JclFormOf(store);
   if (store.ReadFailed()) {
@@ -102,6 +103,8 @@ bool CheckJobTypeBeforePrint(DocEventContext& context, HWND owner) {
     return false;
   }
   if (form != 0) return true;
+  if (type == "Delay")
+    return AskNormalPrint(context, owner, values, res::kNoJobControlDelayQuestion, res::kNoJobControlDelayRefusal);
   return AskNormalPrint(context, owner, values, res::kNoJobControlQuestion, res::kNoJobControlRefusal);
 }
 

@@ -183,6 +183,10 @@ const std::u16string kNoJobControlRefusal =
     u"L’impression sécurisée/l’impression d’épreuves n’est pas disponible lorsque l’imprimante ne prend pas en "
     u"charge le contrôle des travaux. L’impression est annulée.";
 
+const std::u16string kNoJobControlDelayQuestion =
+    u"L’impression différée n’est pas disponible lorsque l’imprimante ne prend pas en charge le contrôle des "
+    u"travaux.\nLe type de travail va être changé en impression normale. Souhaitez-vous encore imprimer?";
+
 TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnYes) {
   const struct {
     const char* what;
@@ -219,9 +223,11 @@ TEST_F(DocumentEventsTest, AStoredJobThatCannotBeKeptAsksTheUserAndPrintsOnlyOnY
       {"secure, no job control, Yes", "Secure", true, true, false, false, IDYES, kNoJobControlQuestion, true, "", 0},
       {"proof, no job control, set by the administrator", "Proof", true, true, true, false, IDYES,
        kNoJobControlRefusal, false, "", 0},
-      // A delayed job holds nothing secret: it prints, as without its start
-      // time on a printer of plain PJL.
-      {"delay, no job control", "Delay", true, true, false, false, IDNO, u"", true, "", 0},
+      // Nor to start it later: a delayed job would print at once.
+      {"delay, no job control, nobody answers", "Delay", true, true, false, false, 0, kNoJobControlDelayQuestion,
+       false, "", 0},
+      {"delay, no job control, Yes", "Delay", true, true, false, false, IDYES, kNoJobControlDelayQuestion, true, "",
+       0},
       {"secure, user and storage", "Secure", true, true, false, false, IDNO, u"", true,
        kUel + "@PJL SET HOLD=STORE\r\n@PJL SET HOLDTYPE=PRIVATE\r\n@PJL SET HOLDKEY=\"4711\"\r\n"
               "@PJL SET USERNAME=\"ann\"\r\n@PJL SET JOBNAME=\"Two (pages)\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"},

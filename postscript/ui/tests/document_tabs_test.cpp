@@ -187,13 +187,20 @@ TEST_F(DocumentTabsTest, OkWithoutAChangeHandsTheApplicationsDevmodeBackAsItCame
   struct Case {
     short copies;
     short collate;
+    // A size of the application's own (DMPAPER_USER), tenths of a
+    // millimetre, or none; and the paper the host takes it as.
+    short width = 0, length = 0;
+    short taken_as = 0;
   };
   HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
   const LONG size = DocumentPropertiesW(nullptr, printer, w(kPrinter), nullptr, nullptr, 0);
   ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
+  std::vector<BYTE> user_size;
   for (const Case c : {Case{1, DMCOLLATE_TRUE}, Case{1, DMCOLLATE_FALSE}, Case{3, DMCOLLATE_TRUE},
-                       Case{3, DMCOLLATE_FALSE}}) {
-    SCOPED_TRACE("copies " + std::to_string(c.copies) + ", collate " + std::to_string(c.collate));
+                       Case{3, DMCOLLATE_FALSE}, Case{1, DMCOLLATE_TRUE, 1500, 2000, DMPAPER_USER},
+                       Case{1, DMCOLLATE_TRUE, 1482, 2098, DMPAPER_A5}}) {
+    SCOPED_TRACE("copies " + std::to_string(c.copies) + ", collate " + std::to_string(c.collate) + ", size " +
+                 std::to_string(c.width) + " x " + std::to_string(c.length));
     std::vector<BYTE> in(static_cast<std::size_t>(size)), taken(in.size()), out(in.size());
     ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, w(kPrinter), reinterpret_cast<DEVMODEW*>(in.data()),
                                         nullptr, DM_OUT_BUFFER));
@@ -201,9 +208,25 @@ TEST_F(DocumentTabsTest, OkWithoutAChangeHandsTheApplicationsDevmodeBackAsItCame
     dm->dmCopies = c.copies;
     dm->dmCollate = c.collate;
     dm->dmFields |= DM_COPIES | DM_COLLATE;
+    if (c.width) {
+      dm->dmPaperSize = DMPAPER_USER;
+      dm->dmPaperWidth = c.width;
+      dm->dmPaperLength = c.length;
+      dm->dmFields |= DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+    }
     ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, w(kPrinter), reinterpret_cast<DEVMODEW*>(taken.data()),
                                         reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER));
     ASSERT_EQ(reinterpret_cast<const DEVMODEW*>(taken.data())->dmCollate, c.collate);
+    if (c.width) {
+      // The host takes the size as its custom page size, or as the PPD's
+      // paper within a millimetre of it.
+      const auto* t = reinterpret_cast<const DEVMODEW*>(taken.data());
+      EXPECT_EQ(t->dmPaperSize, c.taken_as);
+      if (c.taken_as == DMPAPER_USER) {
+        EXPECT_EQ(t->dmPaperWidth, c.width);
+        EXPECT_EQ(t->dmPaperLength, c.length);
+      }
+    }
     vplat::testing::SheetSteps steps({click_button(u"OK")});
     ASSERT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, w(kPrinter), reinterpret_cast<DEVMODEW*>(out.data()),
                                         reinterpret_cast<DEVMODEW*>(in.data()),
@@ -214,7 +237,14 @@ TEST_F(DocumentTabsTest, OkWithoutAChangeHandsTheApplicationsDevmodeBackAsItCame
     EXPECT_TRUE(differ.first == out.end()) << "first differing byte at " << (differ.first - out.begin()) << " of "
                                            << out.size() << ": " << int(*differ.first) << " for "
                                            << int(*differ.second);
+    if (c.taken_as == DMPAPER_USER) user_size = out;
   }
+  // The application's size printed after the sheet: 150 x 200 mm.
+  devmode_ = user_size;
+  const std::string ps = PostScriptPart(PrintWithSheetSettings());
+  EXPECT_NE(ps.find("%%BeginFeature: *CustomPageSize True\n"), std::string::npos);
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  EXPECT_EQ(RenderFirstPage(ps, "application_user_size_job"), std::make_pair(425, 567));
 }
 
 TEST_F(DocumentTabsTest, ACustomPaperSizeEnteredInItsDialogIsPrinted) {
@@ -281,6 +311,17 @@ TEST_F(DocumentTabsTest, ACustomPaperSizeEnteredInItsDialogIsPrinted) {
 
   const std::string ps = PostScriptPart(PrintWithSheetSettings());
   EXPECT_NE(ps.find("%%BeginFeature: *CustomPageSize True\n"), std::string::npos);
+
+  // The DEVMODE with the custom size, as an application keeps it, comes
+  // back from a sheet left untouched as it went in.
+  const auto* chosen_dm = reinterpret_cast<const DEVMODEW*>(devmode_.data());
+  const std::vector<BYTE> chosen(devmode_.begin(), devmode_.begin() + chosen_dm->dmSize + chosen_dm->dmDriverExtra);
+  EXPECT_EQ(CPSUI_OK, Document({click_button(u"OK")}, &chosen));
+  const auto differ = std::mismatch(chosen.begin(), chosen.end(), devmode_.begin());
+  EXPECT_TRUE(differ.first == chosen.end()) << "first differing byte at " << (differ.first - chosen.begin()) << " of "
+                                            << chosen.size() << ": " << int(*differ.second) << " for "
+                                            << int(*differ.first);
+
   if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
   // OK reads the lengths as shown, 5.91 x 7.87 inches: 426 x 567 points.
   EXPECT_EQ(RenderFirstPage(ps, "custom_size_job"), std::make_pair(426, 567));

@@ -15,3 +15,26 @@ class KeptLastError {
  private:
   DWORD error_;
 };
+
+// The cause of the first of several steps that failed, where each step runs
+// whatever failed before it: a later step's calls must not replace it.
+// Restore() makes it the last error again when the steps are done.
+class FirstFailure {
+ public:
+  // Notes a step's outcome and gives it back.
+  bool Note(bool ok) {
+    if (!ok && !failed_) {
+      failed_ = true;
+      error_ = GetLastError();
+    }
+    return ok;
+  }
+  bool failed() const { return failed_; }
+  void Restore() const {
+    if (failed_) SetLastError(error_);
+  }
+
+ private:
+  bool failed_ = false;
+  DWORD error_ = ERROR_SUCCESS;
+};

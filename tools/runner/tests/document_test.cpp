@@ -320,6 +320,141 @@ TEST(Documents, ReadFromFilesAndPipes) {
   fs::remove_all(dir);
 }
 
+// The items of a one-page document in the given units.
+std::string page_of(const std::string& items, const char* units = "mm") {
+  return std::string("{\"units\": \"") + units + "\", \"pages\": [{\"items\": [" + items + "]}]}";
+}
+
+// Lengths, sizes and coordinates the printer's page coordinates cannot hold
+// (16-bit numbers of its dots: 693.5 mm at 1200 dots per inch) as the
+// document gives them and as its transform turns them, NUL characters and
+// transforms the device cannot invert are faults of the document, each
+// named by its field.
+TEST(Documents, WhatThePrinterCannotHoldIsNamedByItsField) {
+  const std::string reach = "693.5 mm at 1200 dots per inch";
+  const std::string beyond = ": lies beyond the printer's page coordinates, which reach " + reach + " from the page's corner";
+  const std::string turned = beyond + " once the page's transform turns it";
+  const std::string longer = ": is longer than the printer's page coordinates reach (" + reach + ")";
+  const std::string font = ": is larger than the printer's page coordinates reach (1966.0 pt at 1200 dots per inch)";
+  const std::string nul = ": must not hold a NUL (\\u0000)";
+  const std::string singular = ": is singular (its determinant is 0): it flattens what follows to a line or a point";
+  const std::string scale = R"({"type": "transform", "matrix": [10, 0, 0, 10, 0, 0]})";
+  struct Case {
+    std::string document;
+    std::string error;
+  };
+  const Case cases[] = {
+      {page_of(R"({"type": "text", "x": 1, "y": 1, "text": "a", "font": {"size": 1e30}})"),
+       "pages[0].items[0].font.size" + font},
+      {page_of(R"({"type": "text", "x": 1, "y": 1, "text": "a", "font": {"size": 1967}})"),
+       "pages[0].items[0].font.size" + font},
+      {page_of(R"({"type": "text", "x": 1, "y": 1, "text": "a", "font": {"size": 197}}, )" + scale +
+               R"(, {"type": "text", "x": 1, "y": 1, "text": "a", "font": {"size": 197}})"),
+       "pages[0].items[2].font.size" + font},
+      {page_of(R"({"type": "image", "file": "ramp.png", "x": 0, "y": 0, "w": 1e8, "h": 1e8})"),
+       "pages[0].items[0].w" + beyond},
+      {page_of(R"({"type": "image", "file": "ramp.png", "x": 0, "y": 0, "h": 1e12})"), "pages[0].items[0].h" + beyond},
+      {page_of(R"({"type": "image", "file": "ramp.png", "x": -1e10, "y": 0})"), "pages[0].items[0].x" + beyond},
+      {page_of(R"({"type": "rect", "x": 0, "y": 0, "w": 1, "h": 1}, {"type": "rect", "x": 10, "y": 1e9, "w": 1, "h": 1})"),
+       "pages[0].items[1].y" + beyond},
+      {page_of(R"({"type": "ellipse", "x": 0, "y": 0, "w": 1, "h": 28})", "in"),
+       "pages[0].items[0].h: lies beyond the printer's page coordinates, which reach 27.3 in at 1200 dots per inch "
+       "from the page's corner"},
+      {page_of(R"({"type": "rect", "x": 0, "y": 0, "w": 5, "h": 5, "radius": 350})"), "pages[0].items[0].radius" + longer},
+      {page_of(R"({"type": "line", "points": [[0, 0], [1, 1], [0, -700]]})"), "pages[0].items[0].points[2]" + beyond},
+      {page_of(R"({"type": "line", "points": [[0, 0], [1, 1]], "pen": {"width": 694}})"),
+       "pages[0].items[0].pen.width" + longer},
+      {page_of(R"({"type": "path", "segments": [["move", 0, 0], ["bezier", 1, 1, 700, 1, 3, 3]]})"),
+       "pages[0].items[0].segments[1]" + beyond},
+      {page_of(R"({"type": "clip", "shape": "rect", "x": 0, "y": 0, "w": 1e300, "h": 1})"),
+       "pages[0].items[0].w" + beyond},
+      {page_of(R"({"type": "clip", "shape": "path", "segments": [["move", 0, 0], ["line", 0, 1e7]]})"),
+       "pages[0].items[0].segments[1]" + beyond},
+      // Within reach as given, beyond once turned.
+      {page_of(scale + R"(, {"type": "rect", "x": 0, "y": 0, "w": 70, "h": 1})"), "pages[0].items[1].w" + turned},
+      {page_of(scale + R"(, {"type": "line", "points": [[0, 0], [0, 70]]})"), "pages[0].items[1].points[1]" + turned},
+      {page_of(scale + R"(, {"type": "text", "x": 0, "y": -70, "text": "a"})"), "pages[0].items[1].y" + turned},
+      {page_of(scale + R"(, {"type": "line", "points": [[0, 0], [0, 1]], "pen": {"width": 70}})"),
+       "pages[0].items[1].pen.width" + longer},
+      {page_of(R"({"type": "transform", "rotate": 90, "about": [0, 700]})"), "pages[0].items[0].about" + beyond},
+      {page_of(R"({"type": "transform", "matrix": [1, 0, 0, 1, 1e7, 0]})"), "pages[0].items[0].matrix" + beyond},
+      // Transforms the device cannot invert, in the single precision it keeps them in.
+      {page_of(R"({"type": "transform", "matrix": [0, 0, 0, 0, 0, 0]})"), "pages[0].items[0].matrix" + singular},
+      {page_of(R"({"type": "transform", "matrix": [1, 2, 2, 4, 10, 10]})"), "pages[0].items[0].matrix" + singular},
+      {page_of(R"({"type": "transform", "matrix": [1e-46, 0, 0, 1, 0, 0]})"), "pages[0].items[0].matrix" + singular},
+      {page_of(R"({"type": "transform", "matrix": [1e39, 0, 0, 1, 0, 0]})"),
+       "pages[0].items[0].matrix: must have factors of at most 3.4e38"},
+      {page_of(R"({"type": "image", "file": "ramp.png", "x": 0, "y": 0, "depth": 1e30})"),
+       "pages[0].items[0].depth: must be 1, 4, 8, 16, 24 or 32"},
+      // NUL characters, which a name, a face or a file name cannot carry.
+      {R"({"title": "a\u0000b", "pages": [{}]})", "document.title" + nul},
+      {page_of(R"({"type": "image", "file": "ramp.png\u0000.txt", "x": 0, "y": 0})"), "pages[0].items[0].file" + nul},
+      {page_of(R"({"type": "text", "x": 1, "y": 1, "text": "a", "font": {"face": "DejaVu Sans\u0000Bold"}})"),
+       "pages[0].items[0].font.face" + nul},
+      {page_of(R"({"type": "text", "x": 1, "y": 1, "text": "a\u0000"})"), "pages[0].items[0].text" + nul},
+      {page_of(R"({"type": "text\u0000", "x": 1, "y": 1, "text": "a"})"), "pages[0].items[0].type" + nul},
+      {R"({"settings": {"watermark_text": "Draft\u0000"}, "pages": [{}]})", "document.settings.watermark_text" + nul},
+      {"{\"settings\": {\"copies\\u0000\": 2}, \"pages\": [{}]}", std::string("document.settings.copies\0", 25) + nul},
+      // 2^64 - 600, which a long would take for -600.
+      {R"({"settings": {"watermark_size": 18446744073709551016}, "pages": [{}]})",
+       "document.settings.watermark_size: is larger than any setting takes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(c.error, fault_of(c.document));
+  }
+}
+
+// What lies just within the printer's page coordinates reads, in every
+// unit; a page is held to the resolution it prints at; a transform holds
+// for the rest of its page only.
+TEST(Documents, TheLimitsOfThePrintersPageRead) {
+  const char* const within[] = {
+      R"({"type": "rect", "x": -693.5, "y": 0, "w": 1387, "h": 693.5})",
+      R"({"type": "text", "x": 693.5, "y": -693.5, "text": "a", "font": {"size": 1966}})",
+      R"({"type": "line", "points": [[0, 0], [693.5, 693.5]], "pen": {"width": 693.5}})",
+      R"({"type": "transform", "matrix": [10, 0, 0, 10, 0, 0]}, {"type": "rect", "x": 0, "y": 0, "w": 69.3, "h": 69.3},
+         {"type": "clip", "shape": "rect", "x": 0, "y": 0, "w": 693.5, "h": 1})",
+      R"({"type": "transform", "matrix": [1e-30, 0, 0, 1e-30, 0, 0]})",
+  };
+  for (const char* items : within) {
+    SCOPED_TRACE(items);
+    std::string error;
+    EXPECT_TRUE(read_whole(page_of(items), error)) << error;
+  }
+  std::string error;
+  EXPECT_TRUE(read_whole(page_of(R"({"type": "rect", "x": 0, "y": 0, "w": 27.3, "h": 27.3})", "in"), error)) << error;
+  EXPECT_TRUE(read_whole(page_of(R"({"type": "rect", "x": 0, "y": 0, "w": 1966, "h": 1})", "pt"), error)) << error;
+  EXPECT_EQ("pages[0].items[0].w: lies beyond the printer's page coordinates, which reach 1966.0 pt at 1200 dots per "
+            "inch from the page's corner",
+            fault_of(page_of(R"({"type": "rect", "x": 0, "y": 0, "w": 1967, "h": 1})", "pt")));
+  const std::string far = page_of(R"({"type": "text", "x": 693.6, "y": 0, "text": "a"})");
+  EXPECT_EQ("pages[0].items[0].x: lies beyond the printer's page coordinates, which reach 693.5 mm at 1200 dots per "
+            "inch from the page's corner",
+            fault_of(far));
+  // At 600 dots per inch the page reaches twice as far.
+  const auto doc = parse_document(far, ".", error);
+  ASSERT_TRUE(doc) << error;
+  EXPECT_TRUE(doc->read_page(0, error, 600)) << error;
+  EXPECT_FALSE(doc->read_page(0, error, 1200));
+  EXPECT_FALSE(parse_document(page_of(R"({"type": "text", "x": 1387.2, "y": 0, "text": "a"})"), ".", error)
+                   ->read_page(0, error, 600));
+  EXPECT_EQ("pages[0].items[0].x: lies beyond the printer's page coordinates, which reach 1387.1 mm at 600 dots per "
+            "inch from the page's corner",
+            error);
+  // The next page starts without the first one's transform, as does the
+  // rest of a page after a reset.
+  EXPECT_TRUE(read_whole(R"({"pages": [{"items": [{"type": "transform", "matrix": [10, 0, 0, 10, 0, 0]}]},
+                                       {"items": [{"type": "rect", "x": 0, "y": 0, "w": 600, "h": 1}]}]})",
+                         error))
+      << error;
+  EXPECT_TRUE(read_whole(page_of(R"({"type": "transform", "matrix": [10, 0, 0, 10, 0, 0]},
+                                    {"type": "transform", "reset": true},
+                                    {"type": "rect", "x": 0, "y": 0, "w": 600, "h": 1})"),
+                         error))
+      << error;
+}
+
 TEST(Documents, SettingsFromTheCommandLine) {
   std::string error;
   auto s = runner::parse_setting("copies=4", error);

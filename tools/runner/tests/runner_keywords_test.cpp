@@ -36,6 +36,7 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
 // command line are refused before the job prints.
 TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
   std::ofstream(dir_ / "pin") << "4711\n";
+  std::ofstream(dir_ / "nul pin", std::ios::binary) << std::string("47\0" "11\n", 6);
   struct Case {
     std::vector<std::string> settings;
     const char* message;
@@ -66,6 +67,9 @@ TEST_F(RunnerKeywordsTest, AKeywordOrOptionTheDriverDoesNotHaveIsRefused) {
        "from standard input, or @FILE to read it from a file"},
       {{"$StoredJobPassword=@" + (dir_ / "no pin").string()},
        "$StoredJobPassword: cannot read a line of "},
+      // The driver would take "47" for the PIN.
+      {{"$StoredJobPassword=@" + (dir_ / "nul pin").string()},
+       "$StoredJobPassword: the secret must not hold a NUL (\\u0000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings.front());
@@ -339,6 +343,88 @@ TEST_F(RunnerKeywordsTest, AJobTheConfigurationRefusesSaysTheDriversReason) {
             "n\u2019est pas d\u00e9fini. L\u2019impression est annul\u00e9e.\" (error 5)\n");
   EXPECT_FALSE(fs::exists(options_.output));
   EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+}
+
+// A stored job, secure, proof or delayed, is held or started later by the
+// printer on the lines of its job header. Written into a file that has no
+// header (an EPS or an archive) it is refused before it prints, naming the
+// settings as given; one whose type the administrator's configuration sets
+// is refused by the driver as it renders. For a printer whose job control
+// an administrator turned off, the driver asks whether to print it as a
+// normal job, and nobody answers Yes. Nothing is written; a normal job
+// prints into the same files, without PJL.
+TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
+  std::ofstream(dir_ / "pin") << "4711\n";
+  const std::vector<std::string> stored = {"$StoredJobUserId=ann", "$StoredJobPassword=@" + (dir_ / "pin").string(),
+                                           "Option2=True", "copies=2", "collate=true"};
+  std::string configured = file_bytes(VORL_PS_PACKAGE);
+  const std::string rotation = "$ImageRotation=All\\n";
+  ASSERT_NE(configured.find(rotation), std::string::npos);
+  configured.insert(configured.find(rotation) + rotation.size(), "$JobType=Secure\\n");
+  std::ofstream(dir_ / "configured.json") << configured;
+  const std::string no_header = " (an EPS or archive file has no job header to hold it in the printer)\n";
+  const std::string asked = "starting the document failed: the driver asked \"L\u2019impression ";
+  const std::string no_control =
+      " n\u2019est pas disponible lorsque l\u2019imprimante ne prend pas en charge le contr\u00f4le des travaux. Le "
+      "type de travail va \u00eatre chang\u00e9 en impression normale. Souhaitez-vous encore imprimer?\" and took "
+      "its default answer, No (error 1223)\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;
+    bool job_control;  // the printer takes it
+    bool configured;   // the administrator's configuration sets the job type Secure
+    int code;
+    std::string said;  // after "vorl-print: "; for a printed job, the start of the file
+  } cases[] = {
+      {"secure, EPS", {"$JobType=Secure", "%OutputFormat=EPS"}, true, false, 2,
+       "setting $JobType: Secure cannot stand with %OutputFormat EPS" + no_header},
+      {"proof, archive", {"%OutputFormat=Archive", "$JobType=Proof"}, true, false, 2,
+       "setting $JobType: Proof cannot stand with %OutputFormat Archive" + no_header},
+      {"delayed, EPS", {"$JobType=Delay", "$StartPrintTime=1200", "%OutputFormat=EPS"}, true, false, 2,
+       "setting $JobType: Delay cannot stand with %OutputFormat EPS" + no_header},
+      {"configured secure, EPS", {"%OutputFormat=EPS"}, true, true, 1, "page 1: ending it failed (error 50)\n"},
+      {"normal, EPS", {"$JobType=Normal", "%OutputFormat=EPS"}, true, false, 0, "%!PS-Adobe-3.0 EPSF-3.0\n"},
+      {"normal, archive", {"%OutputFormat=Archive"}, true, false, 0, "%!PS-Adobe-3.0\n"},
+      {"proof, no job control", {"$JobType=Proof"}, false, false, 1,
+       asked + "s\u00e9curis\u00e9e/l\u2019impression d\u2019\u00e9preuves" + no_control},
+      {"delayed, no job control", {"$JobType=Delay"}, false, false, 1, asked + "diff\u00e9r\u00e9e" + no_control},
+  };
+  int machine = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A machine each: the job control and the configuration stay with it.
+    options_.machine = dir_ / ("machine" + std::to_string(++machine));
+    options_.package = c.configured ? dir_ / "configured.json" : fs::path(VORL_PS_PACKAGE);
+    options_.settings = stored;
+    if (!c.job_control) {
+      ASSERT_EQ(0, run()) << err_.str();
+      vplat::close_machine();
+      fs::remove(options_.output);
+      ASSERT_TRUE(vplat::open_machine(options_.machine));
+      std::u16string name = u"Orvo 7400 PS";
+      PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      HANDLE printer = nullptr;
+      ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
+      DWORD none = 0;
+      EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+                SetPrinterDataW(printer, const_cast<LPWSTR>(u"OEMSupportJCL"), REG_DWORD,
+                                reinterpret_cast<LPBYTE>(&none), sizeof none));
+      ClosePrinter(printer);
+      vplat::close_machine();
+    }
+    options_.settings.insert(options_.settings.end(), c.settings.begin(), c.settings.end());
+    EXPECT_EQ(c.code, run()) << err_.str();
+    if (c.code == 0) {
+      EXPECT_EQ(0u, output().find(c.said)) << output().substr(0, 40);
+    } else {
+      EXPECT_EQ("vorl-print: " + c.said, err_.str());
+      EXPECT_EQ("", out_.str());
+      EXPECT_FALSE(fs::exists(options_.output));
+      EXPECT_TRUE(vplat::spool_jobs(u"Orvo 7400 PS").empty());
+    }
+    vplat::close_machine();
+    fs::remove(options_.output);
+  }
 }
 
 }  // namespace

@@ -26,10 +26,11 @@ using runner_test::postscript_of;
 namespace fs = std::filesystem;
 
 // Two small pages, the first red, the second blue, each with a line of
-// text in a font the driver downloads.
+// text in a font the driver downloads. No duplex of its own: the host's
+// booklet takes none but the short edge beside it.
 constexpr const char* kTwoPages = R"({
   "title": "Options",
-  "settings": {"paper": "A4", "copies": 1, "duplex": "simplex"},
+  "settings": {"paper": "A4", "copies": 1},
   "pages": [
     {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 20, "fill": {"color": "#FF0000"}},
                {"type": "text", "x": 10, "y": 40, "text": "One"}]},

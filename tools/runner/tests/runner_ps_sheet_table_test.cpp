@@ -282,6 +282,11 @@ TEST_F(RunnerPsSheetTableTest, EveryPublicSettingPrintsAsItsKeywordAndAsTheSameC
         const std::size_t i = cases.size();
         std::vector<std::string> c = copies[i % copies.size()];
         for (const char* s : {orientation, colours[i % 2], papers[i % std::size(papers)], duplex, nup}) c.push_back(s);
+        // The host's booklet turns its sheets on the short edge: another
+        // duplex given with it is refused (the booklet's own test below), so
+        // it goes without.
+        if (std::string_view(nup) == "%PagePerSheet=Booklet" && std::string_view(duplex) != "duplex=short-edge")
+          std::erase(c, std::string(duplex));
         cases.push_back(std::move(c));
       }
   cases.push_back({"resolution=600"});
@@ -426,6 +431,113 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
   }
   if (!vplat::testing::HaveGhostscript())
     GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
+}
+
+// A booklet, the host's (%PagePerSheet) or the printer's own (ORSignature),
+// with each duplex, on a printer with and without its duplex unit, given by
+// the public setting and by the Duplex keyword. The host prints its booklet
+// on both sides, turned on the short edge, whatever the duplex says: any
+// other duplex given with it is refused naming both as given; without the
+// duplex unit it prints one side a sheet, as asked. The printer's booklet
+// takes the duplex given, as the sheet's choice does. A printer without its
+// duplex unit gets no two-sided job, also from a document whose settings
+// ask for it. Ghostscript renders what prints.
+TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSayingWhy) {
+  const std::string booklet = " cannot stand with %PagePerSheet Booklet (a booklet is printed on both sides of its "
+                              "sheets, turned on their short edge)";
+  const std::string no_unit = " cannot stand with Option3 False";
+  const struct {
+    const char* installed;
+    const char* booklet;
+    const char* duplex;
+    const char* printed;  // the job's Duplex; none when refused
+    std::string refused = {}, keyword_refused = {};
+  } cases[] = {
+      {"Option3=True", "%PagePerSheet=Booklet", "duplex=simplex", nullptr, "duplex: simplex" + booklet,
+       "Duplex: None" + booklet},
+      {"Option3=True", "%PagePerSheet=Booklet", "duplex=long-edge", nullptr, "duplex: long-edge" + booklet,
+       "Duplex: DuplexNoTumble" + booklet},
+      {"Option3=True", "%PagePerSheet=Booklet", "duplex=short-edge", "DuplexTumble"},
+      {"Option3=True", "ORSignature=LeftSig", "duplex=simplex", "None"},
+      {"Option3=True", "ORSignature=LeftSig", "duplex=long-edge", "DuplexNoTumble"},
+      {"Option3=True", "ORSignature=LeftSig", "duplex=short-edge", "DuplexTumble"},
+      {"Option3=False", "%PagePerSheet=Booklet", "duplex=simplex", "None"},
+      {"Option3=False", "%PagePerSheet=Booklet", "duplex=long-edge", nullptr, "duplex: long-edge" + no_unit,
+       "Duplex: DuplexNoTumble" + no_unit},
+      {"Option3=False", "%PagePerSheet=Booklet", "duplex=short-edge", nullptr, "duplex: short-edge" + no_unit,
+       "Duplex: DuplexTumble" + no_unit},
+      {"Option3=False", "ORSignature=LeftSig", "duplex=simplex", "None"},
+      {"Option3=False", "ORSignature=LeftSig", "duplex=long-edge", nullptr, "duplex: long-edge" + no_unit,
+       "Duplex: DuplexNoTumble" + no_unit},
+      {"Option3=False", "ORSignature=LeftSig", "duplex=short-edge", nullptr, "duplex: short-edge" + no_unit,
+       "Duplex: DuplexTumble" + no_unit},
+  };
+  const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "ps_booklet_duplex";
+  std::vector<std::string> jobs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::vector<std::string> sets = {c.booklet, c.duplex};
+    SCOPED_TRACE(Joined(sets) + " on a printer with " + c.installed);
+    // The sanitizer build, several times slower, takes every third row,
+    // without the sheet.
+    if (kSanitized && i % 3 != 0) continue;
+    Equip(c.installed);
+    if (!c.printed) {
+      const Printed runner = Print(sets);
+      EXPECT_EQ(2, runner.code);
+      EXPECT_EQ("vorl-print: setting " + c.refused + "\n", runner.said);
+      const Printed keywords = Print(Keywords(sets));
+      EXPECT_EQ(2, keywords.code);
+      EXPECT_EQ("vorl-print: setting " + c.keyword_refused + "\n", keywords.said);
+      continue;
+    }
+    std::string job;
+    EXPECT_EQ("", Compare(sets, &job, !kSanitized));
+    const std::string ps = runner_test::postscript_of(job);
+    EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex " + std::string(c.printed) + "\n"));
+    const bool two_sided = std::string_view(c.printed) != "None";
+    EXPECT_EQ(two_sided, ps.find("<</Duplex true") != std::string::npos);
+    const bool own = std::string_view(c.booklet) == "ORSignature=LeftSig";
+    EXPECT_EQ(own, ps.find("<</ORSignature (LeftSig)>> setpagedevice") != std::string::npos);
+    jobs.push_back(ps);
+  }
+  // The sample document asks for long-edge duplex itself.
+  const fs::path two = options_.document;
+  Equip("Option3=True");
+  options_.document = VORL_SAMPLE_DOCUMENT;
+  const Printed sample = Print({"%PagePerSheet=Booklet"});
+  EXPECT_EQ(2, sample.code);
+  EXPECT_EQ("vorl-print: setting duplex: long-edge" + booklet + "\n", sample.said);
+  options_.document = two;
+  Equip("Option3=False");
+  options_.document = VORL_SAMPLE_DOCUMENT;
+  const Printed one_sided = Print({"%PagePerSheet=Booklet", "duplex=simplex"});
+  ASSERT_EQ(0, one_sided.code) << one_sided.said;
+  EXPECT_EQ(std::string::npos, one_sided.job.find("<</Duplex true"));
+  // An application's DEVMODE, Long Edge chosen on the sheet while the
+  // printer had its duplex unit, printed after it lost it: refused by its
+  // keyword, also beside a booklet; printed one-sided where the job says so.
+  options_.document = two;
+  Equip("Option3=True");
+  ASSERT_EQ(0, PrintFromSheet({"duplex=long-edge"}).code);
+  fs::rename(dir_ / "sheet.devmode", dir_ / "long-edge.devmode");
+  Equip("Option3=False");
+  for (const std::vector<std::string>& sets : {std::vector<std::string>{}, {"%PagePerSheet=Booklet"}}) {
+    const Printed earlier = Print(sets, dir_ / "long-edge.devmode");
+    EXPECT_EQ(2, earlier.code);
+    EXPECT_EQ("vorl-print: the job's Duplex DuplexNoTumble cannot stand with Option3 False\n", earlier.said);
+  }
+  const Printed simplex = Print({"duplex=simplex"}, dir_ / "long-edge.devmode");
+  ASSERT_EQ(0, simplex.code) << simplex.said;
+  EXPECT_EQ(std::string::npos, simplex.job.find("<</Duplex true"));
+  jobs.push_back(runner_test::postscript_of(simplex.job));
+  if (!vplat::testing::HaveGhostscript())
+    GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
+  std::string error;
+  const auto pages = vorl_test::render_ps(jobs, pictures, 36, &error);
+  // Two pages of each job, or its booklet's two sides.
+  ASSERT_EQ(2 * jobs.size(), pages.size()) << error;
+  for (const vorl_test::PageInk& page : pages) EXPECT_GT(page.inked, 0);
 }
 
 }  // namespace

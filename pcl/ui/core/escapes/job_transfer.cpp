@@ -5,6 +5,7 @@
 #include "core/escapes/escape_sender.h"
 #include "core/jobs/job_records.h"
 #include "drivershared/handles.h"
+#include "drivershared/last_error.h"
 #include "pclcommon/base/utilities.h"
 #include "pclcommon/fax/fax_send_list.h"
 #include "pclcommon/jobheader/driver_copies.h"
@@ -108,29 +109,33 @@ int SendJobSettings(HANDLE printer, HDC dc) {
   if (job->active == 0) return 1;
   // The graphics DLL's settings as they stand; its answer is not needed.
   (void)ReadEscape(dc, PrivateEscapeCode::ReadSettings, job->settings);
+  FirstFailure first;
   const int table = BuildPjlHeaderTable(printer, dc);
+  first.Note(table >= 0);
 
-  bool ok = SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockBefore);
+  bool ok = first.Note(SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockBefore));
   if (UniqueModelContext model{OpenModelDatabase(printer)}) {
     const int enabled = HasModelFeature(model->model, ModelFeature::kLetterPaperRegion) ? 1 : 0;
     const auto region = static_cast<std::uint16_t>(GetCountryPaperRegion(enabled));
-    ok = SendEscapeU16(dc, PrivateEscapeCode::PaperRegion, region) && ok;
+    ok = first.Note(SendEscapeU16(dc, PrivateEscapeCode::PaperRegion, region)) && ok;
   } else {
-    ok = false;
+    ok = first.Note(false);
   }
   int result = ok ? table : -1;
 
   // Every escape of the hand-over is sent, whatever failed before it.
-  bool sent = SendEscape(dc, PrivateEscapeCode::DocumentName, FieldBytes(job->document_name, kDocumentNameChars));
-  sent = SendEscape(dc, PrivateEscapeCode::WriteSettings, job->settings) && sent;
-  sent = SendEscape(dc, PrivateEscapeCode::WritePrinterRecord, job->record) && sent;
-  sent = SendEscape(dc, PrivateEscapeCode::WriteAnnotations, job->annotation) && sent;
-  sent = SendEscape(dc, PrivateEscapeCode::WriteJobMode, job->job_identification) && sent;
-  if (job->warning_shown != 0) sent = SendEscapeU32(dc, PrivateEscapeCode::CopyFileWarned, job->warning_shown) && sent;
-  if (job->pjl_table)
-    sent = SendEscape(dc, PrivateEscapeCode::PjlHeaderTable, {job->pjl_table.get(), job->pjl_table_bytes}) && sent;
+  auto send = [&](PrivateEscapeCode code, std::span<const std::uint8_t> in) { return first.Note(SendEscape(dc, code, in)); };
+  bool sent = send(PrivateEscapeCode::DocumentName, FieldBytes(job->document_name, kDocumentNameChars));
+  sent = send(PrivateEscapeCode::WriteSettings, job->settings) && sent;
+  sent = send(PrivateEscapeCode::WritePrinterRecord, job->record) && sent;
+  sent = send(PrivateEscapeCode::WriteAnnotations, job->annotation) && sent;
+  sent = send(PrivateEscapeCode::WriteJobMode, job->job_identification) && sent;
+  if (job->warning_shown != 0)
+    sent = first.Note(SendEscapeU32(dc, PrivateEscapeCode::CopyFileWarned, job->warning_shown)) && sent;
+  if (job->pjl_table) sent = send(PrivateEscapeCode::PjlHeaderTable, {job->pjl_table.get(), job->pjl_table_bytes}) && sent;
   if (!sent) result = -1;
-  if (!SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockAfter)) return -1;
+  if (!first.Note(SendEscapeU16(dc, PrivateEscapeCode::TransferLock, escape::kLockAfter))) result = -1;
+  first.Restore();
   return result;
 }
 

@@ -102,10 +102,14 @@ int CreateJobDevmode(HANDLE printer, const DEVMODEW* application, DEVMODEW** out
   if (!out) return -1;
   // A whole settings block, though only its DEVMODE is handed on: the merge
   // works on settings blocks.
+  // Each step is checked as it is taken, so that a failure's cause is not
+  // replaced by what the next step sets.
   GlobalPtr<std::uint8_t> block = GlobalAllocZeroed<std::uint8_t>(vorl::kSettingsBlockSize);
+  if (!block) return -1;
   GlobalPtr<std::uint8_t> record = GlobalAllocZeroed<std::uint8_t>(vorl::kPrinterDataRecordSize);
+  if (!record) return -1;
   UniqueModelContext model(OpenModelDatabase(printer));
-  if (!block || !record || !model) return -1;
+  if (!model) return -1;
 
   std::int32_t size = static_cast<std::int32_t>(vorl::kDriverDevmodeSize);
   std::int32_t converted = 0;

@@ -18,6 +18,7 @@
 #include "sheet_fixture.h"
 #include "sheet_walk.h"
 #include "vorldata/setting_values.h"
+#include "vplat/machine.h"
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "xl_decoder.h"
@@ -53,6 +54,17 @@ std::vector<std::string> UnchosenRadioGroups(HWND window) {
     if (radio) group.push_back(c);
   }
   close();
+  return out;
+}
+
+// The drop-down lists of a window that show no choice while they may be
+// used.
+std::vector<std::string> UnchosenLists(HWND window) {
+  std::vector<std::string> out;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (ClassOf(c) == u"combobox" && IsWindowVisible(c) && IsWindowEnabled(c) &&
+        SendMessageW(c, CB_GETCOUNT, 0, 0) > 0 && SendMessageW(c, CB_GETCURSEL, 0, 0) == CB_ERR)
+      out.push_back("the list " + std::to_string(GetDlgCtrlID(c)) + " shows nothing chosen");
   return out;
 }
 
@@ -99,6 +111,8 @@ struct AppCase {
   std::function<void(DEVMODEW&)> set;
   std::vector<DDMID> may_differ = {};
   std::set<std::string> fonts = {};
+  // What the paper list shows, where the case is about it.
+  const char* paper_shown = nullptr;
 };
 
 void Field(DEVMODEW& dm, DWORD bit) { dm.dmFields |= bit; }
@@ -118,6 +132,9 @@ const std::vector<DDMID> kColourOwn = {DDMID::Color, DDMID::ResolutionPair};
 // While the driver's own part says the job is not scaled, the merge takes
 // no dmScale; the sheet answers the 100 % that prints.
 const std::vector<DDMID> kScaleOwn = {DDMID::Scale};
+
+// A user-defined size names no form: the merge leaves DM_FORMNAME out.
+const std::vector<DDMID> kUserSize = {DDMID::Fields};
 
 std::vector<DDMID> Both(std::vector<DDMID> a, const std::vector<DDMID>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -201,6 +218,42 @@ const AppCase kCases[] = {
        d.dmPaperSize = 0, d.dmPaperLength = 2100, d.dmPaperWidth = 1480;
      },
      Both(kPaperNamed, {DDMID::Fields, DDMID::PaperSize})},
+    // A size of the application's own, within the printer's user-defined
+    // range, prints on that size; the merge keeps it as sizes alone.
+    {"user_size",
+     [](DEVMODEW& d) {
+       Field(d, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+       d.dmPaperSize = DMPAPER_USER, d.dmPaperWidth = 1500, d.dmPaperLength = 2000;
+     },
+     kUserSize,
+     {},
+     "Custom Size 150 x 200 mm"},
+    {"user_size_landscape_long_edge",
+     [](DEVMODEW& d) {
+       Field(d, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_ORIENTATION | DM_DUPLEX);
+       d.dmPaperSize = DMPAPER_USER, d.dmPaperWidth = 2200, d.dmPaperLength = 3000;
+       d.dmOrientation = DMORIENT_LANDSCAPE, d.dmDuplex = DMDUP_VERTICAL;
+     },
+     kUserSize,
+     {},
+     "Custom Size 220 x 300 mm"},
+    // A user-defined size that is a paper's is that paper.
+    {"user_size_of_a5",
+     [](DEVMODEW& d) {
+       Field(d, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+       d.dmPaperSize = DMPAPER_USER, d.dmPaperWidth = 1480, d.dmPaperLength = 2100;
+     },
+     Both(kPaperNamed, {DDMID::Fields, DDMID::PaperSize}),
+     {},
+     "A5"},
+    // Below the printer's smallest user-defined size: not taken, the
+    // printer's Letter prints and the sheet names it.
+    {"user_size_too_small",
+     [](DEVMODEW& d) {
+       Field(d, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
+       d.dmPaperSize = DMPAPER_USER, d.dmPaperWidth = 500, d.dmPaperLength = 800;
+     },
+     Both(kPaperNamed, {DDMID::Fields, DDMID::PaperSize})},
     // The user's printer keeps the printer's fonts in for TrueType fonts
     // (FontSubstitution 0): the application's DMTT_SUBDEV keeps the
     // closest of them, its DMTT_DOWNLOAD downloads and offers them beside.
@@ -267,7 +320,7 @@ std::set<std::string> Faces(const Bytes& job) {
 }
 
 constexpr int kFontOptionsButton = 3311, kFontOptionsDialog = 869, kDownload = 1036, kSubstitute = 1037;
-constexpr int kDialogOk = 1092;
+constexpr int kDialogOk = 1092, kPaperSizeList = 1006;
 
 class ApplicationDevmodeTest : public SheetFixture {
  protected:
@@ -293,7 +346,7 @@ TEST_F(ApplicationDevmodeTest, AnUntouchedSheetShowsEveryChoiceAndPrintsTheAppli
     ClosePrinter(printer);
   }
   const std::filesystem::path document = std::filesystem::path(VORLUI_TEST_SHEET_DIR) / "untouched_document.json";
-  Bytes download_job;
+  Bytes download_job, user_size_job;
   for (std::size_t n = 0; n < std::size(kCases); ++n) {
     if (!Played(n)) continue;
     const AppCase& c = kCases[n];
@@ -305,15 +358,21 @@ TEST_F(ApplicationDevmodeTest, AnUntouchedSheetShowsEveryChoiceAndPrintsTheAppli
 
     Bytes answered = application;
     std::vector<std::string> unchosen;
-    std::string font_options;
+    std::string font_options, paper_shown;
     int windows = 0;
     HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
     ASSERT_NE(printer, nullptr);
     WalkUntouched([&] { EXPECT_EQ(ApplicationSheet(printer, nullptr, answered), IDOK); },
                   [&](const WalkVisit& v) {
                     ++windows;
-                    for (const std::string& u : UnchosenRadioGroups(v.window))
+                    std::vector<std::string> found = UnchosenRadioGroups(v.window);
+                    for (std::string& u : UnchosenLists(v.window)) found.push_back(std::move(u));
+                    for (const std::string& u : found)
                       unchosen.push_back(v.way.Describe() + " (template " + std::to_string(v.template_id) + "): " + u);
+                    if (HWND paper = GetDlgItem(v.window, kPaperSizeList); paper && paper_shown.empty()) {
+                      paper_shown = vplat::to_utf8(window_text(paper));
+                      if (std::string(c.name) == "user_size") SavePicture(v.picture_of, "application_user_size_sheet.png");
+                    }
                     if (v.template_id == kFontOptionsDialog)
                       font_options = Checked(v.window, kDownload) ? "download" : Checked(v.window, kSubstitute) ? "substitute" : "";
                   });
@@ -322,6 +381,8 @@ TEST_F(ApplicationDevmodeTest, AnUntouchedSheetShowsEveryChoiceAndPrintsTheAppli
     // open.
     EXPECT_GE(windows, 20);
     EXPECT_EQ(unchosen, std::vector<std::string>{});
+    // The paper list shows the application's own size as its own.
+    if (c.paper_shown) EXPECT_EQ(paper_shown, c.paper_shown);
     // The font options show what prints.
     const bool substitutes = reinterpret_cast<const DEVMODEW*>(application.data())->dmTTOption == DMTT_SUBDEV;
     EXPECT_EQ(font_options, substitutes ? "substitute" : "download");
@@ -342,16 +403,32 @@ TEST_F(ApplicationDevmodeTest, AnUntouchedSheetShowsEveryChoiceAndPrintsTheAppli
     const Bytes answered_job = PrintDocument(answered, std::string(c.name) + "_answered", document);
     EXPECT_TRUE(SameJob(expected_job, answered_job));
     if (std::string(c.name) == "truetype_download") download_job = answered_job;
+    if (std::string(c.name) == "user_size") user_size_job = answered_job;
   }
+  if (download_job.empty() && user_size_job.empty()) return;
+  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
   // The application's DMTT_DOWNLOAD job after the sheet, its first page:
   // DejaVu Serif as the document has it, Courier the printer's.
-  if (download_job.empty()) return;
-  if (!std::filesystem::exists(RenderTool())) GTEST_SKIP() << "render-pclxl not found at " << RenderTool();
-  std::filesystem::path out;
-  const std::string failure = Render(download_job, 100, 2, out);
-  ASSERT_TRUE(failure.empty()) << failure;
-  std::filesystem::copy_file(out / "page-1.png", Picture("application_download_after_ok_page-1.png"),
-                             std::filesystem::copy_options::overwrite_existing);
+  if (!download_job.empty()) {
+    std::filesystem::path out;
+    const std::string failure = Render(download_job, 100, 2, out);
+    ASSERT_TRUE(failure.empty()) << failure;
+    std::filesystem::copy_file(out / "page-1.png", Picture("application_download_after_ok_page-1.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  // The application's own size after the sheet: 150 by 200 mm at 100 dots
+  // an inch.
+  if (!user_size_job.empty()) {
+    std::filesystem::path out;
+    const std::string failure = Render(user_size_job, 100, 2, out);
+    ASSERT_TRUE(failure.empty()) << failure;
+    vplat::DibPicture page;
+    ASSERT_TRUE(vplat::read_png(out / "page-1.png", page));
+    EXPECT_NEAR(page.width(), 591, 1);
+    EXPECT_NEAR(page.height(), 787, 1);
+    std::filesystem::copy_file(out / "page-1.png", Picture("application_user_size_after_ok_page-1.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 // The application's request stands only until the user chooses: a button
@@ -397,6 +474,43 @@ TEST_F(ApplicationDevmodeTest, AButtonChosenOverTheApplicationsRequestIsKept) {
     EXPECT_EQ(dm->dmTTOption, c.tt_option);
     EXPECT_EQ(settings.Int(DDMID::FontSubstitution).value_or(-1), c.substitution);
   }
+}
+
+// A paper chosen over the application's own size is the paper printed: the
+// sizes no longer name the page.
+TEST_F(ApplicationDevmodeTest, APaperChosenOverTheApplicationsSizeIsPrinted) {
+  LoadDriverSettings();
+  Bytes answered = DriverDevmode();
+  ASSERT_EQ(answered.size(), 1532u);
+  auto* dm = reinterpret_cast<DEVMODEW*>(answered.data());
+  dm->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  dm->dmPaperSize = DMPAPER_USER, dm->dmPaperWidth = 1500, dm->dmPaperLength = 2000;
+  std::u16string shown;
+  vplat::testing::SheetSteps steps({
+      [&](HWND frame) {
+        HWND list = GetDlgItem(vplat::testing::current_page(frame), kPaperSizeList);
+        shown = window_text(list);
+        EXPECT_TRUE(vplat::ui::choose(list, u"A5"));
+      },
+      vplat::testing::click_button(u"OK"),
+  });
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  EXPECT_EQ(ApplicationSheet(printer, nullptr, answered), IDOK);
+  ClosePrinter(printer);
+  EXPECT_EQ(steps.done(), 2u);
+  EXPECT_EQ(shown, u"Custom Size 150 x 200 mm");
+  EXPECT_EQ(dm->dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(dm->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
+  const Bytes job = PrintDocument(answered, "chosen_over_user_size",
+                                  std::filesystem::path(VORLUI_TEST_SHEET_DIR) / "untouched_document.json");
+  const auto decoded = vtest::xl::DecodeJob(job);
+  ASSERT_TRUE(decoded.ok) << decoded.error;
+  std::vector<std::string> begins;
+  for (const auto& op : decoded.job.ops)
+    if (op.op() == vorlgfx::XLOperator::BeginPage) begins.push_back(op.str());
+  ASSERT_FALSE(begins.empty());
+  for (const std::string& b : begins) EXPECT_EQ(b, "BeginPage Orientation=ubyte(0) MediaSize=ubyte(16)");
 }
 
 }  // namespace

@@ -336,6 +336,10 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
   if (in.dmFields & DM_PAPERSIZE)
     for (const PaperCode& p : kPaperCodes)
       if (p.code == in.dmPaperSize) set("PageSize", p.option);
+  if ((in.dmFields & DM_PAPERSIZE) && in.dmPaperSize == DMPAPER_USER &&
+      (in.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH)) == (DM_PAPERWIDTH | DM_PAPERLENGTH) && in.dmPaperWidth > 0 &&
+      in.dmPaperLength > 0)
+    merge_user_size(in);
   if (in.dmFields & DM_DUPLEX) {
     const SHORT d = in.dmDuplex == DMDUP_VERTICAL || in.dmDuplex == DMDUP_HORIZONTAL ? in.dmDuplex : DMDUP_SIMPLEX;
     set_for("Duplex", duplex_of, d,
@@ -371,6 +375,30 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
     public_.dmICMIntent = in.dmICMIntent;
     public_.dmFields |= DM_ICMINTENT;
   }
+}
+
+void Settings::merge_user_size(const DEVMODEW& in) {
+  const HostFeature* size = features_->find("PageSize");
+  if (!size || size->installable) return;
+  const double w = in.dmPaperWidth * 72.0 / 254.0, h = in.dmPaperLength * 72.0 / 254.0;
+  // A paper of the PPD within a millimetre a side is that paper.
+  constexpr double kMillimetre = 72.0 / 25.4;
+  const auto& papers = features_->ppd().papers;
+  for (const HostOption& o : size->options)
+    if (auto it = papers.find(o.keyword); it != papers.end() && std::abs(it->second.width - w) <= kMillimetre &&
+                                          std::abs(it->second.height - h) <= kMillimetre) {
+      set_option(*size, o.keyword);
+      return;
+    }
+  // Otherwise the custom page size, fed as it was; a size outside the PPD's
+  // ranges changes nothing.
+  const HostFeature* custom = features_->find("%CustomPageSize");
+  if (!custom || size->option_index(kCustomPageSizeOption) < 0) return;
+  const auto c = custom_size();
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f %s", w, h, um_to_points(c[2]), um_to_points(c[3]),
+                std::string(kFeedDirections[c[4] % 4]).c_str());
+  if (set_option(*custom, text)) set_option(*size, kCustomPageSizeOption);
 }
 
 void Settings::merge_resolution(const DEVMODEW& in) {
@@ -519,6 +547,11 @@ void Settings::resolve_conflicts() {
           break;
         }
     }
+}
+
+bool Settings::booklet_two_sided() const {
+  const HostFeature* d = features_->find("Duplex");
+  return d && !d->installable && d->option_index(kBookletDuplex) >= 0 && reasons(*d, kBookletDuplex).empty();
 }
 
 std::array<std::uint32_t, 5> Settings::custom_size() const {

@@ -70,6 +70,9 @@ inline constexpr std::uint32_t kFlagMetafileSpooling = 0x10;
 inline constexpr std::uint32_t kFlagCtrlDAfter = 0x20;
 inline constexpr std::uint32_t kFlagRotatedLandscape = 0x40;
 
+// The duplex a booklet's sheets are turned on: the short edge, the fold.
+inline constexpr std::string_view kBookletDuplex = "DuplexTumble";
+
 // A feature/option pair.
 using Choice = std::pair<std::string, std::string>;
 
@@ -123,6 +126,12 @@ class Settings {
   bool has_conflict() const;
   void resolve_conflicts();
 
+  // Whether a booklet is printed on both sides of its sheets, turned on
+  // their short edge whatever Duplex says: the PPD has that duplex and the
+  // printer's options do not rule it out. Otherwise its sides print one a
+  // sheet.
+  bool booklet_two_sided() const;
+
   // The custom page size, micrometres: width, height, width offset, height
   // offset, and the feed direction.
   std::array<std::uint32_t, 5> custom_size() const;
@@ -142,6 +151,9 @@ class Settings {
   // dmPrintQuality (and dmYResolution) of a caller's DEVMODE: the
   // Resolution option of that resolution, or of that quality level.
   void merge_resolution(const DEVMODEW& in);
+  // DMPAPER_USER with both lengths of a caller's DEVMODE: the PPD's paper of
+  // that size, else the custom page size where the PPD takes it.
+  void merge_user_size(const DEVMODEW& in);
 
   std::shared_ptr<const FeatureSet> features_;
   DEVMODEW public_{};

@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::string_view kProcSet = "VplatPSHost 1.0 0";
 
-// The duplex a booklet's sheets are turned on: the short edge, the fold.
-constexpr std::string_view kBookletDuplex = "DuplexTumble";
-
 constexpr std::string_view kProlog =
     "/m/moveto load def /l/lineto load def /c/curveto load def /h/closepath load def\n"
     "/f/fill load def /ef/eofill load def /s/stroke load def /n/newpath load def\n"
@@ -98,15 +95,6 @@ std::string matrix_text(const Affine& m) {
 
 PageFrame frame_of(const Pdev& p) { return PageFrame{p.imageable, p.rotation}; }
 
-// Whether a booklet's sides are printed on the two sides of its sheets:
-// turned on the short edge, as a booklet folds, unless the PPD has no such
-// duplex or the printer's options rule it out; then the sides print one a
-// sheet, in the booklet's order.
-bool booklet_duplex(const Pdev& p) {
-  const HostFeature* d = p.settings->features().find("Duplex");
-  return d && !d->installable && d->option_index(kBookletDuplex) >= 0 && p.settings->reasons(*d, kBookletDuplex).empty();
-}
-
 // The PPD features of the document in the order of their dependencies.
 void write_features(Pdev& p) {
   std::vector<const HostFeature*> features;
@@ -149,7 +137,7 @@ void plan_sheets(Pdev& p) {
   s.eps = eps(p);
   const int copies = std::max<int>(1, dm.dmCopies);
   s.sets = dm.dmCollate == DMCOLLATE_TRUE && !s.eps ? copies : 1;
-  s.duplex = (s.booklet && booklet_duplex(p)) || dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
+  s.duplex = (s.booklet && p.settings->booklet_two_sided()) || dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
   s.reverse = p.settings->option("%PageOrder") == "BackToFront";
   s.hold = s.reverse || s.booklet || s.eps;
   s.keep = s.hold || s.sets > 1;

@@ -38,7 +38,9 @@ void ResetModulePaths();
 
 // Copies the module directory (with its trailing '\', cut to fit and
 // terminated) into `buffer` of `byte_size` bytes: 1; 0 when the buffer is
-// null or smaller than kModuleDirectoryBufferBytes.
+// null or smaller than kModuleDirectoryBufferBytes. A directory left empty
+// (the module's path could not be read) comes with the last error that says
+// why.
 [[nodiscard]] int GetModuleDirectory(WCHAR* buffer, DWORD byte_size);
 
 // The handle of the resource file, loaded on first use; null when it cannot

@@ -98,6 +98,7 @@ enum class StringId : UINT {
   kStampCharset = 1790,          // the character set of the built-in stamps' fonts
   kDefaultOwnerText = 5052,      // the owner text the user settings start with
   kCustomPaperListEntry = 5174,  // a user-defined paper in the capability lists: name and size
+  kCustomSize = 5134,            // the name of a size of the application's own in the paper list
   kOwnerPromptCancelled = 5192,  // the job ends because no owner was given
   // Messages of typed texts and numbers outside what they may be: they take
   // the lowest and highest value or length (and 425 half the highest).

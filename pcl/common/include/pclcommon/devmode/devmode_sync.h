@@ -41,7 +41,7 @@ inline constexpr std::uint16_t kSyncFromDevmode = 17;
 [[nodiscard]] int SyncScaleField(void* devmode);
 
 // dmFields carries DM_PAPERLENGTH and DM_PAPERWIDTH exactly when flag 0x0533
-// is 1.
+// is 1 or the paper is a user-defined size (DMPAPER_USER).
 [[nodiscard]] int SyncPaperDimensionFields(void* devmode);
 
 // Setting `b` takes setting `a`'s value (in b's own type and size), unless
@@ -59,7 +59,8 @@ inline constexpr std::uint16_t kSyncFromDevmode = 17;
 // Recomputes dmFormName and the paper fields after the paper size (PaperSize)
 // changed: a user-defined slot gives its name, a built-in form of the printer
 // is matched as a form, any other paper takes its model name; the paper
-// fields then follow the form of that name. 0 for a null model context or a
+// fields then follow the form of that name; a size of the application's own
+// that the model takes stays as it is. 0 for a null model context or a
 // failed step.
 [[nodiscard]] int UpdatePaperSettings(ModelContext* context, HANDLE printer, void* devmode, void* record);
 

@@ -69,6 +69,11 @@ int GetCustomPaperRange(ModelContext* context, ModelSize* smallest, ModelSize* l
 // 1 when a user-defined size lies within that range, upright or turned (both
 // ends included); 0 when not, or when the model takes no user-defined size.
 [[nodiscard]] int FitsCustomPaperRange(ModelContext* context, std::uint16_t width, std::uint16_t height);
+// The size a DEVMODE asks for as its own (PaperSize DMPAPER_USER, with
+// DM_PAPERWIDTH and DM_PAPERLENGTH) when the model's user-defined range
+// takes it: 1 with the size (tenths of a millimetre); 0 otherwise.
+[[nodiscard]] int GetUserDefinedSize(ModelContext* context, void* devmode, void* record, std::uint16_t* width,
+                                     std::uint16_t* height);
 // The size of the paper of the setting's model default.
 [[nodiscard]] int GetDefaultPaperSize(ModelContext* context, vorl::DDMID setting, std::uint16_t* width,
                                       std::uint16_t* height, std::uint16_t* error);
