@@ -14,6 +14,7 @@
 #include "named_stamp.h"
 #include "ps_keywords.h"
 #include "secrets.h"
+#include "shown_text.h"
 #include "system_modules.h"
 #include "vorldata/dma_function_map.h"
 #include "vorldata/setting_ids.h"
@@ -439,7 +440,7 @@ std::vector<GivenSetting> given_settings(const Package& p, const std::map<std::s
   std::vector<GivenSetting> out;
   for (const auto& [name, value] : given) {
     GivenSetting g{name, {}, vorl::DDMID::None};
-    if (const auto* text = std::get_if<std::string>(&value)) g.shown = *text;
+    if (const auto* text = std::get_if<std::string>(&value)) g.shown = shown(*text);
     else if (const auto* number = std::get_if<long>(&value)) g.shown = std::to_string(*number);
     else g.shown = std::get<bool>(value) ? "true" : "false";
     for (const PublicSetting& s : kPublicSettings)
