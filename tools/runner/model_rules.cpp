@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "driver_module.h"
+#include "printer_model.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_file.h"
@@ -21,9 +21,6 @@ namespace {
 
 using vorl::DDMID;
 
-struct PrinterCloser {
-  void operator()(HANDLE h) const noexcept { ClosePrinter(h); }
-};
 struct ResultFreer {
   void operator()(ChangeResult* r) const noexcept { FreeChangeResult(r); }
 };
@@ -70,20 +67,14 @@ std::optional<std::string> model_rules_refusal(const std::string& printer, const
                                                bool& machine_failed) {
   machine_failed = false;
   if (given.empty() || ui.empty()) return std::nullopt;
-  std::u16string name = vplat::from_utf8(printer);
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) {
+  const PrinterModel opened(printer, ui);
+  if (opened.error()) {
     machine_failed = true;
-    return "cannot open the printer " + printer + " (error " + std::to_string(GetLastError()) + ")";
+    return opened.error();
   }
-  const std::unique_ptr<void, PrinterCloser> printer_handle(h);
-  const UniqueModelContext model(OpenModelDatabase(h));
-  if (!model) return std::nullopt;
-  const DriverModule driver(ui);
-  if (!driver.loaded()) {
-    machine_failed = true;
-    return "cannot load " + ui + " (error " + std::to_string(GetLastError()) + ")";
-  }
+  if (!opened.model()) return std::nullopt;
+  HANDLE h = opened.printer();
+  ModelContext* model = opened.model();
   // The rules read the printer's installed options from its own record:
   // without it they would judge a printer with none.
   std::vector<std::uint8_t> record(kPrinterDataRecordBytes, 0);
@@ -116,7 +107,7 @@ std::optional<std::string> model_rules_refusal(const std::string& printer, const
     const std::unique_ptr<ChangeResult, ResultFreer> result(AllocChangeResult());
     if (!result) return failed(g);
     std::uint16_t* changed = nullptr;
-    const PclStatus s = ResolveChangeOnCopy(h, model.get(), block, record.data(), g.id, asked[i]->type, asked[i]->slot,
+    const PclStatus s = ResolveChangeOnCopy(h, model, block, record.data(), g.id, asked[i]->type, asked[i]->slot,
                                             result.get(), &changed, kDefaultResolveRounds);
     if (changed) GlobalFree(changed);
     if (s != kResolveOk) return failed(g);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "driver_module.h"
+#include "printer_model.h"
 #include "pclcommon/base/module_setup.h"
 #include "pclcommon/defaults/fixed_ranges.h"
 #include "pclcommon/defaults/option_lists.h"
@@ -22,9 +22,6 @@ namespace {
 
 using vorl::DDMID;
 
-struct PrinterCloser {
-  void operator()(HANDLE h) const noexcept { ClosePrinter(h); }
-};
 struct ListFreer {
   void operator()(OptionList* list) const noexcept { FreeOptionList(list); }
 };
@@ -157,20 +154,14 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
                                          std::uint8_t* record, bool& machine_failed) {
   machine_failed = false;
   if (settings.empty() || ui.empty()) return std::nullopt;
-  std::u16string name = vplat::from_utf8(printer);
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) {
+  const PrinterModel opened(printer, ui);
+  if (opened.error()) {
     machine_failed = true;
-    return "cannot open the printer " + printer + " (error " + std::to_string(GetLastError()) + ")";
+    return opened.error();
   }
-  const std::unique_ptr<void, PrinterCloser> printer_handle(h);
-  const UniqueModelContext model(OpenModelDatabase(h));
-  if (!model) return std::nullopt;
-  const DriverModule driver(ui);
-  if (!driver.loaded()) {
-    machine_failed = true;
-    return "cannot load " + ui + " (error " + std::to_string(GetLastError()) + ")";
-  }
+  if (!opened.model()) return std::nullopt;
+  HANDLE h = opened.printer();
+  ModelContext* model = opened.model();
   const SettingsView view = SettingsView::OfBlock(block, record);
   for (const NamedSetting& s : settings) {
     std::uint16_t raw = 0;
@@ -187,7 +178,7 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
     // sheets' boxes let the user type takes its whole range, the list
     // being only the sizes offered.
     const std::unique_ptr<OptionList, ListFreer> list(
-        BuildOptionListForUi(h, model.get(), id, GetResourceModule(), 0, nullptr, block, record, nullptr));
+        BuildOptionListForUi(h, model, id, GetResourceModule(), 0, nullptr, block, record, nullptr));
     if (list && list->kind != kOptionListNone && GetOptionListCount(list.get()) > 0 && id == DDMID::ResolutionPair) {
       if (auto why = resolution_refusal(*list, s.value)) return "setting " + s.name + ": " + *why;
       continue;
