@@ -24,6 +24,25 @@ namespace runner_test {
 
 namespace fs = std::filesystem;
 
+#ifdef VORL_SANITIZED_BUILD
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// Two pages, each a red square and a line of text in a font the driver
+// downloads; no settings of their own: what the sheet tables print through
+// the runner and through the driver's sheet.
+inline constexpr const char* kSheetTablePages = R"({
+  "title": "Sheet table",
+  "pages": [
+    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
+               {"type": "text", "x": 10, "y": 60, "text": "Page one"}]},
+    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
+               {"type": "text", "x": 10, "y": 60, "text": "Page two"}]}
+  ]
+})";
+
 inline std::string file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;

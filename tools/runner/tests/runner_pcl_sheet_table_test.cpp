@@ -30,23 +30,6 @@ namespace fs = std::filesystem;
 namespace ui = vplat::ui;
 using vplat::testing::current_page;
 
-#ifdef VORL_SANITIZED_BUILD
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Two pages, each a red square and a line of text; no settings of its own.
-constexpr const char* kTwoPages = R"({
-  "title": "Sheet table",
-  "pages": [
-    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
-               {"type": "text", "x": 10, "y": 60, "text": "Page one"}]},
-    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
-               {"type": "text", "x": 10, "y": 60, "text": "Page two"}]}
-  ]
-})";
-
 // The Basic page's controls, the layout dialog it opens and the Other
 // Settings page's list of settings with the combo box of the chosen one.
 constexpr int kPaperSize = 1006, kPortrait = 3836, kLandscape = 3837, kCopies = 1011, kDuplex = 1012;
@@ -245,7 +228,7 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
     InstalledPrinterFixture::SetUp();
     options_.package = VORL_PCL_PACKAGE;
     options_.document = dir_ / "two.json";
-    std::ofstream(options_.document) << kTwoPages;
+    std::ofstream(options_.document) << runner_test::kSheetTablePages;
   }
 
   struct Printed {
@@ -415,8 +398,8 @@ TEST_F(RunnerPclSheetTableTest, EverySettingPrintsAsTheSameChoiceOnTheSheet) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     // The sanitizer build, several times slower and the sheet most of all,
     // takes every eighth and opens the sheet for the first of them.
-    if (kSanitized && i % 8 != 1) continue;
-    const std::string differs = Compare(cases[i], nullptr, !kSanitized || i == 1);
+    if (runner_test::kSanitized && i % 8 != 1) continue;
+    const std::string differs = Compare(cases[i], nullptr, !runner_test::kSanitized || i == 1);
     if (!differs.empty()) failures.push_back(Joined(cases[i]) + ":" + differs);
   }
   std::string all;
@@ -475,7 +458,7 @@ TEST_F(RunnerPclSheetTableTest, WhatTheModelRefusesIsRefusedAndTheSheetDoesNotKe
     EXPECT_EQ(2, runner.code);
     EXPECT_EQ("vorl-print: " + std::string(c.refused) + "\n", runner.said);
     EXPECT_FALSE(fs::exists(options_.output));
-    if (kSanitized || c.sheet_keeps.empty()) continue;
+    if (runner_test::kSanitized || c.sheet_keeps.empty()) continue;
     // On the sheet the pair does not stand either.
     const Printed sheet = PrintFromSheet(c.set);
     ASSERT_EQ(0, sheet.code) << sheet.said;
@@ -557,7 +540,7 @@ TEST_F(RunnerPclSheetTableTest, LandscapeDuplexGreyAndPosterRender) {
   const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "pcl_sheet_table";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (kSanitized && std::string_view(c.what) != "poster_alone") continue;
+    if (runner_test::kSanitized && std::string_view(c.what) != "poster_alone") continue;
     const Printed p = Print(c.sets);
     ASSERT_EQ(0, p.code) << p.said;
     std::string error;

@@ -28,24 +28,6 @@ namespace fs = std::filesystem;
 namespace ui = vplat::ui;
 using vplat::testing::current_page;
 
-#ifdef VORL_SANITIZED_BUILD
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Two pages, each a red square and a line of text in a font the driver
-// downloads; no settings of its own.
-constexpr const char* kTwoPages = R"({
-  "title": "Sheet table",
-  "pages": [
-    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
-               {"type": "text", "x": 10, "y": 60, "text": "Page one"}]},
-    {"items": [{"type": "rect", "x": 10, "y": 10, "w": 40, "h": 40, "fill": {"color": "#E61414"}},
-               {"type": "text", "x": 10, "y": 60, "text": "Page two"}]}
-  ]
-})";
-
 constexpr const char16_t* kPaperTab = u"Papier/sortie";
 constexpr const char16_t* kLayoutTab = u"Disposition";
 constexpr const char16_t* kTreeTab = u"Paramètres détaillés";
@@ -165,7 +147,7 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
     InstalledPrinterFixture::SetUp();
     options_.package = VORL_PS_PACKAGE;
     options_.document = dir_ / "two.json";
-    std::ofstream(options_.document) << kTwoPages;
+    std::ofstream(options_.document) << runner_test::kSheetTablePages;
   }
 
   struct Printed {
@@ -295,8 +277,8 @@ TEST_F(RunnerPsSheetTableTest, EveryPublicSettingPrintsAsItsKeywordAndAsTheSameC
   for (std::size_t i = 0; i < cases.size(); ++i) {
     // The sanitizer build, several times slower and the sheet most of all,
     // takes every sixth, and opens the sheet for the first of them.
-    if (kSanitized && i % 6 != 1) continue;
-    const std::string differs = Compare(cases[i], nullptr, !kSanitized || i == 1);
+    if (runner_test::kSanitized && i % 6 != 1) continue;
+    const std::string differs = Compare(cases[i], nullptr, !runner_test::kSanitized || i == 1);
     if (!differs.empty()) failures.push_back(Joined(cases[i]) + ":" + differs);
   }
   std::string all;
@@ -410,12 +392,12 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
   for (const auto& c : cases) {
     // The sanitizer build, several times slower, takes the one-sided pages,
     // without the sheet.
-    if (kSanitized && std::string_view(c.what) != "landscape_one_sided") continue;
+    if (runner_test::kSanitized && std::string_view(c.what) != "landscape_one_sided") continue;
     SCOPED_TRACE(c.what);
     Equip(c.installed);
     if (!c.refused.empty()) EXPECT_EQ(2, Print(c.refused).code);
     std::string job;
-    if (c.compared) EXPECT_EQ("", Compare(c.sets, &job, !kSanitized));
+    if (c.compared) EXPECT_EQ("", Compare(c.sets, &job, !runner_test::kSanitized));
     else job = Print(c.sets).job;
     const std::string ps = runner_test::postscript_of(job);
     EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex " + std::string(c.duplex) + "\n"));
@@ -480,7 +462,7 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
     SCOPED_TRACE(Joined(sets) + " on a printer with " + c.installed);
     // The sanitizer build, several times slower, takes every third row,
     // without the sheet.
-    if (kSanitized && i % 3 != 0) continue;
+    if (runner_test::kSanitized && i % 3 != 0) continue;
     Equip(c.installed);
     if (!c.printed) {
       const Printed runner = Print(sets);
@@ -492,7 +474,7 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
       continue;
     }
     std::string job;
-    EXPECT_EQ("", Compare(sets, &job, !kSanitized));
+    EXPECT_EQ("", Compare(sets, &job, !runner_test::kSanitized));
     const std::string ps = runner_test::postscript_of(job);
     EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex " + std::string(c.printed) + "\n"));
     const bool two_sided = std::string_view(c.printed) != "None";
