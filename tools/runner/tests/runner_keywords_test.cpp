@@ -29,6 +29,22 @@ class RunnerKeywordsTest : public runner_test::RunnerFixture {
     const std::size_t ps = job.find("%!PS");
     return ps == std::string::npos ? std::string() : job.substr(0, ps);
   }
+
+  // Turns the printer's job control off in the machine, as its
+  // administrator may.
+  void TurnJobControlOff() {
+    ASSERT_TRUE(vplat::open_machine(options_.machine));
+    std::u16string name = u"Orvo 7400 PS";
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
+    DWORD none = 0;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+              SetPrinterDataW(printer, const_cast<LPWSTR>(u"OEMSupportJCL"), REG_DWORD,
+                              reinterpret_cast<LPBYTE>(&none), sizeof none));
+    ClosePrinter(printer);
+    vplat::close_machine();
+  }
 };
 
 // A keyword or an option the driver does not have, a value out of its
@@ -231,20 +247,8 @@ TEST_F(RunnerKeywordsTest, ASecureJobThePrinterCannotHoldIsRefused) {
   EXPECT_EQ(0u, Header().find("\x1B%-12345X@PJL SET HOLD=STORE")) << Header();
   vplat::close_machine();
   fs::remove(options_.output);
-  {
-    ASSERT_TRUE(vplat::open_machine(options_.machine));
-    std::u16string name = u"Orvo 7400 PS";
-    // As the printer's administrator sets it.
-    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
-    DWORD none = 0;
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-              SetPrinterDataW(printer, const_cast<LPWSTR>(u"OEMSupportJCL"), REG_DWORD,
-                              reinterpret_cast<LPBYTE>(&none), sizeof none));
-    ClosePrinter(printer);
-    vplat::close_machine();
-  }
+  TurnJobControlOff();
+  if (HasFatalFailure()) return;
   expect_refused(1, "starting the document failed: the driver asked \"L\u2019impression s\u00e9curis\u00e9e/"
                     "l\u2019impression d\u2019\u00e9preuves n\u2019est pas disponible lorsque l\u2019imprimante ne "
                     "prend pas en charge le contr\u00f4le des travaux. Le type de travail va \u00eatre chang\u00e9 "
@@ -400,17 +404,8 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
       ASSERT_EQ(0, run()) << err_.str();
       vplat::close_machine();
       fs::remove(options_.output);
-      ASSERT_TRUE(vplat::open_machine(options_.machine));
-      std::u16string name = u"Orvo 7400 PS";
-      PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
-      HANDLE printer = nullptr;
-      ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &administer));
-      DWORD none = 0;
-      EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-                SetPrinterDataW(printer, const_cast<LPWSTR>(u"OEMSupportJCL"), REG_DWORD,
-                                reinterpret_cast<LPBYTE>(&none), sizeof none));
-      ClosePrinter(printer);
-      vplat::close_machine();
+      TurnJobControlOff();
+      if (HasFatalFailure()) return;
     }
     options_.settings.insert(options_.settings.end(), c.settings.begin(), c.settings.end());
     EXPECT_EQ(c.code, run()) << err_.str();
