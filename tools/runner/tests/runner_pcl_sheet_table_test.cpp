@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "document.h"
+#include "driver_module.h"
+#include "pclcommon/settings/settings_view.h"
 #include "render_tool.h"
 #include "runner_fixture.h"
 #include "sheet_steps.h"
@@ -30,83 +33,138 @@ namespace fs = std::filesystem;
 namespace ui = vplat::ui;
 using vplat::testing::current_page;
 
-// The Basic page's controls, the layout dialog it opens and the Other
-// Settings page's list of settings with the combo box of the chosen one.
+// The Basic page's controls, the layout dialog it opens, the Paper Source
+// page's collation, the Watermarks page's list of stamps, and the Other
+// Settings page's list of settings with the combo box of the chosen one and
+// the font options dialog it opens.
 constexpr int kPaperSize = 1006, kPortrait = 3836, kLandscape = 3837, kCopies = 1011, kDuplex = 1012;
-constexpr int kPagesPerSheet = 1351, kPageOrder = 1007, kPageBorders = 3834, kColourMode = 1615;
-constexpr int kLayoutButton = 1352, kLayoutDialog = 529, kLayoutOk = 1092;
+constexpr int kPagesPerSheet = 1351, kPageOrder = 1007, kPageBorders = 3834, kColourMode = 1615, kJobType = 1699;
+constexpr int kLayoutButton = 1352, kLayoutDialog = 529, kDialogOk = 1092;
 constexpr int kNormal = 1513, kPoster = 1514, kBooklet = 1515, kPosterSize = 1476, kCutLines = 1477;
-constexpr int kLeftBinding = 1496, kRightBinding = 1497;
+constexpr int kLeftBinding = 1496, kRightBinding = 1497, kWholeBooklet = 1507, kBookletInSets = 1517;
+constexpr int kFoldSheets = 1501;
+constexpr int kCollate = 1031;
+constexpr int kStamps = 1361, kAnnotationButton = 1091, kAnnotationDialog = 536, kAnnotationItems = 1578;
+constexpr int kPrintItem = 1369, kTopLeft = 1603, kBottomCentre = 1607, kAnnotationColour = 1587,
+              kAnnotationSize = 1583;
 constexpr int kSettingRows = 3300, kRowValue = 3303;
+constexpr int kFontOptionsButton = 3311, kFontOptionsDialog = 869, kTrueTypeDownloaded = 1036,
+              kTrueTypeSubstituted = 1037;
 
-// Where the sheet makes a choice.
+// Where a choice is made: a page of the sheet, or a dialog that a button
+// of a page opens and its OK closes.
+enum class Where { Basic, PaperSource, Watermarks, Other, Layout, FontOptions, Annotation };
+struct Place {
+  const char16_t* tab;
+  int dialog = 0;  // the dialog's template; 0 the page itself
+  int opener = 0;  // the page's button that opens it
+  int rows = 0;    // its list of settings, a row each
+};
+const Place& PlaceOf(Where w) {
+  static const Place kPlaces[] = {
+      {u"Basic"},
+      {u"Paper Source"},
+      {u"Watermarks"},
+      {u"Other Settings", 0, 0, kSettingRows},
+      {u"Basic", kLayoutDialog, kLayoutButton},
+      {u"Other Settings", kFontOptionsDialog, kFontOptionsButton},
+      {u"Watermarks", kAnnotationDialog, kAnnotationButton, kAnnotationItems},
+  };
+  return kPlaces[static_cast<int>(w)];
+}
+
+// How the choice is made there.
 enum class On {
-  Combo,    // a combo box of the Basic page: the item of `text`
-  Click,    // a radio button of the Basic page
-  Check,    // a check box of the Basic page: `text` "checked" or "clear"
-  Typed,    // typed into an edit box of the Basic page, then left
-  Layout,   // a radio button of the layout dialog
-  LayoutCombo,
-  LayoutCheck,
-  Row,      // a row of the Other Settings list (`row`), its value `text`
+  Combo,  // the item of `text` of a combo box
+  Click,  // a radio button
+  Check,  // a check box: `text` "checked" or "clear"
+  Typed,  // typed into an edit box, then left
+  List,   // the item of a list box that begins with `text`
+  Row,       // a row of the place's list of settings (`row`), its value `text` in a combo box
+  RowCheck,  // a row of that list, its check box as `text` says
+  RowClick,  // a row of that list, then a radio button
 };
 
 struct Choice {
   const char* set;
+  Where where;
   On on;
   int control = 0;
   const char16_t* text = nullptr;
   const char16_t* row = nullptr;
-  const char* after = nullptr;  // the choice that offers it, made first
+  const char* after = nullptr;  // the choices that offer it, made first (separated by blanks)
 };
 
 const Choice kChoices[] = {
-    {"paper=Letter", On::Combo, kPaperSize, u"Letter"},
-    {"paper=Legal", On::Combo, kPaperSize, u"Legal"},
-    {"paper=A3", On::Combo, kPaperSize, u"A3"},
-    {"paper=A4", On::Combo, kPaperSize, u"A4"},
-    {"paper=A5", On::Combo, kPaperSize, u"A5"},
-    {"paper=B4", On::Combo, kPaperSize, u"B4 (JIS)"},
-    {"paper=B5", On::Combo, kPaperSize, u"B5 (JIS)"},
-    {"orientation=portrait", On::Click, kPortrait},
-    {"orientation=landscape", On::Click, kLandscape},
-    {"copies=1", On::Typed, kCopies, u"1"},
-    {"copies=2", On::Typed, kCopies, u"2"},
-    {"copies=999", On::Typed, kCopies, u"999"},
-    {"duplex=simplex", On::Combo, kDuplex, u"Off"},
-    {"duplex=long-edge", On::Combo, kDuplex, u"Long Edge"},
-    {"duplex=short-edge", On::Combo, kDuplex, u"Short Edge"},
-    {"color=color", On::Combo, kColourMode, u"Color"},
-    {"color=mono", On::Combo, kColourMode, u"Grayscale"},
-    {"color_mode=0", On::Combo, kColourMode, u"Auto Color"},
-    {"color_mode=1", On::Combo, kColourMode, u"Grayscale"},
-    {"color_mode=2", On::Combo, kColourMode, u"Color"},
-    {"print_color=1", On::Row, kRowValue, u"Black and White", u"Print Color"},
-    {"print_color=2", On::Row, kRowValue, u"Color", u"Print Color"},
-    {"pages_per_sheet=1", On::Combo, kPagesPerSheet, u"1"},
-    {"pages_per_sheet=2", On::Combo, kPagesPerSheet, u"2"},
-    {"pages_per_sheet=4", On::Combo, kPagesPerSheet, u"4"},
-    {"pages_per_sheet=8", On::Combo, kPagesPerSheet, u"8"},
-    {"pages_per_sheet=16", On::Combo, kPagesPerSheet, u"16"},
-    {"pages_per_sheet=32", On::Combo, kPagesPerSheet, u"32"},
-    {"nup_order=1", On::Combo, kPageOrder, u"Left to Right", nullptr, "pages_per_sheet=2"},
-    {"nup_order=2", On::Combo, kPageOrder, u"Right to Left", nullptr, "pages_per_sheet=2"},
-    {"nup_order=3", On::Combo, kPageOrder, u"Right, then Down", nullptr, "pages_per_sheet=4"},
-    {"nup_order=4", On::Combo, kPageOrder, u"Down, then Right", nullptr, "pages_per_sheet=4"},
-    {"nup_order=5", On::Combo, kPageOrder, u"Left, then Down", nullptr, "pages_per_sheet=8"},
-    {"nup_order=6", On::Combo, kPageOrder, u"Down, then Left", nullptr, "pages_per_sheet=16"},
-    {"page_borders=1", On::Check, kPageBorders, u"checked", nullptr, "pages_per_sheet=2"},
-    {"page_borders=0", On::Check, kPageBorders, u"clear", nullptr, "pages_per_sheet=2"},
-    {"page_layout=0", On::Layout, kNormal},
-    {"page_layout=1", On::Layout, kPoster},
-    {"page_layout=2", On::Layout, kBooklet},
-    {"poster_tiles=514", On::LayoutCombo, kPosterSize, u"2 x 2", nullptr, "page_layout=1"},
-    {"poster_tiles=771", On::LayoutCombo, kPosterSize, u"3 x 3", nullptr, "page_layout=1"},
-    {"poster_tiles=1028", On::LayoutCombo, kPosterSize, u"4 x 4", nullptr, "page_layout=1"},
-    {"poster_cut_lines=1", On::LayoutCheck, kCutLines, u"checked", nullptr, "page_layout=1"},
-    {"poster_cut_lines=0", On::LayoutCheck, kCutLines, u"clear", nullptr, "page_layout=1"},
-    {"booklet_binding=0", On::Layout, kLeftBinding, nullptr, nullptr, "page_layout=2"},
-    {"booklet_binding=1", On::Layout, kRightBinding, nullptr, nullptr, "page_layout=2"},
+    {"paper=Letter", Where::Basic, On::Combo, kPaperSize, u"Letter"},
+    {"paper=Legal", Where::Basic, On::Combo, kPaperSize, u"Legal"},
+    {"paper=A3", Where::Basic, On::Combo, kPaperSize, u"A3"},
+    {"paper=A4", Where::Basic, On::Combo, kPaperSize, u"A4"},
+    {"paper=A5", Where::Basic, On::Combo, kPaperSize, u"A5"},
+    {"paper=B4", Where::Basic, On::Combo, kPaperSize, u"B4 (JIS)"},
+    {"paper=B5", Where::Basic, On::Combo, kPaperSize, u"B5 (JIS)"},
+    {"orientation=portrait", Where::Basic, On::Click, kPortrait},
+    {"orientation=landscape", Where::Basic, On::Click, kLandscape},
+    {"copies=1", Where::Basic, On::Typed, kCopies, u"1"},
+    {"copies=2", Where::Basic, On::Typed, kCopies, u"2"},
+    {"copies=999", Where::Basic, On::Typed, kCopies, u"999"},
+    {"collate=true", Where::PaperSource, On::Check, kCollate, u"checked", nullptr, "copies=2"},
+    {"collate=false", Where::PaperSource, On::Check, kCollate, u"clear", nullptr, "copies=2"},
+    {"duplex=simplex", Where::Basic, On::Combo, kDuplex, u"Off"},
+    {"duplex=long-edge", Where::Basic, On::Combo, kDuplex, u"Long Edge"},
+    {"duplex=short-edge", Where::Basic, On::Combo, kDuplex, u"Short Edge"},
+    {"color=color", Where::Basic, On::Combo, kColourMode, u"Color"},
+    {"color=mono", Where::Basic, On::Combo, kColourMode, u"Grayscale"},
+    {"color_mode=0", Where::Basic, On::Combo, kColourMode, u"Auto Color"},
+    {"color_mode=1", Where::Basic, On::Combo, kColourMode, u"Grayscale"},
+    {"color_mode=2", Where::Basic, On::Combo, kColourMode, u"Color"},
+    {"print_color=1", Where::Other, On::Row, kRowValue, u"Black and White", u"Print Color"},
+    {"print_color=2", Where::Other, On::Row, kRowValue, u"Color", u"Print Color"},
+    {"job_mode=0", Where::Basic, On::Combo, kJobType, u"Normal"},
+    {"job_mode=1", Where::Basic, On::Combo, kJobType, u"Secure Print"},
+    {"job_mode=2", Where::Basic, On::Combo, kJobType, u"Sample Print"},
+    {"job_mode=3", Where::Basic, On::Combo, kJobType, u"Box Print"},
+    {"job_mode=4", Where::Basic, On::Combo, kJobType, u"Delayed Print"},
+    {"pages_per_sheet=1", Where::Basic, On::Combo, kPagesPerSheet, u"1"},
+    {"pages_per_sheet=2", Where::Basic, On::Combo, kPagesPerSheet, u"2"},
+    {"pages_per_sheet=4", Where::Basic, On::Combo, kPagesPerSheet, u"4"},
+    {"pages_per_sheet=8", Where::Basic, On::Combo, kPagesPerSheet, u"8"},
+    {"pages_per_sheet=16", Where::Basic, On::Combo, kPagesPerSheet, u"16"},
+    {"pages_per_sheet=32", Where::Basic, On::Combo, kPagesPerSheet, u"32"},
+    {"nup_order=1", Where::Basic, On::Combo, kPageOrder, u"Left to Right", nullptr, "pages_per_sheet=2"},
+    {"nup_order=2", Where::Basic, On::Combo, kPageOrder, u"Right to Left", nullptr, "pages_per_sheet=2"},
+    {"nup_order=3", Where::Basic, On::Combo, kPageOrder, u"Right, then Down", nullptr, "pages_per_sheet=4"},
+    {"nup_order=4", Where::Basic, On::Combo, kPageOrder, u"Down, then Right", nullptr, "pages_per_sheet=4"},
+    {"nup_order=5", Where::Basic, On::Combo, kPageOrder, u"Left, then Down", nullptr, "pages_per_sheet=8"},
+    {"nup_order=6", Where::Basic, On::Combo, kPageOrder, u"Down, then Left", nullptr, "pages_per_sheet=16"},
+    {"page_borders=1", Where::Basic, On::Check, kPageBorders, u"checked", nullptr, "pages_per_sheet=2"},
+    {"page_borders=0", Where::Basic, On::Check, kPageBorders, u"clear", nullptr, "pages_per_sheet=2"},
+    {"page_layout=0", Where::Layout, On::Click, kNormal},
+    {"page_layout=1", Where::Layout, On::Click, kPoster},
+    {"page_layout=2", Where::Layout, On::Click, kBooklet},
+    {"poster_tiles=514", Where::Layout, On::Combo, kPosterSize, u"2 x 2", nullptr, "page_layout=1"},
+    {"poster_tiles=771", Where::Layout, On::Combo, kPosterSize, u"3 x 3", nullptr, "page_layout=1"},
+    {"poster_tiles=1028", Where::Layout, On::Combo, kPosterSize, u"4 x 4", nullptr, "page_layout=1"},
+    {"poster_cut_lines=1", Where::Layout, On::Check, kCutLines, u"checked", nullptr, "page_layout=1"},
+    {"poster_cut_lines=0", Where::Layout, On::Check, kCutLines, u"clear", nullptr, "page_layout=1"},
+    {"booklet_binding=0", Where::Layout, On::Click, kLeftBinding, nullptr, nullptr, "page_layout=2"},
+    {"booklet_binding=1", Where::Layout, On::Click, kRightBinding, nullptr, nullptr, "page_layout=2"},
+    {"booklet_mode=0", Where::Layout, On::Click, kWholeBooklet, nullptr, nullptr, "page_layout=2"},
+    {"booklet_mode=1", Where::Layout, On::Click, kBookletInSets, nullptr, nullptr, "page_layout=2"},
+    {"fold_sheets=5", Where::Layout, On::Typed, kFoldSheets, u"5", nullptr, "page_layout=2"},
+    {"watermark_name=Draft", Where::Watermarks, On::List, kStamps, u"Draft"},
+    {"watermark_name=Confidential", Where::Watermarks, On::List, kStamps, u"Confidential"},
+    {"annotation_page=1", Where::Annotation, On::RowCheck, kPrintItem, u"checked", u"Page Number"},
+    {"annotation_user=1", Where::Annotation, On::RowCheck, kPrintItem, u"checked", u"User"},
+    {"annotation_date=1", Where::Annotation, On::RowCheck, kPrintItem, u"checked", u"Date"},
+    {"annotation_place_page=515", Where::Annotation, On::RowClick, kBottomCentre, nullptr, u"Page Number",
+     "annotation_page=1"},
+    {"annotation_place_page=257", Where::Annotation, On::RowClick, kTopLeft, nullptr, u"Page Number",
+     "annotation_page=1"},
+    {"annotation_color=255", Where::Annotation, On::Combo, kAnnotationColour, u"Red", nullptr, "annotation_page=1"},
+    {"annotation_size=12", Where::Annotation, On::Combo, kAnnotationSize, u"12", nullptr, "annotation_page=1"},
+    {"truetype_font=1", Where::FontOptions, On::Click, kTrueTypeDownloaded},
+    {"truetype_font=0", Where::FontOptions, On::Click, kTrueTypeSubstituted},
 };
 
 const Choice& ChoiceOf(const std::string& set) {
@@ -115,8 +173,6 @@ const Choice& ChoiceOf(const std::string& set) {
   ADD_FAILURE() << "no choice " << set;
   return kChoices[0];
 }
-
-bool IsLayout(On on) { return on == On::Layout || on == On::LayoutCombo || on == On::LayoutCheck; }
 
 bool Checked(HWND window, int id) { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
 
@@ -145,13 +201,10 @@ bool ChooseRow(HWND list, std::u16string_view name) {
 bool Choose(HWND window, const Choice& c) {
   switch (c.on) {
     case On::Combo:
-    case On::LayoutCombo:
       return ui::choose(GetDlgItem(window, c.control), c.text);
     case On::Click:
-    case On::Layout:
       return ui::click(GetDlgItem(window, c.control));
     case On::Check:
-    case On::LayoutCheck:
       return SetCheck(window, c.control, c.text);
     case On::Typed: {
       HWND box = GetDlgItem(window, c.control);
@@ -159,10 +212,27 @@ bool Choose(HWND window, const Choice& c) {
       SendMessageW(box, EM_SETSEL, 0, -1);
       return clicked && ui::type(box, c.text) && ui::press(VK_TAB);
     }
+    case On::List:
+      return ChooseRow(GetDlgItem(window, c.control), c.text);
     case On::Row:
-      return ChooseRow(GetDlgItem(window, kSettingRows), c.row) && ui::choose(GetDlgItem(window, c.control), c.text);
+    case On::RowCheck:
+    case On::RowClick: {
+      if (!ChooseRow(GetDlgItem(window, PlaceOf(c.where).rows), c.row)) return false;
+      if (c.on == On::RowCheck) return SetCheck(window, c.control, c.text);
+      if (c.on == On::RowClick) return ui::click(GetDlgItem(window, c.control));
+      return ui::choose(GetDlgItem(window, c.control), c.text);
+    }
   }
   return false;
+}
+
+// The choices of a case: each setting, after those that offer it.
+std::vector<std::string> WithWhatOffersIt(const Choice& c) {
+  std::vector<std::string> out;
+  std::istringstream after(c.after ? c.after : "");
+  for (std::string one; after >> one;) out.push_back(one);
+  out.push_back(c.set);
+  return out;
 }
 
 std::string Joined(const std::vector<std::string>& settings) {
@@ -255,6 +325,23 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
     return p;
   }
 
+  // Reads the driver setting `id` of a job's DEVMODE, as the driver's
+  // modules read it; -1 when it cannot.
+  std::function<long(const Bytes&)> Driver(vorl::DDMID id) {
+    return [this, id](const Bytes& dm) -> long {
+      HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+      if (printer) ClosePrinter(printer);
+      long value = -1;
+      {
+        const runner::DriverModule driver(package_.ui);
+        Bytes copy = dm;
+        if (driver.loaded()) value = SettingsView(copy, {}).Int(id).value_or(-1);
+      }
+      vplat::close_machine();
+      return value;
+    };
+  }
+
   // The runner's DEVMODE for `settings`, as it builds it for the job.
   Bytes RunnerDevmode(const std::vector<std::string>& settings) {
     HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
@@ -269,41 +356,39 @@ class RunnerPclSheetTableTest : public runner_test::InstalledPrinterFixture {
     return dm ? *dm : Bytes();
   }
 
-  // The sheet's steps for `sets`: the Basic page's choices on it, each run
-  // of layout choices in one visit of the layout dialog, left with OK, and
-  // the Other Settings page's rows there.
+  // The sheet's steps for `sets`: each choice on its page, and each run of
+  // choices in one dialog in one visit of it, left with OK.
   static std::vector<vplat::testing::SheetSteps::Step> Steps(const std::vector<std::string>& sets) {
     std::vector<vplat::testing::SheetSteps::Step> steps;
-    std::vector<const Choice*> layout;
-    auto flush_layout = [&] {
-      if (layout.empty()) return;
-      steps.push_back(vplat::testing::choose_tab(u"Basic"));
-      steps.push_back([layout](HWND frame) {
-        bool made = true;
+    std::vector<const Choice*> in_dialog;
+    auto flush_dialog = [&] {
+      if (in_dialog.empty()) return;
+      const Place& place = PlaceOf(in_dialog.front()->where);
+      steps.push_back(vplat::testing::choose_tab(place.tab));
+      steps.push_back([in_dialog, &place](HWND frame) {
         ui::ScopedModalScript script([&](HWND dialog) {
-          if (ui::dialog_template_id(dialog) != kLayoutDialog) return false;
-          for (const Choice* c : layout) {
-            const bool one = Choose(dialog, *c);
-            EXPECT_TRUE(one) << "the layout dialog does not offer " << c->set;
-            made = made && one;
-          }
-          return ui::click(GetDlgItem(dialog, kLayoutOk));
+          if (ui::dialog_template_id(dialog) != place.dialog) return false;
+          for (const Choice* c : in_dialog) EXPECT_TRUE(Choose(dialog, *c)) << "the dialog does not offer " << c->set;
+          return ui::click(GetDlgItem(dialog, kDialogOk));
         });
-        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kLayoutButton)));
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), place.opener)));
       });
-      layout.clear();
+      in_dialog.clear();
     };
     for (const std::string& set : sets) {
       const Choice& c = ChoiceOf(set);
-      if (IsLayout(c.on)) {
-        layout.push_back(&c);
+      const Place& place = PlaceOf(c.where);
+      if (!in_dialog.empty() && in_dialog.front()->where != c.where) flush_dialog();
+      if (place.dialog) {
+        in_dialog.push_back(&c);
         continue;
       }
-      flush_layout();
-      steps.push_back(vplat::testing::choose_tab(c.on == On::Row ? u"Other Settings" : u"Basic"));
-      steps.push_back([&c](HWND frame) { EXPECT_TRUE(Choose(current_page(frame), c)) << "the sheet does not offer " << c.set; });
+      steps.push_back(vplat::testing::choose_tab(place.tab));
+      steps.push_back([&c](HWND frame) {
+        EXPECT_TRUE(Choose(current_page(frame), c)) << "the sheet does not offer " << c.set;
+      });
     }
-    flush_layout();
+    flush_dialog();
     steps.push_back(vplat::testing::click_button(u"OK"));
     return steps;
   }
@@ -393,7 +478,7 @@ TEST_F(RunnerPclSheetTableTest, EverySettingPrintsAsTheSameChoiceOnTheSheet) {
     if (std::none_of(cases.begin(), cases.end(), [&](const std::vector<std::string>& k) {
           return std::find(k.begin(), k.end(), c.set) != k.end();
         }))
-      cases.push_back(c.after ? std::vector<std::string>{c.after, c.set} : std::vector<std::string>{c.set});
+      cases.push_back(WithWhatOffersIt(c));
   std::vector<std::string> failures;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     // The sanitizer build, several times slower and the sheet most of all,
@@ -469,27 +554,45 @@ TEST_F(RunnerPclSheetTableTest, WhatTheModelRefusesIsRefusedAndTheSheetDoesNotKe
   }
 }
 
-// The keys the sample sheet has no control of (the collation, the
-// resolution and the application's TrueType request): each value the
-// printer model lists for them reaches the job's DEVMODE as the model's
-// value and its header as the printer reads it; the resolutions the model
-// lacks are refused above.
+// The keys the sample sheet has no control of (the resolution, the
+// application's TrueType request, the output tray, the reverse order, the
+// margins' store, who builds the job header), and the copies the collation
+// leaves to the printer: each value the printer model lists for them
+// reaches the job's DEVMODE as the model's value, and its header as the
+// printer reads it; the resolutions the model lacks are refused above.
 TEST_F(RunnerPclSheetTableTest, KeysWithoutAControlPrintTheModelsValues) {
+  using vorl::DDMID;
+  const auto public_part = [](const Bytes& dm) -> const DEVMODEW& {
+    return *reinterpret_cast<const DEVMODEW*>(dm.data());
+  };
+  const auto collate = collate;
+  const auto quality = quality;
+  const auto y_resolution = y_resolution;
+  const auto truetype = truetype;
   const struct {
     std::vector<std::string> set;
-    std::function<long(const DEVMODEW&)> field;
-    long model_value;   // the value of the model's list
+    std::function<long(const Bytes&)> value;  // of the job's DEVMODE
+    long model_value;    // the value of the model's list
     const char* header;  // a line of the job's PJL header, or none
   } cases[] = {
       // Collated copies are the driver's to make, uncollated the printer's.
-      {{"copies=2", "collate=true"}, [](const DEVMODEW& d) { return long{d.dmCollate}; }, 1, "@PJL SET QTY=1"},
-      {{"copies=2", "collate=false"}, [](const DEVMODEW& d) { return long{d.dmCollate}; }, 0, "@PJL SET QTY=2"},
-      {{"resolution=600"}, [](const DEVMODEW& d) { return long{d.dmPrintQuality}; }, 600, "@PJL SET RESOLUTION=600"},
-      {{"resolution=1200"}, [](const DEVMODEW& d) { return long{d.dmYResolution}; }, 1200,
-       "@PJL SET RESOLUTION=1200"},
-      {{"truetype=bitmap"}, [](const DEVMODEW& d) { return long{d.dmTTOption}; }, 1, nullptr},
-      {{"truetype=download"}, [](const DEVMODEW& d) { return long{d.dmTTOption}; }, 2, nullptr},
-      {{"truetype=substitute"}, [](const DEVMODEW& d) { return long{d.dmTTOption}; }, 3, nullptr},
+      {{"copies=2", "collate=true"}, collate, 1, "@PJL SET QTY=1"},
+      {{"copies=2", "collate=false"}, collate, 0, "@PJL SET QTY=2"},
+      {{"resolution=600"}, quality, 600, "@PJL SET RESOLUTION=600"},
+      {{"resolution=1200"}, y_resolution, 1200, "@PJL SET RESOLUTION=1200"},
+      {{"truetype=bitmap"}, truetype, 1, nullptr},
+      {{"truetype=download"}, truetype, 2, nullptr},
+      {{"truetype=substitute"}, truetype, 3, nullptr},
+      {{"output_tray=1"}, Driver(DDMID::OutputTray), 1, nullptr},
+      {{"output_tray=2"}, Driver(DDMID::OutputTray), 2, nullptr},
+      {{"output_tray=3"}, Driver(DDMID::OutputTray), 3, nullptr},
+      {{"output_tray=4"}, Driver(DDMID::OutputTray), 4, nullptr},
+      {{"reverse_order=1"}, Driver(DDMID::ReverseOrder), 1, nullptr},
+      {{"reverse_order=0"}, Driver(DDMID::ReverseOrder), 0, nullptr},
+      {{"margins_in_user_store=1"}, Driver(DDMID::MarginsInUserStore), 1, nullptr},
+      {{"margins_in_user_store=0"}, Driver(DDMID::MarginsInUserStore), 0, nullptr},
+      {{"job_headers_from_ui=1"}, Driver(DDMID::UiBuildsPjlHeaders), 1, nullptr},
+      {{"job_headers_from_ui=0"}, Driver(DDMID::UiBuildsPjlHeaders), 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.set));
@@ -501,7 +604,7 @@ TEST_F(RunnerPclSheetTableTest, KeysWithoutAControlPrintTheModelsValues) {
     if (c.header) EXPECT_NE(std::find(lines.begin(), lines.end(), c.header), lines.end());
     const Bytes dm = RunnerDevmode(c.set);
     ASSERT_GE(dm.size(), sizeof(DEVMODEW));
-    EXPECT_EQ(c.field(*reinterpret_cast<const DEVMODEW*>(dm.data())), c.model_value);
+    EXPECT_EQ(c.value(dm), c.model_value);
   }
 }
 
