@@ -9,9 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "driver_module.h"
 #include "model_rules.h"
 #include "model_values.h"
 #include "named_stamp.h"
+#include "pclcommon/devmode/devmode_sync.h"
 #include "ps_keywords.h"
 #include "secrets.h"
 #include "shown_text.h"
@@ -708,10 +710,27 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
   // Then the model's rules over the choices the job gave, as the sheet
   // applies them to the same choices: what they set comes along, and
   // choices they undo are refused.
-  if (auto refusal = model_rules_refusal(p.printer, p.ui, given_settings(p, given), block.data(), model_failed)) {
+  const std::vector<GivenSetting> named = given_settings(p, given);
+  if (auto refusal = model_rules_refusal(p.printer, p.ui, named, block.data(), model_failed)) {
     error = *refusal;
     failed_call = model_failed;
     return std::nullopt;
+  }
+  // The font options' TrueType choice makes the application's request with
+  // it, as its buttons on the sheet do: the driver reads the choice back
+  // from the request. A request the job makes itself stays.
+  const auto gives = [&](vorl::DDMID id) {
+    return std::find_if(named.begin(), named.end(), [id](const GivenSetting& g) { return g.id == id; });
+  };
+  if (const auto choice = gives(vorl::DDMID::FontSubstitution);
+      choice != named.end() && gives(vorl::DDMID::TTOption) == named.end()) {
+    const DriverModule driver(p.ui);
+    if (!driver.loaded() ||
+        !SyncTrueTypeOption(block.data(), record.data(), vorl::to_u16(vorl::DDMID::FontSubstitution))) {
+      error = "setting " + choice->name + ": the driver could not make the TrueType request with it";
+      failed_call = true;
+      return std::nullopt;
+    }
   }
   std::memcpy(dm.data(), block.data(), std::min(dm.size(), block.size()));
   return dm;

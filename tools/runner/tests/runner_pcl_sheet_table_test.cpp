@@ -565,10 +565,10 @@ TEST_F(RunnerPclSheetTableTest, KeysWithoutAControlPrintTheModelsValues) {
   const auto public_part = [](const Bytes& dm) -> const DEVMODEW& {
     return *reinterpret_cast<const DEVMODEW*>(dm.data());
   };
-  const auto collate = collate;
-  const auto quality = quality;
-  const auto y_resolution = y_resolution;
-  const auto truetype = truetype;
+  const auto collate = [&](const Bytes& dm) { return long{public_part(dm).dmCollate}; };
+  const auto quality = [&](const Bytes& dm) { return long{public_part(dm).dmPrintQuality}; };
+  const auto y_resolution = [&](const Bytes& dm) { return long{public_part(dm).dmYResolution}; };
+  const auto truetype = [&](const Bytes& dm) { return long{public_part(dm).dmTTOption}; };
   const struct {
     std::vector<std::string> set;
     std::function<long(const Bytes&)> value;  // of the job's DEVMODE
