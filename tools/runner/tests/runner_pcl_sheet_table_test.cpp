@@ -95,6 +95,9 @@ struct Choice {
   const char* after = nullptr;  // the choices that offer it, made first (separated by blanks)
 };
 
+// The watermark by its name in the page's list; its other fields are the
+// stamp editor's, which the runner's stamp tests compare. Of the annotation
+// a sample of its items, places, colours and sizes.
 const Choice kChoices[] = {
     {"paper=Letter", Where::Basic, On::Combo, kPaperSize, u"Letter"},
     {"paper=Legal", Where::Basic, On::Combo, kPaperSize, u"Legal"},
