@@ -96,8 +96,8 @@ struct Choice {
 };
 
 // The watermark by its name in the page's list; its other fields are the
-// stamp editor's, which the runner's stamp tests check field by field. Of the annotation
-// a sample of its items, places, colours and sizes.
+// stamp editor's, which the runner's stamp tests check field by field. Of
+// the annotation a sample of its items, places, colours and sizes.
 const Choice kChoices[] = {
     {"paper=Letter", Where::Basic, On::Combo, kPaperSize, u"Letter"},
     {"paper=Legal", Where::Basic, On::Combo, kPaperSize, u"Legal"},
