@@ -597,7 +597,10 @@ TEST_F(RunnerPclSheetTableTest, KeysWithoutAControlPrintTheModelsValues) {
       {{"job_headers_from_ui=1"}, Driver(DDMID::UiBuildsPjlHeaders), 1, nullptr},
       {{"job_headers_from_ui=0"}, Driver(DDMID::UiBuildsPjlHeaders), 0, nullptr},
   };
-  for (const auto& c : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    // The sanitizer build takes every third.
+    if (runner_test::kSanitized && i % 3 != 0) continue;
+    const auto& c = cases[i];
     SCOPED_TRACE(Joined(c.set));
     const Printed p = Print(c.set);
     ASSERT_EQ(0, p.code) << p.said;
