@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vplat/files.h"
+#include "stream_read.h"
 
 namespace files_test {
 
@@ -29,7 +30,7 @@ inline void put_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) 
 
 inline std::vector<std::uint8_t> host_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 // True when the host file system keeps user extended attributes, where the

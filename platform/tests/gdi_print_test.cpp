@@ -8,6 +8,7 @@
 #include "gdi_fixture.h"
 #include "vplat/fault.h"
 #include "vplat/spooler.h"
+#include "stream_read.h"
 
 using namespace gdi_test;
 
@@ -19,7 +20,7 @@ std::string spooled(DWORD job) {
   auto file = vplat::spool_file_of_job(job);
   if (!file) return "";
   std::ifstream in(*file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllText(in);
 }
 
 class PrintTest : public RecorderTest {};

@@ -15,6 +15,7 @@
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -380,7 +381,7 @@ TEST_F(Modules, FileContentsInstalledAtOnceAreReadWhole) {
   int cut = 0;
   while (!done) {
     std::ifstream in(*host, std::ios::binary);
-    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string read = vtest::ReadAllText(in);
     if (read != first && read != second) ++cut;
   }
   writer.join();

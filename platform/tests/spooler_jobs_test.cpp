@@ -9,6 +9,7 @@
 #include "byte_compare.h"
 #include "spooler_fixture.h"
 #include "vplat/fault.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ LPWSTR w(const char16_t* s) { return const_cast<LPWSTR>(s); }
 
 Bytes read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 DWORD start(HANDLE h, const char16_t* doc, const char16_t* datatype = u"RAW") {

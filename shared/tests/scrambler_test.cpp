@@ -16,6 +16,7 @@
 #include "temp_machine.h"
 #include "vplat/fault.h"
 #include "vplat/windows.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ std::optional<vtest::Bytes> SystemBase64Decode(const std::string& text, const st
   const std::string command = "base64 -d '" + in.string() + "' > '" + out.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   std::ifstream decoded(out, std::ios::binary);
-  return vtest::Bytes(std::istreambuf_iterator<char>(decoded), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(decoded);
 }
 
 TEST_F(ScramblerTest, StoredFormsMatchBytesWrittenByHandAndDecodeWithTheSystemsBase64) {

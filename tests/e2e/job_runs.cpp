@@ -2,8 +2,10 @@
 #include "job_runs.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "registry_keys.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
+#include "stream_read.h"
 
 extern char** environ;
 
@@ -148,19 +151,33 @@ JobExit Wait(pid_t pid, const fs::path& messages, int timeout_s) {
   JobExit e;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
   int status = 0;
+  // Blocks on the process's descriptor rather than polling: thousands of
+  // short runs would otherwise each idle for part of a polling pause.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   for (auto pause = std::chrono::milliseconds(1);;) {
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
-    if (r < 0) return e;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (r < 0) {
+      if (pidfd >= 0) ::close(pidfd);
+      return e;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
       e.timed_out = true;
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       break;
     }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+      ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+    } else {
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
   }
+  if (pidfd >= 0) ::close(pidfd);
   if (WIFEXITED(status)) {
     e.exited = !e.timed_out;
     e.code = WEXITSTATUS(status);
@@ -174,7 +191,7 @@ JobExit Wait(pid_t pid, const fs::path& messages, int timeout_s) {
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 std::vector<std::pair<std::string, unsigned long>> ReadCalls(const fs::path& file) {

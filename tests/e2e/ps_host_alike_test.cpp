@@ -22,6 +22,7 @@
 #include "render_tool.h"
 #include "xl_decoder.h"
 #include "vplat/gdi_services.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ Picture read(const fs::path& file) {
 
 std::string slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return vtest::ReadAllText(in);
 }
 
 struct Point {

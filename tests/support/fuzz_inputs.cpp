@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include "stream_read.h"
 
 namespace vtest::fuzz {
 
@@ -18,7 +19,7 @@ std::vector<StoredInput> stored_inputs(const std::filesystem::path& dir) {
   for (const auto& path : files) {
     StoredInput input{path.filename().string(), {}, false};
     std::ifstream in(path, std::ios::binary);
-    input.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    input.bytes = ReadAllBytes(in);
     input.read = !in.fail();
     out.push_back(std::move(input));
   }
@@ -27,7 +28,7 @@ std::vector<StoredInput> stored_inputs(const std::filesystem::path& dir) {
 
 Bytes read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 }  // namespace vtest::fuzz

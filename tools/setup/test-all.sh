@@ -18,10 +18,23 @@ tools/setup/deps.sh
 # One job more than the cores: links and the tests' print processes wait on
 # the disk now and then.
 jobs=$(( $(nproc 2>/dev/null || echo 2) + 1 ))
+# The tests' scratch machines go to memory where there is room for them: their
+# stores write through (fdatasync, rename), and on a disk each of the sweeps'
+# thousands of print processes would wait for it.
+scratch=""
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
+   [ "$(df -Pk /dev/shm 2>/dev/null | awk 'NR==2 {print $4}')" -ge $((4 * 1024 * 1024)) ] 2>/dev/null; then
+  scratch=$(mktemp -d /dev/shm/vorl-tests.XXXXXX)
+  trap 'rm -rf "$scratch"' EXIT
+fi
 for preset in default asan; do
   echo "=== configure and build: $preset"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
   echo "=== test: $preset"
-  ctest --preset "$preset" -j "$jobs"
+  if [ -n "$scratch" ]; then
+    TMPDIR="$scratch" ctest --preset "$preset" -j "$jobs"
+  else
+    ctest --preset "$preset" -j "$jobs"
+  fi
 done

@@ -27,6 +27,7 @@
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ bool DriverDirectory(std::u16string& out) {
 
 std::vector<std::uint8_t> BuiltFile(const char* name) {
   std::ifstream in(std::string(VORL_MODEL_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return vtest::ReadAllBytes(in);
 }
 
 class ModelCacheTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "pclcommon/settings/settings_records.h"
 #include "vplat/kernel.h"
 #include "vplat/machine.h"
+#include "stream_read.h"
 
 using vorl::DDMID;
 
@@ -18,7 +19,7 @@ namespace {
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "model_test_files.h"
 #include "pclcommon/model/model_context.h"
 #include "vplat/bytes.h"
+#include "stream_read.h"
 
 using vorl::DDMID;
 
@@ -22,7 +23,7 @@ using vtest::hex;
 Bytes ReadFile(const std::string& name) {
   std::ifstream in(std::string(VORL_MODEL_DIR) + "/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 class SampleQueries : public ::testing::Test {

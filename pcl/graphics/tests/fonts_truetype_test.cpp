@@ -10,6 +10,7 @@
 #include "byte_compare.h"
 #include "fonts/font_download.h"
 #include "fonts/truetype.h"
+#include "stream_read.h"
 
 namespace vorlgfx {
 namespace {
@@ -257,7 +258,7 @@ TEST(TrueTypeReader, ReadsDejaVuSans) {
   const std::filesystem::path path = std::filesystem::path(VORL_DEJAVU_DIR) / "DejaVuSans.ttf";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no DejaVu Sans at " << path;
   std::ifstream in(path, std::ios::binary);
-  const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto file = vtest::ReadAllBytes(in);
   TrueTypeFont f;
   ASSERT_EQ(ReadTrueTypeTables(file, u"DejaVu Sans", f), 0);
   EXPECT_GT(f.num_glyphs, 5000);

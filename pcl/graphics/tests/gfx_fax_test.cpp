@@ -20,6 +20,7 @@
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
+#include "stream_read.h"
 
 namespace vorlgfx::testing {
 namespace {
@@ -123,7 +124,7 @@ class FaxJobTest : public GfxDcTest {
       const auto file = vplat::spool_file_of_job(job.id);
       if (!file) continue;
       std::ifstream in(*file, std::ios::binary);
-      out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      out.push_back(vtest::ReadAllBytes(in));
     }
     return out;
   }
@@ -191,7 +192,7 @@ TEST_F(FaxJobTest, TwoRecipientsGetASpoolJobEachWithTheirCoverSheet) {
   const std::vector<vtest::Bytes> streams = FinishAll();
   ASSERT_EQ(streams.size(), 2u);
   std::ifstream cover_in(VORL_FAX_COVER_FILE, std::ios::binary);
-  const std::vector<std::uint8_t> cover_file{std::istreambuf_iterator<char>(cover_in), std::istreambuf_iterator<char>()};
+  const auto cover_file = vtest::ReadAllBytes(cover_in);
   ASSERT_FALSE(cover_file.empty());
   for (std::size_t i = 0; i < streams.size(); ++i) {
     SCOPED_TRACE("recipient " + std::to_string(i));
@@ -392,7 +393,7 @@ TEST_F(FaxJobTest, NumbersAndSecretsNeverReachTheTraceLog) {
   for (const auto& file : std::filesystem::directory_iterator(*folder)) {
     SCOPED_TRACE(file.path().filename().string());
     std::ifstream in(file.path(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = vtest::ReadAllText(in);
     EXPECT_NE(text.find("IN <<"), std::string::npos);  // the log was written
     for (const Destination& d : kTwo) {
       EXPECT_EQ(text.find(Ascii(d.number)), std::string::npos);

@@ -19,6 +19,7 @@
 #include "settings_fixture.h"
 #include "vplat/fault.h"
 #include "xl_decoder.h"
+#include "stream_read.h"
 
 namespace vorlgfx::testing {
 
@@ -96,7 +97,7 @@ class GfxDcTest : public SampleSettingsTest {
     const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job_));
     if (!file) return {};
     std::ifstream in(*file, std::ios::binary);
-    return vtest::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllBytes(in);
   }
 
   // Renders a job stream; an empty text when it rendered `pages` pages
@@ -114,7 +115,7 @@ class GfxDcTest : public SampleSettingsTest {
                                 std::to_string(pages) + " > '" + log.string() + "' 2>&1";
     if (std::system(command.c_str()) == 0) return {};
     std::ifstream in(log);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return vtest::ReadAllText(in);
   }
 
   // Changes the bytes of the installed model file (the printer's driver data
@@ -129,7 +130,7 @@ class GfxDcTest : public SampleSettingsTest {
     std::vector<std::uint8_t> file;
     {
       std::ifstream in(*path, std::ios::binary);
-      file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      file = vtest::ReadAllBytes(in);
     }
     ASSERT_GT(file.size(), 300u);
     edit(file);

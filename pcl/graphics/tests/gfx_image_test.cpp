@@ -17,6 +17,7 @@
 #include "vplat/message_box_services.h"
 #include "xl_decoder.h"
 #include "xl_image.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -607,7 +608,7 @@ TEST_P(RunnerDocumentTest, PicturesDecodeAndTheJobRenders) {
   std::ostringstream out, err;
   ASSERT_EQ(runner::run(options, out, err), 0) << out.str() << err.str();
   std::ifstream in(options.output, std::ios::binary);
-  const vtest::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto bytes = vtest::ReadAllBytes(in);
   const auto decoded = vtest::xl::DecodeJob(bytes);
   ASSERT_TRUE(decoded.ok) << decoded.error;
   const auto images = vtest::xl::ExtractImages(decoded.job.ops);

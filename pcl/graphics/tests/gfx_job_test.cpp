@@ -21,6 +21,7 @@
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 #include "xl_decoder.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class GfxJobTest : public ::testing::Test {
     const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job));
     if (!file) return {};
     std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllBytes(in);
   }
 
   vplat::testing::TempMachine machine_;
@@ -140,7 +141,7 @@ TEST_F(GfxJobTest, ARealInterpreterPrintsTheJob) {
                               (machine_.root() / "render.log").string() + "' 2>&1";
   const int rc = std::system(command.c_str());
   std::ifstream log(machine_.root() / "render.log");
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string text = vtest::ReadAllText(log);
   EXPECT_EQ(rc, 0) << text;
   EXPECT_TRUE(std::filesystem::exists(out / "page-2.png")) << text;
 }

@@ -31,6 +31,7 @@
 #include "vplat/machine.h"
 #include "job_pages.h"
 #include "xl_decoder.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ class LayoutsTest : public ::testing::Test {
     std::ostringstream out, err;
     EXPECT_EQ(runner::run(o, out, err), 0) << out.str() << err.str();
     std::ifstream in(o.output, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllBytes(in);
   }
 
   // The job's DEVMODE with the settings, and the written ones set as given,

@@ -20,6 +20,7 @@
 #include "vplat/gdi_services.h"
 #include "vplat/machine.h"
 #include "xl_decoder.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class MainJobTest : public ::testing::Test {
     const int rc = runner::run(options_, out, err);
     EXPECT_EQ(rc, 0) << out.str() << err.str();
     std::ifstream in(options_.output, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllBytes(in);
   }
 
   // Renders the printed job's pages at 50 dots per inch into `out`; the
@@ -73,7 +74,7 @@ class MainJobTest : public ::testing::Test {
                                 out.string() + "' 50 " + std::to_string(kPages) + " > '" + log.string() + "' 2>&1";
     const int rc = std::system(command.c_str());
     std::ifstream in(log);
-    *text = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    *text = vtest::ReadAllText(in);
     return rc;
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx_fixture.h"
+#include "stream_read.h"
 
 namespace vorlgfx::testing {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(SequencerTest, TheJobCopyFileHoldsTheSpooledStream) {
   const auto copy = vplat::map_path(u"c:\\copies\\kept.vqd");
   ASSERT_TRUE(copy && std::filesystem::exists(*copy));
   std::ifstream in(*copy, std::ios::binary);
-  const vtest::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto bytes = vtest::ReadAllBytes(in);
   EXPECT_BYTES_EQ(stream_, bytes);
   // In this mode the stream reads as protocol 2.0.
   EXPECT_EQ(job.stream_comment.substr(0, 13), "KVVPL2-0.0.0,");

@@ -10,6 +10,7 @@
 #include "job_pages.h"
 #include "temp_files.h"
 #include "vplat/message_box_services.h"
+#include "stream_read.h"
 
 namespace vorlgfx::testing {
 namespace {
@@ -199,7 +200,7 @@ TEST_F(StoreJobTest, AFaultAtAnyStepOfARecordedJobLeavesNoStoredPage) {
       // trailer still ends it.
       if (const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job_))) {
         std::ifstream in(*file, std::ios::binary);
-        const vtest::Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto stream = vtest::ReadAllBytes(in);
         if (!stream.empty()) {
           vtest::xl::Options unfinished;
           unfinished.allow_unfinished = true;

@@ -17,6 +17,7 @@
 #include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "xl_fonts.h"
+#include "stream_read.h"
 
 namespace vorlgfx::testing {
 namespace {
@@ -152,7 +153,7 @@ std::string TraceLogs() {
   if (!folder) return text;
   for (const auto& file : std::filesystem::directory_iterator(*folder, ec)) {
     std::ifstream in(file.path(), std::ios::binary);
-    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text += vtest::ReadAllText(in);
   }
   return text;
 }

@@ -21,6 +21,7 @@
 #include "vplat/windows.h"
 #include "xl_decoder.h"
 #include "xl_fonts.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using vtest::RenderTool;
 
 Bytes ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 // A glyph's bytes in a TrueType file, read here on their own: the table

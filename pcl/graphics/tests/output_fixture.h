@@ -18,6 +18,7 @@
 #include "vplat/message_box_services.h"
 #include "vplat/module_services.h"
 #include "vplat/windows.h"
+#include "stream_read.h"
 
 namespace output_test {
 
@@ -67,7 +68,7 @@ class OutputTest : public ::testing::Test {
 
   static std::vector<std::uint8_t> ReadHostFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllBytes(in);
   }
 
   static std::vector<std::uint8_t> ReadMachineFile(std::u16string_view windows_path) {

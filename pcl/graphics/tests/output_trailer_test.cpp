@@ -9,6 +9,7 @@
 #include "pclcommon/jobheader/pjl_header.h"
 #include "pclcommon/model/model_file.h"
 #include "pclcommon/pjl/pjl_text.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using vtest::hex;
 
 Bytes ReadBuilt(const char* name) {
   std::ifstream in(std::string(VORL_MODEL_DIR) + "/" + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 // The sample model, with or without the feature bit of "@PJL EOJ" (its

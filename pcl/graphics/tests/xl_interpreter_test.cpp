@@ -15,6 +15,7 @@
 #include "render_tool.h"
 #include "vplat/gdi_services.h"
 #include "xl_test_sink.h"
+#include "stream_read.h"
 
 namespace vorlgfx::testing {
 namespace {
@@ -57,7 +58,7 @@ class XLInterpreterTest : public XLWriterTest {
                                 "' " + std::to_string(dpi) + " 1 > '" + log.string() + "' 2>&1";
     if (std::system(command.c_str()) == 0) return {};
     std::ifstream in(log);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllText(in);
   }
 
   std::filesystem::path dir_;

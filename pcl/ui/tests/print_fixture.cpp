@@ -9,6 +9,7 @@
 #include "vplat/bytes.h"
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
+#include "stream_read.h"
 
 // The context record of vorldata's tool functions (opaque here).
 struct DmaContext;
@@ -248,7 +249,7 @@ void PrintFixture::TraceOn() {
 
 std::string PrintFixture::ReadMachineFile(const std::u16string& path) {
   std::ifstream in(vplat::map_path(path).value_or(""), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllText(in);
 }
 
 void PrintFixture::UseKnownScramblerKey() {

@@ -15,6 +15,7 @@
 #include "vplat/machine.h"
 #include "vplat/spooler.h"
 #include "xl_decoder.h"
+#include "stream_read.h"
 
 namespace vorlui_test {
 namespace {
@@ -33,7 +34,7 @@ class VorlgfxPrintTest : public PrintFixture {
     const auto file = vplat::spool_file_of_job(static_cast<DWORD>(job));
     if (!file) return {};
     std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllBytes(in);
   }
 
   // Renders the job's stream with the real interpreter into PNG pages; the
@@ -48,7 +49,7 @@ class VorlgfxPrintTest : public PrintFixture {
                                 std::to_string(dpi) + " " + std::to_string(pages) + " > '" + log.string() + "' 2>&1";
     const int rc = std::system(command.c_str());
     std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = vtest::ReadAllText(in);
     return rc == 0 ? std::string() : "render-pclxl failed: " + text;
   }
 };

@@ -8,6 +8,7 @@
 #include "host_job.h"
 #include "vplat/fault.h"
 #include "vplat/gdi_services.h"
+#include "stream_read.h"
 
 using namespace pshost_test;
 namespace host_part = vplat::pshost::host_part;
@@ -364,7 +365,7 @@ TEST_F(JobTest, TextKeepsItsFontStylesAndTurn) {
 // machine that has the family the substitution table names.
 bool install_arial() {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-  std::vector<std::uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto ttf = vtest::ReadAllBytes(in);
   auto u16 = [&](std::size_t at) { return at + 2 <= ttf.size() ? (ttf[at] << 8 | ttf[at + 1]) : 0; };
   auto u32 = [&](std::size_t at) { return static_cast<std::size_t>(u16(at)) << 16 | u16(at + 2); };
   std::size_t name = 0;

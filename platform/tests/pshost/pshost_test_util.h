@@ -15,12 +15,13 @@
 #include "pshost/core/features.h"
 #include "vplat/bytes.h"
 #include "pshost/core/ppd.h"
+#include "stream_read.h"
 
 namespace pshost_test {
 
 inline std::vector<std::uint8_t> file_bytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 // The sample printer's PPD.

@@ -26,6 +26,7 @@
 #include "vplat/module_services.h"
 #include "vplat/spooler.h"
 #include "vplat/windows.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -368,7 +369,7 @@ TEST(TamsrendRunner, TheSampleDocumentPrintsThroughThePackage) {
             0)
       << output;
   std::ifstream in(work / "sample.prn", std::ios::binary);
-  const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string job = vtest::ReadAllText(in);
   // The printer's job-control form, set up at installation, frames the job.
   EXPECT_EQ(job.rfind("\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS", 0), 0u) << job.substr(0, 80);
   EXPECT_TRUE(job.ends_with("%%EOF\n\x1b%-12345X@PJL EOJ\r\n"));

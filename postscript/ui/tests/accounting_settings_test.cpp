@@ -25,6 +25,7 @@
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
+#include "stream_read.h"
 
 namespace tamsui_test {
 namespace {
@@ -143,7 +144,7 @@ TEST_F(AccountingSettingsTest, AnEnteredOwnerIsKeptWithItsPasswordScrambledAndNe
   const std::u16string wide_password = u"pw4321";
   EXPECT_EQ(stored.find(std::string(reinterpret_cast<const char*>(wide_password.data()), 12)), std::string::npos);
   std::ifstream log(*vplat::map_path(pstest::kLogPath));
-  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string logged = vtest::ReadAllText(log);
   EXPECT_EQ(logged.find("pw4321"), std::string::npos);
   pscommon::SetDebugLevel(0);
 }

@@ -31,6 +31,7 @@
 #include "vplat/machine.h"
 #include "vplat/message_box_services.h"
 #include "vplat/user/driver.h"
+#include "stream_read.h"
 
 namespace tamsui_test {
 namespace {
@@ -308,7 +309,7 @@ TEST_F(DocumentEventsTest, AJobWhoseSettingsCannotBeCopiedIsRefused) {
     }
     // The failure hit the job's copy.
     std::ifstream log(*vplat::map_path(pstest::kLogPath));
-    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string logged = vtest::ReadAllText(log);
     EXPECT_EQ(logged.find("Cannot allocate the job's DEVMODE") != std::string::npos, c.copy_fails);
     DOCINFOW info{};
     info.cbSize = sizeof info;

@@ -10,6 +10,7 @@
 #include "modelc.h"
 #include "pclcommon/model/model_query.h"
 #include "vplat/bytes.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using vtest::Bytes;
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 std::int64_t Num(const json& v) {

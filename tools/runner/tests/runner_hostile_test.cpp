@@ -15,6 +15,7 @@
 #include "runner_fixture.h"
 #include "vplat/gdi_services.h"
 #include "vplat/spooler.h"
+#include "stream_read.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(RunnerHostileTest, ANulInAnOptionOrAPackageIsRefused) {
   options_.facts.clear();
   options_.output = dir_ / "job.out";
   std::ifstream in(VORL_RECORDER_PACKAGE);
-  std::string package((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string package = vtest::ReadAllText(in);
   const std::string printer = "\"printer\": \"Vorl Recording Printer\"";
   ASSERT_NE(std::string::npos, package.find(printer));
   for (const auto& [from, to, place] :

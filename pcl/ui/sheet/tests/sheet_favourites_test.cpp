@@ -42,6 +42,7 @@
 #include "temp_machine.h"
 #include "watermark_fixture.h"
 #include "xl_decoder.h"
+#include "stream_read.h"
 
 namespace vorlui_test {
 namespace {
@@ -148,7 +149,7 @@ class FavouritesTest : public WatermarkFixture {
     const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
     if (!file) return {};
     std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllBytes(in);
   }
 
   // The three red pages printed with the DEVMODE come out three on one
@@ -413,7 +414,7 @@ Bytes HostFile(const std::u16string& path) {
   const auto host = vplat::map_path(path);
   if (!host) return {};
   std::ifstream in(*host, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 // The file of "Grey handouts" (four pages a side, greyscale, A4) as the

@@ -23,6 +23,7 @@
 #include "vplat/module_services.h"
 #include "vplat/spooler.h"
 #include "vplat/user/driver.h"
+#include "stream_read.h"
 
 namespace vorlui_test {
 
@@ -169,7 +170,7 @@ Bytes SpooledStream(int job, bool ok) {
   const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
   if (!file) return {};
   std::ifstream in(*file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 }  // namespace
@@ -217,7 +218,7 @@ std::string SheetFixture::Render(const Bytes& stream, int dpi, int pages, std::f
                               std::to_string(dpi) + " " + std::to_string(pages) + " > '" + log.string() + "' 2>&1";
   const int rc = std::system(command.c_str());
   std::ifstream in(log);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = vtest::ReadAllText(in);
   return rc == 0 ? std::string() : "render-pclxl failed: " + text;
 }
 
@@ -238,7 +239,7 @@ Bytes SheetFixture::PrintDocument(const Bytes& devmode, const std::string& name,
     EXPECT_EQ(runner::run(o, report, err), 0) << err.str();
   }
   std::ifstream in(out, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 Bytes SheetFixture::PrintFrame(const Bytes& devmode) const {

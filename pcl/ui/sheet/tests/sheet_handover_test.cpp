@@ -28,6 +28,7 @@
 #include "vplat/spooler.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
+#include "stream_read.h"
 
 namespace vorlui_test {
 namespace {
@@ -53,7 +54,7 @@ const Bytes kSnapshotHead = {'N', 0, 'D', 0, 'E', 0, 'V', 0, '0', 0, '0', 0, '1'
 
 Bytes FileBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vtest::ReadAllBytes(in);
 }
 
 // The pixels of a page in a colour rather than grey or white.
@@ -406,7 +407,7 @@ TEST_F(HandoverTest, ASheetKeepsSettingsOnlyInAFileItMade) {
     EXPECT_TRUE(file.starts_with(temp + u"KVF")) << vplat::to_utf8(file);
     if (!c.left_alone.empty()) {
       std::ifstream in(c.left_alone);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+      EXPECT_EQ(vtest::ReadAllText(in), "keep");
     }
   }
 

@@ -25,6 +25,7 @@
 #include "vplat/resource_format.h"
 #include "vplat/user.h"
 #include "vplat/user/driver.h"
+#include "stream_read.h"
 
 namespace vorlui_test {
 namespace {
@@ -180,7 +181,7 @@ std::set<int> ResourceTemplates() {
   std::set<int> out;
   if (!path) return out;
   std::ifstream in(*path, std::ios::binary);
-  const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto image = vtest::ReadAllBytes(in);
   std::string error;
   const auto entries = vplat::rsrc::parse_image(image, &error);
   EXPECT_TRUE(entries) << error;

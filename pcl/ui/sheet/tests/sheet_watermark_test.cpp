@@ -21,6 +21,7 @@
 #include "vplat/message_box_services.h"
 #include "pclcommon/stamps/stamps_store.h"
 #include "vplat/spooler.h"
+#include "stream_read.h"
 
 namespace vorlui_test {
 namespace {
@@ -130,7 +131,7 @@ class WatermarkPageTest : public WatermarkFixture {
     const auto file = ok ? vplat::spool_file_of_job(static_cast<DWORD>(job)) : std::nullopt;
     if (!file) return {};
     std::ifstream in(*file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vtest::ReadAllBytes(in);
   }
   // The three pages rendered by the interpreter, each with more than
   // `minimum` pixels `count` looks for, kept as pictures.
