@@ -6,7 +6,7 @@ function(vorl_add_subdirectory_if_present dir)
   endif()
 endfunction()
 
-# vorl_add_gtest(NAME name SOURCES ... LIBS ... [TEST_PREFIX prefix])
+# vorl_add_gtest(NAME name SOURCES ... LIBS ... [SEPARATE source ...] [TEST_PREFIX prefix])
 # One test program; its test suites are registered with CTest one by one
 # (their names led by TEST_PREFIX, when given), each run in a process of its
 # own: a process per test would start the program (and, in the sanitizer
@@ -14,14 +14,21 @@ endfunction()
 # runs fuzzers, not the test suite: there the program is only built when
 # asked for by name.
 function(vorl_add_gtest)
-  cmake_parse_arguments(T "" "NAME;TEST_PREFIX" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TEST_PREFIX" "SOURCES;LIBS;SEPARATE" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  # Its sources are compiled a few to a unit: each compiled alone instantiates
+  # the same GoogleTest and standard templates again, which costs more than
+  # the tests themselves. SEPARATE names sources whose file-local names
+  # clash with another's; they are compiled alone.
+  if(T_SEPARATE)
+    set_source_files_properties(${T_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} vorl_test_support GTest::gtest GTest::gtest_main Threads::Threads)
   # The code under test is built as the configuration says; a test's own code
   # is not optimised, which halves its compile time (the precompiled header
   # of tests is made the same way).
   target_compile_options(${T_NAME} PRIVATE -O0)
-  set_target_properties(${T_NAME} PROPERTIES VORL_PRECOMPILED vorl_pch_test)
+  set_target_properties(${T_NAME} PROPERTIES VORL_PRECOMPILED vorl_pch_test UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   if(VORL_FUZZ)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
