@@ -84,6 +84,8 @@ int ApplyItemValue(ControlEvent* event, const ControlItem* item, const void* slo
   if (!current || !slot) return kChangeError;
   std::uint16_t* changed = nullptr;
   const int answer = ChangeSettingFromControl(event, item, current, current->value.type, slot, &changed);
+  // A change that could not be made or resolved may have been made in part.
+  if (answer == kChangeError) EventNoteFailure(event);
   if (answer == kChangeApplied)
     EventSetChange(event, 1, changed, item);
   else if (changed)

@@ -44,6 +44,10 @@ inline constexpr UINT kNoJobControlRefusal = 23155;
 inline constexpr UINT kNoJobControlDelayQuestion = 23156;
 inline constexpr UINT kNoJobControlDelayRefusal = 23157;
 
+// A page whose controls cannot all be made ("%d": the error); its window
+// closes without changing anything.
+inline constexpr UINT kPageNotShown = 23158;
+
 // Dialog templates of the resource module.
 inline constexpr WORD kOutputTabTemplate = 10900;
 inline constexpr WORD kImageQualityTabTemplate = 12200;
