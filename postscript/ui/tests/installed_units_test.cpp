@@ -29,6 +29,12 @@ using vplat::testing::choose_tab;
 using vplat::testing::click_button;
 using vplat::testing::current_page;
 
+#ifdef VORL_SANITIZED_BUILD
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr const char16_t* kPaperTab = u"Papier/sortie";
 constexpr const char16_t* kLayoutTab = u"Disposition";
 constexpr int kDuplexList = 10913;
@@ -234,14 +240,18 @@ TEST_F(InstalledUnitsTest, WithoutTheUnitTheSheetRefusesTwoSidesAndTheBookletByE
     int control;
     const char16_t* choice;  // none: the control is clicked
     bool notice;
+    bool sampled = true;  // taken by the sanitizer build too
   } roads[] = {
       {"long_edge", kPaperTab, kDuplexList, u"Long Edge", true},
-      {"short_edge", kPaperTab, kDuplexList, u"Short Edge", true},
+      {"short_edge", kPaperTab, kDuplexList, u"Short Edge", true, false},
       {"duplex_picture", kPaperTab, kDuplexPicture, nullptr, false},
       {"left_sig", kLayoutTab, kBookletList, u"Left Sig", true},
-      {"right_sig_fold", kLayoutTab, kBookletList, u"Right Sig Fold", true},
+      {"right_sig_fold", kLayoutTab, kBookletList, u"Right Sig Fold", true, false},
   };
   for (const auto& road : roads) {
+    // The sanitizer build, several times slower, takes one road of each
+    // control.
+    if (kSanitized && !road.sampled) continue;
     SCOPED_TRACE(road.what);
     vplat::clear_message_boxes();
     std::u16string duplex, booklet;
