@@ -515,12 +515,12 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
   // DEVMODE shows what prints: its OK hands back the same job.
   options_.document = two;
   Equip("Option3=True");
-  ASSERT_EQ(0, PrintFromSheet({"duplex=long-edge", "ORSignature=LeftSig"}).code);
+  ASSERT_EQ(0, PrintFromSheet(std::vector<std::string>{"duplex=long-edge", "ORSignature=LeftSig"}).code);
   fs::rename(dir_ / "sheet.devmode", dir_ / "long-edge.devmode");
   Equip("Option3=False");
   const Printed kept = Print({}, dir_ / "long-edge.devmode");
   ASSERT_EQ(0, kept.code) << kept.said;
-  const Printed shown = PrintFromSheet({}, dir_ / "long-edge.devmode");
+  const Printed shown = PrintFromSheet(std::vector<std::string>{}, dir_ / "long-edge.devmode");
   ASSERT_EQ(0, shown.code) << shown.said;
   EXPECT_EQ(Undated(kept.job), Undated(shown.job)) << Diff(Undated(kept.job), Undated(shown.job));
   for (const std::vector<std::string>& sets : {std::vector<std::string>{}, {"%PagePerSheet=Booklet"}, {"duplex=simplex"}}) {
@@ -550,7 +550,7 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
 // name.
 TEST_F(RunnerPsSheetTableTest, StoredDefaultsMadeWithTheDuplexUnitPrintOneSidedOnceItIsGone) {
   Equip("Option3=True");
-  ASSERT_EQ(0, PrintFromSheet({"duplex=long-edge", "ORSignature=LeftSig"}).code);
+  ASSERT_EQ(0, PrintFromSheet(std::vector<std::string>{"duplex=long-edge", "ORSignature=LeftSig"}).code);
   Equip("Option3=False");
   {
     HANDLE use = InstalledPrinter(VORL_PS_PACKAGE);
