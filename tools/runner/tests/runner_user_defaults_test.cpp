@@ -18,6 +18,7 @@
 #include "runner_fixture.h"
 #include "sheet_steps.h"
 #include "vplat/gdi_services.h"
+#include "vplat/kernel.h"
 #include "vplat/user/driver.h"
 #include "xl_decoder.h"
 
@@ -29,9 +30,9 @@ using vplat::testing::current_page;
 using UserStep = vplat::testing::SheetSteps::Step;
 using Bytes = std::vector<std::uint8_t>;
 
-// What a document sheet shows of the copies and the duplex.
+// What a document sheet shows of the copies, the duplex and the stamp.
 struct Shown {
-  std::u16string copies, duplex;
+  std::u16string copies, duplex, stamp;
 };
 
 std::u16string ComboChoice(HWND combo) {
@@ -56,6 +57,7 @@ struct PackageCase {
   const char* file;
   std::function<std::vector<UserStep>()> choose;
   std::function<UserStep(Shown*)> read;
+  const char* stamp;  // the stamp the sheet shows
 };
 
 // The PostScript sheet: Long Edge on the paper tab, the copies in the
@@ -71,14 +73,15 @@ std::vector<UserStep> PsChoose() {
             EXPECT_TRUE(TypeNumber(GetDlgItem(page, kPsTreeNumber), u"3"));
           }};
 }
+// Read last on the paper tab, which the sheet's picture shows.
 UserStep PsRead(Shown* shown) {
   return [shown](HWND frame) {
-    vplat::testing::choose_tab(u"Papier/sortie")(frame);
-    shown->duplex = ComboChoice(GetDlgItem(current_page(frame), kPsDuplex));
     vplat::testing::choose_tab(u"Paramètres détaillés")(frame);
     HWND page = current_page(frame);
     EXPECT_TRUE(vplat::testing::choose_tree_item(page, "Copies: "));
     shown->copies = vplat::testing::window_text(GetDlgItem(page, kPsTreeNumber));
+    vplat::testing::choose_tab(u"Papier/sortie")(frame);
+    shown->duplex = ComboChoice(GetDlgItem(current_page(frame), kPsDuplex));
   };
 }
 
@@ -95,8 +98,15 @@ std::vector<UserStep> PclChoose() {
           vplat::testing::choose_tab(u"Watermarks"),
           [](HWND frame) { EXPECT_TRUE(ui::choose(GetDlgItem(current_page(frame), kPclStamps), u"Draft")); }};
 }
+// Read last on the Basic page, which the sheet's picture shows.
 UserStep PclRead(Shown* shown) {
   return [shown](HWND frame) {
+    vplat::testing::choose_tab(u"Watermarks")(frame);
+    HWND stamps = GetDlgItem(current_page(frame), kPclStamps);
+    const auto at = SendMessageW(stamps, LB_GETCURSEL, 0, 0);
+    char16_t text[128] = {};
+    if (at >= 0) SendMessageW(stamps, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+    shown->stamp = text;
     vplat::testing::choose_tab(u"Basic")(frame);
     HWND page = current_page(frame);
     shown->copies = vplat::testing::window_text(GetDlgItem(page, kPclCopies));
@@ -112,8 +122,8 @@ UserStep SavePicture(const fs::path& file) {
 }
 
 const PackageCase kPackages[] = {
-    {"ps", VORL_PS_PACKAGE, PsChoose, PsRead},
-    {"pcl", VORL_PCL_PACKAGE, PclChoose, PclRead},
+    {"ps", VORL_PS_PACKAGE, PsChoose, PsRead, ""},
+    {"pcl", VORL_PCL_PACKAGE, PclChoose, PclRead, "Draft"},
 };
 
 // The copies and duplex of a DEVMODE, as "copies 3, duplex 2".
@@ -148,10 +158,14 @@ class RunnerUserDefaultsTest : public runner_test::InstalledPrinterFixture {
   }
 
   // Prints the two pages with the runner, with the DEVMODE of `devmode` (a
-  // file) or, without one, with the printer's settings.
+  // file) or, without one, with the printer's settings, at one fixed time.
   std::string Print(const fs::path& devmode = {}) {
     options_.devmode = devmode;
-    const int code = run();
+    int code = 0;
+    {
+      const vplat::ScopedClock clock(SYSTEMTIME{2024, 5, 3, 16, 9, 30, 0, 0}, 0);
+      code = run();
+    }
     vplat::close_machine();
     EXPECT_EQ(0, code) << err_.str();
     const std::string job = code == 0 ? output() : std::string();
@@ -261,6 +275,7 @@ TEST_F(RunnerUserDefaultsTest, AnApplicationsSettingsStartFromTheUsersPrintingPr
     }
     EXPECT_EQ(vplat::to_utf8(shown.copies), "3");
     EXPECT_EQ(vplat::to_utf8(shown.duplex), "Long Edge");
+    EXPECT_EQ(vplat::to_utf8(shown.stamp), c.stamp);
     EXPECT_EQ(Public(prompted), "copies 3, duplex 2");
 
     // A DC made without a DEVMODE prints with them too.
@@ -289,7 +304,10 @@ TEST_F(RunnerUserDefaultsTest, AnApplicationsSettingsStartFromTheUsersPrintingPr
       const JobSays says = pcl ? ReadPclJob(job) : ReadPsJob(job);
       EXPECT_EQ(says.copies, 3);
       EXPECT_TRUE(says.long_edge);
-      // The application's job is rendered; the others ask the same.
+      // The runner's jobs of the same pages are the same job, the PCL
+      // stamp too; the application's is rendered.
+      if (std::string_view(road) == "application_sheet" || std::string_view(road) == "runner")
+        EXPECT_TRUE(job == jobs[0].second) << "another job than the application's";
       if (std::string_view(road) != "application") continue;
       const fs::path out = pictures / (std::string(c.name) + "_" + road);
       fs::create_directories(out);
