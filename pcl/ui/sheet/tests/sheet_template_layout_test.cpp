@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -136,6 +137,71 @@ std::vector<std::string> EmptyChoices(HWND window) {
     if (count != 0 || !IsWindowVisible(c)) continue;
     out.push_back("the " + Utf8(kind) + " " + Name(c) + (IsWindowEnabled(c) ? "" : ", greyed,") +
                   " has nothing to choose");
+  }
+  return out;
+}
+
+// The paper-source lists, which lay a tray's paper and media out in
+// columns fitted to the box and shorten a column's text with an ellipsis:
+// their pictures are looked at instead.
+constexpr int kFittedColumnLists[] = {1016, 1210};
+
+// The entries a closed drop-down list of the window cuts: each entry is
+// shown in the closed box (the selection set as the box draws it, nothing
+// chosen) and looked at as drawn, then in the box made wide enough for any
+// entry; an entry whose ink there reaches past the field left of the arrow
+// of the box as laid out is cut. The selection is put back. `look` sees
+// each box with each entry shown (its text, and whether it is cut), for
+// pictures.
+std::vector<std::string> CutEntries(
+    HWND window, const std::function<void(HWND combo, const std::u16string& entry, bool cut)>& look) {
+  // The field ends left of the arrow button, inside the 3-D edge.
+  const auto field_right = [](int width) { return width - 3 - GetSystemMetrics(SM_CXVSCROLL); };
+  const auto rightmost_ink = [&](HWND combo) {
+    HBITMAP shot = ui::snapshot(combo);
+    BITMAP info{};
+    GetObjectW(shot, sizeof info, &info);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    const int right = field_right(info.bmWidth);
+    const COLORREF back = GetPixel(dc, right - 2, info.bmHeight / 2);
+    int ink = -1;
+    for (int y = 4; y < info.bmHeight - 4; ++y)
+      for (int x = 4; x < right - 2; ++x)
+        if (GetPixel(dc, x, y) != back) ink = std::max(ink, x);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return ink;
+  };
+  std::vector<std::string> out;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (ClassOf(c) != u"combobox" || (StyleOf(c) & 0x3) != CBS_DROPDOWNLIST || !IsWindowVisible(c)) continue;
+    const bool fitted = std::ranges::find(kFittedColumnLists, GetDlgCtrlID(c)) != std::end(kFittedColumnLists);
+    RECT r{};
+    GetWindowRect(c, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const LRESULT chosen = SendMessageW(c, CB_GETCURSEL, 0, 0);
+    const LRESULT count = SendMessageW(c, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      char16_t text[256] = {};
+      SendMessageW(c, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      if (fitted) {
+        look(c, text, false);
+        continue;
+      }
+      SetWindowPos(c, nullptr, 0, 0, width + 400, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      const int ink = rightmost_ink(c);
+      SetWindowPos(c, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      const bool cut = ink >= field_right(width);
+      look(c, text, cut);
+      if (!cut) continue;
+      out.push_back("the closed list " + std::to_string(GetDlgCtrlID(c)) + " cuts \"" + Utf8(text) + "\": it needs " +
+                    std::to_string(ink + 1) + " pixels of its field, which gives " +
+                    std::to_string(field_right(width)));
+    }
+    SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
   }
   return out;
 }
@@ -283,6 +349,48 @@ TEST_F(TemplateLayoutTest, NoControlOverlapsAnotherOrLeavesItsWindowAndNoLabelIs
     if (!reached_.count(id)) LookAtUnopened(id);
   // The sheets' own pages, of both printers, were opened as a user opens them.
   for (const int page : {520, 521, 505, 537, 524, 504, 501, 3580, 503}) EXPECT_TRUE(reached_.count(page)) << page;
+}
+
+// Every closed drop-down list of the sheets shows each of its entries
+// whole: the papers of the document pages with the application's own size
+// among them (a sheet opened by an application with a size of its own),
+// and every list of both sheets of the printers folder.
+TEST_F(TemplateLayoutTest, NoClosedListCutsAnEntry) {
+  LoadDriverSettings();
+  Bytes devmode = DriverDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  dm->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  dm->dmPaperSize = DMPAPER_USER, dm->dmPaperWidth = 1230, dm->dmPaperLength = 2340;
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  std::set<int> seen;
+  const auto visit = [&](const std::string& sheet) {
+    return [&, sheet](const WalkVisit& v) {
+      if (!seen.insert(v.template_id).second) return;
+      // Pictures of each box that cuts, of the paper-source lists with each
+      // source, and of the paper list with the longest papers.
+      std::set<int> cutting;
+      const auto look = [&](HWND combo, const std::u16string& entry, bool cut) {
+        const int id = GetDlgCtrlID(combo);
+        // Named by the entry without its size.
+        const std::size_t by = entry.find(u" x ");
+        std::string name = "closed_" + sheet + "_" + std::to_string(v.template_id) + "_" + std::to_string(id) + "_";
+        for (const char c : Utf8(by == std::u16string::npos ? entry : entry.substr(0, entry.rfind(u' ', by - 1))))
+          name += c == ' ' ? '_' : c;
+        if (cut && cutting.insert(id).second) SavePicture(combo, name + "_cut.png");
+        if (std::ranges::find(kFittedColumnLists, id) != std::end(kFittedColumnLists)) SavePicture(combo, name + ".png");
+        if (id == 1006 && (entry.starts_with(u"Custom Size") || entry.starts_with(u"User Defined 20")))
+          SavePicture(v.picture_of, name + ".png");
+      };
+      for (const std::string& cut : CutEntries(v.window, look))
+        ADD_FAILURE() << "template " << v.template_id << " (" << v.way.Describe() << "): " << cut;
+    };
+  };
+  WalkUntouched([&] { EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK); }, visit("application"));
+  ClosePrinter(printer);
+  WalkSheets(printer_, visit("printers_folder"));
+  EXPECT_TRUE(seen.count(520));
 }
 
 // The colour page's detail list follows the colour matching: the
