@@ -96,10 +96,10 @@ TEST_F(IniFileTextTest, SectionNamesAreListedAsOftenAsTheyStandAndEntriesAsWritt
 // The largest file an export can write: every setting it may carry set
 // apart from favourite 1, each number at its longest, each text at its
 // longest and cut into as many empty lines as its size allows; a comment
-// the same way; a margins line for each paper the section can list. (Lines
-// and a name written in quotes, for blanks at their ends, are fewer: two
-// quotes a line take less than the line's CR LF and its key.) In UTF-16
-// with its mark, the import still takes it.
+// the same way; a margins line for each paper the section can list. (A
+// line written in quotes, for blanks at its ends, holds a character and
+// two quotes more: a text cut into empty lines stays the longest. The name
+// may take its quotes.) In UTF-16 with its mark, the import still takes it.
 TEST(FavouriteFileBounds, TheLargestExportIsSmallerThanTheFilesTaken) {
   const auto line = [](std::size_t key, std::size_t value) { return key + 1 + value + 2; };
   const auto text_section = [&](std::size_t name, std::size_t bytes) {
