@@ -3,8 +3,9 @@
 // pages and the dialogs their buttons open, for the sample printer and its
 // black-and-white variant. No two visible controls may overlap (a group box
 // and the controls inside it aside), none may run outside its window, no
-// label may be wider or taller than its control, and no box to choose from
-// may show nothing to choose. Each window is kept as a picture.
+// label may be wider or taller than its control, no box to choose from may
+// show nothing to choose, and no closed drop-down list may cut an entry.
+// Each window is kept as a picture.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +280,14 @@ class TemplateLayoutTest : public SheetFixture {
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
     for (const std::string& fault : EmptyChoices(window))
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
+    std::set<int> cutting;
+    const auto look = [&](HWND combo, const std::u16string&, bool cut) {
+      if (cut && cutting.insert(GetDlgCtrlID(combo)).second)
+        SavePicture(combo, "layout_" + model_ + "_" + std::to_string(id) + "_" + std::to_string(GetDlgCtrlID(combo)) +
+                               "_cut.png");
+    };
+    for (const std::string& fault : CutEntries(window, look))
+      ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
   }
 
   // Prints a page on a printer that asks for the job's owner: the dialog
@@ -351,11 +360,11 @@ TEST_F(TemplateLayoutTest, NoControlOverlapsAnotherOrLeavesItsWindowAndNoLabelIs
   for (const int page : {520, 521, 505, 537, 524, 504, 501, 3580, 503}) EXPECT_TRUE(reached_.count(page)) << page;
 }
 
-// Every closed drop-down list of the sheets shows each of its entries
-// whole: the papers of the document pages with the application's own size
-// among them (a sheet opened by an application with a size of its own),
-// and every list of both sheets of the printers folder.
-TEST_F(TemplateLayoutTest, NoClosedListCutsAnEntry) {
+// The document sheet an application opens with a size of its own shows
+// that size in its paper list, beside the model's user-defined papers:
+// every closed list shows each of its entries whole there too (the walk of
+// the printers folder's sheets above looks at their lists).
+TEST_F(TemplateLayoutTest, NoClosedListCutsAnEntryOfTheApplicationsSheet) {
   LoadDriverSettings();
   Bytes devmode = DriverDevmode();
   ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
@@ -365,32 +374,31 @@ TEST_F(TemplateLayoutTest, NoClosedListCutsAnEntry) {
   HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
   ASSERT_NE(printer, nullptr);
   std::set<int> seen;
-  const auto visit = [&](const std::string& sheet) {
-    return [&, sheet](const WalkVisit& v) {
-      if (!seen.insert(v.template_id).second) return;
-      // Pictures of each box that cuts, of the paper-source lists with each
-      // source, and of the paper list with the longest papers.
-      std::set<int> cutting;
-      const auto look = [&](HWND combo, const std::u16string& entry, bool cut) {
-        const int id = GetDlgCtrlID(combo);
-        // Named by the entry without its size.
-        const std::size_t by = entry.find(u" x ");
-        std::string name = "closed_" + sheet + "_" + std::to_string(v.template_id) + "_" + std::to_string(id) + "_";
-        for (const char c : Utf8(by == std::u16string::npos ? entry : entry.substr(0, entry.rfind(u' ', by - 1))))
-          name += c == ' ' ? '_' : c;
-        if (cut && cutting.insert(id).second) SavePicture(combo, name + "_cut.png");
-        if (std::ranges::find(kFittedColumnLists, id) != std::end(kFittedColumnLists)) SavePicture(combo, name + ".png");
-        if (id == 1006 && (entry.starts_with(u"Custom Size") || entry.starts_with(u"User Defined 20")))
-          SavePicture(v.picture_of, name + ".png");
-      };
-      for (const std::string& cut : CutEntries(v.window, look))
-        ADD_FAILURE() << "template " << v.template_id << " (" << v.way.Describe() << "): " << cut;
+  bool own_size = false;
+  const auto visit = [&](const WalkVisit& v) {
+    if (!seen.insert(v.template_id).second) return;
+    // Pictures of each box that cuts, of the paper-source lists with each
+    // source, and of the paper list with the longest papers.
+    std::set<int> cutting;
+    const auto look = [&](HWND combo, const std::u16string& entry, bool cut) {
+      const int id = GetDlgCtrlID(combo);
+      // Named by the entry without its size.
+      const std::size_t by = entry.find(u" x ");
+      std::string name = "closed_" + std::to_string(v.template_id) + "_" + std::to_string(id) + "_";
+      for (const char c : Utf8(by == std::u16string::npos ? entry : entry.substr(0, entry.rfind(u' ', by - 1))))
+        name += c == ' ' ? '_' : c;
+      if (cut && cutting.insert(id).second) SavePicture(combo, name + "_cut.png");
+      if (std::ranges::find(kFittedColumnLists, id) != std::end(kFittedColumnLists)) SavePicture(combo, name + ".png");
+      if (id == 1006 && (entry.starts_with(u"Custom Size") || entry.starts_with(u"User Defined 20")))
+        SavePicture(v.picture_of, name + ".png");
+      own_size = own_size || (id == 1006 && entry == u"Custom Size 123 x 234 mm");
     };
+    for (const std::string& cut : CutEntries(v.window, look))
+      ADD_FAILURE() << "template " << v.template_id << " (" << v.way.Describe() << "): " << cut;
   };
-  WalkUntouched([&] { EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK); }, visit("application"));
+  WalkUntouched([&] { EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK); }, visit);
   ClosePrinter(printer);
-  WalkSheets(printer_, visit("printers_folder"));
-  EXPECT_TRUE(seen.count(520));
+  EXPECT_TRUE(own_size) << "the paper list offers the application's size";
 }
 
 // The colour page's detail list follows the colour matching: the
