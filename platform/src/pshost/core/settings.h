@@ -70,6 +70,10 @@ inline constexpr std::uint32_t kFlagMetafileSpooling = 0x10;
 inline constexpr std::uint32_t kFlagCtrlDAfter = 0x20;
 inline constexpr std::uint32_t kFlagRotatedLandscape = 0x40;
 
+// The scales a DEVMODE's dmScale may ask, in per cent.
+inline constexpr SHORT kMinScale = 1;
+inline constexpr SHORT kMaxScale = 1000;
+
 // The duplex a booklet's sheets are turned on: the short edge, the fold.
 inline constexpr std::string_view kBookletDuplex = "DuplexTumble";
 
@@ -105,6 +109,10 @@ class Settings {
   // Whether the job is printed in grey.
   bool monochrome() const { return public_.dmColor == DMCOLOR_MONOCHROME; }
 
+  // The scale the page's drawing prints at, in per cent (dmScale, which a
+  // caller's DEVMODE sets from kMinScale to kMaxScale).
+  int scale_percent() const;
+
   // Installable options: read from and written to the printer's data
   // ("FeatureKeyword" and "FeatureKeywordSize").
   void load_installed(HANDLE printer);
@@ -125,6 +133,13 @@ class Settings {
   // feature moves to its first option that is not.
   bool has_conflict() const;
   void resolve_conflicts();
+  // Moves each document feature whose option the printer's installed
+  // options rule out to one they do not: its default, else its first. A
+  // DEVMODE made while the printer had a unit it has lost, or a default
+  // stored then, asks for what the printer can no longer do; nobody chose
+  // that on this printer, so it prints what the printer can, and a sheet
+  // opened on it shows so. True when an option moved.
+  bool resolve_installed();
 
   // Whether a booklet is printed on both sides of its sheets, turned on
   // their short edge whatever Duplex says: the PPD has that duplex and the
