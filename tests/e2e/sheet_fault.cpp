@@ -6,7 +6,8 @@
 //
 //   vorl-sheet-fault --package PACKAGE.json --machine DIR --install
 //   vorl-sheet-fault --package PACKAGE.json --machine DIR --report FILE
-//                    [--fail NAME --skip N] [--calls FILE] [--pictures DIR]
+//                    [--fail NAME --skip N] [--calls FILE] [--sheet-calls FILE]
+//                    [--pictures DIR]
 //
 // --install    installs the package (its printer) into the machine, nothing else
 // --report     where to write what the run saw, a line each:
@@ -23,6 +24,10 @@
 //                       it have gone through (counted from the first
 //                       question of the application)
 // --calls FILE writes every stand-in call of the flow, "name count" a line
+// --sheet-calls FILE  writes the calls made while the sheet was made:
+//                     "name before after" a line, the counts as the prompt
+//                     was asked for and as the sheet first waited for the
+//                     user
 // --pictures DIR  saves each message box the user is shown as it shows,
 //                 DIR/message-N.png (N from 1)
 //
@@ -105,14 +110,14 @@ std::vector<std::string> wrongs(HANDLE printer, std::u16string& name, const Byte
 
 int usage() {
   std::cerr << "usage: vorl-sheet-fault --package PACKAGE.json --machine DIR (--install | --report FILE "
-               "[--fail NAME --skip N] [--calls FILE] [--pictures DIR])\n";
+               "[--fail NAME --skip N] [--calls FILE] [--sheet-calls FILE] [--pictures DIR])\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string package_file, machine, report, fail, calls, pictures;
+  std::string package_file, machine, report, fail, calls, sheet_calls, pictures;
   bool install = false;
   int skip = 0;
   for (int i = 1; i < argc; ++i) {
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
     else if (a == "--fail") fail = argv[++i];
     else if (a == "--skip") skip = std::atoi(argv[++i]);
     else if (a == "--calls") calls = argv[++i];
+    else if (a == "--sheet-calls") sheet_calls = argv[++i];
     else if (a == "--pictures") pictures = argv[++i];
     else return usage();
   }
@@ -160,6 +166,7 @@ int main(int argc, char** argv) {
   // choice there; on the next, OK.
   bool changed = false, still_open = false;
   int waits = 0, boxes = 0;
+  std::vector<std::pair<std::string, unsigned long>> at_prompt, at_sheet;
   vplat::ui::ScopedModalScript user([&](HWND frame) {
     namespace ui = vplat::ui;
     if (!ui::find_id(frame, IDC_PROPSHEET_TAB)) {
@@ -170,6 +177,7 @@ int main(int argc, char** argv) {
       }
       return false;
     }
+    if (waits == 0) at_sheet = vplat::call_counts();
     if (waits >= 2) {
       still_open = true;
       return false;
@@ -208,6 +216,7 @@ int main(int argc, char** argv) {
     } else {
       // What the driver leaves unwritten shows.
       answered.assign(static_cast<std::size_t>(size), 0xA5);
+      at_prompt = vplat::call_counts();
       answer = DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<PDEVMODEW>(answered.data()),
                                    reinterpret_cast<PDEVMODEW>(defaults.data()),
                                    DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
@@ -219,6 +228,15 @@ int main(int argc, char** argv) {
   if (!calls.empty()) {
     std::ofstream c(calls);
     for (const auto& [call, count] : vplat::call_counts()) c << call << " " << count << "\n";
+  }
+  if (!sheet_calls.empty()) {
+    std::ofstream c(sheet_calls);
+    for (const auto& [call, count] : at_sheet) {
+      unsigned long before = 0;
+      for (const auto& [other, n] : at_prompt)
+        if (other == call) before = n;
+      c << call << " " << before << " " << count << "\n";
+    }
   }
 
   for (const auto& [call, error] : vplat::fired_failures()) out << "fault " << call << " " << error << "\n";

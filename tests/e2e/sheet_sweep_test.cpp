@@ -257,46 +257,89 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
             << " of " << runs << " runs failed\n";
 }
 
-// A page that cannot be built (an allocation failing while the sheet makes
-// its pages, before the user could choose anything) tells the user why,
-// with the failed call's error, and the sheet closes as its Cancel closes
-// it: the application gets Cancel and the printer's DEVMODE stays as it was.
-// The notices are kept as pictures under the build's sheet_notices folder,
+// An allocation failing while the sheet builds its pages, before the user
+// could choose anything, fails the prompt (the application told the
+// allocation's error), is made good (the user's choice and OK go through,
+// IDOK over the user's DEVMODE) or leaves a page that cannot be built: the user is told why, with the failed call's error, and the sheet
+// closes as its Cancel closes it, the application getting Cancel. Never is
+// the user's choice lost without a word, and the printer's DEVMODE stays.
+// The allocation fails at points spread over the sheet's building; the
+// first notice is kept as a picture under the build's sheet_notices folder,
 // to be looked at.
 TEST(SheetNotices, APageThatCannotBeBuiltSaysWhyAndTheSheetCancels) {
+  constexpr unsigned long kPoints = 8;
   struct Row {
     const Driver* driver;
-    const char* call;
-    unsigned long skip;  // an occurrence the sheet makes while it builds its pages
-    const char* cause;   // how the notice names the error
+    const char* call;   // an allocation the sheet makes as it builds its pages
+    const char* cause;  // how the notice names the error
   } rows[] = {
-      {&kPcl, "GlobalAlloc", 74, "(error 8)"},
-      {&kPs, "HeapAlloc", 38, "(erreur 8)"},
+      {&kPcl, "GlobalAlloc", "(error 8)"},
+      {&kPs, "HeapAlloc", "(erreur 8)"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.driver->name) + ": " + row.call + " failing after " + std::to_string(row.skip));
+    SCOPED_TRACE(std::string(row.driver->name) + ": " + row.call);
     const SheetRuns runs(*row.driver, "notice");
     const JobExit install = runs.Run({"--machine", (runs.dir() / "installed").string(), "--install"});
     ASSERT_TRUE(install.exited && install.code == 0) << install.Describe();
     const fs::path report = runs.dir() / "report.txt";
+    // The calls made between the prompt's start and the sheet's first wait
+    // for the user: while its pages are built.
+    const fs::path sheet_calls = runs.dir() / "sheet_calls.txt";
+    const JobExit clean_run = runs.Run({"--machine", runs.FreshMachine().string(), "--report", report.string(),
+                                        "--sheet-calls", sheet_calls.string()});
+    ASSERT_TRUE(clean_run.exited && clean_run.code == 0) << clean_run.Describe();
+    const Report clean = ReadReport(report);
+    ASSERT_TRUE(clean.answer == 1 && clean.changed) << clean.text;
+    const std::size_t public_size = reinterpret_cast<const DEVMODEW*>(clean.devmode.data())->dmSize;
+    unsigned long before = 0, after = 0;
+    {
+      std::ifstream in(sheet_calls);
+      std::string call;
+      for (unsigned long b = 0, a = 0; in >> call >> b >> a;)
+        if (call == row.call) before = b, after = a;
+    }
+    ASSERT_GT(after, before + kPoints) << "the sheet makes few " << row.call << " calls";
+
     const fs::path pictures = fs::path(VORL_SHEET_NOTICES_DIR) / row.driver->name;
     fs::remove_all(pictures);
-    fs::create_directories(pictures);
-    const JobExit run = runs.Run({"--machine", runs.FreshMachine().string(), "--report", report.string(), "--fail",
-                                  row.call, "--skip", std::to_string(row.skip), "--pictures", pictures.string()},
-                                 row.call);
-    ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
-    const Report r = ReadReport(report);
-    SCOPED_TRACE(r.text);
-    ASSERT_TRUE(r.fault) << "the fault did not fire";
-    EXPECT_TRUE(r.failed.empty());
-    EXPECT_EQ(r.answer, 2) << "the application is not told Cancel";
-    EXPECT_FALSE(r.changed) << "the user could choose on a page that was not built";
-    EXPECT_FALSE(r.open_after_ok);
-    EXPECT_TRUE(r.stored.empty()) << "the printer's DEVMODE changed";
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_NE(r.messages[0].find(row.cause), std::string::npos) << r.messages[0];
-    EXPECT_TRUE(fs::exists(pictures / "message-1.png"));
+    int notices = 0;
+    for (unsigned long i = 0; i < kPoints; ++i) {
+      const unsigned long skip = before + i * (after - 1 - before) / (kPoints - 1);
+      SCOPED_TRACE("failing after " + std::to_string(skip) + " calls");
+      // Only the first notice's picture is kept.
+      const fs::path shots = notices == 0 ? pictures : runs.dir() / "pictures";
+      fs::create_directories(shots);
+      const JobExit run = runs.Run({"--machine", runs.FreshMachine().string(), "--report", report.string(), "--fail",
+                                    row.call, "--skip", std::to_string(skip), "--pictures", shots.string()},
+                                   row.call);
+      ASSERT_TRUE(run.exited && run.code == 0) << run.Describe();
+      const Report r = ReadReport(report);
+      SCOPED_TRACE(r.text);
+      ASSERT_TRUE(r.fault) << "the fault did not fire";
+      EXPECT_FALSE(r.open_after_ok);
+      EXPECT_TRUE(r.stored.empty()) << "the printer's DEVMODE changed";
+      if (!r.failed.empty()) {
+        // The prompt failed before the sheet showed: the application is told.
+        const unsigned long told = std::stoul(r.failed.substr(r.failed.rfind(' ') + 1));
+        EXPECT_TRUE(told == *r.fault || Excused(row.driver->other_causes, row.call, told))
+            << "the application is told error " << told << ", the failed call gave " << *r.fault;
+        continue;
+      }
+      if (r.messages.empty()) {
+        EXPECT_EQ(r.answer, 1) << "the sheet ended without a word";
+        EXPECT_TRUE(r.changed && r.devmode.size() == clean.devmode.size() &&
+                    std::equal(r.devmode.begin(), r.devmode.begin() + public_size, clean.devmode.begin()))
+            << "the user's choice was lost without a word";
+        continue;
+      }
+      ++notices;
+      EXPECT_EQ(r.answer, 2) << "the application is not told Cancel";
+      EXPECT_FALSE(r.changed) << "the user could choose on a page that was not built";
+      ASSERT_EQ(r.messages.size(), 1u);
+      EXPECT_NE(r.messages[0].find(row.cause), std::string::npos) << r.messages[0];
+      EXPECT_TRUE(fs::exists(shots / "message-1.png"));
+    }
+    EXPECT_GT(notices, 0) << "no page failed to be built: choose another call";
   }
 }
 
