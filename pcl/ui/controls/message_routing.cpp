@@ -42,7 +42,7 @@ constexpr RowArray MakeRows(RowHandler init_dialog) {
                   OnPagePaint,            // 17 WM_PALETTECHANGED
                   OnPagePaint,            // 18 WM_PAINT
                   nullptr,                // 19 WM_MOUSEMOVE
-                  OnPageDestroy,          // 20 WM_DESTROY
+                  nullptr,                // 20 WM_DESTROY
                   OnAskPageIndex,         // 21 2529
                   OnPageControlMessage,   // 22 2530
                   OnPageControlMessage,   // 23 2531

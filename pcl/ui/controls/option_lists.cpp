@@ -324,13 +324,7 @@ INT_PTR OptionListControlProc(ControlEvent* event, UINT message, WPARAM wParam, 
                               const ControlItem* item, const ListDescriptor* descriptor, bool combo) {
   const HWND page = event ? event->page : nullptr;
   const HWND control = page && item ? GetDlgItem(page, item->control_id) : nullptr;
-  if (!descriptor || !GetSheetState(page)) return 0;
-  if (!control) {
-    // The page's own list out of reach: it can neither show its setting nor
-    // take a choice.
-    if (IsShowMessage(message, lParam) || message == WM_COMMAND) EventNoteFailure(event);
-    return 0;
-  }
+  if (!descriptor || !control || !GetSheetState(page)) return 0;
   const ListMessages& m = MessagesOf(combo);
   INT_PTR result = 0;
   if (message == WM_DRAWITEM) {

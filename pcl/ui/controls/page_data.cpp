@@ -165,16 +165,14 @@ bool BindPageData(HWND page, PageData* data) {
   return SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(data)) != 0 || GetLastError() == ERROR_SUCCESS;
 }
 
-void UnbindPageData(HWND page) {
-  std::lock_guard hold(BoundLock());
-  std::erase_if(BoundPages(), [page](const BoundPage& b) { return b.page == page; });
-}
-
 PageData* GetPageData(HWND page) {
   if (!page) return nullptr;
   {
     std::lock_guard hold(BoundLock());
-    for (const BoundPage& b : BoundPages())
+    std::vector<BoundPage>& pages = BoundPages();
+    // A window gone leaves its binding behind: it is forgotten here.
+    std::erase_if(pages, [](const BoundPage& b) { return !IsWindow(b.page); });
+    for (const BoundPage& b : pages)
       if (b.page == page) return b.data;
   }
   return reinterpret_cast<PageData*>(GetWindowLongPtrW(page, DWLP_USER));

@@ -45,10 +45,9 @@ void RestorePageSettings(PageData* data, bool force_initial);
 
 // Binds a page window to its PageData, which it keeps in DWLP_USER as well
 // (null unbinds): false when the window could not keep it, though
-// GetPageData still finds it. The binding ends with the window
-// (UnbindPageData) or the PageData.
+// GetPageData still finds it. The binding ends with the PageData, or when
+// the window is bound again.
 bool BindPageData(HWND page, PageData* data);
-void UnbindPageData(HWND page);
 // The PageData of a page window: its binding, else its DWLP_USER.
 PageData* GetPageData(HWND page);
 // Whether the page's dialog is closing after its OK or Cancel ran.

@@ -338,11 +338,6 @@ void RefreshPage(ControlEvent* event, const std::uint16_t* changed) {
   if (event->failure) GiveUpPage(event->page, event->page_type, GetPageData(event->page), event->failure);
 }
 
-INT_PTR OnPageDestroy(HWND page, UINT, WPARAM, LPARAM, PageIndex, RouteContext*) {
-  UnbindPageData(page);
-  return 0;
-}
-
 INT_PTR OnAskPageIndex(HWND, UINT, WPARAM, LPARAM lParam, PageIndex index, RouteContext*) {
   if (lParam) *reinterpret_cast<std::int32_t*>(lParam) = index;
   return 0;

@@ -49,8 +49,6 @@ INT_PTR OnShowPendingMessages(HWND page, UINT message, WPARAM wParam, LPARAM lPa
                               RouteContext* route);
 // Rows 16-18: the items' handlers with the message.
 INT_PTR OnPagePaint(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
-// Row 20: the window's binding to its PageData ends. 0.
-INT_PTR OnPageDestroy(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 // Row 21: the page index written to the i32 at lParam. 0.
 INT_PTR OnAskPageIndex(HWND page, UINT message, WPARAM wParam, LPARAM lParam, PageIndex index, RouteContext* route);
 
