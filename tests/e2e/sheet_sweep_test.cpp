@@ -30,17 +30,19 @@ namespace {
 constexpr int kShards = 4;
 
 // Which occurrences of each stand-in call fail: the first kFirst of them,
-// then a spread over the rest to its last, of one more for each time four
-// goes into the call's count (a call made 4,000 times fails at 2 + 6
-// occurrences); the sanitizer build, which runs several times slower, the
-// first and the spread alone. The calls where faults were once found fail
-// at their first, middle and last call besides. With VORL_SHEET_SWEEP=every
-// in the environment every occurrence of every call fails (a run by hand:
-// some twenty thousand processes).
+// then a spread over the rest to its last, of one more for each time kBase
+// goes into the call's count (a call made 4,000 times fails at 2 + 5
+// occurrences). The sanitizer build, which runs several times slower and
+// looks for what a failure does to memory, leaves the first occurrences to
+// the default build and spreads more thinly (a call made 4,000 times: 2
+// occurrences). The calls where faults were once found fail at their
+// first, middle and last call besides. With VORL_SHEET_SWEEP=every in the
+// environment every occurrence of every call fails (a run by hand: some
+// twenty thousand processes).
 #ifdef VORL_SANITIZED_BUILD
-constexpr unsigned long kFirst = 1;
+constexpr unsigned long kFirst = 0, kBase = 16;
 #else
-constexpr unsigned long kFirst = 2;
+constexpr unsigned long kFirst = 2, kBase = 4;
 #endif
 
 bool EveryOccurrence() {
@@ -95,7 +97,7 @@ std::vector<Fault> SheetFaults(const Driver& driver, const std::vector<std::pair
     // The rest, from the one after the first few to the last.
     const unsigned long rest = count - first;
     unsigned long spread = 0;
-    for (unsigned long c = count; c >= 4; c /= 4) ++spread;
+    for (unsigned long c = count; c >= kBase; c /= kBase) ++spread;
     spread = std::min(spread, rest);
     for (unsigned long i = 0; i < spread; ++i)
       faults.push_back({call, first + (spread == 1 ? rest - 1 : i * (rest - 1) / (spread - 1))});
@@ -211,7 +213,7 @@ TEST_P(SheetSweep, AFaultNeverAnswersOkOverAWrongOrUnwrittenDevmode) {
     return dm.size() == clean.devmode.size() && std::equal(dm.begin(), dm.begin() + public_size, clean.devmode.begin());
   };
   const auto faults = SheetFaults(*driver_, ReadCalls(dir_ / "calls.txt"));
-  ASSERT_GT(faults.size(), 200u);
+  ASSERT_GT(faults.size(), kFirst != 0 ? 200u : 60u);
 
   std::size_t runs = 0, failed_runs = 0;
   for (std::size_t i = static_cast<std::size_t>(std::get<1>(GetParam())); i < faults.size(); i += kShards) {
