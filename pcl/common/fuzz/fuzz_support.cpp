@@ -8,6 +8,7 @@
 #include <map>
 
 #include "pclcommon/base/module_setup.h"
+#include "pclcommon/model/model_cache.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/settings/settings_access.h"
 #include "pclcommon/stores/chunked_printer_data.h"
@@ -45,6 +46,11 @@ SamplePrinter MakeSample() {
   Install(PCL_FUZZ_VORLRES, u"vorlres.vrs");
   Install(PCL_FUZZ_VORLDATA, u"vorldata.dll");
   FUZZ_CHECK(LoadDataAccessLibrary(host) == 1);
+  // As in vorlui: the model is read once and kept while its files stay
+  // unchanged, so that each input's stores cost what they cost in the
+  // driver, not a read of the model database at every lookup of a key.
+  KeepModelDatabases(true);
+  FUZZ_CHECK(std::atexit([] { KeepModelDatabases(false); }) == 0);
   Install(PCL_FUZZ_MODEL_DIR "/VORLC35.DDD", u"VORLC35.DDD");
   Install(PCL_FUZZ_MODEL_DIR "/VORLBASE.DDD", u"VORLBASE.DDD");
   // The driver's rendering module only has to be there.
