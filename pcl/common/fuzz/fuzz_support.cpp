@@ -141,12 +141,17 @@ void RemoveChunks(const WCHAR* prefix) {
     const std::size_t stored = (bytes + kPrinterDataChunkBytes - 1) / kPrinterDataChunkBytes;
     chunks = std::max(chunks, std::min<std::size_t>(stored, kPrinterDataMaxChunks));
   }
-  for (std::size_t i = 1; i <= chunks; ++i) {
-    std::u16string chunk = name + Decimal(i);
-    DeletePrinterDataW(printer, chunk.data());
-  }
+  // One commit of the machine's database for them all: a stated size of
+  // the code under test may leave a hundred chunk names to clear.
+  (void)vplat::db_transaction([&] {
+    for (std::size_t i = 1; i <= chunks; ++i) {
+      std::u16string chunk = name + Decimal(i);
+      DeletePrinterDataW(printer, chunk.data());
+    }
+    DeletePrinterDataW(printer, size_name.data());
+    return true;
+  });
   chunks = 0;
-  DeletePrinterDataW(printer, size_name.data());
 }
 
 void WriteChunks(const WCHAR* prefix, std::uint32_t stated, std::span<const std::uint8_t> bytes) {
