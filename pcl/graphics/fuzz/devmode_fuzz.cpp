@@ -71,13 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HDC dc = CreateDCW(nullptr, printer.c_str(), nullptr, in);
   if (!dc) return 0;
   DOCINFOW di{sizeof(DOCINFOW), u"Fuzzed DEVMODE", nullptr, nullptr, 0};
-  if (const int job = StartDocW(dc, &di); job > 0) {
+  if (StartDocW(dc, &di) > 0) {
     PrintPage(dc);
     if (second) (void)ResetDCW(dc, reinterpret_cast<DEVMODEW*>(second.get()));
     PrintPage(dc);
-    // Printed, the job leaves the queue: a campaign's jobs do not pile up
-    // in the spooler, each a record and a spool file more for every input.
-    if (EndDoc(dc) > 0) (void)vplat::job_printed(static_cast<DWORD>(job));
+    (void)EndDoc(dc);
   }
   DeleteDC(dc);
   return 0;

@@ -1,6 +1,6 @@
 // The printer the escape fuzz entry points print to: a machine in a new
 // temporary directory (unless one is open) with the sample printer's driver
-// package installed and its two modules loaded, once for the process.
+// package installed and its driver loaded, once for the process.
 #pragma once
 
 #include <cstdlib>
@@ -61,14 +61,6 @@ inline const Sample& SampleSetUp(const char* folder) {
     // Deleted before the machine closes (exit handlers run last first).
     check(std::atexit([] { DeleteDC(open); }) == 0);
     made.dc = open;
-    // The user-interface module stays loaded too, as an application's
-    // spooler keeps it between calls: each input's DocumentPropertiesW and
-    // document events then cost the calls, not a load of vorlui with its
-    // set-up (vorldata, and the model read into a fresh cache) each time.
-    const std::u16string ui = std::u16string(vplat::kDriverDirectory) + u"\\" + vplat::from_utf8(made.package.ui);
-    static HMODULE ui_module = LoadLibraryW(ui.c_str());
-    check(ui_module != nullptr);
-    check(std::atexit([] { FreeLibrary(ui_module); }) == 0);
     return made;
   }();
   return sample;
