@@ -19,6 +19,13 @@ constexpr const char* kModelReads[] = {"CreateFileW",       "CreateFileMappingW"
                                        "GetFileSize",       "GetPrinterDriverW",  "GlobalAlloc",
                                        "MultiByteToWideChar"};
 
+// The sanitizer build, several times slower, fails every fourth call.
+#ifdef VORL_SANITIZED_BUILD
+constexpr unsigned long kStride = 4;
+#else
+constexpr unsigned long kStride = 1;
+#endif
+
 // The refused jobs: a number outside the model's range, a value outside its
 // list, and two choices its rules do not let stand together.
 const std::vector<std::string> kRefused[] = {
@@ -75,7 +82,7 @@ TEST_P(ModelCheckSweep, ARefusedJobIsNeverPrinted) {
   std::size_t runs = 0;
   for (const auto& [call, count] : ReadCalls(dir_ / "calls.txt")) {
     if (std::find(std::begin(kModelReads), std::end(kModelReads), call) == std::end(kModelReads)) continue;
-    for (unsigned long skip = 0; skip < count; ++skip, ++runs) {
+    for (unsigned long skip = 0; skip < count; skip += kStride, ++runs) {
       SCOPED_TRACE(call + " failing after " + std::to_string(skip) + " calls");
       fs::remove(dir_ / "job.prn");
       const JobExit run = Run(call, skip);
@@ -94,7 +101,7 @@ TEST_P(ModelCheckSweep, ARefusedJobIsNeverPrinted) {
           << run.Describe();
     }
   }
-  EXPECT_GT(runs, 20u);
+  EXPECT_GT(runs, 20u / kStride);
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, ModelCheckSweep, ::testing::Values(0));

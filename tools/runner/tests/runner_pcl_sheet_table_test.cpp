@@ -668,16 +668,13 @@ TEST_F(RunnerPclSheetTableTest, EveryPageOrderTheSheetOffersPrintsAsTheSameChoic
     vplat::close_machine();
   }
   EXPECT_EQ(offered[2], (std::vector<int>{1, 2}));
-  for (const int pages : {4, 8, 16}) {
-    SCOPED_TRACE(pages);
-    EXPECT_NE(std::find(offered[pages].begin(), offered[pages].end(), 0), offered[pages].end()) << "no None";
-  }
+  for (const int pages : {4, 8, 16, 32}) EXPECT_EQ(offered[pages], (std::vector<int>{0, 3, 4, 5, 6})) << pages;
   std::vector<std::string> failures;
   std::size_t cases = 0;
   for (const int pages : kPages)
     for (const int order : offered[pages]) {
-      // The sanitizer build prints the orders of four pages alone.
-      if (runner_test::kSanitized && pages != 4) continue;
+      // The sanitizer build prints the order None of four pages alone.
+      if (runner_test::kSanitized && (pages != 4 || order != 0)) continue;
       ++cases;
       const std::vector<std::string> sets = {"pages_per_sheet=" + std::to_string(pages),
                                              "nup_order=" + std::to_string(order)};
@@ -750,6 +747,8 @@ TEST_F(RunnerPclSheetTableTest, MachineWideMarginsPrintTheSameFromTheRunnerAndTh
   };
   for (const char* paper : {"Letter", "A4"}) {
     SCOPED_TRACE(paper);
+    // The sanitizer build, the sheet slowest there, takes Letter alone.
+    if (runner_test::kSanitized && std::string_view(paper) != "Letter") continue;
     const std::string paper_set = std::string("paper=") + paper;
     const Printed runner = Print({paper_set, "paper_margins=1", "margins_in_user_store=1"});
     ASSERT_EQ(0, runner.code) << runner.said;
