@@ -695,3 +695,75 @@ TEST_F(DocumentTabsTest, TheCollationShownAtOkIsWhatPrintsHoweverTheUserCameToIt
   EXPECT_EQ(jobs.size(), ends.size());
   if (!ghostscript) GTEST_SKIP() << "Ghostscript (gs) is not installed: the pages were not rendered";
 }
+
+// Does `step` saving each message box it brings up as `picture` under the
+// tests' pictures; the box then takes its scripted answer.
+Step SavingNotice(Step step, std::string picture) {
+  return [step, picture](HWND frame) {
+    vplat::ui::ScopedModalScript notice([picture](HWND box) {
+      if (vplat::ui::dialog_template_id(box) == 0) SavePicture(picture.c_str())(box);
+      return false;
+    });
+    step(frame);
+  };
+}
+
+// A stored job (secure, proof, delayed) is held by the printer on the lines
+// of its job header, which an EPS or archive file does not carry: the sheet
+// refuses the second of the two choices where it is made, in either order,
+// with the conflict notice naming both, and the job prints with the first.
+TEST_F(StoredJobTest, AStoredJobAndAFileOutputAreRefusedWhereTheSecondIsChosen) {
+  // Secure Print with its user and password; a notice the choice brings
+  // up is saved as `notice`.
+  auto secure = [](std::string notice) {
+    return ChooseOpening(10902, u"Secure Print", [notice](HWND d) {
+      if (vplat::ui::dialog_template_id(d) == 0 && !notice.empty()) SavePicture(notice.c_str())(d);
+      if (vplat::ui::dialog_template_id(d) != 11100) return false;
+      vplat::ui::type(GetDlgItem(d, 11104), u"ann");
+      vplat::ui::pump();
+      vplat::ui::type(GetDlgItem(d, 11106), u"4711");
+      vplat::ui::click(GetDlgItem(d, 10000));
+      return true;
+    });
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::u16string job_type;  // shown on the output tab at the end
+    bool eps;                 // the job is an EPS file, else a job the printer holds
+  } cases[] = {
+      {"secure_then_eps",
+       {choose_tab(u"Papier/sortie"), secure(""), choose_tab(u"Paramètres détaillés"),
+        SavingNotice(TreeOption("PostScript Output Option:", u"Encapsulated PostScript (EPS)"),
+                     "stored_job_then_eps_notice.png"),
+        SavePicture("stored_job_then_eps_tree.png"), choose_tab(u"Papier/sortie")},
+       u"Secure Print", false},
+      {"eps_then_secure",
+       {choose_tab(u"Paramètres détaillés"), TreeOption("PostScript Output Option:", u"Encapsulated PostScript (EPS)"),
+        choose_tab(u"Papier/sortie"), secure("eps_then_stored_job_notice.png"),
+        SavePicture("eps_then_stored_job_tab.png")},
+       u"Normal", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vplat::clear_message_boxes();
+    std::u16string shown;
+    std::vector<Step> steps = c.steps;
+    steps.push_back([&](HWND frame) { shown = ItemText(current_page(frame), 10902); });
+    steps.push_back(click_button(u"OK"));
+    EXPECT_EQ(CPSUI_OK, Document(steps));
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, u"Attention");
+    EXPECT_EQ(0u, boxes[0].text.find(u"Un ou plusieurs paramètres sont en conflit."));
+    EXPECT_NE(boxes[0].text.find(u"[Job Type] : [Secure Print]"), std::u16string::npos) << vplat::to_utf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(u"[PostScript Output Option] : [Encapsulated PostScript (EPS)]"), std::u16string::npos)
+        << vplat::to_utf8(boxes[0].text);
+    EXPECT_EQ(shown, c.job_type);
+    const std::string job = PrintWithSheetSettings();
+    if (c.eps) EXPECT_EQ(job.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u) << job.substr(0, 80);
+    else EXPECT_NE(job.substr(0, job.find("%!PS")).find("@PJL SET HOLD=STORE\r\n"), std::string::npos);
+    EXPECT_EQ(vplat::message_boxes().size(), 1u);
+    if (vplat::testing::HaveGhostscript()) EXPECT_GT(RenderFirstPage(PostScriptPart(job), c.what).first, 0);
+  }
+}
