@@ -386,7 +386,7 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
        "setting $JobType: Proof cannot stand with %OutputFormat Archive" + no_header},
       {"delayed, EPS", {"$JobType=Delay", "$StartPrintTime=1200", "%OutputFormat=EPS"}, true, false, 2,
        "setting $JobType: Delay cannot stand with %OutputFormat EPS" + no_header},
-      {"configured secure, EPS", {"%OutputFormat=EPS"}, true, true, 1, "page 1: ending it failed (error 50)\n"},
+      {"configured secure, EPS", {"%OutputFormat=EPS"}, true, true, 1, "page 1: ending it failed: The request is not supported. (error 50)\n"},
       {"normal, EPS", {"$JobType=Normal", "%OutputFormat=EPS"}, true, false, 0, "%!PS-Adobe-3.0 EPSF-3.0\n"},
       {"normal, archive", {"%OutputFormat=Archive"}, true, false, 0, "%!PS-Adobe-3.0\n"},
       {"proof, no job control", {"$JobType=Proof"}, false, false, 1,
