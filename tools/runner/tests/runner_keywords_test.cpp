@@ -440,7 +440,10 @@ TEST_F(RunnerKeywordsTest, AStoredJobWhoseOutputCannotHoldItIsNeverPrinted) {
 // preferences) is refused before the job prints, naming both settings as the
 // DEVMODE holds them; nothing is written.
 TEST_F(RunnerKeywordsTest, ADevmodeHoldingAStoredJobInAFileIsRefusedNamingBoth) {
+  // A printer that could hold the job: a user of its stored jobs, a disk.
+  options_.settings = {"$StoredJobUserId=ann", "Option2=True"};
   ASSERT_EQ(0, run()) << err_.str();
+  options_.settings = {};
   fs::remove(options_.output);
   ASSERT_TRUE(vplat::open_machine(options_.machine));
   std::u16string name = u"Orvo 7400 PS";
