@@ -4,6 +4,7 @@
 // what tamsui handed over and whose PostScript Ghostscript renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -387,6 +388,11 @@ TEST_F(DocumentEventsTest, AStoredJobOfThePrintersOwnSettingsIsAskedAboutWithout
     vplat::clear_message_boxes();
     vplat::answer_message_boxes({c.answer});
     const std::size_t spooled_before = vplat::spool_jobs(kPrinter).size();
+    const std::string picture = std::string("printers_own_settings_") + c.what + "_question.png";
+    vplat::ui::ScopedModalScript save_box([&picture](HWND box) {
+      if (vplat::ui::dialog_template_id(box) == 0) SavePicture(picture.c_str())(box);
+      return false;
+    });
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
     ASSERT_NE(nullptr, dc) << GetLastError();
     const DWORD job = vplat::testing::PrintTwoPages(dc);
@@ -502,6 +508,13 @@ TEST_F(DocumentEventsTest, EveryJobTheRenderingPlugInRefusesCarriesItsReason) {
     const auto* pub = reinterpret_cast<const DEVMODEW*>(devmode.data());
     vbytes::store_u32(devmode.data() + pub->dmSize + vplat::pshost::host_part::kOutputFormat, c.format);
     vplat::clear_message_boxes();
+    // The box as the user sees it, kept to be looked at.
+    std::string picture = std::string("refusal_") + c.what + ".png";
+    std::replace_if(picture.begin(), picture.end(), [](char ch) { return ch == ' ' || ch == ','; }, '_');
+    vplat::ui::ScopedModalScript save_box([&picture](HWND box) {
+      if (vplat::ui::dialog_template_id(box) == 0) SavePicture(picture.c_str())(box);
+      return false;
+    });
     const Refused refused = PrintRefused(pub, c.failing);
     EXPECT_EQ(refused.call, c.call);
     EXPECT_EQ(refused.error, c.error);
