@@ -726,23 +726,46 @@ TEST_F(StoredJobTest, AStoredJobAndAFileOutputAreRefusedWhereTheSecondIsChosen) 
       return true;
     });
   };
+  // Delayed Print with the dialog's own start time; a notice the choice
+  // brings up is saved as `notice`.
+  auto delayed = [](std::string notice) {
+    return ChooseOpening(10902, u"Delayed Print", [notice](HWND d) {
+      if (vplat::ui::dialog_template_id(d) == 0 && !notice.empty()) SavePicture(notice.c_str())(d);
+      if (vplat::ui::dialog_template_id(d) != 11102) return false;
+      vplat::ui::click(GetDlgItem(d, 10000));
+      return true;
+    });
+  };
+  const char16_t* eps = u"Encapsulated PostScript (EPS)";
+  const char16_t* archive = u"Archive Format";
   const struct {
     const char* what;
     std::vector<Step> steps;
-    std::u16string job_type;  // shown on the output tab at the end
-    bool eps;                 // the job is an EPS file, else a job the printer holds
+    std::u16string type_named;    // in the notice
+    std::u16string format_named;  // in the notice
+    std::u16string job_type;      // shown on the output tab at the end
+    std::string starts;           // the file the job is, when the output was kept
+    std::string held_by;          // the header's line for the stored job, when it was kept
   } cases[] = {
       {"secure_then_eps",
        {choose_tab(u"Papier/sortie"), secure(""), choose_tab(u"Paramètres détaillés"),
-        SavingNotice(TreeOption("PostScript Output Option:", u"Encapsulated PostScript (EPS)"),
-                     "stored_job_then_eps_notice.png"),
+        SavingNotice(TreeOption("PostScript Output Option:", eps), "stored_job_then_eps_notice.png"),
         SavePicture("stored_job_then_eps_tree.png"), choose_tab(u"Papier/sortie")},
-       u"Secure Print", false},
+       u"Secure Print", eps, u"Secure Print", "", "@PJL SET HOLD=STORE\r\n"},
       {"eps_then_secure",
-       {choose_tab(u"Paramètres détaillés"), TreeOption("PostScript Output Option:", u"Encapsulated PostScript (EPS)"),
+       {choose_tab(u"Paramètres détaillés"), TreeOption("PostScript Output Option:", eps),
         choose_tab(u"Papier/sortie"), secure("eps_then_stored_job_notice.png"),
         SavePicture("eps_then_stored_job_tab.png")},
-       u"Normal", true},
+       u"Secure Print", eps, u"Normal", "%!PS-Adobe-3.0 EPSF-3.0\n", ""},
+      {"delayed_then_archive",
+       {choose_tab(u"Papier/sortie"), delayed(""), choose_tab(u"Paramètres détaillés"),
+        SavingNotice(TreeOption("PostScript Output Option:", archive), "delayed_job_then_archive_notice.png"),
+        choose_tab(u"Papier/sortie")},
+       u"Delayed Print", archive, u"Delayed Print", "", "PRTM"},
+      {"archive_then_delayed",
+       {choose_tab(u"Paramètres détaillés"), TreeOption("PostScript Output Option:", archive),
+        choose_tab(u"Papier/sortie"), delayed("archive_then_delayed_job_notice.png")},
+       u"Delayed Print", archive, u"Normal", "%!PS-Adobe-3.0\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -756,13 +779,19 @@ TEST_F(StoredJobTest, AStoredJobAndAFileOutputAreRefusedWhereTheSecondIsChosen) 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, u"Attention");
     EXPECT_EQ(0u, boxes[0].text.find(u"Un ou plusieurs paramètres sont en conflit."));
-    EXPECT_NE(boxes[0].text.find(u"[Job Type] : [Secure Print]"), std::u16string::npos) << vplat::to_utf8(boxes[0].text);
-    EXPECT_NE(boxes[0].text.find(u"[PostScript Output Option] : [Encapsulated PostScript (EPS)]"), std::u16string::npos)
+    EXPECT_NE(boxes[0].text.find(u"[Job Type] : [" + c.type_named + u"]"), std::u16string::npos)
+        << vplat::to_utf8(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(u"[PostScript Output Option] : [" + c.format_named + u"]"), std::u16string::npos)
         << vplat::to_utf8(boxes[0].text);
     EXPECT_EQ(shown, c.job_type);
     const std::string job = PrintWithSheetSettings();
-    if (c.eps) EXPECT_EQ(job.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u) << job.substr(0, 80);
-    else EXPECT_NE(job.substr(0, job.find("%!PS")).find("@PJL SET HOLD=STORE\r\n"), std::string::npos);
+    const std::string header = job.substr(0, job.find("%!PS"));
+    if (!c.starts.empty()) {
+      EXPECT_EQ(job.rfind(c.starts, 0), 0u) << job.substr(0, 80);
+      EXPECT_EQ(job.find("EPSF") != std::string::npos, c.format_named == eps);
+    }
+    if (!c.held_by.empty()) EXPECT_NE(header.find(c.held_by), std::string::npos) << header;
+    else EXPECT_EQ(header.find("@PJL"), std::string::npos) << header;
     EXPECT_EQ(vplat::message_boxes().size(), 1u);
     if (vplat::testing::HaveGhostscript()) EXPECT_GT(RenderFirstPage(PostScriptPart(job), c.what).first, 0);
   }
