@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
   if (!fail.empty()) vplat::inject_failure(fail, 0, 1, skip);
   vplat::reset_call_counts();
   const int rc = runner::run(options, std::cout, watch ? err : std::cerr);
+  // The runner's last lines end without a flush: the watch passes them on.
+  if (watch) err.flush();
   if (!calls.empty()) WriteCalls(calls);
   for (const auto& [name, error] : vplat::fired_failures())
     std::cerr << "vorl-fault-job: " << name << " failed with error " << error << "\n";

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "driver_module.h"
+#include "font_faces.h"
 #include "model_rules.h"
 #include "model_values.h"
 #include "named_stamp.h"
@@ -707,11 +708,25 @@ std::optional<std::vector<std::uint8_t>> job_devmode(const Package& p,
     failed_call = model_failed;
     return std::nullopt;
   }
+  const std::vector<GivenSetting> named = given_settings(p, given);
+  // The watermark's face is one the watermark editor lists: another would
+  // print in a face the job did not ask for.
+  for (const GivenSetting& g : named) {
+    if (g.id != vorl::DDMID::WatermarkFontFace) continue;
+    const SettingValue& value = given.at(g.name);
+    const auto* text = std::get_if<std::string>(&value);
+    const auto number = number_of(value);
+    const std::u16string face = u16(text ? *text : number ? std::to_string(*number) : std::string());
+    if (auto refusal = face_refusal(p.printer, p.ui, g.name, face, model_failed)) {
+      error = *refusal;
+      failed_call = model_failed;
+      return std::nullopt;
+    }
+  }
   // Then the model's rules over the choices the job gave, as the sheet
   // applies them to the same choices: what they set comes along, and
   // choices they undo are refused.
-  const std::vector<GivenSetting> named = given_settings(p, given);
-  if (auto refusal = model_rules_refusal(p.printer, p.ui, named, block.data(), model_failed)) {
+  if (auto refusal = model_rules_refusal(p.printer, p.ui, named, block, model_failed)) {
     error = *refusal;
     failed_call = model_failed;
     return std::nullopt;
