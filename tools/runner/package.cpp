@@ -13,6 +13,8 @@
 #include "model_rules.h"
 #include "model_values.h"
 #include "named_stamp.h"
+#include "printer_model.h"
+#include "printer_record.h"
 #include "pclcommon/devmode/devmode_sync.h"
 #include "ps_keywords.h"
 #include "secrets.h"
@@ -108,8 +110,11 @@ FARPROC ui_entry(HMODULE ui, const Package& p, const char* name, bool& found, st
 // Tells the driver's user-interface DLL that the printer was made, as the
 // spooler does when a printer is added: the driver sets the printer up (its
 // printer data). A DLL without the entry has nothing to do; false when it
-// cannot be loaded, its entry cannot be found, or it refuses.
-bool driver_printer_initialize(const Package& p, std::u16string& printer, std::string& error) {
+// cannot be loaded, its entry cannot be found, or it refuses. `left` is the
+// last error the event left, which names what failed in a set-up that
+// answers TRUE whatever fails.
+bool driver_printer_initialize(const Package& p, std::u16string& printer, DWORD& left, std::string& error) {
+  left = ERROR_SUCCESS;
   if (p.ui.empty()) return true;
   HMODULE ui = load_ui(p, error);
   if (!ui) return false;
@@ -118,12 +123,35 @@ bool driver_printer_initialize(const Package& p, std::u16string& printer, std::s
   if (ok && event) {
     SetLastError(ERROR_SUCCESS);
     ok = event(printer.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
-    if (!ok)
-      error = "the driver could not set up the printer " + p.printer + " (error " + std::to_string(GetLastError()) +
-              ")";
+    left = GetLastError();
+    if (!ok) error = "the driver could not set up the printer " + p.printer + " (error " + std::to_string(left) + ")";
   }
   FreeLibrary(ui);
   return ok;
+}
+
+// Whether the driver's set-up finished: a driver with a model database keeps
+// the printer's settings record, which its set-up makes. A set-up event may
+// answer TRUE without it, and no job would then print as the printer's; the
+// failure is named by the error the event left (`left`), else by the read's.
+bool printer_set_up(const Package& p, DWORD left, std::string& error) {
+  if (p.ui.empty()) return true;
+  const PrinterModel opened(p.printer, p.ui);
+  if (opened.error()) {
+    error = *opened.error();
+    return false;
+  }
+  if (!opened.model()) return true;
+  const PrinterRecord record = read_printer_record(opened.printer());
+  if (record.state == PrinterRecord::State::kStored) return true;
+  // Absent or cut short, the record is the set-up's failure; a read that
+  // failed by itself names its own cause.
+  const bool unmade = record.state == PrinterRecord::State::kNone || record.error == ERROR_FILE_NOT_FOUND ||
+                      record.error == ERROR_INVALID_DATA;
+  const DWORD cause = unmade && left != ERROR_SUCCESS ? left : record.error;
+  error = "the driver could not set up the printer " + p.printer + ": its settings were not stored (error " +
+          std::to_string(cause) + ")";
+  return false;
 }
 
 // The default DEVMODE of the driver's user-interface DLL for the printer
@@ -320,7 +348,9 @@ bool install_package(const Package& p, std::string& error) {
   // agree, and its settings are the model's defaults, which the sheets'
   // "Standard" favourite holds. A printer that cannot have it goes again.
   std::vector<std::uint8_t> full;
-  bool ok = driver_printer_initialize(p, printer, error) && driver_default_devmode(p, printer, full, error);
+  DWORD left = ERROR_SUCCESS;
+  bool ok = driver_printer_initialize(p, printer, left, error) && printer_set_up(p, left, error) &&
+            driver_default_devmode(p, printer, full, error);
   if (ok && !full.empty()) {
     auto* d = reinterpret_cast<DEVMODEW*>(full.data());
     PRINTER_INFO_8W global{d};
