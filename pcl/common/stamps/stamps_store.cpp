@@ -208,7 +208,8 @@ int ListBuiltinStampNames(WCHAR* buffer, std::uint32_t* count, std::uint32_t* si
   std::u16string names;
   for (int row = 1; row <= kBuiltinStampCount; ++row) {
     StampRecord r{};
-    (void)LoadBuiltinStamp(&r, row);  // every row of the loop is a built-in one
+    // Every row of the loop is a built-in one: 0 is a name that cannot be read.
+    if (!LoadBuiltinStamp(&r, row)) return kStampMissing;
     names.append(WideView(r.name));
     names.push_back(u'\0');
   }

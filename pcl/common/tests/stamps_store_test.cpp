@@ -385,6 +385,37 @@ TEST_F(StampsTest, NameListsTellTheBytesTheyNeed) {
   EXPECT_EQ(size, 200u);
 }
 
+// Built-in stamps made of strings that could not be read would be stored as
+// others ("Undefined"), and the printer would lack its stamps for good: a
+// resource file that cannot be loaded, or a string read that fails, makes no
+// stamp and no store, and the next use makes the store whole.
+TEST_F(StampsTest, StringsThatCannotBeReadMakeNoStore) {
+  const struct {
+    const char* call;
+    DWORD error;
+  } cases[] = {{"LoadLibraryExW", ERROR_MOD_NOT_FOUND}, {"LoadStringW", ERROR_NOT_ENOUGH_MEMORY}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    // The resource file is loaded anew at its next use.
+    ResetModulePaths();
+    InitModulePaths(host_, nullptr);
+    {
+      vplat::ScopedFailure f(c.call, c.error);
+      StampRecord r{};
+      EXPECT_EQ(LoadBuiltinStamp(&r, 1), 0);
+      EXPECT_EQ(GetLastError(), c.error);
+      std::uint32_t size = 0;
+      EXPECT_NE(ListBuiltinStampNames(nullptr, nullptr, &size), kStampOk);
+      HKEY key = nullptr;
+      EXPECT_NE(OpenStampsKey(&key, printer_, model_.get()), kStampOk);
+      EXPECT_EQ(key, nullptr);
+    }
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, StampsKey()));
+  }
+  EXPECT_EQ(Count(), 6u);
+  EXPECT_EQ(RegValueNames(HKEY_CURRENT_USER, StampsKey()), kBuiltinNames);
+}
+
 TEST_F(StampsTest, WithoutTheStampsKeyBuiltinsStillAnswer) {
   vplat::ScopedFailure f("RegOpenKeyExW", ERROR_ACCESS_DENIED);
   StampRecord r{};

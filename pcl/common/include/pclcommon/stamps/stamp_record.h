@@ -97,9 +97,11 @@ extern const StampFontRow kDefaultStampFontRow;
 
 // Fills a record from a row (0-6): name and text from their strings (at most
 // 32 and 64 characters; an empty string becomes "Undefined"), the numbers,
-// and the font. 0 for a null record or another row.
+// and the font. 0 for a null record or another row, or when a string cannot
+// be read (the resource file cannot be loaded, a read fails).
 [[nodiscard]] int LoadBuiltinStamp(StampRecord* record, int row);
 // Fills a LOGFONTW from a font row; an empty face name becomes "Undefined".
+// 0 when a string of the row cannot be read.
 [[nodiscard]] int LoadStampFont(LOGFONTW* font, const StampFontRow& row);
 int LoadDefaultStampFont(LOGFONTW* font);
 
