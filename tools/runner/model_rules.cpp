@@ -102,11 +102,13 @@ std::optional<std::string> model_rules_refusal(const std::string& printer, const
   }
   auto failed = [&](const GivenSetting& g) {
     machine_failed = true;
-    return "setting " + g.name + ": the printer model's rules could not be applied";
+    return "setting " + g.name + ": the printer model's rules could not be applied (error " +
+           std::to_string(GetLastError()) + ")";
   };
   for (std::size_t i = 0; i < given.size(); ++i) {
     if (!asked[i]) continue;
     const GivenSetting& g = given[i];
+    SetLastError(ERROR_SUCCESS);
     const std::unique_ptr<ChangeResult, ResultFreer> result(AllocChangeResult());
     if (!result) return failed(g);
     std::uint16_t* changed = nullptr;

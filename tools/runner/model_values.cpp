@@ -167,10 +167,12 @@ std::optional<std::string> model_refusal(const std::string& printer, const std::
     std::uint16_t raw = 0;
     if (s.id == 0 && !vorl::TranslateDmaFunctionId(s.function_id, raw)) continue;
     const DDMID id = vorl::to_ddmid(s.id != 0 ? s.id : raw);
+    SetLastError(ERROR_SUCCESS);
     const SettingResult<SettingValue> stored = view.Read(id);
     if (!stored) {
       machine_failed = true;
-      return "setting " + s.name + ": the driver could not read its value back";
+      return "setting " + s.name + ": the driver could not read its value back (error " +
+             std::to_string(GetLastError()) + ")";
     }
     // The model's list of the setting says what it takes. A list that
     // cannot be had (a call of the machine failed) checks nothing: a

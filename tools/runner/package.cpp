@@ -544,7 +544,9 @@ bool set_driver_settings(const Package& p, const std::map<std::string, SettingVa
   auto set_text = dll ? reinterpret_cast<int (*)(const DmaContext*, WORD, const CHAR*, DWORD)>(
                             GetProcAddress(dll, "DMA_SetStringData"))
                       : nullptr;
-  if (!set) {
+  // A text entry that is there but cannot be found is a failure, not a DLL
+  // that takes no texts.
+  if (!set || (!set_text && vplat::module_exports(dll, "DMA_SetStringData"))) {
     const DWORD e = GetLastError();
     if (dll) FreeLibrary(dll);
     SetLastError(e);
@@ -587,20 +589,24 @@ bool set_driver_settings(const Package& p, const std::map<std::string, SettingVa
       wipe(ansi);
       return answer;
     };
+    SetLastError(ERROR_SUCCESS);
     int r = text ? put_text(*text) : set(dma, id, static_cast<int>(*v));
     // A text setting given digits ("watermark_text=2024") takes them as its text.
     if (!text && r == kDataAccessIsText && set_text && std::holds_alternative<long>(value)) {
+      SetLastError(ERROR_SUCCESS);
       r = put_text(std::to_string(*v));
     } else if (!text && numbers) {
       numbers->push_back({name, p.settings.at(name), *v});
     }
+    const DWORD cause = GetLastError();
     if (secret) wipe(*secret);
     if (r != 1) {
       FreeLibrary(dll);
       // A secret is never shown.
       const std::string shown = secret ? "given" : text ? "\"" + *text + "\"" : std::to_string(*v);
       if (r == kDataAccessFailed) {
-        error = "setting " + name + ": the driver could not take the value " + shown;
+        error = "setting " + name + ": the driver could not take the value " + shown + " (error " +
+                std::to_string(cause) + ")";
         machine_failed = true;
         return false;
       }
