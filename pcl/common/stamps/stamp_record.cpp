@@ -75,35 +75,52 @@ bool NotInTheFile(DWORD error) {
          error == ERROR_RESOURCE_NAME_NOT_FOUND || error == ERROR_RESOURCE_LANG_NOT_FOUND;
 }
 
+// How the strings of a built-in stamp are read: as the resource file has
+// them (a missing one empty), or only whole, for the store of the built-in
+// stamps, which is made once and kept: there a missing string fails, as a
+// failed read of the resource file reads as one, and the stamp would be
+// stored as another for good.
+enum class Strings { kAsTheyAre, kWhole };
+
 // A resource string into `out` (`chars` units with the terminator), empty
 // when the file lacks it; false when the resource file cannot be had or the
-// string cannot be read (the failed call's error stays the last error): a
-// stamp made of what could not be read would be stored as another.
-bool LoadText(std::uint16_t id, WCHAR* out, int chars) {
+// string cannot be read (the failed call's error stays the last error), or
+// is missing where it is read whole (ERROR_RESOURCE_NAME_NOT_FOUND).
+bool LoadText(std::uint16_t id, WCHAR* out, int chars, Strings how = Strings::kAsTheyAre) {
   out[0] = 0;
   const HMODULE resources = GetResourceModule();
   if (!resources) return false;
   // A string read keeps the error an earlier step left for its caller.
   const DWORD before = GetLastError();
   SetLastError(ERROR_SUCCESS);
-  if (LoadStringW(resources, id, out, chars) == 0 && !NotInTheFile(GetLastError())) return false;
+  if (LoadStringW(resources, id, out, chars) == 0) {
+    const DWORD error = GetLastError();
+    if (!NotInTheFile(error)) return false;
+    if (how == Strings::kWhole) {
+      SetLastError(error != ERROR_SUCCESS ? error : ERROR_RESOURCE_NAME_NOT_FOUND);
+      return false;
+    }
+  }
   SetLastError(before);
   return true;
 }
 
 // The decimal number of a resource string, as the C run time reads it.
-bool LoadNumber(std::uint16_t id, std::int32_t& number) {
+bool LoadNumber(std::uint16_t id, std::int32_t& number, Strings how) {
   WCHAR text[32];
-  if (!LoadText(id, text, 32)) return false;
+  if (!LoadText(id, text, 32, how)) return false;
   number = WideTextToInt(text);
   return true;
 }
 
-bool LoadTextOrUndefined(std::uint16_t id, WCHAR* out, int chars) {
-  if (!LoadText(id, out, chars)) return false;
+bool LoadTextOrUndefined(std::uint16_t id, WCHAR* out, int chars, Strings how = Strings::kAsTheyAre) {
+  if (!LoadText(id, out, chars, how)) return false;
   if (out[0] == 0) std::memcpy(out, kUndefined, (wcslen(kUndefined) + 1) * sizeof(WCHAR));
   return true;
 }
+
+int LoadFont(LOGFONTW* font, const StampFontRow& row, Strings how);
+int LoadBuiltin(StampRecord* record, int row, Strings how);
 
 }  // namespace
 
@@ -163,12 +180,22 @@ StampRecord DecodeStampRecord(std::span<const std::uint8_t> bytes) {
   return record;
 }
 
-int LoadStampFont(LOGFONTW* font, const StampFontRow& row) {
+int LoadStampFont(LOGFONTW* font, const StampFontRow& row) { return LoadFont(font, row, Strings::kAsTheyAre); }
+
+int LoadDefaultStampFont(LOGFONTW* font) { return LoadStampFont(font, kDefaultStampFontRow); }
+
+int LoadBuiltinStamp(StampRecord* record, int row) { return LoadBuiltin(record, row, Strings::kAsTheyAre); }
+
+int LoadBuiltinStampToStore(StampRecord* record, int row) { return LoadBuiltin(record, row, Strings::kWhole); }
+
+namespace {
+
+int LoadFont(LOGFONTW* font, const StampFontRow& row, Strings how) {
   if (!font) return 0;
   *font = LOGFONTW{};
   std::int32_t charset = 0;
-  if (!LoadNumber(row.height_id, font->lfHeight) || !LoadNumber(row.escapement_id, font->lfEscapement) ||
-      !LoadNumber(row.orientation_id, font->lfOrientation) || !LoadNumber(row.charset_id, charset))
+  if (!LoadNumber(row.height_id, font->lfHeight, how) || !LoadNumber(row.escapement_id, font->lfEscapement, how) ||
+      !LoadNumber(row.orientation_id, font->lfOrientation, how) || !LoadNumber(row.charset_id, charset, how))
     return 0;
   font->lfWidth = row.width;
   font->lfWeight = row.weight;
@@ -180,17 +207,15 @@ int LoadStampFont(LOGFONTW* font, const StampFontRow& row) {
   font->lfClipPrecision = row.clip_precision;
   font->lfQuality = row.quality;
   font->lfPitchAndFamily = row.pitch_and_family;
-  return LoadTextOrUndefined(row.face_id, font->lfFaceName, LF_FACESIZE) ? 1 : 0;
+  return LoadTextOrUndefined(row.face_id, font->lfFaceName, LF_FACESIZE, how) ? 1 : 0;
 }
 
-int LoadDefaultStampFont(LOGFONTW* font) { return LoadStampFont(font, kDefaultStampFontRow); }
-
-int LoadBuiltinStamp(StampRecord* record, int row) {
+int LoadBuiltin(StampRecord* record, int row, Strings how) {
   if (!record || row < 0 || row >= static_cast<int>(kBuiltinStampRows.size())) return 0;
   const BuiltinStampRow& r = kBuiltinStampRows[static_cast<std::size_t>(row)];
   *record = StampRecord{};
-  if (!LoadTextOrUndefined(r.name_id, record->name, static_cast<int>(kStampNameChars + 1)) ||
-      !LoadTextOrUndefined(r.text_id, record->text, static_cast<int>(kStampTextChars + 1)))
+  if (!LoadTextOrUndefined(r.name_id, record->name, static_cast<int>(kStampNameChars + 1), how) ||
+      !LoadTextOrUndefined(r.text_id, record->text, static_cast<int>(kStampTextChars + 1), how))
     return 0;
   record->colour = r.colour;
   record->colour_code = static_cast<std::uint16_t>(r.value200 & 0xFFFF);
@@ -198,8 +223,10 @@ int LoadBuiltinStamp(StampRecord* record, int row) {
   record->frame = r.frame;
   record->alignment = r.alignment;
   record->attribute212 = r.value212;
-  return LoadStampFont(&record->font, r.font);
+  return LoadFont(&record->font, r.font, how);
 }
+
+}  // namespace
 
 int FindBuiltinStampRow(const WCHAR* name) {
   if (!name) return 0;

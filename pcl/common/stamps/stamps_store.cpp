@@ -149,7 +149,7 @@ int CreateDefaultStamps(HKEY* key, HANDLE printer) {
         RegSetValueExW(others.get(), kStampVersionValue, 0, REG_SZ, kVersion, sizeof kVersion) == ERROR_SUCCESS;
     for (int row = 1; ok && row <= kBuiltinStampCount; ++row) {
       StampRecord record{};
-      ok = LoadBuiltinStamp(&record, row) && WriteRecord(stamps, record.name, record);
+      ok = LoadBuiltinStampToStore(&record, row) && WriteRecord(stamps, record.name, record);
     }
     return ok ? kStampOk : kStampWriteFailed;
   });

@@ -110,6 +110,11 @@ int LoadDefaultStampFont(LOGFONTW* font);
 [[nodiscard]] int IsBuiltinStampName(const WCHAR* name);
 // The row (1-6) of the built-in stamp of that name; 0 when none.
 [[nodiscard]] int FindBuiltinStampRow(const WCHAR* name);
+// LoadBuiltinStamp for the store of the built-in stamps, which is made once
+// and kept: 0 also when a string of the stamp reads empty or missing (as a
+// failed read of the resource file reads too; ERROR_RESOURCE_NAME_NOT_FOUND),
+// as the stamp would be stored as another for good.
+[[nodiscard]] int LoadBuiltinStampToStore(StampRecord* record, int row);
 
 // ---------------------------------------------------------------- variant texts
 
