@@ -3,9 +3,10 @@
 // install job prints the clean job, or fails naming the failed call's own
 // error and leaves no spool job; either way the next job into that machine
 // prints the clean job, as a printer whose set-up failed is made again
-// whole. The calls of the install are those the first job makes before its
-// first page beyond what a job on an installed machine makes; each fails at
-// its first few calls and at a spread of the others.
+// whole. The calls of the install are those of the install alone, and those
+// the first job makes before its first page beyond what a job on an
+// installed machine makes (the stores made at their first use); each fails
+// at its first few calls and at a spread of the others.
 //
 // VORL_INSTALL_SWEEP_EVERY=1 in the environment fails every call of the
 // install instead, each once (thousands of runs: a sweep to run by hand).
@@ -81,14 +82,18 @@ const Driver kDrivers[] = {
      }},
 };
 
-// The calls of the install: each call the first job makes more often than a
-// job on an installed machine, with the number more.
-CallCounts InstallCalls(const CallCounts& first, const CallCounts& again) {
-  std::map<std::string, unsigned long> later(again.begin(), again.end());
-  CallCounts out;
-  for (const auto& [call, count] : first)
-    if (count > later[call]) out.emplace_back(call, count - later[call]);
-  return out;
+// The calls of the install: each call of the install alone, or that the
+// first job makes more often than a job on an installed machine, with the
+// larger number (the install comes first in the job).
+CallCounts InstallCalls(const CallCounts& install, const CallCounts& first, const CallCounts& again) {
+  std::map<std::string, unsigned long> more(install.begin(), install.end());
+  const std::map<std::string, unsigned long> later(again.begin(), again.end());
+  for (const auto& [call, count] : first) {
+    const auto seen = later.find(call);
+    const unsigned long before = seen == later.end() ? 0 : seen->second;
+    if (count > before) more[call] = std::max(more[call], count - before);
+  }
+  return CallCounts(more.begin(), more.end());
 }
 
 // The faults of a driver's sweep: each call's first kFirst calls and kSpread
@@ -130,7 +135,12 @@ TEST_P(InstallFaultSweep, AFailedInstallLeavesAMachineTheNextJobPrintsOn) {
   const auto [index, shard] = GetParam();
   const Driver& driver = kDrivers[index];
   const Package& package = *driver.package;
-  // The clean first job installs the printer; the second prints on it.
+  // The install alone; the clean first job installs the printer, the second
+  // prints on it.
+  FaultOptions alone;
+  alone.install_calls = dir_ / "calls-install.txt";
+  const JobExit counted = SampleJob(dir_ / "counted", dir_ / "counted.prn", package).Run(alone);
+  ASSERT_TRUE(counted.exited && counted.code == 0) << counted.Describe();
   const SampleJob clean(dir_ / "clean", dir_ / "clean.prn", package);
   FaultOptions first, again;
   first.calls_before_page = dir_ / "calls-first.txt";
@@ -141,8 +151,8 @@ TEST_P(InstallFaultSweep, AFailedInstallLeavesAMachineTheNextJobPrintsOn) {
   ASSERT_FALSE(reference.empty());
   const JobExit printed = clean.Run(again);
   ASSERT_TRUE(printed.exited && printed.code == 0) << printed.Describe();
-  const CallCounts install =
-      InstallCalls(ReadCalls(dir_ / "calls-first.txt"), ReadCalls(dir_ / "calls-again.txt"));
+  const CallCounts install = InstallCalls(ReadCalls(dir_ / "calls-install.txt"), ReadCalls(dir_ / "calls-first.txt"),
+                                          ReadCalls(dir_ / "calls-again.txt"));
   ASSERT_GT(install.size(), 10u);
   const auto faults = InstallFaults(install, driver.found, std::getenv("VORL_INSTALL_SWEEP_EVERY") != nullptr);
 
