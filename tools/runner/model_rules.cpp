@@ -14,7 +14,6 @@
 #include "pclcommon/model/model_records.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pclcommon/stores/chunked_printer_data.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 
