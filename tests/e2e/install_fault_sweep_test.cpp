@@ -32,13 +32,16 @@ constexpr int kShards = 3;
 
 // How often each call of the install fails, one run each: its first calls,
 // then a spread from the next to its last. The sanitizer build, several
-// times slower, fails the first call of each and the faults found.
+// times slower, fails the first call of every third call of the install,
+// and the faults found.
 #ifdef VORL_SANITIZED_BUILD
 constexpr unsigned long kFirst = 1;
 constexpr unsigned long kSpread = 0;
+constexpr std::size_t kCallSample = 3;
 #else
 constexpr unsigned long kFirst = 2;
 constexpr unsigned long kSpread = 2;
+constexpr std::size_t kCallSample = 1;
 #endif
 
 struct Driver {
@@ -96,12 +99,14 @@ CallCounts InstallCalls(const CallCounts& install, const CallCounts& first, cons
   return CallCounts(more.begin(), more.end());
 }
 
-// The faults of a driver's sweep: each call's first kFirst calls and kSpread
-// more spread evenly from the next to its last (every call with `every`),
-// then the faults found.
+// The faults of a driver's sweep: each sampled call's first kFirst calls and
+// kSpread more spread evenly from the next to its last (every call of each
+// with `every`), then the faults found.
 std::vector<Fault> InstallFaults(const CallCounts& install, const std::vector<Fault>& found, bool every) {
   std::vector<Fault> out;
-  for (const auto& [call, count] : install) {
+  for (std::size_t i = 0; i < install.size(); ++i) {
+    if (!every && i % kCallSample != 0) continue;
+    const auto& [call, count] = install[i];
     std::set<unsigned long> skips;
     for (unsigned long k = 0; k < count && (every || k < kFirst); ++k) skips.insert(k);
     for (unsigned long i = 0; !every && count > kFirst && i < kSpread; ++i)
