@@ -3,8 +3,9 @@
 // GhostPCL, the PostScript driver's (the host with the rendering plug-in,
 // whose configuration turns every page image by half) by Ghostscript. The
 // PostScript sheet is the PCL XL sheet turned by half, mirrored or in
-// negative as asked: each page's box lies where the turned PCL XL sheet has
-// it, and the sheet carries as much ink. The pictures stay under the build's
+// negative as asked, its pages scaled alike by an application's dmScale:
+// each page's box lies where the turned PCL XL sheet has it, and the sheet
+// carries as much ink. The pictures stay under the build's
 // alike_pages folder, side by side, to be looked at.
 #include <gtest/gtest.h>
 
@@ -18,10 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "driver_module.h"
+#include "package.h"
+#include "pclcommon/settings/settings_view.h"
 #include "ps_host.h"
 #include "render_tool.h"
 #include "xl_decoder.h"
 #include "vplat/gdi_services.h"
+#include "vplat/machine.h"
+#include "vplat/windows.h"
 #include "stream_read.h"
 
 namespace {
@@ -129,17 +135,59 @@ class PsHostAlike : public ::testing::Test {
     return file;
   }
 
-  // Prints a document through a package with these settings; the job's
-  // stream.
+  fs::path machine(const char* package) const {
+    return dir_ / (std::string(package) == VORL_PS_PACKAGE ? "ps-machine" : "pcl-machine");
+  }
+
+  // Prints a document through a package with these settings, over the
+  // DEVMODE of a file when one is named; the job's stream.
   std::string print(const char* package, const fs::path& doc, const std::vector<std::string>& settings,
-                    const fs::path& output) {
+                    const fs::path& output, const fs::path& devmode = {}) {
     std::string command = std::string(VORL_RUNNER) + " --package " + package + " --machine " +
-                          (dir_ / (std::string(package) == VORL_PS_PACKAGE ? "ps-machine" : "pcl-machine")).string() +
-                          " --output " + output.string();
+                          machine(package).string() + " --output " + output.string();
+    if (!devmode.empty()) command += " --devmode " + devmode.string();
     for (const std::string& s : settings) command += " --set '" + s + "'";
     std::string said;
     EXPECT_EQ(0, RunCommand(command + " " + doc.string() + " 2>&1", said)) << said;
     return slurp(output);
+  }
+
+  // The DEVMODE an application gets from the package's printer (installed
+  // by a job first), with the application's dmScale, in a file for the
+  // runner. The PCL XL driver takes an application's scale where its own
+  // part says that the DEVMODE carries one, as its sheet's scaling row
+  // sets it: that flag is set too, through the driver's settings.
+  fs::path scaled_devmode(const char* package_file, const fs::path& doc, SHORT scale) {
+    if (!fs::exists(machine(package_file))) print(package_file, doc, {}, dir_ / "install.prn");
+    std::string error;
+    const auto package = runner::read_package(package_file, error);
+    EXPECT_TRUE(package) << error;
+    EXPECT_TRUE(vplat::open_machine(machine(package_file), &error)) << error;
+    std::vector<std::uint8_t> dm;
+    if (package) {
+      std::u16string name = vplat::from_utf8(package->printer);
+      PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+      HANDLE printer = nullptr;
+      EXPECT_TRUE(OpenPrinterW(name.data(), &printer, &use)) << GetLastError();
+      const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+      dm.resize(std::max<std::size_t>(static_cast<std::size_t>(std::max<LONG>(size, 0)), sizeof(DEVMODEW)));
+      EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                          nullptr, DM_OUT_BUFFER));
+      ClosePrinter(printer);
+      auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+      d->dmScale = scale;
+      d->dmFields |= DM_SCALE;
+      if (std::string(package_file) == VORL_PCL_PACKAGE) {
+        const runner::DriverModule driver(package->ui);
+        EXPECT_TRUE(driver.loaded());
+        EXPECT_EQ(SettingStatus::Ok, SettingsView::OfBlock(dm.data(), nullptr).SetNumber(vorl::DDMID::ScaleField, 1));
+      }
+    }
+    vplat::close_machine();
+    const fs::path file = machine(package_file).string() + "-scaled.devmode";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(dm.data()),
+                                                static_cast<std::streamsize>(dm.size()));
+    return file;
   }
 
   // The sheets of jobs of both drivers, rendered: all PCL XL jobs by one
@@ -192,6 +240,7 @@ TEST_F(PsHostAlike, PagesLieWhereTheTurnedPclXlSheetHasThem) {
     std::vector<std::string> pcl, ps;
     Relation relation;
     int sheets;
+    SHORT scale = 100;  // an application's dmScale, per cent
   };
   const Case cases[] = {
       {"two pages a sheet", 2, false, {"pages_per_sheet=2"}, {"%PagePerSheet=2"}, Relation::kTurned, 1},
@@ -201,6 +250,12 @@ TEST_F(PsHostAlike, PagesLieWhereTheTurnedPclXlSheetHasThem) {
       // Five pages on the four sides of two sheets, as the PCL XL driver
       // prints its booklet.
       {"a booklet", 5, false, {"page_layout=2"}, {"%PagePerSheet=Booklet"}, Relation::kTurned, 4},
+      // Both drivers scale what the application draws about the printable
+      // area's corner, the page's origin. The application's DEVMODE goes
+      // without the document's paper: the job gives it.
+      {"a page at 62 percent", 1, false, {"paper=A4"}, {"paper=A4"}, Relation::kTurned, 1, 62},
+      {"two pages a sheet at 50 percent", 2, false, {"paper=A4", "pages_per_sheet=2"},
+       {"paper=A4", "%PagePerSheet=2"}, Relation::kTurned, 1, 50},
   };
   std::string pcl_jobs, ps_jobs;
   int sheets = 0;
@@ -210,8 +265,11 @@ TEST_F(PsHostAlike, PagesLieWhereTheTurnedPclXlSheetHasThem) {
     for (char& ch : name)
       if (ch == ' ') ch = '_';
     const fs::path doc = document(name, c.pages, c.landscape);
-    pcl_jobs += print(VORL_PCL_PACKAGE, doc, c.pcl, dir_ / (name + ".prn"));
-    ps_jobs += postscript(print(VORL_PS_PACKAGE, doc, c.ps, dir_ / (name + "-ps.prn")));
+    const bool scaled = c.scale != 100;
+    pcl_jobs += print(VORL_PCL_PACKAGE, doc, c.pcl, dir_ / (name + ".prn"),
+                      scaled ? scaled_devmode(VORL_PCL_PACKAGE, doc, c.scale) : fs::path());
+    ps_jobs += postscript(print(VORL_PS_PACKAGE, doc, c.ps, dir_ / (name + "-ps.prn"),
+                                scaled ? scaled_devmode(VORL_PS_PACKAGE, doc, c.scale) : fs::path()));
     sheets += c.sheets;
   }
   const auto [pcl, ps] = render("sheets", pcl_jobs, ps_jobs, sheets);

@@ -119,6 +119,15 @@ TEST_F(JobTest, ThePrintQualityChoosesTheResolution) {
   EXPECT_NE(std::string::npos, ps.find("/mysetup [0.06 0 0 -0.06 12 830] def\n"));
 }
 
+// The host writes level 2 and up: an application's DEVMODE asking level 1
+// prints level 2, the nearest.
+TEST_F(JobTest, ADevmodeAskingLevelOnePrintsLevelTwo) {
+  auto dm = full_devmode();
+  set_host(dm, host_part::kLanguageLevel, 1);
+  const std::string ps = print(dm, 1);
+  EXPECT_NE(std::string::npos, ps.find("%%LanguageLevel: 2\n")) << ps.substr(0, 400);
+}
+
 TEST_F(JobTest, AMonochromeJobChoosesTheGreyModeAndPrintsGrey) {
   auto dm = full_devmode();
   pub(dm).dmColor = DMCOLOR_MONOCHROME;

@@ -47,6 +47,23 @@ Point middle_of(const Pixmap& p, int page) {
   return n < 4 ? Point{-1, -1} : Point{2 * sx / n, 2 * sy / n};
 }
 
+// The width of a page's box of its colour on a sheet rendered at 36 dpi,
+// in points; 0 when the sheet has none.
+double width_of(const Pixmap& p, int page) {
+  const COLORREF k = kColours[static_cast<std::size_t>(page - 1)];
+  int left = p.width, right = -1;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const auto c = p.at(x, y);
+      if (std::abs(c[0] - GetRValue(k)) < 12 && std::abs(c[1] - GetGValue(k)) < 12 &&
+          std::abs(c[2] - GetBValue(k)) < 12) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  return right < left ? 0 : 2.0 * (right + 1 - left);
+}
+
 // Within two points, a pixel at 36 dpi, of where the geometry puts it.
 constexpr double kNear = 2.5;
 
@@ -102,6 +119,105 @@ TEST_F(JobTest, PagesGoWhereTheSheetsLayoutMirrorAndAPlugInsTurnPutThem) {
       const Point m = middle_of(sheets[k], static_cast<int>(i) + 1);
       EXPECT_NEAR(c.middles[i].x, m.x, kNear);
       EXPECT_NEAR(c.middles[i].y, m.y, kNear);
+    }
+  }
+}
+
+// The job's scale (dmScale) prints what the application draws by the
+// device's logical inches smaller or larger about the page's origin, the
+// imageable area's corner: on a page of its own, and in its cell of a
+// sheet of two or of a booklet's side. The application sees a page as
+// much larger (logical pixels and millimetres) over the same device
+// pixels. Each page draws a box one to four logical inches from its
+// corner: its middle lies 180 points from the origin at full size, along
+// the page's axes as the sheet carries them (a cell's pages 0.698 of
+// their size, turned a quarter with their top at the paper's left edge).
+TEST_F(JobTest, TheScalePrintsThePagesDrawingScaledAboutItsOriginInItsCell) {
+  if (!HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  struct Placed {
+    Point origin;  // the page's origin on the sheet, points from the paper's top-left corner
+    Point across, down;  // where a point of the page's x and y axes goes on the sheet
+  };
+  // A4 with 12-point margins; a sheet of two has the first page in its
+  // bottom half, the second in its top half (as the booklet's left and
+  // right).
+  const Placed alone{{12, 12}, {1, 0}, {0, 1}};
+  const Placed bottom{{12, 824.8}, {0, -0.698}, {0.698, 0}};
+  const Placed top{{12, 415.8}, {0, -0.698}, {0.698, 0}};
+  struct Case {
+    const char* what;
+    SHORT scale;
+    std::uint32_t layout;  // host_part::kLayout: 0 one a sheet, 1 two, 6 booklet
+    std::vector<std::vector<std::pair<int, Placed>>> sheets;  // the pages of each sheet, and where
+  };
+  const Case cases[] = {
+      {"one page at 100 percent", 100, 0, {{{1, alone}}}},
+      {"one page at 25 percent", 25, 0, {{{1, alone}}}},
+      {"one page at 62 percent", 62, 0, {{{1, alone}}}},
+      {"one page at 150 percent", 150, 0, {{{1, alone}}}},
+      {"two pages a sheet at 50 percent", 50, 1, {{{1, bottom}, {2, top}}}},
+      // Two pages on the two sides of a folded sheet: the first right of
+      // the blank fourth, the second left of the third.
+      {"a booklet of three pages at 50 percent", 50, 6, {{{1, top}}, {{2, bottom}, {3, top}}}},
+  };
+  std::string jobs;
+  std::vector<int> caps(3 * std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    auto dm = full_devmode();
+    pub(dm).dmScale = c.scale;
+    pub(dm).dmFields |= DM_SCALE;
+    set_host(dm, host_part::kLayout, c.layout);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()));
+    ASSERT_NE(nullptr, dc);
+    caps[3 * k] = GetDeviceCaps(dc, LOGPIXELSX);
+    caps[3 * k + 1] = GetDeviceCaps(dc, HORZRES);
+    caps[3 * k + 2] = GetDeviceCaps(dc, HORZSIZE);
+    DOCINFOW di{sizeof(DOCINFOW), u"Scaled", nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &di);
+    EXPECT_GT(job, 0);
+    const int inch = GetDeviceCaps(dc, LOGPIXELSX);
+    int pages = 0;
+    for (const auto& sheet : c.sheets) pages += static_cast<int>(sheet.size());
+    for (int page = 0; page < pages; ++page) {
+      EXPECT_GT(StartPage(dc), 0);
+      HBRUSH brush = CreateSolidBrush(kColours[static_cast<std::size_t>(page)]);
+      RECT box{inch, inch, 4 * inch, 4 * inch};
+      FillRect(dc, &box, brush);
+      DeleteObject(brush);
+      EXPECT_GT(EndPage(dc), 0);
+    }
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    jobs += SpooledJob(static_cast<DWORD>(job));
+  }
+  std::size_t count = 0;
+  for (const Case& c : cases) count += c.sheets.size();
+  const auto sheets = render(jobs, "scaled", 36, "", 36);
+  ASSERT_EQ(count, sheets.size());
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    const double scale = c.scale / 100.0;
+    // Logical inches of the scale over the 600 device pixels an inch, and
+    // the page's width in millimetres as much larger.
+    EXPECT_EQ(6 * c.scale, caps[3 * k]);
+    EXPECT_EQ(caps[1], caps[3 * k + 1]);
+    EXPECT_NEAR(caps[2] / scale, caps[3 * k + 2], 1);
+    for (const auto& sheet : c.sheets) {
+      for (const auto& [page, placed] : sheet) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const Point m = middle_of(sheets[at], page);
+        const double along = 180 * scale;
+        EXPECT_NEAR(placed.origin.x + along * (placed.across.x + placed.down.x), m.x, kNear);
+        EXPECT_NEAR(placed.origin.y + along * (placed.across.y + placed.down.y), m.y, kNear);
+        // The box's side, 216 points at full size: two points a pixel.
+        const double side = 216 * scale * std::hypot(placed.across.x, placed.across.y);
+        EXPECT_NEAR(side, width_of(sheets[at], page), 2 * kNear);
+      }
+      ++at;
     }
   }
 }

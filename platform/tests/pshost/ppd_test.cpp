@@ -153,6 +153,35 @@ TEST(Ppd, LanguageLevelsFromTwoToThePrintersOwnAreOffered) {
   }
 }
 
+// A DEVMODE's level of PostScript prints at the nearest level the host
+// writes for the printer: level 1 at 2, a level above the printer's at
+// the printer's own; a number that is no level leaves the default.
+TEST(Ppd, ADevmodesLanguageLevelPrintsAtTheNearestLevelOffered) {
+  struct Case {
+    const char* printer;
+    std::uint32_t asked;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"*LanguageLevel: \"3\"\n", 1, "2"}, {"*LanguageLevel: \"3\"\n", 2, "2"},
+      {"*LanguageLevel: \"3\"\n", 3, "3"}, {"*LanguageLevel: \"3\"\n", 0, "3"},
+      {"*LanguageLevel: \"3\"\n", 4, "3"}, {"*LanguageLevel: \"2\"\n", 1, "2"},
+      {"*LanguageLevel: \"2\"\n", 3, "2"}, {"*LanguageLevel: \"1\"\n", 1, "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer) + " asked " + std::to_string(c.asked));
+    auto features = features_of(bytes_of(std::string(kSmall) + c.printer));
+    ASSERT_TRUE(features);
+    auto dm = Settings(features, u"P").devmode();
+    vbytes::store_u32(dm.data() + sizeof(DEVMODEW) + host_part::kLanguageLevel, c.asked);
+    Settings merged(features, u"P");
+    merged.merge(dm);
+    EXPECT_EQ(c.printed, merged.option("%OutputPSLevel"));
+    EXPECT_EQ(std::atoi(c.printed), static_cast<int>(vbytes::load_u32(merged.devmode().data() + sizeof(DEVMODEW) +
+                                                                      host_part::kLanguageLevel)));
+  }
+}
+
 TEST(Ppd, ACustomSizeRangeTheWrongWayRoundIsNotTaken) {
   const char text[] =
       "*PPD-Adobe: \"4.3\"\n"

@@ -174,12 +174,16 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
   // over the printer's DEVMODE, then OK: the job printed with the DEVMODE
   // it handed back.
   Printed PrintFromSheet(const std::vector<std::string>& sets) {
-    HANDLE printer = InstalledPrinter(VORL_PS_PACKAGE);
-    if (!printer) return {};
-    Bytes dm = ApplicationDevmode(printer);
     std::vector<vplat::testing::SheetSteps::Step> steps;
     for (const std::string& set : sets)
       for (auto& step : SheetSteps(ChoiceOf(set))) steps.push_back(std::move(step));
+    return PrintFromSheet(std::move(steps));
+  }
+  // The same with the sheet's own steps.
+  Printed PrintFromSheet(std::vector<vplat::testing::SheetSteps::Step> steps) {
+    HANDLE printer = InstalledPrinter(VORL_PS_PACKAGE);
+    if (!printer) return {};
+    Bytes dm = ApplicationDevmode(printer);
     steps.push_back(vplat::testing::click_button(u"OK"));
     LONG answer = 0;
     {
@@ -520,6 +524,66 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
   // Two pages of each job, or its booklet's two sides.
   ASSERT_EQ(2 * jobs.size(), pages.size()) << error;
   for (const vorl_test::PageInk& page : pages) EXPECT_GT(page.inked, 0);
+}
+
+// The scaling typed on the sheet's detailed settings, and an application's
+// own dmScale, print the page's drawing scaled about its origin, the
+// imageable area's corner: the sheet's 62 per cent prints as the
+// application's, and rendered, the document's square is a quarter or 0.62
+// of its size and as much nearer the origin as it was. The rendering
+// plug-in turns the pages upside down: the origin lies at the imageable
+// area's bottom right, 12 points in from A4's edges.
+TEST_F(RunnerPsSheetTableTest, TheSheetsScalingAndAnApplicationsPrintThePageScaledAboutItsOrigin) {
+  auto scaling = [](const char16_t* percent) {
+    return std::vector<vplat::testing::SheetSteps::Step>{
+        vplat::testing::choose_tab(kTreeTab), [percent](HWND frame) {
+          HWND page = current_page(frame);
+          HWND number = GetDlgItem(page, kCopiesNumber);
+          bool made = vplat::testing::choose_tree_item(page, "Scaling: ") && ui::click(number);
+          SendMessageW(number, EM_SETSEL, 0, -1);
+          made = made && ui::type(number, percent) && ui::press(VK_TAB);
+          EXPECT_TRUE(made) << "the sheet does not take the scaling";
+        }};
+  };
+  const Printed plain = Print({});
+  const Printed quarter = PrintFromSheet(scaling(u"25"));
+  const Printed sheet = PrintFromSheet(scaling(u"62"));
+  ASSERT_EQ(0, plain.code) << plain.said;
+  ASSERT_EQ(0, quarter.code) << quarter.said;
+  ASSERT_EQ(0, sheet.code) << sheet.said;
+  HANDLE printer = InstalledPrinter(VORL_PS_PACKAGE);
+  ASSERT_NE(nullptr, printer);
+  Bytes dm = ApplicationDevmode(printer);
+  ClosePrinter(printer);
+  vplat::close_machine();
+  auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+  d->dmScale = 62;
+  d->dmFields |= DM_SCALE;
+  WriteFile(dir_ / "app.devmode", dm);
+  const Printed application = Print({}, dir_ / "app.devmode");
+  ASSERT_EQ(0, application.code) << application.said;
+  EXPECT_EQ(Undated(sheet.job), Undated(application.job));
+  if (!vplat::testing::HaveGhostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed";
+  std::string error;
+  const auto pages = vorl_test::render_ps(
+      {runner_test::postscript_of(plain.job), runner_test::postscript_of(quarter.job),
+       runner_test::postscript_of(sheet.job)},
+      fs::path(VORL_RUNNER_TEST_PICTURES) / "ps_scaling", 72, &error);
+  // Two pages a job, a point a pixel.
+  ASSERT_EQ(6u, pages.size()) << error;
+  auto red = [](int r, int g, int b) { return r > 180 && g < 90 && b < 90; };
+  const vorl_test::PixelBox full = vorl_test::box_of(pages[0], red);
+  ASSERT_FALSE(full.empty());
+  const double origin_x = 583, origin_y = 830;
+  for (const auto& [page, scale] : {std::pair{2, 0.25}, std::pair{4, 0.62}}) {
+    SCOPED_TRACE(scale);
+    const vorl_test::PixelBox box = vorl_test::box_of(pages[static_cast<std::size_t>(page)], red);
+    ASSERT_FALSE(box.empty());
+    EXPECT_NEAR(scale * (full.right - full.left), box.right - box.left, 1.5);
+    EXPECT_NEAR(scale * (full.bottom - full.top), box.bottom - box.top, 1.5);
+    EXPECT_NEAR(origin_x + scale * (full.left - origin_x), box.left, 1.5);
+    EXPECT_NEAR(origin_y + scale * (full.top - origin_y), box.top, 1.5);
+  }
 }
 
 }  // namespace

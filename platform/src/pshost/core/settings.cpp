@@ -63,6 +63,25 @@ double um_to_points(std::uint32_t um) { return um * 72.0 / 25400.0; }
 
 constexpr std::size_t kMaxFeatureKeywordData = 64 * 1024;
 
+// The level of PostScript a DEVMODE asks for (1 to 3) as the nearest level
+// the host writes for this printer, the lower of two as near: level 1 is
+// printed as 2, level 3 as 2 for a printer of level 2. Null for a number
+// that is no level.
+const HostOption* nearest_level(const HostFeature& f, std::uint32_t level) {
+  constexpr std::uint32_t kLevels[] = {1, 2, 3};
+  if (std::find(std::begin(kLevels), std::end(kLevels), level) == std::end(kLevels)) return nullptr;
+  const HostOption* nearest = nullptr;
+  long distance = 0;
+  for (const HostOption& o : f.options) {
+    const long d = std::labs(std::atol(o.keyword.c_str()) - static_cast<long>(level));
+    if (!nearest || d < distance) {
+      nearest = &o;
+      distance = d;
+    }
+  }
+  return nearest;
+}
+
 }  // namespace
 
 Settings::Settings(std::shared_ptr<const FeatureSet> features, std::u16string_view printer_name)
@@ -281,11 +300,9 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
         case Synthetic::kPagePerSheet: v = get(host_part::kLayout); break;
         case Synthetic::kOutputFormat: v = get(host_part::kOutputFormat); break;
         case Synthetic::kTTDownloadFormat: v = get(host_part::kTTDownloadFormat); break;
-        case Synthetic::kOutputPSLevel: {
-          const std::string level = std::to_string(get(host_part::kLanguageLevel));
-          if (f.option_index(level) >= 0) set_option(f, level);
+        case Synthetic::kOutputPSLevel:
+          if (const HostOption* level = nearest_level(f, get(host_part::kLanguageLevel))) set_option(f, level->keyword);
           continue;
-        }
         case Synthetic::kCustomPageSize: {
           std::uint32_t c[5];
           for (int i = 0; i < 5; ++i) c[i] = get(host_part::kCustomSize + 4 * static_cast<std::size_t>(i));
@@ -350,7 +367,7 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
     set_for("Collate", collate_of, c, c == DMCOLLATE_TRUE ? "True" : "False");
   }
   if ((in.dmFields & DM_COPIES) && in.dmCopies >= 1) public_.dmCopies = std::min<SHORT>(in.dmCopies, 9999);
-  if ((in.dmFields & DM_SCALE) && in.dmScale >= 1 && in.dmScale <= 1000) public_.dmScale = in.dmScale;
+  if ((in.dmFields & DM_SCALE) && in.dmScale >= kMinScale && in.dmScale <= kMaxScale) public_.dmScale = in.dmScale;
   if ((in.dmFields & DM_COLOR) && (in.dmColor == DMCOLOR_COLOR || in.dmColor == DMCOLOR_MONOCHROME)) {
     const SHORT c = features_->color_device() ? in.dmColor : DMCOLOR_MONOCHROME;
     // The printer's own colour mode follows, so that grey is printed grey; a
@@ -375,6 +392,12 @@ void Settings::merge(std::span<const std::uint8_t> devmode) {
     public_.dmICMIntent = in.dmICMIntent;
     public_.dmFields |= DM_ICMINTENT;
   }
+}
+
+int Settings::scale_percent() const {
+  // The plug-ins may write the public part themselves: a scale out of range
+  // prints the page as it is.
+  return public_.dmScale >= kMinScale && public_.dmScale <= kMaxScale ? public_.dmScale : 100;
 }
 
 void Settings::merge_user_size(const DEVMODEW& in) {

@@ -70,6 +70,10 @@ inline constexpr std::uint32_t kFlagMetafileSpooling = 0x10;
 inline constexpr std::uint32_t kFlagCtrlDAfter = 0x20;
 inline constexpr std::uint32_t kFlagRotatedLandscape = 0x40;
 
+// The scales a DEVMODE's dmScale may ask, in per cent.
+inline constexpr SHORT kMinScale = 1;
+inline constexpr SHORT kMaxScale = 1000;
+
 // The duplex a booklet's sheets are turned on: the short edge, the fold.
 inline constexpr std::string_view kBookletDuplex = "DuplexTumble";
 
@@ -104,6 +108,10 @@ class Settings {
 
   // Whether the job is printed in grey.
   bool monochrome() const { return public_.dmColor == DMCOLOR_MONOCHROME; }
+
+  // The scale the page's drawing prints at, in per cent (dmScale, which a
+  // caller's DEVMODE sets from kMinScale to kMaxScale).
+  int scale_percent() const;
 
   // Installable options: read from and written to the printer's data
   // ("FeatureKeyword" and "FeatureKeywordSize").

@@ -2,6 +2,7 @@
 // surfaces, documents and pages, escapes, and the drawing calls; each call
 // the rendering plug-in hooks goes to its hook, which may call on to the
 // host's own function (the table handed to the plug-in's EnablePDEV).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -126,17 +127,23 @@ void set_geometry(Pdev& p) {
 void fill_device_info(const Pdev& p, ULONG cjCaps, ULONG* caps, ULONG cjDevInfo, DEVINFO* pdi) {
   const double s = 72.0 / p.dpi;
   const auto& a = p.imageable;
+  // The job's scale (dmScale, per cent): the application is shown a page
+  // as much larger as the drawing is to print smaller, in inches (logical
+  // pixels) and millimetres, over the same device pixels. What it draws by
+  // either is scaled about the imageable area's corner, the page's origin,
+  // in its cell of an N-up sheet or a booklet as on a page of its own.
+  const double scale = p.settings->scale_percent() / 100.0;
   GDIINFO gi{};
   gi.ulVersion = 0x500;
   gi.ulTechnology = 2;  // a raster printer to the engine
-  gi.ulHorzSize = static_cast<ULONG>(p.size.cx * 25.4 / p.dpi);
-  gi.ulVertSize = static_cast<ULONG>(p.size.cy * 25.4 / p.dpi);
+  gi.ulHorzSize = static_cast<ULONG>(p.size.cx * 25.4 / p.dpi / scale);
+  gi.ulVertSize = static_cast<ULONG>(p.size.cy * 25.4 / p.dpi / scale);
   gi.ulHorzRes = static_cast<ULONG>(p.size.cx);
   gi.ulVertRes = static_cast<ULONG>(p.size.cy);
   gi.cBitsPixel = 24;
   gi.cPlanes = 1;
   gi.ulNumColors = static_cast<ULONG>(-1);
-  gi.ulLogPixelsX = gi.ulLogPixelsY = static_cast<ULONG>(p.dpi);
+  gi.ulLogPixelsX = gi.ulLogPixelsY = static_cast<ULONG>(std::max(1L, std::lround(p.dpi * scale)));
   gi.flTextCaps = 0x7FFF;
   gi.ulAspectX = gi.ulAspectY = static_cast<ULONG>(p.dpi);
   gi.ulAspectXY = static_cast<ULONG>(p.dpi * 1414 / 1000);
