@@ -99,6 +99,103 @@ TEST_F(SpoolerTest, PrinterLevelsOneFourAndFive) {
   EXPECT_EQ(ERROR_INVALID_LEVEL, GetLastError());
 }
 
+// The paper of the DEVMODE a level's record carries: 0 without one.
+SHORT stored_paper(HANDLE h, DWORD level) {
+  const std::vector<BYTE> buf = get_printer(h, level);
+  if (buf.size() < sizeof(PRINTER_INFO_8W)) return -1;
+  const DEVMODEW* dm = level == 2 ? reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDevMode
+                                  : reinterpret_cast<const PRINTER_INFO_8W*>(buf.data())->pDevMode;
+  if (!dm) return 0;
+  EXPECT_TRUE(inside(buf, dm, sizeof(DEVMODEW)));
+  return dm->dmPaperSize;
+}
+
+bool set_devmode(HANDLE h, DWORD level, std::vector<BYTE>* dm) {
+  PRINTER_INFO_9W info{dm ? reinterpret_cast<LPDEVMODEW>(dm->data()) : nullptr};
+  return SetPrinterW(h, level, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+}
+
+// The printer's default DEVMODE (level 8) is everyone's; a user's own
+// (level 9) is that user's alone and goes before the printer's in level 2
+// and in the jobs the user starts without a DEVMODE.
+TEST_F(SpoolerTest, EachUserKeepsDefaultsOfTheirOwnOverThePrinters) {
+  ASSERT_TRUE(vplat::set_machine_fact("UserName", "ann"));
+  ASSERT_TRUE(vplat::set_machine_fact("IsAdmin", "0"));
+  auto letter = make_devmode(4, DMPAPER_LETTER);
+  auto a3 = make_devmode(0, DMPAPER_A3);
+  auto a5 = make_devmode(0, DMPAPER_A5);
+  struct Expected {
+    SHORT level8, level9, level2;
+  };
+  auto expect = [&](const char* when, const Expected& e) {
+    SCOPED_TRACE(when);
+    Printer p(open(0));
+    ASSERT_NE(nullptr, p.h);
+    EXPECT_EQ(e.level8, stored_paper(p, 8));
+    EXPECT_EQ(e.level9, stored_paper(p, 9));
+    EXPECT_EQ(e.level2, stored_paper(p, 2));
+  };
+  expect("before any user's own", {DMPAPER_A4, 0, DMPAPER_A4});
+  {
+    // A plain user keeps defaults of their own, and may not change the printer's.
+    Printer p(open(0));
+    EXPECT_FALSE(set_devmode(p, 8, &a3));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+    EXPECT_TRUE(set_devmode(p, 9, &letter));
+  }
+  expect("ann's own", {DMPAPER_A4, DMPAPER_LETTER, DMPAPER_LETTER});
+  {
+    // The job ann starts without a DEVMODE carries hers.
+    Printer p(open(0));
+    DOC_INFO_1W di{const_cast<LPWSTR>(u"notes"), nullptr, nullptr};
+    const DWORD job = StartDocPrinterW(p, 1, reinterpret_cast<LPBYTE>(&di));
+    ASSERT_NE(0u, job);
+    DWORD needed = 0;
+    GetJobW(p, job, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetJobW(p, job, 2, buf.data(), needed, &needed));
+    const DEVMODEW* dm = reinterpret_cast<const JOB_INFO_2W*>(buf.data())->pDevMode;
+    ASSERT_NE(nullptr, dm);
+    EXPECT_EQ(DMPAPER_LETTER, dm->dmPaperSize);
+    EXPECT_TRUE(EndDocPrinter(p));
+  }
+  ASSERT_TRUE(vplat::set_machine_fact("UserName", "bob"));
+  expect("bob, who has none", {DMPAPER_A4, 0, DMPAPER_A4});
+  ASSERT_TRUE(vplat::set_machine_fact("IsAdmin", "1"));
+  {
+    Printer admin(open(PRINTER_ALL_ACCESS));
+    EXPECT_TRUE(set_devmode(admin, 8, &a3));
+  }
+  expect("the printer's changed, seen by bob", {DMPAPER_A3, 0, DMPAPER_A3});
+  ASSERT_TRUE(vplat::set_machine_fact("UserName", "ANN"));
+  expect("the printer's changed, ann keeps hers", {DMPAPER_A3, DMPAPER_LETTER, DMPAPER_LETTER});
+  {
+    Printer p(open(0));
+    EXPECT_TRUE(set_devmode(p, 9, &a5));
+  }
+  expect("ann's own again", {DMPAPER_A3, DMPAPER_A5, DMPAPER_A5});
+  {
+    Printer p(open(0));
+    EXPECT_TRUE(set_devmode(p, 9, nullptr));
+  }
+  expect("ann's own removed", {DMPAPER_A3, 0, DMPAPER_A3});
+  {
+    // A user's own goes with the printer.
+    Printer p(open(0));
+    EXPECT_TRUE(set_devmode(p, 9, &a5));
+    Printer admin(open(PRINTER_ALL_ACCESS));
+    ASSERT_TRUE(DeletePrinter(admin));
+  }
+  HANDLE again = add_printer(kPrinter, devmode_.data());
+  ASSERT_NE(nullptr, again);
+  ClosePrinter(again);
+  expect("the printer added again", {DMPAPER_A4, 0, DMPAPER_A4});
+  // Neither level is one EnumPrintersW lists.
+  DWORD needed = 0, count = 0;
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 8, nullptr, 0, &needed, &count));
+  EXPECT_EQ(ERROR_INVALID_LEVEL, GetLastError());
+}
+
 TEST_F(SpoolerTest, EnumPrintersListsTheLocalPrinters) {
   HANDLE second = add_printer(u"Second", nullptr);
   ASSERT_NE(nullptr, second);

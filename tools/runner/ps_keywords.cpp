@@ -322,6 +322,13 @@ class HostFeatures {
     settings_->merge(devmode);
     settings_->load_installed(printer);
     merged_ = settings_->devmode();
+    // What the printer's installed options rule out in the DEVMODE the job
+    // starts from (the stored defaults, or an application's made before
+    // the printer lost a unit) was chosen for the printer as it was, not by
+    // this job: it moves as the host moves it when it prints. What the job
+    // then chooses is weighed against the printer as it is, and refused by
+    // its name.
+    if (settings_->resolve_installed()) document_changed_ = true;
     return true;
   }
 
@@ -366,29 +373,6 @@ class HostFeatures {
       const auto ruled_out = settings_->constrained_options(*g.feature);
       if (std::find(ruled_out.begin(), ruled_out.end(), g.option) == ruled_out.end()) continue;
       return {&g, settings_->reasons(*g.feature, g.option)};
-    }
-    return {};
-  }
-
-  // A document feature of the job that the printer's installed options rule
-  // out (a duplex the printer has no duplex unit for, a tray it lacks),
-  // with the options that rule it out; none when the printer takes them
-  // all. A DEVMODE made before the printer lost an option may hold one.
-  struct Unequipped {
-    const ph::HostFeature* feature = nullptr;
-    std::string option;
-    std::vector<ph::Choice> reasons;
-  };
-  Unequipped unequipped() const {
-    for (const ph::HostFeature* f : settings_->features().slots()) {
-      if (f->installable) continue;
-      const std::string option = settings_->option(*f);
-      std::vector<ph::Choice> reasons = settings_->reasons(*f, option);
-      std::erase_if(reasons, [&](const ph::Choice& r) {
-        const ph::HostFeature* by = find(r.first);
-        return !by || !by->installable;
-      });
-      if (!reasons.empty()) return {f, option, std::move(reasons)};
     }
     return {};
   }
@@ -505,22 +489,6 @@ bool plugin_rules_allow(const std::vector<Given>& given, std::span<std::uint8_t>
   return true;
 }
 
-// The job's choices against the printer's installed options: a choice the
-// job gives is refused by the PPD's constraints already; one the job's
-// DEVMODE brings (an application's, made before the printer lost an
-// option) is refused here, by its keyword, rather than printed for a
-// printer that cannot do it.
-bool equipment_allows(const std::vector<Given>& given, const HostFeatures& host, const pscommon::KeywordPrefix& prefix,
-                      std::string& error) {
-  const auto lacking = host.unequipped();
-  if (!lacking.feature) return true;
-  std::string why;
-  for (const ph::Choice& r : lacking.reasons)
-    why += std::string(why.empty() ? "" : ", ") + named(given, r.first, r.second, prefix);
-  error = "the job's " + lacking.feature->keyword + " " + lacking.option + " cannot stand with " + why;
-  return false;
-}
-
 // A duplex given beside a booklet that the host prints on both sides: the
 // booklet turns its sheets on the short edge whatever the duplex says, so
 // any other would be overridden unseen. Refused naming both as given.
@@ -587,7 +555,7 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
       machine_failed = true;
       return false;
     }
-    return equipment_allows({}, host, pscommon::KeywordPrefix(h), error);
+    return host.store(h, devmode, error, machine_failed);
   }
   const PluginModule plugin(p.feature_keywords);
   if (!plugin.started()) {
@@ -664,7 +632,7 @@ bool apply_feature_keywords(const Package& p, const std::map<std::string, Settin
             (why.empty() ? "the other choices" : why);
     return false;
   }
-  if (!equipment_allows(given, host, prefix, error) || !booklet_allows_duplex(given, host, prefix, error)) return false;
+  if (!booklet_allows_duplex(given, host, prefix, error)) return false;
   if (!host.store(h, devmode, error, machine_failed)) return false;
   // The plug-in's own rules over the job as it now stands, as its sheet
   // applies them.

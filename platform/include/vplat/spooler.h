@@ -290,6 +290,10 @@ VPLAT_API BOOL WINAPI ClosePrinter(HANDLE hPrinter);
 
 // ---------------------------------------------------------------- information
 
+// Levels 1, 2, 4 and 5, and the stored DEVMODEs: level 8 the printer's
+// default, level 9 the current user's own (a null pDevMode where there is
+// none). Level 2's pDevMode is what the user's documents start from: the
+// user's own, else the printer's.
 VPLAT_API BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 VPLAT_API BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                                     LPDWORD pcbNeeded, LPDWORD pcReturned);
@@ -298,9 +302,10 @@ VPLAT_API BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DW
 VPLAT_API BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
                                                  LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
 
-// Levels 8 (the printer's default, for a handle that may administer the
-// printer) and 9 (the user's): the DEVMODE the printer's jobs start from.
-// This machine has one user, whose DEVMODE is the printer's.
+// Level 8: the printer's default DEVMODE, for a handle that may administer
+// the printer. Level 9: the current user's own DEVMODE, for a handle that
+// may use the printer; the user's documents start from it rather than from
+// the printer's, and a null pDevMode removes it.
 VPLAT_API BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 
 // ---------------------------------------------------------------- the driver's user interface
@@ -320,7 +325,10 @@ constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
 // of the driver's DEVMODE; with DM_IN_PROMPT the driver's document sheet,
 // shown through compstui over hWnd, IDOK or IDCANCEL; otherwise the driver
 // merges pDevModeInput (DM_IN_BUFFER) and writes pDevModeOutput
-// (DM_OUT_BUFFER) without a sheet. A null hPrinter opens pDeviceName.
+// (DM_OUT_BUFFER) without a sheet. Without an input DEVMODE the driver is
+// given the user's defaults (GetPrinterW level 2's) as its input, so that an
+// application starts from the user's Printing Preferences. A null hPrinter
+// opens pDeviceName.
 VPLAT_API LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                           PDEVMODEW pDevModeInput, DWORD fMode);
 // The printer's device sheet through compstui (DPS_NOPERMISSION for a
@@ -434,9 +442,10 @@ VPLAT_API BOOL upgrade_printer(std::u16string_view printer, std::u16string_view 
 // over `owner`: "<printer> Printing Preferences" (the user's settings) and
 // "<printer> Printing Defaults" (the printer's, for a user who may
 // administer it, else shown without permission). The driver's sheet gets
-// DM_IN_BUFFER, DM_OUT_BUFFER and DM_USER_DEFAULT; the DEVMODE it answers
-// with OK becomes the printer's (SetPrinterW level 9, or 8). Answers
-// compstui's answer (CPSUI_OK, CPSUI_CANCEL, or below 0).
+// DM_IN_BUFFER, DM_OUT_BUFFER and DM_USER_DEFAULT, from the user's defaults
+// (GetPrinterW level 2) or the printer's (level 8); the DEVMODE it answers
+// with OK becomes the user's own (SetPrinterW level 9) or the printer's
+// (level 8). Answers compstui's answer (CPSUI_OK, CPSUI_CANCEL, or below 0).
 VPLAT_API LONG open_printing_preferences(HWND owner, std::u16string_view printer);
 VPLAT_API LONG open_printing_defaults(HWND owner, std::u16string_view printer);
 

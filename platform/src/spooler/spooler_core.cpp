@@ -57,6 +57,11 @@ CREATE TABLE IF NOT EXISTS spl_access (
   user BLOB NOT NULL,
   rights INTEGER NOT NULL,
   PRIMARY KEY (printer, user));
+CREATE TABLE IF NOT EXISTS spl_user_devmodes (
+  printer INTEGER NOT NULL REFERENCES spl_printers(id) ON DELETE CASCADE,
+  user BLOB NOT NULL,
+  devmode BLOB NOT NULL,
+  PRIMARY KEY (printer, user));
 CREATE TABLE IF NOT EXISTS spl_data (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   printer INTEGER NOT NULL REFERENCES spl_printers(id) ON DELETE CASCADE,
@@ -233,9 +238,11 @@ bool remove_handle(HANDLE h) { return handles().erase(reinterpret_cast<ULONG_PTR
 
 // ---------------------------------------------------------------- users
 
+std::vector<std::uint8_t> user_key() { return sql::folded16(from_utf8(current_user_name())); }
+
 ACCESS_MASK granted_rights(sqlite3* d, std::int64_t printer) {
   sql::Stmt q(d, "SELECT rights FROM spl_access WHERE printer = ?1 AND user = ?2");
-  q.bind(1, printer).bind_blob(2, sql::folded16(from_utf8(current_user_name())));
+  q.bind(1, printer).bind_blob(2, user_key());
   if (q.row()) return static_cast<ACCESS_MASK>(q.i64(0));
   return internal::user_is_admin() ? PRINTER_ALL_ACCESS : PRINTER_READ;
 }
@@ -277,6 +284,9 @@ std::optional<PrinterRecord> load_printer(sqlite3* d, std::int64_t id) {
   r.start_time = static_cast<DWORD>(q.i64(14));
   r.until_time = static_cast<DWORD>(q.i64(15));
   r.status = static_cast<DWORD>(q.i64(16));
+  sql::Stmt own(d, "SELECT devmode FROM spl_user_devmodes WHERE printer = ?1 AND user = ?2");
+  own.bind(1, id).bind_blob(2, user_key());
+  if (own.row()) r.user_devmode = own.blob(0);
   return r;
 }
 

@@ -113,6 +113,8 @@ void remove_abandoned_jobs(sqlite3* db);
 
 // ---------------------------------------------------------------- users and machine
 
+// The current user as the spooler's tables key users.
+std::vector<std::uint8_t> user_key();
 // The rights of the current user on a printer.
 ACCESS_MASK granted_rights(sqlite3* db, std::int64_t printer);
 // "\\NAME" of this machine, as jobs carry it.
@@ -123,8 +125,13 @@ std::u16string machine_name();
 struct PrinterRecord {
   std::int64_t id = 0;
   std::u16string name, share, port, driver, comment, location, sepfile, processor, datatype, parameters;
-  std::vector<std::uint8_t> devmode;  // empty: none
+  std::vector<std::uint8_t> devmode;       // the printer's own (level 8); empty: none
+  std::vector<std::uint8_t> user_devmode;  // the current user's own (level 9); empty: none
   DWORD attributes = 0, priority = 0, default_priority = 0, start_time = 0, until_time = 0, status = 0;
+
+  // The DEVMODE the current user's documents start from: the user's own,
+  // else the printer's.
+  const std::vector<std::uint8_t>& user_defaults() const { return user_devmode.empty() ? devmode : user_devmode; }
 };
 
 struct DriverRecord {

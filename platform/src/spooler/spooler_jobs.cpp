@@ -236,7 +236,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
                             : !st->datatype.empty()         ? st->datatype
                                                             : printer->datatype;
   if (!equal_nocase(datatype, kRawDatatype)) return fail(ERROR_INVALID_DATATYPE);
-  const std::vector<std::uint8_t>& devmode = st->devmode.empty() ? printer->devmode : st->devmode;
+  const std::vector<std::uint8_t>& devmode = st->devmode.empty() ? printer->user_defaults() : st->devmode;
 
   std::int64_t id = 0;
   std::u16string spool_file;

@@ -77,7 +77,7 @@ void fill_printer(Packer& p, std::size_t offset, DWORD level, const PrinterRecor
       i.pDriverName = p.str(r.driver);
       i.pComment = p.str(r.comment);
       i.pLocation = p.str(r.location);
-      i.pDevMode = p.devmode(r.devmode);
+      i.pDevMode = p.devmode(r.user_defaults());
       i.pSepFile = p.str(r.sepfile);
       i.pPrintProcessor = p.str(r.processor);
       i.pDatatype = p.str(r.datatype);
@@ -109,6 +109,16 @@ void fill_printer(Packer& p, std::size_t offset, DWORD level, const PrinterRecor
       i.Attributes = r.attributes;
       i.DeviceNotSelectedTimeout = 15000;
       i.TransmissionRetryTimeout = 45000;
+      p.put(offset, i);
+      break;
+    }
+    case 8: {
+      PRINTER_INFO_8W i{p.devmode(r.devmode)};
+      p.put(offset, i);
+      break;
+    }
+    case 9: {
+      PRINTER_INFO_9W i{p.devmode(r.user_devmode)};
       p.put(offset, i);
       break;
     }
@@ -318,7 +328,10 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbB
   VPLAT_FAIL_POINT("GetPrinterW", ERROR_INVALID_HANDLE, FALSE);
   if (!pcbNeeded) return fail(ERROR_INVALID_PARAMETER);
   *pcbNeeded = 0;
-  const std::size_t fixed = printer_record_size(Level);
+  // The two levels of defaults are a printer's alone, never listed.
+  const std::size_t fixed = Level == 8   ? sizeof(PRINTER_INFO_8W)
+                            : Level == 9 ? sizeof(PRINTER_INFO_9W)
+                                         : printer_record_size(Level);
   if (!fixed) return fail(ERROR_INVALID_LEVEL);
   std::lock_guard g(machine_db_lock());
   DWORD error = 0;
@@ -344,8 +357,19 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
   DWORD error = 0;
   PrinterHandle* st = find_handle(hPrinter, error);
   if (!st) return fail(error);
-  if (Level == 8 && !(st->access & PRINTER_ACCESS_ADMINISTER)) return fail(ERROR_ACCESS_DENIED);
   sqlite3* d = spl::db();
+  if (Level == 9) {
+    // The user's own defaults, which only that user's documents start from;
+    // none given: the printer's again.
+    if (!(st->access & PRINTER_ACCESS_USE)) return fail(ERROR_ACCESS_DENIED);
+    sql::Stmt q(d, bytes->empty() ? "DELETE FROM spl_user_devmodes WHERE printer = ?1 AND user = ?2"
+                                  : "INSERT OR REPLACE INTO spl_user_devmodes (printer, user, devmode) "
+                                    "VALUES (?1, ?2, ?3)");
+    q.bind(1, st->printer).bind_blob(2, user_key());
+    if (!bytes->empty()) q.bind_blob(3, *bytes);
+    return q.run() ? TRUE : fail(ERROR_GEN_FAILURE);
+  }
+  if (!(st->access & PRINTER_ACCESS_ADMINISTER)) return fail(ERROR_ACCESS_DENIED);
   sql::Stmt q(d, "UPDATE spl_printers SET devmode = ?1 WHERE id = ?2");
   if (bytes->empty())
     q.bind_null(1);

@@ -78,15 +78,23 @@ std::u16string printer_name(HANDLE printer) {
   return std::u16string(wview(reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pPrinterName));
 }
 
-// The DEVMODE the printer's jobs start from; empty when it has none.
-std::vector<std::uint8_t> printer_devmode(HANDLE printer) {
+// A stored DEVMODE of the printer: the current user's documents start from
+// level 2's (the user's own, else the printer's), level 8's is the
+// printer's alone. Empty when there is none; nullopt, the spooler's error
+// set, when it cannot be read: a caller then fails rather than go on from
+// the driver's defaults in place of the user's.
+std::optional<std::vector<std::uint8_t>> printer_devmode(HANDLE printer, DWORD level) {
   DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (GetPrinterW(printer, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return std::nullopt;
   std::vector<std::uint8_t> buffer(needed);
-  if (!needed || !GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
-  const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pDevMode;
-  auto bytes = dm ? devmode_bytes(dm) : std::nullopt;
-  return bytes ? *bytes : std::vector<std::uint8_t>();
+  if (!GetPrinterW(printer, level, buffer.data(), needed, &needed)) return std::nullopt;
+  const DEVMODEW* dm = level == 8 ? reinterpret_cast<const PRINTER_INFO_8W*>(buffer.data())->pDevMode
+                                  : reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data())->pDevMode;
+  if (!dm) return std::vector<std::uint8_t>();
+  auto bytes = devmode_bytes(dm);
+  if (!bytes) SetLastError(ERROR_INVALID_DATA);
+  return bytes;
 }
 
 // The rights of a caller's handle.
@@ -184,7 +192,11 @@ LONG folder_document_sheet(HWND owner, std::u16string_view name, bool defaults) 
   if (!driver || sheet.title.empty()) return ERR_CPSUI_GETLASTERROR;
 
   std::u16string printer_text(name);
-  std::vector<std::uint8_t> in = printer_devmode(printer);
+  // Printing Defaults edit the printer's own; Printing Preferences the
+  // user's, which start as the printer's.
+  const auto stored = printer_devmode(printer, defaults ? 8 : 2);
+  if (!stored) return ERR_CPSUI_GETLASTERROR;
+  std::vector<std::uint8_t> in = *stored;
   DOCUMENTPROPERTYHEADER header{};
   header.cbSize = sizeof header;
   header.hPrinter = printer;
@@ -239,7 +251,17 @@ LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, 
   // taken to be of that size.
   const LONG size = sheets(nullptr, reinterpret_cast<LPARAM>(&h));
   if (fMode == 0 || !pDevModeOutput || size <= 0) return size;
-  h.pdmIn = (fMode & DM_IN_BUFFER) ? pDevModeInput : nullptr;
+  // A call without a DEVMODE of its own starts from the user's defaults
+  // (the user's own, else the printer's), handed to the driver as its input.
+  std::vector<std::uint8_t> user_defaults;
+  if (!(fMode & DM_IN_BUFFER) || !pDevModeInput) {
+    auto stored = printer_devmode(hPrinter, 2);
+    if (!stored) return -1;
+    user_defaults = std::move(*stored);
+    pDevModeInput = user_defaults.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(user_defaults.data());
+    fMode = user_defaults.empty() ? fMode & ~DWORD{DM_IN_BUFFER} : fMode | DM_IN_BUFFER;
+  }
+  h.pdmIn = pDevModeInput;
   h.pdmOut = pDevModeOutput;
   h.cbOut = static_cast<DWORD>(size);
   h.fMode = fMode;

@@ -194,7 +194,13 @@ void paint(HWND combo, ComboState& s) {
     dis.rcItem = f;
     dis.itemData = i >= 0 ? static_cast<ULONG_PTR>(to_list(s, LB_GETITEMDATA, static_cast<WPARAM>(i))) : 0;
     SelectObject(dc, font_of(s));
+    // The owner draws the entry in the field left of the arrow; what runs
+    // past the field is cut there, as the platform cuts it, and never
+    // drawn over the arrow.
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, f.left, f.top, f.right, f.bottom);
     SendMessageW(GetParent(combo), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    RestoreDC(dc, saved);
     return;
   }
   if (highlight) draw::fill(dc, f, draw::sys(COLOR_HIGHLIGHT));

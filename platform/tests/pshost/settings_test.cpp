@@ -428,6 +428,53 @@ TEST_F(SettingsTest, ConstraintsRuleOutOptionsAndNameTheirReasons) {
   EXPECT_EQ("A3", s_.option(*size));
 }
 
+// A DEVMODE made while the printer had a unit it has since lost (or a
+// default stored then) is resolved against what the printer has: only the
+// installed options' reasons move a document feature, to its default, else
+// its first option they allow.
+TEST_F(SettingsTest, ResolvingAgainstTheInstalledOptionsMovesWhatTheyRuleOutAlone) {
+  const struct {
+    const char* what;
+    std::vector<Choice> set;  // installed options first, then the document's
+    std::vector<Choice> after;
+    bool moved;
+  } cases[] = {
+      {"no duplex unit: one-sided, and no booklet of the printer's",
+       {{"Option3", "False"}, {"Duplex", "DuplexNoTumble"}, {"ORSignature", "LeftSig"}},
+       {{"Duplex", "None"}, {"ORSignature", "None"}},
+       true},
+      {"with the unit both stay",
+       {{"Option3", "True"}, {"Duplex", "DuplexTumble"}, {"ORSignature", "RightSig"}},
+       {{"Duplex", "DuplexTumble"}, {"ORSignature", "RightSig"}},
+       false},
+      {"a tray the printer lacks: the default tray",
+       {{"Option1", "1TrayModule"}, {"InputSlot", "Tray3"}},
+       {{"InputSlot", "Tray1"}},
+       true},
+      {"a tray the printer has stays", {{"Option1", "1TrayModule"}, {"InputSlot", "Tray2"}}, {{"InputSlot", "Tray2"}},
+       false},
+      {"the document's own choices among themselves are the user's",
+       {{"Option3", "True"}, {"MediaType", "Transparency"}, {"Duplex", "DuplexNoTumble"}},
+       {{"MediaType", "Transparency"}, {"Duplex", "DuplexNoTumble"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings s(fs_, u"Orvo 7400");
+    for (const auto& [feature, option] : c.set) {
+      const HostFeature* f = fs_->find(feature);
+      ASSERT_NE(nullptr, f) << feature;
+      ASSERT_TRUE(s.set_option(*f, option)) << feature << " " << option;
+    }
+    EXPECT_EQ(c.moved, s.resolve_installed());
+    for (const auto& [feature, option] : c.after) EXPECT_EQ(option, s.option(feature)) << feature;
+    // The public field follows the duplex it stands for.
+    const SHORT duplex = s.option("Duplex") == "None" ? DMDUP_SIMPLEX
+                         : s.option("Duplex") == "DuplexTumble" ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+    EXPECT_EQ(duplex, s.public_part().dmDuplex);
+  }
+}
+
 class InstalledOptionsTest : public spooler_test::SpoolerTest {};
 
 TEST_F(InstalledOptionsTest, AreKeptInPrinterDataAsFeatureOptionRecords) {

@@ -344,4 +344,43 @@ TEST_F(ComboBoxes, AnOwnerDrawnBoxIsMeasuredBeforeInitDialogAndDrawsItsItemsInto
   DeleteObject(shot);
 }
 
+// The closed box's owner draws its entry in the field left of the arrow:
+// what it draws past the field (a text too long for the box) is cut there,
+// and the arrow button stays as the box drew it.
+TEST_F(ComboBoxes, TheClosedBoxCutsWhatItsOwnerDrawsPastTheFieldAndKeepsItsArrow) {
+  DestroyWindow(dialog_);
+  dialog_ = CreateDialogParamW(module(), MAKEINTRESOURCEW(110), nullptr, every_control_proc, 0);
+  ASSERT_NE(dialog_, nullptr);
+  fill_every_control(dialog_);
+  ShowWindow(dialog_, SW_SHOW);
+  HWND combo = item(kColourCombo);
+  const auto button_face = [&] {
+    ui::pump();
+    HBITMAP shot = ui::snapshot(combo);
+    RECT client;
+    GetClientRect(combo, &client);
+    // Left of the arrow's middle, inside the button, on its face.
+    const int x = client.right - GetSystemMetrics(SM_CXVSCROLL) / 2 - 5, y = client.bottom / 2;
+    const COLORREF face = pixel_of(shot, x, y);
+    DeleteObject(shot);
+    return face;
+  };
+  const COLORREF face = button_face();
+  EXPECT_EQ(face, GetSysColor(COLOR_BTNFACE));
+  // An owner that fills a band twice the box's width from the field's left.
+  set_hook([](HWND, UINT m, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (m != WM_DRAWITEM) return std::nullopt;
+    const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    HBRUSH red = CreateSolidBrush(RGB(220, 0, 0));
+    const RECT band{d->rcItem.left, d->rcItem.top, d->rcItem.left + 2 * (d->rcItem.right - d->rcItem.left),
+                    d->rcItem.bottom};
+    FillRect(d->hDC, &band, red);
+    DeleteObject(red);
+    return TRUE;
+  });
+  InvalidateRect(combo, nullptr, TRUE);
+  EXPECT_EQ(button_face(), face);
+  set_hook(nullptr);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "system_modules.h"
 #include "user_fixture.h"
 #include "vplat/driver_ui.h"
+#include "vplat/fault.h"
 #include "vplat/machine.h"
 #include "vplat/module_services.h"
 
@@ -57,14 +58,24 @@ class SpoolerUiTest : public UserTest {
   }
   void clear_log() { std::remove(vplat::map_path(u"c:\\sheetui.log")->c_str()); }
 
-  // The printer's DEVMODE copies as GetPrinterW level 2 tells them; 0 for none.
-  int printer_copies(HANDLE h) {
+  // The copies of the DEVMODE of GetPrinterW's `level` (2: what the user's
+  // documents start from, 8: the printer's, 9: the user's own); 0 for none.
+  int printer_copies(HANDLE h, DWORD level = 2) {
     DWORD needed = 0;
-    GetPrinterW(h, 2, nullptr, 0, &needed);
+    GetPrinterW(h, level, nullptr, 0, &needed);
     std::vector<BYTE> b(needed);
-    if (!GetPrinterW(h, 2, b.data(), needed, &needed)) return -1;
-    const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_2W*>(b.data())->pDevMode;
+    if (!GetPrinterW(h, level, b.data(), needed, &needed)) return -1;
+    const DEVMODEW* dm = level == 2 ? reinterpret_cast<PRINTER_INFO_2W*>(b.data())->pDevMode
+                                    : reinterpret_cast<PRINTER_INFO_9W*>(b.data())->pDevMode;
     return dm ? dm->dmCopies : 0;
+  }
+  // Keeps a DEVMODE of `copies` at SetPrinterW's `level`; none for 0.
+  void keep_copies(HANDLE h, DWORD level, short copies) {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmCopies = copies;
+    PRINTER_INFO_9W info{copies ? &dm : nullptr};
+    ASSERT_TRUE(SetPrinterW(h, level, reinterpret_cast<LPBYTE>(&info), 0));
   }
 
   // A user who sets the copies on the sheet's page and presses OK (or
@@ -145,29 +156,116 @@ TEST_F(SpoolerUiTest, TheDeviceSheetKnowsWhetherTheUserMayChangeThePrinter) {
   }
 }
 
+// Printing Preferences are the user's own defaults (level 9), over the
+// printer's (level 8) that Printing Defaults keep: each sheet opens on what
+// it keeps, the preferences on the printer's while the user has none.
 TEST_F(SpoolerUiTest, ThePrintersFolderKeepsTheDevmodeOfItsDocumentSheets) {
   HANDLE h = open(PRINTER_ALL_ACCESS);
-  {
-    SheetSteps steps(user(u"Orvo 7400 Printing Preferences", u"3", u"OK"));
-    EXPECT_EQ(CPSUI_OK, vplat::open_printing_preferences(nullptr, kPrinter));
-  }
-  EXPECT_EQ(3, printer_copies(h));
   {
     SheetSteps steps(user(u"Orvo 7400 Printing Defaults", u"4", u"OK"));
     EXPECT_EQ(CPSUI_OK, vplat::open_printing_defaults(nullptr, kPrinter));
   }
+  EXPECT_EQ(4, printer_copies(h, 8));
+  EXPECT_EQ(0, printer_copies(h, 9));
   EXPECT_EQ(4, printer_copies(h));
+  {
+    SheetSteps steps(user(u"Orvo 7400 Printing Preferences", u"3", u"OK"));
+    EXPECT_EQ(CPSUI_OK, vplat::open_printing_preferences(nullptr, kPrinter));
+  }
+  EXPECT_EQ(4, printer_copies(h, 8));
+  EXPECT_EQ(3, printer_copies(h, 9));
+  EXPECT_EQ(3, printer_copies(h));
+  {
+    SheetSteps steps(user(u"Orvo 7400 Printing Defaults", u"5", u"OK"));
+    EXPECT_EQ(CPSUI_OK, vplat::open_printing_defaults(nullptr, kPrinter));
+  }
+  EXPECT_EQ(5, printer_copies(h, 8));
+  EXPECT_EQ(3, printer_copies(h));
   {
     SheetSteps steps(user(u"Orvo 7400 Printing Preferences", u"8", u"Cancel"));
     EXPECT_EQ(CPSUI_CANCEL, vplat::open_printing_preferences(nullptr, kPrinter));
   }
-  EXPECT_EQ(4, printer_copies(h));
+  EXPECT_EQ(3, printer_copies(h));
   // The folder's sheets are the user's defaults (DM_USER_DEFAULT), from the
-  // printer's DEVMODE.
-  const auto l = log();
-  ASSERT_GE(l.size(), 2u);
-  EXPECT_EQ("document INIT fMode=0x42 cbOut=220 no in", l[1]);
-  EXPECT_EQ("document INIT fMode=0x4a cbOut=220 in=3", l[5]);
+  // DEVMODE each keeps.
+  std::vector<std::string> inits;
+  for (const std::string& line : log())
+    if (line.starts_with("document INIT")) inits.push_back(line);
+  expect_lines(
+      {
+          "document INIT fMode=0x42 cbOut=220 no in",
+          "document INIT fMode=0x4a cbOut=220 in=4",
+          "document INIT fMode=0x4a cbOut=220 in=4",
+          "document INIT fMode=0x4a cbOut=220 in=3",
+      },
+      inits);
+  ClosePrinter(h);
+}
+
+// An application that gives no DEVMODE of its own, with its sheet or
+// without, starts from the user's own defaults, else the printer's: the
+// driver is given them as its input.
+TEST_F(SpoolerUiTest, AnApplicationWithoutADevmodeStartsFromTheUsersDefaults) {
+  HANDLE admin = open(PRINTER_ALL_ACCESS);
+  HANDLE h = open(PRINTER_ACCESS_USE);
+  struct Case {
+    const char* what;
+    short printers, users;  // the copies kept at levels 8 and 9, 0 for none
+    short copies;           // what the application gets
+    const char* silent;     // the driver's calls without and with the sheet
+    const char* sheet;
+  } cases[] = {
+      {"neither", 0, 0, 1, "document without a sheet fMode=0x02", "document INIT fMode=0x06 cbOut=220 no in"},
+      {"the printer's", 4, 0, 4, "document without a sheet fMode=0x0a", "document INIT fMode=0x0e cbOut=220 in=4"},
+      {"the user's own", 4, 3, 3, "document without a sheet fMode=0x0a", "document INIT fMode=0x0e cbOut=220 in=3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    keep_copies(admin, 8, c.printers);
+    keep_copies(h, 9, c.users);
+    clear_log();
+    DEVMODEW silent{}, shown{};
+    EXPECT_EQ(1, DocumentPropertiesW(nullptr, h, w(kPrinter), &silent, nullptr, DM_OUT_BUFFER));
+    // DM_IN_BUFFER without a DEVMODE is no input either.
+    SheetSteps steps({click_button(u"OK")});
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, h, w(kPrinter), &shown, nullptr,
+                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
+    EXPECT_EQ(c.copies, silent.dmCopies);
+    EXPECT_EQ(c.copies, shown.dmCopies);
+    std::vector<std::string> calls;
+    for (const std::string& line : log())
+      if (line != "document without a sheet fMode=0x00" && !line.starts_with("document SET_RESULT") &&
+          line != "document DESTROY")
+        calls.push_back(line);
+    expect_lines({c.silent, c.sheet}, calls);
+  }
+  ClosePrinter(h);
+  ClosePrinter(admin);
+}
+
+// The user's defaults that cannot be read fail the call with the cause:
+// neither an application nor Printing Preferences go on from the driver's
+// defaults in their place, and the user's are kept.
+TEST_F(SpoolerUiTest, DefaultsThatCannotBeReadFailTheCallAndAreKept) {
+  HANDLE h = open(PRINTER_ACCESS_USE);
+  keep_copies(h, 9, 3);
+  for (int skip : {0, 1}) {
+    SCOPED_TRACE("the spooler's answer " + std::to_string(skip + 1) + " fails");
+    {
+      vplat::ScopedFailure fails("GetPrinterW", ERROR_NOT_ENOUGH_MEMORY, 1, skip);
+      DEVMODEW out{};
+      EXPECT_EQ(-1, DocumentPropertiesW(nullptr, h, w(kPrinter), &out, nullptr, DM_OUT_BUFFER));
+      EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, GetLastError());
+      EXPECT_EQ(0, out.dmCopies);
+    }
+    {
+      vplat::ScopedFailure fails("GetPrinterW", ERROR_NOT_ENOUGH_MEMORY, 1, skip);
+      SheetSteps steps(user(u"Orvo 7400 Printing Preferences", u"5", u"OK"));
+      EXPECT_GT(0, vplat::open_printing_preferences(nullptr, kPrinter));
+      EXPECT_EQ(0u, steps.done());
+    }
+    EXPECT_EQ(3, printer_copies(h, 9));
+  }
   ClosePrinter(h);
 }
 

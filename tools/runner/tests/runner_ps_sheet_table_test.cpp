@@ -171,19 +171,24 @@ class RunnerPsSheetTableTest : public runner_test::InstalledPrinterFixture {
   }
 
   // The choices made on the document sheet, as an application opens it
-  // over the printer's DEVMODE, then OK: the job printed with the DEVMODE
-  // it handed back.
-  Printed PrintFromSheet(const std::vector<std::string>& sets) {
+  // over the printer's DEVMODE (or the one in the file `over`), then OK:
+  // the job printed with the DEVMODE it handed back.
+  Printed PrintFromSheet(const std::vector<std::string>& sets, const fs::path& over = {}) {
     std::vector<vplat::testing::SheetSteps::Step> steps;
     for (const std::string& set : sets)
       for (auto& step : SheetSteps(ChoiceOf(set))) steps.push_back(std::move(step));
-    return PrintFromSheet(std::move(steps));
+    return PrintFromSheet(std::move(steps), over);
   }
   // The same with the sheet's own steps.
-  Printed PrintFromSheet(std::vector<vplat::testing::SheetSteps::Step> steps) {
+  Printed PrintFromSheet(std::vector<vplat::testing::SheetSteps::Step> steps, const fs::path& over = {}) {
     HANDLE printer = InstalledPrinter(VORL_PS_PACKAGE);
     if (!printer) return {};
     Bytes dm = ApplicationDevmode(printer);
+    if (!over.empty()) {
+      const std::string kept = runner_test::file_bytes(over);
+      EXPECT_EQ(dm.size(), kept.size());
+      dm.assign(kept.begin(), kept.end());
+    }
     steps.push_back(vplat::testing::click_button(u"OK"));
     LONG answer = 0;
     {
@@ -425,9 +430,10 @@ TEST_F(RunnerPsSheetTableTest, DuplexPrintsAsTheDuplexUnitAllowsRendered) {
 // on both sides, turned on the short edge, whatever the duplex says: any
 // other duplex given with it is refused naming both as given; without the
 // duplex unit it prints one side a sheet, as asked. The printer's booklet
-// takes the duplex given, as the sheet's choice does. A printer without its
-// duplex unit gets no two-sided job, also from a document whose settings
-// ask for it. Ghostscript renders what prints.
+// takes the duplex given, as the sheet's choice does; without the duplex
+// unit it is refused, as the sheet refuses it. A printer without its duplex
+// unit gets no two-sided job, also from a document whose settings ask for
+// it. Ghostscript renders what prints.
 TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSayingWhy) {
   const std::string booklet = " cannot stand with %PagePerSheet Booklet (a booklet is printed on both sides of its "
                               "sheets, turned on their short edge)";
@@ -452,7 +458,8 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
        "Duplex: DuplexNoTumble" + no_unit},
       {"Option3=False", "%PagePerSheet=Booklet", "duplex=short-edge", nullptr, "duplex: short-edge" + no_unit,
        "Duplex: DuplexTumble" + no_unit},
-      {"Option3=False", "ORSignature=LeftSig", "duplex=simplex", "None"},
+      {"Option3=False", "ORSignature=LeftSig", "duplex=simplex", nullptr, "ORSignature: LeftSig" + no_unit,
+       "ORSignature: LeftSig" + no_unit},
       {"Option3=False", "ORSignature=LeftSig", "duplex=long-edge", nullptr, "duplex: long-edge" + no_unit,
        "Duplex: DuplexNoTumble" + no_unit},
       {"Option3=False", "ORSignature=LeftSig", "duplex=short-edge", nullptr, "duplex: short-edge" + no_unit,
@@ -500,23 +507,32 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
   const Printed one_sided = Print({"%PagePerSheet=Booklet", "duplex=simplex"});
   ASSERT_EQ(0, one_sided.code) << one_sided.said;
   EXPECT_EQ(std::string::npos, one_sided.job.find("<</Duplex true"));
-  // An application's DEVMODE, Long Edge chosen on the sheet while the
-  // printer had its duplex unit, printed after it lost it: refused by its
-  // keyword, also beside a booklet; printed one-sided where the job says so.
+  // An application's DEVMODE, Long Edge and the printer's booklet chosen on
+  // the sheet while the printer had its duplex unit, printed after it lost
+  // it: nobody chose them for the printer as it is, so the job is one-sided
+  // and no booklet, as the host prints it through GDI, also beside the
+  // host's booklet and with duplex=simplex given. The sheet opened on that
+  // DEVMODE shows what prints: its OK hands back the same job.
   options_.document = two;
   Equip("Option3=True");
-  ASSERT_EQ(0, PrintFromSheet({"duplex=long-edge"}).code);
+  ASSERT_EQ(0, PrintFromSheet(std::vector<std::string>{"duplex=long-edge", "ORSignature=LeftSig"}).code);
   fs::rename(dir_ / "sheet.devmode", dir_ / "long-edge.devmode");
   Equip("Option3=False");
-  for (const std::vector<std::string>& sets : {std::vector<std::string>{}, {"%PagePerSheet=Booklet"}}) {
-    const Printed earlier = Print(sets, dir_ / "long-edge.devmode");
-    EXPECT_EQ(2, earlier.code);
-    EXPECT_EQ("vorl-print: the job's Duplex DuplexNoTumble cannot stand with Option3 False\n", earlier.said);
+  const Printed kept = Print({}, dir_ / "long-edge.devmode");
+  ASSERT_EQ(0, kept.code) << kept.said;
+  const Printed shown = PrintFromSheet(std::vector<std::string>{}, dir_ / "long-edge.devmode");
+  ASSERT_EQ(0, shown.code) << shown.said;
+  EXPECT_EQ(Undated(kept.job), Undated(shown.job)) << Diff(Undated(kept.job), Undated(shown.job));
+  for (const std::vector<std::string>& sets : {std::vector<std::string>{}, {"%PagePerSheet=Booklet"}, {"duplex=simplex"}}) {
+    SCOPED_TRACE("the earlier DEVMODE with " + Joined(sets));
+    const Printed earlier = sets.empty() ? kept : Print(sets, dir_ / "long-edge.devmode");
+    ASSERT_EQ(0, earlier.code) << earlier.said;
+    const std::string ps = runner_test::postscript_of(earlier.job);
+    EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex None\n"));
+    EXPECT_EQ(std::string::npos, ps.find("<</Duplex true"));
+    EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *ORSignature None\n"));
+    jobs.push_back(ps);
   }
-  const Printed simplex = Print({"duplex=simplex"}, dir_ / "long-edge.devmode");
-  ASSERT_EQ(0, simplex.code) << simplex.said;
-  EXPECT_EQ(std::string::npos, simplex.job.find("<</Duplex true"));
-  jobs.push_back(runner_test::postscript_of(simplex.job));
   if (!vplat::testing::HaveGhostscript())
     GTEST_SKIP() << "Ghostscript (gs) is not installed: the jobs were not rendered";
   std::string error;
@@ -524,6 +540,47 @@ TEST_F(RunnerPsSheetTableTest, ABookletWithADuplexPrintsAsAskedOrIsRefusedSaying
   // Two pages of each job, or its booklet's two sides.
   ASSERT_EQ(2 * jobs.size(), pages.size()) << error;
   for (const vorl_test::PageInk& page : pages) EXPECT_GT(page.inked, 0);
+}
+
+// The user's and the printer's stored defaults, Long Edge and the printer's
+// booklet chosen on the sheet while the printer had its duplex unit; the
+// unit then taken away. Nobody chose them for the printer as it is: a plain
+// job prints one-sided and without the booklet, the same job as one that
+// asks for that. A job that asks for two sides itself is refused by its
+// name.
+TEST_F(RunnerPsSheetTableTest, StoredDefaultsMadeWithTheDuplexUnitPrintOneSidedOnceItIsGone) {
+  Equip("Option3=True");
+  ASSERT_EQ(0, PrintFromSheet(std::vector<std::string>{"duplex=long-edge", "ORSignature=LeftSig"}).code);
+  Equip("Option3=False");
+  {
+    HANDLE use = InstalledPrinter(VORL_PS_PACKAGE);
+    ASSERT_NE(nullptr, use);
+    ClosePrinter(use);
+    std::u16string name = vplat::from_utf8(package_.printer);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &all)) << GetLastError();
+    const std::string kept = runner_test::file_bytes(dir_ / "sheet.devmode");
+    Bytes dm(kept.begin(), kept.end());
+    PRINTER_INFO_8W printers{reinterpret_cast<DEVMODEW*>(dm.data())};
+    PRINTER_INFO_9W users{reinterpret_cast<DEVMODEW*>(dm.data())};
+    EXPECT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&printers), 0)) << GetLastError();
+    EXPECT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&users), 0)) << GetLastError();
+    ClosePrinter(printer);
+    vplat::close_machine();
+  }
+  const Printed plain = Print({});
+  ASSERT_EQ(0, plain.code) << plain.said;
+  const std::string ps = runner_test::postscript_of(plain.job);
+  EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *Duplex None\n"));
+  EXPECT_EQ(std::string::npos, ps.find("<</Duplex true"));
+  EXPECT_NE(std::string::npos, ps.find("%%BeginFeature: *ORSignature None\n"));
+  const Printed asked = Print({"duplex=simplex", "ORSignature=None"});
+  ASSERT_EQ(0, asked.code) << asked.said;
+  EXPECT_EQ(Undated(asked.job), Undated(plain.job)) << Diff(Undated(asked.job), Undated(plain.job));
+  const Printed two_sided = Print({"duplex=long-edge"});
+  EXPECT_EQ(2, two_sided.code);
+  EXPECT_EQ("vorl-print: setting duplex: long-edge cannot stand with Option3 False\n", two_sided.said);
 }
 
 // The scaling typed on the sheet's detailed settings, and an application's

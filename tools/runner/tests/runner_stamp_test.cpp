@@ -140,6 +140,20 @@ StampBox FindStampBox(const vplat::DibPicture& page) {
   return box;
 }
 
+// Which way the stamp's pixels run: the covariance of their places (x to
+// the right, y down), over their count. Text turned clockwise runs down to
+// the right (above zero), counter-clockwise up to the right (below zero).
+double StampSlant(const vplat::DibPicture& page) {
+  double n = 0, sx = 0, sy = 0, sxy = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const std::uint8_t* p = &page.bits[(static_cast<std::size_t>(y) * page.width() + x) * 4];
+      if (!(p[2] > 200 && p[2] > p[1] + 40 && p[2] > p[0] + 60)) continue;
+      n += 1, sx += x, sy += y, sxy += static_cast<double>(x) * y;
+    }
+  return n > 0 ? sxy / n - (sx / n) * (sy / n) : 0;
+}
+
 class RunnerStampTest : public runner_test::InstalledPrinterFixture {
  protected:
   void SetUp() override {
@@ -238,6 +252,89 @@ TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
   EXPECT_NEAR(named_box.top, sheet_box.top, 2);
   EXPECT_NEAR(named_box.right, sheet_box.right, 2);
   EXPECT_NEAR(named_box.bottom, sheet_box.bottom, 2);
+}
+
+// A watermark made in the sheet's editor with -45 typed in its angle box
+// prints turned 45 degrees clockwise, as the runner prints the same stamp
+// with its key's -450 (tenths of a degree counter-clockwise); +450 turns it
+// the other way.
+TEST_F(RunnerStampTest, AnAngleBelowZeroTypedInTheEditorPrintsAsTheRunnersKeyGivesIt) {
+  constexpr int kNewButton = 1358, kEditor = 525, kText = 1388, kAngleBox = 1397, kEditorOk = 1408;
+  HANDLE printer = InstalledPrinter(VORL_PCL_PACKAGE);
+  ASSERT_NE(printer, nullptr);
+  const Bytes application = ApplicationDevmode(printer);
+  std::u16string angle_shown;
+  auto through_sheet = [&](bool stamp) {
+    Bytes dm = application, in = application;
+    const auto edit = [&](HWND dialog) {
+      if (ui::dialog_template_id(dialog) != kEditor) return false;
+      EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"TURNED"));
+      HWND angle = GetDlgItem(dialog, kAngleBox);
+      SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(angle), TRUE);
+      EXPECT_TRUE(ui::type(angle, u"-45"));
+      EXPECT_TRUE(ui::press(VK_TAB));
+      angle_shown = vplat::testing::window_text(angle);
+      const fs::path pictures = fs::path(VORL_RUNNER_TEST_PICTURES) / "named_stamp";
+      fs::create_directories(pictures);
+      EXPECT_TRUE(ui::save_png(dialog, pictures / "editor_angle_minus_45.png"));
+      return ui::click(GetDlgItem(dialog, kEditorOk));
+    };
+    vplat::testing::SheetSteps steps({
+        [&](HWND frame) {
+          vplat::testing::choose_tab(u"Watermarks")(frame);
+          if (!stamp) return;
+          const ui::ScopedModalScript editor(edit);
+          EXPECT_TRUE(ui::click(GetDlgItem(vplat::testing::current_page(frame), kNewButton)));
+        },
+        vplat::testing::click_button(u"OK"),
+    });
+    std::u16string name = vplat::from_utf8(package_.printer);
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                        reinterpret_cast<DEVMODEW*>(in.data()),
+                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
+    EXPECT_EQ(steps.done(), 2u);
+    return dm;
+  };
+  const Bytes turned = through_sheet(true);
+  WriteFile(dir_ / "turned.devmode", turned);
+  WriteFile(dir_ / "plain.devmode", through_sheet(false));
+  ClosePrinter(printer);
+  const Fields fields = WatermarkFields(package_.ui, turned);
+  vplat::close_machine();
+  EXPECT_EQ(angle_shown, u"-45");
+  EXPECT_EQ(fields.at("name"), "TURNED");
+  EXPECT_EQ(fields.at("escapement"), "-450");
+  EXPECT_EQ(fields.at("orientation"), "-450");
+
+  options_.devmode = dir_ / "turned.devmode";
+  const auto sheet = Print({}, dir_ / "sheet.prn");
+  options_.devmode = dir_ / "plain.devmode";
+  const auto plain = Print({}, dir_ / "plain.prn");
+  options_.devmode.clear();
+  // The stamp the editor stored, by its name, and the angle by the key.
+  const auto clockwise = Print({"watermark_name=TURNED", "watermark_angle=-450"}, dir_ / "clockwise.prn");
+  const auto counter = Print({"watermark_name=TURNED", "watermark_angle=450"}, dir_ / "counter.prn");
+  for (const auto* pages : {&sheet, &plain, &clockwise, &counter}) ASSERT_EQ(pages->size(), 1u);
+  const auto overlay = FaceAside(OverlayPart(sheet[0], plain[0]));
+  EXPECT_EQ(FaceAside(OverlayPart(clockwise[0], plain[0])), overlay);
+  EXPECT_NE(FaceAside(OverlayPart(counter[0], plain[0])), overlay);
+
+  if (!vtest::RendererMissing().empty()) GTEST_SKIP() << vtest::RendererMissing();
+  vplat::DibPicture sheet_page, clockwise_page, counter_page;
+  Render(dir_ / "sheet.prn", "angle_minus_45_sheet_page-1", sheet_page);
+  Render(dir_ / "clockwise.prn", "angle_minus_450_runner_page-1", clockwise_page);
+  Render(dir_ / "counter.prn", "angle_450_runner_page-1", counter_page);
+  const StampBox sheet_box = FindStampBox(sheet_page), runner_box = FindStampBox(clockwise_page);
+  EXPECT_GT(sheet_box.pixels, 200);
+  EXPECT_NEAR(runner_box.left, sheet_box.left, 2);
+  EXPECT_NEAR(runner_box.top, sheet_box.top, 2);
+  EXPECT_NEAR(runner_box.right, sheet_box.right, 2);
+  EXPECT_NEAR(runner_box.bottom, sheet_box.bottom, 2);
+  // Down to the right on the sheet's and the runner's -450, up to the right
+  // on +450.
+  EXPECT_GT(StampSlant(sheet_page), 0);
+  EXPECT_GT(StampSlant(clockwise_page), 0);
+  EXPECT_LT(StampSlant(counter_page), 0);
 }
 
 // The mean colour of the page's marked pixels (not white) inside the stamp

@@ -78,7 +78,18 @@ bool IsFavouriteName(std::u16string_view name, bool while_typing) {
   return CheckText(name, false, while_typing ? kTextEmptyAllowed : kTextRefuseBlanks);
 }
 
-bool IsFavouriteComment(std::u16string_view comment) { return CheckText(comment, true, kTextEmptyAllowed); }
+bool IsFavouriteComment(std::u16string_view comment) {
+  // The comment boxes are multi-line and the export file keeps a line a
+  // key: a line break (CR LF, as those boxes make it) is no character of
+  // the table, but the comment's own. A CR or LF alone is refused.
+  if (comment.size() > kFavouriteCommentBytes || GetAnsiByteLength(comment) > kFavouriteCommentBytes) return false;
+  for (;;) {
+    const std::size_t end = comment.find(u"\r\n");
+    if (!CheckText(comment.substr(0, end), true, kTextEmptyAllowed)) return false;
+    if (end == std::u16string_view::npos) return true;
+    comment.remove_prefix(end + 2);
+  }
+}
 
 FavouriteIcon::~FavouriteIcon() {
   if (icon) DestroyIcon(icon);

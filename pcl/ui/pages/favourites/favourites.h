@@ -131,8 +131,9 @@ void SaveSheetFavouriteOnClose(SheetState* sheet, std::uint8_t* applied_settings
 // code page's double-byte characters), neither empty nor blanks only.
 // `while_typing` lets an empty or blank name stand while the user leaves the
 // add dialog's name box; the dialog's OK still takes the whole rule.
-// A comment the dialogs take: at most kFavouriteCommentBytes ANSI bytes of
-// the comment characters, possibly empty.
+// A comment the dialogs take: at most kFavouriteCommentBytes ANSI bytes
+// (a line break, CR LF, counts two), each line of the comment characters;
+// possibly empty, as any of its lines.
 [[nodiscard]] bool IsFavouriteName(std::u16string_view name, bool while_typing = false);
 [[nodiscard]] bool IsFavouriteComment(std::u16string_view comment);
 

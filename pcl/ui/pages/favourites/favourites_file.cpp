@@ -57,8 +57,19 @@ std::u16string Decimal(std::int64_t n) {
 
 // ---------------------------------------------------------------- writing
 
+// A value as the profile functions read it back: they drop the blanks at
+// its ends and a pair of quotes around it, so a value with either (a name
+// or a comment line as the user typed it) goes into quotes of its own.
+std::u16string AsReadBack(const std::u16string& value) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+                      value.back() == value.front();
+  if (value.empty() || (!blank(value.front()) && !blank(value.back()) && !quoted)) return value;
+  return u'"' + value + u'"';
+}
+
 bool Write(const WCHAR* section, const WCHAR* key, const std::u16string& value, const WCHAR* path) {
-  return WritePrivateProfileStringW(section, key, value.c_str(), path) != FALSE;
+  return WritePrivateProfileStringW(section, key, AsReadBack(value).c_str(), path) != FALSE;
 }
 
 // A text as Size, String1..n and Num; the text after the last CR LF, even

@@ -96,8 +96,10 @@ TEST_F(IniFileTextTest, SectionNamesAreListedAsOftenAsTheyStandAndEntriesAsWritt
 // The largest file an export can write: every setting it may carry set
 // apart from favourite 1, each number at its longest, each text at its
 // longest and cut into as many empty lines as its size allows; a comment
-// the same way; a margins line for each paper the section can list. In
-// UTF-16 with its mark, the import still takes it.
+// the same way; a margins line for each paper the section can list. (A
+// line written in quotes, for blanks at its ends, holds a character and
+// two quotes more: a text cut into empty lines stays the longest. The name
+// may take its quotes.) In UTF-16 with its mark, the import still takes it.
 TEST(FavouriteFileBounds, TheLargestExportIsSmallerThanTheFilesTaken) {
   const auto line = [](std::size_t key, std::size_t value) { return key + 1 + value + 2; };
   const auto text_section = [&](std::size_t name, std::size_t bytes) {
@@ -108,7 +110,7 @@ TEST(FavouriteFileBounds, TheLargestExportIsSmallerThanTheFilesTaken) {
   };
   std::size_t chars = 0;
   // The header: its seven keys with the longest values.
-  chars += 10 + line(10, 31) + line(10, 5) + line(10, 5) + line(10, 11) + line(19, 3) + line(4, 5) + line(8, 32);
+  chars += 10 + line(10, 31) + line(10, 5) + line(10, 5) + line(10, 11) + line(19, 3) + line(4, 5) + line(8, 32 + 2);
   chars += text_section(11, 255);
   for (const vorl::SettingRangeEntry& entry : vorl::SettingTypeTable()) {
     if (!entry.rows) break;

@@ -207,6 +207,21 @@ class FavouritesTest : public WatermarkFixture {
     return name;
   }
 
+  std::u16string StoredComment(int n) const {
+    WCHAR comment[300] = {};
+    std::vector<std::uint8_t> block(5368);
+    if (!ReadFavorite(printer_handle_, data_->current.settings, data_->current.priv, n, block.data(), nullptr, 0,
+                      comment, 300, nullptr, kMaxFavourites))
+      return u"(unreadable)";
+    return comment;
+  }
+  // The number of the listed favourite of that name; 0 when none.
+  int NumberNamed(const std::u16string& name) const {
+    for (const std::uint16_t n : Index())
+      if (n != 0 && StoredName(n) == name) return n;
+    return 0;
+  }
+
   // A user's favourite "Grey handouts": A4, greyscale, four pages a side,
   // added on a sheet that is then cancelled.
   void AddGreyHandouts() {
@@ -1147,6 +1162,197 @@ TEST_F(HostileFavouritesTest, EachHostileFileIsRefusedOrRepairedAndTheNextJobPri
   for (std::size_t i = 0; i < std::size(refused); ++i) {
     SCOPED_TRACE(refused[i].what);
     EXPECT_TRUE(SamePixels(pages[before + 1 + i], pages[before]));
+  }
+}
+
+// Types the lines into an edit box as a user does, Enter between them.
+bool TypeLines(HWND box, const std::vector<std::u16string>& lines) {
+  bool ok = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) ok = ui::press(VK_RETURN) && ok;
+    // The first call moves the focus there, as the Tab key would.
+    if (i == 0 || !lines[i].empty()) ok = ui::type(box, lines[i]) && ok;
+  }
+  return ok;
+}
+
+std::u16string JoinedLines(const std::vector<std::u16string>& lines) {
+  std::u16string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? u"\r\n" : u"") + lines[i];
+  return out;
+}
+
+// The export file of a favourite that is favourite 1 but for its name and
+// comment: the header and the comment's section.
+std::string ExportOf(std::string_view name_line, std::string_view comment_section) {
+  return std::string(
+             "[Header]\r\n"
+             "Model Name=KV-C3550 PCL6\r\n"
+             "DRVVersion=4112\r\n"
+             "DDMVersion=20496\r\n"
+             "DDDVersion=17825795\r\n"
+             "FavoriteFileVersion=100\r\n"
+             "Lang=1033\r\n"
+             "Sel Name=") +
+         std::string(name_line) + "\r\n[Sel Comment]\r\n" + std::string(comment_section);
+}
+
+// A comment of several lines is typed in the add dialog as the user types
+// it, Enter between the lines, and kept; the export writes a key a line;
+// the file imported gives the same name and comment back, blanks at their
+// ends and quotes round a line included.
+TEST_F(FavouritesTest, ACommentOfSeveralLinesAndBlanksAtTheEndsComesBackFromItsFile) {
+  struct Case {
+    const char* what;
+    std::u16string name;
+    std::vector<std::u16string> lines;  // typed, Enter between them
+    std::string name_line;              // the file's "Sel Name" value
+    std::string comment_section;        // the file's comment section
+  };
+  const Case cases[] = {
+      {"two lines", u"Two lines", {u"a", u"b"}, "Two lines", "Size=5\r\nString1=a\r\nString2=b\r\nNum=2\r\n"},
+      {"an empty last line", u"Ends empty", {u"a", u""}, "Ends empty",
+       "Size=4\r\nString1=a\r\nString2=\r\nNum=2\r\n"},
+      {"blanks at the ends", u" Both ends ", {u" lead", u"trail  ", u"  "}, "\" Both ends \"",
+       "Size=19\r\nString1=\" lead\"\r\nString2=\"trail  \"\r\nString3=\"  \"\r\nNum=3\r\n"},
+      {"quotes round a line", u"Quoted", {u"\"as said\"", u"'x'", u"\"open"}, "Quoted",
+       "Size=22\r\nString1=\"\"as said\"\"\r\nString2=\"'x'\"\r\nString3=\"open\r\nNum=3\r\n"},
+  };
+  vplat::clear_message_boxes();
+  SheetSteps adding({
+      [&](HWND frame) {
+        HWND page = current_page(frame);
+        for (const Case& c : cases) {
+          SCOPED_TRACE(c.what);
+          DialogScript add(kAddTemplate, [&](HWND dialog) {
+            HWND name = GetDlgItem(dialog, kNameCombo);
+            SetWindowTextW(name, u"");
+            EXPECT_TRUE(ui::type(name, c.name));
+            EXPECT_TRUE(TypeLines(GetDlgItem(dialog, kCommentEdit), c.lines));
+            if (&c == &cases[0]) SavePicture(dialog, "favourite_add_two_lines.png");
+            EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(page, kAddButton)));
+          EXPECT_TRUE(add.done());
+        }
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  EXPECT_TRUE(vplat::message_boxes().empty()) << vplat::to_utf8(vplat::message_boxes()[0].text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = NumberNamed(c.name);
+    ASSERT_NE(n, 0);
+    EXPECT_EQ(StoredComment(n), JoinedLines(c.lines));
+  }
+
+  // Exported one after the other from one organise dialog.
+  ASSERT_TRUE(CreateDirectoryW(u"c:\\favourites", nullptr));
+  std::vector<std::u16string> paths;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    paths.push_back(u"c:\\favourites\\" + vplat::from_utf8(std::to_string(i)) + u".fav");
+  vplat::clear_common_dialogs();
+  SheetSteps exporting({
+      [&](HWND frame) {
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          for (std::size_t i = 0; i < std::size(cases); ++i) {
+            EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kList), cases[i].name));
+            vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(paths[i])});
+            EXPECT_TRUE(ui::click(GetDlgItem(dialog, kExport)));
+            if (i == 2) SavePicture(dialog, "favourite_organise_blanks.png");
+          }
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1091)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(FileText(HostFile(paths[i])), ExportOf(cases[i].name_line, cases[i].comment_section));
+  }
+
+  // Deleted, then imported from their files: the same names and comments.
+  vplat::clear_message_boxes();
+  vplat::answer_message_boxes(std::vector<int>(std::size(cases), IDOK));
+  SheetSteps importing({
+      [&](HWND frame) {
+        DialogScript organise(kOrganiseTemplate, [&](HWND dialog) {
+          for (const Case& c : cases) {
+            EXPECT_TRUE(ui::choose(GetDlgItem(dialog, kList), c.name));
+            EXPECT_TRUE(ui::click(GetDlgItem(dialog, kDelete)));
+          }
+          EXPECT_EQ(ListItems(GetDlgItem(dialog, kList)), kPresets);
+          for (std::size_t i = 0; i < std::size(cases); ++i) {
+            vplat::answer_common_dialogs({vplat::CommonDialogAnswer::choose_file(paths[i])});
+            EXPECT_TRUE(ui::click(GetDlgItem(dialog, kImport)));
+            EXPECT_EQ(window_text(GetDlgItem(dialog, kRename)), cases[i].name);
+            EXPECT_EQ(window_text(GetDlgItem(dialog, 1702)), JoinedLines(cases[i].lines));
+          }
+          EXPECT_TRUE(ui::click(GetDlgItem(dialog, 1092)));
+        });
+        EXPECT_TRUE(ui::click(GetDlgItem(current_page(frame), kOrganiseButton)));
+        EXPECT_TRUE(organise.done());
+      },
+      click_button(u"Cancel"),
+  });
+  EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_CANCEL);
+  // The deletions' questions, and nothing else.
+  EXPECT_EQ(vplat::message_boxes().size(), std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = NumberNamed(c.name);
+    ASSERT_NE(n, 0);
+    EXPECT_EQ(StoredComment(n), JoinedLines(c.lines));
+  }
+}
+
+// The comment of the example file of two lines a and b, as another writer
+// may give it: a larger size, an empty last line. Each is taken as it
+// reads; the organise dialog's comment box then takes two lines typed.
+TEST_F(FavouritesTest, AFileWithACommentOfTwoLinesIsTakenAndTheOrganiseDialogTakesTwoLines) {
+  struct Case {
+    const char* what;
+    std::string section;
+    std::u16string comment;
+  };
+  const Case cases[] = {
+      {"as written", "Size=5\r\nString1=a\r\nString2=b\r\nNum=2\r\n", u"a\r\nb"},
+      {"size 19", "Size=19\r\nString1=a\r\nString2=b\r\nNum=2\r\n", u"a\r\nb"},
+      {"size 20", "Size=20\r\nString1=a\r\nString2=b\r\nNum=2\r\n", u"a\r\nb"},
+      {"size 64", "Size=64\r\nString1=a\r\nString2=b\r\nNum=2\r\n", u"a\r\nb"},
+      {"an empty last line", "Size=7\r\nString1=a\r\nString2=b\r\nString3=\r\nNum=3\r\n", u"a\r\nb\r\n"},
+      {"an empty line between", "Size=7\r\nString1=a\r\nString2=\r\nString3=b\r\nNum=3\r\n", u"a\r\n\r\nb"},
+  };
+  std::vector<std::u16string> paths, names;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    names.push_back(u"Example " + vplat::from_utf8(std::to_string(i)));
+    paths.push_back(u"c:\\handed\\" + vplat::from_utf8(cases[i].what) + u".fav");
+    ASSERT_TRUE(machine_.write_file(paths.back(), TextBytes(ExportOf(vplat::to_utf8(names.back()), cases[i].section))));
+  }
+  std::u16string typed_back;
+  std::size_t imported = 0;
+  const ImportResult result = ImportInOrganiseDialog(printer_, paths, true, [&] {
+    // After the last file, which is selected: its comment box takes two
+    // lines typed.
+    if (++imported < std::size(cases)) return;
+    HWND comment = GetDlgItem(GetActiveWindow(), 1702);
+    EXPECT_TRUE(TypeLines(comment, {u"c", u"d"}));
+    typed_back = window_text(comment);
+  });
+  EXPECT_TRUE(result.messages.empty()) << vplat::to_utf8(result.messages[0]);
+  std::vector<std::u16string> listed = kPresets;
+  listed.insert(listed.end(), names.begin(), names.end());
+  EXPECT_EQ(result.listed, listed);
+  EXPECT_EQ(typed_back, u"c\r\nd");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const int n = NumberNamed(names[i]);
+    ASSERT_NE(n, 0);
+    EXPECT_EQ(StoredComment(n), i + 1 == std::size(cases) ? u"c\r\nd" : cases[i].comment);
   }
 }
 

@@ -330,5 +330,75 @@ TEST_F(RefusedEntryTest, AFavouriteImportedUnderATakenNameIsRenamedOrLeftWithEsc
   }
 }
 
+// A box whose setting goes below zero takes the minus sign as typed: the
+// number is stored with it, and one beyond the range is told as every
+// number box tells it, the stored value shown again.
+TEST_F(RefusedEntryTest, ANegativeNumberIsTakenAsTypedAndOneBeyondTheRangeIsTold) {
+  constexpr int kAngleBox = 1397, kContrastBox = 1103;
+  struct Case {
+    const char* name;
+    bool monochrome;  // the black-and-white printer, whose colour page has the box
+    const char16_t* tab;
+    int button, dialog, ok;  // the dialog the box is in, none when it is on the page
+    int box;
+    const char16_t* beyond;  // refused
+    const char16_t* shown;   // what the box shows after the refusal
+    const char16_t* typed;   // taken
+    vorl::DDMID setting;
+    std::int32_t stored;
+  };
+  const Case cases[] = {
+      // Degrees in the box, tenths of a degree in the setting.
+      {"the watermark's angle", false, u"Watermarks", kNewWatermark, kEditor, kEditorOk, kAngleBox, u"-95", u"45",
+       u"-45", vorl::DDMID::WatermarkAngle, -450},
+      {"the contrast", true, u"Color", 0, 0, 0, kContrastBox, u"-101", u"0", u"-50", vorl::DDMID::Contrast, -50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.monochrome) UseMonochromeModel();
+    vplat::clear_message_boxes();
+    std::u16string shown, taken;
+    std::size_t told = 0;
+    const auto enter = [&](HWND window) {
+      HWND box = GetDlgItem(window, c.box);
+      TypeOver(window, box, c.beyond);
+      EXPECT_TRUE(ui::press(VK_TAB));
+      told = vplat::message_boxes().size();
+      shown = window_text(box);
+      TypeOver(window, box, c.typed);
+      EXPECT_TRUE(ui::press(VK_TAB));
+      taken = window_text(box);
+    };
+    SheetSteps steps({
+        [&](HWND frame) {
+          choose_tab(c.tab)(frame);
+          HWND page = current_page(frame);
+          if (!c.button) {
+            enter(page);
+            return;
+          }
+          ui::ScopedModalScript script([&](HWND dialog) {
+            if (ui::dialog_template_id(dialog) != c.dialog) return false;
+            enter(dialog);
+            return ui::click(GetDlgItem(dialog, c.ok));
+          });
+          EXPECT_TRUE(ui::click(GetDlgItem(page, c.button)));
+        },
+        click_button(u"OK"),
+    });
+    EXPECT_EQ(vplat::open_printing_preferences(nullptr, printer_), CPSUI_OK);
+    EXPECT_EQ(steps.done(), 2u);
+    EXPECT_EQ(told, 1u);
+    const auto boxes = vplat::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"cannot be used"), std::u16string::npos) << vplat::to_utf8(boxes[0].text);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(taken, c.typed);
+    const Bytes devmode = StoredDevmode();
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    EXPECT_EQ(SettingsView(const_cast<Bytes&>(devmode), {}).Int(c.setting).value_or(0), c.stored);
+  }
+}
+
 }  // namespace
 }  // namespace vorlui_test

@@ -3,11 +3,13 @@
 // pages and the dialogs their buttons open, for the sample printer and its
 // black-and-white variant. No two visible controls may overlap (a group box
 // and the controls inside it aside), none may run outside its window, no
-// label may be wider or taller than its control, and no box to choose from
-// may show nothing to choose. Each window is kept as a picture.
+// label may be wider or taller than its control, no box to choose from may
+// show nothing to choose, and no closed drop-down list may cut an entry.
+// Each window is kept as a picture.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -140,6 +142,71 @@ std::vector<std::string> EmptyChoices(HWND window) {
   return out;
 }
 
+// The paper-source lists, which lay a tray's paper and media out in
+// columns fitted to the box and shorten a column's text with an ellipsis:
+// their pictures are looked at instead.
+constexpr int kFittedColumnLists[] = {1016, 1210};
+
+// The entries a closed drop-down list of the window cuts: each entry is
+// shown in the closed box (the selection set as the box draws it, nothing
+// chosen) and looked at as drawn, then in the box made wide enough for any
+// entry; an entry whose ink there reaches past the field left of the arrow
+// of the box as laid out is cut. The selection is put back. `look` sees
+// each box with each entry shown (its text, and whether it is cut), for
+// pictures.
+std::vector<std::string> CutEntries(
+    HWND window, const std::function<void(HWND combo, const std::u16string& entry, bool cut)>& look) {
+  // The field ends left of the arrow button, inside the 3-D edge.
+  const auto field_right = [](int width) { return width - 3 - GetSystemMetrics(SM_CXVSCROLL); };
+  const auto rightmost_ink = [&](HWND combo) {
+    HBITMAP shot = ui::snapshot(combo);
+    BITMAP info{};
+    GetObjectW(shot, sizeof info, &info);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    const int right = field_right(info.bmWidth);
+    const COLORREF back = GetPixel(dc, right - 2, info.bmHeight / 2);
+    int ink = -1;
+    for (int y = 4; y < info.bmHeight - 4; ++y)
+      for (int x = 4; x < right - 2; ++x)
+        if (GetPixel(dc, x, y) != back) ink = std::max(ink, x);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return ink;
+  };
+  std::vector<std::string> out;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (ClassOf(c) != u"combobox" || (StyleOf(c) & 0x3) != CBS_DROPDOWNLIST || !IsWindowVisible(c)) continue;
+    const bool fitted = std::ranges::find(kFittedColumnLists, GetDlgCtrlID(c)) != std::end(kFittedColumnLists);
+    RECT r{};
+    GetWindowRect(c, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const LRESULT chosen = SendMessageW(c, CB_GETCURSEL, 0, 0);
+    const LRESULT count = SendMessageW(c, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      char16_t text[256] = {};
+      SendMessageW(c, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+      if (fitted) {
+        look(c, text, false);
+        continue;
+      }
+      SetWindowPos(c, nullptr, 0, 0, width + 400, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      const int ink = rightmost_ink(c);
+      SetWindowPos(c, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      const bool cut = ink >= field_right(width);
+      look(c, text, cut);
+      if (!cut) continue;
+      out.push_back("the closed list " + std::to_string(GetDlgCtrlID(c)) + " cuts \"" + Utf8(text) + "\": it needs " +
+                    std::to_string(ink + 1) + " pixels of its field, which gives " +
+                    std::to_string(field_right(width)));
+    }
+    SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+  }
+  return out;
+}
+
 // What is wrong with the layout of a page or dialog as it shows now.
 std::vector<std::string> LayoutFaults(HWND window) {
   struct Control {
@@ -213,6 +280,14 @@ class TemplateLayoutTest : public SheetFixture {
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
     for (const std::string& fault : EmptyChoices(window))
       ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
+    std::set<int> cutting;
+    const auto look = [&](HWND combo, const std::u16string&, bool cut) {
+      if (cut && cutting.insert(GetDlgCtrlID(combo)).second)
+        SavePicture(combo, "layout_" + model_ + "_" + std::to_string(id) + "_" + std::to_string(GetDlgCtrlID(combo)) +
+                               "_cut.png");
+    };
+    for (const std::string& fault : CutEntries(window, look))
+      ADD_FAILURE() << "template " << id << " of the " << model_ << " model: " << fault;
   }
 
   // Prints a page on a printer that asks for the job's owner: the dialog
@@ -283,6 +358,47 @@ TEST_F(TemplateLayoutTest, NoControlOverlapsAnotherOrLeavesItsWindowAndNoLabelIs
     if (!reached_.count(id)) LookAtUnopened(id);
   // The sheets' own pages, of both printers, were opened as a user opens them.
   for (const int page : {520, 521, 505, 537, 524, 504, 501, 3580, 503}) EXPECT_TRUE(reached_.count(page)) << page;
+}
+
+// The document sheet an application opens with a size of its own shows
+// that size in its paper list, beside the model's user-defined papers:
+// every closed list shows each of its entries whole there too (the walk of
+// the printers folder's sheets above looks at their lists).
+TEST_F(TemplateLayoutTest, NoClosedListCutsAnEntryOfTheApplicationsSheet) {
+  LoadDriverSettings();
+  Bytes devmode = DriverDevmode();
+  ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  dm->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  dm->dmPaperSize = DMPAPER_USER, dm->dmPaperWidth = 1230, dm->dmPaperLength = 2340;
+  HANDLE printer = OpenPrinter(PRINTER_ACCESS_USE);
+  ASSERT_NE(printer, nullptr);
+  std::set<int> seen;
+  bool own_size = false;
+  const auto visit = [&](const WalkVisit& v) {
+    if (!seen.insert(v.template_id).second) return;
+    // Pictures of each box that cuts, of the paper-source lists with each
+    // source, and of the paper list with the longest papers.
+    std::set<int> cutting;
+    const auto look = [&](HWND combo, const std::u16string& entry, bool cut) {
+      const int id = GetDlgCtrlID(combo);
+      // Named by the entry without its size.
+      const std::size_t by = entry.find(u" x ");
+      std::string name = "closed_" + std::to_string(v.template_id) + "_" + std::to_string(id) + "_";
+      for (const char c : Utf8(by == std::u16string::npos ? entry : entry.substr(0, entry.rfind(u' ', by - 1))))
+        name += c == ' ' ? '_' : c;
+      if (cut && cutting.insert(id).second) SavePicture(combo, name + "_cut.png");
+      if (std::ranges::find(kFittedColumnLists, id) != std::end(kFittedColumnLists)) SavePicture(combo, name + ".png");
+      if (id == 1006 && (entry.starts_with(u"Custom Size") || entry.starts_with(u"User Defined 20")))
+        SavePicture(v.picture_of, name + ".png");
+      own_size = own_size || (id == 1006 && entry == u"Custom Size 123 x 234 mm");
+    };
+    for (const std::string& cut : CutEntries(v.window, look))
+      ADD_FAILURE() << "template " << v.template_id << " (" << v.way.Describe() << "): " << cut;
+  };
+  WalkUntouched([&] { EXPECT_EQ(ApplicationSheet(printer, nullptr, devmode), IDOK); }, visit);
+  ClosePrinter(printer);
+  EXPECT_TRUE(own_size) << "the paper list offers the application's size";
 }
 
 // The colour page's detail list follows the colour matching: the

@@ -186,6 +186,9 @@ std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* pl
                                        HANDLE printer, PVOID driver_object, std::span<const std::uint8_t> input,
                                        bool convert) {
   if (!input.empty()) settings.merge(input);
+  // What the printer's installed options rule out is not printed, nor shown
+  // on a sheet as if it would be.
+  settings.resolve_installed();
   std::vector<std::uint8_t> out = settings.devmode();
   if (!plugin) return out;
 
@@ -230,6 +233,7 @@ std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* pl
   }
   // What the plug-in changed in the public part joins the settings.
   settings.merge(out);
+  settings.resolve_installed();
   const auto host = settings.devmode();
   std::copy(host.begin(), host.end(), out.begin());
   vbytes::store_u16(out.data() + offsetof(DEVMODEW, dmDriverExtra), static_cast<WORD>(kHostPartSize + part));

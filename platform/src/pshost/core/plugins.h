@@ -150,7 +150,8 @@ using DevModeCall = std::function<HRESULT(DWORD mode, OEMDMPARAM* param)>;
 // OEMDM_SIZE gives its size, OEMDM_DEFAULT fills it, and when `input` holds
 // a plug-in part after a host part, OEMDM_MERGE takes it in (OEMDM_CONVERT
 // with `convert`). The input's public and host parts are merged into
-// `settings` first. `driver_object` becomes OEMDMPARAM.pdriverobj. Empty,
+// `settings` first, and what the printer's installed options (loaded into
+// `settings` before) rule out is resolved. `driver_object` becomes OEMDMPARAM.pdriverobj. Empty,
 // with the last error set, when the plug-in fails one of these calls.
 std::vector<std::uint8_t> full_devmode(Settings& settings, const DevModeCall* plugin, HMODULE plugin_module,
                                        HANDLE printer, PVOID driver_object, std::span<const std::uint8_t> input,

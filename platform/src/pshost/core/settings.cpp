@@ -572,6 +572,28 @@ void Settings::resolve_conflicts() {
     }
 }
 
+bool Settings::resolve_installed() {
+  // Only the installed options' reasons count: the document's own choices
+  // among themselves are the user's, and the installed options never move,
+  // so one pass settles it.
+  auto ruled_out = [&](const HostFeature& f, std::string_view opt) {
+    for (const Choice& r : reasons(f, opt))
+      if (const HostFeature* by = features_->find(r.first); by && by->installable) return true;
+    return false;
+  };
+  bool moved = false;
+  for (const HostFeature* f : features_->slots()) {
+    if (f->installable || !ruled_out(*f, option(*f))) continue;
+    const HostOption* to = nullptr;
+    if (const int d = f->option_index(f->default_option); d >= 0 && !ruled_out(*f, f->default_option))
+      to = &f->options[static_cast<std::size_t>(d)];
+    for (const HostOption& o : f->options)
+      if (!to && !ruled_out(*f, o.keyword)) to = &o;
+    if (to && set_option(*f, to->keyword)) moved = true;
+  }
+  return moved;
+}
+
 bool Settings::booklet_two_sided() const {
   const HostFeature* d = features_->find("Duplex");
   return d && !d->installable && d->option_index(kBookletDuplex) >= 0 && reasons(*d, kBookletDuplex).empty();

@@ -133,6 +133,13 @@ class Settings {
   // feature moves to its first option that is not.
   bool has_conflict() const;
   void resolve_conflicts();
+  // Moves each document feature whose option the printer's installed
+  // options rule out to one they do not: its default, else its first. A
+  // DEVMODE made while the printer had a unit it has lost, or a default
+  // stored then, asks for what the printer can no longer do; nobody chose
+  // that on this printer, so it prints what the printer can, and a sheet
+  // opened on it shows so. True when an option moved.
+  bool resolve_installed();
 
   // Whether a booklet is printed on both sides of its sheets, turned on
   // their short edge whatever Duplex says: the PPD has that duplex and the
