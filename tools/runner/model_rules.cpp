@@ -6,13 +6,14 @@
 #include <memory>
 
 #include "printer_model.h"
+#include "printer_record.h"
+#include "pclcommon/devmode/printer_data_upgrade.h"
 #include "pclcommon/constraints/constraint_resolver.h"
 #include "pclcommon/model/model_context.h"
 #include "pclcommon/model/model_file.h"
 #include "pclcommon/model/model_records.h"
 #include "pclcommon/settings/settings_records.h"
 #include "pclcommon/settings/settings_view.h"
-#include "pclcommon/stores/chunked_printer_data.h"
 #include "vplat/machine.h"
 #include "vplat/windows.h"
 
@@ -98,20 +99,21 @@ std::optional<std::string> model_rules_refusal(const std::string& printer, const
   HANDLE h = opened.printer();
   ModelContext* model = opened.model();
   // The rules read the printer's installed options from its own record:
-  // without it they would judge a printer with none.
-  std::vector<std::uint8_t> record(kPrinterDataRecordBytes, 0);
-  void* stored = nullptr;
-  std::int32_t size = 0;
-  SetLastError(ERROR_SUCCESS);
-  if (!ReadChunkedPrinterData(h, &size, static_cast<std::int32_t>(PrinterDataBlob::kPrinterData), &stored, 0)) {
-    // A record that is there but does not read whole names no cause.
-    const DWORD cause = GetLastError();
-    machine_failed = true;
-    return "cannot read the settings of the printer " + printer + " (error " +
-           std::to_string(cause ? cause : ERROR_INVALID_DATA) + ")";
+  // without it they would judge a printer with none. A printer that has
+  // none (one whose set-up did not finish) prints with the model's defaults,
+  // as the driver reads it then, until its properties are stored.
+  PrinterRecord stored = read_printer_record(h);
+  std::vector<std::uint8_t>& record = stored.bytes;
+  if (stored.state == PrinterRecord::State::kNone) {
+    record.assign(kPrinterDataRecordBytes, 0);
+    SetLastError(ERROR_SUCCESS);
+    if (UpgradePrinterData(h, record.data(), model) == 1) stored.state = PrinterRecord::State::kStored;
+    else stored.error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_DATA;
   }
-  std::memcpy(record.data(), stored, std::min<std::size_t>(static_cast<std::size_t>(std::max(size, 0)), record.size()));
-  GlobalFree(stored);
+  if (stored.state != PrinterRecord::State::kStored) {
+    machine_failed = true;
+    return "cannot read the settings of the printer " + printer + " (error " + std::to_string(stored.error) + ")";
+  }
   const SettingsView view = SettingsView::OfBlock(block.data(), record.data());
   // A rule that cannot be weighed fails the job with the call's error: the
   // choices it would refuse must not print.
