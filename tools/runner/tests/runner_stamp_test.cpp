@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -188,6 +189,25 @@ class RunnerStampTest : public runner_test::InstalledPrinterFixture {
     fs::copy_file(rendered / "page-1.png", pictures / (name + ".png"), fs::copy_options::overwrite_existing);
     ASSERT_TRUE(vplat::read_png(pictures / (name + ".png"), page));
   }
+
+  // The application's DEVMODE through its sheet: `on_page` works the
+  // Watermarks page, then OK; what the application got back.
+  Bytes ThroughWatermarksPage(HANDLE printer, const Bytes& application, const std::function<void(HWND)>& on_page) {
+    Bytes dm = application, in = application;
+    vplat::testing::SheetSteps steps({
+        [&](HWND frame) {
+          vplat::testing::choose_tab(u"Watermarks")(frame);
+          on_page(vplat::testing::current_page(frame));
+        },
+        vplat::testing::click_button(u"OK"),
+    });
+    std::u16string name = vplat::from_utf8(package_.printer);
+    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                        reinterpret_cast<DEVMODEW*>(in.data()),
+                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
+    EXPECT_EQ(steps.done(), 2u);
+    return dm;
+  }
 };
 
 // "Confidential" chosen in the sheet's watermark list, and the DEVMODE the
@@ -203,20 +223,9 @@ TEST_F(RunnerStampTest, AStampNamedAlonePrintsAsTheStampChosenInTheSheet) {
   const Bytes application = ApplicationDevmode(printer);
   // The application's DEVMODE through the sheet, the stamp chosen or not.
   auto through_sheet = [&](const char16_t* stamp) {
-    Bytes dm = application, in = application;
-    vplat::testing::SheetSteps steps({
-        [&](HWND frame) {
-          vplat::testing::choose_tab(u"Watermarks")(frame);
-          if (stamp) EXPECT_TRUE(ui::choose(GetDlgItem(vplat::testing::current_page(frame), kNameList), stamp));
-        },
-        vplat::testing::click_button(u"OK"),
+    return ThroughWatermarksPage(printer, application, [&](HWND page) {
+      if (stamp) EXPECT_TRUE(ui::choose(GetDlgItem(page, kNameList), stamp));
     });
-    std::u16string name = vplat::from_utf8(package_.printer);
-    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
-                                        reinterpret_cast<DEVMODEW*>(in.data()),
-                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
-    EXPECT_EQ(steps.done(), 2u);
-    return dm;
   };
   WriteFile(dir_ / "stamp.devmode", through_sheet(u"Confidential"));
   WriteFile(dir_ / "plain.devmode", through_sheet(nullptr));
@@ -265,7 +274,6 @@ TEST_F(RunnerStampTest, AnAngleBelowZeroTypedInTheEditorPrintsAsTheRunnersKeyGiv
   const Bytes application = ApplicationDevmode(printer);
   std::u16string angle_shown;
   auto through_sheet = [&](bool stamp) {
-    Bytes dm = application, in = application;
     const auto edit = [&](HWND dialog) {
       if (ui::dialog_template_id(dialog) != kEditor) return false;
       EXPECT_TRUE(ui::type(GetDlgItem(dialog, kText), u"TURNED"));
@@ -279,21 +287,11 @@ TEST_F(RunnerStampTest, AnAngleBelowZeroTypedInTheEditorPrintsAsTheRunnersKeyGiv
       EXPECT_TRUE(ui::save_png(dialog, pictures / "editor_angle_minus_45.png"));
       return ui::click(GetDlgItem(dialog, kEditorOk));
     };
-    vplat::testing::SheetSteps steps({
-        [&](HWND frame) {
-          vplat::testing::choose_tab(u"Watermarks")(frame);
-          if (!stamp) return;
-          const ui::ScopedModalScript editor(edit);
-          EXPECT_TRUE(ui::click(GetDlgItem(vplat::testing::current_page(frame), kNewButton)));
-        },
-        vplat::testing::click_button(u"OK"),
+    return ThroughWatermarksPage(printer, application, [&](HWND page) {
+      if (!stamp) return;
+      const ui::ScopedModalScript editor(edit);
+      EXPECT_TRUE(ui::click(GetDlgItem(page, kNewButton)));
     });
-    std::u16string name = vplat::from_utf8(package_.printer);
-    EXPECT_EQ(IDOK, DocumentPropertiesW(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
-                                        reinterpret_cast<DEVMODEW*>(in.data()),
-                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER));
-    EXPECT_EQ(steps.done(), 2u);
-    return dm;
   };
   const Bytes turned = through_sheet(true);
   WriteFile(dir_ / "turned.devmode", turned);
